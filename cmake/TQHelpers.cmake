@@ -1,0 +1,71 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(TQ_SOURCE_ROOT "${PROJECT_SOURCE_DIR}/src")
+set(TQ_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# tq_library(<name> [DEPS <targets>...])
+# A static library of every .cpp file in the calling folder (not its sub-folders).
+# Include paths start at src/, e.g. #include "common/CalendarDate.h".
+function(tq_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB _hdrs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(NOT _srcs)
+    # Headers only (so far).
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${TQ_SOURCE_ROOT}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads)
+    return()
+  endif()
+  add_library(${name} STATIC ${_srcs} ${_hdrs})
+  target_include_directories(${name} PUBLIC "${TQ_SOURCE_ROOT}")
+  target_compile_options(${name} PRIVATE ${TQ_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+endfunction()
+
+# tq_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...])
+# A GoogleTest executable whose tests are registered one by one with CTest.
+# Tests run with the test's build folder as working directory.
+function(tq_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TQ_WARNINGS})
+  target_include_directories(${name} PRIVATE "${TQ_SOURCE_ROOT}" "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    TQ_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data"
+    TQ_INSTALL_DIR="${TQ_INSTALL_DIR}")
+  set(_labels fast)
+  if(ARG_LABELS)
+    set(_labels ${ARG_LABELS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    PROPERTIES LABELS "${_labels}")
+endfunction()
+
+# tq_bench(<name> SOURCES <files>... [LIBS <targets>...])
+function(tq_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TQ_WARNINGS})
+  target_include_directories(${name} PRIVATE "${TQ_SOURCE_ROOT}" "${PROJECT_SOURCE_DIR}/bench")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE
+    TQ_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+endfunction()
+
+# Adds every immediate sub-folder of the calling folder that has a CMakeLists.txt,
+# in name order, so a new subsystem folder needs no edit of its parent.
+function(tq_add_subdirectories)
+  file(GLOB _children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _children)
+  foreach(_child IN LISTS _children)
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${_child}"
+       AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt")
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endfunction()
