@@ -1,0 +1,30 @@
+// The engine's log and console output. Each routine writes one whole line to
+// the run's log file and, for errors and information lines, the same line to the
+// console. One process-wide mutex keeps lines of different threads apart.
+//
+//   LogError          "Error: " + message + " "            log and console
+//   LogPrefixedError  prefix + "Error: " + message + " "   log and console
+//   LogWarning        "Warning: " + message + " "          log only
+//   LogInfo           message                              log and console, flushed
+//   LogQuiet          message                              log only, flushed
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+void LogError(std::string_view message);
+void LogPrefixedError(std::string_view prefix, std::string_view message);
+void LogWarning(std::string_view message);
+void LogInfo(std::string_view message);
+void LogQuiet(std::string_view message);
+
+// Opens (truncating) the log file. Returns false when it cannot be opened; the
+// routines then write only their console copies.
+bool OpenLogFile(const std::string& path);
+// Flushes and closes the log file; later lines reach only the console.
+void CloseLogFile();
+// Flushes both streams (at a normal or an error end of the process).
+void FlushLog();
+// Redirects the console copy (tests); nullptr restores standard output.
+void SetLogConsole(std::ostream* console);
