@@ -84,7 +84,13 @@ bool OleDateTime::GetParts(int& year, int& month, int& day, int& hour, int& minu
         secs -= 86400;
         dayPart += 1.0;
     }
-    CivilFromDays(static_cast<long long>(dayPart) + kEpochDays, year, month, day);
+    int y, mo, d;
+    CivilFromDays(static_cast<long long>(dayPart) + kEpochDays, y, mo, d);
+    // The last half second of 9999-12-31 would round into the year 10000.
+    if (y > 9999) return false;
+    year = y;
+    month = mo;
+    day = d;
     hour = static_cast<int>(secs / 3600);
     minute = static_cast<int>((secs / 60) % 60);
     second = static_cast<int>(secs % 60);

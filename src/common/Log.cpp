@@ -1,0 +1,104 @@
+#include "common/Log.h"
+
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// The process-wide output state: one mutex guarding whole lines, the log file
+// and the console stream. Destroyed at a normal end of the process, which
+// writes out whatever the log file still buffers.
+struct LogState {
+    std::mutex mutex;
+    std::ofstream file;
+    std::ostream* console = nullptr;  // nullptr = standard output
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+std::ostream& Console(LogState& state) {
+    return state.console != nullptr ? *state.console : std::cout;
+}
+
+enum class Target { LogOnly, LogAndConsole };
+
+// Writes one line under the mutex: the log copy first, then the console copy.
+// A log file that is not open (or has failed) loses its copy silently.
+void WriteLine(const std::string& line, Target target, bool flush) {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.file.is_open() && state.file.good()) {
+        state.file << line << '\n';
+        if (flush) state.file.flush();
+    }
+    if (target == Target::LogAndConsole) {
+        std::ostream& console = Console(state);
+        console << line << '\n';
+        if (flush) console.flush();
+    }
+}
+
+}  // namespace
+
+void LogError(std::string_view message) {
+    std::string line;
+    line.reserve(message.size() + 8);
+    line.append("Error: ").append(message).append(" ");
+    WriteLine(line, Target::LogAndConsole, false);
+}
+
+void LogPrefixedError(std::string_view prefix, std::string_view message) {
+    std::string line;
+    line.reserve(prefix.size() + message.size() + 8);
+    line.append(prefix).append("Error: ").append(message).append(" ");
+    WriteLine(line, Target::LogAndConsole, false);
+}
+
+void LogWarning(std::string_view message) {
+    std::string line;
+    line.reserve(message.size() + 10);
+    line.append("Warning: ").append(message).append(" ");
+    WriteLine(line, Target::LogOnly, false);
+}
+
+void LogInfo(std::string_view message) {
+    WriteLine(std::string(message), Target::LogAndConsole, true);
+}
+
+void LogQuiet(std::string_view message) {
+    WriteLine(std::string(message), Target::LogOnly, true);
+}
+
+bool OpenLogFile(const std::string& path) {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.file.is_open()) state.file.close();
+    state.file.clear();
+    state.file.open(path, std::ios::out | std::ios::trunc);
+    return state.file.is_open();
+}
+
+void CloseLogFile() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.file.is_open()) state.file.close();
+    state.file.clear();
+}
+
+void FlushLog() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.file.is_open()) state.file.flush();
+    Console(state).flush();
+}
+
+void SetLogConsole(std::ostream* console) {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.console = console;
+}
