@@ -39,6 +39,7 @@ struct TableDef {
     std::vector<std::string> primaryKey; // empty: none (an AutoNumber column is its own key)
     std::vector<IndexDef> indexes;
     int added = 0;                      // stamp of the step that creates it; 0 = template
+    std::string primaryKeyName;         // name of the key constraint; empty: unnamed
 
     const ColumnDef* FindColumn(const std::string& column) const {
         for (const auto& c : columns)

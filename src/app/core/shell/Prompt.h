@@ -1,0 +1,94 @@
+// Message boxes, questions, input boxes and file dialogs. Headless logic asks
+// through this interface; the desktop application shows the boxes, tests and
+// command-line tools answer from a script.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq::app {
+
+enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel };
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgResult { OK, Cancel, Yes, No };
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+
+    // Shows text in a box with the given buttons, icon and title (empty: the
+    // program's own title) and returns the button pressed.
+    virtual MsgResult MessageBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                                 MsgIcon icon = MsgIcon::None, const std::string& title = {}) = 0;
+
+    // A line of text; nullopt when the user cancels.
+    virtual std::optional<std::string> InputBox(const std::string& text, const std::string& title = {},
+                                                const std::string& defaultText = {}) = 0;
+
+    // filter: "Description|*.ext|Description|*.ext" as the common dialogs take it.
+    // Each returns the chosen path, nullopt when the dialog is cancelled.
+    virtual std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
+                                                      const std::string& initialFolder = {}) = 0;
+    virtual std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
+                                                      const std::string& initialFolder = {},
+                                                      const std::string& defaultName = {}) = 0;
+    virtual std::optional<std::string> FolderDialog(const std::string& title,
+                                                    const std::string& initialFolder = {}) = 0;
+
+    // A Yes/No question; true for Yes.
+    bool Question(const std::string& text, MsgIcon icon = MsgIcon::Question, const std::string& title = {}) {
+        return MessageBox(text, MsgButtons::YesNo, icon, title) == MsgResult::Yes;
+    }
+};
+
+// What a scripted prompt was asked to show.
+struct ShownPrompt {
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder };
+    Kind kind = Kind::Message;
+    std::string text;  // message text, input-box text or dialog title
+    MsgButtons buttons = MsgButtons::OK;
+    MsgIcon icon = MsgIcon::None;
+    std::string title;
+};
+
+// Answers from a queue and records everything shown. A box with only an OK
+// button needs no scripted answer. Any other prompt takes the next queued
+// answer of its kind; when none is queued it throws std::logic_error naming
+// the prompt, so an unexpected question fails the caller loudly.
+class ScriptedPrompt : public Prompt {
+public:
+    void QueueAnswer(MsgResult answer) { m_answers.push_back(answer); }
+    // nullopt: the user cancels.
+    void QueueText(std::optional<std::string> text) { m_texts.push_back(std::move(text)); }
+    void QueuePath(std::optional<std::string> path) { m_paths.push_back(std::move(path)); }
+
+    const std::vector<ShownPrompt>& Shown() const { return m_shown; }
+    // Texts of the message boxes shown, in order.
+    std::vector<std::string> Messages() const;
+    // Answers still queued (a test can check all were used).
+    std::size_t PendingAnswers() const { return m_answers.size() + m_texts.size() + m_paths.size(); }
+    void ClearShown() { m_shown.clear(); }
+
+    MsgResult MessageBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                         MsgIcon icon = MsgIcon::None, const std::string& title = {}) override;
+    std::optional<std::string> InputBox(const std::string& text, const std::string& title = {},
+                                        const std::string& defaultText = {}) override;
+    std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder = {}) override;
+    std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder = {},
+                                              const std::string& defaultName = {}) override;
+    std::optional<std::string> FolderDialog(const std::string& title, const std::string& initialFolder = {}) override;
+
+private:
+    std::optional<std::string> NextPath(ShownPrompt::Kind kind, const std::string& title);
+
+    std::deque<MsgResult> m_answers;
+    std::deque<std::optional<std::string>> m_texts;
+    std::deque<std::optional<std::string>> m_paths;
+    std::vector<ShownPrompt> m_shown;
+};
+
+}  // namespace tq::app

@@ -1,0 +1,359 @@
+#include "app/schema/UpgradeContext.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "app/core/shell/Prompt.h"
+#include "app/schema/CaseSchema.h"
+#include "app/schema/ParameterCatalogue.h"
+#include "app/schema/SchemaSql.h"
+#include "common/db/Catalog.h"
+#include "common/db/Connection.h"
+#include "common/db/DbError.h"
+#include "common/db/Statement.h"
+
+namespace tq::schema::upgrade {
+
+namespace fs = std::filesystem;
+
+long ErrorNumber(const std::exception& e) {
+    if (auto* d = dynamic_cast<const db::DbError*>(&e)) return d->Number();
+    if (auto* u = dynamic_cast<const UpgradeError*>(&e)) return u->Number();
+    return db::kUnspecifiedErrorNumber;
+}
+
+std::string ErrorDescription(const std::exception& e) {
+    if (auto* d = dynamic_cast<const db::DbError*>(&e)) {
+        std::string text = d->Description();
+        if (!d->Sql().empty()) text += " (" + d->Sql() + ")";
+        return text;
+    }
+    return e.what();
+}
+
+UpgradeContext::UpgradeContext(db::Connection& db, const UpgradeHost& host, int mode)
+    : m_db(db), m_host(host), m_mode(mode) {}
+
+std::string UpgradeContext::CaseFile(const std::string& name) const {
+    return (fs::path(m_host.caseFolder) / name).string();
+}
+
+std::string UpgradeContext::ProjectFolder() const {
+    if (!m_host.projectFolder.empty()) return m_host.projectFolder;
+    return fs::path(m_host.caseFolder).lexically_normal().parent_path().string();
+}
+
+void UpgradeContext::SetStatusText(const std::string& text) const {
+    if (m_host.setStatusText) m_host.setStatusText(text);
+}
+
+void UpgradeContext::ShowStatus(bool visible) const {
+    if (m_host.showStatus) m_host.showStatus(visible);
+}
+
+void UpgradeContext::OpenInNotepad(const std::string& path) const {
+    if (m_host.openInNotepad) m_host.openInNotepad(path);
+}
+
+bool UpgradeContext::TableExists(std::string_view table) const { return db::TableExists(m_db, table); }
+
+bool UpgradeContext::ColumnExists(std::string_view column, std::string_view table) const {
+    return db::ColumnExists(m_db, column, table);
+}
+
+// ---- SimulationControl rows ----
+
+std::optional<std::string> ParameterValue(const UpgradeContext& ctx, long id) {
+    auto st = ctx.Db().Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = ?1 ORDER BY rowid LIMIT 1");
+    st.Bind(1, id);
+    if (!st.Step()) return std::nullopt;
+    return st.GetText(0);
+}
+
+bool ParameterExists(const UpgradeContext& ctx, long id) {
+    return !ctx.Db().Scalar("SELECT 1 FROM SimulationControl WHERE ParameterID = ?1", {id}).IsNull();
+}
+
+void AddParameter(const UpgradeContext& ctx, long id, const std::string& name, const std::string& value,
+                  const std::string& comments) {
+    ctx.Db().Execute("INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (?1, ?2, ?3, ?4)",
+                     {id, name, value, comments.empty() ? db::Value() : db::Value(comments)});
+}
+
+bool AddCatalogueParameter(const UpgradeContext& ctx, long id) {
+    if (ParameterExists(ctx, id)) return false;
+    const ParameterDef* row = FindParameter(id);
+    if (!row) throw std::logic_error("The parameter catalogue has no row " + std::to_string(id));
+    AddParameter(ctx, id, row->name, row->value, row->comments);
+    return true;
+}
+
+void SetParameterField(const UpgradeContext& ctx, long id, std::string_view column, const std::string& text) {
+    static const std::set<std::string, std::less<>> kColumns = {"Name", "Value", "Comments"};
+    if (!kColumns.count(column)) throw std::logic_error("SimulationControl has no column " + std::string(column));
+    int changed = ctx.Db().Execute(
+        "UPDATE SimulationControl SET " + Q(column) +
+            " = ?1 WHERE rowid = (SELECT rowid FROM SimulationControl WHERE ParameterID = ?2 ORDER BY rowid LIMIT 1)",
+        {text, id});
+    if (changed == 0)
+        throw UpgradeError(db::kUnspecifiedErrorNumber,
+                           "SimulationControl has no row with ParameterID " + std::to_string(id));
+}
+
+// ---- DDL ----
+
+std::string Q(std::string_view identifier) { return db::QuoteIdentifier(identifier); }
+
+const TableDef& DeclaredTable(std::string_view table) {
+    const TableDef* def = FindCaseTable(table);
+    if (!def) throw std::logic_error("The case schema declares no table " + std::string(table));
+    return *def;
+}
+
+const ColumnDef& DeclaredColumn(std::string_view table, std::string_view column) {
+    const TableDef& def = DeclaredTable(table);
+    for (const auto& c : def.columns)
+        if (c.name == column) return c;
+    throw std::logic_error("The case schema declares no column " + std::string(column) + " in " + std::string(table));
+}
+
+void CreateDeclaredTable(const UpgradeContext& ctx, std::string_view table) {
+    const TableDef& def = DeclaredTable(table);
+    ctx.Db().Execute(CreateTableSql(def));
+    for (const auto& sql : CreateIndexSql(def)) ctx.Db().Execute(sql);
+}
+
+bool CreateTableIfMissing(const UpgradeContext& ctx, std::string_view table) {
+    if (ctx.TableExists(table)) return false;
+    CreateDeclaredTable(ctx, table);
+    return true;
+}
+
+void AddDeclaredColumn(const UpgradeContext& ctx, std::string_view table, std::string_view column) {
+    const TableDef& def = DeclaredTable(table);
+    const ColumnDef& col = DeclaredColumn(table, column);
+    if (col.type == FieldType::AutoNumber) {
+        RebuildTable(ctx, table, {std::string(column)});
+        return;
+    }
+    ctx.Db().Execute("ALTER TABLE " + Q(table) + " ADD COLUMN " + ColumnSql(def, col));
+}
+
+void AddDeclaredColumnWithDefault(const UpgradeContext& ctx, std::string_view table, std::string_view column,
+                                  const std::string& defaultSql) {
+    const TableDef& def = DeclaredTable(table);
+    ColumnDef col = DeclaredColumn(table, column);
+    col.defaultValue = defaultSql;
+    ctx.Db().Execute("ALTER TABLE " + Q(table) + " ADD COLUMN " + ColumnSql(def, col));
+}
+
+bool AddColumnIfMissing(const UpgradeContext& ctx, std::string_view table, std::string_view column,
+                        const db::Value& fill) {
+    if (ctx.ColumnExists(column, table)) return false;
+    AddDeclaredColumn(ctx, table, column);
+    if (!fill.IsNull()) ctx.Db().Execute("UPDATE " + Q(table) + " SET " + Q(column) + " = ?1", {fill});
+    return true;
+}
+
+void DropColumn(const UpgradeContext& ctx, std::string_view table, std::string_view column) {
+    ctx.Db().Execute("ALTER TABLE " + Q(table) + " DROP COLUMN " + Q(column));
+}
+
+bool DropColumnIfExists(const UpgradeContext& ctx, std::string_view table, std::string_view column) {
+    if (!ctx.ColumnExists(column, table)) return false;
+    DropColumn(ctx, table, column);
+    return true;
+}
+
+void DropTableIfExists(const UpgradeContext& ctx, std::string_view table) {
+    if (ctx.TableExists(table)) ctx.Db().Execute("DROP TABLE " + Q(table));
+}
+
+namespace {
+
+bool SameDefault(const std::string& stored, const std::string& wanted) {
+    if (stored == wanted) return true;
+    char* end1 = nullptr;
+    char* end2 = nullptr;
+    double a = std::strtod(stored.c_str(), &end1);
+    double b = std::strtod(wanted.c_str(), &end2);
+    return !stored.empty() && !wanted.empty() && *end1 == '\0' && *end2 == '\0' && a == b;
+}
+
+// The definition of a column the declaration does not know, as the catalog has it.
+std::string CatalogColumnSql(const db::ColumnInfo& c) {
+    std::string sql = Q(c.name);
+    if (!c.declaredType.empty()) sql += " " + c.declaredType;
+    if (c.notNull) sql += " NOT NULL";
+    if (c.hasDefault) sql += " DEFAULT " + c.defaultSql;
+    if (!c.collation.empty() && c.collation != "BINARY") sql += " COLLATE " + c.collation;
+    return sql;
+}
+
+}  // namespace
+
+void SetColumnDefault(const UpgradeContext& ctx, std::string_view table, std::string_view column,
+                      const std::string& defaultSql, bool required) {
+    for (const auto& c : db::ListColumns(ctx.Db(), table)) {
+        if (c.name != column) continue;
+        if (c.hasDefault && SameDefault(c.defaultSql, defaultSql) && (!required || c.notNull)) return;
+        if (required)
+            ctx.Db().Execute("UPDATE " + Q(table) + " SET " + Q(column) + " = " + defaultSql + " WHERE " +
+                             Q(column) + " IS NULL");
+        RebuildTable(ctx, table, {}, {{std::string(column), defaultSql, required}});
+        return;
+    }
+    throw db::DbError(db::DbErrorKind::ColumnMissing, "no such column: " + std::string(column) + " in " +
+                                                           std::string(table), ctx.Db().Path());
+}
+
+void RebuildTable(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& add,
+                  const std::vector<ColumnOverride>& overrides) {
+    db::Connection& db = ctx.Db();
+    const std::string temp = std::string(table) + "_Temp";
+    const TableDef* declared = FindCaseTable(table);
+    // A copy left behind by an interrupted rebuild is stale: the table itself
+    // still holds the rows.
+    DropTableIfExists(ctx, temp);
+
+    const auto old = db::ListColumns(db, table);
+    std::vector<std::string> defs;
+    std::vector<std::string> copied;
+    std::vector<std::string> tempDefs;
+    std::vector<std::string> oldKey;
+    bool hasAutoNumber = false;
+    for (const auto& c : old) {
+        tempDefs.push_back(Q(c.name) + (c.declaredType.empty() ? "" : " " + c.declaredType));
+        copied.push_back(Q(c.name));
+        const ColumnDef* col = declared ? declared->FindColumn(c.name) : nullptr;
+        std::string sql;
+        if (col) {
+            ColumnDef changed = *col;
+            for (const auto& o : overrides)
+                if (o.column == c.name) {
+                    changed.defaultValue = o.defaultSql;
+                    changed.required = changed.required || o.required;
+                }
+            sql = ColumnSql(*declared, changed);
+            if (col->type == FieldType::AutoNumber) hasAutoNumber = true;
+        } else {
+            db::ColumnInfo info = c;
+            for (const auto& o : overrides)
+                if (o.column == c.name) {
+                    info.hasDefault = true;
+                    info.defaultSql = o.defaultSql;
+                    info.notNull = info.notNull || o.required;
+                }
+            sql = CatalogColumnSql(info);
+            if (c.primaryKeyPosition > 0) oldKey.push_back(c.name);
+        }
+        defs.push_back(sql);
+    }
+    for (const auto& name : add) {
+        const ColumnDef& col = DeclaredColumn(table, name);
+        if (col.type == FieldType::AutoNumber) hasAutoNumber = true;
+        defs.push_back(ColumnSql(*declared, col));
+    }
+    std::string create = "CREATE TABLE " + Q(table) + " (";
+    for (std::size_t i = 0; i < defs.size(); ++i) create += (i ? ", " : "") + defs[i];
+    if (!hasAutoNumber && !oldKey.empty()) {
+        create += ", PRIMARY KEY (";
+        for (std::size_t i = 0; i < oldKey.size(); ++i) create += (i ? ", " : "") + Q(oldKey[i]);
+        create += ")";
+    }
+    create += ")";
+
+    std::string list;
+    for (std::size_t i = 0; i < copied.size(); ++i) list += (i ? ", " : "") + copied[i];
+    std::string tempCreate = "CREATE TABLE " + Q(temp) + " (";
+    for (std::size_t i = 0; i < tempDefs.size(); ++i) tempCreate += (i ? ", " : "") + tempDefs[i];
+    tempCreate += ")";
+
+    db.Execute(tempCreate);
+    db.Execute("INSERT INTO " + Q(temp) + " (" + list + ") SELECT " + list + " FROM " + Q(table) + " ORDER BY rowid");
+    db.Execute("DROP TABLE " + Q(table));
+    db.Execute(create);
+    if (declared) {
+        // The declared indexes whose columns the rebuilt table has.
+        std::set<std::string> present;
+        for (const auto& c : db::ListColumns(db, table)) present.insert(c.name);
+        const auto sqls = CreateIndexSql(*declared);
+        for (std::size_t i = 0; i < sqls.size() && i < declared->indexes.size(); ++i) {
+            bool complete = true;
+            for (const auto& c : declared->indexes[i].columns) complete = complete && present.count(c) > 0;
+            if (complete) db.Execute(sqls[i]);
+        }
+    }
+    db.Execute("INSERT INTO " + Q(table) + " (" + list + ") SELECT " + list + " FROM " + Q(temp) + " ORDER BY rowid");
+    db.Execute("DROP TABLE " + Q(temp));
+}
+
+// ---- numbers ----
+
+std::string FormatSingle(double value) {
+    float f = static_cast<float>(value);
+    double v = f;
+    if (std::fabs(v) < 1e15 && v == std::floor(v)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return buf;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    return buf;
+}
+
+namespace {
+std::string Trimmed(const std::string& text) {
+    auto b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    auto e = text.find_last_not_of(" \t");
+    return text.substr(b, e - b + 1);
+}
+}  // namespace
+
+long ParseWholeNumber(const std::string& text) {
+    std::string t = Trimmed(text);
+    char* end = nullptr;
+    errno = 0;
+    long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end != '\0' || errno == ERANGE)
+        throw UpgradeError(kTypeMismatchNumber, "Type mismatch: \"" + text + "\" is not a whole number");
+    return v;
+}
+
+double ParseNumber(const std::string& text) {
+    std::string t = Trimmed(text);
+    char* end = nullptr;
+    double v = t.empty() ? 0 : std::strtod(t.c_str(), &end);
+    if (t.empty() || *end != '\0' || !std::isfinite(v))
+        throw UpgradeError(kTypeMismatchNumber, "Type mismatch: \"" + text + "\" is not a number");
+    return v;
+}
+
+// ---- log files ----
+
+LogFile::LogFile(std::string path) : m_path(std::move(path)) {
+    m_file = std::fopen(m_path.c_str(), "wb");
+    if (!m_file) throw std::runtime_error("Cannot write the log file " + m_path);
+}
+
+LogFile::~LogFile() { Close(); }
+
+void LogFile::Line(const std::string& text) {
+    if (!m_file) throw std::logic_error("The log file " + m_path + " is closed");
+    if (std::fputs(text.c_str(), m_file) < 0 || std::fputs("\r\n", m_file) < 0)
+        throw std::runtime_error("Cannot write the log file " + m_path);
+}
+
+void LogFile::Close() {
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}
+
+}  // namespace tq::schema::upgrade

@@ -1,0 +1,156 @@
+// What every upgrade step works with: the open case, the application around
+// it, and the helpers of the step patterns (probes, catalogue rows, DDL from
+// the schema declaration, table rebuilds). Internal to the upgrade.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/schema/UpdateCaseDatabase.h"
+
+namespace tq::db {
+class Value;
+}
+
+namespace tq::schema {
+struct TableDef;
+struct ColumnDef;
+}
+
+namespace tq::schema::upgrade {
+
+// An error a step raises itself, with the number the application reports.
+class UpgradeError : public std::runtime_error {
+public:
+    UpgradeError(long number, const std::string& description)
+        : std::runtime_error(description), m_number(number) {}
+    long Number() const { return m_number; }
+
+private:
+    long m_number;
+};
+inline constexpr long kTypeMismatchNumber = 13;
+inline constexpr long kInvalidUseOfNullNumber = 94;
+
+// The number and description of any error, as the messages show them.
+long ErrorNumber(const std::exception& e);
+std::string ErrorDescription(const std::exception& e);
+
+class UpgradeContext {
+public:
+    UpgradeContext(db::Connection& db, const UpgradeHost& host, int mode);
+
+    db::Connection& Db() const { return m_db; }
+    app::Prompt& Prompt() const { return *m_host.prompt; }
+    int Mode() const { return m_mode; }
+    const std::string& CurrentUser() const { return m_host.currentUser; }
+    // <case folder>/<name>.
+    std::string CaseFile(const std::string& name) const;
+    // <ProjectLocation>/<ProjectName>.
+    std::string ProjectFolder() const;
+
+    void SetStatusText(const std::string& text) const;
+    void ShowStatus(bool visible) const;
+    // Offers the log file (nothing when the host cannot open files).
+    void OpenInNotepad(const std::string& path) const;
+
+    // Catalog probes on the case (exact names).
+    bool TableExists(std::string_view table) const;
+    bool ColumnExists(std::string_view column, std::string_view table) const;
+
+private:
+    db::Connection& m_db;
+    const UpgradeHost& m_host;
+    int m_mode;
+};
+
+// ---- SimulationControl rows (no key: the first row of an identifier counts) ----
+
+// The Value of the first row of the parameter; nullopt when there is none.
+// A Null value reads as "".
+std::optional<std::string> ParameterValue(const UpgradeContext& ctx, long id);
+bool ParameterExists(const UpgradeContext& ctx, long id);
+void AddParameter(const UpgradeContext& ctx, long id, const std::string& name, const std::string& value,
+                  const std::string& comments);
+// Adds the catalogue row of the parameter when no row has its identifier;
+// true when it added it.
+bool AddCatalogueParameter(const UpgradeContext& ctx, long id);
+// Changes one column (Name, Value or Comments) of the first row of the parameter.
+void SetParameterField(const UpgradeContext& ctx, long id, std::string_view column, const std::string& text);
+
+// ---- DDL from the one declaration ----
+
+// The declared case table / column; std::logic_error when the declaration
+// has none (a program fault, not a case fault).
+const TableDef& DeclaredTable(std::string_view table);
+const ColumnDef& DeclaredColumn(std::string_view table, std::string_view column);
+
+// Creates the table as declared, with its indexes.
+void CreateDeclaredTable(const UpgradeContext& ctx, std::string_view table);
+// Creates it when the catalog does not list it; true when it did.
+bool CreateTableIfMissing(const UpgradeContext& ctx, std::string_view table);
+// Adds the declared column; an AutoNumber column is added by a rebuild.
+void AddDeclaredColumn(const UpgradeContext& ctx, std::string_view table, std::string_view column);
+// The same with another default than the declared one.
+void AddDeclaredColumnWithDefault(const UpgradeContext& ctx, std::string_view table, std::string_view column,
+                                  const std::string& defaultSql);
+// Adds the declared column when missing and gives every row fill (when not
+// Null); true when it added it.
+bool AddColumnIfMissing(const UpgradeContext& ctx, std::string_view table, std::string_view column,
+                        const db::Value& fill);
+void DropColumn(const UpgradeContext& ctx, std::string_view table, std::string_view column);
+bool DropColumnIfExists(const UpgradeContext& ctx, std::string_view table, std::string_view column);
+void DropTableIfExists(const UpgradeContext& ctx, std::string_view table);
+
+// Gives a column a new default (SQLite cannot alter one in place): when the
+// stored default differs from defaultSql, the table is rebuilt with every row
+// kept. required: also make the column NOT NULL (Null values take the default).
+void SetColumnDefault(const UpgradeContext& ctx, std::string_view table, std::string_view column,
+                      const std::string& defaultSql, bool required = false);
+
+// Rebuilds a table with its rows in their order: every existing column keeps
+// its data; columns the declaration knows take the declared definition (with
+// the overrides given), then the declared columns named in add are appended.
+// A leftover <table>_Temp of an interrupted rebuild is dropped first. Runs
+// inside the caller's savepoint, so a failure leaves the table as it was.
+struct ColumnOverride {
+    std::string column;
+    std::string defaultSql;
+    bool required = false;
+};
+void RebuildTable(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& add,
+                  const std::vector<ColumnOverride>& overrides = {});
+
+// Quoted identifier for SQL text (names from the declaration or the catalog only).
+std::string Q(std::string_view identifier);
+
+// Numbers as the application writes them into text: whole numbers without a
+// decimal point, others with up to seven significant digits (single precision).
+std::string FormatSingle(double value);
+// Parses a whole number (surrounding blanks allowed); UpgradeError 13 when the
+// text is not one.
+long ParseWholeNumber(const std::string& text);
+// Parses a number (surrounding blanks allowed); UpgradeError 13 when it is not one.
+double ParseNumber(const std::string& text);
+
+// Writes a log file line by line (CR LF), replacing an old file.
+class LogFile {
+public:
+    explicit LogFile(std::string path);
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    void Line(const std::string& text);
+    void Close();
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::FILE* m_file = nullptr;
+};
+
+}  // namespace tq::schema::upgrade

@@ -1,0 +1,280 @@
+#include "engine/core/EngineMain.h"
+
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "common/Log.h"
+#include "common/Stopwatch.h"
+#include "engine/core/EngineServices.h"
+#include "engine/core/ReferenceBusCheck.h"
+#include "engine/core/RunFiles.h"
+#include "engine/core/TQData.h"
+
+namespace {
+
+// The runtime's short date (mm/dd/yy) and time (hh:mm:ss) of now.
+void NowTexts(std::string& date, std::string& time) {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%m/%d/%y", &parts);
+    date = buffer;
+    std::strftime(buffer, sizeof buffer, "%H:%M:%S", &parts);
+    time = buffer;
+}
+
+// A single-hour analysis' result code as decimal text, no line end.
+void WriteResultCode(const std::string& path, int code) {
+    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    out << code;
+}
+
+void SetClockToStudyStart(TQData& data) {
+    data.m_year = data.TQControl.m_startDate.GetYear();
+    data.m_month = data.TQControl.m_startDate.GetMonth();
+    data.m_day = data.TQControl.m_startDate.GetDay();
+}
+
+// Runs `step`; an exception ends it with "Unknown exception in <activity>.".
+template <class Step>
+int Guarded(const char* activity, Step step) {
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        LogError(std::string("Unknown exception in ") + activity + ".");
+        LogError(error.what());
+        return 1;
+    } catch (...) {
+        LogError(std::string("Unknown exception in ") + activity + ".");
+        return 1;
+    }
+}
+
+int RunLossPreprocessing(TQData& data, NetworkService& network) {
+    SetClockToStudyStart(data);
+    if (network.ApplyBranchMaintenance(data) != 0) return 1;
+    if (network.MarkLossElements(data, 0) != 0) return 1;
+    if (network.PrepareMonitoredElements(data, 1, 0) != 0) return 1;
+    if (network.PrepareInjectionBuses(data, 1) != 0) return 1;
+    if (network.CalcBranchBaseFlow(data, 0) != 0) return 1;
+    return network.CalculateLossMatrix(data, 0) != 0 ? 1 : 0;
+}
+
+// One network state of a case with a bus of Type 0: loss matrix, shift
+// factors and losses with the current swing bus, kept as state `state`.
+int PrepareNetworkState(TQData& data, NetworkService& network, int state) {
+    if (network.MarkLossElements(data, state) != 0) return 1;
+    if (network.PrepareMonitoredElements(data, 1, 0) != 0) return 1;
+    if (network.PrepareInjectionBuses(data, 1) != 0) return 1;
+    if (network.CalcBranchBaseFlow(data, state) != 0) return 1;
+    if (network.CalculateLossMatrix(data, state) != 0) return 1;
+    if (network.PrepareMonitoredElements(data, 0, 0) != 0) return 1;
+    if (network.PrepareInjectionBuses(data, 0) != 0) return 1;
+    if (network.BuildGSF(data) != 0) return 1;
+    if (network.StoreGSF(data, state) != 0) return 1;
+    if (network.LoadLossMatrix(data, state) != 0) return 1;
+    return network.SaveNetworkState(data, state);
+}
+
+int PrepareTwoNetworkStates(TQData& data, NetworkService& network) {
+    if (PrepareNetworkState(data, network, 0) != 0) return 1;
+    const int swingBus = data.m_swingBusIndex;
+    data.m_swingBusIndex = data.m_altSwingBusIndex;
+    if (network.CheckSystemTopology(data) != 0) return 1;
+    if (PrepareNetworkState(data, network, 1) != 0) return 1;
+    if (network.RestoreNetworkState(data, 0) != 0) return 1;
+    data.m_swingBusIndex = swingBus;
+    return network.CheckSystemTopology(data);
+}
+
+// Step 8 of the full run: whether the loss matrix of an earlier run can be
+// reused, and its preparation.
+int PrepareLossModel(TQData& data, NetworkService& network) {
+    ::TQControl& control = data.TQControl;
+    {
+        std::ifstream matrix(control.m_caseFolder + "CMatrixForLoss.bin", std::ios::in | std::ios::binary);
+        if (!matrix.is_open()) control.m_recalcLossMatrix = true;
+    }
+    ReferenceBusCheckResult check;
+    if (!control.m_recalcLossMatrix) check = CheckReferenceBuses(data);
+
+    if (data.m_hasAltSwingBus == 1) return PrepareTwoNetworkStates(data, network);
+
+    if (network.MarkLossElements(data, 0) != 0) return 1;
+    if (network.PrepareMonitoredElements(data, 1, 0) != 0) return 1;
+    if (network.PrepareInjectionBuses(data, 1) != 0) return 1;
+    if (check.m_storedInjectionBusCount != data.m_injectionBusCount) control.m_recalcLossMatrix = true;
+    if (control.m_recalcLossMatrix) {
+        if (network.CalcBranchBaseFlow(data, 0) != 0) return 1;
+        if (network.CalculateLossMatrix(data, 0) != 0) return 1;
+    }
+    return 0;
+}
+
+void WriteNormalEnd(Stopwatch& stopwatch, const std::string& startDate, const std::string& startTime) {
+    LogInfo("");
+    LogInfo("Tarvolen terminated normally");
+    LogInfo("");
+    const float elapsed = stopwatch.ElapsedSeconds();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(elapsed));
+    LogInfo("");
+    LogInfo(std::string("Elapsed time in seconds: ") + seconds);
+    std::string endDate, endTime;
+    NowTexts(endDate, endTime);
+    LogInfo("Start time: " + startDate + " " + startTime);
+    LogInfo("End time:   " + endDate + " " + endTime);
+    LogInfo("");
+}
+
+int RunFull(EngineInstances& instances, EngineServices& services, RunFiles& files) {
+    TQData& data = instances.Main();
+    ::TQControl& control = data.TQControl;
+    NetworkService& network = *services.network;
+
+    if (files.OpenStatusFile(control.m_caseFolder) != 0) return 1;
+    if (control.m_rampConstraint) files.OpenReport(RunFiles::RampingConstraintSP, control.m_caseFolder);
+    if (control.m_lookAheadLogic && services.pipeline->CreateStageThreads(instances) != 0) return 1;
+    if (control.m_monteCarlo) {
+        files.OpenReport(RunFiles::RandomOutageSummaryMC, control.m_caseFolder);
+        files.OpenReport(RunFiles::LoadSheddingSummaryMC, control.m_caseFolder);
+    }
+    if (OpenCommitStatusFile(data) != 0) return 1;
+    if (control.m_enableSpillage) files.OpenReport(RunFiles::EnergySpillage, control.m_caseFolder);
+
+    SetClockToStudyStart(data);
+    if (network.ApplyBranchMaintenance(data) != 0) return 1;
+
+    if (control.m_useLossModel && PrepareLossModel(data, network) != 0) return 1;
+
+    // With the loss model on, a case with a bus of Type 0 has built its shift
+    // factors in both network states already; without it, they are built here.
+    const bool twoStatesPrepared = control.m_useLossModel && data.m_hasAltSwingBus == 1;
+    LogInfo("Preparing data for network analysis.");
+    if (Guarded("initialize GSF", [&] {
+            if (twoStatesPrepared) return 0;
+            if (network.PrepareMonitoredElements(data, 0, 0) != 0) return 1;
+            if (network.PrepareInjectionBuses(data, 0) != 0) return 1;
+            return network.BuildGSF(data);
+        }) != 0) {
+        return 1;
+    }
+
+    LogInfo("Initial line flow analysis.");
+    if (Guarded("initialize base flow", [&] { return network.CalculateExternalFlow(data); }) != 0) return 1;
+    LogInfo("End Initial line flow analysis.");
+
+    if (network.SetAllBranchesInNetwork(data) != 0) return 1;
+
+    if (Guarded("initialization simulation", [&] {
+            if (control.m_hydroThermalCoordination && services.solver->OpenHydroContext(data) > 0) return 1;
+            if (!control.m_lookAheadLogic && services.solver->OpenDispatchContext(data) > 0) return 1;
+            if (control.m_multiPeriod && services.pipeline->AllocateMultiPeriodArrays(data) != 0) return 1;
+            return 0;
+        }) != 0) {
+        return 1;
+    }
+
+    if (control.m_useLossModel && data.m_hasAltSwingBus != 1) {
+        if (Guarded("initial loss analysis", [&] {
+                if (network.StoreGSF(data, 0) != 0) return 1;
+                if (network.LoadLossMatrix(data, 0) != 0) return 1;
+                LogInfo("Initial transmission loss analysis done!");
+                return 0;
+            }) != 0) {
+            return 1;
+        }
+    }
+
+    return Guarded("memory cleanup", [&] {
+        if (control.m_modelEmission == 2) {
+            if (control.m_monteCarlo) {
+                LogError("Cannot run Monte Carlo simulation with emission model. Please check your input.");
+                return 1;
+            }
+            return services.loops->RunEmissionIterations(instances) > 0 ? 1 : 0;
+        }
+        return services.loops->RunTrials(instances) > 0 ? 1 : 0;
+    });
+}
+
+}  // namespace
+
+int OpenCommitStatusFile(TQData& data) {
+    if (data.m_runFiles == nullptr) {
+        LogError("The unit commitment status file has no run to belong to.");
+        return 1;
+    }
+    // The thermal unit table has no records in this build: with units loaded
+    // the file could not list them, so such a run stops here.
+    if (data.m_thermalCount > 0) {
+        LogError("Listing thermal units in the unit commitment status file is not available in this build.");
+        return 1;
+    }
+    const std::vector<CommitUnitIdentity> units;
+    std::vector<int> positions;
+    const ::TQControl& control = data.TQControl;
+    return data.m_runFiles->CommitStatus().Open(control.m_caseFolder, control.m_readCommitment,
+                                                control.m_startDate, control.m_endDate, units, positions);
+}
+
+int EngineMain(int argc, const char* const argv[], EngineServices& services) {
+    std::string startDate, startTime;
+    NowTexts(startDate, startTime);
+    Stopwatch stopwatch;
+    stopwatch.Start();
+
+    auto main = std::make_unique<TQData>();
+    if (main->ParseCommandLine(argc, argv) != 0) return 1;
+
+    LogInfo("Tarvolen Starting...");
+    LogInfo("Loading DB from \"" + main->TQControl.m_databasePath + "\"");
+
+    EngineInstances instances(std::move(main));
+    RunFiles files;
+    for (int role = 0; role < EngineInstances::kCount; ++role) {
+        instances.Get(static_cast<EngineInstances::Role>(role)).m_runFiles = &files;
+    }
+    TQData& data = instances.Main();
+    ::TQControl& control = data.TQControl;
+
+    if (services.loader->RetrieveSystemData(data) != 0) return 1;
+    if (services.loader->PrepareLoadedData(data) != 0) return 1;
+    if (services.network->BindLossModels(data) != 0) return 1;
+    if (control.m_lookAheadLogic) instances.AssignNames();
+
+    switch (control.m_runMode) {
+        case 1: {
+            LogInfo("Starting single-hour post-contingency analysis...");
+            const int result = services.network->RunPostContingency(data, data.m_postContingency);
+            LogInfo("Single-hour post-contingency analysis is done.");
+            WriteResultCode(control.m_caseFolder + "TQStatus_PostCont.txt", result);
+            return 0;
+        }
+        case 2:
+            return RunLossPreprocessing(data, *services.network);
+        case 3: {
+            LogInfo("Starting single-hour power flow analysis...");
+            const int result = services.network->RunSingleHourPowerFlow(data, data.m_singleHourFlow);
+            WriteResultCode(control.m_caseFolder + "TQStatus_SingleHourPF.txt", result);
+            return 0;
+        }
+        default:
+            break;
+    }
+
+    if (RunFull(instances, services, files) != 0) {
+        files.CloseAll();
+        return 1;
+    }
+
+    WriteNormalEnd(stopwatch, startDate, startTime);
+    files.WriteSuccessMark();
+    files.CloseAll();
+    FlushLog();
+    CloseLogFile();
+    return 0;
+}

@@ -1,0 +1,141 @@
+#include "engine/core/TQData.h"
+
+#include <cstdlib>
+
+#include "common/Log.h"
+#include "engine/core/CommandLine.h"
+#include "engine/core/WorkerPool.h"
+#include "engine/lp/XALP.h"
+
+bool BuildKeyIndex(const std::vector<int>& keys, int& minKey, int& maxKey, std::vector<int>& keyIndex) {
+    keyIndex.clear();
+    if (keys.empty()) {
+        minKey = -1;
+        maxKey = -1;
+        return true;
+    }
+    minKey = keys.front();
+    maxKey = keys.front();
+    for (int key : keys) {
+        if (key < minKey) minKey = key;
+        if (key > maxKey) maxKey = key;
+    }
+    keyIndex.assign(static_cast<size_t>(static_cast<long long>(maxKey) - minKey + 1), -1);
+    bool unique = true;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        int& slot = keyIndex[static_cast<size_t>(keys[i] - minKey)];
+        if (slot >= 0) {
+            unique = false;
+            continue;
+        }
+        slot = static_cast<int>(i);
+    }
+    return unique;
+}
+
+int LookupKeyIndex(int key, int minKey, int maxKey, const std::vector<int>& keyIndex) {
+    if (keyIndex.empty() || key < minKey || key > maxKey) return -1;
+    return keyIndex[static_cast<size_t>(key - minKey)];
+}
+
+TQData::TQData()
+    : xalp(std::make_unique<XALP>()),
+      HydroXALP(std::make_unique<XALP>()),
+      CAES_XALP(std::make_unique<XALP>()),
+      m_lineThreads(std::make_unique<WorkerPool>()),
+      m_dynLineThreads(std::make_unique<WorkerPool>()),
+      m_lmpThreads(std::make_unique<WorkerPool>()) {
+    if (CreateWorkerThreads() != 0) LogError("Can't create Line Dispatch Threads");
+    m_hourlyValues.assign(24, 0.0);
+    m_stageEnabled = false;
+    m_stageActive = false;
+    m_stageNumber = 0;
+}
+
+TQData::~TQData() {
+    DeleteWorkerThreads();
+}
+
+TQData& TQData::operator=(const TQData& source) {
+    if (this != &source) static_cast<TQDataState&>(*this) = source;
+    return *this;
+}
+
+int TQData::CreateWorkerThreads() {
+    if (m_lineThreads->Create() != 0) return 1;
+    if (m_dynLineThreads->Create() != 0) return 1;
+    if (m_lmpThreads->Create() != 0) return 1;
+    return 0;
+}
+
+int TQData::DeleteWorkerThreads() {
+    m_lineThreads->Destroy();
+    m_dynLineThreads->Destroy();
+    m_lmpThreads->Destroy();
+    return 0;
+}
+
+PoolWorker* TQData::FindIdleLineThread() { return m_lineThreads->FindIdle(); }
+PoolWorker* TQData::FindIdleDynLineThread() { return m_dynLineThreads->FindIdle(); }
+PoolWorker* TQData::FindIdleLMPThread() { return m_lmpThreads->FindIdle(); }
+
+int TQData::RunLineDispatchPool() {
+    m_lineThreads->Run(m_lineWorkItems);
+    return 0;
+}
+
+int TQData::RunDynLineDispatchPool() {
+    m_dynLineThreads->Run(m_dynLineWorkItems);
+    return 0;
+}
+
+bool TQData::IsFirstHourOfStudy() const {
+    const CalendarDate& start = TQControl.m_startDate;
+    return m_year == start.GetYear() && m_month == start.GetMonth() && m_day == start.GetDay() &&
+           m_hour == 1;
+}
+
+int TQData::ParseCommandLine(int argc, const char* const argv[]) {
+    if (argc < 2) {
+        LogError("No input database. An unknown error occured in GUI.");
+        return 1;
+    }
+    TQControl.m_databasePath = argv[1];
+    TQControl.m_caseFolder = CaseFolderOf(TQControl.m_databasePath);
+    // A log that cannot be opened loses its lines; the console keeps its copy.
+    OpenLogFile(TQControl.m_caseFolder + "Tarvolen_Log.txt");
+
+    TQControl.m_runMode = argc == 2 ? 0 : LeadingInt(argv[2]);
+    const auto argument = [&](int position) -> const char* {
+        return position < argc ? argv[position] : "";
+    };
+    if (TQControl.m_runMode == 1) {
+        if (argc < 10) {
+            LogError("Run mode 1 needs 9 arguments: database, 1, hour, year, rating, multiplier, "
+                     "threshold, generator values, area values.");
+            return 1;
+        }
+        PostContingencyRequest& request = m_postContingency;
+        request.m_hourOfYear = LeadingInt(argument(3));
+        request.m_year = LeadingInt(argument(4));
+        request.m_rating = LeadingInt(argument(5));
+        request.m_ratingMultiplier = LeadingFloat(argument(6));
+        request.m_overloadThreshold = LeadingFloat(argument(7));
+        request.m_genValuesPerHour = LeadingInt(argument(8));
+        request.m_areaValuesPerHour = LeadingInt(argument(9));
+        request.m_detailsFile = TQControl.m_caseFolder + "Post-Contingency Results Details.csv";
+        request.m_summaryFile = TQControl.m_caseFolder + "Post-Contingency Results Summary.csv";
+        request.m_resultFile = TQControl.m_caseFolder + "PostContResults.bin";
+    } else if (TQControl.m_runMode == 3) {
+        if (argc < 7) {
+            LogError("Run mode 3 needs 6 arguments: database, 3, hour, year, generator results, "
+                     "area results.");
+            return 1;
+        }
+        m_singleHourFlow.m_hourOfYear = LeadingInt(argument(3));
+        m_singleHourFlow.m_year = LeadingInt(argument(4));
+        m_singleHourFlow.m_generatorResultArg = LeadingInt(argument(5));
+        m_singleHourFlow.m_areaResultArg = LeadingInt(argument(6));
+    }
+    return 0;
+}

@@ -1,0 +1,23 @@
+// Tarvolen, the simulation engine: registers the subsystems' implementations
+// and runs the engine over the command line.
+#include <exception>
+#include <string>
+
+#include "common/Log.h"
+#include "engine/core/EngineMain.h"
+#include "engine/core/EngineServices.h"
+
+int main(int argc, char* argv[]) {
+    EngineServices services;
+    int exitCode = 1;
+    try {
+        exitCode = EngineMain(argc, argv, services);
+    } catch (const std::exception& error) {
+        LogError(std::string("Unknown exception: ") + error.what());
+        exitCode = 1;
+    }
+    // Whatever the outcome, the log is written out before the process ends.
+    FlushLog();
+    CloseLogFile();
+    return exitCode;
+}

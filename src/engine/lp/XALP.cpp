@@ -1,0 +1,134 @@
+#include "engine/lp/XALP.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "common/Log.h"
+#include "engine/lp/XA.h"
+#include "engine/lp/XASolverContext.h"
+
+namespace {
+
+constexpr int kColNameListChars = 100000;
+
+std::string_view SlotText(const char* slot) {
+  std::size_t n = 0;
+  while (n < std::size_t(kXANameWidth) && slot[n] != '\0') ++n;
+  return std::string_view(slot, n);
+}
+
+void WriteSlot(char* slot, std::string_view text, const char* what) {
+  if (text.empty() || text.size() > std::size_t(kXANameWidth)) {
+    throw std::length_error(std::string("LP ") + what + " name \"" + std::string(text) +
+                            "\" must have 1 to 10 characters");
+  }
+  std::memset(slot, 0, kXANameWidth);
+  std::memcpy(slot, text.data(), text.size());
+}
+
+} // namespace
+
+std::string_view XANameEntry::Name() const { return SlotText(name); }
+
+void XANameEntry::SetName(std::string_view text) {
+  if (text.size() > std::size_t(kXANameWidth)) {
+    throw std::length_error("LP name \"" + std::string(text) + "\" is longer than 10 characters");
+  }
+  std::memset(name, 0, kXANameWidth);
+  std::memcpy(name, text.data(), text.size());
+}
+
+XALP::XALP() {
+  ParameterBlock[0] = 20210;
+  const char* names[5] = {"MIN", "MAX", "FIX", "OBJ", "EBA"};
+  for (int i = 0; i < 5; ++i) std::memcpy(ReservedNames[i], names[i], 3);
+}
+
+XALP::~XALP() = default;
+
+std::string_view XALP::ReservedName(Reserved which) const { return SlotText(ReservedNames[which]); }
+
+void XALP::AllocateRowNameList() {
+  RowNameList.assign(std::size_t(std::max(MaxNumItemToAdd, 0)) * kXANameWidth, '\0');
+}
+
+void XALP::AllocateColNameList() {
+  ColNameList.assign(std::max<std::size_t>(kColNameListChars,
+                                           std::size_t(std::max(MaxNumItemToAdd, 0)) * kXANameWidth),
+                     '\0');
+}
+
+void XALP::AllocateCoeffList() { CoeffList.assign(std::size_t(std::max(MaxNumItemToAdd, 0)), 0.0); }
+
+void XALP::StoreItem(int slot, std::string_view row, std::string_view column, double value) {
+  if (slot < 0 || std::size_t(slot) >= CoeffList.size() ||
+      (std::size_t(slot) + 1) * kXANameWidth > RowNameList.size() ||
+      (std::size_t(slot) + 1) * kXANameWidth > ColNameList.size()) {
+    throw std::out_of_range("LP item slot " + std::to_string(slot) + " is outside the item buffers");
+  }
+  WriteSlot(&RowNameList[std::size_t(slot) * kXANameWidth], row, "row");
+  WriteSlot(&ColNameList[std::size_t(slot) * kXANameWidth], column, "column");
+  CoeffList[std::size_t(slot)] = value;
+}
+
+void XALP::AppendItem(std::string_view row, std::string_view column, double value) {
+  if (NumItems >= MaxNumItemToAdd) {
+    if (XARCCM(*this, NumItems) != 0) {
+      ReportError("Finalize()");
+      if (XAMODEL(*this) != 0) ReportError("Finalize()-XAMODEL");
+    }
+    NumItems = 0;
+  }
+  StoreItem(NumItems, row, column, value);
+  ++NumItems;
+  ++TotNumItems;
+}
+
+void XALP::AddItem(std::string_view row, std::string_view column, double value, bool multiPeriod) {
+  if (TotNumItems >= MaxNonZeros) {
+    if (!multiPeriod) {
+      LogQuiet("TotNumItems=" + std::to_string(TotNumItems) + ", MaxNonZeros=" + std::to_string(MaxNonZeros));
+      LogError("XA buffer overflown");
+      FlushLog();
+      std::exit(1);
+    }
+    TotNumItems = MaxNonZeros;
+  }
+  AppendItem(row, column, value);
+}
+
+int XAMemoryTier(int estimate) {
+  if (estimate < 40000) return 50000;
+  int tier = 1000000;
+  const char* text = "Estimated memory requirement exceeds 1000 MB";
+  if (estimate < 200000) {
+    tier = 200000;
+    text = "Estimated memory requirement exceeds 200 MB";
+  } else if (estimate < 500000) {
+    tier = 500000;
+    text = "Estimated memory requirement exceeds 500 MB";
+  }
+  LogWarning(text);
+  return tier;
+}
+
+std::string_view XALP::SlotRowName(int slot) const {
+  return SlotText(&RowNameList[std::size_t(slot) * kXANameWidth]);
+}
+
+std::string_view XALP::SlotColumnName(int slot) const {
+  return SlotText(&ColNameList[std::size_t(slot) * kXANameWidth]);
+}
+
+void XALP::ClearInUseFlags() {
+  for (auto& e : ColumnTable) e.inUse = 0;
+  for (auto& e : RowTable) e.inUse = 0;
+}
+
+void XALP::ReportError(std::string_view tag) {
+  LogError("XA encountered error at " + std::string(tag) + ". Code=" + std::to_string(ErrorCode()) + " ");
+  XAMSG(*this);
+}

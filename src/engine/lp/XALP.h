@@ -1,0 +1,124 @@
+// XALP: the context record of one linear program solved through the XA layer
+// (engine/lp/XA.h). A TQData holds three of them: `xalp` (dispatch model),
+// `HydroXALP` (hydro model) and `CAES_XALP` (compressed-air storage model).
+//
+// The record keeps the item convention's buffers, the model limits, the
+// reserved names and the name tables of its owner, and owns the solver state
+// (a pimpl; no solver headers here). A context is never copied: every copy of
+// a TQData starts a context of its own.
+//
+// The violation history of the dispatch model (m_violationHistory) is kept by
+// TQData next to the LimitViolation record, not here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class XASolverContext;
+
+// Width of a name slot: a name of 1 to 10 characters, NUL-terminated when shorter.
+inline constexpr int kXANameWidth = 10;
+
+// One entry of a column-name or row-name table.
+struct XANameEntry {
+  char name[kXANameWidth] = {};
+  std::uint8_t inUse = 0;
+
+  // The name as text (up to the first NUL, at most 10 characters).
+  std::string_view Name() const;
+  // Stores `text` (at most 10 characters; longer text throws std::length_error).
+  void SetName(std::string_view text);
+};
+
+class XALP {
+public:
+  XALP();
+  ~XALP();
+  XALP(const XALP&) = delete;
+  XALP& operator=(const XALP&) = delete;
+
+  // Index of each reserved name in ReservedNames.
+  enum Reserved { kMin = 0, kMax = 1, kFix = 2, kObj = 3, kEba = 4 };
+
+  // Parameter block. The first word holds the code of the last call (0: none,
+  // see XAErrorCode in XA.h); it starts at 20210.
+  std::int32_t ParameterBlock[32] = {};
+
+  // Item buffers: slot i holds the row name at RowNameList[10 i], the column
+  // name at ColNameList[10 i] and the value at CoeffList[i].
+  std::vector<char> RowNameList;
+  std::vector<char> ColNameList;
+  std::vector<double> CoeffList;
+
+  int NumItems = 0;         // items in the buffers, not yet sent
+  int TotNumItems = 0;      // items added since the model was opened
+  int MaxNumItemToAdd = 0;  // capacity of the buffers in items
+  int MaxNumRows = 1;       // estimated rows of a model of this context
+  int MaxNumCols = 1;       // estimated columns
+  int MaxNonZeros = 1000;   // estimated non-zeros; TotNumItems may not reach it
+  int SolverMemory = 50000; // memory figure handed to XAINIT, thousands of bytes
+
+  // "MIN", "MAX", "FIX", "OBJ", "EBA" in 10-byte slots, in this order.
+  char ReservedNames[5][kXANameWidth] = {};
+
+  std::vector<XANameEntry> ColumnTable;
+  std::vector<XANameEntry> RowTable;
+  // Where each group of the owner's columns and rows begins in the tables.
+  std::vector<int> ColumnGroupStart;
+  std::vector<int> RowGroupStart;
+
+  int SolveCount = 0; // solver runs of this model
+
+  // The reserved name at `which` as text.
+  std::string_view ReservedName(Reserved which) const;
+  // The code the last call left in the parameter block.
+  int ErrorCode() const { return ParameterBlock[0]; }
+
+  // Sizes the three item buffers for MaxNumItemToAdd items (the column-name
+  // buffer to at least 100000 characters). Throws std::bad_alloc on failure,
+  // leaving the buffers that were already sized.
+  void AllocateRowNameList();
+  void AllocateColNameList();
+  void AllocateCoeffList();
+
+  // Stores one item in slot `slot` of the buffers (names of at most 10
+  // characters; a longer or empty name throws std::length_error).
+  void StoreItem(int slot, std::string_view row, std::string_view column, double value);
+  // The buffer step of the item convention: when the buffers are full, sends
+  // them (XARCCM; a failure is reported with the tag "Finalize()") and starts
+  // again at slot 0; then stores the item and counts it in NumItems and
+  // TotNumItems.
+  void AppendItem(std::string_view row, std::string_view column, double value);
+  // The item step of a model's owner: when TotNumItems has reached
+  // MaxNonZeros, outside multi-period mode writes "TotNumItems=<n>,
+  // MaxNonZeros=<m>" to the log, logs the error "XA buffer overflown" and ends
+  // the process with exit code 1; in multi-period mode sets TotNumItems back to
+  // MaxNonZeros and goes on. Then AppendItem.
+  void AddItem(std::string_view row, std::string_view column, double value, bool multiPeriod);
+  // Row and column name of buffered slot `slot`.
+  std::string_view SlotRowName(int slot) const;
+  std::string_view SlotColumnName(int slot) const;
+
+  // Clears the in-use flag of every entry of both name tables.
+  void ClearInUseFlags();
+
+  // The error report of every caller of the layer: logs
+  // "XA encountered error at <tag>. Code=<code> " as an error, then XAMSG.
+  void ReportError(std::string_view tag);
+
+  // Solver state (XA.cpp); null until XAINIT.
+  XASolverContext* Solver() const { return m_solver.get(); }
+  std::unique_ptr<XASolverContext>& SolverSlot() { return m_solver; }
+
+private:
+  std::unique_ptr<XASolverContext> m_solver;
+};
+
+// The solver memory figure for an estimate (thousands of bytes): below 40000
+// gives 50000; otherwise a warning "Estimated memory requirement exceeds
+// 200 MB" (500 MB, 1000 MB) is logged and the figure is 200000 below 200000,
+// 500000 below 500000, else 1000000.
+int XAMemoryTier(int estimate);

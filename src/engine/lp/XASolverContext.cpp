@@ -1,0 +1,848 @@
+#include "engine/lp/XASolverContext.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include <ClpSimplex.hpp>
+#include <CoinError.hpp>
+#include <CoinFinite.hpp>
+#include <CoinMessageHandler.hpp>
+
+#include "common/Log.h"
+
+namespace {
+
+constexpr double kInfinite = 1e30; // item values of this magnitude are infinite
+
+enum class ReservedKind { None, Min, Max, Fix, Obj };
+
+ReservedKind Reserved(std::string_view name) {
+  if (name.size() != 3) return ReservedKind::None;
+  if (name == "MIN") return ReservedKind::Min;
+  if (name == "MAX") return ReservedKind::Max;
+  if (name == "FIX") return ReservedKind::Fix;
+  if (name == "OBJ") return ReservedKind::Obj;
+  return ReservedKind::None;
+}
+
+std::string_view SlotText(const char* slot) {
+  std::size_t n = 0;
+  while (n < std::size_t(kXANameWidth) && slot[n] != '\0') ++n;
+  return std::string_view(slot, n);
+}
+
+double ToBound(double v) {
+  if (v >= kInfinite) return COIN_DBL_MAX;
+  if (v <= -kInfinite) return -COIN_DBL_MAX;
+  return v;
+}
+
+double FromBound(double v) {
+  if (v >= kInfinite) return kInfinite;
+  if (v <= -kInfinite) return -kInfinite;
+  return v;
+}
+
+std::uint64_t ElemKey(int row, int col) {
+  return (std::uint64_t(std::uint32_t(row)) << 32) | std::uint32_t(col);
+}
+
+ClpSimplex::Status NonbasicStatusFor(double lower, double upper) {
+  if (lower > -COIN_DBL_MAX) return ClpSimplex::atLowerBound;
+  if (upper < COIN_DBL_MAX) return ClpSimplex::atUpperBound;
+  return ClpSimplex::isFree;
+}
+
+std::string ItemText(int k, std::string_view row, std::string_view col) {
+  return "item " + std::to_string(k + 1) + " (row \"" + std::string(row) + "\", column \"" +
+         std::string(col) + "\")";
+}
+
+std::string Fmt(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- names, data
+
+XANameKey XANameKey::FromText(std::string_view text) {
+  char buf[16] = {};
+  std::memcpy(buf, text.data(), std::min<std::size_t>(text.size(), kXANameWidth));
+  XANameKey k;
+  std::memcpy(&k.lo, buf, 8);
+  std::memcpy(&k.hi, buf + 8, 2);
+  return k;
+}
+
+std::string XANameKey::Text() const {
+  char buf[16] = {};
+  std::memcpy(buf, &lo, 8);
+  std::memcpy(buf + 8, &hi, 2);
+  return std::string(SlotText(buf));
+}
+
+void XAModelData::Reserve(int rows, int columns, long long nonZeros) {
+  const int r = std::clamp(rows, 0, 1 << 20);
+  const int c = std::clamp(columns, 0, 1 << 20);
+  const long long z = std::clamp<long long>(nonZeros, 0, 1 << 22);
+  rowKeys.reserve(r);
+  rowLower.reserve(r);
+  rowUpper.reserve(r);
+  rowIndex.reserve(r);
+  colKeys.reserve(c);
+  colLower.reserve(c);
+  colUpper.reserve(c);
+  colCost.reserve(c);
+  colFixedByItem.reserve(c);
+  colIndex.reserve(c);
+  elemRow.reserve(z);
+  elemCol.reserve(z);
+  elemValue.reserve(z);
+  elemIndex.reserve(z);
+}
+
+int XAModelData::FindRow(const XANameKey& key) const {
+  auto it = rowIndex.find(key);
+  return it == rowIndex.end() ? -1 : it->second;
+}
+
+int XAModelData::FindColumn(const XANameKey& key) const {
+  auto it = colIndex.find(key);
+  return it == colIndex.end() ? -1 : it->second;
+}
+
+bool XAModelData::SameStructure(const XAModelData& o) const {
+  return rowKeys == o.rowKeys && colKeys == o.colKeys && elemRow == o.elemRow && elemCol == o.elemCol;
+}
+
+// ---------------------------------------------------------------- context
+
+XASolverContext::XASolverContext() = default;
+XASolverContext::~XASolverContext() = default;
+
+short XASolverContext::Fail(XALP& lp, int code, std::string message) {
+  lp.ParameterBlock[0] = code;
+  m_lastMessage = std::move(message);
+  return 1;
+}
+
+short XASolverContext::Ok(XALP& lp) {
+  lp.ParameterBlock[0] = kXAOk;
+  return 0;
+}
+
+short XASolverContext::Command(XALP& lp, const XACommand& c) {
+  using K = XACommand::Kind;
+  switch (c.kind) {
+  case K::Visible:
+  case K::Markowitz:
+  case K::FeasDuals:
+    return Ok(lp);
+  case K::MaxCpu:
+    if (c.number != 1) {
+      return Fail(lp, kXABadCommand, "MaxCpu " + Fmt(c.number) + " rejected: a solve uses one thread");
+    }
+    return Ok(lp);
+  case K::Mute:
+    m_settings.mute = c.flag;
+    return Ok(lp);
+  case K::Maximize:
+    m_settings.maximize = c.flag;
+    return Ok(lp);
+  case K::Eliminate:
+    if (c.flag) return Fail(lp, kXABadCommand, "Eliminate rejected: presolve stays off so that duals are the model's");
+    return Ok(lp);
+  case K::Scale:
+    m_settings.scale = c.flag;
+    return Ok(lp);
+  case K::IterationLimit:
+    if (!(c.number >= 1 && c.number <= double(INT_MAX))) {
+      return Fail(lp, kXABadCommand, "Iteration limit " + Fmt(c.number) + " rejected: it must be at least 1");
+    }
+    m_settings.iterationLimit = int(c.number);
+    return Ok(lp);
+  case K::PrimalTolerance:
+  case K::DualTolerance:
+    if (!(c.number > 0 && c.number < 1)) {
+      return Fail(lp, kXABadCommand, "Tolerance " + Fmt(c.number) + " rejected: it must lie between 0 and 1");
+    }
+    (c.kind == K::PrimalTolerance ? m_settings.primalTolerance : m_settings.dualTolerance) = c.number;
+    return Ok(lp);
+  case K::Listing: {
+    std::error_code ec;
+    if (c.folder.empty() || !std::filesystem::is_directory(c.folder, ec)) {
+      return Fail(lp, kXABadCommand, "Listing folder \"" + c.folder + "\" does not exist");
+    }
+    const std::string& b = c.baseName;
+    if (b.empty() || b == "." || b == ".." || b.find_first_of("/\\") != std::string::npos ||
+        b.find('\0') != std::string::npos) {
+      return Fail(lp, kXABadCommand, "Listing file name \"" + b + "\" rejected: it must be a plain file name");
+    }
+    m_settings.listing = true;
+    m_settings.listingFolder = c.folder;
+    m_settings.listingBase = b;
+    m_settings.mute = false;
+    return Ok(lp);
+  }
+  case K::ListingOff:
+    m_settings.listing = false;
+    m_settings.mute = true;
+    m_settings.debug = false;
+    return Ok(lp);
+  case K::Debug:
+    m_settings.debug = c.flag;
+    return Ok(lp);
+  }
+  return Fail(lp, kXABadCommand, "Unknown setting");
+}
+
+short XASolverContext::Open(XALP& lp, int itemCount, int rowLimit, int columnLimit, int nonZeroLimit) {
+  if (itemCount < 0 || itemCount > int(lp.CoeffList.size())) {
+    return Fail(lp, kXABadArgument,
+                "Item count " + std::to_string(itemCount) + " exceeds the item buffers");
+  }
+  if (m_modelOpen && m_clp && m_clpMatchesCur) {
+    // The solver holds (a prefix of) the open model: keep it so that the new
+    // model can start from its basis, or reuse it when the structure repeats.
+    const bool exact = m_dirtyRows.empty() && m_dirtyCols.empty() && m_dirtyElems.empty() &&
+                       m_loadedRows == int(m_cur.rowKeys.size()) &&
+                       m_loadedCols == int(m_cur.colKeys.size()) &&
+                       m_loadedElems == int(m_cur.elemRow.size());
+    m_prev = std::move(m_cur);
+    m_prev.rowKeys.resize(std::size_t(m_loadedRows));
+    m_prev.colKeys.resize(std::size_t(m_loadedCols));
+    m_prevValid = true;
+    m_prevExact = exact; // otherwise only the names serve (basis by name)
+  }
+  m_cur = XAModelData{};
+  m_cur.Reserve(rowLimit, columnLimit, nonZeroLimit);
+  m_modelOpen = true;
+  m_clpMatchesCur = false;
+  m_loadedRows = m_loadedCols = m_loadedElems = 0;
+  ClearDirty();
+  m_interiorNewElement = false;
+  m_solvedRows = m_solvedCols = 0;
+  m_lastRow = m_lastCol = -1;
+  if (itemCount > 0) return AddItems(lp, itemCount);
+  return Ok(lp);
+}
+
+void XASolverContext::ClearDirty() {
+  for (int r : m_dirtyRows) m_rowIsDirty[std::size_t(r)] = 0;
+  for (int c : m_dirtyCols) m_colIsDirty[std::size_t(c)] = 0;
+  for (int e : m_dirtyElems) m_elemIsDirty[std::size_t(e)] = 0;
+  m_dirtyRows.clear();
+  m_dirtyCols.clear();
+  m_dirtyElems.clear();
+  m_interiorNewElement = false;
+}
+
+void XASolverContext::MarkRowDirty(int r) {
+  if (r >= m_loadedRows || !m_clpMatchesCur) return;
+  if (m_rowIsDirty.size() <= std::size_t(r)) m_rowIsDirty.resize(std::size_t(r) + 1, 0);
+  if (!m_rowIsDirty[std::size_t(r)]) {
+    m_rowIsDirty[std::size_t(r)] = 1;
+    m_dirtyRows.push_back(r);
+  }
+}
+
+void XASolverContext::MarkColDirty(int c) {
+  if (c >= m_loadedCols || !m_clpMatchesCur) return;
+  if (m_colIsDirty.size() <= std::size_t(c)) m_colIsDirty.resize(std::size_t(c) + 1, 0);
+  if (!m_colIsDirty[std::size_t(c)]) {
+    m_colIsDirty[std::size_t(c)] = 1;
+    m_dirtyCols.push_back(c);
+  }
+}
+
+short XASolverContext::AddItems(XALP& lp, int itemCount) {
+  if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
+  if (itemCount < 0 || std::size_t(itemCount) > lp.CoeffList.size() ||
+      std::size_t(itemCount) * kXANameWidth > lp.RowNameList.size() ||
+      std::size_t(itemCount) * kXANameWidth > lp.ColNameList.size()) {
+    return Fail(lp, kXABadArgument,
+                "Item count " + std::to_string(itemCount) + " exceeds the item buffers");
+  }
+  const char* rows = lp.RowNameList.data();
+  const char* cols = lp.ColNameList.data();
+  const double* vals = lp.CoeffList.data();
+
+  // Check every item first, so that a bad one leaves the model as it was.
+  for (int k = 0; k < itemCount; ++k) {
+    const std::string_view r = SlotText(rows + std::size_t(k) * kXANameWidth);
+    const std::string_view c = SlotText(cols + std::size_t(k) * kXANameWidth);
+    const double v = vals[k];
+    if (r.empty() || c.empty()) return Fail(lp, kXABadName, ItemText(k, r, c) + ": empty name");
+    const ReservedKind rr = Reserved(r);
+    const ReservedKind rc = Reserved(c);
+    if (rr != ReservedKind::None && rc != ReservedKind::None) {
+      return Fail(lp, kXABadName, ItemText(k, r, c) + ": both names are reserved");
+    }
+    if (rc == ReservedKind::Obj) {
+      return Fail(lp, kXABadName, ItemText(k, r, c) + ": \"OBJ\" is not a column");
+    }
+    if (std::isnan(v)) return Fail(lp, kXABadValue, ItemText(k, r, c) + ": value is not a number");
+    const bool isBound = rc != ReservedKind::None || rr == ReservedKind::Min || rr == ReservedKind::Max ||
+                         rr == ReservedKind::Fix;
+    if (!isBound && !(std::fabs(v) < kInfinite)) {
+      return Fail(lp, kXABadValue, ItemText(k, r, c) + ": value " + Fmt(v) + " is not finite");
+    }
+  }
+
+  auto findOrAddRow = [&](std::string_view name) {
+    const XANameKey key = XANameKey::FromText(name);
+    if (m_lastRow >= 0 && key == m_lastRowKey) return m_lastRow;
+    auto [it, added] = m_cur.rowIndex.try_emplace(key, int(m_cur.rowKeys.size()));
+    if (added) {
+      m_cur.rowKeys.push_back(key);
+      m_cur.rowLower.push_back(-COIN_DBL_MAX);
+      m_cur.rowUpper.push_back(COIN_DBL_MAX);
+    }
+    m_lastRowKey = key;
+    m_lastRow = it->second;
+    return it->second;
+  };
+  auto findOrAddCol = [&](std::string_view name) {
+    const XANameKey key = XANameKey::FromText(name);
+    if (m_lastCol >= 0 && key == m_lastColKey) return m_lastCol;
+    auto [it, added] = m_cur.colIndex.try_emplace(key, int(m_cur.colKeys.size()));
+    if (added) {
+      m_cur.colKeys.push_back(key);
+      m_cur.colLower.push_back(0.0);
+      m_cur.colUpper.push_back(COIN_DBL_MAX);
+      m_cur.colCost.push_back(0.0);
+      m_cur.colFixedByItem.push_back(0);
+    }
+    m_lastColKey = key;
+    m_lastCol = it->second;
+    return it->second;
+  };
+
+  for (int k = 0; k < itemCount; ++k) {
+    const std::string_view r = SlotText(rows + std::size_t(k) * kXANameWidth);
+    const std::string_view c = SlotText(cols + std::size_t(k) * kXANameWidth);
+    const double v = vals[k];
+    const ReservedKind rr = Reserved(r);
+    if (rr != ReservedKind::None) {
+      const int j = findOrAddCol(c);
+      const std::size_t J = std::size_t(j);
+      switch (rr) {
+      case ReservedKind::Min:
+        m_cur.colLower[J] = ToBound(v);
+        m_cur.colFixedByItem[J] = 0;
+        break;
+      case ReservedKind::Max:
+        m_cur.colUpper[J] = ToBound(v);
+        m_cur.colFixedByItem[J] = 0;
+        break;
+      case ReservedKind::Fix:
+        m_cur.colLower[J] = m_cur.colUpper[J] = ToBound(v);
+        m_cur.colFixedByItem[J] = 1;
+        break;
+      default:
+        m_cur.colCost[J] = v;
+        break;
+      }
+      MarkColDirty(j);
+      continue;
+    }
+    const ReservedKind rc = Reserved(c);
+    if (rc != ReservedKind::None) {
+      const int i = findOrAddRow(r);
+      const std::size_t I = std::size_t(i);
+      if (rc == ReservedKind::Min) {
+        m_cur.rowLower[I] = ToBound(v);
+      } else if (rc == ReservedKind::Max) {
+        m_cur.rowUpper[I] = ToBound(v);
+      } else {
+        m_cur.rowLower[I] = m_cur.rowUpper[I] = ToBound(v);
+      }
+      MarkRowDirty(i);
+      continue;
+    }
+    const int i = findOrAddRow(r);
+    const int j = findOrAddCol(c);
+    auto [it, added] = m_cur.elemIndex.try_emplace(ElemKey(i, j), int(m_cur.elemRow.size()));
+    if (added) {
+      m_cur.elemRow.push_back(i);
+      m_cur.elemCol.push_back(j);
+      m_cur.elemValue.push_back(v);
+      if (m_clpMatchesCur && i < m_loadedRows && j < m_loadedCols) m_interiorNewElement = true;
+    } else {
+      const int e = it->second;
+      if (m_cur.elemValue[std::size_t(e)] != v) {
+        m_cur.elemValue[std::size_t(e)] = v;
+        if (m_clpMatchesCur && e < m_loadedElems) {
+          if (m_elemIsDirty.size() <= std::size_t(e)) m_elemIsDirty.resize(std::size_t(e) + 1, 0);
+          if (!m_elemIsDirty[std::size_t(e)]) {
+            m_elemIsDirty[std::size_t(e)] = 1;
+            m_dirtyElems.push_back(e);
+          }
+        }
+      }
+    }
+  }
+  return Ok(lp);
+}
+
+short XASolverContext::CheckModel(XALP& lp) {
+  if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
+  return Ok(lp);
+}
+
+XAModelSize XASolverContext::ModelSize() const {
+  XAModelSize s;
+  if (!m_modelOpen) return s;
+  s.rows = int(m_cur.rowKeys.size());
+  s.columns = int(m_cur.colKeys.size());
+  s.nonZeros = (long long)m_cur.elemRow.size();
+  return s;
+}
+
+// ---------------------------------------------------------------- loading
+
+void XASolverContext::BuildClp(bool carryByName) {
+  const int m = int(m_cur.rowKeys.size());
+  const int n = int(m_cur.colKeys.size());
+
+  // Column-wise matrix without explicit zeros.
+  std::vector<CoinBigIndex> start(std::size_t(n) + 1, 0);
+  for (std::size_t e = 0; e < m_cur.elemRow.size(); ++e) {
+    if (m_cur.elemValue[e] != 0.0) ++start[std::size_t(m_cur.elemCol[e]) + 1];
+  }
+  for (int j = 0; j < n; ++j) start[std::size_t(j) + 1] += start[std::size_t(j)];
+  std::vector<int> index(static_cast<std::size_t>(start[std::size_t(n)]));
+  std::vector<double> value(index.size());
+  {
+    std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
+    for (std::size_t e = 0; e < m_cur.elemRow.size(); ++e) {
+      if (m_cur.elemValue[e] == 0.0) continue;
+      const CoinBigIndex p = fill[std::size_t(m_cur.elemCol[e])]++;
+      index[std::size_t(p)] = m_cur.elemRow[e];
+      value[std::size_t(p)] = m_cur.elemValue[e];
+    }
+  }
+
+  auto clp = std::make_unique<ClpSimplex>();
+  clp->setLogLevel(0);
+  clp->loadProblem(n, m, start.data(), index.data(), value.data(), m_cur.colLower.data(),
+                   m_cur.colUpper.data(), m_cur.colCost.data(), m_cur.rowLower.data(),
+                   m_cur.rowUpper.data());
+
+  bool carried = false;
+  if (m_clp && m_hasBasis) {
+    // Start from the basis the solver holds: by name for a new model, by
+    // position when the same model was rebuilt.
+    const ClpSimplex& old = *m_clp;
+    const int oldRows = old.numberRows();
+    const int oldCols = old.numberColumns();
+    clp->createStatus();
+    for (int i = 0; i < m; ++i) {
+      int o = i;
+      if (carryByName) {
+        o = m_prev.FindRow(m_cur.rowKeys[std::size_t(i)]);
+        if (o >= int(m_prev.rowKeys.size())) o = -1;
+      }
+      clp->setRowStatus(i, (o >= 0 && o < oldRows) ? old.getRowStatus(o) : ClpSimplex::basic);
+    }
+    for (int j = 0; j < n; ++j) {
+      int o = j;
+      if (carryByName) {
+        o = m_prev.FindColumn(m_cur.colKeys[std::size_t(j)]);
+        if (o >= int(m_prev.colKeys.size())) o = -1;
+      }
+      clp->setColumnStatus(j, (o >= 0 && o < oldCols)
+                                  ? old.getColumnStatus(o)
+                                  : NonbasicStatusFor(clp->columnLower()[j], clp->columnUpper()[j]));
+    }
+    carried = true;
+  }
+  m_clp = std::move(clp);
+  m_settingsApplied = false;
+  m_hasBasis = carried;
+  m_keepFactorization = false;
+}
+
+void XASolverContext::ApplyIncremental() {
+  ClpSimplex& clp = *m_clp;
+  const int m = int(m_cur.rowKeys.size());
+  const int n = int(m_cur.colKeys.size());
+  const int oldRows = m_loadedRows;
+  const int oldCols = m_loadedCols;
+  bool matrixChanged = false;
+
+  for (int i : m_dirtyRows) clp.setRowBounds(i, m_cur.rowLower[std::size_t(i)], m_cur.rowUpper[std::size_t(i)]);
+  for (int j : m_dirtyCols) {
+    clp.setColumnBounds(j, m_cur.colLower[std::size_t(j)], m_cur.colUpper[std::size_t(j)]);
+    clp.setObjectiveCoefficient(j, m_cur.colCost[std::size_t(j)]);
+  }
+  for (int e : m_dirtyElems) {
+    clp.modifyCoefficient(m_cur.elemRow[std::size_t(e)], m_cur.elemCol[std::size_t(e)],
+                          m_cur.elemValue[std::size_t(e)], false);
+    matrixChanged = true;
+  }
+
+  const int firstNew = m_loadedElems;
+  const int elemCount = int(m_cur.elemRow.size());
+  if (m > oldRows) {
+    // New rows with their elements in columns the solver already holds.
+    const int k = m - oldRows;
+    std::vector<CoinBigIndex> start(std::size_t(k) + 1, 0);
+    for (int e = firstNew; e < elemCount; ++e) {
+      const int i = m_cur.elemRow[std::size_t(e)];
+      if (i >= oldRows && m_cur.elemCol[std::size_t(e)] < oldCols && m_cur.elemValue[std::size_t(e)] != 0.0) {
+        ++start[std::size_t(i - oldRows) + 1];
+      }
+    }
+    for (int r = 0; r < k; ++r) start[std::size_t(r) + 1] += start[std::size_t(r)];
+    std::vector<int> col(static_cast<std::size_t>(start[std::size_t(k)]));
+    std::vector<double> val(col.size());
+    std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
+    for (int e = firstNew; e < elemCount; ++e) {
+      const int i = m_cur.elemRow[std::size_t(e)];
+      if (i >= oldRows && m_cur.elemCol[std::size_t(e)] < oldCols && m_cur.elemValue[std::size_t(e)] != 0.0) {
+        const CoinBigIndex p = fill[std::size_t(i - oldRows)]++;
+        col[std::size_t(p)] = m_cur.elemCol[std::size_t(e)];
+        val[std::size_t(p)] = m_cur.elemValue[std::size_t(e)];
+      }
+    }
+    clp.addRows(k, m_cur.rowLower.data() + oldRows, m_cur.rowUpper.data() + oldRows, start.data(),
+                col.data(), val.data());
+    for (int i = oldRows; i < m; ++i) clp.setRowStatus(i, ClpSimplex::basic);
+    matrixChanged = true;
+  }
+  if (n > oldCols) {
+    const int k = n - oldCols;
+    std::vector<CoinBigIndex> start(std::size_t(k) + 1, 0);
+    for (int e = firstNew; e < elemCount; ++e) {
+      const int j = m_cur.elemCol[std::size_t(e)];
+      if (j >= oldCols && m_cur.elemValue[std::size_t(e)] != 0.0) ++start[std::size_t(j - oldCols) + 1];
+    }
+    for (int c = 0; c < k; ++c) start[std::size_t(c) + 1] += start[std::size_t(c)];
+    std::vector<int> row(static_cast<std::size_t>(start[std::size_t(k)]));
+    std::vector<double> val(row.size());
+    std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
+    for (int e = firstNew; e < elemCount; ++e) {
+      const int j = m_cur.elemCol[std::size_t(e)];
+      if (j >= oldCols && m_cur.elemValue[std::size_t(e)] != 0.0) {
+        const CoinBigIndex p = fill[std::size_t(j - oldCols)]++;
+        row[std::size_t(p)] = m_cur.elemRow[std::size_t(e)];
+        val[std::size_t(p)] = m_cur.elemValue[std::size_t(e)];
+      }
+    }
+    clp.addColumns(k, m_cur.colLower.data() + oldCols, m_cur.colUpper.data() + oldCols,
+                   m_cur.colCost.data() + oldCols, start.data(), row.data(), val.data());
+    for (int j = oldCols; j < n; ++j) {
+      clp.setColumnStatus(j, NonbasicStatusFor(m_cur.colLower[std::size_t(j)], m_cur.colUpper[std::size_t(j)]));
+    }
+    matrixChanged = true;
+  }
+  if (matrixChanged) {
+    clp.setWhatsChanged(0);
+    m_keepFactorization = false;
+  }
+}
+
+void XASolverContext::Sync() {
+  if (!m_clp || !m_clpMatchesCur) {
+    if (m_clp && m_prevValid && m_prevExact && m_cur.SameStructure(m_prev)) {
+      // Same rows, columns and elements as the model the solver holds: change
+      // bounds, costs and coefficients in place.
+      ClpSimplex& clp = *m_clp;
+      const std::size_t m = m_cur.rowKeys.size();
+      const std::size_t n = m_cur.colKeys.size();
+      for (std::size_t i = 0; i < m; ++i) {
+        if (m_cur.rowLower[i] != m_prev.rowLower[i] || m_cur.rowUpper[i] != m_prev.rowUpper[i]) {
+          clp.setRowBounds(int(i), m_cur.rowLower[i], m_cur.rowUpper[i]);
+        }
+      }
+      for (std::size_t j = 0; j < n; ++j) {
+        if (m_cur.colLower[j] != m_prev.colLower[j] || m_cur.colUpper[j] != m_prev.colUpper[j]) {
+          clp.setColumnBounds(int(j), m_cur.colLower[j], m_cur.colUpper[j]);
+        }
+        if (m_cur.colCost[j] != m_prev.colCost[j]) clp.setObjectiveCoefficient(int(j), m_cur.colCost[j]);
+      }
+      std::vector<std::size_t> changed;
+      for (std::size_t e = 0; e < m_cur.elemValue.size(); ++e) {
+        if (m_cur.elemValue[e] != m_prev.elemValue[e]) changed.push_back(e);
+      }
+      if (changed.size() > std::max<std::size_t>(200, m_cur.elemValue.size() / 10)) {
+        BuildClp(false); // many coefficients changed: rebuild, basis by position
+      } else if (!changed.empty()) {
+        for (std::size_t e : changed) {
+          clp.modifyCoefficient(m_cur.elemRow[e], m_cur.elemCol[e], m_cur.elemValue[e], false);
+        }
+        clp.setWhatsChanged(0);
+        m_keepFactorization = false;
+      }
+    } else {
+      BuildClp(m_prevValid);
+    }
+    m_prev = XAModelData{};
+    m_prevValid = false;
+    m_prevExact = false;
+  } else if (m_interiorNewElement) {
+    BuildClp(false); // a new element inside the loaded block: rebuild, keep the basis by position
+  } else {
+    ApplyIncremental();
+  }
+  m_clpMatchesCur = true;
+  m_loadedRows = int(m_cur.rowKeys.size());
+  m_loadedCols = int(m_cur.colKeys.size());
+  m_loadedElems = int(m_cur.elemRow.size());
+  ClearDirty();
+}
+
+void XASolverContext::ApplySettings() {
+  ClpSimplex& clp = *m_clp;
+  const XASettings& s = m_settings;
+  const bool first = !m_settingsApplied;
+  const double direction = s.maximize ? -1.0 : 1.0;
+  if (first || clp.optimizationDirection() != direction) {
+    if (clp.optimizationDirection() != direction) {
+      clp.setWhatsChanged(0);
+      m_keepFactorization = false;
+    }
+    clp.setOptimizationDirection(direction);
+  }
+  const int scaling = s.scale ? 3 : 0;
+  if (clp.scalingFlag() != scaling) {
+    clp.scaling(scaling);
+    clp.setWhatsChanged(0);
+    m_keepFactorization = false;
+  }
+  if (first || clp.primalTolerance() != s.primalTolerance) clp.setPrimalTolerance(s.primalTolerance);
+  if (first || clp.dualTolerance() != s.dualTolerance) clp.setDualTolerance(s.dualTolerance);
+  clp.setMaximumIterations(s.iterationLimit > 0 ? s.iterationLimit : INT_MAX);
+  clp.setLogLevel((s.mute && !s.debug && !s.listing) ? 0 : 1);
+  m_appliedSettings = s;
+  m_settingsApplied = true;
+}
+
+// ---------------------------------------------------------------- solving
+
+short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus) {
+  if (!modelStatus || !solutionStatus) return Fail(lp, kXABadArgument, "XASOLV needs both status outputs");
+  *modelStatus = 0;
+  *solutionStatus = 0;
+  if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
+  ++m_solveNumber;
+  m_solvedRows = m_solvedCols = 0;
+  try {
+    Sync();
+    ApplySettings();
+    ClpSimplex& clp = *m_clp;
+    std::FILE* listingLog = nullptr;
+    if (m_settings.listing) {
+      WriteListing(m_solveNumber);
+      listingLog = OpenListingLog(m_solveNumber);
+      if (listingLog) clp.messageHandler()->setFilePointer(listingLog);
+    }
+    struct LogRestore {
+      ClpSimplex& clp;
+      std::FILE*& f;
+      ~LogRestore() { // on an exception: give the solver its console back, close the file
+        if (!f) return;
+        clp.messageHandler()->setFilePointer(stdout);
+        if (std::fclose(f) != 0) LogWarning("LP listing log could not be closed");
+      }
+    } restore{clp, listingLog};
+    clp.setNumberIterations(0);
+    if (!m_hasBasis) {
+      clp.dual(0, 1);
+    } else if (m_keepFactorization) {
+      clp.dual(0, 1 | 2);
+    } else {
+      clp.dual(0, 1);
+    }
+    if (clp.status() == 4 || clp.status() == 5) {
+      // Numerical trouble from the kept basis: once more from the slack basis.
+      LogWarning("LP solve stopped with solver status " + std::to_string(clp.status()) +
+                 "; solving again from the slack basis");
+      clp.allSlackBasis(true);
+      clp.setWhatsChanged(0);
+      clp.setNumberIterations(0);
+      clp.dual(0, 1);
+    }
+    m_lastIterations = clp.numberIterations();
+    m_hasBasis = true;
+    m_keepFactorization = true;
+    switch (clp.status()) {
+    case 0:
+      *modelStatus = kXAModelOptimal;
+      *solutionStatus = kXASolutionNormal;
+      break;
+    case 1:
+      *modelStatus = kXAModelInfeasible;
+      *solutionStatus = kXASolutionNormal;
+      break;
+    case 2:
+      *modelStatus = kXAModelUnbounded;
+      *solutionStatus = kXASolutionNormal;
+      break;
+    case 3:
+      *modelStatus = kXAModelIntermediateNonOptimal;
+      *solutionStatus = kXASolutionIterationLimit;
+      break;
+    default:
+      *modelStatus = kXAModelIntermediateNonOptimal;
+      *solutionStatus = kXASolutionAbnormal;
+      m_keepFactorization = false;
+      break;
+    }
+    m_solvedRows = int(m_cur.rowKeys.size());
+    m_solvedCols = int(m_cur.colKeys.size());
+    if (listingLog) {
+      WriteSolutionListing(listingLog, m_solveNumber, *modelStatus, *solutionStatus);
+      clp.messageHandler()->setFilePointer(stdout);
+      const bool closed = std::fclose(listingLog) == 0;
+      listingLog = nullptr;
+      if (!closed) LogWarning("LP listing log " + std::to_string(m_solveNumber) + " could not be written");
+    }
+  } catch (const CoinError& e) {
+    m_clp.reset();
+    m_clpMatchesCur = false;
+    m_hasBasis = false;
+    m_prevValid = false;
+    return Fail(lp, kXASolverFailed, "Solver failed in " + e.className() + "::" + e.methodName() + ": " +
+                                         e.message());
+  } catch (const std::bad_alloc&) {
+    m_clp.reset();
+    m_clpMatchesCur = false;
+    m_hasBasis = false;
+    m_prevValid = false;
+    return Fail(lp, kXASolverFailed, "Solver ran out of memory");
+  }
+  return Ok(lp);
+}
+
+std::string XASolverContext::ListingPath(int number) const {
+  return (std::filesystem::path(m_settings.listingFolder) / (m_settings.listingBase + std::to_string(number)))
+      .string();
+}
+
+void XASolverContext::WriteListing(int number) {
+  ClpSimplex& clp = *m_clp;
+  const std::string path = ListingPath(number);
+  std::vector<std::string> rowNames, colNames;
+  rowNames.reserve(m_cur.rowKeys.size());
+  colNames.reserve(m_cur.colKeys.size());
+  for (const auto& k : m_cur.rowKeys) rowNames.push_back(k.Text());
+  for (const auto& k : m_cur.colKeys) colNames.push_back(k.Text());
+  clp.copyNames(rowNames, colNames);
+  if (clp.writeMps(path.c_str(), 0, 2, 0.0) != 0) {
+    LogWarning("LP listing file \"" + path + "\" could not be written");
+  }
+}
+
+std::FILE* XASolverContext::OpenListingLog(int number) const {
+  const std::string path = ListingPath(number) + ".log";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) LogWarning("LP listing file \"" + path + "\" could not be written");
+  return f;
+}
+
+void XASolverContext::WriteSolutionListing(std::FILE* f, int number, short modelStatus, short solutionStatus) {
+  ClpSimplex& clp = *m_clp;
+  std::fprintf(f, "\nSolve %d: model status %d, solution status %d, solver status %d, iterations %d\n",
+               number, modelStatus, solutionStatus, clp.status(), clp.numberIterations());
+  std::fprintf(f, "Objective %.9g (%s)\n", clp.objectiveValue(), m_settings.maximize ? "maximised" : "minimised");
+  std::fprintf(f, "\nColumns: name, value, reduced cost, lower, upper, cost\n");
+  const double* x = clp.primalColumnSolution();
+  const double* dj = clp.dualColumnSolution();
+  for (std::size_t j = 0; j < m_cur.colKeys.size(); ++j) {
+    std::fprintf(f, "%-10s %.9g %.9g %.9g %.9g %.9g\n", m_cur.colKeys[j].Text().c_str(), x[j], dj[j],
+                 FromBound(m_cur.colLower[j]), FromBound(m_cur.colUpper[j]), m_cur.colCost[j]);
+  }
+  std::fprintf(f, "\nRows: name, activity, dual, lower, upper\n");
+  const double* ax = clp.primalRowSolution();
+  const double* y = clp.dualRowSolution();
+  for (std::size_t i = 0; i < m_cur.rowKeys.size(); ++i) {
+    std::fprintf(f, "%-10s %.9g %.9g %.9g %.9g\n", m_cur.rowKeys[i].Text().c_str(), ax[i], y[i],
+                 FromBound(m_cur.rowLower[i]), FromBound(m_cur.rowUpper[i]));
+  }
+}
+
+// ---------------------------------------------------------------- reading
+
+short XASolverContext::Activity(XALP& lp, std::string_view name, double* value) {
+  if (!value) return Fail(lp, kXABadArgument, "XAACTC needs an output");
+  if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
+  const XANameKey key = XANameKey::FromText(name);
+  if (name == "OBJ") {
+    if (!m_clp || m_solvedRows + m_solvedCols == 0) return Fail(lp, kXANoSolution, "The model has not been solved");
+    *value = m_clp->objectiveValue();
+    return Ok(lp);
+  }
+  if (const int j = m_cur.FindColumn(key); j >= 0) {
+    if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(name) + "\" has not been solved");
+    *value = m_clp->primalColumnSolution()[j];
+    return Ok(lp);
+  }
+  if (const int i = m_cur.FindRow(key); i >= 0) {
+    if (i >= m_solvedRows) return Fail(lp, kXANoSolution, "Row \"" + std::string(name) + "\" has not been solved");
+    *value = m_clp->primalRowSolution()[i];
+    return Ok(lp);
+  }
+  return Fail(lp, kXAUnknownName, "The model has no row or column \"" + std::string(name) + "\"");
+}
+
+short XASolverContext::Dual(XALP& lp, std::string_view name, double* value) {
+  if (!value) return Fail(lp, kXABadArgument, "XADUALC needs an output");
+  if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
+  const XANameKey key = XANameKey::FromText(name);
+  // CLP reports duals and reduced costs in the model's own sense.
+  if (const int i = m_cur.FindRow(key); i >= 0) {
+    if (i >= m_solvedRows) return Fail(lp, kXANoSolution, "Row \"" + std::string(name) + "\" has not been solved");
+    *value = m_clp->dualRowSolution()[i];
+    return Ok(lp);
+  }
+  if (const int j = m_cur.FindColumn(key); j >= 0) {
+    if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(name) + "\" has not been solved");
+    *value = m_clp->dualColumnSolution()[j];
+    return Ok(lp);
+  }
+  return Fail(lp, kXAUnknownName, "The model has no row or column \"" + std::string(name) + "\"");
+}
+
+short XASolverContext::Variable(XALP& lp, std::string_view column, XAVarResult* result) {
+  if (!result) return Fail(lp, kXABadArgument, "XAVAR needs an output");
+  if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
+  const int j = m_cur.FindColumn(XANameKey::FromText(column));
+  if (j < 0) return Fail(lp, kXAUnknownName, "The model has no column \"" + std::string(column) + "\"");
+  if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(column) + "\" has not been solved");
+  const std::size_t J = std::size_t(j);
+  XAVarResult r;
+  r.value = m_clp->primalColumnSolution()[j];
+  r.reducedCost = m_clp->dualColumnSolution()[j];
+  r.cost = m_cur.colCost[J];
+  r.lower = FromBound(m_cur.colLower[J]);
+  r.upper = FromBound(m_cur.colUpper[J]);
+  r.index = j;
+  switch (m_clp->getColumnStatus(j)) {
+  case ClpSimplex::basic:
+    r.status |= kXAVarBasic;
+    break;
+  case ClpSimplex::atUpperBound:
+    r.status |= kXAVarAtUpper;
+    break;
+  case ClpSimplex::atLowerBound:
+    r.status |= kXAVarAtLower;
+    break;
+  case ClpSimplex::isFixed:
+    r.status |= kXAVarAtLower;
+    break;
+  default:
+    break;
+  }
+  if (m_cur.colLower[J] == m_cur.colUpper[J]) r.status |= kXAVarFixed;
+  if (m_cur.colFixedByItem[J]) r.status |= kXAVarFixedByItem;
+  *result = r;
+  return Ok(lp);
+}

@@ -1,0 +1,136 @@
+// The solver state behind one XALP context: the model as the items describe it
+// (names, bounds, costs, elements) and the CLP model it is loaded into. Only the
+// lp folder's sources include this header.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/lp/XA.h"
+
+class ClpSimplex;
+
+// A name of up to 10 characters as two words, zero-padded.
+struct XANameKey {
+  std::uint64_t lo = 0;
+  std::uint16_t hi = 0;
+  bool operator==(const XANameKey&) const = default;
+
+  static XANameKey FromText(std::string_view text);
+  std::string Text() const;
+};
+
+struct XANameKeyHash {
+  std::size_t operator()(const XANameKey& k) const noexcept {
+    std::uint64_t h = k.lo * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) ^ (std::uint64_t(k.hi) * 0xBF58476D1CE4E5B9ull);
+    return std::size_t(h ^ (h >> 32));
+  }
+};
+
+// The model as sent: rows and columns in order of first appearance, elements
+// in order of first appearance. Infinite bounds are held as +-COIN_DBL_MAX.
+struct XAModelData {
+  std::vector<XANameKey> rowKeys;
+  std::vector<double> rowLower, rowUpper;
+  std::vector<XANameKey> colKeys;
+  std::vector<double> colLower, colUpper, colCost;
+  std::vector<std::uint8_t> colFixedByItem;
+  std::unordered_map<XANameKey, int, XANameKeyHash> rowIndex, colIndex;
+
+  std::vector<int> elemRow, elemCol;
+  std::vector<double> elemValue;
+  std::unordered_map<std::uint64_t, int> elemIndex;
+
+  void Reserve(int rows, int columns, long long nonZeros);
+  int FindRow(const XANameKey& key) const;
+  int FindColumn(const XANameKey& key) const;
+  bool SameStructure(const XAModelData& other) const;
+};
+
+struct XASettings {
+  bool maximize = false;
+  bool mute = true;
+  bool scale = true;
+  bool debug = false;
+  int iterationLimit = 0; // 0: no limit
+  double primalTolerance = 1e-7;
+  double dualTolerance = 1e-7;
+  bool listing = false;
+  std::string listingFolder;
+  std::string listingBase;
+};
+
+class XASolverContext {
+public:
+  XASolverContext();
+  ~XASolverContext();
+
+  // Sets the code and text of the last call (kXAOk clears the text).
+  short Fail(XALP& lp, int code, std::string message);
+  short Ok(XALP& lp);
+
+  short Command(XALP& lp, const XACommand& command);
+  short Open(XALP& lp, int itemCount, int rowLimit, int columnLimit, int nonZeroLimit);
+  short AddItems(XALP& lp, int itemCount);
+  short CheckModel(XALP& lp);
+  short Solve(XALP& lp, short* modelStatus, short* solutionStatus);
+  short Activity(XALP& lp, std::string_view name, double* value);
+  short Dual(XALP& lp, std::string_view name, double* value);
+  short Variable(XALP& lp, std::string_view column, XAVarResult* result);
+
+  const std::string& LastMessage() const { return m_lastMessage; }
+  XAModelSize ModelSize() const;
+  int LastIterations() const { return m_lastIterations; }
+
+private:
+  // Loads the current model into CLP: in place when it extends or changes the
+  // loaded one, by a rebuild (keeping the basis) when its structure changed.
+  void Sync();
+  void BuildClp(bool carryByName);
+  void ApplyIncremental();
+  void ApplySettings();
+  std::string ListingPath(int number) const;
+  void WriteListing(int number); // the model as MPS, before the solve
+  std::FILE* OpenListingLog(int number) const;
+  void WriteSolutionListing(std::FILE* f, int number, short modelStatus, short solutionStatus);
+  void ClearDirty();
+  void MarkRowDirty(int r);
+  void MarkColDirty(int c);
+
+  std::unique_ptr<ClpSimplex> m_clp;
+  XASettings m_settings;
+  XASettings m_appliedSettings;
+  bool m_settingsApplied = false;
+
+  bool m_modelOpen = false;
+  XAModelData m_cur;  // the open model
+  XAModelData m_prev; // the model m_clp holds when a new one was opened (m_prevValid)
+  bool m_prevValid = false;
+  bool m_prevExact = false; // m_prev is exactly what the solver holds
+
+  // How much of m_cur the CLP model holds (when m_clpMatchesCur).
+  bool m_clpMatchesCur = false;
+  int m_loadedRows = 0, m_loadedCols = 0, m_loadedElems = 0;
+  std::vector<int> m_dirtyRows, m_dirtyCols, m_dirtyElems;
+  std::vector<std::uint8_t> m_rowIsDirty, m_colIsDirty, m_elemIsDirty;
+  bool m_interiorNewElement = false;
+
+  // Rows and columns of m_cur that the last solve covers.
+  int m_solvedRows = 0, m_solvedCols = 0;
+  bool m_hasBasis = false;
+  bool m_keepFactorization = false;
+
+  // Last looked-up names (items often repeat a row or column).
+  XANameKey m_lastRowKey, m_lastColKey;
+  int m_lastRow = -1, m_lastCol = -1;
+
+  int m_solveNumber = 0;
+  int m_lastIterations = 0;
+  std::string m_lastMessage;
+};

@@ -1,0 +1,61 @@
+// tqschema: creates the template databases and prints a canonical text of any
+// database. Used by the tests and by the build, which places the templates in
+// the install folder.
+//
+//   tqschema create-case <folder>     writes "TQ Case Template.mdb" and Shape_None.dat
+//   tqschema create-system <file>     writes a system database ("TQ System.mdb")
+//   tqschema create-project <file>    writes a project database ("TQ Project.mdb")
+//   tqschema dump <database>          prints tables, columns and sorted rows
+//   tqschema upgrade <database>       brings a case database to the current layout
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "app/schema/DatabaseDump.h"
+#include "app/schema/TemplateDatabases.h"
+#include "app/schema/UpdateCaseDatabase.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: tqschema create-case <folder> | create-system <file> | create-project <file> | dump <database> | upgrade <database>\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    const std::string command = argv[1];
+    const std::string target = argv[2];
+    try {
+        if (command == "create-case") {
+            tq::schema::CreateCaseDatabase(target);
+        } else if (command == "create-system") {
+            tq::schema::CreateSystemDatabase(target);
+        } else if (command == "create-project") {
+            tq::schema::CreateProjectDatabase(target);
+        } else if (command == "dump") {
+            std::cout << tq::schema::DumpDatabase(target);
+            std::cout.flush();
+            if (!std::cout) {
+                std::cerr << "tqschema: cannot write the dump\n";
+                return 1;
+            }
+        } else if (command == "upgrade") {
+            const auto result = tq::schema::UpgradeCaseFile(target, 2, true);
+            for (const auto& message : result.messages) std::cerr << message << "\n";
+            if (result.outcome != tq::schema::UpgradeOutcome::Completed) {
+                std::cerr << "tqschema: " << tq::schema::UpgradeOutcomeText(result.outcome) << "\n";
+                return 1;
+            }
+        } else {
+            return Usage();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "tqschema: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

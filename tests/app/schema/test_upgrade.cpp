@@ -1,0 +1,344 @@
+// The case upgrade: version rows, the question, group selection, failure
+// handling of steps, and what the every-open steps do to a case.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/shell/Prompt.h"
+#include "app/schema/CaseSchema.h"
+#include "app/schema/DatabaseDump.h"
+#include "app/schema/TemplateDatabases.h"
+#include "app/schema/UpdateCaseDatabase.h"
+#include "common/db/Catalog.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::schema {
+namespace {
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class UpgradeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / "tq_upgrade_test" / (std::string(info->test_suite_name()) + "_" + info->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "Case");
+        caseFolder = folder / "Case";
+        CreateCaseDatabase(caseFolder.string());
+        db = db::Connection((caseFolder / kCaseDatabaseName).string(), db::OpenMode::ReadWrite);
+        host.prompt = &prompt;
+        host.caseFolder = caseFolder.string();
+        host.currentUser = "tester";
+        host.showStatus = [this](bool v) { statusVisible = v; };
+        host.setStatusText = [this](const std::string& t) { statusText = t; };
+        host.openInNotepad = [this](const std::string& p) { opened.push_back(p); };
+    }
+    void TearDown() override {
+        db.Close();
+        fs::remove_all(folder);
+    }
+
+    UpgradeOutcome Open(int mode = 2) { return UpdateCaseDatabase(db, host, mode); }
+    std::string Dump() { return DumpDatabase(db); }
+    std::string Param(long id) {
+        auto v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?1", {id});
+        return v.IsNull() ? "<none>" : v.AsText();
+    }
+    void SetParam(long id, const std::string& value) {
+        if (db.Execute("UPDATE SimulationControl SET Value = ?1 WHERE ParameterID = ?2", {value, id}) == 0)
+            db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (?1, 'p', ?2)", {id, value});
+    }
+    long long Count(const std::string& sql, const db::Params& p = {}) { return db.Scalar(sql, p).AsInt64(); }
+
+    fs::path folder, caseFolder;
+    db::Connection db;
+    app::ScriptedPrompt prompt;
+    UpgradeHost host;
+    bool statusVisible = false;
+    std::string statusText;
+    std::vector<std::string> opened;
+};
+
+const char* kUpdateQuestion =
+    "The data of this case must be updated to run simulation. You may consider to create a back-up\r\n"
+    "case of the current one. Do you want to continue without backing up your current case?\r\n"
+    " *** Click 'Yes' to update the case immediately;\r\n"
+    " *** Click 'No'  to update the case later. ";
+
+TEST_F(UpgradeTest, FreshTemplateRunsOnlyTheEveryOpenGroupAndChangesNothing) {
+    const std::string before = Dump();
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    EXPECT_TRUE(prompt.Shown().empty());
+    EXPECT_EQ(Param(9999), "20160501");
+    EXPECT_EQ(Param(9998), "20160501");
+    EXPECT_FALSE(statusVisible);
+    EXPECT_EQ(statusText, "");
+    const std::string first = Dump();
+    EXPECT_EQ(before, first);
+    EXPECT_EQ(Open(1), UpgradeOutcome::Completed);
+    EXPECT_EQ(first, Dump());
+}
+
+TEST_F(UpgradeTest, VersionRowsDecideQuestionAndGroups) {
+    struct Case {
+        const char* v9999;
+        const char* v9998;
+        UpgradeOutcome outcome;
+        const char* after9999;
+        const char* after9998;
+    };
+    const Case cases[] = {
+        {"20141001", "20141001", UpgradeOutcome::Completed, "20160501", "20141001"},
+        {"20150101", "20141001", UpgradeOutcome::Completed, "20160501", "20150101"},
+        {"20170101", "20160501", UpgradeOutcome::Completed, "20160501", "20170101"},
+        {"20100608", "20090529", UpgradeOutcome::TooOld, "20100608", "20090529"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v9999);
+        SetParam(9999, c.v9999);
+        SetParam(9998, c.v9998);
+        prompt.ClearShown();
+        EXPECT_EQ(Open(), c.outcome);
+        EXPECT_EQ(Param(9999), c.after9999);
+        EXPECT_EQ(Param(9998), c.after9998);
+        for (const auto& m : prompt.Messages()) EXPECT_NE(m, kUpdateQuestion);
+    }
+    // The too-old refusal names the stamp and changed nothing.
+    ASSERT_FALSE(prompt.Messages().empty());
+    EXPECT_NE(prompt.Messages().back().find("20100608"), std::string::npos);
+}
+
+TEST_F(UpgradeTest, MissingVersionRowsAreCreatedAndTheQuestionAsked) {
+    db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (9998, 9999)");
+    prompt.QueueAnswer(app::MsgResult::No);
+    const std::string before = Dump();
+    EXPECT_EQ(Open(), UpgradeOutcome::Declined);
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].text, kUpdateQuestion);
+    EXPECT_EQ(prompt.Shown()[0].title, "Update Case");
+    EXPECT_EQ(prompt.Shown()[0].icon, app::MsgIcon::Critical);
+    EXPECT_EQ(prompt.Shown()[0].buttons, app::MsgButtons::YesNo);
+    EXPECT_EQ(Param(9999), "1");
+    EXPECT_EQ(Param(9998), "1");
+
+    // Yes: group 1 comes first, and this program refuses it without a change.
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    const std::string withRows = Dump();
+    EXPECT_EQ(Open(), UpgradeOutcome::TooOld);
+    EXPECT_EQ(withRows, Dump());
+    EXPECT_NE(before, withRows);
+}
+
+TEST_F(UpgradeTest, UnreadableVersionRows) {
+    SetParam(9999, "abc");
+    SetParam(9998, "x1");
+    EXPECT_EQ(Open(), UpgradeOutcome::VersionUnreadable);
+    auto msgs = prompt.Messages();
+    ASSERT_EQ(msgs.size(), 3u);
+    EXPECT_EQ(msgs[0].rfind("Error in recording previous version parameters. \r\n13 ", 0), 0u);
+    EXPECT_EQ(msgs[2], "Error Occured. Data is not updated. Please contact the support department.");
+}
+
+TEST_F(UpgradeTest, FailedStepRollsBackShowsItsErrorAndIsRetried) {
+    for (const char* t : {"DC_Bus", "DC_Branch", "DC_Converter", "DC_Shifter"}) db.Execute(std::string("DROP TABLE ") + t);
+    // A view where the step creates its last table makes the step fail late.
+    db.Execute("CREATE VIEW DC_Shifter AS SELECT 1 AS x");
+    SetParam(9999, "20150101");
+    SetParam(9998, "20141001");
+    const std::string before = Dump();
+    EXPECT_EQ(Open(), UpgradeOutcome::Failed);
+    EXPECT_EQ(before, Dump());
+    EXPECT_FALSE(db::TableExists(db, "DC_Bus"));
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error has been detected while updating your data. Please contact the "
+                                         "support department.\r\nErr: ", 0),
+              0u);
+    EXPECT_NE(prompt.Messages()[0].find("DC_Shifter"), std::string::npos);
+    EXPECT_EQ(statusText, "Error!");
+    EXPECT_TRUE(statusVisible);
+    EXPECT_EQ(Param(9999), "20150101");
+
+    db.Execute("DROP VIEW DC_Shifter");
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    EXPECT_TRUE(db::TableExists(db, "DC_Bus"));
+    EXPECT_TRUE(db::TableExists(db, "DC_Shifter"));
+    EXPECT_EQ(Param(9999), "20160501");
+}
+
+TEST_F(UpgradeTest, StepWithItsOwnMessageKeepsTheStampFromBeingRecorded) {
+    // The look-ahead step reports its own failures: a 1113 without 1114.
+    db.Execute("DELETE FROM SimulationControl WHERE ParameterID = 1114");
+    SetParam(9999, "20150101");
+    EXPECT_EQ(Open(), UpgradeOutcome::Incomplete);
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind(
+                  "Error has been detected while updating fields in table - SimualationControl. Error: ", 0),
+              0u);
+    EXPECT_EQ(Param(9999), "20150101");
+    EXPECT_EQ(Param(57), "<none>");
+}
+
+TEST_F(UpgradeTest, ParameterStepsOfTheEveryOpenGroup) {
+    // Five-service layout of the ancillary services.
+    db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (807, 810)");
+    SetParam(801, "10101");
+    SetParam(803, "100");
+    SetParam(804, "200");
+    SetParam(805, "300");
+    SetParam(806, "400");
+    SetParam(57, "1");
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    EXPECT_EQ(Param(801), "100101");
+    EXPECT_EQ(Param(803), "500");
+    EXPECT_EQ(Param(804), "100");
+    EXPECT_EQ(Param(805), "200");
+    EXPECT_EQ(Param(806), "300");
+    EXPECT_EQ(Param(807), "400");
+    EXPECT_EQ(db.Scalar("SELECT Comments FROM SimulationControl WHERE ParameterID = 807").AsText(), "flexable up");
+    EXPECT_EQ(Param(810), "10");
+    EXPECT_EQ(Param(57), "<none>");
+    const std::string once = Dump();
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    EXPECT_EQ(once, Dump());
+}
+
+TEST_F(UpgradeTest, TemporalDataCheckRemovesOrphansAndLogsThem) {
+    db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (7, 'Unit A')");
+    db.Execute("INSERT INTO Region (RegionID, RegionName) VALUES (3, 'North')");
+    db.Execute("ALTER TABLE Temporal_Data DROP COLUMN ID");
+    const char* insert = "INSERT INTO Temporal_Data (Name, Type, Attribute, Hour, Value, AttParameter) VALUES (?1, ?2, 'Cap', 1, 5, 'NA')";
+    for (int i = 0; i < 3; ++i) db.Execute(insert, {"Ghost", "THERMAL"});
+    db.Execute(insert, {"Nowhere", "REGION"});
+    db.Execute(insert, {"unit a", "HYDRO"});
+    db.Execute(insert, {"North", "REGION"});
+    db.Execute(insert, {"Line 1", "BRANCH"});
+    db.Execute(insert, {"O'Hare", "INTERFACE"});
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data"), 3);
+    EXPECT_EQ(Count("SELECT ID FROM Temporal_Data WHERE Type = 'HYDRO'"), 7);
+    EXPECT_EQ(Count("SELECT ID FROM Temporal_Data WHERE Type = 'REGION'"), 3);
+    EXPECT_EQ(Count("SELECT ID FROM Temporal_Data WHERE Type = 'BRANCH'"), -1);
+    const std::string log = ReadText(caseFolder / "Update_TemporalData_Log.txt");
+    EXPECT_NE(log.find("Generator: Ghost in Temporal_Data table is not a valid name. Related data: Type [THERMAL] "
+                       "Attribute [Cap] Date [] Hour [1] Value [5] AttParameter [NA] were removed from the database.\r\n \r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Region: Nowhere in Temporal_Data table"), std::string::npos);
+    EXPECT_NE(log.find("Interface: O'Hare in Temporal_Data table"), std::string::npos);
+    EXPECT_EQ(log.find("Generator: Ghost", log.find("Generator: Ghost") + 1), std::string::npos);
+    EXPECT_NE(log.find("Data check of Temporal Data is done.\r\n"), std::string::npos);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(prompt.Shown().back().title, "Update Temporal Data");
+}
+
+TEST_F(UpgradeTest, DuplicateGeneratorNamesStopTheUpgradeUnchanged) {
+    db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (1, 'Twin'), (2, 'Twin')");
+    db.Execute("ALTER TABLE Temporal_Data DROP COLUMN ID");
+    SetParam(9999, "20150101");
+    const std::string before = Dump();
+    EXPECT_EQ(Open(), UpgradeOutcome::Stopped);
+    EXPECT_EQ(before, Dump());
+    EXPECT_EQ(Param(9999), "20150101");
+    EXPECT_EQ(statusText, "Failed to update temporal_data table!");
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0],
+              "The update process for temporal data has failed. Please refer to the Update log file for details and "
+              "click the case name to run the update process again.");
+    const std::string log = ReadText(caseFolder / "Update_TemporalData_Log.txt");
+    EXPECT_NE(log.find("Please check and revise the name at first.\r\nTwin\r\n"), std::string::npos);
+}
+
+TEST_F(UpgradeTest, AreaRegionASIsSeededForEveryElementAndService) {
+    db.Execute("DROP TABLE AreaRegionAS");
+    db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'A1'), (2, 'A2'), (3, 'A3')");
+    db.Execute("INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R1'), (2, 'R2')");
+    db.Execute("INSERT INTO CombinedAreaRegion (Name) VALUES ('C1')");
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    const long long none = Count("SELECT ID FROM AreaRegionReserveShape WHERE ShapeName = 'None'");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS"), 36);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE ShapeAdderID = ?1 AND EnforceReserve = 0", {none}), 36);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ASType = 6"), 2);
+}
+
+TEST_F(UpgradeTest, EmissionGroupsAreSplitByType) {
+    for (const char* t : {"EmissionGroupDef", "EmissionGroup", "EmissionAllowance"})
+        db.Execute(std::string("DROP TABLE ") + t);
+    db.Execute("CREATE TABLE EmissionGroupDef (EmGroupID INTEGER, EmGroupName TEXT)");
+    db.Execute("CREATE TABLE EmissionGroup (EmGroupID INTEGER, GeneratorKey INTEGER, Percentage REAL)");
+    db.Execute("CREATE TABLE EmissionAllowance (EmGroupID INTEGER, EmGroupType INTEGER, EmType INTEGER, Enforced INTEGER, "
+               "\"Allowance(Ton)\" REAL, StartDate TEXT, EndDate TEXT, \"Tolerance(%)\" REAL, CreditCost REAL)");
+    db.Execute("DELETE FROM EmissionType");
+    db.Execute("INSERT INTO EmissionType (ID, Name) VALUES (1, 'SO2'), (2, 'NOx'), (3, 'CO2')");
+    db.Execute("INSERT INTO EmissionGroupDef VALUES (10, 'East'), (20, 'West')");
+    db.Execute("INSERT INTO EmissionGroup VALUES (10, 1, 1.0), (20, 2, 0.5)");
+    db.Execute("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, \"Allowance(Ton)\") VALUES "
+               "(20, 3, 2, 99), (5, 1, 1, 7), (10, 3, 9, 1)");
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    std::vector<std::string> names;
+    auto st = db.Prepare("SELECT EmGroupName FROM EmissionGroupDef ORDER BY EmGroupID");
+    while (st.Step()) names.push_back(st.GetText(0));
+    EXPECT_EQ(names, (std::vector<std::string>{"East_SO2", "East_NOx", "East_CO2", "West_SO2", "West_NOx", "West_CO2"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup"), 6);
+    EXPECT_EQ(Count("SELECT EmGroupID FROM EmissionAllowance WHERE EmGroupType = 3"), 5);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionAllowance"), 2);
+    EXPECT_TRUE(db::ColumnExists(db, "EmissionID", "EmissionGroupDef"));
+}
+
+TEST_F(UpgradeTest, DistributionKeysAreCheckedAndLogged) {
+    db.Execute("DROP TABLE GenerationDistribution");
+    db.Execute("DROP TABLE GenerationReserveDistribution");
+    db.Execute("CREATE TABLE GenerationDistribution (GeneratorName TEXT, Type TEXT, Name TEXT, Percentage REAL, GeneratorID TEXT)");
+    db.Execute("CREATE TABLE GenerationReserveDistribution (GeneratorName TEXT, Type TEXT, Name TEXT, Percentage REAL, IfExempt INTEGER)");
+    db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (4, 'O''Brien')");
+    db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (2, 'Metro')");
+    db.Execute("INSERT INTO GenerationDistribution VALUES ('O''Brien', 'BUS', '101', 0.5, '1'), ('Gone', 'BUS', '102', 0.5, '1'), "
+               "(NULL, 'BUS', '103', 1, '1'), ('', 'AREA', 'x', 1, '1')");
+    db.Execute("INSERT INTO GenerationReserveDistribution VALUES ('O''Brien', 'AREA', 'Metro', 1, 0), "
+               "('O''Brien', 'REGION', 'Nowhere', 1, -1), ('Gone', 'AREA', 'Metro', 1, 0)");
+    prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenerationDistribution"), 1);
+    EXPECT_EQ(Count("SELECT GeneratorKey FROM GenerationDistribution"), 4);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenerationReserveDistribution"), 1);
+    EXPECT_EQ(Count("SELECT ID FROM GenerationReserveDistribution"), 2);
+    const std::string log = ReadText(caseFolder / "Update_GenDistribution_Log.txt");
+    EXPECT_NE(log.find("Generator: Gone in GenerationDistribution table is not a valid name. Related data: Type [BUS] "
+                       "ID [102] Percentage [0.5] were removed from the database.\r\n \r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Region: Nowhere in GenerationReserverDistribution table is not a valid name. Related data: "
+                       "GeneratorName [O'Brien] Type [REGION] Percentage [1] IfExempt [True] were removed"),
+              std::string::npos);
+    EXPECT_NE(log.find("Data check of GenerationDistribution and GenerationReserveDistribution is done."), std::string::npos);
+    EXPECT_EQ(prompt.Shown().back().title, "Update GenDistribution");
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(UpgradeTest, ZoneNamesAreCleaned) {
+    db.Execute("INSERT INTO PSSEZone (PSSEZoneID, PSSEZoneName) VALUES (1, '-North, O''Ridge'), (2, 'A,B-C'), (3, 'Plain')");
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    EXPECT_EQ(db.Scalar("SELECT PSSEZoneName FROM PSSEZone WHERE PSSEZoneID = 1").AsText(), "North  O Ridge");
+    EXPECT_EQ(db.Scalar("SELECT PSSEZoneName FROM PSSEZone WHERE PSSEZoneID = 2").AsText(), "A B C");
+    EXPECT_EQ(db.Scalar("SELECT PSSEZoneName FROM PSSEZone WHERE PSSEZoneID = 3").AsText(), "Plain");
+}
+
+TEST_F(UpgradeTest, HeadlessFormReportsItsMessages) {
+    db.Close();
+    auto result = UpgradeCaseFile((caseFolder / kCaseDatabaseName).string(), 2);
+    EXPECT_EQ(result.outcome, UpgradeOutcome::Completed);
+    EXPECT_TRUE(result.messages.empty());
+    db.Open((caseFolder / kCaseDatabaseName).string());
+}
+
+}  // namespace
+}  // namespace tq::schema

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/TQData.h"
+#include "engine/core/WorkerPool.h"
+#include "engine/lp/XALP.h"
+
+namespace {
+
+TEST(TQData, AFreshObject) {
+    const TQData data;
+    EXPECT_EQ(data.m_trial, 1);
+    EXPECT_EQ(data.m_hour, 0);
+    EXPECT_EQ(data.m_psOption, 3);
+    EXPECT_TRUE(data.m_finalPass);
+    EXPECT_TRUE(data.m_markupPass);
+    EXPECT_FALSE(data.m_useEstimatedLosses);
+    EXPECT_FALSE(data.m_dispatchMode);
+    EXPECT_EQ(data.m_swingBusIndex, -1);
+    EXPECT_EQ(data.m_hasAltSwingBus, 0);
+    EXPECT_EQ(data.m_altSwingBusIndex, -1);
+    EXPECT_EQ(data.m_thermalCount, 0);
+    EXPECT_EQ(data.m_stageNumber, 0);
+    EXPECT_TRUE(data.m_instanceName.empty());
+    EXPECT_EQ(data.m_hourlyValues.size(), 24u);
+    ASSERT_TRUE(data.xalp && data.HydroXALP && data.CAES_XALP);
+    EXPECT_EQ(data.xalp->MaxNonZeros, 1000);
+    EXPECT_EQ(data.m_violationHistory.NumViolations, 0);
+
+    TQData& mutableData = const_cast<TQData&>(data);
+    for (WorkerPool* pool : {&mutableData.LinePool(), &mutableData.DynLinePool(), &mutableData.LMPPool()}) {
+        EXPECT_EQ(pool->WorkerCount(), WorkerPool::kWorkers);
+    }
+    EXPECT_NE(mutableData.FindIdleLineThread(), nullptr);
+    EXPECT_NE(mutableData.FindIdleDynLineThread(), nullptr);
+    EXPECT_NE(mutableData.FindIdleLMPThread(), nullptr);
+}
+
+TEST(TQData, AStageCopyTakesTheStateButKeepsItsOwnIdentity) {
+    TQData source;
+    source.m_instanceName = "CommitData";
+    source.m_stageNumber = 1;
+    source.m_year = 2024;
+    source.m_hour = 7;
+    source.TQControl.m_startDate = CalendarDate(2024, 1, 1);
+    source.TQControl.m_numTrials = 5;
+    source.m_busCount = 12;
+    source.m_injectionBuses = {1, 2, 3};
+    source.m_distRefWeight = {0.25f, 0.75f};
+    source.m_psOption = 4;
+    source.m_violationHistory.NumViolations = 3;
+    source.xalp->SolveCount = 9;
+
+    TQData stage;
+    stage.m_instanceName = "DispatchData";
+    stage.m_stageNumber = 2;
+    XALP* ownContext = stage.xalp.get();
+    stage = source;
+
+    EXPECT_EQ(stage.m_instanceName, "DispatchData");
+    EXPECT_EQ(stage.m_stageNumber, 2);
+    EXPECT_EQ(stage.xalp.get(), ownContext);
+    EXPECT_EQ(stage.xalp->SolveCount, 0);
+    EXPECT_EQ(stage.m_violationHistory.NumViolations, 0);
+    EXPECT_EQ(stage.LinePool().WorkerCount(), WorkerPool::kWorkers);
+    EXPECT_EQ(stage.m_year, 2024);
+    EXPECT_EQ(stage.m_hour, 7);
+    EXPECT_EQ(stage.TQControl.m_numTrials, 5);
+    EXPECT_EQ(stage.TQControl.m_startDate, CalendarDate(2024, 1, 1));
+    EXPECT_EQ(stage.m_busCount, 12);
+    EXPECT_EQ(stage.m_injectionBuses, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(stage.m_distRefWeight, (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(stage.m_psOption, 4);
+}
+
+TEST(TQData, PoolsRunEveryItemIntoItsOwnSlot) {
+    TQData data;
+    std::vector<float> results(25, -1.0f);
+    for (int i = 0; i < 25; ++i) {
+        LineWorkItem item;
+        item.m_data = &data;
+        item.m_lineIndex = i;
+        item.m_floatArg = 0.5f;
+        item.m_result = &results[static_cast<size_t>(i)];
+        data.m_lineWorkItems.push_back(item);
+    }
+    data.LinePool().SetWork([](const LineWorkItem& item) {
+        *item.m_result = static_cast<float>(item.m_lineIndex) * item.m_floatArg;
+    });
+    EXPECT_EQ(data.RunLineDispatchPool(), 0);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(results[static_cast<size_t>(i)], 0.5f * static_cast<float>(i));
+    for (int i = 0; i < 25; ++i) EXPECT_NE(data.FindIdleLineThread(), nullptr);
+
+    // An empty list returns at once, even without work bound.
+    EXPECT_EQ(data.RunDynLineDispatchPool(), 0);
+    // Items without work bound, and work that throws, are errors of the run.
+    data.m_dynLineWorkItems = data.m_lineWorkItems;
+    EXPECT_THROW(data.RunDynLineDispatchPool(), std::logic_error);
+    data.DynLinePool().SetWork([](const LineWorkItem& item) {
+        if (item.m_lineIndex == 13) throw std::runtime_error("line 13 failed");
+    });
+    EXPECT_THROW(data.RunDynLineDispatchPool(), std::runtime_error);
+    // The pool is usable again afterwards.
+    data.DynLinePool().SetWork([](const LineWorkItem& item) { *item.m_result = 1.0f; });
+    EXPECT_EQ(data.RunDynLineDispatchPool(), 0);
+    EXPECT_EQ(results[24], 1.0f);
+}
+
+TEST(TQData, KeyIndexTables) {
+    int minKey = 0, maxKey = 0;
+    std::vector<int> index;
+    EXPECT_TRUE(BuildKeyIndex({105, 101, 103}, minKey, maxKey, index));
+    EXPECT_EQ(minKey, 101);
+    EXPECT_EQ(maxKey, 105);
+    EXPECT_EQ(index, (std::vector<int>{1, -1, 2, -1, 0}));
+    EXPECT_EQ(LookupKeyIndex(103, minKey, maxKey, index), 2);
+    EXPECT_EQ(LookupKeyIndex(102, minKey, maxKey, index), -1);
+    EXPECT_EQ(LookupKeyIndex(100, minKey, maxKey, index), -1);
+    EXPECT_EQ(LookupKeyIndex(106, minKey, maxKey, index), -1);
+
+    EXPECT_FALSE(BuildKeyIndex({7, 7}, minKey, maxKey, index));  // the first keeps the key
+    EXPECT_EQ(LookupKeyIndex(7, minKey, maxKey, index), 0);
+
+    EXPECT_TRUE(BuildKeyIndex({}, minKey, maxKey, index));
+    EXPECT_EQ(minKey, -1);
+    EXPECT_EQ(maxKey, -1);
+    EXPECT_EQ(LookupKeyIndex(-1, minKey, maxKey, index), -1);
+}
+
+TEST(TQData, FirstHourOfStudy) {
+    TQData data;
+    data.TQControl.m_startDate = CalendarDate(2021, 3, 1);
+    data.m_year = 2021;
+    data.m_month = 3;
+    data.m_day = 1;
+    data.m_hour = 1;
+    EXPECT_TRUE(data.IsFirstHourOfStudy());
+    data.m_hour = 2;
+    EXPECT_FALSE(data.IsFirstHourOfStudy());
+}
+
+}  // namespace
