@@ -117,6 +117,23 @@ public:
     bool m_useEstimatedLosses = false;
     bool m_markupPass = true;
 
+    // ==== Element tables filled by the case loader. Each family keeps its
+    //      members inside its own block below. ====
+    // ---- System data: parameters echo, Temporal_Data, shapes, regions, load
+    //      areas, combined areas/regions, pricing zones, owners, bus loads,
+    //      reserve shapes, load patterns, loss interfaces ----
+    // ---- end system data ----
+    // ---- Buses, branches, thermal units, fuels, plants, bids, monthly
+    //      variables, maintenance, external-system generators ----
+    // ---- end buses, branches, thermal units and fuels ----
+    // ---- Hydro, pumped storage, hourly resources, energy storage,
+    //      dispatchable loads, CAES, virtual bids, generator Temporal_Data,
+    //      distributions, emissions, ancillary services, Monte Carlo ----
+    // ---- end hydro, storage, other units, emissions, ancillary services ----
+    // ---- Contingencies, conditional constraints, post-contingency,
+    //      interfaces, wheeling, nomograms, transactions ----
+    // ---- end contingencies, interfaces, nomograms, wheeling, transactions ----
+
     // ---- Run-long files shared by every object of the run ----
     RunFiles* m_runFiles = nullptr;
 };

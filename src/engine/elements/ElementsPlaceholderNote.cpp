@@ -1,0 +1,1 @@
+// Element records of units, areas, regions, pricing zones, fuels and bids.

@@ -1,0 +1,69 @@
+// The shift-factor table and its layout lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One row per constraint (branch rows, interfaces, selected check lines,
+// nomograms), one float32 per column (injection buses, internal DC lines,
+// internal phase shifters, load areas).
+class GSFMatrix {
+public:
+    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    std::vector<float>& Row(int r) { return m_rows[static_cast<std::size_t>(r)]; }
+    const std::vector<float>& Row(int r) const { return m_rows[static_cast<std::size_t>(r)]; }
+    std::vector<float>& operator[](int r) { return Row(r); }
+    const std::vector<float>& operator[](int r) const { return Row(r); }
+    void Clear() { m_rows.clear(); }
+    // rows x columns, all zero.
+    void Resize(int rows, int columns);
+    void AppendRow(std::vector<float> row) { m_rows.push_back(std::move(row)); }
+    std::vector<std::vector<float>>& Rows() { return m_rows; }
+    const std::vector<std::vector<float>>& Rows() const { return m_rows; }
+    bool operator==(const GSFMatrix& other) const = default;
+
+private:
+    std::vector<std::vector<float>> m_rows;
+};
+
+struct MonitoredLine {
+    std::int32_t m_branchIndex = -1;
+    std::int32_t m_work1 = -1;
+    std::int32_t m_work2 = -1;
+    float m_limit = 0;  // per unit
+    std::vector<std::int32_t> m_work;
+};
+
+struct RecordedLine {
+    std::int32_t m_branchIndex = -1;
+    std::int32_t m_work1 = 0;
+    float m_limit = 0;  // per unit
+    std::int32_t m_work2 = 0;
+};
+
+struct TariffBranch {
+    std::int32_t m_branchIndex = -1;
+    std::int32_t m_work1 = -1;
+    std::int32_t m_work2 = -1;
+    float m_value1 = 0, m_value2 = 0, m_value3 = 0;
+    std::int32_t m_work3 = 0;
+};
+
+// Row and column numbering of the shift-factor table.
+struct GSFLayout {
+    std::vector<MonitoredLine> m_monitoredLines;
+    std::vector<RecordedLine> m_recordedLines;
+    std::vector<TariffBranch> m_tariffBranches;
+    std::vector<int> m_gsfBranches;     // branch index per branch row
+    std::vector<int> m_injectionBuses;  // bus index per injection column
+    std::vector<int> m_priceBuses;      // price-monitored buses, ascending
+    int m_selectedCheckLines = 0;
+    int m_totalRows = 0;
+    int m_totalColumns = 0;
+    std::vector<float> m_columnWork1;
+    std::vector<float> m_columnWork2;
+
+    int BranchRows() const { return static_cast<int>(m_gsfBranches.size()); }
+    int InjectionColumns() const { return static_cast<int>(m_injectionBuses.size()); }
+};

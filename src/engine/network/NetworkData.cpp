@@ -1,0 +1,33 @@
+#include "engine/network/NetworkData.h"
+
+#include "engine/sparse/SparseMatrix.h"
+
+BMatrixSlot::BMatrixSlot() = default;
+BMatrixSlot::~BMatrixSlot() = default;
+BMatrixSlot::BMatrixSlot(const BMatrixSlot&) {}
+BMatrixSlot& BMatrixSlot::operator=(const BMatrixSlot& other) {
+    if (this != &other) m_matrix.reset();
+    return *this;
+}
+BMatrixSlot::BMatrixSlot(BMatrixSlot&&) noexcept = default;
+BMatrixSlot& BMatrixSlot::operator=(BMatrixSlot&&) noexcept = default;
+
+const NetworkLoadArea* NetworkData::LoadAreaOfBus(int busIndex) const {
+    if (busIndex < 0 || busIndex >= static_cast<int>(m_buses.size())) return nullptr;
+    const int area = m_buses[static_cast<size_t>(busIndex)].m_loadArea;
+    if (area < 0 || area >= static_cast<int>(m_loadAreas.size())) return nullptr;
+    return &m_loadAreas[static_cast<size_t>(area)];
+}
+
+const NetworkRegion* NetworkData::RegionOfBus(int busIndex) const {
+    const NetworkLoadArea* area = LoadAreaOfBus(busIndex);
+    if (area == nullptr || area->m_region < 0 || area->m_region >= static_cast<int>(m_regions.size())) {
+        return nullptr;
+    }
+    return &m_regions[static_cast<size_t>(area->m_region)];
+}
+
+int NetworkData::BusIndexOf(std::int32_t busId) const {
+    auto it = m_busKey.find(busId);
+    return it == m_busKey.end() ? -1 : it->second;
+}

@@ -1,0 +1,219 @@
+// The network model's data: the records it owns (branches, contingencies,
+// phase shifters, DC lines), the fields of the other elements that it reads and
+// writes (buses, bus loads, units, load areas, regions, interfaces,
+// nomograms), the run's parameters it needs, and what it builds (topology,
+// shift-factor layout and table, base B matrix).
+//
+// The engine's central data object holds one NetworkData per copy; its readers
+// fill the inputs, and the network routines (NetworkModel.h) work on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/network/Branch.h"
+#include "engine/network/Contingency.h"
+#include "engine/network/GSFMatrix.h"
+#include "engine/network/Topo.h"
+
+class SparseMatrix;
+
+// Bus types.
+enum BusType : std::int32_t { kBusSecondReference = 0, kBusSwing = 3, kBusIsolated = 4 };
+
+// Unit kinds in the order the network walks them.
+enum UnitKind : std::int32_t {
+    kUnitThermal = 0,
+    kUnitHydro,
+    kUnitPumpedStorage,
+    kUnitHourlyResource,
+    kUnitEnergyStorage,
+    kUnitDispatchLoad,
+    kUnitCAES,
+    kUnitVirtualBid,
+    kUnitFixedExternal,  // generator of an external system (fixed injection)
+};
+
+struct NetworkParams {
+    float m_baseMVA = 100.0f;               // 101
+    int m_runMode = 0;                      // 0 full, 1 post-contingency, 2 loss, 3 power flow
+    bool m_monteCarlo = false;              // 21
+    bool m_firstHourOfStudy = false;        // clock at hour 1 of the study start date
+    bool m_dispatchPhase = false;           // false while committing
+    bool m_useLossModel = false;            // 401
+    bool m_distributedReference = false;    // 403
+    int m_ratingN0ED = 0;                   // 45: 0 RateA, 1 RateB, else RateC
+    int m_ratingN1ED = 0;                   // 46
+    float m_lineRatingMultiplier = 1.0f;    // 40
+    int m_flag1001 = 0;                     // 1001 "Recalculate GSF"
+    bool m_busLoadDistribution = false;     // 76
+    std::string m_version;                  // 9999, text
+    std::string m_caseFolder;               // ends with a path separator
+    int m_threadCount = 0;                  // shift-factor solves; 0 = hardware threads
+};
+
+struct NetworkBus {
+    std::int32_t BusID = -1;
+    std::string Name;
+    std::int32_t Type = 1;
+    float BaseKV = 0;
+    std::int32_t m_loadArea = -1;           // load-area index
+    std::uint8_t m_priceMonitored = 0;
+    std::uint8_t m_lossTerminal = 0;
+    std::int32_t m_busLoad = -1;            // position of its bus-load record
+    // Written by the topology.
+    std::int32_t m_islandId = -1;
+    std::int32_t m_islandIndex = -1;
+    std::uint8_t m_reference = 0;
+    std::int32_t m_recordedIslandId = -1;
+    std::uint8_t m_recordedReference = 0;
+    // Written by the layout.
+    std::uint8_t m_injection = 0;
+    std::int32_t m_injectionColumn = -1;
+};
+
+// A bus's internal load (PSSE load record).
+struct NetworkBusLoad {
+    std::int32_t BusID = -1;
+    std::int32_t m_busIndex = -1;
+    std::int32_t m_loadArea = -1;
+    std::uint8_t m_inService = 1;
+    std::uint8_t m_needsOwnColumn = 1;
+    float MW = 0;                            // total active load, MW
+    float m_nilaFactor = 0;                  // PercentNILA as a fraction
+    float m_nilaAdder = 0;                   // NILA MW adder, per unit
+    float m_share = 0;                       // share of its area's load
+};
+
+struct GenerationDistributionEntry {
+    std::string Type;                        // "BUS" or "AREA"
+    std::int32_t m_busIndex = -1;
+    std::int32_t m_loadArea = -1;
+    float m_ratio = 0;
+};
+
+struct NetworkUnit {
+    std::int32_t m_kind = kUnitThermal;
+    std::int32_t m_busIndex = -1;
+    float MaxCap = 0;
+    std::uint8_t m_hourlyAvailable = 1;      // thermal: available this hour
+    std::uint8_t m_trippedByPostContEvent = 0;
+    std::vector<std::int32_t> m_reserveBuses;  // buses of "BUS" reserve-distribution entries
+    std::vector<GenerationDistributionEntry> m_generationDistribution;
+    std::vector<float> m_gsf;                // one value per table row
+};
+
+struct LossInterfaceView {
+    std::uint8_t m_monitored = 0;
+    std::vector<std::int32_t> m_branches;
+    std::vector<std::int32_t> m_gsfRows;     // written by the layout
+};
+
+struct NetworkRegion {
+    std::string Name;
+    std::uint8_t ExternalSys = 0;
+    LossInterfaceView m_lossInterface;
+};
+
+struct NetworkLoadArea {
+    std::int32_t LoadAreaID = -1;
+    std::string Name;
+    std::int32_t m_region = -1;              // region index
+    std::uint8_t m_loadsInAnotherIsland = 0;
+    std::int32_t m_column = -1;
+    std::int32_t m_islandId = -1;
+    std::int32_t m_islandIndex = -1;
+    LossInterfaceView m_lossInterface;
+};
+
+struct InterfaceMember {
+    std::int32_t m_branchIndex = -1;
+    float m_direction = 1.0f;                // -1 when UseDefaultDirection is off
+    float m_coefficient = 1.0f;
+};
+
+struct NetworkInterface {
+    std::int32_t ID = -1;
+    std::string Name;
+    std::vector<InterfaceMember> m_members;
+    std::uint8_t Commitment = 1;             // monitored while committing
+    std::uint8_t Dispatch = 1;               // monitored while dispatching
+    float MaxLimit = 0;                      // per unit
+    std::int32_t m_gsfRow = -1;
+};
+
+struct NomogramElement {
+    std::int32_t m_kind = 1;                 // 1 = interface
+    std::int32_t m_interfaceIndex = -1;
+    float m_coefficient = 0;
+};
+
+struct NetworkNomogram {
+    std::string Name;
+    std::vector<NomogramElement> m_elements;
+    std::int32_t m_gsfRow = -1;
+};
+
+struct BranchGroup {
+    std::uint8_t m_mark = 0;
+    std::vector<std::int32_t> m_members;
+};
+
+struct DistributedReferenceBus {
+    std::int32_t m_busIndex = -1;
+    float m_weight = 0;
+};
+
+// Owner of the base B matrix; a copy starts without a matrix.
+struct BMatrixSlot {
+    std::unique_ptr<SparseMatrix> m_matrix;
+    BMatrixSlot();
+    ~BMatrixSlot();
+    BMatrixSlot(const BMatrixSlot&);
+    BMatrixSlot& operator=(const BMatrixSlot&);
+    BMatrixSlot(BMatrixSlot&&) noexcept;
+    BMatrixSlot& operator=(BMatrixSlot&&) noexcept;
+};
+
+// Steps of the shift-factor build that belong to the contingency analysis;
+// called when set. A case with check-line rows needs buildContGSF.
+struct ContingencyGSFHooks {
+    std::function<int(struct NetworkData&)> m_buildContGSF;
+    std::function<void(struct NetworkData&)> m_setLoadFlags;  // the two NILA flags
+};
+
+struct NetworkData {
+    NetworkParams m_params;
+    std::vector<NetworkBus> m_buses;
+    std::map<std::int32_t, std::int32_t> m_busKey;   // BusID -> bus index
+    std::int32_t m_swingBus = -1;                    // bus of Type 3
+    std::vector<Branch> m_branches;
+    std::vector<Contingency> m_contingencies;
+    std::vector<PhaseShifter> m_phaseShifters;       // internal
+    std::vector<DCLine> m_dcLines;                   // internal
+    std::map<std::int32_t, BranchGroup> m_branchGroups;
+    std::vector<NetworkBusLoad> m_busLoads;
+    std::vector<NetworkUnit> m_units;
+    std::vector<NetworkLoadArea> m_loadAreas;
+    std::vector<NetworkRegion> m_regions;
+    std::vector<NetworkInterface> m_interfaces;
+    std::vector<NetworkNomogram> m_nomograms;
+    std::vector<DistributedReferenceBus> m_distributedReference;
+    bool m_hasGenerationDistribution = false;
+
+    CTQSysTopo m_sysTopo;
+    GSFLayout m_layout;
+    GSFMatrix m_gsf;
+    BMatrixSlot m_bMatrix;
+    bool m_gsfFirstBuild = true;
+    ContingencyGSFHooks m_hooks;
+
+    // Region of a bus (through its load area), or nullptr.
+    const NetworkRegion* RegionOfBus(int busIndex) const;
+    const NetworkLoadArea* LoadAreaOfBus(int busIndex) const;
+    int BusIndexOf(std::int32_t busId) const;  // -1 when unknown
+};

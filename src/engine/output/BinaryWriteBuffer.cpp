@@ -1,0 +1,75 @@
+#include "engine/output/BinaryWriteBuffer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/BinaryWriters.h"
+
+namespace {
+
+static_assert(ResultWriteBuffer::kSize == kWriteBufferSize);
+
+struct SharedState {
+    ResultWriteBuffer buffer;
+    std::vector<std::FILE*> failed;  // files with a failed block write
+};
+
+// One buffer for the process, as the result files and the caches share it.
+SharedState& State() {
+    static SharedState state;
+    return state;
+}
+
+void MarkFailed(SharedState& state, std::FILE* file) {
+    if (std::find(state.failed.begin(), state.failed.end(), file) == state.failed.end()) state.failed.push_back(file);
+}
+
+// Runs one buffer operation and charges a write failure during it to the files
+// whose bytes it could have written: the one held before and the target.
+template <typename Operation>
+void Guarded(std::FILE* target, Operation operation) {
+    SharedState& state = State();
+    std::FILE* held = state.buffer.HeldFile();
+    const bool hadError = state.buffer.HasWriteError();
+    if (hadError) state.buffer.ClearWriteError();
+    operation(state.buffer);
+    if (state.buffer.HasWriteError()) {
+        MarkFailed(state, held);
+        if (target != nullptr) MarkFailed(state, target);
+        state.buffer.ClearWriteError();
+    }
+    if (hadError) MarkFailed(state, held);
+}
+
+}  // namespace
+
+ResultWriteBuffer& SharedWriteBuffer() { return State().buffer; }
+
+void WriteBuffered(const void* bytes, std::size_t length, std::FILE* file, bool flushNow) {
+    Guarded(file, [&](ResultWriteBuffer& buffer) { buffer.WriteBuffered(bytes, length, file, flushNow); });
+}
+
+void FlushWriteBuffer() {
+    Guarded(nullptr, [](ResultWriteBuffer& buffer) { buffer.FlushWriteBuffer(); });
+}
+
+void WriteInt32(std::FILE* file, std::int32_t value) {
+    Guarded(file, [&](ResultWriteBuffer& buffer) { WriteInt32(buffer, file, value); });
+}
+
+void WriteFloat32(std::FILE* file, float value) {
+    Guarded(file, [&](ResultWriteBuffer& buffer) { WriteFloat32(buffer, file, value); });
+}
+
+bool TakeWriteBufferError(std::FILE* file) {
+    SharedState& state = State();
+    if (state.buffer.HasWriteError()) {
+        // Set by a writer that used the buffer directly: charge the held file.
+        MarkFailed(state, state.buffer.HeldFile());
+        state.buffer.ClearWriteError();
+    }
+    auto found = std::find(state.failed.begin(), state.failed.end(), file);
+    if (found == state.failed.end()) return false;
+    state.failed.erase(found);
+    return true;
+}
