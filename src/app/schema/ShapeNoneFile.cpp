@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/ReplaceFile.h"
+
 namespace tq::schema {
 
 namespace {
@@ -26,7 +28,6 @@ std::string TwoDigits(int n) {
 void WriteShapeNoneFile(const std::string& folder) {
     namespace fs = std::filesystem;
     const fs::path target = fs::path(folder) / "Shape_None.dat";
-    const fs::path temp = fs::path(folder) / "Shape_None.dat.tmp";
 
     std::string text;
     text.reserve(732 * 82);
@@ -46,25 +47,7 @@ void WriteShapeNoneFile(const std::string& folder) {
         }
     }
 
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error("Cannot create \"" + temp.string() + "\": " + std::strerror(errno));
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw std::runtime_error("Cannot write \"" + temp.string() + "\"");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw std::runtime_error("Cannot write \"" + target.string() + "\": " + ec.message());
-    }
+    ReplaceFileContents(target.string(), text);
 }
 
 }  // namespace tq::schema

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/ReplaceFile.h"
+
 namespace tq::schema {
 
 namespace {
@@ -27,7 +29,6 @@ void CheckRow(const std::string& path, const ParameterDef& row) {
 
 void WriteSimulationControlFile(const std::string& path, const std::vector<ParameterDef>& rows,
                                 const std::vector<std::string>& programLines) {
-    namespace fs = std::filesystem;
     std::vector<const ParameterDef*> sorted;
     sorted.reserve(rows.size());
     for (const auto& row : rows) {
@@ -54,27 +55,7 @@ void WriteSimulationControlFile(const std::string& path, const std::vector<Param
         text += "\r\n";
     }
 
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("Cannot create \"" + temp.string() + "\": " + std::strerror(errno));
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw std::runtime_error("Cannot write \"" + temp.string() + "\"");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw std::runtime_error("Cannot write \"" + path + "\": " + ec.message());
-    }
+    ReplaceFileContents(path, text);
 }
 
 bool ParseSimulationControlLine(const std::string& line, std::string& name, std::string& value) {
