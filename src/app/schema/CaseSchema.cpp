@@ -1,5 +1,7 @@
 #include "app/schema/CaseSchema.h"
 
+#include "common/TextCase.h"
+
 #include <stdexcept>
 #include <unordered_set>
 
@@ -8,13 +10,6 @@
 namespace tq::schema {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
 
 std::vector<TableDef> BuildCaseTables() {
     std::vector<TableDef> tables = NetworkCaseTables();
@@ -40,10 +35,10 @@ void CheckDeclaration(const std::vector<TableDef>& tables, const std::string& wh
         } catch (const std::invalid_argument& e) {
             throw std::logic_error("The " + what + " database declaration is invalid: " + e.what());
         }
-        if (!names.insert(Lower(t.name)).second)
+        if (!names.insert(ToLowerAscii(t.name)).second)
             throw std::logic_error("The " + what + " database declares table " + t.name + " twice");
         for (const auto& idx : t.indexes)
-            if (!names.insert(Lower(idx.name)).second)
+            if (!names.insert(ToLowerAscii(idx.name)).second)
                 throw std::logic_error("The " + what + " database declares the name " + idx.name +
                                        " twice (index of table " + t.name + ")");
     }
@@ -60,9 +55,9 @@ const std::vector<SeedRows>& CaseSeeds() {
 }
 
 const TableDef* FindTable(const std::vector<TableDef>& tables, std::string_view name) {
-    const std::string key = Lower(name);
+    const std::string key = ToLowerAscii(name);
     for (const auto& t : tables)
-        if (Lower(t.name) == key) return &t;
+        if (ToLowerAscii(t.name) == key) return &t;
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "app/schema/SchemaSql.h"
 
+#include "common/TextCase.h"
+
 #include "common/db/Catalog.h"
 
 #include <charconv>
@@ -13,13 +15,6 @@ namespace tq::schema {
 using db::QuoteIdentifier;
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
 
 [[noreturn]] void Fail(const TableDef& table, const std::string& what) {
     throw std::invalid_argument("Table " + table.name + ": " + what);
@@ -55,7 +50,7 @@ bool IsQuotedLiteral(std::string_view s) {
 bool IsKeyColumn(const TableDef& table, const ColumnDef& column) {
     if (column.type == FieldType::AutoNumber) return true;
     for (const auto& k : table.primaryKey)
-        if (Lower(k) == Lower(column.name)) return true;
+        if (ToLowerAscii(k) == ToLowerAscii(column.name)) return true;
     return false;
 }
 
@@ -106,7 +101,7 @@ void ValidateTable(const TableDef& table) {
     int autoNumbers = 0;
     for (const auto& c : table.columns) {
         if (c.name.empty()) Fail(table, "a column is declared without a name");
-        if (!names.insert(Lower(c.name)).second) Fail(table, "column " + c.name + " is declared twice");
+        if (!names.insert(ToLowerAscii(c.name)).second) Fail(table, "column " + c.name + " is declared twice");
         if (c.type == FieldType::AutoNumber) ++autoNumbers;
         if (c.type == FieldType::Text && (TextWidth(c) < 1 || TextWidth(c) > 255))
             Fail(table, "column " + c.name + " has a text width outside 1 to 255");
@@ -120,14 +115,14 @@ void ValidateTable(const TableDef& table) {
     }
     std::unordered_set<std::string> keyNames;
     for (const auto& k : table.primaryKey) {
-        if (!names.count(Lower(k))) Fail(table, "key column " + k + " is not declared");
-        if (!keyNames.insert(Lower(k)).second) Fail(table, "key column " + k + " is named twice");
+        if (!names.count(ToLowerAscii(k))) Fail(table, "key column " + k + " is not declared");
+        if (!keyNames.insert(ToLowerAscii(k)).second) Fail(table, "key column " + k + " is named twice");
     }
     for (const auto& idx : table.indexes) {
         if (idx.name.empty()) Fail(table, "an index is declared without a name");
         if (idx.columns.empty()) Fail(table, "index " + idx.name + " has no columns");
         for (const auto& col : idx.columns)
-            if (!names.count(Lower(col))) Fail(table, "index " + idx.name + " names undeclared column " + col);
+            if (!names.count(ToLowerAscii(col))) Fail(table, "index " + idx.name + " names undeclared column " + col);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/schema/TemplateDatabases.h"
 
+#include "common/TextCase.h"
+
 #include <charconv>
 #include <filesystem>
 #include <stdexcept>
@@ -19,13 +21,6 @@ namespace fs = std::filesystem;
 namespace tq::schema {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
 
 [[noreturn]] void BadSeed(const TableDef& table, const ColumnDef& column, const std::string& text,
                           const std::string& why) {
@@ -96,7 +91,7 @@ db::Value SeedValue(const TableDef& table, const ColumnDef& column, const std::s
         case FieldType::Long:
         case FieldType::AutoNumber: return db::Value(static_cast<long long>(ParseWhole(table, column, text)));
         case FieldType::YesNo: {
-            const std::string t = Lower(text);
+            const std::string t = ToLowerAscii(text);
             if (t == "-1" || t == "true" || t == "yes") return db::Value(true);
             if (t == "0" || t == "false" || t == "no") return db::Value(false);
             BadSeed(table, column, text, "is not a Yes/No value");

@@ -1,5 +1,7 @@
 #include "common/db/Recordset.h"
 
+#include "common/TextCase.h"
+
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
@@ -18,17 +20,6 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 const char* const kNoCurrentRecord =
     "Either BOF or EOF is True, or the current record has been deleted. "
     "Requested operation requires a current record.";
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -94,7 +85,7 @@ struct Recordset::State {
     }
     int Field(std::string_view name) const {
         for (std::size_t i = 0; i < fields.size(); ++i)
-            if (EqualNoCase(fields[i], name)) return static_cast<int>(i);
+            if (EqualsNoCase(fields[i], name)) return static_cast<int>(i);
         Fail("Item cannot be found in the collection corresponding to the requested name or "
              "ordinal: '" +
              std::string(name) + "'");
@@ -224,7 +215,7 @@ void Recordset::SetUpdateTable(std::string_view table, const std::vector<std::st
     std::vector<std::string> tableColumn(m->fields.size());
     for (std::size_t i = 0; i < m->fields.size(); ++i)
         for (const ColumnInfo& c : columns)
-            if (EqualNoCase(c.name, m->fields[i])) tableColumn[i] = c.name;
+            if (EqualsNoCase(c.name, m->fields[i])) tableColumn[i] = c.name;
 
     std::vector<std::string> keys = keyColumns;
     if (keys.empty())
@@ -286,7 +277,7 @@ const std::string& Recordset::FieldName(int field) const {
 
 int Recordset::FieldIndex(std::string_view name) const {
     for (std::size_t i = 0; i < m->fields.size(); ++i)
-        if (EqualNoCase(m->fields[i], name)) return static_cast<int>(i);
+        if (EqualsNoCase(m->fields[i], name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -468,8 +459,8 @@ void Recordset::SetSort(std::string_view sortText) {
         const auto blank = part.find_last_of(" \t");
         if (blank != std::string_view::npos) {
             const std::string_view word = part.substr(blank + 1);
-            if (EqualNoCase(word, "DESC") || EqualNoCase(word, "ASC")) {
-                key.descending = EqualNoCase(word, "DESC");
+            if (EqualsNoCase(word, "DESC") || EqualsNoCase(word, "ASC")) {
+                key.descending = EqualsNoCase(word, "DESC");
                 part = Trim(part.substr(0, blank));
             }
         }

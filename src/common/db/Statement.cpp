@@ -1,5 +1,7 @@
 #include "common/db/Statement.h"
 
+#include "common/TextCase.h"
+
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 
@@ -10,17 +12,6 @@
 namespace tq::db {
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool OnlyBlanksAndSemicolons(const char* text) {
     for (; *text; ++text)
@@ -166,7 +157,7 @@ int Statement::ColumnIndex(std::string_view name) const {
     const int n = ColumnCount();
     for (int i = 0; i < n; ++i) {
         const char* columnName = sqlite3_column_name(m_stmt, i);
-        if (columnName && EqualNoCase(columnName, name)) return i;
+        if (columnName && EqualsNoCase(columnName, name)) return i;
     }
     return -1;
 }

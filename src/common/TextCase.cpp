@@ -1,0 +1,18 @@
+#include "common/TextCase.h"
+
+namespace {
+char LowerAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+}  // namespace
+
+std::string ToLowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = LowerAscii(ch);
+    return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
