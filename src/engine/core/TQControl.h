@@ -207,4 +207,10 @@ public:
     int m_hourIndex = 0;                    // run state: hour-of-year index of the stage's hour
     bool m_writesResults = false;           // run state: this object writes the result files
     bool m_saveGeneratorKey = false;        // 1200
+
+    // ---- Set by the case loader ----
+    int m_maxMinimumUpTime = 0;             // largest thermal minimum up time, whole hours
+    int m_maxMinimumDownTime = 0;           // largest thermal minimum down time, whole hours
+    int m_hasBranchMER = 0;                 // 1: branch maintenance windows loaded
+    int m_transOutagesActive = 0;           // 1: transmission outage events are sampled
 };

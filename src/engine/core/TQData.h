@@ -9,6 +9,7 @@
 // state) stays with each object.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,43 @@
 #include "engine/core/LimitViolation.h"
 #include "engine/core/LineWorkItem.h"
 #include "engine/core/TQControl.h"
+#include "engine/elements/BusLoad.h"
+#include "engine/elements/BusLoadDistribution.h"
+#include "engine/elements/CombinedAreaRegion.h"
+#include "engine/elements/LoadArea.h"
+#include "engine/elements/OwnerRecord.h"
+#include "engine/elements/PricingZone.h"
+#include "engine/elements/PSSELoadRecord.h"
+#include "engine/elements/Region.h"
+#include "engine/elements/ShapeRecord.h"
+#include "engine/elements/BidModifier.h"
+#include "engine/elements/ASOffer.h"
+#include "engine/elements/CAESUnit.h"
+#include "engine/elements/DispatchLoadPHEVUnit.h"
+#include "engine/elements/EmissionData.h"
+#include "engine/elements/EnergyStorageUnit.h"
+#include "engine/elements/HourlyResourceUnit.h"
+#include "engine/elements/HydroCurve.h"
+#include "engine/elements/HydroUnit.h"
+#include "engine/elements/MCCorrelation.h"
+#include "engine/elements/PSPlant.h"
+#include "engine/elements/PumpedStorageUnit.h"
+#include "engine/readers/VirtualBidUnit.h"
+#include "engine/elements/Fuel.h"
+#include "engine/elements/Generator.h"
+#include "engine/elements/ThermalPlant.h"
+#include "engine/elements/ThermalUnit.h"
+#include "engine/network/Branch.h"
+#include "engine/network/BranchOutages.h"
+#include "engine/network/Bus.h"
+#include "engine/network/Contingency.h"
+#include "engine/elements/ConditionalConstraintTerm.h"
+#include "engine/elements/Interface.h"
+#include "engine/elements/InternalTransaction.h"
+#include "engine/elements/MultiMarketTransaction.h"
+#include "engine/elements/Nomogram.h"
+#include "engine/elements/PostContingencyEvent.h"
+#include "engine/elements/WheelingCharge.h"
 
 class PoolWorker;
 class WorkerPool;
@@ -122,16 +160,224 @@ public:
     // ---- System data: parameters echo, Temporal_Data, shapes, regions, load
     //      areas, combined areas/regions, pricing zones, owners, bus loads,
     //      reserve shapes, load patterns, loss interfaces ----
+    // Hours at which the shift factors are recorded (table GSFRecordTime):
+    // the day and the hour of day 1 to 24, in table order.
+    std::vector<std::pair<CalendarDate, int>> GSFRecordTimes;
+    // Shapes (count in m_shapeCount), ShapeID order; key table: ShapeID -
+    // m_minShapeID -> position, -1 for an unused ID.
+    std::vector<ShapeRecord> ShapeV;
+    int m_minShapeID = 0, m_maxShapeID = 0;
+    std::vector<int> m_shapeIndex;
+    // Regions and load areas (counts in m_regionCount, m_loadAreaCount), key
+    // order; key tables hold -1 for unused IDs.
+    std::vector<Region> RegionV;
+    int m_minRegionID = 0, m_maxRegionID = 0;
+    std::vector<int> m_regionIndex;
+    std::vector<LoadArea> LoadAreaV;
+    int m_minLoadAreaID = 0, m_maxLoadAreaID = 0;
+    std::vector<int> m_loadAreaIndex;
+    int m_internalLoadAreaCount = 0;        // areas of regions that are not external systems
+    int m_numStudyYears = 0;
+    // Combined areas/regions (count in m_combinedAreaRegionCount).
+    std::vector<CombinedAreaRegion> CombinedAreaRegionV;
+    int m_minCombinedAreaRegionID = 0, m_maxCombinedAreaRegionID = 0;
+    std::vector<int> m_combinedAreaRegionIndex;
+    // Monte Carlo load pattern probabilities, in table order.
+    std::vector<LoadPatternProbability> m_loadPatternProbabilities;
+    // Pricing zones (count in m_pricingZoneCount), PricingZoneID order.
+    std::vector<PricingZone> PricingZoneV;
+    // Owners (count in m_ownerCount), ID order; -1 for an unused ID.
+    std::vector<OwnerRecord> OwnerV;
+    int m_minOwnerID = 0, m_maxOwnerID = 0;
+    std::vector<int> m_ownerIndex;
+    // Owner shares of the buses and branches, parallel to BusV and BranchV.
+    std::vector<OwnerShares> m_busOwnerShares;
+    std::vector<OwnerShares> m_branchOwnerShares;
+    // Loads: internal loads, loads of external systems, one bus-load entry
+    // per bus with internal load (BusID - m_minBusID -> entry, -1 none), and
+    // the bus load distributions (the last one "BASE").
+    std::vector<PSSELoadRecord> PSSELoadV;
+    int m_psseLoadCount = 0;
+    std::vector<PSSELoadRecord> ExternalPSSELoadV;
+    int m_externalPsseLoadCount = 0;
+    std::vector<BusLoad> BusLoadV;
+    int m_busLoadCount = 0;
+    std::vector<int> m_busLoadIndex;
+    std::vector<BusLoadDistribution> BusLoadDistributionV;
     // ---- end system data ----
     // ---- Buses, branches, thermal units, fuels, plants, bids, monthly
     //      variables, maintenance, external-system generators ----
+    // Buses (m_busCount, m_swingBusIndex, m_hasAltSwingBus, m_altSwingBusIndex
+    // and the distributed reference buses are declared above).
+    std::vector<Bus> BusV;
+    int m_minBusID = 0, m_maxBusID = -1;
+    std::vector<int> m_busIndex;
+    // Branches.
+    std::vector<Branch> BranchV;
+    int m_minBranchID = 0, m_maxBranchID = -1;
+    std::vector<int> m_branchIndex;
+    int m_acBranchCount = 0;
+    std::vector<int> m_acBranchList;
+    int m_internalShifterCount = 0, m_externalShifterCount = 0;
+    std::vector<PhaseShifter> InternalShifterV, ExternalShifterV;
+    int m_internalDCLineCount = 0, m_externalDCLineCount = 0;
+    std::vector<DCLine> InternalDCLineV, ExternalDCLineV;
+    int m_parallelShifterCount = 0;
+    std::vector<ParallelShifterPair> ParallelShifterV;
+    std::vector<int> m_temporalBranchList;
+    int m_branchMERCount = 0;
+    std::vector<BranchMERWindow> BranchMERV;
+    int m_transOutageEventCount = 0;
+    std::vector<TransOutageEvent> TransOutageEventV;
+    // Fuels.
+    std::vector<Fuel> FuelV;
+    int m_fuelCount = 0, m_minFuelID = 0, m_maxFuelID = -1;
+    std::vector<int> m_fuelFirstIndex, m_fuelLastIndex;
+    std::vector<FuelAssignmentRecord> FuelAssignmentV;
+    int m_fuelAssignmentCount = 0, m_minFuelAssignmentKey = 0, m_maxFuelAssignmentKey = -1;
+    std::vector<int> m_fuelAssignmentIndex;
+    std::vector<FuelSwitchRecord> FuelSwitchV;
+    int m_fuelSwitchCount = 0, m_minFuelSwitchKey = 0, m_maxFuelSwitchKey = -1;
+    std::vector<int> m_fuelSwitchIndex;
+    std::vector<FuelGroupRecord> FuelGroupV;
+    int m_fuelGroupCount = 0, m_minFuelGroupID = 0, m_maxFuelGroupID = -1;
+    std::vector<int> m_fuelGroupIndex;
+    // External-system generators (count in m_fixedGenCount; key slots of
+    // absent keys hold 0).
+    std::vector<Generator> ExternalGenV;
+    int m_minExternalGenKey = 0, m_maxExternalGenKey = -1;
+    std::vector<int> m_externalGenKeyIndex;
+    // Thermal units (count in m_thermalCount).
+    std::vector<ThermalUnit> TGenV;
+    int m_minThermalKey = 0, m_maxThermalKey = -1;
+    std::vector<int> m_thermalKeyIndex;
+    std::vector<BidModifier> BidModifierV;   // at each thermal unit's position
+    // Thermal plants (count in m_thermalPlantCount; slots of absent IDs hold 0).
+    std::vector<ThermalPlant> ThermalPlantV;
+    int m_minPlantID = 0, m_maxPlantID = -1;
+    std::vector<int> m_plantIndex;
     // ---- end buses, branches, thermal units and fuels ----
     // ---- Hydro, pumped storage, hourly resources, energy storage,
     //      dispatchable loads, CAES, virtual bids, generator Temporal_Data,
     //      distributions, emissions, ancillary services, Monte Carlo ----
+    // Monte Carlo correlation pairs (load areas and fuel groups).
+    int m_mcCorrelationCount = 0;
+    std::vector<MCCorrelation> MCCorrelationV;
+
+    // Hydro units, curves and fixed schedules.
+    std::vector<HydroUnit> HydroGenV;
+    int m_minHydroKey = 0, m_maxHydroKey = -1;
+    std::vector<int> m_hydroKeyIndex;
+    std::vector<HydroCurve> HydroCurveV;
+    int m_minCurveID = 0, m_maxCurveID = -1;
+    std::vector<int> m_hydroCurveIndex;       // 0 for an identifier without a curve
+    int m_hydroFixedScheduleCount = 0;
+
+    // Pumped-storage units and plants.
+    std::vector<PumpedStorageUnit> PSGenV;
+    int m_minPSKey = 0, m_maxPSKey = -1;
+    std::vector<int> m_psKeyIndex;
+    std::vector<PSPlant> PSPlantV;
+    int m_minPSPlantID = 0, m_maxPSPlantID = -1;
+    std::vector<int> m_psPlantIndex;
+
+    // Hourly resources, energy storage, dispatchable loads, CAES, virtual bids.
+    std::vector<HourlyResourceUnit> HourlyResourceV;
+    int m_minHourlyResourceKey = 0, m_maxHourlyResourceKey = -1;
+    std::vector<int> m_hourlyResourceKeyIndex;
+    std::vector<EnergyStorageUnit> EnergyStorageV;
+    int m_minEnergyStorageKey = 0, m_maxEnergyStorageKey = -1;
+    std::vector<int> m_energyStorageKeyIndex;
+    std::vector<DispatchLoadPHEVUnit> PHEVLoadV;
+    int m_minPHEVKey = 0, m_maxPHEVKey = -1;
+    std::vector<int> m_phevKeyIndex;
+    std::vector<CAESUnit> CAESV;
+    int m_minCAESKey = 0, m_maxCAESKey = -1;
+    std::vector<int> m_caesKeyIndex;
+    std::vector<VirtualBidUnit> VirtualBidV;
+    int m_minVirtualBidKey = 0, m_maxVirtualBidKey = -1;
+    std::vector<int> m_virtualBidKeyIndex;
+
+    // Generation and reserve distribution.
+    int m_hasGenerationDistribution = 0;
+    int m_numExemptUnits = 0;
+    std::vector<int> m_exemptUnitIndexes;     // position in its kind's vector
+    std::vector<int> m_exemptUnitTypes;       // GeneratorType code of the kind
+
+    // Emissions: monitored types, fuel rates, groups, allowances.
+    std::vector<int> m_EMTypeID;              // IDs of the monitored types, ascending
+    std::vector<int> m_EMTypeIndex;           // by type ID: position in m_EMTypeID
+    std::vector<std::string> m_EMTypeName;
+    std::vector<int> m_EMTypeBasis;           // 0 fuel based, 1 unit based
+    std::vector<FuelEmissionRate> m_fuelEmissionRates;
+    std::vector<UnitEmissionData> m_thermalEmission;  // parallel to TGenV
+    int m_numEmGroup = 0;
+    std::vector<EmissionGroupInfo> m_emissionGroupList;
+    int m_minEmGroupID = 0, m_maxEmGroupID = -1;
+    std::vector<int> m_emGroupIndex;
+    std::vector<std::vector<EmissionRequirement>> m_EMRequirements;
+    std::vector<std::vector<EmissionRequirement>> m_EMRequirementsAllYear;  // group + year x groups
+
+    // Ancillary services: offers of thermal, then hydro, then pumped-storage
+    // units, n selected services each; requirements of load areas, regions,
+    // combined areas/regions and the system.
+    std::vector<std::vector<ASOffer>> m_asOffers;
+    std::vector<std::vector<ASOffer>> m_asPeakOffers;
+    std::vector<std::vector<ASOffer>> m_asOffPeakOffers;
+    std::vector<std::vector<float>> m_asRequirements;
+    std::vector<std::vector<float>> m_asPeakRequirements;
+    std::vector<std::vector<float>> m_asOffPeakRequirements;
+    bool m_hasDownASRequirement = false;
+    bool m_hasUpASRequirement = false;
+    // Requirement settings, parallel to LoadAreaV, RegionV and CombinedAreaRegionV.
+    std::vector<ASAreaSettings> m_asLoadAreaSettings;
+    std::vector<ASAreaSettings> m_asRegionSettings;
+    std::vector<ASAreaSettings> m_asCombinedSettings;
+
+    // Group position of an allowance key (load area, region or group ID by
+    // the group mode) and an emission type position; -1 when the key names
+    // nothing of its kind.
+    int GetEmissionGroupIndex(int key, int typePosition) const;
     // ---- end hydro, storage, other units, emissions, ancillary services ----
     // ---- Contingencies, conditional constraints, post-contingency,
     //      interfaces, wheeling, nomograms, transactions ----
+    // Branch groups (ascending ID); ID -> position.
+    std::vector<BranchGroup> BranchGroupV;
+    std::map<int, int> m_branchGroupIndexByID;
+    // Contingencies (count in m_contingencyCount), ascending ID.
+    std::vector<Contingency> ContingencyV;
+    int m_minContingencyID = -1, m_maxContingencyID = -1;
+    std::vector<int> m_contingencyIndex;
+    bool m_hasContingencyLoadOutage = false;   // a bus-load outage was matched
+    // Conditional constraints: constraint name -> its rows; name -> the
+    // distinct EquationIDs of its IF and SUM rows.
+    std::map<std::string, std::vector<ConditionalConstraintTerm>> m_conditionalConstraints;
+    std::map<std::string, std::vector<std::string>> m_conditionalEquationIDs;
+    // Post-contingency events of run mode 1, in PostContingency order.
+    int m_postContingencyEventCount = 0;
+    std::vector<PostContingencyEvent> PostContingencyEventV;
+    // Interfaces (count in m_interfaceCount), ascending InterfaceID, then the
+    // wheeling-charge tier interfaces.
+    std::vector<Interface> InterfaceV;
+    int m_minInterfaceID = -1, m_maxInterfaceID = -1;
+    std::vector<int> m_interfaceIndexByID;
+    int m_rampPenaltyInterfaceCount = 0;
+    std::vector<int> m_rampPenaltyInterfaces;
+    // Wheeling charges, ascending ID.
+    int m_wheelingChargeCount = 0;
+    std::vector<WheelingCharge> WheelingChargeV;
+    int m_minWheelingChargeID = -1, m_maxWheelingChargeID = -1;
+    std::vector<int> m_wheelingChargeIndexByID;
+    // Nomograms (count in m_nomogramCount), ascending ID.
+    std::vector<Nomogram> NomogramV;
+    int m_minNomogramID = -1, m_maxNomogramID = -1;
+    std::vector<int> m_nomogramIndexByID;
+    // Transactions.
+    int m_multiMarketTransactionCount = 0;
+    std::vector<MultiMarketTransaction> MultiMarketTransactionV;
+    std::vector<TransGenGroup> TransGenGroupV;
+    std::vector<TransLoadGroup> TransLoadGroupV;
+    std::vector<InternalTransaction> InternalTransactionV;
     // ---- end contingencies, interfaces, nomograms, wheeling, transactions ----
 
     // ---- Run-long files shared by every object of the run ----

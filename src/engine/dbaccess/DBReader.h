@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class EngineRecordset;
 class TQData;
 namespace tq::db {
 class Connection;
@@ -21,6 +22,11 @@ public:
     int OpenDatabase(TQData* data);
     int CloseDatabase();
     tq::db::Connection& Database() { return *m_database; }
+    bool IsOpen() const { return m_database != nullptr; }
+
+    // Rows of the open recordset's statement (its filter and sort included):
+    // "SELECT COUNT(*) AS Total FROM (<m_strSQL>)". Database errors propagate.
+    int GetRecordCount(EngineRecordset& recordset);
 
     // ---- System data ----
     int GetSimControl(TQData* data);
@@ -30,6 +36,13 @@ public:
     int GetPSSELoad(TQData* data);
     int GetShape(TQData* data);
     int GetOwnership(TQData* data);
+    // Steps of GetRegionNArea (and of GetInterface for the loss interfaces).
+    int GetLoadAreaLoadPattern(TQData* data);
+    int GetLoadAreaLoadPatternProb(TQData* data);
+    int GetCombinedAreaRegion(TQData* data);
+    int GetReserveShapes(TQData* data);
+    int GetAreaRegionTemporalData(TQData* data);
+    int GetLossInterface(TQData* data);
     // ---- end system data ----
 
     // ---- Buses, branches, thermal units and fuels ----
@@ -73,6 +86,25 @@ public:
     int GetTransMM(TQData* data);
     int GetTransInternalP2P(TQData* data);
     int GetConditionalConstraint(TQData* data);
+    // Steps of the readers above.
+    int GetBranchGroups(TQData* data);
+    int GetContingencyTemporalData(TQData* data);
+    int GetInterfaceList(TQData* data);
+    int GetInterfaceBranches(TQData* data);
+    int GetInterfaceLimitMonthly(TQData* data, const char* mode);  // "MAX" or "MIN"
+    int GetInterfaceLimitHourly(TQData* data, const char* mode);
+    int GetInterfaceTemporalData(TQData* data);
+    int GetInterfaceTransitionRate(TQData* data);
+    int GetInterfaceRampingRate(TQData* data);
+    int GetWheelingCharge(TQData* data);
+    int GetWheelingChargeDefinition(TQData* data);
+    int GetWheelingTemporalData(TQData* data);
+    int GetNomogramTemporalData(TQData* data);
+    int GetTransGenGroupDef(TQData* data);
+    int GetTransGenGroup(TQData* data);
+    int GetTransLoadGroupDef(TQData* data);
+    int GetTransLoadGroup(TQData* data);
+    int GetTransInternalP2PList(TQData* data);
     // ---- end contingencies, interfaces, nomograms, wheeling, transactions ----
 
 private:

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/elements/TemporalDataSeries.h"
+
 // Branch kinds.
 enum BranchType : std::int32_t { kBranchAC = 0, kBranchPhaseShifter = 1, kBranchDCLine = 2 };
 
@@ -47,6 +49,7 @@ struct Branch {
     float Penalty = 0;
     float Cost = 0;
     float m_savedReactance = 0;         // X as read
+    float m_xAsRead = 0;                // X as read, without the 1e-6 floor
     std::int32_t m_work1 = 0;
     std::int32_t m_work2 = 0;
     std::uint8_t m_trippedByPostContEvent = 0;
@@ -71,6 +74,14 @@ struct Branch {
     std::int32_t m_monitoredLinePos = -1;
     std::int32_t m_recordedLinePos = -1;
     std::uint8_t m_hasTemporalData = 0;
+    // Date-keyed changes: RATEA, RATEB, RATEC, PAR_MW_UP, PAR_MW_LB,
+    // PAR_ANGLE_UP, PAR_ANGLE_LB, OVER_LOAD_COST.
+    TemporalDataSeries m_rateASeries, m_rateBSeries, m_rateCSeries;
+    TemporalDataSeries m_parMWUpSeries, m_parMWLbSeries;
+    TemporalDataSeries m_parAngleUpSeries, m_parAngleLbSeries;
+    TemporalDataSeries m_overLoadCostSeries;
+    std::uint8_t m_forcedIn = 0;             // put into service by a transmission outage event
+    std::uint8_t m_maintenanceAvailable = 1; // branch maintenance windows
 
     // Stores a reactance as read: magnitudes below 1e-6 become 1e-6; the value
     // is also kept as the saved reactance.
@@ -96,5 +107,16 @@ struct DCLine {
     std::int16_t m_sections = 1;
     float m_cost = 0;
     float m_sectionMW = 0;    // DCLineMWLevel / sections
+    // (2s + 1) X / sections for section s with the loss model on, else 0.
+    float m_sectionReactance[kMaxSections] = {};
     std::int32_t m_column = -1;  // shift-factor column
+};
+
+// Two internal phase shifters between the same two buses (positions in the
+// internal phase-shifter list, first < second); sign -1 when they run in
+// opposite directions.
+struct ParallelShifterPair {
+    std::int32_t m_first = -1;
+    std::int32_t m_second = -1;
+    float m_sign = 1.0f;
 };

@@ -5,7 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/elements/TemporalDataSeries.h"
+
 enum CheckLineType : std::int32_t { kCheckLineBranch = 1, kCheckLineInterface = 2 };
+
+// A branch group (table BranchGroup), referred to by check lines and other
+// constraints through the negative group ID.
+struct BranchGroup {
+    std::uint8_t m_mark = 0;                // a constraint refers to the group
+    std::string m_name;                     // not read
+    std::int32_t m_groupID = 0;
+    std::vector<std::int32_t> m_members;    // branch indexes, BranchID order
+};
 
 struct ContingencyCheckLine {
     std::int32_t m_elementIndex = -1;  // branch index (type 1; 0 for a branch group) or interface index (type 2)
@@ -19,6 +30,8 @@ struct ContingencyCheckLine {
     float Rating = 0;                  // MW; -1 = the element's own limit
     float m_overloadCost = 0;
     std::uint8_t m_hasTemporalData = 0;
+    TemporalDataSeries m_ratingSeries;         // RATING (MW)
+    TemporalDataSeries m_overLoadCostSeries;   // OVER_LOAD_COST
 };
 
 struct Contingency {
@@ -37,7 +50,7 @@ struct Contingency {
     float MaxLimit = 0;                // per unit
     std::uint8_t m_flag = 0;
     std::int32_t m_flagValue = 0;
-    // Per outaged unit: index in its unit vector, unit kind, a further value, bus index.
+    // Per outaged unit: index in its unit vector, unit kind (GeneratorType), GeneratorKey, bus index.
     std::vector<std::int32_t> m_outagedUnitIndex;
     std::vector<std::int32_t> m_outagedUnitKind;
     std::vector<std::int32_t> m_outagedUnitValue;
@@ -50,6 +63,11 @@ struct Contingency {
     std::vector<std::int32_t> m_substituteBuses;
     std::vector<float> m_substituteWeights;
     std::int32_t m_value = -1;
+    // Per check line, one value per outaged unit (contingency shift factors).
+    std::vector<std::vector<float>> m_unitOutageFactors;
+    // Per outaged unit: generation lost and the part of it beyond MaxLimit (hourly).
+    std::vector<float> m_outagedUnitLoss;
+    std::vector<float> m_outagedUnitExcess;
 
     int OutagedBranchCount() const { return static_cast<int>(m_outagedBranches.size()); }
     int CheckLineCount() const { return static_cast<int>(m_checkLines.size()); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/network/Branch.h"
+#include "engine/network/Bus.h"
 #include "engine/network/Contingency.h"
 #include "engine/network/GSFMatrix.h"
 #include "engine/network/Topo.h"
@@ -56,25 +57,8 @@ struct NetworkParams {
     int m_threadCount = 0;                  // shift-factor solves; 0 = hardware threads
 };
 
-struct NetworkBus {
-    std::int32_t BusID = -1;
-    std::string Name;
-    std::int32_t Type = 1;
-    float BaseKV = 0;
-    std::int32_t m_loadArea = -1;           // load-area index
-    std::uint8_t m_priceMonitored = 0;
-    std::uint8_t m_lossTerminal = 0;
-    std::int32_t m_busLoad = -1;            // position of its bus-load record
-    // Written by the topology.
-    std::int32_t m_islandId = -1;
-    std::int32_t m_islandIndex = -1;
-    std::uint8_t m_reference = 0;
-    std::int32_t m_recordedIslandId = -1;
-    std::uint8_t m_recordedReference = 0;
-    // Written by the layout.
-    std::uint8_t m_injection = 0;
-    std::int32_t m_injectionColumn = -1;
-};
+// The network model works on the loaded bus records.
+using NetworkBus = Bus;
 
 // A bus's internal load (PSSE load record).
 struct NetworkBusLoad {
@@ -156,11 +140,6 @@ struct NetworkNomogram {
     std::string Name;
     std::vector<NomogramElement> m_elements;
     std::int32_t m_gsfRow = -1;
-};
-
-struct BranchGroup {
-    std::uint8_t m_mark = 0;
-    std::vector<std::int32_t> m_members;
 };
 
 struct DistributedReferenceBus {

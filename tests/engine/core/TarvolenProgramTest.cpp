@@ -58,14 +58,13 @@ TEST(TarvolenProgram, WithoutADatabaseItStopsAndMakesNoLog) {
     EXPECT_FALSE(folder.Exists("Tarvolen_Log.txt"));
 }
 
-TEST(TarvolenProgram, AnOperationMissingFromTheBuildEndsTheRunWithItsLog) {
+TEST(TarvolenProgram, AMissingDatabaseEndsTheRunWithItsLog) {
     TempFolder folder;
     const Outcome outcome = RunTarvolen(folder, {folder.File("TQ Case Template.mdb")});
     EXPECT_EQ(outcome.exitCode, 1);
     const std::string log = folder.Read("Tarvolen_Log.txt");
     EXPECT_NE(log.find("Tarvolen Starting...\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Error: TQData::RetrieveSystemData is not available in this build. \n"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("Error: Database can't be opened. \n"), std::string::npos) << log;
     EXPECT_FALSE(folder.Exists("TQStatus.txt"));
 }
 

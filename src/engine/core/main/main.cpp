@@ -6,9 +6,12 @@
 #include "common/Log.h"
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineServices.h"
+#include "engine/dbaccess/CaseDatabaseLoader.h"
 
 int main(int argc, char* argv[]) {
     EngineServices services;
+    CaseDatabaseLoader loader(*services.loader);
+    services.loader = &loader;
     int exitCode = 1;
     try {
         exitCode = EngineMain(argc, argv, services);

@@ -1,0 +1,243 @@
+#include "engine/dbaccess/EngineRecordset.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+
+#include "common/db/Connection.h"
+#include "common/db/DbError.h"
+#include "common/db/Statement.h"
+
+using tq::db::DbError;
+using tq::db::DbErrorKind;
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// "[Table]": a bare table name in brackets (form 1 of the default query).
+bool IsBracketedTableName(std::string_view text) {
+    return text.size() > 2 && text.front() == '[' && text.back() == ']' &&
+           text.find(']') == text.size() - 1;
+}
+
+}  // namespace
+
+// ---- FieldExchange ----
+
+int FieldExchange::Next(const char* column) {
+    if (m_mode == Mode::Names) {
+        m_names->emplace_back(column);
+        ++m_column;
+        return -1;
+    }
+    return m_column++;
+}
+
+void FieldExchange::Long(const char* column, std::int32_t& value) {
+    const int c = Next(column);
+    if (c < 0) return;
+    value = m_row->GetInt(c);
+}
+
+void FieldExchange::Int(const char* column, int& value) {
+    const int c = Next(column);
+    if (c < 0) return;
+    value = m_row->GetInt(c);
+}
+
+void FieldExchange::Bool(const char* column, bool& value) {
+    const int c = Next(column);
+    if (c < 0) return;
+    if (sqlite3_column_type(m_row->Handle(), c) == SQLITE_INTEGER) {
+        value = sqlite3_column_int64(m_row->Handle(), c) != 0;
+        return;
+    }
+    value = m_row->GetBool(c);
+}
+
+void FieldExchange::Byte(const char* column, std::uint8_t& value) {
+    const int c = Next(column);
+    if (c < 0) return;
+    const std::int64_t v = m_row->GetInt64(c);
+    if (v < 0 || v > 255)
+        throw DbError(DbErrorKind::Other,
+                      "Column '" + std::string(column) + "': " + std::to_string(v) + " does not fit a byte",
+                      std::string(), m_row->Sql());
+    value = static_cast<std::uint8_t>(v);
+}
+
+void FieldExchange::Single(const char* column, float& value) {
+    const int c = Next(column);
+    if (c < 0) return;
+    value = static_cast<float>(m_row->GetDouble(c));
+}
+
+void FieldExchange::Double(const char* column, double& value) {
+    const int c = Next(column);
+    if (c < 0) return;
+    value = m_row->GetDouble(c);
+}
+
+void FieldExchange::Text(const char* column, std::string& value) {
+    const int c = Next(column);
+    if (c < 0) return;
+    sqlite3_stmt* st = m_row->Handle();
+    if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const int bytes = sqlite3_column_bytes(st, c);
+        value.assign(text ? text : "", text ? static_cast<std::size_t>(bytes) : 0);
+        return;
+    }
+    value = m_row->GetText(c);
+}
+
+void FieldExchange::Date(const char* column, OleDateTime& value) {
+    const int c = Next(column);
+    if (c < 0) return;
+    value = m_row->GetDate(c);
+}
+
+// ---- EngineRecordset ----
+
+EngineRecordset::EngineRecordset(tq::db::Connection& database) : m_database(database) {}
+
+EngineRecordset::~EngineRecordset() { Close(); }
+
+std::string EngineRecordset::BuildQuery(std::string_view sql) {
+    std::string text(sql.empty() ? GetDefaultSQL() : std::string(sql));
+    const std::string_view trimmed = Trim(text);
+    std::vector<std::string> names;
+    FieldExchange namesPass(FieldExchange::Mode::Names, nullptr, &names);
+    DoFieldExchange(namesPass);
+    m_boundCount = static_cast<int>(names.size());
+    if (IsBracketedTableName(trimmed)) {
+        if (names.empty())
+            throw DbError(DbErrorKind::Usage, "A table name alone needs bound fields", m_database.Path(),
+                          text);
+        std::string query = "SELECT ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) query += ", ";
+            query += '[';
+            query += names[i];
+            query += ']';
+        }
+        query += " FROM ";
+        query += trimmed;
+        text = std::move(query);
+    }
+    if (!m_strFilter.empty()) text += " WHERE " + m_strFilter;
+    if (!m_strSort.empty()) text += " ORDER BY " + m_strSort;
+    return text;
+}
+
+void EngineRecordset::Open(std::string_view sql) {
+    Close();
+    std::string query = BuildQuery(sql);
+    if (Trim(query).empty())
+        throw DbError(DbErrorKind::Usage, "A recordset was opened without a query", m_database.Path());
+    auto statement = std::make_unique<tq::db::Statement>(m_database, query);
+    if (statement->ColumnCount() < m_boundCount)
+        throw DbError(DbErrorKind::ColumnMissing,
+                      "The query yields " + std::to_string(statement->ColumnCount()) + " columns for " +
+                          std::to_string(m_boundCount) + " fields",
+                      m_database.Path(), query);
+    m_strSQL = std::move(query);
+    m_statement = std::move(statement);
+    m_eof = !m_statement->Step();
+    m_onStatementRow = !m_eof;
+    if (!m_eof) FetchCurrent();
+}
+
+void EngineRecordset::Close() noexcept {
+    m_statement.reset();
+    m_eof = true;
+    m_onStatementRow = false;
+    m_lastRow.clear();
+    m_lastRowNames.clear();
+}
+
+void EngineRecordset::ThrowNoRow(std::string_view what) const {
+    throw DbError(DbErrorKind::Usage, std::string(what), m_database.Path(), m_strSQL);
+}
+
+void EngineRecordset::FetchCurrent() {
+    FieldExchange fetch(FieldExchange::Mode::Fetch, m_statement.get(), nullptr);
+    DoFieldExchange(fetch);
+}
+
+void EngineRecordset::MoveFirst() {
+    if (!m_statement) ThrowNoRow("MoveFirst on a recordset that is not open");
+    m_statement->Reset();
+    m_lastRow.clear();
+    m_eof = !m_statement->Step();
+    m_onStatementRow = !m_eof;
+    if (!m_eof) FetchCurrent();
+}
+
+void EngineRecordset::MoveNext() {
+    if (!m_statement) ThrowNoRow("MoveNext on a recordset that is not open");
+    if (m_eof) ThrowNoRow("MoveNext past the end of the rows");
+    if (!m_onStatementRow) {  // the kept last row: nothing follows it
+        m_lastRow.clear();
+        m_eof = true;
+        return;
+    }
+    m_eof = !m_statement->Step();
+    m_onStatementRow = !m_eof;
+    if (!m_eof) FetchCurrent();
+}
+
+void EngineRecordset::MoveLast() {
+    if (!m_statement) ThrowNoRow("MoveLast on a recordset that is not open");
+    if (m_eof) {
+        // Past the end (or empty): start over from the first row.
+        m_statement->Reset();
+        m_lastRow.clear();
+        m_eof = !m_statement->Step();
+        m_onStatementRow = !m_eof;
+        if (m_eof) return;
+    } else if (!m_onStatementRow) {
+        return;  // already on the kept last row
+    }
+    // Walk to the end; the fields take every row, so they hold the last one.
+    // A plain recordset keeps the values of the row it read last.
+    const bool keepRow = m_boundCount == 0;
+    const int columns = m_statement->ColumnCount();
+    do {
+        FetchCurrent();
+        if (keepRow) {
+            m_lastRow.resize(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) m_lastRow[static_cast<std::size_t>(c)] = m_statement->GetValue(c);
+        }
+    } while (m_statement->Step());
+    if (keepRow && m_lastRowNames.empty()) {
+        for (int c = 0; c < columns; ++c) m_lastRowNames.push_back(m_statement->ColumnName(c));
+    }
+    m_onStatementRow = false;
+}
+
+tq::db::Value EngineRecordset::GetFieldValue(std::string_view column) const {
+    if (!m_statement || m_eof) ThrowNoRow("GetFieldValue(" + std::string(column) + ") without a current row");
+    if (m_onStatementRow) {
+        const int c = m_statement->ColumnIndex(column);
+        if (c < 0)
+            throw DbError(DbErrorKind::ColumnMissing, "No column named '" + std::string(column) + "'",
+                          m_database.Path(), m_strSQL);
+        return m_statement->GetValue(c);
+    }
+    if (m_lastRow.empty())
+        ThrowNoRow("GetFieldValue(" + std::string(column) + ") on a recordset with bound fields after MoveLast");
+    for (std::size_t c = 0; c < m_lastRowNames.size(); ++c) {
+        if (sqlite3_stricmp(m_lastRowNames[c].c_str(), std::string(column).c_str()) == 0) return m_lastRow[c];
+    }
+    throw DbError(DbErrorKind::ColumnMissing, "No column named '" + std::string(column) + "'", m_database.Path(),
+                  m_strSQL);
+}
+
+int EngineRecordset::ColumnCount() const { return m_statement ? m_statement->ColumnCount() : 0; }

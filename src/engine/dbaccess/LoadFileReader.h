@@ -1,0 +1,43 @@
+// Hourly load and shape files of the case folder: one line per half day, the
+// first line of a day holding hours 1 to 12 and the second hours 13 to 24, days
+// in calendar order from 1 January. Columns 1-2 hold the month of the line's
+// day, columns 3-20 are not read, and twelve values follow from column 21: 5
+// characters wide (integers) when the rest of the line, without its line end,
+// has at most 60 characters, otherwise 12 characters wide (decimals).
+//
+// Shape and reserve shape files may hold several years: a line containing '*'
+// starts a year section ("**, 2010, "), the year in its second comma-separated
+// field; the section's day lines follow it. A file without section lines holds
+// one year from its first line (area load files are always of that kind).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TQData;
+
+// Slots of an hourly year array (366 x 24).
+constexpr int kHoursInLeapYear = 8784;
+// Values on one day line.
+constexpr int kValuesPerLoadLine = 12;
+
+// Reads the twelve values of a day line into `values`. A field that holds no
+// number yields 0; a field past the end of the line yields 0. False (values
+// untouched) when the line is shorter than 21 characters and so has no values.
+bool ParseLoadLineValues(std::string_view line, float values[kValuesPerLoadLine]);
+// The month in columns 1-2 of a day line (as atoi reads it; 0 when no number).
+int LoadLineMonth(std::string_view line);
+
+// Reads year `year` from the case file `fileName` into values[0 .. days x 24 - 1]
+// (days 365 or 366); `values` holds 8784 slots and slots past the year keep
+// their contents. The section is the one of `year`, else the latest earlier
+// one, else the earliest (the first of equal sections). Returns false after an
+// error line when the file is refused, cannot be opened, has a section line
+// without a year or a data line without values; a file that ends early logs
+// "EOF encountered reading load file data: " + path and returns true with
+// the slots read so far; so does a section that ends (at the next section
+// line) before the year is complete, as a 365-day section read for a leap
+// year does.
+bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::string& fileName, float* values);
+// The same for the study start year of `data`, from its case folder.
+bool ReadShapeFileYear(const TQData& data, const std::string& fileName, float* values);

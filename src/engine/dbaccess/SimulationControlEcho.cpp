@@ -1,0 +1,49 @@
+#include "engine/dbaccess/SimulationControlEcho.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+#include <string_view>
+
+#include "engine/dbaccess/RstSimulationCtrl.h"
+
+namespace {
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The modification line of one program file: its ctime text, or the status
+// call's result when the file cannot be looked at. Programs of this platform
+// carry no version resource, so no version line follows.
+void WriteProgramLines(std::ofstream& out, const std::string& program) {
+    out << '"' << program << " Last Modified Date\" ";
+    struct stat status {};
+    const int result = ::stat(program.c_str(), &status);
+    if (result != 0) {
+        out << " error code: " << result << "\r\n";
+        return;
+    }
+    char text[32] = {};
+    const std::time_t modified = status.st_mtime;
+    std::tm parts{};
+    localtime_r(&modified, &parts);
+    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &parts);
+    out << text << "\r\n";
+}
+
+}  // namespace
+
+void WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl& rows, int rowCount) {
+    std::ofstream out(caseFolder + "SimulationControl.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) return;
+    rows.MoveFirst();
+    for (int i = 0; i < rowCount && !rows.IsEOF(); ++i) {
+        if (!IsBlank(rows.m_Name)) out << '"' << rows.m_Name << "\" " << rows.m_Value << "\r\n";
+        rows.MoveNext();
+    }
+    char buffer[1001] = {};
+    const std::string folder = ::getcwd(buffer, sizeof buffer - 1) ? std::string(buffer) : std::string();
+    WriteProgramLines(out, folder + "/TQ");
+    WriteProgramLines(out, folder + "/Tarvolen");
+}

@@ -1,0 +1,13 @@
+// SimulationControl.txt, the echo of the case's parameters that every run
+// leaves in the case folder: one line `"<Name>" <Value>` per row whose name
+// is not blank, in the recordset's (ParameterID) order, then the lines of the
+// two program files; CR LF line ends. A file that cannot be created is
+// silently skipped: the load goes on.
+#pragma once
+
+#include <string>
+
+class RstSimulationCtrl;
+
+// Walks `rows` from its first row for `rowCount` rows.
+void WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl& rows, int rowCount);

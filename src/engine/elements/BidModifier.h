@@ -1,0 +1,19 @@
+// BidModifier: a thermal unit's base bid (BidCurve) and its modifiers by hour
+// of the day, day of the week and month (BidModifier table), at the unit's own
+// position in the bid vector. Tables are [modifier type][bid block][period].
+#pragma once
+
+#include <array>
+
+struct BidModifier {
+    template <int Periods>
+    using Table = std::array<std::array<std::array<float, Periods>, 7>, 2>;
+
+    std::array<float, 7> m_baseBid{};   // MinInputBid, Bid2..Bid7
+    float m_mdtBid = 0;
+    float m_mutBid = 0;
+    float m_startupCostBid = 0;
+    Table<24> m_hourlyModifier{};
+    Table<7> m_dayOfWeekModifier{};
+    Table<12> m_monthlyModifier{};
+};

@@ -1,0 +1,34 @@
+#include "engine/elements/HourlyResourceUnit.h"
+
+#include "common/Log.h"
+#include "engine/elements/MonthlyRows.h"
+
+HourlyResourceUnit::HourlyResourceUnit() : m_yearHourly(8784, 0.0f) {}
+
+void HourlyResourceUnit::UpdateVOMRow(int year) { UpdateMonthlyRow(m_monthlyVOM, m_monthlyRow[0], year); }
+void HourlyResourceUnit::UpdateFOMRow(int year) { UpdateMonthlyRow(m_monthlyFOM, m_monthlyRow[1], year); }
+void HourlyResourceUnit::UpdateDispatchCostRow(int year) {
+    UpdateMonthlyRow(m_monthlyDispatchCost, m_monthlyRow[2], year);
+}
+float HourlyResourceUnit::GetMonthlyVOM(int month) const {
+    return MonthlyValue(m_monthlyVOM, m_monthlyRow[0], month);
+}
+float HourlyResourceUnit::GetMonthlyFOM(int month) const {
+    return MonthlyValue(m_monthlyFOM, m_monthlyRow[1], month);
+}
+float HourlyResourceUnit::GetMonthlyDispatchCost(int month) const {
+    return MonthlyValue(m_monthlyDispatchCost, m_monthlyRow[2], month);
+}
+
+bool HourlyResourceUnit::CheckMonthlyVariables() {
+    if (m_monthlyVOM.empty()) {
+        LogError("No VOM cost defined for hourly resource unit: " + GeneratorName);
+        return false;
+    }
+    if (m_monthlyFOM.empty()) {
+        LogError("No FOM cost defined for hourly resource unit: " + GeneratorName);
+        return false;
+    }
+    m_monthlyRow.fill(0);
+    return true;
+}

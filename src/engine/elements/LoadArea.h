@@ -1,0 +1,93 @@
+// LoadArea: one load area of the case (table LoadArea), the unit of demand:
+// its settings, the load file of each study year, its hourly load of the
+// simulated year, its reserve settings and obligations, its Temporal_Data
+// series and its result sums. Stored by value in TQData::LoadAreaV in
+// LoadAreaID order; copies are deep.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/elements/AreaReserveSeries.h"
+#include "engine/elements/HourlyResultBlock.h"
+#include "engine/elements/LoadPattern.h"
+#include "engine/elements/LossInterface.h"
+#include "engine/elements/SummaryResultBlock.h"
+#include "engine/elements/TemporalDataSeries.h"
+
+struct LoadArea {
+    // ---- Identity ----
+    std::int32_t m_loadAreaID = -1;
+    std::string m_loadAreaName;
+    std::int32_t m_regionID = -1;
+    std::int32_t m_regionPosition = -1;     // position of its region in RegionV
+
+    // ---- Reserve settings ----
+    bool m_enforceReserve = false;          // EnforceReserve holds 1
+    bool m_largestOnLineUnit = false;
+    float m_capMultiplier = 1.0f;
+    bool m_ifApplyUC = false;
+    bool m_ifApplyED = false;
+    bool m_shapeAdderFlag = false;
+    float m_shapeAdderMultiplier = 0.0f;
+    std::int32_t m_shapeAdderID = 0;
+    std::string m_shapeFile;                // ShapeFile of its AreaRegionReserveShape row
+    std::vector<float> m_reserveShape = std::vector<float>(8784, 0.0f);  // MW adder per hour of year
+
+    float m_commitmentReserve = 0.0f;
+    float m_baseLoadPercent = 0.0f;
+    float m_mwReserve = 0.0f;
+    float m_spinPortion = 0.0f;
+    float m_reserveFactor = 0.0f;           // BaseLoadPercent x CommitmentReserve
+    float m_generationPercent = 0.0f;
+    float m_spinObligation = 0.0f;
+    float m_nonSpinObligation = 0.0f;
+    float m_capacityObligation = 0.0f;
+
+    // ---- Load ----
+    std::vector<std::string> m_loadFiles;   // one per study year (index year - start year)
+    float m_lossPercentage = 0.0f;
+    float m_baseLoadMW = 0.0f;
+    float m_loadProfileScalar = 0.0f;
+    std::vector<float> m_hourlyLoad = std::vector<float>(8784, 0.0f);
+    std::vector<float> m_monthLoad = std::vector<float>(744, 0.0f);
+    std::vector<float> m_dayLoad = std::vector<float>(24, 0.0f);
+    std::vector<float> m_lookAheadValues;   // one per hour of the look-ahead window
+    float m_hourLoad = 0.0f;
+    float m_dayPeakLoad = 0.0f;
+    float m_yearPeakLoad = 0.0f;
+
+    // ---- Monte Carlo ----
+    double m_mcDraw = 0.0;
+    double m_mcLoadFactor = 1.0;
+    float m_mcVariation = 0.0f;
+    float m_mcPercentile = 0.0f;
+    std::int32_t m_mcDistribution = 0;      // 0 uniform, 1 normal, 2 lognormal
+    std::vector<LoadPattern> m_loadPatterns;
+
+    // ---- Price-responsive load ----
+    float m_costLB = 0.0f;
+    float m_costUB = 0.0f;
+    std::int32_t m_costBlocks = 1;
+
+    // ---- Results ----
+    HourlyResultBlock m_hourlyResult;
+    SummaryResultBlock m_yearlyResult;
+
+    // ---- Temporal_Data (type "AREA") ----
+    float m_reserveProfileMW = 0.0f;
+    bool m_loadAdderSet = false;
+    bool m_loadMultiplierSet = false;
+    float m_loadAdder = 0.0f;
+    float m_loadMultiplier = 0.0f;
+    bool m_hasTemporalData = false;
+    TemporalDataSeries m_reserveProfileSeries;
+    TemporalDataSeries m_spinReservePercentProfileSeries;
+    TemporalDataSeries m_areaLoadAdderSeries;
+    TemporalDataSeries m_areaLoadMultiplierSeries;
+    ASRequirementSeries m_asRequirementSeries;
+
+    LossInterface m_lossInterface;
+    std::vector<int> m_combinedPositions;   // positions in CombinedAreaRegionV that list the area
+};

@@ -1,0 +1,16 @@
+// PricingZone: a set of buses (Bus.PricingZoneID) with a zonal price and
+// zonal result sums. Stored by value in TQData::PricingZoneV in PricingZoneID
+// order; copies are deep.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/elements/HourlyResultBlock.h"
+
+struct PricingZone {
+    std::int32_t m_pricingZoneID = -1;
+    std::int32_t m_position = -1;           // position in PricingZoneV
+    std::string m_pricingZoneName;
+    HourlyResultBlock m_hourlyResult;
+};

@@ -1,0 +1,50 @@
+#include "engine/elements/PumpedStorageUnit.h"
+
+#include "common/Log.h"
+#include "engine/elements/MonthlyRows.h"
+
+PumpedStorageUnit::PumpedStorageUnit() : m_monthHourly(744, 0.0f), m_yearHourly(8784, 0.0f) {
+    SaveToBinary = true;
+}
+
+void PumpedStorageUnit::UpdateStorageLevelRow(int year) {
+    UpdateMonthlyRow(m_monthlyStorageLevel, m_monthlyRow[0], year);
+}
+void PumpedStorageUnit::UpdateCapacityFactorRow(int year) {
+    UpdateMonthlyRow(m_monthlyCapacityFactor, m_monthlyRow[1], year);
+}
+void PumpedStorageUnit::UpdateVOMRow(int year) { UpdateMonthlyRow(m_monthlyVOM, m_monthlyRow[2], year); }
+void PumpedStorageUnit::UpdateFOMRow(int year) { UpdateMonthlyRow(m_monthlyFOM, m_monthlyRow[3], year); }
+
+float PumpedStorageUnit::GetMonthlyStorageLevel(int month) const {
+    return MonthlyValue(m_monthlyStorageLevel, m_monthlyRow[0], month);
+}
+float PumpedStorageUnit::GetMonthlyCapacityFactor(int month) const {
+    return MonthlyValue(m_monthlyCapacityFactor, m_monthlyRow[1], month);
+}
+float PumpedStorageUnit::GetMonthlyVOM(int month) const {
+    return MonthlyValue(m_monthlyVOM, m_monthlyRow[2], month);
+}
+float PumpedStorageUnit::GetMonthlyFOM(int month) const {
+    return MonthlyValue(m_monthlyFOM, m_monthlyRow[3], month);
+}
+
+bool PumpedStorageUnit::CheckMonthlyVariables() {
+    const struct {
+        const std::vector<MonthlyVariable>& rows;
+        const char* message;
+    } required[] = {
+        {m_monthlyVOM, "No VOM cost defined for storage unit: "},
+        {m_monthlyFOM, "No FOM cost defined for storage unit: "},
+        {m_monthlyCapacityFactor, "No Capacity Factor defined for storage unit: "},
+        {m_monthlyStorageLevel, "No Storage Level defined for storage unit: "},
+    };
+    for (const auto& r : required) {
+        if (r.rows.empty()) {
+            LogError(r.message + GeneratorName);
+            return false;
+        }
+    }
+    m_monthlyRow.fill(0);
+    return true;
+}

@@ -1,0 +1,174 @@
+// Ancillary-service data: the offers of thermal, hydro and pumped-storage
+// units, the requirement settings of load areas, regions and combined
+// areas/regions, and the hourly shape adders of those requirements.
+#include "common/Log.h"
+#include "common/db/DbError.h"
+#include "engine/core/TQData.h"
+#include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/EngineRecordset.h"
+#include "engine/dbaccess/LoadFileReader.h"
+#include "engine/dbaccess/RstASBidInfo.h"
+#include "engine/readers/ReaderSkip.h"
+
+namespace {
+
+int ReadASBidInfo(DBReader& reader, TQData* data) {
+    const int n = data->TQControl.m_asTypeCount;
+    const int thermal = static_cast<int>(data->TGenV.size());
+    const int hydro = static_cast<int>(data->HydroGenV.size());
+    const int ps = static_cast<int>(data->PSGenV.size());
+    std::vector<std::vector<ASOffer>> offers(static_cast<std::size_t>(thermal + hydro + ps));
+    for (int r = 0; r < thermal + hydro + ps; ++r) {
+        float amount = 0.0f;
+        if (r < thermal)
+            amount = data->TGenV[r].TotalCap;
+        else if (r < thermal + hydro)
+            amount = data->HydroGenV[r - thermal].MaxCap * data->HydroGenV[r - thermal].ReserveContribution;
+        else
+            amount = data->PSGenV[r - thermal - hydro].MaxCap * data->PSGenV[r - thermal - hydro].ReserveContribution;
+        ASOffer offer;
+        offer.m_available = true;
+        offer.m_price = 0.0f;
+        offer.m_amount = amount;
+        offers[r].assign(static_cast<std::size_t>(n), offer);
+    }
+    data->m_asOffers = offers;
+    data->m_asPeakOffers = offers;
+    data->m_asOffPeakOffers = std::move(offers);
+
+    RstASBidInfo rs(reader.Database());
+    try {
+        rs.Open();
+    } catch (const tq::db::DbError& e) {
+        LogError(e.what());
+        return 1;
+    }
+    if (rs.IsEOF()) {
+        rs.Close();
+        LogWarning("Empty ancillary service bid information table.");
+        return 0;
+    }
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        int resource = -1;
+        if (rs.m_GeneratorType == kGenThermal)
+            resource = LookupKeyIndex(rs.m_GeneratorKey, data->m_minThermalKey, data->m_maxThermalKey, data->m_thermalKeyIndex);
+        else if (rs.m_GeneratorType == kGenHydro) {
+            resource = LookupKeyIndex(rs.m_GeneratorKey, data->m_minHydroKey, data->m_maxHydroKey, data->m_hydroKeyIndex);
+            if (resource >= 0) resource += thermal;
+        } else if (rs.m_GeneratorType == kGenPumpedStorage) {
+            resource = LookupKeyIndex(rs.m_GeneratorKey, data->m_minPSKey, data->m_maxPSKey, data->m_psKeyIndex);
+            if (resource >= 0) resource += thermal + hydro;
+        }
+        if (resource < 0) continue;
+        int k = -1;
+        for (int p = 0; p < n; ++p)
+            if (data->TQControl.m_asTypes[p] + 1 == rs.m_ASType) k = p;
+        if (k < 0) continue;
+        auto apply = [&](std::vector<std::vector<ASOffer>>& table) {
+            ASOffer& offer = table[resource][k];
+            offer.m_available = rs.m_Available;
+            offer.m_amount = rs.m_BidAmount;
+            offer.m_price = rs.m_BidPrice;
+        };
+        if (rs.m_PeakHour) {
+            apply(data->m_asPeakOffers);
+        } else {
+            apply(data->m_asOffPeakOffers);
+            apply(data->m_asOffers);
+        }
+    }
+    rs.Close();
+    LogInfo("Data extraction on ancillary service bid information successful.");
+    return 0;
+}
+
+void ReadAreaRegionAS(DBReader& reader, TQData* data) {
+    const std::size_t rows = data->LoadAreaV.size() + data->RegionV.size() + data->CombinedAreaRegionV.size() + 1;
+    const auto n = static_cast<std::size_t>(data->TQControl.m_asTypeCount);
+    data->m_asRequirements.assign(rows, std::vector<float>(n, 0.0f));
+    data->m_asPeakRequirements = data->m_asRequirements;
+    data->m_asOffPeakRequirements = data->m_asRequirements;
+    data->m_asLoadAreaSettings.assign(data->LoadAreaV.size(), ASAreaSettings{});
+    data->m_asRegionSettings.assign(data->RegionV.size(), ASAreaSettings{});
+    data->m_asCombinedSettings.assign(data->CombinedAreaRegionV.size(), ASAreaSettings{});
+
+    struct Pass {
+        int m_type;
+        std::vector<ASAreaSettings>* m_settings;
+        int m_min, m_max;
+        const std::vector<int>* m_index;
+    };
+    const Pass passes[] = {
+        {1, &data->m_asLoadAreaSettings, data->m_minLoadAreaID, data->m_maxLoadAreaID, &data->m_loadAreaIndex},
+        {2, &data->m_asRegionSettings, data->m_minRegionID, data->m_maxRegionID, &data->m_regionIndex},
+        {3, &data->m_asCombinedSettings, data->m_minCombinedAreaRegionID, data->m_maxCombinedAreaRegionID,
+         &data->m_combinedAreaRegionIndex}};
+    for (const Pass& pass : passes) {
+        EngineRecordset rs(reader.Database());
+        rs.Open("SELECT * FROM AreaRegionAS WHERE Type = " + std::to_string(pass.m_type) + " ORDER BY ID, ASType");
+        for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
+            const int id = static_cast<int>(rs.GetFieldValue("ID").AsInt64());
+            const int asType = static_cast<int>(rs.GetFieldValue("ASType").AsInt64());
+            if (asType < 1 || asType > 6) {
+                LogSkippedRow("AreaRegionAS", row, "ASType", std::to_string(asType));
+                continue;
+            }
+            const int element = LookupKeyIndex(id, pass.m_min, pass.m_max, *pass.m_index);
+            if (element < 0 || element >= static_cast<int>(pass.m_settings->size())) {
+                LogSkippedRow("AreaRegionAS", row, "ID", std::to_string(id));
+                continue;
+            }
+            if (asType == 1 || asType == 2)
+                data->m_hasDownASRequirement = true;
+            else
+                data->m_hasUpASRequirement = true;
+            ASAreaSettings& s = (*pass.m_settings)[element];
+            const int j = asType - 1;
+            auto single = [&](const char* c) { return static_cast<float>(rs.GetFieldValue(c).AsDouble()); };
+            s.m_asEnforce[j] = rs.GetFieldValue("EnforceReserve").AsBool();
+            s.m_asBaseLoadPercent[j] = single("BaseLoadPercent");
+            s.m_asGenerationPercent[j] = single("GenerationPercent");
+            s.m_asMWReserve[j] = single("MWReserve");
+            s.m_asLargestOnLineUnit[j] = rs.GetFieldValue("LargestOnLineUnit").AsBool();
+            s.m_asCapMultiplier[j] = single("CapMultiplier");
+            s.m_asShapeAdderFlag[j] = rs.GetFieldValue("ShapeAdderFlag").AsBool();
+            s.m_asShapeAdderMultiplier[j] = single("ShapeAdderMultiplier");
+            s.m_asShapeAdderID[j] = static_cast<std::int32_t>(rs.GetFieldValue("ShapeAdderID").AsInt64());
+        }
+        rs.Close();
+    }
+    LogInfo("Data extraction on ancillary service requirement 2 successful.");
+}
+
+int ReadASShapeAdders(DBReader& reader, TQData* data) {
+    EngineRecordset rs(reader.Database());
+    rs.Open("SELECT ID, ShapeName, ShapeFile FROM AreaRegionReserveShape ORDER BY ID");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const std::string file = rs.GetFieldValue("ShapeFile").AsText();
+        const int id = static_cast<int>(rs.GetFieldValue("ID").AsInt64());
+        for (auto* list : {&data->m_asLoadAreaSettings, &data->m_asRegionSettings, &data->m_asCombinedSettings}) {
+            for (ASAreaSettings& s : *list) {
+                for (int j = 0; j < 6; ++j) {
+                    if (!s.m_asEnforce[j] || !s.m_asShapeAdderFlag[j] || s.m_asShapeAdderID[j] < 0) continue;
+                    s.m_asShape[j].resize(8784, 0.0f);
+                    if (s.m_asShapeAdderID[j] != id) continue;
+                    s.m_asShapeFile[j] = file;
+                    if (!ReadShapeFileYear(*data, file, s.m_asShape[j].data())) {
+                        rs.Close();
+                        return 1;
+                    }
+                }
+            }
+        }
+    }
+    rs.Close();
+    return 0;
+}
+
+}  // namespace
+
+int DBReader::GetAncillaryService(TQData* data) {
+    if (ReadASBidInfo(*this, data) != 0) return 1;
+    ReadAreaRegionAS(*this, data);
+    return ReadASShapeAdders(*this, data);
+}

@@ -1,0 +1,83 @@
+// Compressed-air energy-storage units.
+#include <algorithm>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/EngineRecordset.h"
+#include "engine/readers/ReaderSkip.h"
+#include "engine/readers/StorageUnitPlace.h"
+#include "engine/readers/UnitBaseStep.h"
+
+int DBReader::GetCAEStorage(TQData* data) {
+    if (ReadUnitBaseRows(*this, data, kGenCAES, data->CAESV, data->m_caesCount, data->m_minCAESKey, data->m_maxCAESKey,
+                         data->m_caesKeyIndex) != 0)
+        return 1;
+    const auto days = static_cast<std::size_t>(std::max(data->TQControl.m_stageWindow[2], 0));
+    const auto hours = static_cast<std::size_t>(std::max(data->TQControl.m_stageWindow[3], 0));
+    for (CAESUnit& unit : data->CAESV) {
+        unit.m_lookAheadDays1.assign(days, 0.0f);
+        unit.m_lookAheadDays2.assign(days, 0.0f);
+        unit.m_lookAheadHours1.assign(hours, 0.0f);
+        unit.m_lookAheadHours2.assign(hours, 0.0f);
+        unit.m_lookAheadHours3.assign(hours, 0.0f);
+        unit.m_lookAheadDay24.assign(24, 0.0f);
+    }
+
+    EngineRecordset rs(Database());
+    rs.Open(UnitTableQuery(*data, "CAEStorage",
+                           "CAEStorage.GeneratorKey, CAEStorage.MaxStorage, CAEStorage.MinStorage, "
+                           "CAEStorage.InitialStorage, CAEStorage.MaxGenCap, CAEStorage.MinGenCap, CAEStorage.MaxPumpCap, "
+                           "CAEStorage.MinPumpCap, CAEStorage.MaxPumpPrice, CAEStorage.CostBenefitRatio, "
+                           "CAEStorage.SpinReserve, CAEStorage.PumpRequired, CAEStorage.HeatRate, CAEStorage.RampRate, "
+                           "CAEStorage.StartupCost, CAEStorage.FuelID, CAEStorage.ScheduleMode, CAEStorage.IndexAreaRegion",
+                           kGenCAES));
+    for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
+        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int i = LookupKeyIndex(key, data->m_minCAESKey, data->m_maxCAESKey, data->m_caesKeyIndex);
+        if (i < 0) {
+            LogSkippedRow("CAEStorage", row, "GeneratorKey", std::to_string(key));
+            continue;
+        }
+        CAESUnit& unit = data->CAESV[i];
+        auto single = [&](const char* column) { return static_cast<float>(rs.GetFieldValue(column).AsDouble()); };
+        auto whole = [&](const char* column) { return static_cast<std::int32_t>(rs.GetFieldValue(column).AsInt64()); };
+        unit.MaxStorage = single("MaxStorage");
+        unit.MinStorage = single("MinStorage");
+        unit.InitialStorage = single("InitialStorage");
+        unit.m_storageLevel = unit.InitialStorage;
+        unit.m_storageLevelDayStart = unit.InitialStorage;
+        unit.MaxGenCap = single("MaxGenCap");
+        unit.MinGenCap = single("MinGenCap");
+        unit.MaxPumpCap = single("MaxPumpCap");
+        unit.MinPumpCap = single("MinPumpCap");
+        unit.MaxPumpPrice = single("MaxPumpPrice");
+        unit.CostBenefitRatio = single("CostBenefitRatio") / 100.0f;
+        unit.SpinReserve = single("SpinReserve");
+        const float pumpRequired = single("PumpRequired");
+        if (!(pumpRequired > 0.0f)) {
+            // The storage factor is 1 / PumpRequired; zero or less has none.
+            LogError("CAEStorage row " + std::to_string(row) + ": PumpRequired of generator " + unit.GeneratorName +
+                     " must be greater than 0.");
+            return 1;
+        }
+        unit.m_pumpRatio = 1.0f / pumpRequired;
+        unit.HeatRate = single("HeatRate");
+        unit.RampRate = single("RampRate");
+        unit.StartupCost = single("StartupCost");
+        unit.FuelID = whole("FuelID");
+        const int first = LookupKeyIndex(unit.FuelID, data->m_minFuelID, data->m_maxFuelID, data->m_fuelFirstIndex);
+        const int last = LookupKeyIndex(unit.FuelID, data->m_minFuelID, data->m_maxFuelID, data->m_fuelLastIndex);
+        if (first < 0 || last < 0) {
+            LogError("Fuel cost data not set up yet for .");
+            return 1;
+        }
+        unit.m_fuelFirstRecord = first;
+        unit.m_fuelLastRecord = last;
+        unit.ScheduleMode = whole("ScheduleMode");
+        unit.IndexAreaRegion = ResolveIndexAreaRegion(*data, "CAEStorage", row, unit.ScheduleMode,
+                                                      whole("IndexAreaRegion"), unit.IndexAreaRegion);
+    }
+    rs.Close();
+    return 0;
+}

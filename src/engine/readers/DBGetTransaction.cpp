@@ -1,0 +1,174 @@
+// Transactions: multi-market transactions between regions and internal
+// point-to-point transactions between generator and load groups.
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/RstTransaction.h"
+#include "engine/readers/ConstraintLookups.h"
+
+namespace {
+
+// 00:00 of the day of `dateTime`; not valid when the day does not convert.
+OleDateTime DayStart(const OleDateTime& dateTime) {
+    CalendarDate day;
+    day.SetFromOleDateTime(dateTime);
+    if (day.GetYear() < 0) return OleDateTime::Invalid();
+    return day.ToOleDateTime();
+}
+
+}  // namespace
+
+int DBReader::GetTransMM(TQData* data) {
+    auto rs = std::make_unique<RstTransaction>(Database());
+    rs->Open();
+    data->MultiMarketTransactionV.clear();
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        MultiMarketTransaction t;
+        t.m_transName = rs->m_TransName;
+        t.m_fromRegion = RegionPosition(*data, rs->m_FromRegionID);
+        t.m_toRegion = RegionPosition(*data, rs->m_ToRegionID);
+        t.m_beginDate = rs->m_BeginDate;
+        t.m_beginHour = rs->m_BeginHour;
+        t.m_endDate = rs->m_EndDate;
+        t.m_endHour = rs->m_EndHour;
+        t.m_amountMin = rs->m_AmountMin;
+        t.m_amountMax = rs->m_AmountMax;
+        t.m_contractPrice = rs->m_ContractPrice;
+        t.m_wheelingCharge = rs->m_WheelingCharge;
+        data->MultiMarketTransactionV.push_back(std::move(t));
+    }
+    rs->Close();
+    data->m_multiMarketTransactionCount = static_cast<int>(data->MultiMarketTransactionV.size());
+    LogInfo("Data extraction on multi-market transaction successful.");
+    return 0;
+}
+
+int DBReader::GetTransInternalP2P(TQData* data) {
+    GetTransGenGroupDef(data);
+    GetTransGenGroup(data);
+    GetTransLoadGroupDef(data);
+    GetTransLoadGroup(data);
+    GetTransInternalP2PList(data);
+    LogInfo("Data extraction on Internal Transactions successful.");
+    return 0;
+}
+
+int DBReader::GetTransGenGroupDef(TQData* data) {
+    data->TransGenGroupV.clear();
+    EngineRecordset rs(Database());
+    rs.Open("Select * FROM TransInternalP2P_GenGroup_Def ORDER BY GenGroupID");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        TransGenGroup group;
+        group.m_genGroupID = static_cast<int>(rs.GetFieldValue("GenGroupID").AsInt64());
+        group.m_genGroupName = rs.GetFieldValue("GenGroupName").AsText();
+        data->TransGenGroupV.push_back(std::move(group));
+    }
+    rs.Close();
+    return 0;
+}
+
+int DBReader::GetTransGenGroup(TQData* data) {
+    EngineRecordset rs(Database());
+    rs.Open(std::string("SELECT TGG.GenGroupID, TGG.GeneratorKey, Generator.GeneratorType ") +
+            " FROM (TransInternalP2P_GenGroup AS TGG " +
+            " INNER JOIN Generator ON TGG.GeneratorKey=Generator.GeneratorKey) " +
+            " WHERE Generator.ServiceStatus <> 0 " + " ORDER BY TGG.GenGroupID, TGG.GeneratorKey");
+    // Members go to the first group of an ID.
+    std::unordered_map<int, int> firstGroup;
+    for (size_t i = 0; i < data->TransGenGroupV.size(); ++i)
+        firstGroup.emplace(data->TransGenGroupV[i].m_genGroupID, static_cast<int>(i));
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const int groupID = static_cast<int>(rs.GetFieldValue("GenGroupID").AsInt64());
+        const int type = static_cast<int>(rs.GetFieldValue("GeneratorType").AsInt64());
+        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int position = type >= 1 && type <= 4 ? UnitPositionOfKind(*data, type, key) : -1;
+        const auto found = firstGroup.find(groupID);
+        if (found == firstGroup.end()) continue;
+        TransGenGroup& group = data->TransGenGroupV[static_cast<size_t>(found->second)];
+        group.m_memberIndices.push_back(position);
+        group.m_memberTypes.push_back(type);
+        ++group.m_memberCount;
+    }
+    rs.Close();
+    return 0;
+}
+
+int DBReader::GetTransLoadGroupDef(TQData* data) {
+    data->TransLoadGroupV.clear();
+    EngineRecordset rs(Database());
+    rs.Open("Select * FROM TransInternalP2P_LoadGroup_Def ORDER BY LoadGroupID");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        TransLoadGroup group;
+        group.m_loadGroupID = static_cast<int>(rs.GetFieldValue("LoadGroupID").AsInt64());
+        group.m_loadGroupName = rs.GetFieldValue("LoadGroupName").AsText();
+        data->TransLoadGroupV.push_back(std::move(group));
+    }
+    rs.Close();
+    return 0;
+}
+
+int DBReader::GetTransLoadGroup(TQData* data) {
+    EngineRecordset rs(Database());
+    rs.Open("SELECT * FROM TransInternalP2P_LoadGroup ORDER BY LoadGroupID, BusID");
+    std::unordered_map<int, int> firstGroup;
+    for (size_t i = 0; i < data->TransLoadGroupV.size(); ++i)
+        firstGroup.emplace(data->TransLoadGroupV[i].m_loadGroupID, static_cast<int>(i));
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const auto found = firstGroup.find(static_cast<int>(rs.GetFieldValue("LoadGroupID").AsInt64()));
+        if (found == firstGroup.end()) continue;
+        TransLoadGroup& group = data->TransLoadGroupV[static_cast<size_t>(found->second)];
+        group.m_busIndices.push_back(BusPosition(*data, static_cast<int>(rs.GetFieldValue("BusID").AsInt64())));
+        ++group.m_busCount;
+    }
+    rs.Close();
+    return 0;
+}
+
+int DBReader::GetTransInternalP2PList(TQData* data) {
+    data->InternalTransactionV.clear();
+    EngineRecordset rs(Database());
+    rs.Open("Select * FROM TransInternalP2P ORDER BY TransID");
+    if (rs.IsEOF()) {
+        LogInfo("No internal transaction defined.");
+        rs.Close();
+        return 0;
+    }
+    // Transactions refer to the last group of an ID.
+    std::unordered_map<int, int> lastGen, lastLoad;
+    for (size_t i = 0; i < data->TransGenGroupV.size(); ++i)
+        lastGen[data->TransGenGroupV[i].m_genGroupID] = static_cast<int>(i);
+    for (size_t i = 0; i < data->TransLoadGroupV.size(); ++i)
+        lastLoad[data->TransLoadGroupV[i].m_loadGroupID] = static_cast<int>(i);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        InternalTransaction t;
+        t.m_transID = static_cast<int>(rs.GetFieldValue("TransID").AsInt64());
+        t.m_transName = rs.GetFieldValue("TransName").AsText();
+        t.m_transType = static_cast<int>(rs.GetFieldValue("TransType").AsInt64());
+        const int genGroupID = static_cast<int>(rs.GetFieldValue("GenGroupID").AsInt64());
+        const int loadGroupID = static_cast<int>(rs.GetFieldValue("LoadGroupID").AsInt64());
+        const auto gen = lastGen.find(genGroupID);
+        const auto load = lastLoad.find(loadGroupID);
+        if (gen == lastGen.end() || load == lastLoad.end()) {
+            LogWarning("Internal transaction " + t.m_transName + " (TransID " + std::to_string(t.m_transID) +
+                       ") refers to generator group " + std::to_string(genGroupID) + " and load group " +
+                       std::to_string(loadGroupID) + ", which are not both defined; the transaction is not loaded.");
+            continue;
+        }
+        t.m_genGroup = gen->second;
+        t.m_loadGroup = load->second;
+        t.m_beginDate = DayStart(rs.GetFieldValue("BeginDate").AsDate());
+        t.m_beginHour = static_cast<int>(rs.GetFieldValue("BeginHour").AsInt64());
+        t.m_endDate = DayStart(rs.GetFieldValue("EndDate").AsDate());
+        t.m_endHour = static_cast<int>(rs.GetFieldValue("EndHour").AsInt64());
+        t.m_amountMin = static_cast<float>(rs.GetFieldValue("AmountMin").AsDouble());
+        t.m_amountMax = static_cast<float>(rs.GetFieldValue("AmountMax").AsDouble());
+        t.m_contractPrice = static_cast<float>(rs.GetFieldValue("ContractPrice").AsDouble());
+        data->InternalTransactionV.push_back(std::move(t));
+    }
+    rs.Close();
+    return 0;
+}

@@ -1,0 +1,37 @@
+// Virtual-bid units and their bid blocks.
+#include <cmath>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/EngineRecordset.h"
+#include "engine/readers/ReaderSkip.h"
+#include "engine/readers/UnitBaseStep.h"
+
+int DBReader::GetVirtualBid(TQData* data) {
+    if (ReadUnitBaseRows(*this, data, kGenVirtualBid, data->VirtualBidV, data->m_virtualBidCount,
+                         data->m_minVirtualBidKey, data->m_maxVirtualBidKey, data->m_virtualBidKeyIndex) != 0)
+        return 1;
+    EngineRecordset rs(Database());
+    // Type compares with regard to case, as the reader's own tests below do.
+    rs.Open("SELECT GeneratorKey, Type, Value FROM VirtualBid ORDER BY GeneratorKey, Type COLLATE BINARY");
+    for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
+        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int i = LookupKeyIndex(key, data->m_minVirtualBidKey, data->m_maxVirtualBidKey, data->m_virtualBidKeyIndex);
+        if (i < 0) {
+            LogSkippedRow("VirtualBid", row, "GeneratorKey", std::to_string(key));
+            continue;
+        }
+        VirtualBidUnit& unit = data->VirtualBidV[i];
+        const double value = rs.GetFieldValue("Value").AsDouble();
+        const std::string type = rs.GetFieldValue("Type").AsText();
+        if (type.find("VBType") != std::string::npos)
+            unit.m_vbType = static_cast<std::int32_t>(std::trunc(value));
+        else if (type.find("PRICE") != std::string::npos)
+            unit.m_bidPrice.push_back(static_cast<float>(value));
+        else if (type.find("CAP") != std::string::npos)
+            unit.m_bidCapacity.push_back(static_cast<float>(value));
+    }
+    rs.Close();
+    return 0;
+}

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+
+#include "CaseFixture.h"
+#include "engine/core/EngineMain.h"
+#include "engine/core/EngineServices.h"
+#include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/dbaccess/DBReader.h"
+
+namespace {
+
+using Rows = std::vector<std::tuple<int, std::string, std::string>>;
+
+// Loads `rows` as the whole SimulationControl table through the reader.
+int LoadParameters(CaseFixture& fixture, const Rows& rows) {
+    fixture.SetParameters(rows);
+    fixture.CloseWriter();
+    DBReader reader;
+    EXPECT_EQ(reader.OpenDatabase(fixture.m_data.get()), 0);
+    return reader.GetSimControl(fixture.m_data.get());
+}
+
+TEST(SimControlTest, DecodesEachParameterByItsRule) {
+    struct Case {
+        int id;
+        const char* value;
+        std::function<bool(const TQData&)> check;
+    };
+    const std::vector<Case> cases = {
+        {16, "3", [](const TQData& d) { return d.TQControl.m_marketType == 1; }},
+        {16, "2", [](const TQData& d) { return d.TQControl.m_marketType == 2; }},
+        {84, "0", [](const TQData& d) { return d.TQControl.m_firstWeekendDay == 7; }},
+        {84, "1", [](const TQData& d) { return d.TQControl.m_firstWeekendDay == 6; }},
+        {21, "1", [](const TQData& d) { return d.TQControl.m_monteCarlo; }},
+        {21, "1.0", [](const TQData& d) { return !d.TQControl.m_monteCarlo; }},
+        {21, "01", [](const TQData& d) { return !d.TQControl.m_monteCarlo; }},
+        {76, "0.9", [](const TQData& d) { return !d.TQControl.m_busLoadDistribution; }},
+        {76, "1", [](const TQData& d) { return d.TQControl.m_busLoadDistribution; }},
+        {409, "0.1", [](const TQData& d) { return d.TQControl.m_updateGSFHourly; }},
+        {409, "0", [](const TQData& d) { return !d.TQControl.m_updateGSFHourly; }},
+        {41, "1", [](const TQData& d) { return d.TQControl.m_ratingN0UC == 1; }},
+        {41, "A", [](const TQData& d) { return d.TQControl.m_ratingN0UC == 2; }},
+        {41, "", [](const TQData& d) { return d.TQControl.m_ratingN0UC == 2; }},
+        {22, " 12.7", [](const TQData& d) { return d.TQControl.m_numTrials == 12; }},
+        {22, "x", [](const TQData& d) { return d.TQControl.m_numTrials == 1; }},
+        {22, "99999999999", [](const TQData& d) { return d.TQControl.m_numTrials == 1; }},
+        {31, "abc", [](const TQData& d) { return d.TQControl.m_loadSheddingPenalty == 500.0f; }},
+        {31, "750.5", [](const TQData& d) { return d.TQControl.m_loadSheddingPenalty == 750.5f; }},
+        {26, "x", [](const TQData& d) { return d.TQControl.m_oneTransContingency == 0; }},
+        {49, "0", [](const TQData& d) { return !d.TQControl.m_screenContingencies; }},
+        {49, "2", [](const TQData& d) { return d.TQControl.m_screenContingencies; }},
+        {205, "111", [](const TQData& d) {
+             const auto& f = d.TQControl.m_outputAreaRegionZone;
+             return f[0] && f[1] && f[2] && !f[3] && !f[28];
+         }},
+        {402, "-0.4", [](const TQData& d) { return d.TQControl.m_lossParam402 == 0.4f; }},
+        {405, "0.25", [](const TQData& d) { return d.TQControl.m_lossQuadraticFactor == 0.25; }},
+        {432, "2.7", [](const TQData& d) { return d.TQControl.m_hydroDispatchFlag == 2; }},
+        {53, "2", [](const TQData& d) { return d.m_psOption == 2; }},
+        {1108, "2", [](const TQData& d) {
+             const auto& c = d.TQControl;
+             return c.m_lookAheadDays == 2 && c.m_stageWindow[0] == 3 && c.m_stageWindow[1] == 72 &&
+                    c.m_stageWindow[2] == 4 && c.m_stageWindow[3] == 96;
+         }},
+        {9003, "3/4/2012", [](const TQData& d) {
+             return d.TQControl.m_xaDebugFromDate == CalendarDate(2012, 3, 4) &&
+                    d.TQControl.m_xaDebugToDate == CalendarDate(2012, 3, 4);
+         }},
+        {9004, "  folder name", [](const TQData& d) { return d.TQControl.m_xaDebugFolder == "folder"; }},
+        {9002, "-1", [](const TQData& d) { return d.TQControl.m_param9002 == 0.0f; }},
+        {301, "5", [](const TQData& d) { return d.TQControl.m_lookAheadOn && d.TQControl.m_lookAheadHours == 5; }},
+        {9998, "anything", [](const TQData&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        CaseFixture fixture;
+        EXPECT_EQ(LoadParameters(fixture, {{11, "Simulation Start Date", "1/1/2012"},
+                                           {12, "Simulation End Date", "12/31/2012"},
+                                           {c.id, "P", c.value}}),
+                  0);
+        EXPECT_TRUE(c.check(*fixture.m_data)) << "parameter " << c.id << " = \"" << c.value << "\"";
+    }
+}
+
+TEST(SimControlTest, DerivedValuesFollowTheRows) {
+    CaseFixture fixture;
+    ASSERT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2012"},
+                                       {12, "End", "12/31/2012"},
+                                       {25, "MC", "11011"},
+                                       {33, "Load model", "2"},
+                                       {401, "Loss", "0"},
+                                       {403, "DistRef", "1"},
+                                       {801, "AS", "010100"},
+                                       {802, "", "1"}, {803, "", "2"}, {804, "", "3"},
+                                       {805, "", "4"}, {806, "", "5"}, {807, "", "6"}}),
+              0);
+    const ::TQControl& c = fixture.m_data->TQControl;
+    EXPECT_EQ(c.m_startDate, CalendarDate(2012, 1, 1));
+    EXPECT_EQ(c.m_numStudyHours, 8784);
+    EXPECT_EQ(c.m_loadUncertaintyModel, 0);
+    EXPECT_FALSE(c.m_distributedReference);
+    EXPECT_EQ(c.m_asTypeCount, 2);
+    EXPECT_EQ(c.m_asTypes[0], 1);
+    EXPECT_EQ(c.m_asTypes[1], 3);
+    EXPECT_EQ(c.m_asPenalties[0], 2.0f);
+    EXPECT_EQ(c.m_asPenalties[1], 4.0f);
+    EXPECT_TRUE(c.m_asEnabled);
+    EXPECT_NE(fixture.Console().find("Data extraction on simulation control successful."), std::string::npos);
+}
+
+TEST(SimControlTest, MalformedAncillaryServiceTypesFailTheLoad) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"11111", "Error: Ancillary service type index does not have 6 bits."},
+        {"0101x0", "Error: Ancillary service type index contains non-binary bits."},
+    };
+    for (const auto& [text, message] : cases) {
+        CaseFixture fixture;
+        EXPECT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2012"}, {801, "AS", text}}), 1);
+        EXPECT_NE(fixture.Console().find(message), std::string::npos) << fixture.Console();
+        EXPECT_FALSE(fixture.m_folder.Exists("SimulationControl.txt"));
+    }
+}
+
+TEST(SimControlTest, EmptyTableFailsTheLoad) {
+    CaseFixture fixture;
+    EXPECT_EQ(LoadParameters(fixture, {}), 1);
+    EXPECT_NE(fixture.Console().find("Error: SimulationControl table empty."), std::string::npos);
+}
+
+TEST(SimControlTest, EchoFileListsNamedRowsInParameterOrderThenTheProgramLines) {
+    CaseFixture fixture;
+    ASSERT_EQ(LoadParameters(fixture, {{12, "End ", "12/31/2012"},
+                                       {11, "Simulation Start Date", "1/1/2012"},
+                                       {13, "   ", "blank name"},
+                                       {14, "Twice", "a"},
+                                       {15, "Twice", "b"}}),
+              0);
+    const std::string text = fixture.m_folder.Read("SimulationControl.txt");
+    const std::string expected =
+        "\"Simulation Start Date\" 1/1/2012\r\n"
+        "\"End \" 12/31/2012\r\n"
+        "\"Twice\" a\r\n"
+        "\"Twice\" b\r\n";
+    ASSERT_EQ(text.substr(0, expected.size()), expected);
+    const std::string programs = text.substr(expected.size());
+    EXPECT_NE(programs.find("/TQ Last Modified Date\" "), std::string::npos) << programs;
+    EXPECT_NE(programs.find("/Tarvolen Last Modified Date\" "), std::string::npos) << programs;
+    EXPECT_EQ(text.find("blank name"), std::string::npos);
+}
+
+TEST(SimControlTest, HolidaysAndShiftFactorHoursAreRead) {
+    CaseFixture fixture;
+    auto& w = fixture.Writer();
+    w.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Independence Day', '7/4/2010')");
+    w.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Christmas', '2010-12-25')");
+    w.Execute("INSERT INTO GSFRecordTime (Date, Hour) VALUES ('2010-07-01 00:00:00', 15)");
+    ASSERT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2010"}}), 0);
+    const auto& holidays = fixture.m_data->TQControl.Holidays;
+    ASSERT_EQ(holidays.size(), 2u);
+    EXPECT_EQ(holidays[0], CalendarDate(2010, 7, 4));
+    EXPECT_EQ(holidays[1], CalendarDate(2010, 12, 25));
+
+    DBReader reader;
+    ASSERT_EQ(reader.OpenDatabase(fixture.m_data.get()), 0);
+    ASSERT_EQ(reader.GetGSFRecordTime(fixture.m_data.get()), 0);
+    ASSERT_EQ(fixture.m_data->GSFRecordTimes.size(), 1u);
+    EXPECT_EQ(fixture.m_data->GSFRecordTimes[0].first, CalendarDate(2010, 7, 1));
+    EXPECT_EQ(fixture.m_data->GSFRecordTimes[0].second, 15);
+}
+
+TEST(SimControlTest, AHolidayThatIsNoDateNamesTheTable) {
+    CaseFixture fixture;
+    fixture.Writer().Execute("INSERT INTO Holiday (Name, Date) VALUES ('Odd', 'someday')");
+    try {
+        LoadParameters(fixture, {{11, "Start", "1/1/2010"}});
+        FAIL() << "no error";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("Holiday"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("someday"), std::string::npos);
+    }
+}
+
+TEST(CaseLoaderTest, MissingDatabaseEndsTheRunWithoutAStatusFile) {
+    CaseFixture fixture;
+    const std::string missing = fixture.m_folder.File("missing.mdb");
+    EngineServices services;
+    CaseDatabaseLoader loader(*services.loader);
+    services.loader = &loader;
+    const char* argv[] = {"Tarvolen", missing.c_str()};
+    EXPECT_EQ(EngineMain(2, argv, services), 1);
+    EXPECT_NE(fixture.Console().find("Error: Database can't be opened. "), std::string::npos) << fixture.Console();
+    EXPECT_EQ(fixture.Console().find("Tarvolen database object created successfully."), std::string::npos);
+    EXPECT_FALSE(fixture.m_folder.Exists("TQStatus.txt"));
+}
+
+TEST(CaseLoaderTest, ParameterFailureStopsTheLoadBeforeLaterReaders) {
+    CaseFixture fixture;
+    fixture.SetParameters({{801, "AS", "11111"}});
+    fixture.CloseWriter();
+    EngineServices services;
+    CaseDatabaseLoader loader(*services.loader);
+    EXPECT_EQ(loader.RetrieveSystemData(*fixture.m_data), 1);
+    const std::string console = fixture.Console();
+    EXPECT_NE(console.find("Tarvolen database object created successfully."), std::string::npos);
+    EXPECT_NE(console.find("Retrieving system data..."), std::string::npos);
+    EXPECT_EQ(console.find("Data extraction on simulation control successful."), std::string::npos);
+    EXPECT_EQ(console.find("GetFuelData"), std::string::npos);
+}
+
+TEST(CaseLoaderTest, AMissingTableEndsTheStepWithItsActivity) {
+    CaseFixture fixture;
+    fixture.SetParameters({{11, "Start", "1/1/2010"}});
+    fixture.Writer().Execute("DROP TABLE GSFRecordTime");
+    fixture.CloseWriter();
+    EngineServices services;
+    CaseDatabaseLoader loader(*services.loader);
+    EXPECT_EQ(loader.RetrieveSystemData(*fixture.m_data), 1);
+    EXPECT_NE(fixture.Console().find("Error: Unknown exception in getting sumulation control data. "),
+              std::string::npos)
+        << fixture.Console();
+}
+
+}  // namespace

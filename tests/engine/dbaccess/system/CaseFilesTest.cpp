@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include <string>
+#include <vector>
+
+#include "SystemFixture.h"
+#include "common/Log.h"
+#include "engine/dbaccess/CaseFiles.h"
+#include "engine/dbaccess/LoadFileReader.h"
+
+namespace {
+
+TEST(ResolveCaseFile, KeepsNamesInsideTheCaseFolder) {
+    struct Case {
+        const char* name;
+        bool accepted;
+        const char* path;  // when accepted
+    };
+    const Case cases[] = {
+        {"Load2010.dat", true, "/case/Load2010.dat"},
+        {"Loads\\Area1.dat", true, "/case/Loads/Area1.dat"},
+        {"sub/./x.dat", true, "/case/sub/./x.dat"},
+        {"", true, "/case/"},
+        {"../x.dat", false, ""},
+        {"sub/../../x.dat", false, ""},
+        {"..\\x.dat", false, ""},
+        {"/etc/passwd", false, ""},
+        {"\\\\server\\share\\x.dat", false, ""},
+        {"C:\\Loads\\x.dat", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string path, error;
+        EXPECT_EQ(ResolveCaseFile("/case/", c.name, path, error), c.accepted) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(path, c.path);
+            EXPECT_TRUE(error.empty());
+        } else {
+            EXPECT_NE(error.find(c.name), std::string::npos) << "the error names the file: " << error;
+        }
+    }
+}
+
+TEST(CaseTextFile, ReadsLfAndCrlfAlikeAndOpensOnlyRegularFiles) {
+    TempFolder folder;
+    folder.Write("lf.txt", "one\ntwo\n\nlast");
+    folder.Write("crlf.txt", "one\r\ntwo\r\n\r\nlast");
+    for (const char* name : {"lf.txt", "crlf.txt"}) {
+        CaseTextFile file;
+        ASSERT_TRUE(file.Open(folder.File(name)));
+        std::vector<std::string> lines;
+        std::string line;
+        while (file.ReadLine(line)) lines.push_back(line);
+        EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "last"})) << name;
+        file.Rewind();
+        ASSERT_TRUE(file.ReadLine(line));
+        EXPECT_EQ(line, "one");
+        EXPECT_EQ(file.LineNumber(), 1);
+    }
+    ::mkdir(folder.File("sub").c_str(), 0755);
+    CaseTextFile file;
+    EXPECT_FALSE(file.Open(folder.File("sub")));
+    EXPECT_FALSE(file.Open(folder.Path()));
+    EXPECT_FALSE(file.Open(folder.File("missing.dat")));
+    EXPECT_FALSE(file.Open("/dev/null"));
+}
+
+TEST(LoadLine, FieldWidthFollowsTheLengthOfTheDataPart) {
+    float values[12];
+    // Twelve 5-character integers (60 characters after column 20).
+    std::string narrow = LineHead(7);
+    for (int k = 0; k < 12; ++k) narrow += "  " + std::to_string(100 + k);
+    ASSERT_TRUE(ParseLoadLineValues(narrow, values));
+    EXPECT_EQ(values[0], 100.0f);
+    EXPECT_EQ(values[11], 111.0f);
+    EXPECT_EQ(LoadLineMonth(narrow), 7);
+    // Twelve 12-character decimals.
+    std::string wide = LineHead(2);
+    char field[16];
+    for (int k = 0; k < 12; ++k) {
+        std::snprintf(field, sizeof field, "%12.4f", k + 0.25);
+        wide += field;
+    }
+    ASSERT_TRUE(ParseLoadLineValues(wide, values));
+    EXPECT_FLOAT_EQ(values[0], 0.25f);
+    EXPECT_FLOAT_EQ(values[11], 11.25f);
+    // A blank field yields 0; a line without a data part has no values.
+    std::string blanks = LineHead(1) + std::string(5, ' ') + "   -7";
+    ASSERT_TRUE(ParseLoadLineValues(blanks, values));
+    EXPECT_EQ(values[0], 0.0f);
+    EXPECT_EQ(values[1], -7.0f);
+    EXPECT_EQ(values[2], 0.0f);
+    EXPECT_FALSE(ParseLoadLineValues("0101", values));
+}
+
+class ShapeFileYear : public ::testing::Test {
+protected:
+    // A file with sections 2010, 2008, 2015 (values 2010..., 2008..., 2015...).
+    std::string Sections(const std::string& lineEnd) const {
+        std::string text;
+        for (int year : {2010, 2008, 2015})
+            text += "**, " + std::to_string(year) + ", " + lineEnd + NarrowYearLines(DaysInYearOf(year), year * 10, lineEnd);
+        return text;
+    }
+    static int DaysInYearOf(int year) { return (year % 4 == 0) ? 366 : 365; }
+    std::vector<float> Read(const std::string& name, int year, bool* ok = nullptr) const {
+        std::vector<float> values(kHoursInLeapYear, -1.0f);
+        const bool result = ReadShapeFileYear(folder.Path(), year, name, values.data());
+        if (ok) *ok = result;
+        return values;
+    }
+    TempFolder folder;
+};
+
+TEST_F(ShapeFileYear, ChoosesTheSectionOfTheYearOrTheLatestEarlierOrTheEarliest) {
+    folder.Write("shape.dat", Sections("\n"));
+    const struct {
+        int startYear;
+        int section;
+    } cases[] = {{2012, 2010}, {2006, 2008}, {2017, 2015}, {2015, 2015}};
+    for (const auto& c : cases) {
+        bool ok = false;
+        const std::vector<float> values = Read("shape.dat", c.startYear, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(values[0], c.section * 10.0f) << c.startYear;  // line 0 of the section
+        EXPECT_EQ(values[12], c.section * 10.0f + 1) << c.startYear;
+    }
+}
+
+TEST_F(ShapeFileYear, CrlfFileReadsAsItsLfCopy) {
+    folder.Write("lf.dat", Sections("\n"));
+    folder.Write("crlf.dat", Sections("\r\n"));
+    EXPECT_EQ(Read("lf.dat", 2012), Read("crlf.dat", 2012));
+    EXPECT_EQ(Read("lf.dat", 2016), Read("crlf.dat", 2016));
+}
+
+TEST_F(ShapeFileYear, OneYearFilesFillTheYearAndLeaveTheRestAlone) {
+    // No section line and a leap year: all 8784 slots.
+    folder.Write("leap.dat", NarrowYearLines(366, 1));
+    std::vector<float> values = Read("leap.dat", 2012);
+    EXPECT_EQ(values[0], 1.0f);
+    EXPECT_EQ(values[8783], 732.0f);
+    // A non-leap year leaves slots 8760 to 8783 untouched.
+    folder.Write("plain.dat", NarrowYearLines(365, 1));
+    values = Read("plain.dat", 2011);
+    EXPECT_EQ(values[8759], 730.0f);
+    EXPECT_EQ(values[8760], -1.0f);
+    EXPECT_EQ(values[8783], -1.0f);
+}
+
+TEST_F(ShapeFileYear, ShortMissingOrRefusedFilesAreReported) {
+    SetLogConsole(nullptr);
+    std::ostringstream console;
+    SetLogConsole(&console);
+    folder.Write("short.dat", NarrowYearLines(365, 1).substr(0, 81 * 10));  // ten lines
+    bool ok = false;
+    std::vector<float> values = Read("short.dat", 2011, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(values[119], 10.0f);
+    EXPECT_EQ(values[120], -1.0f);
+    EXPECT_NE(console.str().find("Error: EOF encountered reading load file data: " + folder.File("short.dat") + " "),
+              std::string::npos);
+
+    Read("missing.dat", 2011, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(console.str().find("Error: Can't open file: " + folder.File("missing.dat") + " "), std::string::npos);
+
+    Read("../outside.dat", 2011, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(console.str().find("../outside.dat"), std::string::npos);
+
+    folder.Write("bad.dat", "**\n" + NarrowYearLines(365, 1));
+    Read("bad.dat", 2011, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(console.str().find("line 1 of file: " + folder.File("bad.dat")), std::string::npos);
+    SetLogConsole(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// Readers of buses, branches, fuels and thermal units, driven directly on
+// small cases built on the template database.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dbaccess/DBReader.h"
+#include "engine/fixtures/CaseBuilder.h"
+
+using tq::db::Value;
+
+namespace {
+
+class ReaderCase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_case.BuildMinimalCase(2020);
+        SetLogConsole(&m_console);
+        OpenLogFile(m_case.Folder() + "Tarvolen_Log.txt");
+        m_data = std::make_unique<TQData>();
+        TQControl& control = m_data->TQControl;
+        control.m_databasePath = m_case.DatabasePath();
+        control.m_caseFolder = m_case.Folder();
+        control.m_startDate = CalendarDate(2020, 1, 1);
+        control.m_endDate = CalendarDate(2020, 12, 31);
+    }
+    void TearDown() override {
+        m_reader.CloseDatabase();
+        CloseLogFile();
+        SetLogConsole(nullptr);
+    }
+    void Open() {
+        m_case.Close();
+        ASSERT_EQ(m_reader.OpenDatabase(m_data.get()), 0);
+    }
+    std::string LogText() {
+        FlushLog();
+        std::ifstream in(m_case.Folder() + "Tarvolen_Log.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    int LoadNetwork() {
+        Open();
+        if (m_reader.GetBusData(m_data.get()) != 0) return 1;
+        return m_reader.GetBranchData(m_data.get());
+    }
+    int LoadThermal() {
+        if (LoadNetwork() != 0) return 1;
+        if (m_reader.GetFuelData(m_data.get()) != 0) return 1;
+        return m_reader.GetThermal(m_data.get());
+    }
+    CaseBuilder m_case;
+    std::ostringstream m_console;
+    std::unique_ptr<TQData> m_data;
+    DBReader m_reader;
+};
+
+TEST_F(ReaderCase, SwingBusMustBeUnique) {
+    for (int swings : {0, 2}) {
+        CaseBuilder other;
+        other.AddRegion(1, "R1");
+        other.AddLoadArea(1, "A1", 1);
+        other.AddBus(1, swings == 2 ? 3 : 1);
+        other.AddBus(2, swings == 2 ? 3 : 1);
+        other.Close();
+        TQData data;
+        data.TQControl.m_databasePath = other.DatabasePath();
+        DBReader reader;
+        ASSERT_EQ(reader.OpenDatabase(&data), 0);
+        EXPECT_EQ(reader.GetBusData(&data), 1);
+        reader.CloseDatabase();
+    }
+    EXPECT_NE(m_console.str().find("Error: No swing bus or more than one swing buses identified. Please check your bus data. "),
+              std::string::npos);
+    EXPECT_EQ(m_console.str().find("Data extraction on network bus successful."), std::string::npos);
+}
+
+TEST_F(ReaderCase, DistributedReferenceWeightsAreNormalised) {
+    m_case.Db().Execute("INSERT INTO DistributedReference (BusID, Weight) VALUES (1, 2), (2, 2), (99, 5)");
+    m_data->TQControl.m_distributedReference = true;
+    Open();
+    ASSERT_EQ(m_reader.GetBusData(m_data.get()), 0);
+    ASSERT_EQ(m_data->m_distRefBusCount, 2);
+    EXPECT_FLOAT_EQ(m_data->m_distRefWeight[0], 0.5f);
+    EXPECT_FLOAT_EQ(m_data->m_distRefWeight[1], 0.5f);
+    EXPECT_NE(LogText().find("Distributed reference bus 99 can't be found in bus table!"), std::string::npos);
+}
+
+TEST_F(ReaderCase, BranchReactanceShiftersAndDCLines) {
+    m_case.AddBus(3, 1);
+    m_case.AddBranch(2, 1, 3, 0.0);
+    m_case.AddBranch(3, 2, 3, -5e-7);
+    m_case.AddBranch(4, 1, 3, -0.01, "2");
+    m_case.Db().Execute("UPDATE Branch SET PhaseShiftLB = -10, PhaseShiftUB = 0 WHERE BranchID = 2");
+    m_case.Db().Execute("UPDATE Branch SET PhaseShiftLB = 5, PhaseShiftUB = 3 WHERE BranchID = 3");
+    m_case.AddBranch(5, 2, 3, 0.3, "DC");
+    m_case.Db().Execute("UPDATE Branch SET DCLineNumber = 1, Angle = 3, DCLineMWLevel = 90 WHERE BranchID = 5");
+    m_data->TQControl.m_useLossModel = true;
+    ASSERT_EQ(LoadNetwork(), 0);
+    const auto& branches = m_data->BranchV;
+    ASSERT_EQ(branches.size(), 5u);
+    EXPECT_FLOAT_EQ(branches[1].X, 1e-6f);
+    EXPECT_FLOAT_EQ(branches[2].X, 1e-6f);
+    EXPECT_FLOAT_EQ(branches[2].m_xAsRead, -5e-7f);
+    EXPECT_FLOAT_EQ(branches[3].X, -0.01f);
+    EXPECT_EQ(branches[1].m_type, kBranchPhaseShifter);
+    EXPECT_EQ(branches[2].m_type, kBranchAC);
+    EXPECT_NE(LogText().find("Warning: PSUB < PSLB: From Bus 2 To Bus 3 CKT 1"), std::string::npos);
+    ASSERT_EQ(m_data->m_internalDCLineCount, 1);
+    const DCLine& dc = m_data->InternalDCLineV[0];
+    EXPECT_EQ(dc.m_sections, 3);
+    EXPECT_FLOAT_EQ(dc.m_sectionReactance[0], 0.3f / 3);
+    EXPECT_FLOAT_EQ(dc.m_sectionReactance[1], 0.3f);
+    EXPECT_FLOAT_EQ(dc.m_sectionReactance[2], 0.5f);
+    EXPECT_FLOAT_EQ(branches[4].RateA, 90.0f);
+}
+
+TEST_F(ReaderCase, BranchTemporalDataGoesToSmallerBranchID) {
+    m_case.AddBus(101, 1);
+    m_case.AddBus(102, 1);
+    m_case.AddBranch(7, 101, 102, 0.1);
+    m_case.AddBranch(8, 101, 102, 0.1);
+    m_case.Db().Execute("INSERT INTO Temporal_Data (Type, Name, Attribute, Date, Hour, Value) VALUES "
+                        "('BRANCH', '101_102_1', 'RATEA', '2020-03-01 00:00:00', 1, 55), "
+                        "('BRANCH', '9_9_1', 'RATEA', '2020-03-01 00:00:00', 1, 55)");
+    ASSERT_EQ(LoadNetwork(), 0);
+    const int seven = LookupKeyIndex(7, m_data->m_minBranchID, m_data->m_maxBranchID, m_data->m_branchIndex);
+    const int eight = LookupKeyIndex(8, m_data->m_minBranchID, m_data->m_maxBranchID, m_data->m_branchIndex);
+    EXPECT_EQ(m_data->BranchV[seven].m_rateASeries.size(), 1u);
+    EXPECT_TRUE(m_data->BranchV[eight].m_rateASeries.empty());
+    EXPECT_NE(LogText().find("The branch in Temporal_Data table can not be found : 9_9_1"), std::string::npos);
+}
+
+TEST_F(ReaderCase, BranchOutages) {
+    m_case.Db().Execute("DROP TABLE BranchMER");
+    m_case.Db().Execute("INSERT INTO ForcedOutage_Trans (ID, Name, Frequency, Duration) VALUES (1, 'Storm', 2, 5)");
+    m_case.Db().Execute("INSERT INTO ForcedOutage_Trans_Branches (FO_Trans_ID, BranchID, Action) VALUES (1, 999999, 0)");
+    ASSERT_EQ(LoadNetwork(), 0);
+    EXPECT_EQ(m_reader.GetBranchMER(m_data.get()), 0);
+    EXPECT_EQ(m_reader.GetFOTransmission(m_data.get()), 0);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Warning: No [BranchMER] table found. Please check your input data. "), std::string::npos);
+    EXPECT_NE(log.find("Error: in Transmission Force Outage Data, Storm,   try to act on an in active branch."),
+              std::string::npos);
+    ASSERT_EQ(m_data->m_transOutageEventCount, 1);
+    EXPECT_EQ(m_data->TransOutageEventV[0].m_branchIndices[0], -1);
+    EXPECT_EQ(m_data->TransOutageEventV[0].m_frequency, 0.0);
+}
+
+TEST_F(ReaderCase, ThermalUnitsAndClasses) {
+    m_case.Db().Execute("UPDATE Generator SET PSSEMaxCap = 9000.5, InitialDispatch = 100 WHERE GeneratorKey = 10");
+    m_case.Db().Execute("UPDATE Generator SET MinimumUpTime = 10, MinimumDownTime = 2 WHERE GeneratorKey = 11");
+    m_data->TQControl.m_lookAheadBaseLoadMUT = 8;
+    m_data->TQControl.m_lookAheadBaseLoadMDT = 8;
+    m_data->TQControl.m_lookAheadPeakerMUT = 4;
+    m_data->TQControl.m_lookAheadPeakerMDT = 4;
+    ASSERT_EQ(LoadThermal(), 0);
+    ASSERT_EQ(m_data->m_thermalCount, 2);
+    EXPECT_FLOAT_EQ(m_data->TGenV[0].MaxCap, 110.0f);
+    EXPECT_EQ(m_data->TGenV[0].CommitmentClass, 3);  // 4 / 4
+    EXPECT_EQ(m_data->TGenV[1].CommitmentClass, 2);  // 10 / 2
+    EXPECT_FLOAT_EQ(m_data->TGenV[0].FailureRate, 0.001f);
+    EXPECT_NE(m_console.str().find("Data extraction on thermal unit successful."), std::string::npos);
+}
+
+TEST_F(ReaderCase, ThermalLoadErrors) {
+    struct Case { const char* sql; const char* error; };
+    const Case cases[] = {
+        {"UPDATE Generator SET FuelID = 7 WHERE GeneratorKey = 11", "Error: Fuel cost not defined for thermal unit. "},
+        // Units above the development-status limit still have fuel assignments.
+        {"UPDATE Generator SET DevStatus = 5", "Error: No thermal generator found in Generator table. "},
+        {"DELETE FROM FuelAssignment", "Error: Fuel Assignment table empty. "},
+    };
+    for (const Case& c : cases) {
+        CaseBuilder other;
+        other.BuildMinimalCase(2020);
+        other.Db().Execute(c.sql);
+        other.Close();
+        TQData data;
+        data.TQControl.m_databasePath = other.DatabasePath();
+        data.TQControl.m_endDate = CalendarDate(2020, 12, 31);
+        DBReader reader;
+        ASSERT_EQ(reader.OpenDatabase(&data), 0);
+        int result = reader.GetBusData(&data);
+        if (result == 0) result = reader.GetFuelData(&data);
+        if (result == 0) result = reader.GetThermal(&data);
+        EXPECT_EQ(result, 1) << c.sql;
+        EXPECT_NE(m_console.str().find(c.error), std::string::npos) << c.error << "\n" << m_console.str();
+        reader.CloseDatabase();
+    }
+}
+
+TEST_F(ReaderCase, HeatRateCurvesAndRampBlocks) {
+    m_case.Db().Execute("UPDATE IOCurve SET NumBlock = 3, MinCap = 100, IncCap2 = 50, IncCap3 = 30, IncCap4 = 20, "
+                        "IncHR2 = 0.12345678 WHERE GeneratorKey = 10");
+    m_case.Db().Execute("UPDATE Generator SET PSSEMinCap = 100, PSSEMaxCap = 300 WHERE GeneratorKey = 11");
+    m_case.Db().Execute("INSERT INTO RampingRatePenalty (GeneratorKey, Type, Value) VALUES "
+                        "(11, 'IFUSERAMPINGPENALTY', 1), (11, 'RampingBlockCap0', 150), (11, 'RAMPINGBLOCKCAP1', 100)");
+    ASSERT_EQ(LoadThermal(), 0);
+    ASSERT_EQ(m_reader.GetIOnBid(m_data.get()), 0);
+    const ThermalUnit& t = m_data->TGenV[0];
+    EXPECT_FLOAT_EQ(t.TotalCap, 180.0f);
+    EXPECT_FLOAT_EQ(t.m_minBlockCap, 100.0f);
+    EXPECT_FLOAT_EQ(t.IOCurveInput[1], 0.123457f);
+    EXPECT_NE(m_console.str().find("Error: In Table RampingRatePenalty, Generator G11 Ramping Block Cap 1 Block Error! "
+                                   "Total Cap is bigger than operating zero! "),
+              std::string::npos);
+    EXPECT_EQ(m_data->TGenV[1].m_numRampBlocks, 2);
+    ASSERT_EQ(m_data->BidModifierV.size(), 2u);
+    EXPECT_FLOAT_EQ(m_data->BidModifierV[0].m_baseBid[1], 25.0f);
+}
+
+TEST_F(ReaderCase, IOCurveCountMismatchFails) {
+    m_case.Db().Execute("DELETE FROM IOCurve WHERE GeneratorKey = 11");
+    ASSERT_EQ(LoadThermal(), 0);
+    EXPECT_EQ(m_reader.GetIOnBid(m_data.get()), 1);
+    EXPECT_NE(m_console.str().find("Error: No of IO curves not equal to no of thermal generators. "), std::string::npos);
+}
+
+TEST_F(ReaderCase, MaintenanceHoursInsideTheStudy) {
+    const char* windows[][2] = {{"2020-03-10", "2020-03-12"}, {"2019-12-20", "2020-01-02"}, {"2019-12-01", "2021-01-31"},
+                                {"2020-01-01", "2021-01-31"}, {"2019-12-01", "2020-12-31"}};
+    const int expected[] = {72, 48, 8784, 8784, 8784};  // 2020 has 366 days
+    for (int i = 0; i < 5; ++i)
+        m_case.Db().Execute("INSERT INTO GenMaint (ID, GeneratorKey, MaintStart, MaintEnd) VALUES (?, ?, ?, ?)",
+                            {Value(i + 1), Value(10), Value(std::string(windows[i][0]) + " 00:00:00"),
+                             Value(std::string(windows[i][1]) + " 00:00:00")});
+    ASSERT_EQ(LoadThermal(), 0);
+    ASSERT_EQ(m_reader.GetMaint(m_data.get()), 0);
+    int total = 0;
+    for (int e : expected) total += e;
+    EXPECT_EQ(m_data->TGenV[0].m_maintHours, total);
+    EXPECT_EQ(m_data->TGenV[1].m_maintHours, 0);
+}
+
+TEST_F(ReaderCase, MonthlyVariablesAndBidModifiers) {
+    m_case.Db().Execute("INSERT INTO BidModifier (GeneratorKey, PatternType, Seq, ModifierType, V1, V7) VALUES "
+                        "(10, 0, 14, 0, 1, 7), (10, 2, 3, 2, 5, 5)");
+    ASSERT_EQ(LoadThermal(), 0);
+    ASSERT_EQ(m_reader.GetMonthlyVar(m_data.get()), 0);
+    ASSERT_EQ(m_data->TGenV[0].m_monthlyVOM.size(), 1u);
+    EXPECT_FLOAT_EQ(m_data->TGenV[0].m_monthlyVOM[0].MonthValue[12], 2.0f);
+    ASSERT_EQ(m_reader.GetIOnBid(m_data.get()), 0);
+    ASSERT_EQ(m_reader.GetBidModifier(m_data.get()), 0);
+    EXPECT_FLOAT_EQ(m_data->BidModifierV[0].m_hourlyModifier[0][6][13], 7.0f);
+    EXPECT_FLOAT_EQ(m_data->BidModifierV[0].m_monthlyModifier[1][0][2], 5.0f);
+}
+
+}  // namespace

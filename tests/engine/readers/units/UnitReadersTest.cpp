@@ -1,0 +1,423 @@
+// Readers of hydro, storage and the other unit kinds, generator Temporal_Data,
+// distributions, emissions, ancillary services and Monte Carlo correlation,
+// run on small cases built in code.
+#include <gtest/gtest.h>
+
+#include "engine/readers/units/UnitCaseFixture.h"
+
+namespace {
+
+int HydroIndex(const TQData& d, int key) {
+    return LookupKeyIndex(key, d.m_minHydroKey, d.m_maxHydroKey, d.m_hydroKeyIndex);
+}
+
+// A thermal unit placed directly in the data object (the thermal reader is
+// not under test here).
+void AddThermalUnit(TQData& d, int key, const std::string& name, int loadArea) {
+    ThermalUnit unit;
+    unit.GeneratorKey = key;
+    unit.GeneratorName = name;
+    unit.BusID = loadArea + 1;
+    unit.LoadAreaIndex = loadArea;
+    unit.RegionIndex = d.LoadAreaV[loadArea].m_regionPosition;
+    unit.TotalCap = 80.0f;
+    d.TGenV.push_back(unit);
+    d.m_thermalCount = static_cast<int>(d.TGenV.size());
+    std::vector<int> keys;
+    for (const ThermalUnit& u : d.TGenV) keys.push_back(u.GeneratorKey);
+    BuildKeyIndex(keys, d.m_minThermalKey, d.m_maxThermalKey, d.m_thermalKeyIndex);
+}
+
+TEST(HydroReaders, UnitWithoutHydroRowFailsTheLoad) {
+    UnitCaseFixture f;
+    f.AddGenerator(5, "H5", 2);
+    f.AddGenerator(6, "H6", 2);
+    f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier) VALUES (5, 1, 1)");
+    EXPECT_EQ(f.Reader().GetHydro(&f.m_data), 1);
+    EXPECT_NE(f.LogText().find("Error: Missing Hydro data records \n"), std::string::npos);
+}
+
+TEST(HydroReaders, UnitsCurvesFixedScheduleAndSchedulingRegions) {
+    UnitCaseFixture f;
+    f.AddGenerator(5, "H5", 2, 1, 100.0f);
+    f.AddGenerator(7, "H7", 2, 2, 50.0f);
+    f.AddGenerator(8, "H8", 2, 2, 50.0f, 9);  // above the development-status limit
+    f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier, ScheduleMode, Capacity, Spillage, RampUpRate, "
+           "RampDownRate, ReserveContribution) VALUES (5, 2, 1.5, 1, 90, 0, 10, 11, 0.25), (7, 5, 1, 0, 40, -1, 5, 5, 1), "
+           "(8, 2, 1, 0, 1, 0, 1, 1, 1)");
+    f.Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (2, 'C2', '0'), (5, 'C5', '0')");
+    f.Exec("INSERT INTO HydroFixedSchedule (CurveID, Year, Date_Time, Value1) VALUES "
+           "(2, 2015, '2015-03-01 00:00:00', 4), (2, 2015, '2015-03-01 01:00:00', 6), (2, 2015, '2015-03-09 00:00:00', 5)");
+    f.Exec("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (5, 1, 30), (5, 2, 90), "
+           "(7, 1, 0), (7, 2, 0), (7, 9, 10)");
+    DBReader& r = f.Reader();
+    ASSERT_EQ(r.GetHydro(&f.m_data), 0);
+    ASSERT_EQ(f.m_data.m_hydroCount, 2);
+    const HydroUnit& h5 = f.m_data.HydroGenV[HydroIndex(f.m_data, 5)];
+    EXPECT_EQ(h5.CurveID, 2);
+    EXPECT_EQ(h5.ScheduleMode, 1);
+    EXPECT_FLOAT_EQ(h5.Multiplier, 1.5f);
+    EXPECT_FLOAT_EQ(h5.RampDownRate, 11.0f);
+    EXPECT_FLOAT_EQ(h5.ReserveContribution, 0.25f);
+    EXPECT_EQ(h5.m_lookAheadDays.size(), 3u);
+    EXPECT_EQ(h5.m_lookAheadValues.size(), 72u);
+    EXPECT_EQ(HydroIndex(f.m_data, 8), -1);
+
+    ASSERT_EQ(r.GetHydroCurve(&f.m_data), 0);
+    ASSERT_EQ(r.GetHydroFixedSchedule(&f.m_data), 0);
+    const HydroCurve& c2 = f.m_data.HydroCurveV[0];
+    EXPECT_EQ(c2.m_hourlyValue[0], 4.0);
+    EXPECT_EQ(c2.m_hourlyValue[1], 6.0);
+    EXPECT_EQ(c2.m_hourlyValue[2], 5.0);
+    EXPECT_EQ(c2.m_hourlyValue[3], 0.0);
+    EXPECT_FLOAT_EQ(c2.LargestValue, 6.0f);
+    EXPECT_FLOAT_EQ(c2.m_sumValue, 15.0f);
+    // Curve 3 has no curve: it finds the first one.
+    EXPECT_EQ(LookupKeyIndex(3, f.m_data.m_minCurveID, f.m_data.m_maxCurveID, f.m_data.m_hydroCurveIndex), 0);
+    EXPECT_FLOAT_EQ(f.m_data.HydroCurveV[1].LargestValue, -9999.0f);
+
+    ASSERT_EQ(r.GetHydroSchedRegion(&f.m_data), 0);
+    ASSERT_EQ(h5.m_schedRegionCount, 2);
+    EXPECT_EQ(h5.m_schedRegion, (std::vector<int>{0, 1}));
+    EXPECT_FLOAT_EQ(h5.m_schedRegionWeight[0], 0.25f);
+    EXPECT_FLOAT_EQ(h5.m_schedRegionWeight[1], 0.75f);
+    const HydroUnit& h7 = f.m_data.HydroGenV[HydroIndex(f.m_data, 7)];
+    EXPECT_EQ(h7.m_schedRegionCount, 2);  // region 9 is not loaded: skipped
+    EXPECT_FLOAT_EQ(h7.m_schedRegionWeight[0], 0.0f);
+    EXPECT_NE(f.LogText().find("HydroSchedRegion row 5: RegionID 9"), std::string::npos);
+}
+
+TEST(HydroReaders, MissingCurveFilesFailOnceAfterEveryFileIsTried) {
+    UnitCaseFixture f;
+    f.Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (1, 'a', 'none1.dat'), (2, 'b', 'none2.dat'), "
+           "(3, 'c', '../outside.dat')");
+    EXPECT_EQ(f.Reader().GetHydroCurve(&f.m_data), 1);
+    const std::string log = f.LogText();
+    EXPECT_NE(log.find("Can't open file: " + f.m_folder.File("none1.dat")), std::string::npos);
+    EXPECT_NE(log.find("Can't open file: " + f.m_folder.File("none2.dat")), std::string::npos);
+    EXPECT_NE(log.find("outside.dat"), std::string::npos);
+}
+
+class PumpedStorageReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.AddGenerator(20, "P20", 3);
+        f.AddGenerator(21, "P21", 3);
+        f.Exec("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap, WeeklyEnergy, PlantID, "
+               "ReserveContribution) VALUES (20, 0.75, 40, 50, 900, 7, 0.5), (21, 0.75, 30, 60, 900, 7, 0.5)");
+        f.Exec("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, ScheduleMode) VALUES (7, 'Big', 5, 3)");
+    }
+    UnitCaseFixture f;
+};
+
+TEST_F(PumpedStorageReader, PlantsCountTheUnitsFound) {
+    f.m_data.m_psOption = 3;
+    ASSERT_EQ(f.Reader().GetPStorage(&f.m_data), 0);
+    ASSERT_EQ(f.m_data.m_psPlantCount, 1);
+    const PSPlant& plant = f.m_data.PSPlantV[0];
+    EXPECT_EQ(plant.NumUnits, 2);
+    EXPECT_EQ(plant.m_unitIndex, (std::vector<int>{0, 1}));
+    EXPECT_DOUBLE_EQ(plant.m_totalGCap, 110.0);
+    EXPECT_DOUBLE_EQ(plant.m_totalPCap, 70.0);
+    EXPECT_FLOAT_EQ(f.m_data.PSGenV[0].WeeklyEnergy, 0.0f);  // only read with option 2
+    EXPECT_FLOAT_EQ(f.m_data.PSGenV[0].ReserveContribution, 0.5f);
+}
+
+TEST_F(PumpedStorageReader, OptionTwoNeedsMonthlyModes) {
+    f.m_data.m_psOption = 2;
+    EXPECT_EQ(f.Reader().GetPStorage(&f.m_data), 1);
+    EXPECT_NE(f.LogText().find("Error: Missing 'Pumped storage Option2 Monthly Mode' data records \n"), std::string::npos);
+}
+
+TEST_F(PumpedStorageReader, OptionTwoTables) {
+    f.m_data.m_psOption = 2;
+    f.Exec("INSERT INTO [PS Option2 Monthly Mode] (GeneratorKey, Year, Jan, Feb, Mar, Apr, May, June, July, Aug, Sept, "
+           "Oct, Nov, Dec) VALUES (20, 0, 2,2,2,2,2,2,2,2,2,2,2,2), (21, 2016, 3,3,3,3,3,3,3,3,3,3,3,3)");
+    f.Exec("INSERT INTO [PS Option2 Hourly Cap] (GeneratorKey, Mode, Hour1, Hour24) VALUES (20, 1, 5, 6), (20, 2, 7, 8), "
+           "(20, 3, 9, 10)");
+    ASSERT_EQ(f.Reader().GetPStorage(&f.m_data), 0);
+    EXPECT_EQ(f.m_data.PSGenV[0].MonthlyMode[0], 2);
+    EXPECT_EQ(f.m_data.PSGenV[1].MonthlyMode[0], 1);  // a 2016 row does not apply in 2015
+    EXPECT_FLOAT_EQ(f.m_data.PSGenV[0].HourlyCap[1][23], 8.0f);
+    EXPECT_FLOAT_EQ(f.m_data.PSGenV[0].WeeklyEnergy, 900.0f);
+}
+
+TEST_F(PumpedStorageReader, OptionFourWithoutModeFourPlantFallsBackToThree) {
+    f.m_data.m_psOption = 4;
+    ASSERT_EQ(f.Reader().GetPStorage(&f.m_data), 0);
+    EXPECT_EQ(f.m_data.m_psOption, 3);
+    EXPECT_NE(f.LogText().find("Warning: ALL PS plants are using peak shaving on load curve.  PSOption is set to 3!!!!!! \n"),
+              std::string::npos);
+}
+
+TEST(StorageReaders, ConversionsAndPairingByKey) {
+    UnitCaseFixture f;
+    TQData& d = f.m_data;
+    // CAES fuel 4 has schedule records 0..1.
+    d.m_minFuelID = 4;
+    d.m_maxFuelID = 4;
+    d.m_fuelFirstIndex = {0};
+    d.m_fuelLastIndex = {1};
+    d.TQControl.m_devStatusLimit = 1;
+    f.AddGenerator(30, "C30", 8);
+    f.Exec("INSERT INTO CAEStorage (GeneratorKey, CostBenefitRatio, PumpRequired, FuelID, InitialStorage, ScheduleMode, "
+           "IndexAreaRegion) VALUES (30, 85, 0.8, 4, 12, 2, 2)");
+    f.AddGenerator(40, "D40", 6);
+    f.Exec("INSERT INTO DispatchableLoad_PHEV (GeneratorKey, MinChargingReqmt, ReservePercent, ScheduleMode, "
+           "IndexAreaRegion) VALUES (40, 40, 5, 1, 2)");
+    f.AddGenerator(50, "V50", 9);
+    f.Exec("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (50, 'VBType', 2.9), (50, 'PRICE1', 20), "
+           "(50, 'CAP1', 5), (50, 'PRICE2', 30), (99, 'PRICE1', 1)");
+    // Energy storage: unit 60 is above the development-status limit; its row
+    // must not land on unit 61.
+    f.AddGenerator(60, "E60", 5, 1, 100.0f, 5);
+    f.AddGenerator(61, "E61", 5);
+    f.Exec("INSERT INTO EnergyStorage (GeneratorKey, StorageMAX, ScheduleMode, IndexAreaRegion) VALUES "
+           "(60, 111, 3, 1), (61, 222, 3, 1)");
+    DBReader& r = f.Reader();
+    ASSERT_EQ(r.GetCAEStorage(&d), 0);
+    ASSERT_EQ(r.GetDispatchableLoadPHEV(&d), 0);
+    ASSERT_EQ(r.GetVirtualBid(&d), 0);
+    ASSERT_EQ(r.GetEnergyStorage(&d), 0);
+
+    const CAESUnit& caes = d.CAESV.at(0);
+    EXPECT_FLOAT_EQ(caes.CostBenefitRatio, 0.85f);
+    EXPECT_FLOAT_EQ(caes.m_pumpRatio, 1.25f);
+    EXPECT_FLOAT_EQ(caes.m_storageLevel, 12.0f);
+    EXPECT_EQ(caes.IndexAreaRegion, 1);  // region 2
+    EXPECT_EQ(caes.m_fuelLastRecord, 1);
+    const DispatchLoadPHEVUnit& phev = d.PHEVLoadV.at(0);
+    EXPECT_FLOAT_EQ(phev.MinChargingReqmt, 0.4f);
+    EXPECT_FLOAT_EQ(phev.ReservePercent, 0.05f);
+    EXPECT_EQ(phev.IndexAreaRegion, 1);  // load area 2
+    const VirtualBidUnit& vb = d.VirtualBidV.at(0);
+    EXPECT_EQ(vb.m_vbType, 2);
+    EXPECT_EQ(vb.m_bidPrice, (std::vector<float>{20.0f, 30.0f}));
+    EXPECT_EQ(vb.m_bidCapacity, (std::vector<float>{5.0f}));
+    ASSERT_EQ(d.m_energyStorageCount, 1);
+    EXPECT_EQ(d.EnergyStorageV[0].GeneratorKey, 61);
+    EXPECT_FLOAT_EQ(d.EnergyStorageV[0].StorageMAX, 222.0f);
+    EXPECT_EQ(d.EnergyStorageV[0].IndexAreaRegion, -1);  // ScheduleMode 3
+    EXPECT_NE(f.LogText().find("EnergyStorage row 1: GeneratorKey 60"), std::string::npos);
+}
+
+TEST(StorageReaders, CaesFaultsStopTheLoad) {
+    struct Case {
+        const char* values;
+        const char* line;
+    } cases[] = {
+        {"(30, 85, 0, 4)", "PumpRequired of generator C30 must be greater than 0."},
+        {"(30, 85, 0.8, 9)", "Error: Fuel cost data not set up yet for . \n"},
+    };
+    for (const Case& c : cases) {
+        UnitCaseFixture f;
+        f.m_data.m_minFuelID = 4;
+        f.m_data.m_maxFuelID = 4;
+        f.m_data.m_fuelFirstIndex = {0};
+        f.m_data.m_fuelLastIndex = {0};
+        f.AddGenerator(30, "C30", 8);
+        f.Exec(std::string("INSERT INTO CAEStorage (GeneratorKey, CostBenefitRatio, PumpRequired, FuelID) VALUES ") + c.values);
+        EXPECT_EQ(f.Reader().GetCAEStorage(&f.m_data), 1) << c.values;
+        EXPECT_NE(f.LogText().find(c.line), std::string::npos) << c.values;
+    }
+}
+
+TEST(GeneratorTemporalData, KeywordsByKindAndRoll) {
+    UnitCaseFixture f;
+    AddThermalUnit(f.m_data, 1, "T1", 0);
+    f.AddGenerator(5, "H5", 2);
+    f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID) VALUES (5, 1)");
+    f.Exec("INSERT INTO Temporal_Data (Name, Type, Attribute, Date, Hour, Value, AttParameter) VALUES "
+           "('T1', 'THERMAL', 'INCCAP1', '2015-02-01 00:00:00', 3, 1, ''), "
+           "('T1', 'THERMAL', 'RESERVE_CONTRIBUTION', '2015-02-01 00:00:00', 3, 1, ''), "
+           "('T1', 'THERMAL', 'MINCAP', '2015-02-01 00:00:00', 25, 7, ''), "
+           "('H5', 'HYDRO', 'RESERVE_CONTRIBUTION', '2015-02-01 00:00:00', 1, 0.5, ''), "
+           "('H5', 'HYDRO', 'RESERVE_DISTRIBUTION', '9999-06-02 00:00:00', 4, 0.3, 'R2'), "
+           "('Nobody', 'HYDRO', 'CAPACITY_DERATION', '2015-02-01 00:00:00', 1, 0.5, '')");
+    ASSERT_EQ(f.Reader().GetHydro(&f.m_data), 0);
+    ASSERT_EQ(f.Reader().GetGeneratorTemporalData(&f.m_data), 0);
+    const std::string log = f.LogText();
+    EXPECT_NE(log.find("The Attribute can not be found in Temporal_Data table: INCCAP1\n"), std::string::npos);
+    EXPECT_NE(log.find("The Attribute can not be found in Temporal_Data table: RESERVE_CONTRIBUTION\n"), std::string::npos);
+    EXPECT_EQ(f.ConsoleText().find("The Attribute"), std::string::npos);  // log file only
+
+    const ThermalUnit& t = f.m_data.TGenV[0];
+    EXPECT_TRUE(t.HasTemporalData);
+    ASSERT_EQ(t.m_series[1].size(), 1u);  // MINCAP, Hour 25 dated at 00:00
+    EXPECT_EQ(t.m_series[1][0].m_hour, 25);
+    EXPECT_EQ(t.m_series[1][0].m_date, OleDateTime(2015, 2, 1));
+    const HydroUnit& h = f.m_data.HydroGenV[0];
+    ASSERT_EQ(h.m_series[36].size(), 1u);  // RESERVE_CONTRIBUTION accepted for hydro
+    ASSERT_EQ(h.m_series[37].size(), 1u);
+    EXPECT_EQ(h.m_series[37][0].m_date, OleDateTime(2015, 6, 2, 3));  // year 9999 re-dated
+    EXPECT_EQ(h.m_series[37][0].m_attributeText, "R2");
+}
+
+TEST(Distributions, GenerationWeightsBecomeShares) {
+    UnitCaseFixture f;
+    AddThermalUnit(f.m_data, 1, "T1", 0);
+    AddThermalUnit(f.m_data, 2, "T2", 0);
+    f.Exec("INSERT INTO GenerationDistribution (GeneratorName, Type, Name, Percentage) VALUES "
+           "('T1', 'BUS', '2', 30), ('T1', 'AREA', 'A1', 70), ('T1', 'BUS', '77', 10), ('T2', 'AREA', 'A2', 0)");
+    ASSERT_EQ(f.Reader().GetGenerationDistribution(&f.m_data), 0);
+    const auto& list = f.m_data.TGenV[0].GenerationDistribution;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_FLOAT_EQ(list[0].Share, 0.3f);
+    EXPECT_EQ(list[0].BusID, 2);
+    EXPECT_FLOAT_EQ(list[1].Share, 0.7f);
+    EXPECT_EQ(list[1].AreaIndex, 0);
+    EXPECT_EQ(f.m_data.BusV[1].m_priceMonitored, 1);
+    EXPECT_EQ(f.m_data.m_hasGenerationDistribution, 1);
+    const std::string log = f.LogText();
+    EXPECT_NE(log.find("In GenerationDistribution table, bus ID can not be found: 77\n"), std::string::npos);
+    EXPECT_NE(log.find("Error: Generator T2's generation distribution percentage is wrong. \n"), std::string::npos);
+}
+
+TEST(Distributions, ReserveListIsCompletedByTheOwnRegion) {
+    UnitCaseFixture f;
+    AddThermalUnit(f.m_data, 1, "T1", 0);   // bus 1: load area A1 of region R1
+    AddThermalUnit(f.m_data, 2, "T2", 0);
+    AddThermalUnit(f.m_data, 3, "T3", 0);
+    f.Exec("INSERT INTO GenerationReserveDistribution (GeneratorName, Type, Name, Percentage, IfExempt) VALUES "
+           "('T1', 'REGION', 'R2', 0.3, 0), ('T2', 'REGION', 'R2', 0.7, 0), ('T2', 'REGION', 'R1', 0.5, 0), "
+           "('T3', 'REGION', 'R2', 0.2, -1), ('T3', 'AREA', 'A2', 0.1, -1)");
+    ASSERT_EQ(f.Reader().GetGenerationReserveDistribution(&f.m_data), 0);
+    const Generator& t1 = f.m_data.TGenV[0];
+    ASSERT_EQ(t1.ReserveDistribution.size(), 2u);
+    EXPECT_EQ(t1.ReserveDistribution[0].Name, "R1");
+    EXPECT_FLOAT_EQ(t1.ReserveDistribution[0].Percentage, 0.7f);
+    EXPECT_EQ(t1.ReserveDistribution[1].Name, "R2");
+    EXPECT_FLOAT_EQ(t1.ReserveDistribution[1].Percentage, 0.3f);
+    EXPECT_EQ(t1.ReserveAreaIndexes, (std::vector<std::int32_t>{0, 1}));
+    const std::string log = f.LogText();
+    const auto first = log.find("Generator T1 REGION Reserve Distribution for R2 Percentage 0.3 Exempt Flag 0\n");
+    const auto second = log.find("Generator T1 REGION Reserve Distribution for R1 Percentage 0.7 Exempt Flag 0\n");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+
+    // A sum of 1.2: the error line, the list as read, nothing expanded.
+    const Generator& t2 = f.m_data.TGenV[1];
+    EXPECT_NE(log.find("Error: Generator T2's reserve capacity distribution percentage is wrong. \n"), std::string::npos);
+    EXPECT_EQ(t2.ReserveDistribution.size(), 2u);
+    EXPECT_EQ(t2.ReserveAreaCount, 0);
+
+    // An entry of the other type is left out of the sum and of the expansion;
+    // an exempt unit is recorded.
+    const Generator& t3 = f.m_data.TGenV[2];
+    EXPECT_NE(log.find("Error: Generator T3's reserve capacity distribution type is wrong. \n"), std::string::npos);
+    ASSERT_EQ(t3.ReserveDistribution.size(), 2u);
+    EXPECT_FLOAT_EQ(t3.ReserveDistribution[0].Percentage, 0.8f);
+    EXPECT_EQ(f.m_data.m_numExemptUnits, 1);
+    EXPECT_EQ(f.m_data.m_exemptUnitTypes, (std::vector<int>{1}));
+    EXPECT_EQ(f.m_data.m_exemptUnitIndexes, (std::vector<int>{2}));
+}
+
+TEST(Emissions, AreaGroupsAndMonitoredTypes) {
+    UnitCaseFixture f;
+    TQData& d = f.m_data;
+    d.LoadAreaV.resize(4);
+    for (int i = 2; i < 4; ++i) d.LoadAreaV[i].m_regionPosition = 1;
+    BuildKeyIndex({1, 2, 3, 4}, d.m_minLoadAreaID, d.m_maxLoadAreaID, d.m_loadAreaIndex);
+    AddThermalUnit(d, 1, "T1", 2);
+    d.TQControl.m_modelEmission = 2;
+    d.TQControl.m_emissionGroupMode = 0;
+    f.Exec("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, Enforced, [Allowance(Ton)], StartDate, EndDate, "
+           "CreditCost) VALUES (3, 0, 2, -1, 500, '2015-01-01 00:00:00', '2015-12-31 00:00:00', 7)");
+    ASSERT_EQ(f.Reader().GetEmission(&d), 0);
+    EXPECT_EQ(d.m_numEmGroup, 12);
+    EXPECT_EQ(d.m_thermalEmission[0].m_emissionGroups, (std::vector<int>{6, 7, 8}));
+    EXPECT_EQ(d.m_thermalEmission[0].m_emissionGroupShares, (std::vector<float>{1, 1, 1}));
+    const EmissionRequirement& r = d.m_EMRequirementsAllYear[2 * 3 + 2][0];  // load area 3, CO2
+    EXPECT_TRUE(r.m_enforce);
+    EXPECT_FLOAT_EQ(r.m_allowanceTon, 500.0f);
+    EXPECT_EQ(r.v_m_emCreditCost.size(), 1u);
+
+    UnitCaseFixture none;
+    none.Exec("UPDATE EmissionType SET Monitor = 0");
+    EXPECT_EQ(none.Reader().GetEmission(&none.m_data), 1);
+    EXPECT_NE(none.ConsoleText().find("Error: No emission type is monitored. \n"), std::string::npos);
+}
+
+TEST(Emissions, UserGroupsNormaliseSharesPerType) {
+    UnitCaseFixture f;
+    TQData& d = f.m_data;
+    AddThermalUnit(d, 1, "T1", 0);
+    f.AddGenerator(1, "T1", 1);
+    d.TQControl.m_modelEmission = 2;
+    d.TQControl.m_emissionGroupMode = 3;
+    f.Exec("INSERT INTO EmissionGroupDef (EmGroupID, EmissionID, EmGroupName) VALUES (10, 2, 'a'), (11, 2, 'b'), (12, 1, 'c')");
+    f.Exec("INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) VALUES "
+           "(10, 2, 1, 0.3), (11, 2, 1, 0.9), (12, 1, 1, 0.5)");
+    ASSERT_EQ(f.Reader().GetEmission(&d), 0);
+    EXPECT_EQ(d.m_numEmGroup, 3);
+    const UnitEmissionData& u = d.m_thermalEmission[0];
+    ASSERT_EQ(u.m_numEmissionGroups, 3);
+    EXPECT_FLOAT_EQ(u.m_emissionGroupShares[0], 0.25f);
+    EXPECT_FLOAT_EQ(u.m_emissionGroupShares[1], 0.75f);
+    EXPECT_FLOAT_EQ(u.m_emissionGroupShares[2], 1.0f);
+    EXPECT_EQ(d.m_emissionGroupList[1].m_thermalIndices, (std::vector<int>{0}));
+}
+
+TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
+    UnitCaseFixture f;
+    TQData& d = f.m_data;
+    const bool flags[6] = {true, false, false, true, false, false};  // RDR and SR
+    const float penalties[6] = {500, 500, 500, 500, 500, 500};
+    d.TQControl.SetAncillaryServiceTypes(flags, penalties);
+    AddThermalUnit(d, 1, "T1", 0);
+    f.AddGenerator(1, "T1", 1);
+    f.AddGenerator(5, "H5", 2, 1, 100.0f);
+    f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, ReserveContribution) VALUES (5, 1, 0.25)");
+    f.Exec("INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, [BidPrice($/MWh)], PeakHour) VALUES "
+           "(1, 4, -1, 12, 3, 0), (1, 3, -1, 99, 99, 0), (77, 1, -1, 1, 1, 0)");
+    f.Exec("DELETE FROM AreaRegionReserveShape");
+    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9)");
+    ASSERT_EQ(f.Reader().GetHydro(&d), 0);
+    ASSERT_EQ(f.Reader().GetAncillaryService(&d), 0);
+    ASSERT_EQ(d.m_asOffers.size(), 2u);
+    EXPECT_FLOAT_EQ(d.m_asOffers[1][0].m_amount, 25.0f);  // hydro 100 x 0.25
+    EXPECT_FLOAT_EQ(d.m_asOffers[1][1].m_price, 0.0f);
+    EXPECT_FLOAT_EQ(d.m_asOffers[0][1].m_amount, 12.0f);  // SR bid
+    EXPECT_FLOAT_EQ(d.m_asOffPeakOffers[0][1].m_price, 3.0f);
+    EXPECT_FLOAT_EQ(d.m_asPeakOffers[0][1].m_amount, 80.0f);  // peak table keeps the default
+    EXPECT_FLOAT_EQ(d.m_asOffers[0][0].m_amount, 80.0f);
+    EXPECT_TRUE(d.m_hasDownASRequirement);
+    EXPECT_FALSE(d.m_hasUpASRequirement);
+    EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
+}
+
+TEST(MonteCarloCorrelation, SidesBecomePositions) {
+    UnitCaseFixture f;
+    f.Exec("INSERT INTO MonCarCorrelation (ATypeID, AID, BTypeID, BID, ColValue) VALUES (1, 2, 3, 8, 1.5), (1, 6, 1, 1, 0.2)");
+    ASSERT_EQ(f.Reader().GetMC_Corr(&f.m_data), 0);
+    ASSERT_EQ(f.m_data.m_mcCorrelationCount, 1);
+    EXPECT_EQ(f.m_data.MCCorrelationV[0].m_aID, 1);
+    EXPECT_EQ(f.m_data.MCCorrelationV[0].m_bID, 8);
+    EXPECT_FLOAT_EQ(f.m_data.MCCorrelationV[0].m_colValue, 1.5f);
+    const std::string log = f.LogText();
+    EXPECT_NE(log.find("MonCarCorrelation row 2: AID 6"), std::string::npos);
+    EXPECT_NE(log.find("Data extraction on Monte Carlo Correlation definition successful."), std::string::npos);
+}
+
+TEST(MonthlySchedules, CurrentRowFollowsTheYear) {
+    HydroUnit unit;
+    for (int year : {2010, 2015}) {
+        MonthlyVariable row;
+        row.Year = static_cast<std::int16_t>(year);
+        row.MonthValue[3] = static_cast<float>(year);
+        unit.m_monthlyVOM.push_back(row);
+    }
+    unit.GeneratorName = "H";
+    EXPECT_FALSE(unit.CheckMonthlyVariables());  // FOM missing
+    unit.m_monthlyFOM = unit.m_monthlyMinCap = unit.m_monthlyMaxCap = unit.m_monthlyEnergy = unit.m_monthlyVOM;
+    ASSERT_TRUE(unit.CheckMonthlyVariables());
+    const int expected[][2] = {{2012, 2010}, {2014, 2010}, {2015, 2015}, {2016, 2015}};
+    for (const auto& e : expected) {
+        unit.UpdateVOMRow(e[0]);
+        EXPECT_FLOAT_EQ(unit.GetMonthlyVOM(3), static_cast<float>(e[1])) << e[0];
+    }
+    EXPECT_FLOAT_EQ(unit.GetMonthlyDispatchCost(3), 0.0f);
+}
+
+}  // namespace
