@@ -1,6 +1,5 @@
 #include "engine/elements/CAESUnit.h"
 
-#include "common/Log.h"
 #include "engine/elements/MonthlyRows.h"
 
 void CAESUnit::UpdateVOMRow(int year) { UpdateMonthlyRow(m_monthlyVOM, m_monthlyRow[0], year); }
@@ -9,14 +8,7 @@ float CAESUnit::GetMonthlyVOM(int month) const { return MonthlyValue(m_monthlyVO
 float CAESUnit::GetMonthlyFOM(int month) const { return MonthlyValue(m_monthlyFOM, m_monthlyRow[1], month); }
 
 bool CAESUnit::CheckMonthlyVariables() {
-    if (m_monthlyVOM.empty()) {
-        LogError("No VOM cost defined for CAEStorage unit: " + GeneratorName);
-        return false;
-    }
-    if (m_monthlyFOM.empty()) {
-        LogError("No FOM cost defined for CAEStorage unit: " + GeneratorName);
-        return false;
-    }
+    if (!CheckRequiredSchedules({{m_monthlyVOM, "No VOM cost defined for CAEStorage unit: "}, {m_monthlyFOM, "No FOM cost defined for CAEStorage unit: "}}, GeneratorName)) return false;
     m_monthlyRow.fill(0);
     return true;
 }

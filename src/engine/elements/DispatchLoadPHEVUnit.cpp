@@ -1,6 +1,5 @@
 #include "engine/elements/DispatchLoadPHEVUnit.h"
 
-#include "common/Log.h"
 #include "engine/elements/MonthlyRows.h"
 
 void DispatchLoadPHEVUnit::UpdateVOMRow(int year) { UpdateMonthlyRow(m_monthlyVOM, m_monthlyRow[0], year); }
@@ -13,14 +12,7 @@ float DispatchLoadPHEVUnit::GetMonthlyFOM(int month) const {
 }
 
 bool DispatchLoadPHEVUnit::CheckMonthlyVariables() {
-    if (m_monthlyVOM.empty()) {
-        LogError("No VOM cost defined for Dispatch Load PHEV unit: " + GeneratorName);
-        return false;
-    }
-    if (m_monthlyFOM.empty()) {
-        LogError("No FOM cost defined for Dispatch Load PHEV unit: " + GeneratorName);
-        return false;
-    }
+    if (!CheckRequiredSchedules({{m_monthlyVOM, "No VOM cost defined for Dispatch Load PHEV unit: "}, {m_monthlyFOM, "No FOM cost defined for Dispatch Load PHEV unit: "}}, GeneratorName)) return false;
     m_monthlyRow.fill(0);
     return true;
 }

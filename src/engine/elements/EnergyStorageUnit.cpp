@@ -1,6 +1,5 @@
 #include "engine/elements/EnergyStorageUnit.h"
 
-#include "common/Log.h"
 #include "engine/elements/MonthlyRows.h"
 
 void EnergyStorageUnit::UpdateVOMRow(int year) { UpdateMonthlyRow(m_monthlyVOM, m_monthlyRow[0], year); }
@@ -19,14 +18,7 @@ float EnergyStorageUnit::GetMonthlyDispatchCost(int month) const {
 }
 
 bool EnergyStorageUnit::CheckMonthlyVariables() {
-    if (m_monthlyVOM.empty()) {
-        LogError("No VOM cost defined for energy storage unit: " + GeneratorName);
-        return false;
-    }
-    if (m_monthlyFOM.empty()) {
-        LogError("No FOM cost defined for energy storage unit: " + GeneratorName);
-        return false;
-    }
+    if (!CheckRequiredSchedules({{m_monthlyVOM, "No VOM cost defined for energy storage unit: "}, {m_monthlyFOM, "No FOM cost defined for energy storage unit: "}}, GeneratorName)) return false;
     m_monthlyRow.fill(0);
     return true;
 }

@@ -1,6 +1,5 @@
 #include "engine/elements/HourlyResourceUnit.h"
 
-#include "common/Log.h"
 #include "engine/elements/MonthlyRows.h"
 
 HourlyResourceUnit::HourlyResourceUnit() : m_yearHourly(8784, 0.0f) {}
@@ -21,14 +20,7 @@ float HourlyResourceUnit::GetMonthlyDispatchCost(int month) const {
 }
 
 bool HourlyResourceUnit::CheckMonthlyVariables() {
-    if (m_monthlyVOM.empty()) {
-        LogError("No VOM cost defined for hourly resource unit: " + GeneratorName);
-        return false;
-    }
-    if (m_monthlyFOM.empty()) {
-        LogError("No FOM cost defined for hourly resource unit: " + GeneratorName);
-        return false;
-    }
+    if (!CheckRequiredSchedules({{m_monthlyVOM, "No VOM cost defined for hourly resource unit: "}, {m_monthlyFOM, "No FOM cost defined for hourly resource unit: "}}, GeneratorName)) return false;
     m_monthlyRow.fill(0);
     return true;
 }

@@ -1,6 +1,5 @@
 #include "engine/elements/HydroUnit.h"
 
-#include "common/Log.h"
 #include "engine/elements/MonthlyRows.h"
 
 HydroUnit::HydroUnit() : m_monthHourly(744, 0.0f), m_yearHourly(8784, 0.0f) {}
@@ -39,22 +38,14 @@ float HydroUnit::GetMonthlyPValue(int month) const {
 }
 
 bool HydroUnit::CheckMonthlyVariables() {
-    const struct {
-        const std::vector<MonthlyVariable>& rows;
-        const char* message;
-    } required[] = {
+    if (!CheckRequiredSchedules({
         {m_monthlyVOM, "No VOM cost defined for hydro unit: "},
         {m_monthlyFOM, "No FOM cost defined for hydro unit: "},
         {m_monthlyMinCap, "No Min Cap defined for hydro unit: "},
         {m_monthlyMaxCap, "No Max Cap defined for hydro unit: "},
         {m_monthlyEnergy, "No Monthly Energy defined for hydro unit: "},
-    };
-    for (const auto& r : required) {
-        if (r.rows.empty()) {
-            LogError(r.message + GeneratorName);
-            return false;
-        }
-    }
+        }, GeneratorName))
+        return false;
     m_monthlyRow.fill(0);
     return true;
 }

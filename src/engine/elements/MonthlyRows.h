@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "engine/elements/MonthlyVariable.h"
@@ -16,3 +18,12 @@ void UpdateMonthlyRow(const std::vector<MonthlyVariable>& rows, std::int32_t& ro
 // Month `month` (1..12) of the current row; 0 when `row` is not a row of the
 // schedule or the month is out of range.
 float MonthlyValue(const std::vector<MonthlyVariable>& rows, std::int32_t row, int month);
+
+// A schedule a unit kind cannot do without, and the error that names it.
+struct RequiredSchedule {
+    const std::vector<MonthlyVariable>& rows;
+    const char* message;  // the unit's name follows it
+};
+// Logs the message of the first empty schedule with the unit's name and
+// returns false; true when every schedule has rows.
+bool CheckRequiredSchedules(std::initializer_list<RequiredSchedule> schedules, const std::string& unitName);

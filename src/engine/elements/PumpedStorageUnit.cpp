@@ -1,6 +1,5 @@
 #include "engine/elements/PumpedStorageUnit.h"
 
-#include "common/Log.h"
 #include "engine/elements/MonthlyRows.h"
 
 PumpedStorageUnit::PumpedStorageUnit() : m_monthHourly(744, 0.0f), m_yearHourly(8784, 0.0f) {
@@ -30,21 +29,13 @@ float PumpedStorageUnit::GetMonthlyFOM(int month) const {
 }
 
 bool PumpedStorageUnit::CheckMonthlyVariables() {
-    const struct {
-        const std::vector<MonthlyVariable>& rows;
-        const char* message;
-    } required[] = {
+    if (!CheckRequiredSchedules({
         {m_monthlyVOM, "No VOM cost defined for storage unit: "},
         {m_monthlyFOM, "No FOM cost defined for storage unit: "},
         {m_monthlyCapacityFactor, "No Capacity Factor defined for storage unit: "},
         {m_monthlyStorageLevel, "No Storage Level defined for storage unit: "},
-    };
-    for (const auto& r : required) {
-        if (r.rows.empty()) {
-            LogError(r.message + GeneratorName);
-            return false;
-        }
-    }
+        }, GeneratorName))
+        return false;
     m_monthlyRow.fill(0);
     return true;
 }
