@@ -49,7 +49,8 @@ StepEnd RunStep(UpgradeContext& ctx, const UpgradeStep& step) {
         const bool goOn = step.run(ctx);
         while (db.TransDepth() > level) db.RollbackTrans();  // a level the step left open
         db.CommitTrans();
-        return goOn ? StepEnd::GoOn : StepEnd::Stop;
+        if (!goOn) return StepEnd::Stop;
+        return ctx.TakeIncomplete() ? StepEnd::Failed : StepEnd::GoOn;
     } catch (const std::exception& e) {
         while (db.TransDepth() >= level) db.RollbackTrans();
         if (step.report == Report::Driver) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -62,10 +63,18 @@ public:
     bool TableExists(std::string_view table) const;
     bool ColumnExists(std::string_view column, std::string_view table) const;
 
+    // A step that handled a failure of its own and went on (for example one
+    // scenario file of several) marks the upgrade incomplete, so the stamp of
+    // its group is not recorded and the next open runs the step again.
+    void MarkIncomplete() const { m_incomplete = true; }
+    // True once since the last call when a step marked the upgrade incomplete.
+    bool TakeIncomplete() const { return std::exchange(m_incomplete, false); }
+
 private:
     db::Connection& m_db;
     const UpgradeHost& m_host;
     int m_mode;
+    mutable bool m_incomplete = false;
 };
 
 // ---- SimulationControl rows (no key: the first row of an identifier counts) ----

@@ -218,6 +218,12 @@ int Connection::RollbackTrans() {
         m_depth = 0;
         return 0;
     }
+    if (m_depth == 1) {
+        // The outermost level began the transaction: end it without a commit,
+        // so a rolled-back file is left untouched to the last byte.
+        ExecuteScript("ROLLBACK");
+        return --m_depth;
+    }
     const std::string name = SavepointName(m_depth);
     ExecuteScript("ROLLBACK TO " + name + "; RELEASE " + name);
     return --m_depth;

@@ -108,6 +108,19 @@ TEST_F(ConnectionTest, NestedTransactionsBehaveAsSavepoints) {
     }
 }
 
+TEST_F(ConnectionTest, AnOuterRollbackLeavesTheFileUntouched) {
+    m_db.Execute("INSERT INTO t (id) VALUES (1)");
+    const std::string before = ReadFile(m_path);
+    m_db.BeginTrans();
+    m_db.BeginTrans();
+    m_db.Execute("INSERT INTO t (id) VALUES (2)");
+    m_db.CommitTrans();
+    m_db.RollbackTrans();
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(ReadFile(m_path), before);
+    EXPECT_EQ(Ids(m_db), std::vector<std::int64_t>{1});
+}
+
 TEST_F(ConnectionTest, CommitOrRollbackWithoutLevelIsAnError) {
     EXPECT_THROW(m_db.CommitTrans(), DbError);
     EXPECT_THROW(m_db.RollbackTrans(), DbError);
