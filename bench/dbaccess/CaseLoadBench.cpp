@@ -1,19 +1,23 @@
 // Loads a synthetic large case through the case loader's frame and prints
 // the time of each step and the peak memory of the process:
-//   parameters and shift-factor hours, a 20,000-row Bus table walked through
-//   a recordset with bound fields (with its record count), the bus reader on
-//   the same table, and 200,000 Temporal_Data rows read into series by the
-//   readers' pattern and rolled to the study year.
+//   parameters and shift-factor hours, the region and area reader on one
+//   region of 50 load areas with a load file for each of 5 study years, a
+//   20,000-row Bus table walked through a recordset with bound fields (with
+//   its record count), the bus reader on the same table, and 200,000
+//   Temporal_Data rows read into series by the readers' pattern and rolled to
+//   the study year.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "app/schema/TemplateDatabases.h"
+#include "common/CalendarDate.h"
 #include "common/Log.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -27,6 +31,9 @@ namespace {
 constexpr int kBuses = 20000;
 constexpr int kTemporalRows = 200000;
 constexpr int kTemporalElements = 2000;
+constexpr int kLoadAreas = 50;
+constexpr int kFirstYear = 2012;
+constexpr int kStudyYears = 5;
 
 class RstBusWalk : public EngineRecordset {
 public:
@@ -56,12 +63,49 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
+// A load file of `year` in the half-day line layout: the month in columns
+// 1-2, the head to column 20, then twelve 5-character MW fields.
+void WriteLoadFile(const std::string& path, int year, int area) {
+    std::string text;
+    char field[8];
+    for (int month = 1; month <= 12; ++month) {
+        const int days = DaysInMonth(year, month);
+        for (int line = 0; line < 2 * days; ++line) {
+            char head[24];
+            std::snprintf(head, sizeof head, "%02d%-18s", month, "");
+            text += head;
+            for (int k = 0; k < 12; ++k) {
+                std::snprintf(field, sizeof field, "%5d", 100 + area + (line * 12 + k) % 37);
+                text += field;
+            }
+            text += "\r\n";
+        }
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    std::fclose(file);
+}
+
 void BuildCase(const std::string& folder) {
     tq::schema::CreateCaseDatabase(folder);
     tq::db::Connection db(folder + "TQ Case Template.mdb", tq::db::OpenMode::ReadWrite);
     tq::db::Transaction t(db);
     db.Execute("UPDATE SimulationControl SET Value = '1/1/2012' WHERE ParameterID = 11");
-    db.Execute("UPDATE SimulationControl SET Value = '12/31/2012' WHERE ParameterID = 12");
+    db.Execute("UPDATE SimulationControl SET Value = ?1 WHERE ParameterID = 12",
+               {"12/31/" + std::to_string(kFirstYear + kStudyYears - 1)});
+    db.Execute("INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES (1, 'System', 0)");
+    for (int a = 1; a <= kLoadAreas; ++a) {
+        db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (?1, ?2, 1)",
+                   {a, "Area " + std::to_string(a)});
+        for (int y = kFirstYear; y < kFirstYear + kStudyYears; ++y) {
+            const std::string file = "Area" + std::to_string(a) + "_" + std::to_string(y) + ".dat";
+            WriteLoadFile(folder + file, y, a);
+            db.Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (?1, ?2, ?3)", {a, y, file});
+        }
+    }
     for (int b = 1; b <= kBuses; ++b)
         db.Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type, LoadAreaID) VALUES (?1, ?2, 230, ?3, ?4)",
                    {b, "Bus " + std::to_string(b), b == 1 ? 3 : 1, 1 + b % 50});  // bus 1 is the swing bus
@@ -87,8 +131,8 @@ int main() {
     std::filesystem::create_directories(folder);
     auto start = std::chrono::steady_clock::now();
     BuildCase(folder);
-    std::printf("build synthetic case: %.2f s (%d buses, %d Temporal_Data rows)\n", Seconds(start), kBuses,
-                kTemporalRows);
+    std::printf("build synthetic case: %.2f s (%d buses, %d Temporal_Data rows, %d areas x %d years of load files)\n",
+                Seconds(start), kBuses, kTemporalRows, kLoadAreas, kStudyYears);
     const long baseline = PeakKilobytes();
 
     TQData data;
@@ -99,6 +143,14 @@ int main() {
     if (reader.OpenDatabase(&data) != 0 || reader.GetSimControl(&data) != 0 || reader.GetGSFRecordTime(&data) != 0)
         return 1;
     std::printf("open + parameters + GSF hours: %.3f s\n", Seconds(start));
+
+    start = std::chrono::steady_clock::now();
+    const int areaResult = reader.GetRegionNArea(&data);
+    std::size_t loadFiles = 0;
+    for (const LoadArea& area : data.LoadAreaV)
+        for (const std::string& file : area.m_loadFiles) loadFiles += file.empty() ? 0 : 1;
+    std::printf("DBReader::GetRegionNArea (%d areas, %zu load files checked): %.3f s (result %d), peak memory %ld MB\n",
+                data.m_loadAreaCount, loadFiles, Seconds(start), areaResult, PeakKilobytes() / 1024);
 
     start = std::chrono::steady_clock::now();
     {
@@ -135,8 +187,8 @@ int main() {
     }
     std::size_t kept = 0;
     for (auto& [name, pair] : series) {
-        RollTemporalDataToYear(pair.first, 2012);
-        RollTemporalDataToYear(pair.second, 2012);
+        RollTemporalDataToYear(pair.first, kFirstYear);
+        RollTemporalDataToYear(pair.second, kFirstYear);
         kept += pair.first.size() + pair.second.size();
     }
     std::printf("Temporal_Data read + roll (%zu elements, %zu items kept): %.3f s\n", series.size(), kept,

@@ -50,6 +50,7 @@ TQData::TQData()
     m_stageEnabled = false;
     m_stageActive = false;
     m_stageNumber = 0;
+    m_network.m_sysTopo.SetOwner(m_network);
 }
 
 TQData::~TQData() {
@@ -57,7 +58,11 @@ TQData::~TQData() {
 }
 
 TQData& TQData::operator=(const TQData& source) {
-    if (this != &source) static_cast<TQDataState&>(*this) = source;
+    if (this != &source) {
+        static_cast<TQDataState&>(*this) = source;
+        // The copied topology keeps its islands; it works on this object's network.
+        m_network.m_sysTopo.SetOwner(m_network);
+    }
     return *this;
 }
 

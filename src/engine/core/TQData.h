@@ -9,6 +9,7 @@
 // state) stays with each object.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@
 #include "engine/network/BranchOutages.h"
 #include "engine/network/Bus.h"
 #include "engine/network/Contingency.h"
+#include "engine/network/NetworkData.h"
 #include "engine/elements/ConditionalConstraintTerm.h"
 #include "engine/elements/Interface.h"
 #include "engine/elements/InternalTransaction.h"
@@ -380,6 +382,15 @@ public:
     std::vector<InternalTransaction> InternalTransactionV;
     // ---- end contingencies, interfaces, nomograms, wheeling, transactions ----
 
+    // ---- Network model: its own records and views, the topology, the
+    //      shift-factor layout and table (the base B matrix is not copied).
+    //      The bus, branch, contingency, phase-shifter, DC-line and branch-group
+    //      records stay in the tables above and are lent to it for each network
+    //      call (NetworkLease). ----
+    NetworkData m_network;
+    // Shift-factor rows kept by the first and second loss model (StoreGSF).
+    std::array<GSFMatrix, 2> m_lossModelGSF;
+
     // ---- Run-long files shared by every object of the run ----
     RunFiles* m_runFiles = nullptr;
 };
@@ -436,6 +447,9 @@ public:
         int NumViolations = 0;                 // entries of Violations in use
         std::vector<LimitViolation> Violations;
     } m_violationHistory;
+
+    // True while the network records are lent to m_network (NetworkLease).
+    bool m_networkLent = false;
 
     // ---- Single-hour run arguments (from the command line) ----
     PostContingencyRequest m_postContingency;

@@ -13,4 +13,5 @@ struct BusLoad {
     float m_p = 0.0f;                       // MW
     float m_nilaFraction = 0.0f;            // PercentNILA x 0.01 of the bus's first load
     float m_nilaAdder = 0.0f;               // MWAdderNILA / base MVA of the bus's first load (per unit)
+    bool m_outage = false;                  // a load of the bus is taken out by a contingency
 };

@@ -3,6 +3,7 @@
 // PSPlantV.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ struct PSPlant {
     std::vector<std::int32_t> m_unitIndex;  // member positions in PSGenV, in PSGenV order
     double m_totalGCap = 0;
     double m_totalPCap = 0;
+
+    // Monthly values of the earliest schedule year (entry 0 = January): the
+    // storage levels summed over the member units and their capacity
+    // factors averaged over them (set by the monthly variable reader).
+    std::array<float, 12> m_storageLevelByMonth{};
+    std::array<float, 12> m_capacityFactorByMonth{};
 
     // Look-ahead window arrays: three of the window days, one of its hours.
     std::vector<float> m_lookAheadDays1;

@@ -1,6 +1,9 @@
 #include "engine/readers/ConstraintLookups.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "common/SplitString.h"
 
 #include "engine/core/TQData.h"
 #include "engine/readers/UnitNameLookup.h"
@@ -63,16 +66,6 @@ UnitKeyRef FindUnitByKey(const TQData& data, int key, const std::vector<int>& ki
 
 int UnitPositionOfKind(const TQData& data, int kind, int key) { return FindOfKind(data, kind, key).m_position; }
 
-int UnitPositionByName(const TQData& data, int kind, const std::string& name) {
-    const int count = UnitCountOfKind(data, kind);
-    TQData& mutableData = const_cast<TQData&>(data);
-    for (int i = 0; i < count; ++i) {
-        const Generator* unit = UnitOfKind(mutableData, kind, i);
-        if (unit != nullptr && unit->GeneratorName == name) return i;
-    }
-    return -1;
-}
-
 int LoadAreaPosition(const TQData& data, int loadAreaID) {
     return LookupKeyIndex(loadAreaID, data.m_minLoadAreaID, data.m_maxLoadAreaID, data.m_loadAreaIndex);
 }
@@ -82,10 +75,6 @@ int LoadAreaCount(const TQData& data) { return static_cast<int>(data.LoadAreaV.s
 int LoadAreaIDAt(const TQData& data, int position) {
     return position >= 0 && position < LoadAreaCount(data) ? data.LoadAreaV[static_cast<size_t>(position)].m_loadAreaID
                                                            : -1;
-}
-
-const std::string& LoadAreaNameAt(const TQData& data, int position) {
-    return data.LoadAreaV[static_cast<size_t>(position)].m_loadAreaName;
 }
 
 int RegionPosition(const TQData& data, int regionID) {
@@ -119,4 +108,58 @@ void MarkBusLoadContingencyOutage(TQData& data, int busLoadPosition) {
     PSSELoadRecord& load = data.PSSELoadV[static_cast<size_t>(busLoadPosition)];
     load.m_outage = true;
     load.m_hourlyValues.assign(24, 0.0f);
+    if (load.m_busLoadEntry >= 0 && load.m_busLoadEntry < static_cast<int>(data.BusLoadV.size()))
+        data.BusLoadV[static_cast<size_t>(load.m_busLoadEntry)].m_outage = true;
+}
+
+namespace {
+
+std::string BranchEndsKey(int fromBus, int toBus, const std::string& ckt) {
+    return std::to_string(fromBus) + ' ' + std::to_string(toBus) + ' ' + ckt;
+}
+
+template <class Record, class Name>
+std::unordered_map<std::string, int> FirstPositionByName(const std::vector<Record>& records, Name name) {
+    std::unordered_map<std::string, int> byName;
+    byName.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) byName.emplace(name(records[i]), static_cast<int>(i));
+    return byName;
+}
+
+int Lookup(const std::unordered_map<std::string, int>& map, const std::string& name) {
+    const auto it = map.find(name);
+    return it == map.end() ? -1 : it->second;
+}
+
+// A piece that is a whole decimal number, or false.
+bool WholeNumber(const std::string& piece, int& value) {
+    try {
+        size_t used = 0;
+        value = std::stoi(piece, &used);
+        return used == piece.size();
+    } catch (const std::exception&) {
+        return false;  // not a number (or out of range): names no branch
+    }
+}
+
+}  // namespace
+
+ElementNameLookup::ElementNameLookup(TQData& data)
+    : m_units(data),
+      m_loadAreas(FirstPositionByName(data.LoadAreaV, [](const LoadArea& a) { return a.m_loadAreaName; })),
+      m_interfaces(FirstPositionByName(data.InterfaceV, [](const Interface& i) { return i.m_interfaceName; })),
+      m_nomograms(FirstPositionByName(data.NomogramV, [](const Nomogram& n) { return n.m_name; })),
+      m_branches(FirstPositionByName(data.BranchV,
+                                     [](const Branch& b) { return BranchEndsKey(b.FromBus, b.ToBus, b.CKT); })) {}
+
+int ElementNameLookup::FindLoadArea(const std::string& name) const { return Lookup(m_loadAreas, name); }
+int ElementNameLookup::FindInterface(const std::string& name) const { return Lookup(m_interfaces, name); }
+int ElementNameLookup::FindNomogram(const std::string& name) const { return Lookup(m_nomograms, name); }
+
+int ElementNameLookup::FindBranch(const std::string& name) const {
+    std::vector<std::string> pieces;
+    SplitString(pieces, name, "_");
+    int fromBus = 0, toBus = 0;
+    if (pieces.size() < 3 || !WholeNumber(pieces[0], fromBus) || !WholeNumber(pieces[1], toBus)) return -1;
+    return Lookup(m_branches, BranchEndsKey(fromBus, toBus, pieces[2]));
 }

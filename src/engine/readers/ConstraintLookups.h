@@ -4,7 +4,10 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "engine/readers/UnitNameLookup.h"
 
 class TQData;
 
@@ -29,14 +32,33 @@ struct UnitKeyRef {
 UnitKeyRef FindUnitByKey(const TQData& data, int key, const std::vector<int>& kinds);
 // Position of the unit of one kind, or -1.
 int UnitPositionOfKind(const TQData& data, int kind, int key);
-// The first unit of the kind whose name is `name` (exact), or -1.
-int UnitPositionByName(const TQData& data, int kind, const std::string& name);
+
+// Loaded elements by name (exact, letter case significant), indexed once for
+// a reader that resolves many rows: each method gives the first position of
+// the name in its list, or -1.
+class ElementNameLookup {
+public:
+    explicit ElementNameLookup(TQData& data);
+    int FindLoadArea(const std::string& name) const;
+    int FindInterface(const std::string& name) const;
+    int FindNomogram(const std::string& name) const;
+    // `name` is FromBus_ToBus_CKT, split at "_": the first two pieces are
+    // decimal bus numbers, the third equals the circuit.
+    int FindBranch(const std::string& name) const;
+    const UnitNameLookup& Units() const { return m_units; }
+
+private:
+    UnitNameLookup m_units;
+    std::unordered_map<std::string, int> m_loadAreas;
+    std::unordered_map<std::string, int> m_interfaces;
+    std::unordered_map<std::string, int> m_nomograms;
+    std::unordered_map<std::string, int> m_branches;  // by BranchEndsKey
+};
 
 // Load areas and regions.
 int LoadAreaPosition(const TQData& data, int loadAreaID);
 int LoadAreaCount(const TQData& data);
 int LoadAreaIDAt(const TQData& data, int position);
-const std::string& LoadAreaNameAt(const TQData& data, int position);
 int RegionPosition(const TQData& data, int regionID);
 // Load-area positions of the first region whose RegionID is `regionID`, in
 // the region's order; empty when there is none.
@@ -47,5 +69,5 @@ int BusLoadPositionOfBus(const TQData& data, int busID);
 // The first bus load with this BusID and load identifier (exact), or -1.
 int FindBusLoad(const TQData& data, int busID, const std::string& loadID);
 // Marks a bus load as taken out by a contingency: its contingency-outage flag,
-// its 24-hour outage array and the outage flag of its bus aggregate.
+// its 24-hour outage array and the outage flag of its bus's BusLoad entry.
 void MarkBusLoadContingencyOutage(TQData& data, int busLoadPosition);

@@ -1,5 +1,6 @@
-// Monthly variable schedules of every unit kind, and the pumped-storage
-// defaults taken from the plants.
+// Monthly variable schedules of every unit kind, the pumped-storage
+// defaults taken from the plants and the plants' monthly storage levels and
+// capacity factors.
 #include <cmath>
 #include <string>
 
@@ -128,6 +129,25 @@ int DBReader::GetMonthlyVar(TQData* data) {
             for (int m = 1; m <= 12; ++m) unit.m_monthlyStorageLevel.front().MonthValue[m] = p.StartVolume / p.NumUnits;
         if (!unit.m_monthlyCapacityFactor.empty() && AllZero(unit.m_monthlyCapacityFactor.front()))
             for (int m = 1; m <= 12; ++m) unit.m_monthlyCapacityFactor.front().MonthValue[m] = p.PlantCapFactor;
+    }
+
+    // Plant months: storage levels summed over the member units, capacity
+    // factors averaged over them (a unit without a row counts as 0).
+    for (PSPlant& plant : d.PSPlantV) {
+        plant.m_storageLevelByMonth.fill(0.0f);
+        plant.m_capacityFactorByMonth.fill(0.0f);
+        for (const int position : plant.m_unitIndex) {
+            if (position < 0 || position >= static_cast<int>(d.PSGenV.size())) continue;
+            const PumpedStorageUnit& unit = d.PSGenV[position];
+            for (int m = 1; m <= 12; ++m) {
+                if (!unit.m_monthlyStorageLevel.empty())
+                    plant.m_storageLevelByMonth[m - 1] += unit.m_monthlyStorageLevel.front().MonthValue[m];
+                if (!unit.m_monthlyCapacityFactor.empty())
+                    plant.m_capacityFactorByMonth[m - 1] += unit.m_monthlyCapacityFactor.front().MonthValue[m];
+            }
+        }
+        if (!plant.m_unitIndex.empty() && plant.NumUnits > 0)
+            for (float& factor : plant.m_capacityFactorByMonth) factor /= static_cast<float>(plant.NumUnits);
     }
     LogInfo("Data extraction on unit monthly variables successful.");
     return 0;

@@ -47,7 +47,12 @@ UnitNameLookup::UnitNameLookup(TQData& data) : m_data(data) {
         for (int i = 0; i < n; ++i) {
             const std::string& name = UnitOfKind(data, kind, i)->GeneratorName;
             m_byName.emplace(name, UnitRef{kind, i});
-            if (kind != kGenVirtualBid) m_byNameNoVB.emplace(name, UnitRef{kind, i});
+            if (kind == kGenVirtualBid) continue;
+            m_byNameNoVB.emplace(name, UnitRef{kind, i});
+            // Kinds come in load order: an entry of another kind is of an
+            // earlier one and gives way; within a kind the first unit stays.
+            const auto [it, added] = m_byNameLastKind.try_emplace(name, UnitRef{kind, i});
+            if (!added && it->second.m_kind != kind) it->second = UnitRef{kind, i};
         }
     }
 }
@@ -56,6 +61,11 @@ UnitRef UnitNameLookup::Find(std::string_view name, bool includeVirtualBids) con
     const auto& map = includeVirtualBids ? m_byName : m_byNameNoVB;
     auto it = map.find(std::string(name));
     return it == map.end() ? UnitRef{} : it->second;
+}
+
+UnitRef UnitNameLookup::FindInLastKind(std::string_view name) const {
+    auto it = m_byNameLastKind.find(std::string(name));
+    return it == m_byNameLastKind.end() ? UnitRef{} : it->second;
 }
 
 Generator* UnitNameLookup::Unit(const UnitRef& ref) const { return UnitOfKind(m_data, ref.m_kind, ref.m_index); }

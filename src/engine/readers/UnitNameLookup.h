@@ -23,12 +23,17 @@ public:
     explicit UnitNameLookup(TQData& data);
     // `includeVirtualBids` false leaves virtual-bid units out of the search.
     UnitRef Find(std::string_view name, bool includeVirtualBids = true) const;
+    // The unit of the LAST kind (virtual bids left out) holding the name, the
+    // first unit of that name within the kind: the rule of the rows that name
+    // units in user-defined constraints.
+    UnitRef FindInLastKind(std::string_view name) const;
     Generator* Unit(const UnitRef& ref) const;
 
 private:
     TQData& m_data;
     std::unordered_map<std::string, UnitRef> m_byName;        // first kind holding the name
     std::unordered_map<std::string, UnitRef> m_byNameNoVB;    // the same without virtual bids
+    std::unordered_map<std::string, UnitRef> m_byNameLastKind;  // last kind holding the name, no virtual bids
 };
 
 // The unit of kind `kind` at `index`, or nullptr.

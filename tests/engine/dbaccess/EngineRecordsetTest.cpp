@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CaseFixture.h"
+#include "engine/core/TQData.h"
+#include "engine/fixtures/CaseBuilder.h"
 #include "common/db/DbError.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
@@ -37,17 +38,17 @@ public:
 class RecordsetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto& w = fixture.Writer();
+        auto& w = fixture.Db();
         w.Execute("CREATE TABLE Kinds ([K Long] INTEGER, KInt INTEGER, KBool INTEGER, KByte INTEGER, "
                   "KSingle REAL, KDouble REAL, KText TEXT, KDate TEXT, Extra TEXT)");
         w.Execute("INSERT INTO Kinds VALUES (1, 10, -1, 200, 1.5, 2.25, 'one', '2010-07-01 14:00:00', 'x')");
         w.Execute("INSERT INTO Kinds VALUES (2, 20, 0, 0, 0.5, 3.5, 'two', '2011-01-02 00:00:00', 'y')");
         w.Execute("INSERT INTO Kinds VALUES (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'z')");
-        fixture.CloseWriter();
+        fixture.Close();
         data.TQControl.m_databasePath = fixture.DatabasePath();
         ASSERT_EQ(reader.OpenDatabase(&data), 0);
     }
-    CaseFixture fixture;
+    CaseBuilder fixture{CaseLayout::Template};
     TQData data;
     DBReader reader;
 };

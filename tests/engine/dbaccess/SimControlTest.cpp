@@ -3,7 +3,8 @@
 #include <functional>
 #include <tuple>
 
-#include "CaseFixture.h"
+#include "engine/core/TQData.h"
+#include "engine/fixtures/CaseBuilder.h"
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineServices.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
@@ -14,12 +15,12 @@ namespace {
 using Rows = std::vector<std::tuple<int, std::string, std::string>>;
 
 // Loads `rows` as the whole SimulationControl table through the reader.
-int LoadParameters(CaseFixture& fixture, const Rows& rows) {
+int LoadParameters(CaseBuilder& fixture, const Rows& rows) {
     fixture.SetParameters(rows);
-    fixture.CloseWriter();
+    fixture.Close();
     DBReader reader;
-    EXPECT_EQ(reader.OpenDatabase(fixture.m_data.get()), 0);
-    return reader.GetSimControl(fixture.m_data.get());
+    EXPECT_EQ(reader.OpenDatabase(&fixture.Data()), 0);
+    return reader.GetSimControl(&fixture.Data());
 }
 
 TEST(SimControlTest, DecodesEachParameterByItsRule) {
@@ -74,17 +75,17 @@ TEST(SimControlTest, DecodesEachParameterByItsRule) {
         {9998, "anything", [](const TQData&) { return true; }},
     };
     for (const Case& c : cases) {
-        CaseFixture fixture;
+        CaseBuilder fixture{CaseLayout::Template};
         EXPECT_EQ(LoadParameters(fixture, {{11, "Simulation Start Date", "1/1/2012"},
                                            {12, "Simulation End Date", "12/31/2012"},
                                            {c.id, "P", c.value}}),
                   0);
-        EXPECT_TRUE(c.check(*fixture.m_data)) << "parameter " << c.id << " = \"" << c.value << "\"";
+        EXPECT_TRUE(c.check(fixture.Data())) << "parameter " << c.id << " = \"" << c.value << "\"";
     }
 }
 
 TEST(SimControlTest, DerivedValuesFollowTheRows) {
-    CaseFixture fixture;
+    CaseBuilder fixture{CaseLayout::Template};
     ASSERT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2012"},
                                        {12, "End", "12/31/2012"},
                                        {25, "MC", "11011"},
@@ -95,7 +96,7 @@ TEST(SimControlTest, DerivedValuesFollowTheRows) {
                                        {802, "", "1"}, {803, "", "2"}, {804, "", "3"},
                                        {805, "", "4"}, {806, "", "5"}, {807, "", "6"}}),
               0);
-    const ::TQControl& c = fixture.m_data->TQControl;
+    const ::TQControl& c = fixture.Data().TQControl;
     EXPECT_EQ(c.m_startDate, CalendarDate(2012, 1, 1));
     EXPECT_EQ(c.m_numStudyHours, 8784);
     EXPECT_EQ(c.m_loadUncertaintyModel, 0);
@@ -106,7 +107,7 @@ TEST(SimControlTest, DerivedValuesFollowTheRows) {
     EXPECT_EQ(c.m_asPenalties[0], 2.0f);
     EXPECT_EQ(c.m_asPenalties[1], 4.0f);
     EXPECT_TRUE(c.m_asEnabled);
-    EXPECT_NE(fixture.Console().find("Data extraction on simulation control successful."), std::string::npos);
+    EXPECT_NE(fixture.ConsoleText().find("Data extraction on simulation control successful."), std::string::npos);
 }
 
 TEST(SimControlTest, MalformedAncillaryServiceTypesFailTheLoad) {
@@ -115,28 +116,28 @@ TEST(SimControlTest, MalformedAncillaryServiceTypesFailTheLoad) {
         {"0101x0", "Error: Ancillary service type index contains non-binary bits."},
     };
     for (const auto& [text, message] : cases) {
-        CaseFixture fixture;
+        CaseBuilder fixture{CaseLayout::Template};
         EXPECT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2012"}, {801, "AS", text}}), 1);
-        EXPECT_NE(fixture.Console().find(message), std::string::npos) << fixture.Console();
-        EXPECT_FALSE(fixture.m_folder.Exists("SimulationControl.txt"));
+        EXPECT_NE(fixture.ConsoleText().find(message), std::string::npos) << fixture.ConsoleText();
+        EXPECT_FALSE(fixture.Files().Exists("SimulationControl.txt"));
     }
 }
 
 TEST(SimControlTest, EmptyTableFailsTheLoad) {
-    CaseFixture fixture;
+    CaseBuilder fixture{CaseLayout::Template};
     EXPECT_EQ(LoadParameters(fixture, {}), 1);
-    EXPECT_NE(fixture.Console().find("Error: SimulationControl table empty."), std::string::npos);
+    EXPECT_NE(fixture.ConsoleText().find("Error: SimulationControl table empty."), std::string::npos);
 }
 
 TEST(SimControlTest, EchoFileListsNamedRowsInParameterOrderThenTheProgramLines) {
-    CaseFixture fixture;
+    CaseBuilder fixture{CaseLayout::Template};
     ASSERT_EQ(LoadParameters(fixture, {{12, "End ", "12/31/2012"},
                                        {11, "Simulation Start Date", "1/1/2012"},
                                        {13, "   ", "blank name"},
                                        {14, "Twice", "a"},
                                        {15, "Twice", "b"}}),
               0);
-    const std::string text = fixture.m_folder.Read("SimulationControl.txt");
+    const std::string text = fixture.Files().Read("SimulationControl.txt");
     const std::string expected =
         "\"Simulation Start Date\" 1/1/2012\r\n"
         "\"End \" 12/31/2012\r\n"
@@ -150,28 +151,28 @@ TEST(SimControlTest, EchoFileListsNamedRowsInParameterOrderThenTheProgramLines) 
 }
 
 TEST(SimControlTest, HolidaysAndShiftFactorHoursAreRead) {
-    CaseFixture fixture;
-    auto& w = fixture.Writer();
+    CaseBuilder fixture{CaseLayout::Template};
+    auto& w = fixture.Db();
     w.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Independence Day', '7/4/2010')");
     w.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Christmas', '2010-12-25')");
     w.Execute("INSERT INTO GSFRecordTime (Date, Hour) VALUES ('2010-07-01 00:00:00', 15)");
     ASSERT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2010"}}), 0);
-    const auto& holidays = fixture.m_data->TQControl.Holidays;
+    const auto& holidays = fixture.Data().TQControl.Holidays;
     ASSERT_EQ(holidays.size(), 2u);
     EXPECT_EQ(holidays[0], CalendarDate(2010, 7, 4));
     EXPECT_EQ(holidays[1], CalendarDate(2010, 12, 25));
 
     DBReader reader;
-    ASSERT_EQ(reader.OpenDatabase(fixture.m_data.get()), 0);
-    ASSERT_EQ(reader.GetGSFRecordTime(fixture.m_data.get()), 0);
-    ASSERT_EQ(fixture.m_data->GSFRecordTimes.size(), 1u);
-    EXPECT_EQ(fixture.m_data->GSFRecordTimes[0].first, CalendarDate(2010, 7, 1));
-    EXPECT_EQ(fixture.m_data->GSFRecordTimes[0].second, 15);
+    ASSERT_EQ(reader.OpenDatabase(&fixture.Data()), 0);
+    ASSERT_EQ(reader.GetGSFRecordTime(&fixture.Data()), 0);
+    ASSERT_EQ(fixture.Data().GSFRecordTimes.size(), 1u);
+    EXPECT_EQ(fixture.Data().GSFRecordTimes[0].first, CalendarDate(2010, 7, 1));
+    EXPECT_EQ(fixture.Data().GSFRecordTimes[0].second, 15);
 }
 
 TEST(SimControlTest, AHolidayThatIsNoDateNamesTheTable) {
-    CaseFixture fixture;
-    fixture.Writer().Execute("INSERT INTO Holiday (Name, Date) VALUES ('Odd', 'someday')");
+    CaseBuilder fixture{CaseLayout::Template};
+    fixture.Db().Execute("INSERT INTO Holiday (Name, Date) VALUES ('Odd', 'someday')");
     try {
         LoadParameters(fixture, {{11, "Start", "1/1/2010"}});
         FAIL() << "no error";
@@ -182,26 +183,26 @@ TEST(SimControlTest, AHolidayThatIsNoDateNamesTheTable) {
 }
 
 TEST(CaseLoaderTest, MissingDatabaseEndsTheRunWithoutAStatusFile) {
-    CaseFixture fixture;
-    const std::string missing = fixture.m_folder.File("missing.mdb");
+    CaseBuilder fixture{CaseLayout::Template};
+    const std::string missing = fixture.Files().File("missing.mdb");
     EngineServices services;
     CaseDatabaseLoader loader(*services.loader);
     services.loader = &loader;
     const char* argv[] = {"Tarvolen", missing.c_str()};
     EXPECT_EQ(EngineMain(2, argv, services), 1);
-    EXPECT_NE(fixture.Console().find("Error: Database can't be opened. "), std::string::npos) << fixture.Console();
-    EXPECT_EQ(fixture.Console().find("Tarvolen database object created successfully."), std::string::npos);
-    EXPECT_FALSE(fixture.m_folder.Exists("TQStatus.txt"));
+    EXPECT_NE(fixture.ConsoleText().find("Error: Database can't be opened. "), std::string::npos) << fixture.ConsoleText();
+    EXPECT_EQ(fixture.ConsoleText().find("Tarvolen database object created successfully."), std::string::npos);
+    EXPECT_FALSE(fixture.Files().Exists("TQStatus.txt"));
 }
 
 TEST(CaseLoaderTest, ParameterFailureStopsTheLoadBeforeLaterReaders) {
-    CaseFixture fixture;
+    CaseBuilder fixture{CaseLayout::Template};
     fixture.SetParameters({{801, "AS", "11111"}});
-    fixture.CloseWriter();
+    fixture.Close();
     EngineServices services;
     CaseDatabaseLoader loader(*services.loader);
-    EXPECT_EQ(loader.RetrieveSystemData(*fixture.m_data), 1);
-    const std::string console = fixture.Console();
+    EXPECT_EQ(loader.RetrieveSystemData(fixture.Data()), 1);
+    const std::string console = fixture.ConsoleText();
     EXPECT_NE(console.find("Tarvolen database object created successfully."), std::string::npos);
     EXPECT_NE(console.find("Retrieving system data..."), std::string::npos);
     EXPECT_EQ(console.find("Data extraction on simulation control successful."), std::string::npos);
@@ -209,16 +210,16 @@ TEST(CaseLoaderTest, ParameterFailureStopsTheLoadBeforeLaterReaders) {
 }
 
 TEST(CaseLoaderTest, AMissingTableEndsTheStepWithItsActivity) {
-    CaseFixture fixture;
+    CaseBuilder fixture{CaseLayout::Template};
     fixture.SetParameters({{11, "Start", "1/1/2010"}});
-    fixture.Writer().Execute("DROP TABLE GSFRecordTime");
-    fixture.CloseWriter();
+    fixture.Db().Execute("DROP TABLE GSFRecordTime");
+    fixture.Close();
     EngineServices services;
     CaseDatabaseLoader loader(*services.loader);
-    EXPECT_EQ(loader.RetrieveSystemData(*fixture.m_data), 1);
-    EXPECT_NE(fixture.Console().find("Error: Unknown exception in getting sumulation control data. "),
+    EXPECT_EQ(loader.RetrieveSystemData(fixture.Data()), 1);
+    EXPECT_NE(fixture.ConsoleText().find("Error: Unknown exception in getting sumulation control data. "),
               std::string::npos)
-        << fixture.Console();
+        << fixture.ConsoleText();
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineServices.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/network/service/EngineNetworkService.h"
 
 int main(int argc, char* argv[]) {
     EngineServices services;
     CaseDatabaseLoader loader(*services.loader);
     services.loader = &loader;
+    EngineNetworkService network(*services.network);
+    services.network = &network;
     int exitCode = 1;
     try {
         exitCode = EngineMain(argc, argv, services);

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "common/CalendarDate.h"
-#include "common/Log.h"
 
 std::string LineHead(int month) {
     char head[21];
@@ -27,22 +26,15 @@ std::string NarrowYearLines(int days, int base, const std::string& lineEnd) {
     return text;
 }
 
-SystemFixture::SystemFixture() { OpenLogFile(m_folder.File("Tarvolen_Log.txt")); }
-
-SystemFixture::~SystemFixture() { CloseLogFile(); }
+SystemFixture::SystemFixture() : CaseBuilder(CaseLayout::Template) {}
 
 void SystemFixture::SetStudy(int startYear, int endYear) {
-    m_data->TQControl.m_startDate = CalendarDate(startYear, 1, 1);
-    m_data->TQControl.m_endDate = CalendarDate(endYear, 12, 31);
+    Data().TQControl.m_startDate = CalendarDate(startYear, 1, 1);
+    Data().TQControl.m_endDate = CalendarDate(endYear, 12, 31);
 }
 
 void SystemFixture::OpenReader() {
-    CloseWriter();
-    m_data->TQControl.m_databasePath = DatabasePath();
-    ASSERT_EQ(m_reader.OpenDatabase(m_data.get()), 0);
-}
-
-std::string SystemFixture::LogText() const {
-    FlushLog();
-    return m_folder.Read("Tarvolen_Log.txt");
+    Close();
+    Data().TQControl.m_databasePath = DatabasePath();
+    ASSERT_EQ(m_reader.OpenDatabase(&Data()), 0);
 }

@@ -27,7 +27,7 @@ class AreaCase : public SystemFixture {
 public:
     AreaCase() {
         SetStudy(2010, 2011);
-        auto& w = Writer();
+        auto& w = Db();
         auto region = [&](int id, const char* name, bool external) {
             w.Execute("INSERT INTO Region (RegionID, RegionName, CommitmentReserve, BaseLoadPercent, ExternalSys, "
                       "EnforceReserve) VALUES (?1, ?2, 0.5, 4, ?3, -1)",
@@ -49,15 +49,15 @@ public:
         AddLoadFile(10, 2009, "old.dat");  // outside the study
     }
     void AddLoadFile(int areaID, int year, const std::string& file, bool write = true) {
-        Writer().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (?1, ?2, ?3)",
+        Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (?1, ?2, ?3)",
                          {areaID, year, file});
-        if (write) m_folder.Write(file, NarrowYearLines(365, 1));
+        if (write) Files().Write(file, NarrowYearLines(365, 1));
     }
     int Load() {
         OpenReader();
-        return m_reader.GetRegionNArea(m_data.get());
+        return m_reader.GetRegionNArea(&Data());
     }
-    TQData& D() { return *m_data; }
+    TQData& D() { return Data(); }
 };
 
 TEST(SystemRecordsets, EveryClassOpensWithItsQueriesOnTheTemplate) {
@@ -96,7 +96,7 @@ TEST(SystemRecordsets, EveryClassOpensWithItsQueriesOnTheTemplate) {
 
 TEST(SystemRecordsets, PsseLoadJoinsBusAreaAndRegionAndBindsByPosition) {
     SystemFixture fixture;
-    auto& w = fixture.Writer();
+    auto& w = fixture.Db();
     w.Execute("INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES (1, 'R', 0)");
     w.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (2, 'A', 1)");
     w.Execute("INSERT INTO Bus (BusID, Type, LoadAreaID) VALUES (7, 1, 2)");
@@ -148,18 +148,18 @@ TEST(RegionNArea, FillsRegionsAreasKeyTablesMembershipAndLoadFiles) {
     EXPECT_EQ(d.LoadAreaV[0].m_loadFiles, (std::vector<std::string>{"L10_2010.dat", "L10_2011.dat"}));
     EXPECT_EQ(d.LoadAreaV[1].m_loadFiles, (std::vector<std::string>{"", ""}));  // external: never checked
     EXPECT_EQ(d.m_internalLoadAreaCount, 2);
-    EXPECT_TRUE(Contains(c.Console(), "Data extraction on region and area definition successful."));
+    EXPECT_TRUE(Contains(c.ConsoleText(), "Data extraction on region and area definition successful."));
     EXPECT_TRUE(Contains(c.LogText(), "LoadAreaLoad: the row of year 2010 names an unknown LoadAreaID 11"));
 }
 
 TEST(RegionNArea, MissingRefusedOrUnnamedLoadFilesFailTheLoadAfterEveryCheck) {
     AreaCase c;
-    std::remove(c.m_folder.File("L15_2011.dat").c_str());
-    c.Writer().Execute("UPDATE LoadAreaLoad SET LoadFile = '../x.dat' WHERE LoadAreaID = 10 AND Year = 2011");
-    c.Writer().Execute("DELETE FROM LoadAreaLoad WHERE LoadAreaID = 15 AND Year = 2010");
+    std::remove(c.Files().File("L15_2011.dat").c_str());
+    c.Db().Execute("UPDATE LoadAreaLoad SET LoadFile = '../x.dat' WHERE LoadAreaID = 10 AND Year = 2011");
+    c.Db().Execute("DELETE FROM LoadAreaLoad WHERE LoadAreaID = 15 AND Year = 2010");
     EXPECT_EQ(c.Load(), 1);
-    const std::string console = c.Console();
-    EXPECT_TRUE(Contains(console, "Error: Can't open file: " + c.m_folder.File("L15_2011.dat") + " \n"));
+    const std::string console = c.ConsoleText();
+    EXPECT_TRUE(Contains(console, "Error: Can't open file: " + c.Files().File("L15_2011.dat") + " \n"));
     EXPECT_TRUE(Contains(console, "Error: Can't open load file for area: A15 \n"));  // no row for 2010
     EXPECT_TRUE(Contains(console, "../x.dat"));
     EXPECT_TRUE(Contains(console, "Data extraction on region and area definition successful."));
@@ -168,25 +168,25 @@ TEST(RegionNArea, MissingRefusedOrUnnamedLoadFilesFailTheLoadAfterEveryCheck) {
 TEST(RegionNArea, EmptyTablesAndUnknownRegionsAreReported) {
     {
         AreaCase c;
-        c.Writer().Execute("DELETE FROM Region");
+        c.Db().Execute("DELETE FROM Region");
         EXPECT_EQ(c.Load(), 1);
-        EXPECT_TRUE(Contains(c.Console(), "Error: Region table empty. "));
+        EXPECT_TRUE(Contains(c.ConsoleText(), "Error: Region table empty. "));
     }
     {
         AreaCase c;
-        c.Writer().Execute("DELETE FROM LoadArea");
+        c.Db().Execute("DELETE FROM LoadArea");
         EXPECT_EQ(c.Load(), 1);
-        EXPECT_TRUE(Contains(c.Console(), "Error: LoadArea table empty. "));
+        EXPECT_TRUE(Contains(c.ConsoleText(), "Error: LoadArea table empty. "));
     }
     {
         AreaCase c;
-        c.Writer().Execute("UPDATE LoadAreaLoad SET Year = 2005");
+        c.Db().Execute("UPDATE LoadAreaLoad SET Year = 2005");
         EXPECT_EQ(c.Load(), 1);
-        EXPECT_TRUE(Contains(c.Console(), "Error: No load files were found for the speciffied simulation years. "));
+        EXPECT_TRUE(Contains(c.ConsoleText(), "Error: No load files were found for the speciffied simulation years. "));
     }
     {
         AreaCase c;
-        c.Writer().Execute("UPDATE LoadArea SET RegionID = 9 WHERE LoadAreaID = 12");
+        c.Db().Execute("UPDATE LoadArea SET RegionID = 9 WHERE LoadAreaID = 12");
         EXPECT_EQ(c.Load(), 0);
         EXPECT_EQ(c.D().m_loadAreaCount, 2);
         EXPECT_EQ(c.D().m_loadAreaIndex, (std::vector<int>{0, -1, -1, -1, -1, 1}));
@@ -198,7 +198,7 @@ TEST(RegionNArea, CombinedAreasAndRegionsRecordTheirMembersBothWays) {
     for (bool asModelled : {false, true}) {
         AreaCase c;
         c.D().TQControl.m_asEnabled = asModelled;
-        auto& w = c.Writer();
+        auto& w = c.Db();
         w.Execute("INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (3, 'G3'), (5, 'G5')");
         const int rows[][3] = {{3, 2, 10}, {5, 1, 1}, {5, 2, 15}, {5, 2, 15}, {5, 7, 10}, {5, 2, 99}, {8, 2, 10}};
         for (const auto& r : rows)
@@ -233,7 +233,7 @@ TEST(RegionNArea, CombinedAreasAndRegionsRecordTheirMembersBothWays) {
 
 TEST(RegionNArea, TemporalDataGoesToTheSeriesOfItsKeywordAndIsRolled) {
     AreaCase c;
-    auto& w = c.Writer();
+    auto& w = c.Db();
     w.Execute("INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (3, 'G3')");
     w.Execute("INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (3, 2, 10)");
     struct Row {
@@ -291,16 +291,16 @@ TEST(RegionNArea, TemporalDataGoesToTheSeriesOfItsKeywordAndIsRolled) {
     EXPECT_TRUE(Contains(log, "The combined areas and regions in Temporal_Data table can not be found : Nowhere\n"));
     EXPECT_TRUE(Contains(log, "The Attribute can not be found in Temporal_Data table: WIND_COEFFICIENT_FACTOR\n"));
     EXPECT_TRUE(Contains(log, "The Attribute can not be found in Temporal_Data table: AREA_LOAD_ADDER\n"));
-    EXPECT_FALSE(Contains(c.Console(), "Nowhere"));  // log file only
+    EXPECT_FALSE(Contains(c.ConsoleText(), "Nowhere"));  // log file only
 }
 
 TEST(RegionNArea, ReserveShapesAreReadForTheElementsThatNameThem) {
     AreaCase c;
-    auto& w = c.Writer();
+    auto& w = c.Db();
     w.Execute("INSERT INTO AreaRegionReserveShape (ID, ShapeName, ShapeFile) VALUES (2, 'Peak', 'res.dat')");
     w.Execute("UPDATE LoadArea SET ShapeAdderID = 2 WHERE LoadAreaID = 15");
     w.Execute("UPDATE Region SET ShapeAdderID = 2 WHERE RegionID = 6");
-    c.m_folder.Write("res.dat", "**, 2009, \n" + NarrowYearLines(365, 7));
+    c.Files().Write("res.dat", "**, 2009, \n" + NarrowYearLines(365, 7));
     ASSERT_EQ(c.Load(), 0);
     TQData& d = c.D();
     EXPECT_EQ(d.LoadAreaV[2].m_shapeFile, "res.dat");
@@ -310,10 +310,10 @@ TEST(RegionNArea, ReserveShapesAreReadForTheElementsThatNameThem) {
     EXPECT_EQ(d.LoadAreaV[0].m_reserveShape[0], 0.0f);
 
     AreaCase missing;
-    missing.Writer().Execute("UPDATE AreaRegionReserveShape SET ShapeFile = 'gone.dat'");
+    missing.Db().Execute("UPDATE AreaRegionReserveShape SET ShapeFile = 'gone.dat'");
     EXPECT_EQ(missing.Load(), 1);
-    EXPECT_TRUE(Contains(missing.Console(), "Error: Can't open file: " + missing.m_folder.File("gone.dat") + " "));
-    EXPECT_FALSE(Contains(missing.Console(), "Data extraction on region and area definition successful."));
+    EXPECT_TRUE(Contains(missing.ConsoleText(), "Error: Can't open file: " + missing.Files().File("gone.dat") + " "));
+    EXPECT_FALSE(Contains(missing.ConsoleText(), "Data extraction on region and area definition successful."));
 }
 
 TEST(RegionNArea, LoadPatternsAreReadOnlyForMonteCarloLoadModelOne) {
@@ -321,7 +321,7 @@ TEST(RegionNArea, LoadPatternsAreReadOnlyForMonteCarloLoadModelOne) {
         AreaCase c;
         c.D().TQControl.m_monteCarlo = monteCarlo;
         c.D().TQControl.m_loadUncertaintyModel = 1;
-        auto& w = c.Writer();
+        auto& w = c.Db();
         w.Execute("INSERT INTO LoadAreaLoadPattern (AreaName, PatternName, M1, M7) VALUES ('A15', 'High', 1.05, 0.95)");
         w.Execute("INSERT INTO LoadAreaLoadPattern (AreaName, PatternName, M1) VALUES ('Nowhere', 'High', 2)");
         w.Execute("INSERT INTO LoadAreaLoadPattern (AreaName, PatternName, M1) VALUES ('A15', 'High', 3)");
@@ -345,58 +345,58 @@ TEST(RegionNArea, LoadPatternsAreReadOnlyForMonteCarloLoadModelOne) {
 
 TEST(PricingZone, ZonesInKeyOrderOrAWarningWhenThereAreNone) {
     SystemFixture c;
-    c.Writer().Execute("DELETE FROM PricingZone");
-    c.Writer().Execute("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (5, 'East'), (2, 'West')");
+    c.Db().Execute("DELETE FROM PricingZone");
+    c.Db().Execute("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (5, 'East'), (2, 'West')");
     c.OpenReader();
-    ASSERT_EQ(c.m_reader.GetPricingZone(c.m_data.get()), 0);
-    ASSERT_EQ(c.m_data->m_pricingZoneCount, 2);
-    EXPECT_EQ(c.m_data->PricingZoneV[0].m_pricingZoneID, 2);
-    EXPECT_EQ(c.m_data->PricingZoneV[0].m_pricingZoneName, "West");
-    EXPECT_EQ(c.m_data->PricingZoneV[1].m_position, 1);
-    EXPECT_TRUE(Contains(c.Console(), "Data extraction on pricing zone definition successful."));
+    ASSERT_EQ(c.m_reader.GetPricingZone(&c.Data()), 0);
+    ASSERT_EQ(c.Data().m_pricingZoneCount, 2);
+    EXPECT_EQ(c.Data().PricingZoneV[0].m_pricingZoneID, 2);
+    EXPECT_EQ(c.Data().PricingZoneV[0].m_pricingZoneName, "West");
+    EXPECT_EQ(c.Data().PricingZoneV[1].m_position, 1);
+    EXPECT_TRUE(Contains(c.ConsoleText(), "Data extraction on pricing zone definition successful."));
 
     SystemFixture empty;
-    empty.Writer().Execute("DELETE FROM PricingZone");
+    empty.Db().Execute("DELETE FROM PricingZone");
     empty.OpenReader();
-    ASSERT_EQ(empty.m_reader.GetPricingZone(empty.m_data.get()), 0);
-    EXPECT_EQ(empty.m_data->m_pricingZoneCount, 0);
+    ASSERT_EQ(empty.m_reader.GetPricingZone(&empty.Data()), 0);
+    EXPECT_EQ(empty.Data().m_pricingZoneCount, 0);
     EXPECT_TRUE(Contains(empty.LogText(), "Warning: No pricing zone defined. \n"));
 }
 
 TEST(Shape, KeyTableAndAFileCheckOfEveryShape) {
     SystemFixture c;
     for (const auto& [id, file] : std::vector<std::pair<int, std::string>>{{9, "s9.dat"}, {3, "s3.dat"}, {5, "s5.dat"}})
-        c.Writer().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (?1, 'n', ?2)", {id, file});
-    c.m_folder.Write("s5.dat", NarrowYearLines(365, 1));
+        c.Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (?1, 'n', ?2)", {id, file});
+    c.Files().Write("s5.dat", NarrowYearLines(365, 1));
     c.OpenReader();
-    EXPECT_EQ(c.m_reader.GetShape(c.m_data.get()), 1);
-    TQData& d = *c.m_data;
+    EXPECT_EQ(c.m_reader.GetShape(&c.Data()), 1);
+    TQData& d = c.Data();
     ASSERT_EQ(d.m_shapeCount, 3);
     EXPECT_EQ(d.m_minShapeID, 3);
     EXPECT_EQ(d.m_maxShapeID, 9);
     EXPECT_EQ(d.m_shapeIndex, (std::vector<int>{0, -1, 1, -1, -1, -1, 2}));
     EXPECT_EQ(d.ShapeV[0].m_shapeFile, "s3.dat");
-    const std::string console = c.Console();
-    EXPECT_TRUE(Contains(console, "Error: Can't open file: " + c.m_folder.File("s3.dat") + " "));
-    EXPECT_TRUE(Contains(console, "Error: Can't open file: " + c.m_folder.File("s9.dat") + " "));
+    const std::string console = c.ConsoleText();
+    EXPECT_TRUE(Contains(console, "Error: Can't open file: " + c.Files().File("s3.dat") + " "));
+    EXPECT_TRUE(Contains(console, "Error: Can't open file: " + c.Files().File("s9.dat") + " "));
     EXPECT_FALSE(Contains(console, "s5.dat"));
     EXPECT_TRUE(Contains(console, "Data extraction on Shape Definition successful."));
 
     SystemFixture none;
     none.OpenReader();
-    EXPECT_EQ(none.m_reader.GetShape(none.m_data.get()), 0);
-    EXPECT_EQ(none.m_data->m_shapeCount, 0);
-    EXPECT_TRUE(Contains(none.Console(), "No Shape defined."));
+    EXPECT_EQ(none.m_reader.GetShape(&none.Data()), 0);
+    EXPECT_EQ(none.Data().m_shapeCount, 0);
+    EXPECT_TRUE(Contains(none.ConsoleText(), "No Shape defined."));
 
     SystemFixture empty;
-    empty.Writer().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (1, 'n', '')");
+    empty.Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (1, 'n', '')");
     empty.OpenReader();
-    EXPECT_EQ(empty.m_reader.GetShape(empty.m_data.get()), 1);  // the case folder is no file
+    EXPECT_EQ(empty.m_reader.GetShape(&empty.Data()), 1);  // the case folder is no file
 }
 
 TEST(PSSELoad, LoadsSummedPerBusExternalLoadsAndDistributionFactors) {
     AreaCase c;
-    auto& w = c.Writer();
+    auto& w = c.Db();
     const int buses[][2] = {{10, 10}, {12, 10}, {14, 15}, {20, 12}};
     for (const auto& b : buses)
         w.Execute("INSERT INTO Bus (BusID, Type, LoadAreaID) VALUES (?1, 1, ?2)", {b[0], b[1]});
@@ -466,19 +466,19 @@ TEST(PSSELoad, LoadsSummedPerBusExternalLoadsAndDistributionFactors) {
     EXPECT_EQ(base.m_name, "BASE");
     EXPECT_TRUE(base.m_active);
     EXPECT_FLOAT_EQ(base.m_busLoad.at(10), 85.0f);
-    EXPECT_TRUE(Contains(c.Console(), "Data extraction on PSSE load in successful."));
+    EXPECT_TRUE(Contains(c.ConsoleText(), "Data extraction on PSSE load in successful."));
 }
 
 TEST(PSSELoad, NoInternalLoadFailsAndAnEmptyDistributionTableSwitchesParameter76Off) {
     AreaCase c;
-    c.Writer().Execute("INSERT INTO Bus (BusID, Type, LoadAreaID) VALUES (10, 1, 10)");
+    c.Db().Execute("INSERT INTO Bus (BusID, Type, LoadAreaID) VALUES (10, 1, 10)");
     ASSERT_EQ(c.Load(), 0);
     EXPECT_EQ(c.m_reader.GetPSSELoad(&c.D()), 1);
-    EXPECT_TRUE(Contains(c.Console(), "Error: No PSSE Load found. "));
+    EXPECT_TRUE(Contains(c.ConsoleText(), "Error: No PSSE Load found. "));
 
     AreaCase e;
-    e.Writer().Execute("INSERT INTO Bus (BusID, Type, LoadAreaID) VALUES (10, 1, 10)");
-    e.Writer().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (10, '1', -1, 5)");
+    e.Db().Execute("INSERT INTO Bus (BusID, Type, LoadAreaID) VALUES (10, 1, 10)");
+    e.Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (10, '1', -1, 5)");
     ASSERT_EQ(e.Load(), 0);
     TQData& d = e.D();
     Bus bus;
@@ -489,12 +489,12 @@ TEST(PSSELoad, NoInternalLoadFailsAndAnEmptyDistributionTableSwitchesParameter76
     d.TQControl.m_busLoadDistribution = true;
     ASSERT_EQ(e.m_reader.GetPSSELoad(&d), 0);
     EXPECT_FALSE(d.TQControl.m_busLoadDistribution);
-    EXPECT_TRUE(Contains(e.Console(), "No bus load distribution data is found."));
+    EXPECT_TRUE(Contains(e.ConsoleText(), "No bus load distribution data is found."));
 }
 
 TEST(Ownership, OwnersUnitBusAndBranchSharesWithInheritedBranchShares) {
     AreaCase c;
-    auto& w = c.Writer();
+    auto& w = c.Db();
     w.Execute("INSERT INTO Owner (ID, Name, Type) VALUES (9, 'C', 1), (4, 'A', 1), (7, 'B', 2)");
     for (int bus : {10, 12}) w.Execute("INSERT INTO Bus (BusID, Type, LoadAreaID) VALUES (?1, 1, 10)", {bus});
     w.Execute("INSERT INTO Ownership_Bus (OwnerID, BusID, Percentage) VALUES (4, 10, 60), (7, 10, 40), (7, 10, 40), "
@@ -539,12 +539,12 @@ TEST(Ownership, OwnersUnitBusAndBranchSharesWithInheritedBranchShares) {
     const std::string log = c.LogText();
     EXPECT_TRUE(Contains(log, "Invalid generator type for generator key: 101\n"));
     EXPECT_TRUE(Contains(log, "Ownership_Bus: the row of BusID 12 names an unknown OwnerID 5; the row is skipped."));
-    EXPECT_TRUE(Contains(c.Console(), "Data extraction on Owner successful."));
+    EXPECT_TRUE(Contains(c.ConsoleText(), "Data extraction on Owner successful."));
 }
 
 TEST(LossInterface, BorderBranchesOfMonitoredAreasAndRegions) {
     AreaCase c;
-    c.Writer().Execute("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES ('A10_Area', -1), "
+    c.Db().Execute("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES ('A10_Area', -1), "
                        "('a15_area', -1), ('A12_Area', 0), ('North_Region', -1), ('Ext_Region', -1)");
     ASSERT_EQ(c.Load(), 0);
     TQData& d = c.D();

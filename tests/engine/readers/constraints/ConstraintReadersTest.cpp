@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/readers/WheelingChargeInterfaces.h"
-#include "engine/readers/constraints/ConstraintCaseFixture.h"
+#include "engine/core/TQData.h"
+#include "engine/dbaccess/DBReader.h"
+#include "engine/fixtures/CaseBuilder.h"
 
 namespace {
 
 class ConstraintReaders : public ::testing::Test {
 protected:
-    ConstraintCaseFixture f;
-    TQData& d = f.m_data;
+    CaseBuilder f{CaseLayout::Network};
+    TQData& d = f.Data();
 };
 
 TEST_F(ConstraintReaders, InterfaceMembersAndLimitTables) {
@@ -146,9 +148,9 @@ TEST_F(ConstraintReaders, WheelingChargeTiers) {
 }
 
 TEST_F(ConstraintReaders, NomogramsAndTheirItems) {
-    f.AddThermal(10, "T10", 101);
-    f.AddHydro(17, "H17", 102);
-    f.AddCAES(17, "C17", 102);
+    f.AddLoadedThermal(10, "T10", 101);
+    f.AddLoadedHydro(17, "H17", 102);
+    f.AddLoadedCAES(17, "C17", 102);
     d.BusLoadV.resize(1);
     d.m_busLoadIndex = {0, -1, -1};  // bus 101 only
     f.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty) VALUES (3, 'NorthTie', -1, 1)");
@@ -186,7 +188,7 @@ TEST_F(ConstraintReaders, NomogramsAndTheirItems) {
 class ContingencyReader : public ConstraintReaders {
 protected:
     void SetUp() override {
-        f.AddThermal(10, "T10", 101);
+        f.AddLoadedThermal(10, "T10", 101);
         f.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty) VALUES (3, 'NorthTie', -1, 1)");
         f.Exec("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) VALUES "
                "(1, 'N-1 Line A', -1, -1, -1, 250), (2, 'Gen out', -1, -1, 0, 0), (3, 'Type3', -1, -1, -1, 0), "
@@ -250,8 +252,8 @@ TEST_F(ContingencyReader, CheckLineTemporalDataNames) {
 }
 
 TEST_F(ConstraintReaders, ConditionalConstraints) {
-    f.AddThermal(10, "U1", 101);
-    f.AddHydro(11, "U1", 102);
+    f.AddLoadedThermal(10, "U1", 101);
+    f.AddLoadedHydro(11, "U1", 102);
     f.Exec("INSERT INTO ConditionalConstraint (Name, IFTHEN, EquationID, ElementType, ElementAttribute, ElementName, "
            "Coefficient) VALUES ('C', 'IF', 'E2', 'BRANCH', 'FLOW', '101_102_1', 1), "
            "('C', 'IF', 'E1', 'GENERATOR', 'OUTPUT', 'U1', 2), ('C', 'THEN', 'E3', 'AREA', 'LOAD', 'A2', 3), "
@@ -274,7 +276,7 @@ TEST_F(ConstraintReaders, ConditionalConstraintNameWithTrailingBlankFailsTheLoad
 }
 
 TEST_F(ConstraintReaders, Transactions) {
-    f.AddThermal(10, "T10", 101);
+    f.AddLoadedThermal(10, "T10", 101);
     f.Exec("INSERT INTO TransMultiControlArea (TransID, TransName, Seller, Buyer, BeginDate, BeginHour, EndDate, "
            "EndHour, AmountMin, AmountMax, ContractPrice, WheelingCharge) VALUES "
            "(1, 'T1', ' north ', 'South', '2015-01-01 06:00:00', 1, '2015-02-01 00:00:00', 24, 0, 50, 30, 2), "

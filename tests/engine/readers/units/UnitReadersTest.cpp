@@ -3,7 +3,9 @@
 // run on small cases built in code.
 #include <gtest/gtest.h>
 
-#include "engine/readers/units/UnitCaseFixture.h"
+#include "engine/core/TQData.h"
+#include "engine/dbaccess/DBReader.h"
+#include "engine/fixtures/CaseBuilder.h"
 
 namespace {
 
@@ -29,16 +31,16 @@ void AddThermalUnit(TQData& d, int key, const std::string& name, int loadArea) {
 }
 
 TEST(HydroReaders, UnitWithoutHydroRowFailsTheLoad) {
-    UnitCaseFixture f;
+    CaseBuilder f{CaseLayout::Units};
     f.AddGenerator(5, "H5", 2);
     f.AddGenerator(6, "H6", 2);
     f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier) VALUES (5, 1, 1)");
-    EXPECT_EQ(f.Reader().GetHydro(&f.m_data), 1);
+    EXPECT_EQ(f.Reader().GetHydro(&f.Data()), 1);
     EXPECT_NE(f.LogText().find("Error: Missing Hydro data records \n"), std::string::npos);
 }
 
 TEST(HydroReaders, UnitsCurvesFixedScheduleAndSchedulingRegions) {
-    UnitCaseFixture f;
+    CaseBuilder f{CaseLayout::Units};
     f.AddGenerator(5, "H5", 2, 1, 100.0f);
     f.AddGenerator(7, "H7", 2, 2, 50.0f);
     f.AddGenerator(8, "H8", 2, 2, 50.0f, 9);  // above the development-status limit
@@ -51,9 +53,9 @@ TEST(HydroReaders, UnitsCurvesFixedScheduleAndSchedulingRegions) {
     f.Exec("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (5, 1, 30), (5, 2, 90), "
            "(7, 1, 0), (7, 2, 0), (7, 9, 10)");
     DBReader& r = f.Reader();
-    ASSERT_EQ(r.GetHydro(&f.m_data), 0);
-    ASSERT_EQ(f.m_data.m_hydroCount, 2);
-    const HydroUnit& h5 = f.m_data.HydroGenV[HydroIndex(f.m_data, 5)];
+    ASSERT_EQ(r.GetHydro(&f.Data()), 0);
+    ASSERT_EQ(f.Data().m_hydroCount, 2);
+    const HydroUnit& h5 = f.Data().HydroGenV[HydroIndex(f.Data(), 5)];
     EXPECT_EQ(h5.CurveID, 2);
     EXPECT_EQ(h5.ScheduleMode, 1);
     EXPECT_FLOAT_EQ(h5.Multiplier, 1.5f);
@@ -61,11 +63,11 @@ TEST(HydroReaders, UnitsCurvesFixedScheduleAndSchedulingRegions) {
     EXPECT_FLOAT_EQ(h5.ReserveContribution, 0.25f);
     EXPECT_EQ(h5.m_lookAheadDays.size(), 3u);
     EXPECT_EQ(h5.m_lookAheadValues.size(), 72u);
-    EXPECT_EQ(HydroIndex(f.m_data, 8), -1);
+    EXPECT_EQ(HydroIndex(f.Data(), 8), -1);
 
-    ASSERT_EQ(r.GetHydroCurve(&f.m_data), 0);
-    ASSERT_EQ(r.GetHydroFixedSchedule(&f.m_data), 0);
-    const HydroCurve& c2 = f.m_data.HydroCurveV[0];
+    ASSERT_EQ(r.GetHydroCurve(&f.Data()), 0);
+    ASSERT_EQ(r.GetHydroFixedSchedule(&f.Data()), 0);
+    const HydroCurve& c2 = f.Data().HydroCurveV[0];
     EXPECT_EQ(c2.m_hourlyValue[0], 4.0);
     EXPECT_EQ(c2.m_hourlyValue[1], 6.0);
     EXPECT_EQ(c2.m_hourlyValue[2], 5.0);
@@ -73,28 +75,28 @@ TEST(HydroReaders, UnitsCurvesFixedScheduleAndSchedulingRegions) {
     EXPECT_FLOAT_EQ(c2.LargestValue, 6.0f);
     EXPECT_FLOAT_EQ(c2.m_sumValue, 15.0f);
     // Curve 3 has no curve: it finds the first one.
-    EXPECT_EQ(LookupKeyIndex(3, f.m_data.m_minCurveID, f.m_data.m_maxCurveID, f.m_data.m_hydroCurveIndex), 0);
-    EXPECT_FLOAT_EQ(f.m_data.HydroCurveV[1].LargestValue, -9999.0f);
+    EXPECT_EQ(LookupKeyIndex(3, f.Data().m_minCurveID, f.Data().m_maxCurveID, f.Data().m_hydroCurveIndex), 0);
+    EXPECT_FLOAT_EQ(f.Data().HydroCurveV[1].LargestValue, -9999.0f);
 
-    ASSERT_EQ(r.GetHydroSchedRegion(&f.m_data), 0);
+    ASSERT_EQ(r.GetHydroSchedRegion(&f.Data()), 0);
     ASSERT_EQ(h5.m_schedRegionCount, 2);
     EXPECT_EQ(h5.m_schedRegion, (std::vector<int>{0, 1}));
     EXPECT_FLOAT_EQ(h5.m_schedRegionWeight[0], 0.25f);
     EXPECT_FLOAT_EQ(h5.m_schedRegionWeight[1], 0.75f);
-    const HydroUnit& h7 = f.m_data.HydroGenV[HydroIndex(f.m_data, 7)];
+    const HydroUnit& h7 = f.Data().HydroGenV[HydroIndex(f.Data(), 7)];
     EXPECT_EQ(h7.m_schedRegionCount, 2);  // region 9 is not loaded: skipped
     EXPECT_FLOAT_EQ(h7.m_schedRegionWeight[0], 0.0f);
     EXPECT_NE(f.LogText().find("HydroSchedRegion row 5: RegionID 9"), std::string::npos);
 }
 
 TEST(HydroReaders, MissingCurveFilesFailOnceAfterEveryFileIsTried) {
-    UnitCaseFixture f;
+    CaseBuilder f{CaseLayout::Units};
     f.Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (1, 'a', 'none1.dat'), (2, 'b', 'none2.dat'), "
            "(3, 'c', '../outside.dat')");
-    EXPECT_EQ(f.Reader().GetHydroCurve(&f.m_data), 1);
+    EXPECT_EQ(f.Reader().GetHydroCurve(&f.Data()), 1);
     const std::string log = f.LogText();
-    EXPECT_NE(log.find("Can't open file: " + f.m_folder.File("none1.dat")), std::string::npos);
-    EXPECT_NE(log.find("Can't open file: " + f.m_folder.File("none2.dat")), std::string::npos);
+    EXPECT_NE(log.find("Can't open file: " + f.Files().File("none1.dat")), std::string::npos);
+    EXPECT_NE(log.find("Can't open file: " + f.Files().File("none2.dat")), std::string::npos);
     EXPECT_NE(log.find("outside.dat"), std::string::npos);
 }
 
@@ -107,52 +109,52 @@ protected:
                "ReserveContribution) VALUES (20, 0.75, 40, 50, 900, 7, 0.5), (21, 0.75, 30, 60, 900, 7, 0.5)");
         f.Exec("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, ScheduleMode) VALUES (7, 'Big', 5, 3)");
     }
-    UnitCaseFixture f;
+    CaseBuilder f{CaseLayout::Units};
 };
 
 TEST_F(PumpedStorageReader, PlantsCountTheUnitsFound) {
-    f.m_data.m_psOption = 3;
-    ASSERT_EQ(f.Reader().GetPStorage(&f.m_data), 0);
-    ASSERT_EQ(f.m_data.m_psPlantCount, 1);
-    const PSPlant& plant = f.m_data.PSPlantV[0];
+    f.Data().m_psOption = 3;
+    ASSERT_EQ(f.Reader().GetPStorage(&f.Data()), 0);
+    ASSERT_EQ(f.Data().m_psPlantCount, 1);
+    const PSPlant& plant = f.Data().PSPlantV[0];
     EXPECT_EQ(plant.NumUnits, 2);
     EXPECT_EQ(plant.m_unitIndex, (std::vector<int>{0, 1}));
     EXPECT_DOUBLE_EQ(plant.m_totalGCap, 110.0);
     EXPECT_DOUBLE_EQ(plant.m_totalPCap, 70.0);
-    EXPECT_FLOAT_EQ(f.m_data.PSGenV[0].WeeklyEnergy, 0.0f);  // only read with option 2
-    EXPECT_FLOAT_EQ(f.m_data.PSGenV[0].ReserveContribution, 0.5f);
+    EXPECT_FLOAT_EQ(f.Data().PSGenV[0].WeeklyEnergy, 0.0f);  // only read with option 2
+    EXPECT_FLOAT_EQ(f.Data().PSGenV[0].ReserveContribution, 0.5f);
 }
 
 TEST_F(PumpedStorageReader, OptionTwoNeedsMonthlyModes) {
-    f.m_data.m_psOption = 2;
-    EXPECT_EQ(f.Reader().GetPStorage(&f.m_data), 1);
+    f.Data().m_psOption = 2;
+    EXPECT_EQ(f.Reader().GetPStorage(&f.Data()), 1);
     EXPECT_NE(f.LogText().find("Error: Missing 'Pumped storage Option2 Monthly Mode' data records \n"), std::string::npos);
 }
 
 TEST_F(PumpedStorageReader, OptionTwoTables) {
-    f.m_data.m_psOption = 2;
+    f.Data().m_psOption = 2;
     f.Exec("INSERT INTO [PS Option2 Monthly Mode] (GeneratorKey, Year, Jan, Feb, Mar, Apr, May, June, July, Aug, Sept, "
            "Oct, Nov, Dec) VALUES (20, 0, 2,2,2,2,2,2,2,2,2,2,2,2), (21, 2016, 3,3,3,3,3,3,3,3,3,3,3,3)");
     f.Exec("INSERT INTO [PS Option2 Hourly Cap] (GeneratorKey, Mode, Hour1, Hour24) VALUES (20, 1, 5, 6), (20, 2, 7, 8), "
            "(20, 3, 9, 10)");
-    ASSERT_EQ(f.Reader().GetPStorage(&f.m_data), 0);
-    EXPECT_EQ(f.m_data.PSGenV[0].MonthlyMode[0], 2);
-    EXPECT_EQ(f.m_data.PSGenV[1].MonthlyMode[0], 1);  // a 2016 row does not apply in 2015
-    EXPECT_FLOAT_EQ(f.m_data.PSGenV[0].HourlyCap[1][23], 8.0f);
-    EXPECT_FLOAT_EQ(f.m_data.PSGenV[0].WeeklyEnergy, 900.0f);
+    ASSERT_EQ(f.Reader().GetPStorage(&f.Data()), 0);
+    EXPECT_EQ(f.Data().PSGenV[0].MonthlyMode[0], 2);
+    EXPECT_EQ(f.Data().PSGenV[1].MonthlyMode[0], 1);  // a 2016 row does not apply in 2015
+    EXPECT_FLOAT_EQ(f.Data().PSGenV[0].HourlyCap[1][23], 8.0f);
+    EXPECT_FLOAT_EQ(f.Data().PSGenV[0].WeeklyEnergy, 900.0f);
 }
 
 TEST_F(PumpedStorageReader, OptionFourWithoutModeFourPlantFallsBackToThree) {
-    f.m_data.m_psOption = 4;
-    ASSERT_EQ(f.Reader().GetPStorage(&f.m_data), 0);
-    EXPECT_EQ(f.m_data.m_psOption, 3);
+    f.Data().m_psOption = 4;
+    ASSERT_EQ(f.Reader().GetPStorage(&f.Data()), 0);
+    EXPECT_EQ(f.Data().m_psOption, 3);
     EXPECT_NE(f.LogText().find("Warning: ALL PS plants are using peak shaving on load curve.  PSOption is set to 3!!!!!! \n"),
               std::string::npos);
 }
 
 TEST(StorageReaders, ConversionsAndPairingByKey) {
-    UnitCaseFixture f;
-    TQData& d = f.m_data;
+    CaseBuilder f{CaseLayout::Units};
+    TQData& d = f.Data();
     // CAES fuel 4 has schedule records 0..1.
     d.m_minFuelID = 4;
     d.m_maxFuelID = 4;
@@ -210,21 +212,21 @@ TEST(StorageReaders, CaesFaultsStopTheLoad) {
         {"(30, 85, 0.8, 9)", "Error: Fuel cost data not set up yet for . \n"},
     };
     for (const Case& c : cases) {
-        UnitCaseFixture f;
-        f.m_data.m_minFuelID = 4;
-        f.m_data.m_maxFuelID = 4;
-        f.m_data.m_fuelFirstIndex = {0};
-        f.m_data.m_fuelLastIndex = {0};
+        CaseBuilder f{CaseLayout::Units};
+        f.Data().m_minFuelID = 4;
+        f.Data().m_maxFuelID = 4;
+        f.Data().m_fuelFirstIndex = {0};
+        f.Data().m_fuelLastIndex = {0};
         f.AddGenerator(30, "C30", 8);
         f.Exec(std::string("INSERT INTO CAEStorage (GeneratorKey, CostBenefitRatio, PumpRequired, FuelID) VALUES ") + c.values);
-        EXPECT_EQ(f.Reader().GetCAEStorage(&f.m_data), 1) << c.values;
+        EXPECT_EQ(f.Reader().GetCAEStorage(&f.Data()), 1) << c.values;
         EXPECT_NE(f.LogText().find(c.line), std::string::npos) << c.values;
     }
 }
 
 TEST(GeneratorTemporalData, KeywordsByKindAndRoll) {
-    UnitCaseFixture f;
-    AddThermalUnit(f.m_data, 1, "T1", 0);
+    CaseBuilder f{CaseLayout::Units};
+    AddThermalUnit(f.Data(), 1, "T1", 0);
     f.AddGenerator(5, "H5", 2);
     f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID) VALUES (5, 1)");
     f.Exec("INSERT INTO Temporal_Data (Name, Type, Attribute, Date, Hour, Value, AttParameter) VALUES "
@@ -234,19 +236,19 @@ TEST(GeneratorTemporalData, KeywordsByKindAndRoll) {
            "('H5', 'HYDRO', 'RESERVE_CONTRIBUTION', '2015-02-01 00:00:00', 1, 0.5, ''), "
            "('H5', 'HYDRO', 'RESERVE_DISTRIBUTION', '9999-06-02 00:00:00', 4, 0.3, 'R2'), "
            "('Nobody', 'HYDRO', 'CAPACITY_DERATION', '2015-02-01 00:00:00', 1, 0.5, '')");
-    ASSERT_EQ(f.Reader().GetHydro(&f.m_data), 0);
-    ASSERT_EQ(f.Reader().GetGeneratorTemporalData(&f.m_data), 0);
+    ASSERT_EQ(f.Reader().GetHydro(&f.Data()), 0);
+    ASSERT_EQ(f.Reader().GetGeneratorTemporalData(&f.Data()), 0);
     const std::string log = f.LogText();
     EXPECT_NE(log.find("The Attribute can not be found in Temporal_Data table: INCCAP1\n"), std::string::npos);
     EXPECT_NE(log.find("The Attribute can not be found in Temporal_Data table: RESERVE_CONTRIBUTION\n"), std::string::npos);
     EXPECT_EQ(f.ConsoleText().find("The Attribute"), std::string::npos);  // log file only
 
-    const ThermalUnit& t = f.m_data.TGenV[0];
+    const ThermalUnit& t = f.Data().TGenV[0];
     EXPECT_TRUE(t.HasTemporalData);
     ASSERT_EQ(t.m_series[1].size(), 1u);  // MINCAP, Hour 25 dated at 00:00
     EXPECT_EQ(t.m_series[1][0].m_hour, 25);
     EXPECT_EQ(t.m_series[1][0].m_date, OleDateTime(2015, 2, 1));
-    const HydroUnit& h = f.m_data.HydroGenV[0];
+    const HydroUnit& h = f.Data().HydroGenV[0];
     ASSERT_EQ(h.m_series[36].size(), 1u);  // RESERVE_CONTRIBUTION accepted for hydro
     ASSERT_EQ(h.m_series[37].size(), 1u);
     EXPECT_EQ(h.m_series[37][0].m_date, OleDateTime(2015, 6, 2, 3));  // year 9999 re-dated
@@ -254,35 +256,35 @@ TEST(GeneratorTemporalData, KeywordsByKindAndRoll) {
 }
 
 TEST(Distributions, GenerationWeightsBecomeShares) {
-    UnitCaseFixture f;
-    AddThermalUnit(f.m_data, 1, "T1", 0);
-    AddThermalUnit(f.m_data, 2, "T2", 0);
+    CaseBuilder f{CaseLayout::Units};
+    AddThermalUnit(f.Data(), 1, "T1", 0);
+    AddThermalUnit(f.Data(), 2, "T2", 0);
     f.Exec("INSERT INTO GenerationDistribution (GeneratorName, Type, Name, Percentage) VALUES "
            "('T1', 'BUS', '2', 30), ('T1', 'AREA', 'A1', 70), ('T1', 'BUS', '77', 10), ('T2', 'AREA', 'A2', 0)");
-    ASSERT_EQ(f.Reader().GetGenerationDistribution(&f.m_data), 0);
-    const auto& list = f.m_data.TGenV[0].GenerationDistribution;
+    ASSERT_EQ(f.Reader().GetGenerationDistribution(&f.Data()), 0);
+    const auto& list = f.Data().TGenV[0].GenerationDistribution;
     ASSERT_EQ(list.size(), 2u);
     EXPECT_FLOAT_EQ(list[0].Share, 0.3f);
     EXPECT_EQ(list[0].BusID, 2);
     EXPECT_FLOAT_EQ(list[1].Share, 0.7f);
     EXPECT_EQ(list[1].AreaIndex, 0);
-    EXPECT_EQ(f.m_data.BusV[1].m_priceMonitored, 1);
-    EXPECT_EQ(f.m_data.m_hasGenerationDistribution, 1);
+    EXPECT_EQ(f.Data().BusV[1].m_priceMonitored, 1);
+    EXPECT_EQ(f.Data().m_hasGenerationDistribution, 1);
     const std::string log = f.LogText();
     EXPECT_NE(log.find("In GenerationDistribution table, bus ID can not be found: 77\n"), std::string::npos);
     EXPECT_NE(log.find("Error: Generator T2's generation distribution percentage is wrong. \n"), std::string::npos);
 }
 
 TEST(Distributions, ReserveListIsCompletedByTheOwnRegion) {
-    UnitCaseFixture f;
-    AddThermalUnit(f.m_data, 1, "T1", 0);   // bus 1: load area A1 of region R1
-    AddThermalUnit(f.m_data, 2, "T2", 0);
-    AddThermalUnit(f.m_data, 3, "T3", 0);
+    CaseBuilder f{CaseLayout::Units};
+    AddThermalUnit(f.Data(), 1, "T1", 0);   // bus 1: load area A1 of region R1
+    AddThermalUnit(f.Data(), 2, "T2", 0);
+    AddThermalUnit(f.Data(), 3, "T3", 0);
     f.Exec("INSERT INTO GenerationReserveDistribution (GeneratorName, Type, Name, Percentage, IfExempt) VALUES "
            "('T1', 'REGION', 'R2', 0.3, 0), ('T2', 'REGION', 'R2', 0.7, 0), ('T2', 'REGION', 'R1', 0.5, 0), "
            "('T3', 'REGION', 'R2', 0.2, -1), ('T3', 'AREA', 'A2', 0.1, -1)");
-    ASSERT_EQ(f.Reader().GetGenerationReserveDistribution(&f.m_data), 0);
-    const Generator& t1 = f.m_data.TGenV[0];
+    ASSERT_EQ(f.Reader().GetGenerationReserveDistribution(&f.Data()), 0);
+    const Generator& t1 = f.Data().TGenV[0];
     ASSERT_EQ(t1.ReserveDistribution.size(), 2u);
     EXPECT_EQ(t1.ReserveDistribution[0].Name, "R1");
     EXPECT_FLOAT_EQ(t1.ReserveDistribution[0].Percentage, 0.7f);
@@ -297,25 +299,25 @@ TEST(Distributions, ReserveListIsCompletedByTheOwnRegion) {
     EXPECT_LT(first, second);
 
     // A sum of 1.2: the error line, the list as read, nothing expanded.
-    const Generator& t2 = f.m_data.TGenV[1];
+    const Generator& t2 = f.Data().TGenV[1];
     EXPECT_NE(log.find("Error: Generator T2's reserve capacity distribution percentage is wrong. \n"), std::string::npos);
     EXPECT_EQ(t2.ReserveDistribution.size(), 2u);
     EXPECT_EQ(t2.ReserveAreaCount, 0);
 
     // An entry of the other type is left out of the sum and of the expansion;
     // an exempt unit is recorded.
-    const Generator& t3 = f.m_data.TGenV[2];
+    const Generator& t3 = f.Data().TGenV[2];
     EXPECT_NE(log.find("Error: Generator T3's reserve capacity distribution type is wrong. \n"), std::string::npos);
     ASSERT_EQ(t3.ReserveDistribution.size(), 2u);
     EXPECT_FLOAT_EQ(t3.ReserveDistribution[0].Percentage, 0.8f);
-    EXPECT_EQ(f.m_data.m_numExemptUnits, 1);
-    EXPECT_EQ(f.m_data.m_exemptUnitTypes, (std::vector<int>{1}));
-    EXPECT_EQ(f.m_data.m_exemptUnitIndexes, (std::vector<int>{2}));
+    EXPECT_EQ(f.Data().m_numExemptUnits, 1);
+    EXPECT_EQ(f.Data().m_exemptUnitTypes, (std::vector<int>{1}));
+    EXPECT_EQ(f.Data().m_exemptUnitIndexes, (std::vector<int>{2}));
 }
 
 TEST(Emissions, AreaGroupsAndMonitoredTypes) {
-    UnitCaseFixture f;
-    TQData& d = f.m_data;
+    CaseBuilder f{CaseLayout::Units};
+    TQData& d = f.Data();
     d.LoadAreaV.resize(4);
     for (int i = 2; i < 4; ++i) d.LoadAreaV[i].m_regionPosition = 1;
     BuildKeyIndex({1, 2, 3, 4}, d.m_minLoadAreaID, d.m_maxLoadAreaID, d.m_loadAreaIndex);
@@ -333,15 +335,15 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     EXPECT_FLOAT_EQ(r.m_allowanceTon, 500.0f);
     EXPECT_EQ(r.v_m_emCreditCost.size(), 1u);
 
-    UnitCaseFixture none;
+    CaseBuilder none{CaseLayout::Units};
     none.Exec("UPDATE EmissionType SET Monitor = 0");
-    EXPECT_EQ(none.Reader().GetEmission(&none.m_data), 1);
+    EXPECT_EQ(none.Reader().GetEmission(&none.Data()), 1);
     EXPECT_NE(none.ConsoleText().find("Error: No emission type is monitored. \n"), std::string::npos);
 }
 
 TEST(Emissions, UserGroupsNormaliseSharesPerType) {
-    UnitCaseFixture f;
-    TQData& d = f.m_data;
+    CaseBuilder f{CaseLayout::Units};
+    TQData& d = f.Data();
     AddThermalUnit(d, 1, "T1", 0);
     f.AddGenerator(1, "T1", 1);
     d.TQControl.m_modelEmission = 2;
@@ -360,8 +362,8 @@ TEST(Emissions, UserGroupsNormaliseSharesPerType) {
 }
 
 TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
-    UnitCaseFixture f;
-    TQData& d = f.m_data;
+    CaseBuilder f{CaseLayout::Units};
+    TQData& d = f.Data();
     const bool flags[6] = {true, false, false, true, false, false};  // RDR and SR
     const float penalties[6] = {500, 500, 500, 500, 500, 500};
     d.TQControl.SetAncillaryServiceTypes(flags, penalties);
@@ -388,13 +390,13 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
 }
 
 TEST(MonteCarloCorrelation, SidesBecomePositions) {
-    UnitCaseFixture f;
+    CaseBuilder f{CaseLayout::Units};
     f.Exec("INSERT INTO MonCarCorrelation (ATypeID, AID, BTypeID, BID, ColValue) VALUES (1, 2, 3, 8, 1.5), (1, 6, 1, 1, 0.2)");
-    ASSERT_EQ(f.Reader().GetMC_Corr(&f.m_data), 0);
-    ASSERT_EQ(f.m_data.m_mcCorrelationCount, 1);
-    EXPECT_EQ(f.m_data.MCCorrelationV[0].m_aID, 1);
-    EXPECT_EQ(f.m_data.MCCorrelationV[0].m_bID, 8);
-    EXPECT_FLOAT_EQ(f.m_data.MCCorrelationV[0].m_colValue, 1.5f);
+    ASSERT_EQ(f.Reader().GetMC_Corr(&f.Data()), 0);
+    ASSERT_EQ(f.Data().m_mcCorrelationCount, 1);
+    EXPECT_EQ(f.Data().MCCorrelationV[0].m_aID, 1);
+    EXPECT_EQ(f.Data().MCCorrelationV[0].m_bID, 8);
+    EXPECT_FLOAT_EQ(f.Data().MCCorrelationV[0].m_colValue, 1.5f);
     const std::string log = f.LogText();
     EXPECT_NE(log.find("MonCarCorrelation row 2: AID 6"), std::string::npos);
     EXPECT_NE(log.find("Data extraction on Monte Carlo Correlation definition successful."), std::string::npos);

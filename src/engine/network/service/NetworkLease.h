@@ -1,0 +1,47 @@
+// NetworkLease: runs the network model (NetworkModel.h) on a data object.
+//
+// The data object keeps one copy of every record: its buses, branches,
+// contingencies, internal phase shifters, internal DC lines and branch groups
+// live in its tables (BusV, BranchV, ...). For the lifetime of a lease they are
+// moved into the object's NetworkData (vector swaps, no copy), so the network
+// routines work on the loaded records themselves; the lease moves them back
+// when it ends, also when a routine throws.
+//
+// The network's views of the other elements (units, bus loads, load areas,
+// regions, interfaces, nomograms, distributed reference buses) and its run
+// parameters are refreshed from the data object when a lease starts; what the
+// network produces for them (interface and nomogram rows, unit distribution
+// shift factors, the injection bus list) is written back when it ends. What
+// only the network uses (area columns and islands, bus-load shares and
+// in-service flags, the layout and the table) stays in TQData::m_network.
+#pragma once
+
+class TQData;
+struct NetworkData;
+
+class NetworkLease {
+public:
+    // Throws std::logic_error when the object's records are already lent.
+    explicit NetworkLease(TQData& data);
+    ~NetworkLease();
+    NetworkLease(const NetworkLease&) = delete;
+    NetworkLease& operator=(const NetworkLease&) = delete;
+
+    NetworkData& Net();
+
+private:
+    void SwapRecords();
+    void RefreshViews();
+    void WriteBack();
+
+    TQData& m_data;
+};
+
+// Hourly refresh: the shift factors recalculated in place for the current
+// branch states (BuildGSF mode 1). 0 success, 1 failure.
+int UpdateNetworkGSF(TQData& data);
+
+// At an hour listed in GSFRecordTimes (the clock's day and hour), writes the
+// table as GSF_<year>-<month>-<day>-<hour>.bin in the case folder. 0 when
+// written or not due, 1 when the file could not be written.
+int RecordGSFAtHour(TQData& data);

@@ -1,0 +1,283 @@
+// The network model on a case loaded through the engine's readers: the network
+// service's topology check, layout and shift-factor build, the GSF.bin cache,
+// the hourly helpers, and a stage copy of the data object.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "common/Log.h"
+#include "engine/core/EngineServices.h"
+#include "engine/core/TQData.h"
+#include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/network/NetworkModel.h"
+#include "engine/network/service/EngineNetworkService.h"
+#include "engine/network/service/NetworkLease.h"
+
+using tq::db::Value;
+
+namespace {
+
+// Rows 1-2, 2-3, 1-3, 3-4; columns bus 1 (swing), 2, 3, 4.
+constexpr float kFourBusFactors[4][4] = {
+    {0, -0.75f, -0.5f, -0.5f},
+    {0, 0.25f, -0.5f, -0.5f},
+    {0, -0.25f, -0.5f, -0.5f},
+    {0, 0, 0, -1},
+};
+
+// Triangle 1-2-3 plus radial 3-4, bus 1 the swing, every bus price-monitored,
+// loads of 50 MW at bus 2 and 150 MW at bus 4 in area "North", one unit at bus 1.
+class NetworkWiring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_case.SetParameter(11, "1/1/2020");
+        m_case.SetParameter(12, "12/31/2020");
+        m_case.SetParameter(1001, "0");
+        m_case.AddRegion(1, "R1");
+        m_case.AddLoadArea(1, "North", 1);
+        for (int id = 1; id <= 4; ++id) m_case.AddBus(id, id == 1 ? 3 : 1);
+        m_case.Db().Execute("UPDATE Bus SET ClearingPriceMonitored = -1");
+        m_case.AddBranch(1, 1, 2, 0.1);
+        m_case.AddBranch(2, 2, 3, 0.1);
+        m_case.AddBranch(3, 1, 3, 0.2);
+        m_case.AddBranch(4, 3, 4, 0.1);
+        for (auto [bus, mw] : {std::pair{2, 50.0}, std::pair{4, 150.0}}) {
+            m_case.Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (?, '1', -1, ?)",
+                                {Value(bus), Value(mw)});
+        }
+        m_case.Db().Execute("INSERT INTO GSFRecordTime (Date, Hour) VALUES ('2020-01-01 00:00:00', 5)");
+        m_case.AddFuel(2, "Gas", 2020, 3.0, 0);
+        m_case.AddThermal(10, "G10", 1, 2, {100, 50});
+        m_case.Close();
+        SetLogConsole(&m_console);
+        OpenLogFile(m_case.Folder() + "Tarvolen_Log.txt");
+    }
+    void TearDown() override {
+        CloseLogFile();
+        SetLogConsole(nullptr);
+    }
+
+    std::unique_ptr<TQData> Load() {
+        auto data = std::make_unique<TQData>();
+        data->TQControl.m_databasePath = m_case.DatabasePath();
+        data->TQControl.m_caseFolder = m_case.Folder();
+        CaseDatabaseLoader loader(*m_services.loader);
+        EXPECT_EQ(loader.RetrieveSystemData(*data), 0) << m_console.str();
+        return data;
+    }
+    // The start-up order of a full run: topology check, layout, shift factors.
+    int Prepare(TQData& data) {
+        if (m_network.CheckSystemTopology(data) != 0) return 1;
+        if (m_network.PrepareMonitoredElements(data, 0, 0) != 0) return 1;
+        if (m_network.PrepareInjectionBuses(data, 0) != 0) return 1;
+        return m_network.BuildGSF(data);
+    }
+    std::string LogText() const {
+        FlushLog();
+        std::ifstream in(m_case.Folder() + "Tarvolen_Log.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    int Count(const std::string& text) const {
+        const std::string log = LogText();
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+    bool CaseFileExists(const std::string& name) const {
+        return std::filesystem::exists(m_case.Folder() + name);
+    }
+
+    CaseBuilder m_case;
+    std::ostringstream m_console;
+    EngineServices m_services;
+    EngineNetworkService m_network{*m_services.network};
+};
+
+void ExpectFourBusTable(const TQData& data) {
+    const NetworkData& net = data.m_network;
+    ASSERT_EQ(net.m_layout.m_gsfBranches, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_EQ(net.m_gsf.RowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(net.m_gsf[r][static_cast<size_t>(c)], kFourBusFactors[r][c], 1e-6) << r << "," << c;
+        }
+    }
+    // The area column: 0.25 x bus 2 + 0.75 x bus 4.
+    const int area = net.m_loadAreas[0].m_column;
+    ASSERT_EQ(area, 4);
+    EXPECT_NEAR(net.m_gsf[0][static_cast<size_t>(area)], 0.25f * -0.75f + 0.75f * -0.5f, 1e-6);
+    EXPECT_NEAR(net.m_gsf[3][static_cast<size_t>(area)], -0.75f, 1e-6);
+}
+
+TEST_F(NetworkWiring, StartUpBuildsTheTableOnTheLoadedCaseAndStoresIt) {
+    auto data = Load();
+    ASSERT_FALSE(data->TQControl.m_flag1001);
+    ASSERT_EQ(Prepare(*data), 0) << m_console.str();
+
+    EXPECT_EQ(Count("Num Modeling Islands=1"), 1);
+    EXPECT_EQ(Count("Reporting Island(modeling) with IID=0, including 4 buses,, swing bus at 1"), 1);
+    EXPECT_EQ(Count("Building GSF (Generation Shift Factors) ..."), 1);
+    EXPECT_TRUE(CaseFileExists("GSF.bin"));
+    ExpectFourBusTable(*data);
+
+    // The records are back in the data object's tables, with what the network wrote.
+    ASSERT_EQ(data->BusV.size(), 4u);
+    ASSERT_EQ(data->BranchV.size(), 4u);
+    EXPECT_TRUE(data->m_network.m_buses.empty());
+    EXPECT_TRUE(data->m_network.m_branches.empty());
+    EXPECT_EQ(data->BusV[0].m_reference, 1);
+    EXPECT_EQ(data->BusV[3].m_injectionColumn, 3);
+    EXPECT_EQ(data->BranchV[2].m_gsfRow, 2);
+    EXPECT_EQ(data->m_injectionBusCount, 4);
+    EXPECT_EQ(data->m_injectionBuses, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_NEAR(data->m_network.m_busLoads[1].m_share, 0.75f, 1e-7);
+}
+
+TEST_F(NetworkWiring, InterfaceRowsAndUnitDistributionsComeBackToTheRecords) {
+    auto data = Load();
+    Interface itf;
+    itf.m_interfaceID = 7;
+    itf.m_interfaceName = "Cut";
+    itf.m_branchIndices = {0};
+    itf.m_branchDirections = {-1.0f};
+    itf.m_branchCoefficients = {2.0f};
+    data->InterfaceV.push_back(itf);
+    ASSERT_EQ(data->TGenV.size(), 1u);
+    GenerationDistributionItem atBus{"BUS", "B2", 2, -1, 0.6f};
+    GenerationDistributionItem inArea{"AREA", "North", -1, 0, 0.4f};
+    data->TGenV[0].GenerationDistribution = {atBus, inArea};
+    data->m_hasGenerationDistribution = 1;
+    ASSERT_EQ(Prepare(*data), 0) << m_console.str();
+
+    const GSFMatrix& gsf = data->m_network.m_gsf;
+    ASSERT_EQ(data->InterfaceV[0].m_gsfRow, 4);
+    ASSERT_EQ(gsf.RowCount(), 5);
+    const int area = data->m_network.m_loadAreas[0].m_column;
+    const std::vector<float>& unit = data->TGenV[0].m_distributionGSF;
+    ASSERT_EQ(unit.size(), 5u);
+    for (int r = 0; r < 5; ++r) {
+        if (r < 4) {
+            EXPECT_NEAR(gsf[4][static_cast<size_t>(r)], -2.0f * gsf[0][static_cast<size_t>(r)], 1e-6) << r;
+        }
+        EXPECT_NEAR(unit[static_cast<size_t>(r)], 0.6f * gsf[r][1] + 0.4f * gsf[r][static_cast<size_t>(area)], 1e-6) << r;
+    }
+}
+
+TEST_F(NetworkWiring, StoredTableIsReusedUntilTheNetworkChanges) {
+    {
+        auto first = Load();
+        ASSERT_EQ(Prepare(*first), 0);
+    }
+    auto second = Load();
+    ASSERT_EQ(Prepare(*second), 0);
+    EXPECT_EQ(Count("GSF is loaded successfully from stored binary file."), 1);
+    EXPECT_EQ(Count("Building GSF (Generation Shift Factors) ..."), 1);
+    EXPECT_EQ(Count("Recalculating GSF..."), 1);  // the first build: no file yet
+    ExpectFourBusTable(*second);
+
+    // Branch 1-3 with twice its reactance: the stored file no longer fits.
+    auto changed = Load();
+    changed->BranchV[2].SetReactance(0.4f);
+    ASSERT_EQ(Prepare(*changed), 0);
+    EXPECT_EQ(Count("Recalculating GSF..."), 2);
+    EXPECT_EQ(Count("GSF is loaded successfully from stored binary file."), 1);
+    EXPECT_EQ(Count("Building GSF (Generation Shift Factors) ..."), 2);
+    // Bus 2 injection with B' = [[20,-10,0],[-10,22.5,-10],[0,-10,10]]: angle 1/12, flow 1-2 = -10/12.
+    EXPECT_NEAR(changed->m_network.m_gsf[0][1], -10.0f / 12.0f, 1e-6);
+}
+
+TEST_F(NetworkWiring, StageCopyWorksOnItsOwnNetwork) {
+    auto main = Load();
+    ASSERT_EQ(Prepare(*main), 0);
+    const GSFMatrix before = main->m_network.m_gsf;
+
+    TQData stage;
+    stage = *main;
+    EXPECT_EQ(stage.m_network.m_gsf, before);
+    EXPECT_EQ(stage.m_network.m_bMatrix.m_matrix, nullptr);
+    EXPECT_EQ(stage.BusV.size(), 4u);
+
+    // Branch 1-3 out of the copy's network: only the copy's table changes.
+    stage.BranchV[2].m_availableThisHour = 0;
+    ASSERT_EQ(m_network.CheckSystemTopology(stage), 0);
+    ASSERT_EQ(UpdateNetworkGSF(stage), 0);
+    EXPECT_EQ(Count("Updating GSF (Generation Shift Factors) ...."), 1);
+    // Radial 1-2-3-4: every injection beyond bus 1 flows over 1-2.
+    EXPECT_NEAR(stage.m_network.m_gsf[0][1], -1.0f, 1e-6);
+    EXPECT_NEAR(stage.m_network.m_gsf[0][3], -1.0f, 1e-6);
+    EXPECT_NEAR(stage.m_network.m_gsf[2][3], 0.0f, 1e-6);
+    EXPECT_EQ(main->m_network.m_gsf, before);
+    EXPECT_EQ(main->BranchV[2].m_availableThisHour, 1);
+
+    // The main object's own hourly refresh still gives its table.
+    ASSERT_EQ(UpdateNetworkGSF(*main), 0);
+    ExpectFourBusTable(*main);
+}
+
+TEST_F(NetworkWiring, RecordedHoursWriteTheirOwnFile) {
+    auto data = Load();
+    ASSERT_EQ(Prepare(*data), 0);
+    ASSERT_EQ(data->GSFRecordTimes.size(), 1u);
+    data->m_year = 2020;
+    data->m_month = 1;
+    data->m_day = 1;
+    for (int hour : {4, 5}) {
+        data->m_hour = hour;
+        EXPECT_EQ(RecordGSFAtHour(*data), 0);
+    }
+    EXPECT_FALSE(CaseFileExists("GSF_2020-1-1-4.bin"));
+    ASSERT_TRUE(CaseFileExists("GSF_2020-1-1-5.bin"));
+    EXPECT_EQ(std::filesystem::file_size(m_case.Folder() + "GSF_2020-1-1-5.bin"),
+              std::filesystem::file_size(m_case.Folder() + "GSF.bin"));
+}
+
+TEST_F(NetworkWiring, StoreGSFKeepsACopyPerLossModel) {
+    auto data = Load();
+    EXPECT_EQ(m_network.StoreGSF(*data, 0), 0);  // no rows yet: nothing kept
+    EXPECT_EQ(data->m_lossModelGSF[0].RowCount(), 0);
+    ASSERT_EQ(Prepare(*data), 0);
+    ASSERT_EQ(m_network.StoreGSF(*data, 1), 0);
+    EXPECT_EQ(data->m_lossModelGSF[1], data->m_network.m_gsf);
+    EXPECT_EQ(data->m_lossModelGSF[0].RowCount(), 0);
+    EXPECT_EQ(m_network.StoreGSF(*data, 2), 1);
+    EXPECT_NE(m_console.str().find("Error: No loss model 2 to store the shift factors."), std::string::npos);
+}
+
+TEST_F(NetworkWiring, OperationsOutsideTheNetworkModelStillFailLoudly) {
+    auto data = Load();
+    EXPECT_EQ(m_network.CalculateExternalFlow(*data), 1);
+    EXPECT_EQ(m_network.CalculateLossMatrix(*data, 0), 1);
+    EXPECT_EQ(m_network.SaveNetworkState(*data, 0), 1);
+    EXPECT_NE(m_console.str().find("ExtFlow::CalculateExternalFlow is not available in this build."),
+              std::string::npos);
+}
+
+TEST_F(NetworkWiring, LeaseLendsTheRecordsOnceAndReturnsThemOnAnException) {
+    auto data = Load();
+    try {
+        NetworkLease lease(*data);
+        EXPECT_TRUE(data->BusV.empty());
+        EXPECT_EQ(lease.Net().m_buses.size(), 4u);
+        EXPECT_EQ(lease.Net().BusIndexOf(4), 3);
+        EXPECT_EQ(lease.Net().m_swingBus, 0);
+        EXPECT_EQ(lease.Net().m_units.size(), 1u);
+        EXPECT_EQ(lease.Net().m_units[0].m_busIndex, 0);
+        EXPECT_THROW(NetworkLease again(*data), std::logic_error);
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+        SUCCEED();
+    }
+    EXPECT_EQ(data->BusV.size(), 4u);
+    EXPECT_EQ(data->BranchV.size(), 4u);
+    EXPECT_FALSE(data->m_networkLent);
+}
+
+}  // namespace
