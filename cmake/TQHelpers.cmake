@@ -2,6 +2,11 @@
 
 set(TQ_SOURCE_ROOT "${PROJECT_SOURCE_DIR}/src")
 set(TQ_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports the string alternative of std::variant (tq::db::Value in
+  # initializer lists) as maybe uninitialized at -O2: a known false report.
+  list(APPEND TQ_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # tq_library(<name> [DEPS <targets>...])
 # A static library of every .cpp file in the calling folder (not its sub-folders).

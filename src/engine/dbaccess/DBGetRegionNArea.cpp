@@ -17,42 +17,38 @@
 
 namespace {
 
+// The reserve columns that the region, load-area and combined tables share.
+template <class Row>
+void FillReserveSettings(const Row& row, ReserveSettings& settings) {
+    settings.m_commitmentReserve = row.m_CommitmentReserve;
+    settings.m_baseLoadPercent = row.m_BaseLoadPercent;
+    settings.m_generationPercent = row.m_GenerationPercent;
+    settings.m_mwReserve = row.m_MWReserve;
+    settings.m_spinPortion = row.m_SpinPortion;
+    settings.m_reserveFactor = row.m_BaseLoadPercent * row.m_CommitmentReserve;
+    settings.m_largestOnLineUnit = row.m_LargestOnLineUnit;
+    settings.m_capMultiplier = row.m_CapMultiplier;
+    settings.m_enforceReserve = row.m_EnforceReserve;
+    settings.m_ifApplyUC = row.m_IfApplyUC;
+    settings.m_ifApplyED = row.m_IfApplyED;
+    settings.m_shapeAdderID = row.m_ShapeAdderID;
+    settings.m_shapeAdderMultiplier = row.m_ShapeAdderMultiplier;
+    settings.m_shapeAdderFlag = row.m_ShapeAdderFlag;
+}
+
 void FillRegion(const RstRegion& row, Region& region) {
     region.m_regionID = row.m_RegionID;
     region.m_regionName = row.m_RegionName;
-    region.m_commitmentReserve = row.m_CommitmentReserve;
-    region.m_baseLoadPercent = row.m_BaseLoadPercent;
-    region.m_generationPercent = row.m_GenerationPercent;
-    region.m_mwReserve = row.m_MWReserve;
-    region.m_spinPortion = row.m_SpinPortion;
-    region.m_reserveFactor = row.m_BaseLoadPercent * row.m_CommitmentReserve;
-    region.m_largestOnLineUnit = row.m_LargestOnLineUnit;
-    region.m_capMultiplier = row.m_CapMultiplier;
-    region.m_enforceReserve = row.m_EnforceReserve;
-    region.m_ifApplyUC = row.m_IfApplyUC;
-    region.m_ifApplyED = row.m_IfApplyED;
+    FillReserveSettings(row, region);
     region.m_externalSys = row.m_ExternalSys;
     region.m_extLossModeled = row.m_ExtLossModeled;
-    region.m_shapeAdderID = row.m_ShapeAdderID;
-    region.m_shapeAdderMultiplier = row.m_ShapeAdderMultiplier;
-    region.m_shapeAdderFlag = row.m_ShapeAdderFlag;
 }
 
 void FillLoadArea(const RstLoadArea& row, LoadArea& area) {
     area.m_loadAreaID = row.m_LoadAreaID;
     area.m_loadAreaName = row.m_LoadAreaName;
     area.m_regionID = row.m_RegionID;
-    area.m_commitmentReserve = row.m_CommitmentReserve;
-    area.m_baseLoadPercent = row.m_BaseLoadPercent;
-    area.m_generationPercent = row.m_GenerationPercent;
-    area.m_mwReserve = row.m_MWReserve;
-    area.m_spinPortion = row.m_SpinPortion;
-    area.m_reserveFactor = row.m_BaseLoadPercent * row.m_CommitmentReserve;
-    area.m_largestOnLineUnit = row.m_LargestOnLineUnit;
-    area.m_capMultiplier = row.m_CapMultiplier;
-    area.m_enforceReserve = row.m_EnforceReserve;
-    area.m_ifApplyUC = row.m_IfApplyUC;
-    area.m_ifApplyED = row.m_IfApplyED;
+    FillReserveSettings(row, area);
     area.m_mcVariation = row.m_MCVariation;
     area.m_mcPercentile = row.m_MCPercentile;
     area.m_mcDistribution = row.m_MCDistribution;
@@ -62,28 +58,12 @@ void FillLoadArea(const RstLoadArea& row, LoadArea& area) {
     area.m_baseLoadMW = row.m_BaseLoadMW;
     area.m_loadProfileScalar = row.m_LoadProfileScalar;
     area.m_lossPercentage = row.m_LossPercentage;
-    area.m_shapeAdderID = row.m_ShapeAdderID;
-    area.m_shapeAdderMultiplier = row.m_ShapeAdderMultiplier;
-    area.m_shapeAdderFlag = row.m_ShapeAdderFlag;
 }
 
 void FillCombined(const RstCombinedAreaRegion& row, CombinedAreaRegion& group) {
     group.m_combinedAreaRegionID = row.m_CombinedAreaRegionID;
     group.m_name = row.m_Name;
-    group.m_commitmentReserve = row.m_CommitmentReserve;
-    group.m_baseLoadPercent = row.m_BaseLoadPercent;
-    group.m_generationPercent = row.m_GenerationPercent;
-    group.m_mwReserve = row.m_MWReserve;
-    group.m_spinPortion = row.m_SpinPortion;
-    group.m_reserveFactor = row.m_BaseLoadPercent * row.m_CommitmentReserve;
-    group.m_largestOnLineUnit = row.m_LargestOnLineUnit;
-    group.m_capMultiplier = row.m_CapMultiplier;
-    group.m_enforceReserve = row.m_EnforceReserve;
-    group.m_ifApplyUC = row.m_IfApplyUC;
-    group.m_ifApplyED = row.m_IfApplyED;
-    group.m_shapeAdderID = row.m_ShapeAdderID;
-    group.m_shapeAdderMultiplier = row.m_ShapeAdderMultiplier;
-    group.m_shapeAdderFlag = row.m_ShapeAdderFlag;
+    FillReserveSettings(row, group);
 }
 
 // Checks that every study year's load file of every internal load area opens;

@@ -11,39 +11,18 @@
 
 #include "engine/elements/AreaReserveSeries.h"
 #include "engine/elements/HourlyResultBlock.h"
+#include "engine/elements/ReserveSettings.h"
 #include "engine/elements/LoadPattern.h"
 #include "engine/elements/LossInterface.h"
 #include "engine/elements/SummaryResultBlock.h"
 #include "engine/elements/TemporalDataSeries.h"
 
-struct LoadArea {
+struct LoadArea : ReserveSettings {
     // ---- Identity ----
     std::int32_t m_loadAreaID = -1;
     std::string m_loadAreaName;
     std::int32_t m_regionID = -1;
     std::int32_t m_regionPosition = -1;     // position of its region in RegionV
-
-    // ---- Reserve settings ----
-    bool m_enforceReserve = false;          // EnforceReserve holds 1
-    bool m_largestOnLineUnit = false;
-    float m_capMultiplier = 1.0f;
-    bool m_ifApplyUC = false;
-    bool m_ifApplyED = false;
-    bool m_shapeAdderFlag = false;
-    float m_shapeAdderMultiplier = 0.0f;
-    std::int32_t m_shapeAdderID = 0;
-    std::string m_shapeFile;                // ShapeFile of its AreaRegionReserveShape row
-    std::vector<float> m_reserveShape = std::vector<float>(8784, 0.0f);  // MW adder per hour of year
-
-    float m_commitmentReserve = 0.0f;
-    float m_baseLoadPercent = 0.0f;
-    float m_mwReserve = 0.0f;
-    float m_spinPortion = 0.0f;
-    float m_reserveFactor = 0.0f;           // BaseLoadPercent x CommitmentReserve
-    float m_generationPercent = 0.0f;
-    float m_spinObligation = 0.0f;
-    float m_nonSpinObligation = 0.0f;
-    float m_capacityObligation = 0.0f;
 
     // ---- Load ----
     std::vector<std::string> m_loadFiles;   // one per study year (index year - start year)

@@ -9,38 +9,17 @@
 
 #include "engine/elements/AreaReserveSeries.h"
 #include "engine/elements/HourlyResultBlock.h"
+#include "engine/elements/ReserveSettings.h"
 #include "engine/elements/LossInterface.h"
 #include "engine/elements/SummaryResultBlock.h"
 #include "engine/elements/TemporalDataSeries.h"
 
-struct Region {
+struct Region : ReserveSettings {
     // ---- Identity ----
     std::int32_t m_regionID = -1;
     std::string m_regionName;
     bool m_externalSys = false;             // an external system
     bool m_extLossModeled = false;
-
-    // ---- Reserve settings ----
-    bool m_enforceReserve = false;          // EnforceReserve holds 1
-    bool m_largestOnLineUnit = false;
-    float m_capMultiplier = 1.0f;
-    bool m_ifApplyUC = false;
-    bool m_ifApplyED = false;
-    bool m_shapeAdderFlag = false;
-    float m_shapeAdderMultiplier = 0.0f;
-    std::int32_t m_shapeAdderID = 0;
-    std::string m_shapeFile;
-    std::vector<float> m_reserveShape = std::vector<float>(8784, 0.0f);
-
-    float m_commitmentReserve = 0.0f;
-    float m_baseLoadPercent = 0.0f;
-    float m_mwReserve = 0.0f;
-    float m_spinPortion = 0.0f;
-    float m_reserveFactor = 0.0f;           // BaseLoadPercent x CommitmentReserve
-    float m_generationPercent = 0.0f;
-    float m_spinObligation = 0.0f;
-    float m_nonSpinObligation = 0.0f;
-    float m_capacityObligation = 0.0f;
 
     // ---- Members ----
     int m_areaCount = 0;
