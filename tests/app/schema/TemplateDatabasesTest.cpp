@@ -224,7 +224,7 @@ TEST_F(TemplateDatabases, EveryNamedTableAndColumnIsDeclaredAndCreated) {
             ++checked;
         }
     }
-    EXPECT_GT(checked, 600);
+    EXPECT_GT(checked, 1100);
 }
 
 TEST(SeedValues, ConvertByColumnType) {

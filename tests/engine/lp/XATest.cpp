@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -299,6 +301,26 @@ TEST(XALPRecordTest, MemoryTiers) {
   };
   for (const auto& [estimate, tier] : cases) EXPECT_EQ(XAMemoryTier(estimate), tier) << estimate;
   SetLogConsole(nullptr);
+}
+
+TEST(XALPRecordTest, LargerMemoryTiersAreWarnedInTheLog) {
+  const std::string path = ::testing::TempDir() + "/xalp_tier_log.txt";
+  ASSERT_TRUE(OpenLogFile(path));
+  std::ostringstream console;
+  SetLogConsole(&console);
+  XAMemoryTier(39999);
+  XAMemoryTier(40000);
+  XAMemoryTier(200000);
+  XAMemoryTier(500000);
+  CloseLogFile();
+  SetLogConsole(nullptr);
+  std::ifstream in(path);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(log,
+            "Warning: Estimated memory requirement exceeds 200 MB \n"
+            "Warning: Estimated memory requirement exceeds 500 MB \n"
+            "Warning: Estimated memory requirement exceeds 1000 MB \n");
+  EXPECT_EQ(console.str(), "");  // warnings go to the log only
 }
 
 TEST(XALPRecordTest, ReportErrorNamesTagCodeAndMessage) {
