@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/Log.h"
+#include "engine/core/GuardedStep.h"
 #include "common/Stopwatch.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/ReferenceBusCheck.h"
@@ -38,20 +39,6 @@ void SetClockToStudyStart(TQData& data) {
     data.m_day = data.TQControl.m_startDate.GetDay();
 }
 
-// Runs `step`; an exception ends it with "Unknown exception in <activity>.".
-template <class Step>
-int Guarded(const char* activity, Step step) {
-    try {
-        return step();
-    } catch (const std::exception& error) {
-        LogError(std::string("Unknown exception in ") + activity + ".");
-        LogError(error.what());
-        return 1;
-    } catch (...) {
-        LogError(std::string("Unknown exception in ") + activity + ".");
-        return 1;
-    }
-}
 
 int RunLossPreprocessing(TQData& data, NetworkService& network) {
     SetClockToStudyStart(data);
@@ -154,7 +141,7 @@ int RunFull(EngineInstances& instances, EngineServices& services, RunFiles& file
     // factors in both network states already; without it, they are built here.
     const bool twoStatesPrepared = control.m_useLossModel && data.m_hasAltSwingBus == 1;
     LogInfo("Preparing data for network analysis.");
-    if (Guarded("initialize GSF", [&] {
+    if (GuardedStep("initialize GSF", [&] {
             if (twoStatesPrepared) return 0;
             if (network.PrepareMonitoredElements(data, 0, 0) != 0) return 1;
             if (network.PrepareInjectionBuses(data, 0) != 0) return 1;
@@ -164,12 +151,12 @@ int RunFull(EngineInstances& instances, EngineServices& services, RunFiles& file
     }
 
     LogInfo("Initial line flow analysis.");
-    if (Guarded("initialize base flow", [&] { return network.CalculateExternalFlow(data); }) != 0) return 1;
+    if (GuardedStep("initialize base flow", [&] { return network.CalculateExternalFlow(data); }) != 0) return 1;
     LogInfo("End Initial line flow analysis.");
 
     if (network.SetAllBranchesInNetwork(data) != 0) return 1;
 
-    if (Guarded("initialization simulation", [&] {
+    if (GuardedStep("initialization simulation", [&] {
             if (control.m_hydroThermalCoordination && services.solver->OpenHydroContext(data) > 0) return 1;
             if (!control.m_lookAheadLogic && services.solver->OpenDispatchContext(data) > 0) return 1;
             if (control.m_multiPeriod && services.pipeline->AllocateMultiPeriodArrays(data) != 0) return 1;
@@ -179,7 +166,7 @@ int RunFull(EngineInstances& instances, EngineServices& services, RunFiles& file
     }
 
     if (control.m_useLossModel && data.m_hasAltSwingBus != 1) {
-        if (Guarded("initial loss analysis", [&] {
+        if (GuardedStep("initial loss analysis", [&] {
                 if (network.StoreGSF(data, 0) != 0) return 1;
                 if (network.LoadLossMatrix(data, 0) != 0) return 1;
                 LogInfo("Initial transmission loss analysis done!");
@@ -189,7 +176,7 @@ int RunFull(EngineInstances& instances, EngineServices& services, RunFiles& file
         }
     }
 
-    return Guarded("memory cleanup", [&] {
+    return GuardedStep("memory cleanup", [&] {
         if (control.m_modelEmission == 2) {
             if (control.m_monteCarlo) {
                 LogError("Cannot run Monte Carlo simulation with emission model. Please check your input.");

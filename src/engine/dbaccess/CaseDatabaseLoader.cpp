@@ -4,34 +4,15 @@
 #include <string>
 
 #include "common/Log.h"
+#include "engine/core/GuardedStep.h"
 #include "engine/core/TQData.h"
-
-namespace {
-
-// Runs one load step; an exception ends it with "Unknown exception in
-// <activity>." (and the exception's own text on the next line).
-template <class Step>
-int Guarded(const char* activity, Step step) {
-    try {
-        return step() != 0 ? 1 : 0;
-    } catch (const std::exception& error) {
-        LogError(std::string("Unknown exception in ") + activity + ".");
-        LogError(error.what());
-        return 1;
-    } catch (...) {
-        LogError(std::string("Unknown exception in ") + activity + ".");
-        return 1;
-    }
-}
-
-}  // namespace
 
 int CaseDatabaseLoader::RetrieveSystemData(TQData& data) {
     DBReader& r = m_reader;
     TQData* d = &data;
     const ::TQControl& control = data.TQControl;
 
-    if (Guarded("opening Tarvolen database", [&] { return r.OpenDatabase(d); })) return 1;
+    if (GuardedStep("opening Tarvolen database", [&] { return r.OpenDatabase(d); })) return 1;
     LogInfo("Retrieving system data...");
 
     struct Step {
@@ -69,7 +50,7 @@ int CaseDatabaseLoader::RetrieveSystemData(TQData& data) {
         {"getting contingency data", &DBReader::GetContingency, nullptr},
     };
     auto run = [&](const Step& step) {
-        return Guarded(step.activity, [&] {
+        return GuardedStep(step.activity, [&] {
             if ((r.*step.first)(d) != 0) return 1;
             return step.second ? (r.*step.second)(d) : 0;
         });
@@ -99,7 +80,7 @@ int CaseDatabaseLoader::RetrieveSystemData(TQData& data) {
     if (run({"getting ownership data", &DBReader::GetOwnership, nullptr})) return 1;
 
     int conditional = 0;
-    if (Guarded("getting Conditional Constraint data", [&] {
+    if (GuardedStep("getting Conditional Constraint data", [&] {
             conditional = r.GetConditionalConstraint(d);
             return 0;
         })) {
@@ -114,5 +95,5 @@ int CaseDatabaseLoader::RetrieveSystemData(TQData& data) {
     if (r.GetGenerationDistribution(d) != 0) return 1;
     if (r.GetGenerationReserveDistribution(d) != 0) return 1;
 
-    return Guarded("closing Tarvolen database", [&] { return r.CloseDatabase(); });
+    return GuardedStep("closing Tarvolen database", [&] { return r.CloseDatabase(); });
 }
