@@ -5,7 +5,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
-#include "engine/dbaccess/SystemReaderSupport.h"
+#include "engine/dbaccess/ReaderSupport.h"
 
 int DBReader::GetPricingZone(TQData* data) {
     EngineRecordset zoneSet(*m_database);

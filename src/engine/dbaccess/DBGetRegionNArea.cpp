@@ -13,7 +13,7 @@
 #include "engine/dbaccess/RstLoadArea.h"
 #include "engine/dbaccess/RstLoadAreaLoad.h"
 #include "engine/dbaccess/RstRegion.h"
-#include "engine/dbaccess/SystemReaderSupport.h"
+#include "engine/dbaccess/ReaderSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
 #include "engine/dbaccess/LoadFileReader.h"
-#include "engine/dbaccess/SystemReaderSupport.h"
+#include "engine/dbaccess/ReaderSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/dbaccess/CaseFiles.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstShape.h"
-#include "engine/dbaccess/SystemReaderSupport.h"
+#include "engine/dbaccess/ReaderSupport.h"
 
 int DBReader::GetShape(TQData* data) {
     RstShape shapeSet(*m_database);

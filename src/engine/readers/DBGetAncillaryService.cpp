@@ -5,6 +5,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/EngineRecordset.h"
 #include "engine/dbaccess/LoadFileReader.h"
 #include "engine/dbaccess/RstASBidInfo.h"
@@ -37,12 +38,7 @@ int ReadASBidInfo(DBReader& reader, TQData* data) {
     data->m_asOffPeakOffers = std::move(offers);
 
     RstASBidInfo rs(reader.Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (rs.IsEOF()) {
         rs.Close();
         LogWarning("Empty ancillary service bid information table.");

@@ -6,6 +6,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstBidModifier.h"
 
 int DBReader::GetBidModifier(TQData* data) {
@@ -14,12 +15,7 @@ int DBReader::GetBidModifier(TQData* data) {
     rs.m_strFilter = filter + "Generator.ServiceStatus <> 0 AND Generator.GeneratorType = 1 AND Region.ExternalSys = 0 AND "
                               "Generator.DevStatus <= " + std::to_string(data->TQControl.m_devStatusLimit);
     rs.m_strSort = "BidModifier.GeneratorKey";
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const int unit = LookupKeyIndex(rs.m_GeneratorKey, data->m_minThermalKey, data->m_maxThermalKey, data->m_thermalKeyIndex);
         if (unit < 0 || unit >= static_cast<int>(data->BidModifierV.size())) continue;

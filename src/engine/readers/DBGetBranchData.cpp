@@ -11,6 +11,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/EngineRecordset.h"
 #include "engine/dbaccess/RstBranch.h"
 #include "engine/dbaccess/TemporalDataRoll.h"
@@ -101,12 +102,7 @@ int GetBranchTemporalData(DBReader& reader, TQData* data) {
 
 int DBReader::GetBranchData(TQData* data) {
     RstBranch rs(Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) == 0) {
         LogError("Branch table empty.");
         return 1;

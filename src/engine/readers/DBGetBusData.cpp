@@ -8,6 +8,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstBus.h"
 #include "engine/dbaccess/RstDistRef.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 int ReadDistributedReference(DBReader& reader, TQData* data) {
     RstDistRef rs(reader.Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (reader.GetRecordCount(rs) == 0) {
         LogError("Distributed Reference Buses table empty.");
         return 1;
@@ -57,12 +53,7 @@ int DBReader::GetBusData(TQData* data) {
     RstBus rs(Database());
     rs.m_strFilter = "Type <= 3";
     rs.m_strSort = "BusID";
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) == 0) {
         LogError("Bus table empty.");
         return 1;

@@ -4,6 +4,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstGenerator.h"
 
 int DBReader::GetFixedGen(TQData* data) {
@@ -14,12 +15,7 @@ int DBReader::GetFixedGen(TQData* data) {
                          ? "Region.ExternalSys <> 0 AND Generator.ServiceStatus <> 0"
                          : "Bus.Type <= 3 AND Region.ExternalSys <> 0 AND Generator.ServiceStatus <> 0";
     rs.m_strSort = "Generator.GeneratorKey";
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (rs.IsEOF()) return 0;
     data->ExternalGenV.clear();
     for (; !rs.IsEOF(); rs.MoveNext()) {

@@ -3,6 +3,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstHourly.h"
 #include "engine/readers/ReaderSkip.h"
 #include "engine/readers/UnitBaseStep.h"
@@ -22,12 +23,7 @@ int DBReader::GetHourlyResource(TQData* data) {
         return 1;
     RstHourly rs(Database());
     rs.SetData(data);
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hourlyResourceCount) {
         LogError("Missing Hourly Resource data records");
         return 1;

@@ -8,6 +8,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseFiles.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstHydro.h"
 #include "engine/dbaccess/RstHydroCurve.h"
 #include "engine/dbaccess/RstHydroFixedSchedule.h"
@@ -28,12 +29,7 @@ int DBReader::GetHydro(TQData* data) {
 
     RstHydro rs(Database());
     rs.SetData(data);
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hydroCount) {
         LogError("Missing Hydro data records");
         return 1;
@@ -62,12 +58,7 @@ int DBReader::GetHydro(TQData* data) {
 
 int DBReader::GetHydroCurve(TQData* data) {
     RstHydroCurve rs(Database());
-    try {
-        rs.Open("SELECT CurveID, CurveName, CurveFile FROM HydroCurve ORDER BY CurveID");
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs, "SELECT CurveID, CurveName, CurveFile FROM HydroCurve ORDER BY CurveID")) return 1;
     data->HydroCurveV.clear();
     data->m_hydroCurveIndex.clear();
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -118,12 +109,7 @@ int DBReader::GetHydroCurve(TQData* data) {
 int DBReader::GetHydroFixedSchedule(TQData* data) {
     RstHydroFixedSchedule rs(Database());
     rs.m_strSort = " CurveID, Date_Time";
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (data->m_hydroCurveCount == 0) {
         rs.Close();
         LogInfo("Data extraction on HydroFixedSchedule definition successful.");
@@ -162,12 +148,7 @@ int DBReader::GetHydroFixedSchedule(TQData* data) {
 
 int DBReader::GetHydroSchedRegion(TQData* data) {
     RstHydroSchedRegion rs(Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     for (HydroUnit& unit : data->HydroGenV) {
         unit.m_schedRegionCount = 0;
         unit.m_schedRegion.clear();

@@ -15,6 +15,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseFiles.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstBid.h"
 #include "engine/dbaccess/RstIOCurve.h"
 
@@ -160,12 +161,7 @@ int DBReader::GetIOnBid(TQData* data) {
     RstIOCurve io(Database());
     io.m_strFilter = ThermalUnitFilter(*data);
     io.m_strSort = "Generator.GeneratorKey";
-    try {
-        io.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(io)) return 1;
     const int ioCount = GetRecordCount(io);
     if (ioCount == 0) {
         LogError("IO Curve table empty.");
@@ -211,12 +207,7 @@ int DBReader::GetIOnBid(TQData* data) {
     RstBid bid(Database());
     bid.m_strFilter = ThermalUnitFilter(*data);
     bid.m_strSort = "BidCurve.GeneratorKey";
-    try {
-        bid.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(bid)) return 1;
     const int bidCount = GetRecordCount(bid);
     if (bidCount == 0) {
         LogError("No bid data found in bid table.");

@@ -7,6 +7,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstInterface.h"
 #include "engine/dbaccess/RstInterfaceBranches.h"
 #include "engine/dbaccess/RstInterfaceLmtHourly.h"
@@ -41,12 +42,7 @@ int DBReader::GetInterfaceList(TQData* data) {
     auto rs = std::make_unique<RstInterface>(Database());
     rs->m_strFilter = "Monitored <> 0";
     rs->m_strSort = "InterfaceID";
-    try {
-        rs->Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(*rs)) return 1;
     data->m_interfaceCount = 0;
     const int count = GetRecordCount(*rs);
     if (count == 0) {
@@ -81,12 +77,7 @@ int DBReader::GetInterfaceBranches(TQData* data) {
     auto rs = std::make_unique<RstInterfaceBranches>(Database());
     rs->m_strFilter = "Interface.Monitored <> 0";
     rs->m_strSort = "InterfaceBranches.InterfaceID,InterfaceBranches.BranchID";
-    try {
-        rs->Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(*rs)) return 1;
     if (data->m_interfaceCount <= 0) {
         rs->Close();
         return 0;
@@ -123,12 +114,7 @@ int DBReader::GetInterfaceLimitMonthly(TQData* data, const char* mode) {
     rs->m_strFilter = isMax ? "Interface.Monitored <> 0 AND ILM.Mode = 'MAX'"
                             : "Interface.Monitored <> 0 AND ILM.Mode = 'MIN'";
     rs->m_strSort = "ILM.InterfaceID,ILM.[Year]";
-    try {
-        rs->Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(*rs)) return 1;
     if (data->m_interfaceCount < 1) {
         rs->Close();
         return 0;

@@ -3,6 +3,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstMC_Corr.h"
 #include "engine/readers/ReaderSkip.h"
 
@@ -18,12 +19,7 @@ int SidePosition(const TQData& data, int type, int id) {
 
 int DBReader::GetMC_Corr(TQData* data) {
     RstMC_Corr rs(Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     data->MCCorrelationV.clear();
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
         MCCorrelation pair;

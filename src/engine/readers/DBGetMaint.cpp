@@ -6,6 +6,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstMaintenanceSchedule.h"
 
 namespace {
@@ -19,12 +20,7 @@ int DBReader::GetMaint(TQData* data) {
     rs.m_strFilter = filter + "Generator.ServiceStatus <> 0 AND Generator.GeneratorType = 1 AND Region.ExternalSys = 0 AND "
                               "Generator.DevStatus <= " + std::to_string(data->TQControl.m_devStatusLimit);
     rs.m_strSort = "GenMaint.GeneratorKey, GenMaint.MaintStart, GenMaint.MaintEnd";
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     const double studyStart = data->TQControl.m_startDate.ToOleDateTime().Value();
     const double studyEnd = data->TQControl.m_endDate.ToOleDateTime().Value();
     for (; !rs.IsEOF(); rs.MoveNext()) {

@@ -8,6 +8,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstMonthlyVar.h"
 
 namespace {
@@ -49,12 +50,7 @@ int DBReader::GetMonthlyVar(TQData* data) {
                      std::to_string(data->TQControl.m_endDate.GetYear()) + " AND Generator.DevStatus <= " +
                      std::to_string(data->TQControl.m_devStatusLimit);
     rs.m_strSort = "Generator.GeneratorKey, MonthlyVariableSchedule.DataTypeID, MonthlyVariableSchedule.[Year]";
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (rs.IsEOF()) {
         LogError("MonthlyVariableSchedule table empty.");
         return 1;

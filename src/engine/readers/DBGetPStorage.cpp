@@ -6,6 +6,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstPSHourlyCap.h"
 #include "engine/dbaccess/RstPSMonthlyMode.h"
 #include "engine/dbaccess/RstPSPlant.h"
@@ -29,12 +30,7 @@ int ReadPSUnits(DBReader& reader, TQData* data) {
 
     RstPStorage rs(reader.Database());
     rs.SetData(data);
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (reader.GetRecordCount(rs) != data->m_psUnitCount) {
         LogError("Missing Pumped storage data records");
         return 1;
@@ -63,12 +59,7 @@ int ReadPSUnits(DBReader& reader, TQData* data) {
 
 int ReadPSMonthlyMode(DBReader& reader, TQData* data) {
     RstPSMonthlyMode rs(reader.Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (rs.IsEOF()) {
         LogError("Missing 'Pumped storage Option2 Monthly Mode' data records");
         return 1;
@@ -91,12 +82,7 @@ int ReadPSMonthlyMode(DBReader& reader, TQData* data) {
 
 int ReadPSHourlyCap(DBReader& reader, TQData* data) {
     RstPSHourlyCap rs(reader.Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     if (reader.GetRecordCount(rs) < 3) {
         LogError("Missing 'Pumped storage Option2 Hourly Cap' data records");
         return 1;
@@ -125,12 +111,7 @@ int ReadPSHourlyCap(DBReader& reader, TQData* data) {
 
 int ReadPSPlants(DBReader& reader, TQData* data) {
     RstPSPlant rs(reader.Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     data->m_psPlantCount = 0;
     data->PSPlantV.clear();
     data->m_psPlantIndex.clear();

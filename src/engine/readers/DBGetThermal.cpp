@@ -14,6 +14,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstThermMultiFuel.h"
 #include "engine/readers/UnitBaseStep.h"
 
@@ -73,12 +74,7 @@ int GetGenStartupCost(DBReader& reader, TQData* data) {
 
 int GetGenMultiFuel(DBReader& reader, TQData* data) {
     RstThermMultiFuel rs(reader.Database());
-    try {
-        rs.Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(rs)) return 1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         int first = -1, last = -1;
         if (!FuelRecords(*data, rs.m_FuelID, first, last)) {

@@ -9,6 +9,7 @@
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstWheelingCharge.h"
 #include "engine/dbaccess/TemporalDataRoll.h"
 #include "engine/readers/ConstraintLookups.h"
@@ -16,12 +17,7 @@
 
 int DBReader::GetWheelingCharge(TQData* data) {
     auto rs = std::make_unique<RstWheelingCharge>(Database());
-    try {
-        rs->Open();
-    } catch (const tq::db::DbError& e) {
-        LogError(e.what());
-        return 1;
-    }
+    if (!OpenRecordsetReported(*rs)) return 1;
     const int count = GetRecordCount(*rs);
     if (count == 0) {
         rs->Close();

@@ -1,4 +1,4 @@
-#include "engine/dbaccess/SystemReaderSupport.h"
+#include "engine/dbaccess/ReaderSupport.h"
 
 #include <unordered_set>
 

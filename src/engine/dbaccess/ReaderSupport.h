@@ -1,4 +1,4 @@
-// Small steps the system-data readers share: opening a recordset with the
+// Small steps the readers share: opening a recordset with the
 // database's text as an error line, and key tables with a line for each key
 // that repeats.
 #pragma once
