@@ -1,5 +1,5 @@
-// Letter case of ASCII text, as the databases compare names: without regard
-// to case for A-Z only.
+// Letter case and trimming of ASCII text, as the databases compare names:
+// without regard to case for A-Z only.
 #pragma once
 
 #include <string>
@@ -7,3 +7,10 @@
 
 std::string ToLowerAscii(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// `text` without the characters of `chars` at either end.
+std::string_view TrimChars(std::string_view text, std::string_view chars);
+// Without blanks at either end (as the databases' TRIM does).
+inline std::string_view TrimBlanks(std::string_view text) { return TrimChars(text, " "); }
+// Without blanks, tabs and line ends at either end.
+inline std::string_view TrimWhitespace(std::string_view text) { return TrimChars(text, " \t\r\n"); }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/TextCase.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/ParameterCatalogue.h"
@@ -307,12 +308,7 @@ std::string FormatSingle(double value) {
 }
 
 namespace {
-std::string Trimmed(const std::string& text) {
-    auto b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    auto e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
+std::string Trimmed(const std::string& text) { return std::string(TrimChars(text, " \t")); }
 }  // namespace
 
 long ParseWholeNumber(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/TextCase.h"
 #include "app/schema/ParameterCatalogue.h"
 #include "app/schema/SimulationControlFile.h"
 #include "app/schema/UpgradeSteps.h"
@@ -74,12 +75,6 @@ std::string RequiredValue(UpgradeContext& ctx, long id) {
 }
 
 std::string Left(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
-
-std::string Trim(const std::string& s) {
-    auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 }  // namespace
 
@@ -233,7 +228,7 @@ bool AddOnPeakDefinition(UpgradeContext& ctx) {
         }
     }
     for (const auto& [id, name] : hours)
-        if (Trim(RequiredValue(ctx, id)) == "0") SetParameterField(ctx, id, "Value", "1");
+        if (TrimBlanks(RequiredValue(ctx, id)) == "0") SetParameterField(ctx, id, "Value", "1");
     return true;
 }
 

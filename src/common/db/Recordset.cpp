@@ -21,13 +21,6 @@ const char* const kNoCurrentRecord =
     "Either BOF or EOF is True, or the current record has been deleted. "
     "Requested operation requires a current record.";
 
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 struct Recordset::State {
@@ -203,8 +196,8 @@ void Recordset::OpenTable(Connection& connection, std::string_view table, std::s
         throw DbError(DbErrorKind::TableMissing, "no such table: " + std::string(table),
                       connection.Path());
     std::string sql = "SELECT * FROM " + QuoteIdentifier(table);
-    if (!Trim(where).empty()) sql += " WHERE " + std::string(where);
-    if (!Trim(orderBy).empty()) sql += " ORDER BY " + std::string(orderBy);
+    if (!TrimWhitespace(where).empty()) sql += " WHERE " + std::string(where);
+    if (!TrimWhitespace(orderBy).empty()) sql += " ORDER BY " + std::string(orderBy);
     Open(connection, sql, params);
     SetUpdateTable(table);
 }
@@ -451,9 +444,9 @@ void Recordset::SetSort(std::vector<SortKey> keys) {
 
 void Recordset::SetSort(std::string_view sortText) {
     std::vector<SortKey> keys;
-    while (!Trim(sortText).empty()) {
+    while (!TrimWhitespace(sortText).empty()) {
         const auto comma = sortText.find(',');
-        std::string_view part = Trim(sortText.substr(0, comma));
+        std::string_view part = TrimWhitespace(sortText.substr(0, comma));
         sortText = comma == std::string_view::npos ? std::string_view() : sortText.substr(comma + 1);
         SortKey key;
         const auto blank = part.find_last_of(" \t");
@@ -461,7 +454,7 @@ void Recordset::SetSort(std::string_view sortText) {
             const std::string_view word = part.substr(blank + 1);
             if (EqualsNoCase(word, "DESC") || EqualsNoCase(word, "ASC")) {
                 key.descending = EqualsNoCase(word, "DESC");
-                part = Trim(part.substr(0, blank));
+                part = TrimWhitespace(part.substr(0, blank));
             }
         }
         if (part.size() >= 2 && part.front() == '[' && part.back() == ']')

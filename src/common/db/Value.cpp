@@ -4,21 +4,16 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "common/TextCase.h"
+
 namespace tq::db {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // Parses a whole text as a number: an integer when it is one, otherwise a
 // real. Returns false when the text is not a number.
 bool ParseNumber(std::string_view text, std::int64_t& integer, double& real, bool& isInteger) {
-    text = Trim(text);
+    text = TrimWhitespace(text);
     if (text.empty()) return false;
     std::string_view digits = text;
     if (digits.front() == '+') digits.remove_prefix(1);
@@ -114,7 +109,7 @@ bool Value::AsBool() const {
         case ValueType::Integer: return Integer() != 0;
         case ValueType::Real: return Real() != 0.0;
         case ValueType::Text: {
-            const std::string_view t = Trim(Text());
+            const std::string_view t = TrimWhitespace(Text());
             for (const char* yes : {"true", "yes", "on"})
                 if (CompareNoCase(t, yes) == 0) return true;
             for (const char* no : {"false", "no", "off"})
@@ -134,7 +129,7 @@ OleDateTime Value::AsDate() const {
         case ValueType::Null: return OleDateTime::Null();
         case ValueType::Integer: return OleDateTime(static_cast<double>(Integer()));
         case ValueType::Real: return OleDateTime(Real());
-        case ValueType::Text: return OleDateTime::FromDbText(Trim(Text()));
+        case ValueType::Text: return OleDateTime::FromDbText(TrimWhitespace(Text()));
     }
     return OleDateTime::Null();
 }

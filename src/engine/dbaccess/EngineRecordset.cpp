@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
@@ -12,13 +13,6 @@ using tq::db::DbError;
 using tq::db::DbErrorKind;
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // "[Table]": a bare table name in brackets (form 1 of the default query).
 bool IsBracketedTableName(std::string_view text) {
@@ -111,7 +105,7 @@ EngineRecordset::~EngineRecordset() { Close(); }
 
 std::string EngineRecordset::BuildQuery(std::string_view sql) {
     std::string text(sql.empty() ? GetDefaultSQL() : std::string(sql));
-    const std::string_view trimmed = Trim(text);
+    const std::string_view trimmed = TrimWhitespace(text);
     std::vector<std::string> names;
     FieldExchange namesPass(FieldExchange::Mode::Names, nullptr, &names);
     DoFieldExchange(namesPass);
@@ -139,7 +133,7 @@ std::string EngineRecordset::BuildQuery(std::string_view sql) {
 void EngineRecordset::Open(std::string_view sql) {
     Close();
     std::string query = BuildQuery(sql);
-    if (Trim(query).empty())
+    if (TrimWhitespace(query).empty())
         throw DbError(DbErrorKind::Usage, "A recordset was opened without a query", m_database.Path());
     auto statement = std::make_unique<tq::db::Statement>(m_database, query);
     if (statement->ColumnCount() < m_boundCount)

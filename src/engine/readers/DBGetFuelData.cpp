@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/TextCase.h"
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
@@ -143,12 +144,6 @@ int GetFuelGroup(DBReader& reader, TQData* data) {
     return 0;
 }
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // FUEL_PRICE changes; a row names the fuel (blanks at either end ignored) and
 // goes to the fuel's earliest-year record. Hours 0 and 25 are dated at 00:00.
 int GetFuelTemporalData(DBReader& reader, TQData* data) {
@@ -157,10 +152,10 @@ int GetFuelTemporalData(DBReader& reader, TQData* data) {
             "ORDER BY Attribute, Name, Date, Hour");
     if (rs.IsEOF()) return 0;
     std::unordered_map<std::string, int> byName;
-    for (std::size_t j = 0; j < data->FuelV.size(); ++j) byName.emplace(Trim(data->FuelV[j].FuelName), static_cast<int>(j));
+    for (std::size_t j = 0; j < data->FuelV.size(); ++j) byName.emplace(std::string(TrimBlanks(data->FuelV[j].FuelName)), static_cast<int>(j));
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const std::string name = rs.GetFieldValue("Name").AsText();
-        const auto found = byName.find(Trim(name));
+        const auto found = byName.find(std::string(TrimBlanks(name)));
         if (found == byName.end()) {
             LogQuiet("The fuel in Temporal_Data table can not be found : " + name);
             continue;
