@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "common/Log.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -74,7 +68,7 @@ TEST_F(LogTest, LineFormatsAndTargets) {
         ASSERT_TRUE(OpenLogFile(m_logPath.string()));
         c.write();
         CloseLogFile();
-        EXPECT_EQ(ReadFile(m_logPath), c.logText);
+        EXPECT_EQ(ReadWholeFile(m_logPath), c.logText);
         EXPECT_EQ(m_console.str(), c.consoleText);
     }
 }
@@ -82,12 +76,12 @@ TEST_F(LogTest, LineFormatsAndTargets) {
 TEST_F(LogTest, InfoAndQuietLinesAreFlushedAtOnce) {
     ASSERT_TRUE(OpenLogFile(m_logPath.string()));
     LogInfo("first");
-    EXPECT_EQ(ReadFile(m_logPath), "first\n");
+    EXPECT_EQ(ReadWholeFile(m_logPath), "first\n");
     LogQuiet("second");
-    EXPECT_EQ(ReadFile(m_logPath), "first\nsecond\n");
+    EXPECT_EQ(ReadWholeFile(m_logPath), "first\nsecond\n");
     LogError("third");
     FlushLog();
-    EXPECT_EQ(ReadFile(m_logPath), "first\nsecond\nError: third \n");
+    EXPECT_EQ(ReadWholeFile(m_logPath), "first\nsecond\nError: third \n");
 }
 
 TEST_F(LogTest, OpeningTruncates) {
@@ -98,7 +92,7 @@ TEST_F(LogTest, OpeningTruncates) {
     ASSERT_TRUE(OpenLogFile(m_logPath.string()));
     LogQuiet("new run");
     CloseLogFile();
-    EXPECT_EQ(ReadFile(m_logPath), "new run\n");
+    EXPECT_EQ(ReadWholeFile(m_logPath), "new run\n");
 }
 
 TEST_F(LogTest, FailedLogFileKeepsConsoleCopies) {
@@ -111,7 +105,7 @@ TEST_F(LogTest, FailedLogFileKeepsConsoleCopies) {
     ASSERT_TRUE(OpenLogFile(m_logPath.string()));
     CloseLogFile();
     LogInfo("after close");
-    EXPECT_EQ(ReadFile(m_logPath), "");
+    EXPECT_EQ(ReadWholeFile(m_logPath), "");
 }
 
 TEST_F(LogTest, ConcurrentLinesNeverTear) {
@@ -130,7 +124,7 @@ TEST_F(LogTest, ConcurrentLinesNeverTear) {
     b.join();
     CloseLogFile();
 
-    const std::vector<std::string> logLines = Lines(ReadFile(m_logPath));
+    const std::vector<std::string> logLines = Lines(ReadWholeFile(m_logPath));
     const std::vector<std::string> consoleLines = Lines(m_console.str());
     ASSERT_EQ(logLines.size(), 2u * kLines);
     // Both outputs show the lines of both threads in the same order.

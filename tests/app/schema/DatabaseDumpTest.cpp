@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestFiles.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/DatabaseDump.h"
 #include "app/schema/TemplateDatabases.h"
@@ -15,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace tq::schema {
 namespace {
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(DatabaseDump, IsCanonicalWhateverTheOrderOfWriting) {
     auto make = [](bool reversed) {
@@ -76,7 +70,7 @@ TEST(DatabaseDump, TemplatesMatchTheirGoldenDumps) {
             continue;
         }
         ASSERT_TRUE(fs::exists(goldenPath)) << goldenPath;
-        EXPECT_TRUE(dump == ReadText(goldenPath)) << file << " differs from " << goldenPath;
+        EXPECT_TRUE(dump == ReadWholeFile(goldenPath)) << file << " differs from " << goldenPath;
     }
     fs::remove_all(folder);
 }

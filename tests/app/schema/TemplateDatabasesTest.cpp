@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestFiles.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/DatabaseDump.h"
 #include "app/schema/SchemaSql.h"
@@ -39,13 +40,6 @@ public:
 private:
     fs::path m_path;
 };
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One case, system and project template for the whole suite; tests that
 // write take a copy.
@@ -111,7 +105,7 @@ TEST_F(TemplateDatabases, FailedCaseCreationLeavesNothingBehind) {
     const fs::path system = m_scratch.Path() / "TQ System.mdb";
     { std::ofstream(system) << "not a database"; }
     EXPECT_THROW(CreateSystemDatabase(system.string()), std::runtime_error);
-    EXPECT_EQ(ReadFile(system), "not a database");
+    EXPECT_EQ(ReadWholeFile(system), "not a database");
 }
 
 TEST_F(TemplateDatabases, TemplateCarriesTheCurrentVersionAndCatalogue) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "TestFiles.h"
 #include "app/schema/ShapeNoneFile.h"
 
 namespace fs = std::filesystem;
@@ -20,10 +21,7 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
-    std::string Read() const {
-        std::ifstream in(dir_ / "Shape_None.dat", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Read() const { return ReadWholeFile(dir_ / "Shape_None.dat"); }
     fs::path dir_;
 };
 

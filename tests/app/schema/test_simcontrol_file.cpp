@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "TestFiles.h"
 #include "app/schema/ParameterCatalogue.h"
 #include "app/schema/SimulationControlFile.h"
 
@@ -23,10 +24,7 @@ protected:
         path_ = (dir_ / kSimulationControlFileName).string();
     }
     void TearDown() override { fs::remove_all(dir_); }
-    std::string Read() const {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Read() const { return ReadWholeFile(path_); }
     void WriteRaw(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
     fs::path dir_;
     std::string path_;

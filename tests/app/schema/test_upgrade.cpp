@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestFiles.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/DatabaseDump.h"
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 
 namespace tq::schema {
 namespace {
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class UpgradeTest : public ::testing::Test {
 protected:
@@ -230,7 +224,7 @@ TEST_F(UpgradeTest, TemporalDataCheckRemovesOrphansAndLogsThem) {
     EXPECT_EQ(Count("SELECT ID FROM Temporal_Data WHERE Type = 'HYDRO'"), 7);
     EXPECT_EQ(Count("SELECT ID FROM Temporal_Data WHERE Type = 'REGION'"), 3);
     EXPECT_EQ(Count("SELECT ID FROM Temporal_Data WHERE Type = 'BRANCH'"), -1);
-    const std::string log = ReadText(caseFolder / "Update_TemporalData_Log.txt");
+    const std::string log = ReadWholeFile(caseFolder / "Update_TemporalData_Log.txt");
     EXPECT_NE(log.find("Generator: Ghost in Temporal_Data table is not a valid name. Related data: Type [THERMAL] "
                        "Attribute [Cap] Date [] Hour [1] Value [5] AttParameter [NA] were removed from the database.\r\n \r\n"),
               std::string::npos);
@@ -255,7 +249,7 @@ TEST_F(UpgradeTest, DuplicateGeneratorNamesStopTheUpgradeUnchanged) {
     EXPECT_EQ(prompt.Messages()[0],
               "The update process for temporal data has failed. Please refer to the Update log file for details and "
               "click the case name to run the update process again.");
-    const std::string log = ReadText(caseFolder / "Update_TemporalData_Log.txt");
+    const std::string log = ReadWholeFile(caseFolder / "Update_TemporalData_Log.txt");
     EXPECT_NE(log.find("Please check and revise the name at first.\r\nTwin\r\n"), std::string::npos);
 }
 
@@ -312,7 +306,7 @@ TEST_F(UpgradeTest, DistributionKeysAreCheckedAndLogged) {
     EXPECT_EQ(Count("SELECT GeneratorKey FROM GenerationDistribution"), 4);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM GenerationReserveDistribution"), 1);
     EXPECT_EQ(Count("SELECT ID FROM GenerationReserveDistribution"), 2);
-    const std::string log = ReadText(caseFolder / "Update_GenDistribution_Log.txt");
+    const std::string log = ReadWholeFile(caseFolder / "Update_GenDistribution_Log.txt");
     EXPECT_NE(log.find("Generator: Gone in GenerationDistribution table is not a valid name. Related data: Type [BUS] "
                        "ID [102] Percentage [0.5] were removed from the database.\r\n \r\n"),
               std::string::npos);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestFiles.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/TemplateDatabases.h"
@@ -106,10 +107,7 @@ TEST_F(ParameterStepTest, SelectionsInTheTextFileAreReshaped) {
         out << "\"Monte Carlo Simulation\" 0\r\n\"Hour Var Selection Generator\" 1111101111111111\r\nTQ.exe line\r\n";
     }
     ExtendGeneratorSelectionInTxt(ctx);
-    std::ifstream in(folder / "SimulationControl.txt", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_EQ(s.str(), "\"Monte Carlo Simulation\" 0\r\n\"Hour Var Selection Generator\" 1111101111111111" +
+    EXPECT_EQ(ReadWholeFile(folder / "SimulationControl.txt"), "\"Monte Carlo Simulation\" 0\r\n\"Hour Var Selection Generator\" 1111101111111111" +
                            std::string(10, '0') + "\r\nTQ.exe line\r\n");
     EXPECT_FALSE(fs::exists(folder / "SimulationControl.TMP"));
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestFiles.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/UpgradeSteps.h"
 #include "common/db/Catalog.h"
@@ -19,16 +20,9 @@ namespace fs = std::filesystem;
 namespace tq::schema::upgrade {
 namespace {
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Whether the file still holds exactly the bytes it held before.
 ::testing::AssertionResult Unchanged(const fs::path& path, const std::string& before) {
-    const std::string now = ReadBytes(path);
+    const std::string now = ReadWholeFile(path);
     if (now == before) return ::testing::AssertionSuccess();
     std::size_t at = 0;
     while (at < now.size() && at < before.size() && now[at] == before[at]) ++at;
@@ -192,7 +186,7 @@ TEST_F(ScenarioFilesTest, EveryOldLayoutIsConvertedWithItsRows) {
         db::Connection db(path.string(), db::OpenMode::ReadOnly);
         EXPECT_EQ(db.Scalar("SELECT BusName FROM Bus_ WHERE BusID = 7").AsText(), "North");
         db.Close();
-        converted.push_back(ReadBytes(path));
+        converted.push_back(ReadWholeFile(path));
     }
 
     // The next opening finds every file current and changes nothing.
@@ -239,7 +233,7 @@ TEST_F(ScenarioFilesTest, FilesThatCannotBeConvertedAreReportedAndLeftAsTheyWere
         } else {
             std::ofstream(scenarios / c.file, std::ios::binary) << "Standard Jet DB, but not ours";
         }
-        bytes.push_back(ReadBytes(scenarios / c.file));
+        bytes.push_back(ReadWholeFile(scenarios / c.file));
     }
     const fs::path good = Make("z_good.mdb", std::string("CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);"
                                                          "INSERT INTO Info VALUES ") + kKeyValueRows);
@@ -280,7 +274,7 @@ TEST_F(ScenarioFilesTest, EmptyInformationTableEndsTheStep) {
             Make("a.mdb", std::string("CREATE TABLE ") + c.table + " " + c.columns + ";" + kChangeTable);
         const fs::path later = Make("b.mdb", std::string("CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);"
                                                          "INSERT INTO Info VALUES ") + kKeyValueRows);
-        const std::string emptyBytes = ReadBytes(empty), laterBytes = ReadBytes(later);
+        const std::string emptyBytes = ReadWholeFile(empty), laterBytes = ReadWholeFile(later);
         Run();
         const std::string expected = c.namesFile
                                          ? "The structure of scenario file:" + empty.string() +
@@ -320,8 +314,8 @@ TEST_F(ScenarioFilesTest, FilesThatAreNotOldScenariosKeepTheirLayout) {
                                                    "CREATE TABLE Bus (BusID INTEGER);");
     const fs::path plain = Make("plain.MDB", history + kChangeTable + "CREATE TABLE MSysInfo (X INTEGER);");
     const fs::path other = Make("notes.txt.bak", "CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);");
-    const std::string suffixedBytes = ReadBytes(suffixed), caseBytes = ReadBytes(caseFile),
-                      otherBytes = ReadBytes(other);
+    const std::string suffixedBytes = ReadWholeFile(suffixed), caseBytes = ReadWholeFile(caseFile),
+                      otherBytes = ReadWholeFile(other);
     Run();
     EXPECT_TRUE(prompt.Shown().empty());
     EXPECT_TRUE(Unchanged(suffixed, suffixedBytes));

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
@@ -19,11 +20,6 @@ std::vector<std::int64_t> Ids(Connection& db) {
     Statement st = db.Prepare("SELECT id FROM t ORDER BY id");
     while (st.Step()) ids.push_back(st.GetInt64(0));
     return ids;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class ConnectionTest : public ::testing::Test {
@@ -110,14 +106,14 @@ TEST_F(ConnectionTest, NestedTransactionsBehaveAsSavepoints) {
 
 TEST_F(ConnectionTest, AnOuterRollbackLeavesTheFileUntouched) {
     m_db.Execute("INSERT INTO t (id) VALUES (1)");
-    const std::string before = ReadFile(m_path);
+    const std::string before = ReadWholeFile(m_path);
     m_db.BeginTrans();
     m_db.BeginTrans();
     m_db.Execute("INSERT INTO t (id) VALUES (2)");
     m_db.CommitTrans();
     m_db.RollbackTrans();
     EXPECT_EQ(m_db.TransDepth(), 0);
-    EXPECT_EQ(ReadFile(m_path), before);
+    EXPECT_EQ(ReadWholeFile(m_path), before);
     EXPECT_EQ(Ids(m_db), std::vector<std::int64_t>{1});
 }
 
@@ -295,7 +291,7 @@ TEST(ConnectionOpenTest, OpeningWhatIsNotAnSqliteDatabaseFailsNamingThePath) {
         std::ofstream out(jet, std::ios::binary);
         out << std::string("\0\1\0\0Standard Jet DB\0", 19) << std::string(2000, '\0');
     }
-    const std::string before = ReadFile(text);
+    const std::string before = ReadWholeFile(text);
     struct Case { std::string path; OpenMode mode; };
     const Case cases[] = {
         {missing, OpenMode::ReadWrite}, {missing, OpenMode::ReadOnly},
@@ -317,7 +313,7 @@ TEST(ConnectionOpenTest, OpeningWhatIsNotAnSqliteDatabaseFailsNamingThePath) {
         EXPECT_FALSE(db.IsOpen());
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
-    EXPECT_EQ(ReadFile(text), before);
+    EXPECT_EQ(ReadWholeFile(text), before);
 }
 
 TEST(ConnectionOpenTest, CreateAndOpenModes) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "common/Log.h"
 #include "engine/lp/LpTestHelpers.h"
 #include "engine/lp/XASolveStatus.h"
@@ -314,8 +315,7 @@ TEST(XALPRecordTest, LargerMemoryTiersAreWarnedInTheLog) {
   XAMemoryTier(500000);
   CloseLogFile();
   SetLogConsole(nullptr);
-  std::ifstream in(path);
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string log = ReadWholeFile(path);
   EXPECT_EQ(log,
             "Warning: Estimated memory requirement exceeds 200 MB \n"
             "Warning: Estimated memory requirement exceeds 500 MB \n"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "engine/lp/LpTestHelpers.h"
 
 namespace {
@@ -244,8 +245,7 @@ TEST(XAListingTest, ListingGoesToAnExistingFolderOnly) {
   EXPECT_TRUE(fs::exists(folder / "xa_1"));
   EXPECT_TRUE(fs::exists(folder / "xa_1.log"));
   EXPECT_FALSE(fs::exists(folder / "xa_2"));
-  std::ifstream mps(folder / "xa_1");
-  const std::string text((std::istreambuf_iterator<char>(mps)), std::istreambuf_iterator<char>());
+  const std::string text = ReadWholeFile(folder / "xa_1");
   EXPECT_NE(text.find("EBA"), std::string::npos);
   EXPECT_NE(text.find("G1"), std::string::npos);
   fs::remove_all(folder);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestFiles.h"
 #include "common/Log.h"
 #include "engine/network/NetworkModel.h"
 
@@ -132,10 +133,7 @@ public:
     }
     std::string Text() const {
         FlushLog();
-        std::ifstream in(m_path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return ReadWholeFile(m_path);
     }
     bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
     static std::string UniqueName(const std::string& suffix) {

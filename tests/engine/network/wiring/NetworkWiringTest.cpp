@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "TestFiles.h"
 #include "common/Log.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
@@ -80,10 +81,7 @@ protected:
     }
     std::string LogText() const {
         FlushLog();
-        std::ifstream in(m_case.Folder() + "Tarvolen_Log.txt", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return ReadWholeFile(m_case.Folder() + "Tarvolen_Log.txt");
     }
     int Count(const std::string& text) const {
         const std::string log = LogText();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestFiles.h"
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
@@ -38,10 +39,7 @@ protected:
     }
     std::string LogText() {
         FlushLog();
-        std::ifstream in(m_case.Folder() + "Tarvolen_Log.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return ReadWholeFile(m_case.Folder() + "Tarvolen_Log.txt");
     }
     int LoadNetwork() {
         Open();
