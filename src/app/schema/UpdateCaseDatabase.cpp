@@ -201,12 +201,19 @@ private:
 
 HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int mode, bool answerUpdate,
                                       const std::string& currentUser) {
+    return UpgradeCaseFile(caseDatabasePath, mode, UpgradeFolders{}, answerUpdate, currentUser);
+}
+
+HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int mode, const UpgradeFolders& folders,
+                                      bool answerUpdate, const std::string& currentUser) {
     db::Connection db(caseDatabasePath, db::OpenMode::ReadWrite);
     HeadlessPrompt prompt(answerUpdate);
     UpgradeHost host;
     host.prompt = &prompt;
     host.caseFolder = std::filesystem::absolute(caseDatabasePath).parent_path().string();
     host.currentUser = currentUser;
+    host.dataFolder = folders.dataFolder;
+    host.projectFolder = folders.projectFolder;
     HeadlessUpgradeResult result;
     result.outcome = UpdateCaseDatabase(db, host, mode);
     result.messages = std::move(prompt.messages);

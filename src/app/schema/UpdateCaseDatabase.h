@@ -23,6 +23,11 @@ struct UpgradeHost {
     app::Prompt* prompt = nullptr;  // required: messages and questions
     std::string caseFolder;         // folder of the case database (logs, Shape_None.dat)
     std::string projectFolder;      // <ProjectLocation>/<ProjectName>; empty: the case folder's parent
+    // The per-user data folder: the system database "TQ System.mdb", the
+    // comparison work database "Compare.mdb" and an update database
+    // "TQ System_Update.mdb" live here (the install folder is read-only).
+    // Empty: the steps that work on these files leave them alone.
+    std::string dataFolder;
     std::string currentUser;        // author of a new revision-history row
     // The third panel of the main window's status bar; either may be empty.
     std::function<void(const std::string&)> setStatusText;
@@ -56,6 +61,14 @@ struct HeadlessUpgradeResult {
 };
 HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int mode, bool answerUpdate = true,
                                       const std::string& currentUser = {});
+// The same with the per-user data folder and the project folder (either may
+// be empty, as in UpgradeHost).
+struct UpgradeFolders {
+    std::string dataFolder;
+    std::string projectFolder;
+};
+HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int mode, const UpgradeFolders& folders,
+                                      bool answerUpdate = true, const std::string& currentUser = {});
 
 // The version stamps of the thirteen groups, oldest first.
 const std::vector<long>& UpgradeStamps();
