@@ -1,0 +1,109 @@
+// Reads the date header and element directory of a binary result file, for
+// the application's result forms and for tests of the engine's writers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/results/ResultFileLayout.h"
+
+namespace tq::results {
+
+struct BusDirectoryEntry {
+    std::int32_t busId = 0;
+    float baseKV = 0.0f;
+    std::string name;
+};
+
+struct GeneratorDirectoryEntry {
+    std::string name;
+    std::int32_t keyOrBus = 0;  // GeneratorKey with parameter 1200, else BusID
+    std::string id;
+};
+
+struct BranchIdentity {
+    std::int32_t fromBus = 0;
+    std::int32_t toBus = 0;
+    std::string circuit;
+};
+
+struct BranchDirectoryEntry {
+    BranchIdentity branch;
+    float rating = 0.0f;  // MW
+};
+
+// Interfaces and nomograms (limit only for nomograms).
+struct NamedIdEntry {
+    std::int32_t id = 0;
+    std::string name;
+    float limit = 0.0f;
+};
+
+struct ContingencyDirectoryEntry {
+    std::int32_t number = 0;
+    std::string name;
+    std::vector<BranchIdentity> outaged;
+    std::vector<BranchDirectoryEntry> checked;  // identity and MW rating
+};
+
+// Areas, regions, combined areas/regions, pricing zones, owners, the system.
+struct PositionedEntry {
+    std::int32_t position = 0;
+    std::string name;
+    std::string region;  // areas only
+};
+
+struct ShifterDirectoryEntry {
+    BranchIdentity branch;
+    float limits[4] = {};
+};
+
+struct TransactionDirectoryEntry {
+    std::int32_t transId = 0;
+    std::string name;
+    std::int32_t genGroupId = 0;
+    std::string genGroupName;
+    std::int32_t loadGroupId = 0;
+    std::string loadGroupName;
+    float amountMin = 0.0f;
+    float amountMax = 0.0f;
+};
+
+// One file's header and directory. Only the vector of the file's directory
+// kind is filled.
+struct ResultDirectory {
+    DirectoryKind kind = DirectoryKind::None;
+    DateHeader header;
+    std::int32_t count = 0;
+    std::int32_t totalOutaged = 0;   // contingency directories
+    std::int32_t totalChecked = 0;   // contingency directories
+    std::vector<BusDirectoryEntry> buses;
+    std::vector<GeneratorDirectoryEntry> generators;
+    std::vector<BranchDirectoryEntry> branches;
+    std::vector<NamedIdEntry> named;              // interfaces, nomograms
+    std::vector<ContingencyDirectoryEntry> contingencies;
+    std::vector<PositionedEntry> positioned;      // areas, regions, combined, zones, owners, system
+    std::vector<ShifterDirectoryEntry> shifters;
+    std::vector<BranchIdentity> dcLines;
+    std::vector<TransactionDirectoryEntry> transactions;
+    std::uint64_t directoryBytes = 0;  // after the date header, count included
+    std::uint64_t fileBytes = 0;
+    // Offset of the first hour record or summary block.
+    std::uint64_t DataOffset() const { return kDateHeaderBytes + directoryBytes; }
+};
+
+// Text of a fixed-width field: up to the first zero byte or the field's end.
+std::string FieldText(const unsigned char* field, std::size_t width);
+
+// Reads the header and directory of `path` laid out as `kind`. False with
+// `error` naming the file and what is wrong (missing, too short, a count
+// that does not fit the file).
+bool ReadResultDirectory(const std::filesystem::path& path, DirectoryKind kind, ResultDirectory& out,
+                         std::string& error);
+// The same from bytes already in memory (`what` names them in errors).
+bool ParseResultDirectory(const std::string& bytes, DirectoryKind kind, const std::string& what,
+                          ResultDirectory& out, std::string& error);
+
+}  // namespace tq::results

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/BinaryWriters.h"
+#include "common/results/ResultFileReader.h"
+
+using namespace tq::results;
+
+namespace {
+
+struct Bytes {
+    std::string s;
+    void Int(std::int32_t v) {
+        unsigned char b[4];
+        StoreInt32LE(b, v);
+        s.append(reinterpret_cast<char*>(b), 4);
+    }
+    void Float(float v) {
+        unsigned char b[4];
+        StoreFloat32LE(b, v);
+        s.append(reinterpret_cast<char*>(b), 4);
+    }
+    void Text(const std::string& t, std::size_t width) {
+        std::string f(width, '\0');
+        std::memcpy(f.data(), t.data(), std::min(width, t.size()));
+        s += f;
+    }
+    void Header() {
+        for (int v : {2012, 1, 1, 2012, 12, 31}) Int(v);
+    }
+};
+
+}  // namespace
+
+TEST(ResultFileReader, ReadsABusDirectoryAndFindsTheFirstRecord) {
+    Bytes b;
+    b.Header();
+    b.Int(2);
+    b.Int(101);
+    b.Float(138.0f);
+    b.Text("North", 20);
+    b.Int(102);
+    b.Float(230.0f);
+    b.Text("ABCDEFGHIJKLMNOPQRST", 20);  // a full field, no zero byte
+    b.Float(25.0f);                       // first hour record
+    ResultDirectory d;
+    std::string error;
+    ASSERT_TRUE(ParseResultDirectory(b.s, DirectoryKind::Bus, "bus", d, error)) << error;
+    EXPECT_EQ(d.header, (DateHeader{2012, 1, 1, 2012, 12, 31}));
+    ASSERT_EQ(d.buses.size(), 2u);
+    EXPECT_EQ(d.buses[0].busId, 101);
+    EXPECT_EQ(d.buses[0].name, "North");
+    EXPECT_EQ(d.buses[1].name, "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(d.DataOffset(), 24u + 4u + 2u * 28u);
+}
+
+TEST(ResultFileReader, ReadsAContingencyDirectory) {
+    Bytes b;
+    b.Header();
+    b.Int(1);
+    b.Int(1);
+    b.Int(2);
+    b.Int(1);
+    b.Text("Loss of 1-2", 255);
+    b.Int(1);
+    b.Int(1);
+    b.Int(2);
+    b.Text("1", 2);
+    b.Int(2);
+    b.Int(2);
+    b.Int(3);
+    b.Text("1", 2);
+    b.Float(120.0f);
+    b.Int(-7);
+    b.Int(0);
+    b.Text("-1", 2);
+    b.Float(80.0f);
+    ResultDirectory d;
+    std::string error;
+    ASSERT_TRUE(ParseResultDirectory(b.s, DirectoryKind::Contingency, "c", d, error)) << error;
+    ASSERT_EQ(d.contingencies.size(), 1u);
+    EXPECT_EQ(d.totalChecked, 2);
+    EXPECT_EQ(d.contingencies[0].name, "Loss of 1-2");
+    ASSERT_EQ(d.contingencies[0].checked.size(), 2u);
+    EXPECT_EQ(d.contingencies[0].checked[1].branch.fromBus, -7);
+    EXPECT_EQ(d.contingencies[0].checked[1].branch.circuit, "-1");
+    EXPECT_EQ(d.DataOffset(), b.s.size());
+}
+
+TEST(ResultFileReader, ShortOrOversizedFilesGiveAnError) {
+    Bytes b;
+    b.Header();
+    b.Int(3);  // three buses promised, none there
+    ResultDirectory d;
+    std::string error;
+    EXPECT_FALSE(ParseResultDirectory(b.s, DirectoryKind::Bus, "HourlyBus_2012.bin", d, error));
+    EXPECT_NE(error.find("HourlyBus_2012.bin"), std::string::npos);
+    EXPECT_FALSE(ParseResultDirectory(b.s.substr(0, 10), DirectoryKind::Bus, "x", d, error));
+    EXPECT_NE(error.find("date header"), std::string::npos);
+    EXPECT_FALSE(ReadResultDirectory("/nonexistent/HourlyBus_2012.bin", DirectoryKind::Bus, d, error));
+    EXPECT_EQ(error, "Can't open file: /nonexistent/HourlyBus_2012.bin");
+}
