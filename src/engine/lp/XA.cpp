@@ -82,6 +82,11 @@ short XARCCI(XALP& lp, int itemCount, int rowLimit, int columnLimit, int nonZero
   return lp.Solver()->Open(lp, itemCount, rowLimit, columnLimit, nonZeroLimit);
 }
 
+short XARCCIPass(XALP& lp, int kind, int rowLimit, int columnLimit, int nonZeroLimit) {
+  if (!lp.Solver()) return NotStarted(lp);
+  return lp.Solver()->OpenPass(lp, kind, rowLimit, columnLimit, nonZeroLimit);
+}
+
 short XARCCM(XALP& lp, int itemCount) {
   if (!lp.Solver()) return NotStarted(lp);
   return lp.Solver()->AddItems(lp, itemCount);
@@ -160,3 +165,5 @@ XAModelSize XAGetModelSize(const XALP& lp) {
 }
 
 int XALastIterationCount(const XALP& lp) { return lp.Solver() ? lp.Solver()->LastIterations() : 0; }
+
+int XARebuildCount(const XALP& lp) { return lp.Solver() ? lp.Solver()->Rebuilds() : 0; }

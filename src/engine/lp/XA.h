@@ -145,6 +145,15 @@ short XAVERSION(int zero = 0);
 // buffers into it. The limits are size hints. The previous model's basis is
 // kept to start the first solve of the new one (by row and column name).
 short XARCCI(XALP& lp, int itemCount, int rowLimit, int columnLimit, int nonZeroLimit);
+// Opens a new empty pass on the context's kept model of kind `kind` (0 to
+// 15; the dispatch context uses its pass flag). A kept model gives every row
+// and column a handle when it is first named and keeps it; at each solve it is
+// brought to exactly the LP the pass's items describe (a column the pass did
+// not name is fixed at 0 at cost 0, a row it did not name is free, what it did
+// not send takes its fresh default), new names are appended, the rest changes
+// in place and the basis of the kind's previous solve stays. Reads see only
+// what the pass named. A plain XARCCI afterwards starts a plain model again.
+short XARCCIPass(XALP& lp, int kind, int rowLimit, int columnLimit, int nonZeroLimit);
 // Adds the first `itemCount` items of the buffers to the open model, in
 // order. All or nothing: a bad item leaves the model as it was and fails.
 short XARCCM(XALP& lp, int itemCount);
@@ -175,3 +184,6 @@ struct XAModelSize {
 XAModelSize XAGetModelSize(const XALP& lp);
 // Simplex iterations of the last XASOLV.
 int XALastIterationCount(const XALP& lp);
+// Solver models built from scratch by this context so far (a kept model whose
+// structure does not change is never rebuilt).
+int XARebuildCount(const XALP& lp);

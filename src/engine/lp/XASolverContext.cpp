@@ -1,5 +1,7 @@
 #include "engine/lp/XASolverContext.h"
 
+#include "engine/lp/XAPersistentModel.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -207,6 +209,13 @@ short XASolverContext::Open(XALP& lp, int itemCount, int rowLimit, int columnLim
     return Fail(lp, kXABadArgument,
                 "Item count " + std::to_string(itemCount) + " exceeds the item buffers");
   }
+  if (m_kind >= 0) {
+    // Leaving the kept models: the plain model starts fresh.
+    ParkKind();
+    m_modelOpen = false;
+    m_clpMatchesCur = false;
+    m_prevValid = false;
+  }
   if (m_modelOpen && m_clp && m_clpMatchesCur) {
     // The solver holds (a prefix of) the open model: keep it so that the new
     // model can start from its basis, or reuse it when the structure repeats.
@@ -231,6 +240,83 @@ short XASolverContext::Open(XALP& lp, int itemCount, int rowLimit, int columnLim
   m_lastRow = m_lastCol = -1;
   if (itemCount > 0) return AddItems(lp, itemCount);
   return Ok(lp);
+}
+
+void XASolverContext::ParkKind() {
+  if (m_kind < 0) return;
+  KindSlot& slot = m_slots[std::size_t(m_kind)];
+  slot.clp = std::move(m_clp);
+  slot.hasBasis = m_hasBasis;
+  slot.keepFactorization = m_keepFactorization;
+  m_hasBasis = false;
+  m_keepFactorization = false;
+  m_settingsApplied = false;
+  m_kind = -1;
+}
+
+short XASolverContext::OpenPass(XALP& lp, int kind, int rowLimit, int columnLimit, int nonZeroLimit) {
+  if (kind < 0 || kind > 15) {
+    return Fail(lp, kXABadArgument, "Model kind " + std::to_string(kind) + " is outside 0 to 15");
+  }
+  if (m_kind != kind) {
+    if (m_kind >= 0) {
+      ParkKind();
+    } else {
+      // A plain model is dropped: kept models never share its solver.
+      m_clp.reset();
+      m_hasBasis = false;
+      m_keepFactorization = false;
+      m_prevValid = false;
+    }
+    if (m_slots.size() <= std::size_t(kind)) m_slots.resize(std::size_t(kind) + 1);
+    KindSlot& slot = m_slots[std::size_t(kind)];
+    if (!slot.model) slot.model = std::make_unique<XAPersistentModel>();
+    m_clp = std::move(slot.clp);
+    m_hasBasis = slot.hasBasis;
+    m_keepFactorization = slot.keepFactorization;
+    m_settingsApplied = false;
+    m_kind = kind;
+  }
+  m_slots[std::size_t(kind)].model->StartPass();
+  m_cur = XAModelData{};
+  m_cur.Reserve(rowLimit, columnLimit, nonZeroLimit);
+  m_modelOpen = true;
+  m_clpMatchesCur = false;
+  m_loadedRows = m_loadedCols = m_loadedElems = 0;
+  ClearDirty();
+  m_solvedRows = m_solvedCols = 0;
+  m_lastRow = m_lastCol = -1;
+  return Ok(lp);
+}
+
+int XASolverContext::ClpRow(int i) const {
+  return m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->RowHandle(i) : i;
+}
+
+int XASolverContext::ClpCol(int j) const {
+  return m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->ColumnHandle(j) : j;
+}
+
+void XASolverContext::ForgetSolverModel() {
+  m_clp.reset();
+  m_clpMatchesCur = false;
+  m_hasBasis = false;
+  m_prevValid = false;
+  if (m_kind >= 0) m_slots[std::size_t(m_kind)].model->Invalidate();
+}
+
+void XASolverContext::SyncPass() {
+  bool matrixChanged = false;
+  const bool hadModel = m_clp != nullptr;
+  if (m_slots[std::size_t(m_kind)].model->Sync(m_clp, m_cur, matrixChanged)) {
+    ++m_rebuilds;
+    m_settingsApplied = false;
+    if (!hadModel) m_hasBasis = false;
+  }
+  if (matrixChanged) {
+    m_clp->setWhatsChanged(0);
+    m_keepFactorization = false;
+  }
 }
 
 void XASolverContext::ClearDirty() {
@@ -429,6 +515,7 @@ void XASolverContext::BuildClp(bool carryByName) {
     }
   }
 
+  ++m_rebuilds;
   auto clp = std::make_unique<ClpSimplex>();
   clp->setLogLevel(0);
   clp->loadProblem(n, m, start.data(), index.data(), value.data(), m_cur.colLower.data(),
@@ -635,7 +722,11 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
   ++m_solveNumber;
   m_solvedRows = m_solvedCols = 0;
   try {
-    Sync();
+    if (m_kind >= 0) {
+      SyncPass();
+    } else {
+      Sync();
+    }
     ApplySettings();
     ClpSimplex& clp = *m_clp;
     std::FILE* listingLog = nullptr;
@@ -706,17 +797,11 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
       if (!closed) LogWarning("LP listing log " + std::to_string(m_solveNumber) + " could not be written");
     }
   } catch (const CoinError& e) {
-    m_clp.reset();
-    m_clpMatchesCur = false;
-    m_hasBasis = false;
-    m_prevValid = false;
+    ForgetSolverModel();
     return Fail(lp, kXASolverFailed, "Solver failed in " + e.className() + "::" + e.methodName() + ": " +
                                          e.message());
   } catch (const std::bad_alloc&) {
-    m_clp.reset();
-    m_clpMatchesCur = false;
-    m_hasBasis = false;
-    m_prevValid = false;
+    ForgetSolverModel();
     return Fail(lp, kXASolverFailed, "Solver ran out of memory");
   }
   return Ok(lp);
@@ -731,10 +816,12 @@ void XASolverContext::WriteListing(int number) {
   ClpSimplex& clp = *m_clp;
   const std::string path = ListingPath(number);
   std::vector<std::string> rowNames, colNames;
-  rowNames.reserve(m_cur.rowKeys.size());
-  colNames.reserve(m_cur.colKeys.size());
-  for (const auto& k : m_cur.rowKeys) rowNames.push_back(k.Text());
-  for (const auto& k : m_cur.colKeys) colNames.push_back(k.Text());
+  const auto& rowKeys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->RowKeys() : m_cur.rowKeys;
+  const auto& colKeys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->ColumnKeys() : m_cur.colKeys;
+  rowNames.reserve(rowKeys.size());
+  colNames.reserve(colKeys.size());
+  for (const auto& k : rowKeys) rowNames.push_back(k.Text());
+  for (const auto& k : colKeys) colNames.push_back(k.Text());
   clp.copyNames(rowNames, colNames);
   if (clp.writeMps(path.c_str(), 0, 2, 0.0) != 0) {
     LogWarning("LP listing file \"" + path + "\" could not be written");
@@ -757,14 +844,16 @@ void XASolverContext::WriteSolutionListing(std::FILE* f, int number, short model
   const double* x = clp.primalColumnSolution();
   const double* dj = clp.dualColumnSolution();
   for (std::size_t j = 0; j < m_cur.colKeys.size(); ++j) {
-    std::fprintf(f, "%-10s %.9g %.9g %.9g %.9g %.9g\n", m_cur.colKeys[j].Text().c_str(), x[j], dj[j],
+    const std::size_t c = std::size_t(ClpCol(int(j)));
+    std::fprintf(f, "%-10s %.9g %.9g %.9g %.9g %.9g\n", m_cur.colKeys[j].Text().c_str(), x[c], dj[c],
                  FromBound(m_cur.colLower[j]), FromBound(m_cur.colUpper[j]), m_cur.colCost[j]);
   }
   std::fprintf(f, "\nRows: name, activity, dual, lower, upper\n");
   const double* ax = clp.primalRowSolution();
   const double* y = clp.dualRowSolution();
   for (std::size_t i = 0; i < m_cur.rowKeys.size(); ++i) {
-    std::fprintf(f, "%-10s %.9g %.9g %.9g %.9g\n", m_cur.rowKeys[i].Text().c_str(), ax[i], y[i],
+    const std::size_t r = std::size_t(ClpRow(int(i)));
+    std::fprintf(f, "%-10s %.9g %.9g %.9g %.9g\n", m_cur.rowKeys[i].Text().c_str(), ax[r], y[r],
                  FromBound(m_cur.rowLower[i]), FromBound(m_cur.rowUpper[i]));
   }
 }
@@ -782,12 +871,12 @@ short XASolverContext::Activity(XALP& lp, std::string_view name, double* value) 
   }
   if (const int j = m_cur.FindColumn(key); j >= 0) {
     if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(name) + "\" has not been solved");
-    *value = m_clp->primalColumnSolution()[j];
+    *value = m_clp->primalColumnSolution()[ClpCol(j)];
     return Ok(lp);
   }
   if (const int i = m_cur.FindRow(key); i >= 0) {
     if (i >= m_solvedRows) return Fail(lp, kXANoSolution, "Row \"" + std::string(name) + "\" has not been solved");
-    *value = m_clp->primalRowSolution()[i];
+    *value = m_clp->primalRowSolution()[ClpRow(i)];
     return Ok(lp);
   }
   return Fail(lp, kXAUnknownName, "The model has no row or column \"" + std::string(name) + "\"");
@@ -800,12 +889,12 @@ short XASolverContext::Dual(XALP& lp, std::string_view name, double* value) {
   // CLP reports duals and reduced costs in the model's own sense.
   if (const int i = m_cur.FindRow(key); i >= 0) {
     if (i >= m_solvedRows) return Fail(lp, kXANoSolution, "Row \"" + std::string(name) + "\" has not been solved");
-    *value = m_clp->dualRowSolution()[i];
+    *value = m_clp->dualRowSolution()[ClpRow(i)];
     return Ok(lp);
   }
   if (const int j = m_cur.FindColumn(key); j >= 0) {
     if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(name) + "\" has not been solved");
-    *value = m_clp->dualColumnSolution()[j];
+    *value = m_clp->dualColumnSolution()[ClpCol(j)];
     return Ok(lp);
   }
   return Fail(lp, kXAUnknownName, "The model has no row or column \"" + std::string(name) + "\"");
@@ -819,13 +908,14 @@ short XASolverContext::Variable(XALP& lp, std::string_view column, XAVarResult* 
   if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(column) + "\" has not been solved");
   const std::size_t J = std::size_t(j);
   XAVarResult r;
-  r.value = m_clp->primalColumnSolution()[j];
-  r.reducedCost = m_clp->dualColumnSolution()[j];
+  const int c = ClpCol(j);
+  r.value = m_clp->primalColumnSolution()[c];
+  r.reducedCost = m_clp->dualColumnSolution()[c];
   r.cost = m_cur.colCost[J];
   r.lower = FromBound(m_cur.colLower[J]);
   r.upper = FromBound(m_cur.colUpper[J]);
   r.index = j;
-  switch (m_clp->getColumnStatus(j)) {
+  switch (m_clp->getColumnStatus(c)) {
   case ClpSimplex::basic:
     r.status |= kXAVarBasic;
     break;

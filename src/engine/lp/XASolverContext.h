@@ -14,6 +14,7 @@
 #include "engine/lp/XA.h"
 
 class ClpSimplex;
+class XAPersistentModel;
 
 // A name of up to 10 characters as two words, zero-padded.
 struct XANameKey {
@@ -77,6 +78,8 @@ public:
 
   short Command(XALP& lp, const XACommand& command);
   short Open(XALP& lp, int itemCount, int rowLimit, int columnLimit, int nonZeroLimit);
+  // Opens a new empty pass on the kept model of kind `kind` (0 to 15).
+  short OpenPass(XALP& lp, int kind, int rowLimit, int columnLimit, int nonZeroLimit);
   short AddItems(XALP& lp, int itemCount);
   short CheckModel(XALP& lp);
   short Solve(XALP& lp, short* modelStatus, short* solutionStatus);
@@ -87,11 +90,19 @@ public:
   const std::string& LastMessage() const { return m_lastMessage; }
   XAModelSize ModelSize() const;
   int LastIterations() const { return m_lastIterations; }
+  int Rebuilds() const { return m_rebuilds; }
 
 private:
   // Loads the current model into CLP: in place when it extends or changes the
   // loaded one, by a rebuild (keeping the basis) when its structure changed.
   void Sync();
+  void SyncPass(); // Sync of a pass on a kept model
+  // Parks the active kept model in its slot (no model is active afterwards).
+  void ParkKind();
+  // Solver position of row i / column j of the open model.
+  int ClpRow(int i) const;
+  int ClpCol(int j) const;
+  void ForgetSolverModel();
   void BuildClp(bool carryByName);
   void ApplyIncremental();
   void ApplySettings();
@@ -129,6 +140,18 @@ private:
   // Last looked-up names (items often repeat a row or column).
   XANameKey m_lastRowKey, m_lastColKey;
   int m_lastRow = -1, m_lastCol = -1;
+
+  // Kept models of the pass kinds; m_kind is the active one (-1: none, the
+  // open model is a plain one).
+  struct KindSlot {
+    std::unique_ptr<XAPersistentModel> model;
+    std::unique_ptr<ClpSimplex> clp;
+    bool hasBasis = false;
+    bool keepFactorization = false;
+  };
+  std::vector<KindSlot> m_slots;
+  int m_kind = -1;
+  int m_rebuilds = 0;
 
   int m_solveNumber = 0;
   int m_lastIterations = 0;

@@ -1,0 +1,171 @@
+// Kept models of pass kinds: every pass must solve exactly the LP its items
+// describe, whatever earlier passes of its kind (or of another kind) named.
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/lp/LpTestHelpers.h"
+
+namespace {
+
+std::string Name(const char* p, int a) { return p + std::to_string(a); }
+
+// One pass of a small dispatch: committed units come and go, shed columns
+// appear only where load is positive, violation rows appear and vanish, and a
+// coefficient of a kept row changes.
+std::vector<LpItem> PassItems(int pass, int kind) {
+  std::mt19937 rng(unsigned(1000 * kind + pass));
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<LpItem> it;
+  const int units = 12, buses = 5;
+  double load = 0;
+  for (int b = 0; b < buses; ++b) {
+    const double l = (b + pass) % 4 == 0 ? 0.0 : 0.5 + u(rng);
+    load += l;
+    if (l > 0) {
+      it.push_back({"EBA", Name("U", b), 1});
+      it.push_back({"MAX", Name("U", b), l});
+      it.push_back({"OBJ", Name("U", b), 500 + b * 1e-6});
+    }
+  }
+  for (int g = 0; g < units; ++g) {
+    if ((g * 7 + pass * 3 + kind) % 5 == 0) continue; // off this pass
+    const std::string col = Name("G", g * 10 + kind);
+    it.push_back({"OBJ", col, 10 + 3 * g + 0.001 * g});
+    it.push_back({"MAX", col, 0.3 + 0.1 * (g % 3)});
+    if (g % 4 == 1) it.push_back({"MIN", col, 0.05});
+    it.push_back({"EBA", col, kind == 1 ? 0.98 : 1.0});
+    // Flow rows, present only in some passes.
+    if ((pass + g) % 3 != 0) it.push_back({Name("MP", g % 4), col, 0.1 * (g % 5) - 0.2});
+  }
+  for (int r = 0; r < 4; ++r) {
+    if ((pass + r) % 3 == 0) continue;
+    const std::string row = Name("MP", r);
+    it.push_back({row, Name("M", r), -1});
+    it.push_back({"OBJ", Name("M", r), 5000});
+    it.push_back({row, "MAX", 0.05 + 0.02 * r});
+  }
+  it.push_back({"EBA", "DUMP", -1});
+  it.push_back({"OBJ", "DUMP", 2000});
+  it.push_back({"MAX", "DUMP", load});
+  it.push_back({"EBA", "FIX", load});
+  return it;
+}
+
+struct PassResult {
+  short modelStatus = 0;
+  double objective = 0;
+  std::vector<double> values, duals;
+};
+
+PassResult ReadAll(XALP& lp, const std::vector<LpItem>& items) {
+  PassResult r;
+  SolveResult s = Solve(lp);
+  EXPECT_EQ(s.call, 0) << XALastMessage(lp);
+  r.modelStatus = s.modelStatus;
+  if (r.modelStatus != kXAModelOptimal) return r;
+  r.objective = Act(lp, "OBJ");
+  // Every named column and row of the pass, in item order.
+  for (const auto& item : items) {
+    double v = 0;
+    if (item.row == "OBJ") {
+      EXPECT_EQ(XAACTC(lp, item.column, &v), 0) << item.column;
+      r.values.push_back(v);
+    } else if (item.column == "FIX" || item.column == "MAX") {
+      EXPECT_EQ(XADUALC(lp, item.row, &v), 0) << item.row;
+      r.duals.push_back(v);
+    }
+  }
+  return r;
+}
+
+PassResult Cold(const std::vector<LpItem>& items) {
+  XALP lp;
+  StartContext(lp);
+  Open(lp);
+  EXPECT_EQ(Send(lp, items), 0);
+  return ReadAll(lp, items);
+}
+
+void ExpectClose(double a, double b) { EXPECT_NEAR(a, b, 1e-9 * (1 + std::fabs(b))); }
+
+void ExpectSame(const PassResult& a, const PassResult& b) {
+  ASSERT_EQ(a.modelStatus, b.modelStatus);
+  ExpectClose(a.objective, b.objective);
+  ASSERT_EQ(a.values.size(), b.values.size());
+  for (std::size_t i = 0; i < a.values.size(); ++i) ExpectClose(a.values[i], b.values[i]);
+  ASSERT_EQ(a.duals.size(), b.duals.size());
+  for (std::size_t i = 0; i < a.duals.size(); ++i) ExpectClose(a.duals[i], b.duals[i]);
+}
+
+TEST(XAPassModelTest, EveryPassMatchesAColdBuildOfItsItems) {
+  XALP lp;
+  StartContext(lp);
+  for (int pass = 0; pass < 24; ++pass) {
+    for (int kind = 0; kind < 2; ++kind) {
+      SCOPED_TRACE("pass " + std::to_string(pass) + " kind " + std::to_string(kind));
+      ASSERT_EQ(XARCCIPass(lp, kind, 100, 100, 1000), 0);
+      lp.NumItems = lp.TotNumItems = 0;
+      const auto items = PassItems(pass, kind);
+      ASSERT_EQ(Send(lp, items), 0);
+      const PassResult kept = ReadAll(lp, items);
+      ExpectSame(kept, Cold(items));
+      // A security-loop step inside the pass: one more row, a re-solve.
+      std::vector<LpItem> extra = {{"MX9", Name("G", 10 + kind), 1}, {"MX9", "MAX", 0.1}};
+      ASSERT_EQ(Send(lp, extra), 0);
+      auto all = items;
+      all.insert(all.end(), extra.begin(), extra.end());
+      ExpectSame(ReadAll(lp, all), Cold(all));
+    }
+  }
+}
+
+TEST(XAPassModelTest, NamesThePassDidNotSendCannotBeRead) {
+  XALP lp;
+  StartContext(lp);
+  ASSERT_EQ(XARCCIPass(lp, 0, 10, 10, 10), 0);
+  ASSERT_EQ(Send(lp, {{"EBA", "A", 1}, {"EBA", "B", 1}, {"OBJ", "A", 1}, {"OBJ", "B", 2}, {"EBA", "FIX", 1}}), 0);
+  ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  ASSERT_EQ(XARCCIPass(lp, 0, 10, 10, 10), 0);
+  ASSERT_EQ(Send(lp, {{"EBA", "B", 1}, {"OBJ", "B", 2}, {"EBA", "FIX", 1}}), 0);
+  ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  double v = 0;
+  EXPECT_EQ(XAACTC(lp, "A", &v), 1);
+  EXPECT_EQ(lp.ErrorCode(), kXAUnknownName);
+  EXPECT_NEAR(Act(lp, "B"), 1.0, 1e-12);
+  EXPECT_NEAR(Act(lp, "OBJ"), 2.0, 1e-12);
+}
+
+TEST(XAPassModelTest, AnUnchangedStructureIsNeverRebuilt) {
+  XALP lp;
+  StartContext(lp);
+  auto hour = [](int h) {
+    std::vector<LpItem> it;
+    for (int g = 0; g < 6; ++g) {
+      it.push_back({"EBA", Name("G", g), 1});
+      it.push_back({"OBJ", Name("G", g), 10.0 + g});
+      it.push_back({"MAX", Name("G", g), 0.5});
+    }
+    it.push_back({"EBA", "FIX", 1.0 + 0.1 * h});
+    return it;
+  };
+  for (int h = 0; h < 5; ++h) {
+    for (int kind = 0; kind < 2; ++kind) {
+      ASSERT_EQ(XARCCIPass(lp, kind, 10, 10, 10), 0);
+      ASSERT_EQ(Send(lp, hour(h)), 0);
+      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    }
+  }
+  // One build per kind, then changes in place only.
+  EXPECT_EQ(XARebuildCount(lp), 2);
+  // A plain model on the same context still works and leaves the kinds alone.
+  Open(lp);
+  ASSERT_EQ(Send(lp, hour(1)), 0);
+  ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  EXPECT_NEAR(Act(lp, "OBJ"), 10 * 0.5 + 11 * 0.5 + 12 * 0.1, 1e-9);
+}
+
+} // namespace
