@@ -96,7 +96,7 @@ int ThreadCount(const NetworkData& net, int batches) {
 }
 
 // Solves the tasks and writes their columns into the branch rows of the table.
-int SolveColumns(NetworkData& net, SparseMatrix& matrix, const std::vector<ColumnTask>& tasks) {
+int SolveColumns(NetworkData& net, SparseMatrix& matrix, const std::vector<ColumnTask>& tasks, GSFMatrix& table) {
     if (tasks.empty()) return 0;
     const int n = matrix.Size();
     const std::vector<RowInfo> rows = BranchRowInfo(net);
@@ -116,7 +116,6 @@ int SolveColumns(NetworkData& net, SparseMatrix& matrix, const std::vector<Colum
     }
     std::vector<std::vector<std::string>> reports(static_cast<size_t>(batches));
     std::vector<char> failed(static_cast<size_t>(batches), 0);
-    GSFMatrix& table = net.m_gsf;
     std::atomic<int> nextBatch{0};
 
     auto worker = [&](int w) {
@@ -226,9 +225,13 @@ std::vector<std::pair<int, double>> IslandWithdrawal(const NetworkData& net, int
     return w;
 }
 
-void ZeroColumn(NetworkData& net, int column, int rowCount) {
-    for (int r = 0; r < rowCount && r < net.m_gsf.RowCount(); ++r) net.m_gsf[r][static_cast<size_t>(column)] = 0.0f;
+void ZeroColumn(GSFMatrix& table, int column, int rowCount) {
+    for (int r = 0; r < rowCount && r < table.RowCount(); ++r) {
+        if (column >= 0 && column < static_cast<int>(table[r].size())) table[r][static_cast<size_t>(column)] = 0.0f;
+    }
 }
+
+void ZeroColumn(NetworkData& net, int column, int rowCount) { ZeroColumn(net.m_gsf, column, rowCount); }
 
 }  // namespace
 
@@ -319,11 +322,24 @@ int BuildBaseGSF(NetworkData& net) {
         task.m_ownRowAdjust = -1.0f;
         tasks.push_back(std::move(task));
     }
-    if (SolveColumns(net, *slot, tasks) != 0) return 1;
-    return BuildAreaGSF(net, *slot);
+    if (SolveColumns(net, *slot, tasks, net.m_gsf) != 0) return 1;
+    if (BuildAreaGSF(net, *slot) != 0) return 1;
+    if (net.m_params.m_busLoadDistribution) {
+        for (size_t d = 0; d + 1 < net.m_loadDistributions.size(); ++d) {
+            if (BuildDistributionAreaGSF(net, *slot, static_cast<int>(d)) != 0) return 1;
+        }
+    }
+    return 0;
 }
 
-int BuildAreaGSF(NetworkData& net, SparseMatrix& factored) {
+namespace {
+
+// Load-area columns of the branch rows into `table` (column of area k:
+// `columnOf(k)`). The weight of a bus load is `loadOf(load)` less its
+// non-interruptible adder; shares are written only when `writeShares`.
+template <class LoadOf, class ColumnOf>
+int AreaColumns(NetworkData& net, SparseMatrix& factored, GSFMatrix& table, LoadOf loadOf, ColumnOf columnOf,
+                bool writeShares) {
     const GSFLayout& layout = net.m_layout;
     const int branchRows = layout.BranchRows();
     const int zeroRows = branchRows + static_cast<int>(net.m_interfaces.size());
@@ -337,11 +353,12 @@ int BuildAreaGSF(NetworkData& net, SparseMatrix& factored) {
         const bool external = area.m_region >= 0 && area.m_region < static_cast<int>(net.m_regions.size()) &&
                               net.m_regions[static_cast<size_t>(area.m_region)].ExternalSys != 0;
         if (external) continue;
-        ZeroColumn(net, area.m_column, zeroRows);
+        const int column = columnOf(static_cast<int>(k));
+        ZeroColumn(table, column, zeroRows);
         // The island holding most of the area's positive loads.
         std::vector<int> count(islands.size(), 0);
         for (const NetworkBusLoad& load : net.m_busLoads) {
-            if (load.m_loadArea != static_cast<int>(k) || !(load.MW > 0) || load.m_busIndex < 0) continue;
+            if (load.m_loadArea != static_cast<int>(k) || !(loadOf(load) > 0) || load.m_busIndex < 0) continue;
             const int island = net.m_buses[static_cast<size_t>(load.m_busIndex)].m_islandIndex;
             if (island >= 0) ++count[static_cast<size_t>(island)];
         }
@@ -352,20 +369,22 @@ int BuildAreaGSF(NetworkData& net, SparseMatrix& factored) {
         std::vector<double> rhs(static_cast<size_t>(n), 0.0);
         double total = 0;
         for (const NetworkBusLoad& load : net.m_busLoads) {
-            if (load.m_loadArea != static_cast<int>(k) || !(load.MW > 0) || load.m_busIndex < 0) continue;
+            if (load.m_loadArea != static_cast<int>(k) || !(loadOf(load) > 0) || load.m_busIndex < 0) continue;
             const NetworkBus& bus = net.m_buses[static_cast<size_t>(load.m_busIndex)];
             if (bus.m_islandIndex != chosen) continue;
-            const double weight = static_cast<double>(load.MW) - static_cast<double>(base) * load.m_nilaAdder;
+            const double weight = static_cast<double>(loadOf(load)) - static_cast<double>(base) * load.m_nilaAdder;
             total += weight;
             if (bus.m_reference != 0 && !net.m_params.m_distributedReference) continue;
             rhs[static_cast<size_t>(load.m_busIndex)] += weight;
         }
         if (total > 0) {
             for (double& value : rhs) value /= total;
-            for (NetworkBusLoad& load : net.m_busLoads) {
-                if (load.m_loadArea != static_cast<int>(k) || load.m_busIndex < 0) continue;
-                const double value = rhs[static_cast<size_t>(load.m_busIndex)];
-                if (value > 0) load.m_share = static_cast<float>(value);
+            if (writeShares) {
+                for (NetworkBusLoad& load : net.m_busLoads) {
+                    if (load.m_loadArea != static_cast<int>(k) || load.m_busIndex < 0) continue;
+                    const double value = rhs[static_cast<size_t>(load.m_busIndex)];
+                    if (value > 0) load.m_share = static_cast<float>(value);
+                }
             }
         } else {
             int busCount = 0;
@@ -375,13 +394,13 @@ int BuildAreaGSF(NetworkData& net, SparseMatrix& factored) {
                 const NetworkBus& bus = net.m_buses[static_cast<size_t>(j)];
                 if (bus.m_loadArea != static_cast<int>(k)) continue;
                 rhs[static_cast<size_t>(j)] = 1.0 / busCount;
-                if (bus.m_busLoad >= 0 && bus.m_busLoad < static_cast<int>(net.m_busLoads.size())) {
+                if (writeShares && bus.m_busLoad >= 0 && bus.m_busLoad < static_cast<int>(net.m_busLoads.size())) {
                     net.m_busLoads[static_cast<size_t>(bus.m_busLoad)].m_share = static_cast<float>(1.0 / busCount);
                 }
             }
         }
         ColumnTask task;
-        task.m_column = area.m_column;
+        task.m_column = column;
         for (int j = 0; j < n; ++j) {
             if (rhs[static_cast<size_t>(j)] != 0.0) task.m_rhs.emplace_back(j, rhs[static_cast<size_t>(j)]);
         }
@@ -391,5 +410,31 @@ int BuildAreaGSF(NetworkData& net, SparseMatrix& factored) {
         tasks.push_back(std::move(task));
     }
     if (branchRows == 0) return 0;
-    return SolveColumns(net, factored, tasks);
+    return SolveColumns(net, factored, tasks, table);
+}
+
+}  // namespace
+
+int BuildAreaGSF(NetworkData& net, SparseMatrix& factored) {
+    return AreaColumns(
+        net, factored, net.m_gsf, [](const NetworkBusLoad& load) { return load.MW; },
+        [&net](int k) { return net.m_loadAreas[static_cast<size_t>(k)].m_column; }, true);
+}
+
+int BuildDistributionAreaGSF(NetworkData& net, SparseMatrix& factored, int distribution) {
+    if (distribution < 0 || distribution >= static_cast<int>(net.m_loadDistributions.size())) return 0;
+    BusLoadDistribution& dist = net.m_loadDistributions[static_cast<size_t>(distribution)];
+    const size_t areas = net.m_loadAreas.size();
+    for (auto& row : dist.m_gsfRows) row.resize(areas, 0.0f);
+    GSFMatrix table;
+    table.Rows().swap(dist.m_gsfRows);
+    const int result = AreaColumns(
+        net, factored, table,
+        [&dist](const NetworkBusLoad& load) {
+            auto found = dist.m_busLoad.find(load.BusID);
+            return found == dist.m_busLoad.end() ? 0.0f : found->second;
+        },
+        [](int k) { return k; }, false);
+    table.Rows().swap(dist.m_gsfRows);
+    return result;
 }

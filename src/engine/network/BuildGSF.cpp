@@ -1,8 +1,10 @@
 // The shift-factor build driver: start-up load or calculation, hourly
 // recalculation, and the rows derived from branch rows (interfaces, nomograms).
+#include <algorithm>
 #include <cmath>
 
 #include "common/Log.h"
+#include "engine/network/ContingencyGSF.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/sparse/SparseMatrix.h"
 
@@ -37,13 +39,38 @@ void BuildUnitDistributionGSF(NetworkData& net) {
     }
 }
 
+// Every distribution table: `rows` rows of one zero column per load area.
+void ResetDistributionTables(NetworkData& net, int rows) {
+    for (BusLoadDistribution& dist : net.m_loadDistributions) {
+        dist.m_gsfRows.assign(static_cast<size_t>(std::max(rows, 0)), std::vector<float>(net.m_loadAreas.size(), 0.0f));
+    }
+}
+
+// The distributions follow the main table's row count; the base one (the
+// last) takes the main table's load-area columns.
+void SyncDistributionTables(NetworkData& net) {
+    const size_t rows = static_cast<size_t>(net.m_gsf.RowCount());
+    const size_t areas = net.m_loadAreas.size();
+    for (BusLoadDistribution& dist : net.m_loadDistributions) {
+        if (dist.m_gsfRows.size() != rows) dist.m_gsfRows.resize(rows, std::vector<float>(areas, 0.0f));
+    }
+    if (net.m_loadDistributions.empty()) return;
+    BusLoadDistribution& base = net.m_loadDistributions.back();
+    for (size_t r = 0; r < rows; ++r) {
+        base.m_gsfRows[r].resize(areas, 0.0f);
+        for (size_t k = 0; k < areas; ++k) {
+            const int column = net.m_loadAreas[k].m_column;
+            const std::vector<float>& row = net.m_gsf[static_cast<int>(r)];
+            base.m_gsfRows[r][k] = column >= 0 && column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)] : 0.0f;
+        }
+    }
+}
+
 }  // namespace
 
 int BuildGSF(NetworkData& net, int mode) {
-    if (net.m_params.m_busLoadDistribution) {
-        LogError("Shift factors of bus-load distributions are not available in this version.");
-        return 1;
-    }
+    const bool distributions = net.m_params.m_busLoadDistribution;
+    if (distributions) ResetDistributionTables(net, net.m_layout.m_totalRows);
     int result = 0;
     if (mode == 0) {
         result = LoadOrCalculateGSF(net);
@@ -54,6 +81,7 @@ int BuildGSF(NetworkData& net, int mode) {
         return 1;
     }
     if (result != 0) return 1;
+    if (distributions) SyncDistributionTables(net);
     if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
     return 0;
 }
@@ -82,6 +110,15 @@ int LoadOrCalculateGSF(NetworkData& net) {
                 net.m_bMatrix.m_matrix.reset();
                 BuildBMatrix(net, net.m_bMatrix.m_matrix, true, false);
             }
+            if (net.m_params.m_busLoadDistribution) {
+                if (net.m_bMatrix.m_matrix == nullptr || !net.m_bMatrix.m_matrix->IsFactored()) {
+                    LogError("Error in building B matrix.");
+                    return 1;
+                }
+                for (size_t d = 0; d + 1 < net.m_loadDistributions.size(); ++d) {
+                    if (BuildDistributionAreaGSF(net, *net.m_bMatrix.m_matrix, static_cast<int>(d)) != 0) return 1;
+                }
+            }
         }
     }
     if (!loaded) {
@@ -89,7 +126,8 @@ int LoadOrCalculateGSF(NetworkData& net) {
         if (CalculateGSF(net) != 0) return 1;
         if (WriteGSFBinary(net, std::string()) != 0) return 1;
     }
-    if (net.m_hooks.m_setLoadFlags) net.m_hooks.m_setLoadFlags(net);
+    SetNoNILAAdderFlag(net);
+    SetConformingLoadFlag(net);
     net.m_gsfFirstBuild = false;
     return 0;
 }
@@ -97,12 +135,7 @@ int LoadOrCalculateGSF(NetworkData& net) {
 int CalculateGSF(NetworkData& net) {
     if (BuildBaseGSF(net) != 0) return 1;
     BuildInterfaceGSF(net);
-    if (net.m_hooks.m_buildContGSF) {
-        if (net.m_hooks.m_buildContGSF(net) != 0) return 1;
-    } else if (net.m_layout.m_selectedCheckLines > 0) {
-        LogError("Contingency shift factors are not available: no contingency analysis is linked.");
-        return 1;
-    }
+    if (BuildContGSF(net) != 0) return 1;
     if (net.m_gsfFirstBuild && PrepareMonitoredElements(net, false, true) != 0) return 1;
     BuildNomogramGSF(net, true);
     const GSFLayout& layout = net.m_layout;
@@ -135,6 +168,18 @@ int BuildInterfaceGSF(NetworkData& net) {
             const int memberRow = net.m_branches[static_cast<size_t>(member.m_branchIndex)].m_gsfRow;
             if (memberRow < 0 || memberRow >= branchRows) continue;
             AddScaledRow(target, net.m_gsf[memberRow], member.m_direction * member.m_coefficient);
+        }
+        if (!net.m_params.m_busLoadDistribution) continue;
+        for (BusLoadDistribution& dist : net.m_loadDistributions) {
+            if (row >= static_cast<int>(dist.m_gsfRows.size())) continue;
+            std::vector<float>& own = dist.m_gsfRows[static_cast<size_t>(row)];
+            std::fill(own.begin(), own.end(), 0.0f);
+            for (const InterfaceMember& member : net.m_interfaces[i].m_members) {
+                if (member.m_branchIndex < 0 || member.m_branchIndex >= static_cast<int>(net.m_branches.size())) continue;
+                const int memberRow = net.m_branches[static_cast<size_t>(member.m_branchIndex)].m_gsfRow;
+                if (memberRow < 0 || memberRow >= branchRows || memberRow >= static_cast<int>(dist.m_gsfRows.size())) continue;
+                AddScaledRow(own, dist.m_gsfRows[static_cast<size_t>(memberRow)], member.m_direction * member.m_coefficient);
+            }
         }
     }
     return 0;

@@ -25,6 +25,8 @@ struct ContingencyCheckLine {
     std::int32_t m_work2 = -1;
     float m_limit = 0;                 // per unit, for the current pass
     std::uint8_t m_selected = 0;
+    std::uint8_t m_kept = 0;           // kept by the screening of a multi-branch outage
+    float m_baseFlow = 0;              // per unit, from external systems after the outage
     std::int32_t CheckLineType = 0;
     std::vector<std::int32_t> m_members;
     float Rating = 0;                  // MW; -1 = the element's own limit

@@ -31,3 +31,16 @@ int NetworkData::BusIndexOf(std::int32_t busId) const {
     auto it = m_busKey.find(busId);
     return it == m_busKey.end() ? -1 : it->second;
 }
+
+bool NetworkData::HasExternalElements() const {
+    if (!m_externalLoads.empty() || !m_externalDCLines.empty() || !m_externalShifters.empty()) return true;
+    for (const NetworkUnit& unit : m_units) {
+        if (unit.m_kind == kUnitFixedExternal) return true;
+    }
+    return false;
+}
+
+int NetworkData::ColumnOfBus(int busIndex) const {
+    if (busIndex < 0 || busIndex >= static_cast<int>(m_buses.size())) return -1;
+    return m_buses[static_cast<size_t>(busIndex)].m_injectionColumn;
+}

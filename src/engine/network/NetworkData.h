@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/elements/BusLoadDistribution.h"
 #include "engine/network/Branch.h"
 #include "engine/network/Bus.h"
 #include "engine/network/Contingency.h"
@@ -55,6 +56,12 @@ struct NetworkParams {
     std::string m_version;                  // 9999, text
     std::string m_caseFolder;               // ends with a path separator
     int m_threadCount = 0;                  // shift-factor solves; 0 = hardware threads
+    bool m_screenContingencies = false;     // 49
+    float m_odfTolerance = 0.01f;           // 50
+    int m_param9008 = 0;                    // 9008: LODF trace
+    bool m_resetBaseFlowToZero = false;     // 440
+    bool m_flag1011 = true;                 // 1011 "Recalculate Base Flow"
+    int m_marketType = 1;                   // 16
 };
 
 // The network model works on the loaded bus records.
@@ -84,6 +91,8 @@ struct NetworkUnit {
     std::int32_t m_kind = kUnitThermal;
     std::int32_t m_busIndex = -1;
     float MaxCap = 0;
+    float InitialDispatch = 0;               // MW; scaled in place by the external flows
+    std::int32_t m_bidType = 0;              // virtual bids: 2 withdraws
     std::uint8_t m_hourlyAvailable = 1;      // thermal: available this hour
     std::uint8_t m_trippedByPostContEvent = 0;
     std::vector<std::int32_t> m_reserveBuses;  // buses of "BUS" reserve-distribution entries
@@ -101,6 +110,8 @@ struct NetworkRegion {
     std::string Name;
     std::uint8_t ExternalSys = 0;
     LossInterfaceView m_lossInterface;
+    double m_netExport = 0;                  // per unit
+    std::vector<float> m_lossInterfaceBaseFlows;
 };
 
 struct NetworkLoadArea {
@@ -112,6 +123,8 @@ struct NetworkLoadArea {
     std::int32_t m_islandId = -1;
     std::int32_t m_islandIndex = -1;
     LossInterfaceView m_lossInterface;
+    double m_netExport = 0;                  // per unit, from the units' initial dispatch
+    std::vector<float> m_lossInterfaceBaseFlows;
 };
 
 struct InterfaceMember {
@@ -128,6 +141,9 @@ struct NetworkInterface {
     std::uint8_t Dispatch = 1;               // monitored while dispatching
     float MaxLimit = 0;                      // per unit
     std::int32_t m_gsfRow = -1;
+    float m_baseFlow = 0;                    // per unit, from external systems
+    bool m_hasMonthlyMax = false;            // at least one monthly maximum-limit row
+    float m_firstJanuaryMax = 0;             // January of the first such row, as stored
 };
 
 struct NomogramElement {
@@ -140,6 +156,14 @@ struct NetworkNomogram {
     std::string Name;
     std::vector<NomogramElement> m_elements;
     std::int32_t m_gsfRow = -1;
+    float m_limit = 0;                       // per unit
+    float m_baseFlow = 0;                    // per unit, from external systems
+};
+
+// An external-system bus load.
+struct ExternalBusLoad {
+    std::int32_t m_busIndex = -1;
+    float MW = 0;
 };
 
 struct DistributedReferenceBus {
@@ -156,13 +180,6 @@ struct BMatrixSlot {
     BMatrixSlot& operator=(const BMatrixSlot&);
     BMatrixSlot(BMatrixSlot&&) noexcept;
     BMatrixSlot& operator=(BMatrixSlot&&) noexcept;
-};
-
-// Steps of the shift-factor build that belong to the contingency analysis;
-// called when set. A case with check-line rows needs buildContGSF.
-struct ContingencyGSFHooks {
-    std::function<int(struct NetworkData&)> m_buildContGSF;
-    std::function<void(struct NetworkData&)> m_setLoadFlags;  // the two NILA flags
 };
 
 struct NetworkData {
@@ -183,16 +200,29 @@ struct NetworkData {
     std::vector<NetworkNomogram> m_nomograms;
     std::vector<DistributedReferenceBus> m_distributedReference;
     bool m_hasGenerationDistribution = false;
+    std::vector<PhaseShifter> m_externalShifters;
+    std::vector<DCLine> m_externalDCLines;
+    std::vector<ExternalBusLoad> m_externalLoads;
+    // Bus-load distributions (parameter 76); the last one is the base ("BASE").
+    std::vector<BusLoadDistribution> m_loadDistributions;
+    double m_externalNetLoad = 0;                    // per unit
+    // Set by the contingency rows after each start-up build.
+    bool m_noNILAAdder = true;
+    bool m_conformingBusLoads = true;
 
     CTQSysTopo m_sysTopo;
     GSFLayout m_layout;
     GSFMatrix m_gsf;
     BMatrixSlot m_bMatrix;
     bool m_gsfFirstBuild = true;
-    ContingencyGSFHooks m_hooks;
 
     // Region of a bus (through its load area), or nullptr.
     const NetworkRegion* RegionOfBus(int busIndex) const;
     const NetworkLoadArea* LoadAreaOfBus(int busIndex) const;
     int BusIndexOf(std::int32_t busId) const;  // -1 when unknown
+    // At least one fixed external unit, external bus load, external DC line or
+    // external phase shifter.
+    bool HasExternalElements() const;
+    // Injection column of a bus, -1 when it has none.
+    int ColumnOfBus(int busIndex) const;
 };

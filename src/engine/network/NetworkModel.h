@@ -23,6 +23,8 @@ int BuildContBMatrix(NetworkData& net, std::unique_ptr<SparseMatrix>& slot, bool
 // Branch rows of the table, with the factored base matrix left in net.
 int BuildBaseGSF(NetworkData& net);
 int BuildAreaGSF(NetworkData& net, SparseMatrix& factored);
+// Load-area columns of the branch rows of one bus-load distribution's own table.
+int BuildDistributionAreaGSF(NetworkData& net, SparseMatrix& factored, int distribution);
 
 // Shift-factor driver: mode 0 start-up (GSF.bin or calculation), mode 1 hourly.
 int BuildGSF(NetworkData& net, int mode);

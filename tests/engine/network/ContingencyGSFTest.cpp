@@ -1,0 +1,255 @@
+#include <cmath>
+
+#include "NetworkTestUtil.h"
+#include "engine/network/ContingencyGSF.h"
+
+using namespace nettest;
+
+namespace {
+
+// A contingency tripping the given branches (indexes) and checking others.
+int AddContingency(NetworkData& net, const std::string& name, std::vector<int> tripped, std::vector<int> checked) {
+    Contingency cont;
+    cont.ID = static_cast<int>(net.m_contingencies.size()) + 1;
+    cont.Name = name;
+    cont.m_outagedBranches = tripped;
+    for (int b : tripped) cont.m_outagedBranchIds.push_back(net.m_branches[static_cast<size_t>(b)].BranchID);
+    cont.m_outageKinds = 2;
+    for (int b : checked) {
+        ContingencyCheckLine line;
+        line.m_elementIndex = b;
+        line.m_selected = 1;
+        line.CheckLineType = kCheckLineBranch;
+        line.Rating = -1.0f;
+        cont.m_checkLines.push_back(line);
+        cont.m_checkLineIds.push_back(net.m_branches[static_cast<size_t>(b)].BranchID);
+    }
+    net.m_contingencies.push_back(cont);
+    return static_cast<int>(net.m_contingencies.size()) - 1;
+}
+
+// Branches of the four-bus network by name.
+constexpr int k12 = 0, k23 = 1, k13 = 2, k34 = 3;
+
+void Build(NetworkData& net, const std::string& folder, int threads = 1) {
+    net.m_params.m_caseFolder = folder;
+    net.m_params.m_flag1001 = 1;
+    net.m_params.m_threadCount = threads;
+    net.m_sysTopo.Initialize(net);
+    PrepareMonitoredElements(net, false, false);
+    PrepareInjectionBuses(net, false);
+    ASSERT_EQ(BuildGSF(net, 0), 0);
+}
+
+// Bus columns 2, 3, 4 of a check line's row.
+std::vector<float> BusColumns(const NetworkData& net, const ContingencyCheckLine& line) {
+    const std::vector<float>& row = net.m_gsf[line.m_gsfRow];
+    return {row[1], row[2], row[3]};
+}
+
+void ExpectRow(const std::vector<float>& actual, std::vector<float> expected, const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6) << what << " column " << i;
+}
+
+}  // namespace
+
+TEST(DenseMatrix, InverseProductAndConditioning) {
+    DenseMatrix x;
+    EXPECT_EQ(InvertDenseMatrix({{4, 7}, {2, 6}}, x), 0);
+    EXPECT_NEAR(x[0][0], 0.6, 1e-12);
+    EXPECT_NEAR(x[0][1], -0.7, 1e-12);
+    EXPECT_NEAR(x[1][0], -0.2, 1e-12);
+    EXPECT_EQ(InvertDenseMatrix({{1, 2}, {2, 4}}, x), kDenseSingular);
+    EXPECT_EQ(InvertDenseMatrix({{0}}, x), kDenseSingular);
+    EXPECT_EQ(InvertDenseMatrix({{1, 2}, {3}}, x), 1);
+    DenseMatrix c;
+    EXPECT_EQ(MultiplyDenseMatrices({{1, 2}}, {{3}, {4}}, c), 0);
+    EXPECT_EQ(c, (DenseMatrix{{11}}));
+    EXPECT_EQ(MultiplyDenseMatrices({{1, 2}}, {{3}}, c), 1);
+    EXPECT_TRUE(IsIllConditioned({{1, 10000.5}}));
+    EXPECT_FALSE(IsIllConditioned({{-10000.0}}));
+}
+
+TEST(ContingencyGSF, FourBusOutagesSingleDoubleAndRadial) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    AddContingency(net, "Trip 1-3", {k13}, {k12, k23});
+    AddContingency(net, "Trip 1-2 and 2-3", {k12, k23}, {k13});
+    AddContingency(net, "Trip 3-4", {k34}, {k12});
+    Build(net, dir.Path());
+    // The single outage: LODF of 1-2 for 1-3 is 1, every injection goes through 1-2.
+    const Contingency& single = net.m_contingencies[0];
+    ExpectRow(BusColumns(net, single.m_checkLines[0]), {-1, -1, -1}, "1-2 after 1-3");
+    ExpectRow(BusColumns(net, single.m_checkLines[1]), {0, -1, -1}, "2-3 after 1-3");
+    // Bus 2 cut off by the double outage: its column is 0, the rest flows on 1-3.
+    ExpectRow(BusColumns(net, net.m_contingencies[1].m_checkLines[0]), {0, -1, -1}, "1-3 after 1-2 and 2-3");
+    // Radial 3-4: bus 4 cut off; the area column loses bus 4's share.
+    const ContingencyCheckLine& radial = net.m_contingencies[2].m_checkLines[0];
+    ExpectRow(BusColumns(net, radial), {-0.75f, -0.5f, 0}, "1-2 after 3-4");
+    // Rows follow the table's numbering: branch rows, then check lines in order.
+    EXPECT_EQ(single.m_checkLines[0].m_gsfRow, 4);
+    EXPECT_EQ(radial.m_gsfRow, 7);
+    EXPECT_EQ(net.m_gsf.RowCount(), 8);
+}
+
+TEST(ContingencyGSF, CutOffAreaShareIsMovedOnceAndInLaterContingencies) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    AddArea(net, "North", "Region1");
+    for (int id = 1; id <= 4; ++id) AddBus(net, id, id == 1 ? 3 : 1);
+    for (NetworkBus& bus : net.m_buses) bus.m_priceMonitored = 1;
+    AddBranch(net, 1, 2, 0.1f);
+    AddBranch(net, 2, 3, 0.1f);
+    AddBranch(net, 1, 3, 0.2f);
+    AddBranch(net, 3, 4, 0.1f);
+    AddBusLoad(net, 2, 30.0f);
+    AddBusLoad(net, 4, 10.0f);
+    AddContingency(net, "Trip 3-4", {k34}, {k12});
+    AddContingency(net, "Trip 3-4 again", {k34}, {k12, k23});
+    AddContingency(net, "Trip 1-3 and 3-4", {k13, k34}, {k12});
+    Build(net, dir.Path());
+    const int area = net.m_loadAreas[0].m_column;
+    EXPECT_NEAR(net.m_gsf[0][static_cast<size_t>(area)], -0.6875f, 1e-6);
+    for (int c = 0; c < 3; ++c) {
+        const ContingencyCheckLine& line = net.m_contingencies[static_cast<size_t>(c)].m_checkLines[0];
+        EXPECT_NEAR(net.m_gsf[line.m_gsfRow][static_cast<size_t>(area)], c == 2 ? -0.75f : -0.5625f, 1e-6) << c;
+        EXPECT_NEAR(net.m_gsf[line.m_gsfRow][3], 0.0f, 1e-7) << c;
+    }
+}
+
+TEST(ContingencyGSF, IllConditionedInverseTakesTheIslandingPath) {
+    // Two buses joined by two parallel branches, one 20000 times weaker: losing
+    // the strong one leaves I - A with an inverse near 20000, treated as a split.
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    AddArea(net, "North", "Region1");
+    AddBus(net, 1, 3);
+    AddBus(net, 2, 1);
+    for (NetworkBus& bus : net.m_buses) bus.m_priceMonitored = 1;
+    AddBranch(net, 1, 2, 0.0001f);
+    AddBranch(net, 1, 2, 2.0f, true, "2");
+    AddContingency(net, "Strong one", {0}, {1});
+    Build(net, dir.Path());
+    const ContingencyCheckLine& line = net.m_contingencies[0].m_checkLines[0];
+    // The islanding treatment copies the base row: the weak branch keeps its tiny factor.
+    EXPECT_NEAR(net.m_gsf[line.m_gsfRow][1], net.m_gsf[1][1], 1e-9);
+    EXPECT_LT(std::fabs(net.m_gsf[line.m_gsfRow][1]), 0.001f);
+}
+
+TEST(ContingencyGSF, ScreeningKeepsDistinctLargeFactorsAndNumbersRowsInOrder) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    net.m_params.m_screenContingencies = true;
+    net.m_params.m_odfTolerance = 0.01f;
+    // 1-2 and 2-3 both have |LODF| 1 for 1-3: only the first stays; 3-4 has 0.
+    AddContingency(net, "Trip 1-3", {k13}, {k12, k23, k34});
+    // Radial: every check line of a splitting single outage is screened out.
+    AddContingency(net, "Trip 3-4", {k34}, {k12});
+    AddContingency(net, "Trip 1-2", {k12}, {k13});
+    Build(net, dir.Path());
+    ASSERT_EQ(net.m_contingencies[0].m_checkLines.size(), 1u);
+    EXPECT_EQ(net.m_contingencies[0].m_checkLineIds, (std::vector<int>{1}));
+    EXPECT_TRUE(net.m_contingencies[1].m_checkLines.empty());
+    ASSERT_EQ(net.m_contingencies[2].m_checkLines.size(), 1u);
+    EXPECT_EQ(net.m_contingencies[0].m_checkLines[0].m_gsfRow, 4);
+    EXPECT_EQ(net.m_contingencies[2].m_checkLines[0].m_gsfRow, 5);
+    EXPECT_EQ(net.m_layout.m_selectedCheckLines, 2);
+    EXPECT_EQ(net.m_gsf.RowCount(), 6);
+    EXPECT_FALSE(net.m_params.m_screenContingencies);
+
+    // The written GSF.bin holds the screened rows and loads back into the same table.
+    NetworkData again;
+    FourBus(again);
+    again.m_params.m_caseFolder = dir.Path();
+    AddContingency(again, "Trip 1-3", {k13}, {k12});
+    AddContingency(again, "Trip 3-4", {k34}, {});
+    AddContingency(again, "Trip 1-2", {k12}, {k13});
+    again.m_sysTopo.Initialize(again);
+    PrepareMonitoredElements(again, false, false);
+    PrepareInjectionBuses(again, false);
+    ASSERT_EQ(BuildGSF(again, 0), 0);
+    EXPECT_TRUE(log.Contains("GSF is loaded successfully from stored binary file."));
+    EXPECT_EQ(again.m_gsf, net.m_gsf);
+}
+
+TEST(ContingencyGSF, SameTablesAtAnyThreadCountAndOnRebuild) {
+    LogCapture log;
+    TempCaseFolder dir;
+    auto make = [&dir](NetworkData& net, int threads) {
+        MeshedNetwork(net, 40, 70, 7);
+        for (int b = 0; b < 70; ++b) {
+            std::vector<int> checked;
+            for (int c = 0; c < 70; c += 9) {
+                if (c != b) checked.push_back(c);
+            }
+            std::vector<int> tripped = {b};
+            if (b % 10 == 3) tripped.push_back((b + 1) % 70);
+            AddContingency(net, "C" + std::to_string(b), tripped, checked);
+        }
+        net.m_params.m_screenContingencies = true;
+        Build(net, dir.Path(), threads);
+    };
+    NetworkData one, many;
+    make(one, 1);
+    make(many, 8);
+    EXPECT_EQ(one.m_gsf, many.m_gsf);
+    for (size_t c = 0; c < one.m_contingencies.size(); ++c) {
+        EXPECT_EQ(one.m_contingencies[c].m_checkLineIds, many.m_contingencies[c].m_checkLineIds) << c;
+    }
+    // The hourly rebuild writes the same rows in place.
+    const GSFMatrix before = many.m_gsf;
+    ASSERT_EQ(BuildGSF(many, 1), 0);
+    EXPECT_EQ(many.m_gsf, before);
+}
+
+TEST(ContingencyGSF, BusLoadDistributionsGetTheirOwnAreaColumns) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    net.m_params.m_busLoadDistribution = true;
+    BusLoadDistribution atFour;
+    atFour.m_name = "Night";
+    atFour.m_busLoad = {{4, 80.0f}};
+    BusLoadDistribution base;
+    base.m_name = "BASE";
+    net.m_loadDistributions = {atFour, base};
+    AddContingency(net, "Trip 1-3", {k13}, {k12});
+    Build(net, dir.Path());
+    const auto& own = net.m_loadDistributions[0].m_gsfRows;
+    ASSERT_EQ(own.size(), static_cast<size_t>(net.m_gsf.RowCount()));
+    const float expected[4] = {-0.5f, -0.5f, -0.5f, -1.0f};
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(own[static_cast<size_t>(r)][0], expected[r], 1e-6) << r;
+    const int area = net.m_loadAreas[0].m_column;
+    for (int r = 0; r < net.m_gsf.RowCount(); ++r) {
+        EXPECT_EQ(net.m_loadDistributions[1].m_gsfRows[static_cast<size_t>(r)][0], net.m_gsf[r][static_cast<size_t>(area)]) << r;
+    }
+}
+
+TEST(ContingencyGSF, BranchGroupsExpandWithoutTrippedMembers) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    BranchGroup group;
+    group.m_groupID = 5;
+    group.m_members = {k12, k13, k23};
+    net.m_branchGroups[5] = group;
+    const int c = AddContingency(net, "Trip 1-3", {k13}, {});
+    ContingencyCheckLine line;
+    line.m_elementIndex = 0;
+    line.m_selected = 1;
+    line.CheckLineType = kCheckLineBranch;
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLines = {line, line};
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLineIds = {-5, -9};
+    Build(net, dir.Path());
+    EXPECT_EQ(net.m_contingencies[0].m_checkLineIds, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(log.Contains("Error to find branch group: - 9"));
+}
