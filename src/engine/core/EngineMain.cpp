@@ -195,13 +195,12 @@ int OpenCommitStatusFile(TQData& data) {
         LogError("The unit commitment status file has no run to belong to.");
         return 1;
     }
-    // The thermal unit table has no records in this build: with units loaded
-    // the file could not list them, so such a run stops here.
-    if (data.m_thermalCount > 0) {
-        LogError("Listing thermal units in the unit commitment status file is not available in this build.");
-        return 1;
+    // The recorded thermal units, in array order: the unit block of a saved
+    // file, and the units whose positions a replayed file is matched against.
+    std::vector<CommitUnitIdentity> units;
+    for (const ThermalUnit& unit : data.TGenV) {
+        if (IsRecordedUnit(data.TQControl, unit)) units.push_back({unit.GeneratorName, unit.BusID, unit.GeneratorID});
     }
-    const std::vector<CommitUnitIdentity> units;
     std::vector<int> positions;
     const ::TQControl& control = data.TQControl;
     return data.m_runFiles->CommitStatus().Open(control.m_caseFolder, control.m_readCommitment,

@@ -67,10 +67,15 @@ TQData& TQData::operator=(const TQData& source) {
 }
 
 int TQData::CreateWorkerThreads() {
-    if (m_lineThreads->Create() != 0) return 1;
-    if (m_dynLineThreads->Create() != 0) return 1;
-    if (m_lmpThreads->Create() != 0) return 1;
+    if (m_lineThreads->Create(m_poolWorkers) != 0) return 1;
+    if (m_dynLineThreads->Create(m_poolWorkers) != 0) return 1;
+    if (m_lmpThreads->Create(m_poolWorkers) != 0) return 1;
     return 0;
+}
+
+int TQData::SetPoolWorkerCount(int workers) {
+    m_poolWorkers = workers < 0 ? 0 : workers;
+    return CreateWorkerThreads();
 }
 
 int TQData::DeleteWorkerThreads() {

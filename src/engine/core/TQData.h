@@ -17,7 +17,7 @@
 
 #include "common/RandomGenerator.h"
 #include "engine/core/LimitViolation.h"
-#include "engine/core/LineWorkItem.h"
+#include "engine/core/LineFlowTask.h"
 #include "engine/core/TQControl.h"
 #include "engine/elements/BusLoad.h"
 #include "engine/elements/BusLoadDistribution.h"
@@ -47,6 +47,7 @@
 #include "engine/elements/ThermalUnit.h"
 #include "engine/network/Branch.h"
 #include "engine/network/BranchOutages.h"
+#include "engine/output/ResultFileHandles.h"
 #include "engine/network/Bus.h"
 #include "engine/network/Contingency.h"
 #include "engine/network/NetworkData.h"
@@ -70,6 +71,18 @@ class RunFiles;
 bool BuildKeyIndex(const std::vector<int>& keys, int& minKey, int& maxKey, std::vector<int>& keyIndex);
 // Position of the record of `key`, or -1.
 int LookupKeyIndex(int key, int minKey, int maxKey, const std::vector<int>& keyIndex);
+
+// A unit whose results the unit files and the commitment status file carry:
+// in service during the study (commissioned by its end, not retired before its
+// start) with "Save All To Binary" (parameter 1105) or its own SaveToBinary.
+inline bool IsRecordedUnit(const ::TQControl& control, const Generator& unit) {
+    if (!control.m_saveAllToBinary && !unit.SaveToBinary) return false;
+    const auto earlier = [](const OleDateTime& a, const OleDateTime& b) {
+        return a.IsValid() && b.IsValid() && a < b;  // a date that is not valid limits nothing
+    };
+    return !earlier(control.m_endDate.ToOleDateTime(), unit.CommissionDate) &&
+           !earlier(unit.RetirementDate, control.m_startDate.ToOleDateTime());
+}
 
 // Arguments of the single-hour post-contingency analysis (run mode 1).
 struct PostContingencyRequest {
@@ -414,17 +427,46 @@ public:
     // True when the clock stands at hour 1 of the study start date.
     bool IsFirstHourOfStudy() const;
 
-    // Worker pools: ten line-flow, ten dynamic line-flow and ten price workers.
+    // Worker pools: line-flow, dynamic line-flow and price workers, ten each
+    // unless SetPoolWorkerCount says otherwise.
     int CreateWorkerThreads();   // 0, or 1 when a pool could not be made
+    // Recreates the three pools with `workers` workers each (0: the owner
+    // runs every task itself). Results do not depend on it. 0, or 1.
+    int SetPoolWorkerCount(int workers);
+    int PoolWorkerCount() const { return m_poolWorkers; }
     int DeleteWorkerThreads();   // 0
     PoolWorker* FindIdleLineThread();
     PoolWorker* FindIdleDynLineThread();
     PoolWorker* FindIdleLMPThread();
-    int RunLineDispatchPool();     // every item of m_lineWorkItems; 0
-    int RunDynLineDispatchPool();  // every item of m_dynLineWorkItems; 0
+    int RunLineDispatchPool();     // every task of m_lineWorkItems; 0
+    int RunDynLineDispatchPool();  // every task of m_dynLineWorkItems; 0
     WorkerPool& LinePool() { return *m_lineThreads; }
     WorkerPool& DynLinePool() { return *m_dynLineThreads; }
     WorkerPool& LMPPool() { return *m_lmpThreads; }
+
+    // ---- Result files of the year (engine/output). Each returns 0, or 1
+    //      after logging the error; the year drivers stop the run on 1. ----
+    // <case folder><name>_<year>[_MonteCarlo].<extension>
+    std::string MakeOutputPath(int year, const std::string& name, const std::string& extension) const;
+    std::string MakeBinOutputPath(int year, const std::string& name) const;
+    // Opens the year's 28 files (m_year) in table order; a failure closes and
+    // removes what this call opened.
+    int OpenOutputFiles();
+    // Date headers, element directories, CSV column lines and (saving the
+    // commitment) the unit list of the commitment status file.
+    int WriteOutputHeaders();
+    // The hour's records of every hourly file (final passes only).
+    int WriteHourlyOutput();
+    // One summary block per summary file for the trial.
+    int WriteYearlySummaries();
+    // Flushes and closes the set. 1 when a write, flush or close failed: the
+    // files this trial wrote are removed or cut back, none looks complete.
+    int CloseOutputFiles();
+    // The 24-byte date header of `year` into a result file.
+    int WriteFileHeader(std::FILE* file, int year);
+    // Opens an existing result file for reading ("rb").
+    int OpenResultFileForRead(const std::string& path, std::FILE*& slot);
+    ResultFileHandles m_outputFiles;
 
     // ---- Identity ----
     std::string m_instanceName;
@@ -433,8 +475,8 @@ public:
     int m_stageNumber = 0;        // 1 main object in a market simulation, 2..6 stage copies
 
     // ---- Worker pools ----
-    std::vector<LineWorkItem> m_lineWorkItems;
-    std::vector<LineWorkItem> m_dynLineWorkItems;
+    std::vector<LineFlowTask> m_lineWorkItems;
+    std::vector<LineFlowTask> m_dynLineWorkItems;
 
     // ---- Per-hour working values ----
     std::vector<double> m_hourlyValues;  // 24 entries
@@ -459,4 +501,5 @@ private:
     std::unique_ptr<WorkerPool> m_lineThreads;
     std::unique_ptr<WorkerPool> m_dynLineThreads;
     std::unique_ptr<WorkerPool> m_lmpThreads;
+    int m_poolWorkers = 10;
 };

@@ -1,5 +1,7 @@
 #include "engine/core/WorkerPool.h"
 
+#include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -8,119 +10,123 @@ PoolWorker::PoolWorker(WorkerPool& pool) : m_pool(pool) {
 }
 
 PoolWorker::~PoolWorker() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-    }
-    m_event.notify_one();
     if (m_thread.joinable()) m_thread.join();
 }
 
-void PoolWorker::SetTask(const LineWorkItem& item) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_item = item;
-}
-
-void PoolWorker::Start() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_idle.store(false, std::memory_order_release);
-        m_signalled = true;
-    }
-    m_event.notify_one();
-}
-
 void PoolWorker::Loop() {
+    std::uint64_t seen = 0;
     for (;;) {
-        LineWorkItem item;
+        const WorkerPool::RangeWork* job = nullptr;
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_event.wait(lock, [this] { return m_signalled || m_quit; });
-            if (m_quit) return;
-            m_signalled = false;
-            item = m_item;
+            std::unique_lock<std::mutex> lock(m_pool.m_mutex);
+            m_pool.m_wake.wait(lock, [&] { return m_pool.m_quit || m_pool.m_generation != seen; });
+            if (m_pool.m_quit) return;
+            seen = m_pool.m_generation;
+            job = m_pool.m_job;
+            if (job == nullptr) continue;
+            ++m_pool.m_busy;
+            m_idle.store(false, std::memory_order_release);
         }
-        m_pool.Execute(item);
-        m_idle.store(true, std::memory_order_release);
-        m_pool.NotifyIdle();
+        m_pool.Drain(*job);
+        {
+            std::lock_guard<std::mutex> lock(m_pool.m_mutex);
+            m_idle.store(true, std::memory_order_release);
+            if (--m_pool.m_busy == 0) m_pool.m_done.notify_all();
+        }
     }
 }
 
 WorkerPool::~WorkerPool() { Destroy(); }
 
-int WorkerPool::Create() {
-    for (int i = 0; i < kWorkers; ++i) {
-        if (m_workers[i]) continue;
-        try {
-            m_workers[i] = std::make_unique<PoolWorker>(*this);
-        } catch (const std::system_error&) {
-            Destroy();
-            return 1;
-        } catch (const std::bad_alloc&) {
-            Destroy();
-            return 1;
-        }
+int WorkerPool::Create(int workers) {
+    Destroy();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = false;
+    }
+    try {
+        for (int i = 0; i < workers; ++i) m_workers.push_back(std::make_unique<PoolWorker>(*this));
+    } catch (const std::system_error&) {
+        Destroy();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        Destroy();
+        return 1;
     }
     return 0;
 }
 
 void WorkerPool::Destroy() {
-    for (auto& worker : m_workers) worker.reset();
-}
-
-int WorkerPool::WorkerCount() const {
-    int count = 0;
-    for (const auto& worker : m_workers) count += worker ? 1 : 0;
-    return count;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_workers.clear();  // each destructor joins its thread
 }
 
 PoolWorker* WorkerPool::FindIdle() {
     for (auto& worker : m_workers) {
-        if (worker && worker->IsIdle()) return worker.get();
+        if (worker->IsIdle()) return worker.get();
     }
     return nullptr;
 }
 
-void WorkerPool::Execute(const LineWorkItem& item) {
-    try {
-        m_work(item);
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(m_errorMutex);
-        if (!m_error) m_error = std::current_exception();
-    }
+void WorkerPool::Record(std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_error) m_error = error;
 }
 
-void WorkerPool::NotifyIdle() {
-    { std::lock_guard<std::mutex> lock(m_idleMutex); }
-    m_idleChanged.notify_all();
-}
-
-void WorkerPool::Run(const std::vector<LineWorkItem>& items) {
-    if (items.empty()) return;
-    if (!m_work) throw std::logic_error("A worker pool was run before its work was bound.");
-    if (WorkerCount() == 0) throw std::runtime_error("A worker pool has no workers.");
-    for (const LineWorkItem& item : items) {
-        PoolWorker* worker = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(m_idleMutex);
-            m_idleChanged.wait(lock, [&] { return (worker = FindIdle()) != nullptr; });
+void WorkerPool::Drain(const RangeWork& work) {
+    for (;;) {
+        const int begin = m_next.fetch_add(m_chunk, std::memory_order_relaxed);
+        if (begin >= m_count) return;
+        const int end = std::min(m_count, begin + m_chunk);
+        try {
+            work(begin, end);
+        } catch (...) {
+            Record(std::current_exception());
         }
-        worker->SetTask(item);
-        worker->Start();
     }
-    {
-        std::unique_lock<std::mutex> lock(m_idleMutex);
-        m_idleChanged.wait(lock, [&] {
-            for (auto& worker : m_workers) {
-                if (worker && !worker->IsIdle()) return false;
-            }
-            return true;
-        });
+}
+
+void WorkerPool::RunTasks(int count, const RangeWork& work) {
+    if (count <= 0) return;
+    const int threads = WorkerCount() + 1;
+    // Runs small enough to balance the threads, large enough to keep the
+    // hand-out cheap against the work of a task.
+    m_count = count;
+    m_chunk = std::max(1, count / (threads * 8));
+    m_next.store(0, std::memory_order_relaxed);
+    m_error = nullptr;
+    if (!m_workers.empty() && count > m_chunk) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &work;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        Drain(work);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // Workers that woke late find nothing left and leave at once.
+        m_job = nullptr;
+        m_done.wait(lock, [&] { return m_busy == 0; });
+    } else {
+        Drain(work);
     }
     std::exception_ptr error;
     {
-        std::lock_guard<std::mutex> lock(m_errorMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         std::swap(error, m_error);
     }
     if (error) std::rethrow_exception(error);
+}
+
+void WorkerPool::Run(const std::vector<LineFlowTask>& tasks) {
+    if (tasks.empty()) return;
+    if (!m_work) throw std::logic_error("A worker pool was run before its work was bound.");
+    const WorkFunction& work = m_work;
+    RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) work(tasks[static_cast<std::size_t>(i)]);
+    });
 }

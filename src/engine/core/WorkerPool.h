@@ -1,87 +1,96 @@
-// A pool of ten worker threads of a data object. Each worker waits on its own
-// event with its idle flag set; the owner hands it one item (SetTask), starts
-// it (Start: the idle flag clears and the event is set) and later sees the
-// idle flag again. Each worker writes only its item's result slot, so results
-// do not depend on which worker took which item.
+// A pool of worker threads of a data object. The owner runs a list of tasks
+// on it: the tasks are handed out in runs to the workers and to the owner
+// itself, and Run returns when every task is done. Each task writes only its
+// own result slot, in a fixed summation order, so results do not depend on
+// the number of workers or on which thread ran which task.
 //
-// What a worker does with an item is the pool's work function, bound by the
-// subsystem that computes the flows or prices.
+// The number of workers is a setting: ten by default, 0 for the owner alone.
+// An empty task list returns at once and wakes nobody.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
-#include <new>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "engine/core/LineWorkItem.h"
+#include "engine/core/LineFlowTask.h"
 
 class WorkerPool;
 
 class PoolWorker {
 public:
     explicit PoolWorker(WorkerPool& pool);
-    ~PoolWorker();  // stops and joins the thread
+    ~PoolWorker();  // the pool stops it first; this joins the thread
     PoolWorker(const PoolWorker&) = delete;
     PoolWorker& operator=(const PoolWorker&) = delete;
 
-    void SetTask(const LineWorkItem& item);
-    void Start();
     bool IsIdle() const { return m_idle.load(std::memory_order_acquire); }
 
 private:
+    friend class WorkerPool;
     void Loop();
 
     WorkerPool& m_pool;
-    LineWorkItem m_item;
     std::atomic<bool> m_idle{true};
-    bool m_signalled = false;  // the worker's event; guarded by m_mutex
-    bool m_quit = false;
-    std::mutex m_mutex;
-    std::condition_variable m_event;
     std::thread m_thread;
 };
 
 class WorkerPool {
 public:
-    static constexpr int kWorkers = 10;
-    using WorkFunction = std::function<void(const LineWorkItem&)>;
+    static constexpr int kWorkers = 10;  // default worker count
+    // Tasks begin .. end - 1 of the current run.
+    using RangeWork = std::function<void(int begin, int end)>;
+    using WorkFunction = std::function<void(const LineFlowTask&)>;
 
     WorkerPool() = default;
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Creates the ten workers; 1 when one cannot be created (the ones made
-    // so far are deleted again), else 0.
-    int Create();
-    // Stops and deletes the workers.
+    // Creates `workers` workers (0: the owner runs every task itself); the
+    // ones there before are stopped first. 1 when a thread cannot be created
+    // (the ones made so far are stopped again), else 0.
+    int Create(int workers = kWorkers);
+    // Stops and joins the workers.
     void Destroy();
-    int WorkerCount() const;
+    int WorkerCount() const { return static_cast<int>(m_workers.size()); }
 
+    // Runs tasks 0 .. count - 1 through `work` and returns when all are done.
+    // The first exception a run of tasks threw is rethrown here.
+    void RunTasks(int count, const RangeWork& work);
+
+    // The per-task form: a work function bound once, then lists of tasks.
     void SetWork(WorkFunction work) { m_work = std::move(work); }
     bool HasWork() const { return static_cast<bool>(m_work); }
+    void Run(const std::vector<LineFlowTask>& tasks);
 
-    // The first idle worker, or null.
+    // The first idle worker, or null (also when the pool has no workers).
     PoolWorker* FindIdle();
-    // Runs every item on the pool and returns when all workers are idle again.
-    // A work function that threw has its first exception rethrown here.
-    void Run(const std::vector<LineWorkItem>& items);
 
 private:
     friend class PoolWorker;
-    void Execute(const LineWorkItem& item);  // on a worker thread
-    void NotifyIdle();
+    // Takes runs of tasks of the current job until none is left.
+    void Drain(const RangeWork& work);
+    void Record(std::exception_ptr error);
 
-    std::array<std::unique_ptr<PoolWorker>, kWorkers> m_workers;
+    std::vector<std::unique_ptr<PoolWorker>> m_workers;
     WorkFunction m_work;
-    std::mutex m_idleMutex;
-    std::condition_variable m_idleChanged;
-    std::mutex m_errorMutex;
+
+    // The current job; guarded by m_mutex except the atomics.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;   // workers wait for a new generation
+    std::condition_variable m_done;   // the owner waits for the last worker
+    std::uint64_t m_generation = 0;
+    bool m_quit = false;
+    const RangeWork* m_job = nullptr;
+    int m_busy = 0;                   // workers inside the current job
+    std::atomic<int> m_next{0};       // first task not yet handed out
+    int m_count = 0;
+    int m_chunk = 1;
     std::exception_ptr m_error;
 };

@@ -80,15 +80,15 @@ TEST(TQData, PoolsRunEveryItemIntoItsOwnSlot) {
     TQData data;
     std::vector<float> results(25, -1.0f);
     for (int i = 0; i < 25; ++i) {
-        LineWorkItem item;
-        item.m_data = &data;
-        item.m_lineIndex = i;
-        item.m_floatArg = 0.5f;
-        item.m_result = &results[static_cast<size_t>(i)];
+        LineFlowTask item;
+        item.data = &data;
+        item.row = i;
+        item.baseFlow = 0.5f;
+        item.result = &results[static_cast<size_t>(i)];
         data.m_lineWorkItems.push_back(item);
     }
-    data.LinePool().SetWork([](const LineWorkItem& item) {
-        *item.m_result = static_cast<float>(item.m_lineIndex) * item.m_floatArg;
+    data.LinePool().SetWork([](const LineFlowTask& item) {
+        *item.result = static_cast<float>(item.row) * item.baseFlow;
     });
     EXPECT_EQ(data.RunLineDispatchPool(), 0);
     for (int i = 0; i < 25; ++i) EXPECT_EQ(results[static_cast<size_t>(i)], 0.5f * static_cast<float>(i));
@@ -99,12 +99,12 @@ TEST(TQData, PoolsRunEveryItemIntoItsOwnSlot) {
     // Items without work bound, and work that throws, are errors of the run.
     data.m_dynLineWorkItems = data.m_lineWorkItems;
     EXPECT_THROW(data.RunDynLineDispatchPool(), std::logic_error);
-    data.DynLinePool().SetWork([](const LineWorkItem& item) {
-        if (item.m_lineIndex == 13) throw std::runtime_error("line 13 failed");
+    data.DynLinePool().SetWork([](const LineFlowTask& item) {
+        if (item.row == 13) throw std::runtime_error("line 13 failed");
     });
     EXPECT_THROW(data.RunDynLineDispatchPool(), std::runtime_error);
     // The pool is usable again afterwards.
-    data.DynLinePool().SetWork([](const LineWorkItem& item) { *item.m_result = 1.0f; });
+    data.DynLinePool().SetWork([](const LineFlowTask& item) { *item.result = 1.0f; });
     EXPECT_EQ(data.RunDynLineDispatchPool(), 0);
     EXPECT_EQ(results[24], 1.0f);
 }

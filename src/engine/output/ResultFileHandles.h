@@ -1,0 +1,33 @@
+// The stream handles of one year's result files, held by the data object that
+// writes results. Files created anew ("wb") are written under a temporary
+// name next to their final one and renamed when the year's set closes
+// cleanly; files appended to by a later Monte Carlo trial ("a+b") remember
+// their length before the trial, so a failed trial can be cut back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common/results/ResultFileLayout.h"
+
+struct ResultFileSlot {
+    std::FILE* file = nullptr;
+    std::string finalPath;       // the name readers know
+    std::string writePath;       // where the bytes go until the set closes
+    bool appending = false;      // opened "a+b" by a later trial
+    std::uintmax_t startLength = 0;  // appending: the file's length before this trial
+};
+
+struct ResultFileHandles {
+    std::array<ResultFileSlot, tq::results::kResultFileCount> slots;
+    int year = 0;
+    bool open = false;           // a set is open (some slots may still be null)
+
+    ResultFileSlot& Slot(tq::results::ResultFile file) { return slots[static_cast<std::size_t>(file)]; }
+    const ResultFileSlot& Slot(tq::results::ResultFile file) const {
+        return slots[static_cast<std::size_t>(file)];
+    }
+    std::FILE* operator[](tq::results::ResultFile file) const { return Slot(file).file; }
+};
