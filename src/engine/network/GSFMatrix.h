@@ -33,6 +33,7 @@ struct MonitoredLine {
     std::int32_t m_work2 = -1;
     float m_limit = 0;  // per unit
     std::vector<std::int32_t> m_work;
+    float m_baseFlow = 0;  // per unit, from external systems
 };
 
 struct RecordedLine {
@@ -40,6 +41,7 @@ struct RecordedLine {
     std::int32_t m_work1 = 0;
     float m_limit = 0;  // per unit
     std::int32_t m_work2 = 0;
+    float m_baseFlow = 0;  // per unit, from external systems
 };
 
 struct TariffBranch {
@@ -48,6 +50,7 @@ struct TariffBranch {
     std::int32_t m_work2 = -1;
     float m_value1 = 0, m_value2 = 0, m_value3 = 0;
     std::int32_t m_work3 = 0;
+    float m_baseFlow = 0;  // per unit, from external systems
 };
 
 // Row and column numbering of the shift-factor table.

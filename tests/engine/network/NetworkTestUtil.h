@@ -93,6 +93,41 @@ inline void FourBus(NetworkData& net) {
     AddBusLoad(net, 4, 150.0f);
 }
 
+// A contingency tripping the given branches (indexes) and checking others.
+inline int AddContingency(NetworkData& net, const std::string& name, std::vector<int> tripped, std::vector<int> checked) {
+    Contingency cont;
+    cont.ID = static_cast<int>(net.m_contingencies.size()) + 1;
+    cont.Name = name;
+    cont.m_outagedBranches = tripped;
+    for (int b : tripped) cont.m_outagedBranchIds.push_back(net.m_branches[static_cast<size_t>(b)].BranchID);
+    cont.m_outageKinds = 2;
+    for (int b : checked) {
+        ContingencyCheckLine line;
+        line.m_elementIndex = b;
+        line.m_selected = 1;
+        line.CheckLineType = kCheckLineBranch;
+        line.Rating = -1.0f;
+        cont.m_checkLines.push_back(line);
+        cont.m_checkLineIds.push_back(net.m_branches[static_cast<size_t>(b)].BranchID);
+    }
+    net.m_contingencies.push_back(cont);
+    return static_cast<int>(net.m_contingencies.size()) - 1;
+}
+
+// Branches of the four-bus network by name.
+constexpr int k12 = 0, k23 = 1, k13 = 2, k34 = 3;
+
+// Topology, layout and the start-up shift-factor build (always calculated).
+inline void Build(NetworkData& net, const std::string& folder, int threads = 1) {
+    net.m_params.m_caseFolder = folder;
+    net.m_params.m_flag1001 = 1;
+    net.m_params.m_threadCount = threads;
+    net.m_sysTopo.Initialize(net);
+    PrepareMonitoredElements(net, false, false);
+    PrepareInjectionBuses(net, false);
+    ASSERT_EQ(BuildGSF(net, 0), 0);
+}
+
 // Topology, layout, and an empty table of branch and interface rows.
 inline void Prepare(NetworkData& net) {
     net.m_sysTopo.Initialize(net);

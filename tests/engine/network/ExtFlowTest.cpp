@@ -1,0 +1,122 @@
+#include <filesystem>
+
+#include "NetworkTestUtil.h"
+#include "engine/network/ExtFlow.h"
+
+using namespace nettest;
+
+namespace {
+
+// Four buses with 20 MW of internal load at bus 2 and, optionally, a 20 MW
+// unit of an external system at bus 4; contingency 1-3 checks 1-2.
+void ExternalCase(NetworkData& net, const std::string& folder, bool external) {
+    AddArea(net, "North", "Region1");
+    for (int id = 1; id <= 4; ++id) AddBus(net, id, id == 1 ? 3 : 1);
+    for (NetworkBus& bus : net.m_buses) bus.m_priceMonitored = 1;
+    AddBranch(net, 1, 2, 0.1f);
+    AddBranch(net, 2, 3, 0.1f);
+    AddBranch(net, 1, 3, 0.2f);
+    AddBranch(net, 3, 4, 0.1f);
+    AddBusLoad(net, 2, 20.0f);
+    AddUnit(net, 1, 100.0f);
+    if (external) {
+        AddUnit(net, 4, 20.0f, kUnitFixedExternal);
+        net.m_units.back().InitialDispatch = 20.0f;
+    }
+    AddContingency(net, "Trip 1-3", {k13}, {k12});
+    Build(net, folder);
+}
+
+}  // namespace
+
+TEST(ExtFlow, ExternalUnitPushesItsFlowThroughTheNetworkAndTheCheckLines) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    ExternalCase(net, dir.Path(), true);
+    ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+    EXPECT_TRUE(log.Contains("Loss Ratio in Initial Base Flow(F0) =1\n"));
+    const double expected[4] = {-0.1, -0.1, -0.1, -0.2};
+    for (int b = 0; b < 4; ++b) EXPECT_NEAR(net.m_branches[static_cast<size_t>(b)].m_baseFlow, expected[b], 1e-9) << b;
+    EXPECT_NEAR(net.m_layout.m_monitoredLines[3].m_baseFlow, -0.2f, 1e-7);
+    EXPECT_NEAR(net.m_contingencies[0].m_checkLines[0].m_baseFlow, -0.2f, 1e-6);
+    // External units count in no area: the area imports its 20 MW of load.
+    EXPECT_NEAR(net.m_loadAreas[0].m_netExport, -0.2, 1e-9);
+    EXPECT_NEAR(net.m_externalNetLoad, -0.2, 1e-9);
+    const std::string csv = ReadWholeFile(dir.Path() + "BaseFlow.csv");
+    EXPECT_NE(csv.find("MONITORED LINES\n1-2-1, -10, 100\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("CONTINGENCIES\nTrip 1-3\n1-2-1, -20, 100\n"), std::string::npos) << csv;
+
+    // The cache is used while it fits, and recalculated when a reactance changed.
+    net.m_params.m_flag1011 = false;
+    for (Branch& br : net.m_branches) br.m_baseFlow = 0;
+    ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+    EXPECT_NEAR(net.m_branches[3].m_baseFlow, -0.2, 1e-6);
+    EXPECT_FALSE(log.Contains("Re-Calculating"));
+    net.m_branches[2].X = 0.3f;
+    ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+    EXPECT_TRUE(log.Contains("Loading the binary file for External Flow failed. Re-Calculating..."));
+}
+
+TEST(ExtFlow, SplittingContingencySolvesWithoutItsBranches) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    AddArea(net, "North", "Region1");
+    for (int id = 1; id <= 4; ++id) AddBus(net, id, id == 1 ? 3 : 1);
+    AddBranch(net, 1, 2, 0.1f);
+    AddBranch(net, 2, 3, 0.1f);
+    AddBranch(net, 1, 3, 0.2f);
+    AddBranch(net, 3, 4, 0.1f);
+    AddUnit(net, 3, 20.0f, kUnitFixedExternal);
+    net.m_units.back().InitialDispatch = 20.0f;
+    AddBusLoad(net, 2, 20.0f);
+    // Losing 1-2 and 2-3 cuts bus 2 off: all of bus 3's 0.2 pu goes over 1-3.
+    AddContingency(net, "Bus 2 cut off", {k12, k23}, {k13});
+    Build(net, dir.Path());
+    ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+    EXPECT_NEAR(net.m_contingencies[0].m_checkLines[0].m_baseFlow, -0.2f, 1e-6);
+    EXPECT_EQ(net.m_branches[0].m_trippedByContingency, 0);
+}
+
+TEST(ExtFlow, WithoutExternalsOrWithParameter440TheFilesHoldZeros) {
+    for (const bool external : {false, true}) {
+        LogCapture log;
+        TempCaseFolder dir;
+        NetworkData net;
+        ExternalCase(net, dir.Path(), external);
+        net.m_params.m_resetBaseFlowToZero = external;
+        ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+        const std::string bytes = ReadWholeFile(dir.Path() + "BaseFlow.bin");
+        // 9 header values; 4 monitored lines, 1 check line, 4 branches.
+        ASSERT_EQ(bytes.size(), 36u + 4u * 9u) << external;
+        EXPECT_EQ(bytes.substr(36), std::string(36, '\0'));
+        EXPECT_EQ(net.m_branches[3].m_baseFlow, 0.0);
+        EXPECT_EQ(net.m_loadAreas[0].m_netExport, 0.0);
+        EXPECT_FALSE(log.Contains("Loss Ratio"));
+    }
+}
+
+TEST(ExtFlow, NetExportOfAreasWithADCLineLeavingThem) {
+    NetworkData net;
+    AddArea(net, "A", "R");
+    AddArea(net, "B", "R");
+    AddBus(net, 1, 3, 0);
+    AddBus(net, 2, 1, 1);
+    AddBranch(net, 1, 2, 0.1f);
+    const int dc = AddBranch(net, 1, 2, 0.1f, false, "D");
+    net.m_branches[static_cast<size_t>(dc)].m_type = kBranchDCLine;
+    net.m_branches[static_cast<size_t>(dc)].DCLineMWLevel = 30.0f;
+    DCLine line;
+    line.m_branchIndex = dc;
+    net.m_dcLines.push_back(line);
+    AddUnit(net, 1, 100.0f);
+    net.m_units.back().InitialDispatch = 80.0f;
+    AddBusLoad(net, 2, 80.0f, 1);
+    net.m_params.m_baseMVA = 100.0f;
+    ExtFlow::CalcAreaNetExport(net);
+    EXPECT_NEAR(net.m_loadAreas[0].m_netExport, (80.0 - 30.0) / 100.0, 1e-9);
+    EXPECT_NEAR(net.m_loadAreas[1].m_netExport, (-80.0 + 30.0) / 100.0, 1e-9);
+    EXPECT_NEAR(net.m_regions[0].m_netExport, 0.5, 1e-9);
+    EXPECT_NEAR(net.m_regions[1].m_netExport, -0.5, 1e-9);
+}
