@@ -117,6 +117,9 @@ public:
     int m_hour = 0;                         // 1 to 24
     int m_hourOfRun = 0;                    // hours since the study start (hourly update)
     double m_systemReserveObligation = 0.0; // sum of the regions' obligations (hourly update)
+    std::string m_trialLoadPattern;         // load pattern drawn for the trial (Monte Carlo load model 1)
+    float m_periodAccumulator = 0.0f;       // the dispatch's period sum, restarted every parameter-102 days
+    CalendarDate m_periodStartDate;         // and its period start
 
     // ---- Services ----
     ::TQControl TQControl;
@@ -426,6 +429,14 @@ public:
 
     // True when the clock stands at hour 1 of the study start date.
     bool IsFirstHourOfStudy() const;
+
+    // Start of a study year (the clock's year) and of a month (the clock's
+    // month and year): the yearly and monthly updaters. 0 on success; 1 when
+    // a file of the year could not be read (after its error line): the year
+    // must not be simulated. Defined by the updaters library
+    // (tq_engine_updaters), which a program that calls them links.
+    int UpdateAnnualData();
+    int UpdateMonthlyData();
 
     // Worker pools: line-flow, dynamic line-flow and price workers, ten each
     // unless SetPoolWorkerCount says otherwise.

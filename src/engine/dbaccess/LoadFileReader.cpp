@@ -52,20 +52,7 @@ bool ParseLoadLineValues(std::string_view line, float values[kValuesPerLoadLine]
 
 int LoadLineMonth(std::string_view line) { return std::atoi(Field(line, 0, 2).c_str()); }
 
-bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::string& fileName, float* values) {
-    std::string path;
-    std::string error;
-    if (!ResolveCaseFile(caseFolder, fileName, path, error)) {
-        LogError(error);
-        return false;
-    }
-    CaseTextFile file;
-    if (!file.Open(path)) {
-        LogError("Can't open file: " + path);
-        return false;
-    }
-    const int days = DaysInYear(year);
-
+bool SeekYearSection(CaseTextFile& file, int year, std::string& error) {
     // First pass: the section of the year itself, else the years present.
     std::string line;
     std::vector<int> sectionYears;
@@ -74,8 +61,8 @@ bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::strin
         if (!IsSectionLine(line)) continue;
         int sectionYear = 0;
         if (!SectionYear(line, sectionYear)) {
-            LogError("Year section line without a year, line " + std::to_string(file.LineNumber()) +
-                     " of file: " + path);
+            error = "Year section line without a year, line " + std::to_string(file.LineNumber()) +
+                    " of file: " + file.Path();
             return false;
         }
         if (sectionYear == year) {
@@ -106,6 +93,29 @@ bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::strin
         }
     }
 
+    return true;
+}
+
+bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::string& fileName, float* values) {
+    std::string path;
+    std::string error;
+    if (!ResolveCaseFile(caseFolder, fileName, path, error)) {
+        LogError(error);
+        return false;
+    }
+    CaseTextFile file;
+    if (!file.Open(path)) {
+        LogError("Can't open file: " + path);
+        return false;
+    }
+    const int days = DaysInYear(year);
+    std::string sectionError;
+    if (!SeekYearSection(file, year, sectionError)) {
+        LogError(sectionError);
+        return false;
+    }
+
+    std::string line;
     float lineValues[kValuesPerLoadLine];
     int slot = 0;
     for (int n = 0; n < days * 2; ++n) {

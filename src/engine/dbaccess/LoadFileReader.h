@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+class CaseTextFile;
 class TQData;
 
 // Slots of an hourly year array (366 x 24).
@@ -27,6 +28,13 @@ constexpr int kValuesPerLoadLine = 12;
 bool ParseLoadLineValues(std::string_view line, float values[kValuesPerLoadLine]);
 // The month in columns 1-2 of a day line (as atoi reads it; 0 when no number).
 int LoadLineMonth(std::string_view line);
+
+// Positions `file` (open, at its start) on the first data line of the year
+// section of `year`: that section, else the latest earlier one, else the
+// earliest (the first of equal sections); the first line of a file without
+// section lines. False, with `error` naming the file and line, when a section
+// line has no year.
+bool SeekYearSection(CaseTextFile& file, int year, std::string& error);
 
 // Reads year `year` from the case file `fileName` into values[0 .. days x 24 - 1]
 // (days 365 or 366); `values` holds 8784 slots and slots past the year keep

@@ -13,6 +13,10 @@
 #include "common/OleDateTime.h"
 #include "engine/elements/TemporalDataSeries.h"
 
+class CalendarDate;
+struct LoadArea;
+struct Region;
+
 // One GenerationReserveDistribution row of a unit.
 struct ReserveDistributionEntry {
     std::string Type;            // "AREA" or "REGION"
@@ -123,6 +127,10 @@ struct Generator {
     float m_output = 0;                    // per unit, this hour
     float m_prevOutput = 0;
     bool InService = false;
+    // Yearly result values of the unit, and its five per-year lists (two per
+    // emission type, three per modelled ancillary-service type).
+    std::array<float, 13> m_yearlyValues{};
+    std::array<std::vector<float>, 5> m_yearLists;
 
     // ---- Location ----
     std::int32_t RegionIndex = -1;
@@ -153,4 +161,27 @@ struct Generator {
     bool HasTemporalData = false;
     std::array<TemporalDataSeries, kGeneratorSeriesCount> m_series;
     bool ChangedThisHour = false;
+
+    // Start of a year: the yearly values to 0 (all but the first when
+    // `keepFirst`, as thermal and hydro units keep it) and the per-year lists
+    // refilled with zeros.
+    void ResetYearlyResults(int emissionTypes, int asTypes, bool keepFirst);
+
+    // In service on `date` (at 00:00): not before CommissionDate and not
+    // after RetirementDate (a date that is not valid never decides).
+    bool IsInServiceOn(const CalendarDate& date) const;
+    // InService for the day (every unit of every kind, at each day start).
+    void UpdateInService(const CalendarDate& date);
+    // Builds ReserveAreaIndexes/Shares/Count from ReserveDistribution: an
+    // area list ("AREA" first entry) sums each area's percentages; a region
+    // list spreads each entry's percentage evenly over its region's load
+    // areas. Areas in the order of their first appearance. False (lists
+    // untouched) when the list is empty or no area results.
+    bool ExpandReserveDistribution(const std::vector<Region>& regions);
+    // The hourly form for region lists: each entry's percentage is spread
+    // over its region's areas by their load in hour `hourIndex` of the year
+    // (0-based). False (lists untouched) for an empty or area list, and when
+    // a region of the list has no load in the hour (the shares stay).
+    bool DistributeReserveByLoad(const std::vector<Region>& regions, const std::vector<LoadArea>& areas,
+                                 int hourIndex);
 };

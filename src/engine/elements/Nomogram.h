@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/elements/TemporalDataSeries.h"
+#include "engine/elements/YearlyResultSums.h"
 
 // Item types (column Type of NomogramDef).
 enum NomogramItemType : std::int32_t {
@@ -52,4 +53,8 @@ struct Nomogram {
     TemporalDataSeries m_dspLimitSeries;       // DSPLIMIT, per unit
     TemporalDataSeries m_cmtPenaltySeries;     // CMT_PENALTY
     TemporalDataSeries m_dspPenaltySeries;     // DSP_PENALTY
+
+    // ---- Results of the year ----
+    YearlyResultSums m_yearlyResults;
+    void ResetYearlyResults(int loadAreaCount) { m_yearlyResults.Reset(loadAreaCount); }
 };

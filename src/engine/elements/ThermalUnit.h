@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/OleDateTime.h"
+#include "engine/elements/Fuel.h"
 #include "engine/elements/Generator.h"
 #include "engine/elements/MonthlyVariable.h"
 
@@ -170,4 +171,38 @@ struct ThermalUnit : Generator {
     std::int32_t m_vomRow = -1;
     std::int32_t m_fomRow = -1;
     std::int32_t m_maintCursor = -1;
+
+    // ---- Monthly schedules ----
+    void UpdateVOMRow(int year);
+    void UpdateFOMRow(int year);
+    float GetMonthlyVOM(int month) const;
+    float GetMonthlyFOM(int month) const;
+    // Start-of-trial check: logs the first missing schedule (VOM, then FOM)
+    // and returns false (the caller ends the run); otherwise both current
+    // rows become 0.
+    bool CheckMonthlyVariables();
+
+    // ---- Fuel prices (slot 0 fuel in use, 1 secondary, 2 start-up) ----
+    // Moves the slot's cursor to the price record of `year` (each year start).
+    void SelectFuelYear(int slot, int year, const std::vector<Fuel>& fuels);
+    // The month's price (1..12) in the slot's current record; 0 without one.
+    float GetFuelPriceOfMonth(int slot, int month, const std::vector<Fuel>& fuels) const;
+    // FuelGroupID of the slot's current record; -1 without one.
+    std::int32_t GetFuelGroupOfSlot(int slot, const std::vector<Fuel>& fuels) const;
+    // Every day: when the slot's fuel has daily prices, FuelPrice[slot] takes
+    // the month's price of today's record and then today's daily price when
+    // there is one (each times the fuel group's factor when
+    // `applyGroupFactor`). 1 when a daily price was applied, else 0.
+    int UpdateDailyFuelPrice(int slot, const CalendarDate& today, const std::vector<Fuel>& fuels,
+                             bool applyGroupFactor, const FuelGroupTable& groups);
+    // The fuel the unit should burn (0 primary, 1 secondary), switching only
+    // when the other fuel's average cost is lower by more than the record's
+    // tolerance; a switch writes its line to the log file.
+    std::int16_t CheckFuelSwitch(const std::vector<FuelSwitchRecord>& switches) const;
+    // Every day: CurrentFuelID from the first multi-fuel period that covers
+    // `today`; kept when none does.
+    void SelectMultiFuel(const CalendarDate& today);
+    // Usage counters of every operating constraint whose period contains
+    // `letter` back to 0 ('M' each month, 'Y' each year).
+    void ResetConstraintCounters(char letter);
 };

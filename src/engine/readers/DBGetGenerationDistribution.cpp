@@ -41,42 +41,6 @@ int Find(const std::unordered_map<std::string, int>& index, const std::string& n
 
 }  // namespace
 
-// Builds the unit's load-area shares from its reserve distribution list: an
-// area list adds each entry's share to its area; a region list spreads each
-// entry's share evenly over the load areas of its region. Areas are listed in
-// the order of their first appearance. False when no area results.
-bool ExpandReserveDistribution(Generator& unit, const TQData& data) {
-    if (unit.ReserveDistribution.empty()) return false;
-    const bool areaList = unit.ReserveDistribution.front().Type == "AREA";
-    std::vector<std::int32_t> areas;
-    std::vector<float> shares;
-    auto add = [&](int area, float share) {
-        for (std::size_t k = 0; k < areas.size(); ++k)
-            if (areas[k] == area) {
-                shares[k] += share;
-                return;
-            }
-        areas.push_back(area);
-        shares.push_back(share);
-    };
-    const int areaCount = static_cast<int>(data.LoadAreaV.size());
-    for (const ReserveDistributionEntry& e : unit.ReserveDistribution) {
-        if (areaList) {
-            if (e.AreaIndex >= 0 && e.AreaIndex < areaCount) add(e.AreaIndex, e.Percentage);
-            continue;
-        }
-        std::vector<int> members;
-        for (int a = 0; a < areaCount; ++a)
-            if (data.LoadAreaV[a].m_regionPosition == e.RegionIndex) members.push_back(a);
-        for (int a : members) add(a, e.Percentage / static_cast<float>(members.size()));
-    }
-    if (areas.empty()) return false;
-    unit.ReserveAreaIndexes = std::move(areas);
-    unit.ReserveAreaShares = std::move(shares);
-    unit.ReserveAreaCount = static_cast<std::int32_t>(unit.ReserveAreaIndexes.size());
-    return true;
-}
-
 int DBReader::GetGenerationDistribution(TQData* data) {
     EngineRecordset rs(Database());
     rs.Open("SELECT GeneratorName, Type, Name, Percentage FROM GenerationDistribution ORDER BY rowid");
@@ -229,7 +193,7 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
             // Entries left out of the sum are not expanded either.
             counted.insert(counted.begin(), own);
             list = std::move(counted);
-            if (ExpandReserveDistribution(unit, *data) && flag) {
+            if (unit.ExpandReserveDistribution(data->RegionV) && flag) {
                 data->m_exemptUnitIndexes.push_back(i);
                 data->m_exemptUnitTypes.push_back(kind);
                 ++data->m_numExemptUnits;

@@ -36,6 +36,7 @@ struct VirtualBidUnit : Generator {
     std::array<TemporalDataSeries, 20> m_bidBlockSeries;
     bool m_curveChanged = true;
     VirtualBidCurve m_bidCurve;
+    float MonthlyVOM = 0;                 // VOM of the month (monthly update)
     std::array<std::int32_t, 10> m_blockColumn{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::array<std::int32_t, 2> m_monthlyRow{-1, -1};  // VOM, FOM
 
