@@ -6,9 +6,7 @@
 
 namespace {
 
-bool IsRecorded(const TQData& data, const Generator& unit) {
-    return unit.InService && (data.TQControl.m_saveAllToBinary || unit.SaveToBinary);
-}
+bool IsRecorded(const TQData& data, const Generator& unit) { return IsRecordedUnit(data.TQControl, unit); }
 
 template <typename Units>
 void AddKind(const TQData& data, const Units& units, int kind, std::vector<RecordedUnit>& out) {

@@ -1,0 +1,31 @@
+// A tiny case built straight into a data object, with one element of every
+// kind the result files record, and a captured log.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/core/TQData.h"
+#include "engine/core/TempFolder.h"
+
+class OutputFixture {
+public:
+    OutputFixture();
+    ~OutputFixture();
+
+    TQData& Data() { return *m_data; }
+    const TempFolder& Folder() const { return m_folder; }
+    std::string Log() const { return m_log.str(); }
+    // The bytes of a file of the case folder ("" when absent).
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const { return m_folder.Exists(name); }
+    // Opens the year's set, writes its headers (trial 1) and closes it: 0, or 1
+    // when a step failed.
+    int WriteYear(int year);
+
+private:
+    TempFolder m_folder;
+    std::unique_ptr<TQData> m_data;
+    std::ostringstream m_log;
+};
