@@ -51,6 +51,12 @@ struct LoadArea : ReserveSettings {
     std::int32_t m_costBlocks = 1;
 
     // ---- Results ----
+    // Area price of the hour ($/MWh) and its congestion and loss components:
+    // set by the dispatch for an area-level load column, then by the price
+    // pool's area pass.
+    double m_areaLevelLoadPrice = 0.0;
+    double m_areaPriceCongestion = 0.0;
+    double m_areaPriceLoss = 0.0;
     HourlyResultBlock m_hourlyResult;
     SummaryResultBlock m_yearlyResult;
 

@@ -34,6 +34,9 @@ struct Bus {
     // Hourly results.
     float m_price = 0, m_priceEnergy = 0, m_priceCongestion = 0, m_loadTotal = 0, m_injectionTotal = 0;
     std::int32_t m_gsfColumn = -1;
+    // Locational price of the hour and its congestion and loss components
+    // ($/MWh), written by the price pool.
+    float m_lmp = 0, m_lmpCongestion = 0, m_lmpLoss = 0;
     std::vector<std::int32_t> m_branches;   // positions of the branches that end here
 
     // ---- Network model ----
