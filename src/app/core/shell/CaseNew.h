@@ -1,0 +1,31 @@
+// "Add New Case": a new case folder in the current project, from the
+// template or from a reference case, registered and then opened.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tq::app {
+
+class Tarvolen;
+
+struct CaseNewInput {
+    std::string name, creator, description;
+    std::string referenceFolder;  // the reference case's folder, ending in "/"; empty: a brand-new case
+    bool copyText = false;        // *.csv, *.txt, *.raw, *.sel, *.xlsx, *.rec
+    bool copyInputBinaries = false;
+    bool copyOutputBinaries = false;
+    std::string projectKey;       // "B<ProjectID>A<WorkspaceID>" of the project node
+};
+
+// True when the case was made (the form closes); false leaves it open.
+bool CreateCase(Tarvolen& window, const CaseNewInput& input);
+// The files copied from a reference folder, in order, by the chosen groups.
+// TQStatus.txt comes only with the result files; GSF.bin.key with GSF.bin.
+std::vector<std::string> ReferenceFilesToCopy(const std::string& referenceFolder, const CaseNewInput& input);
+// Writes the reference case line of a new case's ScenarioHistory.
+void AddReferenceCaseHistory(const std::string& databasePath, const std::string& name, const std::string& user);
+// Deletes the scenario engine's work databases of a case folder.
+void DeleteTempCaseFiles(const std::string& caseFolder);
+
+}  // namespace tq::app

@@ -1,0 +1,55 @@
+// Outside programs, started with an argument vector (posix_spawnp, never a
+// shell), watched without blocking.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tq::app {
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();  // a running child is left running and reaped later
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts argv[0] (looked up on PATH when it holds no "/") with argv.
+    // With captureOutput, the child's standard output is collected (read it
+    // with Output() after it ended). Returns false and fills error when the
+    // program cannot be started.
+    bool Start(const std::vector<std::string>& argv, std::string& error, bool captureOutput = false);
+    // True once the child has ended; exitCode then holds its exit status
+    // (128 + signal when it was killed). Never blocks.
+    bool Poll(int& exitCode);
+    // Waits for the end; the exit status.
+    int Wait();
+    bool Running() const { return m_pid > 0 && !m_done; }
+    pid_t Pid() const { return m_pid; }
+    const std::string& Output() const { return m_output; }
+
+private:
+    void DrainOutput(bool blocking);
+
+    pid_t m_pid = -1;
+    int m_outFd = -1;
+    bool m_done = false;
+    int m_exitCode = -1;
+    std::string m_output;
+};
+
+struct ProcessResult {
+    bool started = false;
+    int exitCode = -1;
+    std::string output;
+    std::string error;
+};
+// Runs argv to its end (killed after timeoutMs) and collects its output.
+ProcessResult RunAndCapture(const std::vector<std::string>& argv, int timeoutMs);
+
+// Opens a file or folder with the desktop's default program (xdg-open); does
+// not wait. False when xdg-open cannot be started.
+bool OpenWithDesktop(const std::string& path);
+
+}  // namespace tq::app

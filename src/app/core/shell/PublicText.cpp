@@ -1,0 +1,129 @@
+#include "app/core/shell/PublicText.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/Prompt.h"
+#include "common/TextCase.h"
+
+namespace tq::app {
+
+std::string GetFilePath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string GetFileName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string GetFileExtension(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(dot + 1);
+}
+
+std::string RemoveNullChars(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\0') out.push_back(c);
+    return out;
+}
+
+std::string GetTextBeforeColon(std::string& text) {
+    text = std::string(TrimBlanks(text));
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return text;
+    return std::string(TrimBlanks(text.substr(0, colon)));
+}
+
+std::string GetTextAfterColon(std::string& text) {
+    text = std::string(TrimBlanks(text));
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return text;
+    return text.substr(colon + 1);
+}
+
+std::vector<std::string> SplitText(const std::string& text, char delimiter) {
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+        if (c == delimiter) pieces.emplace_back();
+        else pieces.back().push_back(c);
+    }
+    return pieces;
+}
+
+std::string BoolToYesNo(bool flag) { return flag ? "Yes" : "No"; }
+
+bool IsYes(const std::string& text) { return text.size() == 3 && EqualsNoCase(text, "YES"); }
+
+std::string GetZeroMask(long number) { return std::string(std::to_string(number).size(), '0'); }
+
+std::string GetNumberMask(float value) {
+    const long whole = static_cast<long>(std::nearbyint(static_cast<double>(value)));  // half to even
+    const std::size_t length = std::to_string(whole).size();
+    std::string mask;
+    for (std::size_t i = 1; i <= length; ++i) {
+        mask.push_back('0');
+        const long shifted = static_cast<long>(i) - static_cast<long>(length % 3);
+        if (shifted % 3 == 0 && i < length) mask.push_back(',');
+    }
+    return mask + ".00";
+}
+
+double GetMax(double a, double b) { return b > a ? b : a; }
+
+long CountFileLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("File not found: " + path);
+    long count = 0;
+    std::string line;
+    while (std::getline(in, line)) ++count;
+    return count;
+}
+
+bool IsFileOpen(const std::string&) { return false; }
+
+void OpenInNotepad(const std::string& path) { OpenWithDesktop(path); }
+
+void OpenInExcel(const std::string& path, Prompt& prompt) {
+    if (!OpenWithDesktop(path))
+        prompt.MessageBox("Error Occured. Error =xdg-open cannot be started for " + path);
+}
+
+bool IsNumericText(const std::string& text) {
+    const std::string t(TrimBlanks(text));
+    if (t.empty()) return false;
+    char* end = nullptr;
+    std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size();
+}
+
+bool CheckNumeric(const std::string& text, Prompt& prompt) {
+    if (IsNumericText(text)) return true;
+    prompt.MessageBox("The field should be numeric !", MsgButtons::OK, MsgIcon::Information);
+    return false;
+}
+
+bool CheckPositive(const std::string& text, Prompt& prompt) {
+    if (!IsNumericText(text)) throw std::invalid_argument("Type mismatch: \"" + text + "\" is not a number");
+    const float value = std::strtof(std::string(TrimBlanks(text)).c_str(), nullptr);
+    if (value >= 0.0f) return true;
+    prompt.MessageBox("The field should be positive!", MsgButtons::OK, MsgIcon::Information);
+    return false;
+}
+
+std::string FolderNameProblem(const std::string& name) {
+    if (name.empty()) return "The name is empty.";
+    if (name == "." || name == "..") return "The name \"" + name + "\" cannot be a folder name.";
+    for (unsigned char c : name) {
+        if (c == '/') return "The name \"" + name + "\" holds \"/\", which a folder name cannot hold.";
+        if (c < 0x20 || c == 0x7f) return "The name holds a control character, which a folder name cannot hold.";
+    }
+    return {};
+}
+
+}  // namespace tq::app

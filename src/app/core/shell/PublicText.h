@@ -1,0 +1,61 @@
+// Text, path and file routines the forms of every subsystem use. Paths use
+// "/" as the folder separator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tq::app {
+
+class Prompt;
+
+// The text up to and including the last "/"; "" when there is none.
+std::string GetFilePath(const std::string& path);
+// The text after the last "/"; the whole text when there is none.
+std::string GetFileName(const std::string& path);
+// The text after the last "."; the whole text when there is none.
+std::string GetFileExtension(const std::string& fileName);
+std::string RemoveNullChars(const std::string& text);
+// Trims text itself of blanks, then gives the trimmed part before the first
+// ":" (the whole trimmed text without one).
+std::string GetTextBeforeColon(std::string& text);
+// Trims text itself, then gives the part after the first ":" (not trimmed
+// again), or the whole trimmed text without one.
+std::string GetTextAfterColon(std::string& text);
+// n delimiters give n + 1 pieces; an empty text gives one empty piece.
+std::vector<std::string> SplitText(const std::string& text, char delimiter);
+std::string BoolToYesNo(bool flag);
+// True when the text in upper case is "YES" (no trimming).
+bool IsYes(const std::string& text);
+// As many "0" as the decimal text of number has characters.
+std::string GetZeroMask(long number);
+// "0" per digit of the value rounded half to even, grouped by "," in threes
+// from the right, then ".00".
+std::string GetNumberMask(float value);
+double GetMax(double a, double b);
+// Lines of a text file; throws std::runtime_error naming a missing file.
+long CountFileLines(const std::string& path);
+// Whether another program holds the file open. No platform here reports
+// sharing violations, so this is false.
+bool IsFileOpen(const std::string& path);
+// Shows a log or text file to the user (the desktop's text viewer).
+void OpenInNotepad(const std::string& path);
+// Opens a report or export in the desktop's spreadsheet program; when that
+// cannot be started, shows "Error Occured. Error =" + the reason.
+void OpenInExcel(const std::string& path, Prompt& prompt);
+// Field checks: true when the trimmed text is numeric (positive: read as a
+// number, at least 0). Otherwise the information box "The field should be
+// numeric !" / "The field should be positive!" and false; the form selects
+// the field's text and gives it the focus. CheckPositive of a non-numeric
+// text throws std::invalid_argument, as callers check numeric first.
+bool CheckNumeric(const std::string& text, Prompt& prompt);
+bool CheckPositive(const std::string& text, Prompt& prompt);
+// True when the trimmed text reads fully as a number.
+bool IsNumericText(const std::string& text);
+
+// A name that becomes a folder (workspace, project, case): refused when
+// empty, "." or "..", or holding "/" or a control character. Gives the reason
+// ("" when the name is fine).
+std::string FolderNameProblem(const std::string& name);
+
+}  // namespace tq::app

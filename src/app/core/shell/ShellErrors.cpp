@@ -1,0 +1,44 @@
+#include "app/core/shell/ShellErrors.h"
+
+#include <filesystem>
+
+#include "app/core/shell/Module1.h"
+#include "common/db/DbError.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::app {
+
+long ErrorNumber(const std::exception& error) {
+    if (auto* db = dynamic_cast<const db::DbError*>(&error)) return db->Number();
+    return db::kUnspecifiedErrorNumber;
+}
+
+std::string ErrorDescription(const std::exception& error) {
+    if (auto* db = dynamic_cast<const db::DbError*>(&error)) {
+        std::string text = db->Description();
+        if (!db->File().empty()) text += " (" + db->File() + ")";
+        return text;
+    }
+    return error.what();
+}
+
+std::string ErrorText(const std::exception& error) {
+    return std::to_string(ErrorNumber(error)) + " - " + ErrorDescription(error);
+}
+
+std::string DeletableFolderProblem(const std::string& folder, const std::string& parent, const std::string& marker) {
+    if (folder.empty() || GetParentFolder(folder) != parent)
+        return "The folder " + folder + " does not lie directly in " + parent + ".";
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (ec || !fs::exists(status)) return "The folder " + folder + " does not exist.";
+    if (fs::is_symlink(status)) return "The folder " + folder + " is a symbolic link and is not deleted.";
+    if (!fs::is_directory(status)) return "The path " + folder + " is not a folder.";
+    const fs::file_status markerStatus = fs::symlink_status(fs::path(folder) / marker, ec);
+    if (ec || !fs::is_regular_file(markerStatus))
+        return "The folder " + folder + " holds no " + marker + ".";
+    return {};
+}
+
+}  // namespace tq::app

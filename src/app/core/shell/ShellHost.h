@@ -1,0 +1,83 @@
+// What the shell's logic needs of the window around it, and the registry of
+// the forms that menus open. The desktop application implements both with Qt;
+// tests fake them.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tq::app {
+
+class Prompt;
+
+class ShellHost {
+public:
+    virtual ~ShellHost() = default;
+    // Status panels 1-3 of the main window.
+    virtual void SetStatusPanel(int panel, const std::string& text, bool visible) = 0;
+    // The progress bar: percent 0-100; hidden when visible is false.
+    virtual void SetProgress(int percent, bool visible) = 0;
+    // The hourglass pointer on (true) or off.
+    virtual void SetBusy(bool busy) = 0;
+    // The tree, the information panel, the menus or the revision grid changed:
+    // the window redraws them from the model.
+    virtual void Refresh() = 0;
+    // Ends the program at once (Exit).
+    virtual void Quit(int exitCode) = 0;
+    // Lets the window process its events for about ms milliseconds.
+    virtual void Pause(int ms) = 0;
+};
+
+// A request to open one form: its name, the caption of the command that
+// asked, and the public members set before it is shown.
+struct FormRequest {
+    std::string form;
+    std::string caption;
+    std::vector<std::pair<std::string, std::string>> members;
+
+    std::string Member(const std::string& name) const {
+        for (const auto& [k, v] : members)
+            if (k == name) return v;
+        return {};
+    }
+};
+
+// Work of other subsystems that the shell calls. Each is empty until the
+// subsystem registers it; the shell then reports "<what> is not available in
+// this build.".
+struct ShellServices {
+    // Runs a case-management macro file on the open case; 0 when done.
+    std::function<long(const std::string& macroFile)> runCaseMngtMacro;
+    // Applies a scenario database to a case database, writing its lines to
+    // log; the number of errors.
+    std::function<long(const std::string& caseDatabase, const std::string& scenarioDatabase, std::ostream& log)>
+        applyScenario;
+    // Replays an output-recording macro (folder with its closing "/", file).
+    std::function<void(const std::string& folder, const std::string& file, bool calledBySimulation)>
+        runAutomaticOutput;
+    // Lets the user choose and order scenarios of the project; selected holds
+    // the current choice and receives the new one. False when closed without
+    // saving.
+    std::function<bool(std::vector<std::string>& selected)> selectScenarios;
+};
+
+// Forms by name. Opening a form nobody registered shows
+// "<caption> is not available in this build." and gives false.
+class FormOpeners {
+public:
+    using Opener = std::function<void(const FormRequest&)>;
+    void Register(const std::string& form, Opener opener) { m_openers[form] = std::move(opener); }
+    bool Has(const std::string& form) const { return m_openers.count(form) != 0; }
+    bool Open(const FormRequest& request, Prompt& prompt) const;
+
+    ShellServices services;
+
+private:
+    std::map<std::string, Opener> m_openers;
+};
+
+}  // namespace tq::app

@@ -1,0 +1,797 @@
+#include "app/core/shell/Tarvolen.h"
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseUsers.h"
+#include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/shell/Registry.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/core/shell/ShellErrors.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/schema/UpdateCaseDatabase.h"
+#include "common/TextCase.h"
+#include "common/db/Catalog.h"
+#include "common/db/Connection.h"
+#include "common/db/Recordset.h"
+#include "common/db/Statement.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::app {
+
+Tarvolen::Tarvolen(AppContext& context, Prompt& prompt, ShellHost& host, FormOpeners& openers)
+    : m_context(context), m_prompt(prompt), m_host(host), m_openers(openers) {}
+
+Tarvolen::~Tarvolen() {
+    try {
+        if (!m_registeredCase.empty()) UnregisterCaseUser(m_registeredCase);
+    } catch (...) {
+        // The list is cleaned by the next reader: this process is gone then.
+    }
+}
+
+void Tarvolen::RefreshView() { m_host.Refresh(); }
+
+void Tarvolen::ReportError(const std::string& text, const std::string& title) {
+    m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Information, title);
+}
+
+void Tarvolen::SetStatus(int panel, const std::string& text, bool visible) {
+    m_status.text[static_cast<std::size_t>(panel - 1)] = text;
+    m_status.visible[static_cast<std::size_t>(panel - 1)] = visible;
+    m_host.SetStatusPanel(panel, text, visible);
+}
+
+bool Tarvolen::CaseIsOpen() const { return m_context.CaseConnection.IsOpen(); }
+
+// ---------------------------------------------------------------- load
+
+void Tarvolen::Load() {
+    try {
+        m_context.CaseOpenMode = 1;
+        InitApplication(m_context);
+        EnsureWorkspaceTables(m_context.SystemConnection);
+        m_versionLabel = VersionLabel(m_context.folders.install);
+        if (m_context.CurrentUser.empty()) m_context.CurrentUser = LoginUserName();
+        ShowRootPage();
+        DisableCaseMenus(m_menus);
+        InitTreeView();
+        SetCategory(0);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox("Error occured. " + std::to_string(ErrorNumber(e)) + " : " + ErrorDescription(e));
+    }
+    RefreshView();
+}
+
+void Tarvolen::Unload() {
+    try {
+        if (CaseIsOpen() && m_exclusive)
+            m_context.CaseConnection.Execute("UPDATE MSysInfo SET Value = '0' WHERE ID = 1");
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorText(e));
+    }
+    m_exclusive = false;
+    CloseCase();
+}
+
+void Tarvolen::ShowRootPage() {
+    ShowInfoPanel("Tarvolen");
+    for (int p = 1; p <= 3; ++p) SetStatus(p, m_status.text[static_cast<std::size_t>(p - 1)], false);
+    m_host.SetProgress(0, false);
+}
+
+void Tarvolen::ShowInfoPanel(const std::string& kind) {
+    if (kind == "Tarvolen" || kind == "Workspace" || kind == "Project" || kind == "Case") m_panel.kind = kind;
+}
+
+// ---------------------------------------------------------------- cases open and closed
+
+void Tarvolen::OpenCase() {
+    const std::string path = m_context.CaseDatabasePath();
+    m_context.CaseConnection.Open(path, db::OpenMode::ReadWrite);
+    RegisterCaseUser(path);
+    m_registeredCase = path;
+}
+
+void Tarvolen::CloseCase() {
+    m_history.Close();
+    m_context.CaseConnection.Close();
+    m_exclusive = false;
+    m_menus.accessExclusively = false;
+    if (!m_registeredCase.empty()) {
+        try {
+            UnregisterCaseUser(m_registeredCase);
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(ErrorText(e));
+        }
+        m_registeredCase.clear();
+    }
+}
+
+void Tarvolen::ReinitApplication() {
+    CloseCase();
+    m_context.SystemConnection.Close();
+    InitApplication(m_context);
+}
+
+int Tarvolen::TestLockMode(const std::string& caseDatabasePath) {
+    db::Connection own(caseDatabasePath, db::OpenMode::ReadWrite);
+    if (!db::TableExists(own, "MSysInfo")) return 0;
+    // This process enters the list first, as a test connection would.
+    std::vector<std::string> users = RegisterCaseUser(caseDatabasePath);
+    const bool alreadyHeld = m_registeredCase == caseDatabasePath;
+    int result = 0;
+    try {
+        db::Value value = own.Scalar("SELECT Value FROM MSysInfo WHERE ID = 1");
+        const int flag = value.IsNull() ? 0 : static_cast<int>(std::lround(static_cast<float>(value.AsDouble())));
+        LockDecision decision = DecideLock(flag, users, m_context.ComputerName);
+        if (decision.clearFlag) own.Execute("UPDATE MSysInfo SET Value = '0' WHERE ID = 1");
+        result = decision.result;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox("TestLockMode" + ErrorDescription(e));
+    }
+    if (result > 0 && !alreadyHeld) UnregisterCaseUser(caseDatabasePath);
+    return result;
+}
+
+// ---------------------------------------------------------------- the tree
+
+void Tarvolen::InitTreeView() {
+    try {
+        m_tree.Clear();
+        m_currentNode = nullptr;
+        m_popupNode = nullptr;
+        TreeNode* root = m_tree.AddRoot();
+        db::Statement st = m_context.SystemConnection.Prepare("SELECT WorkspaceID, Name FROM Workspace ORDER BY Name");
+        std::vector<std::pair<long, std::string>> workspaces;
+        while (st.Step()) workspaces.push_back({static_cast<long>(st.GetInt64(0)), st.GetText(1)});
+        for (const auto& [id, name] : workspaces) {
+            m_tree.AddChild(root, "A" + std::to_string(id), name, kWorkspaceImage);
+            AddProjectNodes(id);
+        }
+        SelectionSequence(root);
+    } catch (const std::exception& e) {
+        ReportError(ErrorText(e), "InitTreeView");
+    }
+    RefreshView();
+}
+
+void Tarvolen::AddProjectNodes(long workspaceId) {
+    const std::string wsKey = "A" + std::to_string(workspaceId);
+    try {
+        TreeNode* ws = m_tree.FindByKey(wsKey);
+        if (!ws) return;
+        for (const ProjectEntry& p : WorkspaceProjects(m_context.SystemConnection, workspaceId)) {
+            const std::string key = "B" + std::to_string(p.projectId) + wsKey;
+            if (!m_tree.FindByKey(key)) m_tree.AddChild(ws, key, p.name, kProjectImage);
+        }
+        int j = 1;
+        for (const auto& child : ws->children) {
+            TreeNode* placeholder = m_tree.AddChild(child.get(), "BufferB" + std::to_string(j++) + wsKey,
+                                                    kPlaceholderText, kNoImage);
+            placeholder->expanded = true;
+        }
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::to_string(ErrorNumber(e)) + " Error has been detected while adding projects - " +
+                                ErrorDescription(e),
+                            MsgButtons::OK, MsgIcon::None, "Add Projects");
+    }
+}
+
+void Tarvolen::AddCaseNodes(long projectId) {
+    const std::string projectKey = "B" + std::to_string(projectId) + "A" + std::to_string(m_context.WorkspaceID);
+    // A project database that cannot be opened is the caller's error.
+    { db::Connection probe(m_context.ProjectDatabasePath(), db::OpenMode::ReadWrite); }
+    try {
+        TreeNode* project = m_tree.FindByKey(projectKey);
+        for (const CaseEntry& c : RegisterProjectCases(m_context.SystemConnection, m_context.ProjectDatabasePath(), projectId)) {
+            const std::string key = "C" + std::to_string(c.caseId) + "A" + std::to_string(m_context.WorkspaceID);
+            if (project && !m_tree.FindByKey(key)) m_tree.AddChild(project, key, c.name, kCaseImage);
+        }
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::to_string(ErrorNumber(e)) + " Error has been detected while adding cases - " +
+                                ErrorDescription(e),
+                            MsgButtons::OK, MsgIcon::None, "Add Cases");
+    }
+}
+
+void Tarvolen::NodeExpand(TreeNode* node) {
+    if (!node || !m_tree.Contains(node)) return;
+    node->expanded = true;
+    if (TreeNode* first = node->FirstChild(); first && first->text == kPlaceholderText) m_tree.Remove(first);
+    SelectionSequence(node);
+    RefreshView();
+}
+
+std::string Tarvolen::RightClick(TreeNode* node) {
+    m_popupNode = node;
+    if (node) m_tree.SetSelected(node);
+    RefreshView();
+    return GetNodeKind(node);
+}
+
+void Tarvolen::NodeClick(TreeNode* node) {
+    SelectionSequence(node);
+    RefreshView();
+}
+
+void Tarvolen::SaveNodeLeft() {
+    switch (m_currentNodeImage) {
+        case kWorkspaceImage: SaveWorkspaceInfo(); break;
+        case kProjectImage: SaveProjectInfo(); break;
+        case kCaseImage: SaveCaseInfo(); break;
+        default: break;
+    }
+}
+
+void Tarvolen::SelectionSequence(TreeNode* node) {
+    if (!node || !m_tree.Contains(node)) return;
+    const std::string kind = GetNodeKind(node);
+    ShowInfoPanel(kind);
+    try {
+        if (kind == "Tarvolen") {
+            SelectRoot(node);
+        } else if (kind == "Workspace") {
+            SelectWorkspace(node);
+        } else if (kind == "Project") {
+            if (!SelectProjectNode(node)) {
+                m_host.SetBusy(false);
+                return;
+            }
+        } else if (kind == "Case") {
+            if (!SelectCaseNode(node)) {
+                m_host.SetBusy(false);
+                return;
+            }
+            node = m_tree.Selected() ? m_tree.Selected() : node;
+        } else {
+            return;
+        }
+        if (!m_tree.Contains(node)) return;
+        m_tree.SetSelected(node);
+        m_currentNode = node;
+        m_currentNodeImage = node->image;
+        m_host.SetBusy(false);
+    } catch (const std::exception& e) {
+        m_host.SetBusy(false);
+        ReportError(ErrorText(e), "Update Project/Case Tree View");
+    }
+}
+
+void Tarvolen::SelectRoot(TreeNode*) {
+    SaveNodeLeft();
+    DisableCaseMenus(m_menus);
+    CloseCase();
+    SetStatus(1, "Tarvolen", true);
+    SetStatus(2, m_status.text[1], false);
+    SetCategory(0);
+}
+
+void Tarvolen::SelectWorkspace(TreeNode* node) {
+    CloseCase();
+    SaveNodeLeft();
+    if (!m_tree.Contains(node)) return;
+    GetWorkspaceInfo(node->text);
+    m_context.WorkspaceName = m_panel.workspaceName;
+    m_context.WorkspaceID = m_panel.workspaceId;
+    m_tree.RemoveChildren(node);
+    m_tree.SetKey(node, "A" + std::to_string(m_context.WorkspaceID));
+    AddProjectNodes(m_context.WorkspaceID);
+    SetStatus(1, node->text, true);
+    SetStatus(2, m_status.text[1], false);
+    SetCategory(0);
+}
+
+bool Tarvolen::SelectProjectNode(TreeNode* node) {
+    CloseCase();
+    SaveNodeLeft();
+    if (!m_tree.Contains(node)) return false;
+    GetProjectInfo(node->key);
+    m_context.ProjectName = m_panel.projectName;
+    m_context.ProjectLocation = m_panel.projectLocation;
+    m_context.ProjectID = m_panel.projectId;
+    if (!fs::is_directory(m_context.ProjectFolder())) {
+        if (m_prompt.Question("The selected project doesn't exsit on hard drive!\r\nDo you want to delete related "
+                              "information from database?",
+                              MsgIcon::Question)) {
+            ProjectTarget target{m_context.ProjectID, m_context.ProjectName, m_context.ProjectLocation};
+            RemoveProjectFromRegistry(target, true);
+            m_panel.txtProjectAuthor.clear();
+            m_panel.txtProjectName.clear();
+            m_panel.txtProjectDate.clear();
+            m_panel.txtProjectDescripation.clear();
+            return false;
+        }
+    }
+    m_tree.RemoveChildren(node);
+    m_context.WorkspaceID = std::strtol(node->parent->key.substr(1).c_str(), nullptr, 10);
+    m_context.WorkspaceName = node->parent->text;
+    AddCaseNodes(m_context.ProjectID);
+    node->expanded = true;
+    EnableProjectMenus(m_menus);
+    SetStatus(1, node->text, true);
+    SetStatus(2, m_status.text[1], false);
+    SetCategory(0);
+    return true;
+}
+
+bool Tarvolen::SelectCaseNode(TreeNode* node) {
+    SaveNodeLeft();
+    if (!m_tree.Contains(node)) return false;
+    m_host.SetBusy(true);
+    GetCaseInfo(node->key);
+    std::string projectText = node->parent ? node->parent->text : m_context.ProjectName;
+    CloseCase();
+    bool removed = false;
+    if (!fs::exists(m_context.CaseDatabasePath())) {
+        if (m_prompt.MessageBox("The selected case doesn't exsit on hard drive!\r\nDo you want to delete related "
+                                "information from Database?",
+                                MsgButtons::YesNo, MsgIcon::Information) == MsgResult::Yes) {
+            TreeNode* sibling = node->parent ? node->parent->FirstChild() : nullptr;
+            if (sibling && (sibling->text.empty() || sibling->text == node->text)) sibling = nullptr;
+            RemoveCaseFromRegistry(CaseOfNode(node));
+            if (sibling) {
+                node = sibling;
+                GetCaseInfo(node->key);
+            } else {
+                removed = true;
+            }
+        }
+    }
+    EnableCaseMenus(m_menus);
+    m_menus.itemEnabled["mnuCaseNewItem"] = false;
+    SetStatus(1, projectText, true);
+    SetStatus(2, m_status.text[1], true);
+    if (removed) return false;
+    SetStatus(2, node->text, true);
+    if (TestLockMode(m_context.CaseDatabasePath()) > 0) {
+        std::vector<std::string> users = ReadCaseUsers(m_context.CaseDatabasePath());
+        m_prompt.MessageBox("The selected case is used exclusively by the following user.\r\n" +
+                                (users.empty() ? std::string() : users.front()) +
+                                "\r\nNo access is allowed at this moment.",
+                            MsgButtons::OK, MsgIcon::Exclamation);
+        InitTreeView();
+        return false;
+    }
+    OpenCase();
+    m_context.CaseOpenMode = (m_lastCaseProject != m_context.ProjectName || m_context.CaseOpenMode == 3) ? 1 : 2;
+    schema::UpgradeHost host;
+    host.prompt = &m_prompt;
+    host.caseFolder = m_context.CasePath;
+    host.projectFolder = m_context.ProjectFolder();
+    host.dataFolder = m_context.folders.user;
+    host.currentUser = m_context.CurrentUser;
+    host.setStatusText = [this](const std::string& t) { SetStatus(3, t, m_status.visible[2]); };
+    host.showStatus = [this](bool v) { SetStatus(3, m_status.text[2], v); };
+    host.openInNotepad = [](const std::string& p) { OpenInNotepad(p); };
+    schema::UpdateCaseDatabase(m_context.CaseConnection, host, static_cast<int>(m_context.CaseOpenMode));
+    m_exclusive = false;
+    m_menus.accessExclusively = false;
+    m_host.SetBusy(false);
+    m_context.IsRecording = false;
+    m_context.IsAutoOutput = false;
+    m_lastCaseProject = m_context.ProjectName;
+    SetCategory(2);
+    m_history.Show(m_context.CaseConnection, m_prompt);
+    m_tree.SetSelected(node);
+    return true;
+}
+
+void Tarvolen::GetWorkspaceInfo(const std::string& name) {
+    try {
+        db::Recordset rs;
+        rs.Open(m_context.SystemConnection, "SELECT * FROM Workspace WHERE Name = ?1", {name});
+        if (rs.IsEOF()) return;
+        m_panel.txtWorkspaceName = rs.GetText("Name");
+        m_panel.txtWorkspaceAuthor = rs.GetText("Author");
+        m_panel.txtWorkspaceDate = FormatShortDate(rs.GetDate("Date"));
+        m_panel.txtWorkspaceDescription = rs.GetText("Description");
+        m_panel.workspaceName = m_panel.txtWorkspaceName;
+        m_panel.workspaceId = static_cast<long>(rs.GetLong("WorkspaceID"));
+    } catch (const std::exception& e) {
+        ReportError(ErrorText(e), "Get Workspace Info");
+    }
+}
+
+void Tarvolen::GetProjectInfo(const std::string& key) {
+    try {
+        FindCurrentProject(KeyIdentifier(key));
+    } catch (const std::exception& e) {
+        ReportError(ErrorText(e), "Get Project Info");
+    }
+}
+
+void Tarvolen::FindCurrentProject(long projectId) {
+    db::Recordset rs;
+    rs.Open(m_context.SystemConnection, "SELECT * FROM Projects WHERE ProjectID = ?1", {projectId});
+    if (rs.IsEOF()) return;
+    m_panel.txtProjectName = rs.GetText("ProjectName");
+    m_panel.txtProjectAuthor = rs.GetText("Author");
+    m_panel.txtProjectLocation = rs.GetText("Location");
+    m_panel.txtProjectDate = FormatShortDate(rs.GetDate("DateOfCreation"));
+    m_panel.txtProjectDescripation = rs.GetText("Description");
+    m_panel.projectName = m_panel.txtProjectName;
+    m_panel.projectLocation = m_panel.txtProjectLocation;
+    m_panel.projectId = projectId;
+}
+
+void Tarvolen::GetCaseInfo(const std::string& key) {
+    try {
+        db::Recordset rs;
+        rs.Open(m_context.SystemConnection, "SELECT * FROM Cases WHERE CaseID = ?1", {KeyIdentifier(key)});
+        if (rs.IsEOF()) throw std::runtime_error("The case of the node " + key + " is not registered.");
+        m_panel.txtCaseName = rs.GetText("CaseName");
+        m_panel.txtCaseAuthor = rs.GetText("Author");
+        m_context.CurrentUser = m_panel.txtCaseAuthor;
+        m_panel.txtCaseCreation = FormatShortDate(rs.GetDate("DateOfCreation"));
+        m_panel.txtLastSimulation = FormatShortDate(rs.GetDate("DateOfLastSimulation"));
+        const long projectId = static_cast<long>(rs.GetLong("ProjectID"));
+        FindCurrentProject(projectId);
+        m_context.ProjectName = m_panel.projectName;
+        m_context.ProjectID = m_panel.projectId;
+        m_context.ProjectLocation = m_panel.projectLocation;
+        m_panel.caseName = m_panel.txtCaseName;
+        m_panel.caseId = KeyIdentifier(key);
+        m_panel.caseProjectId = projectId;
+        m_panel.caseFolder = m_context.ProjectFolder() + "/" + m_panel.caseName;
+        m_context.CaseName = m_panel.caseName;
+        m_context.CaseID = m_panel.caseId;
+        m_context.CasePath = m_panel.caseFolder;
+    } catch (const std::exception& e) {
+        ReportError(ErrorText(e), "Get Case Info");
+        throw;
+    }
+}
+
+ProjectTarget Tarvolen::ProjectOfNode(const TreeNode* node) {
+    ProjectTarget t;
+    if (GetNodeKind(node) != "Project") return t;
+    db::Recordset rs;
+    rs.Open(m_context.SystemConnection, "SELECT * FROM Projects WHERE ProjectID = ?1", {KeyIdentifier(node->key)});
+    if (rs.IsEOF()) return t;
+    t.projectId = KeyIdentifier(node->key);
+    t.name = rs.GetText("ProjectName");
+    t.location = rs.GetText("Location");
+    return t;
+}
+
+CaseTarget Tarvolen::CaseOfNode(const TreeNode* node) {
+    CaseTarget t;
+    if (GetNodeKind(node) != "Case") return t;
+    db::Recordset rs;
+    rs.Open(m_context.SystemConnection, "SELECT * FROM Cases WHERE CaseID = ?1", {KeyIdentifier(node->key)});
+    if (rs.IsEOF()) return t;
+    t.caseId = KeyIdentifier(node->key);
+    t.name = rs.GetText("CaseName");
+    const long projectId = static_cast<long>(rs.GetLong("ProjectID"));
+    db::Recordset p;
+    p.Open(m_context.SystemConnection, "SELECT * FROM Projects WHERE ProjectID = ?1", {projectId});
+    if (!p.IsEOF()) {
+        t.project.projectId = projectId;
+        t.project.name = p.GetText("ProjectName");
+        t.project.location = p.GetText("Location");
+    }
+    return t;
+}
+
+void Tarvolen::SelectProject(const std::string& workspace, const std::string& project) {
+    try {
+        TreeNode* root = m_tree.Root();
+        TreeNode* ws = root ? root->ChildByText(workspace) : nullptr;
+        if (!ws) return;
+        SelectionSequence(ws);
+        if (TreeNode* p = ws->ChildByText(project)) NodeExpand(p);
+    } catch (const std::exception&) {
+        m_prompt.MessageBox("Error has been detected while selecting project. Please check.");
+    }
+    RefreshView();
+}
+
+void Tarvolen::SelectCase(const std::string& workspace, const std::string& project, const std::string& caseName) {
+    try {
+        TreeNode* root = m_tree.Root();
+        TreeNode* ws = root ? root->ChildByText(workspace) : nullptr;
+        if (!ws) return;
+        SelectionSequence(ws);
+        TreeNode* p = ws->ChildByText(project);
+        if (!p) {
+            CallProjectRefresh();
+            m_host.Pause(100);
+            return;
+        }
+        NodeExpand(p);
+        TreeNode* c = m_tree.Contains(p) ? p->ChildByText(caseName) : nullptr;
+        if (!c) {
+            CallProjectRefresh();
+            m_host.Pause(100);
+            return;
+        }
+        SelectionSequence(c);
+    } catch (const std::exception&) {
+        m_prompt.MessageBox("Error has been detected while selecting case. Please check.");
+    }
+    RefreshView();
+}
+
+void Tarvolen::CallProjectRefresh() { ProjectRefresh(); }
+
+void Tarvolen::NameBoxLostFocus() {
+    if (m_currentNode && m_tree.Contains(m_currentNode)) SelectionSequence(m_currentNode);
+    RefreshView();
+}
+
+// ---------------------------------------------------------------- shortcut bar
+
+void Tarvolen::SetCategory(int index) {
+    m_menus.checkedCategory = index;
+    m_menus.buttons = ShortcutButtonsOf(index);
+    m_menus.buttonEnabled.fill(true);
+    if (index == 0) {
+        const char* caseItems[4] = {"mnuCaseNewItem", "mnuCaseLoadItem", "mnuCaseRemoveItem", "mnuCaseDeleteItem"};
+        for (int i = 0; i < 4; ++i) m_menus.buttonEnabled[static_cast<std::size_t>(4 + i)] = m_menus.ItemEnabled(caseItems[i]);
+    }
+}
+
+void Tarvolen::CategoryClick(int index) {
+    if (index < 0 || index >= kShortcutCategories) return;
+    switch (index) {
+        case 3:
+            m_menus.checkedCategory = 3;
+            m_menus.buttons = ShortcutButtonsOf(3);
+            RunCommand("mnuImportExport");
+            if (m_menus.checkedCategory == 3) m_menus.checkedCategory = -1;
+            break;
+        case 4:
+            m_menus.checkedCategory = 4;
+            m_menus.buttons = ShortcutButtonsOf(4);
+            RunCommand("mnuStartSimulation");
+            if (m_menus.checkedCategory == 4) m_menus.checkedCategory = -1;
+            break;
+        default: SetCategory(index); break;
+    }
+    RefreshView();
+}
+
+void Tarvolen::ShortcutClick(int button) {
+    const int category = m_menus.checkedCategory;
+    if (category < 0 || category == 3 || category == 4 || button < 0 || button >= kShortcutButtons) return;
+    const ShortcutButton& b = m_menus.buttons[static_cast<std::size_t>(button)];
+    if (b.command.empty() || !m_menus.buttonEnabled[static_cast<std::size_t>(button)]) return;
+    RunCommand(b.command);
+}
+
+// ---------------------------------------------------------------- commands
+
+void Tarvolen::OpenMenuForm(const MenuEntry& entry) {
+    FormRequest request{entry.form, PlainCaption(entry.caption), entry.members};
+    if (entry.busy) m_host.SetBusy(true);
+    if (entry.wait) SetStatus(3, "Please wait...", true);
+    m_openers.Open(request, m_prompt);
+    if (entry.wait) SetStatus(3, "", false);
+    if (entry.busy) m_host.SetBusy(false);
+}
+
+void Tarvolen::RunCommand(const std::string& id) {
+    try {
+        const MenuEntry* entry = FindMenuEntry(id);
+        if (entry && entry->action != MenuAction::Shell) {
+            if (entry->action == MenuAction::Report) {
+                if (!IsSimulationSuccessful(m_context, "")) {
+                    m_prompt.MessageBox("Simulation is not conducted or not successful!", MsgButtons::OK,
+                                        MsgIcon::Exclamation);
+                    return;
+                }
+                if (!entry->resultKind.empty() && !CheckResultFiles(m_context, entry->resultKind, m_prompt)) return;
+            }
+            OpenMenuForm(*entry);
+            if (id == "mnuImportExport") SetCategory(2);
+            if (id == "mnuStartSimulation") SetCategory(5);
+            RefreshView();
+            return;
+        }
+        auto openShellForm = [&](const std::string& form, const std::string& caption,
+                                 std::vector<std::pair<std::string, std::string>> members = {}) {
+            return m_openers.Open(FormRequest{form, caption, std::move(members)}, m_prompt);
+        };
+        if (id == "mnuWSNew") {
+            openShellForm("WorkspaceNew", "New WorkSpace");
+            InitTreeView();
+        } else if (id == "mnuWSDelete" || id == "pop.ws.unload") {
+            if (m_prompt.Question("All workpsace-project relation info will be deleted. Do you want to continue?"))
+                UnloadWorkspace();
+            InitTreeView();
+        } else if (id == "pop.ws.edit") {
+            TreeNode* node = m_tree.Selected();
+            if (GetNodeKind(node) != "Workspace") return;
+            m_context.WorkspaceID = std::strtol(node->key.substr(1).c_str(), nullptr, 10);
+            m_context.WorkspaceName = node->text;
+            m_host.SetBusy(true);
+            openShellForm("frmAssignProj", "Edit Workspace");
+            m_host.SetBusy(false);
+            InitTreeView();
+        } else if (id == "pop.ws.cancel") {
+        } else if (id == "mnuExportWSProj") {
+            ExportRelations(true);
+        } else if (id == "mnuProjCase") {
+            ExportRelations(false);
+        } else if (id == "mnuProjectNewItem") {
+            openShellForm("ProjectNew", "New Project");
+            InitTreeView();
+        } else if (id == "mnuProjectLoadItem") {
+            ProjectLoad();
+        } else if (id == "mnuProjectRemoveItem") {
+            ProjectUnload();
+        } else if (id == "mnuProjectRefresh") {
+            ProjectRefresh();
+        } else if (id == "mnuProjectDeleteItem") {
+            ProjectDestroy();
+        } else if (id == "mnuCaseNewItem") {
+            TreeNode* node = m_tree.Selected();
+            if (GetNodeKind(node) != "Project") {
+                m_prompt.MessageBox("Please select a project first.", MsgButtons::OK, MsgIcon::Information);
+                return;
+            }
+            m_context.ProjectName = std::string(TrimBlanks(node->text));
+            m_context.ProjectLocation = std::string(TrimBlanks(m_panel.txtProjectLocation));
+            m_context.ProjectID = KeyIdentifier(node->key);
+            openShellForm("CaseNew", "Add New Case", {{"key", node->key}});
+        } else if (id == "mnuCaseLoadItem") {
+            CaseLoad();
+        } else if (id == "mnuCaseRemoveItem") {
+            CaseUnload();
+        } else if (id == "mnuCaseDeleteItem") {
+            CaseDestroy();
+        } else if (id == "mnuCaseCreateRTItem") {
+            openShellForm("CreateRTDialog", "Create RT");
+        } else if (id == "munCaseDefinition" || id == "munCaseDefinition2") {
+            m_host.SetBusy(true);
+            openShellForm("frmCaseDefinition", "Case Definition");
+            m_host.SetBusy(false);
+        } else if (id == "mnuCaseOpenExclusively") {
+            AccessExclusively();
+        } else if (id == "mnuUser") {
+            ChangeUser();
+        } else if (id == "mnuExit") {
+            m_context.SystemConnection.Close();
+            m_host.Quit(0);
+        } else if (id == "mnuCaseMngtMacro") {
+            CaseManagementMacro();
+        } else if (id == "mnuNetworkGenerator") {
+        } else if (id == "mnuCRRAllocation") {
+            if (!IsSimulationSuccessful(m_context, "") &&
+                !m_prompt.Question("Simulation is not conducted or not successful!\r\nContinue?", MsgIcon::Exclamation))
+                return;
+            openShellForm("ReportCRRFTR", "CRR Allocation");
+        } else if (id == "mnuBatchMode") {
+            openShellForm("frmBatchMode", "Batch Mode Simulation");
+            InitTreeView();
+        } else if (id == "mnuHelpContents") {
+            OpenWithDesktop(m_context.InstallFile("Tarvolen.pdf"));
+        } else if (id == "mnuAbout") {
+            openShellForm("AboutTQ", "About Tarvolen");
+        } else if (id == "pop.info.add") {
+            RevisionAddRecord();
+        } else {
+            throw std::logic_error("Unknown command " + id);
+        }
+    } catch (const std::exception& e) {
+        m_host.SetBusy(false);
+        m_prompt.MessageBox(ErrorText(e));
+    }
+    RefreshView();
+}
+
+void Tarvolen::ChangeUser() {
+    auto answer = m_prompt.InputBox("Current user:", "", m_context.CurrentUser);
+    if (!answer || TrimBlanks(*answer).empty()) {
+        m_prompt.MessageBox("User name does not change.", MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    m_context.CurrentUser = *answer;
+}
+
+void Tarvolen::AccessExclusively() {
+    if (!CaseIsOpen()) {
+        m_prompt.MessageBox("Please open a case first.", MsgButtons::OK, MsgIcon::Information);
+        return;
+    }
+    if (m_exclusive) {
+        m_context.CaseConnection.Execute("UPDATE MSysInfo SET Value = '0' WHERE ID = 1");
+        m_exclusive = false;
+        m_menus.accessExclusively = false;
+        SetStatus(2, m_context.CaseName, true);
+        return;
+    }
+    std::vector<std::string> users = ReadCaseUsers(m_context.CaseDatabasePath());
+    switch (DecideExclusive(users, m_context.ComputerName)) {
+        case ExclusiveDecision::AskFirst:
+            if (!m_prompt.Question("The Access database of current case is possibly used by other applications.\r\n"
+                                   "Continue anyway?",
+                                   MsgIcon::Exclamation))
+                return;
+            break;
+        case ExclusiveDecision::Refuse:
+            m_prompt.MessageBox("The case cannot be accessed exclusively because of the existing access by the "
+                                "following user.\r\n" +
+                                    DistinctUserLines(users),
+                                MsgButtons::OK, MsgIcon::Exclamation);
+            return;
+        case ExclusiveDecision::Grant: break;
+    }
+    m_context.CaseConnection.Execute("UPDATE MSysInfo SET Value = '1' WHERE ID = 1");
+    m_exclusive = true;
+    m_menus.accessExclusively = true;
+    m_prompt.MessageBox("The current database is exclusively used by this PC and cannot be accessed by other Tarvolen "
+                        "application.",
+                        MsgButtons::OK, MsgIcon::Information);
+    SetStatus(2, "* " + m_context.CaseName, true);
+}
+
+void Tarvolen::ExportRelations(bool workspaces) {
+    const std::string name = workspaces ? "Workspace_Project Relation Info.csv" : "Project_Case Relation Info.csv";
+    auto path = m_prompt.SaveFileDialog(name, "(*.csv)|*.csv", m_context.folders.user, name);
+    if (!path) return;
+    try {
+        if (workspaces) WriteWorkspaceProjectExport(m_context.SystemConnection, *path);
+        else WriteProjectCaseExport(m_context.SystemConnection, *path);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::string("Error has been detected while creating ") +
+                            (workspaces ? "workspace-project" : "project-case") + " relation Info. Error: " +
+                            ErrorDescription(e));
+        return;
+    }
+    OpenInExcel(*path, m_prompt);
+}
+
+void Tarvolen::CaseManagementMacro() {
+    auto path = m_prompt.OpenFileDialog("Case Management Macro", "(*.txt)|*.txt", m_context.CasePath);
+    if (!path) return;
+    if (!m_openers.services.runCaseMngtMacro) {
+        m_prompt.MessageBox("Case Management Macro is not available in this build.", MsgButtons::OK,
+                            MsgIcon::Information);
+        return;
+    }
+    if (m_openers.services.runCaseMngtMacro(*path) == 0) InitTreeView();
+}
+
+// ---------------------------------------------------------------- revision grid
+
+void Tarvolen::RevisionDoubleClick(std::size_t row, int column) {
+    try {
+        m_history.EditCell(row, column, m_context.CaseName, m_prompt);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorText(e));
+    }
+    RefreshView();
+}
+
+void Tarvolen::RevisionHeaderClick(int column) {
+    m_history.SortByColumn(column);
+    RefreshView();
+}
+
+void Tarvolen::RevisionAddRecord() {
+    try {
+        m_history.AddRecord(m_context.CurrentUser);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorText(e));
+    }
+    RefreshView();
+}
+
+void Tarvolen::RevisionDeleteRecords(const std::vector<std::size_t>& rows) {
+    try {
+        m_history.DeleteRecords(rows);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorText(e));
+    }
+    RefreshView();
+}
+
+}  // namespace tq::app
