@@ -1,0 +1,53 @@
+// The work of the two line-flow pools of a data object. A task (LineFlowTask)
+// is the flow on one shift-factor row against an injection vector, plus its
+// base flow, corrected for the generator and bus-load outages of one
+// contingency. Every task writes only its own slot; products are formed in
+// float32 and summed in double in a fixed order, so the flows are the same
+// bits for any number of workers.
+//
+// What the dispatch supplies for a run (the injections and the unit results
+// that live in its own records) comes in FlowInputs; everything else is read
+// from the task's data object.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TQData;
+struct LineFlowTask;
+
+struct FlowInputs {
+    // One value per shift-factor column (per unit): bus columns, DC-line
+    // columns, phase-shifter columns, load-area columns, in that order.
+    const std::vector<float>* injections = nullptr;
+    int busColumns = 0;
+    int dcColumns = 0;
+    int shifterColumns = 0;
+    int areaColumns = 0;
+    // Angle shift of each phase-shifter column, added with parameter 615.
+    const std::vector<double>* shifterShift = nullptr;
+    // The run's injections without the exempted generator shares (parameter
+    // 410); used by tasks with an exemption entry. Null: no exemption list.
+    const std::vector<float>* exemptInjections = nullptr;
+    // Pumped-storage units: unserved pumping - unused generation - added
+    // pumping + added generation of the hour, per unit (null: all 0).
+    const std::vector<float>* psAdjustment = nullptr;
+    // Per contingency: 1 when the outaged units' own outputs are the lost
+    // amounts, 0 when the prepared amounts (Contingency::m_outagedUnitLoss)
+    // are (null: own outputs).
+    const std::vector<std::uint8_t>* useUnitOutputs = nullptr;
+    // Base-line pool: thermal base-line outputs (MW) and hydro base-line
+    // outputs (per unit), parallel to TGenV and HydroGenV (null: 0).
+    const std::vector<float>* thermalBaseLineMW = nullptr;
+    const std::vector<float>* hydroBaseLine = nullptr;
+};
+
+// One dispatch-flow task (the flow of a solved dispatch).
+void CalcDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task);
+// One base-line task (before the program is built).
+void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task);
+
+// Every task of m_lineWorkItems on the line pool; every task of
+// m_dynLineWorkItems on the dynamic line pool. 0; an empty list wakes nobody.
+int RunDispatchFlowPool(TQData& data, const FlowInputs& in);
+int RunBaseLineFlowPool(TQData& data, const FlowInputs& in);

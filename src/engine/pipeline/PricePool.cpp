@@ -1,0 +1,170 @@
+#include "engine/pipeline/PricePool.h"
+
+#include "engine/core/TQData.h"
+#include "engine/core/WorkerPool.h"
+
+namespace {
+
+// Unit kinds a nomogram's generator element may name and price.
+enum : int { kThermal = 1, kHydro = 2, kPumped = 3, kHourly = 4 };
+
+const Generator* NomogramUnit(const TQData& data, int kind, int index) {
+    const std::size_t i = static_cast<std::size_t>(index);
+    switch (kind) {
+        case kThermal: return i < data.TGenV.size() ? &data.TGenV[i] : nullptr;
+        case kHydro: return i < data.HydroGenV.size() ? &data.HydroGenV[i] : nullptr;
+        case kPumped: return i < data.PSGenV.size() ? &data.PSGenV[i] : nullptr;
+        case kHourly: return i < data.HourlyResourceV.size() ? &data.HourlyResourceV[i] : nullptr;
+        default: return nullptr;
+    }
+}
+
+int BusIndexOf(const TQData& data, int busId) {
+    return LookupKeyIndex(busId, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+}
+
+bool IsSwing(const TQData& data, int bus) {
+    return bus >= 0 && bus < static_cast<int>(data.BusV.size()) && data.BusV[static_cast<std::size_t>(bus)].m_isSwing;
+}
+
+// Energy part of an island member: the island price of the first island of
+// the list with its number, 0 when none has it.
+double IslandEnergy(const PriceInputs& in, int island) {
+    for (std::size_t k = 0; k < in.islandNumbers.size(); ++k) {
+        if (in.islandNumbers[k] == island) return k < in.islandPrices.size() ? in.islandPrices[k] : 0.0;
+    }
+    return 0.0;
+}
+
+double RegionAdder(const TQData& data, const PriceInputs& in, int area) {
+    if (data.TQControl.m_multipleControlAreas == 0) return 0.0;
+    if (area < 0 || area >= static_cast<int>(data.LoadAreaV.size())) return 0.0;
+    const int region = data.LoadAreaV[static_cast<std::size_t>(area)].m_regionPosition;
+    return region >= 0 && region < static_cast<int>(in.regionPrices.size()) ? in.regionPrices[static_cast<std::size_t>(region)]
+                                                                            : 0.0;
+}
+
+// The nomogram's element terms for bus b.
+double NomogramElements(const TQData& data, const Nomogram& nomogram, double shadow, int b) {
+    const bool distributed = data.TQControl.m_distributedReference;
+    double c = 0.0;
+    const std::size_t n = nomogram.m_itemTypes.size();
+    for (std::size_t e = 0; e < n; ++e) {
+        const int type = nomogram.m_itemTypes[e];
+        const float coefficient = e < nomogram.m_itemC.size() ? nomogram.m_itemC[e] : 0.0f;
+        const int index = e < nomogram.m_itemIndices.size() ? nomogram.m_itemIndices[e] : -1;
+        if (type == kNomogramGenerator) {
+            const int kind = e < nomogram.m_itemUnitKinds.size() ? nomogram.m_itemUnitKinds[e] : 0;
+            const Generator* unit = NomogramUnit(data, kind, index);
+            if (unit == nullptr) continue;
+            const int ownBus = BusIndexOf(data, unit->BusID);
+            if (!distributed && IsSwing(data, ownBus)) continue;
+            if (!unit->GenerationDistribution.empty()) {
+                for (const GenerationDistributionItem& item : unit->GenerationDistribution) {
+                    if (item.Type != "BUS") continue;
+                    if (BusIndexOf(data, item.BusID) == b && item.Share >= 1e-6f) {
+                        c += coefficient * shadow;
+                        break;
+                    }
+                }
+            } else if (ownBus == b) {
+                c += coefficient * shadow;
+                break;  // the nomogram's remaining elements are skipped
+            }
+        } else if (type == kNomogramLoadBus) {
+            if (index < 0 || index >= static_cast<int>(data.BusLoadV.size())) continue;
+            const int bus = data.BusLoadV[static_cast<std::size_t>(index)].m_busPosition;
+            if ((distributed || !IsSwing(data, bus)) && bus == b) c -= coefficient * shadow;
+        }
+    }
+    return c;
+}
+
+double Congestion(const TQData& data, const PriceInputs& in, int column, int bus) {
+    double c = 0.0;
+    if (column < 0) return c;
+    const GSFMatrix& gsf = data.m_network.m_gsf;
+    for (const CongestionTerm& term : in.terms) {
+        const std::vector<float>& row = gsf.Row(term.row);
+        if (column < static_cast<int>(row.size())) c += row[static_cast<std::size_t>(column)] * term.shadowPrice;
+        if (bus >= 0 && term.nomogram >= 0 && term.nomogram < static_cast<int>(data.NomogramV.size())) {
+            c += NomogramElements(data, data.NomogramV[static_cast<std::size_t>(term.nomogram)], term.shadowPrice, bus);
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+void CalcBusLMP(TQData& data, const PriceInputs& in, int position) {
+    const int b = data.m_network.m_layout.m_injectionBuses[static_cast<std::size_t>(position)];
+    Bus& bus = data.BusV[static_cast<std::size_t>(b)];
+    double energy = 0.0;
+    if (in.islandCount <= 1) {
+        energy = in.systemEnergyPrice;
+    } else {
+        const int modeIsland = in.referenceModeBus >= 0 && in.referenceModeBus < static_cast<int>(data.BusV.size())
+                                   ? data.BusV[static_cast<std::size_t>(in.referenceModeBus)].m_islandId
+                                   : -1;
+        for (std::size_t k = 0; k < in.islandNumbers.size(); ++k) {
+            if (in.referenceMode == 1 && bus.m_islandId == modeIsland) {
+                energy = in.systemEnergyPrice;
+                break;
+            }
+            if (in.islandNumbers[k] == bus.m_islandId) {
+                energy = k < in.islandPrices.size() ? in.islandPrices[k] : 0.0;
+                break;
+            }
+        }
+    }
+    energy += RegionAdder(data, in, bus.m_loadArea);
+
+    const bool reference = !data.TQControl.m_distributedReference && !in.referencePriceDone && b == in.referenceBus &&
+                           (in.islandCount <= 1 || bus.m_isSwing);
+    if (reference) {
+        bus.m_lmp = static_cast<float>(energy);
+        bus.m_lmpCongestion = 0.0f;
+        bus.m_lmpLoss = 0.0f;
+        return;
+    }
+    const double congestion = Congestion(data, in, bus.m_injectionColumn, b);
+    const double loss = data.TQControl.m_useLossModel ? (bus.m_deliveryFactor - 1.0) * 2.0 * energy : 0.0;
+    bus.m_lmpCongestion = static_cast<float>(congestion);
+    bus.m_lmpLoss = static_cast<float>(loss);
+    bus.m_lmp = static_cast<float>(congestion + energy + loss);
+}
+
+void CalcAreaLMP(TQData& data, const PriceInputs& in, int a) {
+    LoadArea& area = data.LoadAreaV[static_cast<std::size_t>(a)];
+    const std::size_t i = static_cast<std::size_t>(a);
+    double energy = 0.0;
+    if (in.islandCount <= 1) {
+        energy = in.systemEnergyPrice;
+    } else {
+        const int island = i < data.m_network.m_loadAreas.size() ? data.m_network.m_loadAreas[i].m_islandId : -1;
+        energy = IslandEnergy(in, island);
+    }
+    energy += RegionAdder(data, in, a);
+    const int column = i < in.areaColumns.size() ? in.areaColumns[i] : -1;
+    const double congestion = Congestion(data, in, column, -1);
+    const double factor = i < in.areaDeliveryFactors.size() ? in.areaDeliveryFactors[i] : 1.0;
+    const double loss = data.TQControl.m_useLossModel ? (factor - 1.0) * 2.0 * energy : 0.0;
+    area.m_areaPriceCongestion = congestion;
+    area.m_areaPriceLoss = loss;
+    area.m_areaLevelLoadPrice = energy + congestion + loss;
+}
+
+int RunBusPricePool(TQData& data, const PriceInputs& in) {
+    const int count = static_cast<int>(data.m_network.m_layout.m_injectionBuses.size());
+    data.LMPPool().RunTasks(count, [&](int begin, int end) {
+        for (int p = begin; p < end; ++p) CalcBusLMP(data, in, p);
+    });
+    return 0;
+}
+
+int RunAreaPricePool(TQData& data, const PriceInputs& in) {
+    data.LMPPool().RunTasks(static_cast<int>(data.LoadAreaV.size()), [&](int begin, int end) {
+        for (int a = begin; a < end; ++a) CalcAreaLMP(data, in, a);
+    });
+    return 0;
+}

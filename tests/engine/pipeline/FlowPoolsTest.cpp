@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/core/TQData.h"
+#include "engine/core/WorkerPool.h"
+#include "engine/pipeline/FlowPools.h"
+
+namespace {
+
+// A random shift-factor table with one task per row, some of them with a
+// contingency that trips a unit and a bus load.
+struct RandomTable {
+    TQData data;
+    std::vector<float> injections;
+    std::vector<double> shifts;
+    std::vector<float> slots;
+    FlowInputs in;
+
+    RandomTable(int rows, int columns) {
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        data.m_network.m_gsf.Resize(rows, columns);
+        for (int r = 0; r < rows; ++r)
+            for (float& v : data.m_network.m_gsf.Row(r)) v = value(random);
+        injections.resize(static_cast<std::size_t>(columns));
+        for (float& v : injections) v = value(random);
+        in.injections = &injections;
+        in.busColumns = columns - 60;
+        in.dcColumns = 20;
+        in.shifterColumns = 20;
+        in.areaColumns = 20;
+        shifts.assign(20, 0.25);
+        in.shifterShift = &shifts;
+        data.TQControl.m_parStartPrevAngle = true;
+        for (int b = 0; b < in.busColumns; ++b) {
+            Bus bus;
+            bus.BusID = b + 1;
+            bus.m_injectionColumn = b;
+            data.BusV.push_back(bus);
+        }
+        ThermalUnit unit;
+        unit.m_output = 0.7f;
+        data.TGenV.push_back(unit);
+        Contingency c;
+        c.m_outagedUnitIndex = {0};
+        c.m_outagedUnitKind = {1};
+        c.m_outagedUnitBus = {3};
+        c.m_unitOutageFactors = {{0.125f}};
+        c.m_outagedUnitLoss = {0.5f};
+        c.m_checkLines.resize(1);
+        data.ContingencyV.push_back(c);
+        slots.assign(static_cast<std::size_t>(rows), 0.0f);
+        for (int r = 0; r < rows; ++r) {
+            LineFlowTask task;
+            task.data = &data;
+            task.row = r;
+            task.baseFlow = 0.01f * static_cast<float>(r % 7);
+            task.result = &slots[static_cast<std::size_t>(r)];
+            if (r % 5 == 0) {
+                task.contingency = 0;
+                task.checkLine = 0;
+            }
+            data.m_lineWorkItems.push_back(task);
+        }
+        data.m_dynLineWorkItems = data.m_lineWorkItems;
+    }
+};
+
+std::vector<float> RunFlows(RandomTable& t, int workers, bool baseLine) {
+    EXPECT_EQ(t.data.SetPoolWorkerCount(workers), 0);
+    std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+    if (baseLine) RunBaseLineFlowPool(t.data, t.in);
+    else RunDispatchFlowPool(t.data, t.in);
+    return t.slots;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+}  // namespace
+
+TEST(FlowPools, FlowsAreTheSameBitsForAnyWorkerCount) {
+    RandomTable t(2000, 3000);
+    for (bool baseLine : {false, true}) {
+        const std::vector<float> owner = RunFlows(t, 0, baseLine);
+        for (int workers : {1, 4, 10, 16}) {
+            EXPECT_TRUE(SameBits(RunFlows(t, workers, baseLine), owner)) << workers << " workers, base line " << baseLine;
+        }
+    }
+    // One row by hand, in column order: float products summed in double,
+    // rounded once.
+    const std::vector<float>& row = t.data.m_network.m_gsf.Row(1);
+    const std::vector<float> flows = RunFlows(t, 4, false);
+    double ordered = 0.0;
+    for (int c = 0; c < 2960; ++c) ordered += row[static_cast<std::size_t>(c)] * t.injections[static_cast<std::size_t>(c)];
+    for (int c = 2960; c < 2980; ++c)
+        ordered += row[static_cast<std::size_t>(c)] * static_cast<float>(t.injections[static_cast<std::size_t>(c)] + 0.25);
+    for (int c = 2980; c < 3000; ++c) ordered += row[static_cast<std::size_t>(c)] * t.injections[static_cast<std::size_t>(c)];
+    EXPECT_EQ(flows[1], static_cast<float>(0.01f + ordered));
+}
+
+TEST(FlowPools, AnEmptyTaskListWakesNobody) {
+    WorkerPool pool;
+    ASSERT_EQ(pool.Create(4), 0);
+    std::atomic<int> calls{0};
+    pool.RunTasks(0, [&](int, int) { ++calls; });
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_NE(pool.FindIdle(), nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(pool.FindIdle(), nullptr);
+    // Every task of a list runs once, also with more workers than tasks.
+    std::vector<int> seen(3, 0);
+    pool.RunTasks(3, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) ++seen[static_cast<std::size_t>(i)];
+    });
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 1}));
+}
+
+TEST(FlowPools, SevenDataObjectsCreateRunAndDestroyTheirPoolsCleanly) {
+    std::vector<std::unique_ptr<TQData>> objects;
+    for (int i = 0; i < 7; ++i) objects.push_back(std::make_unique<TQData>());
+    for (auto& d : objects) {
+        std::vector<int> hits(500, 0);
+        for (WorkerPool* pool : {&d->LinePool(), &d->DynLinePool(), &d->LMPPool()}) {
+            EXPECT_EQ(pool->WorkerCount(), WorkerPool::kWorkers);
+            pool->RunTasks(500, [&](int begin, int end) {
+                for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+            });
+        }
+        for (int h : hits) EXPECT_EQ(h, 3);
+    }
+    objects.clear();
+}
+
+namespace {
+
+// One row over two buses, one DC line, no shifters, one load area; a
+// contingency tripping units at bus 1.
+struct SmallCase {
+    TQData data;
+    std::vector<float> injections{0.5f, -0.25f, 0.0f, 0.0f};
+    std::vector<float> psAdjust{0.0f};
+    FlowInputs in;
+    float slot = 0.0f;
+    LineFlowTask task;
+
+    SmallCase() {
+        data.m_network.m_gsf.Resize(1, 4);
+        data.m_network.m_gsf.Row(0) = {0.5f, -0.25f, 0.1f, 0.75f};
+        in.injections = &injections;
+        in.busColumns = 2;
+        in.dcColumns = 1;
+        in.areaColumns = 1;
+        in.psAdjustment = &psAdjust;
+        for (int b = 0; b < 2; ++b) {
+            Bus bus;
+            bus.BusID = b + 1;
+            bus.m_injectionColumn = b;
+            data.BusV.push_back(bus);
+        }
+        BuildKeyIndex({1, 2}, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+        task.data = &data;
+        task.row = 0;
+        task.result = &slot;
+    }
+    void Trip(int kind, float output, int vbType = 1) {
+        Contingency c;
+        c.m_outagedUnitKind = {kind};
+        c.m_outagedUnitIndex = {0};
+        c.m_outagedUnitBus = {0};
+        c.m_unitOutageFactors = {{0.25f}};
+        c.m_outagedUnitLoss = {0.4f};
+        c.m_checkLines.resize(1);
+        data.ContingencyV = {c};
+        ThermalUnit thermal;
+        thermal.m_output = output;
+        data.TGenV = {thermal};
+        VirtualBidUnit bid;
+        bid.m_output = output;
+        bid.m_vbType = vbType;
+        data.VirtualBidV = {bid};
+        task.contingency = 0;
+        task.checkLine = 0;
+    }
+    float Dispatch() {
+        CalcDispatchFlow(data, in, task);
+        return slot;
+    }
+    float BaseLine() {
+        CalcBaseLineFlow(data, in, task);
+        return slot;
+    }
+};
+
+}  // namespace
+
+TEST(FlowPools, FlowEdgeCases) {
+    // Base: 0.5 x 0.5 + (-0.25 x -0.25) + DC 0.1 x 0 = 0.3125; the area
+    // column's injection is 0, so its factor adds nothing.
+    {
+        SmallCase s;
+        s.task.baseFlow = 0.1f;
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.4125f);
+        s.injections[3] = 1.0f;
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.4125f + 0.75f);
+    }
+    // The tripped unit lowers the flow by (GSF - make-up) x output ...
+    {
+        SmallCase s;
+        s.Trip(1, 0.8f);
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.3125f - 0.25f * 0.8f);
+        // ... but not without a check line.
+        s.task.checkLine = -1;
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.3125f);
+    }
+    // A demand bid (kind 2) among the outaged units raises the flow.
+    {
+        SmallCase s;
+        s.Trip(9, 0.8f, 2);
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.3125f + 0.25f * 0.8f);
+        s.Trip(9, 0.8f, 1);
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.3125f - 0.25f * 0.8f);
+    }
+    // The prepared amounts stand in when the unit outputs are not used.
+    {
+        SmallCase s;
+        s.Trip(1, 0.8f);
+        const std::vector<std::uint8_t> prepared{0};
+        s.in.useUnitOutputs = &prepared;
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.3125f - 0.25f * 0.4f);
+    }
+    // Kind 7 adds no term.
+    {
+        SmallCase s;
+        s.Trip(7, 0.8f);
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.3125f);
+    }
+    // Base line: DC-line columns are left out; an outaged thermal unit counts
+    // only in dispatch mode, at its base-line output.
+    {
+        SmallCase s;
+        s.injections[2] = 1.0f;
+        EXPECT_FLOAT_EQ(s.BaseLine(), 0.3125f);
+        EXPECT_FLOAT_EQ(s.Dispatch(), 0.4125f);
+        s.Trip(1, 0.8f);
+        const std::vector<float> baseLineMW{60.0f};
+        s.in.thermalBaseLineMW = &baseLineMW;
+        EXPECT_FLOAT_EQ(s.BaseLine(), 0.3125f);
+        s.data.m_dispatchMode = true;
+        EXPECT_FLOAT_EQ(s.BaseLine(), 0.3125f - 0.25f * 0.6f);
+    }
+}
