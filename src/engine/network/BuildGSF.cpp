@@ -15,6 +15,8 @@ void AddScaledRow(std::vector<float>& target, const std::vector<float>& source, 
     for (size_t c = 0; c < n; ++c) target[c] += scale * source[c];
 }
 
+}  // namespace
+
 void BuildUnitDistributionGSF(NetworkData& net) {
     const int rows = net.m_gsf.RowCount();
     for (NetworkUnit& unit : net.m_units) {
@@ -38,6 +40,8 @@ void BuildUnitDistributionGSF(NetworkData& net) {
         }
     }
 }
+
+namespace {
 
 // Every distribution table: `rows` rows of one zero column per load area.
 void ResetDistributionTables(NetworkData& net, int rows) {

@@ -82,12 +82,14 @@ struct NetworkBusLoad {
 
 struct GenerationDistributionEntry {
     std::string Type;                        // "BUS" or "AREA"
+    std::string m_name;
     std::int32_t m_busIndex = -1;
     std::int32_t m_loadArea = -1;
     float m_ratio = 0;
 };
 
 struct NetworkUnit {
+    std::string m_name;                      // GeneratorName
     std::int32_t m_kind = kUnitThermal;
     std::int32_t m_busIndex = -1;
     float MaxCap = 0;
@@ -98,6 +100,7 @@ struct NetworkUnit {
     std::vector<std::int32_t> m_reserveBuses;  // buses of "BUS" reserve-distribution entries
     std::vector<GenerationDistributionEntry> m_generationDistribution;
     std::vector<float> m_gsf;                // one value per table row
+    float m_deliveryFactor = 1.0f;           // units with a generation distribution
 };
 
 struct LossInterfaceView {
@@ -109,6 +112,7 @@ struct LossInterfaceView {
 struct NetworkRegion {
     std::string Name;
     std::uint8_t ExternalSys = 0;
+    std::uint8_t ExtLossModeled = 0;         // its external branches are loss-modelled
     LossInterfaceView m_lossInterface;
     double m_netExport = 0;                  // per unit
     std::vector<float> m_lossInterfaceBaseFlows;
@@ -125,6 +129,11 @@ struct NetworkLoadArea {
     LossInterfaceView m_lossInterface;
     double m_netExport = 0;                  // per unit, from the units' initial dispatch
     std::vector<float> m_lossInterfaceBaseFlows;
+    // Loss model.
+    float m_deliveryFactor = 1.0f;
+    double m_prevDeliveryFactor = 1.0;
+    double m_savedDeliveryFactor = 1.0;
+    double m_estimatedLosses = 0;            // MW (per unit for areas of external regions)
 };
 
 struct InterfaceMember {
@@ -206,6 +215,10 @@ struct NetworkData {
     // Bus-load distributions (parameter 76); the last one is the base ("BASE").
     std::vector<BusLoadDistribution> m_loadDistributions;
     double m_externalNetLoad = 0;                    // per unit
+    // Current bus-load distribution (parameter 76), -1 for the base table.
+    int m_currentDistribution = -1;
+    // The loss model's "not in the same island" lines are written once.
+    bool m_islandMessageShown = false;
     // Set by the contingency rows after each start-up build.
     bool m_noNILAAdder = true;
     bool m_conformingBusLoads = true;

@@ -33,6 +33,8 @@ int CalculateGSF(NetworkData& net);
 int UpdateGSF(NetworkData& net);
 int BuildInterfaceGSF(NetworkData& net);
 int BuildNomogramGSF(NetworkData& net, bool append);
+// Every distributed unit's own shift-factor vector from the current table.
+void BuildUnitDistributionGSF(NetworkData& net);
 
 // The table's file: GSF.bin (empty name) or GSF_<name>.bin in the case folder.
 int WriteGSFBinary(NetworkData& net, const std::string& name);
