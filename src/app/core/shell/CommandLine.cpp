@@ -28,7 +28,7 @@ std::string JoinCommandLine(const std::vector<std::string>& args) {
 bool IsCommandLineMode(const std::string& commandLine) { return !TrimWhitespace(commandLine).empty(); }
 
 ParsedCommandLine ParseCommandLine(const std::string& commandLine) {
-    std::vector<std::string> fields = SplitText(commandLine, ',');
+    std::vector<std::string> fields = SplitText(JoinCommandLine({commandLine}), ',');
     ParsedCommandLine parsed;
     const std::string file(TrimBlanks(fields[0]));
     std::string folder = GetFilePath(file);

@@ -1,0 +1,252 @@
+// Case creation, the real-time companion case, the case definition and the
+// command-line mode.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+#include "TestFiles.h"
+#include "app/core/shell/CaseDefinition.h"
+#include "app/core/shell/CaseNew.h"
+#include "app/core/shell/CommandLine.h"
+#include "app/core/shell/CreateRT.h"
+#include "app/core/shell/Module1.h"
+#include "common/db/Connection.h"
+
+namespace fs = std::filesystem;
+using namespace tq::app;
+using namespace tq::app::testing;
+using tq::db::Connection;
+
+class CaseCommandsTest : public ShellFixture {
+protected:
+    void OpenProject() {
+        StartWindow();
+        RegisterProject("P1", {"C1"});
+        window->InitTreeView();
+        Click({"Default", "P1"});
+    }
+    CaseNewInput Input(const std::string& name) {
+        CaseNewInput in;
+        in.name = name;
+        in.creator = "me";
+        in.projectKey = Node({"Default", "P1"})->key;
+        return in;
+    }
+    void SetParameter(const std::string& caseFolder, const std::string& name, const std::string& value) {
+        Connection c(caseFolder + "/" + kCaseDBName);
+        c.Execute("UPDATE SimulationControl SET Value = ?1 WHERE Name = ?2", {value, name});
+    }
+    std::string Parameter(const std::string& caseFolder, int id) {
+        Connection c(caseFolder + "/" + kCaseDBName);
+        return c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?1", {id}).AsText();
+    }
+};
+
+TEST_F(CaseCommandsTest, BrandNewCase) {
+    OpenProject();
+    EXPECT_FALSE(CreateCase(*window, Input("c1")));
+    EXPECT_EQ(Messages().back(),
+              "A case with specified name already exists in the project directory! \r\n(You may check this fact by "
+              "using the file explorer). Please use another name!\r\n");
+    prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(CreateCase(*window, Input("Fresh"))) << ::testing::PrintToString(Messages());
+    const std::string folder = work + "/P1/Fresh";
+    EXPECT_EQ(context.CaseName, "Fresh");
+    EXPECT_TRUE(window->CaseIsOpen());
+    Connection c(folder + "/" + kCaseDBName);
+    EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM _Info_RevisionHistory").AsInt64(), 1);
+    EXPECT_EQ(c.Scalar("SELECT Description FROM _Info_RevisionHistory").AsText(), "Fresh");
+    EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM _Info_CaseDefinition").AsInt64(), 0);
+    EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM ScenarioHistory").AsInt64(), 0);
+    Connection p(work + "/P1/" + kProjectDBName);
+    EXPECT_EQ(p.Scalar("SELECT DateOfLastSimulation FROM Cases WHERE CaseName = 'Fresh'").AsText(), "1900-01-01 00:00:00");
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT DateOfLastSimulation FROM Cases WHERE CaseName = 'Fresh'").AsText(),
+              "1900-01-01 00:00:00");
+    EXPECT_EQ(window->Status().text[1], "Fresh");
+}
+
+TEST_F(CaseCommandsTest, CaseFromAReferenceCopiesTheChosenGroups) {
+    OpenProject();
+    const std::string ref = work + "/P1/C1/";
+    for (const char* f : {"Load_A_2010.dat", "notes.txt", "TQStatus.txt", "SimulationControl.txt", "GSF.bin",
+                          "GSF.bin.key", "HourlyBus_2010.bin"})
+        WriteFile(ref + f, "x");
+    CaseNewInput in = Input("FromRef");
+    in.referenceFolder = ref;
+    std::vector<std::string> files = ReferenceFilesToCopy(ref, in);
+    EXPECT_EQ(files, (std::vector<std::string>{"Load_A_2010.dat", kCaseDBName}));
+    in.copyText = true;
+    files = ReferenceFilesToCopy(ref, in);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "TQStatus.txt"), 0);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "SimulationControl.txt"), 1);
+    in.copyInputBinaries = true;
+    in.copyOutputBinaries = true;
+    files = ReferenceFilesToCopy(ref, in);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "GSF.bin.key"), 1);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "TQStatus.txt"), 1);
+
+    in.copyText = in.copyInputBinaries = in.copyOutputBinaries = false;
+    in.description = "from C1";
+    ASSERT_TRUE(CreateCase(*window, in)) << ::testing::PrintToString(Messages());
+    std::vector<std::string> copied;
+    for (const auto& e : fs::directory_iterator(work + "/P1/FromRef"))
+        if (e.path().extension() != ".users") copied.push_back(e.path().filename().string());
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"Load_A_2010.dat", kCaseDBName}));
+    Connection c(work + "/P1/FromRef/" + kCaseDBName);
+    EXPECT_EQ(c.Scalar("SELECT Value FROM _Info_CaseDefinition").AsText(), ref + kCaseDBName);
+    EXPECT_EQ(c.Scalar("SELECT Comment FROM ScenarioHistory").AsText(), "Reference Case");
+    // A reference path without the closing "/" is refused.
+    in.name = "NoSlash";
+    in.referenceFolder = work + "/P1/C1";
+    EXPECT_FALSE(CreateCase(*window, in));
+    EXPECT_EQ(Messages().back(), "Please make sure that the selected reference case does exist!");
+}
+
+TEST_F(CaseCommandsTest, RealTimeCompanionCase) {
+    OpenProject();
+    CreateRTDialog dialog(*window);
+    ASSERT_TRUE(dialog.Init());
+    EXPECT_EQ(dialog.DayAheadCases(), (std::vector<std::string>{"C1"}));
+    EXPECT_EQ(dialog.RealTimeCases(), (std::vector<std::string>{"C1", "RTCase"}));
+    EXPECT_EQ(dialog.RealTimeSelection(), 1);
+
+    const std::string da = work + "/P1/C1";
+    EXPECT_FALSE(dialog.Create("C1", "RTCase"));
+    EXPECT_EQ(Messages().back(), "The day-ahead case: C1 is not a successfully run case!");
+    WriteFile(da + "/TQStatus.txt", Int32Bytes(0));
+    WriteFile(da + "/SimulationControl.txt", "\"Monte Carlo Simulation\" 0\r\n");
+    SetParameter(da, "Simulation Start Date", "3/1/2015");
+    SetParameter(da, "Simulation End Date", "12/31/2015");
+    for (const char* market : {"0", "2"}) {
+        SetParameter(da, "Market Type Selection", market);
+        EXPECT_FALSE(dialog.Create("C1", "RTCase"));
+        EXPECT_EQ(Messages().back(), "Case - C1 is not a day-ahead case!");
+    }
+    EXPECT_FALSE(dialog.Create("C1", "c1"));
+    EXPECT_FALSE(fs::exists(work + "/P1/RTCase"));
+    SetParameter(da, "Market Type Selection", "1");
+    // Without the commitment file nothing is made.
+    EXPECT_FALSE(dialog.Create("C1", "RTCase"));
+    EXPECT_FALSE(fs::exists(work + "/P1/RTCase"));
+    EXPECT_EQ(CommitmentFileName("3/1/2015", "12/31/2015"), "UC_1-3-2015_31-12-2015.SAV");
+    WriteFile(da + "/UC_1-3-2015_31-12-2015.SAV", "commitment");
+    WriteFile(da + "/Load_A_2015.dat", "load");
+    ASSERT_TRUE(dialog.Create("C1", "RTCase")) << ::testing::PrintToString(Messages());
+    const std::string rt = work + "/P1/RTCase";
+    EXPECT_EQ(ReadWholeFile(rt + "/UC_1-3-2015_31-12-2015.SAV"), "commitment");
+    EXPECT_TRUE(fs::exists(rt + "/Load_A_2015.dat"));
+    EXPECT_EQ(Parameter(rt, 72), "1");
+    EXPECT_EQ(Parameter(rt, 16), "2");
+    EXPECT_EQ(Parameter(rt, 78), "UC_1-3-2015_31-12-2015.SAV");
+    EXPECT_EQ(Parameter(da, 78), "UC_1-3-2015_31-12-2015.SAV");
+    EXPECT_EQ(context.CaseName, "RTCase");
+    EXPECT_EQ(Messages().back(), "The real-time case: RTCase is created successfully!");
+    Connection p(work + "/P1/" + kProjectDBName);
+    EXPECT_EQ(p.Scalar("SELECT Author FROM Cases WHERE CaseName = 'RTCase'").AsText(), "TQ");
+
+    // A definition naming scenarios is refused while no scenario engine is there.
+    { Connection c(da + "/" + kCaseDBName);
+      c.Execute("INSERT INTO _Info_CaseDefinition (Type, Value) VALUES ('Scenario', 'S1')"); }
+    EXPECT_FALSE(dialog.Create("C1", "RT2"));
+    EXPECT_FALSE(fs::exists(work + "/P1/RT2"));
+}
+
+TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
+    OpenProject();
+    Click({"Default", "P1", "C1"});
+    CaseDefinitionForm form(*window);
+    form.Load();
+    EXPECT_EQ(form.ReferencePath(), "");
+    EXPECT_FALSE(form.SetReference(work + "/P1/C1/" + kCaseDBName));
+    EXPECT_EQ(Messages().back(), "The reference case cannot be current case self.");
+    const std::string refFolder = MakeCaseFolder(MakeProjectFolder("Other"), "Base");
+    ASSERT_TRUE(form.SetReference(refFolder + "/" + kCaseDBName));
+    EXPECT_EQ(form.ReferenceCase(), "Base");
+    EXPECT_EQ(form.ReferenceProject(), "Other");
+    fs::create_directories(work + "/P1/Scenario");
+    for (const char* s : {"A", "B"}) WriteFile(work + "/P1/Scenario/" + std::string(s) + ".mdb", "");
+    openers.services.selectScenarios = [](std::vector<std::string>& s) {
+        s = {"A", "B"};
+        return true;
+    };
+    form.EditScenarios();
+    EXPECT_EQ(form.Scenarios(), (std::vector<std::string>{"A", "B"}));
+
+    // Export, then import gives the same definition.
+    const std::string csv = (root / "Case_Definition.csv").string();
+    form.ExportFile(csv);
+    EXPECT_EQ(ReadWholeFile(csv), "Type, Name\r\nReference," + refFolder + "/" + kCaseDBName + "\r\nScenario,A\r\nScenario,B\r\n");
+    CaseDefinitionForm again(*window);
+    ASSERT_TRUE(again.ImportFile(csv));
+    EXPECT_EQ(again.ReferencePath(), form.ReferencePath());
+    EXPECT_EQ(again.Scenarios(), form.Scenarios());
+    // Two reference lines: refused, nothing changed.
+    WriteFile(csv, "Type, Name\r\nReference," + refFolder + "/" + kCaseDBName + "\r\nreference," + refFolder + "/" +
+                       kCaseDBName + "\r\n# comment\r\n");
+    EXPECT_FALSE(again.ImportFile(csv));
+    EXPECT_EQ(Messages().back(), "No more than one reference case cannot be specified.");
+    EXPECT_EQ(again.Scenarios(), (std::vector<std::string>{"A", "B"}));
+
+    // Create applies A then B; the form reopens them as B, A.
+    std::vector<std::string> applied;
+    openers.services.applyScenario = [&](const std::string&, const std::string& scenario, std::ostream& log) {
+        applied.push_back(fs::path(scenario).stem().string());
+        log << "Apply scenario " << scenario << "\r\n";
+        return 0L;
+    };
+    prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(form.Create()) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(applied, (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(form.CloseEnabled());
+    EXPECT_EQ(Messages().back(), "The case has been created successfully.");
+    CaseDefinitionForm reopened(*window);
+    reopened.Load();
+    EXPECT_EQ(reopened.Scenarios(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(reopened.ReferencePath(), refFolder + "/" + kCaseDBName);
+    EXPECT_NE(ReadWholeFile(work + "/P1/C1/CaseMngt_Log.txt").find("The case has been created successfully!"),
+              std::string::npos);
+
+    // A missing scenario database: nothing deleted.
+    fs::remove(work + "/P1/Scenario/A.mdb");
+    WriteFile(work + "/P1/C1/marker.dat", "keep");
+    prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_FALSE(reopened.Create());
+    EXPECT_EQ(Messages().back().rfind("The following scenarios cannot be found. Case cannot be created.", 0), 0u);
+    EXPECT_TRUE(fs::exists(work + "/P1/C1/" + kCaseDBName));
+    // No to the confirmation leaves Close enabled.
+    prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(reopened.Create());
+    EXPECT_TRUE(reopened.CloseEnabled());
+}
+
+TEST_F(CaseCommandsTest, CommandLineMode) {
+    struct Case { std::vector<std::string> args; bool mode; };
+    for (const Case& c : {Case{{}, false}, Case{{"  "}, false}, Case{{"\"\"", " "}, false},
+                          Case{{"\"/s/p/c1/TQ Case Template.mdb\",1,MyExport.rec"}, true}})
+        EXPECT_EQ(IsCommandLineMode(JoinCommandLine(c.args)), c.mode);
+    // The program's arguments, split by the shell, joined again.
+    ParsedCommandLine parsed = ParseCommandLine(JoinCommandLine({"\"/s/p/c1/TQ", "Case", "Template.mdb\",1,MyExport.rec"}));
+    EXPECT_EQ(parsed.caseFolder, "/s/p/c1");
+    EXPECT_EQ(parsed.mode, "1");
+    EXPECT_EQ(parsed.argument, "MyExport.rec");
+
+    const std::string caseFolder = MakeCaseFolder(MakeProjectFolder("P"), "c1");
+    std::vector<std::string> replayed;
+    openers.services.runAutomaticOutput = [&](const std::string& folder, const std::string& file, bool bySimulation) {
+        replayed.push_back(folder + file);
+        EXPECT_FALSE(bySimulation);
+    };
+    std::string err;
+    EXPECT_EQ(RunCommandLine(context, prompt, openers.services, "\"" + caseFolder + "/TQ Case Template.mdb\",1,MyExport.rec", err), 0) << err;
+    EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,/m/Daily.rec", err), 0);
+    EXPECT_EQ(replayed, (std::vector<std::string>{caseFolder + "/MyExport.rec", "/m/Daily.rec"}));
+    EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,2", err), 0);
+    EXPECT_EQ(replayed.size(), 2u);
+    EXPECT_EQ(RunCommandLine(context, prompt, openers.services, "/no/such/TQ Case Template.mdb,2", err), 1);
+    EXPECT_NE(err.find("/no/such/TQ Case Template.mdb"), std::string::npos);
+    // No upgrade ran: the version stamps are the template's.
+    context.CaseConnection.Close();
+}

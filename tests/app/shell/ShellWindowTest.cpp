@@ -1,0 +1,437 @@
+// The main window's logic: start, tree, case opening with the exclusive-use
+// test and the upgrade, revision history, menus and the registry commands.
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+#include "TestFiles.h"
+#include "app/core/shell/CaseUsers.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/ShellForms.h"
+#include "common/db/Catalog.h"
+#include "common/db/Connection.h"
+
+namespace fs = std::filesystem;
+using namespace tq::app;
+using namespace tq::app::testing;
+using tq::db::Connection;
+
+namespace {
+
+bool HasMessage(const std::vector<std::string>& messages, const std::string& text) {
+    return std::find(messages.begin(), messages.end(), text) != messages.end();
+}
+
+std::string Flag(const std::string& caseFolder) {
+    Connection c(caseFolder + "/" + kCaseDBName);
+    return c.Scalar("SELECT Value FROM MSysInfo WHERE ID = 1").AsText();
+}
+
+void SetFlag(const std::string& caseFolder, const std::string& value) {
+    Connection c(caseFolder + "/" + kCaseDBName);
+    c.Execute("UPDATE MSysInfo SET Value = ?1 WHERE ID = 1", {value});
+}
+
+}  // namespace
+
+class ShellWindowTest : public ShellFixture {};
+
+TEST_F(ShellWindowTest, StartCreatesTheDefaultWorkspaceAndReadsTheVersion) {
+    // A system database without Workspace and WSProjRelation.
+    fs::create_directories(context.folders.user);
+    fs::copy_file(root / "install" / kSystemDBName, context.SystemDatabasePath());
+    {
+        Connection s(context.SystemDatabasePath());
+        s.Execute("DROP TABLE Workspace");
+        s.Execute("DROP TABLE WSProjRelation");
+    }
+    fs::remove(root / "install" / "About.txt");
+    Tarvolen& w = StartWindow();
+    Connection& s = context.SystemConnection;
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Workspace").AsInt64(), 1);
+    EXPECT_EQ(s.Scalar("SELECT Name FROM Workspace WHERE WorkspaceID = 1").AsText(), "Default");
+    EXPECT_EQ(s.Scalar("SELECT Date FROM Workspace").AsText(), "2000-01-01 00:00:00");
+    EXPECT_EQ(s.Scalar("SELECT Author FROM Workspace").AsText(), "");
+    EXPECT_EQ(s.Scalar("SELECT Description FROM Workspace").AsText(),
+              "This is the default workspace to place newly added project.");
+    EXPECT_TRUE(tq::db::TableExists(s, "WSProjRelation"));
+    EXPECT_EQ(w.VersionText(), "About.txt is missing!");
+    EXPECT_EQ(GetNodeKind(w.Tree().Selected()), "Tarvolen");
+    EXPECT_EQ(w.Status().text[0], "Tarvolen");
+}
+
+TEST_F(ShellWindowTest, FirstStartCopiesTheSystemDatabaseAndShowsTheVersion) {
+    Tarvolen& w = StartWindow();
+    EXPECT_TRUE(fs::exists(context.SystemDatabasePath()));
+    EXPECT_EQ(w.VersionText(), "Version 1.2.3");
+}
+
+TEST_F(ShellWindowTest, TreeKeysPlaceholdersAndCaseRegistration) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    TreeNode* ws = Node({"Default"});
+    ASSERT_NE(ws, nullptr);
+    EXPECT_EQ(ws->key, "A1");
+    TreeNode* p = Node({"Default", "P1"});
+    ASSERT_NE(p, nullptr);
+    const long projectId = context.SystemConnection.Scalar("SELECT ProjectID FROM Projects").AsInt64();
+    EXPECT_EQ(p->key, "B" + std::to_string(projectId) + "A1");
+    ASSERT_EQ(p->children.size(), 1u);
+    EXPECT_EQ(p->children[0]->text, "Buffer_ZUQ");
+    EXPECT_EQ(p->children[0]->key, "BufferB1A1");
+
+    // A case only in the system database gets no node; one only in the
+    // project database is registered on selection.
+    context.SystemConnection.Execute("INSERT INTO Cases (CaseName, ProjectID) VALUES ('Ghost', ?1)", {projectId});
+    Click({"Default", "P1"});
+    p = Node({"Default", "P1"});
+    ASSERT_EQ(p->children.size(), 1u);
+    EXPECT_EQ(p->children[0]->text, "C1");
+    const long caseId =
+        context.SystemConnection.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64();
+    EXPECT_EQ(p->children[0]->key, "C" + std::to_string(caseId) + "A1");
+    EXPECT_EQ(window->Status().text[0], "P1");
+    EXPECT_TRUE(window->Menus().ItemEnabled("mnuCaseNewItem"));
+    EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseRemoveItem"));
+}
+
+TEST_F(ShellWindowTest, EmptyRegistryExportsNotesAndHeaderOnly) {
+    StartWindow();
+    const std::string path = (root / "ws.csv").string();
+    prompt.QueuePath(path);
+    window->RunCommand("mnuExportWSProj");
+    EXPECT_EQ(ReadWholeFile(path),
+              "Note1: Only valid projects in the availble workspaces are counted in this Info.\r\n"
+              "Note2: This table is only for informational usage.\r\n\r\nWorkspace Name,Project Name\r\n");
+    RegisterProject("P,1", {"C\"1"});
+    window->InitTreeView();
+    Click({"Default", "P,1"});
+    prompt.QueuePath(path);
+    window->RunCommand("mnuProjCase");
+    EXPECT_NE(ReadWholeFile(path).find("\"P,1\",\"C\"\"1\"\r\n"), std::string::npos);
+}
+
+TEST_F(ShellWindowTest, OpeningACaseUpgradesShowsHistoryAndHoldsTheCase) {
+    StartWindow();
+    RegisterProject("P1", {"C1", "C2"});
+    RegisterProject("P2", {"D1"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    ASSERT_TRUE(window->CaseIsOpen()) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(context.CaseOpenMode, 1);
+    EXPECT_EQ(window->Status().text[1], "C1");
+    EXPECT_EQ(window->Status().text[0], "P1");
+    EXPECT_EQ(window->Panel().kind, "Case");
+    EXPECT_TRUE(window->History().IsOpen());
+    EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseNewItem"));
+    EXPECT_TRUE(window->Menus().ItemEnabled("mnuCaseDeleteItem"));
+    EXPECT_EQ(window->Menus().checkedCategory, 2);
+    const std::string c1 = work + "/P1/C1";
+    EXPECT_EQ(ReadCaseUsers(c1 + "/" + kCaseDBName).size(), 1u);
+
+    // Upgrade modes: 1, then 2 in the same project, then 1 after a project switch.
+    Click({"Default", "P1", "C2"});
+    EXPECT_EQ(context.CaseOpenMode, 2);
+    EXPECT_TRUE(ReadCaseUsers(c1 + "/" + kCaseDBName).empty());
+    Click({"Default", "P2"});
+    EXPECT_FALSE(window->CaseIsOpen());
+    Click({"Default", "P2", "D1"});
+    EXPECT_EQ(context.CaseOpenMode, 1);
+
+    // Case menus with a case open: "c new"/"c load" off, "c unld"/"c dsty" on.
+    window->CategoryClick(0);
+    EXPECT_FALSE(window->Menus().buttonEnabled[4]);
+    EXPECT_FALSE(window->Menus().buttonEnabled[5]);
+    EXPECT_TRUE(window->Menus().buttonEnabled[6]);
+    EXPECT_TRUE(window->Menus().buttonEnabled[7]);
+}
+
+TEST_F(ShellWindowTest, ExclusiveUseDecidesTheOpening) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    const std::string c1 = work + "/P1/C1";
+    const std::string db = c1 + "/" + kCaseDBName;
+    struct Case { const char* what; const char* flag; std::vector<std::string> others; bool opens; };
+    const Case cases[] = {
+        {"flag 1, nobody else", "1", {}, true},
+        {"flag 1, another host", "1", {"otherhost"}, false},
+        {"flag 0, another host", "0", {"otherhost"}, true},
+    };
+    for (const auto& c : cases) {
+        Click({"Default"});
+        SetFlag(c1, c.flag);
+        fs::remove(CaseUsersFile(db));
+        for (const auto& h : c.others) std::ofstream(CaseUsersFile(db), std::ios::app) << h << " 1\n";
+        prompt.ClearShown();
+        Click({"Default", "P1"});
+        Click({"Default", "P1", "C1"});
+        EXPECT_EQ(window->CaseIsOpen(), c.opens) << c.what;
+        if (c.opens) {
+            EXPECT_EQ(Flag(c1), c.flag == std::string("1") && c.others.empty() ? "0" : c.flag) << c.what;
+        } else {
+            EXPECT_TRUE(HasMessage(Messages(),
+                                   "The selected case is used exclusively by the following user.\r\notherhost\r\nNo "
+                                   "access is allowed at this moment."))
+                << c.what;
+            EXPECT_EQ(GetNodeKind(window->Tree().Selected()), "Tarvolen");
+        }
+    }
+    fs::remove(CaseUsersFile(db));
+    // No MSysInfo: the case always opens.
+    Click({"Default"});
+    { Connection c(db); c.Execute("DROP TABLE MSysInfo"); }
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    EXPECT_TRUE(window->CaseIsOpen());
+}
+
+TEST_F(ShellWindowTest, AccessExclusivelyAndASecondProcess) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    const std::string c1 = work + "/P1/C1";
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    window->RunCommand("mnuCaseOpenExclusively");
+    EXPECT_TRUE(window->Menus().accessExclusively);
+    EXPECT_EQ(Flag(c1), "1");
+    EXPECT_EQ(window->Status().text[1], "* C1");
+    EXPECT_EQ(ReadCaseUsers(c1 + "/" + kCaseDBName).size(), 1u);
+
+    // Another TQ process on this host is refused while this one holds the case.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        AppContext other;
+        other.ComputerName = HostName();
+        ScriptedPrompt otherPrompt;
+        RecordingHost otherHost;
+        FormOpeners otherOpeners;
+        Tarvolen second(other, otherPrompt, otherHost, otherOpeners);
+        const int result = second.TestLockMode(c1 + "/" + kCaseDBName);
+        char byte = static_cast<char>(result);
+        (void)!write(pipeFds[1], &byte, 1);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char result = -1;
+    ASSERT_EQ(read(pipeFds[0], &result, 1), 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadCaseUsers(c1 + "/" + kCaseDBName).size(), 1u);
+
+    // Unchecking clears the flag; closing the window clears it too.
+    window->RunCommand("mnuCaseOpenExclusively");
+    EXPECT_EQ(Flag(c1), "0");
+    EXPECT_EQ(window->Status().text[1], "C1");
+    window->RunCommand("mnuCaseOpenExclusively");
+    window->Unload();
+    EXPECT_EQ(Flag(c1), "0");
+    EXPECT_TRUE(ReadCaseUsers(c1 + "/" + kCaseDBName).empty());
+}
+
+TEST_F(ShellWindowTest, RevisionHistoryRowsSortAndLockedColumns) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    context.CurrentUser = "Ann";
+    const std::size_t before = window->History().RowCount();
+    window->RevisionAddRecord();
+    ASSERT_EQ(window->History().RowCount(), before + 1);
+    // Newest first: today's row leads.
+    EXPECT_EQ(window->History().Cell(0, 1), FormatShortDate(Today()));
+    EXPECT_EQ(window->History().Cell(0, 2), "Ann");
+    window->RevisionDoubleClick(0, 1);
+    window->RevisionDoubleClick(0, 2);
+    EXPECT_EQ(Messages(), (std::vector<std::string>(2, "The date info and author info cannot be modified.")));
+    prompt.QueueText(std::string());  // an empty answer changes nothing
+    window->RevisionDoubleClick(0, 5);
+    EXPECT_EQ(window->History().Cell(0, 5), "");
+    prompt.QueueText(std::string("note"));
+    window->RevisionDoubleClick(0, 5);
+    EXPECT_EQ(window->History().Cell(0, 5), "note");
+    const bool asc[3] = {true, false, true};
+    for (bool a : asc) {
+        window->RevisionHeaderClick(2);
+        EXPECT_EQ(window->History().SortAscending(), !a);
+    }
+    window->RevisionDeleteRecords({0});
+    EXPECT_EQ(window->History().RowCount(), before);
+}
+
+TEST_F(ShellWindowTest, ReportGuardsOnANeverRunCase) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    prompt.ClearShown();
+    window->RunCommand("mnuPlotBus");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Simulation is not conducted or not successful!"}));
+    EXPECT_TRUE(opened.empty());
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("mnuCRRAllocation");
+    EXPECT_EQ(Messages().back(), "Simulation is not conducted or not successful!\r\nContinue?");
+    EXPECT_EQ(opened, (std::vector<std::string>{"ReportCRRFTR"}));
+    // An unregistered form.
+    window->RunCommand("mnuFuel");
+    EXPECT_EQ(Messages().back(), "Fuel is not available in this build.");
+    // Import & Export leaves the edit category checked; Start Simulation the output one.
+    window->CategoryClick(3);
+    EXPECT_EQ(window->Menus().checkedCategory, 2);
+    window->CategoryClick(4);
+    EXPECT_EQ(window->Menus().checkedCategory, 5);
+    EXPECT_EQ(window->Menus().buttons[0].caption, "bus");
+}
+
+TEST_F(ShellWindowTest, WorkspaceCommands) {
+    StartWindow();
+    EXPECT_FALSE(CreateWorkspace(context, prompt, std::string(51, 'W'), "me", ""));
+    EXPECT_NE(Messages().back().find("Name"), std::string::npos);
+    EXPECT_TRUE(CreateWorkspace(context, prompt, "Studies", "me", ""));
+    EXPECT_FALSE(CreateWorkspace(context, prompt, "STUDIES", "me", ""));
+    EXPECT_EQ(Messages().back(), "The workspace with the same name already exists there! ");
+    EXPECT_FALSE(CreateWorkspace(context, prompt, "1st", "me", ""));
+    window->InitTreeView();
+    // The default workspace is never unloaded.
+    window->RightClick(Node({"Default"}));
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("pop.ws.unload");
+    EXPECT_TRUE(HasMessage(Messages(), "Default workspace cannot be deleted. Plese choose unload projects intead."));
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Workspace").AsInt64(), 2);
+    // The pop-up acts on the node under the pointer, not the workspace clicked last.
+    Click({"Default"});
+    window->RightClick(Node({"Studies"}));
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("pop.ws.unload");
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Workspace").AsInt64(), 1);
+
+    // The workspace editor's Ok adds no existing membership.
+    RegisterProject("P1", {});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    AssignProj editor(context, prompt);
+    context.WorkspaceID = 1;
+    editor.Ok();
+    editor.Ok();
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM WSProjRelation").AsInt64(), 1);
+    ASSERT_EQ(editor.Rows().size(), 1u);
+    EXPECT_EQ(editor.Label(), "Available projects under this workspace:");
+}
+
+TEST_F(ShellWindowTest, ProjectCommands) {
+    StartWindow();
+    const std::string caseDir = MakeCaseFolder(work, "CaseHere");
+    EXPECT_FALSE(CreateProject(context, prompt, "P", caseDir, "me", "", 1));
+    EXPECT_EQ(Messages().back(),
+              "You cannot create a Tarvolen project in the selected directory! -- It is a Tarvolen case directory!");
+    EXPECT_TRUE(CreateProject(context, prompt, "NewP", work, "me", "", 1));
+    EXPECT_TRUE(fs::exists(work + "/NewP/" + kProjectDBName));
+    EXPECT_FALSE(CreateProject(context, prompt, "NewP", work, "me", "", 1));
+
+    // Load of a database made by `tqschema create-project` (no Projects row).
+    const std::string folder = MakeProjectFolder("Loaded");
+    MakeCaseFolder(folder, "C1");
+    window->InitTreeView();
+    prompt.QueuePath(folder + "/" + kProjectDBName);
+    window->RunCommand("mnuProjectLoadItem");
+    ASSERT_NE(Node({"Default", "Loaded"}), nullptr) << ::testing::PrintToString(Messages());
+    prompt.QueuePath(folder + "/" + kProjectDBName);
+    window->RunCommand("mnuProjectLoadItem");
+    EXPECT_EQ(Messages().back(), "The selected project is already in the workspace!\r\nTo replace, delete it first and open again!");
+
+    // Case > Load, twice.
+    Click({"Default", "Loaded"});
+    prompt.QueuePath(folder + "/C1/" + kCaseDBName);
+    window->RunCommand("mnuCaseLoadItem");
+    Click({"Default", "Loaded"});
+    ASSERT_NE(Node({"Default", "Loaded", "C1"}), nullptr);
+    prompt.QueuePath(folder + "/C1/" + kCaseDBName);
+    window->RunCommand("mnuCaseLoadItem");
+    EXPECT_EQ(Messages().back(), "This case is already loaded!");
+    prompt.QueuePath(caseDir + "/" + kCaseDBName);
+    window->RunCommand("mnuCaseLoadItem");
+    EXPECT_EQ(Messages().back(), "You cannot load a case which was not originally created in this project!");
+
+    // Destroy whose registry step fails: no folder deleted, no success.
+    Click({"Default", "Loaded"});
+    window->RightClick(Node({"Default", "Loaded"}));
+    context.SystemConnection.Execute("CREATE TRIGGER no_delete BEFORE DELETE ON Projects BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("mnuProjectDeleteItem");
+    EXPECT_TRUE(fs::exists(folder + "/" + kProjectDBName));
+    EXPECT_FALSE(HasMessage(Messages(), "Selected project was removed and deleted successfully!"));
+    context.SystemConnection.Execute("DROP TRIGGER no_delete");
+
+    // A symlinked case folder pointing out of the project is not followed.
+    const std::string outside = MakeCaseFolder(work, "Outside");
+    fs::create_directory_symlink(outside, folder + "/Linked");
+    prompt.QueuePath(folder + "/Linked/" + kCaseDBName);
+    window->InitTreeView();
+    Click({"Default", "Loaded"});
+    window->RunCommand("mnuCaseLoadItem");
+    Click({"Default", "Loaded"});
+    window->RightClick(Node({"Default", "Loaded", "Linked"}));
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("mnuCaseDeleteItem");
+    EXPECT_TRUE(fs::exists(outside + "/" + kCaseDBName));
+    EXPECT_TRUE(fs::is_symlink(folder + "/Linked"));
+
+    // Destroy of a project with everything in it; "p dsty" runs it.
+    window->InitTreeView();
+    Click({"Default", "Loaded"});
+    window->CategoryClick(0);
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->ShortcutClick(3);
+    EXPECT_TRUE(HasMessage(Messages(), "Selected project was removed and deleted successfully!"));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(outside + "/" + kCaseDBName));
+    EXPECT_EQ(Node({"Default", "Loaded"}), nullptr);
+}
+
+TEST_F(ShellWindowTest, CaseRenameWhenTheSelectionLeaves) {
+    StartWindow();
+    RegisterProject("P1", {"C1", "C2"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    { Connection c(work + "/P1/C1/" + kCaseDBName);
+      c.Execute("INSERT INTO _Info_CaseDefinition (Type, Value) VALUES ('Reference Case', ?1)",
+                {work + "/P1/C1/" + kCaseDBName}); }
+    // A name taken by another case (letter case aside) is refused.
+    window->Panel().txtCaseName = "c2";
+    Click({"Default", "P1", "C2"});
+    EXPECT_TRUE(HasMessage(Messages(), "Entered case name has already been defined for another case. Please check."));
+    EXPECT_TRUE(fs::exists(work + "/P1/C1"));
+    Click({"Default", "P1", "C1"});
+    window->Panel().txtCaseName = "Renamed";
+    Click({"Default", "P1"});
+    EXPECT_FALSE(fs::exists(work + "/P1/C1"));
+    ASSERT_TRUE(fs::exists(work + "/P1/Renamed/" + kCaseDBName));
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'Renamed'").AsInt64(), 1);
+    Connection c(work + "/P1/Renamed/" + kCaseDBName);
+    EXPECT_EQ(c.Scalar("SELECT Value FROM _Info_CaseDefinition").AsText(), work + "/P1/Renamed/" + kCaseDBName);
+    ASSERT_NE(Node({"Default", "P1", "Renamed"}), nullptr);
+    // A failed rename changes nothing.
+    Click({"Default", "P1", "Renamed"});
+    fs::create_directory(work + "/P1/Taken");
+    window->Panel().txtCaseName = "Taken";
+    Click({"Default", "P1"});
+    EXPECT_TRUE(fs::exists(work + "/P1/Renamed/" + kCaseDBName));
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'Taken'").AsInt64(), 0);
+}
