@@ -139,6 +139,8 @@ std::string SqlColumnType(const TableDef& table, const ColumnDef& column) {
         case FieldType::Double:
         case FieldType::Currency: return "REAL";
         case FieldType::Text:
+            if (column.storedWidth > 0) return "TEXT(" + std::to_string(column.storedWidth) + ")";
+            return "TEXT";
         case FieldType::Memo:
         case FieldType::DateTime: return "TEXT";
     }

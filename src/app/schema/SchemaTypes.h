@@ -25,6 +25,8 @@ struct ColumnDef {
     bool exactCompare = false;     // Text compared with regard to case (no NOCASE)
     int added = 0;                 // version stamp of the step that adds it; 0 = template
     std::string caption;           // what editors and reports call it; empty: the name
+    int storedWidth = 0;           // older layouts only: a narrow Text column as an old file
+                                   // stores it, TEXT(n); 0 in every current declaration
 };
 
 struct IndexDef {

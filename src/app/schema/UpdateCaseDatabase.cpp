@@ -65,10 +65,6 @@ StepEnd RunStep(UpgradeContext& ctx, const UpgradeStep& step) {
     }
 }
 
-bool GroupAvailable(const UpgradeGroup& group) {
-    return std::all_of(group.steps.begin(), group.steps.end(), [](const UpgradeStep& s) { return s.run != nullptr; });
-}
-
 }  // namespace
 
 const std::vector<long>& UpgradeStamps() {
@@ -85,7 +81,6 @@ const char* UpgradeOutcomeText(UpgradeOutcome outcome) {
         case UpgradeOutcome::Completed: return "completed";
         case UpgradeOutcome::Declined: return "declined";
         case UpgradeOutcome::VersionUnreadable: return "version unreadable";
-        case UpgradeOutcome::TooOld: return "too old";
         case UpgradeOutcome::Failed: return "failed";
         case UpgradeOutcome::Stopped: return "stopped";
         case UpgradeOutcome::Incomplete: return "incomplete";
@@ -120,19 +115,6 @@ UpgradeOutcome UpdateCaseDatabase(db::Connection& caseDb, const UpgradeHost& hos
                     first = k;
                     break;
                 }
-        for (std::size_t k = first; k < groups.size(); ++k)
-            if (!GroupAvailable(groups[k])) {
-                ctx.ShowStatus(false);
-                ctx.SetStatusText("");
-                ctx.Prompt().MessageBox(
-                    "This case carries the schema version " + std::to_string(stored) + ", older than " +
-                        std::to_string(kLegacyUpgradeLimit) +
-                        ". This program cannot upgrade cases older than " + std::to_string(kLegacyUpgradeLimit) +
-                        "; the case was not changed.",
-                    app::MsgButtons::OK, app::MsgIcon::Critical, "Update Case");
-                return UpgradeOutcome::TooOld;
-            }
-
         bool incomplete = false;
         for (std::size_t k = first; k < groups.size(); ++k) {
             bool groupFailed = false;

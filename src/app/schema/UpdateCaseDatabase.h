@@ -40,7 +40,6 @@ enum class UpgradeOutcome {
     Completed,          // every due group ran and stamp 20160501 is recorded
     Declined,           // the user answered No to "Update Case"
     VersionUnreadable,  // neither version row could be read
-    TooOld,             // the case needs steps this program does not have
     Failed,             // a step failed; the driver showed its message
     Stopped,            // the temporal-data check ended the upgrade
     Incomplete,         // all groups ran, but a step that reports its own failure failed:
@@ -72,7 +71,8 @@ HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int m
 
 // The version stamps of the thirteen groups, oldest first.
 const std::vector<long>& UpgradeStamps();
-// The stamp from which on a case needs only the every-open group.
+// The stamp from which on a case needs only the every-open group (older
+// cases run the groups of 20030510 to 20141001 first).
 inline constexpr long kLegacyUpgradeLimit = 20141001;
 
 // Short text of an outcome ("completed", "declined", ...).

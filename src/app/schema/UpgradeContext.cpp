@@ -1,5 +1,6 @@
 #include "app/schema/UpgradeContext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "common/TextCase.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/CaseSchema.h"
+#include "app/schema/LegacyLayouts.h"
 #include "app/schema/ParameterCatalogue.h"
 #include "app/schema/SchemaSql.h"
 #include "common/db/Catalog.h"
@@ -226,6 +228,13 @@ void RebuildTable(const UpgradeContext& ctx, std::string_view table, const std::
     std::vector<std::string> tempDefs;
     std::vector<std::string> oldKey;
     bool hasAutoNumber = false;
+    {
+        std::vector<std::pair<int, std::string>> stored;
+        for (const auto& c : old)
+            if (c.primaryKeyPosition > 0 && !c.autoIncrement) stored.emplace_back(c.primaryKeyPosition, c.name);
+        std::sort(stored.begin(), stored.end());
+        for (const auto& [position, name] : stored) oldKey.push_back(name);
+    }
     for (const auto& c : old) {
         tempDefs.push_back(Q(c.name) + (c.declaredType.empty() ? "" : " " + c.declaredType));
         copied.push_back(Q(c.name));
@@ -249,7 +258,6 @@ void RebuildTable(const UpgradeContext& ctx, std::string_view table, const std::
                     info.notNull = info.notNull || o.required;
                 }
             sql = CatalogColumnSql(info);
-            if (c.primaryKeyPosition > 0) oldKey.push_back(c.name);
         }
         defs.push_back(sql);
     }
@@ -260,9 +268,25 @@ void RebuildTable(const UpgradeContext& ctx, std::string_view table, const std::
     }
     std::string create = "CREATE TABLE " + Q(table) + " (";
     for (std::size_t i = 0; i < defs.size(); ++i) create += (i ? ", " : "") + defs[i];
-    if (!hasAutoNumber && !oldKey.empty()) {
-        create += ", PRIMARY KEY (";
-        for (std::size_t i = 0; i < oldKey.size(); ++i) create += (i ? ", " : "") + Q(oldKey[i]);
+    // The declared key when the rebuilt table has all its columns, else the
+    // key the table had.
+    std::vector<std::string> key = oldKey;
+    std::string keyName;
+    if (declared && !declared->primaryKey.empty()) {
+        bool complete = true;
+        for (const auto& k : declared->primaryKey) {
+            bool there = std::find(add.begin(), add.end(), k) != add.end();
+            for (const auto& c : old) there = there || c.name == k;
+            complete = complete && there;
+        }
+        if (complete) {
+            key = declared->primaryKey;
+            keyName = declared->primaryKeyName;
+        }
+    }
+    if (!hasAutoNumber && !key.empty()) {
+        create += ", " + (keyName.empty() ? std::string() : "CONSTRAINT " + Q(keyName) + " ") + "PRIMARY KEY (";
+        for (std::size_t i = 0; i < key.size(); ++i) create += (i ? ", " : "") + Q(key[i]);
         create += ")";
     }
     create += ")";
@@ -350,6 +374,201 @@ void LogFile::Close() {
         std::fclose(m_file);
         m_file = nullptr;
     }
+}
+
+// ---- rows ----
+
+std::vector<Row> ReadRows(const UpgradeContext& ctx, const std::string& sql, const db::Params& params) {
+    std::vector<Row> rows;
+    auto st = ctx.Db().Prepare(sql);
+    if (!params.empty()) st.BindAll(params);
+    while (st.Step()) {
+        Row row;
+        for (int i = 0; i < st.ColumnCount(); ++i) row[st.ColumnName(i)] = st.GetValue(i);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void InsertRow(const UpgradeContext& ctx, std::string_view table, const Row& row) {
+    std::string cols, marks;
+    db::Params params;
+    for (const auto& c : db::ListColumns(ctx.Db(), table)) {
+        auto it = row.find(c.name);
+        if (it == row.end()) continue;
+        cols += (params.empty() ? "" : ", ") + Q(c.name);
+        params.push_back(it->second);
+        marks += (params.size() == 1 ? "?" : ", ?") + std::to_string(params.size());
+    }
+    ctx.Db().Execute("INSERT INTO " + Q(table) + " (" + cols + ") VALUES (" + marks + ")", params);
+}
+
+void AddScheduleType(const UpgradeContext& ctx, int generatorType, int dataType, const char* desc,
+                     const char* comment) {
+    ctx.Db().Execute(
+        "INSERT INTO MonthlyVariableScheduleType (GeneratorType, DataTypeID, DataTypeDesc, Comment) "
+        "VALUES (?1, ?2, ?3, ?4)",
+        {generatorType, dataType, desc, comment});
+}
+
+void AddScheduleTypeWhenMissing(const UpgradeContext& ctx, int generatorType, int dataType, const char* desc,
+                                const char* comment) {
+    if (!ctx.Db()
+             .Scalar("SELECT 1 FROM MonthlyVariableScheduleType WHERE GeneratorType = ?1 AND DataTypeID = ?2",
+                     {generatorType, dataType})
+             .IsNull())
+        return;
+    AddScheduleType(ctx, generatorType, dataType, desc, comment);
+}
+
+void AddYearZeroSchedule(const UpgradeContext& ctx, int dataType, const db::Value& generatorKey,
+                         const db::Value& value) {
+    static const std::string sql = [] {
+        std::string cols = "DataTypeID, Year, GeneratorKey", marks = "?1, 0, ?2";
+        for (int m = 1; m <= 12; ++m) {
+            cols += ", V" + std::to_string(m);
+            marks += ", ?3";
+        }
+        return "INSERT INTO MonthlyVariableSchedule (" + cols + ") VALUES (" + marks + ")";
+    }();
+    ctx.Db().Execute(sql, {dataType, generatorKey, value});
+}
+
+void RequireColumn(const UpgradeContext& ctx, std::string_view table, std::string_view column) {
+    if (!ctx.ColumnExists(column, table))
+        throw db::DbError(db::DbErrorKind::ColumnMissing,
+                          "no such column: " + std::string(column) + " in " + std::string(table), ctx.Db().Path());
+}
+
+// ---- probes ----
+
+Probe QueryProbe(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& columns) {
+    // Bracketed names: a double-quoted name that is no column would be read
+    // as a text literal, and the probe would find nothing missing.
+    auto bracket = [](std::string_view name) {
+        if (name.find(']') != std::string_view::npos) throw std::logic_error("Unusable name " + std::string(name));
+        return "[" + std::string(name) + "]";
+    };
+    std::string list;
+    for (const auto& c : columns) list += (list.empty() ? "" : ", ") + bracket(c);
+    try {
+        ctx.Db().Prepare("SELECT " + (list.empty() ? std::string("*") : list) + " FROM " + bracket(table));
+        return Probe::Present;
+    } catch (const db::DbError& e) {
+        if (e.Kind() == db::DbErrorKind::TableMissing) return Probe::TableMissing;
+        if (e.Kind() == db::DbErrorKind::ColumnMissing) return Probe::ColumnMissing;
+        throw;
+    }
+}
+
+void ReportOwnFailure(const UpgradeContext& ctx, const std::string& message, const std::exception& e) {
+    ctx.Prompt().MessageBox(message + std::to_string(ErrorNumber(e)) + " " + ErrorDescription(e), app::MsgButtons::OK);
+    ctx.MarkIncomplete();
+}
+
+bool ProbeFinds(const UpgradeContext& ctx, Probe expected, std::string_view table,
+                const std::vector<std::string>& columns, const std::string& message) {
+    try {
+        const Probe found = QueryProbe(ctx, table, columns);
+        if (found == Probe::Present) return false;
+        if (found == expected) return true;
+        std::string list;
+        for (const auto& c : columns) list += (list.empty() ? "" : ", ") + c;
+        throw db::DbError(found == Probe::TableMissing ? db::DbErrorKind::TableMissing : db::DbErrorKind::ColumnMissing,
+                          found == Probe::TableMissing ? "no such table: " + std::string(table)
+                                                       : "no such column: " + list + " in " + std::string(table),
+                          ctx.Db().Path());
+    } catch (const std::exception& e) {
+        ReportOwnFailure(ctx, message, e);
+        return false;
+    }
+}
+
+// ---- old layouts ----
+
+namespace {
+
+// A column of the current declaration or of an older layout, by name.
+ColumnDef AnyDeclaredColumn(std::string_view table, std::string_view column) {
+    if (const TableDef* t = FindCaseTable(table))
+        if (const ColumnDef* c = t->FindColumn(std::string(column))) return *c;
+    if (const ColumnDef* c = FindLegacyColumn(table, column)) return *c;
+    for (const auto& l : LegacyTables())
+        if (l.table.name == table)
+            if (const ColumnDef* c = l.table.FindColumn(std::string(column))) return *c;
+    throw std::logic_error("No layout declares the column " + std::string(column) + " in " + std::string(table));
+}
+
+}  // namespace
+
+void CreateTableWith(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& columns,
+                     const std::vector<std::string>& primaryKey) {
+    TableDef t;
+    t.name = std::string(table);
+    for (const auto& c : columns) {
+        ColumnDef def = AnyDeclaredColumn(table, c);
+        // An AutoNumber column of an older layout is a number of its own.
+        t.columns.push_back(def);
+    }
+    t.primaryKey = primaryKey;
+    if (const TableDef* current = FindCaseTable(table))
+        if (!primaryKey.empty() && primaryKey == current->primaryKey) t.primaryKeyName = current->primaryKeyName;
+    ctx.Db().Execute(CreateTableSql(t));
+    if (const TableDef* current = FindCaseTable(table)) {
+        TableDef withIndexes = t;
+        for (const auto& ix : current->indexes) {
+            bool complete = true;
+            for (const auto& c : ix.columns) complete = complete && t.FindColumn(c);
+            if (complete) withIndexes.indexes.push_back(ix);
+        }
+        for (const auto& sql : CreateIndexSql(withIndexes)) ctx.Db().Execute(sql);
+    }
+}
+
+void CreateTableOfStamp(const UpgradeContext& ctx, std::string_view table, long stamp,
+                        const std::vector<std::string>& laterInGroup) {
+    TableDef t = TableAsOf(table, stamp);
+    std::vector<ColumnDef> kept;
+    for (const auto& c : t.columns)
+        if (std::find(laterInGroup.begin(), laterInGroup.end(), c.name) == laterInGroup.end()) kept.push_back(c);
+    t.columns = std::move(kept);
+    ctx.Db().Execute(CreateTableSql(t));
+    for (const auto& sql : CreateIndexSql(t)) ctx.Db().Execute(sql);
+}
+
+bool AddLegacyColumnIfMissing(const UpgradeContext& ctx, std::string_view table, std::string_view column,
+                              const db::Value& fill) {
+    if (ctx.ColumnExists(column, table)) return false;
+    const ColumnDef* col = FindLegacyColumn(table, column);
+    if (!col) throw std::logic_error("No older layout declares " + std::string(column) + " in " + std::string(table));
+    TableDef plain;
+    plain.name = std::string(table);
+    ctx.Db().Execute("ALTER TABLE " + Q(table) + " ADD COLUMN " + ColumnSql(plain, *col));
+    if (!fill.IsNull()) ctx.Db().Execute("UPDATE " + Q(table) + " SET " + Q(column) + " = ?1", {fill});
+    return true;
+}
+
+bool AddColumnOfStamp(const UpgradeContext& ctx, std::string_view table, std::string_view column, long stamp,
+                      const db::Value& fill) {
+    if (ctx.ColumnExists(column, table)) return false;
+    const TableDef t = TableAsOf(table, stamp);
+    const ColumnDef* col = t.FindColumn(std::string(column));
+    if (!col) throw std::logic_error("A case of stamp " + std::to_string(stamp) + " has no column " +
+                                     std::string(column) + " in " + std::string(table));
+    TableDef plain;
+    plain.name = std::string(table);
+    ctx.Db().Execute("ALTER TABLE " + Q(table) + " ADD COLUMN " + ColumnSql(plain, *col));
+    if (!fill.IsNull()) ctx.Db().Execute("UPDATE " + Q(table) + " SET " + Q(column) + " = ?1", {fill});
+    return true;
+}
+
+void WidenTextColumn(const UpgradeContext& ctx, std::string_view table, std::string_view column) {
+    for (const auto& c : db::ListColumns(ctx.Db(), table)) {
+        if (c.name != column) continue;
+        if (c.declaredType.find('(') != std::string::npos) RebuildTable(ctx, table, {});
+        return;
+    }
+    RequireColumn(ctx, table, column);
 }
 
 }  // namespace tq::schema::upgrade

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 
 namespace tq::db {
 class Value;
+using Params = std::vector<Value>;
 }
 
 namespace tq::schema {
@@ -49,6 +51,8 @@ public:
     app::Prompt& Prompt() const { return *m_host.prompt; }
     int Mode() const { return m_mode; }
     const std::string& CurrentUser() const { return m_host.currentUser; }
+    // The per-user data folder; empty when the host has none.
+    const std::string& DataFolder() const { return m_host.dataFolder; }
     // <case folder>/<name>.
     std::string CaseFile(const std::string& name) const;
     // <ProjectLocation>/<ProjectName>.
@@ -133,6 +137,61 @@ struct ColumnOverride {
 };
 void RebuildTable(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& add,
                   const std::vector<ColumnOverride>& overrides = {});
+
+// ---- rows ----
+
+using Row = std::map<std::string, db::Value>;
+// Every row of a query as name -> value maps, in the query's order.
+std::vector<Row> ReadRows(const UpgradeContext& ctx, const std::string& sql, const db::Params& params = {});
+// Inserts the values of row that the table has a column for (bound).
+void InsertRow(const UpgradeContext& ctx, std::string_view table, const Row& row);
+// A row of MonthlyVariableScheduleType; the WhenMissing form adds it only when
+// no row has that unit type and data type.
+void AddScheduleType(const UpgradeContext& ctx, int generatorType, int dataType, const char* desc,
+                     const char* comment);
+void AddScheduleTypeWhenMissing(const UpgradeContext& ctx, int generatorType, int dataType, const char* desc,
+                                const char* comment);
+// A schedule row of year 0 with the same value in all twelve months.
+void AddYearZeroSchedule(const UpgradeContext& ctx, int dataType, const db::Value& generatorKey,
+                         const db::Value& value);
+// The error a statement naming a missing column raises.
+void RequireColumn(const UpgradeContext& ctx, std::string_view table, std::string_view column);
+
+// ---- probes of the older steps ----
+
+// What a probing SELECT of the columns (none: the whole table) finds.
+enum class Probe { Present, TableMissing, ColumnMissing };
+// Any error other than a missing table or column is rethrown.
+Probe QueryProbe(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& columns = {});
+// A step that probes by query: true when the probe finds what the step
+// creates or adds missing (expected). Any other failure of the probe is the
+// step's own: its message (message + number + " " + description) is shown,
+// the group's stamp is withheld and false returned.
+bool ProbeFinds(const UpgradeContext& ctx, Probe expected, std::string_view table,
+                const std::vector<std::string>& columns, const std::string& message);
+// Shows a step's own failure and withholds the group's stamp.
+void ReportOwnFailure(const UpgradeContext& ctx, const std::string& message, const std::exception& e);
+
+// ---- old layouts ----
+
+// Creates the table with the named columns, each as the current declaration
+// or, where a column of an older layout has that name, as that one declares it.
+void CreateTableWith(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& columns,
+                     const std::vector<std::string>& primaryKey = {});
+// Creates it in its layout of the stamp (see TableAsOf), without the columns
+// that later steps of the same group add.
+void CreateTableOfStamp(const UpgradeContext& ctx, std::string_view table, long stamp,
+                        const std::vector<std::string>& laterInGroup = {});
+// Adds the column as a case of the stamp has it (see TableAsOf) when it is
+// missing, and gives every row fill (when not Null); true when it added it.
+bool AddColumnOfStamp(const UpgradeContext& ctx, std::string_view table, std::string_view column, long stamp,
+                      const db::Value& fill);
+// Adds a column of an older layout (declared in LegacyColumns); fill as in AddColumnIfMissing.
+bool AddLegacyColumnIfMissing(const UpgradeContext& ctx, std::string_view table, std::string_view column,
+                              const db::Value& fill);
+// Gives a text column the declared width: rebuilds the table only when the
+// stored column carries a narrower one (TEXT(n)).
+void WidenTextColumn(const UpgradeContext& ctx, std::string_view table, std::string_view column);
 
 // Quoted identifier for SQL text (names from the declaration or the catalog only).
 std::string Q(std::string_view identifier);

@@ -149,6 +149,12 @@ bool IsOldScenarioFile(db::Connection& db) {
 
 bool Has(db::Connection& db, const char* table, const char* column) { return db::ColumnExists(db, column, table); }
 
+}  // namespace
+
+bool IsScenarioFile(db::Connection& db) { return IsCurrentScenarioFile(db) || IsOldScenarioFile(db); }
+
+namespace {
+
 void FailWhenEmpty(db::Connection& db, const char* table, const std::string& message) {
     if (db.Scalar("SELECT 1 FROM " + Q(table) + " LIMIT 1").IsNull()) throw StructureFailure(message);
 }

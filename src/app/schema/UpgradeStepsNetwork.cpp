@@ -27,12 +27,6 @@ long NoneShapeId(UpgradeContext& ctx) {
     return newId;
 }
 
-void RequireColumn(UpgradeContext& ctx, const char* table, const char* column) {
-    if (!ctx.ColumnExists(column, table))
-        throw db::DbError(db::DbErrorKind::ColumnMissing,
-                          std::string("no such column: ") + column + " in " + table, ctx.Db().Path());
-}
-
 }  // namespace
 
 bool UpdateWheelingChargeTables(UpgradeContext& ctx) {
@@ -197,7 +191,7 @@ std::string CleanZoneName(std::string name) {
 bool CleanPSSEZoneNames(UpgradeContext& ctx) {
     // Text columns carry no width here, so the name needs no widening; the
     // column must be there all the same.
-    RequireColumn(ctx, "PSSEZone", "PSSEZoneName");
+    WidenTextColumn(ctx, "PSSEZone", "PSSEZoneName");
     std::vector<std::pair<std::int64_t, std::string>> changes;
     auto rows = ctx.Db().Prepare(
         "SELECT rowid, PSSEZoneName FROM PSSEZone WHERE PSSEZoneName LIKE '%,%' OR PSSEZoneName LIKE '-%' "

@@ -12,59 +12,6 @@
 
 namespace tq::schema::upgrade {
 
-namespace {
-
-// Text columns carry no declared width here: widening one changes nothing,
-// but the column has to be there, as the statement it stands for requires.
-void RequireColumn(UpgradeContext& ctx, const char* table, const char* column) {
-    if (!ctx.ColumnExists(column, table))
-        throw db::DbError(db::DbErrorKind::ColumnMissing,
-                          std::string("no such column: ") + column + " in " + table, ctx.Db().Path());
-}
-
-// Every row of a query as name -> value maps, in the query's order.
-std::vector<std::map<std::string, db::Value>> ReadRows(UpgradeContext& ctx, const std::string& sql,
-                                                       const db::Params& params = {}) {
-    std::vector<std::map<std::string, db::Value>> rows;
-    auto st = ctx.Db().Prepare(sql);
-    if (!params.empty()) st.BindAll(params);
-    while (st.Step()) {
-        std::map<std::string, db::Value> row;
-        for (int i = 0; i < st.ColumnCount(); ++i) row[st.ColumnName(i)] = st.GetValue(i);
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// Inserts the values of row that the table has a column for.
-void InsertRow(UpgradeContext& ctx, const std::string& table, const std::map<std::string, db::Value>& row) {
-    std::string cols, marks;
-    db::Params params;
-    for (const auto& c : db::ListColumns(ctx.Db(), table)) {
-        auto it = row.find(c.name);
-        if (it == row.end()) continue;
-        cols += (params.empty() ? "" : ", ") + Q(c.name);
-        params.push_back(it->second);
-        marks += (params.size() == 1 ? "?" : ", ?") + std::to_string(params.size());
-    }
-    ctx.Db().Execute("INSERT INTO " + Q(table) + " (" + cols + ") VALUES (" + marks + ")", params);
-}
-
-void AddScheduleTypeWhenMissing(UpgradeContext& ctx, int generatorType, int dataType, const char* desc,
-                                const char* comment) {
-    if (!ctx.Db()
-             .Scalar("SELECT 1 FROM MonthlyVariableScheduleType WHERE GeneratorType = ?1 AND DataTypeID = ?2",
-                     {generatorType, dataType})
-             .IsNull())
-        return;
-    ctx.Db().Execute(
-        "INSERT INTO MonthlyVariableScheduleType (GeneratorType, DataTypeID, DataTypeDesc, Comment) "
-        "VALUES (?1, ?2, ?3, ?4)",
-        {generatorType, dataType, desc, comment});
-}
-
-}  // namespace
-
 bool AddEmissionGroupPercentage(UpgradeContext& ctx) {
     AddColumnIfMissing(ctx, "EmissionGroup", "Percentage", db::Value(1.0));
     SetColumnDefault(ctx, "EmissionGroup", "Percentage", "1.0", true);
@@ -127,7 +74,7 @@ bool SplitEmissionGroupsByType(UpgradeContext& ctx) {
 }
 
 bool WidenGeneratorLongName(UpgradeContext& ctx) {
-    RequireColumn(ctx, "Generator", "LongName");
+    WidenTextColumn(ctx, "Generator", "LongName");
     return true;
 }
 
@@ -178,7 +125,7 @@ bool AddReserveTypeAndGenerationPercent(UpgradeContext& ctx) {
 }
 
 bool WidenGeneratorName(UpgradeContext& ctx) {
-    RequireColumn(ctx, "Generator", "GeneratorName");
+    WidenTextColumn(ctx, "Generator", "GeneratorName");
     AddCatalogueParameter(ctx, 1200);
     return true;
 }
@@ -215,7 +162,7 @@ bool AddReserveTypeToThermalImport(UpgradeContext& ctx) {
 }
 
 bool WidenGeneratorLongID(UpgradeContext& ctx) {
-    RequireColumn(ctx, "Generator", "LongID");
+    WidenTextColumn(ctx, "Generator", "LongID");
     return true;
 }
 

@@ -96,7 +96,7 @@ TEST_F(UpgradeTest, VersionRowsDecideQuestionAndGroups) {
         {"20141001", "20141001", UpgradeOutcome::Completed, "20160501", "20141001"},
         {"20150101", "20141001", UpgradeOutcome::Completed, "20160501", "20150101"},
         {"20170101", "20160501", UpgradeOutcome::Completed, "20160501", "20170101"},
-        {"20100608", "20090529", UpgradeOutcome::TooOld, "20100608", "20090529"},
+        {"20100608", "20090529", UpgradeOutcome::Completed, "20160501", "20141001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v9999);
@@ -108,9 +108,8 @@ TEST_F(UpgradeTest, VersionRowsDecideQuestionAndGroups) {
         EXPECT_EQ(Param(9998), c.after9998);
         for (const auto& m : prompt.Messages()) EXPECT_NE(m, kUpdateQuestion);
     }
-    // The too-old refusal names the stamp and changed nothing.
-    ASSERT_FALSE(prompt.Messages().empty());
-    EXPECT_NE(prompt.Messages().back().find("20100608"), std::string::npos);
+    // Groups 11 to 13 on a case that has their tables already change nothing else.
+    EXPECT_TRUE(prompt.Messages().empty());
 }
 
 TEST_F(UpgradeTest, MissingVersionRowsAreCreatedAndTheQuestionAsked) {
@@ -126,12 +125,21 @@ TEST_F(UpgradeTest, MissingVersionRowsAreCreatedAndTheQuestionAsked) {
     EXPECT_EQ(Param(9999), "1");
     EXPECT_EQ(Param(9998), "1");
 
-    // Yes: group 1 comes first, and this program refuses it without a change.
+    // Yes: all thirteen groups run; on a case of the current layout they
+    // find everything there and change nothing but the version rows, the
+    // default emission group that an empty case is given and the output
+    // selections that the older steps reshape.
+    const std::string generators = Param(201), buses = Param(202);
     prompt.QueueAnswer(app::MsgResult::Yes);
-    const std::string withRows = Dump();
-    EXPECT_EQ(Open(), UpgradeOutcome::TooOld);
-    EXPECT_EQ(withRows, Dump());
-    EXPECT_NE(before, withRows);
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    EXPECT_EQ(Param(9999), "20160501");
+    EXPECT_EQ(Param(9998), "20141001");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroupDef WHERE EmGroupID = 0 AND EmGroupName = 'System Emission'"), 1);
+    db.Execute("DELETE FROM EmissionGroupDef");
+    db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (9998, 9999)");
+    SetParam(201, generators);
+    SetParam(202, buses);
+    EXPECT_EQ(before, Dump());
 }
 
 TEST_F(UpgradeTest, UnreadableVersionRows) {
