@@ -19,6 +19,7 @@
 #include "engine/core/LimitViolation.h"
 #include "engine/core/LineFlowTask.h"
 #include "engine/core/TQControl.h"
+#include "engine/dispatch/DispatchRecords.h"
 #include "engine/elements/BusLoad.h"
 #include "engine/elements/BusLoadDistribution.h"
 #include "engine/elements/CombinedAreaRegion.h"
@@ -409,6 +410,10 @@ public:
 
     // ---- Run-long files shared by every object of the run ----
     RunFiles* m_runFiles = nullptr;
+
+    // ---- Dispatch LP: commitment, offers, shed load, plant lists, name
+    //      positions (engine/dispatch) ----
+    DispatchRecords m_dispatchRecords;
 };
 
 class TQData : public TQDataState {

@@ -77,6 +77,7 @@ void XALP::StoreItem(int slot, std::string_view row, std::string_view column, do
 void XALP::AppendItem(std::string_view row, std::string_view column, double value) {
   if (NumItems >= MaxNumItemToAdd) {
     if (XARCCM(*this, NumItems) != 0) {
+      TransferFailed = true;
       ReportError("Finalize()");
       if (XAMODEL(*this) != 0) ReportError("Finalize()-XAMODEL");
     }

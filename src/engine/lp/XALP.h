@@ -71,6 +71,9 @@ public:
   std::vector<int> RowGroupStart;
 
   int SolveCount = 0; // solver runs of this model
+  // A transfer of items failed since the model was opened: the model is not
+  // what its items describe and must not be solved.
+  bool TransferFailed = false;
 
   // The reserved name at `which` as text.
   std::string_view ReservedName(Reserved which) const;

@@ -7,6 +7,7 @@
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineServices.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/dispatch/DispatchSolverService.h"
 #include "engine/network/service/EngineNetworkService.h"
 
 int main(int argc, char* argv[]) {
@@ -15,6 +16,8 @@ int main(int argc, char* argv[]) {
     services.loader = &loader;
     EngineNetworkService network(*services.network);
     services.network = &network;
+    DispatchSolverService solver(*services.solver);
+    services.solver = &solver;
     int exitCode = 1;
     try {
         exitCode = EngineMain(argc, argv, services);

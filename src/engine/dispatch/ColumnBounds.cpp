@@ -1,0 +1,205 @@
+// Column bounds of the hourly dispatch LP, and the shed-load flags of bus
+// loads and load areas that the balance rows rely on.
+#include <algorithm>
+#include <cmath>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSupport.h"
+
+namespace {
+
+constexpr double kPi = 3.1415926;
+
+void ThermalCommitmentBounds(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const double base = BaseMVA(data);
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        if (t.m_commitStatus <= 0) continue;
+        const int first = t.m_blockColumns[0];
+        AddColumnItem(data, "MAX", first, t.m_energyCapActive ? double(t.m_energyCap) : t.m_firstSegmentWidth / base);
+        MarkColumn(data, first);
+        if (t.m_secondSegmentWidth > 0.0) {
+            AddColumnItem(data, "MAX", t.m_blockColumns[1], t.m_secondSegmentWidth / base);
+            MarkColumn(data, t.m_blockColumns[1]);
+        }
+        if (!data.TQControl.m_asEnabled && t.m_providesReserve) {
+            if (t.m_reserveType == 1 || t.m_reserveType == 3) {
+                AddColumnItem(data, "MAX", t.m_spinColumn, t.m_rampSpinCapability / base);
+            } else {
+                AddColumnItem(data, "FIX", t.m_spinColumn, 0.0);
+            }
+            if (t.m_reserveType == 2 || t.m_reserveType == 3) {
+                AddColumnItem(data, "MAX", t.m_nonSpinColumn, t.m_offlineCapability / base);
+            } else {
+                AddColumnItem(data, "FIX", t.m_nonSpinColumn, 0.0);
+            }
+        }
+    }
+}
+
+void ThermalDispatchBounds(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const double base = BaseMVA(data);
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        if (t.m_commitStatus <= 110) continue;
+        if (t.m_commitStatus > kCommitNonSpin) {
+            double rest = double(t.m_energyCap) - double(t.m_minCapacity) / base;
+            const int blocks = std::min(t.m_blockCount, 7);
+            for (int k = 1; k < blocks; ++k) {
+                const int column = t.m_blockColumns[std::size_t(k)];
+                if (column < 0) continue;
+                double bound = t.m_blockMW[std::size_t(k)] / base;
+                if (t.m_energyCapActive) {
+                    if (bound > rest) {
+                        bound = rest;
+                        rest = 0.0;
+                    } else {
+                        rest = std::max(0.0, rest - bound);
+                    }
+                }
+                AddColumnItem(data, "MAX", column, bound);
+                MarkColumn(data, column);
+            }
+        }
+        if (!data.TQControl.m_asEnabled && t.m_providesReserve) {
+            const bool on = t.m_commitStatus == kCommitOn;
+            if (on && (t.m_reserveType == 1 || t.m_reserveType == 3)) {
+                AddColumnItem(data, "MAX", t.m_spinColumn, t.m_rampSpinCapability / base);
+            } else {
+                AddColumnItem(data, "FIX", t.m_spinColumn, 0.0);
+            }
+            if (on && (t.m_reserveType == 2 || t.m_reserveType == 3)) {
+                AddColumnItem(data, "MAX", t.m_nonSpinColumn, t.m_offlineCapability / base);
+            } else {
+                AddColumnItem(data, "FIX", t.m_nonSpinColumn, 0.0);
+            }
+        }
+    }
+}
+
+void SpillableBound(TQData& data, const UnitColumns& u) {
+    if (u.m_output < 0) return;
+    if (u.m_scheduledOutput < 0.0f) AddColumnItem(data, "FIX", u.m_output, u.m_scheduledOutput);
+    else AddColumnItem(data, "MAX", u.m_output, u.m_scheduledOutput);
+    MarkColumn(data, u.m_output);
+}
+
+} // namespace
+
+int SetColumnBounds(TQData& data) {
+    const TQControl& c = data.TQControl;
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const double base = BaseMVA(data);
+    const int hour = std::clamp(data.m_hour, 1, 24) - 1;
+
+    if (data.m_dispatchMode) ThermalDispatchBounds(data);
+    else ThermalCommitmentBounds(data);
+
+    if (c.m_enableSpillage) {
+        for (int i = 0; i < data.m_hydroCount; ++i) {
+            if (data.HydroGenV[std::size_t(i)].Spillage) SpillableBound(data, dr.m_hydro[std::size_t(i)]);
+        }
+        for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
+            if (data.HourlyResourceV[std::size_t(i)].Spillage) SpillableBound(data, dr.m_hourlyResource[std::size_t(i)]);
+        }
+    }
+    if (!c.m_asEnabled) {
+        for (int i = 0; i < data.m_hydroCount; ++i) {
+            const UnitColumns& u = dr.m_hydro[std::size_t(i)];
+            if (!u.m_providesReserve) continue;
+            const HydroUnit& h = data.HydroGenV[std::size_t(i)];
+            AddColumnItem(data, "MAX", u.m_spin, h.Capacity / base * h.ReserveContribution);
+            AddColumnItem(data, "MAX", u.m_nonSpin, 0.0);
+        }
+        for (int i = 0; i < data.m_psUnitCount; ++i) {
+            const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
+            if (!u.m_providesReserve) continue;
+            const PumpedStorageUnit& p = data.PSGenV[std::size_t(i)];
+            AddColumnItem(data, "MAX", u.m_spin, p.GCap / base * p.ReserveContribution);
+            AddColumnItem(data, "MAX", u.m_nonSpin, 0.0);
+        }
+    }
+    for (int i = 0; i < data.m_energyStorageCount; ++i) {
+        const UnitColumns& u = dr.m_energyStorage[std::size_t(i)];
+        MarkColumn(data, u.m_output);
+        const double minimum = data.EnergyStorageV[std::size_t(i)].Gen_Min / base;
+        if (u.m_scheduledOutput > minimum) {
+            AddColumnItem(data, "MAX", u.m_output, u.m_scheduledOutput);
+            AddColumnItem(data, "MIN", u.m_output, minimum);
+        } else {
+            AddColumnItem(data, "FIX", u.m_output, u.m_scheduledOutput);
+        }
+    }
+    for (int i = 0; i < data.m_phevLoadCount; ++i) {
+        const UnitColumns& u = dr.m_phev[std::size_t(i)];
+        MarkColumn(data, u.m_output);
+        AddColumnItem(data, "MAX", u.m_output, u.m_chargingLoad);
+    }
+    // Bus loads: with many records only loads above the MW threshold may shed.
+    const bool many = data.m_busLoadCount > 200;
+    for (auto& b : dr.m_busLoads) {
+        const float load = b.m_dayLoad[std::size_t(hour)];
+        b.m_shedFlag = many ? double(load) * base > double(c.m_param9002) : load > 0.0f;
+        if (!b.m_shedFlag) continue;
+        MarkColumn(data, b.m_shedColumn);
+        AddColumnItem(data, "MAX", b.m_shedColumn, load);
+    }
+    for (auto& z : dr.m_loadAreas) {
+        const float load = z.m_areaLevelLoad[std::size_t(hour)];
+        z.m_shedFlag = !(load < 1e-6f);
+        if (!z.m_shedFlag) continue;
+        MarkColumn(data, z.m_shedColumn);
+        AddColumnItem(data, "MAX", z.m_shedColumn, load);
+    }
+    // DC lines: each segment carries its share of the line's MW level.
+    for (int i = 0; i < data.m_internalDCLineCount; ++i) {
+        const DCLine& line = data.InternalDCLineV[std::size_t(i)];
+        const int b = line.m_branchIndex;
+        const double level = (b >= 0 && std::size_t(b) < data.BranchV.size()) ? data.BranchV[std::size_t(b)].DCLineMWLevel : 0.0;
+        const int segments = std::max<int>(1, line.m_sections);
+        const double f = level / segments / base;
+        for (int p : dr.m_network.m_dcColumn[std::size_t(i)]) {
+            if (c.m_dcLineControl != 0) {
+                AddColumnItem(data, "MIN", p, -std::fabs(f));
+                AddColumnItem(data, "MAX", p, std::fabs(f));
+            } else {
+                AddColumnItem(data, "MIN", p, f);
+                AddColumnItem(data, "MAX", p, f);
+            }
+            // The two parts take |F|: a negative level must not make them infeasible.
+            AddColumnItem(data, "MAX", p + 1, std::fabs(f));
+            AddColumnItem(data, "MAX", p + 2, std::fabs(f));
+            MarkColumn(data, p);
+            MarkColumn(data, p + 1);
+            MarkColumn(data, p + 2);
+        }
+    }
+    // Phase shifters.
+    for (int i = 0; i < data.m_internalShifterCount; ++i) {
+        const PhaseShifter& ps = data.InternalShifterV[std::size_t(i)];
+        const int column = dr.m_network.m_shifterColumn[std::size_t(i)];
+        if (ps.m_branchIndex < 0 || std::size_t(ps.m_branchIndex) >= data.BranchV.size()) continue;
+        const Branch& br = data.BranchV[std::size_t(ps.m_branchIndex)];
+        const double x = br.X;
+        const double prev = c.m_parStartPrevAngle ? dr.m_shifters[std::size_t(i)].m_shift : 0.0;
+        const double lower = br.PhaseShiftLB * kPi / 180.0 / x - prev;
+        double upper = br.PhaseShiftUB * kPi / 180.0 / x - prev;
+        if (float(lower) > float(upper)) upper = lower + 1e-6;
+        MarkColumn(data, column);
+        AddColumnItem(data, "MIN", column, lower);
+        AddColumnItem(data, "MAX", column, upper);
+    }
+    if (c.m_marketType == 1 && data.m_virtualBidCount > 0) {
+        LogError("virtual bid columns is not available in this build.");
+        return 1;
+    }
+    if (data.m_caesCount > 0 || (data.m_psOption == 4 && dr.m_finalDayPass && data.m_psUnitCount > 0)) {
+        LogError("storage adjustment columns is not available in this build.");
+        return 1;
+    }
+    return 0;
+}

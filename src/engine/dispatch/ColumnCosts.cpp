@@ -1,0 +1,229 @@
+// Objective costs of the hourly dispatch LP's columns.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSupport.h"
+
+namespace {
+
+constexpr double kPi = 3.1415926;
+constexpr int kMaxAdjustPasses = 100000;
+
+struct BlockCostEntry {
+    int unit;
+    int block;
+};
+
+void ThermalDispatchCosts(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    std::vector<BlockCostEntry> entries;
+    std::vector<double> costs;
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        const ThermalUnit& u = data.TGenV[std::size_t(i)];
+        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        if (t.m_commitStatus <= kCommitCandidate || u.GeneratorType < 1) continue;
+        // The curve of the blocks that have MW, in block order (position 0 is
+        // the minimum output and is not priced).
+        std::array<float, 8> cost{}, mw{};
+        std::array<int, 8> block{};
+        int j = 0;
+        const int blocks = std::min(t.m_blockCount, 7);
+        for (int k = 1; k < blocks; ++k) {
+            if (!(t.m_blockMW[std::size_t(k)] > 1e-6f)) continue;
+            ++j;
+            cost[std::size_t(j)] = t.m_blockPrice[std::size_t(k)] * t.m_costMultiplier;
+            mw[std::size_t(j)] = t.m_blockMW[std::size_t(k)];
+            block[std::size_t(j)] = k;
+        }
+        const std::array<float, 8> original = cost;
+        int count = j + 1;
+        const int r = AdjustBlockCosts(cost.data(), mw.data(), count);
+        if (r == 2) {
+            LogQuiet("Thermal " + u.GeneratorName + " block costs can't be adjusted!");
+            for (int k = 1; k <= j; ++k) {
+                LogQuiet("Original cost for block " + std::to_string(k) + " : " + Num(original[std::size_t(k)]));
+            }
+        }
+        for (int k = 1; k <= j; ++k) {
+            // A block the adjustment left out keeps its own price: no block
+            // with a bound is free.
+            entries.push_back({i, block[std::size_t(k)]});
+            costs.push_back(k < count ? cost[std::size_t(k)] : original[std::size_t(k)]);
+        }
+    }
+    std::vector<int> order;
+    SortIndicesWithTieBreak(costs, order, 3);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const BlockCostEntry& e = entries[std::size_t(order[k])];
+        const int column = dr.m_thermal[std::size_t(e.unit)].m_blockColumns[std::size_t(e.block)];
+        AddColumnItem(data, "OBJ", column, costs[k]);
+    }
+}
+
+void ThermalCommitmentCosts(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const bool as = data.TQControl.m_asEnabled;
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        const ThermalUnit& u = data.TGenV[std::size_t(i)];
+        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        if (t.m_commitStatus <= 0 || u.GeneratorType < 1) continue;
+        const double keep = t.m_prevStatus == kCommitOn ? 0.95 : 1.0;
+        const double c0 = double(t.m_costMultiplier) * t.m_orderCost * keep;
+        AddColumnItem(data, "OBJ", t.m_blockColumns[0], c0);
+        double last = c0;
+        if (t.m_secondSegmentWidth > 0.0) {
+            const double c1 = double(t.m_costMultiplier) * t.m_secondOrderCost * keep;
+            AddColumnItem(data, "OBJ", t.m_blockColumns[1], c1);
+            last = c1;
+        }
+        if (!as && t.m_providesReserve) {
+            AddColumnItem(data, "OBJ", t.m_spinColumn, last);
+            AddColumnItem(data, "OBJ", t.m_nonSpinColumn, last);
+        }
+    }
+}
+
+void PricedColumn(TQData& data, int column, double cost) {
+    if (column < 0) return;
+    MarkColumn(data, column);
+    AddColumnItem(data, "OBJ", column, cost);
+}
+
+} // namespace
+
+int AdjustBlockCosts(float* costs, const float* blockMW, int& count) {
+    if (count < 2) return 0;
+    std::array<double, 8> c{};
+    const int n = std::min(count, 8);
+    for (int i = 0; i < n; ++i) c[std::size_t(i)] = costs[i];
+    bool changed = false;
+    int positions = n;
+    for (int i = n - 1; i >= 1; --i) {
+        if (c[std::size_t(i)] < 0.0) {
+            --positions;
+            changed = true;
+        }
+    }
+    count = positions;
+    int passes = 0;
+    for (;;) {
+        bool passChanged = false;
+        for (int i = 2; i <= count - 1; ++i) {
+            const double hi = c[std::size_t(i)], lo = c[std::size_t(i - 1)];
+            const double w = blockMW[i], wl = blockMW[i - 1];
+            if (!(lo > hi) || !(w + wl > 0.0) || !(wl > 0.0)) continue;  // a zero-MW pair is skipped
+            const double a = (hi * w + lo * wl) / (w + wl);
+            const double newHi = a + (lo - hi) / 10.0;
+            const double newLo = ((w + wl) * a - newHi * w) / wl;
+            c[std::size_t(i)] = newHi;
+            c[std::size_t(i - 1)] = newLo;
+            passChanged = true;
+        }
+        if (!passChanged) break;
+        changed = true;
+        if (++passes > kMaxAdjustPasses) return 2;
+    }
+    for (int i = 1; i < count; ++i) costs[i] = float(c[std::size_t(i)]);
+    return changed ? 1 : 0;
+}
+
+int SetColumnCosts(TQData& data) {
+    const TQControl& c = data.TQControl;
+    DispatchRecords& dr = data.m_dispatchRecords;
+    if (data.m_dispatchMode) {
+        if (c.m_modelEmission >= 1 && c.m_modelEmission <= 3) {
+            LogError("emission cost of thermal blocks is not available in this build.");
+            return 1;
+        }
+        ThermalDispatchCosts(data);
+    } else {
+        ThermalCommitmentCosts(data);
+    }
+    // Energy storage and PHEV loads.
+    for (int j = 0; j < data.m_energyStorageCount; ++j) {
+        AddColumnItem(data, "OBJ", dr.m_energyStorage[std::size_t(j)].m_output,
+                      data.EnergyStorageV[std::size_t(j)].RedispatchPrice);
+    }
+    for (int j = 0; j < data.m_phevLoadCount; ++j) {
+        AddColumnItem(data, "OBJ", dr.m_phev[std::size_t(j)].m_output, data.PHEVLoadV[std::size_t(j)].MaxDispatchPrice);
+    }
+    // Bus loads.
+    for (const auto& b : dr.m_busLoads) {
+        if (b.m_shedFlag) AddColumnItem(data, "OBJ", b.m_shedColumn, c.m_loadSheddingPenalty);
+    }
+    // Load areas, then unserved reserve of regions and combined areas/regions.
+    for (int a = 0; a < data.m_loadAreaCount; ++a) {
+        ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
+        if (z.m_shedFlag) AddColumnItem(data, "OBJ", z.m_shedColumn, double(c.m_penalty32) + double(a) * 1e-6);
+        const int region = data.LoadAreaV[std::size_t(a)].m_regionPosition;
+        const bool external = region >= 0 && region < data.m_regionCount && data.RegionV[std::size_t(region)].m_externalSys;
+        if (!c.m_asEnabled && !external && z.m_inReserveModel && z.m_reserveColumn >= 0) {
+            PricedColumn(data, z.m_reserveColumn, c.m_penalty32);
+            PricedColumn(data, z.m_reserveColumn + 1, c.m_penalty32);
+        }
+    }
+    if (!c.m_asEnabled) {
+        for (auto& z : dr.m_combined) {
+            if (z.m_inReserveModel && z.m_reserveColumn >= 0) {
+                PricedColumn(data, z.m_reserveColumn, c.m_penalty32);
+                PricedColumn(data, z.m_reserveColumn + 1, c.m_penalty32);
+            }
+        }
+        for (int r = 0; r < data.m_regionCount; ++r) {
+            ZoneDispatch& z = dr.m_regions[std::size_t(r)];
+            if (!data.RegionV[std::size_t(r)].m_externalSys && z.m_inReserveModel && z.m_reserveColumn >= 0) {
+                PricedColumn(data, z.m_reserveColumn, c.m_penalty32);
+                PricedColumn(data, z.m_reserveColumn + 1, c.m_penalty32);
+            }
+        }
+    }
+    // Tariff branches, phase shifters, DC lines.
+    const NetworkNames& nn = dr.m_network;
+    const auto& tariffs = data.m_network.m_layout.m_tariffBranches;
+    for (std::size_t k = 0; k < tariffs.size() && k < nn.m_tariffColumn.size(); ++k) {
+        const int b = tariffs[k].m_branchIndex;
+        if (b < 0 || std::size_t(b) >= data.BranchV.size()) continue;
+        PricedColumn(data, nn.m_tariffColumn[k], data.BranchV[std::size_t(b)].TariffFrom);
+        PricedColumn(data, nn.m_tariffColumn[k] + 1, data.BranchV[std::size_t(b)].TariffTo);
+    }
+    for (int i = 0; i < data.m_internalShifterCount; ++i) {
+        const int b = data.InternalShifterV[std::size_t(i)].m_branchIndex;
+        if (b < 0 || std::size_t(b) >= data.BranchV.size()) continue;
+        const Branch& br = data.BranchV[std::size_t(b)];
+        const double cost = double(br.Cost) * kPi / 180.0 / double(br.X);
+        PricedColumn(data, nn.m_shifterColumn[std::size_t(i)] + 1, cost);
+        PricedColumn(data, nn.m_shifterColumn[std::size_t(i)] + 2, cost);
+    }
+    for (int i = 0; i < data.m_internalDCLineCount; ++i) {
+        const int b = data.InternalDCLineV[std::size_t(i)].m_branchIndex;
+        const double cost = (b >= 0 && std::size_t(b) < data.BranchV.size()) ? data.BranchV[std::size_t(b)].Cost : 0.0;
+        for (int p : nn.m_dcColumn[std::size_t(i)]) {
+            PricedColumn(data, p + 1, cost);
+            PricedColumn(data, p + 2, cost);
+        }
+    }
+    // Spillable hydro and hourly resources.
+    if (c.m_enableSpillage) {
+        for (int i = 0; i < data.m_hydroCount; ++i) {
+            const HydroUnit& h = data.HydroGenV[std::size_t(i)];
+            const UnitColumns& u = dr.m_hydro[std::size_t(i)];
+            if (h.Spillage && u.m_availableOutput >= 0.0f) {
+                PricedColumn(data, u.m_output, double(i) / 1e9 + h.GetMonthlyDispatchCost(data.m_month));
+            }
+        }
+        for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
+            const HourlyResourceUnit& h = data.HourlyResourceV[std::size_t(i)];
+            const UnitColumns& u = dr.m_hourlyResource[std::size_t(i)];
+            if (h.Spillage && u.m_availableOutput >= 0.0f) {
+                PricedColumn(data, u.m_output,
+                             double(data.m_hydroCount + i) / 1e9 + h.GetMonthlyDispatchCost(data.m_month));
+            }
+        }
+    }
+    return 0;
+}

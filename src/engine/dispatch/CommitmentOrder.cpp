@@ -1,0 +1,136 @@
+// Thermal commitment order: order costs with a unique tie-break, and the order
+// of each area's, region's and combined area/region's thermal units.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "common/Log.h"
+#include "common/SortHelpers.h"
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
+
+namespace {
+
+// 10^|n| by repeated squaring from 10.
+double PowerOfTen(int n) {
+    unsigned e = unsigned(n < 0 ? -n : n);
+    double result = 1.0, base = 10.0;
+    while (e != 0) {
+        if (e & 1u) result *= base;
+        base *= base;
+        e >>= 1u;
+    }
+    return result;
+}
+
+void SortZoneOrders(std::vector<ZoneDispatch>& zones, const TQData& data) {
+    std::vector<float> values;
+    std::vector<int> positions;
+    for (auto& z : zones) {
+        const PlantIndexList& list = z.m_plants.m_thermalPlants;
+        if (list.m_count < 1) continue;
+        values.resize(std::size_t(list.m_count));
+        positions.resize(std::size_t(list.m_count));
+        for (int k = 0; k < list.m_count; ++k) {
+            values[std::size_t(k)] =
+                float(data.m_dispatchRecords.m_thermal[std::size_t(list.m_units[std::size_t(k)])].m_orderCost);
+            positions[std::size_t(k)] = k;
+        }
+        if (list.m_count > 1) QuickSortWithIndex(values.data(), 0, list.m_count - 1, positions.data());
+        z.m_plants.m_thermalOrder.assign(positions.begin(), positions.end());
+    }
+}
+
+} // namespace
+
+double RoundToDigits(double value, int n) {
+    const double p = PowerOfTen(n);
+    const double x = n < 0 ? value / p : value * p;
+    const double r = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
+    return n < 0 ? r * p : r / p;
+}
+
+double RoundToDigits(float value, int n) { return RoundToDigits(double(value), n); }
+
+void SortIndicesWithTieBreak(std::vector<double>& values, std::vector<int>& indices, int n) {
+    const std::size_t count = values.size();
+    std::vector<std::pair<int, double>> pairs(count);
+    for (std::size_t i = 0; i < count; ++i) pairs[i] = {int(i), RoundToDigits(values[i], n)};
+    std::stable_sort(pairs.begin(), pairs.end(), IndexValueLess);
+    const double step = n < 0 ? PowerOfTen(n) : 1.0 / PowerOfTen(n);
+    indices.resize(count);
+    double offset = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        offset += step;
+        indices[k] = pairs[k].first;
+        values[k] = pairs[k].second + offset;
+        if (k + 1 < count && pairs[k + 1].second - pairs[k].second > offset) offset = 0.0;
+    }
+}
+
+int ConstructCommitmentOrder(TQData& data) {
+    try {
+        const TQControl& c = data.TQControl;
+        DispatchRecords& dr = data.m_dispatchRecords;
+        const int count = data.m_thermalCount;
+        // Hour class of the look-ahead logic (0: unclassed hours).
+        const int hourClass = 0;
+        std::vector<double> first, second;
+        std::vector<int> order;
+        try {
+            first.resize(std::size_t(count));
+            second.resize(std::size_t(count));
+            order.resize(std::size_t(count));
+        } catch (const std::bad_alloc&) {
+            LogError("Memory allocation error for in constructing commitment order");
+            return 1;
+        }
+        if (c.m_modelEmission >= 1 && c.m_modelEmission <= 3) {
+            LogError("emission cost adders is not available in this build.");
+            return 1;
+        }
+        for (int i = 0; i < count; ++i) {
+            const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+            const double m = t.m_firstSegmentCost;
+            double cost = m;
+            const bool lookAheadStage = c.m_lookAheadLogic && c.m_passType == 3;
+            if (lookAheadStage) cost = double(t.m_lookAheadFLAC1) + double(t.m_lookAheadCostAdder);
+            double g = 0.0;
+            if (t.m_prevStatus <= 0) {
+                const double a = t.m_startupCostAdder;
+                if (!c.m_lookAheadLogic || c.m_passType < 3 || hourClass == 1) {
+                    g = a;
+                } else if (hourClass == 2) {
+                    if (t.m_loadType == 1) {
+                        g = 30.0 * a;
+                    } else {
+                        g = a * (t.m_availableCapacity <= 10.0f ? 1.5 : 1.0);
+                        g = std::min(g, 0.5 * m);
+                    }
+                } else if (hourClass == 3) {
+                    if (t.m_loadType == 1) g = 50.0 * a;
+                    else if (t.m_loadType == 2) g = std::min(a * (t.m_availableCapacity <= 10.0f ? 8.0 : 5.0), 0.2 * m);
+                    else g = a;
+                }
+            }
+            cost += g;
+            first[std::size_t(i)] = cost;
+            second[std::size_t(i)] = t.m_secondSegmentWidth > 1e-6 ? cost + t.m_secondSegmentCost - m : 0.0;
+        }
+        SortIndicesWithTieBreak(first, order, 3);
+        for (int k = 0; k < count; ++k) dr.m_thermal[std::size_t(order[std::size_t(k)])].m_orderCost = first[std::size_t(k)];
+        dr.m_thermalOrder = order;
+        SortIndicesWithTieBreak(second, order, 3);
+        for (int k = 0; k < count; ++k) {
+            dr.m_thermal[std::size_t(order[std::size_t(k)])].m_secondOrderCost = second[std::size_t(k)];
+        }
+        SortZoneOrders(dr.m_loadAreas, data);
+        SortZoneOrders(dr.m_regions, data);
+        SortZoneOrders(dr.m_combined, data);
+        return 0;
+    } catch (const std::exception&) {
+        LogError("Unknown exception in constructing commitment order");
+        return 1;
+    }
+}

@@ -1,0 +1,217 @@
+// DispatchRecords: what the hourly dispatch LP keeps per element besides the
+// element records themselves: commitment status and the hour's offer of each
+// thermal unit, shed-load flags and results of bus loads and load areas, the
+// balance rows of the modelling islands, the plant lists of areas, regions and
+// combined areas/regions, and the positions of every registered LP name.
+//
+// The vectors run parallel to the element vectors of TQData (thermal units to
+// TGenV, bus loads to BusLoadV, ...). They are sized by SizeDispatchRecords
+// (engine/dispatch/DispatchLP.h) after loading; a stage copy receives them with
+// the rest of the object's state.
+//
+// Units: per unit of the MVA base unless a field says MW or $/MWh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Thermal commitment status codes.
+enum ThermalCommitStatus : int {
+    kCommitOn = 200,
+    kCommitQuickStart = 150,
+    kCommitFlexUp = 121,
+    kCommitNonSpinAS = 120,
+    kCommitNonSpin = 111,
+    kCommitCandidate = 100,
+    kCommitOff = 0,
+    kCommitUnavailable = -100,
+};
+
+// A list of unit indexes of one kind (positions in that kind's vector).
+struct PlantIndexList {
+    std::int32_t m_count = 0;
+    std::vector<std::int32_t> m_units;
+    void Clear() { m_count = 0; m_units.clear(); }
+    void Append(std::int32_t unit) { m_units.push_back(unit); m_count = std::int32_t(m_units.size()); }
+    bool Contains(std::int32_t unit) const;
+    void AppendOnce(std::int32_t unit) { if (!Contains(unit)) Append(unit); }
+};
+
+// The eight plant lists of a load area, region or combined area/region, and
+// its thermal commitment order (positions into m_thermalPlants).
+struct ZonePlants {
+    PlantIndexList m_thermalPlants, m_hydroPlants, m_psPlants, m_hourlyResourcePlants, m_storagePlants,
+        m_phevPlants, m_caesPlants, m_virtualBidPlants;
+    std::vector<std::int32_t> m_thermalOrder;
+
+    PlantIndexList& List(int kind);  // 0..7 in the member order above
+    const PlantIndexList& List(int kind) const;
+};
+
+// One thermal unit in the hour's LP.
+struct ThermalDispatch {
+    // ---- Commitment ----
+    int m_commitStatus = 0;
+    int m_prevStatus = 0;
+    int m_commitReason = 0;
+    int m_hourlyAvailability = 1;         // 0: on maintenance this hour
+    bool m_energyCapActive = false;
+    float m_energyCap = 99999.0f;         // per unit
+    // Monte Carlo: capacity fraction of each outage state and the state drawn.
+    std::vector<float> m_outageStateFractions;
+    int m_outageState = 0;
+    // Look-ahead stage status codes by look-ahead hour (set by the pipeline).
+    bool m_lookAheadStatusSet = false;
+    std::vector<int> m_lookAheadStatusList;
+
+    // ---- Offer of the hour (written by the hourly thermal update) ----
+    int m_blockCount = 0;                 // blocks of the hour, at most 7
+    std::array<float, 7> m_blockMW{};     // MW; block 0 the minimum output
+    std::array<float, 7> m_blockPrice{};  // $/MWh
+    float m_costMultiplier = 1.0f;
+    float m_availableCapacity = 0.0f;     // MW
+    float m_minCapacity = 0.0f;           // MW
+    double m_firstSegmentWidth = 0.0, m_secondSegmentWidth = 0.0;  // MW
+    double m_firstSegmentCost = 0.0, m_secondSegmentCost = 0.0;    // $/MWh
+    float m_startupCostAdder = 0.0f;      // $/MWh
+    int m_loadType = 0;                   // 1 base load, 2 intermediate, 3 peaking
+    float m_lookAheadCostAdder = 0.0f, m_lookAheadFLAC1 = 0.0f;
+    // Reserve (ancillary services off).
+    bool m_providesReserve = false;
+    int m_reserveType = 0;                // 1 spin, 2 non-spin, 3 both
+    float m_rampSpinCapability = 0.0f;    // MW
+    float m_offlineCapability = 0.0f;     // MW
+
+    // ---- Order (commitment order of the hour) ----
+    double m_orderCost = 0.0, m_secondOrderCost = 0.0;
+
+    // ---- LP names ----
+    std::array<std::int32_t, 7> m_blockColumns{-1, -1, -1, -1, -1, -1, -1};
+    std::int32_t m_spinColumn = -1, m_nonSpinColumn = -1;       // "GS%d", "GNS%d"
+    std::int32_t m_rampPlusColumn = -1;                         // "RP%dP" (then "RP%dN")
+    std::int32_t m_rampCurveColumn = -1;                        // first "RU%dG%d"
+    std::int32_t m_reserveRow = -1;                             // "RR_%d" (then "RR2_%d")
+    std::int32_t m_rampRow = -1;                                // "RP%d" (then "RPE%d")
+    std::int32_t m_asColumn = -1;                               // first "GA%d_%d"
+    std::int32_t m_asRow = -1;                                  // "GN%d" (then the seven others)
+
+    // ---- Results ----
+    int m_isMarginal = 0;
+    float m_spinReserve = 0.0f, m_nonSpinReserve = 0.0f;
+};
+
+// Positions of the names of one unit of another kind (-1: none).
+struct UnitColumns {
+    std::int32_t m_output = -1;       // "HD%d", "HR%d", "ES%d", "PHEV%d", first "VB%d", "CSP%d"
+    std::int32_t m_spin = -1;         // "HDS%d", "PSS%d"
+    std::int32_t m_nonSpin = -1;      // "HDNS%d", "PSNS%d"
+    std::array<std::int32_t, 4> m_adjust{-1, -1, -1, -1};  // UP/UG/AP/AG or CSP/CSG/CAP/CAG
+    std::int32_t m_asColumn = -1;     // first "HA%d_%d" / "PSA%d_%d"
+    std::int32_t m_reserveRow = -1;   // "HYRR_%d" / "PSRR_%d" (then the second)
+    std::int32_t m_asRow = -1;        // "HN%d" / "PSN%d" (then the seven others)
+    std::int32_t m_row = -1;          // "CAES%d"
+
+    // ---- The hour (written by the hourly unit updates and schedules) ----
+    float m_scheduledOutput = 0.0f;   // scheduled output of the hour (LP bound of its column)
+    float m_availableOutput = 0.0f;   // available output of the hour
+    float m_chargingLoad = 0.0f;      // PHEV charging load of the hour
+    bool m_providesReserve = false;
+    // ---- Results ----
+    float m_spinReserve = 0.0f, m_nonSpinReserve = 0.0f;
+    std::array<float, 4> m_adjustResult{};  // UP/UG/AP/AG or CSP/CSG/CAP/CAG
+    float m_curtailment = 0.0f;
+};
+
+// One bus load record in the hour's LP.
+struct BusLoadDispatch {
+    std::array<float, 24> m_dayLoad{};    // load of each hour of the day
+    float m_areaShare = 0.0f;             // share of its load area's load
+    bool m_shedFlag = false;              // has a shed-load column in this build
+    std::int32_t m_shedColumn = -1;       // "U%d"
+    float m_shedLoad = 0.0f;              // solved "U%d"
+};
+
+// One load area (region, combined area/region) in the hour's LP.
+struct ZoneDispatch {
+    std::array<float, 24> m_areaLevelLoad{};  // load areas: hour loads not held by bus loads
+    float m_deliveryFactor = 1.0f;            // load areas (loss model)
+    bool m_shedFlag = false;
+    float m_shedLoad = 0.0f;
+    double m_unservedEnergyPrice = 0.0;
+    double m_psseLoadTotal = 0.0;         // MW (load areas)
+    float m_fixedAdderTotal = 0.0f;       // per unit (load areas)
+    bool m_inReserveModel = false;
+    ZonePlants m_plants;
+    // Columns: load areas "UA%d", "UAS%d", "UANS%d", "AST%d", "ANST%d", "AGT%d";
+    // regions "URS%d", "URNS%d", "RST%d", "RNST%d", "RGT%d"; combined the same
+    // with "UC"/"C"; the first position of the zone's group, -1 when none.
+    std::int32_t m_shedColumn = -1;
+    std::int32_t m_reserveColumn = -1;    // first unserved/total reserve column
+    std::int32_t m_totalGenColumn = -1;   // "AGT%d", "RGT%d", "CGT%d"
+    std::int32_t m_reserveRow = -1;       // first of "ARS%d" ... group
+    std::int32_t m_totalGenRow = -1;      // "ARGT%d", "RRGT%d", "CRGT%d"
+    std::int32_t m_asColumn = -1;         // first "SA%d_%d" / "SR" / "SC"
+    std::int32_t m_asRow = -1;            // first "RA%d_%d" / "RR" / "RC"
+};
+
+// Balance row of one modelling island.
+struct IslandBalance {
+    bool m_hasBalanceRow = false;
+    float m_dumpEnergy = 0.0f;
+};
+
+// Solved flow control of a DC line or phase shifter.
+struct FlowControlResult {
+    std::vector<double> m_segmentFlows;   // DC lines: per segment
+    double m_shift = 0.0;                 // phase shifters
+    float m_shadowPrice = 0.0f;
+    float m_operationCost = 0.0f;
+    float m_congestionRevenue = 0.0f;
+};
+
+// Limits of an interface before conditional constraints (per unit), written
+// by the hourly interface update; the rules scale these.
+struct InterfaceBaseLimits {
+    float m_baseMaxLimit = 99999.0f;
+    float m_baseMinLimit = -99999.0f;
+    float m_contingencyLimit = 99999.0f;  // limit of contingency checks
+};
+
+// Names of the network elements.
+struct NetworkNames {
+    std::vector<std::int32_t> m_tariffColumn, m_tariffRow;           // "T%dP", "T%d"
+    std::vector<std::int32_t> m_interfaceColumn, m_interfaceRow;     // "I%dP", "IP%d"
+    std::vector<std::int32_t> m_interfaceRampColumn, m_interfaceRampRow;
+    std::vector<std::int32_t> m_monitoredColumn, m_monitoredRow;     // "M%dP", "MP%d"
+    // Contingency check lines, per contingency and check line (-1: none).
+    std::vector<std::vector<std::int32_t>> m_checkLineColumn, m_checkLineRow;  // "C%dP", "CP%d"
+    std::vector<std::int32_t> m_nomogramColumn, m_nomogramRow;       // "N%dP", "NM%d"
+    std::vector<std::vector<std::int32_t>> m_dcColumn, m_dcRow;      // per line, per segment
+    std::vector<std::int32_t> m_shifterColumn, m_shifterRow;         // "PS%d"
+    std::vector<std::int32_t> m_parallelShifterRow;                  // "PSRA%d"
+    std::vector<std::int32_t> m_transactionColumn, m_transactionRow; // "TR%d", "TRP%d"
+    std::int32_t m_systemASColumn = -1;                              // first "SSys%d0"
+};
+
+struct DispatchRecords {
+    std::vector<ThermalDispatch> m_thermal;       // parallel to TGenV
+    std::vector<UnitColumns> m_hydro, m_hourlyResource, m_pumpedStorage, m_energyStorage, m_phev, m_caes,
+        m_virtualBid;
+    std::vector<BusLoadDispatch> m_busLoads;      // parallel to BusLoadV
+    std::vector<ZoneDispatch> m_loadAreas, m_regions, m_combined;
+    std::vector<IslandBalance> m_islands;
+    NetworkNames m_network;
+    std::vector<InterfaceBaseLimits> m_interfaces;  // parallel to InterfaceV
+    std::vector<FlowControlResult> m_dcLines, m_shifters;  // parallel to InternalDCLineV, InternalShifterV
+
+    std::vector<std::int32_t> m_thermalOrder;     // system order: thermal unit indexes
+    bool m_isSummer = false;
+    bool m_finalDayPass = true;
+    // Pass results.
+    bool m_resolveRequested = false;
+    float m_totalUnservedEnergy = 0.0f;
+    float m_totalSpillage = 0.0f;
+    std::vector<double> m_estimatedLoss, m_prevEstimatedLoss;  // per island (+ region)
+    double m_extNetExport = 0.0;                               // per unit, the hour's
+};

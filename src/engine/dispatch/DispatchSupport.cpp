@@ -1,0 +1,35 @@
+#include "engine/dispatch/DispatchSupport.h"
+
+#include <sstream>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
+
+bool ContingencyOutagesSomething(const Contingency& c) {
+    return !c.m_outagedBranches.empty() || !c.m_outagedUnitIndex.empty() || !c.m_droppedLoadPos.empty() ||
+           (c.m_outageKinds & 7) != 0;
+}
+
+void LogDispatchDebug(const TQData& data, const std::string& line) {
+    if (data.TQControl.m_lookAheadLogic) LogQuiet(data.m_instanceName + line);
+    else LogQuiet(line);
+}
+
+float BaseMVA(const TQData& data) { return data.TQControl.m_baseMVA; }
+
+void AddColumnItem(TQData& data, std::string_view row, int column, double value) {
+    if (column < 0) return;
+    AddXAItem(data, row, ColumnName(data, column), value);
+}
+
+void AddRowItem(TQData& data, int row, std::string_view column, double value) {
+    if (row < 0) return;
+    AddXAItem(data, RowName(data, row), column, value);
+}
+
+std::string Num(double value) {
+    std::ostringstream s;
+    s << value;
+    return s.str();
+}

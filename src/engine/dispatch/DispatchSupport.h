@@ -1,0 +1,27 @@
+// Helpers shared by the dispatch LP's source files (not a public header).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TQData;
+struct Contingency;
+
+// True when the contingency takes out at least one branch, unit or bus load:
+// only such contingencies get check-line names.
+bool ContingencyOutagesSomething(const Contingency& c);
+
+// A debug line of the dispatch LP: log only; in a pipelined run prefixed by
+// the data object's name.
+void LogDispatchDebug(const TQData& data, const std::string& line);
+
+// The MVA base of the data object.
+float BaseMVA(const TQData& data);
+
+// Item helpers addressing registered names by table position. A position of
+// -1 (no name) adds nothing.
+void AddColumnItem(TQData& data, std::string_view row, int column, double value);  // ("MAX", col, v) etc.
+void AddRowItem(TQData& data, int row, std::string_view column, double value);     // (row, "FIX", v) etc.
+
+// Number formatting of the engine's debug lines (like a stream's default).
+std::string Num(double value);

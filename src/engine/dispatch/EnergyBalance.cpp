@@ -1,0 +1,268 @@
+// Energy balance rows: "EBA" for a single system, "EBI%d" per modelling island,
+// each with its dump column.
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSupport.h"
+
+namespace {
+
+struct BalanceSums {
+    double busLoad = 0, areaLoad = 0, capThMin = 0, capHydro = 0, capPS = 0, capHourly = 0, capStorage = 0,
+           capPHEV = 0, capCAES = 0, upperBound = 0;
+    double fixedSpill = 0;  // spillage on: output of the non-spillable hydro and hourly units
+    int items = 0;          // thermal, bus-load, load-area and DC items
+    int storageUnits = 0;   // hydro, pumped-storage, hourly, storage and CAES units in the row
+};
+
+int UnitBus(const TQData& data, const Generator& g) {
+    return LookupKeyIndex(g.BusID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+}
+
+// Loss factor of an injection at a bus: 2 DF - 1 with the loss model on.
+double BusFactor(const TQData& data, int bus) {
+    if (!data.TQControl.m_useLossModel || bus < 0 || std::size_t(bus) >= data.BusV.size()) return 1.0;
+    return 2.0 * double(data.BusV[std::size_t(bus)].m_deliveryFactor) - 1.0;
+}
+
+// Adds the terms of one balance row. `island` -1: the whole system.
+void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s) {
+    const TQControl& c = data.TQControl;
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const double base = BaseMVA(data);
+    const int hour = std::clamp(data.m_hour, 1, 24) - 1;
+    auto inRow = [&](int bus) {
+        return island < 0 || (bus >= 0 && std::size_t(bus) < data.BusV.size() &&
+                              data.BusV[std::size_t(bus)].m_islandIndex == island);
+    };
+    // Thermal units.
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        const ThermalUnit& u = data.TGenV[std::size_t(i)];
+        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        const int bus = UnitBus(data, u);
+        if (!inRow(bus)) continue;
+        const double f = BusFactor(data, bus);
+        if (data.m_dispatchMode) {
+            if (t.m_commitStatus <= kCommitCandidate) continue;
+            const int blocks = std::min(t.m_blockCount, 7);
+            for (int k = 1; k < blocks; ++k) {
+                if (t.m_blockColumns[std::size_t(k)] < 0) continue;
+                AddColumnItem(data, row, t.m_blockColumns[std::size_t(k)], f);
+                s.upperBound += f * t.m_blockMW[std::size_t(k)] / base;
+                ++s.items;
+            }
+            s.capThMin += f * t.m_blockMW[0] / base;
+        } else {
+            if (t.m_commitStatus <= 0) continue;
+            AddColumnItem(data, row, t.m_blockColumns[0], f);
+            if (t.m_secondSegmentWidth > 0.0) AddColumnItem(data, row, t.m_blockColumns[1], f);
+            s.upperBound += f * t.m_availableCapacity / base;
+            ++s.items;
+        }
+    }
+    // Hydro and hourly resources.
+    auto fixedOrColumn = [&](const Generator& g, const UnitColumns& u, bool spillable, double& cap) {
+        const int bus = UnitBus(data, g);
+        if (!inRow(bus)) return;
+        ++s.storageUnits;
+        const double f = BusFactor(data, bus);
+        if (c.m_enableSpillage && spillable) {
+            AddColumnItem(data, row, u.m_output, f);
+            s.upperBound += f * u.m_scheduledOutput;
+        } else if (c.m_enableSpillage) {
+            s.fixedSpill += f * u.m_scheduledOutput;
+        }
+        cap += f * u.m_scheduledOutput;
+    };
+    for (int i = 0; i < data.m_hydroCount; ++i) {
+        fixedOrColumn(data.HydroGenV[std::size_t(i)], dr.m_hydro[std::size_t(i)], data.HydroGenV[std::size_t(i)].Spillage,
+                      s.capHydro);
+    }
+    for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
+        fixedOrColumn(data.HourlyResourceV[std::size_t(i)], dr.m_hourlyResource[std::size_t(i)],
+                      data.HourlyResourceV[std::size_t(i)].Spillage, s.capHourly);
+    }
+    // Pumped storage: its scheduled output is fixed.
+    for (int i = 0; i < data.m_psUnitCount; ++i) {
+        const int bus = UnitBus(data, data.PSGenV[std::size_t(i)]);
+        if (!inRow(bus)) continue;
+        ++s.storageUnits;
+        const double f = BusFactor(data, bus);
+        s.capPS += f * dr.m_pumpedStorage[std::size_t(i)].m_scheduledOutput;
+        s.upperBound += f * dr.m_pumpedStorage[std::size_t(i)].m_scheduledOutput;
+    }
+    // Energy storage and PHEV loads.
+    for (int i = 0; i < data.m_energyStorageCount; ++i) {
+        const int bus = UnitBus(data, data.EnergyStorageV[std::size_t(i)]);
+        if (!inRow(bus)) continue;
+        ++s.storageUnits;
+        const double f = BusFactor(data, bus);
+        AddColumnItem(data, row, dr.m_energyStorage[std::size_t(i)].m_output, f);
+        s.capStorage += f * dr.m_energyStorage[std::size_t(i)].m_scheduledOutput;
+        s.upperBound += f * dr.m_energyStorage[std::size_t(i)].m_scheduledOutput;
+    }
+    for (int i = 0; i < data.m_phevLoadCount; ++i) {
+        const int bus = UnitBus(data, data.PHEVLoadV[std::size_t(i)]);
+        if (!inRow(bus)) continue;
+        const double f = BusFactor(data, bus);
+        AddColumnItem(data, row, dr.m_phev[std::size_t(i)].m_output, f);
+        s.capPHEV += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
+        s.upperBound += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
+    }
+    // Bus loads.
+    for (int k = 0; k < data.m_busLoadCount; ++k) {
+        const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
+        const int bus = data.BusLoadV[std::size_t(k)].m_busPosition;
+        if (!inRow(bus)) continue;
+        const double f = BusFactor(data, bus);
+        const float load = b.m_dayLoad[std::size_t(hour)];
+        if (b.m_shedFlag) {
+            AddColumnItem(data, row, b.m_shedColumn, f);
+            s.upperBound += f * load;
+            ++s.items;
+        }
+        if (island < 0 || b.m_shedFlag || load <= 0.0f) s.busLoad += f * load;
+    }
+    // Load areas.
+    for (int a = 0; a < data.m_loadAreaCount; ++a) {
+        const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
+        const bool inIsland = island < 0 || (std::size_t(a) < data.m_network.m_loadAreas.size() &&
+                                             data.m_network.m_loadAreas[std::size_t(a)].m_islandIndex == island &&
+                                             !data.m_network.m_loadAreas[std::size_t(a)].m_loadsInAnotherIsland);
+        if (!inIsland) continue;
+        const double f = c.m_useLossModel ? 2.0 * z.m_deliveryFactor - 1.0 : 1.0;
+        const float load = z.m_areaLevelLoad[std::size_t(hour)];
+        if (z.m_shedFlag) {
+            AddColumnItem(data, row, z.m_shedColumn, f);
+            s.upperBound += f * load;
+            ++s.items;
+        }
+        if (island < 0 || z.m_shedFlag) s.areaLoad += f * load;
+    }
+    // DC lines (loss model on: the segments' losses inside the row's system).
+    if (c.m_useLossModel || island >= 0) {
+        for (int i = 0; i < data.m_internalDCLineCount; ++i) {
+            const int b = data.InternalDCLineV[std::size_t(i)].m_branchIndex;
+            if (b < 0 || std::size_t(b) >= data.BranchV.size()) continue;
+            const Branch& br = data.BranchV[std::size_t(b)];
+            const bool fromIn = inRow(br.m_fromBusIndex), toIn = inRow(br.m_toBusIndex);
+            const auto dfOf = [&](int bus) {
+                return (bus >= 0 && std::size_t(bus) < data.BusV.size()) ? double(data.BusV[std::size_t(bus)].m_deliveryFactor)
+                                                                         : 1.0;
+            };
+            const auto& columns = data.m_dispatchRecords.m_network.m_dcColumn[std::size_t(i)];
+            if (fromIn && toIn) {
+                if (!c.m_useLossModel) continue;
+                for (int p : columns) {
+                    AddColumnItem(data, row, p, dfOf(br.m_toBusIndex) - dfOf(br.m_fromBusIndex));
+                    s.items += 3;
+                }
+            } else if (fromIn || toIn) {
+                const int end = fromIn ? br.m_fromBusIndex : br.m_toBusIndex;
+                const double d = c.m_useLossModel ? dfOf(end) : 1.0;
+                for (int p : columns) {
+                    AddColumnItem(data, row, p, fromIn ? -d : d);
+                    ++s.items;
+                }
+            }
+        }
+    }
+}
+
+double RightHandSide(const TQData& data, const BalanceSums& s, double netExport, double estimatedLoss) {
+    double r = s.areaLoad + s.busLoad + netExport - s.capThMin - s.capPS - estimatedLoss + s.capPHEV - s.capCAES;
+    r -= data.TQControl.m_enableSpillage ? s.fixedSpill : s.capHydro + s.capHourly;
+    return r;
+}
+
+void AddDump(TQData& data, const std::string& row, const std::string& dump, double r) {
+    AddXAItem(data, row, "FIX", r);
+    AddXAItem(data, row, dump, -1.0);
+    AddXAItem(data, "OBJ", dump, data.TQControl.m_penalty32);
+    AddXAItem(data, "MAX", dump, std::fabs(r));
+}
+
+double EstimatedLoss(const TQData& data, int island) {
+    if (!data.TQControl.m_useLossModel) return 0.0;
+    const auto& loss = data.m_dispatchRecords.m_estimatedLoss;
+    return std::size_t(island) < loss.size() ? double(float(loss[std::size_t(island)])) : 0.0;
+}
+
+std::string Middle(const BalanceSums& s) {
+    std::ostringstream o;
+    o << ", BusLoad=" << s.busLoad << ", AreaLoad=" << s.areaLoad << ", CapThMin=" << s.capThMin
+      << ", CapHydro=" << s.capHydro << ", CapPS=" << s.capPS << ", CapHourly=" << s.capHourly
+      << ", CapEnergyStorage=" << s.capStorage << ", CapPHEV=" << s.capPHEV << ", CapCAEStorage=" << s.capCAES
+      << ", CapVBMin=0";
+    return o.str();
+}
+
+} // namespace
+
+int AddSystemEnergyBalance(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    SizeDispatchRecords(data);
+    BalanceSums s;
+    CollectRow(data, "EBA", -1, s);
+    const double loss = EstimatedLoss(data, 0);
+    const double r = RightHandSide(data, s, dr.m_extNetExport, loss);
+    if (data.TQControl.m_xaDebugLevel > 0) {
+        std::ostringstream o;
+        o << "\tEBA=" << r;
+        std::string line = o.str() + Middle(s);
+        std::ostringstream t;
+        t << ", ExtNetExp=" << dr.m_extNetExport << ", Estimated Loss=" << loss << ", UpperBound=" << s.upperBound;
+        LogDispatchDebug(data, line + t.str());
+    }
+    dr.m_islands[0].m_dumpEnergy = 0.0f;
+    AddDump(data, "EBA", "DUMP", r);
+    return 0;
+}
+
+int AddIslandEnergyBalances(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    SizeDispatchRecords(data);
+    const auto& islands = data.m_network.m_sysTopo.Islands();
+    for (std::size_t k = 0; k < islands.size() && k < dr.m_islands.size(); ++k) {
+        IslandBalance& ib = dr.m_islands[k];
+        ib.m_dumpEnergy = 0.0f;
+        ib.m_hasBalanceRow = false;
+        const auto& island = islands[k];
+        bool externalOnly = !island.m_buses.empty();
+        for (int b : island.m_buses) {
+            const NetworkRegion* region = data.m_network.RegionOfBus(b);
+            if (!region || !region->ExternalSys) {
+                externalOnly = false;
+                break;
+            }
+        }
+        if (externalOnly || island.m_busCount <= 5) continue;
+        ib.m_hasBalanceRow = true;
+        const std::string row = "EBI" + std::to_string(k);
+        BalanceSums s;
+        CollectRow(data, row, int(k), s);
+        if (s.items == 0 && s.storageUnits == 0) {
+            ib.m_hasBalanceRow = false;
+            continue;
+        }
+        const double loss = EstimatedLoss(data, int(k));
+        const double r = RightHandSide(data, s, island.m_netExport, loss);
+        AddDump(data, row, "DUMP" + std::to_string(k), r);
+        if (data.TQControl.m_xaDebugLevel > 0) {
+            const auto busId = [&](int b) {
+                return (b >= 0 && std::size_t(b) < data.BusV.size()) ? data.BusV[std::size_t(b)].BusID : -1;
+            };
+            std::ostringstream o;
+            o.precision(8);
+            o << data.m_instanceName << "\tIslandEBA=" << row << ", Island " << busId(island.m_id)
+              << ", SwingBus=" << busId(island.m_swingBus) << Middle(s) << ", ExtNetExp=" << island.m_netExport
+              << ", Estimated Loss=" << loss << ", LowerBound=0, UpperBound=" << s.upperBound;
+            LogQuiet(o.str());
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,221 @@
+// The dispatch context: size estimate and start-up, registered names, one
+// dispatch pass solved and read back, and passes on the kept models.
+#include <cmath>
+
+#include "engine/dispatch/DispatchFixture.h"
+
+namespace {
+
+// T = 2 units, B = 1 bus load, M = 3 monitored lines, A = G = 1.
+std::unique_ptr<TQData> EstimateCase() {
+    auto d = OneBusCase({{"G1", {50, 100, 50}, {0, 20, 30}}, {"G2", {50, 100}, {0, 25}}}, 300);
+    d->m_loadAreaCount = 1;
+    d->LoadAreaV.resize(1);
+    d->LoadAreaV[0].m_loadAreaName = "A1";
+    d->m_regionCount = 1;
+    d->RegionV.resize(1);
+    d->RegionV[0].m_regionName = "R1";
+    d->m_network.m_layout.m_monitoredLines.resize(3);
+    return d;
+}
+
+TEST(DispatchContextTest, StartUpEstimatesRegistersAndStartsTheSolver) {
+    LogCapture log;
+    auto d = EstimateCase();
+    d->TQControl.m_xaDebugLevel = 1;
+    ASSERT_EQ(HOLAXA(*d), 0);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("MaxNonZeros=7300, MaxNumItemToAdd=618\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Memory requirement is 730\n"), std::string::npos);
+    EXPECT_NE(text.find("XA LP Version "), std::string::npos);
+    EXPECT_NE(text.find("Initializing simulation successful.\n"), std::string::npos);
+    EXPECT_EQ(d->xalp->SolverMemory, 50000);
+    EXPECT_EQ(d->xalp->MaxNumItemToAdd, 10000);
+}
+
+TEST(DispatchContextTest, ThermalColumnLayoutAndNumbering) {
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "full");
+        SetCompactLP(compact);
+        auto d = EstimateCase();
+        // A contingency that outages a branch, with two check lines.
+        d->ContingencyV.resize(2);
+        d->ContingencyV[0].m_checkLines.resize(1);  // outages nothing: no names
+        d->ContingencyV[1].m_outagedBranches = {0};
+        d->ContingencyV[1].m_checkLines.resize(2);
+        d->TQControl.m_asEnabled = true;
+        d->TQControl.m_asTypeCount = 1;
+        ASSERT_EQ(HOLAXA(*d), 0);
+        const auto& t0 = d->m_dispatchRecords.m_thermal[0];
+        const auto& t1 = d->m_dispatchRecords.m_thermal[1];
+        EXPECT_EQ(ColumnName(*d, t0.m_blockColumns[2]), "G2");
+        EXPECT_EQ(ColumnName(*d, t1.m_blockColumns[0]), "G10");
+        EXPECT_EQ(t1.m_blockColumns[0] - t0.m_blockColumns[0], compact ? 3 : 7);
+        const auto& checks = d->m_dispatchRecords.m_network.m_checkLineColumn;
+        EXPECT_EQ(checks[0][0], -1);
+        EXPECT_EQ(ColumnName(*d, checks[1][0]), "C1P");
+        EXPECT_EQ(RowName(*d, d->m_dispatchRecords.m_network.m_checkLineRow[1][1]), "CP101");
+        EXPECT_EQ(ColumnName(*d, d->m_dispatchRecords.m_network.m_systemASColumn), "SSys10");
+        if (compact) EXPECT_EQ(d->xalp->MaxNumCols, int(d->xalp->ColumnTable.size()));
+    }
+    SetCompactLP(false);
+}
+
+TEST(DispatchContextTest, CoincidingNamesStayDistinctWithAWarning) {
+    LogCapture log;
+    auto d = EstimateCase();
+    // 101 check lines: the 101st would reuse the first row of the next contingency.
+    d->ContingencyV.resize(2);
+    d->ContingencyV[0].m_outagedBranches = {0};
+    d->ContingencyV[0].m_checkLines.resize(101);
+    d->ContingencyV[1].m_outagedBranches = {1};
+    d->ContingencyV[1].m_checkLines.resize(1);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    const auto& rows = d->m_dispatchRecords.m_network.m_checkLineRow;
+    EXPECT_EQ(RowName(*d, rows[0][100]), "CP100");
+    EXPECT_NE(RowName(*d, rows[1][0]), "CP100");
+    EXPECT_NE(log.Text().find("LP row name \"CP100\" repeats an earlier name"), std::string::npos);
+}
+
+const std::vector<UnitSpec> kThreeUnits = {
+    {"A", {50, 100}, {0, 20}}, {"B", {50, 100}, {0, 25}}, {"C", {50, 100}, {0, 30}}};
+
+TEST(DispatchContextTest, OneBusDispatchPass) {
+    auto d = OneBusCase(kThreeUnits, 300);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    const double tol = 1e-6;
+    EXPECT_NEAR(Activity(*d, "EBA"), 1.5, tol);
+    EXPECT_NEAR(Column(*d, "DUMP").upper, 1.5, tol);
+    EXPECT_NEAR(Column(*d, "G1").cost, 20.001, tol);
+    EXPECT_NEAR(Column(*d, "G11").cost, 25.001, tol);
+    EXPECT_NEAR(Column(*d, "G21").cost, 30.001, tol);
+    EXPECT_NEAR(d->TGenV[0].m_output * 100, 150, 1e-4);
+    EXPECT_NEAR(d->TGenV[1].m_output * 100, 100, 1e-4);
+    EXPECT_NEAR(d->TGenV[2].m_output * 100, 50, 1e-4);
+    EXPECT_NEAR(RowDual(*d, "EBA"), 25.001, tol);
+    EXPECT_NEAR(Activity(*d, "OBJ"), 32.5015, tol);
+    EXPECT_EQ(d->m_dispatchRecords.m_thermal[0].m_isMarginal, 0);
+    EXPECT_EQ(d->m_dispatchRecords.m_thermal[1].m_isMarginal, 1);
+    EXPECT_EQ(d->m_dispatchRecords.m_thermal[2].m_isMarginal, 0);
+    EXPECT_NEAR(d->m_dispatchRecords.m_busLoads[0].m_shedLoad, 0.0, tol);
+}
+
+TEST(DispatchContextTest, UnitWithOneBlockOutputsExactlyItsMinimum) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}, {"M", {80}, {0}}}, 200);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    EXPECT_FLOAT_EQ(d->TGenV[1].m_output, 0.8f);
+    EXPECT_NEAR(d->TGenV[0].m_output, 1.2, 1e-6);
+}
+
+TEST(DispatchContextTest, FailedReadIsReportedAndTheOtherReadsStillRun) {
+    LogCapture log;
+    auto d = OneBusCase(kThreeUnits, 300);
+    // A second bus load, more load than capacity: both shed.
+    d->m_busLoadCount = 2;
+    d->BusLoadV.push_back(d->BusLoadV[0]);
+    SizeDispatchRecords(*d);
+    d->m_dispatchRecords.m_busLoads[1].m_dayLoad.fill(2.0f);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    const double shed1 = Activity(*d, "U1");
+    d->m_dispatchRecords.m_busLoads[1].m_shedLoad = -1;
+    // The first bus load's column now carries a name the pass never sent.
+    const int column = d->m_dispatchRecords.m_busLoads[0].m_shedColumn;
+    d->xalp->ColumnTable[std::size_t(column)].SetName("ZZZ");
+    EXPECT_EQ(GetDispResults(*d), 1);
+    EXPECT_NEAR(d->m_dispatchRecords.m_busLoads[1].m_shedLoad, shed1, 1e-9);
+    EXPECT_NE(log.Text().find("XA encountered error at GetDispResults()-8. Code=5 "), std::string::npos);
+}
+
+TEST(DispatchContextTest, FailedTransferIsNeverSolved) {
+    LogCapture log;
+    auto d = OneBusCase(kThreeUnits, 300);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    d->m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(*d), 0);
+    AddXAItem(*d, "EBA", "G1", std::nan(""));
+    EXPECT_EQ(Finalize(*d), 1);
+    EXPECT_EQ(SolveDispatch(*d), 1);
+    EXPECT_EQ(d->xalp->SolveCount, 0);
+    EXPECT_NE(log.Text().find("XA encountered error at Finalize(). Code="), std::string::npos);
+}
+
+// Passes with changing commitment, shed columns coming and going and a
+// violation row in some passes: every pass equals a cold build of its items.
+TEST(DispatchContextTest, KeptModelPassesMatchColdBuilds) {
+    auto kept = OneBusCase({{"A", {50, 100, 60}, {0, 20, 24}},
+                            {"B", {40, 100}, {0, 25}},
+                            {"C", {30, 80, 40}, {0, 30, 35}},
+                            {"D", {20, 50}, {0, 45}}},
+                           300);
+    auto addSecondLoad = [](TQData& d) {
+        d.m_busLoadCount = 2;
+        d.BusLoadV.push_back(d.BusLoadV[0]);
+        SizeDispatchRecords(d);
+        d.m_dispatchRecords.m_busLoads[1].m_dayLoad.fill(1.013f);
+    };
+    addSecondLoad(*kept);
+    ASSERT_EQ(HOLAXA(*kept), 0);
+    const int rebuildsAfterStart = XARebuildCount(*kept->xalp);
+    int lastRebuilds = 0;
+    for (int pass = 0; pass < 16; ++pass) {
+        SCOPED_TRACE(pass);
+        const bool dispatch = pass % 2 == 1;
+        auto cold = OneBusCase({{"A", {50, 100, 60}, {0, 20, 24}},
+                                {"B", {40, 100}, {0, 25}},
+                                {"C", {30, 80, 40}, {0, 30, 35}},
+                                {"D", {20, 50}, {0, 45}}},
+                               300);
+        addSecondLoad(*cold);
+        ASSERT_EQ(HOLAXA(*cold), 0);
+        for (TQData* d : {kept.get(), cold.get()}) {
+            auto& th = d->m_dispatchRecords.m_thermal;
+            for (int u = 0; u < 4; ++u) {
+                th[std::size_t(u)].m_commitStatus = ((pass / 2 + u) % 3 == 0) ? 0 : 200;
+                th[std::size_t(u)].m_firstSegmentWidth = th[std::size_t(u)].m_availableCapacity;
+                th[std::size_t(u)].m_orderCost = 20 + 5 * u + pass % 3;
+            }
+            d->m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(pass % 4 == 0 ? 0.0f : 1.5f + 0.1f * float(pass));
+            d->m_dispatchMode = dispatch;
+            ASSERT_EQ(CallXARCCI(*d), 0);
+            ASSERT_EQ(SetColumnBounds(*d), 0);
+            ASSERT_EQ(SetColumnCosts(*d), 0);
+            ASSERT_EQ(AddSystemEnergyBalance(*d), 0);
+            if (pass % 3 == 0) {
+                AddXAItem(*d, "MP0", dispatch ? "G1" : "G0", 1.0);
+                AddXAItem(*d, "MP0", "M0P", -1.0);
+                AddXAItem(*d, "OBJ", "M0P", 5000.0);
+                AddXAItem(*d, "MP0", "MAX", 0.4);
+            }
+            Finalize(*d);
+            ASSERT_EQ(SolveDispatch(*d), 0);
+            ASSERT_EQ(GetDispResults(*d), 0);
+        }
+        const auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * (1 + std::fabs(b)); };
+        EXPECT_TRUE(close(Activity(*kept, "OBJ"), Activity(*cold, "OBJ")));
+        EXPECT_TRUE(close(RowDual(*kept, "EBA"), RowDual(*cold, "EBA"))) << RowDual(*kept, "EBA") << " " << RowDual(*cold, "EBA");
+        for (int u = 0; u < 4; ++u) {
+            EXPECT_TRUE(close(kept->TGenV[std::size_t(u)].m_output, cold->TGenV[std::size_t(u)].m_output)) << u;
+        }
+        lastRebuilds = XARebuildCount(*kept->xalp);
+    }
+    // The two kinds were built once each, and again only where a coefficient
+    // appeared inside what they hold.
+    EXPECT_LE(lastRebuilds - rebuildsAfterStart, 8);
+}
+
+TEST(DispatchContextTest, UnchangedStructureCausesNoRebuild) {
+    auto d = OneBusCase(kThreeUnits, 300);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    const int after = XARebuildCount(*d->xalp);
+    for (int h = 0; h < 5; ++h) {
+        d->m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f + 0.1f * float(h));
+        ASSERT_EQ(RunPass(*d, true), 0);
+    }
+    EXPECT_EQ(XARebuildCount(*d->xalp), after);
+}
+
+} // namespace
