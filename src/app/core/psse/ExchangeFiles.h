@@ -1,0 +1,80 @@
+// The text files of an import: the source read line by line with a copy of
+// every line in the backup file, and the warning log. Input lines may end in
+// LF or CR LF; the backup and the log are written with CR LF.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace tq::exchange {
+
+// An error that ends a section reader or an import. The message is the
+// description that follows the reader's prefix ("ImportPSSERAW: " ...).
+class ImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A text file written line by line with CR LF line ends.
+class TextWriter {
+public:
+    TextWriter() = default;
+    // Creates (or truncates) the file; throws ImportError naming it on failure.
+    void Create(const std::string& path);
+    void WriteLine(const std::string& line);
+    void Close();
+    bool IsOpen() const { return m_out.is_open(); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::ofstream m_out;
+    std::string m_path;
+};
+
+// The source of an import and its backup copy.
+class LineSource {
+public:
+    LineSource() = default;
+    // Opens the source; throws ImportError naming the file when it cannot.
+    void Open(const std::string& path);
+    // Creates the backup copy (every line read goes there, CR LF).
+    void CreateBackup(const std::string& path);
+    void Close();
+
+    bool AtEnd();
+    // The next line without its line end, copied to the backup. Reading past
+    // the end throws ImportError "Input past end of file".
+    std::string ReadLine();
+
+    const std::string& Path() const { return m_path; }
+    // Number of the line read last (1-based; 0 before the first).
+    std::int64_t LineNumber() const { return m_lineNumber; }
+    // "<file>, line <n>: " for messages.
+    std::string Where() const;
+
+private:
+    std::ifstream m_in;
+    TextWriter m_backup;
+    std::string m_path;
+    std::int64_t m_lineNumber = 0;
+};
+
+// The warning log of an import and its count.
+class ImportLog {
+public:
+    void Create(const std::string& path) { m_file.Create(path); m_count = 0; }
+    void Close() { m_file.Close(); }
+    // A counted warning.
+    void Warn(const std::string& line);
+    // A line that is not a warning (notes for the user, blank lines).
+    void Note(const std::string& line);
+    int Count() const { return m_count; }
+
+private:
+    TextWriter m_file;
+    int m_count = 0;
+};
+
+}  // namespace tq::exchange

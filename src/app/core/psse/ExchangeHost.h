@@ -1,0 +1,37 @@
+// What the power-flow exchanges need of the application around them: the
+// open case (its folder and connection), the status panel that shows their
+// progress, a way to let the window system run during long sections, and the
+// message boxes that report errors. The desktop application implements the
+// host on its shell; tests and the command-line tool use their own.
+#pragma once
+
+#include <string>
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::exchange {
+
+class ExchangeHost {
+public:
+    virtual ~ExchangeHost() = default;
+    // The third panel of the main window's status bar.
+    virtual void ShowStatus(const std::string& text) = 0;
+    // Lets pending window messages run (called every 100 records).
+    virtual void Yield() {}
+    // A message box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// One open case as the exchanges see it.
+struct ExchangeContext {
+    db::Connection& db;
+    std::string caseFolder;  // without a trailing separator
+    ExchangeHost& host;
+
+    // caseFolder + "/" + name
+    std::string CaseFile(const std::string& name) const;
+};
+
+}  // namespace tq::exchange

@@ -1,0 +1,47 @@
+// Conversions of tokenizer slots and EPC field texts to numbers.
+//
+// RAW readers convert strictly: a slot that is not a number ends the import
+// ("Type mismatch"); whole numbers round to the nearest integer, a value
+// exactly halfway going to the even one, and fail outside their range
+// ("Overflow"). EPC readers take a field's leading decimal number (0 when it
+// has none), as the EPC format's free text allows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tq::exchange {
+
+struct Field;
+
+// Strict number of a slot; empty and the integer 0 give 0.
+double FieldNumber(const Field& field);
+float FieldSingle(const Field& field);
+// Nearest 32-bit integer (half to even); throws ImportError "Overflow".
+std::int32_t FieldLong(const Field& field);
+// Nearest 16-bit integer (half to even); throws ImportError "Overflow".
+std::int16_t FieldInt16(const Field& field);
+// The slot's text with blanks trimmed.
+std::string FieldTrimmed(const Field& field);
+
+// Strict parse of a text (blanks around it allowed); throws ImportError
+// "Type mismatch: '<text>' is not a number" when it is not a number.
+double ParseNumber(std::string_view text);
+// The same without an error: false when text is not a number.
+bool TryParseNumber(std::string_view text, double& value);
+// Half-to-even rounding into 32 or 16 bits; throws ImportError "Overflow".
+std::int32_t RoundToLong(double value);
+std::int16_t RoundToInt16(double value);
+
+// The leading decimal number of a text (blanks before it allowed; 0 when there
+// is none): "12.5kV" gives 12.5, "" and "abc" give 0.
+double LeadingNumber(std::string_view text);
+// Its nearest whole number (half to even); throws ImportError "Overflow".
+std::int32_t LeadingWhole(std::string_view text);
+
+// A number as decimal text in the C locale, shortest form that reads back
+// (integral values without a decimal point).
+std::string NumberText(double value);
+
+}  // namespace tq::exchange

@@ -1,0 +1,305 @@
+// The RAW import and re-read drivers: section order per version, files,
+// errors, and the case identification lines.
+#include "app/core/psse/ImportPSSE.h"
+
+#include <exception>
+#include <filesystem>
+#include <iterator>
+
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/RawSections.h"
+#include "app/core/psse/RowWriter.h"
+#include "common/db/Connection.h"
+
+namespace tq::exchange {
+
+using namespace NetworkDataExIm;
+
+enum class ImportPSSE::Step {
+    Bus, Load, FixedShunt, Generator, BranchV26, XfmrAdj, NonTransformerBranch, Transformer, Area, TwoTerminalDC,
+    VoltageSourceConverter, SwitchedShunt, ImpedanceCorrection, MultiTerminalDC, MultiTerminalDCV32, MultiSectionLine,
+    Zone, InterareaTransfer, Owner, FACTS,
+    // The re-read's own steps.
+    PastBus, PastLoad, SaveGenerator, SaveBranchV26, SaveXfmrAdj, PastNonTransformerBranch, SaveTransformer,
+    SaveArea, SaveTwoTerminalDC, SaveVoltageSourceConverter, PastMultiTerminalDC, PastZone, PastOwner,
+};
+
+namespace {
+
+using S = ImportPSSE::Step;
+
+// Sections after the three case identification lines, in file order.
+constexpr ImportPSSE::Step kImportV26[] = {
+    S::Bus, S::Load, S::Generator, S::BranchV26, S::XfmrAdj, S::Area, S::TwoTerminalDC, S::SwitchedShunt,
+    S::ImpedanceCorrection, S::MultiTerminalDC, S::MultiSectionLine, S::Zone, S::InterareaTransfer, S::Owner,
+    S::FACTS};
+constexpr ImportPSSE::Step kImportV30[] = {
+    S::Bus, S::Load, S::Generator, S::NonTransformerBranch, S::Transformer, S::Area, S::TwoTerminalDC,
+    S::VoltageSourceConverter, S::SwitchedShunt, S::ImpedanceCorrection, S::MultiTerminalDC, S::MultiSectionLine,
+    S::Zone, S::InterareaTransfer, S::Owner, S::FACTS};
+constexpr ImportPSSE::Step kImportV32[] = {
+    S::Bus, S::Load, S::FixedShunt, S::Generator, S::NonTransformerBranch, S::Transformer, S::Area,
+    S::TwoTerminalDC, S::VoltageSourceConverter, S::ImpedanceCorrection, S::MultiTerminalDCV32,
+    S::MultiSectionLine, S::Zone, S::InterareaTransfer, S::Owner, S::FACTS, S::SwitchedShunt};
+
+constexpr ImportPSSE::Step kReReadV26[] = {
+    S::PastBus, S::PastLoad, S::SaveGenerator, S::SaveBranchV26, S::SaveXfmrAdj, S::SaveArea,
+    S::SaveTwoTerminalDC, S::SwitchedShunt, S::ImpedanceCorrection, S::PastMultiTerminalDC, S::MultiSectionLine,
+    S::PastZone, S::InterareaTransfer, S::PastOwner, S::FACTS};
+constexpr ImportPSSE::Step kReReadV30[] = {
+    S::PastBus, S::PastLoad, S::SaveGenerator, S::PastNonTransformerBranch, S::SaveTransformer, S::SaveArea,
+    S::SaveTwoTerminalDC, S::SaveVoltageSourceConverter, S::SwitchedShunt, S::ImpedanceCorrection,
+    S::PastMultiTerminalDC, S::MultiSectionLine, S::PastZone, S::InterareaTransfer, S::PastOwner, S::FACTS};
+constexpr ImportPSSE::Step kReReadV32[] = {
+    S::PastBus, S::PastLoad, S::FixedShunt, S::SaveGenerator, S::PastNonTransformerBranch, S::SaveTransformer,
+    S::SaveArea, S::SaveTwoTerminalDC, S::SaveVoltageSourceConverter, S::ImpedanceCorrection,
+    S::PastMultiTerminalDC, S::MultiSectionLine, S::PastZone, S::InterareaTransfer, S::PastOwner, S::FACTS,
+    S::SwitchedShunt};
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
+}  // namespace
+
+std::optional<RawVersion> ParseRawVersion(const std::string& text) {
+    std::string t = Trim(text);
+    if (!t.empty() && (t[0] == 'V' || t[0] == 'v')) t.erase(0, 1);
+    if (t == "26") return RawVersion::V26;
+    if (t == "30") return RawVersion::V30;
+    if (t == "32") return RawVersion::V32;
+    return std::nullopt;
+}
+
+bool IsRawEndLine(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    return first != std::string::npos && line[first] == '0';
+}
+
+std::optional<std::string> CheckRawBaseCase(const ExchangeContext& context, const std::string& path, float* baseMVA) {
+    if (SameFile(path, context.CaseFile(kPsseBackupName)))
+        return std::string("The file is reserved for backup purpose. Please rename it to continue.");
+    LineSource source;
+    FieldSet fields(2);
+    try {
+        source.Open(path);
+        ParseRecordFields(source.ReadLine(), fields, 2, 0);
+        if (FieldNumber(fields[1]) != 0) return std::string("The specified file is not a PSSE base case.");
+        const float sbase = FieldSingle(fields[2]);
+        if (RoundToLong(sbase) <= 0)
+            return std::string("The specified PSSE base case does not have a valid system base MVA.");
+        if (baseMVA != nullptr) *baseMVA = sbase;
+    } catch (const std::exception& e) {
+        return path + ": " + e.what();
+    }
+    return std::nullopt;
+}
+
+ImportPSSE::ImportPSSE(ExchangeContext& context) : m_context(context) {}
+ImportPSSE::~ImportPSSE() { CloseFiles(); }
+
+void ImportPSSE::OpenFiles(const std::string& path) {
+    m_log.Create(m_context.CaseFile(kPsseLogName));
+    m_source.Open(path);
+    m_source.CreateBackup(m_context.CaseFile(kPsseBackupName));
+}
+
+void ImportPSSE::CloseFiles() {
+    m_source.Close();
+    m_log.Close();
+}
+
+void ImportPSSE::Fail(const std::string& prefix, const std::string& description) {
+    m_failed = true;
+    m_error = prefix + description;
+    m_context.host.ShowMessage(m_error);
+}
+
+void ImportPSSE::Progress(const std::string& text, std::int64_t count) {
+    if (count % 100 != 0) return;
+    m_context.host.ShowStatus(text + std::to_string(count));
+    m_context.host.Yield();
+}
+
+bool ImportPSSE::ReadRecord(std::string& line) {
+    line = m_source.ReadLine();
+    return !IsRawEndLine(line);
+}
+
+void ImportPSSE::StartBranchNumbering() {
+    m_nextBranchID = static_cast<std::int32_t>(
+        m_context.db.Scalar("SELECT COALESCE(MAX(BranchID), 0) FROM Branch").AsInt64());
+}
+
+int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& version) {
+    m_failed = false;
+    m_error.clear();
+    const auto parsed = ParseRawVersion(version);
+    if (!parsed) {
+        Fail("ImportPSSERAW: ", "unknown RAW version '" + version + "' (26, 30 or 32)");
+        return 0;
+    }
+    if (SameFile(path, m_context.CaseFile(kPsseBackupName))) {
+        Fail("", "The file is reserved for backup purpose. Please rename it to continue.");
+        return 0;
+    }
+    m_version = *parsed;
+    m_revision = Trim(version);
+    if (!m_revision.empty() && (m_revision[0] == 'V' || m_revision[0] == 'v')) m_revision.erase(0, 1);
+    m_busIDs.clear();
+    m_transformerNumber = 0;
+    try {
+        // Open the files first: a path that cannot be read leaves the case as it was.
+        OpenFiles(path);
+        m_context.host.ShowStatus("Clearing network data of database... ");
+        m_context.host.Yield();
+        {
+            SectionTransaction tx(m_context.db);
+            ClearNetworkData(m_context);
+        }
+        ImportCaseIdentification();
+        switch (m_version) {
+        case RawVersion::V26: RunSteps(kImportV26, std::size(kImportV26)); break;
+        case RawVersion::V30: RunSteps(kImportV30, std::size(kImportV30)); break;
+        case RawVersion::V32: RunSteps(kImportV32, std::size(kImportV32)); break;
+        }
+        m_context.host.ShowStatus("Set default Generator related data...");
+        SetDefaultGeneratorData(m_context, &m_log);
+        m_context.host.ShowStatus("Set default Area and Region related data...");
+        CreateDefaultAreasAndRegions(m_context, &m_log);
+        m_context.host.ShowStatus("Set default Emission related data...");
+        CreateDefaultEmissionGroups(m_context, &m_log);
+    } catch (const std::exception& e) {
+        const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : m_source.Path() + ": ";
+        CloseFiles();
+        Fail("ImportPSSERAW: ", where + e.what());
+        return 0;
+    }
+    CloseFiles();
+    return m_log.Count();
+}
+
+void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string& version) {
+    m_failed = false;
+    m_error.clear();
+    const auto parsed = ParseRawVersion(version);
+    if (!parsed || *parsed == RawVersion::V32) {
+        Fail("SavePSSERawNonTQInfo Err: ", "unknown RAW version '" + version + "' (V26 or V30)");
+        return;
+    }
+    if (SameFile(path, m_context.CaseFile(kPsseBackupName))) {
+        Fail("", "The file is reserved for backup purpose. Please rename it to continue.");
+        return;
+    }
+    m_version = *parsed;
+    m_revision = Trim(version).substr(1);
+    m_context.host.ShowStatus("Opening PSSE RAW file... ");
+    m_context.host.Yield();
+    try {
+        OpenFiles(path);
+        {
+            SectionTransaction tx(m_context.db);
+            ClearRawRecordTables(m_context);
+        }
+        ImportCaseIdentification();
+        // Files of revisions 31 to 33 hold the version-32 layout.
+        const auto revision = ParseRawVersion(m_revision);
+        const std::int32_t number = revision ? 0 : RoundToLong(LeadingNumber(m_revision));
+        if (revision == RawVersion::V32 || (number >= 31 && number <= 33)) m_version = RawVersion::V32;
+        m_transformerNumber = 0;
+        switch (m_version) {
+        case RawVersion::V26: RunSteps(kReReadV26, std::size(kReReadV26)); break;
+        case RawVersion::V30: RunSteps(kReReadV30, std::size(kReReadV30)); break;
+        case RawVersion::V32: RunSteps(kReReadV32, std::size(kReReadV32)); break;
+        }
+    } catch (const std::exception& e) {
+        const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : m_source.Path() + ": ";
+        CloseFiles();
+        Fail("SavePSSERawNonTQInfo Err: ", where + e.what());
+        return;
+    }
+    CloseFiles();
+}
+
+void ImportPSSE::RunSteps(const Step* steps, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (steps[i]) {
+        case S::Bus: ImportBus(); break;
+        case S::Load: ImportLoad(); break;
+        case S::FixedShunt: SkipFixedShunt(); break;
+        case S::Generator: ImportGenerator(); break;
+        case S::BranchV26: ImportBranchV26(); break;
+        case S::XfmrAdj: ImportXfmrAdj(); break;
+        case S::NonTransformerBranch: ImportNonTransformerBranch(); break;
+        case S::Transformer: ImportTransformer(); break;
+        case S::Area: ImportArea(); break;
+        case S::TwoTerminalDC: ImportTwoTerminalDC(); break;
+        case S::VoltageSourceConverter: SkipSection(); break;
+        case S::SwitchedShunt: StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data..."); break;
+        case S::ImpedanceCorrection:
+            StoreRawSection("NT_XfmrZCorrection", "Reading transformer impedance correction data...");
+            break;
+        case S::MultiTerminalDC: ImportMultiTerminalDC(); break;
+        case S::MultiTerminalDCV32: ImportMultiTerminalDCV32(); break;
+        case S::MultiSectionLine:
+            StoreRawSection("NT_MultiSectionLine_RAW", "Reading MultiSection Line grouping data...");
+            break;
+        case S::Zone: ImportZone(); break;
+        case S::InterareaTransfer:
+            StoreRawSection("NT_InterareaTransfer_RAW", "Reading Inter-area Transfer data...");
+            break;
+        case S::Owner: ImportOwner(); break;
+        case S::FACTS: StoreRawSection("NT_FACTS_RAW", "Reading FACTS data..."); break;
+        case S::PastBus: ReadPast("Importing bus data...", "Importing bus data... "); break;
+        case S::PastLoad: ReadPast("Importing load data...", "Importing load data... "); break;
+        case S::SaveGenerator: SaveGenerator(); break;
+        case S::SaveBranchV26: SaveBranchV26(); break;
+        case S::SaveXfmrAdj: SaveXfmrAdj(); break;
+        case S::PastNonTransformerBranch:
+            ReadPast("Importing Non-Xfmr Branch data...", "Importing branch data... ");
+            break;
+        case S::SaveTransformer: SaveTransformer(); break;
+        case S::SaveArea: SaveArea(); break;
+        case S::SaveTwoTerminalDC: SaveTwoTerminalDC(); break;
+        case S::SaveVoltageSourceConverter:
+            StoreRawSection("NT_VoltageSourceConverter_RAW", "Reading Voltage Source Converter DC line data...");
+            break;
+        case S::PastMultiTerminalDC: ReadPast("Importing Multi-terminal DC data...", ""); break;
+        case S::PastZone: ReadPast("Importing zone data...", ""); break;
+        case S::PastOwner: ReadPast("Importing owner data...", ""); break;
+        }
+    }
+}
+
+void ImportPSSE::ImportCaseIdentification() {
+    db::Connection& db = m_context.db;
+    FieldSet fields(3);
+    const std::string first = m_source.ReadLine();
+    ParseRecordFields(first, fields, 3, 0);
+    const double sbase = FieldNumber(fields[2]);
+    // The revision of the file (line 1's third value) when it gives one.
+    if (!fields[3].IsEmpty()) {
+        // Older files put the heading comment there: then the version asked for stays.
+        double revision = 0.0;
+        if (TryParseNumber(fields[3].Text(), revision) && revision >= 0 && revision < 1000)
+            m_revision = std::to_string(RoundToLong(revision));
+    }
+    SectionTransaction tx(db);
+    SetSystemMVABase(db, sbase);
+    m_systemMVABase = static_cast<float>(sbase);
+    auto setInfo = [&db](const char* name, const std::string& value) {
+        if (db.Execute("UPDATE NT_GenInfo SET Value = ?1 WHERE Name = ?2", {value, name}) == 0)
+            throw ImportError(std::string("NT_GenInfo has no row named ") + name + ".");
+    };
+    setInfo("CaseType", "PSSE");
+    db.Execute("UPDATE NT_GenInfo SET Comments = ?1 WHERE Name = 'CaseType'", {m_revision});
+    setInfo("SECONDRECORD", m_source.ReadLine());
+    setInfo("THIRDRECORD", m_source.ReadLine());
+}
+
+}  // namespace tq::exchange

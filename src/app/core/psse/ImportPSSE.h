@@ -1,0 +1,125 @@
+// Import of a PSS/E RAW power-flow file (versions 26, 30 and 32; version-33
+// files read through the version-32 layout: their extra trailing fields lie
+// beyond what is split, and the sections after the last one read are not
+// read) into the network and generator model of the open case, the re-read of
+// such a file into the raw record tables NT_* alone, and the raw record
+// tables' section store.
+//
+// One object per run: the state of a run (source, backup, log, system MVA
+// base, star bus number) belongs to the object, never to the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/NetworkDataExIm.h"
+
+namespace tq::exchange {
+
+struct ExchangeContext;
+class RowWriter;
+
+enum class RawVersion { V26, V30, V32 };
+
+// "26", "30", "32" (or with a leading "V"); nullopt for anything else.
+std::optional<RawVersion> ParseRawVersion(const std::string& text);
+
+// File names of the RAW exchange in the case folder.
+inline constexpr const char* kPsseLogName = "ImportPSSELog.txt";
+inline constexpr const char* kPsseBackupName = "TempAAAImportedPSSE.raw";
+
+// The checks the import menu makes before it starts an import: the path is
+// not the backup file of the case folder, and the first record holds IC 0 and
+// a system base above 0. Returns the message to show, or nullopt when the
+// file may be imported. baseMVA receives SBASE when the file passes.
+std::optional<std::string> CheckRawBaseCase(const ExchangeContext& context, const std::string& path,
+                                            float* baseMVA = nullptr);
+
+class ImportPSSE {
+public:
+    explicit ImportPSSE(ExchangeContext& context);
+    ~ImportPSSE();
+
+    // Builds the network of the case from the file. Returns the number of
+    // warnings written to ImportPSSELog.txt, 0 after an error (shown as
+    // "ImportPSSERAW: <file>, line <n>: <description>"; Failed() tells it
+    // apart from a clean run).
+    int ImportPSSERAW(const std::string& path, const std::string& version);
+
+    // Refills only the raw record tables from the file ("V26" or "V30"; a
+    // file of revision 31 to 33 is read with the version-32 layout).
+    void SavePSSERawNonTQInfo(const std::string& path, const std::string& version);
+
+    bool Failed() const { return m_failed; }
+    const std::string& ErrorMessage() const { return m_error; }
+    int WarningCount() const { return m_log.Count(); }
+    float SystemMVABase() const { return m_systemMVABase; }
+    std::int32_t StarBusNumber() const { return m_starBusNumber; }
+    // The revision read from line 1 (else the version asked for).
+    const std::string& Revision() const { return m_revision; }
+
+    // A section of the file as the run handles it (order tables in the .cpp).
+    enum class Step;
+
+private:
+    void OpenFiles(const std::string& path);
+    void CloseFiles();
+    void Fail(const std::string& prefix, const std::string& description);
+    void Progress(const std::string& text, std::int64_t count);
+    bool ReadRecord(std::string& line);  // false at the section's end line
+    void StartBranchNumbering();
+    std::int32_t NextBranchID() { return ++m_nextBranchID; }
+    void RunSteps(const Step* steps, std::size_t count);
+
+    // Import sections.
+    void ImportCaseIdentification();
+    void ImportBus();
+    void ImportLoad();
+    void SkipFixedShunt();
+    void ImportGenerator();
+    void ImportBranchV26();
+    void ImportXfmrAdj();
+    void ImportNonTransformerBranch();
+    void ImportTransformer();
+    void ImportArea();
+    void ImportZone();
+    void ImportOwner();
+    void ImportTwoTerminalDC();
+    void SkipSection();
+    void ImportMultiTerminalDC();
+    void ImportMultiTerminalDCV32();
+    void StoreRawSection(const char* table, const char* status);
+
+    // Re-read sections.
+    void ReadPast(const std::string& status, const std::string& progress);
+    void SaveGenerator();
+    void SaveBranchV26();
+    void SaveXfmrAdj();
+    void SaveTransformer();
+    void SaveArea();
+    void SaveTwoTerminalDC();
+
+    // Shared by the import and the re-read: the lines of one transformer
+    // into NT_Transformer (first line already read and split).
+    void StoreTransformerLines(RowWriter& rows, const std::string& first, const FieldSet& fields,
+                               std::string* lines, int lineCount);
+
+    ExchangeContext& m_context;
+    LineSource m_source;
+    ImportLog m_log;
+    RawVersion m_version = RawVersion::V30;
+    std::string m_revision;
+    float m_systemMVABase = 0.0f;
+    std::int32_t m_starBusNumber = 999999;
+    std::int32_t m_nextBranchID = 0;
+    std::int32_t m_transformerNumber = 0;
+    std::unordered_set<std::int32_t> m_busIDs;
+    bool m_failed = false;
+    std::string m_error;
+};
+
+}  // namespace tq::exchange

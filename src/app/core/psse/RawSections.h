@@ -1,0 +1,41 @@
+// Record layouts of the RAW versions, shared by the import's section readers
+// (internal to this folder).
+#pragma once
+
+#include <string>
+
+#include "app/core/psse/ImportPSSE.h"
+
+namespace tq::exchange {
+
+// A section ends at a line whose first character after leading blanks is 0.
+bool IsRawEndLine(const std::string& line);
+
+// Bus record: fields per version (0: not in the record).
+struct RawBusLayout {
+    int gl, bl, area, zone, vm, va, owner;
+};
+inline constexpr RawBusLayout kBusV26V30{5, 6, 7, 8, 9, 10, 11};
+inline constexpr RawBusLayout kBusV32{0, 0, 5, 6, 8, 9, 7};
+inline const RawBusLayout& BusLayout(RawVersion v) { return v == RawVersion::V32 ? kBusV32 : kBusV26V30; }
+
+// Branch record of the branch section (version 26) and of the
+// non-transformer branch section (versions 30 and 32): the fields split, and
+// where status, length and (version 26) ratio and angle are. Version 32 writes
+// ST, MET, LEN; the owner pairs follow the last split field.
+struct RawBranchLayout {
+    int fieldCount, stringField, ratio, angle, gi, status, length;
+};
+inline constexpr RawBranchLayout kBranchV26{17, 3, 10, 11, 12, 16, 17};
+inline constexpr RawBranchLayout kBranchV30{15, 3, 0, 0, 10, 14, 15};
+inline constexpr RawBranchLayout kBranchV32{16, 3, 0, 0, 10, 14, 16};
+inline const RawBranchLayout& BranchLayout(RawVersion v) {
+    switch (v) {
+    case RawVersion::V26: return kBranchV26;
+    case RawVersion::V30: return kBranchV30;
+    case RawVersion::V32: break;
+    }
+    return kBranchV32;
+}
+
+}  // namespace tq::exchange

@@ -1,0 +1,41 @@
+// A fresh case (the template database in a temporary folder) for the exchange
+// tests, with a host that records status texts and message boxes instead of
+// showing them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/core/psse/ExchangeHost.h"
+#include "common/db/Value.h"
+#include "engine/fixtures/CaseBuilder.h"
+
+class RecordingHost : public tq::exchange::ExchangeHost {
+public:
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+};
+
+class ExchangeCase {
+public:
+    ExchangeCase();
+
+    CaseBuilder builder;
+    RecordingHost host;
+    tq::exchange::ExchangeContext context;
+
+    tq::db::Connection& Db() { return builder.Db(); }
+    // Writes a file into the case folder and returns its path.
+    std::string Write(const std::string& name, const std::string& text);
+    std::string Read(const std::string& name) const;
+    // The first value of a query (Null when no row).
+    tq::db::Value Scalar(const std::string& sql, const tq::db::Params& params = {});
+    long long Count(const std::string& table, const std::string& where = "");
+    // Every row of a query, columns joined by '|', rows by '\n'.
+    std::string Rows(const std::string& sql);
+};
+
+// The RTS-GMLC RAW files of the shared data, "" when absent.
+std::string SharedRawFile(const std::string& name);
