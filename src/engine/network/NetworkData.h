@@ -90,6 +90,7 @@ struct GenerationDistributionEntry {
 
 struct NetworkUnit {
     std::string m_name;                      // GeneratorName
+    std::string m_unitId;                    // UnitID
     std::int32_t m_kind = kUnitThermal;
     std::int32_t m_busIndex = -1;
     float MaxCap = 0;

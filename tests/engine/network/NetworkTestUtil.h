@@ -43,6 +43,9 @@ inline int AddBranch(NetworkData& net, int fromId, int toId, float x, bool monit
     br.RateA = br.RateB = br.RateC = 100.0f;
     br.m_monitored = monitored ? 1 : 0;
     br.m_recorded = monitored ? 1 : 0;
+    const int index = static_cast<int>(net.m_branches.size());
+    net.m_buses[static_cast<size_t>(br.m_fromBusIndex)].m_branches.push_back(index);
+    net.m_buses[static_cast<size_t>(br.m_toBusIndex)].m_branches.push_back(index);
     net.m_branches.push_back(br);
     return static_cast<int>(net.m_branches.size()) - 1;
 }

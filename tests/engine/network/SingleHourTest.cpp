@@ -1,0 +1,222 @@
+#include <cmath>
+#include <cstring>
+
+#include "NetworkTestUtil.h"
+#include "common/OleDateTime.h"
+#include "engine/elements/PostContingencyEvent.h"
+#include "engine/network/BranchAvailability.h"
+#include "engine/network/SingleHour.h"
+
+using namespace nettest;
+
+namespace {
+
+// The four-bus network with R 0.01, a thermal unit of 250 MW at bus 1 that
+// produced 200 MW in the stored hour, loads 50 / 150 MW at buses 2 / 4.
+StoredHour FourBusHour(NetworkData& net, const std::string& folder) {
+    FourBus(net);
+    for (Branch& br : net.m_branches) br.R = 0.01f;
+    net.m_params.m_caseFolder = folder;
+    AddUnit(net, 1, 250.0f);
+    net.m_units[0].InitialDispatch = 200.0f;
+    net.m_units[0].m_unitId = "1 ";
+    net.m_sysTopo.Initialize(net);
+    StoredHour hour;
+    hour.m_generation = {2.0f};
+    hour.m_committed = {1};
+    hour.m_marginal = {1};
+    hour.m_busLoad = {0.0f, 0.5f, 0.0f, 1.5f};
+    hour.m_systemValues.assign(12, 0.0f);
+    for (int k = 1; k <= 12; ++k) hour.m_systemValues[static_cast<size_t>(k - 1)] = static_cast<float>(k * 10);
+    hour.m_loadOfHour = 200.0;
+    return hour;
+}
+
+float FloatAt(const std::string& bytes, size_t offset) {
+    float v;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+}
+std::int32_t IntAt(const std::string& bytes, size_t offset) {
+    std::int32_t v;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+}
+double DoubleAt(const std::string& bytes, size_t offset) {
+    double v;
+    std::memcpy(&v, bytes.data() + offset, 8);
+    return v;
+}
+
+}  // namespace
+
+TEST(SingleHourPF, FlowsAnglesLossesAndTheirFiles) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    const StoredHour hour = FourBusHour(net, dir.Path());
+    SingleHourFlow flow;
+    ASSERT_EQ(RunSingleHourPF(net, hour, flow), 0);
+    const double expected[4] = {1.125, 0.625, 0.875, 1.5};
+    for (int b = 0; b < 4; ++b) EXPECT_NEAR(flow.m_flows[static_cast<size_t>(b)], expected[b], 1e-9) << b;
+    EXPECT_NEAR(flow.m_totalLoss, 4.671875, 1e-6);
+    const std::string angles = ReadWholeFile(dir.Path() + "BusAngle.bin");
+    ASSERT_EQ(angles.size(), 48u);
+    EXPECT_EQ(IntAt(angles, 36), 4);
+    EXPECT_NEAR(FloatAt(angles, 40), -18.6211f, 1e-3);
+    EXPECT_EQ(IntAt(angles, 8), 3);
+    EXPECT_EQ(FloatAt(angles, 4), 0.0f);
+    // The marginal unit has 50 MW of headroom: it covers the whole loss.
+    const std::string losses = ReadWholeFile(dir.Path() + "GenForLoss.bin");
+    ASSERT_EQ(losses.size(), 8u);
+    EXPECT_NEAR(FloatAt(losses, 0), 4.671875f, 1e-6);
+    EXPECT_NEAR(FloatAt(losses, 4), 4.671875f, 1e-6);
+    EXPECT_TRUE(log.Contains("Internal and External system LossRatio =1\n"));
+    EXPECT_TRUE(log.Contains("TotalLoss=4.6718"));
+}
+
+TEST(SingleHourPF, HeadroomLimitsTheCoveredLossAndTheLossModelWritesOneZero) {
+    LogCapture log;
+    TempCaseFolder dir;
+    {
+        NetworkData net;
+        StoredHour hour = FourBusHour(net, dir.Path());
+        for (Branch& br : net.m_branches) br.R = 0.01f * 80.0f / 4.671875f;
+        SingleHourFlow flow;
+        ASSERT_EQ(RunSingleHourPF(net, hour, flow), 0);
+        EXPECT_NEAR(flow.m_totalLoss, 80.0, 1e-3);
+        EXPECT_NEAR(flow.m_unitLoss[0], 50.0f, 1e-4);
+    }
+    NetworkData net;
+    const StoredHour hour = FourBusHour(net, dir.Path());
+    net.m_params.m_useLossModel = true;
+    SingleHourFlow flow;
+    ASSERT_EQ(RunSingleHourPF(net, hour, flow), 0);
+    EXPECT_EQ(ReadWholeFile(dir.Path() + "GenForLoss.bin"), std::string(4, '\0'));
+}
+
+TEST(PostCont, OpeningACircuitOverloadsTheTerritory) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    net.m_params.m_runMode = 1;
+    const StoredHour hour = FourBusHour(net, dir.Path());
+    for (Branch& br : net.m_branches) br.RateA = 160.0f;
+    PostContingencyEvent event;
+    event.m_id = 7;
+    event.m_name = "Open 1-3";
+    event.m_monTerrName = "North";
+    event.m_circuits = {{3, 1, 3, "1", false}};
+    event.m_monitoredBranchIDs = {1, 2};
+    PostContRequest request;
+    request.m_hourOfYear = 200;
+    request.m_year = 2030;
+    request.m_rating = 1;
+    request.m_multiplier = 1.0f;
+    request.m_threshold = 100.0f;
+    request.m_resultPath = dir.Path() + "PostContResults.bin";
+    int clockCalls = 0;
+    ASSERT_EQ(RunPostCont(net, hour, {event}, request, [&clockCalls] { ++clockCalls; }), 0);
+    EXPECT_EQ(clockCalls, 2);
+    EXPECT_NEAR(net.m_branches[0].m_postEventFlow, 2.0f, 1e-6);
+    EXPECT_NEAR(net.m_branches[0].m_loading, 125.0f, 1e-4);
+    const std::string bytes = ReadWholeFile(request.m_resultPath);
+    ASSERT_EQ(bytes.size(), 638u);
+    EXPECT_EQ(IntAt(bytes, 4), 1);
+    const size_t record = 8;
+    EXPECT_EQ(IntAt(bytes, record), 7);
+    EXPECT_EQ(IntAt(bytes, record + 240), 1);  // M
+    EXPECT_EQ(DoubleAt(bytes, record + 252), 60.0);  // S6
+    const size_t overload = record + 524 + 21 + 4;
+    EXPECT_EQ(IntAt(bytes, record + 524 + 21), 1);
+    EXPECT_EQ(IntAt(bytes, overload), 1);
+    EXPECT_NEAR(DoubleAt(bytes, overload + 57), 125.0, 1e-4);
+    EXPECT_NEAR(DoubleAt(bytes, overload + 65), 200.0, 1e-4);
+    EXPECT_NEAR(DoubleAt(bytes, overload + 73), 1.0, 1e-6);
+    EXPECT_EQ(net.m_branches[2].m_trippedByPostContEvent, 1);
+
+    // No events: the file stays empty.
+    ASSERT_EQ(RunPostCont(net, hour, {}, request, [] {}), 0);
+    EXPECT_EQ(ReadWholeFile(request.m_resultPath).size(), 0u);
+}
+
+TEST(PostCont, ClosedCircuitGetsItsStatusBackAndRequestsAreChecked) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    net.m_params.m_runMode = 1;
+    const StoredHour hour = FourBusHour(net, dir.Path());
+    net.m_branches[1].Status = 7;
+    PostContingencyEvent event;
+    event.m_name = "Close 2-3";
+    event.m_circuits = {{2, 2, 3, "1", true}};
+    event.m_monitoredBranchIDs = {2};
+    PostContRequest request;
+    request.m_hourOfYear = 1;
+    request.m_rating = 2;
+    request.m_multiplier = 1.0f;
+    request.m_threshold = 0.0f;
+    request.m_resultPath = dir.Path() + "PostContResults.bin";
+    net.m_branches[1].RateB = 0.0f;
+    ASSERT_EQ(RunPostCont(net, hour, {event}, request, [] {}), 0);
+    EXPECT_EQ(net.m_branches[1].Status, 7);
+    EXPECT_EQ(net.m_branches[1].m_loading, 999999.0f);
+    const PostContRequest bad[] = {
+        {0, 0, 4, 1.0f, 0.0f, 365, request.m_resultPath},
+        {8785, 0, 1, 1.0f, 0.0f, 365, request.m_resultPath},
+        {5, 0, 1, 0.0f, 0.0f, 365, request.m_resultPath},
+    };
+    for (const PostContRequest& r : bad) EXPECT_EQ(RunPostCont(net, hour, {event}, r, [] {}), 1);
+}
+
+TEST(SingleHourReader, LossesRemovedFromAreaLoads) {
+    EXPECT_NEAR(RemoveLossesFromLoad(100, 200, 0.5, 0.3, 10), 95.25, 1e-12);
+    EXPECT_NEAR(RemoveLossesFromLoad(100, 0.001, 0.5, 0.3, 10), 90.0, 1e-12);
+}
+
+TEST(BranchWindows, MaintenanceExpansionAndRetirement) {
+    const OleDateTime today(2030, 3, 14);
+    const OleDateTime yesterday(2030, 3, 13);
+    BranchMERWindow maintenance;
+    maintenance.m_mode = 1;
+    maintenance.m_date1 = maintenance.m_date2 = today;
+    maintenance.m_hour1 = 5;
+    maintenance.m_hour2 = 7;
+    BranchMERWindow expansion;
+    expansion.m_mode = 2;
+    expansion.m_date1 = today;
+    expansion.m_hour1 = 10;
+    BranchMERWindow retirement = expansion;
+    retirement.m_mode = 3;
+    for (int hour = 1; hour <= 24; ++hour) {
+        bool available = true;
+        ASSERT_EQ(CheckBranchWindow(maintenance, today, hour, available), 0);
+        EXPECT_EQ(available, hour < 5 || hour > 7) << hour;
+        ASSERT_EQ(CheckBranchWindow(expansion, today, hour, available), 0);
+        EXPECT_EQ(available, hour >= 10) << hour;
+        ASSERT_EQ(CheckBranchWindow(retirement, today, hour, available), 0);
+        EXPECT_EQ(available, hour < 10) << hour;
+    }
+    bool available = false;
+    CheckBranchWindow(expansion, yesterday, 24, available);
+    EXPECT_FALSE(available);
+    CheckBranchWindow(expansion, today.AddDays(1), 1, available);
+    EXPECT_TRUE(available);
+    BranchMERWindow unknown;
+    unknown.m_mode = 4;
+    EXPECT_EQ(CheckBranchWindow(unknown, today, 1, available), 1);
+
+    // Two windows of one branch: out whenever either covers the hour.
+    std::vector<Branch> branches(1);
+    branches[0].BranchID = 9;
+    maintenance.m_branchID = 9;
+    BranchMERWindow late = maintenance;
+    late.m_hour1 = 20;
+    late.m_hour2 = 21;
+    for (int hour : {6, 20}) {
+        ASSERT_EQ(ApplyBranchWindows(branches, {maintenance, late}, today, hour, [](int id) { return id == 9 ? 0 : -1; }), 0);
+        EXPECT_EQ(branches[0].m_maintenanceAvailable, 0) << hour;
+    }
+    ASSERT_EQ(ApplyBranchWindows(branches, {maintenance, late}, today, 12, [](int) { return 0; }), 0);
+    EXPECT_EQ(branches[0].m_maintenanceAvailable, 1);
+}
