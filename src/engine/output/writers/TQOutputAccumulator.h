@@ -1,0 +1,143 @@
+// The output accumulator of a data object: after the final dispatch of an
+// hour it turns flows, duals, prices and unit results into the hourly results
+// of buses, transmission elements, load areas, regions, combined
+// areas/regions, pricing zones, owners and the system, which the hourly
+// writers write and the yearly sums add up.
+//
+// The accumulator keeps, beside the element records of its data object, the
+// hour values the dispatch and the daily update hand it (loads of the day,
+// shed load, duals, unit money) in vectors parallel to the element vectors;
+// Prepare sizes them once, so the steps allocate nothing per hour. The steps
+// run on the data object's thread, one pass per list.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/elements/HourlyResultBlock.h"
+
+class TQData;
+
+// Results of one bus in the hour (parallel to BusV).
+struct BusHourResult {
+    float m_load = 0;              // pu: bus load plus its share of the area-level load
+    float m_servedLoad = 0;        // pu
+    float m_loadPayment = 0;       // $
+    float m_unservedLoad = 0;      // pu
+    float m_unservedLoadCost = 0;  // $
+};
+
+// One bus-load record (parallel to BusLoadV).
+struct BusLoadHour {
+    std::array<float, 24> m_hourlyLoad{};           // pu, hours 1..24 of the day
+    std::array<float, 24> m_hourlyAreaLevelLoad{};  // pu, its share of the area-level load
+    float m_unserved = 0;                           // pu, its shed-load column
+    float m_areaLevelUnserved = 0;                  // pu, written: its share of the area's shed area-level load
+};
+
+// One load area, region, combined area/region or pricing zone of the hour
+// (parallel to its element vector); the fields a kind does not have stay 0.
+struct ZoneHour {
+    std::array<float, 24> m_areaLevelLoad{};  // load areas: pu, hours 1..24
+    float m_areaLevelUnserved = 0;            // load areas: pu, its area-level shed-load column
+    float m_areaDeliveryFactor = 1;           // load areas
+    float m_installedCapacity = 0;            // MW
+    float m_availableCapacity = 0;            // MW
+    float m_committedCapacity = 0;            // MW (pricing zones)
+    double m_fixedNetExport = 0;              // pu
+    double m_estimatedExport = 0;             // pu
+    float m_locatedGeneration = 0;            // pu, written: generation located inside (loss estimate)
+};
+
+// A monitored line or a contingency check line.
+struct LineHour {
+    float m_flow = 0;              // pu, from-to direction
+    float m_dualP = 0, m_dualM = 0;
+    float m_wheelingRateForward = 0, m_wheelingRateBackward = 0;  // $/MWh (monitored lines)
+    float m_shadowPrice = 0;       // $/MW, written
+    float m_congestionCost = 0;    // $, written
+    float m_wheelingCharge = 0;    // $, written (monitored lines)
+};
+
+struct InterfaceHour {
+    float m_flow = 0;
+    float m_dualP = 0, m_dualM = 0;
+    float m_shadowPrice = 0, m_congestionCost = 0;  // written
+    bool m_hasRampRows = false;
+    std::vector<float> m_rampDual1, m_rampDual2;    // per ramp entry
+    std::vector<float> m_rampShadowPrice, m_rampCongestionCost;  // written
+};
+
+struct NomogramHour {
+    float m_value = 0;  // pu, left-hand side of its row
+    float m_dual = 0;
+    float m_shadowPrice = 0, m_congestionCost = 0;  // written
+};
+
+// The money and state of one unit in the hour (any kind; the fields a kind
+// does not have stay 0). Its output is the unit record's m_output.
+struct UnitHour {
+    float m_revenue = 0, m_totalCost = 0, m_netRevenue = 0;  // $
+    float m_lmp = 0, m_lmpCongestion = 0, m_lmpLoss = 0;     // $/MWh
+    float m_capacity = 0;                                    // MW
+    float m_spillage = 0;                                    // MW (hydro, hourly resource)
+    float m_unservedPump = 0, m_unusedGen = 0, m_addGen = 0, m_addPump = 0;  // pu (pumped storage, CAES)
+    // Thermal.
+    int m_status = 0;
+    float m_ratedCapacity = 0;                 // MW
+    int m_maintenanceState = 2;                // 0 in maintenance, 1 derated by the window, 2 none
+    float m_deratedCap = 0;                    // derating of the current window
+    int m_outageState = 0;
+    std::vector<float> m_outageStateAvailability;
+    float m_fuelCost = 0, m_hourStartupCost = 0;  // $
+    std::vector<float> m_emissionAmount, m_emissionCost;  // thermal and CAES, per emission type
+};
+
+class TQOutputAccumulator {
+public:
+    static constexpr int kUnitKinds = 8;  // thermal .. virtual bid (UnitKind order)
+
+    explicit TQOutputAccumulator(TQData& owner);
+    // A stage copy's accumulator works on the copy.
+    void Bind(TQData& owner) { m_owner = &owner; }
+    TQData& Owner() { return *m_owner; }
+    // Sizes the hour vectors to the owner's elements (after loading; again
+    // when a count changes). Keeps values already there.
+    void Prepare();
+
+    // Steps of the hour; each returns 0.
+    int calcBus();
+    int calcTransmission();
+    int calcARSZO();
+
+    bool m_loadShedThisHour = false;
+
+    // ---- Hour inputs and results, parallel to the owner's vectors ----
+    std::vector<BusHourResult> m_buses;                 // BusV
+    std::vector<BusLoadHour> m_busLoads;                // BusLoadV
+    std::vector<ZoneHour> m_areas, m_regions, m_combined, m_zones;  // LoadAreaV, RegionV, CombinedAreaRegionV, PricingZoneV
+    std::vector<LineHour> m_monitoredLines;             // the monitored-line list
+    std::vector<InterfaceHour> m_interfaces;            // InterfaceV
+    std::vector<std::vector<LineHour>> m_checkLines;    // ContingencyV x check lines
+    std::vector<NomogramHour> m_nomograms;              // NomogramV
+    std::array<std::vector<UnitHour>, kUnitKinds> m_units;  // per kind, parallel to its vector
+    std::vector<float> m_islandDumps;                   // pu, per island of the hour
+    std::vector<double> m_dcLineFlows;                  // pu, per internal DC line (sum of its segments)
+    double m_systemFixedNetExport = 0;                  // pu
+    // The second set of delivery factors kept for a loss-reference bus (a
+    // bus of type 0), per bus and per load area; empty: none.
+    std::vector<float> m_lossReferenceBusFactors, m_lossReferenceAreaFactors;
+
+    HourlyResultBlock m_systemHourlyResults;
+
+private:
+    void UnitPrices();         // units with a generation distribution list
+    void UnitContributions();  // every unit into its areas, regions, system, zone, owners
+    void EstimateLosses();
+
+    TQData* m_owner;
+    // Working values, sized by Prepare.
+    std::vector<float> m_savedBusFactors, m_savedAreaFactors;
+    std::vector<float> m_workAmount, m_workCost;
+};
