@@ -25,18 +25,18 @@ std::ostream& Console(LogState& state) {
     return state.console != nullptr ? *state.console : std::cout;
 }
 
-enum class Target { LogOnly, LogAndConsole };
+enum class Target { LogOnly, LogAndConsole, ConsoleOnly };
 
 // Writes one line under the mutex: the log copy first, then the console copy.
 // A log file that is not open (or has failed) loses its copy silently.
 void WriteLine(const std::string& line, Target target, bool flush) {
     LogState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.file.is_open() && state.file.good()) {
+    if (target != Target::ConsoleOnly && state.file.is_open() && state.file.good()) {
         state.file << line << '\n';
         if (flush) state.file.flush();
     }
-    if (target == Target::LogAndConsole) {
+    if (target != Target::LogOnly) {
         std::ostream& console = Console(state);
         console << line << '\n';
         if (flush) console.flush();
@@ -72,6 +72,10 @@ void LogInfo(std::string_view message) {
 
 void LogQuiet(std::string_view message) {
     WriteLine(std::string(message), Target::LogOnly, true);
+}
+
+void LogConsole(std::string_view message) {
+    WriteLine(std::string(message), Target::ConsoleOnly, true);
 }
 
 bool OpenLogFile(const std::string& path) {

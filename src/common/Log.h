@@ -7,6 +7,7 @@
 //   LogWarning        "Warning: " + message + " "          log only
 //   LogInfo           message                              log and console, flushed
 //   LogQuiet          message                              log only, flushed
+//   LogConsole        message                              console only, flushed
 #pragma once
 
 #include <iosfwd>
@@ -18,6 +19,8 @@ void LogPrefixedError(std::string_view prefix, std::string_view message);
 void LogWarning(std::string_view message);
 void LogInfo(std::string_view message);
 void LogQuiet(std::string_view message);
+// The console copy alone (flushed): lines the log gets in another form.
+void LogConsole(std::string_view message);
 
 // Opens (truncating) the log file. Returns false when it cannot be opened; the
 // routines then write only their console copies.

@@ -61,6 +61,7 @@ public:
     int AllocateMultiPeriodArrays(TQData&) override {
         return NotAvailable("TQData::AllocateMultiPeriodArrays");
     }
+    int RunStages(EngineInstances&, int) override { return NotAvailable("The commitment and dispatch stage threads"); }
 };
 
 class PlaceholderLoops final : public SimulationLoops {

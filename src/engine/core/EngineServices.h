@@ -97,6 +97,11 @@ public:
     // The six stage threads (three dispatch stages, then three commitment stages).
     virtual int CreateStageThreads(EngineInstances& instances) = 0;
     virtual int AllocateMultiPeriodArrays(TQData& data) = 0;
+    // The market simulation's stage threads over the stage objects it has
+    // made: two stages with `lookAheadDays` 0, six with 1 or more. Binds them,
+    // starts them in chain order, waits until every stage is done and stops
+    // them; 1 when a stage failed.
+    virtual int RunStages(EngineInstances& instances, int lookAheadDays) = 0;
 };
 
 // The time loops: trials (and the market simulation), or the emission iteration.

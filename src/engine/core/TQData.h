@@ -17,6 +17,7 @@
 
 #include "common/RandomGenerator.h"
 #include "engine/core/LimitViolation.h"
+#include "engine/core/LoopState.h"
 #include "engine/core/LineFlowTask.h"
 #include "engine/core/TQControl.h"
 #include "engine/dispatch/DispatchRecords.h"
@@ -51,6 +52,7 @@
 #include "engine/output/ResultFileHandles.h"
 #include "engine/network/Bus.h"
 #include "engine/network/Contingency.h"
+#include "engine/network/LossModel.h"
 #include "engine/network/NetworkData.h"
 #include "engine/elements/ConditionalConstraintTerm.h"
 #include "engine/elements/Interface.h"
@@ -61,6 +63,9 @@
 #include "engine/elements/WheelingCharge.h"
 
 class PoolWorker;
+class EngineInstances;
+class LoopSteps;
+class PipelineService;
 class WorkerPool;
 class XALP;
 class RunFiles;
@@ -405,11 +410,20 @@ public:
     //      records stay in the tables above and are lent to it for each network
     //      call (NetworkLease). ----
     NetworkData m_network;
-    // Shift-factor rows kept by the first and second loss model (StoreGSF).
-    std::array<GSFMatrix, 2> m_lossModelGSF;
+    // The first and second loss model (the second for the network with the
+    // bus of Type 0 as reference): coefficients and stored shift factors.
+    std::array<LossModel, 2> m_lossModels;
 
     // ---- Run-long files shared by every object of the run ----
     RunFiles* m_runFiles = nullptr;
+
+    // ---- Time loops: the operations of other subsystems the loops call (not
+    //      owned; shared by the stage copies), the state the loops keep beside
+    //      the element records, and whether the hourly dispatch model of one
+    //      hour may be reused for the next (set after loading) ----
+    LoopSteps* m_loopSteps = nullptr;
+    LoopState m_loopState;
+    bool m_reuseDispatchModel = false;
 
     // ---- Dispatch LP: commitment, offers, shed load, plant lists, name
     //      positions (engine/dispatch) ----
@@ -484,6 +498,37 @@ public:
     int OpenResultFileForRead(const std::string& path, std::FILE*& slot);
     ResultFileHandles m_outputFiles;
 
+    // ---- Post-load preparation and time loops (PostLoad.cpp, RunLoops.cpp,
+    //      HourLoop.cpp, DayRepeat.cpp, TrialInit.cpp). Each returns 0, or 1
+    //      after its error line; the callees go through m_loopSteps. ----
+    int PrepareLoadedData();
+    int RegisterPSPlantsToRegions();
+    int RegisterThermalPlantsToAreasAndRegions();
+    // Every trial of the run on the main object; the pipeline's stage threads
+    // go through `pipeline`.
+    int RunTrials(EngineInstances& instances, PipelineService& pipeline);
+    int RunMarketSimulation(EngineInstances& instances, PipelineService& pipeline);
+    int InitTrial(int trial);
+    // The year/month/day walk of the study period on this object.
+    int RunPeriodLoop();
+    int RunDay(int firstDay, int firstMonth);
+    int ResetForDay();
+    int ResetStorageForYear();
+    int RunHoursOfDay(int day, int month, int year, int firstDay, int firstMonth);
+    // One hour of a commitment stage / of a dispatch stage; 1 when a step failed.
+    int RunHourCommitment();
+    int RunHourDispatch();
+    int ClearCandidateStatus();
+    int SaveStage1UnitState();
+    int SaveStage2UnitState();
+    void CopyStage1UnitState(const TQData& upstream);
+    void CopyPSPlantSchedule(const TQData& upstream);
+    int PrepareRun();
+    int SaveHourUnitState();
+    int StoreDayEndState();
+    int PrepareDayRepeat();
+    int FinishDayRepeat();
+
     // ---- Identity ----
     std::string m_instanceName;
     bool m_stageEnabled = false;
@@ -508,6 +553,9 @@ public:
 
     // True while the network records are lent to m_network (NetworkLease).
     bool m_networkLent = false;
+    // Worker pools of the two loss models (created by the network service;
+    // a stage copy keeps its own).
+    std::array<std::unique_ptr<WorkerPool>, 2> m_lossWorkers;
 
     // ---- Single-hour run arguments (from the command line) ----
     PostContingencyRequest m_postContingency;

@@ -90,6 +90,7 @@ public:
         return Record("CreateStageThreads");
     }
     int AllocateMultiPeriodArrays(TQData&) override { return Record("AllocateMultiPeriodArrays"); }
+    int RunStages(EngineInstances&, int) override { return Record("RunStages"); }
     int RunTrials(EngineInstances&) override { return Record("RunTrials"); }
     int RunEmissionIterations(EngineInstances&) override { return Record("RunEmissionIterations"); }
 

@@ -108,7 +108,6 @@ TEST(CaseLoadProgram, LogsEveryReadersSuccessInLoadOrderAndStopsOnlyAtALaterPlac
                                "Data extraction on Owner successful.",
                                "TQ Data base closed ..",
                                "Retrieving system data successful!",
-                               "Error: TQData::PrepareLoadedData is not available in this build. ",
                            });
     ExpectStopsOnlyAtAPlaceholder(run);
 }

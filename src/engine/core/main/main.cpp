@@ -5,19 +5,25 @@
 
 #include "common/Log.h"
 #include "engine/core/EngineMain.h"
+#include "engine/core/EngineLoops.h"
 #include "engine/core/EngineServices.h"
+#include "engine/core/wiring/EngineLoopSteps.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/dispatch/DispatchSolverService.h"
 #include "engine/network/service/EngineNetworkService.h"
 
 int main(int argc, char* argv[]) {
     EngineServices services;
-    CaseDatabaseLoader loader(*services.loader);
+    EngineLoopSteps loopSteps;
+    PostLoadPreparation preparation(loopSteps);
+    CaseDatabaseLoader loader(preparation);
     services.loader = &loader;
     EngineNetworkService network(*services.network);
     services.network = &network;
     DispatchSolverService solver(*services.solver);
     services.solver = &solver;
+    EngineLoops loops(loopSteps, *services.pipeline);
+    services.loops = &loops;
     int exitCode = 1;
     try {
         exitCode = EngineMain(argc, argv, services);

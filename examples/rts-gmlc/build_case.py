@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Builds the RTS-GMLC demo case: a 2020 study of the three-region
+RTS-GMLC system from its public source data.
+
+    python3 examples/rts-gmlc/build_case.py <new case folder> [--data <rts-gmlc folder>]
+                                            [--start M/D/YYYY] [--end M/D/YYYY]
+
+The data folder defaults to ../shared/data/rts-gmlc next to the repository.
+The case holds: three regions with one load area and load file each; every
+bus (the "Ref" bus as the reference bus, Type 3) with its load as a bus load;
+every branch, monitored, with its continuous, long-term and short-term
+ratings; the HVDC link; the thermal units with heat-rate blocks, fuel prices,
+VOM, start-up heat and cost, minimum up and down times, ramp rates, forced
+outage rates and repair times; hydro, PV, rooftop PV, wind and CSP units as
+hourly resources with their DAY_AHEAD shapes; and a spinning reserve in each
+region. It prints the rows written per table and what it left out.
+"""
+
+import argparse
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+
+from tqcase import CaseWriter, CsvTable, InputError, find_tqschema, read_hourly_series  # noqa: E402
+
+YEAR = 2020
+THERMAL_TYPES = {"CT", "CC", "STEAM", "NUCLEAR"}
+# Hourly resources: unit type -> series file (under timeseries_data_files).
+RESOURCE_SERIES = {
+    "HYDRO": "Hydro/DAY_AHEAD_hydro.csv",
+    "ROR": "Hydro/DAY_AHEAD_hydro.csv",
+    "PV": "PV/DAY_AHEAD_pv.csv",
+    "RTPV": "RTPV/DAY_AHEAD_rtpv.csv",
+    "WIND": "WIND/DAY_AHEAD_wind.csv",
+    "CSP": "CSP/DAY_AHEAD_Natural_Inflow.csv",
+}
+LOAD_SERIES = "Load/DAY_AHEAD_regional_Load.csv"
+BUS_TYPES = {"PQ": 1, "PV": 2, "Ref": 3}
+FUEL_IDS = {"Oil": 11, "NG": 12, "Coal": 13, "Nuclear": 14}
+
+
+def default_data_folder():
+    return os.path.join(os.path.dirname(REPO), "shared", "data", "rts-gmlc")
+
+
+def build(case, data, start, end, out):
+    src = os.path.join(data, "SourceData")
+    series_dir = os.path.join(data, "timeseries_data_files")
+    left_out = []
+
+    case.set_parameter(11, start)
+    case.set_parameter(12, end)
+    case.set_parameter(72, "0")
+
+    # ---- Buses, regions and load areas ----
+    buses = CsvTable(os.path.join(src, "bus.csv"))
+    buses.require("Bus ID", "Bus Name", "BaseKV", "Bus Type", "MW Load", "Area", "lat", "lng")
+    bus_area = {}
+    areas = set()
+    for row in buses.rows:
+        bus_type = buses.text(row, "Bus Type")
+        if bus_type not in BUS_TYPES:
+            raise InputError(buses.path, row[0], "Bus Type", "unknown type '%s'" % bus_type)
+        buses.number(row, "MW Load")
+        bus_area[buses.integer(row, "Bus ID")] = buses.integer(row, "Area")
+        areas.add(buses.integer(row, "Area"))
+    if sorted(BUS_TYPES[buses.text(r, "Bus Type")] for r in buses.rows).count(3) != 1:
+        raise InputError(buses.path, None, "Bus Type", "exactly one 'Ref' bus is needed")
+
+    loads = read_hourly_series(os.path.join(series_dir, LOAD_SERIES), YEAR)
+    for area in sorted(areas):
+        if str(area) not in loads:
+            raise InputError(os.path.join(series_dir, LOAD_SERIES), 1, str(area), "no load column for area %d" % area)
+        case.insert("Region", {"RegionID": area, "RegionName": "Region %d" % area})
+        case.insert("LoadArea", {"LoadAreaID": area, "LoadAreaName": "Area %d" % area, "RegionID": area})
+        load_file = "Area%d_Load_%d.dat" % (area, YEAR)
+        case.write_load_file(load_file, YEAR, loads[str(area)])
+        case.insert("LoadAreaLoad", {"LoadAreaID": area, "Year": YEAR, "LoadFile": load_file})
+
+    for row in buses.rows:
+        bus = buses.integer(row, "Bus ID")
+        case.insert("Bus", {
+            "BusID": bus, "Name": buses.text(row, "Bus Name"), "BaseKV": buses.number(row, "BaseKV"),
+            "Type": BUS_TYPES[buses.text(row, "Bus Type")], "LoadAreaID": bus_area[bus], "VM": 1.0,
+            "Latitude": buses.number(row, "lat"), "Longitude": buses.number(row, "lng")})
+        mw = buses.number(row, "MW Load")
+        if mw > 0:
+            case.insert("PSSELoad", {"BusID": bus, "LoadID": "1", "Status": -1, "PL": mw})
+
+    # ---- Branches and the DC link ----
+    branches = CsvTable(os.path.join(src, "branch.csv"))
+    branches.require("UID", "From Bus", "To Bus", "R", "X", "B", "Cont Rating", "LTE Rating", "STE Rating", "Tr Ratio")
+    circuits = {}
+    branch_id = 0
+    for row in branches.rows:
+        f, t = branches.integer(row, "From Bus"), branches.integer(row, "To Bus")
+        for column, bus in (("From Bus", f), ("To Bus", t)):
+            if bus not in bus_area:
+                raise InputError(branches.path, row[0], column, "bus %d is not in bus.csv" % bus)
+        pair = (min(f, t), max(f, t))
+        circuits[pair] = circuits.get(pair, 0) + 1
+        branch_id += 1
+        case.insert("Branch", {
+            "BranchID": branch_id, "FromBus": f, "ToBus": t, "CKT": str(circuits[pair]),
+            "R": branches.number(row, "R"), "X": branches.number(row, "X"), "B": branches.number(row, "B"),
+            "RateA": branches.number(row, "Cont Rating"), "RateB": branches.number(row, "LTE Rating"),
+            "RateC": branches.number(row, "STE Rating"), "Ratio": branches.number(row, "Tr Ratio"),
+            "Status": -1, "LineFlowMonitored": -1, "LineFlowRecorded": -1})
+
+    dc = CsvTable(os.path.join(src, "dc_branch.csv"))
+    dc.require("UID", "From Bus", "To Bus", "MW Load")
+    for number, row in enumerate(dc.rows, start=1):
+        f, t = dc.integer(row, "From Bus"), dc.integer(row, "To Bus")
+        mw = dc.number(row, "MW Load")
+        branch_id += 1
+        case.insert("Branch", {
+            "BranchID": branch_id, "FromBus": f, "ToBus": t, "CKT": "DC%d" % number, "R": 0.0, "X": 0.0001,
+            "RateA": mw, "RateB": mw, "RateC": mw, "Status": -1, "LineFlowMonitored": -1, "LineFlowRecorded": -1,
+            "DCLineNumber": number, "BusIDofRectifier": f, "BusIDofInverter": t, "DCLineMWLevel": mw})
+
+    # ---- Units ----
+    gens = CsvTable(os.path.join(src, "gen.csv"))
+    gens.require("GEN UID", "Bus ID", "Gen ID", "Unit Type", "Fuel", "PMax MW", "PMin MW", "Min Down Time Hr",
+                 "Min Up Time Hr", "Ramp Rate MW/Min", "Start Heat Cold MBTU", "Non Fuel Start Cost $", "FOR",
+                 "MTTR Hr", "Fuel Price $/MMBTU", "HR_avg_0", "VOM",
+                 *("Output_pct_%d" % k for k in range(5)), *("HR_incr_%d" % k for k in range(1, 5)))
+    fuel_prices = {}
+    series_cache = {}
+    key = 0
+    shape_id = 0
+    for row in gens.rows:
+        uid = gens.text(row, "GEN UID")
+        unit_type = gens.text(row, "Unit Type")
+        bus = gens.integer(row, "Bus ID")
+        if bus not in bus_area:
+            raise InputError(gens.path, row[0], "Bus ID", "bus %d is not in bus.csv" % bus)
+        area = bus_area[bus]
+        pmax = gens.number(row, "PMax MW")
+        if unit_type in THERMAL_TYPES:
+            fuel = gens.text(row, "Fuel")
+            if fuel not in FUEL_IDS:
+                raise InputError(gens.path, row[0], "Fuel", "unknown fuel '%s' of a thermal unit" % fuel)
+            price = gens.number(row, "Fuel Price $/MMBTU")
+            if fuel_prices.setdefault(fuel, price) != price:
+                raise InputError(gens.path, row[0], "Fuel Price $/MMBTU",
+                                 "%s is priced %g here and %g before" % (fuel, price, fuel_prices[fuel]))
+            points = []
+            for k in range(5):
+                pct = gens.number(row, "Output_pct_%d" % k, default=-1.0)
+                if pct < 0:
+                    break
+                if points and pct <= points[-1]:
+                    raise InputError(gens.path, row[0], "Output_pct_%d" % k, "output points must rise")
+                points.append(pct)
+            if not points:
+                raise InputError(gens.path, row[0], "Output_pct_0", "no output point")
+            caps = [points[0] * pmax] + [(points[k] - points[k - 1]) * pmax for k in range(1, len(points))]
+            inc_hr = [gens.number(row, "HR_incr_%d" % k) / 1000.0 for k in range(1, len(points))]
+            key += 1
+            case.thermal(
+                key, uid, bus, area, FUEL_IDS[fuel], YEAR, caps,
+                min_input=gens.number(row, "HR_avg_0") / 1000.0 * caps[0], inc_hr=inc_hr,
+                vom=gens.number(row, "VOM"), min_up=gens.number(row, "Min Up Time Hr"),
+                min_down=gens.number(row, "Min Down Time Hr"),
+                ramp_mw_per_hour=gens.number(row, "Ramp Rate MW/Min") * 60.0,
+                forced_outage_rate=gens.number(row, "FOR"), repair_hours=gens.number(row, "MTTR Hr"),
+                startup_cost=gens.number(row, "Non Fuel Start Cost $"),
+                startup_heat=gens.number(row, "Start Heat Cold MBTU"), generator_id=gens.text(row, "Gen ID"),
+                initial_dispatch=gens.number(row, "PMin MW"), fuel_price=price)
+        elif unit_type in RESOURCE_SERIES:
+            path = os.path.join(series_dir, RESOURCE_SERIES[unit_type])
+            if path not in series_cache:
+                series_cache[path] = read_hourly_series(path, YEAR)
+            if uid not in series_cache[path]:
+                raise InputError(path, 1, uid, "no hourly series for unit %s (gen.csv line %d)" % (uid, row[0]))
+            if pmax <= 0:
+                raise InputError(gens.path, row[0], "PMax MW", "an hourly resource needs a capacity above 0")
+            shape = [min(max(v / pmax, 0.0), 1.0) for v in series_cache[path][uid]]
+            key += 1
+            shape_id += 1
+            case.hourly_resource(key, uid, bus, area, YEAR, shape_id, "Shape_" + uid, pmax, shape)
+        else:
+            left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser",
+                                                "STORAGE": "battery"}.get(unit_type, unit_type)))
+
+    for fuel, price in sorted(fuel_prices.items(), key=lambda item: FUEL_IDS[item[0]]):
+        case.fuel(FUEL_IDS[fuel], fuel, YEAR, price)
+
+    # ---- Regional spinning reserves ----
+    reserves = CsvTable(os.path.join(src, "reserves.csv"))
+    reserves.require("Reserve Product", "Requirement (MW)", "Eligible Regions")
+    for row in reserves.rows:
+        product = reserves.text(row, "Reserve Product")
+        if not product.startswith("Spin_Up_R"):
+            left_out.append("reserve %s" % product)
+            continue
+        region = reserves.integer(row, "Eligible Regions")
+        if region not in areas:
+            raise InputError(reserves.path, row[0], "Eligible Regions", "region %d has no buses" % region)
+        case.db.execute("UPDATE Region SET MWReserve = ?, SpinPortion = 1, EnforceReserve = -1 WHERE RegionID = ?",
+                        (reserves.number(row, "Requirement (MW)"), region))
+    return left_out
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Build the RTS-GMLC demo case.")
+    parser.add_argument("folder", help="new case folder (must not hold a case yet)")
+    parser.add_argument("--data", default=default_data_folder(), help="RTS-GMLC data folder")
+    parser.add_argument("--start", default="1/1/%d" % YEAR, help="study start date, M/D/YYYY")
+    parser.add_argument("--end", default="12/31/%d" % YEAR, help="study end date, M/D/YYYY")
+    parser.add_argument("--tqschema", default=None, help="the tqschema program of a build")
+    args = parser.parse_args(argv)
+
+    if not os.path.isdir(os.path.join(args.data, "SourceData")):
+        sys.stderr.write("error: no RTS-GMLC data: expected the folder %s with SourceData/ and "
+                         "timeseries_data_files/\n" % os.path.abspath(args.data))
+        return 1
+    tqschema = args.tqschema or find_tqschema(REPO)
+    if not tqschema:
+        sys.stderr.write("error: tqschema not found; build it first (cmake --build <build> --target tqschema) "
+                         "or name it with --tqschema\n")
+        return 1
+    try:
+        case = CaseWriter(args.folder, tqschema)
+        left_out = build(case, args.data, args.start, args.end, sys.stdout)
+        case.close()
+    except (InputError, FileExistsError) as e:
+        sys.stderr.write("error: %s\n" % e)
+        return 1
+    print("RTS-GMLC case written to %s" % case.database)
+    print("Rows per table:")
+    case.report(sys.stdout)
+    print("Left out (%d): %s" % (len(left_out), ", ".join(left_out) if left_out else "nothing"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,260 @@
+"""Case writer shared by the example and benchmark case builders.
+
+A case is a folder holding "TQ Case Template.mdb" (made by `tqschema
+create-case`) and the load and shape files its tables name. The writer fills
+the template with bound parameters only, counts the rows it writes per table,
+and writes the hourly text files in the engine's half-day line layout.
+Python 3 standard library only.
+"""
+
+import calendar
+import csv
+import os
+import sqlite3
+import subprocess
+
+CASE_FILE = "TQ Case Template.mdb"
+
+
+class InputError(Exception):
+    """Bad source data: names the file, the line and the column."""
+
+    def __init__(self, path, line, column, message):
+        where = path
+        if line is not None:
+            where += ":%d" % line
+        if column:
+            where += ": column '%s'" % column
+        super().__init__("%s: %s" % (where, message))
+
+
+class CsvTable:
+    """A CSV file read with its header; values are fetched with checks that
+    name the file, the line and the column of a bad value."""
+
+    def __init__(self, path):
+        self.path = path
+        try:
+            with open(path, newline="", encoding="utf-8-sig") as f:
+                reader = csv.reader(f)
+                try:
+                    self.header = [h.strip() for h in next(reader)]
+                except StopIteration:
+                    raise InputError(path, 1, None, "the file is empty") from None
+                self.rows = []
+                for values in reader:
+                    if not values or all(not v.strip() for v in values):
+                        continue
+                    self.rows.append((reader.line_num, values))
+        except OSError as e:
+            raise InputError(path, None, None, "cannot be read (%s)" % e.strerror) from None
+        self.index = {name: i for i, name in enumerate(self.header)}
+
+    def require(self, *columns):
+        for column in columns:
+            if column not in self.index:
+                raise InputError(self.path, 1, column, "missing from the header")
+
+    def text(self, row, column):
+        line, values = row
+        i = self.index.get(column)
+        if i is None:
+            raise InputError(self.path, 1, column, "missing from the header")
+        if i >= len(values):
+            raise InputError(self.path, line, column, "the line has only %d values" % len(values))
+        return values[i].strip()
+
+    def number(self, row, column, default=None):
+        value = self.text(row, column)
+        if value in ("", "NA") and default is not None:
+            return default
+        try:
+            return float(value)
+        except ValueError:
+            raise InputError(self.path, row[0], column, "'%s' is not a number" % value) from None
+
+    def integer(self, row, column):
+        value = self.number(row, column)
+        if value != int(value):
+            raise InputError(self.path, row[0], column, "'%s' is not a whole number" % self.text(row, column))
+        return int(value)
+
+
+def read_hourly_series(path, year, columns=None):
+    """An hourly series file (Year, Month, Day, Period, one column per
+    object): {column: [values of the year's hours]}, checked for a whole year
+    of `year` in calendar order."""
+    table = CsvTable(path)
+    table.require("Year", "Month", "Day", "Period")
+    names = [c for c in table.header[4:] if columns is None or c in columns]
+    hours = 366 * 24 if calendar.isleap(year) else 365 * 24
+    series = {name: [] for name in names}
+    for row in table.rows:
+        if table.integer(row, "Year") != year:
+            continue
+        period = table.integer(row, "Period")
+        expected = len(next(iter(series.values()))) % 24 + 1 if series else period
+        if period != expected:
+            raise InputError(path, row[0], "Period", "hour %d where %d was expected" % (period, expected))
+        for name in names:
+            series[name].append(table.number(row, name))
+    for name, values in series.items():
+        if len(values) != hours:
+            raise InputError(path, None, name, "%d hours of %d where %d were expected" % (len(values), year, hours))
+    return series
+
+
+def _day_lines(year, values, width):
+    """Half-day lines of a year: month in columns 1-2, blanks to column 20,
+    twelve values (integers 5 wide or decimals 12 wide)."""
+    lines = []
+    k = 0
+    for month in range(1, 13):
+        for _ in range(calendar.monthrange(year, month)[1]):
+            for _half in range(2):
+                chunk = values[k:k + 12]
+                k += 12
+                if width == 5:
+                    fields = "".join("%5d" % int(round(v)) for v in chunk)
+                else:
+                    fields = "".join("%12.4f" % v for v in chunk)
+                lines.append("%02d%-18s%s" % (month, "", fields))
+    return "\r\n".join(lines) + "\r\n"
+
+
+class CaseWriter:
+    """Creates a case folder from the template and writes rows into it."""
+
+    def __init__(self, folder, tqschema):
+        self.folder = os.path.abspath(folder)
+        if os.path.exists(os.path.join(self.folder, CASE_FILE)):
+            raise FileExistsError("%s already holds a case; choose a fresh folder" % self.folder)
+        os.makedirs(self.folder, exist_ok=True)
+        # argv, never a shell string.
+        subprocess.run([tqschema, "create-case", self.folder], check=True)
+        self.db = sqlite3.connect(os.path.join(self.folder, CASE_FILE))
+        self.counts = {}
+        self.files = 0
+
+    @property
+    def database(self):
+        return os.path.join(self.folder, CASE_FILE)
+
+    def insert(self, table, values):
+        """One row; `values` maps column names (from this module's own
+        code, never from input) to values bound as parameters."""
+        columns = list(values)
+        sql = "INSERT INTO [%s] (%s) VALUES (%s)" % (
+            table, ", ".join("[%s]" % c for c in columns), ", ".join("?" * len(columns)))
+        self.db.execute(sql, [values[c] for c in columns])
+        self.counts[table] = self.counts.get(table, 0) + 1
+
+    def set_parameter(self, parameter_id, value):
+        cur = self.db.execute("UPDATE SimulationControl SET Value = ? WHERE ParameterID = ?",
+                              (str(value), parameter_id))
+        if cur.rowcount == 0:
+            self.insert("SimulationControl", {"ParameterID": parameter_id, "Name": "Parameter %d" % parameter_id,
+                                              "Value": str(value)})
+
+    def clear(self, table):
+        """Removes the template's own rows of a table the builder fills."""
+        self.db.execute("DELETE FROM [%s]" % table)
+
+    def write_text(self, name, text):
+        with open(os.path.join(self.folder, name), "w", newline="", encoding="ascii") as f:
+            f.write(text)
+        self.files += 1
+
+    def write_load_file(self, name, year, hourly_mw):
+        """An area load file: MW of every hour of the year, whole MW."""
+        self.write_text(name, _day_lines(year, hourly_mw, 5))
+
+    def write_shape_file(self, name, year, hourly_values):
+        """A shape file: one year of hourly values, four decimals."""
+        self.write_text(name, _day_lines(year, hourly_values, 12))
+
+    # ---- Rows the builders share ----
+
+    def monthly_values(self, key, data_type, year, value):
+        row = {"GeneratorKey": key, "DataTypeID": data_type, "Year": year}
+        row.update({"V%d" % m: value for m in range(1, 13)})
+        self.insert("MonthlyVariableSchedule", row)
+
+    def fuel(self, fuel_id, name, year, price):
+        self.insert("Fuel", {"FuelID": fuel_id, "FuelName": name, "FuelGroupID": 0})
+        row = {"FuelID": fuel_id, "Year": year}
+        row.update({"V%d" % m: price for m in range(1, 13)})
+        self.insert("FuelCostSchedule", row)
+
+    def thermal(self, key, name, bus, area, fuel_id, year, caps, min_input, inc_hr, vom,
+                min_up=1.0, min_down=1.0, ramp_mw_per_hour=None, forced_outage_rate=0.0, repair_hours=0,
+                startup_cost=0.0, startup_heat=0.0, generator_id="1", initial_dispatch=0.0, fuel_price=0.0):
+        """A thermal unit: `caps` are MinCap then the block increments (MW),
+        `min_input` the fuel input at minimum (MMBtu/h), `inc_hr` the
+        incremental heat rates of blocks 2... (MMBtu/MWh). The base bid is
+        the unit's cost at `fuel_price` ($/MMBtu) plus its VOM."""
+        pmax = sum(caps)
+        self.insert("Generator", {
+            "GeneratorKey": key, "GeneratorName": name, "BusID": bus, "GeneratorID": generator_id,
+            "GeneratorType": 1, "ServiceStatus": -1, "DevStatus": 0, "InitialDispatch": initial_dispatch,
+            "FuelID": fuel_id, "MinimumDownTime": min_down, "MinimumUpTime": min_up, "StartupCost": startup_cost,
+            "FOR": forced_outage_rate, "OutageDuration": int(repair_hours), "LoadAreaID": area,
+            "PSSEMaxCap": pmax, "PSSEMinCap": caps[0], "SaveToBinary": -1})
+        io = {"GeneratorKey": key, "NumBlock": len(caps), "MinCap": caps[0], "MinInput": min_input}
+        for k in range(1, len(caps)):
+            io["IncCap%d" % (k + 1)] = caps[k]
+            io["IncHR%d" % (k + 1)] = inc_hr[k - 1]
+        if ramp_mw_per_hour is not None:
+            io["RampRate"] = int(round(ramp_mw_per_hour))
+            io["RampDownRate"] = ramp_mw_per_hour
+        self.insert("IOCurve", io)
+        bid = {"GeneratorKey": key, "MinInputBid": min_input * fuel_price + vom * caps[0]}
+        for k in range(1, len(caps)):
+            bid["Bid%d" % (k + 1)] = inc_hr[k - 1] * fuel_price + vom
+        self.insert("BidCurve", bid)
+        self.insert("FuelAssignment", {"GeneratorKey": key, "PctPrim_MinCap": 100})
+        self.insert("FuelSwitch", {"GeneratorKey": key, "SecondaryFuel": 0, "FSWEnabled": 0})
+        if startup_cost or startup_heat:
+            self.insert("GenStartupCost", {"GeneratorKey": key, "StartupCostFixed": startup_cost,
+                                           "ColdStartCost": startup_heat, "StartupFuelID": fuel_id})
+        self.monthly_values(key, 1, year, vom)
+        self.monthly_values(key, 2, year, 0.0)
+
+    def hourly_resource(self, key, name, bus, area, year, shape_id, shape_name, capacity, shape_values):
+        """A unit whose hourly output is capacity x its shape (values 0..1)."""
+        shape_file = shape_name + ".dat"
+        self.write_shape_file(shape_file, year, shape_values)
+        self.insert("Shape", {"ShapeID": shape_id, "ShapeName": shape_name, "ShapeFile": shape_file})
+        self.insert("Generator", {
+            "GeneratorKey": key, "GeneratorName": name, "BusID": bus, "GeneratorID": "1", "GeneratorType": 4,
+            "ServiceStatus": -1, "DevStatus": 0, "InitialDispatch": 0.0, "LoadAreaID": area,
+            "PSSEMaxCap": capacity, "PSSEMinCap": 0.0, "SaveToBinary": -1})
+        self.insert("HourlyResource", {
+            "GeneratorKey": key, "CommitmentMultiplier": capacity, "CommitmentShapeID": shape_id,
+            "DispatchMultiplier": capacity, "DispatchShapeID": shape_id, "Capacity": capacity, "Spillage": -1})
+        self.monthly_values(key, 1, year, 0.0)
+        self.monthly_values(key, 2, year, 0.0)
+
+    def close(self):
+        self.db.commit()
+        self.db.close()
+
+    def report(self, out):
+        width = max((len(t) for t in self.counts), default=5)
+        for table in sorted(self.counts):
+            out.write("  %-*s %7d\n" % (width, table, self.counts[table]))
+        out.write("  %-*s %7d\n" % (width, "(text files)", self.files))
+
+
+def find_tqschema(repo_root):
+    """tqschema of a build: $TQSCHEMA, else the first build folder of the
+    repository's usual places that holds one."""
+    candidates = [os.environ.get("TQSCHEMA", "")]
+    parent = os.path.dirname(repo_root)
+    for base in [os.path.join(repo_root, "build")] + sorted(
+            os.path.join(parent, d) for d in os.listdir(parent) if d.startswith("build")):
+        candidates.append(os.path.join(base, "bin", "tqschema"))
+    for path in candidates:
+        if path and os.path.isfile(path) and os.access(path, os.X_OK):
+            return path
+    return None

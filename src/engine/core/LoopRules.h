@@ -1,0 +1,25 @@
+// Small rules of the time loops, kept apart so they can be checked on their
+// own: the price capture of a first pass, the hour timing line, the Monte
+// Carlo outage redraw rule of a commitment stage and the hour typing of a day
+// by net load.
+#pragma once
+
+#include <array>
+#include <string>
+
+// An LMP recorded for a day's re-dispatch: floor(100 x + 0.49) / 100.
+float CapturePrice(float lmp);
+
+// The timing line of an hour: the log line, and the console line (empty when
+// the hour took at most 1000 ms). `islands` of 2 or more add the island count.
+void FormatHourTiming(int hour, double milliseconds, int islands, std::string& logLine, std::string& consoleLine);
+
+// Whether a commitment stage redraws the hour's Monte Carlo outages: B the bid
+// mark-up model, M its mark-up pass, H hydro-thermal coordination, L the
+// pipeline (LookAhead Logic), T the pass type, F the final pass.
+bool ShouldRedrawOutages(int psOption, bool bidMarkup, bool markupPass, bool htc, bool lookAheadLogic, int passType,
+                         bool finalPass);
+
+// Types of the 24 hours of a day by net load: 1 off-peak (below the minimum
+// plus a fifth of the day's range), 3 the peak hours, 2 the others.
+std::array<int, 24> ClassifyDayHours(const std::array<float, 24>& netLoad);

@@ -1,0 +1,88 @@
+// The RTS-GMLC example case: its builder turns the public source data into a
+// case that the engine's readers load whole; bad source data is refused with
+// the file, line and column named. Tests that need the data skip without it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "engine/core/EngineServices.h"
+#include "engine/core/TQData.h"
+#include "engine/core/TempFolder.h"
+#include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/fixtures/ProgramRun.h"
+#include "common/Log.h"
+
+namespace {
+
+const std::string kRtsData = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+const std::string kBuilder = std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py";
+
+bool HaveRtsData() { return std::filesystem::is_directory(kRtsData + "/SourceData"); }
+
+ProgramOutcome BuildRtsCase(const TempFolder& work, const std::string& caseFolder, const std::string& data,
+                            const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> arguments = {kBuilder, caseFolder, "--data", data, "--tqschema", TQSCHEMA_PATH};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunProgram(TQ_PYTHON3_PATH, work.Path(), arguments);
+}
+
+TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string caseFolder = work.File("rts") + "/";
+    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData);
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    EXPECT_NE(built.console.find("Left out (8): 114_SYNC_COND_1 (synchronous condenser)"), std::string::npos)
+        << built.console;
+    EXPECT_NE(built.console.find("313_STORAGE_1 (battery)"), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("  Generator                   154\n"), std::string::npos) << built.console;
+
+    TQData data;
+    data.TQControl.m_databasePath = caseFolder + "TQ Case Template.mdb";
+    data.TQControl.m_caseFolder = caseFolder;
+    OpenLogFile(caseFolder + "Tarvolen_Log.txt");
+    EngineServices services;
+    CaseDatabaseLoader loader(*services.loader);
+    const int loaded = loader.RetrieveSystemData(data);
+    FlushLog();
+    CloseLogFile();
+    ASSERT_EQ(loaded, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+
+    EXPECT_EQ(data.m_regionCount, 3);
+    EXPECT_EQ(data.m_loadAreaCount, 3);
+    EXPECT_EQ(data.m_busCount, 73);
+    EXPECT_EQ(data.m_branchCount, 121);
+    EXPECT_EQ(data.m_internalDCLineCount + data.m_externalDCLineCount, 1);
+    EXPECT_EQ(data.m_thermalCount, 73);
+    EXPECT_EQ(data.m_hourlyResourceCount, 81);
+    EXPECT_EQ(data.m_shapeCount, 81);
+    ASSERT_GE(data.m_swingBusIndex, 0);
+    EXPECT_EQ(data.BusV[data.m_swingBusIndex].BusID, 113);
+    EXPECT_EQ(data.TQControl.m_startDate.GetYear(), 2020);
+    EXPECT_EQ(data.TQControl.m_numStudyHours, 8784);
+    EXPECT_EQ(data.TQControl.m_readCommitment, "0");
+}
+
+TEST(RtsGmlcExample, BadSourceDataIsRefusedNamingFileLineAndColumn) {
+    TempFolder work;
+    std::filesystem::create_directories(work.File("data/SourceData"));
+    work.Write("data/SourceData/bus.csv",
+               "Bus ID,Bus Name,BaseKV,Bus Type,MW Load,Area,lat,lng\n"
+               "101,Abel,138.0,Ref,108.0,1,33.3,-113.8\n"
+               "102,Adams,138.0,PV,many,1,33.3,-113.8\n");
+    const ProgramOutcome bad = BuildRtsCase(work, work.File("case") + "/", work.File("data"));
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.console.find("bus.csv:3: column 'MW Load': 'many' is not a number"), std::string::npos)
+        << bad.console;
+
+    const ProgramOutcome missing = BuildRtsCase(work, work.File("case2") + "/", work.File("nowhere"));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.console.find("error: no RTS-GMLC data: expected the folder " + work.File("nowhere")),
+              std::string::npos)
+        << missing.console;
+}
+
+}  // namespace
