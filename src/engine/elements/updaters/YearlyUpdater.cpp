@@ -86,52 +86,10 @@ void DrawMonteCarloFactors(TQData& data) {
         if (second != nullptr) *second = w2 * (std::sqrt(1.0 - r * r) * x2 + r * x1 * w1);
     }
 
-    if (areaDraws) {
-        for (LoadArea& area : data.LoadAreaV) {
-            const double z = area.m_mcDraw;
-            const double v = area.m_mcVariation;
-            switch (area.m_mcDistribution) {
-                case 0:
-                    area.m_mcPercentile = static_cast<float>(UnitRangeToPercent(z));
-                    area.m_mcLoadFactor = 1.0 + v * PercentToUnitRange(area.m_mcPercentile);
-                    break;
-                case 1:
-                    area.m_mcPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
-                    area.m_mcLoadFactor = 1.0 + v * NormalDeviateOfPercentile(area.m_mcPercentile);
-                    break;
-                case 2:
-                    area.m_mcPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
-                    area.m_mcLoadFactor = v * std::exp(z);
-                    break;
-                default:
-                    area.m_mcPercentile = 50.0f;
-                    area.m_mcLoadFactor = 1.0;
-            }
-        }
-    }
-    if (fuels) {
-        for (FuelGroupRecord& group : data.FuelGroupV) {
-            const double z = group.m_mcDeviate;
-            const double v = group.MCVariation;
-            switch (group.MCDistribution) {
-                case 0:
-                    group.MCPercentile = static_cast<float>(UnitRangeToPercent(z));
-                    group.m_priceMultiplier = 1.0 + v * z;
-                    break;
-                case 1:
-                    group.MCPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
-                    group.m_priceMultiplier = 1.0 + v * z;
-                    break;
-                case 2:
-                    group.MCPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
-                    group.m_priceMultiplier = v * std::exp(z);
-                    break;
-                default:
-                    group.MCPercentile = 50.0f;
-                    group.m_priceMultiplier = 1.0;
-            }
-        }
-    }
+    if (areaDraws)
+        for (LoadArea& area : data.LoadAreaV) ApplyAreaLoadDraw(area);
+    if (fuels)
+        for (FuelGroupRecord& group : data.FuelGroupV) ApplyFuelGroupDraw(group);
 }
 
 // ---- Step 5: yearly cursors ----
@@ -197,6 +155,50 @@ void UpdateUnitRows(TQData& data, int year) {
 }
 
 }  // namespace
+
+void ApplyAreaLoadDraw(LoadArea& area) {
+    const double z = area.m_mcDraw;
+    const double v = area.m_mcVariation;
+    switch (area.m_mcDistribution) {
+        case 0:
+            area.m_mcPercentile = static_cast<float>(UnitRangeToPercent(z));
+            area.m_mcLoadFactor = 1.0 + v * PercentToUnitRange(area.m_mcPercentile);
+            break;
+        case 1:
+            area.m_mcPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
+            area.m_mcLoadFactor = 1.0 + v * NormalDeviateOfPercentile(area.m_mcPercentile);
+            break;
+        case 2:
+            area.m_mcPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
+            area.m_mcLoadFactor = v * std::exp(z);
+            break;
+        default:
+            area.m_mcPercentile = 50.0f;
+            area.m_mcLoadFactor = 1.0;
+    }
+}
+
+void ApplyFuelGroupDraw(FuelGroupRecord& group) {
+    const double z = group.m_mcDeviate;
+    const double v = group.MCVariation;
+    switch (group.MCDistribution) {
+        case 0:
+            group.MCPercentile = static_cast<float>(UnitRangeToPercent(z));
+            group.m_priceMultiplier = 1.0 + v * z;
+            break;
+        case 1:
+            group.MCPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
+            group.m_priceMultiplier = 1.0 + v * z;
+            break;
+        case 2:
+            group.MCPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
+            group.m_priceMultiplier = v * std::exp(z);
+            break;
+        default:
+            group.MCPercentile = 50.0f;
+            group.m_priceMultiplier = 1.0;
+    }
+}
 
 int YearlyUpdater::update(int year, TQData& data) {
     LogInfo("Starting year " + std::to_string(year) + " ...");

@@ -7,6 +7,8 @@
 // stage copy of the pipeline runs it on its own data object.
 #pragma once
 
+struct FuelGroupRecord;
+struct LoadArea;
 class TQData;
 
 class YearlyUpdater {
@@ -26,3 +28,10 @@ public:
     // Look-ahead year preparation (with m_lookAheadLogic).
     int PrepareLookAheadYear(int year, TQData& data);
 };
+
+// The year's Monte Carlo factor from the element's draw: the area's load
+// factor (through the percentile of its draw) and percentile, the fuel
+// group's price factor (from the draw itself) and percentile, by their
+// distribution (0 uniform, 1 normal, 2 lognormal; 50 and 1 otherwise).
+void ApplyAreaLoadDraw(LoadArea& area);
+void ApplyFuelGroupDraw(FuelGroupRecord& group);
