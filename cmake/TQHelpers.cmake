@@ -1,6 +1,8 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 set(TQ_SOURCE_ROOT "${PROJECT_SOURCE_DIR}/src")
+# The build's version: printed by `Tarvolen --version`, written to About.txt.
+set(TQ_VERSION "1.0.0")
 set(TQ_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports the string alternative of std::variant (tq::db::Value in
@@ -28,11 +30,13 @@ function(tq_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
-# tq_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...])
+# tq_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...]
+#         [ENVIRONMENT <VAR=value>...])
 # A GoogleTest executable whose tests are registered one by one with CTest.
-# Tests run with the test's build folder as working directory.
+# Tests run with the test's build folder as working directory, with the
+# given environment (Qt tests: QT_QPA_PLATFORM=offscreen).
 function(tq_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TQ_WARNINGS})
   target_include_directories(${name} PRIVATE "${TQ_SOURCE_ROOT}" "${PROJECT_SOURCE_DIR}/tests")
@@ -45,9 +49,13 @@ function(tq_test name)
   if(ARG_LABELS)
     set(_labels ${ARG_LABELS})
   endif()
+  set(_properties LABELS "${_labels}")
+  if(ARG_ENVIRONMENT)
+    list(APPEND _properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES LABELS "${_labels}")
+    PROPERTIES ${_properties})
 endfunction()
 
 # tq_bench(<name> SOURCES <files>... [LIBS <targets>...])

@@ -1,0 +1,33 @@
+// The prompt of the desktop application: message boxes, input boxes and file
+// dialogs shown with Qt.
+#pragma once
+
+#include "app/core/shell/Prompt.h"
+
+class QWidget;
+
+namespace tq::ui {
+
+class QtPrompt : public app::Prompt {
+public:
+    explicit QtPrompt(QWidget* parent = nullptr) : m_parent(parent) {}
+    void SetParent(QWidget* parent) { m_parent = parent; }
+
+    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                              const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& text, const std::string& title,
+                                        const std::string& defaultText) override;
+    std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder) override;
+    std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder, const std::string& defaultName) override;
+    std::optional<std::string> FolderDialog(const std::string& title, const std::string& initialFolder) override;
+
+private:
+    QWidget* m_parent;
+};
+
+// "Desc|*.a|Desc2|*.b" as Qt's name filters "Desc (*.a);;Desc2 (*.b)".
+std::string QtNameFilters(const std::string& filter);
+
+}  // namespace tq::ui

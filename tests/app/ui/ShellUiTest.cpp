@@ -1,0 +1,165 @@
+// The shell's forms offscreen: the splash hands over once, the main window
+// runs a first case end to end with the real forms and a scripted prompt, and
+// the TQ program's command-line mode gives its exit codes.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseUsers.h"
+#include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/shell/Tarvolen.h"
+#include "app/ui/shell/SplashForm.h"
+#include "app/ui/shell/TarvolenWindow.h"
+#include "common/db/Connection.h"
+
+namespace fs = std::filesystem;
+using namespace tq;
+
+namespace {
+
+// One application for the whole program, gone before the program's statics.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[12] = "app_ui_test";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+[[maybe_unused]] ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void App() {}
+
+fs::path TempDir(const std::string& stem) {
+    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+    app::ProcessResult r = app::RunAndCapture(argv, 60000);
+    return r.started ? r.exitCode : -1;
+}
+
+void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+}  // namespace
+
+TEST(SplashUi, AClickWithinTheFirstSecondOpensOneMainWindow) {
+    App();
+    int windows = 0;
+    ui::SplashForm splash([&] { ++windows; });
+    splash.Start();
+    QTest::qWait(100);
+    QTest::mouseClick(&splash, Qt::LeftButton);
+    EXPECT_EQ(windows, 1);
+    QTest::qWait(1300);  // the timer cannot open a second one
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(splash.Ended());
+
+    int byTimer = 0;
+    ui::SplashForm waited([&] { ++byTimer; });
+    waited.Start();
+    QTest::qWait(1400);
+    EXPECT_EQ(byTimer, 1);
+}
+
+TEST(MainWindowUi, FirstCaseEndToEnd) {
+    App();
+    const fs::path root = TempDir("tq_ui_");
+    const std::string project = (root / "P1").string();
+    ASSERT_EQ(RunProgram({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}), 0);
+    ASSERT_EQ(RunProgram({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}), 0);
+    const std::string caseDb = project + "/C1/" + app::kCaseDBName;
+
+    app::AppContext context;
+    context.folders.programs = (root / "bin").string();
+    context.folders.install = TQ_INSTALL_DIR;
+    context.folders.user = (root / "home").string();
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+    window->show();
+    window->LoadWindow();
+    ASSERT_TRUE(fs::exists(root / "home" / app::kSystemDBName));
+    QTreeWidget* tree = window->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Tarvolen");
+
+    // Project > Load, then Case > Load on the project node.
+    prompt.QueuePath(project + "/TQ Project.mdb");
+    window->Action("mnuProjectLoadItem")->trigger();
+    QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(ws, nullptr);
+    EXPECT_EQ(ws->text(0), "Default");
+    tree->expandItem(ws);
+    ASSERT_EQ(ws->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
+    ClickItem(tree, ws->child(0));
+    EXPECT_EQ(window->StatusLabel(1)->text(), "P1");
+    prompt.QueuePath(caseDb);
+    window->Action("mnuCaseLoadItem")->trigger();
+    ws = tree->topLevelItem(0)->child(0);
+    tree->expandItem(ws);
+    ClickItem(tree, ws->child(0));
+    QTreeWidgetItem* projectItem = tree->topLevelItem(0)->child(0)->child(0);
+    ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
+    EXPECT_EQ(projectItem->child(0)->text(0), "C1");
+
+    // Click the case: panel 2 shows it, the grid its history, case menus on.
+    ClickItem(tree, projectItem->child(0));
+    EXPECT_TRUE(window->Logic().CaseIsOpen()) << ::testing::PrintToString(prompt.Messages());
+    EXPECT_EQ(window->StatusLabel(2)->text(), "C1");
+    EXPECT_FALSE(window->StatusLabel(2)->isHidden());
+    {
+        db::Connection c(caseDb, db::OpenMode::ReadOnly);
+        EXPECT_EQ(window->RevisionGrid()->rowCount(), c.Scalar("SELECT COUNT(*) FROM _Info_RevisionHistory").AsInt64());
+    }
+    EXPECT_TRUE(window->Action("mnuPlotBus")->isEnabled());
+    EXPECT_TRUE(window->Action("mnuCaseDeleteItem")->isEnabled());
+    EXPECT_FALSE(window->Action("mnuCaseNewItem")->isEnabled());
+
+    // Access Exclusively: "* C1", flag "1", one line in the user list.
+    window->Action("mnuCaseOpenExclusively")->trigger();
+    EXPECT_EQ(window->StatusLabel(2)->text(), "* C1");
+    EXPECT_TRUE(window->Action("mnuCaseOpenExclusively")->isChecked());
+    auto flag = [&] {
+        db::Connection c(caseDb, db::OpenMode::ReadOnly);
+        return c.Scalar("SELECT Value FROM MSysInfo WHERE ID = 1").AsText();
+    };
+    EXPECT_EQ(flag(), "1");
+    EXPECT_EQ(app::ReadCaseUsers(caseDb).size(), 1u);
+
+    // Closing the window clears both.
+    window->close();
+    EXPECT_EQ(flag(), "0");
+    EXPECT_FALSE(fs::exists(app::CaseUsersFile(caseDb)));
+    window.reset();
+
+    // The program itself in command-line mode on that case.
+    EXPECT_EQ(RunProgram({TQ_PROGRAM, "\"" + caseDb + "\",2"}), 0);
+    EXPECT_EQ(RunProgram({TQ_PROGRAM, project + "/C9/TQ Case Template.mdb,2"}), 1);
+    fs::remove_all(root);
+}
