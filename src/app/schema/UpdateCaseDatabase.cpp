@@ -117,6 +117,7 @@ UpgradeOutcome UpdateCaseDatabase(db::Connection& caseDb, const UpgradeHost& hos
                 }
         bool incomplete = false;
         for (std::size_t k = first; k < groups.size(); ++k) {
+            if (host.groupStarted) host.groupStarted(groups[k].stamp);
             bool groupFailed = false;
             for (const auto& step : groups[k].steps) {
                 if (step.mode1Only && mode != 1) continue;
@@ -197,6 +198,7 @@ HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int m
     host.dataFolder = folders.dataFolder;
     host.projectFolder = folders.projectFolder;
     HeadlessUpgradeResult result;
+    host.groupStarted = [&result](long stamp) { result.groups.push_back(stamp); };
     result.outcome = UpdateCaseDatabase(db, host, mode);
     result.messages = std::move(prompt.messages);
     return result;

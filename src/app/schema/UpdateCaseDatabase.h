@@ -34,6 +34,8 @@ struct UpgradeHost {
     std::function<void(bool)> showStatus;
     // Opens a text file for the user to read; empty: logs are not offered.
     std::function<void(const std::string&)> openInNotepad;
+    // Told the stamp of each group as its steps begin; may be empty.
+    std::function<void(long)> groupStarted;
 };
 
 enum class UpgradeOutcome {
@@ -57,6 +59,7 @@ UpgradeOutcome UpdateCaseDatabase(db::Connection& caseDb, const UpgradeHost& hos
 struct HeadlessUpgradeResult {
     UpgradeOutcome outcome = UpgradeOutcome::Failed;
     std::vector<std::string> messages;
+    std::vector<long> groups;  // stamps of the groups that ran, in order
 };
 HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int mode, bool answerUpdate = true,
                                       const std::string& currentUser = {});

@@ -37,10 +37,12 @@ void AddFilled(UpgradeContext& ctx, const char* table, const char* column, const
 // ---- buses and pricing zones ----
 
 bool CreatePricingZoneTable(UpgradeContext& ctx) {
-    if (!NeedsTable(ctx, "PricingZone", "Error in creating PricingZone table -- ", {"PricingZoneID"})) return true;
-    CreateTableOfStamp(ctx, "PricingZone", 20030510);
-    ctx.Db().Execute("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1, 'Entire System')");
-    AddColumnOfStamp(ctx, "Bus", "PricingZoneID", 20030510, db::Value(1));
+    if (NeedsTable(ctx, "PricingZone", "Error in creating PricingZone table -- ", {"PricingZoneID"})) {
+        CreateTableOfStamp(ctx, "PricingZone", 20030510);
+        ctx.Db().Execute("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1, 'Entire System')");
+    }
+    // Probed on its own: a case that got the table but not the column finishes.
+    if (ctx.TableExists("PricingZone")) AddColumnOfStamp(ctx, "Bus", "PricingZoneID", 20030510, db::Value(1));
     return true;
 }
 

@@ -34,6 +34,11 @@ long ReadPreviousVersion(UpgradeContext& ctx) {
 void RecordVersionStamp(UpgradeContext& ctx, long stamp) {
     const long current = ReadCurrentVersion(ctx);
     try {
+        // Rows that already hold their values are not written again, so an
+        // open that changes nothing leaves the file as it was.
+        if (ParameterValue(ctx, kPreviousVersionParameterId) == std::to_string(current) &&
+            ParameterValue(ctx, kVersionParameterId) == std::to_string(stamp))
+            return;
         db::Transaction tr(ctx.Db());
         const std::string text = std::to_string(current);
         if (ParameterExists(ctx, kPreviousVersionParameterId))
