@@ -1,0 +1,292 @@
+// EPC sections of buses, areas, zones, owners, lines and transformers.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/RowWriter.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::exchange {
+
+using namespace NetworkDataExIm;
+
+namespace {
+
+float Divide(double a, double b) {
+    if (b == 0.0) throw ImportError("Division by zero");
+    return static_cast<float>(a / b);
+}
+
+// A text that goes into a whole-number column: empty stays empty (Null),
+// anything else must be a number.
+db::Value WholeOrNull(const std::string& text) {
+    if (Trim(text).empty()) return db::Value();
+    return RoundToLong(ParseNumber(text));
+}
+
+}  // namespace
+
+void ImportPSLF_Old::ImportBuses(std::int32_t count) {
+    m_context.host.ShowStatus("Importing bus data...");
+    db::Connection& db = m_context.db;
+    const bool v1415 = m_version == "14" || m_version == "15";
+    const bool latLon = m_version == "16" || m_version == "17";
+    try {
+        SectionTransaction tx(db);
+        std::vector<std::string> columns{"BusID", "Name", "BaseKV", "Type", "VM", "VA", "PSSEAreaID",
+                                         "PSSEZoneID", "Owner", "PricingZoneID", "PZLMPWeight"};
+        if (latLon) {
+            columns.push_back("Latitude");
+            columns.push_back("Longitude");
+        }
+        RowWriter rows(db, "Bus", columns);
+        // A bus number is refused when the case holds it already.
+        std::unordered_set<std::int64_t> known;
+        {
+            db::Statement all = db.Prepare("SELECT BusID FROM Bus WHERE BusID IS NOT NULL");
+            while (all.Step()) known.insert(all.GetInt64(0));
+        }
+        for (std::int32_t k = 1; k <= count; ++k) {
+            ReadRecord(v1415 ? 17 : 21);
+            const std::int32_t id = Whole(1);
+            if (!known.insert(id).second) throw ImportError("Bus " + std::to_string(id) + " is already in the Bus table.");
+            const double type = std::fabs(Num(5));
+            db::Params values{id, Field(2), static_cast<float>(Num(3)), type == 0.0 ? 3 : RoundToLong(type),
+                              static_cast<float>(Num(7)), static_cast<float>(Num(8)), Whole(9), Whole(10),
+                              WholeOrNull(Field(17)), 0, 0};
+            if (latLon) {
+                values.push_back(Num(19));
+                values.push_back(Num(20));
+            }
+            rows.Insert(values);
+            Counting("Importing bus data...", k, " buses counted!");
+        }
+    } catch (const std::exception& e) {
+        SectionError(e);
+    }
+}
+
+void ImportPSLF_Old::ImportAreas(std::int32_t count) {
+    m_context.host.ShowStatus("Importing area data...");
+    bool zero = false;
+    std::vector<std::pair<std::int32_t, std::string>> kept;
+    try {
+        for (std::int32_t k = 1; k <= count; ++k) {
+            ReadRecord(20);
+            const std::int32_t id = Whole(1);
+            std::string name = Field(2).empty() ? "Area_" + Field(1) : Field(2);
+            if (name.size() > 19) name = name.substr(name.size() - 19);
+            if (id == 0) zero = true;
+            kept.emplace_back(id, name);
+        }
+    } catch (const std::exception& e) {
+        SectionError(e);
+        return;
+    }
+    // Area 0 cannot be a load area: the section's areas move up by one, and
+    // so (after the sections) do the buses and loads of this import.
+    if (zero) m_areaZero = true;
+    try {
+        SectionTransaction tx(m_context.db);
+        RowWriter rows(m_context.db, "PSSEArea", {"PSSEAreaID", "PSSEAreaName"});
+        for (const auto& [id, name] : kept) rows.Insert({id + (zero ? 1 : 0), name});
+    } catch (const std::exception& e) {
+        SectionError(e);
+    }
+}
+
+void ImportPSLF_Old::ImportZones(std::int32_t count) {
+    m_context.host.ShowStatus("Importing zone data...");
+    try {
+        SectionTransaction tx(m_context.db);
+        RowWriter rows(m_context.db, "PSSEZone", {"PSSEZoneID", "PSSEZoneName"});
+        for (std::int32_t k = 1; k <= count; ++k) {
+            ReadRecord(20);
+            std::string name = Field(2).empty() ? "PSSE_Zone_" + Field(1) : Field(2);
+            std::replace(name.begin(), name.end(), '\'', ' ');
+            std::replace(name.begin(), name.end(), ',', ' ');
+            rows.Insert({Whole(1), "\"" + Trim(name) + "\""});
+        }
+    } catch (const std::exception& e) {
+        SectionError(e);
+    }
+}
+
+void ImportPSLF_Old::ImportOwners(std::int32_t count) {
+    m_context.host.ShowStatus("Importing owner data...");
+    try {
+        SectionTransaction tx(m_context.db);
+        RowWriter rows(m_context.db, "Owner", {"ID", "Name", "Type"});
+        for (std::int32_t k = 1; k <= count; ++k) {
+            ReadRecord(20);
+            rows.Insert({Whole(1), Field(2).empty() ? "Owner_" + Field(1) : Field(2), 0});
+        }
+    } catch (const std::exception& e) {
+        SectionError(e);
+    }
+}
+
+void ImportPSLF_Old::ImportBranches(std::int32_t count) {
+    m_context.host.ShowStatus("Importing branch data...");
+    db::Connection& db = m_context.db;
+    try {
+        SectionTransaction tx(db);
+        RowWriter rows(db, "Branch",
+                       {"BranchID", "FromBus", "ToBus", "CKT", "R", "X", "B", "RateA", "RateB", "RateC", "Status",
+                        "Length", "PhaseShiftMWUB", "PhaseShiftMWLB", "LineFlowRecorded", "Cost", "DerateA",
+                        "DerateB", "DerateC"});
+        // The line a further section continues: the first row (by BranchID)
+        // with the same end buses and exactly the same circuit.
+        db::Statement match = db.Prepare(
+            "SELECT R, X, Length, RateA, RateB, RateC, Status FROM Branch WHERE FromBus = ?1 AND ToBus = ?2 AND "
+            "CKT = ?3 COLLATE BINARY ORDER BY BranchID LIMIT 1");
+        db::Statement merge = db.Prepare(
+            "UPDATE Branch SET R = ?1, X = ?2, Length = ?3, RateA = ?4, RateB = ?5, RateC = ?6, Status = ?7 "
+            "WHERE FromBus = ?8 AND ToBus = ?9 AND CKT = ?10");
+        std::int64_t last = db.Scalar("SELECT COALESCE(MAX(BranchID), 0) FROM Branch").AsInt64();
+        for (std::int32_t k = 1; k <= count; ++k) {
+            ReadRecord(51);
+            const std::int32_t from = std::abs(Whole(1));
+            const std::int32_t to = std::abs(Whole(4));
+            const std::string ckt = Field(7);
+            const double section = Num(8);
+            const double status = Num(11);
+            const bool ohms = Trim(Field(51)) == "1";
+            const float zb = ohms ? Divide(Num(3) * Num(3), m_mvaBase) : 1.0f;
+            bool merged = false;
+            if (section != 1 || status > 1) {
+                match.Reset();
+                match.BindAll({from, to, ckt});
+                if (match.Step()) {
+                    merged = true;
+                    const bool rowIn = match.GetBool(6);
+                    // A status of 3 or more is taken as in service.
+                    const double mergedStatus = (status == 0 || !rowIn) ? 0.0 : (status < 3 ? status : 1.0);
+                    double r = Num(12);
+                    double x = Num(13);
+                    if (status == 2) r = x = 1e-8;
+                    const float newR = static_cast<float>(match.GetDouble(0) + (ohms ? r / zb : r));
+                    const float newX = static_cast<float>(match.GetDouble(1) + (ohms ? x / zb : x));
+                    const float length = static_cast<float>(match.GetDouble(2) + Num(20));
+                    float rate[3] = {static_cast<float>(Num(15)), static_cast<float>(Num(16)),
+                                     static_cast<float>(Num(17))};
+                    if (rate[2] <= 0.0f) rate[2] = rate[1];
+                    for (int n = 0; n < 3; ++n) {
+                        const float have = static_cast<float>(match.GetDouble(3 + n));
+                        if (rate[n] > have) rate[n] = have;
+                    }
+                    merge.Reset();
+                    merge.BindAll({newR, newX, length, rate[0], rate[1], rate[2], mergedStatus != 0, from, to, ckt});
+                    merge.Execute();
+                }
+            }
+            if (!merged) {
+                float r = static_cast<float>(ohms ? Num(12) / zb : Num(12));
+                float x = static_cast<float>(ohms ? Num(13) / zb : Num(13));
+                const float b = static_cast<float>(ohms ? Num(14) * zb / 1000000.0 : Num(14));
+                if (status == 2) r = x = 1e-8f;
+                const float rateC = Num(17) > 0 ? static_cast<float>(Num(17)) : static_cast<float>(Num(16));
+                rows.Insert({++last, from, to, ckt, r, x, b, static_cast<float>(Num(15)), static_cast<float>(Num(16)),
+                             rateC, !(status == 0 || status == -4), static_cast<float>(Num(20)), 0, 0, false, 0, 1.0,
+                             1.0, 1.0});
+            }
+            Counting("Importing branch data...", k, " branches counted !");
+        }
+    } catch (const std::exception& e) {
+        SectionError(e);
+    }
+}
+
+void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
+    m_context.host.ShowStatus("Importing transformer data...");
+    db::Connection& db = m_context.db;
+    const int fieldCount = (m_version == "14" || m_version == "15") ? 50 : 92;
+    try {
+        SectionTransaction tx(db);
+        RowWriter rows(db, "Branch",
+                       {"BranchID", "FromBus", "ToBus", "CKT", "R", "X", "Ratio", "Angle", "Length", "Status", "RateA",
+                        "RateB", "RateC", "PhaseShiftMWUB", "PhaseShiftMWLB", "PhaseShiftUB", "PhaseShiftLB",
+                        "LineFlowMonitored", "Cost", "LineFlowRecorded", "DerateA", "DerateB", "DerateC"});
+        std::int64_t last = db.Scalar("SELECT COALESCE(MAX(BranchID), 0) FROM Branch").AsInt64();
+        const double s = m_mvaBase;
+        for (std::int32_t k = 1; k <= count; ++k) {
+            ReadRecord(fieldCount);
+            const double tbase = Num(24);
+            const float zt = Divide(Num(3) * Num(3), tbase);
+            const float k12 = Divide(s, tbase);
+            const float k13 = Num(76) > 0 ? Divide(s, Num(76)) : k12;
+            const float k23 = Num(77) > 0 ? Divide(s, Num(77)) : k12;
+            const bool ohms = Num(75) >= 1;
+            const double type = Num(11);
+            const bool shifter = type == 4 || type == 14;
+            const double status = Num(10);
+            const float rateA1 = static_cast<float>(Num(37));
+            const float rateB1 = static_cast<float>(Num(38));
+            const float rateC1 = Num(39) > 0 ? static_cast<float>(Num(39)) : rateB1;
+            auto add = [&](std::int32_t from, std::int32_t to, float r, float x, bool inService, float a, float b,
+                           float c) {
+                rows.Insert({++last, std::abs(from), std::abs(to), Field(7), r, x, 1.0, static_cast<float>(Num(34)),
+                             0, inService, a, b, c, shifter ? Num(44) : 0.0, shifter ? Num(45) : 0.0,
+                             shifter ? Num(42) : 0.0, shifter ? Num(43) : 0.0, shifter, shifter ? 0.001 : 0.0, false,
+                             1.0, 1.0, 1.0});
+            };
+            const double star = Num(16);
+            if (star == -1 || star == 0) {
+                const float t1 = Divide((Num(47) + Num(48) - 1) * Num(31), Num(3));
+                const float t2 = Divide(Num(49) * Num(32), Num(6));
+                const double f = static_cast<double>(t2) * t2 * s / tbase;
+                float r = static_cast<float>(Num(25) * f);
+                float x = static_cast<float>(Num(26) * f);
+                if (ohms) {
+                    r = Divide(r, zt);
+                    x = Divide(x, zt);
+                }
+                const float n = Divide(t1, t2);
+                add(Whole(1), Whole(4), r * n, x * n, status != 0, rateA1, rateB1, rateC1);
+            } else {
+                const float r12 = static_cast<float>(Num(25) * k12), x12 = static_cast<float>(Num(26) * k12);
+                const float r13 = static_cast<float>(Num(27) * k13), x13 = static_cast<float>(Num(28) * k13);
+                const float r23 = static_cast<float>(Num(29) * k23), x23 = static_cast<float>(Num(30) * k23);
+                const std::int32_t starBus = Whole(16);
+                auto winding = [&](float r, float x, float factor, std::int32_t bus, bool inService, int ratingField) {
+                    if (ohms) {
+                        r = Divide(r, zt);
+                        x = Divide(x, zt);
+                    }
+                    float a = rateA1, b = rateB1, c = rateC1;
+                    if (ratingField != 0) {
+                        if (Num(ratingField) > 0) a = static_cast<float>(Num(ratingField));
+                        if (Num(ratingField + 1) > 0) b = static_cast<float>(Num(ratingField + 1));
+                        if (Num(ratingField + 2) > 0) c = static_cast<float>(Num(ratingField + 2));
+                    }
+                    add(bus, starBus, r * factor, x * factor, inService, a, b, c);
+                };
+                if (Num(1) != -1) {
+                    const float t1 = Divide((Num(47) + Num(48) - 1) * Num(31), Num(3));
+                    winding(0.5f * (r12 + r13 - r23), 0.5f * (x12 + x13 - x23), t1, Whole(1),
+                            !(status == 4 || status == 0), 0);
+                }
+                if (Num(4) != -1) {
+                    const float t2 = Divide(Num(49) * Num(32), Num(6));
+                    winding(0.5f * (r12 + r23 - r13), 0.5f * (x12 + x23 - x13), t2, Whole(4),
+                            !(status == 2 || status == 0), 80);
+                }
+                if (Num(19) != -1 && Num(19) != 0) {
+                    const float t3 = Divide(Num(50) * Num(33), Num(21));
+                    winding(0.5f * (r23 + r13 - r12), 0.5f * (x23 + x13 - x12), t3, Whole(19),
+                            !(status == 3 || status == 0), 83);
+                }
+            }
+            Counting("Importing transformer data...", k, " transformers counted !");
+        }
+    } catch (const std::exception& e) {
+        SectionError(e);
+    }
+}
+
+}  // namespace tq::exchange

@@ -1,0 +1,109 @@
+// Import of a PSLF EPC power-flow file (versions 14 to 18) into the network
+// and generator model of the open case: as a new case (the network and unit
+// data of the case replaced, default data created after it) or appended to
+// the case's records.
+//
+// One object per run: the run's state (source, backup, log, fields, DC lists)
+// belongs to the object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/NetworkDataExIm.h"
+
+namespace tq::exchange {
+
+struct ExchangeContext;
+
+inline constexpr const char* kPslfLogName = "ImportPSLFLog.txt";
+inline constexpr const char* kPslfBackupName = "TempAAAImportedPSLF.epc";
+
+// One DC line of the file and the converters matched to it.
+struct EpcDCLine {
+    std::int32_t DCBus1 = 0;
+    std::int32_t DCBus2 = 0;
+    std::string CKT;
+    float R = 0;
+    float Length = 0;
+    std::int16_t Status = 0;
+    std::int32_t RectifierBus = 0;
+    std::int32_t InverterBus = 0;
+    float MW = 0;
+    float KV = 0;
+};
+
+struct EpcDCConverter {
+    std::int32_t ACBus = 0;
+    std::int32_t DCBus = 0;
+    std::int16_t ConverterType = 0;
+    float MW = 0;
+};
+
+class ImportPSLF_Old {
+public:
+    explicit ImportPSLF_Old(ExchangeContext& context);
+    ~ImportPSLF_Old();
+
+    // appendMode: -1 appends to the case, 0 builds a new case. version: "14"
+    // to "18". Returns the number of warnings written to ImportPSLFLog.txt (0
+    // after an error; Failed() tells that apart from a clean run).
+    int ImportPSLFEPC(const std::string& path, int appendMode, const std::string& version);
+
+    bool Failed() const { return m_failed; }
+    const std::string& ErrorMessage() const { return m_error; }
+    int WarningCount() const { return m_log.Count(); }
+    double SystemMVABase() const { return m_mvaBase; }
+
+    // The bracketed record count of a section header line; 0 without
+    // brackets. Throws ImportError for an unbalanced bracket or a count that
+    // is not a whole number.
+    static std::int32_t GetSectionCount(const std::string& line);
+
+private:
+    void Fail(const std::string& text);
+    // Reads one record (lines joined while they end with "/") and splits it
+    // into count fields.
+    void ReadRecord(int count);
+    void SectionError(const std::exception& e);
+    void Counting(const std::string& text, std::int32_t record, const std::string& suffix);
+    std::string Field(int k) const;
+    double Num(int k) const;
+    std::int32_t Whole(int k) const;
+
+    void ReadHeader();
+    void SkipSection(std::int32_t count);
+    void ImportBuses(std::int32_t count);
+    void ImportAreas(std::int32_t count);
+    void ImportZones(std::int32_t count);
+    void ImportOwners(std::int32_t count);
+    void ImportBranches(std::int32_t count);
+    void ImportTransformers(std::int32_t count);
+    void ImportGenerators(std::int32_t count);
+    void ImportLoads(std::int32_t count);
+    void ImportDCLines(std::int32_t count);
+    void ImportDCConverters(std::int32_t count);
+    void CreateDCLineBranches();
+    void ShiftAreaZero();
+    void ClearForNewCase();
+
+    ExchangeContext& m_context;
+    LineSource m_source;
+    ImportLog m_log;
+    std::string m_line;     // the line or joined record read last
+    FieldSet m_fields{92};  // EpcFields
+    std::string m_version;
+    bool m_append = false;
+    double m_mvaBase = 0.0;
+    bool m_areaZero = false;
+    std::int64_t m_busRowsBefore = 0;
+    std::int64_t m_loadRowsBefore = 0;
+    std::vector<EpcDCLine> m_dcLines;
+    std::vector<EpcDCConverter> m_dcConverters;
+    bool m_failed = false;
+    std::string m_error;
+};
+
+}  // namespace tq::exchange

@@ -1,0 +1,263 @@
+// The EPC import: the driver's modes and header, each section reader on small
+// files built in code, and the DC lines made from lines and converters.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/psse/ExchangeCase.h"
+#include "common/db/Connection.h"
+
+using namespace tq::exchange;
+
+namespace {
+
+// One record of `count` fields: "0" everywhere but where given; field 4 is
+// the ":" of bus, generator and load records unless given.
+std::string Rec(int count, const std::map<int, std::string>& given) {
+    std::string text;
+    for (int k = 1; k <= count; ++k) {
+        const auto it = given.find(k);
+        if (k > 1) text += ' ';
+        text += it != given.end() ? it->second : "0";
+    }
+    return text + "\n";
+}
+
+std::string Section(const std::string& header, const std::vector<std::string>& records) {
+    std::string text = header + " [" + std::to_string(records.size()) + "]\n";
+    for (const std::string& r : records) text += r;
+    return text;
+}
+
+const char* kHeader = "title\nA test case\n!\ncomments\nnone\n!\nsolution parameters\nsbase 100.0\ntol 0.1\n!\n";
+
+std::string Bus(int id, double kv, int area = 1) {
+    return Rec(21, {{1, std::to_string(id)}, {2, "\"B" + std::to_string(id) + "\""}, {3, std::to_string(kv)},
+                    {4, ":"}, {5, "1"}, {7, "1.0"}, {9, std::to_string(area)}, {10, "1"}, {17, "1"}});
+}
+
+std::string Line(int from, int to, int section, int status, double r, double x, double a, double b, double c,
+                 double length = 1) {
+    return Rec(51, {{1, std::to_string(from)}, {3, "230"}, {4, std::to_string(to)}, {7, "\"1 \""},
+                    {8, std::to_string(section)}, {9, ":"}, {11, std::to_string(status)}, {12, std::to_string(r)},
+                    {13, std::to_string(x)}, {15, std::to_string(a)}, {16, std::to_string(b)},
+                    {17, std::to_string(c)}, {20, std::to_string(length)}});
+}
+
+std::string Gen(int bus, const std::string& id, double p, double pmax, double qmax, double qmin, int status = 1) {
+    return Rec(62, {{1, std::to_string(bus)}, {4, "\"" + id + "\""}, {5, "\"\""}, {7, std::to_string(status)}, {8, ":"},
+                    {15, std::to_string(p)}, {16, std::to_string(pmax)}, {19, std::to_string(qmax)},
+                    {20, std::to_string(qmin)}});
+}
+
+int Import(ExchangeCase& c, const std::string& text, int append = 0, const std::string& version = "16") {
+    ImportPSLF_Old import(c.context);
+    const int result = import.ImportPSLFEPC(c.Write("case.epc", text), append, version);
+    EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+    return result;
+}
+
+double Num(ExchangeCase& c, const std::string& sql) { return c.Scalar(sql).AsDouble(); }
+
+}  // namespace
+
+TEST(ImportEpc, SectionsOfALineMergeIntoOneBranch) {
+    ExchangeCase c;
+    const std::string text = std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 230)}) +
+                             Section("branch data", {Line(1, 2, 1, 1, 0.01, 0.1, 100, 120, 130, 2),
+                                                     Line(1, 2, 2, 1, 0.02, 0.2, 90, 110, 0, 3),
+                                                     Line(1, 2, 3, 1, 0.03, 0.3, 95, 130, 140, 4)}) +
+                             "end\nbus data [1]\n" + Bus(3, 230);
+    EXPECT_EQ(Import(c, text), 0) << c.Read(kPslfLogName);
+    EXPECT_EQ(c.Rows("SELECT BranchID, RateA, RateB, RateC, Status FROM Branch"), "1|90|110|110|-1\n");
+    EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.06, 1e-6);
+    EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.6, 1e-6);
+    EXPECT_NEAR(Num(c, "SELECT Length FROM Branch"), 9, 1e-6);
+    // Nothing after the end line is read or copied.
+    EXPECT_EQ(c.Count("Bus"), 2);
+    const std::string backup = c.Read(kPslfBackupName);
+    EXPECT_EQ(backup.substr(backup.size() - 5), "end\r\n");
+
+    ExchangeCase out;
+    Import(out, std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 230)}) +
+                    Section("branch data", {Line(1, 2, 1, 1, 0.01, 0.1, 100, 100, 100), Line(1, 2, 2, 0, 0.02, 0.2, 100, 100, 100),
+                                            Line(1, 2, 3, 1, 0.03, 0.3, 100, 100, 100)}) +
+                    "end\n");
+    EXPECT_EQ(out.Rows("SELECT Status FROM Branch"), "0\n");
+    EXPECT_NEAR(Num(out, "SELECT R FROM Branch"), 0.06, 1e-6);
+}
+
+TEST(ImportEpc, ImpedancesInOhmsAreConvertedOnTheSystemBase) {
+    ExchangeCase c;
+    const std::string line = Rec(51, {{1, "1"}, {3, "230"}, {4, "2"}, {7, "1"}, {8, "1"}, {11, "1"}, {12, "5.29"}, {13, "52.9"},
+                    {14, "100"}, {15, "100"}, {16, "120"}, {51, "1"}});
+    Import(c, std::string(kHeader) + Section("branch data", {line}) + "end\n");
+    EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.01, 1e-7);
+    EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.1, 1e-6);
+    EXPECT_NEAR(Num(c, "SELECT B FROM Branch"), 0.0529, 1e-7);
+    EXPECT_EQ(c.Rows("SELECT RateA, RateB, RateC FROM Branch"), "100|120|120\n");
+}
+
+TEST(ImportEpc, TransformerTapsFoldIntoTheImpedance) {
+    struct Case {
+        const char* tap2;
+        double factor;
+    } cases[] = {{"1.0", 1.0}, {"1.05", 1.05}};
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const std::string xf = Rec(92, {{1, "1"}, {3, "230"}, {4, "2"}, {6, "115"}, {7, "\"1\""}, {10, "1"},
+                                        {11, "1"}, {16, "0"}, {24, "100"}, {25, "0.01"}, {26, "0.1"}, {31, "230"},
+                                        {32, "115"}, {34, "0"}, {37, "200"}, {38, "250"}, {47, "1.0"}, {48, "1.0"},
+                                        {49, k.tap2}, {50, "1.0"}});
+        Import(c, std::string(kHeader) + Section("transformer data", {xf}) + "end\n");
+        EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.01 * k.factor, 1e-7) << k.tap2;
+        EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.1 * k.factor, 1e-6) << k.tap2;
+        EXPECT_EQ(c.Rows("SELECT Ratio, RateA, RateB, RateC, Status, LineFlowMonitored FROM Branch"),
+                  "1|200|250|250|-1|0\n");
+    }
+}
+
+TEST(ImportEpc, ThreeWindingTransformerStatusAndPhaseShifter) {
+    ExchangeCase c;
+    const std::string xf = Rec(92, {{1, "1"}, {3, "230"}, {4, "2"}, {6, "115"}, {7, "1"}, {10, "3"}, {11, "14"},
+                                    {16, "9"}, {19, "3"}, {21, "13.8"}, {24, "100"}, {25, "0.01"}, {26, "0.1"},
+                                    {27, "0.01"}, {28, "0.1"}, {29, "0.01"}, {30, "0.1"}, {31, "230"}, {32, "115"},
+                                    {33, "13.8"}, {37, "100"}, {38, "100"}, {42, "30"}, {43, "-30"}, {44, "200"},
+                                    {45, "-200"}, {47, "1"}, {48, "1"}, {49, "1"}, {50, "1"}});
+    Import(c, std::string(kHeader) + Section("transformer data", {xf}) + "end\n");
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, Status, PhaseShiftUB, PhaseShiftMWLB, Cost > 0 FROM Branch "
+                     "ORDER BY BranchID"),
+              "1|9|-1|30|-200|1\n2|9|-1|30|-200|1\n3|9|0|30|-200|1\n");
+    EXPECT_NEAR(Num(c, "SELECT X FROM Branch WHERE FromBus = 1"), 0.05, 1e-6);
+}
+
+TEST(ImportEpc, GeneratorsWithoutCondensers) {
+    ExchangeCase c;
+    const std::vector<std::string> gens = {
+        Gen(1, "1", 0, 100, 50, -50),     Gen(1, "2", -0.05, 100, 3, 0), Gen(1, "3", -1, 100, 20, -20),
+        Gen(1, "4", -2, 100, 20, -20),    Gen(1, "5", -0.1, 100, 5, 0),  Gen(1, "6", -0.1, 100, 5.5, 0),
+        Gen(1, "7", 80, 9999, 10, -10),   Gen(1, "8", 50, 100, 10, -10, 0)};
+    EXPECT_EQ(Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230)}) + Section("generator data", gens) +
+                            "end\n"),
+              3);
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, GeneratorID, InitialDispatch, PSSEMaxCap, LongID, SubType FROM Generator "
+                     "ORDER BY GeneratorKey"),
+              "1|2|-0.05000000074505806|100|NA|NA\n2|4|-2|100|NA|NA\n3|5|-0.10000000149011612|100|NA|NA\n"
+              "4|7|80|88|NA|NA\n5|8|0|100|NA|NA\n");
+    EXPECT_NE(c.Read(kPslfLogName).find("Negative Initial Dispatch for generator: 'Gen@BUS_1_ID_4'\r\n"),
+              std::string::npos);
+    EXPECT_EQ(c.Count("IOCurve"), 5);  // defaults after a new case
+}
+
+TEST(ImportEpc, AppendedGeneratorsContinueTheKeysAndGetTheirDefaultsAtOnce) {
+    ExchangeCase c;
+    c.builder.BuildMinimalCase();
+    for (int key = 1; key <= 8; ++key) c.builder.AddGenerator(key + 1, "U" + std::to_string(key), 1);
+    c.builder.SetParameter(101, "100");
+    ASSERT_EQ(c.Scalar("SELECT MAX(GeneratorKey) FROM Generator").AsInt64(), 11);
+    Import(c, Section("generator data", {Gen(1, "A", 10, 50, 1, 0), Gen(1, "B", 0, 100, 50, -50),
+                                         Gen(2, "C", 20, 60, 1, 0)}) + "end\n", -1);
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, BusID FROM Generator WHERE GeneratorKey > 11 ORDER BY GeneratorKey"),
+              "12|1\n13|2\n");
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, LoadAreaID FROM Generator WHERE GeneratorKey > 11 ORDER BY GeneratorKey"),
+              "12|1\n13|1\n");
+    EXPECT_EQ(c.Count("GenStartupCost", "GeneratorKey IN (12, 13)"), 2);
+    EXPECT_EQ(c.Count("IOCurve", "GeneratorKey IN (12, 13)"), 2);
+    EXPECT_EQ(c.Count("Bus"), 2);  // an appending import keeps the case
+}
+
+TEST(ImportEpc, LoadsAndTheirDuplicates) {
+    ExchangeCase c;
+    auto load = [](int bus, const std::string& id, double mw, double ip, int nonInterruptible) {
+        return Rec(26, {{1, std::to_string(bus)}, {4, id}, {5, ":"}, {7, "1"}, {8, std::to_string(mw)},
+                        {10, std::to_string(ip)}, {12, "-1"}, {13, "-2"}, {14, "3"}, {22, std::to_string(nonInterruptible)}});
+    };
+    const int warnings = Import(c, std::string(kHeader) + Section("bus data", {Bus(7, 230)}) +
+                                       Section("load data", {load(7, "\"\"", 40, 0, 1), load(7, "\"2\"", -10, 5, 0),
+                                                             load(7, "\"\"", 1, 0, 0)}) +
+                                       "end\n");
+    EXPECT_EQ(warnings, 2);
+    EXPECT_EQ(c.Rows("SELECT BusID, LoadID, MWAdderNILA, PercentNILA, YP, YQ, PSSELoadAreaID FROM PSSELoad ORDER BY rowid"),
+              "7|1|40|100|-1|-2|3\n7|2|0|100|-1|-2|3\n");
+    EXPECT_EQ(c.Read(kPslfLogName).substr(0, 80),
+              std::string("Negative load found at Bus:7 -- LoadID:2\r\nDuplicated load at Bus:7 -- LoadID:1\r\n")
+                  .substr(0, 80));
+    ASSERT_FALSE(c.host.messages.empty());
+    EXPECT_EQ(c.host.messages.back(), "Duplicated load at Bus:7 -- LoadID:1\r\nPlease correct your load data first.");
+    EXPECT_EQ(c.Db().TransDepth(), 0);
+}
+
+TEST(ImportEpc, DCLinesFromLinesAndConverters) {
+    ExchangeCase c;
+    c.Db().Execute("INSERT INTO Branch (BranchID, DCLineNumber) VALUES (40, 6)");
+    auto dcLine = [](int a, int b) {
+        return Rec(21, {{1, std::to_string(a)}, {3, "500"}, {4, std::to_string(b)}, {7, "\"1 \""}, {10, "1"},
+                        {13, "10"}, {20, "100"}});
+    };
+    auto converter = [](int ac, int dc, int type, double mw) {
+        return Rec(26, {{1, std::to_string(ac)}, {4, std::to_string(dc)}, {11, std::to_string(type)},
+                        {26, std::to_string(mw)}});
+    };
+    c.builder.SetParameter(101, "100");
+    const int warnings = Import(c, Section("dc line data", {dcLine(1, 2), dcLine(3, 4)}) +
+                                       Section("dc converter data", {converter(100, 1, 1, -500), converter(200, 2, 2, 0),
+                                                                     converter(300, 3, 2, 0), converter(400, 4, 2, 0)}) +
+                                       "end\n",
+                                -1);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(c.Rows("SELECT BranchID, FromBus, ToBus, CKT, DCLineNumber, RateA, DCLineMWLevel, Length FROM Branch "
+                     "WHERE FromBus IS NOT NULL"),
+              "41|100|200|1|7|500|500|100\n");
+    EXPECT_NEAR(Num(c, "SELECT R FROM Branch WHERE BranchID = 41"), 0.004, 1e-8);
+    EXPECT_NE(c.Read(kPslfLogName).find("AC bus can not be matched for DC line: 3 -- 4"), std::string::npos);
+}
+
+TEST(ImportEpc, AreasZonesOwnersAndAreaZero) {
+    ExchangeCase c;
+    const std::string text =
+        std::string(kHeader) + Section("bus data", {Bus(1, 230, 0), Bus(2, 230, 1)}) +
+        Section("load data", {Rec(26, {{1, "1"}, {4, "1"}, {7, "1"}, {8, "5"}, {14, "0"}})}) +
+        Section("area data", {Rec(20, {{1, "0"}, {2, "\"Slack\""}}),
+                              Rec(20, {{1, "1"}, {2, "\"ABCDEFGHIJKLMNOPQRSTUVWXY\""}})}) +
+        Section("zone data", {Rec(20, {{1, "4"}, {2, "\"O'HARE, NORTH\""}}), Rec(20, {{1, "5"}, {2, "\"\""}})}) +
+        Section("owner data", {Rec(20, {{1, "8"}, {2, "''"}})}) + "end\n";
+    Import(c, text);
+    EXPECT_EQ(c.Rows("SELECT PSSEAreaID, PSSEAreaName FROM PSSEArea ORDER BY rowid"),
+              "1|Slack\n2|GHIJKLMNOPQRSTUVWXY\n");
+    EXPECT_EQ(c.Rows("SELECT BusID, PSSEAreaID, LoadAreaID FROM Bus ORDER BY BusID"), "1|1|1\n2|2|2\n");
+    EXPECT_EQ(c.Rows("SELECT PSSELoadAreaID FROM PSSELoad"), "1\n");
+    EXPECT_EQ(c.Rows("SELECT PSSEZoneName FROM PSSEZone ORDER BY rowid"), "\"O HARE  NORTH\"\n\"PSSE_Zone_5\"\n");
+    EXPECT_EQ(c.Rows("SELECT ID, Name, Type FROM Owner"), "8|Owner_8|0\n");
+}
+
+TEST(ImportEpc, DriverModesHeaderAndErrors) {
+    // No system base: 100 MVA and a warning.
+    ExchangeCase c;
+    EXPECT_EQ(Import(c, "solution parameters\ntol 0.1\n!\nend\n"), 1);
+    EXPECT_EQ(c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 101").AsText(), "100");
+
+    // The backup's own name is refused before anything is emptied.
+    ExchangeCase r;
+    r.builder.AddBus(5, 3);
+    ImportPSLF_Old reserved(r.context);
+    EXPECT_EQ(reserved.ImportPSLFEPC(r.Write(kPslfBackupName, "end\n"), 0, "16"), 0);
+    EXPECT_EQ(reserved.ErrorMessage(), "The file name is reserved for backup purpose. Please rename it to continue.");
+    EXPECT_EQ(r.Count("Bus"), 1);
+
+    // An unbalanced bracket ends the import with the line and where it is.
+    ExchangeCase b;
+    ImportPSLF_Old bad(b.context);
+    const std::string path = b.Write("b.epc", std::string(kHeader) + "bus data [3\nend\n");
+    EXPECT_EQ(bad.ImportPSLFEPC(path, 0, "16"), 0);
+    EXPECT_EQ(bad.ErrorMessage().rfind("Error Occured when importing bus data [3\r\nErr=" + path + ", line 11: ", 0), 0u)
+        << bad.ErrorMessage();
+
+    EXPECT_EQ(ImportPSLF_Old::GetSectionCount("bus data [ 12 ]"), 12);
+    EXPECT_EQ(ImportPSLF_Old::GetSectionCount("bus data"), 0);
+    EXPECT_EQ(ImportPSLF_Old::GetSectionCount("a [1] [2]"), 1);
+
+    // A huge count at the end of the file ends the section, not the program.
+    ExchangeCase h;
+    EXPECT_GE(Import(h, std::string(kHeader) + "generator data [2000000000]\n"), 1);
+}
