@@ -1,5 +1,6 @@
 // Tarvolen, the simulation engine: registers the subsystems' implementations
 // and runs the engine over the command line.
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -13,6 +14,11 @@
 #include "engine/network/service/EngineNetworkService.h"
 
 int main(int argc, char* argv[]) {
+    // `Tarvolen --version` prints the build's version (the About box shows it).
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("%s\n", TQ_VERSION);
+        return 0;
+    }
     EngineServices services;
     EngineLoopSteps loopSteps;
     PostLoadPreparation preparation(loopSteps);
