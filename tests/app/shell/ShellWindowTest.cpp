@@ -12,6 +12,7 @@
 #include "TestFiles.h"
 #include "app/core/shell/CaseUsers.h"
 #include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/ShellForms.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
@@ -434,4 +435,57 @@ TEST_F(ShellWindowTest, CaseRenameWhenTheSelectionLeaves) {
     Click({"Default", "P1"});
     EXPECT_TRUE(fs::exists(work + "/P1/Renamed/" + kCaseDBName));
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'Taken'").AsInt64(), 0);
+}
+
+TEST_F(ShellWindowTest, MissingFoldersOfferedForRemoval) {
+    StartWindow();
+    RegisterProject("P1", {"C1", "C2"});
+    RegisterProject("Gone", {});
+    window->InitTreeView();
+    // A missing case whose project has another case: Yes opens that other case.
+    Click({"Default", "P1"});
+    fs::remove_all(work + "/P1/C2");
+    prompt.QueueAnswer(MsgResult::Yes);
+    Click({"Default", "P1", "C2"});
+    EXPECT_EQ(context.CaseName, "C1");
+    EXPECT_TRUE(window->CaseIsOpen());
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C2'").AsInt64(), 0);
+    EXPECT_EQ(Node({"Default", "P1", "C2"}), nullptr);
+    // A project whose folder is gone: Yes removes it from the registry.
+    fs::remove_all(work + "/Gone");
+    prompt.QueueAnswer(MsgResult::Yes);
+    Click({"Default", "Gone"});
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Gone'").AsInt64(), 0);
+    EXPECT_EQ(prompt.PendingAnswers(), 0u);
+}
+
+TEST_F(ShellWindowTest, TimeOfUseFromTheOpenCase) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    Connection& c = context.CaseConnection;
+    for (auto [name, value] : {std::pair<const char*, const char*>{"Week Day On-Peak Start Hour", "8"},
+                               {"Week Day On-Peak End Hour", "23"}, {"Weekend Definition", "1"}})
+        c.Execute("UPDATE SimulationControl SET Value = ?1 WHERE Name = ?2", {value, name});
+    c.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Independence Day', '7/5/2010')");
+    TimeOfUse tou;
+    tou.LoadHolidays(c);
+    tou.LoadSettings(c);
+    EXPECT_EQ(tou.FirstWeekendDay(), 6);
+    EXPECT_TRUE(tou.IsHoliday(OleDateTime(2010, 7, 5)));
+    EXPECT_TRUE(tou.IsOnPeakHour(7, 187, 2010, 8));    // Tuesday 6 July
+    EXPECT_FALSE(tou.IsOnPeakHour(7, 187, 2010, 23));
+    EXPECT_FALSE(tou.IsOnPeakHour(7, 186, 2010, 8));   // the holiday: window 1 to 1
+}
+
+TEST_F(ShellWindowTest, EngineVersionFromTheEngineProgram) {
+    fs::create_directories(context.folders.programs);
+    EXPECT_EQ(EngineVersion(context.folders.programs), "");
+    const std::string engine = context.folders.programs + "/Tarvolen";
+    WriteFile(engine, "#!/bin/sh\n[ \"$1\" = --version ] && echo 7.1.2 && exit 0\nexit 1\n");
+    fs::permissions(engine, fs::perms::owner_all);
+    EXPECT_EQ(EngineVersion(context.folders.programs), "7.1.2");
+    EXPECT_EQ(EngineVersionLabel(EngineVersion(context.folders.programs)), "Engine Version: 7.1.2\r\n");
 }
