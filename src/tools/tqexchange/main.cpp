@@ -1,0 +1,133 @@
+// tqexchange: the power-flow imports from the command line.
+//
+//   tqexchange import-raw <case folder> <file.raw> [--version 26|30|32] [--new] [--verbose]
+//   tqexchange import-epc <case folder> <file.epc> [--version 14..18] [--append] [--new] [--verbose]
+//   tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]
+//
+// The case folder holds "TQ Case Template.mdb"; --new creates it from the
+// template first. A RAW file's version defaults to the revision on its first
+// line (31 to 33 read as 32); an EPC file's to 17. Exit code 0 after a clean
+// import, 2 after an import with warnings (see the log in the case folder),
+// 1 after an error.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/core/psse/NetworkDataExIm.h"
+#include "app/schema/CaseSchema.h"
+#include "app/schema/TemplateDatabases.h"
+#include "common/db/Connection.h"
+
+namespace {
+
+using namespace tq::exchange;
+
+class ConsoleHost : public ExchangeHost {
+public:
+    explicit ConsoleHost(bool verbose) : m_verbose(verbose) {}
+    void ShowStatus(const std::string& text) override {
+        if (m_verbose) std::cout << text << "\n";
+    }
+    void ShowMessage(const std::string& text) override { std::cerr << text << "\n"; }
+
+private:
+    bool m_verbose;
+};
+
+int Usage() {
+    std::cerr << "usage: tqexchange import-raw <case folder> <file.raw> [--version 26|30|32] [--new] [--verbose]\n"
+                 "       tqexchange import-epc <case folder> <file.epc> [--version 14..18] [--append] [--new] "
+                 "[--verbose]\n"
+                 "       tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]\n";
+    return 1;
+}
+
+// The RAW version from the revision on the file's first line.
+std::string RawVersionOfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    FieldSet f(3);
+    NetworkDataExIm::ParseRecordFields(line, f, 3, 0);
+    double revision = 0;
+    if (!TryParseNumber(f[3].Text(), revision)) return {};
+    if (revision >= 31 && revision <= 33) return "32";
+    if (revision == 26 || revision == 30) return std::to_string(static_cast<int>(revision));
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() < 3) return Usage();
+    const std::string command = args[0];
+    std::string folder = args[1];
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string file = args[2];
+    std::string version;
+    bool append = false;
+    bool create = false;
+    bool verbose = false;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--version" && i + 1 < args.size()) version = args[++i];
+        else if (args[i] == "--append") append = true;
+        else if (args[i] == "--new") create = true;
+        else if (args[i] == "--verbose") verbose = true;
+        else return Usage();
+    }
+    if (command != "import-raw" && command != "import-epc" && command != "reread-raw") return Usage();
+    try {
+        const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
+        if (create && !std::filesystem::exists(database)) tq::schema::CreateCaseDatabase(folder);
+        tq::db::Connection db(database, tq::db::OpenMode::ReadWrite);
+        ConsoleHost host(verbose);
+        ExchangeContext context{db, folder, host};
+        int warnings = 0;
+        bool failed = false;
+        std::string log;
+        if (command == "import-epc") {
+            ImportPSLF_Old import(context);
+            warnings = import.ImportPSLFEPC(file, append ? -1 : 0, version.empty() ? "17" : version);
+            failed = import.Failed();
+            log = kPslfLogName;
+        } else {
+            if (version.empty()) version = command == "reread-raw" ? "V30" : RawVersionOfFile(file);
+            if (version.empty()) {
+                std::cerr << file << ": the first line gives no revision; name it with --version 26, 30 or 32\n";
+                return 1;
+            }
+            ImportPSSE import(context);
+            if (command == "import-raw") {
+                if (const auto refused = CheckRawBaseCase(context, file)) {
+                    std::cerr << *refused << "\n";
+                    return 1;
+                }
+                warnings = import.ImportPSSERAW(file, version);
+            } else {
+                import.SavePSSERawNonTQInfo(file, version);
+                warnings = import.WarningCount();
+            }
+            failed = import.Failed();
+            log = kPsseLogName;
+        }
+        if (failed) return 1;
+        if (warnings > 0) {
+            std::cout << "Import was completed with " << warnings << " warning(s); see " << context.CaseFile(log)
+                      << "\n";
+            return 2;
+        }
+        std::cout << "Import from '" << file << "' was successfully completed.\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "tqexchange: " << e.what() << "\n";
+        return 1;
+    }
+}
