@@ -123,6 +123,18 @@ int SetColumnBounds(TQData& data) {
             AddColumnItem(data, "MAX", u.m_nonSpin, 0.0);
         }
     }
+    // Pumped-storage adjustments of the repeat pass under option 4.
+    for (int i = 0; i < data.m_psUnitCount; ++i) {
+        if (!PumpedStorageAdjusted(data, i)) continue;
+        const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
+        for (int k = 0; k < 4; ++k) {
+            const int column = u.m_adjust[std::size_t(k)];
+            const float limit = u.m_adjustLimit[std::size_t(k)];
+            MarkColumn(data, column);
+            AddColumnItem(data, limit > 0.0f ? "MAX" : "FIX", column, limit);
+            if (c.m_lookAheadLogic && c.m_passType > 1) AddColumnItem(data, "FIX", column, 0.0);
+        }
+    }
     for (int i = 0; i < data.m_energyStorageCount; ++i) {
         const UnitColumns& u = dr.m_energyStorage[std::size_t(i)];
         MarkColumn(data, u.m_output);
@@ -197,7 +209,7 @@ int SetColumnBounds(TQData& data) {
         LogError("virtual bid columns is not available in this build.");
         return 1;
     }
-    if (data.m_caesCount > 0 || (data.m_psOption == 4 && dr.m_finalDayPass && data.m_psUnitCount > 0)) {
+    if (data.m_caesCount > 0) {
         LogError("storage adjustment columns is not available in this build.");
         return 1;
     }

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr double kPi = 3.1415926;
-constexpr int kMaxAdjustPasses = 100000;
 
 struct BlockCostEntry {
     int unit;
@@ -96,7 +95,7 @@ void PricedColumn(TQData& data, int column, double cost) {
 
 } // namespace
 
-int AdjustBlockCosts(float* costs, const float* blockMW, int& count) {
+int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPasses) {
     if (count < 2) return 0;
     std::array<double, 8> c{};
     const int n = std::min(count, 8);
@@ -126,7 +125,7 @@ int AdjustBlockCosts(float* costs, const float* blockMW, int& count) {
         }
         if (!passChanged) break;
         changed = true;
-        if (++passes > kMaxAdjustPasses) return 2;
+        if (++passes > maxPasses) return 2;
     }
     for (int i = 1; i < count; ++i) costs[i] = float(c[std::size_t(i)]);
     return changed ? 1 : 0;
@@ -155,6 +154,17 @@ int SetColumnCosts(TQData& data) {
     // Bus loads.
     for (const auto& b : dr.m_busLoads) {
         if (b.m_shedFlag) AddColumnItem(data, "OBJ", b.m_shedColumn, c.m_loadSheddingPenalty);
+    }
+    // Pumped-storage adjustments.
+    for (int i = 0; i < data.m_psUnitCount; ++i) {
+        if (!PumpedStorageAdjusted(data, i)) continue;
+        const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
+        const PumpedStorageUnit& p = data.PSGenV[std::size_t(i)];
+        const double pp = u.m_plantPumpingPrice, pg = u.m_plantGeneratingPrice;
+        AddColumnItem(data, "OBJ", u.m_adjust[0], pp);
+        AddColumnItem(data, "OBJ", u.m_adjust[1], -pg);
+        AddColumnItem(data, "OBJ", u.m_adjust[2], pp < p.PumpingPrice ? -(pp - 1.0) : -double(p.PumpingPrice));
+        AddColumnItem(data, "OBJ", u.m_adjust[3], p.GeneratingPrice < pg ? pg + 1.0 : double(p.GeneratingPrice));
     }
     // Load areas, then unserved reserve of regions and combined areas/regions.
     for (int a = 0; a < data.m_loadAreaCount; ++a) {

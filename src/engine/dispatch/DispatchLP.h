@@ -67,8 +67,9 @@ void ApplyConditionalTerm(const ConditionalConstraintTerm& term, TQData& data, b
 // ---- Columns and rows ----
 int SetColumnBounds(TQData& data);
 // Makes a block price curve non-decreasing (positions 1..count-1; position 0
-// is never compared). 0 unchanged, 1 changed, 2 could not be made monotone.
-int AdjustBlockCosts(float* costs, const float* blockMW, int& count);
+// is never compared). 0 unchanged, 1 changed, 2 could not be made monotone
+// within `maxPasses` passes (the costs are then left as they were).
+int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPasses = 100000);
 int SetColumnCosts(TQData& data);
 int AddSystemEnergyBalance(TQData& data);
 int AddIslandEnergyBalances(TQData& data);
@@ -78,4 +79,5 @@ int GetDispResults(TQData& data);
 
 // ---- Post-load preparation ----
 int CalcPSSELoadDistribution(TQData& data);
-int RegisterPlantToAreaAndRegion(TQData& data);
+int RegisterPlantToAreaAndRegion(TQData& data);  // topology check, then BuildPlantLists
+int BuildPlantLists(TQData& data);

@@ -117,6 +117,10 @@ struct UnitColumns {
     float m_availableOutput = 0.0f;   // available output of the hour
     float m_chargingLoad = 0.0f;      // PHEV charging load of the hour
     bool m_providesReserve = false;
+    // Pumped storage under option 4: limits of the four adjustment columns
+    // (per unit) and its plant's pumping and generating prices of the day.
+    std::array<float, 4> m_adjustLimit{};
+    float m_plantPumpingPrice = 0.0f, m_plantGeneratingPrice = 0.0f;
     // ---- Results ----
     float m_spinReserve = 0.0f, m_nonSpinReserve = 0.0f;
     std::array<float, 4> m_adjustResult{};  // UP/UG/AP/AG or CSP/CSG/CAP/CAG

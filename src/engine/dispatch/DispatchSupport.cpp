@@ -33,3 +33,10 @@ std::string Num(double value) {
     s << value;
     return s.str();
 }
+
+bool PumpedStorageAdjusted(const TQData& data, int unit) {
+    if (data.m_psOption != 4 || !data.m_dispatchRecords.m_finalDayPass) return false;
+    const int plant = LookupKeyIndex(data.PSGenV[std::size_t(unit)].PlantID, data.m_minPSPlantID, data.m_maxPSPlantID,
+                                     data.m_psPlantIndex);
+    return plant >= 0 && data.PSPlantV[std::size_t(plant)].ScheduleMode >= 4;
+}

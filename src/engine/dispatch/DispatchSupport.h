@@ -25,3 +25,7 @@ void AddRowItem(TQData& data, int row, std::string_view column, double value);  
 
 // Number formatting of the engine's debug lines (like a stream's default).
 std::string Num(double value);
+
+// The pumped-storage unit's plant takes part through its adjustment columns
+// (option 4 in the repeat pass of a day, plant schedule mode 4 or more).
+bool PumpedStorageAdjusted(const TQData& data, int unit);

@@ -92,7 +92,14 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
         if (!inRow(bus)) continue;
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
-        s.capPS += f * dr.m_pumpedStorage[std::size_t(i)].m_scheduledOutput;
+        const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
+        if (PumpedStorageAdjusted(data, i)) {
+            AddColumnItem(data, row, u.m_adjust[0], f);
+            AddColumnItem(data, row, u.m_adjust[1], -f);
+            AddColumnItem(data, row, u.m_adjust[2], -f);
+            AddColumnItem(data, row, u.m_adjust[3], f);
+        }
+        s.capPS += f * u.m_scheduledOutput;
         s.upperBound += f * dr.m_pumpedStorage[std::size_t(i)].m_scheduledOutput;
     }
     // Energy storage and PHEV loads.

@@ -90,6 +90,15 @@ int RegisterPlantToAreaAndRegion(TQData& data) {
             NetworkLease lease(data);
             if (CheckSystemTopology(lease.Net()) != 0) return 1;
         }
+        return BuildPlantLists(data);
+    } catch (const std::exception&) {
+        LogError("Unknown exception in registerring plant to area and region.");
+        return 1;
+    }
+}
+
+int BuildPlantLists(TQData& data) {
+    try {
         DispatchRecords& dr = data.m_dispatchRecords;
         SizeDispatchRecords(data);
         for (auto* zones : {&dr.m_loadAreas, &dr.m_regions, &dr.m_combined}) {

@@ -1,0 +1,418 @@
+// The rules around the LP: commitment status and history, order and block
+// costs, hourly limits, shed-load columns, bus-load shares, conditional
+// constraints and plant lists.
+#include <cmath>
+
+#include "engine/dispatch/DispatchFixture.h"
+
+namespace {
+
+TEST(DispatchRulesTest, RoundToDigits) {
+    EXPECT_EQ(RoundToDigits(2.5, 0), 3.0);
+    EXPECT_EQ(RoundToDigits(-2.5, 0), -3.0);
+    EXPECT_EQ(RoundToDigits(1234.5, -2), 1200.0);
+    EXPECT_EQ(RoundToDigits(2.5f, 0), 3.0);
+    EXPECT_NEAR(RoundToDigits(20.00049, 3), 20.0, 1e-12);
+}
+
+TEST(DispatchRulesTest, TieBreakSeparatesEqualValues) {
+    struct Case {
+        std::vector<double> in;
+        std::vector<double> out;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {{50, 30, 20}, {20.001, 30.001, 50.001}, {2, 1, 0}},
+        {{30, 30, 30}, {30.001, 30.002, 30.003}, {0, 1, 2}},
+        {{5, 5.0004, 9}, {5.001, 5.002, 9.001}, {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> v = c.in;
+        std::vector<int> order;
+        SortIndicesWithTieBreak(v, order, 3);
+        EXPECT_EQ(order, c.order);
+        for (std::size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], c.out[i], 1e-9) << i;
+    }
+}
+
+TEST(DispatchRulesTest, AdjustBlockCosts) {
+    struct Case {
+        std::vector<float> costs, mw;
+        int count;
+        std::vector<float> out;
+        int result, outCount;
+    };
+    const Case cases[] = {
+        {{0, 20, 30, 25}, {50, 100, 100, 100}, 4, {0, 20, 27, 28}, 1, 4},
+        {{50, 20, 30}, {50, 100, 100}, 3, {50, 20, 30}, 0, 3},   // position 0 never compared
+        {{0, 20, 30, -5}, {50, 100, 100, 100}, 4, {0, 20, 30, -5}, 1, 3},  // negative last price shortens
+        {{0, 30}, {50, 100}, 1, {0, 30}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> costs = c.costs;
+        int count = c.count;
+        EXPECT_EQ(AdjustBlockCosts(costs.data(), c.mw.data(), count), c.result);
+        EXPECT_EQ(count, c.outCount);
+        for (std::size_t i = 0; i < costs.size(); ++i) EXPECT_NEAR(costs[i], c.out[i], 1e-4) << i;
+    }
+}
+
+TEST(DispatchRulesTest, DispatchBlockCostsAndCommitmentCosts) {
+    // Three units at 30 $/MWh get 30.001, 30.002, 30.003 in unit order.
+    auto d = OneBusCase({{"A", {50, 100}, {0, 30}}, {"B", {50, 100}, {0, 30}}, {"C", {50, 100}, {0, 30}}}, 200);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    EXPECT_NEAR(Column(*d, "G1").cost, 30.001, 1e-9);
+    EXPECT_NEAR(Column(*d, "G11").cost, 30.002, 1e-9);
+    EXPECT_NEAR(Column(*d, "G21").cost, 30.003, 1e-9);
+
+    // Commitment pass: prior status 200 pays 95 % of its order cost; an
+    // isolated unit (negative type) gets no cost.
+    auto& th = d->m_dispatchRecords.m_thermal;
+    for (auto& t : th) t.m_firstSegmentWidth = 150;
+    th[0].m_orderCost = 20.001;
+    th[0].m_prevStatus = 200;
+    th[1].m_orderCost = 25.001;
+    th[2].m_orderCost = 10.001;
+    d->TGenV[2].GeneratorType = -kGenThermal;
+    ASSERT_EQ(RunPass(*d, false), 0);
+    EXPECT_NEAR(Column(*d, "G0").cost, 0.95 * 20.001, 1e-9);
+    EXPECT_NEAR(Column(*d, "G10").cost, 25.001, 1e-9);
+    EXPECT_NEAR(Column(*d, "G20").cost, 0.0, 1e-12);
+}
+
+TEST(DispatchRulesTest, CurvesThatDoNotSettleAndZeroMWBlocks) {
+    // A falling curve that needs more passes than allowed: 2, costs kept.
+    std::vector<float> costs = {0, 40, 30, 20, 10};
+    std::vector<float> mw = {10, 10, 10, 10, 10};
+    int count = 5;
+    EXPECT_EQ(AdjustBlockCosts(costs.data(), mw.data(), count, 1), 2);
+    EXPECT_EQ(costs, (std::vector<float>{0, 40, 30, 20, 10}));
+    EXPECT_EQ(AdjustBlockCosts(costs.data(), mw.data(), count), 1);
+    for (int k = 2; k < 5; ++k) EXPECT_LT(costs[std::size_t(k - 1)], costs[std::size_t(k)]);
+    // A block without MW takes no part; the next block keeps its own price.
+    auto d = OneBusCase({{"Z", {50, 0, 100}, {0, 40, 20}}}, 100);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    EXPECT_NEAR(Column(*d, "G2").cost, 20.001, 1e-9);
+}
+
+TEST(DispatchRulesTest, CommitStatusOfTheHour) {
+    struct Case {
+        const char* what;
+        int prevStatus;
+        int hoursInState;
+        float minUp, minDown;
+        bool mustRun, inService;
+        int expected;
+    };
+    const Case cases[] = {
+        {"off below minimum down stays off, even must-run", 0, -2, 1, 4, true, true, 0},
+        {"off long enough, must-run", 0, -5, 1, 4, true, true, 200},
+        {"off long enough", 0, -5, 1, 4, false, true, 100},
+        {"on below minimum up stays on", 200, 2, 4, 1, false, true, 200},
+        {"on, must-run", 200, 9, 1, 1, true, true, 200},
+        {"out of service", 200, 9, 1, 1, true, false, -100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 100, 5);
+        d->TQControl.m_startDate = CalendarDate(2020, 1, 1);
+        ThermalUnit& u = d->TGenV[0];
+        u.HoursInState = c.hoursInState;
+        u.MinimumUpTime = c.minUp;
+        u.MinimumDownTime = c.minDown;
+        u.MustRun = c.mustRun;
+        u.InService = c.inService;
+        d->m_dispatchRecords.m_thermal[0].m_prevStatus = c.prevStatus;
+        InitializeCommitStatus(*d);
+        EXPECT_EQ(d->m_dispatchRecords.m_thermal[0].m_commitStatus, c.expected);
+    }
+}
+
+TEST(DispatchRulesTest, LoadCheckKeepsAUnitOnWhenLoadRises) {
+    std::vector<float> loads(48, 10.0f);
+    loads[2] = 11.0f;
+    loads[0] = 11.0f;
+    EXPECT_FALSE(LoadStaysBelow(3, 10.0f, loads, 0, 48));
+    EXPECT_TRUE(LoadStaysBelow(3, 10.0f, loads, 3, 48));
+    // Past the month's end the first hours are read again, as often as needed.
+    EXPECT_FALSE(LoadStaysBelow(2, 10.0f, loads, 47, 48));
+    EXPECT_FALSE(LoadStaysBelow(100, 10.0f, loads, 10, 48));
+}
+
+TEST(DispatchRulesTest, CommitHistory) {
+    struct Case {
+        int p, c, before, after;
+    };
+    const Case cases[] = {
+        {200, 200, 5, 6}, {200, 0, 5, -1}, {200, -100, 5, -9999}, {0, 200, -3, 1}, {0, 0, -3, -4},
+        {0, -100, -3, -9999}, {-100, 200, -9999, 1}, {-100, 0, -9999, -1}, {-100, -100, -9999, -9999},
+        {111, 200, 7, 7}, {200, 120, 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.p) + " -> " + std::to_string(c.c));
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 100, 5);
+        d->TQControl.m_startDate = CalendarDate(2019, 1, 1);
+        d->TGenV[0].HoursInState = c.before;
+        d->m_dispatchRecords.m_thermal[0].m_prevStatus = c.p;
+        d->m_dispatchRecords.m_thermal[0].m_commitStatus = c.c;
+        ASSERT_EQ(UpdateCommitHistory(*d), 0);
+        EXPECT_EQ(d->TGenV[0].HoursInState, c.after);
+    }
+    // First hour of the study: a unit that went off gets -1000.
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 100, 1);
+    d->TQControl.m_startDate = CalendarDate(2020, 1, 1);
+    d->m_dispatchRecords.m_thermal[0].m_prevStatus = 200;
+    d->m_dispatchRecords.m_thermal[0].m_commitStatus = 0;
+    ASSERT_EQ(UpdateCommitHistory(*d), 0);
+    EXPECT_EQ(d->TGenV[0].HoursInState, -1000);
+}
+
+TEST(DispatchRulesTest, TransmissionLimitsOfThePass) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 100);
+    d->BranchV.resize(2);
+    for (auto& b : d->BranchV) {
+        b.RateA = 100, b.RateB = 200, b.RateC = 300;
+        b.DerateA = b.DerateB = b.DerateC = 0.5f;
+    }
+    d->BranchV[1].m_type = kBranchDCLine;
+    d->TQControl.m_lineRatingMultiplier = 0.9f;
+    d->m_network.m_layout.m_monitoredLines.resize(2);
+    d->m_network.m_layout.m_monitoredLines[0].m_branchIndex = 0;
+    d->m_network.m_layout.m_monitoredLines[1].m_branchIndex = 1;
+    for (int selector : {0, 1, 2}) {
+        d->TQControl.m_ratingN0UC = selector;
+        d->m_dispatchMode = false;
+        SetTransmissionLimits(*d);
+        const float rating = 100.0f * float(selector + 1);
+        EXPECT_FLOAT_EQ(d->m_network.m_layout.m_monitoredLines[0].m_limit, rating * 0.9f / 100.0f);
+        EXPECT_FLOAT_EQ(d->m_network.m_layout.m_monitoredLines[1].m_limit, rating / 100.0f);  // DC: no multiplier
+    }
+    d->m_dispatchRecords.m_isSummer = true;
+    SetTransmissionLimits(*d);
+    EXPECT_FLOAT_EQ(d->m_network.m_layout.m_monitoredLines[1].m_limit, 300.0f * 0.5f / 100.0f);
+    // Check lines of a contingency not enforced in the dispatch pass.
+    d->m_dispatchRecords.m_isSummer = false;
+    d->m_interfaceCount = 1;
+    d->InterfaceV.resize(1);
+    d->InterfaceV[0].m_dispatch = false;
+    SizeDispatchRecords(*d);
+    d->ContingencyV.resize(1);
+    d->ContingencyV[0].m_dispatch = 0;
+    d->ContingencyV[0].m_checkLines.resize(2);
+    d->ContingencyV[0].m_checkLines[0].CheckLineType = 1;
+    d->ContingencyV[0].m_checkLines[0].m_elementIndex = 0;
+    d->ContingencyV[0].m_checkLines[1].CheckLineType = 2;
+    d->ContingencyV[0].m_checkLines[1].m_elementIndex = 0;
+    d->m_dispatchMode = true;
+    SetTransmissionLimits(*d);
+    EXPECT_FLOAT_EQ(d->ContingencyV[0].m_checkLines[0].m_limit, 99999.0f * 0.9f / 100.0f);
+    EXPECT_FLOAT_EQ(d->ContingencyV[0].m_checkLines[1].m_limit, 99999.0f);
+}
+
+TEST(DispatchRulesTest, ShedLoadColumnsOfBusLoads) {
+    for (int records : {200, 201}) {
+        SCOPED_TRACE(records);
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 0);
+        d->m_busLoadCount = records;
+        d->BusLoadV.resize(std::size_t(records), d->BusLoadV[0]);
+        SizeDispatchRecords(*d);
+        d->TQControl.m_param9002 = 50;
+        auto& loads = d->m_dispatchRecords.m_busLoads;
+        loads[0].m_dayLoad.fill(0.4f);
+        loads[1].m_dayLoad.fill(0.6f);
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        ASSERT_EQ(SetColumnBounds(*d), 0);
+        EXPECT_EQ(loads[0].m_shedFlag, records == 200);
+        EXPECT_TRUE(loads[1].m_shedFlag);
+        EXPECT_EQ(ColumnInUse(*d, loads[0].m_shedColumn), records == 200);
+    }
+}
+
+TEST(DispatchRulesTest, BusLoadShares) {
+    LogCapture log;
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 0);
+    d->m_loadAreaCount = 2;
+    d->LoadAreaV.resize(2);
+    d->LoadAreaV[0].m_loadAreaName = "NORTH";
+    d->LoadAreaV[1].m_loadAreaName = "EMPTY";
+    d->m_busLoadCount = 3;
+    d->BusLoadV.resize(3);
+    d->BusLoadV[0] = {1, 0, 0, 60.0f, 0, 0, false};
+    d->BusLoadV[1] = {2, 0, 0, 40.0f, 0, 0.1f, false};  // fixed adder 0.1 pu
+    d->BusLoadV[2] = {3, 0, 1, 0.0f, 0, 0, false};
+    SizeDispatchRecords(*d);
+    ASSERT_EQ(CalcPSSELoadDistribution(*d), 0);
+    const auto& dr = d->m_dispatchRecords;
+    EXPECT_DOUBLE_EQ(dr.m_loadAreas[0].m_psseLoadTotal, 90.0);
+    EXPECT_FLOAT_EQ(dr.m_loadAreas[0].m_fixedAdderTotal, 0.1f);
+    EXPECT_FLOAT_EQ(dr.m_busLoads[0].m_areaShare, 60.0f / 90.0f);
+    EXPECT_FLOAT_EQ(dr.m_busLoads[1].m_areaShare, 30.0f / 90.0f);
+    EXPECT_DOUBLE_EQ(dr.m_loadAreas[1].m_psseLoadTotal, 1.0);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Total PSSE Load in area less than 1 MW: EMPTY"), std::string::npos);
+    EXPECT_EQ(text.find("less than 1 MW: NORTH"), std::string::npos);
+
+    // A distribution without weight in an area: shares 0 and a warning.
+    d->TQControl.m_busLoadDistribution = true;
+    d->BusLoadDistributionV.resize(1);
+    d->BusLoadDistributionV[0].m_name = "SUMMER";
+    d->BusLoadDistributionV[0].m_busLoad = {{1, 30.0f}, {2, 10.0f}};
+    ASSERT_EQ(CalcPSSELoadDistribution(*d), 0);
+    const auto& shares = d->BusLoadDistributionV[0].m_busFactor;
+    EXPECT_FLOAT_EQ(shares.at(1), 30.0f / 30.0f);
+    EXPECT_FLOAT_EQ(shares.at(3), 0.0f);
+    EXPECT_NE(log.Text().find("Bus load distribution SUMMER has no load in area EMPTY"), std::string::npos);
+}
+
+ConditionalConstraintTerm Term(const char* ifThen, const char* eq, const char* type, const char* attr, double coef,
+                               int index = 0, int unitType = -1) {
+    ConditionalConstraintTerm t;
+    t.m_ifThen = ifThen;
+    t.m_equationID = eq;
+    t.m_elementType = type;
+    t.m_elementAttribute = attr;
+    t.m_elementName = std::string(type) + "_" + attr;
+    t.m_coefficient = coef;
+    t.m_elementIndex = index;
+    t.m_unitType = unitType;
+    return t;
+}
+
+TEST(DispatchRulesTest, ConditionalConstraints) {
+    struct Case {
+        const char* what;
+        const char* op;
+        double rhs;
+        const char* applicability;
+        bool dispatchPass;
+        bool withSum;
+        float expectedMax;
+    };
+    // Hour 10 x 1e-7 = 1e-6 against the constant.
+    const Case cases[] = {
+        {"= within 5e-7 holds", "=", 1e-6 + 5e-7, "N/A", true, false, 400.0f * 0.8f / 100.0f},
+        {"> with equal sides fails", ">", 1e-6, "N/A", true, false, 4.0f},
+        {"UC row in a dispatch pass", ">=", 0, "UC", true, false, 4.0f},
+        {"ED row in a dispatch pass", ">=", 0, "ED", true, false, 3.2f},
+        {"SUM adds its value", ">=", 0, "N/A", true, true, 4.0f + 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 0, 10);
+        d->m_interfaceCount = 1;
+        d->InterfaceV.resize(1);
+        d->InterfaceV[0].m_hourMaxLimit = 4.0f;
+        SizeDispatchRecords(*d);
+        d->m_dispatchRecords.m_interfaces[0].m_baseMaxLimit = 4.0f;
+        d->m_dispatchMode = c.dispatchPass;
+        auto& rows = d->m_conditionalConstraints["RULE1"];
+        rows.push_back(Term("IF", "E1", "SIMULATION", "HOUR_IN_DAY", 1e-7));
+        rows.push_back(Term("IF", "E1", "RIGHT HAND SIDE", c.op, c.rhs));
+        std::vector<std::string> equations = {"E1"};
+        if (c.withSum) {
+            rows.push_back(Term("SUM", "S1", "SIMULATION", "HOUR_IN_DAY", 5.0));  // 50 MW
+            rows.push_back(Term("SUM", "S1", "RIGHT HAND SIDE", "", 1.0));
+            equations.push_back("S1");
+        }
+        rows.push_back(Term("THEN", c.applicability, "INTERFACE", "MAX LIMIT", c.withSum ? 1.0 : 0.8));
+        d->m_conditionalEquationIDs["RULE1"] = equations;
+        ApplyConditionalConstraints(*d);
+        EXPECT_NEAR(d->InterfaceV[0].m_hourMaxLimit, c.expectedMax, 1e-6);
+        if (std::string(c.applicability) == "UC") {
+            EXPECT_NE(log.Text().find("INTERFACE_MAX LIMIT is not applied to: ED"), std::string::npos);
+        }
+    }
+}
+
+TEST(DispatchRulesTest, AvailabilityRowsSetTheStatus) {
+    for (auto [coefficient, before, after] : {std::tuple{100.0, 200, 200}, {0.0, 200, 0}, {100.0, 0, 100}}) {
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 0, 10);
+        d->m_dispatchRecords.m_thermal[0].m_commitStatus = before;
+        ApplyConditionalTerm(Term("THEN", "NA", "GENERATOR", "AVAILABILITY", coefficient, 0, kGenThermal), *d, false, 0);
+        EXPECT_EQ(d->m_dispatchRecords.m_thermal[0].m_commitStatus, after);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DispatchRulesTest, PlantListsOfAreasAndRegions) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}, {"B", {50, 100}, {0, 20}}}, 0);
+    d->m_loadAreaCount = 3;
+    d->LoadAreaV.resize(3);
+    d->LoadAreaV[0].m_regionPosition = 0;
+    d->LoadAreaV[1].m_regionPosition = 0;
+    d->LoadAreaV[2].m_regionPosition = 1;
+    d->m_regionCount = 2;
+    d->RegionV.resize(2);
+    d->m_combinedAreaRegionCount = 1;
+    d->CombinedAreaRegionV.resize(1);
+    d->CombinedAreaRegionV[0].m_areaPositions = {0};
+    d->CombinedAreaRegionV[0].m_memberRegionPositions = {0};
+    d->TQControl.m_reserveDistribution = true;
+    // Unit 0: home area 2. Unit 1: "AREA" shares 0.6 / 0.4 over areas 0 and 1.
+    d->TGenV[0].LoadAreaIndex = 2;
+    d->TGenV[0].RegionIndex = 1;
+    d->TGenV[1].LoadAreaIndex = 2;
+    d->TGenV[1].RegionIndex = 1;
+    ReserveDistributionEntry a, b;
+    a.Type = b.Type = "AREA";
+    a.AreaIndex = 0, a.Percentage = 0.6f;
+    b.AreaIndex = 1, b.Percentage = 0.4f;
+    d->TGenV[1].ReserveDistribution = {a, b};
+    SizeDispatchRecords(*d);
+    ASSERT_EQ(BuildPlantLists(*d), 0);
+    const auto& dr = d->m_dispatchRecords;
+    EXPECT_EQ(dr.m_loadAreas[0].m_plants.m_thermalPlants.m_units, std::vector<int>{1});
+    EXPECT_EQ(dr.m_loadAreas[1].m_plants.m_thermalPlants.m_units, std::vector<int>{1});
+    EXPECT_EQ(dr.m_loadAreas[2].m_plants.m_thermalPlants.m_units, std::vector<int>{0});
+    EXPECT_EQ(dr.m_regions[0].m_plants.m_thermalPlants.m_units, std::vector<int>{1});  // once
+    EXPECT_EQ(dr.m_regions[1].m_plants.m_thermalPlants.m_units, std::vector<int>{0});
+    EXPECT_EQ(dr.m_combined[0].m_plants.m_thermalPlants.m_units, std::vector<int>{1});
+    EXPECT_EQ(dr.m_loadAreas[0].m_plants.m_thermalOrder.size(), 1u);
+    EXPECT_EQ(dr.m_thermalOrder.size(), 2u);
+}
+
+TEST(DispatchRulesTest, PartialPumpedStorageIsFixedAndSolvedAgain) {
+    auto d = OneBusCase({{"A", {10, 300}, {0, 20}}}, 100);
+    d->m_psUnitCount = 1;
+    d->PSGenV.resize(1);
+    d->PSGenV[0].BusID = 1;
+    d->PSGenV[0].PlantID = 7;
+    d->PSGenV[0].GCap = 100;
+    d->PSGenV[0].PCap = 100;
+    d->PSGenV[0].GeneratingPrice = 15;
+    d->PSPlantV.resize(1);
+    d->PSPlantV[0].PlantID = 7;
+    d->PSPlantV[0].ScheduleMode = 4;
+    d->m_minPSPlantID = d->m_maxPSPlantID = 7;
+    d->m_psPlantIndex = {0};
+    d->m_psOption = 4;
+    SizeDispatchRecords(*d);
+    UnitColumns& ps = d->m_dispatchRecords.m_pumpedStorage[0];
+    ps.m_scheduledOutput = 0.5f;             // generating at half its capacity
+    ps.m_adjustLimit = {0.0f, 0.5f, 0.0f, 0.5f};
+    ps.m_plantPumpingPrice = 10;
+    ps.m_plantGeneratingPrice = 15;
+    ASSERT_EQ(HOLAXA(*d), 0);
+    d->m_dispatchRecords.m_resolveRequested = false;
+    ASSERT_EQ(RunPass(*d, true), 0);
+    ASSERT_TRUE(d->m_dispatchRecords.m_resolveRequested);
+    EXPECT_FLOAT_EQ(ps.m_adjustResult[1], 0.5f);  // unused generation = the schedule
+    Finalize(*d);
+    ASSERT_EQ(SolveDispatch(*d), 0);
+    d->m_dispatchRecords.m_resolveRequested = false;
+    ASSERT_EQ(GetDispResults(*d), 0);
+    EXPECT_FALSE(d->m_dispatchRecords.m_resolveRequested);
+    const auto& r = ps.m_adjustResult;
+    EXPECT_NEAR(r[0] + ps.m_scheduledOutput - r[1] - r[2] + r[3], 0.0, 1e-9);
+    EXPECT_NEAR(d->TGenV[0].m_output, 1.0, 1e-9);
+}
+
+} // namespace
