@@ -4,6 +4,15 @@
 
 namespace tq::app {
 
+MsgResult HeadlessPrompt::MessageBox(const std::string& text, MsgButtons buttons, MsgIcon, const std::string&) {
+    if (m_sink) m_sink(text);
+    switch (buttons) {
+        case MsgButtons::OK: return MsgResult::OK;
+        case MsgButtons::OKCancel: return MsgResult::Cancel;
+        default: return MsgResult::No;
+    }
+}
+
 std::vector<std::string> ScriptedPrompt::Messages() const {
     std::vector<std::string> texts;
     for (const auto& s : m_shown)

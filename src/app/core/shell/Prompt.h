@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,29 @@ private:
     std::deque<std::optional<std::string>> m_texts;
     std::deque<std::optional<std::string>> m_paths;
     std::vector<ShownPrompt> m_shown;
+};
+
+// A prompt without a window: each box's text goes to the sink, questions are
+// answered No (Cancel where there is no No) and dialogs are cancelled.
+class HeadlessPrompt : public Prompt {
+public:
+    explicit HeadlessPrompt(std::function<void(const std::string&)> sink) : m_sink(std::move(sink)) {}
+    MsgResult MessageBox(const std::string& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
+                         const std::string& title = {}) override;
+    std::optional<std::string> InputBox(const std::string&, const std::string& = {}, const std::string& = {}) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string& = {}) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> SaveFileDialog(const std::string&, const std::string&, const std::string& = {},
+                                              const std::string& = {}) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> FolderDialog(const std::string&, const std::string& = {}) override { return std::nullopt; }
+
+private:
+    std::function<void(const std::string&)> m_sink;
 };
 
 }  // namespace tq::app

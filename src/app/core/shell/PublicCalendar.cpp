@@ -32,14 +32,7 @@ int GetLeapDay(int year) { return ::IsLeapYear(year); }
 bool IsLeapYear(int year) { return GetLeapDay(year) == 1; }
 int GetDaysInYear(int year) { return 365 + GetLeapDay(year); }
 
-int GetDaysInMonth(int month, int year) {
-    switch (month) {
-        case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-        case 4: case 6: case 9: case 11: return 30;
-        case 2: return 28 + GetLeapDay(year);
-        default: return 0;
-    }
-}
+int GetDaysInMonth(int month, int year) { return ::DaysInMonth(year, month); }
 
 int GetDayOfYear(int month, int day, int year) {
     if (month < 1 || month > 12) throw std::out_of_range("Subscript out of range: month " + std::to_string(month));

@@ -1,6 +1,7 @@
 #include "app/core/shell/ShellErrors.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/core/shell/Module1.h"
 #include "common/db/DbError.h"
@@ -39,6 +40,18 @@ std::string DeletableFolderProblem(const std::string& folder, const std::string&
     if (ec || !fs::is_regular_file(markerStatus))
         return "The folder " + folder + " holds no " + marker + ".";
     return {};
+}
+
+void DestroyRegisteredFolder(const std::string& folder, const std::string& parent, const std::string& marker,
+                             const std::function<void()>& unregister) {
+    const std::string problem = DeletableFolderProblem(folder, parent, marker);
+    std::error_code ec;
+    if (!problem.empty() && fs::exists(fs::symlink_status(folder, ec))) throw std::runtime_error(problem);
+    unregister();
+    if (!problem.empty()) return;
+    fs::current_path(parent, ec);
+    fs::remove_all(folder, ec);
+    if (ec) throw std::runtime_error("Cannot delete " + folder + ": " + ec.message());
 }
 
 }  // namespace tq::app

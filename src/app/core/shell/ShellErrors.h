@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace tq::app {
@@ -16,5 +17,12 @@ std::string ErrorText(const std::exception& error);
 // same text as GetParentFolder gives), not a symbolic link, and holding
 // marker (its database). Gives the reason when it may not ("" when it may).
 std::string DeletableFolderProblem(const std::string& folder, const std::string& parent, const std::string& marker);
+// The destroy commands' last steps: refuses (throws) a folder that exists
+// but may not be deleted, then runs unregister (the registry rows), then
+// deletes the folder with everything in it (from parent as the working
+// folder). A folder that does not exist is only unregistered. Throws
+// std::runtime_error at the first step that fails.
+void DestroyRegisteredFolder(const std::string& folder, const std::string& parent, const std::string& marker,
+                             const std::function<void()>& unregister);
 
 }  // namespace tq::app

@@ -449,16 +449,25 @@ void Tarvolen::GetCaseInfo(const std::string& key) {
     }
 }
 
-ProjectTarget Tarvolen::ProjectOfNode(const TreeNode* node) {
+namespace {
+
+// The registered project of an identifier; an empty target when none.
+ProjectTarget ProjectById(db::Connection& systemDb, long projectId) {
     ProjectTarget t;
-    if (GetNodeKind(node) != "Project") return t;
     db::Recordset rs;
-    rs.Open(m_context.SystemConnection, "SELECT * FROM Projects WHERE ProjectID = ?1", {KeyIdentifier(node->key)});
+    rs.Open(systemDb, "SELECT * FROM Projects WHERE ProjectID = ?1", {projectId});
     if (rs.IsEOF()) return t;
-    t.projectId = KeyIdentifier(node->key);
+    t.projectId = projectId;
     t.name = rs.GetText("ProjectName");
     t.location = rs.GetText("Location");
     return t;
+}
+
+}  // namespace
+
+ProjectTarget Tarvolen::ProjectOfNode(const TreeNode* node) {
+    if (GetNodeKind(node) != "Project") return {};
+    return ProjectById(m_context.SystemConnection, KeyIdentifier(node->key));
 }
 
 CaseTarget Tarvolen::CaseOfNode(const TreeNode* node) {
@@ -469,14 +478,7 @@ CaseTarget Tarvolen::CaseOfNode(const TreeNode* node) {
     if (rs.IsEOF()) return t;
     t.caseId = KeyIdentifier(node->key);
     t.name = rs.GetText("CaseName");
-    const long projectId = static_cast<long>(rs.GetLong("ProjectID"));
-    db::Recordset p;
-    p.Open(m_context.SystemConnection, "SELECT * FROM Projects WHERE ProjectID = ?1", {projectId});
-    if (!p.IsEOF()) {
-        t.project.projectId = projectId;
-        t.project.name = p.GetText("ProjectName");
-        t.project.location = p.GetText("Location");
-    }
+    t.project = ProjectById(m_context.SystemConnection, static_cast<long>(rs.GetLong("ProjectID")));
     return t;
 }
 

@@ -180,16 +180,10 @@ void Tarvolen::ProjectDestroy() {
     std::string failure;
     try {
         if (target.projectId == 0) throw std::runtime_error("The project of the selected node is not registered.");
-        const std::string problem = DeletableFolderProblem(target.Folder(), target.location, kProjectDBName);
-        if (!problem.empty() && fs::exists(fs::symlink_status(target.Folder()))) throw std::runtime_error(problem);
-        RemoveProjectFromRegistry(target, true);
-        CloseCase();
-        if (problem.empty()) {
-            std::error_code ec;
-            fs::current_path(target.location, ec);
-            fs::remove_all(target.Folder(), ec);
-            if (ec) throw std::runtime_error("Cannot delete " + target.Folder() + ": " + ec.message());
-        }
+        DestroyRegisteredFolder(target.Folder(), target.location, kProjectDBName, [&] {
+            RemoveProjectFromRegistry(target, true);
+            CloseCase();
+        });
     } catch (const std::exception& e) {
         failure = ErrorDescription(e);
     }
@@ -356,15 +350,7 @@ void Tarvolen::CaseDestroy() {
     try {
         if (target.caseId == 0) throw std::runtime_error("The case of the selected node is not registered.");
         CloseCase();
-        const std::string problem = DeletableFolderProblem(folder, target.project.Folder(), kCaseDBName);
-        if (!problem.empty() && fs::exists(fs::symlink_status(folder))) throw std::runtime_error(problem);
-        RemoveCaseFromRegistry(target);
-        if (problem.empty()) {
-            std::error_code ec;
-            fs::current_path(target.project.location, ec);
-            fs::remove_all(folder, ec);
-            if (ec) throw std::runtime_error("Cannot delete " + folder + ": " + ec.message());
-        }
+        DestroyRegisteredFolder(folder, target.project.Folder(), kCaseDBName, [&] { RemoveCaseFromRegistry(target); });
     } catch (const std::exception& e) {
         failure = ErrorDescription(e);
     }

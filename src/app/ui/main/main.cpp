@@ -16,31 +16,6 @@
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
 
-namespace {
-
-// Without a window, boxes go to standard error; questions are answered No.
-class ConsolePrompt : public tq::app::Prompt {
-public:
-    tq::app::MsgResult MessageBox(const std::string& text, tq::app::MsgButtons buttons, tq::app::MsgIcon,
-                                  const std::string&) override {
-        std::cerr << text << "\n";
-        return buttons == tq::app::MsgButtons::OK ? tq::app::MsgResult::OK : tq::app::MsgResult::No;
-    }
-    std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> SaveFileDialog(const std::string&, const std::string&, const std::string&,
-                                              const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> FolderDialog(const std::string&, const std::string&) override { return std::nullopt; }
-};
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const std::string commandLine = tq::app::JoinCommandLine(args);
@@ -48,7 +23,8 @@ int main(int argc, char* argv[]) {
     context.folders = tq::app::DefaultAppFolders();
     tq::app::FormOpeners openers;
     if (tq::app::IsCommandLineMode(commandLine)) {
-        ConsolePrompt prompt;
+        // Without a window, boxes go to standard error; questions are answered No.
+        tq::app::HeadlessPrompt prompt([](const std::string& text) { std::cerr << text << "\n"; });
         std::string err;
         const int code = tq::app::RunCommandLine(context, prompt, openers.services, commandLine, err);
         if (!err.empty()) std::cerr << err << "\n";
