@@ -119,6 +119,20 @@ private:
         return (f >= 0 ? static_cast<double>(row[static_cast<size_t>(f)]) : 0.0) -
                (t >= 0 ? static_cast<double>(row[static_cast<size_t>(t)]) : 0.0);
     }
+    // P = Rl + sum over j of N[j] x (base row of tj), summed in double per column.
+    Row PostOutageRow(const Row& rl, const std::vector<int>& tripped, const std::vector<double>& lodf) const {
+        Row p(rl.size());
+        std::vector<const Row*> rows;
+        for (int branch : tripped) rows.push_back(&BranchBase(branch));
+        for (size_t c = 0; c < rl.size(); ++c) {
+            double value = rl[c];
+            for (size_t j = 0; j < rows.size(); ++j) {
+                if (c < rows[j]->size()) value += lodf[j] * static_cast<double>((*rows[j])[c]);
+            }
+            p[c] = static_cast<float>(value);
+        }
+        return p;
+    }
     void WriteRow(WorkLine& line, Row value) {
         *line.m_out = std::move(value);
         if (line.m_touched != nullptr) *line.m_touched = true;
@@ -144,45 +158,104 @@ private:
     std::vector<char> m_processed;      // buses already cut off by an earlier step
 };
 
-// Components of island m_island without the removed branches; each component
-// in ascending bus order, components by their first bus. The first component
-// holds the island's first bus (its id).
+// The parts of island m_island cut off by the removed branches: element 0
+// stands for the main part (the one holding the island's first bus, whose id
+// the island carries) and is left empty; the cut-off parts follow in the order
+// of their first bus, each in ascending bus order. Searches start at the ends
+// of the removed branches and grow in turn, so the cost follows the size of
+// the cut-off parts, not of the island: once every search but one is
+// exhausted, the one left is the main part.
 std::vector<std::vector<int>> ContingencyBuild::SubIslands(const std::vector<int>& removed) const {
-    std::vector<std::vector<int>> subs;
-    const ModelingIsland* island = m_net.m_sysTopo.FindIsland(m_island);
-    std::vector<int> buses;
-    if (island != nullptr) {
-        buses = island->m_buses;
-    } else {
-        for (size_t b = 0; b < m_net.m_buses.size(); ++b) {
-            if (m_net.m_buses[b].m_islandId == m_island) buses.push_back(static_cast<int>(b));
+    const int island = m_island;
+    std::vector<int> label(m_net.m_buses.size(), -1);
+    struct Search {
+        std::vector<int> queue;
+        size_t head = 0;
+    };
+    std::vector<Search> searches;
+    std::vector<int> parent;
+    auto root = [&parent](int v) {
+        while (parent[static_cast<size_t>(v)] != v) v = parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
+        return v;
+    };
+    for (int branch : removed) {
+        const Branch& br = m_net.m_branches[static_cast<size_t>(branch)];
+        for (int end : {br.m_fromBusIndex, br.m_toBusIndex}) {
+            if (m_net.m_buses[static_cast<size_t>(end)].m_islandId != island || label[static_cast<size_t>(end)] >= 0) continue;
+            label[static_cast<size_t>(end)] = static_cast<int>(searches.size());
+            parent.push_back(static_cast<int>(searches.size()));
+            searches.push_back(Search{{end}, 0});
         }
     }
-    std::map<int, int> component;  // bus -> component, for the island's buses
-    for (int bus : buses) component.emplace(bus, -1);
-    std::vector<int> stack;
-    for (int start : buses) {
-        if (component[start] >= 0) continue;
-        const int id = static_cast<int>(subs.size());
-        subs.emplace_back();
-        component[start] = id;
-        stack.assign(1, start);
-        while (!stack.empty()) {
-            const int bus = stack.back();
-            stack.pop_back();
-            subs.back().push_back(bus);
+    std::vector<char> main(searches.size(), 0);
+    for (;;) {
+        // Groups still growing, and whether the main part is known.
+        int open = 0;
+        bool mainKnown = false;
+        std::vector<char> seen(searches.size(), 0);
+        for (size_t g = 0; g < searches.size(); ++g) {
+            const int r = root(static_cast<int>(g));
+            if (main[static_cast<size_t>(r)] != 0) mainKnown = true;
+            if (main[static_cast<size_t>(r)] != 0 || seen[static_cast<size_t>(r)] != 0) continue;
+            bool growing = false;
+            for (size_t h = 0; h < searches.size(); ++h) {
+                if (root(static_cast<int>(h)) == r && searches[h].head < searches[h].queue.size()) growing = true;
+            }
+            seen[static_cast<size_t>(r)] = 1;
+            open += growing ? 1 : 0;
+        }
+        if (open == 0 || (open == 1 && !mainKnown)) {
+            if (open == 1) {
+                for (size_t g = 0; g < searches.size(); ++g) {
+                    const int r = root(static_cast<int>(g));
+                    if (searches[g].head < searches[g].queue.size() && main[static_cast<size_t>(r)] == 0) main[static_cast<size_t>(r)] = 1;
+                }
+            }
+            break;
+        }
+        for (size_t g = 0; g < searches.size(); ++g) {
+            Search& search = searches[g];
+            int r = root(static_cast<int>(g));
+            if (main[static_cast<size_t>(r)] != 0 || search.head >= search.queue.size()) continue;
+            const int bus = search.queue[search.head++];
+            if (bus == island) {
+                main[static_cast<size_t>(r)] = 1;
+                continue;
+            }
             for (int branch : m_in.busBranches[static_cast<size_t>(bus)]) {
                 if (std::find(removed.begin(), removed.end(), branch) != removed.end()) continue;
                 const Branch& br = m_net.m_branches[static_cast<size_t>(branch)];
                 const int other = br.m_fromBusIndex == bus ? br.m_toBusIndex : br.m_fromBusIndex;
-                auto found = component.find(other);
-                if (found == component.end() || found->second >= 0) continue;
-                found->second = id;
-                stack.push_back(other);
+                const int owner = label[static_cast<size_t>(other)];
+                if (owner < 0) {
+                    label[static_cast<size_t>(other)] = static_cast<int>(g);
+                    search.queue.push_back(other);
+                } else {
+                    const int o = root(owner);
+                    if (o != r) {
+                        const int keep = std::min(o, r), drop = std::max(o, r);
+                        parent[static_cast<size_t>(drop)] = keep;
+                        main[static_cast<size_t>(keep)] = main[static_cast<size_t>(keep)] | main[static_cast<size_t>(drop)];
+                        r = keep;
+                    }
+                }
             }
         }
-        std::sort(subs.back().begin(), subs.back().end());
     }
+    std::vector<std::vector<int>> subs(1);
+    std::vector<int> partOfRoot(searches.size(), -1);
+    for (size_t g = 0; g < searches.size(); ++g) {
+        const int r = root(static_cast<int>(g));
+        if (main[static_cast<size_t>(r)] != 0) continue;
+        if (partOfRoot[static_cast<size_t>(r)] < 0) {
+            partOfRoot[static_cast<size_t>(r)] = static_cast<int>(subs.size());
+            subs.emplace_back();
+        }
+        std::vector<int>& part = subs[static_cast<size_t>(partOfRoot[static_cast<size_t>(r)])];
+        part.insert(part.end(), searches[g].queue.begin(), searches[g].queue.end());
+    }
+    for (size_t p = 1; p < subs.size(); ++p) std::sort(subs[p].begin(), subs[p].end());
+    std::sort(subs.begin() + 1, subs.end(), [](const std::vector<int>& a, const std::vector<int>& b) { return a.front() < b.front(); });
     return subs;
 }
 
@@ -279,15 +352,7 @@ int ContingencyBuild::Rows(std::vector<WorkLine*>& lines, const std::vector<int>
             }
             line.m_kept = true;
         }
-        const Row& rl = Base(line.m_baseRow);
-        std::vector<double> p(rl.begin(), rl.end());
-        for (int j = 0; j < k; ++j) {
-            const Row& rt = BranchBase(tripped[static_cast<size_t>(j)]);
-            const double w = f[static_cast<size_t>(j)];
-            const size_t m = std::min(p.size(), rt.size());
-            for (size_t c = 0; c < m; ++c) p[c] += w * static_cast<double>(rt[c]);
-        }
-        WriteRow(line, Row(p.begin(), p.end()));
+        WriteRow(line, PostOutageRow(Base(line.m_baseRow), tripped, f));
         if (m_flows && line.m_type == kCheckLineBranch && line.m_baseFlow != nullptr) {
             double flow = m_net.m_branches[static_cast<size_t>(line.m_element)].m_baseFlow;
             for (int j = 0; j < k; ++j) {
@@ -348,7 +413,10 @@ void ContingencyBuild::MarkProcessed(const std::vector<std::vector<int>>& subs) 
 void ContingencyBuild::SingleBranch(std::vector<WorkLine*>& lines, int branch, bool top,
                                     const std::vector<std::vector<int>>& subs) {
     const Branch& br = m_net.m_branches[static_cast<size_t>(branch)];
-    const bool fromInMain = !subs.empty() && std::binary_search(subs.front().begin(), subs.front().end(), br.m_fromBusIndex);
+    bool fromInMain = true;
+    for (size_t p = 1; p < subs.size(); ++p) {
+        if (std::binary_search(subs[p].begin(), subs[p].end(), br.m_fromBusIndex)) fromInMain = false;
+    }
     const int far = m_net.ColumnOfBus(fromInMain ? br.m_toBusIndex : br.m_fromBusIndex);
     for (WorkLine* line : lines) {
         if (!line->m_selected) continue;

@@ -44,3 +44,33 @@ int NetworkData::ColumnOfBus(int busIndex) const {
     if (busIndex < 0 || busIndex >= static_cast<int>(m_buses.size())) return -1;
     return m_buses[static_cast<size_t>(busIndex)].m_injectionColumn;
 }
+
+void SaveNetworkState(NetworkData& net, NetworkState& state) {
+    state.m_saved = true;
+    state.m_gsf = net.m_gsf;
+    state.m_layout = net.m_layout;
+    state.m_buses = net.m_buses;
+    state.m_loadAreas = net.m_loadAreas;
+    state.m_maintenanceAvailable.clear();
+    state.m_availableThisHour.clear();
+    for (const Branch& br : net.m_branches) {
+        state.m_maintenanceAvailable.push_back(br.m_maintenanceAvailable);
+        state.m_availableThisHour.push_back(br.m_availableThisHour);
+    }
+}
+
+int RestoreNetworkState(NetworkData& net, const NetworkState& state) {
+    if (!state.m_saved || state.m_buses.size() != net.m_buses.size() ||
+        state.m_maintenanceAvailable.size() != net.m_branches.size()) {
+        return 1;
+    }
+    net.m_gsf = state.m_gsf;
+    net.m_layout = state.m_layout;
+    net.m_buses = state.m_buses;
+    net.m_loadAreas = state.m_loadAreas;
+    for (size_t i = 0; i < net.m_branches.size(); ++i) {
+        net.m_branches[i].m_maintenanceAvailable = state.m_maintenanceAvailable[i];
+        net.m_branches[i].m_availableThisHour = state.m_availableThisHour[i];
+    }
+    return 0;
+}

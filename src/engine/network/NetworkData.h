@@ -8,6 +8,7 @@
 // fill the inputs, and the network routines (NetworkModel.h) work on it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -192,6 +193,20 @@ struct BMatrixSlot {
     BMatrixSlot& operator=(BMatrixSlot&&) noexcept;
 };
 
+// A kept network state (the case with the bus of Type 0 keeps a second one):
+// the shift-factor table with its layout, the bus records, the load-area views
+// and every branch's window availability and availability of the hour. The
+// hourly refresh switches between states with the same copies.
+struct NetworkState {
+    bool m_saved = false;
+    GSFMatrix m_gsf;
+    GSFLayout m_layout;
+    std::vector<NetworkBus> m_buses;
+    std::vector<NetworkLoadArea> m_loadAreas;
+    std::vector<std::uint8_t> m_maintenanceAvailable;
+    std::vector<std::uint8_t> m_availableThisHour;
+};
+
 struct NetworkData {
     NetworkParams m_params;
     std::vector<NetworkBus> m_buses;
@@ -216,6 +231,7 @@ struct NetworkData {
     // Bus-load distributions (parameter 76); the last one is the base ("BASE").
     std::vector<BusLoadDistribution> m_loadDistributions;
     double m_externalNetLoad = 0;                    // per unit
+    std::array<NetworkState, 2> m_states;
     // Current bus-load distribution (parameter 76), -1 for the base table.
     int m_currentDistribution = -1;
     // The loss model's "not in the same island" lines are written once.
@@ -240,3 +256,8 @@ struct NetworkData {
     // Injection column of a bus, -1 when it has none.
     int ColumnOfBus(int busIndex) const;
 };
+
+// Keeps / brings back a network state; restoring a state never saved, or of
+// another network, returns 1 and changes nothing.
+void SaveNetworkState(NetworkData& net, NetworkState& state);
+int RestoreNetworkState(NetworkData& net, const NetworkState& state);
