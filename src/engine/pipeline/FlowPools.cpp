@@ -95,6 +95,32 @@ double PumpingTerm(const TQData& data, const FlowInputs& in, const std::vector<f
     return sum;
 }
 
+// The generation a contingency trips, seen on one row: per outaged unit
+// (GSF of its bus - the check line's make-up factor) x its amount, a demand
+// bid's term subtracted. `amount` gives a unit's amount, false for no term.
+template <typename Amount>
+double LostGeneration(const TQData& data, const std::vector<float>& row, const Contingency& contingency,
+                      int checkLine, Amount amount) {
+    const std::vector<float>* makeUp =
+        checkLine < static_cast<int>(contingency.m_unitOutageFactors.size())
+            ? &contingency.m_unitOutageFactors[static_cast<std::size_t>(checkLine)]
+            : nullptr;
+    double lost = 0.0;
+    for (int i = 0; i < contingency.GeneratorOutageCount(); ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const int kind = contingency.m_outagedUnitKind[k];
+        const int unit = contingency.m_outagedUnitIndex[k];
+        float value = 0.0f;
+        if (!amount(kind, unit, i, value)) continue;
+        const float factor =
+            static_cast<float>(Gsf(row, BusColumn(data, contingency.m_outagedUnitBus[k])) - Value(makeUp, i));
+        const double term = factor * value;
+        const bool demandBid = kind == kBid && data.VirtualBidV[static_cast<std::size_t>(unit)].m_vbType == 2;
+        lost += demandBid ? -term : term;
+    }
+    return lost;
+}
+
 }  // namespace
 
 void CalcDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task) {
@@ -117,31 +143,19 @@ void CalcDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
         const bool useOutputs =
             in.useUnitOutputs == nullptr || task.contingency >= static_cast<int>(in.useUnitOutputs->size()) ||
             (*in.useUnitOutputs)[static_cast<std::size_t>(task.contingency)] != 0;
-        const std::vector<float>* makeUp =
-            task.checkLine < static_cast<int>(contingency->m_unitOutageFactors.size())
-                ? &contingency->m_unitOutageFactors[static_cast<std::size_t>(task.checkLine)]
-                : nullptr;
-        double lost = 0.0;
-        for (int i = 0; i < contingency->GeneratorOutageCount(); ++i) {
-            const std::size_t k = static_cast<std::size_t>(i);
-            const int kind = contingency->m_outagedUnitKind[k];
-            const int unit = contingency->m_outagedUnitIndex[k];
+        const double lost = LostGeneration(data, row, *contingency, task.checkLine,
+                                           [&](int kind, int unit, int i, float& amount) {
             if (kind != kThermal && kind != kHydro && kind != kPumped && kind != kHourly && kind != kStorage &&
                 kind != kDispatchLoad && kind != kCAES && kind != kBid)
-                continue;
-            float amount;
+                return false;
             if (!useOutputs) {
                 amount = Value(&contingency->m_outagedUnitLoss, i);
             } else {
                 amount = Output(data, kind, unit);
                 if (kind == kPumped) amount += Value(in.psAdjustment, unit);
             }
-            const float factor = static_cast<float>(Gsf(row, BusColumn(data, contingency->m_outagedUnitBus[k])) -
-                                                    Value(makeUp, i));
-            const double term = factor * amount;
-            const bool demandBid = kind == kBid && data.VirtualBidV[static_cast<std::size_t>(unit)].m_vbType == 2;
-            lost += demandBid ? -term : term;
-        }
+            return true;
+        });
         result = static_cast<float>(result - lost);
     }
     if (loadOutage) {
@@ -174,37 +188,21 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
 
     if (generatorOutage) {
         const float mva = data.TQControl.m_baseMVA;
-        const std::vector<float>* makeUp =
-            task.checkLine < static_cast<int>(contingency->m_unitOutageFactors.size())
-                ? &contingency->m_unitOutageFactors[static_cast<std::size_t>(task.checkLine)]
-                : nullptr;
-        double lost = 0.0;
-        for (int i = 0; i < contingency->GeneratorOutageCount(); ++i) {
-            const std::size_t k = static_cast<std::size_t>(i);
-            const int kind = contingency->m_outagedUnitKind[k];
-            const int unit = contingency->m_outagedUnitIndex[k];
-            bool term = true;
-            float amount = 0.0f;
+        const double lost = LostGeneration(data, row, *contingency, task.checkLine,
+                                           [&](int kind, int unit, int, float& amount) {
             switch (kind) {
                 case kThermal: {
                     const float baseLine = Value(in.thermalBaseLineMW, unit) / mva;
-                    term = data.m_dispatchMode && Output(data, kind, unit) >= 1e-6f && baseLine >= 1e-6f;
                     amount = baseLine;
-                    break;
+                    return data.m_dispatchMode && Output(data, kind, unit) >= 1e-6f && baseLine >= 1e-6f;
                 }
-                case kHydro: amount = Value(in.hydroBaseLine, unit); break;
+                case kHydro: amount = Value(in.hydroBaseLine, unit); return true;
                 case kPumped: case kHourly: case kStorage: case kDispatchLoad: case kCAES: case kBid:
                     amount = Output(data, kind, unit);
-                    break;
-                default: term = false;
+                    return true;
+                default: return false;
             }
-            if (!term) continue;
-            const float factor = static_cast<float>(Gsf(row, BusColumn(data, contingency->m_outagedUnitBus[k])) -
-                                                    Value(makeUp, i));
-            const double value = factor * amount;
-            const bool demandBid = kind == kBid && data.VirtualBidV[static_cast<std::size_t>(unit)].m_vbType == 2;
-            lost += demandBid ? -value : value;
-        }
+        });
         result = static_cast<float>(result - lost);
     }
     *task.result = result;

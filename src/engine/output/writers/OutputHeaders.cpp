@@ -30,6 +30,18 @@ const Branch* BranchAt(const TQData& data, int index) {
     return &data.BranchV[static_cast<std::size_t>(index)];
 }
 
+// The identity of branch `index`; zeros for an index that names no branch.
+void WriteBranchIdentityAt(std::FILE* file, const TQData& data, int index) {
+    static const Branch none = [] {
+        Branch b;
+        b.FromBus = 0;
+        b.ToBus = 0;
+        return b;
+    }();
+    const Branch* branch = BranchAt(data, index);
+    WriteBranchIdentity(file, branch != nullptr ? *branch : none);
+}
+
 // Entries of position, name (and for areas the region's name).
 template <typename Name>
 void WritePositioned(std::FILE* file, const std::vector<int>& members, std::size_t width, Name name) {
@@ -95,14 +107,7 @@ int WriteBranchDirectory(TQData& data, std::FILE* file) {
     const GSFLayout& layout = data.m_network.m_layout;
     WriteCount(file, lines.size());
     for (const RecordedLineRef& line : lines) {
-        const Branch* branch = BranchAt(data, line.branch);
-        if (branch != nullptr) {
-            WriteBranchIdentity(file, *branch);
-        } else {
-            WriteInt32(file, 0);
-            WriteInt32(file, 0);
-            WriteTextField(file, "", kCircuitBytes);
-        }
+        WriteBranchIdentityAt(file, data, line.branch);
         const std::size_t p = static_cast<std::size_t>(line.position);
         const float limit = line.monitored ? layout.m_monitoredLines[p].m_limit : layout.m_recordedLines[p].m_limit;
         WriteFloat32(file, limit * MVA(data));
@@ -147,16 +152,7 @@ int WriteContingencyDirectory(TQData& data, std::FILE* file) {
         WriteInt32(file, static_cast<std::int32_t>(c + 1));
         WriteTextField(file, contingency.Name, kContingencyNameBytes);
         WriteCount(file, contingency.m_outagedBranches.size());
-        for (int b : contingency.m_outagedBranches) {
-            const Branch* branch = BranchAt(data, b);
-            if (branch != nullptr) {
-                WriteBranchIdentity(file, *branch);
-            } else {
-                WriteInt32(file, 0);
-                WriteInt32(file, 0);
-                WriteTextField(file, "", kCircuitBytes);
-            }
-        }
+        for (int b : contingency.m_outagedBranches) WriteBranchIdentityAt(file, data, b);
         SelectedCheckLines(data, static_cast<int>(c), selected);
         WriteCount(file, selected.size());
         for (const SelectedCheckLine& s : selected) {
@@ -173,9 +169,7 @@ int WriteContingencyDirectory(TQData& data, std::FILE* file) {
             } else {
                 // Another kind (a branch group) has no identity of its own;
                 // zeros keep the entry at its 14 bytes.
-                WriteInt32(file, 0);
-                WriteInt32(file, 0);
-                WriteTextField(file, "", kCircuitBytes);
+                WriteBranchIdentityAt(file, data, -1);
             }
             WriteFloat32(file, line.Rating == -1.0f ? line.m_limit * MVA(data) : line.Rating);
         }
@@ -246,10 +240,10 @@ int WriteSystemDirectory(TQData& data, std::FILE* file) {
 int WriteShifterDirectory(TQData& data, std::FILE* file) {
     WriteCount(file, data.InternalShifterV.size());
     for (const PhaseShifter& shifter : data.InternalShifterV) {
+        WriteBranchIdentityAt(file, data, shifter.m_branchIndex);
         const Branch* branch = BranchAt(data, shifter.m_branchIndex);
         const Branch none;
         const Branch& b = branch != nullptr ? *branch : none;
-        WriteBranchIdentity(file, b);
         WriteFloat32(file, b.PhaseShiftUB);
         WriteFloat32(file, b.PhaseShiftLB);
         WriteFloat32(file, b.PhaseShiftMWUB);
@@ -261,9 +255,7 @@ int WriteShifterDirectory(TQData& data, std::FILE* file) {
 int WriteDCLineDirectory(TQData& data, std::FILE* file) {
     WriteCount(file, data.InternalDCLineV.size());
     for (const DCLine& line : data.InternalDCLineV) {
-        const Branch* branch = BranchAt(data, line.m_branchIndex);
-        const Branch none;
-        WriteBranchIdentity(file, branch != nullptr ? *branch : none);
+        WriteBranchIdentityAt(file, data, line.m_branchIndex);
     }
     return 0;
 }
