@@ -67,6 +67,15 @@ StepEnd RunStep(UpgradeContext& ctx, const UpgradeStep& step) {
 
 }  // namespace
 
+bool CreatePostContingencyTables(db::Connection& caseDb, const UpgradeHost& host) {
+    if (!host.prompt) throw std::invalid_argument("CreatePostContingencyTables needs a prompt");
+    UpgradeContext ctx(caseDb, host, 2);
+    db::Transaction tr(caseDb);
+    upgrade::CreatePostContingencyTables(ctx);
+    tr.Commit();
+    return !ctx.TakeIncomplete();
+}
+
 const std::vector<long>& UpgradeStamps() {
     static const std::vector<long> stamps = [] {
         std::vector<long> s;

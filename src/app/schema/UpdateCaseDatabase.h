@@ -72,6 +72,12 @@ struct UpgradeFolders {
 HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int mode, const UpgradeFolders& folders,
                                       bool answerUpdate = true, const std::string& currentUser = {});
 
+// The six post-contingency tables, each created (or given its missing
+// columns) when needed; the post-contingency forms call it on their own.
+// A table that fails is reported through the host's prompt and the next one
+// follows; false when one failed.
+bool CreatePostContingencyTables(db::Connection& caseDb, const UpgradeHost& host);
+
 // The version stamps of the thirteen groups, oldest first.
 const std::vector<long>& UpgradeStamps();
 // The stamp from which on a case needs only the every-open group (older

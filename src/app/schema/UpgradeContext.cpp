@@ -156,6 +156,21 @@ void AddDeclaredColumnWithDefault(const UpgradeContext& ctx, std::string_view ta
 bool AddColumnIfMissing(const UpgradeContext& ctx, std::string_view table, std::string_view column,
                         const db::Value& fill) {
     if (ctx.ColumnExists(column, table)) return false;
+    const TableDef& def = DeclaredTable(table);
+    const ColumnDef& col = DeclaredColumn(table, column);
+    const bool key = std::find(def.primaryKey.begin(), def.primaryKey.end(), col.name) != def.primaryKey.end();
+    if ((col.required || key) && col.defaultValue.empty() && col.type != FieldType::AutoNumber) {
+        // A column that may not be empty and has no default cannot be added
+        // to rows: it is added open, filled, and the rebuild closes it.
+        ColumnDef open = col;
+        open.required = false;
+        TableDef plain;
+        plain.name = std::string(table);
+        ctx.Db().Execute("ALTER TABLE " + Q(table) + " ADD COLUMN " + ColumnSql(plain, open));
+        if (!fill.IsNull()) ctx.Db().Execute("UPDATE " + Q(table) + " SET " + Q(column) + " = ?1", {fill});
+        RebuildTable(ctx, table, {});
+        return true;
+    }
     AddDeclaredColumn(ctx, table, column);
     if (!fill.IsNull()) ctx.Db().Execute("UPDATE " + Q(table) + " SET " + Q(column) + " = ?1", {fill});
     return true;

@@ -314,7 +314,10 @@ bool CreateInterfaceLimitMonthlyTable(UpgradeContext& ctx) {
 bool AddInterfaceLimitHourlyMode(UpgradeContext& ctx) {
     if (!NeedsColumns(ctx, "InterfaceLimitHourly", {"Mode"}, "Error in updating InterfaceLimitHourly table -- "))
         return true;
-    AddDeclaredColumn(ctx, "InterfaceLimitHourly", "Mode");
+    // Added open first (a key column cannot be added to rows), every row an
+    // upper limit.
+    if (!ctx.ColumnExists("Mode", "InterfaceLimitHourly"))
+        ctx.Db().Execute("ALTER TABLE InterfaceLimitHourly ADD COLUMN Mode TEXT COLLATE NOCASE");
     ctx.Db().Execute("UPDATE InterfaceLimitHourly SET Mode = 'MAX'");
     // The key ILH_PK (InterfaceID, Date, Mode) comes with a rebuild: a second
     // 'MAX' row of one day fails it and ends the upgrade.

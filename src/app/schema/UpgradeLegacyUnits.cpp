@@ -673,8 +673,14 @@ bool AddHydroCapacity(UpgradeContext& ctx) {
 }
 
 bool AddHydroPlantVariableScenarioID(UpgradeContext& ctx) {
+    // Every row gets scenario 1; the rebuild then gives the column its place
+    // in the key.
     for (const char* t : {"HydroPlantMonthlyVariable", "HydroPlantWeeklyVariable"})
-        if (!ctx.ColumnExists("ScenarioID", t)) RebuildTable(ctx, t, {"ScenarioID"}, {});
+        if (!ctx.ColumnExists("ScenarioID", t)) {
+            ctx.Db().Execute("ALTER TABLE " + Q(t) + " ADD COLUMN ScenarioID INTEGER DEFAULT 1");
+            ctx.Db().Execute("UPDATE " + Q(t) + " SET ScenarioID = 1");
+            RebuildTable(ctx, t, {});
+        }
     return true;
 }
 

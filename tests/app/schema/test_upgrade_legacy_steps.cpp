@@ -1,0 +1,386 @@
+// The steps for cases older than 20141001, one at a time on small cases of
+// the layout they meet: the worked examples of the conversions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/core/shell/Prompt.h"
+#include "app/schema/LegacyLayouts.h"
+#include "app/schema/UpdateCaseDatabase.h"
+#include "app/schema/UpgradeSteps.h"
+#include "common/db/Catalog.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::schema::upgrade {
+namespace {
+
+class LegacyStepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / "tq_legacy_steps" / info->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
+        host.prompt = &prompt;
+        host.caseFolder = folder.string();
+    }
+    void TearDown() override {
+        db.Close();
+        fs::remove_all(folder);
+    }
+    // Tables in their layout of the stamp.
+    void Tables(long stamp, std::initializer_list<const char*> tables) {
+        for (const char* t : tables) CreateTableAsOf(db, t, stamp);
+    }
+    // Runs the steps in order, each in a savepoint as the driver does.
+    void Run(std::initializer_list<StepFn> steps) {
+        UpgradeContext ctx(db, host, 2);
+        for (StepFn step : steps) {
+            db::Transaction tr(db);
+            step(ctx);
+            tr.Commit();
+        }
+    }
+    std::vector<std::string> Rows(const std::string& sql) {
+        auto st = db.Prepare(sql);
+        std::vector<std::string> rows;
+        while (st.Step()) {
+            std::string r;
+            for (int i = 0; i < st.ColumnCount(); ++i) r += (i ? "|" : "") + (st.IsNull(i) ? std::string("~") : st.GetText(i));
+            rows.push_back(r);
+        }
+        return rows;
+    }
+    long long Count(const std::string& sql) { return db.Scalar(sql).AsInt64(); }
+
+    fs::path folder;
+    db::Connection db;
+    app::ScriptedPrompt prompt;
+    UpgradeHost host;
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(LegacyStepTest, MaintenanceBecomesWindowsWithDurations) {
+    Tables(1, {"MaintenanceSchedule"});
+    db.ExecuteScript(
+        "INSERT INTO MaintenanceSchedule VALUES (7, '2010-03-20 00:00:00', '2010-04-05 00:00:00', -1, 10);"
+        "INSERT INTO MaintenanceSchedule VALUES (3, '2011-12-30 06:00:00', '2012-01-02 00:00:00', 0, 0);"
+        "INSERT INTO MaintenanceSchedule VALUES (9, NULL, NULL, NULL, NULL);");
+    Run({CreateGenMaintTable, AddGenMaintScheduleOption});
+    // Key order numbers the rows; an empty source stays empty (Null).
+    EXPECT_EQ(Rows("SELECT ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, MaintEnd, "
+                   "DeratedCap, ScheduleOption FROM GenMaint ORDER BY ID"),
+              (V{"1|1|3|2011-01-01 00:00:00|2012-12-31 00:00:00|4|2011-12-30 00:00:00|2012-01-02 00:00:00|0|TQ",
+                 "2|1|7|2010-01-01 00:00:00|2010-12-31 00:00:00|17|2010-03-20 00:00:00|2010-04-05 00:00:00|10|USER",
+                 "3|1|9|~|~|~|~|~|~|~"}));
+    EXPECT_FALSE(db::ColumnExists(db, "Fixed", "GenMaint"));
+}
+
+TEST_F(LegacyStepTest, SharedPumpedStorageRowsBecomeEachUnitsOwn) {
+    Tables(1, {"Generator", "PS Option2 Monthly Mode", "PS Option2 Hourly Cap"});
+    db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (1, 'a', 3), (2, 'b', 3), "
+        "(3, 'c', 1), (4, 'd', 3);"
+        "INSERT INTO \"PS Option2 Monthly Mode\" (Year, Jan) VALUES (2010, 1), (2011, 2);"
+        "INSERT INTO \"PS Option2 Hourly Cap\" (Mode, Hour1, Hour24) VALUES (1, 10, 20);");
+    Run({KeyPSMonthlyModeByUnit, KeyPSHourlyCapByUnit});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, Year, Jan FROM \"PS Option2 Monthly Mode\" ORDER BY GeneratorKey, Year"),
+              (V{"1|2010|1", "1|2011|2", "2|2010|1", "2|2011|2", "4|2010|1", "4|2011|2"}));
+    EXPECT_EQ(Rows("SELECT GeneratorKey, Mode, Hour1, Hour24 FROM \"PS Option2 Hourly Cap\" ORDER BY GeneratorKey"),
+              (V{"1|1|10|20", "2|1|10|20", "4|1|10|20"}));
+}
+
+TEST_F(LegacyStepTest, PumpedStorageUnitsBecomePlantsWithLevels) {
+    Tables(1, {"PumpedStorage", "MonthlyVariableSchedule", "MonthlyVariableScheduleType"});
+    db.ExecuteScript(
+        "INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap) VALUES (11, 0.75, 100, 90), "
+        "(12, 0.8, 50, 40);");
+    Run({FillPSWeeklyEnergy, AddPSMinimaAndPlantID, CreatePumpedStoragePlantTable, AddPSPlantCostBenefitRatio});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, WeeklyEnergy, PlantID, PCapMin, GCapMin FROM PumpedStorage ORDER BY rowid"),
+              (V{"11|2520|0|0|0", "12|1260|1|0|0"}));
+    EXPECT_EQ(Rows("SELECT PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, StartVolume, EndVolume, "
+                   "PlantEfficiency, PlantCapFactor, ScheduleMode, ScheduleCycle, LoadCurveID, PriceCurveID, "
+                   "CostBenefitRatio FROM PumpedStoragePlant WHERE PlantID = 0"),
+              (V{"0|0|1|2400|0|1200|1200|0.75|0.15|3|24|0|0|1"}));
+
+    // Plant 0 shared by two units, plant 1 without units, a unit without a plant.
+    db.ExecuteScript(
+        "UPDATE PumpedStoragePlant SET StartVolume = 1200, NumUnits = 2 WHERE PlantID = 0;"
+        "UPDATE PumpedStoragePlant SET NumUnits = 0 WHERE PlantID = 1;"
+        "INSERT INTO PumpedStorage (GeneratorKey, PCap, PlantID) VALUES (13, 10, 0), (14, 10, NULL), (15, 10, 9);");
+    Run({AddPSStorageLevelTypes});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, DataTypeID, Year, V1, V12 FROM MonthlyVariableSchedule ORDER BY rowid"),
+              (V{"11|7|0|600|600", "11|8|0|0.15|0.15", "12|7|0|0|0", "12|8|0|0.15|0.15", "13|7|0|600|600",
+                 "13|8|0|0.15|0.15"}));
+    // Run again (the group of 20100608 calls it too): nothing more.
+    Run({AddPSStorageLevelTypes});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 6);
+}
+
+TEST_F(LegacyStepTest, InterfaceLimitsGetModesAndTheirKeys) {
+    Tables(1, {"InterfaceLimitSchedule"});
+    Tables(20030510, {"InterfaceLimitHourly"});
+    db.ExecuteScript(
+        "INSERT INTO InterfaceLimitSchedule (InterfaceID, Year, V1, V12) VALUES (1, 2010, 500, 510), (1, 2011, 400, 410);"
+        "INSERT INTO InterfaceLimitHourly (InterfaceID, Date, Hour1, Hour24) VALUES "
+        "(1, '2010-01-01 00:00:00', 300, 310), (1, '2010-01-02 00:00:00', 320, 330);");
+    Run({CreateInterfaceLimitMonthlyTable, AddInterfaceLimitHourlyMode});
+    EXPECT_EQ(Rows("SELECT InterfaceID, Year, Mode, V1, V12 FROM InterfaceLimitMonthly ORDER BY Year, Mode"),
+              (V{"1|2010|MAX|500|510", "1|2010|MIN|-99999|-99999", "1|2011|MAX|400|410", "1|2011|MIN|-99999|-99999"}));
+    EXPECT_FALSE(db::TableExists(db, "InterfaceLimitSchedule"));
+    EXPECT_EQ(Rows("SELECT Date, Mode, Hour1, Hour24 FROM InterfaceLimitHourly ORDER BY Date, Mode"),
+              (V{"2010-01-01 00:00:00|MAX|300|310", "2010-01-01 00:00:00|MIN|-99999|-99999",
+                 "2010-01-02 00:00:00|MAX|320|330", "2010-01-02 00:00:00|MIN|-99999|-99999"}));
+    // The key refuses a second upper limit of a day.
+    EXPECT_THROW(db.Execute("INSERT INTO InterfaceLimitHourly (InterfaceID, Date, Mode) VALUES (1, '2010-01-01 00:00:00', 'MAX')"),
+                 std::exception);
+}
+
+TEST_F(LegacyStepTest, WithoutOldLimitsTheMonthlyTableStartsEmpty) {
+    Run({CreateInterfaceLimitMonthlyTable});
+    EXPECT_TRUE(db::TableExists(db, "InterfaceLimitMonthly"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM InterfaceLimitMonthly"), 0);
+}
+
+TEST_F(LegacyStepTest, NomogramsBranchSchedulesAndOutageEvents) {
+    Tables(1, {"NomogramList", "Interface", "InterfaceBranches"});
+    db.ExecuteScript(
+        "INSERT INTO NomogramList (ID, Name, C) VALUES (1, 'N', 400);"
+        "INSERT INTO Interface (InterfaceID, InterfaceName) VALUES (1, 'IF1'), (2, 'IF2'), (3, 'IF3');"
+        "INSERT INTO InterfaceBranches (InterfaceID, BranchID) VALUES (1, 10), (1, 11), (2, 12), (3, 13);");
+    Run({AddNomogramC2, AddNomogramPenalty, AddNomogramPenalty2, AddInterfaceOutageData});
+    EXPECT_EQ(Rows("SELECT C, C2, Penalty, Penalty2 FROM NomogramList"), (V{"400|400|1000|1000"}));
+    db.ExecuteScript("UPDATE Interface SET Frequency = 2 WHERE InterfaceID = 1; UPDATE Interface SET Duration = 5 "
+                     "WHERE InterfaceID = 3;");
+    Run({CreateTransmissionOutageTables, AddOutageBranchAction, DropInterfaceOutageData});
+    EXPECT_EQ(Rows("SELECT ID, Name, Frequency, Duration FROM ForcedOutage_Trans ORDER BY ID"),
+              (V{"1|IF1|2|0", "3|IF3|0|5"}));
+    EXPECT_EQ(Rows("SELECT FO_Trans_ID, BranchID, Action FROM ForcedOutage_Trans_Branches ORDER BY rowid"),
+              (V{"1|10|0", "1|11|0", "3|13|0"}));
+    EXPECT_FALSE(db::ColumnExists(db, "Frequency", "Interface"));
+
+    Tables(1, {"Branch"});
+    db.ExecuteScript("INSERT INTO Branch (BranchID) VALUES (1), (2);");
+    Run({CreateBranchMERTable});
+    db.ExecuteScript("INSERT INTO BranchMER (BranchID) VALUES (5), (6), (7);");
+    db.Execute("ALTER TABLE BranchMER DROP COLUMN ID");
+    Run({CreateBranchMERTable, AddBranchSummerLRate, ConvertBranchSummerLRate});
+    EXPECT_EQ(Rows("SELECT BranchID, ID FROM BranchMER ORDER BY rowid"), (V{"5|1", "6|2", "7|3"}));
+    EXPECT_EQ(Rows("SELECT DerateA, DerateB, DerateC FROM Branch"), (V{"1|1|1", "1|1|1"}));
+    EXPECT_FALSE(db::ColumnExists(db, "SummerLRate", "Branch"));
+}
+
+TEST_F(LegacyStepTest, CostBoundsFollowTheAreaPenalty) {
+    struct Case {
+        const char* row32;
+        const char* bound;
+    };
+    for (const Case& c : {Case{nullptr, "2000"}, Case{"3500", "3500"}}) {
+        SCOPED_TRACE(c.row32 ? c.row32 : "no row 32");
+        db.Close();
+        fs::remove(folder / "case.mdb");
+        db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
+        Tables(1, {"LoadArea", "SimulationControl"});
+        db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'A')");
+        if (c.row32) db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (32, 'p', ?1)", {c.row32});
+        Run({CreateTransitionAndDerationTables});
+        EXPECT_EQ(Rows("SELECT Cost_UB, Cost_LB, Cost_Blocks FROM LoadArea"), (V{std::string(c.bound) + "|" + c.bound + "|1"}));
+    }
+}
+
+TEST_F(LegacyStepTest, EmissionRatesByTypeAndBySingleUnit) {
+    Tables(1, {"Generator", "IOCurve", "Fuel", "SimulationControl"});
+    Tables(20041109, {"EmissionRate"});
+    db.ExecuteScript(
+        "INSERT INTO Fuel (FuelID, FuelName) VALUES (1, 'Coal');"
+        "INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, IncCap2, IncCap3, IncCap4) VALUES (1, 3, 50, 10, 20, 30);"
+        "INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, SO2, NOx, CO2, CostAdder) VALUES "
+        "(1, 0, 1, 0.5, 0.25, 100, 7), (2, 2010, 1, 1, 2, 3, 0);");
+    Run({CreateEmissionTypeTable});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, Year, EmissionType, EmissionRate, EmissionUnit, CostAdder FROM EmissionRate "
+                   "ORDER BY rowid"),
+              (V{"1|0|0|0.5|1|7", "1|0|1|0.25|1|0", "1|0|2|100|1|0", "2|2010|0|1|1|0", "2|2010|1|2|1|0",
+                 "2|2010|2|3|1|0"}));
+    // One more rate of a type nobody declared, per fuel.
+    db.Execute("INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, EmissionType, EmissionRate, EmissionUnit, CostAdder) "
+               "VALUES (1, 0, 1, 5, 9, 2, 0)");
+    Run({AddEmissionTypeType, CreateEmissionRateForSingleUnitTable, CreateEmissionFuelTable, SplitEmissionRates});
+    EXPECT_EQ(Rows("SELECT ID, Name, Type FROM EmissionType ORDER BY ID"),
+              (V{"0|SO2|-1", "1|NOx|-1", "2|CO2|-1", "5|Type5|0"}));
+    EXPECT_EQ(Rows("SELECT EmissionID, FuelID, Year, EmissionRate FROM EmissionFuel WHERE EmissionID = 5"), (V{"5|1|0|9"}));
+    // Unit 1 has a curve of three blocks; unit 2 has none and is not carried over.
+    EXPECT_EQ(Rows("SELECT GeneratorKey, EmissionID, NumBlock, MinCap, IncCap4, IncEmissionRate1, IncEmissionRate3, "
+                   "IncEmissionRate4, IncEmissionRate7, CostAdder FROM EmissionRateForSingleUnit ORDER BY rowid"),
+              (V{"1|0|3|50|30|0.5|0.5|0|0|7", "1|1|3|50|30|0.25|0.25|0|0|0", "1|2|3|50|30|100|100|0|0|0"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRate"), 0);
+}
+
+TEST_F(LegacyStepTest, MinimumInputsAndBidsWithoutCurves) {
+    Tables(1, {"IOCurve", "BidCurve", "IOTemplate", "zzzThermalIOImport"});
+    db.ExecuteScript(
+        "INSERT INTO IOCurve (GeneratorKey, MinCap, MinHR) VALUES (1, 50, 10);"
+        "INSERT INTO BidCurve (GeneratorKey, Bid1) VALUES (1, 2), (2, 3);");
+    Run({ConvertIOCurveMinInput, ConvertBidCurveMinInputBid, ConvertIOTemplateMinInput, ConvertThermalImportMinInput});
+    EXPECT_EQ(Rows("SELECT MinInput FROM IOCurve"), (V{"500"}));
+    EXPECT_EQ(Rows("SELECT GeneratorKey, MinInputBid FROM BidCurve ORDER BY GeneratorKey"), (V{"1|100", "2|0"}));
+    for (const char* t : {"IOCurve", "IOTemplate", "zzzThermalIOImport"}) EXPECT_FALSE(db::ColumnExists(db, "MinHR", t)) << t;
+    EXPECT_FALSE(db::ColumnExists(db, "Bid1", "BidCurve"));
+}
+
+TEST_F(LegacyStepTest, FuelSwitchTablesAndTheDummyFuel) {
+    struct Case {
+        bool dummyThere;
+        const char* id;
+    };
+    for (const Case& c : {Case{false, "3"}, Case{true, "2"}}) {
+        SCOPED_TRACE(c.dummyThere ? "existing dummy fuel" : "new dummy fuel");
+        db.Close();
+        fs::remove(folder / "case.mdb");
+        db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
+        Tables(1, {"Fuel", "FuelCostSchedule", "IOCurve"});
+        db.ExecuteScript("INSERT INTO Fuel (FuelID, FuelName) VALUES (1, 'Coal'); INSERT INTO IOCurve (GeneratorKey) VALUES (4), (2);");
+        if (c.dummyThere) db.Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (2, 'DummyFuel')");
+        else db.Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (2, 'Gas')");
+        Run({CreateFuelCostDailyTable, CreateFuelSwitchTable, CreateFuelAssignmentTable});
+        EXPECT_EQ(db::ListColumns(db, "FuelCostDaily").size(), 34u);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel WHERE FuelName = 'DummyFuel'"), 1);
+        EXPECT_EQ(Rows("SELECT GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL FROM FuelSwitch"),
+                  (V{std::string("2|") + c.id + "|0|1|1|0", std::string("4|") + c.id + "|0|1|1|0"}));
+        EXPECT_EQ(Rows("SELECT Year, V1, V12 FROM FuelCostSchedule WHERE FuelID = " + std::string(c.id)), (V{"0|0|0"}));
+        EXPECT_EQ(Rows("SELECT GeneratorKey, PctPrim_MinCap, PctPrim_IncCap7, PctSecd_MinCap, PctSecd_IncCap7 "
+                       "FROM FuelAssignment"),
+                  (V{"2|100|100|0|0", "4|100|100|0|0"}));
+    }
+}
+
+TEST_F(LegacyStepTest, HydroUnitsPlantsAndScheduleModes) {
+    Tables(1, {"Generator", "LoadArea", "MonthlyVariableSchedule", "MonthlyVariableScheduleType"});
+    db.ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'North'), (2, 'Dry'), (3, 'East');"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, LoadAreaID) VALUES "
+        "(1, 'h1', 2, 1), (2, 'h2', 2, 3), (3, 'h3', 2, 3), (4, 't', 1, 2);"
+        "INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year) VALUES (1, 5, 2010), (1, 5, 2011);");
+    Run({CreateHydroTable, CreateHydroCurveTable, CreateHydroFixedScheduleTable});
+    db.Execute("UPDATE Hydro SET UseGivenSchedule = -1 WHERE GeneratorKey = 1");
+    db.Execute("UPDATE Hydro SET UseGivenSchedule = NULL WHERE GeneratorKey = 3");
+    Run({AddHydroMultiplier, AddHydroPlantID, CreateHydroPlantTable, AddHydroScheduleMode, ConvertHydroUseGivenSchedule});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, CurveID, Multiplier, PlantID, ScheduleMode FROM Hydro ORDER BY GeneratorKey"),
+              (V{"1|0|1|1|1", "2|0|1|2|2", "3|0|1|2|0"}));
+    EXPECT_EQ(Rows("SELECT PlantID, PlantName, NumUnits, LoadAreaID, Efficiency FROM HydroPlant ORDER BY PlantID"),
+              (V{"1|HYPlant_North|1|1|1", "2|HYPlant_East|2|3|1"}));
+    // One load-following row for each row of data type 5, whatever its year.
+    EXPECT_EQ(Rows("SELECT GeneratorKey, Year, V1, V12 FROM MonthlyVariableSchedule WHERE DataTypeID = 6"),
+              (V{"1|0|1|1", "1|0|1|1"}));
+    // The key of the hydro table refuses a second row of a unit.
+    EXPECT_THROW(db.Execute("INSERT INTO Hydro (GeneratorKey) VALUES (1)"), std::exception);
+}
+
+TEST_F(LegacyStepTest, HourlyResourceShapesOffersAndSubTypes) {
+    Tables(20041015, {"HourlyResource", "ASBidInfo", "ASRequirement"});
+    Tables(1, {"Generator"});
+    db.ExecuteScript(
+        "INSERT INTO HourlyResource (GeneratorKey, Multiplier, ShapeID) VALUES (4, 1.5, 7);"
+        "INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, \"BidPrice($/MWh)\") VALUES "
+        "(1, 1, -1, 10, 5), (1, 2, -1, 20, 6), (2, 1, 0, 30, 7);"
+        "INSERT INTO ASRequirement (ASGroupID, ASGroupType, ASType, ASPercent) VALUES (1, 1, 3, 5);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (1, 'a', 1), (2, 'b', 2), "
+        "(3, 'c', 3), (4, 'd', 4), (5, 'e', 5), (6, 'f', 9);");
+    Run({SplitHourlyResourceShapes, SplitASPeakHour, AddGeneratorSubType});
+    EXPECT_EQ(Rows("SELECT CommitmentMultiplier, CommitmentShapeID, DispatchMultiplier, DispatchShapeID FROM HourlyResource"),
+              (V{"1.5|7|1.5|7"}));
+    EXPECT_EQ(Rows("SELECT GeneratorKey, ASType, Available, BidAmount, \"BidPrice($/MWh)\", PeakHour FROM ASBidInfo "
+                   "ORDER BY PeakHour, rowid"),
+              (V{"1|1|-1|10|5|-1", "1|2|-1|20|6|-1", "2|1|0|30|7|-1", "1|1|-1|10|5|0", "1|2|-1|20|6|0",
+                 "2|1|0|30|7|0"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ASRequirement"), 2);
+    EXPECT_EQ(Rows("SELECT GeneratorKey, SubType FROM Generator ORDER BY GeneratorKey"),
+              (V{"1|Steam", "2|Hydro", "3|PumpedStorage", "4|HourlyResource", "5|~", "6|~"}));
+}
+
+TEST_F(LegacyStepTest, MachineBaseFollowsParameter101) {
+    struct Case {
+        const char* value;
+        const char* base;
+    };
+    for (const Case& c : {Case{"100", "100"}, Case{"50.5", "50.5"}, Case{"abc", "100"}, Case{nullptr, "100"}}) {
+        SCOPED_TRACE(c.value ? c.value : "no row 101");
+        db.Close();
+        fs::remove(folder / "case.mdb");
+        db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
+        Tables(1, {"SimulationControl"});
+        if (c.value) db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (101, 'MVA', ?1)", {c.value});
+        Run({CreateNTGeneratorTable});
+        std::string def;
+        for (const auto& col : db::ListColumns(db, "NT_Generator"))
+            if (col.name == "MBASE_mbase") def = col.defaultSql;
+        EXPECT_EQ(def, c.base);
+    }
+}
+
+TEST_F(LegacyStepTest, OldRightsWithRowsAreKeptAside) {
+    Tables(1, {"FTR"});
+    db.Execute("INSERT INTO FTR (ID, Name, SourceID, SinkID, FTRMW) VALUES (1, 'r', 2, 3, 50), (2, 's', 3, 2, 10)");
+    Run({CreateFTRTable, AddFTRTimePattern});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR_OldLayout"), 2);
+    EXPECT_FALSE(db::ColumnExists(db, "SourceID", "FTR"));
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_NE(prompt.Messages()[0].find("2 rows"), std::string::npos);
+    EXPECT_NE(prompt.Messages()[0].find("FTR_OldLayout"), std::string::npos);
+}
+
+TEST_F(LegacyStepTest, RequiredColumnsAreAddedToTablesWithRows) {
+    Tables(20070514, {"FTR", "FTR_Element"});
+    db.ExecuteScript("DROP TABLE FTR; DROP TABLE FTR_Element;");
+    CreateTableAsOf(db, "FTR_Element", 20070514);
+    db.Execute("ALTER TABLE FTR_Element DROP COLUMN ElementWeight");
+    db.Execute("CREATE TABLE FTR (ID INTEGER NOT NULL, Name TEXT NOT NULL, StartDate TEXT NOT NULL, EndDate TEXT NOT NULL, "
+               "FTRMW REAL NOT NULL)");
+    db.ExecuteScript("INSERT INTO FTR VALUES (1, 'r', '2010-01-01 00:00:00', '2010-12-31 00:00:00', 5);"
+                     "INSERT INTO FTR_Element (FTRID, ElementType, ElementID) VALUES (1, 'Bus', 3);");
+    Run({CreateFTRElementTable, AddFTRTimePattern, AddFTRType});
+    EXPECT_EQ(Rows("SELECT ID, TimePattern, FTRType FROM FTR"), (V{"1|All|Obligation"}));
+    EXPECT_EQ(Rows("SELECT FTRID, ElementWeight FROM FTR_Element"), (V{"1|1"}));
+    for (const auto& c : db::ListColumns(db, "FTR"))
+        if (c.name == "TimePattern") EXPECT_TRUE(c.notNull);
+}
+
+TEST_F(LegacyStepTest, NarrowContingencyNamesAreRebuiltWithTheirNumbers) {
+    Tables(1, {"Contingency"});
+    EXPECT_EQ(db::ListColumns(db, "Contingency")[1].declaredType, "TEXT(50)");
+    db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (4, 'c4', -1), (9, 'c9', 0)");
+    Run({AddContingencySwitches, RebuildContingencyTable});
+    EXPECT_EQ(Rows("SELECT ID, Name, Active, Commitment, Dispatch FROM Contingency ORDER BY ID"),
+              (V{"4|c4|-1|-1|-1", "9|c9|0|-1|-1"}));
+    db.Execute("INSERT INTO Contingency (Name) VALUES ('new')");
+    EXPECT_EQ(Rows("SELECT ID FROM Contingency WHERE Name = 'new'"), (V{"10"}));
+    EXPECT_EQ(db::ListColumns(db, "Contingency")[1].declaredType, "TEXT");
+}
+
+TEST_F(LegacyStepTest, AnUnexpectedProbeErrorIsTheStepsOwnAndWithholdsTheStamp) {
+    // A column step meets no table: its own message, and the group's stamp is held back.
+    UpgradeContext ctx(db, host, 2);
+    AddRegionExternalSys(ctx);
+    EXPECT_TRUE(ctx.TakeIncomplete());
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error in updating [ExternalSys] field in Region table -- -2147217865 ", 0), 0u)
+        << prompt.Messages()[0];
+}
+
+TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {
+    EXPECT_TRUE(CreatePostContingencyTables(db, host));
+    for (const char* t : {"PostContingency", "PostContingencyCircuits", "PostContingencyUnits", "PostContingencyLoads",
+                          "PostContingencyMonTerr", "PostContingencyMonTerrDetails"})
+        EXPECT_TRUE(db::TableExists(db, t)) << t;
+    EXPECT_EQ(Rows("SELECT ID, Name FROM PostContingencyMonTerr"), (V{"1|Default"}));
+    // A second call finds them all and changes nothing.
+    EXPECT_TRUE(CreatePostContingencyTables(db, host));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr"), 1);
+}
+
+}  // namespace
+}  // namespace tq::schema::upgrade
