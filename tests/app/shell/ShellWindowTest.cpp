@@ -289,6 +289,13 @@ TEST_F(ShellWindowTest, ReportGuardsOnANeverRunCase) {
     // An unregistered form.
     window->RunCommand("mnuFuel");
     EXPECT_EQ(Messages().back(), "Fuel is not available in this build.");
+    // User: a blank answer keeps the user.
+    prompt.QueueText(std::string("  "));
+    window->RunCommand("mnuUser");
+    EXPECT_EQ(Messages().back(), "User name does not change.");
+    prompt.QueueText(std::string("Bea"));
+    window->RunCommand("mnuUser");
+    EXPECT_EQ(context.CurrentUser, "Bea");
     // Import & Export leaves the edit category checked; Start Simulation the output one.
     window->CategoryClick(3);
     EXPECT_EQ(window->Menus().checkedCategory, 2);

@@ -74,12 +74,15 @@ std::vector<CaseEntry> RegisterProjectCases(db::Connection& systemDb, const std:
                                             long projectId) {
     db::Connection projectDb(projectDbPath, db::OpenMode::ReadWrite);
     std::vector<CaseEntry> entries;
+    // One commit for the project's new rows, not one per case.
+    db::Transaction tx(systemDb);
     for (const CaseRow& row : ReadProjectCases(projectDb)) {
         db::Value id = systemDb.Scalar("SELECT CaseID FROM Cases WHERE CaseName = ?1 AND ProjectID = ?2",
                                        {row.name, projectId});
         const long caseId = id.IsNull() ? InsertSystemCase(systemDb, row, projectId) : static_cast<long>(id.AsInt64());
         entries.push_back({caseId, row.name});
     }
+    tx.Commit();
     return entries;
 }
 
