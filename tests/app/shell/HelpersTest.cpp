@@ -1,5 +1,7 @@
 // The shared helpers: calendar and time of use, texts and paths, conversion
 // helpers, the success test and result-file checks, and the lock decisions.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -150,7 +152,7 @@ TEST(TextHelpers, FieldChecksAndFolders) {
     EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The field should be numeric !", "The field should be positive!"}));
     EXPECT_FALSE(CreateFolderPath("/", prompt));
     EXPECT_EQ(prompt.Messages().back(), "You cannot create a folder without specifying the name!");
-    const fs::path base = fs::temp_directory_path() / "tq_shell_folder_test";
+    const fs::path base = fs::temp_directory_path() / ("tq_shell_folder_test_" + std::to_string(getpid()));
     fs::remove_all(base);
     EXPECT_TRUE(CreateFolderPath((base / "X" / "Y").string(), prompt));
     EXPECT_TRUE(fs::is_directory(base / "X" / "Y"));
@@ -256,7 +258,7 @@ TEST(LockDecisions, OpeningAndAccessExclusively) {
 }
 
 TEST(CaseUserList, OneLinePerProcessAndStaleLinesDropped) {
-    const fs::path f = fs::temp_directory_path() / "tq_shell_users_test.mdb";
+    const fs::path f = fs::temp_directory_path() / ("tq_shell_users_test_" + std::to_string(getpid()) + ".mdb");
     fs::remove(CaseUsersFile(f.string()));
     const std::string host = HostName();
     EXPECT_EQ(RegisterCaseUser(f.string()), (std::vector<std::string>{host}));
