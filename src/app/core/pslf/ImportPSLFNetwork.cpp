@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 #include <unordered_set>
 
 #include "app/core/pslf/ImportPSLF_Old.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/RowWriter.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -131,6 +134,69 @@ void ImportPSLF_Old::ImportOwners(std::int32_t count) {
     }
 }
 
+// The rows a further line section can continue: the case's Branch rows and
+// those this section adds, with the values a merge reads.
+class LineRows {
+public:
+    struct Row {
+        std::int64_t rowid = 0;
+        float r = 0, x = 0, length = 0, rate[3] = {0, 0, 0};
+        bool status = false;
+        bool changed = false;  // merged since it was read or added
+    };
+
+    explicit LineRows(db::Connection& db) {
+        db::Statement all = db.Prepare("SELECT rowid, FromBus, ToBus, CKT, R, X, Length, RateA, RateB, RateC, Status "
+                                       "FROM Branch ORDER BY BranchID, rowid");
+        while (all.Step()) {
+            Row row;
+            row.rowid = all.GetInt64(0);
+            row.r = static_cast<float>(all.GetDouble(4));
+            row.x = static_cast<float>(all.GetDouble(5));
+            row.length = static_cast<float>(all.GetDouble(6));
+            for (int n = 0; n < 3; ++n) row.rate[n] = static_cast<float>(all.GetDouble(7 + n));
+            row.status = all.GetBool(10);
+            Add(all.GetInt64(1), all.GetInt64(2), all.GetText(3), row);
+        }
+    }
+    void Add(std::int64_t from, std::int64_t to, const std::string& ckt, const Row& row) {
+        const std::size_t index = m_rows.size();
+        m_rows.push_back(row);
+        m_exact.emplace(Key{from, to, ckt}, index);  // the first row (by BranchID) stays
+        m_sameText[Key{from, to, ToLowerAscii(ckt)}].push_back(index);
+    }
+    // The first row with these end buses and exactly this circuit.
+    Row* Match(std::int64_t from, std::int64_t to, const std::string& ckt) {
+        const auto found = m_exact.find(Key{from, to, ckt});
+        return found == m_exact.end() ? nullptr : &m_rows[found->second];
+    }
+    // Every row whose circuit equals ckt as the case compares text.
+    std::vector<Row*> Alike(std::int64_t from, std::int64_t to, const std::string& ckt) {
+        std::vector<Row*> rows;
+        const auto found = m_sameText.find(Key{from, to, ToLowerAscii(ckt)});
+        if (found != m_sameText.end())
+            for (std::size_t i : found->second) rows.push_back(&m_rows[i]);
+        return rows;
+    }
+
+    // Writes the merged values of every changed row.
+    void Flush(db::Statement& update) {
+        for (Row& row : m_rows) {
+            if (!row.changed) continue;
+            update.Reset();
+            update.BindAll({row.r, row.x, row.length, row.rate[0], row.rate[1], row.rate[2], row.status, row.rowid});
+            update.Execute();
+            row.changed = false;
+        }
+    }
+
+private:
+    using Key = std::tuple<std::int64_t, std::int64_t, std::string>;
+    std::vector<Row> m_rows;
+    std::map<Key, std::size_t> m_exact;
+    std::map<Key, std::vector<std::size_t>> m_sameText;
+};
+
 void ImportPSLF_Old::ImportBranches(std::int32_t count) {
     m_context.host.ShowStatus("Importing branch data...");
     db::Connection& db = m_context.db;
@@ -140,15 +206,26 @@ void ImportPSLF_Old::ImportBranches(std::int32_t count) {
                        {"BranchID", "FromBus", "ToBus", "CKT", "R", "X", "B", "RateA", "RateB", "RateC", "Status",
                         "Length", "PhaseShiftMWUB", "PhaseShiftMWLB", "LineFlowRecorded", "Cost", "DerateA",
                         "DerateB", "DerateC"});
-        // The line a further section continues: the first row (by BranchID)
-        // with the same end buses and exactly the same circuit.
-        db::Statement match = db.Prepare(
-            "SELECT R, X, Length, RateA, RateB, RateC, Status FROM Branch WHERE FromBus = ?1 AND ToBus = ?2 AND "
-            "CKT = ?3 COLLATE BINARY ORDER BY BranchID LIMIT 1");
         db::Statement merge = db.Prepare(
             "UPDATE Branch SET R = ?1, X = ?2, Length = ?3, RateA = ?4, RateB = ?5, RateC = ?6, Status = ?7 "
-            "WHERE FromBus = ?8 AND ToBus = ?9 AND CKT = ?10");
+            "WHERE rowid = ?8");
+        LineRows lines(db);
         std::int64_t last = db.Scalar("SELECT COALESCE(MAX(BranchID), 0) FROM Branch").AsInt64();
+        try {
+            ReadBranchRecords(count, lines, rows, last);
+        } catch (...) {
+            // Merges made before the error stay, as the rows added do.
+            lines.Flush(merge);
+            throw;
+        }
+        lines.Flush(merge);
+    } catch (const std::exception& e) {
+        SectionError(e);
+    }
+}
+
+void ImportPSLF_Old::ReadBranchRecords(std::int32_t count, LineRows& lines, RowWriter& rows, std::int64_t& last) {
+    {
         for (std::int32_t k = 1; k <= count; ++k) {
             ReadRecord(51);
             const std::int32_t from = std::abs(Whole(1));
@@ -158,47 +235,48 @@ void ImportPSLF_Old::ImportBranches(std::int32_t count) {
             const double status = Num(11);
             const bool ohms = Trim(Field(51)) == "1";
             const float zb = ohms ? Divide(Num(3) * Num(3), m_mvaBase) : 1.0f;
-            bool merged = false;
-            if (section != 1 || status > 1) {
-                match.Reset();
-                match.BindAll({from, to, ckt});
-                if (match.Step()) {
-                    merged = true;
-                    const bool rowIn = match.GetBool(6);
-                    // A status of 3 or more is taken as in service.
-                    const double mergedStatus = (status == 0 || !rowIn) ? 0.0 : (status < 3 ? status : 1.0);
-                    double r = Num(12);
-                    double x = Num(13);
-                    if (status == 2) r = x = 1e-8;
-                    const float newR = static_cast<float>(match.GetDouble(0) + (ohms ? r / zb : r));
-                    const float newX = static_cast<float>(match.GetDouble(1) + (ohms ? x / zb : x));
-                    const float length = static_cast<float>(match.GetDouble(2) + Num(20));
-                    float rate[3] = {static_cast<float>(Num(15)), static_cast<float>(Num(16)),
-                                     static_cast<float>(Num(17))};
-                    if (rate[2] <= 0.0f) rate[2] = rate[1];
-                    for (int n = 0; n < 3; ++n) {
-                        const float have = static_cast<float>(match.GetDouble(3 + n));
-                        if (rate[n] > have) rate[n] = have;
-                    }
-                    merge.Reset();
-                    merge.BindAll({newR, newX, length, rate[0], rate[1], rate[2], mergedStatus != 0, from, to, ckt});
-                    merge.Execute();
+            LineRows::Row* match = (section != 1 || status > 1) ? lines.Match(from, to, ckt) : nullptr;
+            if (match != nullptr) {
+                // A status of 3 or more is taken as in service.
+                const double mergedStatus = (status == 0 || !match->status) ? 0.0 : (status < 3 ? status : 1.0);
+                double r = Num(12);
+                double x = Num(13);
+                if (status == 2) r = x = 1e-8;
+                LineRows::Row merged = *match;
+                merged.r = static_cast<float>(match->r + (ohms ? r / zb : r));
+                merged.x = static_cast<float>(match->x + (ohms ? x / zb : x));
+                merged.length = static_cast<float>(match->length + Num(20));
+                float rate[3] = {static_cast<float>(Num(15)), static_cast<float>(Num(16)),
+                                 static_cast<float>(Num(17))};
+                if (rate[2] <= 0.0f) rate[2] = rate[1];
+                for (int n = 0; n < 3; ++n) merged.rate[n] = rate[n] > match->rate[n] ? match->rate[n] : rate[n];
+                merged.status = mergedStatus != 0;
+                // Every row of these buses and circuit takes the merged values
+                // (written once per row when the section ends).
+                for (LineRows::Row* row : lines.Alike(from, to, ckt)) {
+                    const std::int64_t rowid = row->rowid;
+                    *row = merged;
+                    row->rowid = rowid;
+                    row->changed = true;
                 }
-            }
-            if (!merged) {
-                float r = static_cast<float>(ohms ? Num(12) / zb : Num(12));
-                float x = static_cast<float>(ohms ? Num(13) / zb : Num(13));
+            } else {
+                LineRows::Row row;
+                row.r = static_cast<float>(ohms ? Num(12) / zb : Num(12));
+                row.x = static_cast<float>(ohms ? Num(13) / zb : Num(13));
                 const float b = static_cast<float>(ohms ? Num(14) * zb / 1000000.0 : Num(14));
-                if (status == 2) r = x = 1e-8f;
-                const float rateC = Num(17) > 0 ? static_cast<float>(Num(17)) : static_cast<float>(Num(16));
-                rows.Insert({++last, from, to, ckt, r, x, b, static_cast<float>(Num(15)), static_cast<float>(Num(16)),
-                             rateC, !(status == 0 || status == -4), static_cast<float>(Num(20)), 0, 0, false, 0, 1.0,
-                             1.0, 1.0});
+                if (status == 2) row.r = row.x = 1e-8f;
+                row.rate[0] = static_cast<float>(Num(15));
+                row.rate[1] = static_cast<float>(Num(16));
+                row.rate[2] = Num(17) > 0 ? static_cast<float>(Num(17)) : row.rate[1];
+                row.status = !(status == 0 || status == -4);
+                row.length = static_cast<float>(Num(20));
+                rows.Insert({++last, from, to, ckt, row.r, row.x, b, row.rate[0], row.rate[1], row.rate[2], row.status,
+                             row.length, 0, 0, false, 0, 1.0, 1.0, 1.0});
+                row.rowid = m_context.db.LastInsertId();
+                lines.Add(from, to, ckt, row);
             }
             Counting("Importing branch data...", k, " branches counted !");
         }
-    } catch (const std::exception& e) {
-        SectionError(e);
     }
 }
 

@@ -17,6 +17,8 @@
 namespace tq::exchange {
 
 struct ExchangeContext;
+class LineRows;
+class RowWriter;
 
 inline constexpr const char* kPslfLogName = "ImportPSLFLog.txt";
 inline constexpr const char* kPslfBackupName = "TempAAAImportedPSLF.epc";
@@ -80,6 +82,7 @@ private:
     void ImportZones(std::int32_t count);
     void ImportOwners(std::int32_t count);
     void ImportBranches(std::int32_t count);
+    void ReadBranchRecords(std::int32_t count, LineRows& lines, RowWriter& rows, std::int64_t& last);
     void ImportTransformers(std::int32_t count);
     void ImportGenerators(std::int32_t count);
     void ImportLoads(std::int32_t count);

@@ -1,12 +1,16 @@
 // RAW sections of branches, transformer adjustments and transformers.
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/RawSections.h"
 #include "app/core/psse/RowWriter.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -65,23 +69,29 @@ struct BusFacts {
     db::Params copy;  // Type, PSSEAreaID, PSSEZoneID, VM, VA, Owner, PricingZoneID, PZLMPWeight
 };
 
+// The buses of the case by number, read once per transformer section; star
+// buses are added as they are made.
 class BusLookup {
 public:
-    explicit BusLookup(db::Connection& db)
-        : m_select(db.Prepare("SELECT BaseKV, Type, PSSEAreaID, PSSEZoneID, VM, VA, Owner, PricingZoneID, "
-                              "PZLMPWeight FROM Bus WHERE BusID = ?1 ORDER BY rowid LIMIT 1")) {}
-    BusFacts Find(std::int32_t bus) {
-        m_select.Reset();
-        m_select.BindInt64(1, bus);
-        if (!m_select.Step()) throw ImportError("Bus " + std::to_string(bus) + " is not in the Bus table.");
-        BusFacts facts;
-        facts.baseKV = static_cast<float>(m_select.GetDouble(0));
-        for (int c = 1; c <= 8; ++c) facts.copy.push_back(m_select.GetValue(c));
-        return facts;
+    explicit BusLookup(db::Connection& db) {
+        db::Statement all = db.Prepare("SELECT BusID, BaseKV, Type, PSSEAreaID, PSSEZoneID, VM, VA, Owner, "
+                                       "PricingZoneID, PZLMPWeight FROM Bus WHERE BusID IS NOT NULL ORDER BY rowid");
+        while (all.Step()) {
+            BusFacts facts;
+            facts.baseKV = static_cast<float>(all.GetDouble(1));
+            for (int c = 2; c <= 9; ++c) facts.copy.push_back(all.GetValue(c));
+            m_buses.emplace(all.GetInt64(0), std::move(facts));
+        }
     }
+    const BusFacts& Find(std::int32_t bus) const {
+        const auto found = m_buses.find(bus);
+        if (found == m_buses.end()) throw ImportError("Bus " + std::to_string(bus) + " is not in the Bus table.");
+        return found->second;
+    }
+    void Add(std::int32_t bus, BusFacts facts) { m_buses.emplace(bus, std::move(facts)); }
 
 private:
-    db::Statement m_select;
+    std::unordered_map<std::int64_t, BusFacts> m_buses;
 };
 
 }  // namespace
@@ -125,8 +135,14 @@ void ImportPSSE::ImportXfmrAdj() {
     m_context.host.ShowStatus("Importing Xfmr adjustment data...");
     try {
         SectionTransaction tx(m_context.db);
-        db::Statement find = m_context.db.Prepare(
-            "SELECT BranchID FROM Branch WHERE FromBus = ?1 AND ToBus = ?2 AND CKT = ?3 ORDER BY rowid LIMIT 1");
+        // Branches by end buses and circuit (compared as the case compares text).
+        std::map<std::tuple<std::int64_t, std::int64_t, std::string>, std::int64_t> branches;
+        {
+            db::Statement all = m_context.db.Prepare("SELECT BranchID, FromBus, ToBus, CKT FROM Branch ORDER BY rowid");
+            while (all.Step())
+                branches.emplace(std::make_tuple(all.GetInt64(1), all.GetInt64(2), ToLowerAscii(all.GetText(3))),
+                                 all.GetInt64(0));
+        }
         db::Statement shifter = m_context.db.Prepare(
             "UPDATE Branch SET PhaseShiftUB = ?1, PhaseShiftLB = ?2, LineFlowMonitored = -1, Cost = 0.001, "
             "PhaseShiftMWUB = ?3, PhaseShiftMWLB = ?4 WHERE FromBus = ?5 AND ToBus = ?6 AND CKT = ?7 AND Angle <> 0");
@@ -141,10 +157,9 @@ void ImportPSSE::ImportXfmrAdj() {
             const std::int32_t from = std::abs(FieldLong(f[1]));
             const std::int32_t to = std::abs(FieldLong(f[2]));
             const std::string ckt = FieldTrimmed(f[3]);
-            find.Reset();
-            find.BindAll({from, to, ckt});
-            if (!find.Step()) continue;
-            const std::int64_t branch = find.GetInt64(0);
+            const auto hit = branches.find(std::make_tuple(std::int64_t{from}, std::int64_t{to}, ToLowerAscii(ckt)));
+            if (hit == branches.end()) continue;
+            const std::int64_t branch = hit->second;
             const float rma = FieldSingle(f[5]);
             const float rmi = FieldSingle(f[6]);
             const float vma = FieldSingle(f[7]);
@@ -300,13 +315,14 @@ void ImportPSSE::ImportTransformer() {
                 ParseRecordFields(lines[n + 1], w[n], 16, 0);
             }
             // The star bus copies bus I; in service unless bus I is isolated.
-            const BusFacts star = buses.Find(i);
+            BusFacts star = buses.Find(i);
             if (!m_busIDs.insert(m_starBusNumber).second)
                 throw ImportError("Star bus " + std::to_string(m_starBusNumber) + " is already in the Bus table.");
+            star.copy[0] = star.copy[0].IsNull() || star.copy[0].AsInt64() != 4 ? 1 : 4;
             db::Params busValues{m_starBusNumber, std::to_string(m_starBusNumber), 0, 0, star.baseKV};
             busValues.insert(busValues.end(), star.copy.begin(), star.copy.end());
-            busValues[5] = star.copy[0].IsNull() || star.copy[0].AsInt64() != 4 ? 1 : 4;
             stars.Insert(busValues);
+            buses.Add(m_starBusNumber, star);
             const float kv[3] = {star.baseKV, buses.Find(j).baseKV, buses.Find(k).baseKV};
             const float nomv1 = FieldSingle(w[0][2]);
             float t[3] = {1.0f, 1.0f, 1.0f};

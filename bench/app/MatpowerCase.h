@@ -1,0 +1,29 @@
+// A MATPOWER case file (.m) read into its bus, generator and branch matrices,
+// and written out as a power-flow file the exchanges import: a version-30
+// PSS/E RAW file, or a PSLF EPC file whose lines are split into three series
+// sections. Used by the exchange benchmarks and their tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace matpower {
+
+struct Case {
+    double baseMVA = 100.0;
+    // Rows as the file gives them (MATPOWER column order).
+    std::vector<std::vector<double>> bus, gen, branch;
+};
+
+// Reads mpc.baseMVA, mpc.bus, mpc.gen and mpc.branch; throws
+// std::runtime_error naming the file and line for a value that is not a number.
+Case ReadCase(const std::string& path);
+Case ParseCase(const std::string& text, const std::string& name = "case");
+
+// Version-30 RAW text (LF line ends). Branches with a tap or a shift become
+// two-winding transformers (CW 1, CZ 1).
+std::string ToRaw30(const Case& c);
+// EPC text of version 17; every line is written as three sections.
+std::string ToEpc(const Case& c);
+
+}  // namespace matpower

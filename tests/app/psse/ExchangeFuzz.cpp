@@ -1,0 +1,93 @@
+#include "app/psse/ExchangeFuzz.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/schema/CaseSchema.h"
+#include "app/schema/TemplateDatabases.h"
+#include "common/db/Connection.h"
+
+namespace {
+
+using namespace tq::exchange;
+
+class QuietHost : public ExchangeHost {
+public:
+    void ShowStatus(const std::string&) override {}
+    void ShowMessage(const std::string&) override {}
+};
+
+// The case and its folder, made once per process.
+struct FuzzCase {
+    FuzzCase() {
+        folder = (std::filesystem::temp_directory_path() /
+                  ("tq_exchange_fuzz_" + std::to_string(static_cast<long long>(::getpid()))))
+                     .string();
+        std::filesystem::create_directories(folder);
+        db.Open(":memory:", tq::db::OpenMode::Create);
+        tq::schema::CreateTables(db, tq::schema::CaseTables(), tq::schema::CaseSeeds());
+        // A small network for the re-read and the appending import to find.
+        db.Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type, PSSEAreaID) VALUES (101, 'A', 138, 3, 1), "
+                   "(102, 'B', 138, 1, 1)");
+        db.Execute("INSERT INTO Generator (GeneratorKey, BusID, GeneratorID, GeneratorType) VALUES (1, 101, '1', 1)");
+        db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber) VALUES (1, 101, 102, '1', 0)");
+        db.Execute("INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (1, 'A')");
+    }
+    ~FuzzCase() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    std::string folder;
+    tq::db::Connection db;
+    QuietHost host;
+};
+
+FuzzCase& Case() {
+    static FuzzCase fuzzCase;
+    return fuzzCase;
+}
+
+}  // namespace
+
+int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_t size) {
+    FuzzCase& c = Case();
+    const std::uint8_t selector = size > 0 ? data[0] : 0;
+    const std::string path = c.folder + "/input.txt";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (size > 1) out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    }
+    ExchangeContext context{c.db, c.folder, c.host};
+    const int depth = c.db.BeginTrans();
+    int result = 0;
+    switch (target) {
+    case ExchangeTarget::RawImport: {
+        static const char* versions[] = {"26", "30", "32"};
+        ImportPSSE import(context);
+        result = import.ImportPSSERAW(path, versions[selector % 3]);
+        if (import.Failed()) result = -1;
+        break;
+    }
+    case ExchangeTarget::RawReRead: {
+        ImportPSSE import(context);
+        import.SavePSSERawNonTQInfo(path, selector % 2 == 0 ? "V26" : "V30");
+        result = import.Failed() ? -1 : import.WarningCount();
+        break;
+    }
+    case ExchangeTarget::EpcImport: {
+        static const char* versions[] = {"14", "15", "16", "17", "18"};
+        ImportPSLF_Old import(context);
+        result = import.ImportPSLFEPC(path, selector % 2 == 0 ? 0 : -1, versions[(selector / 2) % 5]);
+        if (import.Failed()) result = -1;
+        break;
+    }
+    }
+    // Every section's transaction ended inside the import.
+    if (c.db.TransDepth() != depth) throw std::logic_error("an import left a transaction open");
+    c.db.RollbackTrans();
+    return result;
+}

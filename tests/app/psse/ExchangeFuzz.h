@@ -1,0 +1,19 @@
+// One input of the exchange fuzzers and of the mutation test: the bytes are
+// written as the file of an import into a case held in memory; every input
+// runs inside a savepoint that is rolled back afterwards, so each starts from
+// the same case. Whatever the bytes, the import must return normally.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class ExchangeTarget {
+    RawImport,  // version from the first byte (26, 30, 32)
+    RawReRead,  // version from the first byte (V26, V30)
+    EpcImport,  // mode and version from the first byte
+};
+
+// Runs one input; returns the import's warning count (or -1 after an
+// error it reported). Throws only for a fault of the harness itself.
+int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_t size);
