@@ -6,24 +6,14 @@
 
 #include "engine/core/TQData.h"
 #include "engine/network/NetworkModel.h"
+#include "engine/network/service/UnitOrder.h"
 
 namespace {
 
 // Every unit of the nine unit tables, in the order the network walks them.
 template <class Fn>
 void ForEachUnit(TQData& data, Fn fn) {
-    auto walk = [&fn](auto& units, UnitKind kind) {
-        for (auto& unit : units) fn(static_cast<Generator&>(unit), kind);
-    };
-    walk(data.TGenV, kUnitThermal);
-    walk(data.HydroGenV, kUnitHydro);
-    walk(data.PSGenV, kUnitPumpedStorage);
-    walk(data.HourlyResourceV, kUnitHourlyResource);
-    walk(data.EnergyStorageV, kUnitEnergyStorage);
-    walk(data.PHEVLoadV, kUnitDispatchLoad);
-    walk(data.CAESV, kUnitCAES);
-    walk(data.VirtualBidV, kUnitVirtualBid);
-    walk(data.ExternalGenV, kUnitFixedExternal);
+    ForEachNetworkUnit(data, [&fn](auto& unit, UnitKind kind) { fn(static_cast<Generator&>(unit), kind); });
 }
 
 int BusIndexOfId(const TQData& data, int busId) {
@@ -46,6 +36,12 @@ void RefreshParams(const TQData& data, NetworkParams& p) {
     p.m_busLoadDistribution = c.m_busLoadDistribution;
     p.m_version = c.m_version;
     p.m_caseFolder = c.m_caseFolder;
+    p.m_screenContingencies = c.m_screenContingencies;
+    p.m_odfTolerance = c.m_odfTolerance;
+    p.m_param9008 = c.m_param9008;
+    p.m_resetBaseFlowToZero = c.m_resetBaseFlowToZero;
+    p.m_flag1011 = c.m_flag1011;
+    p.m_marketType = c.m_marketType;
 }
 
 void RefreshLossInterface(const LossInterface& source, LossInterfaceView& view) {
@@ -90,6 +86,9 @@ void NetworkLease::SwapRecords() {
     net.m_contingencies.swap(m_data.ContingencyV);
     net.m_phaseShifters.swap(m_data.InternalShifterV);
     net.m_dcLines.swap(m_data.InternalDCLineV);
+    net.m_externalShifters.swap(m_data.ExternalShifterV);
+    net.m_externalDCLines.swap(m_data.ExternalDCLineV);
+    net.m_loadDistributions.swap(m_data.BusLoadDistributionV);
     // Branch groups: keyed by ID in the network, in ID order in the table.
     if (!m_data.m_networkLent) {
         net.m_branchGroups.clear();
@@ -139,6 +138,7 @@ void NetworkLease::RefreshViews() {
     RefreshEach(data.RegionV, net.m_regions, [](const Region& region, NetworkRegion& view) {
         view.Name = region.m_regionName;
         view.ExternalSys = region.m_externalSys ? 1 : 0;
+        view.ExtLossModeled = region.m_extLossModeled ? 1 : 0;
         RefreshLossInterface(region.m_lossInterface, view.m_lossInterface);
     });
 
@@ -148,6 +148,8 @@ void NetworkLease::RefreshViews() {
         view.Commitment = itf.m_commitment ? 1 : 0;
         view.Dispatch = itf.m_dispatch ? 1 : 0;
         view.MaxLimit = itf.m_hourMaxLimit;
+        view.m_hasMonthlyMax = !itf.m_monthlyMaxLimits.empty();
+        view.m_firstJanuaryMax = view.m_hasMonthlyMax ? itf.m_monthlyMaxLimits.front().Month(1) : 0.0f;
         view.m_members.resize(itf.m_branchIndices.size());
         for (size_t m = 0; m < itf.m_branchIndices.size(); ++m) {
             InterfaceMember& member = view.m_members[m];
@@ -160,6 +162,7 @@ void NetworkLease::RefreshViews() {
     // Nomograms: only interface items have shift factors.
     RefreshEach(data.NomogramV, net.m_nomograms, [](const Nomogram& nomogram, NetworkNomogram& view) {
         view.Name = nomogram.m_name;
+        view.m_limit = nomogram.m_dspLimit;
         view.m_elements.clear();
         for (size_t k = 0; k < nomogram.m_itemTypes.size(); ++k) {
             if (nomogram.m_itemTypes[k] != kNomogramInterface) continue;
@@ -183,20 +186,37 @@ void NetworkLease::RefreshViews() {
         if (next == net.m_units.size()) net.m_units.emplace_back();
         NetworkUnit& view = net.m_units[next++];
         view.m_kind = kind;
+        view.m_name = unit.GeneratorName;
+        view.m_unitId = unit.GeneratorID;
         view.m_busIndex = BusIndexOfId(data, unit.BusID);
         view.MaxCap = unit.MaxCap;
+        view.InitialDispatch = unit.InitialDispatch;
+        view.m_bidType = 0;
         view.m_gsf.clear();
         view.m_generationDistribution.resize(unit.GenerationDistribution.size());
         for (size_t k = 0; k < unit.GenerationDistribution.size(); ++k) {
             const GenerationDistributionItem& item = unit.GenerationDistribution[k];
             GenerationDistributionEntry& entry = view.m_generationDistribution[k];
             entry.Type = item.Type;
+            entry.m_name = item.Name;
             entry.m_busIndex = item.Type == "BUS" ? BusIndexOfId(data, item.BusID) : -1;
             entry.m_loadArea = item.AreaIndex;
             entry.m_ratio = item.Share;
         }
     });
     net.m_units.resize(next);
+    for (size_t v = 0; v < data.VirtualBidV.size(); ++v) {
+        const size_t at = data.TGenV.size() + data.HydroGenV.size() + data.PSGenV.size() + data.HourlyResourceV.size() +
+                          data.EnergyStorageV.size() + data.PHEVLoadV.size() + data.CAESV.size() + v;
+        if (at < net.m_units.size()) net.m_units[at].m_bidType = data.VirtualBidV[v].m_vbType;
+    }
+    net.m_externalLoads.clear();
+    for (const PSSELoadRecord& load : data.ExternalPSSELoadV) {
+        ExternalBusLoad ext;
+        ext.m_busIndex = BusIndexOfId(data, load.m_busID);
+        ext.MW = load.m_totalP;
+        net.m_externalLoads.push_back(ext);
+    }
 }
 
 void NetworkLease::WriteBack() {
@@ -212,9 +232,11 @@ void NetworkLease::WriteBack() {
     ForEachUnit(data, [&](Generator& unit, UnitKind) {
         if (next >= net.m_units.size()) return;
         NetworkUnit& view = net.m_units[next++];
+        unit.InitialDispatch = view.InitialDispatch;
         if (!view.m_gsf.empty()) unit.m_distributionGSF = std::move(view.m_gsf);
         view.m_gsf.clear();
     });
+    data.TQControl.m_screenContingencies = net.m_params.m_screenContingencies;
     data.m_injectionBuses = net.m_layout.m_injectionBuses;
     data.m_injectionBusCount = static_cast<int>(data.m_injectionBuses.size());
 }

@@ -16,8 +16,11 @@
 // in-service flags, the layout and the table) stays in TQData::m_network.
 #pragma once
 
+#include <functional>
+
 class TQData;
 struct NetworkData;
+struct DeliveryFactorInputs;
 
 class NetworkLease {
 public:
@@ -45,3 +48,18 @@ int UpdateNetworkGSF(TQData& data);
 // table as GSF_<year>-<month>-<day>-<hour>.bin in the case folder. 0 when
 // written or not due, 1 when the file could not be written.
 int RecordGSFAtHour(TQData& data);
+
+// Branch maintenance windows at hour 1..24 of the clock's day: every branch's
+// window availability (the lease of `data` is open, its records in `net`).
+// 0, or 1 after an error line for a window of an unknown mode.
+int ApplyBranchWindowsOfHour(TQData& data, NetworkData& net, int hour);
+// The same, taking the lease itself.
+int ApplyBranchMaintenance(TQData& data, int hour);
+// Every branch available and in the network. 0.
+int SetAllBranchesInNetwork(TQData& data);
+// Runs tasks 0 .. count - 1 on the worker pool of loss model 0 or 1 (on the
+// calling thread when the object has no pool). 0.
+int RunLossModelTasks(TQData& data, int lossModel, int count, const std::function<void(int, int)>& work);
+// The hour's delivery factors of loss model 0 or 1 and, with parameter 409
+// on, the loss-adjusted shift factors. 0, or 1 for an unknown loss model.
+int UpdateLossDeliveryFactors(TQData& data, int lossModel, const DeliveryFactorInputs& inputs);

@@ -240,22 +240,71 @@ TEST_F(NetworkWiring, RecordedHoursWriteTheirOwnFile) {
 TEST_F(NetworkWiring, StoreGSFKeepsACopyPerLossModel) {
     auto data = Load();
     EXPECT_EQ(m_network.StoreGSF(*data, 0), 0);  // no rows yet: nothing kept
-    EXPECT_EQ(data->m_lossModelGSF[0].RowCount(), 0);
+    EXPECT_EQ(data->m_lossModels[0].m_storedGSF.RowCount(), 0);
     ASSERT_EQ(Prepare(*data), 0);
     ASSERT_EQ(m_network.StoreGSF(*data, 1), 0);
-    EXPECT_EQ(data->m_lossModelGSF[1], data->m_network.m_gsf);
-    EXPECT_EQ(data->m_lossModelGSF[0].RowCount(), 0);
+    EXPECT_EQ(data->m_lossModels[1].m_storedGSF, data->m_network.m_gsf);
+    EXPECT_EQ(data->m_lossModels[0].m_storedGSF.RowCount(), 0);
     EXPECT_EQ(m_network.StoreGSF(*data, 2), 1);
-    EXPECT_NE(m_console.str().find("Error: No loss model 2 to store the shift factors."), std::string::npos);
+    EXPECT_NE(m_console.str().find("Error: No loss model 2 in this data object."), std::string::npos);
 }
 
-TEST_F(NetworkWiring, OperationsOutsideTheNetworkModelStillFailLoudly) {
+TEST_F(NetworkWiring, LossPreprocessingWritesBothFilesAndStartUpReloadsThem) {
+    {
+        auto data = Load();
+        data->TQControl.m_useLossModel = true;
+        data->TQControl.m_runMode = 2;
+        data->m_year = 2020;
+        data->m_month = data->m_day = 1;
+        ASSERT_EQ(m_network.BindLossModels(*data), 0);
+        ASSERT_EQ(m_network.ApplyBranchMaintenance(*data), 0);
+        ASSERT_EQ(m_network.MarkLossElements(*data, 0), 0);
+        ASSERT_EQ(m_network.PrepareMonitoredElements(*data, 1, 0), 0);
+        ASSERT_EQ(m_network.PrepareInjectionBuses(*data, 1), 0);
+        ASSERT_EQ(m_network.CalcBranchBaseFlow(*data, 0), 0);
+        ASSERT_EQ(m_network.CalculateLossMatrix(*data, 0), 0);
+    }
+    EXPECT_TRUE(CaseFileExists("CMatrixForLoss.bin"));
+    EXPECT_EQ(ReadWholeFile(m_case.Folder() + "ReferenceBuses.txt"), "1 , 4\n0 , 1.00\n");
     auto data = Load();
-    EXPECT_EQ(m_network.CalculateExternalFlow(*data), 1);
-    EXPECT_EQ(m_network.CalculateLossMatrix(*data, 0), 1);
-    EXPECT_EQ(m_network.SaveNetworkState(*data, 0), 1);
-    EXPECT_NE(m_console.str().find("ExtFlow::CalculateExternalFlow is not available in this build."),
-              std::string::npos);
+    data->TQControl.m_useLossModel = true;
+    ASSERT_EQ(m_network.BindLossModels(*data), 0);
+    ASSERT_EQ(m_network.MarkLossElements(*data, 0), 0);
+    EXPECT_FALSE(data->TQControl.m_recalcLossMatrix);
+    ASSERT_EQ(Prepare(*data), 0);
+    ASSERT_EQ(m_network.StoreGSF(*data, 0), 0);
+    ASSERT_EQ(m_network.LoadLossMatrix(*data, 0), 0);
+    EXPECT_EQ(data->m_lossModels[0].m_entryBusIds, (std::vector<int>{1, 2, 3, 4}));
+    // A case without external systems writes zero base flows.
+    ASSERT_EQ(m_network.CalculateExternalFlow(*data), 0);
+    EXPECT_TRUE(CaseFileExists("BaseFlow.bin"));
+    EXPECT_TRUE(CaseFileExists("BaseFlow.csv"));
+    // A matrix file cut short is recomputed by a full run and refused by loading.
+    std::filesystem::resize_file(m_case.Folder() + "CMatrixForLoss.bin", 20);
+    EXPECT_EQ(m_network.LoadLossMatrix(*data, 0), 1);
+    EXPECT_NE(m_console.str().find("is not a loss matrix of this case"), std::string::npos);
+    ASSERT_EQ(m_network.MarkLossElements(*data, 0), 0);
+    EXPECT_TRUE(data->TQControl.m_recalcLossMatrix);
+}
+
+TEST_F(NetworkWiring, TheSecondNetworkStateIsKeptAndTheFirstComesBack) {
+    auto data = Load();
+    ASSERT_EQ(Prepare(*data), 0);
+    ASSERT_EQ(m_network.SaveNetworkState(*data, 0), 0);
+    const GSFMatrix first = data->m_network.m_gsf;
+    EXPECT_EQ(m_network.RestoreNetworkState(*data, 1), 1);  // never kept
+    const int swing = data->m_swingBusIndex;
+    data->m_swingBusIndex = 2;
+    data->BusV[0].Type = 1;
+    data->BusV[2].Type = 3;
+    ASSERT_EQ(Prepare(*data), 0);
+    ASSERT_EQ(m_network.SaveNetworkState(*data, 1), 0);
+    EXPECT_NE(data->m_network.m_gsf, first);
+    ASSERT_EQ(m_network.RestoreNetworkState(*data, 0), 0);
+    data->m_swingBusIndex = swing;
+    EXPECT_EQ(data->m_network.m_gsf, first);
+    EXPECT_EQ(data->BusV[0].Type, 3);
+    EXPECT_NE(data->BusV[0].m_reference, 0);
 }
 
 TEST_F(NetworkWiring, LeaseLendsTheRecordsOnceAndReturnsThemOnAnException) {
