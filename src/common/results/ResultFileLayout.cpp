@@ -141,4 +141,26 @@ int AreaValuesPerEntity(const bool* flags, int flagCount, int emissionTypes, int
     return n;
 }
 
+namespace {
+
+void ReadFlags(const std::string& text, bool* flags, int count) {
+    for (int i = 0; i < count; ++i) flags[i] = i < static_cast<int>(text.size()) && text[static_cast<std::size_t>(i)] == '1';
+}
+
+}  // namespace
+
+OutputSelection OutputSelection::FromTexts(const std::string& p201, const std::string& p202, const std::string& p203,
+                                           const std::string& p204, const std::string& p205, int emissionTypes,
+                                           int asTypes) {
+    OutputSelection s;
+    ReadFlags(p201, s.generator, kGeneratorFlags);
+    ReadFlags(p202, s.bus, kBusVariables);
+    ReadFlags(p203, s.branch, kBranchVariables);
+    ReadFlags(p204, s.contingency, kContingencyVariables);
+    ReadFlags(p205, s.areaRegionZone, kAreaRegionZoneFlags);
+    s.emissionTypes = emissionTypes;
+    s.asTypes = asTypes;
+    return s;
+}
+
 }  // namespace tq::results

@@ -179,4 +179,20 @@ inline constexpr int kBusSummaryValues = 1;
 inline constexpr int kGeneratorSummaryValues = 12;
 inline constexpr int kAreaSummaryValues = 15;      // areas and regions
 
+// The variable selection of a run (parameters 201 to 205, '0'/'1' per
+// variable) with its expansion counts.
+struct OutputSelection {
+    bool generator[kGeneratorFlags] = {};
+    bool bus[kBusVariables] = {};
+    bool branch[kBranchVariables] = {};
+    bool contingency[kContingencyVariables] = {};
+    bool areaRegionZone[kAreaRegionZoneFlags] = {};
+    int emissionTypes = 0;  // E
+    int asTypes = 0;        // A, the active ancillary-service types
+
+    // From the five parameter texts; a missing character counts as '0'.
+    static OutputSelection FromTexts(const std::string& p201, const std::string& p202, const std::string& p203,
+                                     const std::string& p204, const std::string& p205, int emissionTypes, int asTypes);
+};
+
 }  // namespace tq::results

@@ -1,5 +1,6 @@
 #include "common/results/ResultFileReader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -239,6 +240,70 @@ bool ReadResultDirectory(const std::filesystem::path& path, DirectoryKind kind, 
         return false;
     }
     return ParseResultDirectory(bytes, kind, path.string(), out, error);
+}
+
+std::uint64_t RecordBytes(ResultFile file, const ResultDirectory& dir, const OutputSelection& s) {
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max<std::int32_t>(dir.count, 0));
+    const std::uint64_t checked = static_cast<std::uint64_t>(std::max<std::int32_t>(dir.totalChecked, 0));
+    const int e = s.emissionTypes, a = s.asTypes;
+    std::uint64_t values = 0;
+    switch (file) {
+        case ResultFile::HourlyBus:
+            values = kLeadingSystemPriceValues +
+                     (AnySelected(s.bus, kBusVariables) ? n * BusValuesPerElement(s.bus, kBusVariables) : 0);
+            break;
+        case ResultFile::HourlyGenerator:
+            values = kLeadingSystemPriceValues + (AnySelected(s.generator, kGeneratorFlags)
+                                                      ? n * GeneratorValuesPerUnit(s.generator, kGeneratorFlags, e, a)
+                                                      : 0);
+            break;
+        case ResultFile::HourlyBranch: values = n * BranchValuesPerElement(s.branch, kBranchVariables); break;
+        case ResultFile::HourlyInterface: values = n * kInterfaceHourValues; break;
+        case ResultFile::HourlyContingency:
+            values = checked * ContingencyValuesPerElement(s.contingency, kContingencyVariables);
+            break;
+        case ResultFile::HourlyNomogram: values = n * kNomogramHourValues; break;
+        case ResultFile::HourlyArea:
+        case ResultFile::HourlyRegion:
+        case ResultFile::HourlyCombinedAreaRegion:
+        case ResultFile::HourlyPricingZone:
+        case ResultFile::HourlyOwner:
+        case ResultFile::HourlySystem:
+            values = AnySelected(s.areaRegionZone, kAreaRegionZoneFlags)
+                         ? n * AreaValuesPerEntity(s.areaRegionZone, kAreaRegionZoneFlags, e, a)
+                         : 0;
+            break;
+        case ResultFile::HourlyShifter: values = n * kShifterHourValues; break;
+        case ResultFile::HourlyDCLine: values = n * kDCLineHourValues; break;
+        case ResultFile::SummaryBranch:
+        case ResultFile::SummaryInterface:
+        case ResultFile::SummaryNomogram: values = n * kBranchSummaryValues; break;
+        case ResultFile::SummaryContingency: values = checked * kBranchSummaryValues; break;
+        case ResultFile::SummaryBus: values = n * kBusSummaryValues; break;
+        case ResultFile::SummaryGenerator: values = n * kGeneratorSummaryValues; break;
+        case ResultFile::SummaryArea:
+        case ResultFile::SummaryRegion: values = n * kAreaSummaryValues; break;
+        default: values = 0; break;
+    }
+    return values * 4;
+}
+
+std::uint64_t RecordCount(const ResultDirectory& dir, std::uint64_t recordBytes) {
+    if (recordBytes == 0 || dir.fileBytes < dir.DataOffset()) return 0;
+    return (dir.fileBytes - dir.DataOffset()) / recordBytes;
+}
+
+bool ReadRecord(const std::string& bytes, const ResultDirectory& dir, std::uint64_t recordBytes, std::uint64_t index,
+                std::vector<float>& values, std::string& error) {
+    values.clear();
+    const std::uint64_t start = dir.DataOffset() + index * recordBytes;
+    if (recordBytes == 0 || start + recordBytes > bytes.size()) {
+        error = "record " + std::to_string(index) + " is not complete in the file";
+        return false;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+    for (std::uint64_t k = 0; k < recordBytes / 4; ++k) values.push_back(LoadFloat32LE(p + 4 * k));
+    return true;
 }
 
 }  // namespace tq::results

@@ -106,4 +106,15 @@ bool ReadResultDirectory(const std::filesystem::path& path, DirectoryKind kind, 
 bool ParseResultDirectory(const std::string& bytes, DirectoryKind kind, const std::string& what,
                           ResultDirectory& out, std::string& error);
 
+// Bytes of one hour record (hourly files) or one trial's block (summary
+// files) of a file with directory `dir` under `selection`; 0 for files that
+// carry neither (CSV reports, the transaction and combined summary files).
+std::uint64_t RecordBytes(ResultFile file, const ResultDirectory& dir, const OutputSelection& selection);
+// Records (hours, or trials' blocks) the file holds after its directory.
+std::uint64_t RecordCount(const ResultDirectory& dir, std::uint64_t recordBytes);
+// The float32 values of record `index` (0-based) of a file's bytes. False
+// with `error` when the record is not complete in the file.
+bool ReadRecord(const std::string& bytes, const ResultDirectory& dir, std::uint64_t recordBytes,
+                std::uint64_t index, std::vector<float>& values, std::string& error);
+
 }  // namespace tq::results

@@ -69,6 +69,7 @@ class PipelineService;
 class WorkerPool;
 class XALP;
 class RunFiles;
+class TQOutputAccumulator;
 
 // Element tables: each table keeps its count, its record vector, the smallest
 // and largest database key, and a key-to-index table (index = key - smallest
@@ -497,6 +498,9 @@ public:
     // Opens an existing result file for reading ("rb").
     int OpenResultFileForRead(const std::string& path, std::FILE*& slot);
     ResultFileHandles m_outputFiles;
+    // The accumulator whose hour results the writers write (not owned; set
+    // by whoever runs the hours of this object).
+    TQOutputAccumulator* m_outputAccumulator = nullptr;
 
     // ---- Post-load preparation and time loops (PostLoad.cpp, RunLoops.cpp,
     //      HourLoop.cpp, DayRepeat.cpp, TrialInit.cpp). Each returns 0, or 1

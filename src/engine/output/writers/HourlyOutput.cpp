@@ -1,10 +1,322 @@
-// The hour and year writers of the result files.
+// The hour records of the hourly result files, the multi-market transaction
+// rows and the unit hour record with the commitment status line.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "common/Log.h"
+#include "engine/core/CommitStatusFile.h"
+#include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
+#include "engine/network/NetworkModel.h"
+#include "engine/network/service/NetworkLease.h"
+#include "engine/output/BinaryWriteBuffer.h"
+#include "engine/output/writers/HourlyWriters.h"
+#include "engine/output/writers/RecordedSets.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
+
+using namespace tq::results;
+
+namespace {
+
+bool AnyFlag(const bool* flags, int n) {
+    for (int i = 0; i < n; ++i)
+        if (flags[i]) return true;
+    return false;
+}
+
+// One value per AS type (A values), from a per-type list; 0 where it has none.
+void WritePerType(std::FILE* file, const std::vector<float>& values, int count, bool enabled) {
+    for (int k = 0; k < count; ++k) {
+        const bool has = enabled && k < static_cast<int>(values.size());
+        WriteFloat32(file, has ? values[static_cast<std::size_t>(k)] : 0.0f);
+    }
+}
+
+}  // namespace
+
+HourWriters::HourWriters(TQData& data) : m_data(data), m_acc(*data.m_outputAccumulator) {
+    RecordedBuses(data, m_buses);
+    RecordedUnits(data, m_units);
+    RecordedLines(data, m_lines);
+    RecordedAreas(data, m_areas);
+    RecordedRegions(data, m_regions);
+    RampPseudoInterfaces(data, m_ramps);
+}
+
+float HourWriters::MVA() const { return m_data.TQControl.m_baseMVA; }
+
+std::FILE* HourWriters::File(ResultFile file) const { return m_data.m_outputFiles[file]; }
+
+void HourWriters::WriteBranchHour() {
+    const bool* sel = m_data.TQControl.m_outputBranch;
+    if (!AnyFlag(sel, kBranchVariables)) return;
+    std::FILE* f = File(ResultFile::HourlyBranch);
+    for (const RecordedLineRef& line : m_lines) {
+        const std::size_t p = static_cast<std::size_t>(line.position);
+        const LineHour* m = line.monitored && p < m_acc.m_monitoredLines.size() ? &m_acc.m_monitoredLines[p] : nullptr;
+        const float flow = m != nullptr ? m->m_flow : (p < m_acc.m_recordedLineFlows.size() ? m_acc.m_recordedLineFlows[p] : 0.0f);
+        const float values[kBranchVariables] = {flow * MVA(), m != nullptr ? m->m_shadowPrice : 0.0f,
+                                                m != nullptr ? m->m_congestionCost : 0.0f,
+                                                m != nullptr ? m->m_wheelingCharge : 0.0f};
+        for (int v = 0; v < kBranchVariables; ++v)
+            if (sel[v]) WriteFloat32(f, values[v]);
+    }
+}
+
+void HourWriters::WriteInterfaceHour() {
+    TQData& d = m_data;
+    std::FILE* f = File(ResultFile::HourlyInterface);
+    const int interfaces = RecordedInterfaceCount(d);
+    for (int i = 0; i < interfaces; ++i) {
+        const Interface& itf = d.InterfaceV[static_cast<std::size_t>(i)];
+        const InterfaceHour& h = m_acc.m_interfaces[static_cast<std::size_t>(i)];
+        WriteFloat32(f, h.m_flow * MVA());
+        WriteFloat32(f, h.m_shadowPrice);
+        WriteFloat32(f, h.m_congestionCost);
+        WriteFloat32(f, 0.0f);
+        WriteFloat32(f, itf.m_hourMaxLimit * MVA());
+        WriteFloat32(f, itf.m_hourMinLimit * MVA());
+    }
+    const CalendarDate& start = d.TQControl.m_startDate;
+    const bool studyStartDay = d.m_month == start.GetMonth() && d.m_day == start.GetDay();
+    int previous = -1;
+    for (const RampPseudoInterface& ramp : m_ramps) {
+        Interface& itf = d.InterfaceV[static_cast<std::size_t>(ramp.interfaceIndex)];
+        const InterfaceHour& h = m_acc.m_interfaces[static_cast<std::size_t>(ramp.interfaceIndex)];
+        const std::size_t k = static_cast<std::size_t>(ramp.window);
+        const int window = k < itf.m_hourReference.size() ? itf.m_hourReference[k] : 0;
+        float upper, lower;
+        if (studyStartDay && window >= d.m_hour) {
+            upper = itf.m_hourMaxLimit * MVA();
+            lower = itf.m_hourMinLimit * MVA();
+        } else {
+            const int past = d.m_hour - window - 1;
+            const std::vector<float>& flows = past >= 0 ? itf.m_dayFlows : itf.m_previousDayFlows;
+            const int at = past >= 0 ? past : past + 24;
+            const float flow = at >= 0 && at < static_cast<int>(flows.size()) ? flows[static_cast<std::size_t>(at)] : 0.0f;
+            upper = flow * MVA() + (k < itf.m_rampUpLimit.size() ? itf.m_rampUpLimit[k] : 0.0f);
+            lower = flow * MVA() - (k < itf.m_rampDownLimit.size() ? itf.m_rampDownLimit[k] : 0.0f);
+        }
+        WriteFloat32(f, h.m_flow * MVA());
+        WriteFloat32(f, k < h.m_rampShadowPrice.size() ? h.m_rampShadowPrice[k] : 0.0f);
+        WriteFloat32(f, k < h.m_rampCongestionCost.size() ? h.m_rampCongestionCost[k] : 0.0f);
+        WriteFloat32(f, 0.0f);
+        WriteFloat32(f, upper);
+        WriteFloat32(f, lower);
+        previous = ramp.interfaceIndex;
+    }
+    // At hour 24 the ramp history of every listed interface rolls over.
+    if (d.m_hour == 24) {
+        for (int index : d.m_rampPenaltyInterfaces) {
+            if (index < 0 || index >= static_cast<int>(d.InterfaceV.size())) continue;
+            Interface& itf = d.InterfaceV[static_cast<std::size_t>(index)];
+            itf.m_previousDayFlows = itf.m_dayFlows;
+            itf.m_previousDayFlows.resize(24, 0.0f);
+            itf.m_previousDayFlows[23] = m_acc.m_interfaces[static_cast<std::size_t>(index)].m_flow;
+        }
+    }
+    (void)previous;
+}
+
+void HourWriters::WriteContingencyHour() {
+    const bool* sel = m_data.TQControl.m_outputContingencyLine;
+    if (!AnyFlag(sel, kContingencyVariables)) return;
+    TQData& d = m_data;
+    std::FILE* f = File(ResultFile::HourlyContingency);
+    for (std::size_t c = 0; c < d.ContingencyV.size(); ++c) {
+        SelectedCheckLines(d, static_cast<int>(c), m_selected);
+        for (const SelectedCheckLine& s : m_selected) {
+            const LineHour& h = m_acc.m_checkLines[c][static_cast<std::size_t>(s.checkLine)];
+            const float values[kContingencyVariables] = {h.m_flow * MVA(), h.m_shadowPrice, h.m_congestionCost};
+            for (int v = 0; v < kContingencyVariables; ++v)
+                if (sel[v]) WriteFloat32(f, values[v]);
+        }
+    }
+}
+
+void HourWriters::WriteNomogramHour() {
+    std::FILE* f = File(ResultFile::HourlyNomogram);
+    for (std::size_t n = 0; n < m_data.NomogramV.size(); ++n) {
+        const NomogramHour& h = m_acc.m_nomograms[n];
+        WriteFloat32(f, h.m_value * MVA());
+        WriteFloat32(f, h.m_shadowPrice);
+        WriteFloat32(f, h.m_congestionCost);
+        WriteFloat32(f, m_data.NomogramV[n].m_dspLimit * MVA());
+    }
+}
+
+void HourWriters::WriteTransMultiMarketHour() {
+    TQData& d = m_data;
+    if (d.TQControl.m_multipleControlAreas == 0) return;
+    std::FILE* f = File(ResultFile::HourlyTransMultiMarket);
+    for (std::size_t i = 0; i < d.MultiMarketTransactionV.size(); ++i) {
+        const MultiMarketTransaction& t = d.MultiMarketTransactionV[i];
+        std::fprintf(f, "\"%02d/%02d/%04d\",\"%02d\",", d.m_month, d.m_day, d.m_year, d.m_hour - 1);
+        std::fprintf(f, "\"%4d\",\"%10.2f\",\"%10.2f\",\"%10.2f\",\"%10.2f\",\"%10.2f\",\"%s\"\r\n",
+                     static_cast<int>(i + 1), static_cast<double>(t.m_scheduled * MVA()),
+                     static_cast<double>(t.m_amountMin), static_cast<double>(t.m_amountMax),
+                     static_cast<double>(t.m_contractPrice), static_cast<double>(t.m_wheelingCharge),
+                     t.m_active ? "ACTIVE" : "NOT CONSIDERED DUE TO ISLANDS");
+    }
+}
+
+void HourWriters::WriteBusHour() {
+    std::FILE* f = File(ResultFile::HourlyBus);
+    WriteFloat32(f, m_acc.m_systemEnergyPrice);
+    const bool* sel = m_data.TQControl.m_outputBus;
+    if (!AnyFlag(sel, kBusVariables)) return;
+    for (int b : m_buses) {
+        const Bus& bus = m_data.BusV[static_cast<std::size_t>(b)];
+        const BusHourResult& r = m_acc.m_buses[static_cast<std::size_t>(b)];
+        const float values[kBusVariables] = {bus.m_lmp, bus.m_lmpCongestion, bus.m_lmpLoss, r.m_load * MVA(),
+                                             r.m_loadPayment, r.m_unservedLoad * MVA(), r.m_unservedLoadCost,
+                                             bus.m_deliveryFactor};
+        for (int v = 0; v < kBusVariables; ++v)
+            if (sel[v]) WriteFloat32(f, values[v]);
+    }
+}
+
+void HourWriters::WriteBlock(std::FILE* f, const HourlyResultBlock& b, BlockKind kind, const std::vector<float>* asRequirement,
+                             const std::vector<float>* asServed, const std::vector<float>* asPrice) {
+    const bool* sel = m_data.TQControl.m_outputAreaRegionZone;
+    const bool zone = kind == BlockKind::PricingZone, owner = kind == BlockKind::Owner, system = kind == BlockKind::System;
+    const bool monteCarlo = m_data.TQControl.m_monteCarlo;
+    const float mva = MVA();
+    float v[kAreaEmissionAmount];
+    v[0] = b.m_avgLmpByGeneration;
+    v[1] = b.m_avgLmpByLoad;
+    v[2] = b.m_avgLmpByEnergy;
+    v[3] = b.m_avgLmpSimple;
+    v[4] = b.m_generation * mva;
+    v[5] = b.m_generationRevenue * 0.001f;
+    v[6] = b.m_servedLoad * mva;
+    v[7] = b.m_loadPayment * 0.001f;
+    v[8] = b.m_unservedLoad * mva;
+    v[9] = b.m_unservedLoadCost * 0.001f;
+    v[10] = b.m_load * mva;
+    v[11] = b.m_generationCost * 0.001f;
+    v[12] = b.m_installedCapacity;
+    v[13] = b.m_availableCapacity;
+    v[14] = b.m_committedCapacity;
+    v[15] = zone || owner ? b.m_reserveMargin : b.m_netLoad * mva;
+    v[16] = zone ? b.m_weightedLmpLoss : b.m_lmpLoss;
+    v[17] = zone ? b.m_weightedLmpCongestion : b.m_lmpCongestion;
+    v[18] = zone ? b.m_weightedDeliveryFactor : b.m_deliveryFactor;
+    v[19] = zone || owner ? b.m_pumping * mva : b.m_spillage;
+    if (zone) v[20] = b.m_fixedNetExport * mva;
+    else if (owner) v[20] = b.m_ownerSpillage;
+    else if (monteCarlo) v[20] = b.m_outageCapacity;
+    else if (system) v[20] = b.m_dumpEnergy * mva;
+    else v[20] = (b.m_fixedNetExport + b.m_estimatedExport) * mva;
+    v[21] = zone || owner ? b.m_estimatedExport * mva : b.m_maintenanceCapacity;
+    v[22] = zone ? 0.0f : b.m_estimatedLosses;
+    for (int k = 0; k < kAreaEmissionAmount; ++k)
+        if (sel[k]) WriteFloat32(f, v[k]);
+    const int types = m_data.TQControl.m_numEmissionType;
+    if (sel[kAreaEmissionAmount]) WritePerType(f, b.m_emissionAmount, types, true);
+    if (sel[kAreaEmissionCost]) WritePerType(f, b.m_emissionCost, types, true);
+    const int as = m_data.TQControl.m_asTypeCount;
+    static const std::vector<float> none;
+    const bool withAS = !zone && !owner;
+    if (sel[kAreaASRequirement]) WritePerType(f, asRequirement != nullptr ? *asRequirement : none, as, withAS);
+    if (sel[kAreaASServed]) WritePerType(f, asServed != nullptr ? *asServed : none, as, withAS);
+    if (sel[kAreaASPrice]) WritePerType(f, asPrice != nullptr ? *asPrice : none, as, withAS);
+}
+
+void HourWriters::WriteBlocks() {
+    TQData& d = m_data;
+    if (!AnyFlag(d.TQControl.m_outputAreaRegionZone, kAreaRegionZoneFlags)) return;
+    for (int a : m_areas)
+        WriteBlock(File(ResultFile::HourlyArea), d.LoadAreaV[static_cast<std::size_t>(a)].m_hourlyResult, BlockKind::Area);
+    for (int r : m_regions)
+        WriteBlock(File(ResultFile::HourlyRegion), d.RegionV[static_cast<std::size_t>(r)].m_hourlyResult, BlockKind::Area);
+    for (const CombinedAreaRegion& c : d.CombinedAreaRegionV)
+        WriteBlock(File(ResultFile::HourlyCombinedAreaRegion), c.m_hourlyResult, BlockKind::Area);
+    WriteBlock(File(ResultFile::HourlySystem), m_acc.m_systemHourlyResults, BlockKind::System);
+    for (const PricingZone& z : d.PricingZoneV) WriteBlock(File(ResultFile::HourlyPricingZone), z.m_hourlyResult, BlockKind::PricingZone);
+    const int owners = std::min(d.m_ownerCount, static_cast<int>(d.OwnerV.size()));
+    for (int o = 0; o < owners; ++o)
+        WriteBlock(File(ResultFile::HourlyOwner), d.OwnerV[static_cast<std::size_t>(o)].m_results, BlockKind::Owner);
+}
+
+void HourWriters::WriteShifterHour() {
+    TQData& d = m_data;
+    std::FILE* f = File(ResultFile::HourlyShifter);
+    const bool previousAngle = d.TQControl.m_parStartPrevAngle;
+    for (std::size_t s = 0; s < d.InternalShifterV.size(); ++s) {
+        const int branchIndex = d.InternalShifterV[s].m_branchIndex;
+        const Branch* branch =
+            branchIndex >= 0 && branchIndex < static_cast<int>(d.BranchV.size()) ? &d.BranchV[static_cast<std::size_t>(branchIndex)] : nullptr;
+        float shift = static_cast<float>(m_acc.m_shifterShift[s]);
+        if (previousAngle) {
+            m_acc.m_shifterAccumulatedShift[s] += shift;
+            shift = m_acc.m_shifterAccumulatedShift[s];
+        } else {
+            m_acc.m_shifterAccumulatedShift[s] = 0.0f;
+        }
+        const float x = branch != nullptr ? branch->X : 0.0f;
+        WriteFloat32(f, x * shift * 180.0f / 3.1415926f);
+        float flow = 0.0f;
+        const int monitored = branch != nullptr ? branch->m_monitoredLinePos : -1;
+        const int recorded = branch != nullptr ? branch->m_recordedLinePos : -1;
+        if (monitored >= 0 && monitored < static_cast<int>(m_acc.m_monitoredLines.size())) {
+            flow = m_acc.m_monitoredLines[static_cast<std::size_t>(monitored)].m_flow;
+        } else if (recorded >= 0 && recorded < static_cast<int>(m_acc.m_recordedLineFlows.size())) {
+            flow = m_acc.m_recordedLineFlows[static_cast<std::size_t>(recorded)];
+        } else if (d.IsFirstHourOfStudy() && branch != nullptr) {
+            char line[128];
+            std::snprintf(line, sizeof line, "Unmonitored or unrecorded shifter: %d-%d-%s", branch->FromBus, branch->ToBus,
+                          branch->CKT.c_str());
+            LogQuiet(line);
+        }
+        WriteFloat32(f, flow * MVA());
+        WriteFloat32(f, m_acc.m_shifterOperationCost[s] * MVA());
+        WriteFloat32(f, m_acc.m_shifterRevenue[s] * MVA());
+    }
+}
+
+void HourWriters::WriteDCLineHour() {
+    TQData& d = m_data;
+    std::FILE* f = File(ResultFile::HourlyDCLine);
+    for (std::size_t l = 0; l < d.InternalDCLineV.size(); ++l) {
+        WriteFloat32(f, static_cast<float>(m_acc.m_dcLineFlows[l] * MVA()));
+        WriteFloat32(f, d.TQControl.m_useLossModel ? m_acc.m_dcLineLosses[l] * MVA() : 0.0f);
+        WriteFloat32(f, m_acc.m_dcLineOperationCost[l] * MVA());
+        WriteFloat32(f, m_acc.m_dcLineRevenue[l] * MVA());
+    }
+}
 
 int TQData::WriteHourlyOutput() {
-    LogError("Writing hourly results is not available in this build.");
-    return 1;
+    if (!m_outputFiles.open || m_outputAccumulator == nullptr) {
+        LogError("The result files of " + std::to_string(m_year) + " are not open.");
+        return 1;
+    }
+    HourWriters w(*this);
+    w.WriteBranchHour();
+    w.WriteInterfaceHour();
+    w.WriteContingencyHour();
+    w.WriteNomogramHour();
+    w.WriteTransMultiMarketHour();
+    w.WriteBusHour();
+    w.WriteGeneratorHour();
+    w.WriteBlocks();
+    w.WriteShifterHour();
+    w.WriteDCLineHour();
+    // Shift factors of the hours the case asks for.
+    for (const auto& [date, hour] : GSFRecordTimes) {
+        if (date.GetYear() != m_year || date.GetMonth() != m_month || date.GetDay() != m_day || hour != m_hour) continue;
+        LogInfo("Recording GSF at this hour ...");
+        char name[64];
+        std::snprintf(name, sizeof name, "%d-%d-%d-%d", m_year, m_month, m_day, m_hour);
+        // The table's writer goes through the shared buffer too: write out
+        // the result bytes held first.
+        FlushWriteBuffer();
+        NetworkLease lease(*this);
+        if (WriteGSFBinary(lease.Net(), name) != 0) return 1;
+    }
+    return 0;
 }
 
 int TQData::WriteYearlySummaries() {

@@ -88,6 +88,14 @@ void TQOutputAccumulator::Prepare() {
     SizeTo(m_nomograms, d.NomogramV.size());
     for (int k = 0; k < kUnitKinds; ++k) SizeTo(m_units[static_cast<std::size_t>(k)], static_cast<std::size_t>(UnitCount(d, k)));
     SizeTo(m_dcLineFlows, d.InternalDCLineV.size());
+    SizeTo(m_dcLineLosses, d.InternalDCLineV.size());
+    SizeTo(m_dcLineOperationCost, d.InternalDCLineV.size());
+    SizeTo(m_dcLineRevenue, d.InternalDCLineV.size());
+    SizeTo(m_recordedLineFlows, d.m_network.m_layout.m_recordedLines.size());
+    SizeTo(m_shifterShift, d.InternalShifterV.size());
+    SizeTo(m_shifterAccumulatedShift, d.InternalShifterV.size());
+    SizeTo(m_shifterOperationCost, d.InternalShifterV.size());
+    SizeTo(m_shifterRevenue, d.InternalShifterV.size());
     SizeTo(m_savedBusFactors, d.BusV.size());
     SizeTo(m_savedAreaFactors, d.LoadAreaV.size());
     const std::size_t types = static_cast<std::size_t>(std::max(d.TQControl.m_numEmissionType, 0));

@@ -92,6 +92,30 @@ struct UnitHour {
     std::vector<float> m_outageStateAvailability;
     float m_fuelCost = 0, m_hourStartupCost = 0;  // $
     std::vector<float> m_emissionAmount, m_emissionCost;  // thermal and CAES, per emission type
+
+    // ---- Values of the unit hour record only ----
+    int m_commitReason = 0;            // thermal
+    bool m_asCommitted = false;        // thermal: committed for ancillary services this hour
+    double m_orderCost = 0;            // thermal: its commitment-order cost of the hour
+    bool m_inServiceToday = true;      // thermal: within its commission and retirement dates
+    float m_reserve = 0;               // pu
+    float m_markupRatio = 0;           // thermal
+    float m_primaryFuelUse = 0, m_secondaryFuelUse = 0;      // fuel consumption
+    float m_primaryFuelGeneration = 0, m_secondaryFuelGeneration = 0;
+    int m_marginalCode = 0;
+    std::vector<float> m_asAward, m_asPrice;                 // per active AS type
+    float m_dispatchPrice = 0;         // $/MWh: the price of its energy (not thermal)
+    float m_reusedEnergy = 0;          // hydro, pu
+    float m_bankedEnergy = 0;          // hydro, pu
+    float m_monthlyMaxCap = 0;         // hydro, MW
+    float m_storage = 0;               // pumped storage (its plant), energy storage
+    float m_storageValue = 0;          // pumped storage, energy storage, dispatchable load
+    float m_inflow = 0;                // energy storage
+    float m_reserveFactor = 0;         // dispatchable load
+    float m_unserved = 0;              // dispatchable load, pu
+    float m_vom = 0;                   // CAES
+    float m_storedEnergy = 0, m_storedEnergyCost = 0, m_averageStoredEnergyPrice = 0;  // CAES
+    float m_bidQuantity = 0, m_bidPrice = 0, m_energyCost = 0;  // virtual bids, hourly resources
 };
 
 class TQOutputAccumulator {
@@ -124,6 +148,13 @@ public:
     std::array<std::vector<UnitHour>, kUnitKinds> m_units;  // per kind, parallel to its vector
     std::vector<float> m_islandDumps;                   // pu, per island of the hour
     std::vector<double> m_dcLineFlows;                  // pu, per internal DC line (sum of its segments)
+    std::vector<float> m_dcLineLosses;                  // pu, per internal DC line (loss model)
+    std::vector<float> m_dcLineOperationCost, m_dcLineRevenue;      // per internal DC line
+    std::vector<float> m_recordedLineFlows;             // pu, the recorded-only lines
+    std::vector<double> m_shifterShift;                 // pu, per internal phase shifter: the hour's shift
+    std::vector<float> m_shifterAccumulatedShift;       // kept from hour to hour (parameter 615)
+    std::vector<float> m_shifterOperationCost, m_shifterRevenue;    // per internal phase shifter
+    float m_systemEnergyPrice = 0;                      // $/MWh
     double m_systemFixedNetExport = 0;                  // pu
     // The second set of delivery factors kept for a loss-reference bus (a
     // bus of type 0), per bus and per load area; empty: none.

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "OutputFixture.h"
+#include "common/results/ResultFileLayout.h"
+#include "common/results/ResultFileReader.h"
+#include "engine/core/RunFiles.h"
+#include "engine/output/writers/HourlyWriters.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
+
+using namespace tq::results;
+
+namespace {
+
+void SetAll(bool* flags, int n, bool value) {
+    for (int i = 0; i < n; ++i) flags[i] = value;
+}
+
+void Select(TQData& d, bool value) {
+    ::TQControl& c = d.TQControl;
+    SetAll(c.m_outputGenerator, kGeneratorFlags, value);
+    SetAll(c.m_outputBus, kBusVariables, value);
+    SetAll(c.m_outputBranch, kBranchVariables, value);
+    SetAll(c.m_outputContingencyLine, kContingencyVariables, value);
+    SetAll(c.m_outputAreaRegionZone, kAreaRegionZoneFlags, value);
+}
+
+OutputSelection SelectionOf(const TQData& d) {
+    const ::TQControl& c = d.TQControl;
+    OutputSelection s;
+    std::copy(c.m_outputGenerator, c.m_outputGenerator + kGeneratorFlags, s.generator);
+    std::copy(c.m_outputBus, c.m_outputBus + kBusVariables, s.bus);
+    std::copy(c.m_outputBranch, c.m_outputBranch + kBranchVariables, s.branch);
+    std::copy(c.m_outputContingencyLine, c.m_outputContingencyLine + kContingencyVariables, s.contingency);
+    std::copy(c.m_outputAreaRegionZone, c.m_outputAreaRegionZone + kAreaRegionZoneFlags, s.areaRegionZone);
+    s.emissionTypes = c.m_numEmissionType;
+    s.asTypes = c.m_asTypeCount;
+    return s;
+}
+
+// One written hour of the fixture under the data object's selection.
+struct OneHour {
+    OutputFixture f;
+    std::unique_ptr<TQOutputAccumulator> acc;
+
+    OneHour(void (*setUp)(TQData&)) {
+        TQData& d = f.Data();
+        setUp(d);
+        acc = std::make_unique<TQOutputAccumulator>(d);
+        d.m_outputAccumulator = acc.get();
+        d.m_year = 2013;
+        d.m_month = 7;
+        d.m_day = 15;
+        d.m_hour = 14;
+        EXPECT_EQ(d.OpenOutputFiles(), 0);
+        EXPECT_EQ(d.WriteOutputHeaders(), 0);
+    }
+    int WriteAndClose() {
+        const int written = f.Data().WriteHourlyOutput();
+        const int closed = f.Data().CloseOutputFiles();
+        return written != 0 || closed != 0 ? 1 : 0;
+    }
+    // Bytes after the directory of a binary file.
+    std::uint64_t HourBytes(ResultFile file, ResultDirectory& dir) {
+        std::string error;
+        EXPECT_TRUE(ReadResultDirectory(f.Folder().File(ResultFileName(file, 2013, false)),
+                                        ResultFileInfoOf(file).directory, dir, error))
+            << error;
+        return dir.fileBytes - dir.DataOffset();
+    }
+};
+
+}  // namespace
+
+TEST(HourlyOutput, WithNothingSelectedOnlyTheFixedValuesAreWritten) {
+    OneHour h([](TQData& d) { Select(d, false); });
+    ASSERT_EQ(h.WriteAndClose(), 0) << h.f.Log();
+    ResultDirectory dir;
+    EXPECT_EQ(h.HourBytes(ResultFile::HourlyBus, dir), 4u);
+    EXPECT_EQ(h.HourBytes(ResultFile::HourlyGenerator, dir), 4u);
+    EXPECT_EQ(h.HourBytes(ResultFile::HourlyInterface, dir), 3u * 24u);  // the interface and its two ramp windows
+    EXPECT_EQ(h.HourBytes(ResultFile::HourlyNomogram, dir), 16u);
+    EXPECT_EQ(h.HourBytes(ResultFile::HourlyShifter, dir), 16u);
+    EXPECT_EQ(h.HourBytes(ResultFile::HourlyDCLine, dir), 16u);
+    for (ResultFile file : {ResultFile::HourlyBranch, ResultFile::HourlyContingency, ResultFile::HourlyArea,
+                            ResultFile::HourlyRegion, ResultFile::HourlyCombinedAreaRegion, ResultFile::HourlyPricingZone,
+                            ResultFile::HourlyOwner, ResultFile::HourlySystem, ResultFile::HourlyTransInternalP2P}) {
+        EXPECT_EQ(h.HourBytes(file, dir), 0u) << ResultFileInfoOf(file).name;
+    }
+}
+
+TEST(HourlyOutput, EveryHourRecordHasTheSizeTheReaderExpects) {
+    void (*selections[])(TQData&) = {
+        [](TQData& d) { Select(d, false); },
+        [](TQData& d) {
+            Select(d, true);
+            d.TQControl.m_numEmissionType = 1;
+            d.TQControl.m_asTypeCount = 2;
+            d.TQControl.m_asEnabled = true;
+        },
+        [](TQData& d) {
+            Select(d, false);
+            d.TQControl.m_outputBus[3] = true;
+            d.TQControl.m_outputGenerator[21] = true;
+            d.TQControl.m_outputBranch[0] = true;
+            d.TQControl.m_outputContingencyLine[2] = true;
+            d.TQControl.m_outputAreaRegionZone[25] = true;
+            d.TQControl.m_numEmissionType = 2;
+            d.TQControl.m_asTypeCount = 3;
+        },
+    };
+    for (auto setUp : selections) {
+        OneHour h(setUp);
+        const OutputSelection selection = SelectionOf(h.f.Data());
+        ASSERT_EQ(h.WriteAndClose(), 0) << h.f.Log();
+        for (int i = 0; i < kResultFileCount; ++i) {
+            const ResultFileInfo& info = ResultFileInfoAt(i);
+            if (info.kind != ResultFileKind::Hourly) continue;
+            ResultDirectory dir;
+            const std::uint64_t bytes = h.HourBytes(info.file, dir);
+            EXPECT_EQ(bytes, RecordBytes(info.file, dir, selection)) << info.name;
+        }
+    }
+    // All 26 unit variables with one emission type and two AS types: 29 values a unit.
+    OneHour h(selections[1]);
+    ASSERT_EQ(h.WriteAndClose(), 0);
+    ResultDirectory dir;
+    EXPECT_EQ(h.HourBytes(ResultFile::HourlyGenerator, dir), 4u + 3u * 29u * 4u);
+}
+
+TEST(HourlyOutput, CommitmentCodes) {
+    struct {
+        int status, reason, hourly, statusFile;
+    } cases[] = {{200, 121, 121, 1}, {200, 20, 1, 3}, {200, 10, 1, 2}, {100, 10, 0, 0}, {200, 0, 1, 1}, {200, 150, 150, 9}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HourlyCommitmentCode(c.status, c.reason, false, false), c.hourly) << c.reason;
+        EXPECT_EQ(CommitCodeOf(c.status, c.reason), c.statusFile) << c.reason;
+    }
+    EXPECT_EQ(HourlyCommitmentCode(100, 121, true, true), 121);  // committed for ancillary services
+}
+
+TEST(HourlyOutput, TheStatusFileHourLine) {
+    OutputFixture f;
+    TQData& d = f.Data();
+    // Three recorded thermal units: reason 10, uncommitted, reason 0.
+    d.TGenV[1].SaveToBinary = true;
+    d.TGenV.push_back(d.TGenV[0]);
+    TQOutputAccumulator acc(d);
+    d.m_outputAccumulator = &acc;
+    acc.m_units[kUnitThermal][0].m_status = 200;
+    acc.m_units[kUnitThermal][0].m_commitReason = 10;
+    acc.m_units[kUnitThermal][1].m_status = 100;
+    acc.m_units[kUnitThermal][2].m_status = 200;
+    RunFiles files;
+    d.m_runFiles = &files;
+    std::vector<int> positions;
+    ASSERT_EQ(files.CommitStatus().Open(d.TQControl.m_caseFolder, "0", CalendarDate(2012, 1, 1),
+                                        CalendarDate(2012, 12, 31), {}, positions),
+              0);
+    d.m_year = 2012;
+    d.m_month = 7;
+    d.m_day = 15;
+    d.m_hour = 14;
+    WriteCommitmentRecord(d);
+    const std::string name = files.CommitStatus().FileName();
+    files.CloseAll();
+    const std::string text = f.Folder().Read(name.substr(f.Folder().Path().size()));
+    EXPECT_NE(text.find("\r\n15-7-2012-14:2,0,1,\r\n"), std::string::npos) << text;
+}
+
+TEST(HourlyOutput, MultiMarketTransactionRows) {
+    OneHour h([](TQData& d) {
+        Select(d, false);
+        d.TQControl.m_multipleControlAreas = 1;
+        MultiMarketTransaction t;
+        t.m_scheduled = 0.5f;
+        t.m_amountMin = 0.0f;
+        t.m_amountMax = 100.0f;
+        t.m_contractPrice = 25.0f;
+        t.m_wheelingCharge = 1.5f;
+        t.m_active = true;
+        d.MultiMarketTransactionV.push_back(t);
+    });
+    h.f.Data().m_year = 2012;
+    ASSERT_EQ(h.WriteAndClose(), 0);
+    const std::string csv = h.f.Read(ResultFileName(ResultFile::HourlyTransMultiMarket, 2013, false));
+    EXPECT_NE(csv.find("\"07/15/2012\",\"13\",\"   1\",\"     50.00\",\"      0.00\",\"    100.00\",\"     25.00\","
+                       "\"      1.50\",\"ACTIVE\"\r\n"),
+              std::string::npos)
+        << csv;
+}
