@@ -436,6 +436,21 @@ void AddScheduleTypeWhenMissing(const UpgradeContext& ctx, int generatorType, in
     AddScheduleType(ctx, generatorType, dataType, desc, comment);
 }
 
+void NumberRows(const UpgradeContext& ctx, std::string_view table, std::string_view column, long first) {
+    std::vector<long long> rowids;
+    {
+        auto st = ctx.Db().Prepare("SELECT rowid FROM " + Q(table) + " ORDER BY rowid");
+        while (st.Step()) rowids.push_back(st.GetInt64(0));
+    }
+    auto update = ctx.Db().Prepare("UPDATE " + Q(table) + " SET " + Q(column) + " = ?1 WHERE rowid = ?2");
+    long number = first;
+    for (long long rowid : rowids) {
+        update.Reset();
+        update.BindAll({number++, rowid});
+        update.Execute();
+    }
+}
+
 void AddYearZeroSchedule(const UpgradeContext& ctx, int dataType, const db::Value& generatorKey,
                          const db::Value& value) {
     static const std::string sql = [] {

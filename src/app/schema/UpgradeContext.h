@@ -151,6 +151,8 @@ void AddScheduleType(const UpgradeContext& ctx, int generatorType, int dataType,
                      const char* comment);
 void AddScheduleTypeWhenMissing(const UpgradeContext& ctx, int generatorType, int dataType, const char* desc,
                                 const char* comment);
+// Numbers the rows of a table in table order: column = first, first + 1, ...
+void NumberRows(const UpgradeContext& ctx, std::string_view table, std::string_view column, long first);
 // A schedule row of year 0 with the same value in all twelve months.
 void AddYearZeroSchedule(const UpgradeContext& ctx, int dataType, const db::Value& generatorKey,
                          const db::Value& value);

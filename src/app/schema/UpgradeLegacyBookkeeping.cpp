@@ -27,8 +27,10 @@ void CreateMissing(UpgradeContext& ctx, const char* table, long stamp) {
     if (!ctx.TableExists(table)) CreateTableOfStamp(ctx, table, stamp);
 }
 
-// The seed rows a new case has for the table.
-void InsertCaseSeeds(UpgradeContext& ctx, const char* table) {
+// Creates the table with the seed rows a new case has for it, when it is missing.
+void CreateSeeded(UpgradeContext& ctx, const char* table, long stamp) {
+    if (ctx.TableExists(table)) return;
+    CreateTableOfStamp(ctx, table, stamp);
     for (const auto& s : CaseSeeds())
         if (s.table == table) InsertSeedRows(ctx.Db(), CaseTables(), s);
 }
@@ -49,9 +51,7 @@ bool CreateTemporalDataTable(UpgradeContext& ctx) {
 }
 
 bool CreateMSysInfoTable(UpgradeContext& ctx) {
-    if (ctx.TableExists("MSysInfo")) return true;
-    CreateTableOfStamp(ctx, "MSysInfo", 20090529);
-    InsertCaseSeeds(ctx, "MSysInfo");
+    CreateSeeded(ctx, "MSysInfo", 20090529);
     return true;
 }
 
@@ -139,9 +139,7 @@ bool RefreshScenarioMetadata(UpgradeContext& ctx) {
 // ---- power-flow and PSLF record tables ----
 
 bool CreateNTGenInfoTable(UpgradeContext& ctx) {
-    if (ctx.TableExists("NT_GenInfo")) return true;
-    CreateTableOfStamp(ctx, "NT_GenInfo", 20070514);
-    InsertCaseSeeds(ctx, "NT_GenInfo");
+    CreateSeeded(ctx, "NT_GenInfo", 20070514);
     return true;
 }
 
@@ -334,15 +332,7 @@ void UpgradeChangeTables(db::Connection& db) {
 }  // namespace
 
 bool UpdateScenarioTables(UpgradeContext& ctx) {
-    const fs::path folder = fs::path(ctx.ProjectFolder()) / "Scenario";
-    std::vector<fs::path> files;
-    std::error_code ec;
-    if (fs::is_directory(folder, ec))
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (entry.is_regular_file() && ToLowerAscii(entry.path().extension().string()) == ".mdb")
-                files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& path : files) {
+    for (const auto& path : ScenarioFolderFiles(ctx)) {
         // One transaction per file: a file that fails is left as it was, named
         // in a message, and met again at the next open.
         try {

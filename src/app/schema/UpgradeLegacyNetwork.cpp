@@ -186,8 +186,7 @@ bool CreateBranchMERTable(UpgradeContext& ctx) {
         CreateTableWith(ctx, "BranchMER", {"BranchID", "Mode", "Date1", "Date2"});
     AddDeclaredColumn(ctx, "BranchMER", "ID");
     // Rows are numbered in table order.
-    ctx.Db().Execute(
-        "UPDATE BranchMER SET ID = (SELECT COUNT(*) FROM BranchMER AS b WHERE b.rowid <= BranchMER.rowid)");
+    NumberRows(ctx, "BranchMER", "ID", 1);
     return true;
 }
 

@@ -4,9 +4,11 @@
 #include "app/schema/UpgradeSteps.h"
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "app/core/shell/Prompt.h"
+#include "app/schema/SchemaTypes.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -467,6 +469,10 @@ bool SplitEmissionRates(UpgradeContext& ctx) {
     const auto rates = ReadRows(ctx, "SELECT * FROM EmissionRate ORDER BY rowid");
     if (rates.empty()) return true;
     ctx.Db().Execute("DELETE FROM EmissionRateForSingleUnit");
+    // The first curve row of each unit.
+    std::map<long long, Row> curves;
+    for (auto& c : ReadRows(ctx, "SELECT * FROM IOCurve WHERE GeneratorKey IS NOT NULL ORDER BY rowid"))
+        curves.emplace(c.at("GeneratorKey").AsInt64(), std::move(c));
     for (const auto& r : rates) {
         const db::Value type = r.at("EmissionType");
         const bool perFuel = !r.at("EmissionUnit").IsNull() && r.at("EmissionUnit").AsInt64() == 2;
@@ -482,10 +488,9 @@ bool SplitEmissionRates(UpgradeContext& ctx) {
                              {r.at("EmissionRate"), type, r.at("FuelID"), r.at("Year")});
             continue;
         }
-        const auto curve = ReadRows(ctx, "SELECT * FROM IOCurve WHERE GeneratorKey = ?1 ORDER BY rowid LIMIT 1",
-                                    {r.at("GeneratorKey")});
-        if (curve.empty()) continue;
-        const auto& c = curve.front();
+        const auto curve = r.at("GeneratorKey").IsNull() ? curves.end() : curves.find(r.at("GeneratorKey").AsInt64());
+        if (curve == curves.end()) continue;
+        const auto& c = curve->second;
         Row out{{"GeneratorKey", r.at("GeneratorKey")}, {"EmissionID", type},        {"FuelID", r.at("FuelID")},
                 {"Year", r.at("Year")},                 {"CostAdder", r.at("CostAdder")}, {"NumBlock", c.at("NumBlock")},
                 {"MinCap", c.at("MinCap")}};
@@ -555,15 +560,17 @@ bool AddPSStorageLevelTypes(UpgradeContext& ctx) {
         return true;
     AddScheduleType(ctx, 3, 7, "StorageLevel", "Reservoir storage level");
     AddScheduleType(ctx, 3, 8, "CapacityFactor", "Capacity Factor");
+    // The first plant of each number, as a search from the first row finds it.
+    std::map<long long, Row> plants;
+    for (auto& p : ReadRows(ctx, "SELECT PlantID, StartVolume, NumUnits, PlantCapFactor FROM PumpedStoragePlant "
+                                 "WHERE PlantID IS NOT NULL ORDER BY rowid"))
+        plants.emplace(p.at("PlantID").AsInt64(), std::move(p));
     for (const auto& unit : ReadRows(ctx, "SELECT GeneratorKey, PlantID FROM PumpedStorage ORDER BY rowid")) {
         // A unit without a plant (a Null PlantID too) gets no level rows.
         if (unit.at("PlantID").IsNull()) continue;
-        const auto plant = ReadRows(ctx,
-                                    "SELECT StartVolume, NumUnits, PlantCapFactor FROM PumpedStoragePlant "
-                                    "WHERE PlantID = ?1 ORDER BY rowid LIMIT 1",
-                                    {unit.at("PlantID")});
-        if (plant.empty()) continue;
-        const auto& p = plant.front();
+        const auto found = plants.find(unit.at("PlantID").AsInt64());
+        if (found == plants.end()) continue;
+        const auto& p = found->second;
         const double units = p.at("NumUnits").IsNull() ? 0 : p.at("NumUnits").AsDouble();
         const double volume = p.at("StartVolume").IsNull() ? 0 : p.at("StartVolume").AsDouble();
         AddYearZeroSchedule(ctx, 7, unit.at("GeneratorKey"), db::Value(units == 0 ? 0.0 : volume / units));
@@ -720,8 +727,10 @@ namespace {
 // Shared option-2 rows (key -1) become one copy per pumped-storage unit.
 bool KeyByUnit(UpgradeContext& ctx, const char* table, const std::string& message) {
     if (!NeedsColumns(ctx, table, {"GeneratorKey"}, message)) return true;
+    // The declared columns the table has, the unit's key aside.
     std::vector<std::string> data;
-    for (const auto& c : db::ListColumns(ctx.Db(), table)) data.push_back(c.name);
+    for (const auto& c : DeclaredTable(table).columns)
+        if (c.name != "GeneratorKey" && ctx.ColumnExists(c.name, table)) data.push_back(c.name);
     AddDeclaredColumn(ctx, table, "GeneratorKey");
     ctx.Db().Execute("UPDATE " + Q(table) + " SET GeneratorKey = -1");
     std::string cols, src;
@@ -761,9 +770,7 @@ bool AddPSMinimaAndPlantID(UpgradeContext& ctx) {
         return true;
     AddFilled(ctx, "PumpedStorage", "PCapMin", db::Value(0.0));
     AddFilled(ctx, "PumpedStorage", "GCapMin", db::Value(0.0));
-    if (AddColumnIfMissing(ctx, "PumpedStorage", "PlantID", db::Value()))
-        ctx.Db().Execute(
-            "UPDATE PumpedStorage SET PlantID = (SELECT COUNT(*) FROM PumpedStorage AS p WHERE p.rowid < PumpedStorage.rowid)");
+    if (AddColumnIfMissing(ctx, "PumpedStorage", "PlantID", db::Value())) NumberRows(ctx, "PumpedStorage", "PlantID", 0);
     return true;
 }
 

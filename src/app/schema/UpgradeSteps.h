@@ -2,6 +2,7 @@
 // Internal to the upgrade.
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include "app/schema/UpgradeContext.h"
@@ -327,5 +328,8 @@ bool UpdateScenarioTables(UpgradeContext& ctx);
 // Whether a file of the project's Scenario folder is a scenario database
 // (current or of an older layout); anything else there is left alone.
 bool IsScenarioFile(db::Connection& db);
+// The files of <project folder>/Scenario whose extension is "mdb" in any
+// letter case, in name order.
+std::vector<std::filesystem::path> ScenarioFolderFiles(const UpgradeContext& ctx);
 
 }  // namespace tq::schema::upgrade

@@ -153,6 +153,18 @@ bool Has(db::Connection& db, const char* table, const char* column) { return db:
 
 bool IsScenarioFile(db::Connection& db) { return IsCurrentScenarioFile(db) || IsOldScenarioFile(db); }
 
+std::vector<std::filesystem::path> ScenarioFolderFiles(const UpgradeContext& ctx) {
+    const fs::path folder = fs::path(ctx.ProjectFolder()) / "Scenario";
+    std::vector<fs::path> files;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.is_regular_file() && ToLowerAscii(entry.path().extension().string()) == ".mdb")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 namespace {
 
 void FailWhenEmpty(db::Connection& db, const char* table, const std::string& message) {
@@ -365,15 +377,7 @@ void SuffixChangeTables(db::Connection& db) {
 
 bool UpdateScenarioFiles(UpgradeContext& ctx) {
     ctx.SetStatusText("Updating scenario files...");
-    const fs::path folder = fs::path(ctx.ProjectFolder()) / "Scenario";
-    std::vector<fs::path> files;
-    std::error_code ec;
-    if (fs::is_directory(folder, ec))
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (entry.is_regular_file() && ToLowerAscii(entry.path().extension().string()) == ".mdb")
-                files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& path : files) {
+    for (const auto& path : ScenarioFolderFiles(ctx)) {
         // All the work on a file is one transaction: a file that fails is
         // left exactly as it was and is met again at the next opening. The
         // level stays open on failure: the connection then rolls it back as

@@ -6,7 +6,10 @@
 //   tqschema create-system <file>     writes a system database ("TQ System.mdb")
 //   tqschema create-project <file>    writes a project database ("TQ Project.mdb")
 //   tqschema dump <database>          prints tables, columns and sorted rows
-//   tqschema upgrade <database>       brings a case database to the current layout
+//   tqschema upgrade <database> [<data folder> [<project folder>]]
+//                                     brings a case database to the current layout;
+//                                     the data folder holds the system database,
+//                                     the project folder the scenario files
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -19,14 +22,15 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: tqschema create-case <folder> | create-system <file> | create-project <file> | dump <database> | upgrade <database>\n";
+    std::cerr << "usage: tqschema create-case <folder> | create-system <file> | create-project <file> | dump <database> | "
+                 "upgrade <database> [<data folder> [<project folder>]]\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return Usage();
+    if (argc < 3 || argc > 5 || (argc > 3 && std::string(argv[1]) != "upgrade")) return Usage();
     const std::string command = argv[1];
     const std::string target = argv[2];
     try {
@@ -44,7 +48,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (command == "upgrade") {
-            const auto result = tq::schema::UpgradeCaseFile(target, 2, true);
+            tq::schema::UpgradeFolders folders;
+            if (argc > 3) folders.dataFolder = argv[3];
+            if (argc > 4) folders.projectFolder = argv[4];
+            const auto result = tq::schema::UpgradeCaseFile(target, 2, folders, true);
             for (const auto& message : result.messages) std::cerr << message << "\n";
             if (result.outcome != tq::schema::UpgradeOutcome::Completed) {
                 std::cerr << "tqschema: " << tq::schema::UpgradeOutcomeText(result.outcome) << "\n";

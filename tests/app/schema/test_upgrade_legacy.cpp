@@ -69,14 +69,7 @@ protected:
     }
     static std::vector<std::string> Rows(const fs::path& file, const std::string& sql) {
         db::Connection db(file.string(), db::OpenMode::ReadOnly);
-        auto st = db.Prepare(sql);
-        std::vector<std::string> rows;
-        while (st.Step()) {
-            std::string r;
-            for (int i = 0; i < st.ColumnCount(); ++i) r += (i ? "|" : "") + (st.IsNull(i) ? std::string("~") : st.GetText(i));
-            rows.push_back(r);
-        }
-        return rows;
+        return testing::QueryRows(db, sql);
     }
 
     fs::path root, project, data, caseFolder, expectedFolder;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "LegacyCaseBuilder.h"
+#include "TestFiles.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/LegacyLayouts.h"
 #include "app/schema/UpdateCaseDatabase.h"
@@ -45,15 +47,12 @@ protected:
             tr.Commit();
         }
     }
-    std::vector<std::string> Rows(const std::string& sql) {
-        auto st = db.Prepare(sql);
-        std::vector<std::string> rows;
-        while (st.Step()) {
-            std::string r;
-            for (int i = 0; i < st.ColumnCount(); ++i) r += (i ? "|" : "") + (st.IsNull(i) ? std::string("~") : st.GetText(i));
-            rows.push_back(r);
-        }
-        return rows;
+    std::vector<std::string> Rows(const std::string& sql) { return testing::QueryRows(db, sql); }
+    // Starts again on an empty case file.
+    void FreshCase() {
+        db.Close();
+        fs::remove(folder / "case.mdb");
+        db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
     }
     long long Count(const std::string& sql) { return db.Scalar(sql).AsInt64(); }
 
@@ -182,9 +181,7 @@ TEST_F(LegacyStepTest, CostBoundsFollowTheAreaPenalty) {
     };
     for (const Case& c : {Case{nullptr, "2000"}, Case{"3500", "3500"}}) {
         SCOPED_TRACE(c.row32 ? c.row32 : "no row 32");
-        db.Close();
-        fs::remove(folder / "case.mdb");
-        db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
+        FreshCase();
         Tables(1, {"LoadArea", "SimulationControl"});
         db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'A')");
         if (c.row32) db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (32, 'p', ?1)", {c.row32});
@@ -239,9 +236,7 @@ TEST_F(LegacyStepTest, FuelSwitchTablesAndTheDummyFuel) {
     };
     for (const Case& c : {Case{false, "3"}, Case{true, "2"}}) {
         SCOPED_TRACE(c.dummyThere ? "existing dummy fuel" : "new dummy fuel");
-        db.Close();
-        fs::remove(folder / "case.mdb");
-        db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
+        FreshCase();
         Tables(1, {"Fuel", "FuelCostSchedule", "IOCurve"});
         db.ExecuteScript("INSERT INTO Fuel (FuelID, FuelName) VALUES (1, 'Coal'); INSERT INTO IOCurve (GeneratorKey) VALUES (4), (2);");
         if (c.dummyThere) db.Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (2, 'DummyFuel')");
@@ -309,9 +304,7 @@ TEST_F(LegacyStepTest, MachineBaseFollowsParameter101) {
     };
     for (const Case& c : {Case{"100", "100"}, Case{"50.5", "50.5"}, Case{"abc", "100"}, Case{nullptr, "100"}}) {
         SCOPED_TRACE(c.value ? c.value : "no row 101");
-        db.Close();
-        fs::remove(folder / "case.mdb");
-        db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
+        FreshCase();
         Tables(1, {"SimulationControl"});
         if (c.value) db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (101, 'MVA', ?1)", {c.value});
         Run({CreateNTGeneratorTable});
@@ -369,6 +362,38 @@ TEST_F(LegacyStepTest, AnUnexpectedProbeErrorIsTheStepsOwnAndWithholdsTheStamp) 
     ASSERT_EQ(prompt.Messages().size(), 1u);
     EXPECT_EQ(prompt.Messages()[0].rfind("Error in updating [ExternalSys] field in Region table -- -2147217865 ", 0), 0u)
         << prompt.Messages()[0];
+}
+
+TEST_F(LegacyStepTest, ScenarioChangeTablesOnlyInScenarioFiles) {
+    const fs::path project = folder / "Project";
+    host.projectFolder = project.string();
+    fs::create_directories(project / "Scenario");
+    const std::string hydro =
+        "CREATE TABLE Hydro (GeneratorKey INTEGER, UseGivenSchedule INTEGER, ScheduleMode INTEGER, File_name TEXT);"
+        "INSERT INTO Hydro VALUES (1, -1, NULL, 'A'), (2, 0, NULL, 'A'), (3, NULL, NULL, 'B');";
+    {
+        db::Connection s((project / "Scenario" / "Old.MDB").string(), db::OpenMode::Create);
+        s.ExecuteScript("CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);" + hydro);
+        // A case kept in the folder is no scenario file: it stays as it is.
+        db::Connection c((project / "Scenario" / "Copy of case.mdb").string(), db::OpenMode::Create);
+        c.ExecuteScript("CREATE TABLE _Info_CaseDefinition (\"Index\" INTEGER, Type TEXT, Value TEXT);" + hydro);
+    }
+    const std::string caseBytes = ReadWholeFile(project / "Scenario" / "Copy of case.mdb");
+    UpgradeContext ctx(db, host, 2);
+    UpdateScenarioTables(ctx);
+    EXPECT_FALSE(ctx.TakeIncomplete());
+    {
+        db::Connection s((project / "Scenario" / "Old.MDB").string(), db::OpenMode::ReadOnly);
+        auto st = s.Prepare("SELECT ScheduleMode FROM Hydro ORDER BY rowid");
+        std::vector<std::string> modes;
+        while (st.Step()) modes.push_back(st.GetText(0));
+        EXPECT_EQ(modes, (V{"1", "2", "0"}));
+    }
+    EXPECT_EQ(ReadWholeFile(project / "Scenario" / "Copy of case.mdb"), caseBytes);
+    // A second run changes nothing.
+    const std::string once = ReadWholeFile(project / "Scenario" / "Old.MDB");
+    UpdateScenarioTables(ctx);
+    EXPECT_TRUE(ReadWholeFile(project / "Scenario" / "Old.MDB") == once);
 }
 
 TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {
