@@ -1,9 +1,12 @@
 // Upgrades cases of the oldest layout (no version rows) of N and 2N units,
 // branches and schedule rows and prints the time of each upgrade and their
-// ratio: no step may grow with the square of the rows.
+// ratio: no step may grow with the square of the rows. Each step commits on
+// its own, so on a slow disk the syncs weigh in the clock time; the processor
+// time shows the work. TMPDIR chooses where the cases are written.
 //
 //   schema_upgrade_bench [N]      (default 5000)
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,17 +92,25 @@ void WriteCase(const fs::path& folder, int n) {
     tr.Commit();
 }
 
-double Upgrade(const fs::path& folder) {
+struct Timing {
+    double wall = 0;  // seconds on the clock, the disk's syncs included
+    double cpu = 0;   // seconds of processor time of this process
+};
+
+Timing Upgrade(const fs::path& folder) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     const auto result =
         tq::schema::UpgradeCaseFile((folder / tq::schema::kCaseDatabaseName).string(), 2, tq::schema::UpgradeFolders{}, true);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Timing t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (result.outcome != tq::schema::UpgradeOutcome::Completed) {
         std::fprintf(stderr, "upgrade %s\n", tq::schema::UpgradeOutcomeText(result.outcome));
         for (const auto& m : result.messages) std::fprintf(stderr, "%s\n", m.c_str());
         std::exit(1);
     }
-    return seconds;
+    return t;
 }
 
 }  // namespace
@@ -112,16 +123,16 @@ int main(int argc, char** argv) {
     }
     const fs::path root = fs::temp_directory_path() / "tq_schema_upgrade_bench";
     fs::remove_all(root);
-    double seconds[2] = {0, 0};
+    Timing seconds[2];
     for (int k = 0; k < 2; ++k) {
         const int size = n * (k + 1);
         const fs::path folder = root / ("case" + std::to_string(size));
         WriteCase(folder, size);
         seconds[k] = Upgrade(folder);
-        std::printf("oldest-layout case of %d units, %d branches, %d schedule rows: upgrade %.3f s\n", size, size,
-                    4 * size, seconds[k]);
+        std::printf("oldest-layout case of %d units, %d branches, %d schedule rows: upgrade %.3f s (processor %.3f s)\n",
+                    size, size, 4 * size, seconds[k].wall, seconds[k].cpu);
     }
-    std::printf("ratio 2N/N: %.2f\n", seconds[1] / seconds[0]);
+    std::printf("ratio 2N/N: %.2f (processor %.2f)\n", seconds[1].wall / seconds[0].wall, seconds[1].cpu / seconds[0].cpu);
     fs::remove_all(root);
     return 0;
 }

@@ -52,7 +52,8 @@ bool AddLoadProfileScalar(UpgradeContext& ctx) {
     if (ctx.ColumnExists("BaseLoadAdjust", "LoadArea")) {
         if (!ctx.ColumnExists("LoadProfileScalar", "LoadArea")) {
             AddDeclaredColumn(ctx, "LoadArea", "LoadProfileScalar");
-            ctx.Db().Execute("UPDATE LoadArea SET LoadProfileScalar = BaseLoadAdjust");
+            // An empty adjustment is the neutral scalar: the column may not be empty.
+            ctx.Db().Execute("UPDATE LoadArea SET LoadProfileScalar = COALESCE(BaseLoadAdjust, 1.0)");
         }
         DropColumn(ctx, "LoadArea", "BaseLoadAdjust");
     }

@@ -396,6 +396,14 @@ TEST_F(LegacyStepTest, ScenarioChangeTablesOnlyInScenarioFiles) {
     EXPECT_TRUE(ReadWholeFile(project / "Scenario" / "Old.MDB") == once);
 }
 
+TEST_F(LegacyStepTest, AnEmptyLoadAdjustmentBecomesTheNeutralScalar) {
+    Tables(1, {"LoadArea"});
+    db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, BaseLoadAdjust) VALUES (1, 'a', 1.1), (2, 'b', NULL)");
+    Run({AddLoadProfileScalar});
+    EXPECT_EQ(Rows("SELECT LoadAreaID, LoadProfileScalar FROM LoadArea ORDER BY LoadAreaID"), (V{"1|1.1", "2|1"}));
+    EXPECT_FALSE(db::ColumnExists(db, "BaseLoadAdjust", "LoadArea"));
+}
+
 TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {
     EXPECT_TRUE(CreatePostContingencyTables(db, host));
     for (const char* t : {"PostContingency", "PostContingencyCircuits", "PostContingencyUnits", "PostContingencyLoads",
