@@ -32,6 +32,7 @@
 #include "engine/elements/ShapeRecord.h"
 #include "engine/elements/BidModifier.h"
 #include "engine/elements/ASOffer.h"
+#include "engine/elements/ASRequirement.h"
 #include "engine/elements/CAESUnit.h"
 #include "engine/elements/DispatchLoadPHEVUnit.h"
 #include "engine/elements/EmissionData.h"
@@ -127,6 +128,18 @@ public:
     std::string m_trialLoadPattern;         // load pattern drawn for the trial (Monte Carlo load model 1)
     float m_periodAccumulator = 0.0f;       // the dispatch's period sum, restarted every parameter-102 days
     CalendarDate m_periodStartDate;         // and its period start
+    bool m_isPeakHour = false;              // the clock's hour lies in an on-peak window (not a holiday)
+    double m_systemLoad = 0.0;              // system load of the hour, MW (reserve-obligation step)
+
+    // ---- Look-ahead year (yearly update with the look-ahead logic): hours
+    //      of the year from 0; class of each hour of each day 1 valley, 2
+    //      shoulder, 3 peak ----
+    std::vector<float> m_yearSystemLoad;
+    std::vector<float> m_yearNetLoad;
+    std::vector<float> m_yearHydroOutput;
+    std::vector<float> m_yearStorageOutput;
+    std::vector<float> m_yearResourceOutput;
+    std::vector<std::array<int, 24>> m_hourClass;
 
     // ---- Services ----
     ::TQControl TQControl;
@@ -349,9 +362,9 @@ public:
     std::vector<std::vector<ASOffer>> m_asOffers;
     std::vector<std::vector<ASOffer>> m_asPeakOffers;
     std::vector<std::vector<ASOffer>> m_asOffPeakOffers;
-    std::vector<std::vector<float>> m_asRequirements;
-    std::vector<std::vector<float>> m_asPeakRequirements;
-    std::vector<std::vector<float>> m_asOffPeakRequirements;
+    ASRequirementTable m_asRequirements;
+    ASRequirementTable m_asPeakRequirements;
+    ASRequirementTable m_asOffPeakRequirements;
     bool m_hasDownASRequirement = false;
     bool m_hasUpASRequirement = false;
     // Requirement settings, parallel to LoadAreaV, RegionV and CombinedAreaRegionV.

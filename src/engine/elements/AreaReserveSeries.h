@@ -7,6 +7,7 @@
 #include <array>
 #include <string_view>
 
+#include "engine/elements/ASRequirement.h"
 #include "engine/elements/TemporalDataSeries.h"
 
 // Services in the order of their keywords (AS_RDR_..., AS_RUR_..., ...).
@@ -15,6 +16,16 @@ enum ASRequirementService { kASRequirementRDR = 0, kASRequirementRUR, kASRequire
 // Series of one service.
 enum ASRequirementKind { kASRequirementEnforce = 0, kASRequirementBaseLoadPercent, kASRequirementPercent,
                          kASRequirementMWAdder, kASRequirementKindCount };
+
+// What the hourly reserve updates of an element need besides the element: the
+// hour, its peak flag and the requirement tables with the modelled services.
+struct AreaHourContext {
+    bool isPeakHour = false;
+    OleDateTime when;                 // the clock's day at hour - 1 o'clock
+    ASRequirementTables tables;
+    const int* asTypes = nullptr;     // modelled service types, asTypeCount of them
+    int asTypeCount = 0;
+};
 
 using ASRequirementSeries =
     std::array<std::array<TemporalDataSeries, kASRequirementKindCount>, kASRequirementServiceCount>;
@@ -35,3 +46,13 @@ inline TemporalDataSeries* FindASRequirementSeries(ASRequirementSeries& series, 
     }
     return nullptr;
 }
+
+// The hourly reserve update of an element (load area, region or combined
+// area/region): its RESERVE_PROFILE and SPIN_RESERVE_PERCENT_PROFILE values
+// and its ancillary-service requirement entries (row `row` of the current
+// table and of the peak or off-peak table of the hour) from the items that
+// apply; a service that is not modelled is left alone.
+struct ReserveSettings;
+void ApplyReserveSeries(const AreaHourContext& hour, int row, ReserveSettings& element, float& reserveProfileMW,
+                        TemporalDataSeries& reserveProfile, TemporalDataSeries& spinProfile,
+                        ASRequirementSeries& requirements);

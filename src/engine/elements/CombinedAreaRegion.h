@@ -40,4 +40,10 @@ struct CombinedAreaRegion : ReserveSettings {
     TemporalDataSeries m_reserveProfileSeries;
     TemporalDataSeries m_spinReservePercentProfileSeries;
     ASRequirementSeries m_asRequirementSeries;
+
+    double m_hourLoad = 0.0;                // MW of the hour (reserve-obligation step)
+
+    // Every hour: the reserve profile, spin portion and requirement entries
+    // (row = load-area count + region count + 1 + its position).
+    void UpdateHourly(const AreaHourContext& hour, int row);
 };

@@ -2,7 +2,7 @@
 
 #include "engine/elements/MonthlyRows.h"
 
-HourlyResourceUnit::HourlyResourceUnit() : m_yearHourly(8784, 0.0f) {}
+HourlyResourceUnit::HourlyResourceUnit() = default;
 
 void HourlyResourceUnit::UpdateVOMRow(int year) { UpdateMonthlyRow(m_monthlyVOM, m_monthlyRow[0], year); }
 void HourlyResourceUnit::UpdateFOMRow(int year) { UpdateMonthlyRow(m_monthlyFOM, m_monthlyRow[1], year); }

@@ -13,7 +13,7 @@
 struct HourlyResourceUnit : Generator {
     HourlyResourceUnit();
 
-    std::vector<float> m_yearHourly;      // 8784 hours of the year
+    std::vector<float> m_yearHourly;      // 8784 hours of the year once written (empty before)
     std::int32_t CommitmentShapeIndex = -1;  // shape position of CommitmentShapeID
     float CommitmentMultiplier = 1.0f;
     std::int32_t DispatchShapeIndex = -1;    // shape position of DispatchShapeID

@@ -25,6 +25,23 @@ struct InterfaceHourlyLimitRow {
     float m_hour[24] = {};
 };
 
+// Where the search for the day's row of an hourly limit table stood: the
+// first row not earlier than the last day asked for. It moves forward with the
+// clock and seeks again when the clock goes back; a table that is not in date
+// order is searched from the front.
+class HourlyLimitCursor {
+public:
+    // The first row of `rows` dated `day`, or nullptr.
+    const InterfaceHourlyLimitRow* Find(const std::vector<InterfaceHourlyLimitRow>& rows, const CalendarDate& day);
+
+private:
+    std::size_t m_checkedSize = static_cast<std::size_t>(-1);
+    bool m_ordered = false;
+    bool m_hasDay = false;
+    CalendarDate m_day;
+    std::size_t m_position = 0;
+};
+
 struct Interface : public InterfaceLimits {
     std::int32_t m_interfaceID = 0;
     std::string m_interfaceName;
@@ -96,6 +113,20 @@ struct Interface : public InterfaceLimits {
         std::fill(m_rampUpPrice.begin(), m_rampUpPrice.end(), 0.0f);
         std::fill(m_rampDownPrice.begin(), m_rampDownPrice.end(), 0.0f);
     }
+
+    // ---- Limits of the hour ----
+    HourlyLimitCursor m_maxHourlyCursor;
+    HourlyLimitCursor m_minHourlyCursor;
+
+    // Limits of hour `hour` (1..24) of `day`, MW: the month's value of the
+    // rows in force, replaced by the first hourly-table row of the day; a
+    // minimum above the maximum is logged and both become 99999 / -99999.
+    void SetHourlyLimits(const CalendarDate& day, int hour);
+    // The date-keyed values of the hour: MAXLIMIT and MINLIMIT (also into
+    // every month of the row in force), OVER_LOAD_COST (the penalty above the
+    // maximum) and the ramp limits and penalties of the entries that use the
+    // ramping penalty, by hour reference.
+    void UpdateHourly(bool isPeakHour, const CalendarDate& day, int hour);
 
     // Sizes every per-entry list to `count` entries (new entries zero/false);
     // the first entry also sizes the two day-flow lists to 24 hours.

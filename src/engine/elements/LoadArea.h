@@ -17,6 +17,8 @@
 #include "engine/elements/SummaryResultBlock.h"
 #include "engine/elements/TemporalDataSeries.h"
 
+class CalendarDate;
+
 struct LoadArea : ReserveSettings {
     // ---- Identity ----
     std::int32_t m_loadAreaID = -1;
@@ -75,4 +77,12 @@ struct LoadArea : ReserveSettings {
 
     LossInterface m_lossInterface;
     std::vector<int> m_combinedPositions;   // positions in CombinedAreaRegionV that list the area
+
+    // Once a day (market type 2): each hour of `date` whose AREA_LOAD_MULTIPLIER
+    // or AREA_LOAD_ADDER applies with a value other than 0 becomes load x
+    // multiplier + adder in m_hourlyLoad.
+    void ApplyLoadModifiers(bool isPeakHour, const CalendarDate& date);
+    // Every hour: the reserve profile, spin portion and requirement entries
+    // (row = the area's position).
+    void UpdateHourly(const AreaHourContext& hour, int row);
 };

@@ -22,4 +22,5 @@ struct MultiMarketTransaction {
     // Dispatch working values.
     float m_scheduled = 0.0f;     // MW of the hour
     int m_column = -1;
+    bool m_active = false;        // in force this hour
 };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/elements/TemporalDataSeries.h"
+
+class CalendarDate;
 #include "engine/elements/YearlyResultSums.h"
 
 // Item types (column Type of NomogramDef).
@@ -53,6 +55,16 @@ struct Nomogram {
     TemporalDataSeries m_dspLimitSeries;       // DSPLIMIT, per unit
     TemporalDataSeries m_cmtPenaltySeries;     // CMT_PENALTY
     TemporalDataSeries m_dspPenaltySeries;     // DSP_PENALTY
+
+    // The date-keyed limits (per unit) and penalties of the hour: CMTLIMIT
+    // and DSPLIMIT replace the base limits m_c and m_c2, CMT_PENALTY and
+    // DSP_PENALTY the penalties.
+    void UpdateHourly(bool isPeakHour, const CalendarDate& day, int hour);
+    // The limits in force back to the base limits (every hour).
+    void ApplyBaseLimits() {
+        m_cmtLimit = m_c;
+        m_dspLimit = m_c2;
+    }
 
     // ---- Results of the year ----
     YearlyResultSums m_yearlyResults;

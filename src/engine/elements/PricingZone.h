@@ -3,6 +3,8 @@
 // order; copies are deep.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <string>
 
@@ -13,4 +15,8 @@ struct PricingZone {
     std::int32_t m_position = -1;           // position in PricingZoneV
     std::string m_pricingZoneName;
     HourlyResultBlock m_hourlyResult;
+    // The hour's fixed output of the zone's hydro, pumped-storage,
+    // hourly-resource, energy-storage, dispatchable-load, CAES and
+    // virtual-bid units (fixed-output step).
+    std::array<float, 7> m_fixedOutput{};
 };

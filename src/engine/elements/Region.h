@@ -46,4 +46,16 @@ struct Region : ReserveSettings {
 
     LossInterface m_lossInterface;
     std::vector<int> m_combinedPositions;   // positions in CombinedAreaRegionV that list the region
+
+    // ---- The hour ----
+    double m_hourLoad = 0.0;                // MW (reserve-obligation step)
+    float m_scheduledExportMin = 0.0f;      // scheduled net export of the hour, per unit
+    float m_scheduledExportMax = 0.0f;
+
+    // Each month: the wind and solar coefficients of the month (items that
+    // apply at hour 1 of its first day; a value 0 counts).
+    void UpdateMonthly(bool isPeakHour, int month, int year);
+    // Every hour: the reserve profile, spin portion and requirement entries
+    // (row = load-area count + the region's position).
+    void UpdateHourly(const AreaHourContext& hour, int row);
 };

@@ -27,4 +27,7 @@ struct ReserveSettings {
     float m_spinObligation = 0.0f;
     float m_nonSpinObligation = 0.0f;
     float m_capacityObligation = 0.0f;
+    // The previous hour's load and capacity obligation (kept by the hand-off).
+    double m_prevHourLoad = 0.0;
+    float m_prevCapacityObligation = 0.0f;
 };

@@ -10,6 +10,9 @@
 
 #include "engine/elements/TemporalDataSeries.h"
 
+class CalendarDate;
+struct Interface;
+
 // Side definitions (column Type of WheelingChargeDefinition).
 enum WheelingSideType : std::int32_t {
     kWheelingFromRegion = 11,
@@ -61,4 +64,16 @@ struct WheelingCharge {
     TemporalDataSeries m_backwardMW3Series;       // BACKWARD_MW_3, per unit
     TemporalDataSeries m_forwardTariff3Series;    // FORWARD_TARIFF_3
     TemporalDataSeries m_backwardTariff3Series;   // BACKWARD_TARIFF_3
+
+    // Step-2 amounts in per unit for the step-3 limits: the table's MW over
+    // the MVA base until a FORWARD_MW_2 / BACKWARD_MW_2 item applies.
+    bool m_perUnitSet = false;
+    float m_forwardMW2PerUnit = 0.0f;
+    float m_backwardMW2PerUnit = 0.0f;
+
+    // The date-keyed tariffs and step amounts of the hour, into the charge
+    // and its tier interfaces (after their limits were set and converted to
+    // per unit for the hour).
+    void UpdateHourly(bool isPeakHour, const CalendarDate& day, int hour, std::vector<Interface>& interfaces,
+                      float baseMVA);
 };

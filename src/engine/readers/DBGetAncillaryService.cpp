@@ -81,7 +81,7 @@ int ReadASBidInfo(DBReader& reader, TQData* data) {
 void ReadAreaRegionAS(DBReader& reader, TQData* data) {
     const std::size_t rows = data->LoadAreaV.size() + data->RegionV.size() + data->CombinedAreaRegionV.size() + 1;
     const auto n = static_cast<std::size_t>(data->TQControl.m_asTypeCount);
-    data->m_asRequirements.assign(rows, std::vector<float>(n, 0.0f));
+    data->m_asRequirements.assign(rows, std::vector<ASRequirementEntry>(n));
     data->m_asPeakRequirements = data->m_asRequirements;
     data->m_asOffPeakRequirements = data->m_asRequirements;
     data->m_asLoadAreaSettings.assign(data->LoadAreaV.size(), ASAreaSettings{});

@@ -293,12 +293,19 @@ TEST(YearlyUpdaterTest, ReadsTheYearAndMovesTheCursors) {
     EXPECT_EQ(c.data.HydroCurveV[1].m_hourlyValue[0], 30.0);
     EXPECT_EQ(c.data.HydroCurveV[1].LargestValue, 30.0f + 364);
 
-    // The look-ahead year is not built yet: the update fails loudly; the
-    // shape summary line is left out with the look-ahead logic.
+    // With the look-ahead logic the shape summary line is left out, and the
+    // look-ahead year fails loudly while the monthly hydro allocation is not
+    // built: the year is not simulated.
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const int summaries = count(c.log.File(), "Shape File  =");
     c.data.TQControl.m_lookAheadLogic = true;
     EXPECT_EQ(YearlyUpdater().update(2013, c.data), 1);
-    EXPECT_NE(c.log.Console().find("Error: YearlyUpdater::PrepareLookAheadYear is not available in this build. \n"),
-              std::string::npos);
+    EXPECT_EQ(count(c.log.File(), "Shape File  ="), summaries);
+    EXPECT_NE(c.log.Console().find("Error: HydroPSDispatchMonth is not available in this build. \n"), std::string::npos);
 }
 
 TEST(YearlyUpdaterTest, AFailedFileStopsTheYear) {

@@ -286,8 +286,3 @@ int YearlyUpdater::ReadHydroCurveFiles(int year, TQData& data) {
     }
     return 0;
 }
-
-int YearlyUpdater::PrepareLookAheadYear(int year, TQData& data) {
-    LogError("YearlyUpdater::PrepareLookAheadYear is not available in this build.");
-    return 1;
-}

@@ -1,0 +1,32 @@
+// Ancillary-service requirement tables: one row per load area, then one per
+// region, then the system row, then one per combined area/region; one entry
+// per modelled service in each row.
+#pragma once
+
+#include <vector>
+
+struct ASRequirementEntry {
+    bool m_enforced = false;
+    float m_baseLoadPercent = 0.0f;
+    float m_scheduleValue = 0.0f;   // the schedule's own (not written by the hourly updates)
+    float m_percent = 0.0f;
+    float m_mwAdder = 0.0f;
+};
+
+using ASRequirementTable = std::vector<std::vector<ASRequirementEntry>>;
+
+// The current, peak and off-peak tables an hourly update writes.
+struct ASRequirementTables {
+    ASRequirementTable* current = nullptr;
+    ASRequirementTable* peak = nullptr;
+    ASRequirementTable* offPeak = nullptr;
+};
+
+// Service type numbers: RDR 0, FDR 1, RUR 2, SR 3, NSR 4, FUR 5. The position
+// of `type` among the modelled types (`types`, `count` of them), -1 when it is
+// not modelled.
+inline int ASPositionOfType(const int* types, int count, int type) {
+    for (int k = 0; k < count && k < 6; ++k)
+        if (types[k] == type) return k;
+    return -1;
+}

@@ -1,0 +1,106 @@
+// Daily, monthly and hourly updates of load areas, regions and combined
+// areas/regions from their Temporal_Data series.
+#include "common/CalendarDate.h"
+#include "engine/elements/CombinedAreaRegion.h"
+#include "engine/elements/LoadArea.h"
+#include "engine/elements/Region.h"
+
+namespace {
+
+// The value of the item of `series` that applies at `when`, skipping a series
+// that is empty or starts later.
+bool Lookup(bool isPeakHour, const OleDateTime& when, const TemporalDataSeries& series, float& value) {
+    if (series.empty() || !when.IsValid() || TemporalDateEarlier(when, series.front().m_date)) return false;
+    const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, series);
+    if (found.m_found) value = found.m_value;
+    return found.m_found;
+}
+
+// Type numbers of the services in keyword order (RDR, RUR, SR, NSR, FDR, FUR).
+constexpr int kServiceType[kASRequirementServiceCount] = {0, 2, 3, 4, 1, 5};
+
+void WriteEntry(ASRequirementEntry& entry, int kind, float value) {
+    switch (kind) {
+        case kASRequirementEnforce: entry.m_enforced = value > 1.0f - 1e-6f && value < 1.0f + 1e-6f; break;
+        case kASRequirementBaseLoadPercent: entry.m_baseLoadPercent = value; break;
+        case kASRequirementPercent: entry.m_percent = value; break;
+        default: entry.m_mwAdder = value; break;
+    }
+}
+
+void WriteRequirement(ASRequirementTable* table, int row, int position, int kind, float value) {
+    if (table == nullptr || row < 0 || row >= static_cast<int>(table->size())) return;
+    std::vector<ASRequirementEntry>& entries = (*table)[static_cast<std::size_t>(row)];
+    if (position >= static_cast<int>(entries.size())) return;
+    WriteEntry(entries[static_cast<std::size_t>(position)], kind, value);
+}
+
+}  // namespace
+
+void ApplyReserveSeries(const AreaHourContext& hour, int row, ReserveSettings& element, float& reserveProfileMW,
+                        TemporalDataSeries& reserveProfile, TemporalDataSeries& spinProfile,
+                        ASRequirementSeries& requirements) {
+    float value = 0.0f;
+    if (Lookup(hour.isPeakHour, hour.when, reserveProfile, value)) reserveProfileMW = value;
+    if (Lookup(hour.isPeakHour, hour.when, spinProfile, value)) element.m_spinPortion = value;
+    for (int service = 0; service < kASRequirementServiceCount; ++service) {
+        const int position = ASPositionOfType(hour.asTypes, hour.asTypeCount, kServiceType[service]);
+        for (int kind = 0; kind < kASRequirementKindCount; ++kind) {
+            if (!Lookup(hour.isPeakHour, hour.when, requirements[service][kind], value) || position < 0) continue;
+            WriteRequirement(hour.tables.current, row, position, kind, value);
+            WriteRequirement(hour.isPeakHour ? hour.tables.peak : hour.tables.offPeak, row, position, kind, value);
+        }
+    }
+}
+
+void LoadArea::UpdateHourly(const AreaHourContext& hour, int row) {
+    if (!m_hasTemporalData) return;
+    ApplyReserveSeries(hour, row, *this, m_reserveProfileMW, m_reserveProfileSeries, m_spinReservePercentProfileSeries,
+                       m_asRequirementSeries);
+}
+
+void Region::UpdateHourly(const AreaHourContext& hour, int row) {
+    if (!m_hasTemporalData) return;
+    ApplyReserveSeries(hour, row, *this, m_reserveProfileMW, m_reserveProfileSeries, m_spinReservePercentProfileSeries,
+                       m_asRequirementSeries);
+}
+
+void CombinedAreaRegion::UpdateHourly(const AreaHourContext& hour, int row) {
+    if (!m_hasTemporalData) return;
+    ApplyReserveSeries(hour, row, *this, m_reserveProfileMW, m_reserveProfileSeries, m_spinReservePercentProfileSeries,
+                       m_asRequirementSeries);
+}
+
+void LoadArea::ApplyLoadModifiers(bool isPeakHour, const CalendarDate& date) {
+    if (!m_hasTemporalData) return;
+    const int day = DayOfYear(date.GetYear(), date.GetMonth(), date.GetDay());
+    for (int h = 1; h <= 24; ++h) {
+        OleDateTime when;
+        if (!when.SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), h - 1)) continue;
+        m_loadAdderSet = false;
+        m_loadMultiplierSet = false;
+        m_loadAdder = 0.0f;
+        m_loadMultiplier = 1.0f;
+        float value = 0.0f;
+        if (Lookup(isPeakHour, when, m_areaLoadMultiplierSeries, value) && value != 0.0f) {
+            m_loadMultiplier = value;
+            m_loadMultiplierSet = true;
+        }
+        if (Lookup(isPeakHour, when, m_areaLoadAdderSeries, value) && value != 0.0f) {
+            m_loadAdder = value;
+            m_loadAdderSet = true;
+        }
+        const int slot = (day - 1) * 24 + h - 1;
+        if ((m_loadAdderSet || m_loadMultiplierSet) && slot >= 0 && slot < static_cast<int>(m_hourlyLoad.size()))
+            m_hourlyLoad[static_cast<std::size_t>(slot)] = m_hourlyLoad[static_cast<std::size_t>(slot)] * m_loadMultiplier + m_loadAdder;
+    }
+}
+
+void Region::UpdateMonthly(bool isPeakHour, int month, int year) {
+    if (!m_hasTemporalData) return;
+    OleDateTime when;
+    if (!when.SetDateTime(year, month, 1, 0)) return;
+    float value = 0.0f;
+    if (Lookup(isPeakHour, when, m_solarCoefficientFactorSeries, value)) m_solarCoefficient = value;
+    if (Lookup(isPeakHour, when, m_windCoefficientFactorSeries, value)) m_windCoefficient = value;
+}

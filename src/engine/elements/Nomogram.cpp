@@ -1,0 +1,17 @@
+#include "engine/elements/Nomogram.h"
+
+#include "common/CalendarDate.h"
+
+void Nomogram::UpdateHourly(bool isPeakHour, const CalendarDate& day, int hour) {
+    if (!m_hasTemporalData) return;
+    OleDateTime when;
+    if (!when.SetDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), hour - 1)) return;
+    const std::pair<const TemporalDataSeries*, float*> targets[] = {
+        {&m_cmtLimitSeries, &m_c}, {&m_dspLimitSeries, &m_c2}, {&m_cmtPenaltySeries, &m_penalty},
+        {&m_dspPenaltySeries, &m_penalty2}};
+    for (const auto& [series, target] : targets) {
+        if (series->empty() || TemporalDateEarlier(when, series->front().m_date)) continue;
+        const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, *series);
+        if (found.m_found) *target = found.m_value;
+    }
+}
