@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/schema/UpdateCaseDatabase.h"
+#include "common/db/Value.h"
 
 namespace tq::db {
 class Value;

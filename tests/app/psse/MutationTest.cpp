@@ -3,12 +3,14 @@
 // input must end with a result, never a crash, a hang or an escaped error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/psse/ExchangeFuzz.h"
 #include "app/psse/RawFixtures.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -147,3 +149,28 @@ TEST(ExchangeMutation, RawImportSurvivesMutatedFiles) { RunMutations(ExchangeTar
 TEST(ExchangeMutation, RawReReadSurvivesMutatedFiles) { RunMutations(ExchangeTarget::RawReRead, RawSeeds(), 26109, 200); }
 
 TEST(ExchangeMutation, EpcImportSurvivesMutatedFiles) { RunMutations(ExchangeTarget::EpcImport, {EpcSeed()}, 27106, 300); }
+
+TEST(ExchangeMutation, FuzzCorpusAndCrashFixturesRun) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(TQ_TEST_DATA_DIR) / "fuzz";
+    auto run = [](ExchangeTarget target, const fs::path& file) {
+        const std::string bytes = ReadWholeFile(file);
+        return RunExchangeInput(target, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    };
+    int seeds = 0;
+    for (const auto& entry : fs::directory_iterator(root / "raw")) {
+        EXPECT_GE(run(ExchangeTarget::RawImport, entry.path()), 0) << entry.path();
+        EXPECT_GE(run(ExchangeTarget::RawReRead, entry.path()), 0) << entry.path();
+        ++seeds;
+    }
+    for (const auto& entry : fs::directory_iterator(root / "epc")) {
+        EXPECT_GE(run(ExchangeTarget::EpcImport, entry.path()), 0) << entry.path();
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 5);
+    for (const auto& entry : fs::directory_iterator(root / "crashes")) {
+        if (entry.path().extension() == ".md") continue;
+        for (ExchangeTarget t : {ExchangeTarget::RawImport, ExchangeTarget::RawReRead, ExchangeTarget::EpcImport})
+            EXPECT_NO_THROW(run(t, entry.path())) << entry.path();
+    }
+}
