@@ -62,6 +62,7 @@
 #include "engine/elements/Nomogram.h"
 #include "engine/elements/PostContingencyEvent.h"
 #include "engine/elements/WheelingCharge.h"
+#include "engine/elements/hourly/HourlyRunState.h"
 
 class PoolWorker;
 class EngineInstances;
@@ -70,6 +71,7 @@ class PipelineService;
 class WorkerPool;
 class XALP;
 class RunFiles;
+class NetworkOfHour;
 class TQOutputAccumulator;
 
 // Element tables: each table keeps its count, its record vector, the smallest
@@ -192,6 +194,9 @@ public:
     std::vector<float> m_distRefWeight;
     bool m_useEstimatedLosses = false;
     bool m_markupPass = true;
+    // Pass flags, fixed-output totals and unit working values of the hourly
+    // driver and the hand-off (engine/elements/hourly).
+    HourlyRunState m_hourlyState;
 
     // ==== Element tables filled by the case loader. Each family keeps its
     //      members inside its own block below. ====
@@ -546,6 +551,17 @@ public:
     int PrepareDayRepeat();
     int FinishDayRepeat();
 
+    // ---- Shift factors of the hour (engine/elements/hourly) ----
+    // Bus-load distribution on: the load-area columns of the distribution
+    // that applies to the month and the kind of the hour. 0, or 1 when the
+    // derived rows could not be rebuilt.
+    int SelectBusLoadDistributionGSF(const CalendarDate& day, bool changed);
+    // Factors below parameter 1002 become 0 in the rows written since the
+    // threshold last ran and in the distributed units' own rows. 0.
+    int ApplyGSFThreshold();
+    // Own rows of the units that spread their output over buses or areas.
+    void BuildUnitGSF();
+
     // ---- Identity ----
     std::string m_instanceName;
     bool m_stageEnabled = false;
@@ -567,6 +583,10 @@ public:
         int NumViolations = 0;                 // entries of Violations in use
         std::vector<LimitViolation> Violations;
     } m_violationHistory;
+
+    // The shift-factor tables of the hours' branch availability (start-up
+    // table, kept factorisation, cache); each object keeps its own.
+    std::shared_ptr<NetworkOfHour> m_networkOfHour;
 
     // True while the network records are lent to m_network (NetworkLease).
     bool m_networkLent = false;

@@ -1,0 +1,300 @@
+// Fixed output of non-thermal units and hourly resources.
+#include "engine/elements/hourly/FixedOutput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/CalendarDate.h"
+#include "common/Log.h"
+#include "common/RandomGenerator.h"
+#include "engine/core/TQData.h"
+#include "engine/elements/updaters/TQHourlyUpdater.h"
+
+void ResetFixedTotals(TQData& data, int kind) {
+    FixedOutputTotals& t = data.m_hourlyState.m_fixedTotals[static_cast<size_t>(kind)];
+    t.m_system = 0.0;
+    t.m_area.assign(data.LoadAreaV.size(), 0.0);
+    t.m_region.assign(data.RegionV.size(), 0.0);
+    t.m_zone.assign(data.PricingZoneV.size(), 0.0);
+}
+
+namespace {
+
+void AddToRegion(FixedOutputTotals& t, int region, double v) {
+    if (region >= 0 && region < static_cast<int>(t.m_region.size())) t.m_region[static_cast<size_t>(region)] += v;
+}
+
+void AddToArea(const TQData& data, FixedOutputTotals& t, int area, double v) {
+    if (area < 0 || area >= static_cast<int>(t.m_area.size())) return;
+    t.m_area[static_cast<size_t>(area)] += v;
+    AddToRegion(t, data.LoadAreaV[static_cast<size_t>(area)].m_regionPosition, v);
+}
+
+void AddToZone(FixedOutputTotals& t, int zone, double v) {
+    if (zone >= 0 && zone < static_cast<int>(t.m_zone.size())) t.m_zone[static_cast<size_t>(zone)] += v;
+}
+
+// Storage kinds count their output for a named area (mode 1) or region
+// (mode 2), else for their own area and its region.
+template <class Unit>
+void AddAttributed(TQData& data, int kind, const Unit& unit, double v) {
+    FixedOutputTotals& t = data.m_hourlyState.m_fixedTotals[static_cast<size_t>(kind)];
+    t.m_system += v;
+    if (unit.ScheduleMode == 1 && unit.IndexAreaRegion >= 0 && unit.IndexAreaRegion < static_cast<int>(t.m_area.size())) {
+        t.m_area[static_cast<size_t>(unit.IndexAreaRegion)] += v;
+        AddToRegion(t, unit.LoadAreaIndex >= 0 && unit.LoadAreaIndex < static_cast<int>(data.LoadAreaV.size())
+                           ? data.LoadAreaV[static_cast<size_t>(unit.LoadAreaIndex)].m_regionPosition
+                           : -1,
+                    v);
+    } else if (unit.ScheduleMode == 2) {
+        AddToRegion(t, unit.IndexAreaRegion, v);
+    } else {
+        AddToArea(data, t, unit.LoadAreaIndex, v);
+    }
+    AddToZone(t, unit.m_pricingZone, v);
+}
+
+int HourOfYear(const CalendarDate& day, int hour) {
+    return hour + 24 * (DayOfYear(day.GetYear(), day.GetMonth(), day.GetDay()) - 1);
+}
+
+double ShapeValue(const TQData& data, int shape, int hy) {
+    if (shape < 0 || shape >= static_cast<int>(data.ShapeV.size())) return 0.0;
+    const auto& values = data.ShapeV[static_cast<size_t>(shape)].m_values;
+    return hy >= 1 && hy <= static_cast<int>(values.size()) ? values[static_cast<size_t>(hy - 1)] : 0.0;
+}
+
+float ScheduleAt(const std::vector<float>& schedule, int index) {
+    return index >= 0 && index < static_cast<int>(schedule.size()) ? schedule[static_cast<size_t>(index)] : 0.0f;
+}
+
+}  // namespace
+
+void AddFixedOutput(TQData& data, int kind, double v, int area, int zone) {
+    FixedOutputTotals& t = data.m_hourlyState.m_fixedTotals[static_cast<size_t>(kind)];
+    t.m_system += v;
+    AddToArea(data, t, area, v);
+    AddToZone(t, zone, v);
+}
+
+void AddHourlyResourceOutput(TQData& data, const HourlyResourceUnit& unit, double v) {
+    FixedOutputTotals& t = data.m_hourlyState.m_fixedTotals[kFixedHourlyResource];
+    t.m_system += v;
+    if (!unit.ReserveDistribution.empty() && unit.ReserveDistribution.front().Type == "AREA") {
+        for (const ReserveDistributionEntry& entry : unit.ReserveDistribution) AddToArea(data, t, entry.AreaIndex, v * entry.Percentage);
+    } else {
+        AddToArea(data, t, unit.LoadAreaIndex, v);
+    }
+    AddToZone(t, unit.m_pricingZone, v);
+}
+
+double DrawByPdf(RandomGenerator& generator, int pdf) {
+    switch (pdf) {
+        case 0: return RandUniform(generator);
+        case 1: return RandNormal(generator);
+        case 2: return std::exp(RandNormal(generator));
+        default: return 0.0;
+    }
+}
+
+void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& day) {
+    const ::TQControl& control = data.TQControl;
+    HourlyRunState& state = data.m_hourlyState;
+    const double base = control.m_baseMVA;
+    const int h = data.m_hour;
+    const int hm = (day.GetDay() - 1) * 24 + h - 1;
+    const int hy = HourOfYear(day, h);
+    for (int kind = 0; kind < kFixedOutputKindCount; ++kind) ResetFixedTotals(data, kind);
+
+    // Hydro.
+    state.m_hydro.resize(data.HydroGenV.size());
+    for (size_t i = 0; i < data.HydroGenV.size(); ++i) {
+        HydroUnit& unit = data.HydroGenV[i];
+        HydroHourState& hs = state.m_hydro[i];
+        double e = 0;
+        if (unit.InService) {
+            if (state.m_htcIteration > 0 && control.m_hydroThermalCoordination) {
+                hs.m_carriedBankedEnergy = hs.m_bankedEnergy;
+                e = hs.m_htcSchedule[static_cast<size_t>(h - 1)];
+            } else if (unit.ScheduleMode == 1) {
+                const int curve = LookupKeyIndex(unit.CurveID, data.m_minCurveID, data.m_maxCurveID, data.m_hydroCurveIndex);
+                double value = 0;
+                if (curve >= 0 && curve < static_cast<int>(data.HydroCurveV.size()) && hy >= 1 && hy <= 8784) {
+                    value = data.HydroCurveV[static_cast<size_t>(curve)].m_hourlyValue[static_cast<size_t>(hy - 1)];
+                }
+                const double c0 = unit.Multiplier * value * unit.CapacityDeration;
+                double c = c0, d = 0;
+                if (unit.Capacity < c0) {
+                    hs.m_bankedEnergy += static_cast<float>((c0 - unit.Capacity) / base);
+                    c = unit.Capacity;
+                } else if (hs.m_bankedEnergy > 0.01f) {
+                    d = std::min<double>(hs.m_bankedEnergy, (unit.Capacity - c0) / base);
+                    hs.m_bankedUse[static_cast<size_t>(h - 1)] += static_cast<float>(d);
+                    hs.m_bankedEnergy -= static_cast<float>(d);
+                }
+                hs.m_carriedBankedEnergy = hs.m_bankedEnergy;
+                e = c / base + d;
+            } else {
+                e = ScheduleAt(unit.m_monthHourly, hm) * unit.CapacityDeration / base;
+                if (control.m_bankHydroSpillage) {
+                    if (hs.m_bankedEnergy > 0.01f) {
+                        const double f = std::min<double>(hs.m_bankedEnergy, unit.Capacity / base - e);
+                        hs.m_bankedUse[static_cast<size_t>(h - 1)] += static_cast<float>(f);
+                        hs.m_bankedEnergy -= static_cast<float>(f);
+                        e += f;
+                    }
+                    hs.m_carriedBankedEnergy = hs.m_bankedEnergy;
+                }
+            }
+            AddFixedOutput(data, kFixedHydro, e, unit.LoadAreaIndex, unit.m_pricingZone);
+        }
+        unit.m_output = static_cast<float>(e);
+        hs.m_fixedOutput = static_cast<float>(e);
+    }
+
+    // Energy storage, dispatchable loads, CAES.
+    for (EnergyStorageUnit& unit : data.EnergyStorageV) {
+        const double w = unit.InService ? unit.m_daySchedule[static_cast<size_t>(h - 1)] / base : 0.0;
+        unit.m_output = static_cast<float>(w);
+        if (unit.InService) AddAttributed(data, kFixedEnergyStorage, unit, w);
+    }
+    state.m_dispatchLoadSchedule.resize(data.PHEVLoadV.size());
+    for (size_t i = 0; i < data.PHEVLoadV.size(); ++i) {
+        DispatchLoadPHEVUnit& unit = data.PHEVLoadV[i];
+        const double w = unit.InService ? ScheduleAt(state.m_dispatchLoadSchedule[i], hm) / base : 0.0;
+        unit.m_output = static_cast<float>(w);
+        if (unit.InService) AddAttributed(data, kFixedDispatchLoad, unit, w);
+    }
+    state.m_caes.resize(data.CAESV.size());
+    for (size_t i = 0; i < data.CAESV.size(); ++i) {
+        CAESUnit& unit = data.CAESV[i];
+        CAESHourState& cs = state.m_caes[i];
+        double c = 0;
+        if (unit.InService) {
+            c = std::min<double>(unit.m_daySchedule[static_cast<size_t>(h - 1)] / base, unit.MaxGenCap / base);
+            if (c < -unit.MaxPumpCap / base) c = -unit.MaxPumpCap / base;
+            if (c > (unit.m_storageLevel - unit.MinStorage) / base) c = (unit.m_storageLevel - unit.MinStorage) / base;
+            if (unit.m_pumpRatio > 0) {
+                const double room = -(unit.MaxStorage - unit.m_storageLevel) / base / unit.m_pumpRatio;
+                if (c < room) c = room;
+            }
+            if (std::fabs(c) < 0.01) c = 0;
+            AddAttributed(data, kFixedCAES, unit, c);
+            cs.m_extraGeneration = cs.m_notDelivered = 0;
+        }
+        unit.m_output = static_cast<float>(c);
+        cs.m_fixedOutput = static_cast<float>(c);
+    }
+
+    // Virtual bids (market type 1).
+    if (control.m_marketType == 1) {
+        for (VirtualBidUnit& unit : data.VirtualBidV) {
+            if (!unit.InService) {
+                unit.m_output = 0;
+                continue;
+            }
+            AddFixedOutput(data, kFixedVirtualBid, unit.m_output, unit.LoadAreaIndex, unit.m_pricingZone);
+        }
+    }
+
+    // Pumped storage.
+    state.m_pumped.resize(data.PSGenV.size());
+    for (size_t i = 0; i < data.PSGenV.size(); ++i) {
+        PumpedStorageUnit& unit = data.PSGenV[i];
+        PumpedStorageHourState& ps = state.m_pumped[i];
+        if (!unit.InService) {
+            unit.m_output = 0;
+            continue;
+        }
+        const int p = LookupKeyIndex(unit.PlantID, data.m_minPSPlantID, data.m_maxPSPlantID, data.m_psPlantIndex);
+        PSPlant* plant = p >= 0 && p < static_cast<int>(data.PSPlantV.size()) ? &data.PSPlantV[static_cast<size_t>(p)] : nullptr;
+        const bool reDispatchDay = data.m_psOption == 4 && plant != nullptr && plant->ScheduleMode == 4;
+        double c = ScheduleAt(unit.m_monthHourly, hm) / base;
+        if (reDispatchDay && !state.m_dayRepeatPass) c = 0;
+        ps = PumpedStorageHourState{};
+        if ((!control.m_multiPeriod || data.m_dispatchMode) && reDispatchDay && state.m_dayRepeatPass && plant->NumUnits > 0) {
+            const double e = (plant->m_storageLevel - plant->MinPondSize) / base / plant->NumUnits;
+            double f = plant->PlantEfficiency > 0
+                           ? (plant->MaxPondSize - plant->m_storageLevel) / plant->PlantEfficiency / base / plant->NumUnits
+                           : 0.0;
+            if (c >= 0) {
+                if (c > e + 0.000001) {
+                    plant->m_energyBalance += static_cast<float>((c - e) * base);
+                    c = e;
+                }
+                ps.m_fixedPumping = 0;
+                ps.m_fixedGeneration = static_cast<float>(c);
+                ps.m_pumpingHeadroom = static_cast<float>(std::min(f, unit.PCap / base));
+                ps.m_generationHeadroom = static_cast<float>(std::min(e, unit.GCap / base) - c);
+            } else {
+                if (-c > f + 0.000001) {
+                    plant->m_energyBalance += static_cast<float>((f + c) * plant->PlantEfficiency * base);
+                    c = -f;
+                }
+                if (plant->FixedPumping && -c < unit.PCap / base - 0.000001) {
+                    LogQuiet("Fixed Pumping adjustment " + plant->PlantName + ", " + std::to_string(c));
+                    plant->m_energyBalance += static_cast<float>(c * plant->PlantEfficiency * base);
+                    c = 0;
+                    f = 0;
+                }
+                ps.m_fixedPumping = static_cast<float>(-c);
+                ps.m_fixedGeneration = 0;
+                ps.m_pumpingHeadroom = static_cast<float>(std::min(f, unit.PCap / base) + c);
+                ps.m_generationHeadroom = static_cast<float>(std::min(e, unit.GCap / base));
+            }
+            for (float* v : {&ps.m_pumpingHeadroom, &ps.m_generationHeadroom}) {
+                if (std::fabs(*v) <= 0.000001f) *v = 0;
+            }
+        }
+        unit.m_output = static_cast<float>(c);
+        AddFixedOutput(data, kFixedPumpedStorage, c, unit.LoadAreaIndex, unit.m_pricingZone);
+    }
+
+    // Hourly resources.
+    state.m_resource.resize(data.HourlyResourceV.size());
+    for (size_t i = 0; i < data.HourlyResourceV.size(); ++i) {
+        HourlyResourceUnit& unit = data.HourlyResourceV[i];
+        if (!unit.InService) {
+            unit.m_output = 0;
+            state.m_resource[i].m_dispatchOutput = 0;
+            continue;
+        }
+        double v = unit.m_output;
+        if (!data.m_dispatchMode && (!control.m_multiPeriod || state.m_multiPeriodPass == 0)) {
+            v = unit.CommitmentMultiplier * ShapeValue(data, unit.CommitmentShapeIndex, hy) * unit.CapacityDeration / base;
+            if (control.m_monteCarlo && control.m_mcVariables[4]) {
+                const double w = unit.CommitmentVariation / 100.0 * unit.Capacity;
+                if (w > 0.1) {
+                    v += DrawByPdf(data.m_randomGenerator, unit.CommitmentPdf) * w / base;
+                    v = std::min(v, unit.Capacity / base);
+                }
+            }
+            unit.m_output = static_cast<float>(v);
+            state.m_resource[i].m_dispatchOutput = static_cast<float>(v);
+        }
+        AddHourlyResourceOutput(data, unit, v);
+    }
+}
+
+int TQHourlyUpdater::updateHourlyResource(TQData& data, const CalendarDate& day) {
+    const double base = data.TQControl.m_baseMVA;
+    const int hy = HourOfYear(day, data.m_hour);
+    ResetFixedTotals(data, kFixedHourlyResource);
+    HourlyRunState& state = data.m_hourlyState;
+    state.m_resource.resize(data.HourlyResourceV.size());
+    for (size_t i = 0; i < data.HourlyResourceV.size(); ++i) {
+        HourlyResourceUnit& unit = data.HourlyResourceV[i];
+        if (!unit.InService) {
+            unit.m_output = 0;
+            continue;
+        }
+        const bool dispatch = data.m_dispatchMode;
+        const double v = (dispatch ? unit.DispatchMultiplier : unit.CommitmentMultiplier) *
+                         ShapeValue(data, dispatch ? unit.DispatchShapeIndex : unit.CommitmentShapeIndex, hy) *
+                         unit.CapacityDeration / base;
+        unit.m_output = static_cast<float>(v);
+        state.m_resource[i].m_dispatchOutput = static_cast<float>(v);
+        AddHourlyResourceOutput(data, unit, v);
+    }
+    return 0;
+}

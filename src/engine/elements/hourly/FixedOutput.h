@@ -1,0 +1,18 @@
+// Helpers of the fixed-output step shared with the Monte Carlo redraw.
+#pragma once
+
+class TQData;
+struct HourlyResourceUnit;
+class RandomGenerator;
+
+// Clears the totals of one kind (sized to the data object's tables).
+void ResetFixedTotals(TQData& data, int kind);
+// Adds v to the system total of `kind`, to load area `area` and its region,
+// and to pricing zone `zone` (-1 for none).
+void AddFixedOutput(TQData& data, int kind, double v, int area, int zone);
+// An hourly resource's output v into the totals: through its reserve
+// distribution's areas when the list is an area list, else its own area.
+void AddHourlyResourceOutput(TQData& data, const HourlyResourceUnit& unit, double v);
+// A draw by distribution code: 0 uniform in [-1, 1], 1 standard normal, 2 e
+// to a standard normal, other codes 0.
+double DrawByPdf(RandomGenerator& generator, int pdf);

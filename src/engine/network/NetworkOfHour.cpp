@@ -1,0 +1,468 @@
+#include "engine/network/NetworkOfHour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <numeric>
+#include <utility>
+
+#include "common/Log.h"
+#include "engine/network/ContingencyGSF.h"
+#include "engine/network/NetworkModel.h"
+#include "engine/sparse/SparseMatrix.h"
+
+namespace {
+
+using Pattern = std::vector<std::pair<int, double>>;  // (bus index, value)
+
+bool Grounded(const NetworkData& net, int bus) { return net.m_buses[static_cast<size_t>(bus)].m_reference != 0; }
+
+bool EndsValid(const NetworkData& net, const Branch& br) {
+    const int n = static_cast<int>(net.m_buses.size());
+    return br.m_fromBusIndex >= 0 && br.m_fromBusIndex < n && br.m_toBusIndex >= 0 && br.m_toBusIndex < n;
+}
+
+// Whether the branch is stamped into the B matrix of the hour.
+bool InMatrix(const NetworkData& net, const Branch& br) {
+    return br.m_type != kBranchDCLine && br.IsModeled(0, net.m_params.m_monteCarlo) && EndsValid(net, br);
+}
+
+double StampReactance(float x) { return std::fabs(x) < 1e-6f ? 1e-6 : static_cast<double>(x); }
+
+// Island labels of the buses joined by the branches in the matrix: the
+// smallest bus index of each group.
+std::vector<int> IslandLabels(const NetworkData& net) {
+    const int n = static_cast<int>(net.m_buses.size());
+    std::vector<int> parent(static_cast<size_t>(n));
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&parent](int v) {
+        while (parent[static_cast<size_t>(v)] != v) {
+            parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
+            v = parent[static_cast<size_t>(v)];
+        }
+        return v;
+    };
+    for (const Branch& br : net.m_branches) {
+        if (!InMatrix(net, br)) continue;
+        const int a = root(br.m_fromBusIndex);
+        const int b = root(br.m_toBusIndex);
+        if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    }
+    for (int v = 0; v < n; ++v) parent[static_cast<size_t>(v)] = root(v);
+    return parent;
+}
+
+bool UseDistributedReference(const NetworkData& net) {
+    return net.m_params.m_useLossModel && net.m_params.m_distributedReference;
+}
+
+Pattern IslandWithdrawal(const NetworkData& net, int islandId) {
+    Pattern w;
+    double sum = 0;
+    for (const DistributedReferenceBus& ref : net.m_distributedReference) {
+        if (ref.m_busIndex < 0 || net.m_buses[static_cast<size_t>(ref.m_busIndex)].m_islandId != islandId) continue;
+        sum += ref.m_weight;
+    }
+    if (sum == 0) return w;
+    for (const DistributedReferenceBus& ref : net.m_distributedReference) {
+        if (ref.m_busIndex < 0 || net.m_buses[static_cast<size_t>(ref.m_busIndex)].m_islandId != islandId) continue;
+        w.emplace_back(ref.m_busIndex, -static_cast<double>(ref.m_weight) / sum);
+    }
+    return w;
+}
+
+// The injection pattern of every column of the table, as the base build forms
+// its right-hand sides; an empty pattern for a column the build leaves zero.
+std::vector<Pattern> ColumnPatterns(const NetworkData& net) {
+    const GSFLayout& layout = net.m_layout;
+    std::vector<Pattern> patterns(static_cast<size_t>(std::max(layout.m_totalColumns, 0)));
+    const bool distributed = UseDistributedReference(net);
+    const auto& islands = net.m_sysTopo.Islands();
+    for (int c = 0; c < layout.InjectionColumns() && c < static_cast<int>(patterns.size()); ++c) {
+        const int bus = layout.m_injectionBuses[static_cast<size_t>(c)];
+        const NetworkBus& b = net.m_buses[static_cast<size_t>(bus)];
+        const int k = b.m_islandIndex;
+        if (k < 0 || k >= static_cast<int>(islands.size()) || islands[static_cast<size_t>(k)].m_id != b.m_islandId) continue;
+        if (b.m_reference != 0 && !net.m_params.m_distributedReference) continue;
+        Pattern p = distributed ? IslandWithdrawal(net, b.m_islandId) : Pattern{};
+        p.emplace_back(bus, 1.0);
+        patterns[static_cast<size_t>(c)] = std::move(p);
+    }
+    auto endValue = [&net](int bus, double value) { return Grounded(net, bus) ? 0.0 : value; };
+    auto twoEnds = [&](int branchIndex, int column, double fromValue) {
+        if (column < 0 || column >= static_cast<int>(patterns.size())) return;
+        const Branch& br = net.m_branches[static_cast<size_t>(branchIndex)];
+        if (!br.IsModeled(0, net.m_params.m_monteCarlo)) return;
+        patterns[static_cast<size_t>(column)] = {{br.m_fromBusIndex, endValue(br.m_fromBusIndex, fromValue)},
+                                                 {br.m_toBusIndex, endValue(br.m_toBusIndex, -fromValue)}};
+    };
+    for (const DCLine& line : net.m_dcLines) twoEnds(line.m_branchIndex, line.m_column, -1.0);
+    for (const PhaseShifter& shifter : net.m_phaseShifters) twoEnds(shifter.m_branchIndex, shifter.m_column, 1.0);
+    // Load-area columns: the area's bus loads in the island holding most of
+    // them, weighted by load less the non-interruptible adder; an area without
+    // such loads spreads evenly over its buses.
+    const int n = static_cast<int>(net.m_buses.size());
+    const double base = net.m_params.m_baseMVA;
+    for (size_t k = 0; k < net.m_loadAreas.size(); ++k) {
+        const NetworkLoadArea& area = net.m_loadAreas[k];
+        const bool external = area.m_region >= 0 && area.m_region < static_cast<int>(net.m_regions.size()) &&
+                              net.m_regions[static_cast<size_t>(area.m_region)].ExternalSys != 0;
+        const int column = area.m_column;
+        if (external || column < 0 || column >= static_cast<int>(patterns.size())) continue;
+        std::vector<int> count(islands.size(), 0);
+        for (const NetworkBusLoad& load : net.m_busLoads) {
+            if (load.m_loadArea != static_cast<int>(k) || !(load.MW > 0) || load.m_busIndex < 0) continue;
+            const int island = net.m_buses[static_cast<size_t>(load.m_busIndex)].m_islandIndex;
+            if (island >= 0) ++count[static_cast<size_t>(island)];
+        }
+        int chosen = 0;
+        for (size_t g = 1; g < count.size(); ++g) {
+            if (count[g] > count[static_cast<size_t>(chosen)]) chosen = static_cast<int>(g);
+        }
+        std::vector<double> rhs(static_cast<size_t>(n), 0.0);
+        double total = 0;
+        for (const NetworkBusLoad& load : net.m_busLoads) {
+            if (load.m_loadArea != static_cast<int>(k) || !(load.MW > 0) || load.m_busIndex < 0) continue;
+            if (net.m_buses[static_cast<size_t>(load.m_busIndex)].m_islandIndex != chosen) continue;
+            const double weight = static_cast<double>(load.MW) - base * load.m_nilaAdder;
+            total += weight;
+            if (Grounded(net, load.m_busIndex) && !net.m_params.m_distributedReference) continue;
+            rhs[static_cast<size_t>(load.m_busIndex)] += weight;
+        }
+        if (total > 0) {
+            for (double& value : rhs) value /= total;
+        } else {
+            int busCount = 0;
+            for (const NetworkBus& bus : net.m_buses) busCount += bus.m_loadArea == static_cast<int>(k) ? 1 : 0;
+            if (busCount == 0) continue;
+            for (int j = 0; j < n; ++j) {
+                if (net.m_buses[static_cast<size_t>(j)].m_loadArea == static_cast<int>(k)) rhs[static_cast<size_t>(j)] = 1.0 / busCount;
+            }
+        }
+        Pattern p;
+        for (int j = 0; j < n; ++j) {
+            if (rhs[static_cast<size_t>(j)] != 0.0) p.emplace_back(j, rhs[static_cast<size_t>(j)]);
+        }
+        if (UseDistributedReference(net) && !islands.empty()) {
+            for (const auto& entry : IslandWithdrawal(net, islands[static_cast<size_t>(chosen)].m_id)) p.push_back(entry);
+        }
+        patterns[static_cast<size_t>(column)] = std::move(p);
+    }
+    return patterns;
+}
+
+// Solves B x = a for one pattern with the kept factorisation; grounded buses
+// read 0 afterwards, as in the base build.
+bool SolvePattern(const NetworkData& net, SparseMatrix& matrix, const Pattern& pattern, std::vector<double>& x) {
+    x.assign(net.m_buses.size(), 0.0);
+    for (const auto& [bus, value] : pattern) x[static_cast<size_t>(bus)] += value;
+    if (matrix.Solve(x.data(), 1) != kSparseOkay) return false;
+    for (size_t j = 0; j < net.m_buses.size(); ++j) {
+        if (net.m_buses[j].m_reference != 0) x[j] = 0.0;
+    }
+    return true;
+}
+
+double Across(const std::vector<double>& x, const Branch& br) {
+    return x[static_cast<size_t>(br.m_fromBusIndex)] - x[static_cast<size_t>(br.m_toBusIndex)];
+}
+
+// In-place inverse of a small dense matrix by Gauss-Jordan with partial
+// pivoting; false when a pivot is negligible against the matrix's scale.
+bool InvertSmall(std::vector<double>& a, int k) {
+    double scale = 0;
+    for (double v : a) scale = std::max(scale, std::fabs(v));
+    if (scale == 0) return false;
+    std::vector<double> inv(static_cast<size_t>(k) * k, 0.0);
+    for (int i = 0; i < k; ++i) inv[static_cast<size_t>(i) * k + i] = 1.0;
+    auto at = [k](std::vector<double>& m, int r, int c) -> double& { return m[static_cast<size_t>(r) * k + c]; };
+    for (int col = 0; col < k; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < k; ++r) {
+            if (std::fabs(at(a, r, col)) > std::fabs(at(a, pivot, col))) pivot = r;
+        }
+        if (std::fabs(at(a, pivot, col)) < 1e-9 * scale) return false;
+        if (pivot != col) {
+            for (int c = 0; c < k; ++c) {
+                std::swap(at(a, pivot, c), at(a, col, c));
+                std::swap(at(inv, pivot, c), at(inv, col, c));
+            }
+        }
+        const double d = at(a, col, col);
+        for (int c = 0; c < k; ++c) {
+            at(a, col, c) /= d;
+            at(inv, col, c) /= d;
+        }
+        for (int r = 0; r < k; ++r) {
+            if (r == col) continue;
+            const double f = at(a, r, col);
+            if (f == 0) continue;
+            for (int c = 0; c < k; ++c) {
+                at(a, r, c) -= f * at(a, col, c);
+                at(inv, r, c) -= f * at(inv, col, c);
+            }
+        }
+    }
+    a.swap(inv);
+    return true;
+}
+
+// Columns the rebuild cleans of values below 1e-6: injection buses, DC lines
+// and phase shifters.
+size_t CleanColumns(const NetworkData& net) {
+    return static_cast<size_t>(net.m_layout.InjectionColumns()) + net.m_dcLines.size() + net.m_phaseShifters.size();
+}
+
+void CleanRows(NetworkData& net) {
+    const size_t clean = CleanColumns(net);
+    for (std::vector<float>& row : net.m_gsf.Rows()) {
+        const size_t end = std::min(clean, row.size());
+        for (size_t c = 0; c < end; ++c) {
+            if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;
+        }
+    }
+}
+
+}  // namespace
+
+void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow) {
+    if (threshold < 0.000001f) return;
+    for (size_t r = static_cast<size_t>(std::max(firstRow, 0)); r < rows.size(); ++r) {
+        for (float& value : rows[r]) {
+            if (std::fabs(value) < threshold) value = 0.0f;
+        }
+    }
+}
+
+struct NetworkOfHour::Impl {
+    bool m_captured = false;
+    bool m_lowRankUsable = false;
+    GSFMatrix m_startTable;
+    std::unique_ptr<SparseMatrix> m_matrix;     // start-up B matrix, factored
+    std::vector<std::uint8_t> m_inMatrix;       // per branch at the capture
+    std::vector<float> m_reactance;             // per branch: reactance stamped at the capture
+    std::vector<int> m_islands;                 // island labels at the capture
+    std::vector<Pattern> m_patterns;            // per column
+    std::vector<std::uint8_t> m_shifterOrDC;    // per branch
+    int m_rows = 0, m_columns = 0, m_branchRows = 0;
+    // Tables of earlier availability sets, most recent first.
+    std::list<std::pair<std::vector<int>, GSFMatrix>> m_cache;
+
+    int Derive(NetworkData& net, const std::vector<int>& differing);
+    bool VerifyAreaColumns(const NetworkData& net);
+};
+
+NetworkOfHour::NetworkOfHour() : m_impl(std::make_unique<Impl>()) {}
+NetworkOfHour::~NetworkOfHour() = default;
+
+bool NetworkOfHour::Captured() const { return m_impl->m_captured; }
+
+void NetworkOfHour::Clear() {
+    m_impl = std::make_unique<Impl>();
+    m_lastPath = Path::None;
+    std::fill(std::begin(m_counts), std::end(m_counts), 0);
+}
+
+int NetworkOfHour::Capture(NetworkData& net) {
+    Clear();
+    Impl& s = *m_impl;
+    s.m_captured = true;
+    s.m_startTable = net.m_gsf;
+    s.m_rows = net.m_gsf.RowCount();
+    s.m_columns = net.m_layout.m_totalColumns;
+    s.m_branchRows = net.m_layout.BranchRows();
+    const size_t branches = net.m_branches.size();
+    s.m_inMatrix.assign(branches, 0);
+    s.m_reactance.assign(branches, 0.0f);
+    s.m_shifterOrDC.assign(branches, 0);
+    for (size_t b = 0; b < branches; ++b) {
+        const Branch& br = net.m_branches[b];
+        s.m_inMatrix[b] = InMatrix(net, br) ? 1 : 0;
+        s.m_reactance[b] = br.X;
+        s.m_shifterOrDC[b] = br.m_type != kBranchAC ? 1 : 0;
+    }
+    s.m_islands = IslandLabels(net);
+    if (net.m_buses.empty() || s.m_rows == 0 || net.m_params.m_busLoadDistribution) return 0;
+    if (BuildBMatrix(net, s.m_matrix, true, false) != 0) {
+        s.m_matrix.reset();
+        return 1;
+    }
+    s.m_patterns = ColumnPatterns(net);
+    s.m_lowRankUsable = s.VerifyAreaColumns(net);
+    return 0;
+}
+
+// The area patterns were formed apart from the build: a solve of each must
+// give the start-up table's area columns, otherwise the rank update is not used.
+bool NetworkOfHour::Impl::VerifyAreaColumns(const NetworkData& net) {
+    std::vector<double> x;
+    for (const NetworkLoadArea& area : net.m_loadAreas) {
+        const int c = area.m_column;
+        if (c < 0 || c >= m_columns) continue;
+        if (!SolvePattern(net, *m_matrix, m_patterns[static_cast<size_t>(c)], x)) return false;
+        for (int r = 0; r < m_branchRows; ++r) {
+            const Branch& br = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
+            if (!InMatrix(net, br)) continue;
+            const double value = Across(x, br) / br.X;
+            if (std::fabs(value - m_startTable[r][static_cast<size_t>(c)]) > 1e-5 * std::max(1.0, std::fabs(value))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int NetworkOfHour::Refresh(NetworkData& net) {
+    Impl& s = *m_impl;
+    if (!s.m_captured) Capture(net);
+    const auto finish = [this](Path path) {
+        m_lastPath = path;
+        ++m_counts[static_cast<int>(path)];
+    };
+    const bool layoutKept = net.m_layout.m_totalColumns == s.m_columns && net.m_layout.BranchRows() == s.m_branchRows &&
+                            net.m_branches.size() == s.m_inMatrix.size();
+    std::vector<int> differing;
+    if (layoutKept) {
+        for (size_t b = 0; b < net.m_branches.size(); ++b) {
+            if ((InMatrix(net, net.m_branches[b]) ? 1 : 0) != s.m_inMatrix[b]) differing.push_back(static_cast<int>(b));
+        }
+    }
+    const bool logs = net.m_layout.m_totalRows > 0;
+    auto rebuild = [&]() {
+        const int result = BuildGSF(net, 1);  // logs the update line itself
+        finish(Path::Rebuild);
+        if (result != 0) return 1;
+        if (layoutKept && !net.m_params.m_busLoadDistribution) {
+            s.m_cache.emplace_front(differing, net.m_gsf);
+            if (static_cast<int>(s.m_cache.size()) > kCacheSize) s.m_cache.pop_back();
+        }
+        return 0;
+    };
+    if (!layoutKept || net.m_params.m_busLoadDistribution || s.m_rows != net.m_gsf.RowCount()) return rebuild();
+    if (differing.empty()) {
+        if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
+        net.m_gsf = s.m_startTable;
+        if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
+        finish(Path::StartUp);
+        return 0;
+    }
+    for (auto it = s.m_cache.begin(); it != s.m_cache.end(); ++it) {
+        if (it->first != differing) continue;
+        if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
+        s.m_cache.splice(s.m_cache.begin(), s.m_cache, it);
+        net.m_gsf = s.m_cache.front().second;
+        if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
+        finish(Path::Cache);
+        return 0;
+    }
+    bool lowRank = s.m_lowRankUsable && s.m_matrix != nullptr && static_cast<int>(differing.size()) <= kMaxRank;
+    for (int b : differing) lowRank = lowRank && s.m_shifterOrDC[static_cast<size_t>(b)] == 0;
+    if (lowRank && IslandLabels(net) != s.m_islands) lowRank = false;
+    if (!lowRank) return rebuild();
+    if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
+    const int result = s.Derive(net, differing);
+    if (result == 2) {  // a near-singular update: islands changed after all
+        const int rebuilt = BuildGSF(net, 1);
+        finish(Path::Rebuild);
+        return rebuilt != 0 ? 1 : 0;
+    }
+    if (result != 0) return 1;
+    s.m_cache.emplace_front(differing, net.m_gsf);
+    if (static_cast<int>(s.m_cache.size()) > kCacheSize) s.m_cache.pop_back();
+    if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
+    finish(Path::LowRank);
+    return 0;
+}
+
+// The table of the start-up state with the branches `differing` switched:
+// B' = B + A S A^T with A the masked incidence columns of those branches and
+// S = -1/x for a branch taken out, +1/x for one put in; by the Woodbury
+// identity every column's angles move by -Phi (S^-1 + A^T Phi)^-1 A^T theta,
+// Phi = B^-1 A, and A^T theta of a column is Phi^T times its pattern (B is
+// symmetric). 0 done, 1 failed, 2 singular (islands changed).
+int NetworkOfHour::Impl::Derive(NetworkData& net, const std::vector<int>& differing) {
+    const int k = static_cast<int>(differing.size());
+    std::vector<std::vector<double>> phi(static_cast<size_t>(k));
+    std::vector<const Branch*> br(static_cast<size_t>(k));
+    std::vector<double> invS(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i) {
+        const size_t b = static_cast<size_t>(differing[static_cast<size_t>(i)]);
+        br[static_cast<size_t>(i)] = &net.m_branches[b];
+        const Branch& branch = net.m_branches[b];
+        Pattern a;
+        if (!Grounded(net, branch.m_fromBusIndex)) a.emplace_back(branch.m_fromBusIndex, 1.0);
+        if (!Grounded(net, branch.m_toBusIndex)) a.emplace_back(branch.m_toBusIndex, -1.0);
+        if (!SolvePattern(net, *m_matrix, a, phi[static_cast<size_t>(i)])) {
+            LogError("Error in solving the shift-factor columns.");
+            return 1;
+        }
+        // Out now (in the start-up matrix): S = -1/x with the reactance stamped
+        // then; in now: S = +1/x with the reactance of the hour.
+        invS[static_cast<size_t>(i)] = m_inMatrix[b] != 0 ? -StampReactance(m_reactance[b]) : StampReactance(branch.X);
+    }
+    // M = S^-1 + A^T Phi, then Z = M^-1.
+    std::vector<double> z(static_cast<size_t>(k) * k);
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            z[static_cast<size_t>(i) * k + j] = Across(phi[static_cast<size_t>(j)], *br[static_cast<size_t>(i)]) +
+                                               (i == j ? invS[static_cast<size_t>(i)] : 0.0);
+        }
+    }
+    if (!InvertSmall(z, k)) return 2;
+    // P[i][c] = A_i^T theta_c of the start-up state, for every column.
+    const size_t columns = static_cast<size_t>(m_columns);
+    std::vector<std::vector<double>> p(static_cast<size_t>(k), std::vector<double>(columns, 0.0));
+    for (int i = 0; i < k; ++i) {
+        const std::vector<double>& f = phi[static_cast<size_t>(i)];
+        std::vector<double>& out = p[static_cast<size_t>(i)];
+        for (size_t c = 0; c < columns; ++c) {
+            double sum = 0;
+            for (const auto& [bus, value] : m_patterns[c]) sum += f[static_cast<size_t>(bus)] * value;
+            out[c] = sum;
+        }
+    }
+    // Q = Z P (k x columns): the correction of each column's A^T theta.
+    std::vector<std::vector<double>> q(static_cast<size_t>(k), std::vector<double>(columns, 0.0));
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            const double zij = z[static_cast<size_t>(i) * k + j];
+            if (zij == 0) continue;
+            const std::vector<double>& pj = p[static_cast<size_t>(j)];
+            std::vector<double>& qi = q[static_cast<size_t>(i)];
+            for (size_t c = 0; c < columns; ++c) qi[c] += zij * pj[c];
+        }
+    }
+    std::vector<int> position(net.m_branches.size(), -1);
+    for (int i = 0; i < k; ++i) position[static_cast<size_t>(differing[static_cast<size_t>(i)])] = i;
+    net.m_gsf = m_startTable;
+    std::vector<double> g(static_cast<size_t>(k));
+    for (int r = 0; r < m_branchRows; ++r) {
+        const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
+        const Branch& row = net.m_branches[b];
+        if (row.m_type == kBranchDCLine) continue;  // its row holds only its own constant
+        std::vector<float>& out = net.m_gsf[r];
+        if (!InMatrix(net, row)) {
+            if (m_inMatrix[b] != 0) {
+                // Out this hour: the rebuild gives it no factors in the solved columns.
+                for (size_t c = 0; c < columns && c < out.size(); ++c) {
+                    if (!m_patterns[c].empty()) out[c] = 0.0f;
+                }
+            }
+            continue;
+        }
+        const double x = row.X;
+        for (int i = 0; i < k; ++i) g[static_cast<size_t>(i)] = Across(phi[static_cast<size_t>(i)], row) / x;
+        const int own = position[b];
+        for (size_t c = 0; c < columns && c < out.size(); ++c) {
+            if (m_patterns[c].empty()) continue;
+            double value = own >= 0 ? p[static_cast<size_t>(own)][c] / x : static_cast<double>(out[c]);
+            for (int i = 0; i < k; ++i) value -= g[static_cast<size_t>(i)] * q[static_cast<size_t>(i)][c];
+            out[c] = static_cast<float>(value);
+        }
+    }
+    BuildInterfaceGSF(net);
+    if (BuildContGSF(net) != 0) return 1;
+    BuildNomogramGSF(net, false);
+    CleanRows(net);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// NetworkOfHour: the shift-factor table of the hour's branch availability.
+//
+// A table depends only on which branches are in the network, so the hourly
+// refresh does not rebuild it from scratch. It keeps the start-up table, the
+// start-up B matrix's factorisation and each column's injection pattern, and
+// derives the table of k differing branches by a rank-k update of the start-up
+// state (one solve per differing branch with the kept factorisation, then a
+// k x k system), followed by the rows derived from the branch rows (interfaces,
+// contingencies, nomograms) and the cleaning of a rebuild. Updates are never
+// chained: every table is derived from the start-up one, and a small cache
+// keyed by the set of differing branches serves repeated availability sets
+// (the end of a maintenance window returns the start-up table itself).
+//
+// The full rebuild (BuildGSF mode 1) runs when islands split or join, when
+// more than kMaxRank branches differ, when a phase shifter or DC line
+// changes, with bus-load distributions, or when the start-up table could not
+// be matched by the kept factorisation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct NetworkData;
+
+class NetworkOfHour {
+public:
+    enum class Path { None, StartUp, Cache, LowRank, Rebuild };
+    static constexpr int kMaxRank = 8;
+    static constexpr int kCacheSize = 4;
+
+    NetworkOfHour();
+    ~NetworkOfHour();
+    NetworkOfHour(const NetworkOfHour&) = delete;
+    NetworkOfHour& operator=(const NetworkOfHour&) = delete;
+
+    bool Captured() const;
+    // Takes the table in `net` (built for the branch availability now in
+    // `net`) as the start-up table and factorises its B matrix. 0, or 1 when
+    // the matrix cannot be built (the refresh then always rebuilds).
+    int Capture(NetworkData& net);
+    // Brings net.m_gsf to the branch availability now in `net`, logging what
+    // the rebuild logs. 0, or 1 when the rebuild failed (the table is then
+    // unusable and the caller fails the hour).
+    int Refresh(NetworkData& net);
+    // Forgets the start-up state and the cache (a new case layout).
+    void Clear();
+
+    Path LastPath() const { return m_lastPath; }
+    // How many times each path ran since the capture.
+    int Count(Path path) const { return m_counts[static_cast<int>(path)]; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    Path m_lastPath = Path::None;
+    int m_counts[5] = {0, 0, 0, 0, 0};
+};
+
+// Every element of every row with |value| < threshold becomes 0 (nothing
+// below a threshold of 1e-6). Rows [firstRow, end) only.
+void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow = 0);

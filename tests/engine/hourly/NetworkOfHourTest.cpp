@@ -1,0 +1,131 @@
+// The network of the hour: the start-up table updated for the branches that
+// differ, against full rebuilds.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/network/NetworkOfHour.h"
+#include "engine/network/NetworkTestUtil.h"
+
+using namespace nettest;
+
+namespace {
+
+void SetOut(NetworkData& net, int branch, bool out) {
+    Branch& br = net.m_branches[static_cast<size_t>(branch)];
+    br.m_availableThisHour = out ? 0 : 1;
+    if (out) {
+        br.X = 1e9f;  // as the hour's availability step does
+    } else {
+        br.X = br.m_savedReactance;
+    }
+}
+
+// The table a full rebuild gives for the availability now in `net`.
+GSFMatrix Rebuilt(NetworkData net) {
+    net.m_sysTopo.SetOwner(net);
+    net.m_sysTopo.buildTopo();
+    EXPECT_EQ(BuildGSF(net, 1), 0);
+    return net.m_gsf;
+}
+
+void ExpectTablesNear(const GSFMatrix& a, const GSFMatrix& b, double tolerance) {
+    ASSERT_EQ(a.RowCount(), b.RowCount());
+    for (int r = 0; r < a.RowCount(); ++r) {
+        ASSERT_EQ(a[r].size(), b[r].size());
+        for (size_t c = 0; c < a[r].size(); ++c) {
+            ASSERT_NEAR(a[r][c], b[r][c], tolerance) << "row " << r << " column " << c;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(NetworkOfHour, FourBusOutageAndReturnToTheStartUpTable) {
+    TempCaseFolder folder;
+    LogCapture log;
+    NetworkData net;
+    FourBus(net);
+    Build(net, folder.Path());
+    const GSFMatrix startUp = net.m_gsf;
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(net), 0);
+
+    SetOut(net, k13, true);
+    ASSERT_EQ(hour.Refresh(net), 0);
+    EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
+    // Columns bus 2, 3, 4 of rows 1-2, 2-3, 3-4; the row of 1-3 is empty.
+    const float expected[3][3] = {{-1, -1, -1}, {0, -1, -1}, {0, 0, -1}};
+    const int rows[3] = {k12, k23, k34};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(net.m_gsf[rows[r]][static_cast<size_t>(c + 1)], expected[r][c], 1e-6) << r << "," << c;
+        }
+    }
+    for (size_t c = 0; c < net.m_gsf[k13].size(); ++c) EXPECT_EQ(net.m_gsf[k13][c], 0.0f);
+    ExpectTablesNear(net.m_gsf, Rebuilt(net), 1e-6);
+
+    SetOut(net, k13, false);
+    ASSERT_EQ(hour.Refresh(net), 0);
+    EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::StartUp);
+    EXPECT_EQ(net.m_gsf, startUp);
+
+    // The same set again comes from the cache.
+    SetOut(net, k13, true);
+    ASSERT_EQ(hour.Refresh(net), 0);
+    EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::Cache);
+    EXPECT_NEAR(net.m_gsf[k12][1], -1.0f, 1e-6);
+    EXPECT_TRUE(log.Contains("Updating GSF (Generation Shift Factors) ...."));
+}
+
+TEST(NetworkOfHour, RadialOutageTakesTheRebuild) {
+    TempCaseFolder folder;
+    LogCapture log;
+    NetworkData net;
+    FourBus(net);
+    Build(net, folder.Path());
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(net), 0);
+    SetOut(net, k34, true);  // bus 4 becomes an island of its own
+    net.m_sysTopo.buildTopo();
+    ASSERT_EQ(hour.Refresh(net), 0);
+    EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::Rebuild);
+}
+
+TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
+    TempCaseFolder folder;
+    LogCapture log;
+    NetworkData net;
+    MeshedNetwork(net, 200, 320, 7);
+    Build(net, folder.Path());
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(net), 0);
+    std::mt19937 rng(11);
+    int lowRank = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const int count = 1 + trial % 2;  // single and double outages
+        std::vector<int> out;
+        for (int i = 0; i < count; ++i) out.push_back(static_cast<int>(rng() % net.m_branches.size()));
+        for (int b : out) SetOut(net, b, true);
+        net.m_sysTopo.buildTopo();
+        const GSFMatrix expected = Rebuilt(net);
+        ASSERT_EQ(hour.Refresh(net), 0);
+        lowRank += hour.LastPath() == NetworkOfHour::Path::LowRank ? 1 : 0;
+        // The start-up table was cleaned of values below 1e-6 before the
+        // update, so a factor next to the cleaning band may differ by that much.
+        ExpectTablesNear(net.m_gsf, expected, 2e-6);
+        for (int b : out) SetOut(net, b, false);
+    }
+    EXPECT_GT(lowRank, 6);
+}
+
+TEST(NetworkOfHour, ThresholdZeroesSmallFactorsOnly) {
+    std::vector<std::vector<float>> rows = {{-0.049f, 0.05f, 0.2f}, {0.01f, -0.3f, 0.0f}};
+    ApplyGSFThresholdToRows(rows, 0.0f);
+    EXPECT_EQ(rows[0][0], -0.049f);
+    ApplyGSFThresholdToRows(rows, 0.05f);
+    EXPECT_EQ(rows[0][0], 0.0f);
+    EXPECT_EQ(rows[0][1], 0.05f);
+    EXPECT_EQ(rows[1][0], 0.0f);
+    EXPECT_EQ(rows[1][1], -0.3f);
+}
