@@ -1,22 +1,30 @@
-// SummaryResultBlock: the result sums of one year that load areas, regions and
-// combined areas/regions carry: 17 float sums, two vectors, two float sums.
+// SummaryResultBlock: the yearly result sums of a load area or region, added
+// to once per written hour by the output accumulator and turned into the
+// yearly summary blocks. Units: pu of the MVA base, $, $/MWh as marked.
 // Plain record; copies are deep.
 #pragma once
 
-#include <array>
-#include <vector>
-
 struct SummaryResultBlock {
-    std::array<float, 17> m_sums{};
-    std::vector<float> m_firstValues;
-    std::vector<float> m_secondValues;
-    float m_lastSum1 = 0.0f;
-    float m_lastSum2 = 0.0f;
+    float m_avgLmpByLoadSum = 0;            // $/MWh
+    float m_lmpCongestionSum = 0;           // $/MWh
+    float m_lmpLossSum = 0;                 // $/MWh
+    float m_generationSum = 0;              // pu
+    float m_generationRevenueSum = 0;       // $
+    float m_servedLoadSum = 0;              // pu
+    float m_loadPaymentSum = 0;             // $
+    float m_unservedLoadSum = 0;            // pu
+    float m_unservedLoadCostSum = 0;        // $
+    float m_loadSum = 0;                    // pu
+    float m_generationCostSum = 0;          // $
+    float m_startupCostSum = 0;             // $
+    float m_fuelCostSum = 0;                // $
+    float m_pumpingSum = 0;                 // pu
+    double m_loadCongestionPayment = 0;     // $
+    float m_lossPayment = 0;                // $
+    float m_generatorCongestionPayment = 0; // $
+    float m_spillageSum = 0;                // MW
+    float m_netLoadSum = 0;                 // pu
 
-    // Start of a year: the 19 scalar sums to 0; the vectors stay.
-    void ResetSums() {
-        m_sums.fill(0.0f);
-        m_lastSum1 = 0.0f;
-        m_lastSum2 = 0.0f;
-    }
+    // Start of a year or trial: every sum to 0.
+    void ResetSums() { *this = SummaryResultBlock{}; }
 };

@@ -318,8 +318,3 @@ int TQData::WriteHourlyOutput() {
     }
     return 0;
 }
-
-int TQData::WriteYearlySummaries() {
-    LogError("Writing yearly summaries is not available in this build.");
-    return 1;
-}

@@ -116,6 +116,29 @@ struct UnitHour {
     float m_vom = 0;                   // CAES
     float m_storedEnergy = 0, m_storedEnergyCost = 0, m_averageStoredEnergyPrice = 0;  // CAES
     float m_bidQuantity = 0, m_bidPrice = 0, m_energyCost = 0;  // virtual bids, hourly resources
+    float m_fullLoadAverageCost = 0;   // thermal, $/MWh
+};
+
+// Yearly sums of a monitored line, interface, selected check line or nomogram.
+struct ConstraintYearSums {
+    int m_congestedHours = 0;
+    float m_congestionCostSum = 0;
+    float m_shadowPriceSum = 0;
+    float m_flowSum = 0;
+    std::vector<double> m_loadCongestionPayment;  // per load area
+    // Interfaces with ramp rows, per ramp entry.
+    std::vector<int> m_rampCongestedHours;
+    std::vector<float> m_rampCongestionCostSum, m_rampShadowPriceSum;
+};
+
+// Yearly sums of a unit.
+struct UnitYearSums {
+    float m_lmpSum = 0, m_lmpCongestionSum = 0, m_lmpLossSum = 0;
+    float m_energySum = 0;  // MWh
+    float m_totalCostSum = 0, m_revenueSum = 0, m_netRevenueSum = 0;
+    int m_committedHours = 0, m_marginalHours = 0;
+    int m_maintenanceHours = 0, m_forcedOutageHours = 0;  // thermal
+    float m_fullLoadAverageCostSum = 0;                   // thermal
 };
 
 class TQOutputAccumulator {
@@ -134,6 +157,10 @@ public:
     int calcBus();
     int calcTransmission();
     int calcARSZO();
+    // Adds the hour to the yearly sums (hours whose results are written).
+    int accumulateYearlySums();
+    // Start of a year or trial: every yearly sum and the hour count to 0.
+    void ResetYearlySums();
 
     bool m_loadShedThisHour = false;
 
@@ -162,6 +189,15 @@ public:
 
     HourlyResultBlock m_systemHourlyResults;
 
+    // ---- Yearly sums, parallel to the element vectors, and the hours in them ----
+    int m_summaryHours = 0;
+    std::vector<float> m_busLmpSum;                          // BusV
+    std::array<std::vector<UnitYearSums>, kUnitKinds> m_unitSums;
+    std::vector<ConstraintYearSums> m_lineSums;              // the monitored-line list
+    std::vector<ConstraintYearSums> m_interfaceSums;         // InterfaceV
+    std::vector<std::vector<ConstraintYearSums>> m_checkLineSums;  // ContingencyV x check lines
+    std::vector<ConstraintYearSums> m_nomogramSums;          // NomogramV
+
 private:
     void UnitPrices();         // units with a generation distribution list
     void UnitContributions();  // every unit into its areas, regions, system, zone, owners
@@ -171,4 +207,6 @@ private:
     // Working values, sized by Prepare.
     std::vector<float> m_savedBusFactors, m_savedAreaFactors;
     std::vector<float> m_workAmount, m_workCost;
+    std::vector<int> m_recordedAreas;
 };
+

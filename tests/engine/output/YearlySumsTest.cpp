@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "OutputFixture.h"
+#include "common/BinaryWriters.h"
+#include "common/results/ResultFileLayout.h"
+#include "common/results/ResultFileReader.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
+
+using namespace tq::results;
+
+namespace {
+
+std::vector<float> Block(OutputFixture& f, ResultFile file, int trial, std::uint64_t recordBytes) {
+    const std::string bytes = f.Read(ResultFileName(file, 2013, false));
+    ResultDirectory dir;
+    std::string error;
+    EXPECT_TRUE(ParseResultDirectory(bytes, ResultFileInfoOf(file).directory, "summary", dir, error)) << error;
+    std::vector<float> values;
+    EXPECT_TRUE(ReadRecord(bytes, dir, recordBytes, static_cast<std::uint64_t>(trial), values, error)) << error;
+    return values;
+}
+
+}  // namespace
+
+TEST(YearlySums, LineSumsAndAverages) {
+    OutputFixture f;
+    TQData& d = f.Data();
+    d.TQControl.m_baseMVA = 50.0f;
+    TQOutputAccumulator acc(d);
+    d.m_outputAccumulator = &acc;
+    acc.ResetYearlySums();
+    for (int hour = 0; hour < 744; ++hour) {
+        LineHour& line = acc.m_monitoredLines[0];
+        line.m_flow = 1.0f;
+        line.m_shadowPrice = hour < 12 ? 15.5f : (hour == 12 ? 1e-7f : 0.0f);
+        line.m_congestionCost = hour < 12 ? 1000.0f : 0.0f;
+        acc.accumulateYearlySums();
+    }
+    EXPECT_EQ(acc.m_summaryHours, 744);
+    EXPECT_EQ(acc.m_lineSums[0].m_congestedHours, 12);
+    d.m_year = 2013;
+    ASSERT_EQ(d.OpenOutputFiles(), 0);
+    ASSERT_EQ(d.WriteOutputHeaders(), 0);
+    ASSERT_EQ(d.WriteYearlySummaries(), 0);
+    ASSERT_EQ(d.CloseOutputFiles(), 0);
+    const std::vector<float> lines = Block(f, ResultFile::SummaryBranch, 0, 2 * 5 * 4);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], 12.0f);
+    EXPECT_FLOAT_EQ(lines[1], 0.012f);
+    EXPECT_FLOAT_EQ(lines[2], 100.0f);  // the constant 100, not the MVA base
+    EXPECT_FLOAT_EQ(lines[3], 0.25f);
+    for (int k = 5; k < 10; ++k) EXPECT_EQ(lines[static_cast<std::size_t>(k)], 0.0f);  // recorded-only line
+}
+
+TEST(YearlySums, UnitsAreasAndTrials) {
+    OutputFixture f;
+    TQData& d = f.Data();
+    d.TQControl.m_monteCarlo = true;
+    TQOutputAccumulator acc(d);
+    d.m_outputAccumulator = &acc;
+    d.m_year = 2013;
+    for (int trial = 1; trial <= 3; ++trial) {
+        d.m_trial = trial;
+        acc.ResetYearlySums();
+        d.VirtualBidV[0].m_vbType = 2;
+        d.VirtualBidV[0].m_output = 0.1f;  // a demand bid of 10 MW
+        d.BusV[0].m_lmp = 10.0f * static_cast<float>(trial);
+        acc.accumulateYearlySums();
+        acc.accumulateYearlySums();
+        ASSERT_EQ(d.OpenOutputFiles(), 0);
+        if (trial == 1) ASSERT_EQ(d.WriteOutputHeaders(), 0);
+        ASSERT_EQ(d.WriteYearlySummaries(), 0);
+        ASSERT_EQ(d.CloseOutputFiles(), 0);
+    }
+    EXPECT_EQ(acc.m_unitSums[kUnitVirtualBid][0].m_energySum, -20.0f);
+    // One directory, three blocks: 28 + 40 n bytes for n = 2 recorded buses.
+    EXPECT_EQ(f.Read(ResultFileName(ResultFile::SummaryBus, 2013, true)).size(), 28u + 40u * 2u);
+    const std::string bytes = f.Read(ResultFileName(ResultFile::SummaryBus, 2013, true));
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 28 + 2 * 28;
+    for (int trial = 0; trial < 3; ++trial) EXPECT_EQ(LoadFloat32LE(p + trial * 8), 10.0f * static_cast<float>(trial + 1));
+    // Units: 12 values each, areas and regions 15.
+    EXPECT_EQ(f.Read(ResultFileName(ResultFile::SummaryGenerator, 2013, true)).size(), 24u + 4u + 3u * 26u + 3u * 3u * 48u);
+    EXPECT_EQ(f.Read(ResultFileName(ResultFile::SummaryArea, 2013, true)).size(), 24u + 4u + 2u * 44u + 3u * 2u * 60u);
+}
+
+TEST(YearlySums, LoadCongestionPaymentsOnlyForTheRegionNamedExactlyBRELK) {
+    for (const char* name : {"BRELK", "brelk", "BRELK2"}) {
+        OutputFixture f;
+        TQData& d = f.Data();
+        d.RegionV[0].m_regionName = name;
+        d.m_network.m_gsf.Resize(1, 2);
+        d.m_network.m_gsf.Row(0) = {0.5f, 0.25f};
+        d.BranchV[0].m_gsfRow = 0;
+        d.m_network.m_loadAreas.resize(3);
+        d.m_network.m_loadAreas[0].m_column = 0;
+        d.LoadAreaV[0].m_hourlyResult.m_servedLoad = 2.0f;
+        TQOutputAccumulator acc(d);
+        acc.ResetYearlySums();
+        acc.m_monitoredLines[0].m_shadowPrice = 10.0f;
+        acc.accumulateYearlySums();
+        const double expected = std::string(name) == "BRELK" ? 0.5 * 10.0 * 200.0 : 0.0;
+        EXPECT_DOUBLE_EQ(acc.m_lineSums[0].m_loadCongestionPayment[0], expected) << name;
+        EXPECT_DOUBLE_EQ(d.LoadAreaV[0].m_yearlyResult.m_loadCongestionPayment, expected) << name;
+    }
+}
