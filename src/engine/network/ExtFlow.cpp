@@ -201,7 +201,9 @@ void ResetBaseFlows(NetworkData& net) {
     for (ModelingIsland& island : net.m_sysTopo.Islands()) island.m_netExport = 0.0;
 }
 
-void ScaleInitialGeneration(NetworkData& net) {
+void ScaleInitialGeneration(NetworkData& net) { ScaleInitialDispatch(net, "Loss Ratio in Initial Base Flow(F0) ="); }
+
+void ScaleInitialDispatch(NetworkData& net, const std::string& logText) {
     double generation = 0.0;
     for (const NetworkUnit& unit : net.m_units) generation += GenerationSign(net, unit) * unit.InitialDispatch;
     double load = 0.0;
@@ -210,8 +212,10 @@ void ScaleInitialGeneration(NetworkData& net) {
     float ratio = 1.0f;
     if (std::fabs(load) > 1e-6) ratio = static_cast<float>(generation / load);
     std::ostringstream line;
-    line << "Loss Ratio in Initial Base Flow(F0) =" << ratio;
+    line << logText << ratio;
     LogQuiet(line.str());
+    // Without any initial dispatch there is nothing to scale (and no ratio to divide by).
+    if (ratio == 0.0f) return;
     for (NetworkUnit& unit : net.m_units) {
         if (unit.m_kind == kUnitVirtualBid && net.m_params.m_marketType != 1) continue;
         unit.InitialDispatch /= ratio;

@@ -21,8 +21,10 @@ int CalcBranchBaseFlow(NetworkData& net);
 int CalcIslandNetExport(NetworkData& net);
 
 void ResetBaseFlows(NetworkData& net);
-// Rescales every unit's initial dispatch so that generation meets the load.
+// Rescales every unit's initial dispatch so that generation meets the load
+// (external and internal bus loads); the ratio goes to the log after `logText`.
 void ScaleInitialGeneration(NetworkData& net);
+void ScaleInitialDispatch(NetworkData& net, const std::string& logText);
 // Injections per bus (per unit) of the external systems; 0 at reference buses.
 void CalcExternalInjections(const NetworkData& net, std::vector<double>& injections);
 // Flow of branch i from the angles (radians).

@@ -10,6 +10,7 @@
 
 #include "common/Log.h"
 #include "engine/elements/PostContingencyEvent.h"
+#include "engine/network/ExtFlow.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/sparse/SparseMatrix.h"
 
@@ -44,28 +45,6 @@ double StoredSign(const NetworkData& net, const NetworkUnit& unit) {
 
 void AddAt(std::vector<double>& v, int bus, double value) {
     if (bus >= 0 && bus < static_cast<int>(v.size())) v[static_cast<size_t>(bus)] += value;
-}
-
-void ScaleGenerationToLoad(NetworkData& net) {
-    double g = 0.0;
-    for (const NetworkUnit& unit : net.m_units) {
-        if (unit.m_kind == kUnitVirtualBid) {
-            if (net.m_params.m_marketType == 1) g += (unit.m_bidType == 2 ? -1.0 : 1.0) * unit.InitialDispatch;
-        } else {
-            g += unit.InitialDispatch;
-        }
-    }
-    double l = 0.0;
-    for (const ExternalBusLoad& ext : net.m_externalLoads) l += ext.MW;
-    for (const NetworkBusLoad& load : net.m_busLoads) l += load.MW;
-    const double ratio = std::fabs(l) > 1e-6 ? g / l : 1.0;
-    std::ostringstream line;
-    line << "Internal and External system LossRatio =" << ratio;
-    LogQuiet(line.str());
-    for (NetworkUnit& unit : net.m_units) {
-        if (unit.m_kind == kUnitVirtualBid && net.m_params.m_marketType != 1) continue;
-        unit.InitialDispatch = static_cast<float>(unit.InitialDispatch / ratio);
-    }
 }
 
 std::vector<double> PowerFlowInjections(const NetworkData& net, const StoredHour& hour) {
@@ -588,7 +567,7 @@ int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const
 }  // namespace
 
 int RunSingleHourPF(NetworkData& net, const StoredHour& hour, SingleHourFlow& out) {
-    ScaleGenerationToLoad(net);
+    ExtFlow::ScaleInitialDispatch(net, "Internal and External system LossRatio =");
     const std::vector<double> injections = PowerFlowInjections(net, hour);
     net.m_sysTopo.SetOwner(net);
     net.m_sysTopo.buildTopo();

@@ -120,3 +120,19 @@ TEST(ExtFlow, NetExportOfAreasWithADCLineLeavingThem) {
     EXPECT_NEAR(net.m_regions[0].m_netExport, 0.5, 1e-9);
     EXPECT_NEAR(net.m_regions[1].m_netExport, -0.5, 1e-9);
 }
+
+TEST(ExtFlow, WithoutInitialDispatchNothingIsScaled) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    ExternalCase(net, dir.Path(), true);
+    net.m_units.back().InitialDispatch = 0.0f;  // the external unit produces nothing
+    ExternalBusLoad ext;
+    ext.m_busIndex = 3;
+    ext.MW = 10.0f;
+    net.m_externalLoads.push_back(ext);
+    ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+    EXPECT_TRUE(log.Contains("Loss Ratio in Initial Base Flow(F0) =0\n"));
+    for (const NetworkUnit& unit : net.m_units) EXPECT_EQ(unit.InitialDispatch, 0.0f);
+    EXPECT_NEAR(net.m_branches[3].m_baseFlow, 0.1, 1e-9);
+}
