@@ -21,7 +21,9 @@ public:
 class PlaceholderNetwork final : public NetworkService {
 public:
     int BindLossModels(TQData&) override { return NotAvailable("LossModel::SetData"); }
-    int ApplyBranchMaintenance(TQData&) override {
+    int ApplyBranchMaintenance(TQData& data) override {
+        // Without maintenance windows the update has nothing to do.
+        if (data.TQControl.m_hasBranchMaintenance == 0) return 0;
         return NotAvailable("TQHourlyUpdater::applyBranchMaintenance");
     }
     int MarkLossElements(TQData&, int) override { return NotAvailable("LossModel::MarkLossElements"); }

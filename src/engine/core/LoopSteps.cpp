@@ -15,7 +15,9 @@ int NotAvailable(const char* operation) {
 }  // namespace
 
 int PlaceholderLoopSteps::CalcPSSELoadDistribution(TQData&) { return NotAvailable("TQData::CalcPSSELoadDistribution"); }
-int PlaceholderLoopSteps::ApplyBranchMaintenance(TQData&) {
+int PlaceholderLoopSteps::ApplyBranchMaintenance(TQData& data) {
+    // Without maintenance windows the update has nothing to do.
+    if (data.TQControl.m_hasBranchMaintenance == 0) return 0;
     return NotAvailable("TQHourlyUpdater::applyBranchMaintenance");
 }
 int PlaceholderLoopSteps::RegisterPlantToAreaAndRegion(TQData&) {

@@ -5,7 +5,8 @@
 //
 // PlaceholderLoopSteps answers each with the engine's placeholder error
 // ("Error: <operation> is not available in this build. ", result 1), except
-// where the case does not use the feature: the monthly hydro and
+// where the case does not use the feature: the branch maintenance update
+// without maintenance windows, the monthly hydro and
 // pumped-storage allocation without hydro or pumped-storage units, the
 // dispatchable-load schedule without dispatchable loads and the bid mark-up
 // model's zone arrays with the model off have nothing to do and succeed. The engine registers an implementation that overrides the

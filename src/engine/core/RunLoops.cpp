@@ -1,5 +1,6 @@
 // The trial loop, the market simulation with its pipeline stage copies, the
 // year/month/day walk of the study period and the day with its repeats.
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/core/LoopSteps.h"
 #include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
+#include "engine/lp/XASolverContext.h"
 
 namespace {
 
@@ -66,6 +68,13 @@ int TQData::RunTrials(EngineInstances& instances, PipelineService& pipeline) {
     }
     // The loop leaves the clock's trial one past the last; it stays on the last.
     m_trial = trials;
+    const XASolveTimes solves = GetXASolveTimes();
+    const auto meanMs = [](long long count, double seconds) { return count > 0 ? seconds * 1000.0 / count : 0.0; };
+    char line[160];
+    std::snprintf(line, sizeof line, "LP solves: %lld cold (mean %.3f ms), %lld warm (mean %.3f ms)",
+                  solves.coldSolves, meanMs(solves.coldSolves, solves.coldSeconds), solves.warmSolves,
+                  meanMs(solves.warmSolves, solves.warmSeconds));
+    LogQuiet(line);
     return 0;
 }
 

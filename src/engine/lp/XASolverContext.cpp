@@ -3,6 +3,8 @@
 #include "engine/lp/XAPersistentModel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -714,6 +716,29 @@ void XASolverContext::ApplySettings() {
 
 // ---------------------------------------------------------------- solving
 
+namespace {
+
+// The process-wide solve-time counter (relaxed atomics: only sums).
+std::atomic<long long> g_coldSolves{0}, g_warmSolves{0};
+std::atomic<long long> g_coldNanoseconds{0}, g_warmNanoseconds{0};
+
+void RecordXASolveTime(bool cold, double seconds) {
+  const long long ns = static_cast<long long>(seconds * 1e9);
+  (cold ? g_coldSolves : g_warmSolves).fetch_add(1, std::memory_order_relaxed);
+  (cold ? g_coldNanoseconds : g_warmNanoseconds).fetch_add(ns, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+XASolveTimes GetXASolveTimes() {
+  XASolveTimes times;
+  times.coldSolves = g_coldSolves.load(std::memory_order_relaxed);
+  times.coldSeconds = static_cast<double>(g_coldNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
+  times.warmSolves = g_warmSolves.load(std::memory_order_relaxed);
+  times.warmSeconds = static_cast<double>(g_warmNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
+  return times;
+}
+
 short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus) {
   if (!modelStatus || !solutionStatus) return Fail(lp, kXABadArgument, "XASOLV needs both status outputs");
   *modelStatus = 0;
@@ -745,6 +770,8 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
       }
     } restore{clp, listingLog};
     clp.setNumberIterations(0);
+    const bool cold = !m_hasBasis;
+    const auto solveStarted = std::chrono::steady_clock::now();
     if (!m_hasBasis) {
       clp.dual(0, 1);
     } else if (m_keepFactorization) {
@@ -761,6 +788,7 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
       clp.setNumberIterations(0);
       clp.dual(0, 1);
     }
+    RecordXASolveTime(cold, std::chrono::duration<double>(std::chrono::steady_clock::now() - solveStarted).count());
     m_lastIterations = clp.numberIterations();
     m_hasBasis = true;
     m_keepFactorization = true;

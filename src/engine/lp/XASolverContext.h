@@ -67,6 +67,17 @@ struct XASettings {
   std::string listingBase;
 };
 
+// Process-wide solve-time counter of the dual simplex calls, for the
+// whole-run benchmarks: cold solves start without a basis, warm ones from the
+// model's previous basis. Sums only; never read by the engine's results.
+struct XASolveTimes {
+  long long coldSolves = 0;
+  double coldSeconds = 0.0;
+  long long warmSolves = 0;
+  double warmSeconds = 0.0;
+};
+XASolveTimes GetXASolveTimes();
+
 class XASolverContext {
 public:
   XASolverContext();

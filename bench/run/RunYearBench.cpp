@@ -1,0 +1,160 @@
+// A year of the RTS-GMLC demo case and of ACTIVSg2000: builds each case with
+// its builder, runs the engine program on it and prints the build, load and
+// year times, milliseconds per simulated hour, the LP floor (mean warm solve
+// time of the run's dispatch models, from the engine's "LP solves:" log line;
+// the cold first solves apart), the ratio of the hour time to it, solves per
+// hour and the engine's peak memory. A run that stops early is reported with
+// the hours it simulated and the error line it stopped at.
+//
+//   run_year_bench [rts|activsg2000]...   (both when none is named)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    double seconds = 0.0;
+    long peakKilobytes = 0;
+};
+
+// Runs argv (no shell) in `folder`, console into `consoleFile`.
+Outcome Run(const std::vector<std::string>& args, const std::string& folder, const std::string& consoleFile) {
+    std::vector<std::string> texts = args;
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    Outcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        return outcome;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    outcome.peakKilobytes = usage.ru_maxrss;
+    return outcome;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct LogFigures {
+    int hours = 0;
+    double hourMilliseconds = 0.0;
+    long long coldSolves = 0, warmSolves = 0;
+    double coldMean = 0.0, warmMean = 0.0;
+    bool haveSolves = false;
+    std::string firstError;
+};
+
+LogFigures ReadLog(const std::string& log) {
+    LogFigures figures;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int hour = 0;
+        double ms = 0.0;
+        if (std::sscanf(line.c_str(), "Hour %d done in %lf ms", &hour, &ms) == 2) {
+            ++figures.hours;
+            figures.hourMilliseconds += ms;
+        } else if (std::sscanf(line.c_str(), "LP solves: %lld cold (mean %lf ms), %lld warm (mean %lf ms)",
+                               &figures.coldSolves, &figures.coldMean, &figures.warmSolves, &figures.warmMean) == 4) {
+            figures.haveSolves = true;
+        } else if (figures.firstError.empty() && line.rfind("Error: ", 0) == 0) {
+            figures.firstError = line;
+        }
+    }
+    return figures;
+}
+
+void Bench(const char* title, const std::string& dataPath, const std::string& builder) {
+    std::printf("== %s\n", title);
+    if (!std::filesystem::exists(dataPath)) {
+        std::printf("   skipped: no data at %s\n", dataPath.c_str());
+        return;
+    }
+    const std::string work = std::filesystem::temp_directory_path() / ("tq-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    const std::string caseFolder = work + "/case/";
+    const Outcome built = Run({TQ_PYTHON3_PATH, builder, caseFolder, "--tqschema", TQSCHEMA_PATH}, work,
+                              work + "/build.txt");
+    if (built.exitCode != 0) {
+        std::printf("   case build failed:\n%s\n", ReadText(work + "/build.txt").c_str());
+        return;
+    }
+    const Outcome run =
+        Run({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder, work + "/console.txt");
+    const LogFigures log = ReadLog(ReadText(caseFolder + "Tarvolen_Log.txt"));
+    const double yearSeconds = log.hourMilliseconds / 1000.0;
+    std::printf("   build            %8.2f s\n", built.seconds);
+    std::printf("   load and set-up  %8.2f s\n", run.seconds - yearSeconds);
+    std::printf("   simulated hours  %8d%s\n", log.hours, run.exitCode == 0 ? "" : "  (the run stopped early)");
+    std::printf("   year (hours)     %8.2f s\n", yearSeconds);
+    if (log.hours > 0) std::printf("   per hour         %8.3f ms\n", log.hourMilliseconds / log.hours);
+    if (log.haveSolves && log.warmSolves > 0) {
+        std::printf("   LP floor         %8.3f ms  (mean warm solve; %lld cold solves, mean %.3f ms)\n", log.warmMean,
+                    log.coldSolves, log.coldMean);
+        if (log.hours > 0) {
+            std::printf("   hour / LP floor  %8.2f\n", log.hourMilliseconds / log.hours / log.warmMean);
+            std::printf("   solves per hour  %8.2f\n",
+                        static_cast<double>(log.coldSolves + log.warmSolves) / log.hours);
+        }
+    } else {
+        std::printf("   LP floor              n/a  (no warm solve in the run)\n");
+    }
+    std::printf("   peak memory      %8.1f MB\n", run.peakKilobytes / 1024.0);
+    std::printf("   exit code        %8d\n", run.exitCode);
+    if (run.exitCode != 0) std::printf("   stopped at: %s\n", log.firstError.c_str());
+    std::filesystem::remove_all(work);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string repo = TQ_REPO_DIR;
+    const std::string data = std::filesystem::path(repo).parent_path() / "shared" / "data";
+    bool rts = argc < 2, activ = argc < 2;
+    for (int i = 1; i < argc; ++i) {
+        const std::string which = argv[i];
+        if (which == "rts") rts = true;
+        else if (which == "activsg2000") activ = true;
+        else {
+            std::fprintf(stderr, "usage: run_year_bench [rts|activsg2000]...\n");
+            return 2;
+        }
+    }
+    if (rts) Bench("RTS-GMLC, 2020", data + "/rts-gmlc/SourceData", repo + "/examples/rts-gmlc/build_case.py");
+    if (activ) {
+        Bench("ACTIVSg2000, 2016", data + "/matpower/case_ACTIVSg2000.m", repo + "/bench/run/build_activsg2000.py");
+    }
+    return 0;
+}

@@ -1,0 +1,108 @@
+// Whole runs of the engine program on the smallest complete case (two buses,
+// two units, two days): a normal end with its status mark, one timing line
+// per hour, the year's result headers, identical result files from two runs,
+// and a failing step that ends the run with exit code 1 and an empty status
+// file. While a subsystem the run needs is still a placeholder in this
+// build, the run stops there and the test is skipped, naming it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
+#include "TestFiles.h"
+
+namespace {
+
+struct EngineRun {
+    int exitCode = -1;
+    std::string log;
+    std::string status;
+    bool statusExists = false;
+};
+
+EngineRun RunEngine(CaseBuilder& c) {
+    c.Close();
+    const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
+    EngineRun run;
+    run.exitCode = outcome.exitCode;
+    run.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+    run.statusExists = c.Files().Exists("TQStatus.txt");
+    run.status = run.statusExists ? c.Files().Read("TQStatus.txt") : "";
+    return run;
+}
+
+// The placeholder a run stopped at, or "" when it did not stop at one.
+std::string PlaceholderStop(const EngineRun& run) {
+    const std::size_t at = run.log.find(" is not available in this build.");
+    if (run.exitCode == 0 || at == std::string::npos) return "";
+    const std::size_t start = run.log.rfind('\n', at);
+    return run.log.substr(start == std::string::npos ? 0 : start + 1, at - start + 31);
+}
+
+int CountLinesStarting(const std::string& text, const std::string& head) {
+    int count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) count += line.rfind(head, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+void BuildTwoDayCase(CaseBuilder& c) {
+    c.BuildMinimalCase(2020);
+    c.SetParameter(12, "1/2/2020");
+    c.AddBusLoad(1, "1", 60);
+    c.AddBusLoad(2, "1", 40);
+}
+
+// Result files of the case folder by name, with their bytes.
+std::map<std::string, std::string> ResultFiles(const CaseBuilder& c) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(c.Folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Hourly", 0) == 0 || name.rfind("Summary", 0) == 0) files[name] = c.Files().Read(name);
+    }
+    return files;
+}
+
+TEST(TarvolenRun, TwoDaysOfTheSmallestCaseEndNormallyAndRepeatByteForByte) {
+    CaseBuilder first;
+    BuildTwoDayCase(first);
+    const EngineRun run = RunEngine(first);
+    const std::string stop = PlaceholderStop(run);
+    if (!stop.empty()) GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build: " << stop;
+
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.status, std::string(4, '\0'));
+    EXPECT_EQ(CountLinesStarting(run.log, "Hour "), 48) << run.log;
+    EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
+    const std::map<std::string, std::string> files = ResultFiles(first);
+    ASSERT_TRUE(files.count("HourlySystem_2020.bin")) << run.log;
+    const std::string& system = files.at("HourlySystem_2020.bin");
+    ASSERT_GE(system.size(), 24u);
+    const std::int32_t expectedHeader[6] = {2020, 1, 1, 2020, 1, 2};
+    EXPECT_EQ(system.compare(0, 24, std::string(reinterpret_cast<const char*>(expectedHeader), 24)), 0);
+
+    CaseBuilder second;
+    BuildTwoDayCase(second);
+    const EngineRun again = RunEngine(second);
+    ASSERT_EQ(again.exitCode, 0) << again.log;
+    EXPECT_EQ(ResultFiles(second), files);
+}
+
+TEST(TarvolenRun, AFailingStepEndsTheRunWithExitCodeOneAndAnEmptyStatusFile) {
+    CaseBuilder c;
+    BuildTwoDayCase(c);
+    // The year's load file disappears after the case is made: the yearly
+    // update cannot read it.
+    std::filesystem::remove(c.Folder() + "A1.dat");
+    const EngineRun run = RunEngine(c);
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    if (run.statusExists) EXPECT_EQ(run.status, "") << run.log;
+    EXPECT_EQ(CountLinesStarting(run.log, "Hour "), 0) << run.log;
+    EXPECT_NE(run.log.find("Error: "), std::string::npos) << run.log;
+}
+
+}  // namespace
