@@ -191,3 +191,49 @@ TEST(HourlyOutput, MultiMarketTransactionRows) {
               std::string::npos)
         << csv;
 }
+
+TEST(HourlyOutput, EndOfHourUnitUpdatesRunWhateverIsRecorded) {
+    OneHour h([](TQData& d) {
+        Select(d, false);  // no unit variable selected
+        d.TQControl.m_outputAreaRegionZone[20] = true;
+        EnergyStorageUnit storage;
+        storage.m_owners = {0};
+        storage.m_ownerShares = {50.0f};
+        storage.SaveToBinary = false;
+        d.EnergyStorageV.push_back(storage);
+        CAESUnit caes;
+        caes.m_output = -0.5f;
+        caes.m_owners = {0};
+        caes.m_ownerShares = {100.0f};
+        d.CAESV.push_back(caes);
+        HydroUnit hydro = d.HydroGenV[0];
+        hydro.m_output = 0.25f;
+        d.HydroGenV[0] = hydro;
+    });
+    TQOutputAccumulator& acc = *h.acc;
+    acc.m_units[kUnitEnergyStorage][0].m_storageValue = 8.0f;
+    UnitHour& caes = acc.m_units[kUnitCAES][0];
+    caes.m_lmp = 20.0f;
+    caes.m_chargingFactor = 0.8f;
+    caes.m_priceCap = 50.0f;
+    UnitHour& hydro = acc.m_units[kUnitHydro][0];
+    hydro.m_scheduledOutput = 0.5f;
+    hydro.m_previousBankedEnergy = 0.1f;
+    hydro.m_spillage = 3.0f;
+    ASSERT_EQ(h.WriteAndClose(), 0) << h.f.Log();
+    // Owner position 20 carries half the storage value; the value is then reset.
+    ResultDirectory dir;
+    const std::string bytes = h.f.Read(ResultFileName(ResultFile::HourlyOwner, 2013, false));
+    std::string error;
+    ASSERT_TRUE(ParseResultDirectory(bytes, DirectoryKind::Owner, "owner", dir, error)) << error;
+    std::vector<float> values;
+    ASSERT_TRUE(ReadRecord(bytes, dir, 4, 0, values, error)) << error;
+    EXPECT_FLOAT_EQ(values[0], 4.0f);
+    EXPECT_EQ(acc.m_units[kUnitEnergyStorage][0].m_storageValue, 0.0f);
+    // Compressing 50 MW at 20 $/MWh: cost 1000 $, stored 40 MWh, average 25.
+    EXPECT_FLOAT_EQ(caes.m_storedEnergyCost, 1000.0f);
+    EXPECT_FLOAT_EQ(caes.m_storedEnergy, 40.0f);
+    EXPECT_FLOAT_EQ(caes.m_averageStoredEnergyPrice, 25.0f);
+    EXPECT_FLOAT_EQ(hydro.m_bankedEnergy, 0.35f);
+    EXPECT_EQ(hydro.m_spillage, 0.0f);
+}

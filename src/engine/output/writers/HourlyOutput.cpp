@@ -293,6 +293,7 @@ int TQData::WriteHourlyOutput() {
         LogError("The result files of " + std::to_string(m_year) + " are not open.");
         return 1;
     }
+    m_outputAccumulator->UnitUpdatesBeforeWriters();
     HourWriters w(*this);
     w.WriteBranchHour();
     w.WriteInterfaceHour();
@@ -304,6 +305,7 @@ int TQData::WriteHourlyOutput() {
     w.WriteBlocks();
     w.WriteShifterHour();
     w.WriteDCLineHour();
+    m_outputAccumulator->UnitUpdatesAfterWriters();
     // Shift factors of the hours the case asks for.
     for (const auto& [date, hour] : GSFRecordTimes) {
         if (date.GetYear() != m_year || date.GetMonth() != m_month || date.GetDay() != m_day || hour != m_hour) continue;

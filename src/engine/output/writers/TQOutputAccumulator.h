@@ -117,6 +117,10 @@ struct UnitHour {
     float m_storedEnergy = 0, m_storedEnergyCost = 0, m_averageStoredEnergyPrice = 0;  // CAES
     float m_bidQuantity = 0, m_bidPrice = 0, m_energyCost = 0;  // virtual bids, hourly resources
     float m_fullLoadAverageCost = 0;   // thermal, $/MWh
+    float m_scheduledOutput = 0;       // hydro: pu, its schedule of the hour
+    float m_previousBankedEnergy = 0;  // hydro: pu
+    float m_chargingFactor = 0;        // CAES
+    float m_priceCap = 0;              // CAES: cap of the average stored-energy price
 };
 
 // Yearly sums of a monitored line, interface, selected check line or nomogram.
@@ -161,6 +165,12 @@ public:
     int accumulateYearlySums();
     // Start of a year or trial: every yearly sum and the hour count to 0.
     void ResetYearlySums();
+    // The end-of-hour unit updates of a written hour, for every unit whatever
+    // is recorded: banked energy, CAES stored-energy accounting and the
+    // owners' storage and CAES shares before the writers; the resets of
+    // reused energy, spillage and storage value after them.
+    void UnitUpdatesBeforeWriters();
+    void UnitUpdatesAfterWriters();
 
     bool m_loadShedThisHour = false;
 

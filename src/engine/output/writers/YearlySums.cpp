@@ -1,5 +1,6 @@
 // The yearly result sums of the output accumulator and the yearly summary
 // blocks written from them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -309,4 +310,58 @@ int TQData::WriteYearlySummaries() {
     RecordedRegions(*this, members);
     for (int r : members) block(files[ResultFile::SummaryRegion], RegionV[static_cast<std::size_t>(r)].m_yearlyResult);
     return 0;
+}
+
+void TQOutputAccumulator::UnitUpdatesBeforeWriters() {
+    TQData& d = *m_owner;
+    const float mva = d.TQControl.m_baseMVA;
+    std::vector<UnitHour>& hydro = m_units[kUnitHydro];
+    for (std::size_t i = 0; i < hydro.size() && i < d.HydroGenV.size(); ++i) {
+        UnitHour& h = hydro[i];
+        const float o = d.HydroGenV[i].m_output;
+        if (h.m_scheduledOutput - o > 0.001f) h.m_bankedEnergy = h.m_previousBankedEnergy + h.m_scheduledOutput - o;
+    }
+    const auto toOwners = [&](const Generator& unit, auto&& add) {
+        for (std::size_t k = 0; k < unit.m_owners.size() && k < unit.m_ownerShares.size(); ++k) {
+            const int o = unit.m_owners[k];
+            if (o < 0 || o >= static_cast<int>(d.OwnerV.size())) continue;
+            add(d.OwnerV[static_cast<std::size_t>(o)].m_results, unit.m_ownerShares[k] / 100.0f);
+        }
+    };
+    std::vector<UnitHour>& storage = m_units[kUnitEnergyStorage];
+    for (std::size_t i = 0; i < storage.size() && i < d.EnergyStorageV.size(); ++i) {
+        const float value = storage[i].m_storageValue;
+        toOwners(d.EnergyStorageV[i], [&](HourlyResultBlock& b, float share) { b.m_ownerSpillage += share * value; });
+    }
+    std::vector<UnitHour>& caes = m_units[kUnitCAES];
+    for (std::size_t i = 0; i < caes.size() && i < d.CAESV.size(); ++i) {
+        UnitHour& h = caes[i];
+        const float f = h.m_unservedPump + d.CAESV[i].m_output - h.m_unusedGen + h.m_addGen - h.m_addPump;
+        if (f < 0.0f) {
+            h.m_storedEnergyCost -= f * h.m_lmp * mva;
+            h.m_storedEnergy -= f * h.m_chargingFactor * mva;
+            h.m_averageStoredEnergyPrice =
+                std::fabs(h.m_storedEnergy) > 1e-6f
+                    ? std::max(0.0f, std::min(h.m_priceCap, h.m_storedEnergyCost / h.m_storedEnergy))
+                    : h.m_priceCap;
+        } else if (f > 1e-6f) {
+            h.m_storedEnergyCost -= f * h.m_averageStoredEnergyPrice * mva;
+            h.m_storedEnergy -= f * mva;
+        }
+        toOwners(d.CAESV[i], [&](HourlyResultBlock& b, float share) {
+            b.m_generation += share * f;
+            b.m_generationRevenue += share * h.m_revenue;
+            b.m_generationCost += share * h.m_totalCost;
+            b.m_committedCapacity += share * h.m_capacity;
+        });
+    }
+}
+
+void TQOutputAccumulator::UnitUpdatesAfterWriters() {
+    for (UnitHour& h : m_units[kUnitHydro]) {
+        h.m_reusedEnergy = 0;
+        h.m_spillage = 0;
+    }
+    for (UnitHour& h : m_units[kUnitHourlyResource]) h.m_spillage = 0;
+    for (UnitHour& h : m_units[kUnitEnergyStorage]) h.m_storageValue = 0;
 }
