@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "engine/network/FilePtr.h"
 #include "engine/network/ContingencyGSF.h"
 #include "engine/network/GSFBinary.h"
 #include "engine/network/NetworkModel.h"
@@ -19,13 +20,6 @@
 namespace {
 
 constexpr double kPi = 3.1415926;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Units whose initial dispatch counts as generation: the seven unit kinds and,
 // in a market simulation, the virtual bids (withdrawing bids negative).

@@ -9,19 +9,13 @@
 #include <memory>
 
 #include "common/Log.h"
+#include "engine/network/FilePtr.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/output/BinaryWriteBuffer.h"
 
 namespace {
 
 using GSFBinary::Counts;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::int32_t LossFlags(const NetworkData& net) {
     return (net.m_params.m_distributedReference ? 1 : 0) + (net.m_params.m_useLossModel ? 1 : 0);

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "engine/network/FilePtr.h"
 #include "engine/network/ExtFlow.h"
 #include "engine/network/LossModel.h"
 #include "engine/network/NetworkModel.h"
@@ -23,13 +24,6 @@
 namespace {
 
 constexpr int kBatch = 64;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // One sparse row of L: (local bus, value) in order of first appearance.
 using SparseRow = std::vector<std::pair<int, double>>;

@@ -8,18 +8,12 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "engine/network/FilePtr.h"
 #include "engine/network/NetworkModel.h"
 
 namespace {
 
 constexpr double kPi = 3.1415926;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string MatrixPath(const NetworkData& net) { return net.m_params.m_caseFolder + LossModel::kMatrixFile; }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "engine/network/FilePtr.h"
 #include "engine/elements/PostContingencyEvent.h"
 #include "engine/network/ExtFlow.h"
 #include "engine/network/NetworkModel.h"
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr double kPi = 3.1415926;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 double ShifterFlow(const Branch& br) { return br.Angle * kPi / (static_cast<double>(br.X) * 180.0); }
 

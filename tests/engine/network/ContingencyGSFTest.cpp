@@ -65,15 +65,7 @@ TEST(ContingencyGSF, CutOffAreaShareIsMovedOnceAndInLaterContingencies) {
     LogCapture log;
     TempCaseFolder dir;
     NetworkData net;
-    AddArea(net, "North", "Region1");
-    for (int id = 1; id <= 4; ++id) AddBus(net, id, id == 1 ? 3 : 1);
-    for (NetworkBus& bus : net.m_buses) bus.m_priceMonitored = 1;
-    AddBranch(net, 1, 2, 0.1f);
-    AddBranch(net, 2, 3, 0.1f);
-    AddBranch(net, 1, 3, 0.2f);
-    AddBranch(net, 3, 4, 0.1f);
-    AddBusLoad(net, 2, 30.0f);
-    AddBusLoad(net, 4, 10.0f);
+    FourBus(net, {{2, 30.0f}, {4, 10.0f}});
     AddContingency(net, "Trip 3-4", {k34}, {k12});
     AddContingency(net, "Trip 3-4 again", {k34}, {k12, k23});
     AddContingency(net, "Trip 1-3 and 3-4", {k13, k34}, {k12});

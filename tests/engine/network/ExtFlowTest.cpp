@@ -10,14 +10,7 @@ namespace {
 // Four buses with 20 MW of internal load at bus 2 and, optionally, a 20 MW
 // unit of an external system at bus 4; contingency 1-3 checks 1-2.
 void ExternalCase(NetworkData& net, const std::string& folder, bool external) {
-    AddArea(net, "North", "Region1");
-    for (int id = 1; id <= 4; ++id) AddBus(net, id, id == 1 ? 3 : 1);
-    for (NetworkBus& bus : net.m_buses) bus.m_priceMonitored = 1;
-    AddBranch(net, 1, 2, 0.1f);
-    AddBranch(net, 2, 3, 0.1f);
-    AddBranch(net, 1, 3, 0.2f);
-    AddBranch(net, 3, 4, 0.1f);
-    AddBusLoad(net, 2, 20.0f);
+    FourBus(net, {{2, 20.0f}});
     AddUnit(net, 1, 100.0f);
     if (external) {
         AddUnit(net, 4, 20.0f, kUnitFixedExternal);
@@ -62,15 +55,9 @@ TEST(ExtFlow, SplittingContingencySolvesWithoutItsBranches) {
     LogCapture log;
     TempCaseFolder dir;
     NetworkData net;
-    AddArea(net, "North", "Region1");
-    for (int id = 1; id <= 4; ++id) AddBus(net, id, id == 1 ? 3 : 1);
-    AddBranch(net, 1, 2, 0.1f);
-    AddBranch(net, 2, 3, 0.1f);
-    AddBranch(net, 1, 3, 0.2f);
-    AddBranch(net, 3, 4, 0.1f);
+    FourBus(net, {{2, 20.0f}});
     AddUnit(net, 3, 20.0f, kUnitFixedExternal);
     net.m_units.back().InitialDispatch = 20.0f;
-    AddBusLoad(net, 2, 20.0f);
     // Losing 1-2 and 2-3 cuts bus 2 off: all of bus 3's 0.2 pu goes over 1-3.
     AddContingency(net, "Bus 2 cut off", {k12, k23}, {k13});
     Build(net, dir.Path());

@@ -84,7 +84,8 @@ inline void AddBusLoad(NetworkData& net, int busId, float mw, int area = 0) {
 // Triangle 1-2-3 plus radial 3-4, bus 1 the swing:
 // B (non-swing part) = [[20,-10,0],[-10,25,-10],[0,-10,10]].
 // Every bus is price-monitored, so the columns are buses 1..4 then area "North".
-inline void FourBus(NetworkData& net) {
+// Loads (bus, MW) of the area; by default 50 MW at bus 2 and 150 MW at bus 4.
+inline void FourBus(NetworkData& net, const std::vector<std::pair<int, float>>& loads = {{2, 50.0f}, {4, 150.0f}}) {
     AddArea(net, "North", "Region1");
     for (int id = 1; id <= 4; ++id) AddBus(net, id, id == 1 ? 3 : 1);
     for (NetworkBus& bus : net.m_buses) bus.m_priceMonitored = 1;
@@ -92,8 +93,7 @@ inline void FourBus(NetworkData& net) {
     AddBranch(net, 2, 3, 0.1f);
     AddBranch(net, 1, 3, 0.2f);
     AddBranch(net, 3, 4, 0.1f);
-    AddBusLoad(net, 2, 50.0f);
-    AddBusLoad(net, 4, 150.0f);
+    for (const auto& [bus, mw] : loads) AddBusLoad(net, bus, mw);
 }
 
 // A contingency tripping the given branches (indexes) and checking others.

@@ -6,6 +6,7 @@
 
 #include "common/CalendarDate.h"
 #include "common/Log.h"
+#include "engine/network/FilePtr.h"
 #include "common/SplitString.h"
 #include "common/results/ResultFileLayout.h"
 #include "engine/core/TQData.h"
@@ -17,13 +18,6 @@
 namespace {
 
 using tq::results::ResultFile;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr OpenForRead(const std::string& path) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
