@@ -152,18 +152,21 @@ TEST(ImportEpc, GeneratorsWithoutCondensers) {
 
 TEST(ImportEpc, AppendedGeneratorsContinueTheKeysAndGetTheirDefaultsAtOnce) {
     ExchangeCase c;
-    c.builder.BuildMinimalCase();
-    for (int key = 1; key <= 8; ++key) c.builder.AddGenerator(key + 1, "U" + std::to_string(key), 1);
+    c.builder.BuildMinimalCase();  // units 10 and 11
+    for (const char* table : {"Generator", "IOCurve", "BidCurve", "FuelAssignment", "FuelSwitch",
+                              "MonthlyVariableSchedule"})
+        c.Db().Execute(std::string("DELETE FROM ") + table + " WHERE GeneratorKey = 11");
+    for (int key = 1; key <= 9; ++key) c.builder.AddGenerator(key, "U" + std::to_string(key), 1);
     c.builder.SetParameter(101, "100");
-    ASSERT_EQ(c.Scalar("SELECT MAX(GeneratorKey) FROM Generator").AsInt64(), 11);
+    ASSERT_EQ(c.Scalar("SELECT MAX(GeneratorKey) FROM Generator").AsInt64(), 10);
     Import(c, Section("generator data", {Gen(1, "A", 10, 50, 1, 0), Gen(1, "B", 0, 100, 50, -50),
                                          Gen(2, "C", 20, 60, 1, 0)}) + "end\n", -1);
-    EXPECT_EQ(c.Rows("SELECT GeneratorKey, BusID FROM Generator WHERE GeneratorKey > 11 ORDER BY GeneratorKey"),
-              "12|1\n13|2\n");
-    EXPECT_EQ(c.Rows("SELECT GeneratorKey, LoadAreaID FROM Generator WHERE GeneratorKey > 11 ORDER BY GeneratorKey"),
-              "12|1\n13|1\n");
-    EXPECT_EQ(c.Count("GenStartupCost", "GeneratorKey IN (12, 13)"), 2);
-    EXPECT_EQ(c.Count("IOCurve", "GeneratorKey IN (12, 13)"), 2);
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, BusID, LoadAreaID FROM Generator WHERE GeneratorKey > 10 "
+                     "ORDER BY GeneratorKey"),
+              "11|1|1\n12|2|1\n");
+    EXPECT_EQ(c.Count("GenStartupCost", "GeneratorKey IN (11, 12)"), 2);
+    EXPECT_EQ(c.Count("IOCurve", "GeneratorKey IN (11, 12)"), 2);
+    EXPECT_EQ(c.Count("FuelSwitch", "GeneratorKey IN (11, 12)"), 2);
     EXPECT_EQ(c.Count("Bus"), 2);  // an appending import keeps the case
 }
 
@@ -260,4 +263,19 @@ TEST(ImportEpc, DriverModesHeaderAndErrors) {
     // A huge count at the end of the file ends the section, not the program.
     ExchangeCase h;
     EXPECT_GE(Import(h, std::string(kHeader) + "generator data [2000000000]\n"), 1);
+}
+
+TEST(ImportEpc, ANewCaseClearsTheRawTablesAndWhatWasKeyedToOldUnits) {
+    ExchangeCase c;
+    c.builder.BuildMinimalCase();
+    c.Db().Execute("INSERT INTO NT_FACTS_RAW (Record) VALUES ('old')");
+    c.Db().Execute("INSERT INTO DC_Bus (BusID) VALUES (1)");
+    c.Db().Execute("UPDATE NT_GenInfo SET Value = 'PSSE' WHERE ID = 0");
+    Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230)}) +
+                  Section("generator data", {Gen(1, "1", 10, 50, 1, 0)}) + "end\n");
+    EXPECT_EQ(c.Count("NT_FACTS_RAW"), 0);
+    EXPECT_EQ(c.Count("DC_Bus"), 0);
+    EXPECT_TRUE(c.Scalar("SELECT Value FROM NT_GenInfo WHERE ID = 0").IsNull());
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey FROM FuelSwitch"), "1\n");
+    EXPECT_EQ(c.Count("NT_GenInfo"), 14);
 }

@@ -253,3 +253,28 @@ TEST(ImportRaw, CheckRawBaseCaseRefusesWhatTheMenuRefuses) {
     EXPECT_EQ(CheckRawBaseCase(c.context, c.Write("c.raw", "0, 250.0, 33\n"), &mva), std::nullopt);
     EXPECT_EQ(mva, 250.0f);
 }
+
+TEST(ImportRaw, CrLfInputGivesTheSameRowsAndLongLinesAreKeptWhole) {
+    const std::string facts = "'F1'," + std::string(300, '9');
+    ExchangeCase lf;
+    Import(lf, File(30, {{rawfix::Bus, kTwoBuses}, {rawfix::FACTS, facts + "\n"}}), "30");
+    ExchangeCase crlf;
+    Import(crlf, File(30, {{rawfix::Bus, kTwoBuses}, {rawfix::FACTS, facts + "\n"}}, "0, 100.0", "\r\n"), "30");
+    const std::string sql = "SELECT BusID, Name, VM FROM Bus ORDER BY BusID";
+    EXPECT_EQ(lf.Rows(sql), crlf.Rows(sql));
+    EXPECT_EQ(crlf.Rows("SELECT Record FROM NT_FACTS_RAW"), facts + "\n");
+    EXPECT_EQ(lf.Read(kPsseBackupName), crlf.Read(kPsseBackupName));
+    EXPECT_EQ(crlf.Read(kPsseBackupName).find("\r\r"), std::string::npos);
+}
+
+TEST(ImportRaw, AStarBusOfAnIsolatedBusIsIsolated) {
+    ExchangeCase c;
+    const std::string buses = "101,'A',138,4,0,0,1,1,1,1,0\n102,'B',138,3,0,0,1,1,1,1,0\n103,'C',69,1,0,0,1,1,1,1,0\n";
+    const std::string xf = "101,102,103,'1 ',1,1,1,0,0,2,'X',1,1,1\n"
+                           "0.01,0.1,100,0.01,0.1,100,0.01,0.1,100,1,0\n"
+                           "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                           "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                           "1,69,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n";
+    Import(c, File(30, {{rawfix::Bus, buses}, {rawfix::Transformer, xf}}), "30");
+    EXPECT_EQ(c.Rows("SELECT Type FROM Bus WHERE BusID = 999999"), "4\n");
+}

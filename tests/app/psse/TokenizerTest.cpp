@@ -1,4 +1,4 @@
-// The record tokenizer's fixed behaviour: one table of its edge cases.
+// The record tokenizer's fixed behaviour, its edge cases as one table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,102 +25,89 @@ std::vector<std::string> Tokens(std::string text) {
     return out;
 }
 
-struct TokenCase {
-    const char* record;
-    std::vector<std::string> tokens;
+// A slot as the table writes it: "-" untouched, "#0" the integer 0, else the text.
+std::string Slot(const Field& f) {
+    if (f.kind == Field::Kind::Empty) return "-";
+    if (f.kind == Field::Kind::Zero) return "#0";
+    return f.text;
+}
+
+struct EdgeCase {
+    enum Kind { Split, Parse, Next, Double } kind;
+    std::string input;
+    int count = 0;        // Parse: fields asked for
+    int stringField = 0;  // Parse: the untrimmed slot
+    std::vector<std::string> expected;  // Split: tokens; Parse: slots 1..count; Next: token, rest, text after
+    std::string rest;     // Parse: the returned rest; Double: the result
+};
+
+const std::vector<EdgeCase> kEdgeCases = {
+    {EdgeCase::Split, "101,'BUS ONE   ',138.0", 0, 0, {"101", "BUS ONE   ", "138.0"}, ""},
+    {EdgeCase::Parse, "101,'BUS ONE   ',138.0", 3, 2, {"101", "BUS ONE   ", "138.0"}, ""},
+    {EdgeCase::Parse, "101,'BUS ONE   ',138.0", 3, 0, {"101", "BUS ONE", "138.0"}, ""},
+    {EdgeCase::Split, "1  2,,3", 0, 0, {"1", "2", "", "3"}, ""},
+    {EdgeCase::Split, "1, ,2", 0, 0, {"1", "", "2"}, ""},
+    {EdgeCase::Split, "1 , 2", 0, 0, {"1", "2"}, ""},
+    {EdgeCase::Split, "a , b", 0, 0, {"a", "b"}, ""},
+    {EdgeCase::Split, "a,b", 0, 0, {"a", "b"}, ""},
+    {EdgeCase::Split, "a  b", 0, 0, {"a", "b"}, ""},
+    {EdgeCase::Split, ",5", 0, 0, {"", "5"}, ""},
+    {EdgeCase::Split, "'abc", 0, 0, {"'abc"}, ""},
+    {EdgeCase::Split, "\"X Y\",1", 0, 0, {"X Y", "1"}, ""},
+    {EdgeCase::Split, "'it''s'", 0, 0, {"it", "s"}, ""},
+    {EdgeCase::Split, "0 / END OF BUS DATA", 0, 0, {"0", "/", "END", "OF", "BUS", "DATA"}, ""},
+    {EdgeCase::Next, "'A', 5", 0, 0, {"A", " 5", "'A', 5"}, ""},
+    {EdgeCase::Parse, "1,\t,2", 3, 1, {"1", "#0", "2"}, ""},
+    {EdgeCase::Parse, "1,\t,2", 3, 0, {"1", "\t", "2"}, ""},
+    {EdgeCase::Parse, "1,2", 5, 0, {"1", "2", "-", "-", "-"}, ""},
+    {EdgeCase::Parse, "1,2,3,4", 2, 0, {"1", "2"}, "3,4"},
+    {EdgeCase::Parse, "101,102,,0.01", 4, 3, {"101", "102", "-", "0.01"}, ""},
+    {EdgeCase::Parse, "101,102,,0.01", 4, 2, {"101", "102", "#0", "0.01"}, ""},
+    {EdgeCase::Next, "", 0, 0, {"", "", ""}, ""},
+    {EdgeCase::Next, "    ", 0, 0, {"", "", ""}, ""},
+    {EdgeCase::Double, "O'Neil's", 0, 0, {}, "O''Neil''s"},
+    {EdgeCase::Double, "''", 0, 0, {}, "''''"},
+    {EdgeCase::Double, "plain", 0, 0, {}, "plain"},
 };
 
 }  // namespace
 
-TEST(Tokenizer, SplitsRecordsIntoTokens) {
-    const TokenCase cases[] = {
-        {"101,'BUS ONE   ',138.0", {"101", "BUS ONE   ", "138.0"}},
-        {"1  2,,3", {"1", "2", "", "3"}},
-        {"1, ,2", {"1", "", "2"}},
-        {"1 , 2", {"1", "2"}},
-        {",5", {"", "5"}},
-        {"'abc", {"'abc"}},
-        {"\"X Y\",1", {"X Y", "1"}},
-        {"'it''s'", {"it", "s"}},
-        {"a , b", {"a", "b"}},
-        {"a,b", {"a", "b"}},
-        {"a  b", {"a", "b"}},
-        {"0 / END OF BUS DATA", {"0", "/", "END", "OF", "BUS", "DATA"}},
-        {"1,\t,2", {"1", "\t", "2"}},
-    };
-    for (const TokenCase& c : cases) EXPECT_EQ(Tokens(c.record), c.tokens) << c.record;
+TEST(Tokenizer, EdgeCases) {
+    for (const EdgeCase& c : kEdgeCases) {
+        SCOPED_TRACE("input <" + c.input + ">");
+        switch (c.kind) {
+        case EdgeCase::Split: EXPECT_EQ(Tokens(c.input), c.expected); break;
+        case EdgeCase::Parse: {
+            FieldSet fields(c.count);
+            const std::string record = c.input;
+            EXPECT_EQ(ParseRecordFields(record, fields, c.count, c.stringField), c.rest);
+            EXPECT_EQ(record, c.input);
+            std::vector<std::string> slots;
+            for (int k = 1; k <= c.count; ++k) slots.push_back(Slot(fields[k]));
+            EXPECT_EQ(slots, c.expected);
+            break;
+        }
+        case EdgeCase::Next: {
+            std::string text = c.input;
+            std::string token = "x";
+            std::string rest = "y";
+            GetNextToken(text, token, rest);
+            EXPECT_EQ((std::vector<std::string>{token, rest, text}), c.expected);
+            break;
+        }
+        case EdgeCase::Double: {
+            std::string text = c.input;
+            EXPECT_EQ(DoubleApostrophes(text), c.rest);
+            EXPECT_EQ(text, c.rest);
+            break;
+        }
+        }
+    }
 }
 
-TEST(Tokenizer, GetNextTokenTrimsTheCallersTextAndKeepsTheBlankAfterAQuotedToken) {
-    std::string text = "'A', 5";
-    std::string token;
-    std::string rest;
-    GetNextToken(text, token, rest);
-    EXPECT_EQ(token, "A");
-    EXPECT_EQ(rest, " 5");
-
-    text = "   ";
-    token = "x";
-    rest = "y";
-    GetNextToken(text, token, rest);
-    EXPECT_EQ(text, "");
-    EXPECT_EQ(token, "");
-    EXPECT_EQ(rest, "");
-
-    text = "  a b  ";
-    GetNextToken(text, token, rest);
-    EXPECT_EQ(text, "a b");
-}
-
-TEST(Tokenizer, ParseRecordFieldsFillsSlotsByTheStringFieldRule) {
-    FieldSet f(3);
-    ParseRecordFields("101,'BUS ONE   ',138.0", f, 3, 2);
-    EXPECT_EQ(f[2].Text(), "BUS ONE   ");
-    FieldSet g(3);
-    ParseRecordFields("101,'BUS ONE   ',138.0", g, 3, 0);
-    EXPECT_EQ(g[2].Text(), "BUS ONE");
-
-    // A lone tab: the integer 0 with a string field, the tab itself without.
-    FieldSet t1(3);
-    ParseRecordFields("1,\t,2", t1, 3, 1);
-    EXPECT_EQ(t1[2].kind, Field::Kind::Zero);
-    FieldSet t2(3);
-    ParseRecordFields("1,\t,2", t2, 3, 0);
-    EXPECT_EQ(t2[2].Text(), "\t");
-
-    // Slots beyond the record stay as the caller left them.
+TEST(Tokenizer, SlotsBeyondTheRecordKeepWhatTheCallerPutThere) {
     FieldSet s(5);
     s[3] = Field{Field::Kind::Text, "keep"};
-    EXPECT_EQ(ParseRecordFields("1,2", s, 5, 0), "");
-    EXPECT_EQ(s[1].Text(), "1");
-    EXPECT_EQ(s[2].Text(), "2");
-    EXPECT_EQ(s[3].Text(), "keep");
-    EXPECT_TRUE(s[4].IsEmpty());
-
-    FieldSet r(2);
-    EXPECT_EQ(ParseRecordFields("1,2,3,4", r, 2, 0), "3,4");
-
-    // An empty string token leaves its slot; elsewhere it stores 0.
-    FieldSet e3(4);
-    ParseRecordFields("101,102,,0.01", e3, 4, 3);
-    EXPECT_TRUE(e3[3].IsEmpty());
-    FieldSet e2(4);
-    ParseRecordFields("101,102,,0.01", e2, 4, 2);
-    EXPECT_EQ(e2[3].kind, Field::Kind::Zero);
-    EXPECT_EQ(e2[3].Text(), "0");
-
-    const std::string record = "  1 2  ";
-    FieldSet u(1);
-    ParseRecordFields(record, u, 1, 0);
-    EXPECT_EQ(record, "  1 2  ");
-}
-
-TEST(Tokenizer, DoubleApostrophesDoublesEachOnceInPlace) {
-    std::string a = "O'Neil's";
-    EXPECT_EQ(DoubleApostrophes(a), "O''Neil''s");
-    EXPECT_EQ(a, "O''Neil''s");
-    std::string b = "''";
-    EXPECT_EQ(DoubleApostrophes(b), "''''");
-    std::string c = "plain";
-    EXPECT_EQ(DoubleApostrophes(c), "plain");
+    EXPECT_EQ(ParseRecordFields("  1 2  ", s, 5, 0), "");
+    EXPECT_EQ(Slot(s[1]) + Slot(s[2]) + Slot(s[3]) + Slot(s[4]), "12keep-");
 }
