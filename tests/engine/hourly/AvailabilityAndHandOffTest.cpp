@@ -1,0 +1,246 @@
+// Branch availability of the hour, the Monte Carlo redraw, the fixed output
+// and the hand-off.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/CalendarDate.h"
+#include "engine/core/TQData.h"
+#include "engine/elements/LogCapture.h"
+#include "engine/elements/hourly/HourlyCallees.h"
+#include "engine/elements/updaters/TQHourlyUpdater.h"
+
+namespace {
+
+// Records what the driver asks of other subsystems; every call succeeds.
+class FakeCallees : public HourlyCallees {
+public:
+    int UsePeakASData(TQData&, bool) override { return 0; }
+    int CalcASRequirement(TQData&) override { return 0; }
+    int ConstructCommitmentOrder(TQData&) override { return 0; }
+    int InitializeCommitStatus(TQData&) override { return 0; }
+    int ApplyConditionalConstraints(TQData&) override { return 0; }
+    int WriteCommitmentRecord(TQData&) override {
+        ++m_commitLines;
+        return 0;
+    }
+    int CalcIslandNetExport(TQData&) override { return 0; }
+    int CalcDeliveryFactor(TQData&) override { return 0; }
+    int RebuildDerivedRows(TQData&) override { return 0; }
+    int m_commitLines = 0;
+};
+
+void AddBranch(TQData& data, int id) {
+    Branch br;
+    br.BranchID = id;
+    br.SetReactance(0.1f);
+    data.BranchV.push_back(br);
+    BuildKeyIndex({}, data.m_minBranchID, data.m_maxBranchID, data.m_branchIndex);
+    std::vector<int> keys;
+    for (const Branch& b : data.BranchV) keys.push_back(b.BranchID);
+    BuildKeyIndex(keys, data.m_minBranchID, data.m_maxBranchID, data.m_branchIndex);
+    data.m_branchCount = static_cast<int>(data.BranchV.size());
+}
+
+BranchMERWindow Window(int branch, int mode, OleDateTime d1, int h1, OleDateTime d2 = OleDateTime(), int h2 = 0) {
+    BranchMERWindow w;
+    w.m_branchID = branch;
+    w.m_mode = mode;
+    w.m_date1 = d1;
+    w.m_hour1 = h1;
+    w.m_date2 = d2;
+    w.m_hour2 = h2;
+    return w;
+}
+
+void SetClock(TQData& data, int year, int month, int day, int hour) {
+    data.m_year = year;
+    data.m_month = month;
+    data.m_day = day;
+    data.m_hour = hour;
+}
+
+}  // namespace
+
+TEST(BranchAvailability, WindowsOfTheHour) {
+    LogCapture log;
+    TQData data;
+    AddBranch(data, 7);
+    AddBranch(data, 8);
+    data.TQControl.m_hasBranchMaintenance = 1;
+    data.BranchMERV = {Window(7, 1, OleDateTime(2024, 5, 6), 5, OleDateTime(2024, 5, 6), 7),
+                       Window(8, 2, OleDateTime(2024, 5, 6), 10)};
+    TQHourlyUpdater updater;
+    for (int hour = 1; hour <= 24; ++hour) {
+        SetClock(data, 2024, 5, 6, hour);
+        ASSERT_EQ(updater.applyBranchMaintenance(data, hour), 0);
+        ASSERT_EQ(updater.setBranchAvailability(data), 0);
+        EXPECT_EQ(data.BranchV[0].m_availableThisHour, hour >= 5 && hour <= 7 ? 0 : 1) << hour;
+        EXPECT_EQ(data.BranchV[1].m_availableThisHour, hour >= 10 ? 1 : 0) << hour;
+        // Out: reactance 1e9; the saved one stays the value read.
+        EXPECT_EQ(data.BranchV[0].X, hour >= 5 && hour <= 7 ? 1e9f : 0.1f);
+        EXPECT_EQ(data.BranchV[0].m_savedReactance, 0.1f);
+    }
+    SetClock(data, 2024, 5, 7, 1);
+    updater.applyBranchMaintenance(data, 1);
+    updater.setBranchAvailability(data);
+    EXPECT_EQ(data.BranchV[1].m_availableThisHour, 1);
+    // A window of an unknown mode fails the step and leaves later windows unapplied.
+    data.BranchMERV.insert(data.BranchMERV.begin(), Window(8, 4, OleDateTime(2024, 5, 6), 1));
+    EXPECT_EQ(updater.applyBranchMaintenance(data, 1), 1);
+    EXPECT_NE(log.Console().find("Error: A branch maintenance window has a mode other than 1, 2 or 3."), std::string::npos);
+}
+
+TEST(BranchAvailability, ChangeTestAgainstThePreviousHour) {
+    TQData data;
+    AddBranch(data, 1);
+    data.TQControl.m_hasBranchMaintenance = 1;
+    data.TQControl.m_startDate = CalendarDate(2024, 1, 1);
+    TQHourlyUpdater updater;
+    FakeCallees callees;
+    SetClock(data, 2024, 1, 1, 1);
+    data.BranchV[0].m_maintenanceAvailable = 0;
+    updater.setBranchAvailability(data);
+    EXPECT_FALSE(updater.branchAvailabilityChanged(data));  // never at the first hour of the study
+    updater.handOff(data, callees);
+    EXPECT_EQ(data.BranchV[0].X, 0.1f);  // the hand-off gives the reactance back
+    SetClock(data, 2024, 1, 1, 2);
+    updater.setBranchAvailability(data);
+    EXPECT_FALSE(updater.branchAvailabilityChanged(data));
+    updater.handOff(data, callees);
+    data.BranchV[0].m_maintenanceAvailable = 1;
+    SetClock(data, 2024, 1, 1, 3);
+    updater.setBranchAvailability(data);
+    EXPECT_TRUE(updater.branchAvailabilityChanged(data));
+}
+
+TEST(MonteCarloHourly, HourlyOutageLimitAndTransmissionEvents) {
+    LogCapture log;
+    TQData data;
+    ::TQControl& c = data.TQControl;
+    c.m_monteCarlo = true;
+    c.m_maxHourlyGenOutages = 1;
+    c.m_mcVariables[1] = true;
+    for (int i = 0; i < 2; ++i) {
+        ThermalUnit unit;
+        unit.NumBlock = 1;
+        unit.IOCurveCap = {100, 0, 0, 0, 0, 0, 0};
+        unit.OutageStateCapacity = {1.0f, 0.0f};
+        unit.OutageHistory = {{0, 1}, {1, 5}};
+        data.TGenV.push_back(unit);
+    }
+    data.m_dispatchRecords.m_thermal.resize(2);
+    data.m_hourlyState.m_thermal.resize(2);
+    data.m_hourlyState.m_thermal[0].m_maxCapacity = data.m_hourlyState.m_thermal[1].m_maxCapacity = 100;
+    AddBranch(data, 1);
+    TransOutageEvent event;
+    event.m_name = "Line1";
+    event.m_frequency = 8760.0 * 2;  // starts at any draw
+    event.m_duration = 3;
+    event.m_branchIndices = {0};
+    event.m_actions = {0};
+    data.TransOutageEventV = {event};
+    data.m_hourlyState.m_hasTransOutages = true;
+    c.m_startDate = CalendarDate(2024, 1, 1);
+    TQHourlyUpdater updater;
+    FakeCallees callees;
+    std::vector<int> states;
+    for (int hour = 5; hour <= 9; ++hour) {
+        SetClock(data, 2024, 1, 1, hour);
+        data.m_hourOfRun = hour;
+        ASSERT_EQ(updater.updateMonteCarloOutages(data, callees, CalendarDate(2024, 1, 1)), 0);
+        if (hour == 5) {
+            // Only one of the two outages starting in the same hour goes out.
+            EXPECT_EQ(data.TGenV[0].OutageState + data.TGenV[1].OutageState, 1);
+        }
+        states.push_back(data.TransOutageEventV[0].m_state);
+        EXPECT_EQ(data.BranchV[0].m_availableThisHour, data.TransOutageEventV[0].m_state == 0 ? 0 : 1);
+        updater.handOff(data, callees);
+    }
+    // Out at 5, 6 and 7; at 8 the event may start again (and does here).
+    EXPECT_EQ(states, (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(data.TransOutageEventV[0].m_hoursInOutage, 2);
+    const std::string text = log.Console();
+    size_t count = 0;
+    for (size_t at = text.find("Line1: event happened..."); at != std::string::npos; at = text.find("Line1: event happened...", at + 1)) ++count;
+    EXPECT_EQ(count, 2u);
+    // A repeated pass replays the stored state of the hour.
+    data.TransOutageEventV[0].m_state = 1;
+    data.m_psOption = 4;
+    data.m_hourlyState.m_dayRepeatPass = true;
+    SetClock(data, 2024, 1, 1, 6);
+    updater.updateTransmissionOutages(data);
+    EXPECT_EQ(data.TransOutageEventV[0].m_state, 0);
+    EXPECT_EQ(data.TransOutageEventV[0].m_hoursInOutage, 2);
+}
+
+TEST(FixedOutputAndHandOff, StorageCommitmentLineAndCounters) {
+    LogCapture log;
+    TQData data;
+    data.TQControl.m_baseMVA = 100;
+    SetClock(data, 2024, 1, 1, 3);
+    CAESUnit caes;
+    caes.InService = true;
+    caes.MaxGenCap = 50;
+    caes.MaxStorage = 500;
+    caes.MinStorage = 100;
+    caes.m_storageLevel = 100;  // at its minimum
+    caes.m_pumpRatio = 0.8f;
+    caes.m_daySchedule[2] = 40;
+    data.CAESV = {caes};
+    // A pumped-storage plant re-dispatched by day with fixed pumping.
+    PSPlant plant;
+    plant.PlantID = 1;
+    plant.PlantName = "Hill";
+    plant.NumUnits = 1;
+    plant.MaxPondSize = 1000;
+    plant.MinPondSize = 0;
+    plant.m_storageLevel = 500;
+    plant.PlantEfficiency = 0.8f;
+    plant.ScheduleMode = 4;
+    plant.FixedPumping = true;
+    data.PSPlantV = {plant};
+    BuildKeyIndex({1}, data.m_minPSPlantID, data.m_maxPSPlantID, data.m_psPlantIndex);
+    PumpedStorageUnit ps;
+    ps.InService = true;
+    ps.PlantID = 1;
+    ps.PCap = 100;
+    ps.GCap = 100;
+    ps.m_monthHourly.assign(744, 0.0f);
+    ps.m_monthHourly[2] = -40;  // pumping below full capacity
+    data.PSGenV = {ps};
+    data.m_psOption = 4;
+    data.m_hourlyState.m_dayRepeatPass = true;
+    TQHourlyUpdater updater;
+    updater.updateFixedGeneration(data, CalendarDate(2024, 1, 1));
+    EXPECT_EQ(data.CAESV[0].m_output, 0.0f);
+    EXPECT_EQ(data.PSGenV[0].m_output, 0.0f);
+    EXPECT_NE(log.File().find("Fixed Pumping adjustment Hill, -0.4"), std::string::npos) << log.File();
+
+    // Hand-off: a commitment line only when parameter 72 is exactly "0";
+    // kind-1 counters once per start; an output of exactly 1e-6 counts nothing.
+    ThermalUnit unit;
+    unit.m_startCounts = {0};
+    unit.m_energyCounts = {0};
+    unit.m_runHourCounts = {0};
+    data.TGenV = {unit};
+    data.m_dispatchRecords.m_thermal.resize(1);
+    FakeCallees callees;
+    for (const char* mode : {"00", "", "0"}) {
+        data.TQControl.m_readCommitment = mode;
+        updater.handOff(data, callees);
+    }
+    EXPECT_EQ(callees.m_commitLines, 1);
+    data.m_dispatchRecords.m_thermal[0].m_commitStatus = 200;
+    data.TGenV[0].m_output = 0.000001f;
+    updater.handOff(data, callees);
+    updater.handOff(data, callees);
+    EXPECT_EQ(data.TGenV[0].m_startCounts[0], 1);
+    EXPECT_EQ(data.TGenV[0].m_energyCounts[0], 0.0f);
+    EXPECT_EQ(data.TGenV[0].m_runHourCounts[0], 0);
+    data.TGenV[0].m_output = 0.5f;
+    updater.handOff(data, callees);
+    EXPECT_EQ(data.TGenV[0].m_runHourCounts[0], 1);
+    EXPECT_FLOAT_EQ(data.TGenV[0].m_energyCounts[0], 0.5f);
+    EXPECT_FLOAT_EQ(data.TGenV[0].m_lastOutput, 0.5f);
+}

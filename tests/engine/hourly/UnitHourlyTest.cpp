@@ -1,0 +1,240 @@
+// Unit hourly operations: peak hours, thermal capacity, cost and offer, the
+// date-keyed series of every kind, virtual-bid blocks and CAES storage value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/CalendarDate.h"
+#include "engine/core/TQData.h"
+#include "engine/elements/hourly/HourlySeries.h"
+#include "engine/elements/hourly/ThermalHourly.h"
+#include "engine/elements/hourly/UnitsHourly.h"
+#include "engine/elements/updaters/TQHourlyUpdater.h"
+
+namespace {
+
+ThermalUnit ThreeBlockUnit() {
+    ThermalUnit unit;
+    unit.NumBlock = 3;
+    unit.IOCurveCap = {100, 50, 50, 0, 0, 0, 0};
+    unit.IOCurveInput = {500, 8, 9, 0, 0, 0, 0};
+    unit.TotalCap = 200;
+    unit.FuelPrice = {2, 0, 3};
+    return unit;
+}
+
+TemporalDataItem Item(int year, int month, int day, int hour, double value) {
+    TemporalDataItem item;
+    item.m_hour = hour;
+    item.m_date = hour >= 1 && hour <= 24 ? OleDateTime(year, month, day, hour - 1) : OleDateTime(year, month, day);
+    item.m_value = value;
+    return item;
+}
+
+}  // namespace
+
+TEST(HourlyDriver, PeakHourWindows) {
+    TQData data;
+    ::TQControl& c = data.TQControl;
+    c.m_weekdayPeakStart = 7;
+    c.m_weekdayPeakEnd = 23;
+    c.m_weekendPeakStart = 9;
+    c.m_weekendPeakEnd = 21;
+    c.Holidays = {CalendarDate(2024, 7, 4)};
+    TQHourlyUpdater updater;
+    struct Case {
+        CalendarDate day;
+        int firstWeekendDay;
+        int hour;
+        bool peak;
+    } cases[] = {
+        {CalendarDate(2024, 7, 6), 7, 8, true},    // Saturday as a weekday
+        {CalendarDate(2024, 7, 6), 6, 8, false},   // Saturday as a weekend day
+        {CalendarDate(2024, 7, 6), 6, 9, true},
+        {CalendarDate(2024, 7, 7), 7, 9, true},    // Sunday is always a weekend day
+        {CalendarDate(2024, 7, 7), 7, 21, false},  // the window's end is off-peak
+        {CalendarDate(2024, 7, 8), 6, 22, true},
+        {CalendarDate(2024, 7, 8), 6, 23, false},
+        {CalendarDate(2024, 7, 4), 6, 12, false},  // holiday
+    };
+    for (const Case& k : cases) {
+        c.m_firstWeekendDay = k.firstWeekendDay;
+        updater.updatePeakHourFlag(data, k.day, k.hour);
+        EXPECT_EQ(data.m_isPeakHour, k.peak) << k.day.GetDay() << " hour " << k.hour << " p84 " << k.firstWeekendDay;
+    }
+}
+
+TEST(ThermalHourly, BlocksFollowTheAvailableCapacity) {
+    TQData data;
+    struct Case {
+        float deration;
+        float blocks[3];
+    } cases[] = {{0.5f, {100, 0, 0}}, {0.75f, {100, 25, 25}}, {1.0f, {100, 50, 50}}, {0.3f, {60, 0, 0}}};
+    for (const Case& k : cases) {
+        ThermalUnit unit = ThreeBlockUnit();
+        unit.CapacityDeration = k.deration;
+        float maxCapacity = 0;
+        UpdateHourlyCapacityAndCost(unit, data, ThermalHourFlags{}, maxCapacity);
+        for (int b = 0; b < 3; ++b) EXPECT_FLOAT_EQ(unit.m_hour.EffBlock[static_cast<size_t>(b)], k.blocks[b]) << k.deration;
+        EXPECT_FLOAT_EQ(unit.m_hour.AvailableCap, k.blocks[0] + k.blocks[1] + k.blocks[2]);
+    }
+    // One block only: no room above the minimum, the scale is 0, never NaN.
+    ThermalUnit single = ThreeBlockUnit();
+    single.NumBlock = 1;
+    single.TotalCap = 100;
+    single.CapacityDeration = 1.0f;
+    float maxCapacity = 0;
+    UpdateHourlyCapacityAndCost(single, data, ThermalHourFlags{}, maxCapacity);
+    EXPECT_FLOAT_EQ(single.m_hour.AvailableCap, 100.0f);
+    EXPECT_FALSE(std::isnan(single.m_hour.FullLoadAvgCost));
+}
+
+TEST(ThermalHourly, MaintenanceWindowStates) {
+    ThermalUnit unit = ThreeBlockUnit();
+    MaintenanceWindow w;
+    w.m_maintStart = OleDateTime(2024, 5, 5);
+    w.m_maintEnd = OleDateTime(2024, 5, 7);
+    w.m_maintStartHour = 8;
+    w.m_maintEndHour = 17;
+    w.m_deratedCap = 60;
+    unit.m_maintWindows = {w};
+    unit.m_hasMaintenance = true;
+    EXPECT_EQ(GetMaintenanceState(unit, CalendarDate(2024, 5, 5), 7), 2);
+    EXPECT_EQ(GetMaintenanceState(unit, CalendarDate(2024, 5, 5), 8), 1);
+    EXPECT_EQ(GetMaintenanceState(unit, CalendarDate(2024, 5, 6), 1), 1);
+    EXPECT_EQ(GetMaintenanceState(unit, CalendarDate(2024, 5, 7), 17), 1);
+    EXPECT_EQ(GetMaintenanceState(unit, CalendarDate(2024, 5, 7), 18), 2);
+    // Derated to 60 of 200 MW: c = 0.3 of the blocks.
+    TQData data;
+    unit.MaintenanceState = GetMaintenanceState(unit, CalendarDate(2024, 5, 5), 8);
+    float maxCapacity = 0;
+    UpdateHourlyCapacityAndCost(unit, data, ThermalHourFlags{}, maxCapacity);
+    EXPECT_FLOAT_EQ(unit.m_hour.AvailableCap, 60.0f);
+    unit.m_maintWindows[0].m_deratedCap = 0;
+    EXPECT_EQ(GetMaintenanceState(unit, CalendarDate(2024, 5, 6), 12), 0);
+}
+
+TEST(ThermalHourly, StartupCostAfterHoursOffLine) {
+    TQData data;
+    ThermalUnit unit = ThreeBlockUnit();
+    unit.MinimumDownTime = 4;
+    unit.CoolingTimeConstant = 5;
+    unit.ColdStartFuel = 1000;
+    unit.FixedStartupCost = 500;
+    unit.HoursInState = -10;
+    UpdateStartupCost(unit, data);
+    EXPECT_NEAR(unit.StartupCost, 3093.99, 0.01);
+    EXPECT_TRUE(unit.ChangedThisHour);
+    unit.HoursInState = -2;
+    UpdateStartupCost(unit, data);
+    EXPECT_FLOAT_EQ(unit.StartupCost, 500.0f);
+}
+
+TEST(ThermalHourly, QuickStartAndSpin) {
+    TQData data;
+    struct Case {
+        float mdt, ramp, quickStart, spin, spinBefore;
+    } cases[] = {
+        {1.0f, 10.0f, 5.0f, 10.0f / 6.0f, 10.0f / 6.0f},
+        {1.0f, 200.0f, 80.0f, 0.0f, 30.0f},  // full within 30 minutes: spin moves to quick start
+        {1.5f, 10.0f, 0.0f, 10.0f / 6.0f, 10.0f / 6.0f},
+    };
+    for (const Case& k : cases) {
+        ThermalUnit unit = ThreeBlockUnit();
+        unit.IOCurveCap = {50, 30, 20, 0, 0, 0, 0};
+        unit.TotalCap = 100;
+        unit.CapacityDeration = 0.8f;  // 80 MW available, 30 above the minimum
+        unit.MinimumDownTime = k.mdt;
+        unit.RampUpRate = k.ramp;
+        float maxCapacity = 0;
+        UpdateHourlyCapacityAndCost(unit, data, ThermalHourFlags{}, maxCapacity);
+        EXPECT_FLOAT_EQ(unit.QuickStartCap, k.quickStart) << k.ramp;
+        EXPECT_FLOAT_EQ(unit.SpinCap, k.spin) << k.ramp;
+        EXPECT_FLOAT_EQ(unit.SpinCapBeforeQuickStart, k.spinBefore) << k.ramp;
+    }
+}
+
+TEST(ThermalHourly, MustRunAndOfferSeries) {
+    TQData data;
+    data.TQControl.m_asTypeCount = 1;
+    data.TQControl.m_asTypes[0] = 0;  // regulation down only
+    data.m_asOffers.assign(1, std::vector<ASOffer>(1));
+    data.m_asPeakOffers = data.m_asOffers;
+    data.m_asOffPeakOffers = data.m_asOffers;
+    const CalendarDate day(2024, 3, 4);
+    for (double value : {1.0, 1.0000005, 0.5, 2.0}) {
+        ThermalUnit unit = ThreeBlockUnit();
+        unit.HasTemporalData = true;
+        unit.m_series[15].push_back(Item(2024, 3, 1, 1, value));
+        UpdateThermalHourly(data, unit, 0, day, 10);
+        EXPECT_EQ(unit.MustRun, std::fabs(value - 1.0) < 1e-6) << value;
+        EXPECT_TRUE(unit.ChangedThisHour);
+    }
+    ThermalUnit unit = ThreeBlockUnit();
+    unit.HasTemporalData = true;
+    unit.m_series[19].push_back(Item(2024, 3, 1, 25, 42.0));  // AS_RDR_BIDAMOUNT, peak hours
+    data.m_isPeakHour = true;
+    UpdateThermalHourly(data, unit, 0, day, 10);
+    EXPECT_FLOAT_EQ(data.m_asOffers[0][0].m_amount, 42.0f);
+    EXPECT_FLOAT_EQ(data.m_asPeakOffers[0][0].m_amount, 42.0f);
+    EXPECT_FLOAT_EQ(data.m_asOffPeakOffers[0][0].m_amount, 0.0f);
+    EXPECT_FALSE(unit.ChangedThisHour);
+    // A hydro unit's offers sit after the thermal units.
+    data.m_thermalCount = 1;
+    data.m_asOffers.assign(2, std::vector<ASOffer>(1));
+    HydroUnit hydro;
+    hydro.HasTemporalData = true;
+    hydro.m_series[19].push_back(Item(2024, 3, 1, 1, 7.0));
+    UpdateHydroHourly(data, hydro, 0, day, 10);
+    EXPECT_FLOAT_EQ(data.m_asOffers[1][0].m_amount, 7.0f);
+    EXPECT_FLOAT_EQ(data.m_asOffers[0][0].m_amount, 0.0f);
+}
+
+TEST(UnitsHourly, VirtualBidBlocks) {
+    VirtualBidUnit unit;
+    unit.m_bidCapacity = {10, 30};
+    unit.m_bidPrice = {20, 40};
+    unit.MonthlyVOM = 2;
+    TQData data;
+    UpdateVirtualBidHourly(data, unit, CalendarDate(2024, 1, 1), 1);
+    EXPECT_EQ(unit.m_bidCurve.BlockCount, 2);
+    EXPECT_FLOAT_EQ(unit.m_bidCurve.TotalBlockCap, 40.0f);
+    EXPECT_FLOAT_EQ(unit.m_bidCurve.FirstBlockCap, 10.0f);
+    EXPECT_FLOAT_EQ(unit.m_bidCurve.BlockOfferPrice[0], 22.0f);
+    EXPECT_FLOAT_EQ(unit.m_bidCurve.BlockOfferPrice[1], 42.0f);
+    EXPECT_FLOAT_EQ(unit.m_bidCurve.AverageOfferPrice, 37.0f);
+    EXPECT_FALSE(unit.m_curveChanged);
+    // Mismatched lists keep the blocks and try again later.
+    unit.m_bidCapacity.push_back(5);
+    unit.m_curveChanged = true;
+    UpdateVirtualBidHourly(data, unit, CalendarDate(2024, 1, 1), 2);
+    EXPECT_EQ(unit.m_bidCurve.BlockCount, 2);
+    EXPECT_TRUE(unit.m_curveChanged);
+    unit.m_bidCurve.BlockCap = {};
+    RebuildBidBlocks(unit);
+    EXPECT_FLOAT_EQ(unit.m_bidCurve.AverageOfferPrice, 1000000.0f);
+}
+
+TEST(UnitsHourly, CAESMaxPumpPriceOfTheFirstHourEntersTheStoredValue) {
+    TQData data;
+    data.TQControl.m_startDate = CalendarDate(2024, 1, 1);
+    data.m_year = 2024;
+    data.m_month = 1;
+    data.m_day = 1;
+    data.m_hour = 1;
+    CAESUnit unit;
+    unit.InitialStorage = 100;
+    unit.m_pumpRatio = 1.0f / 1.25f;
+    unit.HasTemporalData = true;
+    unit.m_maxPumpPriceSeries.push_back(Item(2024, 1, 1, 1, 30.0));
+    data.CAESV = {unit};
+    UpdateCAESHourly(data, data.CAESV[0], 0, CalendarDate(2024, 1, 1), 1);
+    EXPECT_FLOAT_EQ(data.m_hourlyState.m_caes[0].m_storedEnergyValue, 3750.0f);
+    EXPECT_FLOAT_EQ(data.m_hourlyState.m_caes[0].m_storedEnergyPrice, 30.0f);
+    // A later hour changes the price only.
+    data.CAESV[0].m_maxPumpPriceSeries.push_back(Item(2024, 1, 1, 2, 50.0));
+    data.m_hour = 2;
+    UpdateCAESHourly(data, data.CAESV[0], 0, CalendarDate(2024, 1, 1), 2);
+    EXPECT_FLOAT_EQ(data.CAESV[0].MaxPumpPrice, 50.0f);
+    EXPECT_FLOAT_EQ(data.m_hourlyState.m_caes[0].m_storedEnergyValue, 3750.0f);
+}
