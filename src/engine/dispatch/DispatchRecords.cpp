@@ -37,6 +37,19 @@ void SizeDispatchRecords(TQData& data) {
     fit(dr.m_dcLines, data.m_internalDCLineCount);
     fit(dr.m_interfaces, data.m_interfaceCount);
     fit(dr.m_shifters, data.m_internalShifterCount);
+    fit(dr.m_monitoredFlows, int(data.m_network.m_layout.m_monitoredLines.size()));
+    fit(dr.m_recordedFlows, int(data.m_network.m_layout.m_recordedLines.size()));
+    fit(dr.m_interfaceFlows, data.m_interfaceCount);
+    fit(dr.m_tariffFlows, int(data.m_network.m_layout.m_tariffBranches.size()));
+    fit(dr.m_nomogramFlows, data.m_nomogramCount);
+    fit(dr.m_upperRowAdded, data.m_interfaceCount);
+    fit(dr.m_lowerRowAdded, data.m_interfaceCount);
+    fit(dr.m_coefficientsAdded, data.m_interfaceCount);
+    fit(dr.m_busInjection, int(data.BusV.size()));
+    fit(dr.m_checkLineFlows, int(data.ContingencyV.size()));
+    for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
+        fit(dr.m_checkLineFlows[c], int(data.ContingencyV[c].m_checkLines.size()));
+    }
     const int islands = std::max<int>(1, int(data.m_network.m_sysTopo.Islands().size()));
     fit(dr.m_islands, islands);
 }

@@ -97,6 +97,8 @@ struct ThermalDispatch {
     std::int32_t m_asRow = -1;                                  // "GN%d" (then the seven others)
 
     // ---- Results ----
+    int m_commitFilePosition = 0;         // position in the commitment file (1, 2, ...; 0 none)
+    bool m_statusChanged = false;
     int m_isMarginal = 0;
     float m_spinReserve = 0.0f, m_nonSpinReserve = 0.0f;
 };
@@ -182,6 +184,15 @@ struct InterfaceBaseLimits {
     float m_contingencyLimit = 99999.0f;  // limit of contingency checks
 };
 
+// Flow, base-line flow and shadow prices of one constraint element (per unit,
+// $/MWh).
+struct ConstraintFlow {
+    float m_flow = 0.0f;
+    float m_baseLineFlow = 0.0f;
+    float m_shadowPriceForward = 0.0f;   // "MP", "CP", "IP" (m_shadowPriceMax), "T", "NM"
+    float m_shadowPriceBackward = 0.0f;  // "MM", "CM", "IM" (m_shadowPriceMin)
+};
+
 // Names of the network elements.
 struct NetworkNames {
     std::vector<std::int32_t> m_tariffColumn, m_tariffRow;           // "T%dP", "T%d"
@@ -207,6 +218,26 @@ struct DispatchRecords {
     std::vector<IslandBalance> m_islands;
     NetworkNames m_network;
     std::vector<InterfaceBaseLimits> m_interfaces;  // parallel to InterfaceV
+    // Flows and prices: monitored lines, recorded lines, interfaces, tariff
+    // branches, nomograms, and per contingency its check lines.
+    std::vector<ConstraintFlow> m_monitoredFlows, m_recordedFlows, m_interfaceFlows, m_tariffFlows,
+        m_nomogramFlows;
+    std::vector<std::vector<ConstraintFlow>> m_checkLineFlows;
+    // Interfaces: a direction's violation row is in the LP of the day; the
+    // row holds its coefficients in the current LP.
+    std::vector<std::uint8_t> m_upperRowAdded, m_lowerRowAdded, m_coefficientsAdded;
+    // Injections of the hour: per bus (per unit), and per shift-factor column.
+    std::vector<double> m_busInjection;
+    std::vector<float> m_injectionVector;
+    // Per contingency: the outaged units' generation is within its limit, and
+    // the share beyond it.
+    std::vector<std::uint8_t> m_genLossWithinLimit;
+    std::vector<float> m_genLossExcessShare;
+    bool m_extraCommitment = false;   // the hour's capacity-shortage commitment is running
+    bool m_dispatchPricing = false;   // the dispatch pass's pricing is running
+    double m_systemLoad = 0.0;        // MW, the hour's system load (hourly update)
+    float m_systemEnergyPrice = 0.0f;
+    double m_lossRatio = 0.0;
     std::vector<FlowControlResult> m_dcLines, m_shifters;  // parallel to InternalDCLineV, InternalShifterV
 
     std::vector<std::int32_t> m_thermalOrder;     // system order: thermal unit indexes

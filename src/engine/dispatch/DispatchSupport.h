@@ -29,3 +29,9 @@ std::string Num(double value);
 // The pumped-storage unit's plant takes part through its adjustment columns
 // (option 4 in the repeat pass of a day, plant schedule mode 4 or more).
 bool PumpedStorageAdjusted(const TQData& data, int unit);
+
+// The coefficients of a violation row: every LP column's shift factor on the
+// shift-factor row `gsfRow` (with the contingency's outaged-unit and the
+// interface's exemption adjustments).
+void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
+                              int checkLine, bool exempt, int kind);

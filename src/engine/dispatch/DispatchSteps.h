@@ -1,0 +1,86 @@
+// The hour step of the dispatch: commitment decided or replayed, dispatch
+// with the commitment fixed, the security loop (one penalised row per worst
+// violated limit, then a warm re-solve), the loss correction, shadow prices,
+// energy prices and LMPs.
+//
+// The steps of other parts of the hour (region rows, ramp rows, tariff and
+// flow-control rows, nomograms, quick start, reserves and ancillary services,
+// result accumulation, the hourly unit updates, the commitment file) are
+// called through DispatchHooks, in the order of the passes. Their
+// placeholder logs "Error: <step> is not available in this build. " and
+// fails; the row families fail only when the case has such elements.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TQData;
+struct Contingency;
+struct LimitViolation;
+
+class DispatchHooks {
+public:
+    virtual ~DispatchHooks() = default;
+    // ---- Rows and steps of the model (0 done, 1 stop) ----
+    virtual int AddRegionBalanceRows(TQData& data);
+    virtual int AddInterfaceRampRows(TQData& data);
+    virtual int AddPhaseShifterRows(TQData& data);
+    virtual int AddDCLineRows(TQData& data);
+    virtual int AddTariffFlowRows(TQData& data);
+    virtual int AddNomogramConstraints(TQData& data);
+    virtual int AddTransactionLimitRows(TQData& data);
+    virtual int AddRampRows(TQData& data);
+    virtual int PrepareQuickStartUnits(TQData& data);
+    virtual int QuickStartReDispatch(TQData& data);
+    // ---- Reserve and ancillary services ----
+    virtual int MakeupSpinReserve(TQData& data);
+    virtual int MakeupNonSpinReserve(TQData& data);
+    virtual int MakeupUnitReserveLimits(TQData& data);
+    virtual int EstimateTransferAfterUC(TQData& data);
+    virtual int AcctCapForReserveAndReport(TQData& data);
+    virtual int AdjustReserveObligation(TQData& data);
+    virtual int GetUnservedReserve(TQData& data);
+    virtual bool CommitForCapacityShortage(TQData& data, int pass);
+    virtual int ClearASCap(TQData& data);
+    virtual int MakeupAS(TQData& data);
+    virtual int GetDispResultForAS(TQData& data);
+    virtual int GetASPriceAndSlack(TQData& data);
+    virtual int EstimateRegionLosses(TQData& data);
+    // ---- Neighbours of the hour ----
+    virtual int CalcReserveMargin(TQData& data);            // result accumulation
+    virtual int UpdateHourlyResource(TQData& data);         // hourly unit update
+    virtual int UpdateMonteCarloOutages(TQData& data);      // outage redraw of the hour
+    virtual int CalcDeliveryFactors(TQData& data);          // loss model, start-date hour
+    // The next line of the commitment file; false when none could be read.
+    virtual bool ReadCommitmentLine(TQData& data, std::string& line);
+    // A row of ThermalCommitRecord (and, first, of ThermalExtraCommit).
+    virtual int WriteExtraCommitment(TQData& data, int unit, bool extraFile);
+
+protected:
+    // Logs the placeholder line for `step` and returns 1.
+    static int NotAvailable(const char* step);
+};
+
+// ---- Injections, flows, violations (security loop) ----
+float CalcLimitExcess(float flow, float upper, float lower);
+int GetBranchFlowLimits(const TQData& data, int branch, float rating, float& upper, float& lower);
+int CalcBusInjections(TQData& data);
+int BuildDispatchInjectionVector(TQData& data);
+int BuildBaseLineInjectionVector(TQData& data);
+int BaseLineDisp(TQData& data);
+bool CheckConvergence(TQData& data, LimitViolation& worst);
+int ModifyDispatch(TQData& data, const LimitViolation& violation);
+int EstimateIslandLosses(TQData& data);
+
+// ---- Passes ----
+int InitializeDispatch(TQData& data, DispatchHooks& hooks);
+int RunUnitCommitment(TQData& data, DispatchHooks& hooks);
+int RunEconomicDispatch(TQData& data, DispatchHooks& hooks);
+int RunReserveCommitment(TQData& data, DispatchHooks& hooks);
+int CommitGeneratingUnit(TQData& data, DispatchHooks& hooks);
+int DualSolution(TQData& data);
+int Perturbation(TQData& data);
+// Applies one line of the commitment file; 1 when the line has no code list.
+int ReplayCommitmentLine(TQData& data, const std::string& line);
+// The hour: 0 done, 1 stop.
+int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks);

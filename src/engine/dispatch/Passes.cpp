@@ -1,0 +1,463 @@
+// The passes of an hour: the model builder, the commitment pass with its
+// security loop and loss repeat, the dispatch pass with its loss correction,
+// the commitment decision, and the hour step that runs them.
+#include <cmath>
+#include <string>
+
+#include "common/Log.h"
+#include "common/SplitString.h"
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSteps.h"
+#include "engine/dispatch/DispatchSupport.h"
+#include "engine/lp/XA.h"
+#include "engine/lp/XALP.h"
+
+namespace {
+
+constexpr int kMaxSolvesPerPass = 10000;
+
+bool LossOn(const TQData& data) { return data.TQControl.m_useLossModel; }
+bool AS(const TQData& data) { return data.TQControl.m_asEnabled; }
+
+int IslandCount(const TQData& data) { return std::max<int>(1, int(data.m_network.m_sysTopo.Islands().size())); }
+
+bool IsStartDateHour(const TQData& data) {
+    const CalendarDate& s = data.TQControl.m_startDate;
+    return data.m_hour == 1 && data.m_month == s.GetMonth() && data.m_day == s.GetDay();
+}
+
+// The security loop of a pass: solve, read, check, add the worst violation's
+// row, until none is left. `finalizeEachSolve`: the commitment pass sends the
+// buffer before every solve.
+int SecurityLoop(TQData& data, bool commitmentPass) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    int iterations = 0;
+    LimitViolation worst;
+    for (;;) {
+        if ((commitmentPass || data.xalp->NumItems > 0) && Finalize(data) != 0) return 1;
+        ++iterations;
+        if (SolveDispatch(data) != 0) return 1;
+        dr.m_resolveRequested = false;
+        if (GetDispResults(data) != 0) return 1;
+        if (dr.m_resolveRequested) continue;
+        CalcBusInjections(data);
+        const bool violated = CheckConvergence(data, worst);
+        if (violated) {
+            if (commitmentPass && LossOn(data)) EstimateIslandLosses(data);
+            data.m_violationHistory.Violations.push_back(worst);
+            data.m_violationHistory.NumViolations = int(data.m_violationHistory.Violations.size());
+            data.xalp->NumItems = 0;
+            if (ModifyDispatch(data, worst) != 0) return 1;
+            if (Finalize(data) != 0) return 1;
+        }
+        if (iterations > kMaxSolvesPerPass) {
+            LogError("Dispatch not finished within max number of iterations");
+            return 1;
+        }
+        if (!violated) return 0;
+    }
+}
+
+int BuildPass(TQData& data, DispatchHooks& hooks, bool commitmentPass) {
+    if (BaseLineDisp(data) != 0) return 1;
+    if (LossOn(data)) {
+        CalcBusInjections(data);
+        EstimateIslandLosses(data);
+    }
+    if (InitializeDispatch(data, hooks) != 0) return 1;
+    if (Finalize(data) != 0) return 1;
+    if (AS(data)) {
+        if (commitmentPass && hooks.ClearASCap(data) > 0) return 1;
+        if (hooks.MakeupAS(data) != 0) return 1;
+    }
+    return 0;
+}
+
+// Moves a balance row's right-hand side by half the change of its loss
+// estimate (and its dump bound with it).
+void CorrectBalanceRow(TQData& data, const std::string& row, const std::string& dump, double est, double prev,
+                       const char* tag) {
+    double v = 0.0;
+    if (XAACTC(*data.xalp, row, &v) != 0) {
+        data.xalp->ReportError(tag);
+        return;
+    }
+    const double r = v - (est - prev) * 0.5;
+    AddXAItem(data, row, "FIX", r);
+    if (!dump.empty()) AddXAItem(data, "MAX", dump, std::fabs(r));
+}
+
+int Above0(int r) { return r > 0 ? 1 : 0; }
+
+} // namespace
+
+// ---- Placeholder steps ----
+
+int DispatchHooks::NotAvailable(const char* step) {
+    LogError(std::string(step) + " is not available in this build.");
+    return 1;
+}
+
+int DispatchHooks::AddRegionBalanceRows(TQData&) { return NotAvailable("TQData::AddRegionBalanceRows"); }
+int DispatchHooks::AddInterfaceRampRows(TQData&) { return NotAvailable("TQData::AddInterfaceRampRows"); }
+int DispatchHooks::AddPhaseShifterRows(TQData&) { return NotAvailable("TQData::AddPhaseShifterRows"); }
+int DispatchHooks::AddDCLineRows(TQData&) { return NotAvailable("TQData::AddDCLineRows"); }
+int DispatchHooks::AddTariffFlowRows(TQData&) { return NotAvailable("TQData::AddTariffFlowRows"); }
+int DispatchHooks::AddNomogramConstraints(TQData&) { return NotAvailable("TQData::AddNomogramConstraints"); }
+int DispatchHooks::AddTransactionLimitRows(TQData&) { return NotAvailable("TQData::AddTransactionLimitRows"); }
+int DispatchHooks::AddRampRows(TQData&) { return NotAvailable("TQData::AddRampRows"); }
+int DispatchHooks::PrepareQuickStartUnits(TQData&) { return NotAvailable("TQData::PrepareQuickStartUnits"); }
+int DispatchHooks::QuickStartReDispatch(TQData&) { return NotAvailable("TQData::QuickStartReDispatch"); }
+int DispatchHooks::MakeupSpinReserve(TQData&) { return NotAvailable("TQData::MakeupSpinReserve"); }
+int DispatchHooks::MakeupNonSpinReserve(TQData&) { return NotAvailable("TQData::MakeupNonSpinReserve"); }
+int DispatchHooks::MakeupUnitReserveLimits(TQData&) { return NotAvailable("TQData::MakeupUnitReserveLimits"); }
+int DispatchHooks::EstimateTransferAfterUC(TQData&) {
+    return NotAvailable("TQData::EstimateTransferAfterUC_AreaAndRegion");
+}
+int DispatchHooks::AcctCapForReserveAndReport(TQData&) { return NotAvailable("TQData::AcctCapForReserveAndReport"); }
+int DispatchHooks::AdjustReserveObligation(TQData&) { return NotAvailable("TQData::AdjustReserveObligation"); }
+int DispatchHooks::GetUnservedReserve(TQData&) { return NotAvailable("TQData::GetUnservedReserve"); }
+bool DispatchHooks::CommitForCapacityShortage(TQData&, int) {
+    NotAvailable("TQData::CommitForCapacityShortage");
+    return false;
+}
+int DispatchHooks::ClearASCap(TQData&) { return NotAvailable("TQData::ClearASCap"); }
+int DispatchHooks::MakeupAS(TQData&) { return NotAvailable("ASSchedule::MakeupAS"); }
+int DispatchHooks::GetDispResultForAS(TQData&) { return NotAvailable("ASSchedule::GetDispResultForAS"); }
+int DispatchHooks::GetASPriceAndSlack(TQData&) { return NotAvailable("ASSchedule::GetASPriceAndSlack"); }
+int DispatchHooks::EstimateRegionLosses(TQData&) { return NotAvailable("TQData::EstimateRegionLosses"); }
+int DispatchHooks::CalcReserveMargin(TQData&) { return NotAvailable("TQOutputAccumulator::calcReserveMargin"); }
+int DispatchHooks::UpdateHourlyResource(TQData&) { return NotAvailable("TQHourlyUpdater::updateHourlyResource"); }
+int DispatchHooks::UpdateMonteCarloOutages(TQData&) { return NotAvailable("TQHourlyUpdater::updateMonteCarloOutages"); }
+int DispatchHooks::CalcDeliveryFactors(TQData&) { return NotAvailable("LossModel::CalcDeliveryFactor"); }
+bool DispatchHooks::ReadCommitmentLine(TQData&, std::string&) {
+    NotAvailable("reading the commitment file");
+    return false;
+}
+int DispatchHooks::WriteExtraCommitment(TQData&, int, bool) { return NotAvailable("ThermalCommitRecord rows"); }
+
+// ---- Losses ----
+
+int EstimateIslandLosses(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const int islands = IslandCount(data);
+    const std::size_t size = std::size_t(islands + data.m_regionCount);
+    if (dr.m_estimatedLoss.size() < size) dr.m_estimatedLoss.resize(size, 0.0);
+    if (dr.m_prevEstimatedLoss.size() < size) dr.m_prevEstimatedLoss.resize(size, 0.0);
+    for (int i = 0; i < islands; ++i) dr.m_prevEstimatedLoss[std::size_t(i)] = dr.m_estimatedLoss[std::size_t(i)];
+    const TQControl& c = data.TQControl;
+    if (data.m_dispatchMode && c.m_lookAheadLogic && c.m_passType > 1) return 0;
+    std::vector<double> loss(std::size_t(islands), 0.0);
+    auto external = [&](int area) {
+        if (area < 0 || area >= data.m_loadAreaCount) return true;
+        const int r = data.LoadAreaV[std::size_t(area)].m_regionPosition;
+        return r >= 0 && r < data.m_regionCount && data.RegionV[std::size_t(r)].m_externalSys;
+    };
+    auto areaIsland = [&](int area) {
+        return (area >= 0 && std::size_t(area) < data.m_network.m_loadAreas.size())
+                   ? data.m_network.m_loadAreas[std::size_t(area)].m_islandIndex
+                   : -1;
+    };
+    for (std::size_t b = 0; b < data.BusV.size(); ++b) {
+        const Bus& bus = data.BusV[b];
+        const int area = bus.m_loadArea;
+        if (external(area) || bus.m_islandIndex != areaIsland(area) || bus.m_islandIndex < 0 ||
+            bus.m_islandIndex >= islands)
+            continue;
+        loss[std::size_t(bus.m_islandIndex)] += (1.0 - double(bus.m_deliveryFactor)) * dr.m_busInjection[b];
+    }
+    const int hour = std::clamp(data.m_hour, 1, 24) - 1;
+    for (int a = 0; a < data.m_loadAreaCount; ++a) {
+        const int island = areaIsland(a);
+        if (external(a) || island < 0 || island >= islands) continue;
+        const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
+        const float served = z.m_shedLoad - z.m_areaLevelLoad[std::size_t(hour)];
+        loss[std::size_t(island)] += (1.0 - double(z.m_deliveryFactor)) * double(served);
+    }
+    float total = 0.0f;
+    for (double l : loss) total += float(l);
+    if (total < 0.0f) total = 0.0f;
+    // No load: no meaningful ratio (kept at 0).
+    dr.m_lossRatio = dr.m_systemLoad > 0.0 ? double(total) / (dr.m_systemLoad / c.m_baseMVA) : 0.0;
+    for (int i = 0; i < islands; ++i) dr.m_estimatedLoss[std::size_t(i)] = loss[std::size_t(i)];
+    if (data.IsFirstHourOfStudy() && !data.m_dispatchMode) {
+        for (int i = 0; i < islands; ++i) dr.m_prevEstimatedLoss[std::size_t(i)] = loss[std::size_t(i)];
+    }
+    return 0;
+}
+
+// ---- Model builder ----
+
+int InitializeDispatch(TQData& data, DispatchHooks& hooks) {
+    const TQControl& c = data.TQControl;
+    // Every pass opens its model (kept per pass kind by the LP layer): a row
+    // of an earlier hour can never act in this one.
+    if (CallXARCCI(data) != 0) return 1;
+    if (!AS(data)) {
+        if (hooks.MakeupSpinReserve(data) > 0 || hooks.MakeupNonSpinReserve(data) > 0 ||
+            hooks.MakeupUnitReserveLimits(data) > 0)
+            return 1;
+    }
+    if (SetColumnBounds(data) > 0) return 1;
+    if (Finalize(data) != 0) return 1;
+    if (SetColumnCosts(data) > 0) return 1;
+    if (Finalize(data) != 0) return 1;
+    const bool mca = c.m_multipleControlAreas != 0;
+    if (IslandCount(data) <= 1) {
+        if (!mca) {
+            if (AddSystemEnergyBalance(data) > 0) return 1;
+        } else if (hooks.AddRegionBalanceRows(data) > 0) {
+            return 1;
+        }
+    } else {
+        if (AddIslandEnergyBalances(data) > 0) return 1;
+        if (mca && hooks.AddRegionBalanceRows(data) > 0) return 1;
+    }
+    if (data.m_rampPenaltyInterfaceCount > 0 && hooks.AddInterfaceRampRows(data) > 0) return 1;
+    if (data.m_internalShifterCount > 0 && hooks.AddPhaseShifterRows(data) > 0) return 1;
+    if (data.m_internalDCLineCount > 0 && hooks.AddDCLineRows(data) > 0) return 1;
+    if (!data.m_network.m_layout.m_tariffBranches.empty() && hooks.AddTariffFlowRows(data) > 0) return 1;
+    if (data.m_nomogramCount > 0 && hooks.AddNomogramConstraints(data) > 0) return 1;
+    if (mca && data.m_multiMarketTransactionCount > 0 && hooks.AddTransactionLimitRows(data) > 0) return 1;
+    for (const LimitViolation& v : data.m_violationHistory.Violations) {
+        if (ModifyDispatch(data, v) != 0) return 1;
+        if (Finalize(data) != 0) return 1;
+    }
+    if (c.m_rampConstraint && !data.IsFirstHourOfStudy() && (!c.m_lookAheadLogic || c.m_passType > 1)) {
+        if (hooks.AddRampRows(data) > 0) return 1;
+    }
+    return 0;
+}
+
+// ---- Passes ----
+
+int RunUnitCommitment(TQData& data, DispatchHooks& hooks) {
+    const TQControl& c = data.TQControl;
+    bool repeated = false;
+    for (;;) {
+        if (BuildPass(data, hooks, true) != 0) return 1;
+        if (SecurityLoop(data, true) != 0) return 1;
+        const bool markedUp = c.m_bidMarkupModel && data.m_markupPass;
+        if (!c.m_multiPeriod && !repeated && LossOn(data) && !markedUp) {
+            if (IsStartDateHour(data) && hooks.CalcDeliveryFactors(data) > 0) return 1;
+            repeated = true;
+            continue;
+        }
+        break;
+    }
+    if (LossOn(data)) EstimateIslandLosses(data);
+    if (AS(data)) {
+        if (hooks.GetDispResultForAS(data) != 0 || hooks.GetASPriceAndSlack(data) != 0) return 1;
+        if (DualSolution(data) > 0 || Perturbation(data) > 0) return 1;
+    } else {
+        hooks.GetUnservedReserve(data);
+    }
+    return Above0(CommitGeneratingUnit(data, hooks));
+}
+
+int RunEconomicDispatch(TQData& data, DispatchHooks& hooks) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    if (BuildPass(data, hooks, false) != 0) return 1;
+    if (SecurityLoop(data, false) != 0) return 1;
+    if (LossOn(data)) {
+        if (hooks.EstimateTransferAfterUC(data) > 0 || hooks.AcctCapForReserveAndReport(data) > 0) return 1;
+        EstimateIslandLosses(data);
+        const int islands = IslandCount(data);
+        if (data.TQControl.m_multipleControlAreas != 0) {
+            if (hooks.EstimateRegionLosses(data) > 0) return 1;
+            for (int r = 0; r < data.m_regionCount; ++r) {
+                if (data.RegionV[std::size_t(r)].m_externalSys) continue;
+                const std::size_t k = std::size_t(islands + r);
+                CorrectBalanceRow(data, "EBR" + std::to_string(r), "", dr.m_estimatedLoss[k], dr.m_prevEstimatedLoss[k],
+                                  "GetDispResults()-4");
+            }
+        } else if (islands <= 1) {
+            CorrectBalanceRow(data, "EBA", "DUMP", dr.m_estimatedLoss[0], dr.m_prevEstimatedLoss[0], "GetDispResults()-2");
+        } else {
+            for (int i = 0; i < islands; ++i) {
+                if (!dr.m_islands[std::size_t(i)].m_hasBalanceRow) continue;
+                CorrectBalanceRow(data, "EBI" + std::to_string(i), "DUMP" + std::to_string(i),
+                                  dr.m_estimatedLoss[std::size_t(i)], dr.m_prevEstimatedLoss[std::size_t(i)],
+                                  "GetDispResults()-4");
+            }
+        }
+        if (Finalize(data) != 0 || SolveDispatch(data) != 0) return 1;
+        dr.m_resolveRequested = false;
+        if (GetDispResults(data) != 0) return 1;
+        CalcBusInjections(data);
+        LimitViolation ignored;
+        CheckConvergence(data, ignored);
+    }
+    if (DualSolution(data) > 0) return 1;
+    dr.m_dispatchPricing = true;
+    const int prices = Perturbation(data);
+    dr.m_dispatchPricing = false;
+    if (prices > 0) return 1;
+    if (AS(data)) {
+        if (hooks.GetDispResultForAS(data) != 0 || hooks.GetASPriceAndSlack(data) != 0) return 1;
+    } else {
+        hooks.GetUnservedReserve(data);
+    }
+    return 0;
+}
+
+int RunReserveCommitment(TQData& data, DispatchHooks& hooks) {
+    const TQControl& c = data.TQControl;
+    if (c.m_commitAll) {
+        if (c.m_monteCarlo) return 0;
+        return (hooks.EstimateTransferAfterUC(data) > 0 || hooks.AcctCapForReserveAndReport(data) > 0) ? 1 : 0;
+    }
+    if (RunUnitCommitment(data, hooks) != 0) {
+        LogError("Unit commitment failed. Exit...");
+        return 1;
+    }
+    if (AS(data)) {
+        hooks.ClearASCap(data);
+        if (hooks.AcctCapForReserveAndReport(data) > 0) return 1;
+    } else {
+        if (hooks.EstimateTransferAfterUC(data) > 0 || hooks.AcctCapForReserveAndReport(data) > 0) return 1;
+    }
+    return hooks.CalcReserveMargin(data) != 0 ? 1 : 0;
+}
+
+int CommitGeneratingUnit(TQData& data, DispatchHooks& hooks) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        if (t.m_commitStatus != kCommitCandidate) continue;
+        const ThermalUnit& u = data.TGenV[std::size_t(i)];
+        t.m_commitReason = 0;
+        if (u.m_output > 0.001f) {
+            t.m_commitStatus = kCommitOn;
+            if (data.TQControl.m_marketType == 2 && dr.m_extraCommitment) {
+                if (u.StartupTime > 5.0f) hooks.WriteExtraCommitment(data, i, true);
+                hooks.WriteExtraCommitment(data, i, false);
+            }
+        } else if (AS(data)) {
+            // Awards of the ancillary-service schedule decide (its own part).
+            t.m_commitStatus = kCommitOff;
+        } else if (t.m_spinReserve > 0.001f) {
+            t.m_commitStatus = kCommitOn;
+            t.m_commitReason = 112;
+        } else if (t.m_nonSpinReserve > 0.001f) {
+            t.m_commitStatus = kCommitNonSpin;
+            t.m_commitReason = 111;
+        } else {
+            t.m_commitStatus = kCommitOff;
+        }
+        t.m_statusChanged = true;
+    }
+    return 0;
+}
+
+int ReplayCommitmentLine(TQData& data, const std::string& line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) return 1;
+    std::string list = line.substr(colon + 1);
+    const std::size_t next = list.find(':');
+    if (next != std::string::npos) list.resize(next);
+    // The codes are the fields before the last ",".
+    std::vector<int> codes;
+    std::size_t from = 0;
+    for (std::size_t comma = list.find(','); comma != std::string::npos; comma = list.find(',', from)) {
+        codes.push_back(std::atoi(list.substr(from, comma - from).c_str()));
+        from = comma + 1;
+    }
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(i)];
+        const int k = t.m_commitFilePosition;
+        if (k <= 0) continue;
+        if (!data.TGenV[std::size_t(i)].InService || t.m_hourlyAvailability == 0) {
+            t.m_commitStatus = kCommitUnavailable;
+            t.m_commitReason = 0;
+            continue;
+        }
+        const int code = std::size_t(k) <= codes.size() ? codes[std::size_t(k - 1)] : 0;
+        switch (code) {
+        case 0: t.m_commitStatus = 0, t.m_commitReason = 0; break;
+        case 1: t.m_commitStatus = 200, t.m_commitReason = 0; break;
+        case 2: t.m_commitStatus = 200, t.m_commitReason = 10; break;
+        case 3: t.m_commitStatus = 200, t.m_commitReason = 20; break;
+        case 4: t.m_commitStatus = 200, t.m_commitReason = 30; break;
+        case 5: t.m_commitStatus = 200, t.m_commitReason = 40; break;
+        case 9: t.m_commitStatus = 200, t.m_commitReason = 150; break;
+        case 15: case 25: case 35: case 45: case 160: case 170:
+            t.m_commitStatus = 200, t.m_commitReason = code;
+            break;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks) {
+    const TQControl& c = data.TQControl;
+    DispatchRecords& dr = data.m_dispatchRecords;
+    if (data.m_psOption == 4 && dr.m_finalDayPass && !c.m_hydroThermalCoordination) {
+        if (LossOn(data)) EstimateIslandLosses(data);
+        if (AS(data)) {
+            hooks.ClearASCap(data);
+        } else if (hooks.EstimateTransferAfterUC(data) > 0 || hooks.AcctCapForReserveAndReport(data) > 0) {
+            return 1;
+        }
+    } else if (c.m_readCommitment == "0") {
+        data.m_dispatchMode = false;
+        if (hooks.UpdateHourlyResource(data) > 0) return 1;
+        SetTransmissionLimits(data);
+        if (RunReserveCommitment(data, hooks) != 0) return 1;
+    } else {
+        data.m_dispatchMode = false;
+        if (hooks.UpdateHourlyResource(data) > 0) return 1;
+        SetTransmissionLimits(data);
+        std::string line;
+        if (!hooks.ReadCommitmentLine(data, line) || ReplayCommitmentLine(data, line) != 0) {
+            LogError("Commitment file has no line for " + std::to_string(data.m_month) + "/" + std::to_string(data.m_day) +
+                     "/" + std::to_string(data.m_year) + " hour " + std::to_string(data.m_hour));
+            return 1;
+        }
+        if (LossOn(data)) {
+            if (IsStartDateHour(data)) {
+                RunUnitCommitment(data, hooks);
+                if (hooks.CalcDeliveryFactors(data) > 0) return 1;
+            }
+            if (BaseLineDisp(data) != 0 || InitializeDispatch(data, hooks) != 0 || Finalize(data) != 0 ||
+                SolveDispatch(data) != 0 || GetDispResults(data) != 0 || CalcBusInjections(data) != 0 ||
+                EstimateIslandLosses(data) != 0)
+                return 1;
+        }
+        if (c.m_marketType == 2 && !c.m_commitAll) {
+            auto reserve = [&] {
+                return hooks.EstimateTransferAfterUC(data) > 0 || hooks.AcctCapForReserveAndReport(data) > 0 ||
+                       hooks.AdjustReserveObligation(data) > 0;
+            };
+            if (RunUnitCommitment(data, hooks) != 0) LogError("Unit commitment failed. Exit...");
+            if (reserve()) return 1;
+            if (hooks.CommitForCapacityShortage(data, 1)) {
+                RunUnitCommitment(data, hooks);
+                if (reserve()) return 1;
+                if (hooks.CommitForCapacityShortage(data, 2)) {
+                    dr.m_extraCommitment = true;
+                    RunUnitCommitment(data, hooks);
+                    if (reserve()) return 1;
+                }
+            }
+        }
+        if (AS(data)) hooks.ClearASCap(data);
+    }
+    // Dispatch with the commitment fixed.
+    if (hooks.AcctCapForReserveAndReport(data) > 0) return 1;
+    data.m_dispatchMode = true;
+    if (hooks.UpdateHourlyResource(data) > 0) return 1;
+    if (c.m_monteCarlo && !c.m_multiPeriod) {
+        const bool skip = c.m_bidMarkupModel ? (!data.m_markupPass || (data.m_psOption == 4 && !dr.m_finalDayPass))
+                                             : (data.m_psOption == 4 && dr.m_finalDayPass);
+        if (!skip && hooks.UpdateMonteCarloOutages(data) > 0) return 1;
+    }
+    ApplyConditionalConstraints(data);
+    SetTransmissionLimits(data);
+    if (c.m_quickStartUC && hooks.PrepareQuickStartUnits(data) > 0) return 1;
+    if (RunEconomicDispatch(data, hooks) != 0) return 1;
+    if (c.m_quickStartUC && hooks.QuickStartReDispatch(data) != 0) return 1;
+    return 0;
+}

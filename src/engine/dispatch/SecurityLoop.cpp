@@ -1,0 +1,710 @@
+// The security loop's network side: bus and area injections, base-line flows,
+// the flow check with its worst violation, and the penalised row that a
+// violation adds to the LP.
+#include <cmath>
+#include <string>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSteps.h"
+#include "engine/dispatch/DispatchSupport.h"
+#include "engine/pipeline/FlowPools.h"
+
+namespace {
+
+int BusOf(const TQData& data, int busId) { return LookupKeyIndex(busId, data.m_minBusID, data.m_maxBusID, data.m_busIndex); }
+
+int BusColumn(const TQData& data, int bus) {
+    return (bus >= 0 && std::size_t(bus) < data.BusV.size()) ? data.BusV[std::size_t(bus)].m_injectionColumn : -1;
+}
+
+struct Columns {
+    int bus = 0, dc = 0, shifter = 0, area = 0;
+    int Dc(int i) const { return bus + i; }
+    int Shifter(int i) const { return bus + dc + i; }
+    int Area(int a) const { return bus + dc + shifter + a; }
+    int Total() const { return bus + dc + shifter + area; }
+};
+
+Columns ColumnLayout(const TQData& data) {
+    Columns c;
+    c.bus = int(data.m_network.m_layout.m_injectionBuses.size());
+    c.dc = data.m_internalDCLineCount;
+    c.shifter = data.m_internalShifterCount;
+    c.area = data.m_loadAreaCount;
+    return c;
+}
+
+float HourLoad(const BusLoadDispatch& b, int hour) { return b.m_dayLoad[std::size_t(std::clamp(hour, 1, 24) - 1)]; }
+float AreaLoad(const ZoneDispatch& z, int hour) { return z.m_areaLevelLoad[std::size_t(std::clamp(hour, 1, 24) - 1)]; }
+
+float PumpedAdjustment(const TQData& data, int i) {
+    const auto& a = data.m_dispatchRecords.m_pumpedStorage[std::size_t(i)].m_adjustResult;
+    return a[0] - a[1] - a[2] + a[3];
+}
+
+// Adds `value` where the unit injects: its own bus, or the "BUS" entries of
+// its distribution (bus flavour); "AREA" entries go to `areaPart` when given.
+void AddAtUnit(const TQData& data, const Generator& g, double value, std::vector<double>& bus,
+               std::vector<float>* areaPart, const Columns& cols) {
+    if (g.GenerationDistribution.empty()) {
+        const int b = BusOf(data, g.BusID);
+        if (b >= 0 && std::size_t(b) < bus.size()) bus[std::size_t(b)] += value;
+        return;
+    }
+    for (const auto& e : g.GenerationDistribution) {
+        if (e.Type == "BUS") {
+            const int b = BusOf(data, e.BusID);
+            if (b >= 0 && std::size_t(b) < bus.size()) bus[std::size_t(b)] += double(e.Share) * value;
+        } else if (e.Type == "AREA" && areaPart && e.AreaIndex >= 0 && e.AreaIndex < cols.area) {
+            (*areaPart)[std::size_t(cols.Area(e.AreaIndex))] += float(double(e.Share) * value);
+        }
+    }
+}
+
+// The unit values of one flavour (dispatch or base-line), each kind at its
+// injection points; `areaPart` receives the "AREA" entries.
+void UnitInjections(const TQData& data, bool baseLine, std::vector<double>& bus, std::vector<float>* areaPart,
+                    const Columns& cols) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const bool spill = data.TQControl.m_enableSpillage;
+    const double base = BaseMVA(data);
+    for (int i = 0; i < data.m_phevLoadCount; ++i) {
+        AddAtUnit(data, data.PHEVLoadV[std::size_t(i)], -double(data.PHEVLoadV[std::size_t(i)].m_output), bus, areaPart, cols);
+    }
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        if (t.m_commitStatus <= 0) continue;
+        if (baseLine) {
+            if (!data.m_dispatchMode) continue;
+            AddAtUnit(data, data.TGenV[std::size_t(i)], t.m_blockMW[0] / base, bus, areaPart, cols);
+        } else {
+            AddAtUnit(data, data.TGenV[std::size_t(i)], data.TGenV[std::size_t(i)].m_output, bus, areaPart, cols);
+        }
+    }
+    for (int i = 0; i < data.m_hydroCount; ++i) {
+        const HydroUnit& h = data.HydroGenV[std::size_t(i)];
+        if (baseLine) {
+            if (spill && h.Spillage) continue;
+            AddAtUnit(data, h, dr.m_hydro[std::size_t(i)].m_scheduledOutput, bus, areaPart, cols);
+        } else {
+            AddAtUnit(data, h, h.m_output, bus, areaPart, cols);
+        }
+    }
+    for (int i = 0; i < data.m_psUnitCount; ++i) {
+        const PumpedStorageUnit& p = data.PSGenV[std::size_t(i)];
+        const double v = baseLine ? double(p.m_output) : double(p.m_output) + PumpedAdjustment(data, i);
+        AddAtUnit(data, p, v, bus, areaPart, cols);
+    }
+    for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
+        const HourlyResourceUnit& h = data.HourlyResourceV[std::size_t(i)];
+        if (baseLine) {
+            if (spill && h.Spillage) continue;
+            AddAtUnit(data, h, dr.m_hourlyResource[std::size_t(i)].m_scheduledOutput, bus, areaPart, cols);
+        } else {
+            AddAtUnit(data, h, h.m_output, bus, areaPart, cols);
+        }
+    }
+    if (!baseLine) {
+        for (const auto& e : data.EnergyStorageV) AddAtUnit(data, e, e.m_output, bus, areaPart, cols);
+    }
+    for (int i = 0; i < data.m_caesCount; ++i) {
+        const CAESUnit& u = data.CAESV[std::size_t(i)];
+        const auto& a = dr.m_caes[std::size_t(i)].m_adjustResult;
+        const double v = baseLine ? double(u.m_output) : double(u.m_output) + a[0] - a[1] - a[2] + a[3];
+        AddAtUnit(data, u, v, bus, nullptr, cols);
+        if (areaPart) {
+            std::vector<double> none;
+            AddAtUnit(data, u, u.m_output, none, areaPart, cols);
+        }
+    }
+    if (data.TQControl.m_marketType == 1 && !baseLine) {
+        for (const auto& v : data.VirtualBidV) {
+            const double value = v.m_vbType == 2 ? -double(v.m_output) : double(v.m_output);
+            if (areaPart && v.m_output < 1e-6f) {
+                AddAtUnit(data, v, value, bus, nullptr, cols);
+            } else {
+                AddAtUnit(data, v, value, bus, areaPart, cols);
+            }
+        }
+    }
+}
+
+void FillVector(TQData& data, bool baseLine) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const Columns cols = ColumnLayout(data);
+    dr.m_injectionVector.assign(std::size_t(cols.Total()), 0.0f);
+    const auto& buses = data.m_network.m_layout.m_injectionBuses;
+    for (int j = 0; j < cols.bus; ++j) {
+        const int b = buses[std::size_t(j)];
+        dr.m_injectionVector[std::size_t(j)] =
+            (b >= 0 && std::size_t(b) < dr.m_busInjection.size()) ? float(dr.m_busInjection[std::size_t(b)]) : 0.0f;
+    }
+    if (!baseLine) {
+        for (int i = 0; i < cols.dc; ++i) {
+            double flow = 0.0;
+            for (double f : dr.m_dcLines[std::size_t(i)].m_segmentFlows) flow += f;
+            dr.m_injectionVector[std::size_t(cols.Dc(i))] = float(flow);
+        }
+        for (int i = 0; i < cols.shifter; ++i) {
+            dr.m_injectionVector[std::size_t(cols.Shifter(i))] = float(dr.m_shifters[std::size_t(i)].m_shift);
+        }
+    }
+    for (int a = 0; a < cols.area; ++a) {
+        const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
+        dr.m_injectionVector[std::size_t(cols.Area(a))] =
+            baseLine ? -AreaLoad(z, data.m_hour) : float(z.m_shedLoad - AreaLoad(z, data.m_hour));
+    }
+    if (data.m_hasGenerationDistribution) {
+        std::vector<double> none(dr.m_busInjection.size(), 0.0);
+        UnitInjections(data, baseLine, none, &dr.m_injectionVector, cols);
+    }
+}
+
+FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>& psAdjust,
+                  std::vector<float>& thermalMW, std::vector<float>& hydro) {
+    const Columns cols = ColumnLayout(data);
+    DispatchRecords& dr = data.m_dispatchRecords;
+    shifts.resize(dr.m_shifters.size());
+    for (std::size_t i = 0; i < shifts.size(); ++i) shifts[i] = dr.m_shifters[i].m_shift;
+    psAdjust.resize(std::size_t(data.m_psUnitCount));
+    for (int i = 0; i < data.m_psUnitCount; ++i) psAdjust[std::size_t(i)] = PumpedAdjustment(data, i);
+    thermalMW.assign(std::size_t(data.m_thermalCount), 0.0f);
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        if (data.m_dispatchMode && t.m_commitStatus > 0) thermalMW[std::size_t(i)] = t.m_blockMW[0];
+    }
+    hydro.assign(std::size_t(data.m_hydroCount), 0.0f);
+    for (int i = 0; i < data.m_hydroCount; ++i) hydro[std::size_t(i)] = dr.m_hydro[std::size_t(i)].m_scheduledOutput;
+    FlowInputs in;
+    in.injections = &dr.m_injectionVector;
+    in.busColumns = cols.bus;
+    in.dcColumns = cols.dc;
+    in.shifterColumns = cols.shifter;
+    in.areaColumns = cols.area;
+    in.shifterShift = &shifts;
+    in.psAdjustment = &psAdjust;
+    in.thermalBaseLineMW = &thermalMW;
+    in.hydroBaseLine = &hydro;
+    return in;
+}
+
+bool GeneratorsOnly(const Contingency& c) {
+    return c.GeneratorOutageCount() > 0 && c.OutagedBranchCount() == 0 && c.LoadOutageCount() == 0;
+}
+
+float BranchBaseFlow(const TQData& data, int branch) {
+    if (branch < 0 || std::size_t(branch) >= data.BranchV.size()) return 0.0f;
+    const Branch& b = data.BranchV[std::size_t(branch)];
+    return b.IsModeled(1, data.TQControl.m_monteCarlo) ? float(b.m_baseFlow) : 0.0f;
+}
+
+int BranchRow(const TQData& data, int branch) {
+    return (branch >= 0 && std::size_t(branch) < data.BranchV.size()) ? data.BranchV[std::size_t(branch)].m_gsfRow : -1;
+}
+
+bool InterfaceEnforced(const TQData& data, int k) {
+    const Interface& f = data.InterfaceV[std::size_t(k)];
+    return data.m_dispatchMode ? f.m_dispatch : f.m_commitment;
+}
+
+int InterfaceExemptMarker(const TQData& data, int k) {
+    const Interface& f = data.InterfaceV[std::size_t(k)];
+    return (data.TQControl.m_generatorExempt && f.m_wheelingChargeIndex >= 0 && f.m_ifExempt) ? f.m_wheelingChargeIndex
+                                                                                             : -1;
+}
+
+} // namespace
+
+float CalcLimitExcess(float flow, float upper, float lower) {
+    if (flow > upper) return flow - upper;
+    if (flow < lower) return flow - lower;
+    return 0.0f;
+}
+
+int GetBranchFlowLimits(const TQData& data, int branch, float rating, float& upper, float& lower) {
+    upper = rating;
+    lower = -rating;
+    if (branch < 0 || std::size_t(branch) >= data.BranchV.size()) return 0;
+    const Branch& b = data.BranchV[std::size_t(branch)];
+    if (b.m_type == kBranchDCLine) {
+        if (data.TQControl.m_dcLineControl != 0) {
+            upper = std::fabs(rating);
+            lower = -std::fabs(rating);
+        } else {
+            upper = rating + 1e-6f;
+            lower = rating;
+        }
+    } else if (b.m_type == kBranchPhaseShifter && b.m_phaseShifterWithMWLimits) {
+        upper = std::min(b.PhaseShiftMWUB / data.TQControl.m_baseMVA, rating);
+        lower = std::max(b.PhaseShiftMWLB / data.TQControl.m_baseMVA, -rating);
+    }
+    return 0;
+}
+
+int CalcBusInjections(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    SizeDispatchRecords(data);
+    std::fill(dr.m_busInjection.begin(), dr.m_busInjection.end(), 0.0);
+    for (int k = 0; k < data.m_busLoadCount; ++k) {
+        const int b = data.BusLoadV[std::size_t(k)].m_busPosition;
+        if (b < 0 || std::size_t(b) >= dr.m_busInjection.size()) continue;
+        const BusLoadDispatch& l = dr.m_busLoads[std::size_t(k)];
+        dr.m_busInjection[std::size_t(b)] += double(l.m_shedLoad) - double(HourLoad(l, data.m_hour));
+    }
+    UnitInjections(data, false, dr.m_busInjection, nullptr, ColumnLayout(data));
+    return 0;
+}
+
+int BuildDispatchInjectionVector(TQData& data) {
+    FillVector(data, false);
+    return 0;
+}
+
+int BuildBaseLineInjectionVector(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    SizeDispatchRecords(data);
+    std::fill(dr.m_busInjection.begin(), dr.m_busInjection.end(), 0.0);
+    for (int k = 0; k < data.m_busLoadCount; ++k) {
+        const int b = data.BusLoadV[std::size_t(k)].m_busPosition;
+        if (b >= 0 && std::size_t(b) < dr.m_busInjection.size()) {
+            dr.m_busInjection[std::size_t(b)] -= HourLoad(dr.m_busLoads[std::size_t(k)], data.m_hour);
+        }
+    }
+    UnitInjections(data, true, dr.m_busInjection, nullptr, ColumnLayout(data));
+    FillVector(data, true);
+    return 0;
+}
+
+int BaseLineDisp(TQData& data) {
+    if (BuildBaseLineInjectionVector(data) != 0) return 1;
+    DispatchRecords& dr = data.m_dispatchRecords;
+    auto& items = data.m_dynLineWorkItems;
+    items.clear();
+    auto add = [&](int row, int contingency, int checkLine, float baseFlow, float* result, int marker) {
+        if (row < 0) return;
+        LineFlowTask t;
+        t.data = &data;
+        t.row = row;
+        t.contingency = contingency;
+        t.checkLine = checkLine;
+        t.baseFlow = baseFlow;
+        t.result = result;
+        t.exemptIndex = marker;
+        items.push_back(t);
+    };
+    const GSFLayout& layout = data.m_network.m_layout;
+    for (std::size_t k = 0; k < layout.m_tariffBranches.size(); ++k) {
+        const int b = layout.m_tariffBranches[k].m_branchIndex;
+        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_tariffFlows[k].m_baseLineFlow, -1);
+    }
+    for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
+        const int b = layout.m_monitoredLines[k].m_branchIndex;
+        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_monitoredFlows[k].m_baseLineFlow, -1);
+    }
+    for (int k = 0; k < data.m_interfaceCount; ++k) {
+        dr.m_coefficientsAdded[std::size_t(k)] = 0;
+        const float baseFlow = std::size_t(k) < data.m_network.m_interfaces.size()
+                                   ? data.m_network.m_interfaces[std::size_t(k)].m_baseFlow
+                                   : 0.0f;
+        add(data.InterfaceV[std::size_t(k)].m_gsfRow, -1, -1, baseFlow, &dr.m_interfaceFlows[std::size_t(k)].m_baseLineFlow,
+            InterfaceExemptMarker(data, k));
+    }
+    for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
+        const Contingency& ct = data.ContingencyV[c];
+        for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
+            const ContingencyCheckLine& line = ct.m_checkLines[l];
+            if (!line.m_selected) continue;
+            add(line.m_gsfRow, int(c), GeneratorsOnly(ct) ? int(l) : -1, line.m_baseFlow,
+                &dr.m_checkLineFlows[c][l].m_baseLineFlow, -1);
+        }
+    }
+    for (int k = 0; k < data.m_nomogramCount; ++k) {
+        const float baseFlow = std::size_t(k) < data.m_network.m_nomograms.size()
+                                   ? data.m_network.m_nomograms[std::size_t(k)].m_baseFlow
+                                   : 0.0f;
+        add(data.NomogramV[std::size_t(k)].m_gsfRow, -1, -1, baseFlow, &dr.m_nomogramFlows[std::size_t(k)].m_baseLineFlow,
+            -1);
+    }
+    std::vector<double> shifts;
+    std::vector<float> ps, thermal, hydro;
+    const FlowInputs in = Inputs(data, shifts, ps, thermal, hydro);
+    RunBaseLineFlowPool(data, in);
+    return 0;
+}
+
+bool CheckConvergence(TQData& data, LimitViolation& worst) {
+    worst.m_amount = 0.0f;
+    if (BuildDispatchInjectionVector(data) != 0) return true;
+    DispatchRecords& dr = data.m_dispatchRecords;
+    auto& items = data.m_lineWorkItems;
+    items.clear();
+    // Generation lost with each contingency, within its limit or scaled to it.
+    std::vector<std::uint8_t> useOutputs(data.ContingencyV.size(), 1);
+    for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
+        Contingency& ct = data.ContingencyV[c];
+        const int n = ct.GeneratorOutageCount();
+        ct.m_outagedUnitLoss.assign(std::size_t(n), 0.0f);
+        ct.m_outagedUnitExcess.assign(std::size_t(n), 0.0f);
+        if (n == 0) continue;
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const int kind = ct.m_outagedUnitKind[std::size_t(i)];
+            const std::size_t u = std::size_t(ct.m_outagedUnitIndex[std::size_t(i)]);
+            float out = 0.0f;
+            switch (kind) {
+            case kGenThermal: out = data.TGenV[u].m_output; break;
+            case kGenHydro: out = data.HydroGenV[u].m_output; break;
+            case kGenPumpedStorage: out = data.PSGenV[u].m_output + PumpedAdjustment(data, int(u)); break;
+            case kGenHourlyResource: out = data.HourlyResourceV[u].m_output; break;
+            case kGenEnergyStorage: out = data.EnergyStorageV[u].m_output; break;
+            case kGenDispatchLoad: out = data.PHEVLoadV[u].m_output; break;
+            case kGenCAES: out = data.CAESV[u].m_output; break;
+            case kGenVirtualBid:
+                out = data.VirtualBidV[u].m_vbType == 2 ? -data.VirtualBidV[u].m_output : data.VirtualBidV[u].m_output;
+                break;
+            default: break;
+            }
+            ct.m_outagedUnitLoss[std::size_t(i)] = out;
+            sum += out;
+        }
+        if (sum > ct.MaxLimit && ct.MaxLimit > 0.0f) {
+            const float e = float(1.0 - ct.MaxLimit / sum);
+            dr.m_genLossExcessShare.resize(data.ContingencyV.size(), 0.0f);
+            dr.m_genLossExcessShare[c] = e;
+            useOutputs[c] = 0;
+            for (int i = 0; i < n; ++i) {
+                float& out = ct.m_outagedUnitLoss[std::size_t(i)];
+                ct.m_outagedUnitExcess[std::size_t(i)] = e * out;
+                out -= e * out;
+            }
+        }
+    }
+    dr.m_genLossWithinLimit = useOutputs;
+    auto add = [&](int row, int contingency, int checkLine, float baseFlow, float* result, int marker) {
+        if (row < 0) return;
+        LineFlowTask t;
+        t.data = &data;
+        t.row = row;
+        t.contingency = contingency;
+        t.checkLine = checkLine;
+        t.baseFlow = baseFlow;
+        t.result = result;
+        t.exemptIndex = marker;
+        items.push_back(t);
+    };
+    const GSFLayout& layout = data.m_network.m_layout;
+    for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
+        const int b = layout.m_monitoredLines[k].m_branchIndex;
+        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_monitoredFlows[k].m_flow, -1);
+    }
+    for (std::size_t k = 0; k < layout.m_recordedLines.size(); ++k) {
+        const int b = layout.m_recordedLines[k].m_branchIndex;
+        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_recordedFlows[k].m_flow, -1);
+    }
+    for (int k = 0; k < data.m_interfaceCount; ++k) {
+        const float baseFlow = std::size_t(k) < data.m_network.m_interfaces.size()
+                                   ? data.m_network.m_interfaces[std::size_t(k)].m_baseFlow
+                                   : 0.0f;
+        add(data.InterfaceV[std::size_t(k)].m_gsfRow, -1, -1, baseFlow, &dr.m_interfaceFlows[std::size_t(k)].m_flow,
+            InterfaceExemptMarker(data, k));
+    }
+    for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
+        const Contingency& ct = data.ContingencyV[c];
+        const bool adjusted = ct.GeneratorOutageCount() > 0 || ct.LoadOutageCount() > 0;
+        for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
+            const ContingencyCheckLine& line = ct.m_checkLines[l];
+            if (!line.m_selected) continue;
+            const float baseFlow = line.CheckLineType == 1 ? BranchBaseFlow(data, line.m_elementIndex) : line.m_baseFlow;
+            add(line.m_gsfRow, int(c), adjusted ? int(l) : -1, baseFlow, &dr.m_checkLineFlows[c][l].m_flow, -1);
+        }
+    }
+    std::vector<double> shifts;
+    std::vector<float> ps, thermal, hydro;
+    FlowInputs in = Inputs(data, shifts, ps, thermal, hydro);
+    in.useUnitOutputs = &useOutputs;
+    RunDispatchFlowPool(data, in);
+
+    const NetworkNames& nn = dr.m_network;
+    auto consider = [&](int kind, int index, int sub, float upper, float lower, float excess) {
+        if (std::fabs(excess) > std::fabs(worst.m_amount)) {
+            worst.m_kind = kind;
+            worst.m_index = index;
+            worst.m_subIndex = sub;
+            worst.m_upperLimit = upper;
+            worst.m_lowerLimit = lower;
+            worst.m_amount = excess;
+            worst.m_isAbove = excess > 0.0f;
+        }
+    };
+    for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
+        const MonitoredLine& m = layout.m_monitoredLines[k];
+        float upper = 0, lower = 0;
+        GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, upper, lower);
+        float excess = CalcLimitExcess(dr.m_monitoredFlows[k].m_flow, upper, lower);
+        const int row = nn.m_monitoredRow[k] < 0 ? -1 : nn.m_monitoredRow[k] + (excess > 0 ? 0 : 1);
+        if (excess != 0.0f && RowInUse(data, row)) excess = 0.0f;
+        consider(LimitViolation::MonitoredLine, int(k), -1, upper, lower, excess);
+    }
+    for (int k = 0; k < data.m_interfaceCount; ++k) {
+        const Interface& f = data.InterfaceV[std::size_t(k)];
+        const bool on = InterfaceEnforced(data, k);
+        const float upper = on ? f.m_hourMaxLimit : 99999.0f;
+        const float lower = on ? f.m_hourMinLimit : -99999.0f;
+        float excess = CalcLimitExcess(dr.m_interfaceFlows[std::size_t(k)].m_flow, upper, lower);
+        if (excess > 0 && dr.m_upperRowAdded[std::size_t(k)]) excess = 0.0f;
+        if (excess < 0 && dr.m_lowerRowAdded[std::size_t(k)]) excess = 0.0f;
+        consider(LimitViolation::Interface, k, -1, upper, lower, excess);
+    }
+    for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
+        const Contingency& ct = data.ContingencyV[c];
+        for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
+            const ContingencyCheckLine& line = ct.m_checkLines[l];
+            if (!line.m_selected) continue;
+            float upper = 0, lower = 0;
+            GetBranchFlowLimits(data, line.CheckLineType == 1 ? line.m_elementIndex : -1, line.m_limit, upper, lower);
+            float excess = CalcLimitExcess(dr.m_checkLineFlows[c][l].m_flow, upper, lower);
+            const int base = nn.m_checkLineRow[c][l];
+            const int row = base < 0 ? -1 : base + (excess > 0 ? 0 : 1);
+            if (excess != 0.0f && RowInUse(data, row)) excess = 0.0f;
+            consider(LimitViolation::ContingencyCheckLine, int(c), int(l), upper, lower, excess);
+        }
+    }
+    return std::fabs(worst.m_amount) > 1e-6f;
+}
+
+int ModifyDispatch(TQData& data, const LimitViolation& v) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const NetworkNames& nn = dr.m_network;
+    const GSFLayout& layout = data.m_network.m_layout;
+    int gsfRow = -1, row = -1, slack = -1;
+    float upper = 0, lower = 0, baseLine = 0, penalty = 0;
+    const Contingency* contingency = nullptr;
+    int checkLine = -1;
+    bool exempt = false, interfaceRow = false;
+    switch (v.m_kind) {
+    case LimitViolation::MonitoredLine: {
+        const MonitoredLine& m = layout.m_monitoredLines[std::size_t(v.m_index)];
+        gsfRow = BranchRow(data, m.m_branchIndex);
+        GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, upper, lower);
+        baseLine = dr.m_monitoredFlows[std::size_t(v.m_index)].m_baseLineFlow;
+        penalty = m.m_branchIndex >= 0 ? data.BranchV[std::size_t(m.m_branchIndex)].Penalty : 0.0f;
+        row = nn.m_monitoredRow[std::size_t(v.m_index)];
+        slack = nn.m_monitoredColumn[std::size_t(v.m_index)];
+        break;
+    }
+    case LimitViolation::ContingencyCheckLine: {
+        contingency = &data.ContingencyV[std::size_t(v.m_index)];
+        checkLine = v.m_subIndex;
+        const ContingencyCheckLine& line = contingency->m_checkLines[std::size_t(checkLine)];
+        gsfRow = line.m_gsfRow;
+        const int branch = line.CheckLineType == 1 ? line.m_elementIndex : -1;
+        GetBranchFlowLimits(data, branch, line.m_limit, upper, lower);
+        baseLine = dr.m_checkLineFlows[std::size_t(v.m_index)][std::size_t(checkLine)].m_baseLineFlow;
+        penalty = line.m_overloadCost > 0.0f ? line.m_overloadCost
+                                             : (branch >= 0 ? data.BranchV[std::size_t(branch)].Penalty : 0.0f);
+        row = nn.m_checkLineRow[std::size_t(v.m_index)][std::size_t(checkLine)];
+        slack = nn.m_checkLineColumn[std::size_t(v.m_index)][std::size_t(checkLine)];
+        break;
+    }
+    case LimitViolation::Interface: {
+        const int k = v.m_index;
+        const Interface& f = data.InterfaceV[std::size_t(k)];
+        gsfRow = f.m_gsfRow;
+        const bool on = InterfaceEnforced(data, k);
+        upper = on ? f.m_hourMaxLimit : 99999.0f;
+        lower = on ? f.m_hourMinLimit : -99999.0f;
+        baseLine = dr.m_interfaceFlows[std::size_t(k)].m_baseLineFlow;
+        penalty = v.m_isAbove ? f.m_penaltyForward : f.m_penaltyBackward;
+        row = nn.m_interfaceRow[std::size_t(k)];
+        slack = nn.m_interfaceColumn[std::size_t(k)];
+        exempt = InterfaceExemptMarker(data, k) >= 0 && data.m_numExemptUnits > 0;
+        interfaceRow = true;
+        (v.m_isAbove ? dr.m_upperRowAdded : dr.m_lowerRowAdded)[std::size_t(k)] = 1;
+        break;
+    }
+    default:
+        LogError("Invalid line type returned by feasibility check");
+        return 1;
+    }
+    if (row < 0 || slack < 0 || gsfRow < 0) {
+        LogError("Violated element without an LP row: kind " + std::to_string(v.m_kind) + ", element " +
+                 std::to_string(v.m_index));
+        return 1;
+    }
+    if (!v.m_isAbove) {
+        slack += 1;
+        if (!interfaceRow) row += 1;
+    }
+    MarkRow(data, row);
+    MarkColumn(data, slack);
+    const std::string rowName(RowName(data, row));
+    const std::vector<float>& gsf = data.m_network.m_gsf.Row(gsfRow);
+    auto entry = [&](int column) { return (column >= 0 && std::size_t(column) < gsf.size()) ? double(gsf[std::size_t(column)]) : 0.0; };
+    const bool skipCoefficients = interfaceRow && dr.m_coefficientsAdded[std::size_t(v.m_index)];
+    if (!skipCoefficients) {
+        AddViolationCoefficients(data, rowName, gsfRow, contingency, checkLine, exempt, v.m_kind);
+        if (interfaceRow) dr.m_coefficientsAdded[std::size_t(v.m_index)] = 1;
+    }
+    double loadShare = 0.0;
+    if (contingency && contingency->LoadOutageCount() > 0) {
+        for (int i = 0; i < contingency->LoadOutageCount(); ++i) {
+            const int pos = contingency->m_droppedLoadPos[std::size_t(i)];
+            const int col = BusColumn(data, contingency->m_droppedLoadBus[std::size_t(i)]);
+            if (col < 0 || pos < 0 || std::size_t(pos) >= data.PSSELoadV.size()) continue;
+            const auto& values = data.PSSELoadV[std::size_t(pos)].m_hourlyValues;
+            const std::size_t h = std::size_t(std::clamp(data.m_hour, 1, 24) - 1);
+            if (h < values.size()) loadShare += entry(col) * values[h];
+        }
+    }
+    const std::string slackName(ColumnName(data, slack));
+    if (v.m_isAbove) {
+        AddXAItem(data, rowName, "MAX", double(upper) - double(baseLine) - loadShare);
+        AddXAItem(data, rowName, slackName, -1.0);
+    } else {
+        AddXAItem(data, rowName, "MIN", double(lower) - double(baseLine) - loadShare);
+        AddXAItem(data, rowName, slackName, 1.0);
+    }
+    AddXAItem(data, "OBJ", slackName, penalty);
+    return 0;
+}
+
+void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
+                              int checkLine, bool exempt, int kind) {
+    const std::vector<float>& gsf = data.m_network.m_gsf.Row(gsfRow);
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const TQControl& c = data.TQControl;
+    const Columns cols = ColumnLayout(data);
+    auto entry = [&](int column) { return (column >= 0 && std::size_t(column) < gsf.size()) ? double(gsf[std::size_t(column)]) : 0.0; };
+    auto isReference = [&](int bus) {
+        if (c.m_distributedReference || bus < 0 || std::size_t(bus) >= data.BusV.size()) return false;
+        const Bus& b = data.BusV[std::size_t(bus)];
+        return b.m_reference != 0 || b.m_isSwing;
+    };
+    // Base coefficient of a unit (kind code, index), or nothing.
+    auto unitCoefficient = [&](const Generator& g, int kindCode, int index, double& out) {
+        const int bus = BusOf(data, g.BusID);
+        if (g.GenerationDistribution.empty()) {
+            if (isReference(bus) || BusColumn(data, bus) < 0) return false;
+            out = entry(BusColumn(data, bus));
+        } else {
+            if (std::size_t(gsfRow) >= g.m_distributionGSF.size()) return false;
+            out = g.m_distributionGSF[std::size_t(gsfRow)];
+        }
+        if (contingency && contingency->GeneratorOutageCount() > 0 && checkLine >= 0) {
+            for (int i = 0; i < contingency->GeneratorOutageCount(); ++i) {
+                if (contingency->m_outagedUnitKind[std::size_t(i)] != kindCode ||
+                    contingency->m_outagedUnitIndex[std::size_t(i)] != index)
+                    continue;
+                const auto& factors = contingency->m_unitOutageFactors;
+                const double f = (std::size_t(checkLine) < factors.size() && std::size_t(i) < factors[std::size_t(checkLine)].size())
+                                     ? double(factors[std::size_t(checkLine)][std::size_t(i)])
+                                     : 0.0;
+                const std::size_t ci = std::size_t(contingency - &data.ContingencyV[0]);
+                const bool within = ci >= dr.m_genLossWithinLimit.size() || dr.m_genLossWithinLimit[ci] != 0;
+                const double e = ci < dr.m_genLossExcessShare.size() ? double(dr.m_genLossExcessShare[ci]) : 0.0;
+                out = within ? f : f * (1.0 - e) + e * out;
+                break;
+            }
+        }
+        if (exempt) {
+            for (int i = 0; i < data.m_numExemptUnits; ++i) {
+                if (data.m_exemptUnitTypes[std::size_t(i)] != kindCode || data.m_exemptUnitIndexes[std::size_t(i)] != index)
+                    continue;
+                double sum = out * (g.ReserveAreaShares.empty() ? 1.0 : double(g.ReserveAreaShares[0]));
+                for (int j = 1; j < g.ReserveAreaCount && std::size_t(j) < g.ReserveAreaIndexes.size(); ++j) {
+                    sum += entry(cols.Area(g.ReserveAreaIndexes[std::size_t(j)])) * double(g.ReserveAreaShares[std::size_t(j)]);
+                }
+                out = sum;
+                break;
+            }
+        }
+        return true;
+    };
+    auto add = [&](int column, double value) {
+        if (column >= 0) AddXAItem(data, row, ColumnName(data, column), value);
+    };
+    double cf = 0.0;
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        if (t.m_commitStatus <= 0) continue;
+        const Generator& g = data.TGenV[std::size_t(i)];
+        if (!data.m_dispatchMode) {
+            const int bus = BusOf(data, g.BusID);
+            if (g.GenerationDistribution.empty() && !c.m_distributedReference && bus == data.m_network.m_swingBus) continue;
+        }
+        if (!unitCoefficient(g, kGenThermal, i, cf)) continue;
+        if (data.m_dispatchMode) {
+            for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) add(t.m_blockColumns[std::size_t(k)], cf);
+        } else {
+            add(t.m_blockColumns[0], cf);
+            if (t.m_secondSegmentWidth > 0.0) add(t.m_blockColumns[1], cf);
+        }
+    }
+    if (c.m_enableSpillage) {
+        for (int i = 0; i < data.m_hydroCount; ++i) {
+            if (data.HydroGenV[std::size_t(i)].Spillage && unitCoefficient(data.HydroGenV[std::size_t(i)], kGenHydro, i, cf)) {
+                add(dr.m_hydro[std::size_t(i)].m_output, cf);
+            }
+        }
+        for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
+            if (data.HourlyResourceV[std::size_t(i)].Spillage &&
+                unitCoefficient(data.HourlyResourceV[std::size_t(i)], kGenHourlyResource, i, cf)) {
+                add(dr.m_hourlyResource[std::size_t(i)].m_output, cf);
+            }
+        }
+    }
+    for (int i = 0; i < data.m_psUnitCount; ++i) {
+        if (!PumpedStorageAdjusted(data, i) || !unitCoefficient(data.PSGenV[std::size_t(i)], kGenPumpedStorage, i, cf)) continue;
+        if (kind == LimitViolation::ContingencyCheckLine && c.m_spsInPumpingMode && data.PSGenV[std::size_t(i)].m_output < 0.0f) {
+            cf = 0.0;
+        }
+        const auto& a = dr.m_pumpedStorage[std::size_t(i)].m_adjust;
+        add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
+    }
+    for (int i = 0; i < data.m_energyStorageCount; ++i) {
+        if (unitCoefficient(data.EnergyStorageV[std::size_t(i)], kGenEnergyStorage, i, cf)) add(dr.m_energyStorage[std::size_t(i)].m_output, cf);
+    }
+    for (int i = 0; i < data.m_phevLoadCount; ++i) {
+        if (unitCoefficient(data.PHEVLoadV[std::size_t(i)], kGenDispatchLoad, i, cf)) add(dr.m_phev[std::size_t(i)].m_output, cf);
+    }
+    for (int i = 0; i < data.m_caesCount; ++i) {
+        if (!unitCoefficient(data.CAESV[std::size_t(i)], kGenCAES, i, cf)) continue;
+        const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
+        add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
+    }
+    for (int k = 0; k < data.m_busLoadCount; ++k) {
+        const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
+        if (!b.m_shedFlag) continue;
+        const BusLoad& rec = data.BusLoadV[std::size_t(k)];
+        if (isReference(rec.m_busPosition)) continue;
+        int column = BusColumn(data, rec.m_busPosition);
+        if (column < 0 && rec.m_loadAreaPosition >= 0) column = cols.Area(rec.m_loadAreaPosition);
+        add(b.m_shedColumn, entry(column));
+    }
+    for (int i = 0; i < data.m_internalDCLineCount; ++i) {
+        const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];
+        const double e = entry(cols.Dc(i));
+        const DCLine& line = data.InternalDCLineV[std::size_t(i)];
+        const Branch* br = (line.m_branchIndex >= 0 && std::size_t(line.m_branchIndex) < data.BranchV.size())
+                               ? &data.BranchV[std::size_t(line.m_branchIndex)]
+                               : nullptr;
+        const bool lossy = c.m_useLossModel && br && br->m_fromBusIndex >= 0 && br->m_toBusIndex >= 0 &&
+                           data.BusV[std::size_t(br->m_fromBusIndex)].m_islandIndex ==
+                               data.BusV[std::size_t(br->m_toBusIndex)].m_islandIndex;
+        for (std::size_t s = 0; s < segments.size(); ++s) {
+            add(segments[s], e);
+            if (lossy) {
+                const double factor = s < std::size_t(DCLine::kMaxSections) ? double(line.m_sectionReactance[s]) : 0.0;
+                add(segments[s] + 1, -(entry(BusColumn(data, br->m_toBusIndex)) * factor));
+                add(segments[s] + 2, -(entry(BusColumn(data, br->m_fromBusIndex)) * factor));
+            }
+        }
+    }
+    for (int i = 0; i < data.m_internalShifterCount; ++i) add(dr.m_network.m_shifterColumn[std::size_t(i)], entry(cols.Shifter(i)));
+    for (int a = 0; a < data.m_loadAreaCount; ++a) {
+        const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
+        if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
+    }
+}

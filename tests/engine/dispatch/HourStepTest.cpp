@@ -1,0 +1,282 @@
+// The hour step on a three-bus hand case: commitment pass with its security
+// loop, dispatch pass with the replayed row, shadow prices and LMPs.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/LimitViolation.h"
+#include "engine/core/WorkerPool.h"
+#include "engine/dispatch/DispatchFixture.h"
+#include "engine/dispatch/DispatchSteps.h"
+
+namespace {
+
+// Steps of the other parts of the hour: recorded, and done.
+class RecordingHooks : public DispatchHooks {
+public:
+    std::vector<std::string> calls;
+    int Done(const char* step) {
+        calls.push_back(step);
+        return 0;
+    }
+    int MakeupSpinReserve(TQData&) override { return Done("MakeupSpinReserve"); }
+    int MakeupNonSpinReserve(TQData&) override { return Done("MakeupNonSpinReserve"); }
+    int MakeupUnitReserveLimits(TQData&) override { return Done("MakeupUnitReserveLimits"); }
+    int EstimateTransferAfterUC(TQData&) override { return Done("EstimateTransferAfterUC"); }
+    int AcctCapForReserveAndReport(TQData&) override { return Done("AcctCapForReserveAndReport"); }
+    int GetUnservedReserve(TQData&) override { return Done("GetUnservedReserve"); }
+    int CalcReserveMargin(TQData&) override { return Done("CalcReserveMargin"); }
+    int UpdateHourlyResource(TQData&) override { return Done("UpdateHourlyResource"); }
+};
+
+// Buses 1 (swing), 2, 3; lines 1-2, 2-3, 1-3 rated 300, 300, 120 MW; G1 at
+// bus 1 and G2 at bus 2 (minimum 50 MW, block 1 of 250 MW at 20 and 40
+// $/MWh), 300 MW of load at bus 3.
+std::unique_ptr<TQData> HandCase() {
+    auto d = OneBusCase({{"G1", {50, 250}, {0, 20}, 100}, {"G2", {50, 250}, {0, 40}, 100}}, 0);
+    TQData& data = *d;
+    data.TQControl.m_commitAll = false;
+    data.TQControl.m_lineRatingMultiplier = 1.0f;
+    data.TQControl.m_readCommitment = "0";
+    data.m_busCount = 3;
+    data.BusV.resize(3);
+    for (int b = 0; b < 3; ++b) {
+        data.BusV[std::size_t(b)].BusID = b + 1;
+        data.BusV[std::size_t(b)].m_islandIndex = 0;
+        data.BusV[std::size_t(b)].m_injectionColumn = b;
+    }
+    data.BusV[0].m_isSwing = true;
+    data.m_maxBusID = 3;
+    data.m_busIndex = {0, 1, 2};
+    data.m_swingBusIndex = 0;
+    data.m_network.m_swingBus = 0;
+    data.m_network.m_layout.m_injectionBuses = {0, 1, 2};
+    data.TGenV[1].BusID = 2;
+    const int ends[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    const float rating[3] = {300, 300, 120};
+    data.m_branchCount = 3;
+    data.BranchV.resize(3);
+    for (int k = 0; k < 3; ++k) {
+        Branch& b = data.BranchV[std::size_t(k)];
+        b.m_fromBusIndex = ends[k][0];
+        b.m_toBusIndex = ends[k][1];
+        b.FromBus = ends[k][0] + 1;
+        b.ToBus = ends[k][1] + 1;
+        b.RateA = rating[k];
+        b.Penalty = 5000;
+        b.m_gsfRow = k;
+    }
+    data.m_network.m_gsf.Resize(3, 3);
+    const float gsf[3][3] = {{0, -0.75f, -0.5f}, {0, 0.25f, -0.5f}, {0, -0.25f, -0.5f}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) data.m_network.m_gsf.Row(r)[std::size_t(c)] = gsf[r][c];
+    }
+    data.m_network.m_layout.m_monitoredLines.resize(3);
+    for (int k = 0; k < 3; ++k) data.m_network.m_layout.m_monitoredLines[std::size_t(k)].m_branchIndex = k;
+    data.BusLoadV[0].m_busPosition = 2;
+    data.BusLoadV[0].m_busID = 3;
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(3.0f);
+    auto& th = data.m_dispatchRecords.m_thermal;
+    th[0].m_firstSegmentWidth = th[1].m_firstSegmentWidth = 300;
+    th[0].m_orderCost = 20.001;
+    th[1].m_orderCost = 40.001;
+    return d;
+}
+
+TEST(HourStepTest, HandCaseCommitmentDispatchAndPrices) {
+    auto d = HandCase();
+    TQData& data = *d;
+    ASSERT_EQ(HOLAXA(data), 0);
+    RecordingHooks hooks;
+
+    // Commitment pass alone: two solves, the 1-3 violation in between.
+    data.m_dispatchMode = false;
+    SetTransmissionLimits(data);
+    ASSERT_EQ(RunReserveCommitment(data, hooks), 0);
+    EXPECT_EQ(data.xalp->SolveCount, 2);
+    ASSERT_EQ(data.m_violationHistory.Violations.size(), 1u);
+    const LimitViolation& v = data.m_violationHistory.Violations[0];
+    EXPECT_EQ(v.m_kind, LimitViolation::MonitoredLine);
+    EXPECT_EQ(v.m_index, 2);
+    EXPECT_NEAR(v.m_amount, 0.3, 1e-6);
+    EXPECT_TRUE(v.m_isAbove);
+    EXPECT_NEAR(data.TGenV[1].m_output, 1.2, 1e-6);
+    for (const auto& t : data.m_dispatchRecords.m_thermal) {
+        EXPECT_EQ(t.m_commitStatus, 200);
+        EXPECT_EQ(t.m_commitReason, 0);
+    }
+
+    // The dispatch of the hour, with the row replayed: one solve.
+    data.m_dispatchMode = true;
+    SetTransmissionLimits(data);
+    ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+    EXPECT_EQ(data.xalp->SolveCount, 3);
+    const auto& dr = data.m_dispatchRecords;
+    EXPECT_NEAR(dr.m_monitoredFlows[2].m_baseLineFlow, 1.375, 1e-6);
+    EXPECT_NEAR(data.TGenV[0].m_output * 100, 180, 1e-4);
+    EXPECT_NEAR(data.TGenV[1].m_output * 100, 120, 1e-4);
+    EXPECT_NEAR(dr.m_monitoredFlows[0].m_flow * 100, 60, 1e-4);
+    EXPECT_NEAR(dr.m_monitoredFlows[1].m_flow * 100, 180, 1e-4);
+    EXPECT_NEAR(dr.m_monitoredFlows[2].m_flow * 100, 120, 1e-4);
+    // The limits are single precision: 1.2f - 1.375 moves the row by 5e-8.
+    EXPECT_NEAR(Activity(data, "OBJ"), 54.002, 1e-5);
+    EXPECT_NEAR(RowDual(data, "EBA"), 20.001, 1e-6);
+    EXPECT_NEAR(dr.m_monitoredFlows[2].m_shadowPriceForward, -80, 1e-4);
+    EXPECT_EQ(dr.m_monitoredFlows[0].m_shadowPriceForward, 0.0f);
+    EXPECT_EQ(dr.m_monitoredFlows[2].m_shadowPriceBackward, 0.0f);
+    const float lmp[3][3] = {{20.001f, 0, 0}, {20.001f, 20, 0}, {20.001f, 40, 0}};
+    for (int b = 0; b < 3; ++b) {
+        const Bus& bus = data.BusV[std::size_t(b)];
+        EXPECT_NEAR(bus.m_lmpCongestion, lmp[b][1], 1e-3) << b;
+        EXPECT_NEAR(bus.m_lmpLoss, lmp[b][2], 1e-6) << b;
+        EXPECT_NEAR(bus.m_lmp, lmp[b][0] + lmp[b][1], 1e-3) << b;
+    }
+    EXPECT_EQ(dr.m_thermal[0].m_isMarginal, 1);
+    EXPECT_EQ(dr.m_thermal[1].m_isMarginal, 1);
+
+    // Hour 2 of the day: the kept row is there from the first solve.
+    data.m_hour = 2;
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 100;
+    data.m_dispatchMode = false;
+    SetTransmissionLimits(data);
+    const int before = data.xalp->SolveCount;
+    ASSERT_EQ(RunReserveCommitment(data, hooks), 0);
+    EXPECT_EQ(data.xalp->SolveCount - before, 1);
+    // The next day starts without it: two solves again.
+    data.m_violationHistory.Violations.clear();
+    data.m_hour = 1;
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 100;
+    const int before2 = data.xalp->SolveCount;
+    ASSERT_EQ(RunReserveCommitment(data, hooks), 0);
+    EXPECT_EQ(data.xalp->SolveCount - before2, 2);
+}
+
+TEST(HourStepTest, WholeHourStepCallsItsNeighboursInOrder) {
+    auto d = HandCase();
+    ASSERT_EQ(HOLAXA(*d), 0);
+    RecordingHooks hooks;
+    ASSERT_EQ(UCEDForEnergyAndAS(*d, hooks), 0);
+    // Commitment first (its update, reserve rows, pass, reserve steps), then
+    // the dispatch (its update, reserve rows, pass).
+    const auto& calls = hooks.calls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "UpdateHourlyResource");
+    EXPECT_EQ(calls.back(), "GetUnservedReserve");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("UpdateHourlyResource")), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("CalcReserveMargin")), 1);
+    EXPECT_NEAR(d->TGenV[1].m_output, 1.2, 1e-6);
+}
+
+TEST(HourStepTest, PlaceholdersStopTheHourLoudly) {
+    LogCapture log;
+    auto d = HandCase();
+    ASSERT_EQ(HOLAXA(*d), 0);
+    DispatchHooks placeholders;
+    EXPECT_EQ(UCEDForEnergyAndAS(*d, placeholders), 1);
+    EXPECT_NE(log.Text().find("Error: TQHourlyUpdater::updateHourlyResource is not available in this build. "),
+              std::string::npos);
+}
+
+TEST(HourStepTest, ReplayOfACommitmentLine) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}, {"B", {50, 100}, {0, 20}}, {"C", {50, 100}, {0, 20}},
+                         {"D", {50, 100}, {0, 20}}, {"E", {50, 100}, {0, 20}}, {"F", {50, 100}, {0, 20}}},
+                        100);
+    auto& th = d->m_dispatchRecords.m_thermal;
+    for (int i = 0; i < 4; ++i) th[std::size_t(i)].m_commitFilePosition = i + 1;
+    th[4].m_commitFilePosition = 5;  // beyond the codes of the line: 0
+    th[5].m_commitFilePosition = 6;
+    d->TGenV[5].InService = false;
+    ASSERT_EQ(ReplayCommitmentLine(*d, "1-1-2020-1:1,2,9,15,"), 0);
+    const int expected[6][2] = {{200, 0}, {200, 10}, {200, 150}, {200, 15}, {0, 0}, {-100, 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(th[std::size_t(i)].m_commitStatus, expected[i][0]) << i;
+        EXPECT_EQ(th[std::size_t(i)].m_commitReason, expected[i][1]) << i;
+    }
+    EXPECT_EQ(ReplayCommitmentLine(*d, ""), 1);
+}
+
+TEST(HourStepTest, CommitmentDecision) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}, {"B", {50, 100}, {0, 20}}, {"C", {50, 100}, {0, 20}},
+                         {"D", {50, 100}, {0, 20}}},
+                        100);
+    auto& th = d->m_dispatchRecords.m_thermal;
+    for (auto& t : th) t.m_commitStatus = 100;
+    th[3].m_commitStatus = 150;
+    d->TGenV[0].m_output = 0.001f;   // exactly 0.001: off
+    th[1].m_spinReserve = 0.5f;      // spin: 200 / 112
+    th[2].m_nonSpinReserve = 0.5f;   // non-spin: 111 / 111
+    RecordingHooks hooks;
+    ASSERT_EQ(CommitGeneratingUnit(*d, hooks), 0);
+    EXPECT_EQ(th[0].m_commitStatus, 0);
+    EXPECT_EQ(th[1].m_commitStatus, 200);
+    EXPECT_EQ(th[1].m_commitReason, 112);
+    EXPECT_EQ(th[2].m_commitStatus, 111);
+    EXPECT_EQ(th[2].m_commitReason, 111);
+    EXPECT_EQ(th[3].m_commitStatus, 150);
+    EXPECT_FALSE(th[3].m_statusChanged);
+}
+
+TEST(HourStepTest, ViolationChecksAndRows) {
+    auto d = HandCase();
+    TQData& data = *d;
+    ASSERT_EQ(HOLAXA(data), 0);
+    // Equal excess on a line and an interface: the line is reported.
+    data.m_interfaceCount = 1;
+    data.InterfaceV.resize(1);
+    data.InterfaceV[0].m_gsfRow = 2;  // the interface is line 1-3 alone
+    data.InterfaceV[0].m_hourMaxLimit = 1.2f;
+    data.InterfaceV[0].m_hourMinLimit = -1.2f;
+    SizeDispatchRecords(data);
+    data.TGenV[0].m_output = 3.0f;
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 200;
+    data.m_dispatchMode = true;
+    SetTransmissionLimits(data);
+    CalcBusInjections(data);
+    LimitViolation worst;
+    EXPECT_TRUE(CheckConvergence(data, worst));
+    EXPECT_EQ(worst.m_kind, LimitViolation::MonitoredLine);
+    EXPECT_NEAR(worst.m_amount, 0.3, 1e-6);
+    // A violation below 1e-6 is recorded but does not count.
+    data.BranchV[2].RateA = 200;
+    SetTransmissionLimits(data);
+    data.InterfaceV[0].m_hourMaxLimit = data.m_dispatchRecords.m_interfaceFlows[0].m_flow - 5e-7f;
+    LimitViolation small;
+    EXPECT_FALSE(CheckConvergence(data, small));
+    EXPECT_EQ(small.m_kind, LimitViolation::Interface);
+    EXPECT_GT(small.m_amount, 0.0f);
+    EXPECT_LT(small.m_amount, 1e-6f);
+    // An unknown kind is refused.
+    LogCapture log;
+    LimitViolation bad;
+    bad.m_kind = 9;
+    EXPECT_EQ(ModifyDispatch(data, bad), 1);
+    EXPECT_NE(log.Text().find("Error: Invalid line type returned by feasibility check"), std::string::npos);
+}
+
+TEST(HourStepTest, OneAndTenWorkersGiveTheSameBits) {
+    std::vector<float> results[2];
+    for (int run = 0; run < 2; ++run) {
+        auto d = HandCase();
+        TQData& data = *d;
+        const int workers = run == 0 ? 1 : 10;
+        ASSERT_EQ(data.LinePool().Create(workers), 0);
+        ASSERT_EQ(data.DynLinePool().Create(workers), 0);
+        ASSERT_EQ(data.LMPPool().Create(workers), 0);
+        ASSERT_EQ(HOLAXA(data), 0);
+        RecordingHooks hooks;
+        ASSERT_EQ(UCEDForEnergyAndAS(data, hooks), 0);
+        for (const auto& f : data.m_dispatchRecords.m_monitoredFlows) {
+            results[run].push_back(f.m_flow);
+            results[run].push_back(f.m_baseLineFlow);
+        }
+        for (const auto& b : data.BusV) {
+            results[run].push_back(b.m_lmp);
+            results[run].push_back(b.m_lmpCongestion);
+        }
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
+}
+
+} // namespace
