@@ -59,7 +59,7 @@ TEST(LegacyUpgradeEngine, UpgradedCaseRunsAsItsTwin) {
     EXPECT_EQ(upgradedExit, twinExit);
     EXPECT_FALSE(twinLog.empty());
     EXPECT_EQ(upgradedLog, twinLog);
-    fs::remove_all(root);
+    if (!HasFailure()) fs::remove_all(root);
 #endif
 }
 

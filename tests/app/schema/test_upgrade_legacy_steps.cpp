@@ -404,6 +404,25 @@ TEST_F(LegacyStepTest, AnEmptyLoadAdjustmentBecomesTheNeutralScalar) {
     EXPECT_FALSE(db::ColumnExists(db, "BaseLoadAdjust", "LoadArea"));
 }
 
+TEST_F(LegacyStepTest, TransactionsGetBoundsAndOwnershipMovesToBuses) {
+    Run({CreateTransMultiControlAreaTable});
+    EXPECT_TRUE(db::ColumnExists(db, "Amount", "TransMultiControlArea"));
+    db.Execute("INSERT INTO TransMultiControlArea (TransID, TransName, Amount, OASISNum) VALUES (1, 't', 75, 9)");
+    Run({AddTransMultiControlAreaBounds});
+    EXPECT_EQ(Rows("SELECT TransID, AmountMin, AmountMax, ContractPrice, WheelingCharge FROM TransMultiControlArea"),
+              (V{"1|75|75|0|0"}));
+    for (const char* c : {"Amount", "OASISNum"}) EXPECT_FALSE(db::ColumnExists(db, c, "TransMultiControlArea")) << c;
+
+    Run({CreateOwnershipLoadTable});
+    db.Execute("INSERT INTO Ownership_Load (OwnerID, BusID, Percentage) VALUES (1, 5, 60), (2, 5, 40)");
+    Run({CreateOwnershipBusTable});
+    EXPECT_EQ(Rows("SELECT OwnerID, BusID, Percentage FROM Ownership_Bus ORDER BY rowid"), (V{"1|5|60", "2|5|40"}));
+    EXPECT_FALSE(db::TableExists(db, "Ownership_Load"));
+    // With Ownership_Bus there, no empty Ownership_Load is made to stay behind.
+    Run({CreateOwnershipLoadTable});
+    EXPECT_FALSE(db::TableExists(db, "Ownership_Load"));
+}
+
 TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {
     EXPECT_TRUE(CreatePostContingencyTables(db, host));
     for (const char* t : {"PostContingency", "PostContingencyCircuits", "PostContingencyUnits", "PostContingencyLoads",
