@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/elements/hourly/HourlyCallees.h"
+#include "engine/elements/hourly/HourlySeries.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 
 namespace {
@@ -164,7 +165,7 @@ int TQHourlyUpdater::handOff(TQData& data, HourlyCallees& callees) {
     }
 
     // 6. Branches: the availability compared against next hour; reactances back.
-    if (control.m_hasBranchMaintenance != 0 || state.m_hasTransOutages) {
+    if (HasAvailabilitySources(data)) {
         for (Branch& br : data.BranchV) {
             br.m_availablePrevPass = br.m_availableThisHour;
             if (br.m_availableThisHour == 0) br.X = br.m_savedReactance;

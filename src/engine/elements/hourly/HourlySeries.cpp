@@ -68,3 +68,13 @@ void ApplyReserveDistributionSeries(const TQData& data, Generator& unit, const O
         unit.ReserveDistribution[i].Percentage = static_cast<float>(items[i].m_value);
     }
 }
+
+bool HasBranchWindows(const TQData& data) {
+    return data.TQControl.m_hasBranchMaintenance != 0 || data.TQControl.m_hasBranchMER != 0;
+}
+
+bool HasTransOutages(const TQData& data) {
+    return data.m_hourlyState.m_hasTransOutages || !data.TransOutageEventV.empty();
+}
+
+bool HasAvailabilitySources(const TQData& data) { return HasBranchWindows(data) || HasTransOutages(data); }

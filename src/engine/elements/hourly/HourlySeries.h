@@ -30,3 +30,12 @@ void ApplyReserveDistributionSeries(const TQData& data, Generator& unit, const O
 // Schedule position of a service type code (0 RDR, 1 FDR, 2 RUR, 3 SR, 4 NSR,
 // 5 FUR), -1 when it is not modelled.
 int ServicePosition(const TQData& data, int typeCode);
+
+// Branch maintenance windows were loaded (the reader's flag or the
+// parameter's).
+bool HasBranchWindows(const TQData& data);
+// Transmission outage events were loaded.
+bool HasTransOutages(const TQData& data);
+// Branch availability can change within the run: windows or transmission
+// outage events.
+bool HasAvailabilitySources(const TQData& data);

@@ -12,6 +12,7 @@
 #include "engine/core/TQData.h"
 #include "engine/elements/hourly/FixedOutput.h"
 #include "engine/elements/hourly/HourlyCallees.h"
+#include "engine/elements/hourly/HourlySeries.h"
 #include "engine/elements/hourly/ThermalHourly.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 
@@ -157,7 +158,7 @@ int TQHourlyUpdater::updateMonteCarloOutages(TQData& data, HourlyCallees& callee
     }
 
     // 5. The commitment-phase availability; reactances back.
-    if (control.m_hasBranchMaintenance != 0 || state.m_hasTransOutages) {
+    if (HasAvailabilitySources(data)) {
         for (Branch& br : data.BranchV) {
             br.m_savedAvailable1 = br.m_availableThisHour;
             if (br.m_availableThisHour == 0) br.X = br.m_savedReactance;
@@ -176,7 +177,7 @@ int TQHourlyUpdater::updateMonteCarloOutages(TQData& data, HourlyCallees& callee
 int TQHourlyUpdater::updateTransmissionOutages(TQData& data) {
     const ::TQControl& control = data.TQControl;
     HourlyRunState& state = data.m_hourlyState;
-    if (!control.m_mcVariables[1] || !state.m_hasTransOutages) return 0;
+    if (!control.m_mcVariables[1] || !HasTransOutages(data)) return 0;
     state.m_transEventThisHour = false;
     for (Branch& br : data.BranchV) {
         br.m_notForcedOut = 1;

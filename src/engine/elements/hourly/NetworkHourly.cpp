@@ -19,10 +19,6 @@ namespace {
 
 constexpr float kOutReactance = 1e9f;
 
-bool HasAvailabilitySources(const TQData& data) {
-    return data.TQControl.m_hasBranchMaintenance != 0 || data.m_hourlyState.m_hasTransOutages;
-}
-
 int NotAvailable(const std::string& operation) {
     LogError(operation + " is not available in this build.");
     return 1;
@@ -37,7 +33,7 @@ int TQHourlyUpdater::checkBranchWindow(TQData& data, const BranchMERWindow& wind
 }
 
 int TQHourlyUpdater::applyBranchMaintenance(TQData& data, int hour) {
-    if (data.TQControl.m_hasBranchMaintenance == 0) return 0;
+    if (!HasBranchWindows(data)) return 0;
     const OleDateTime today(data.m_year, data.m_month, data.m_day);
     const int result = ApplyBranchWindows(data.BranchV, data.BranchMERV, today, hour, [&data](int id) {
         return LookupKeyIndex(id, data.m_minBranchID, data.m_maxBranchID, data.m_branchIndex);
