@@ -40,6 +40,7 @@ const InterfaceHourlyLimitRow* HourlyLimitCursor::Find(const std::vector<Interfa
             if (row.m_date == day) return &row;
         return nullptr;
     }
+    if (m_hasDay && day == m_day) return m_match < rows.size() ? &rows[m_match] : nullptr;  // the same day again
     if (!m_hasDay || day < m_day) {
         // Bisect for the first row not earlier than the day.
         m_position = static_cast<std::size_t>(
@@ -50,7 +51,8 @@ const InterfaceHourlyLimitRow* HourlyLimitCursor::Find(const std::vector<Interfa
     while (m_position < rows.size() && rows[m_position].m_date < day) ++m_position;
     m_day = day;
     m_hasDay = true;
-    return m_position < rows.size() && rows[m_position].m_date == day ? &rows[m_position] : nullptr;
+    m_match = m_position < rows.size() && rows[m_position].m_date == day ? m_position : rows.size();
+    return m_match < rows.size() ? &rows[m_match] : nullptr;
 }
 
 namespace {

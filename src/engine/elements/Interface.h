@@ -40,6 +40,7 @@ private:
     bool m_hasDay = false;
     CalendarDate m_day;
     std::size_t m_position = 0;
+    std::size_t m_match = 0;  // the day's row, or the table size when it has none
 };
 
 struct Interface : public InterfaceLimits {

@@ -12,7 +12,8 @@ bool TemporalDatesEqual(const OleDateTime& a, const OleDateTime& b) {
 }
 
 bool TemporalDateEarlier(const OleDateTime& a, const OleDateTime& b) {
-    return a.IsValid() && b.IsValid() && a < b;
+    // a < b: not within half a second, and before.
+    return a.IsValid() && b.IsValid() && b.Linear() - a.Linear() >= OleDateTime::kHalfSecond;
 }
 
 namespace {
@@ -123,12 +124,23 @@ void TemporalDataCursor::Seek(const OleDateTime& when, const std::deque<Temporal
     m_lastPeak = LastOfKind(items, m_reached, true);
 }
 
+namespace {
+
+// The date comparisons of OleDateTime on linear values (`when` valid): later
+// means later by half a second or more.
+bool LaterThan(const OleDateTime& date, double whenLinear) {
+    return date.Linear() - whenLinear >= OleDateTime::kHalfSecond;
+}
+
+}  // namespace
+
 void TemporalDataCursor::Advance(const OleDateTime& when, const std::deque<TemporalDataItem>& items) {
     const std::size_t n = items.size();
+    const double w = when.Linear();
     while (m_reached < n) {
         const TemporalDataItem& item = items[m_reached];
         if (item.m_date.IsValid()) {
-            if (item.m_date > when) break;
+            if (LaterThan(item.m_date, w)) break;
             const auto i = static_cast<std::ptrdiff_t>(m_reached);
             if (IsHourly(item)) m_lastOffPeak = m_lastPeak = i;
             else if (item.m_hour <= 0) m_lastOffPeak = i;
@@ -138,7 +150,7 @@ void TemporalDataCursor::Advance(const OleDateTime& when, const std::deque<Tempo
     }
     while (m_stop < n) {
         const TemporalDataItem& item = items[m_stop];
-        if (IsHourly(item) && item.m_date.IsValid() && item.m_date >= when) break;
+        if (IsHourly(item) && item.m_date.IsValid() && w - item.m_date.Linear() < OleDateTime::kHalfSecond) break;
         ++m_stop;
     }
 }
@@ -147,8 +159,8 @@ FindTemporalDataItemResult TemporalDataCursor::Find(bool isPeakHour, const OleDa
                                                     const std::deque<TemporalDataItem>& items) {
     if (m_state == State::Unchecked || !Matches(items)) Check(items);
     if (m_state == State::Unordered || !when.IsValid()) return FindTemporalDataItemFrontWalk(isPeakHour, when, items);
-    const double w = when.Value();
-    if (!m_hasWhen || when < OleDateTime(m_when)) Seek(when, items);
+    const double w = when.Linear();
+    if (!m_hasWhen || m_when - w >= OleDateTime::kHalfSecond) Seek(when, items);
     else Advance(when, items);
     m_when = w;
     m_hasWhen = true;

@@ -374,7 +374,9 @@ TEST(AreaRegionUpdateTest, RequirementEntriesOfTheHour) {
     const std::vector<bool> enforced = {true, false, true, false};
     for (int hour = 2; hour <= 5; ++hour) {
         UpdateAreaRegionsHourly(data, {2012, 1, 1}, hour);
-        if (hour <= 4) EXPECT_EQ(data.m_asRequirements[6][1].m_enforced, enforced[static_cast<std::size_t>(hour - 1)]) << hour;
+        if (hour <= 4) {
+            EXPECT_EQ(data.m_asRequirements[6][1].m_enforced, enforced[static_cast<std::size_t>(hour - 1)]) << hour;
+        }
     }
     EXPECT_FALSE(data.m_asOffPeakRequirements[6][1].m_enforced);
     EXPECT_TRUE(data.m_asPeakRequirements[6][1].m_enforced);  // the off-peak hours left it
