@@ -1,6 +1,7 @@
 #include "engine/output/BinaryWriteBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "common/BinaryWriters.h"
@@ -59,6 +60,28 @@ void WriteInt32(std::FILE* file, std::int32_t value) {
 
 void WriteFloat32(std::FILE* file, float value) {
     Guarded(file, [&](ResultWriteBuffer& buffer) { WriteFloat32(buffer, file, value); });
+}
+
+void WriteFloat32Values(std::FILE* file, const float* values, std::size_t count) {
+    Guarded(file, [&](ResultWriteBuffer& buffer) {
+        unsigned char chunk[kWriteBufferSize];
+        std::size_t i = 0;
+        while (i < count) {
+            // As many values as fit behind the held bytes of this file; when
+            // none fits, one value (the buffer writes out first, as it would
+            // for a single value).
+            const std::size_t room =
+                buffer.HeldFile() == file || buffer.HeldBytes() == 0 ? kWriteBufferSize - buffer.HeldBytes() : kWriteBufferSize;
+            const std::size_t n = std::min(count - i, std::max<std::size_t>(1, room / 4));
+            if constexpr (std::endian::native == std::endian::little) {
+                buffer.WriteBuffered(values + i, 4 * n, file, false);
+            } else {
+                for (std::size_t k = 0; k < n; ++k) StoreFloat32LE(chunk + 4 * k, values[i + k]);
+                buffer.WriteBuffered(chunk, 4 * n, file, false);
+            }
+            i += n;
+        }
+    });
 }
 
 bool TakeWriteBufferError(std::FILE* file) {

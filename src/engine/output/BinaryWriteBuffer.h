@@ -30,6 +30,9 @@ void FlushWriteBuffer();
 // One 4-byte little-endian value through the buffer, without immediate flush.
 void WriteInt32(std::FILE* file, std::int32_t value);
 void WriteFloat32(std::FILE* file, float value);
+// `count` float32 values for file: the same bytes, and the same blocks
+// written out, as `count` calls of WriteFloat32.
+void WriteFloat32Values(std::FILE* file, const float* values, std::size_t count);
 // True when a block write to file failed since the last call for that file;
 // clears the mark. Call it after FlushWriteBuffer and before closing the file.
 bool TakeWriteBufferError(std::FILE* file);

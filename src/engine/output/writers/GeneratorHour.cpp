@@ -20,7 +20,7 @@ int HourlyCommitmentCode(int status, int reason, bool asEnabled, bool asCommitte
 
 void HourWriters::WriteGeneratorHour() {
     std::FILE* f = File(ResultFile::HourlyGenerator);
-    WriteFloat32(f, m_acc.m_systemEnergyPrice);
+    Put(f, m_acc.m_systemEnergyPrice);
     const bool* sel = m_data.TQControl.m_outputGenerator;
     bool any = false;
     for (int v = 0; v < kGeneratorFlags; ++v) any = any || sel[v];
@@ -110,14 +110,14 @@ void HourWriters::WriteUnit(std::FILE* f, const RecordedUnit& ref, const UnitHou
             break;
     }
     for (int k = 0; k < kGeneratorEmissionAmount; ++k)
-        if (sel[k]) WriteFloat32(f, v[k]);
+        if (sel[k]) Put(f, v[k]);
     const bool emits = ref.kind == kUnitThermal || ref.kind == kUnitCAES;
     const int types = c.m_numEmissionType;
     for (int which : {kGeneratorEmissionAmount, kGeneratorEmissionCost}) {
         if (!sel[which]) continue;
         const std::vector<float>& values = which == kGeneratorEmissionAmount ? h.m_emissionAmount : h.m_emissionCost;
         for (int k = 0; k < types; ++k)
-            WriteFloat32(f, emits && k < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(k)] : 0.0f);
+            Put(f, emits && k < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(k)] : 0.0f);
     }
     const bool servesAS = c.m_asEnabled && (ref.kind == kUnitThermal || ref.kind == kUnitHydro ||
                                             ref.kind == kUnitPumpedStorage || ref.kind == kUnitCAES);
@@ -128,7 +128,7 @@ void HourWriters::WriteUnit(std::FILE* f, const RecordedUnit& ref, const UnitHou
             const std::size_t i = static_cast<std::size_t>(k);
             const float award = servesAS && i < h.m_asAward.size() ? h.m_asAward[i] : 0.0f;
             const float price = servesAS && i < h.m_asPrice.size() ? h.m_asPrice[i] : 0.0f;
-            WriteFloat32(f, which == kGeneratorASServed ? award : which == kGeneratorASPrice ? price : award * price);
+            Put(f, which == kGeneratorASServed ? award : which == kGeneratorASPrice ? price : award * price);
         }
     }
 }

@@ -26,14 +26,6 @@ bool AnyFlag(const bool* flags, int n) {
     return false;
 }
 
-// One value per AS type (A values), from a per-type list; 0 where it has none.
-void WritePerType(std::FILE* file, const std::vector<float>& values, int count, bool enabled) {
-    for (int k = 0; k < count; ++k) {
-        const bool has = enabled && k < static_cast<int>(values.size());
-        WriteFloat32(file, has ? values[static_cast<std::size_t>(k)] : 0.0f);
-    }
-}
-
 }  // namespace
 
 HourWriters::HourWriters(TQData& data) : m_data(data), m_acc(*data.m_outputAccumulator) {
@@ -46,6 +38,25 @@ HourWriters::HourWriters(TQData& data) : m_data(data), m_acc(*data.m_outputAccum
 }
 
 float HourWriters::MVA() const { return m_data.TQControl.m_baseMVA; }
+
+void HourWriters::Put(std::FILE* file, float value) {
+    if (file != m_recordFile) Emit();
+    m_recordFile = file;
+    m_record.push_back(value);
+}
+
+void HourWriters::PutPerType(std::FILE* file, const std::vector<float>& values, int count, bool enabled) {
+    for (int k = 0; k < count; ++k) {
+        const bool has = enabled && k < static_cast<int>(values.size());
+        Put(file, has ? values[static_cast<std::size_t>(k)] : 0.0f);
+    }
+}
+
+void HourWriters::Emit() {
+    if (m_recordFile != nullptr && !m_record.empty()) WriteFloat32Values(m_recordFile, m_record.data(), m_record.size());
+    m_record.clear();
+    m_recordFile = nullptr;
+}
 
 std::FILE* HourWriters::File(ResultFile file) const { return m_data.m_outputFiles[file]; }
 
@@ -61,7 +72,7 @@ void HourWriters::WriteBranchHour() {
                                                 m != nullptr ? m->m_congestionCost : 0.0f,
                                                 m != nullptr ? m->m_wheelingCharge : 0.0f};
         for (int v = 0; v < kBranchVariables; ++v)
-            if (sel[v]) WriteFloat32(f, values[v]);
+            if (sel[v]) Put(f, values[v]);
     }
 }
 
@@ -72,12 +83,12 @@ void HourWriters::WriteInterfaceHour() {
     for (int i = 0; i < interfaces; ++i) {
         const Interface& itf = d.InterfaceV[static_cast<std::size_t>(i)];
         const InterfaceHour& h = m_acc.m_interfaces[static_cast<std::size_t>(i)];
-        WriteFloat32(f, h.m_flow * MVA());
-        WriteFloat32(f, h.m_shadowPrice);
-        WriteFloat32(f, h.m_congestionCost);
-        WriteFloat32(f, 0.0f);
-        WriteFloat32(f, itf.m_hourMaxLimit * MVA());
-        WriteFloat32(f, itf.m_hourMinLimit * MVA());
+        Put(f, h.m_flow * MVA());
+        Put(f, h.m_shadowPrice);
+        Put(f, h.m_congestionCost);
+        Put(f, 0.0f);
+        Put(f, itf.m_hourMaxLimit * MVA());
+        Put(f, itf.m_hourMinLimit * MVA());
     }
     const CalendarDate& start = d.TQControl.m_startDate;
     const bool studyStartDay = d.m_month == start.GetMonth() && d.m_day == start.GetDay();
@@ -99,12 +110,12 @@ void HourWriters::WriteInterfaceHour() {
             upper = flow * MVA() + (k < itf.m_rampUpLimit.size() ? itf.m_rampUpLimit[k] : 0.0f);
             lower = flow * MVA() - (k < itf.m_rampDownLimit.size() ? itf.m_rampDownLimit[k] : 0.0f);
         }
-        WriteFloat32(f, h.m_flow * MVA());
-        WriteFloat32(f, k < h.m_rampShadowPrice.size() ? h.m_rampShadowPrice[k] : 0.0f);
-        WriteFloat32(f, k < h.m_rampCongestionCost.size() ? h.m_rampCongestionCost[k] : 0.0f);
-        WriteFloat32(f, 0.0f);
-        WriteFloat32(f, upper);
-        WriteFloat32(f, lower);
+        Put(f, h.m_flow * MVA());
+        Put(f, k < h.m_rampShadowPrice.size() ? h.m_rampShadowPrice[k] : 0.0f);
+        Put(f, k < h.m_rampCongestionCost.size() ? h.m_rampCongestionCost[k] : 0.0f);
+        Put(f, 0.0f);
+        Put(f, upper);
+        Put(f, lower);
         previous = ramp.interfaceIndex;
     }
     // At hour 24 the ramp history of every listed interface rolls over.
@@ -131,7 +142,7 @@ void HourWriters::WriteContingencyHour() {
             const LineHour& h = m_acc.m_checkLines[c][static_cast<std::size_t>(s.checkLine)];
             const float values[kContingencyVariables] = {h.m_flow * MVA(), h.m_shadowPrice, h.m_congestionCost};
             for (int v = 0; v < kContingencyVariables; ++v)
-                if (sel[v]) WriteFloat32(f, values[v]);
+                if (sel[v]) Put(f, values[v]);
         }
     }
 }
@@ -140,10 +151,10 @@ void HourWriters::WriteNomogramHour() {
     std::FILE* f = File(ResultFile::HourlyNomogram);
     for (std::size_t n = 0; n < m_data.NomogramV.size(); ++n) {
         const NomogramHour& h = m_acc.m_nomograms[n];
-        WriteFloat32(f, h.m_value * MVA());
-        WriteFloat32(f, h.m_shadowPrice);
-        WriteFloat32(f, h.m_congestionCost);
-        WriteFloat32(f, m_data.NomogramV[n].m_dspLimit * MVA());
+        Put(f, h.m_value * MVA());
+        Put(f, h.m_shadowPrice);
+        Put(f, h.m_congestionCost);
+        Put(f, m_data.NomogramV[n].m_dspLimit * MVA());
     }
 }
 
@@ -164,7 +175,7 @@ void HourWriters::WriteTransMultiMarketHour() {
 
 void HourWriters::WriteBusHour() {
     std::FILE* f = File(ResultFile::HourlyBus);
-    WriteFloat32(f, m_acc.m_systemEnergyPrice);
+    Put(f, m_acc.m_systemEnergyPrice);
     const bool* sel = m_data.TQControl.m_outputBus;
     if (!AnyFlag(sel, kBusVariables)) return;
     for (int b : m_buses) {
@@ -174,7 +185,7 @@ void HourWriters::WriteBusHour() {
                                              r.m_loadPayment, r.m_unservedLoad * MVA(), r.m_unservedLoadCost,
                                              bus.m_deliveryFactor};
         for (int v = 0; v < kBusVariables; ++v)
-            if (sel[v]) WriteFloat32(f, values[v]);
+            if (sel[v]) Put(f, values[v]);
     }
 }
 
@@ -213,16 +224,16 @@ void HourWriters::WriteBlock(std::FILE* f, const HourlyResultBlock& b, BlockKind
     v[21] = zone || owner ? b.m_estimatedExport * mva : b.m_maintenanceCapacity;
     v[22] = zone ? 0.0f : b.m_estimatedLosses;
     for (int k = 0; k < kAreaEmissionAmount; ++k)
-        if (sel[k]) WriteFloat32(f, v[k]);
+        if (sel[k]) Put(f, v[k]);
     const int types = m_data.TQControl.m_numEmissionType;
-    if (sel[kAreaEmissionAmount]) WritePerType(f, b.m_emissionAmount, types, true);
-    if (sel[kAreaEmissionCost]) WritePerType(f, b.m_emissionCost, types, true);
+    if (sel[kAreaEmissionAmount]) PutPerType(f, b.m_emissionAmount, types, true);
+    if (sel[kAreaEmissionCost]) PutPerType(f, b.m_emissionCost, types, true);
     const int as = m_data.TQControl.m_asTypeCount;
     static const std::vector<float> none;
     const bool withAS = !zone && !owner;
-    if (sel[kAreaASRequirement]) WritePerType(f, asRequirement != nullptr ? *asRequirement : none, as, withAS);
-    if (sel[kAreaASServed]) WritePerType(f, asServed != nullptr ? *asServed : none, as, withAS);
-    if (sel[kAreaASPrice]) WritePerType(f, asPrice != nullptr ? *asPrice : none, as, withAS);
+    if (sel[kAreaASRequirement]) PutPerType(f, asRequirement != nullptr ? *asRequirement : none, as, withAS);
+    if (sel[kAreaASServed]) PutPerType(f, asServed != nullptr ? *asServed : none, as, withAS);
+    if (sel[kAreaASPrice]) PutPerType(f, asPrice != nullptr ? *asPrice : none, as, withAS);
 }
 
 void HourWriters::WriteBlocks() {
@@ -257,7 +268,7 @@ void HourWriters::WriteShifterHour() {
             m_acc.m_shifterAccumulatedShift[s] = 0.0f;
         }
         const float x = branch != nullptr ? branch->X : 0.0f;
-        WriteFloat32(f, x * shift * 180.0f / 3.1415926f);
+        Put(f, x * shift * 180.0f / 3.1415926f);
         float flow = 0.0f;
         const int monitored = branch != nullptr ? branch->m_monitoredLinePos : -1;
         const int recorded = branch != nullptr ? branch->m_recordedLinePos : -1;
@@ -271,9 +282,9 @@ void HourWriters::WriteShifterHour() {
                           branch->CKT.c_str());
             LogQuiet(line);
         }
-        WriteFloat32(f, flow * MVA());
-        WriteFloat32(f, m_acc.m_shifterOperationCost[s] * MVA());
-        WriteFloat32(f, m_acc.m_shifterRevenue[s] * MVA());
+        Put(f, flow * MVA());
+        Put(f, m_acc.m_shifterOperationCost[s] * MVA());
+        Put(f, m_acc.m_shifterRevenue[s] * MVA());
     }
 }
 
@@ -281,10 +292,10 @@ void HourWriters::WriteDCLineHour() {
     TQData& d = m_data;
     std::FILE* f = File(ResultFile::HourlyDCLine);
     for (std::size_t l = 0; l < d.InternalDCLineV.size(); ++l) {
-        WriteFloat32(f, static_cast<float>(m_acc.m_dcLineFlows[l] * MVA()));
-        WriteFloat32(f, d.TQControl.m_useLossModel ? m_acc.m_dcLineLosses[l] * MVA() : 0.0f);
-        WriteFloat32(f, m_acc.m_dcLineOperationCost[l] * MVA());
-        WriteFloat32(f, m_acc.m_dcLineRevenue[l] * MVA());
+        Put(f, static_cast<float>(m_acc.m_dcLineFlows[l] * MVA()));
+        Put(f, d.TQControl.m_useLossModel ? m_acc.m_dcLineLosses[l] * MVA() : 0.0f);
+        Put(f, m_acc.m_dcLineOperationCost[l] * MVA());
+        Put(f, m_acc.m_dcLineRevenue[l] * MVA());
     }
 }
 
@@ -294,7 +305,7 @@ int TQData::WriteHourlyOutput() {
         return 1;
     }
     m_outputAccumulator->UnitUpdatesBeforeWriters();
-    HourWriters w(*this);
+    HourWriters& w = m_outputAccumulator->Writers();
     w.WriteBranchHour();
     w.WriteInterfaceHour();
     w.WriteContingencyHour();
@@ -305,6 +316,7 @@ int TQData::WriteHourlyOutput() {
     w.WriteBlocks();
     w.WriteShifterHour();
     w.WriteDCLineHour();
+    w.Emit();
     m_outputAccumulator->UnitUpdatesAfterWriters();
     // Shift factors of the hours the case asks for.
     for (const auto& [date, hour] : GSFRecordTimes) {

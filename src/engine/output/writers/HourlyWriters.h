@@ -34,8 +34,14 @@ public:
     void WriteBlocks();  // areas, regions, combined, system, zones, owners
     void WriteShifterHour();
     void WriteDCLineHour();
+    // Writes out the values held for the file written last.
+    void Emit();
 
 private:
+    // The values of a record are gathered and go to the shared buffer in one
+    // call per file (the same bytes and blocks as one call per value).
+    void Put(std::FILE* file, float value);
+    void PutPerType(std::FILE* file, const std::vector<float>& values, int count, bool enabled);
     enum class BlockKind { Area, System, PricingZone, Owner };
     void WriteBlock(std::FILE* f, const HourlyResultBlock& b, BlockKind kind,
                     const std::vector<float>* asRequirement = nullptr, const std::vector<float>* asServed = nullptr,
@@ -51,4 +57,6 @@ private:
     std::vector<RecordedLineRef> m_lines;
     std::vector<RampPseudoInterface> m_ramps;
     std::vector<SelectedCheckLine> m_selected;
+    std::vector<float> m_record;
+    std::FILE* m_recordFile = nullptr;
 };

@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kStreamBufferBytes = 1 << 18;
+
 // Files created anew are written here until the set closes cleanly.
 std::string TemporaryPathOf(const std::string& finalPath) { return finalPath + ".partial"; }
 
@@ -129,6 +131,9 @@ int TQData::OpenOutputFiles() {
             AbandonSet(m_outputFiles);
             return 1;
         }
+        // The shared buffer hands the stream blocks of 4096 bytes; a larger
+        // stream buffer turns them into fewer system writes (same bytes).
+        std::setvbuf(slot.file, nullptr, _IOFBF, kStreamBufferBytes);
     }
     if (create) {
         // Creating the set replaces last run's files of the year: none of

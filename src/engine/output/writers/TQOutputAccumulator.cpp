@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/TQData.h"
+#include "engine/output/writers/HourlyWriters.h"
 #include "engine/output/writers/RecordedSets.h"
 
 namespace {
@@ -72,6 +73,20 @@ T* At(std::vector<T>& v, int i) {
 }  // namespace
 
 TQOutputAccumulator::TQOutputAccumulator(TQData& owner) : m_owner(&owner) { Prepare(); }
+
+TQOutputAccumulator::~TQOutputAccumulator() = default;
+
+HourWriters& TQOutputAccumulator::Writers() {
+    const TQData& d = *m_owner;
+    if (!m_writers || m_writersYear != d.m_year || m_writersTrial != d.m_trial) {
+        m_writers = std::make_unique<HourWriters>(*m_owner);
+        m_writersYear = d.m_year;
+        m_writersTrial = d.m_trial;
+    }
+    return *m_writers;
+}
+
+void TQOutputAccumulator::ForgetWriters() { m_writers.reset(); }
 
 void TQOutputAccumulator::Prepare() {
     TQData& d = *m_owner;

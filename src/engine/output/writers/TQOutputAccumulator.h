@@ -13,10 +13,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/elements/HourlyResultBlock.h"
 
+class HourWriters;
 class TQData;
 
 // Results of one bus in the hour (parallel to BusV).
@@ -150,6 +152,9 @@ public:
     static constexpr int kUnitKinds = 8;  // thermal .. virtual bid (UnitKind order)
 
     explicit TQOutputAccumulator(TQData& owner);
+    ~TQOutputAccumulator();
+    TQOutputAccumulator(const TQOutputAccumulator&) = delete;
+    TQOutputAccumulator& operator=(const TQOutputAccumulator&) = delete;
     // A stage copy's accumulator works on the copy.
     void Bind(TQData& owner) { m_owner = &owner; }
     TQData& Owner() { return *m_owner; }
@@ -218,5 +223,15 @@ private:
     std::vector<float> m_savedBusFactors, m_savedAreaFactors;
     std::vector<float> m_workAmount, m_workCost;
     std::vector<int> m_recordedAreas;
+
+public:
+    // The hour writers of the open file set, made at its first hour and kept
+    // for the year (the recorded sets do not change within it).
+    HourWriters& Writers();
+    void ForgetWriters();
+
+private:
+    std::unique_ptr<HourWriters> m_writers;
+    int m_writersYear = 0, m_writersTrial = 0;
 };
 
