@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -305,6 +306,97 @@ TEST_F(NetworkWiring, TheSecondNetworkStateIsKeptAndTheFirstComesBack) {
     EXPECT_EQ(data->m_network.m_gsf, first);
     EXPECT_EQ(data->BusV[0].Type, 3);
     EXPECT_NE(data->BusV[0].m_reference, 0);
+}
+
+// Writes one hourly result file of 2020 (study 1 January to 31 December): the
+// date header, the element count, `directoryBytes` of directory and `hours`
+// records of the given values.
+void WriteHourlyFile(const std::string& path, int count, size_t directoryBytes, const std::vector<std::vector<float>>& hours) {
+    std::ofstream out(path, std::ios::binary);
+    const std::int32_t header[7] = {2020, 1, 1, 2020, 12, 31, count};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(std::string(directoryBytes, '\0').data(), static_cast<std::streamsize>(directoryBytes));
+    for (const auto& values : hours) out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(4 * values.size()));
+}
+
+// The area's load file with the load of hour h of the year equal to h MW.
+void WriteCountingLoadFile(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    for (int line = 0; line < 732; ++line) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%02d%18s", 1, "");
+        out << text;
+        for (int h = 1; h <= 12; ++h) {
+            std::snprintf(text, sizeof text, "%5d", line * 12 + h);
+            out << text;
+        }
+        out << "\r\n";
+    }
+}
+
+TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
+    auto data = Load();
+    for (Branch& br : data->BranchV) br.R = 0.01f;
+    data->TGenV[0].MaxCap = 250.0f;
+    data->TGenV[0].InitialDispatch = 200.0f;
+    const std::string folder = m_case.Folder();
+    // Every generator variable recorded: unit values 0 to 20 in order.
+    std::ofstream(folder + "SimulationControl.txt", std::ios::binary) << "\"Hour Var Selection Generator\" 111111111111111111111\r\n";
+    // 21 values per unit (variables 0 to 20, all selected): 200 MW, committed, marginal.
+    std::vector<std::vector<float>> generator(210, std::vector<float>(22, 0.0f));
+    generator[199][1 + 4] = 200.0f;
+    generator[199][1 + 8] = 1.0f;
+    generator[199][1 + 10] = 1.0f;
+    WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 1, 26, generator);
+    std::vector<std::vector<float>> system(210, std::vector<float>(12, 0.0f));
+    system[199][9] = 200.0f;
+    WriteHourlyFile(folder + "HourlySystem_2020.bin", 1, 24, system);
+    // The area's load at hour 200 of its file is 200 MW.
+    WriteCountingLoadFile(folder + data->LoadAreaV[0].m_loadFiles[0]);
+    ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
+    SingleHourFlowRequest request;
+    request.m_hourOfYear = 200;
+    request.m_year = 2020;
+    request.m_generatorResultArg = 21;
+    request.m_areaResultArg = 12;
+    ASSERT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 0) << m_console.str();
+    const std::string angles = ReadWholeFile(folder + "BusAngle.bin");
+    ASSERT_EQ(angles.size(), 48u);
+    float degrees = 0;
+    std::memcpy(&degrees, angles.data() + 40, 4);
+    EXPECT_NEAR(degrees, -18.6211f, 1e-3);
+    const std::string losses = ReadWholeFile(folder + "GenForLoss.bin");
+    ASSERT_EQ(losses.size(), 8u);
+    float loss[2];
+    std::memcpy(loss, losses.data(), 8);
+    EXPECT_NEAR(loss[0], 4.671875f, 1e-4);
+    EXPECT_NEAR(loss[1], 4.671875f, 1e-4);
+    EXPECT_EQ(data->m_month, 1);
+    EXPECT_EQ(data->m_day, 9);
+    EXPECT_EQ(data->m_hour, 8);
+
+    // Hour 12 of the file is the last value of its first line, hour 13 the first of the second.
+    for (const int hour : {12, 13}) {
+        SingleHourFlowRequest at = request;
+        at.m_hourOfYear = hour;
+        generator[static_cast<size_t>(hour - 1)][1 + 4] = static_cast<float>(hour);
+        generator[static_cast<size_t>(hour - 1)][1 + 8] = 1.0f;
+        WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 1, 26, generator);
+        ASSERT_EQ(m_network.RunSingleHourPowerFlow(*data, at), 0) << hour;
+        std::memcpy(&degrees, ReadWholeFile(folder + "BusAngle.bin").data() + 40, 4);
+        // Bus 4 carries three quarters of the area's load: angle scales with it.
+        EXPECT_NEAR(degrees, -18.6211f * static_cast<float>(hour) / 200.0f, 1e-3) << hour;
+    }
+    // A year outside the stored period.
+    std::filesystem::copy_file(folder + "HourlyGenerator_2020.bin", folder + "HourlyGenerator_2021.bin");
+    SingleHourFlowRequest late = request;
+    late.m_year = 2021;
+    EXPECT_EQ(m_network.RunSingleHourPowerFlow(*data, late), 1);
+    EXPECT_EQ(Count("The specified year is not in simulation time period"), 1);
+    // A result file of another unit count is refused, naming the file.
+    WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 2, 52, generator);
+    EXPECT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 1);
+    EXPECT_NE(m_console.str().find("HourlyGenerator_2020.bin"), std::string::npos);
 }
 
 TEST_F(NetworkWiring, LeaseLendsTheRecordsOnceAndReturnsThemOnAnException) {
