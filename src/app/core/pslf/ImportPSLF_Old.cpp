@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
@@ -16,18 +15,6 @@
 namespace tq::exchange {
 
 using namespace NetworkDataExIm;
-
-namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) return true;
-    const auto ca = std::filesystem::weakly_canonical(a, ec);
-    const auto cb = std::filesystem::weakly_canonical(b, ec);
-    return !ec && ca == cb;
-}
-
-}  // namespace
 
 ImportPSLF_Old::ImportPSLF_Old(ExchangeContext& context) : m_context(context) {}
 
@@ -106,7 +93,7 @@ int ImportPSLF_Old::ImportPSLFEPC(const std::string& path, int appendMode, const
     }
     m_append = appendMode != 0;
     // The backup copy's own name is refused before anything is emptied.
-    if (SameFile(path, m_context.CaseFile(kPslfBackupName))) {
+    if (IsSameFile(path, m_context.CaseFile(kPslfBackupName))) {
         Fail("The file name is reserved for backup purpose. Please rename it to continue.");
         return 0;
     }

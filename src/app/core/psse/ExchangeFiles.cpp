@@ -1,5 +1,7 @@
 #include "app/core/psse/ExchangeFiles.h"
 
+#include <filesystem>
+
 #include "app/core/psse/ExchangeHost.h"
 
 namespace tq::exchange {
@@ -7,6 +9,15 @@ namespace tq::exchange {
 std::string ExchangeContext::CaseFile(const std::string& name) const {
     if (caseFolder.empty()) return name;
     return caseFolder + "/" + name;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec) return false;
+    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
 }
 
 void TextWriter::Create(const std::string& path) {

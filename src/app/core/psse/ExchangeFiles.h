@@ -17,6 +17,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// True when both paths name the same file (also through links or "..").
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // A text file written line by line with CR LF line ends.
 class TextWriter {
 public:

@@ -57,13 +57,6 @@ constexpr ImportPSSE::Step kReReadV32[] = {
     S::PastMultiTerminalDC, S::MultiSectionLine, S::PastZone, S::InterareaTransfer, S::PastOwner, S::FACTS,
     S::SwitchedShunt};
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) return true;
-    const auto ca = std::filesystem::weakly_canonical(a, ec);
-    const auto cb = std::filesystem::weakly_canonical(b, ec);
-    return !ec && ca == cb;
-}
 
 }  // namespace
 
@@ -82,7 +75,7 @@ bool IsRawEndLine(const std::string& line) {
 }
 
 std::optional<std::string> CheckRawBaseCase(const ExchangeContext& context, const std::string& path, float* baseMVA) {
-    if (SameFile(path, context.CaseFile(kPsseBackupName)))
+    if (IsSameFile(path, context.CaseFile(kPsseBackupName)))
         return std::string("The file is reserved for backup purpose. Please rename it to continue.");
     LineSource source;
     FieldSet fields(2);
@@ -144,7 +137,7 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
         Fail("ImportPSSERAW: ", "unknown RAW version '" + version + "' (26, 30 or 32)");
         return 0;
     }
-    if (SameFile(path, m_context.CaseFile(kPsseBackupName))) {
+    if (IsSameFile(path, m_context.CaseFile(kPsseBackupName))) {
         Fail("", "The file is reserved for backup purpose. Please rename it to continue.");
         return 0;
     }
@@ -192,7 +185,7 @@ void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string
         Fail("SavePSSERawNonTQInfo Err: ", "unknown RAW version '" + version + "' (V26 or V30)");
         return;
     }
-    if (SameFile(path, m_context.CaseFile(kPsseBackupName))) {
+    if (IsSameFile(path, m_context.CaseFile(kPsseBackupName))) {
         Fail("", "The file is reserved for backup purpose. Please rename it to continue.");
         return;
     }

@@ -21,6 +21,7 @@
 namespace tq::exchange {
 
 struct ExchangeContext;
+struct RawBranchLayout;
 class RowWriter;
 
 enum class RawVersion { V26, V30, V32 };
@@ -84,6 +85,7 @@ private:
     void ImportBranchV26();
     void ImportXfmrAdj();
     void ImportNonTransformerBranch();
+    void ImportLines(const RawBranchLayout& layout, const std::string& status);
     void ImportTransformer();
     void ImportArea();
     void ImportZone();

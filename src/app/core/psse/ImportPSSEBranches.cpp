@@ -96,38 +96,47 @@ private:
 
 }  // namespace
 
-void ImportPSSE::ImportBranchV26() {
-    m_context.host.ShowStatus("Importing branch data...");
+void ImportPSSE::ImportBranchV26() { ImportLines(kBranchV26, "Importing branch data..."); }
+
+void ImportPSSE::ImportNonTransformerBranch() {
+    ImportLines(BranchLayout(m_version), "Importing non-xfmr branch data...");
+}
+
+// One Branch row and its owner data per record: the version-26 branch
+// section and the non-transformer branch sections of versions 30 and 32.
+void ImportPSSE::ImportLines(const RawBranchLayout& l, const std::string& status) {
+    m_context.host.ShowStatus(status);
     SectionTransaction tx(m_context.db);
     RowWriter rows(m_context.db, "Branch", kBranchColumns);
     RowWriter raw(m_context.db, "NT_Branch", {"BranchID", "Owner_Fraction"});
-    const RawBranchLayout& l = kBranchV26;
-    std::int32_t number = 0;
+    StartBranchNumbering();
+    std::int64_t count = 0;
     std::string line;
     FieldSet f(l.fieldCount);
     BranchRow row;
     while (ReadRecord(line)) {
         f.Clear();
         const std::string rest = ParseRecordFields(line, f, l.fieldCount, l.stringField);
-        row.id = ++number;
         row.from = std::abs(FieldLong(f[1]));
         row.to = std::abs(FieldLong(f[2]));
-        row.ckt = FieldTrimmed(f[3]);
+        row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : f[3].Text();
         row.r = FieldSingle(f[4]);
         row.x = FieldSingle(f[5]);
         row.b = FieldSingle(f[6]);
         row.rate = RatingRule(FieldSingle(f[7]), FieldSingle(f[8]), FieldSingle(f[9]));
-        row.ratio = FieldSingle(f[l.ratio]);
-        row.angle = FieldSingle(f[l.angle]);
+        row.ratio = l.ratio != 0 ? FieldSingle(f[l.ratio]) : 0.0f;
+        row.angle = l.angle != 0 ? FieldSingle(f[l.angle]) : 0.0f;
         row.gi = FieldSingle(f[l.gi]);
         row.bi = FieldSingle(f[l.gi + 1]);
         row.gj = FieldSingle(f[l.gi + 2]);
         row.bj = FieldSingle(f[l.gi + 3]);
         row.status = FieldInt16(f[l.status]) == 1;
         row.length = FieldSingle(f[l.length]);
+        // The section's first row takes 1 in a case the import has emptied.
+        row.id = NextBranchID();
         rows.Insert(row.Values());
         raw.Insert({row.id, rest});
-        Progress("Importing branch data... ", number);
+        Progress(status + " ", ++count);
     }
 }
 
@@ -178,40 +187,6 @@ void ImportPSSE::ImportXfmrAdj() {
         const std::string text = "ImportXfmrAdj: " + m_source.Where() + e.what();
         m_log.Warn(text);
         m_context.host.ShowMessage(text);
-    }
-}
-
-void ImportPSSE::ImportNonTransformerBranch() {
-    m_context.host.ShowStatus("Importing non-xfmr branch data...");
-    SectionTransaction tx(m_context.db);
-    RowWriter rows(m_context.db, "Branch", kBranchColumns);
-    RowWriter raw(m_context.db, "NT_Branch", {"BranchID", "Owner_Fraction"});
-    const RawBranchLayout& l = BranchLayout(m_version);
-    StartBranchNumbering();
-    std::int64_t count = 0;
-    std::string line;
-    FieldSet f(l.fieldCount);
-    BranchRow row;
-    while (ReadRecord(line)) {
-        f.Clear();
-        const std::string rest = ParseRecordFields(line, f, l.fieldCount, l.stringField);
-        row.from = std::abs(FieldLong(f[1]));
-        row.to = std::abs(FieldLong(f[2]));
-        row.ckt = f[3].Text();
-        row.r = FieldSingle(f[4]);
-        row.x = FieldSingle(f[5]);
-        row.b = FieldSingle(f[6]);
-        row.rate = RatingRule(FieldSingle(f[7]), FieldSingle(f[8]), FieldSingle(f[9]));
-        row.gi = FieldSingle(f[l.gi]);
-        row.bi = FieldSingle(f[l.gi + 1]);
-        row.gj = FieldSingle(f[l.gi + 2]);
-        row.bj = FieldSingle(f[l.gi + 3]);
-        row.status = FieldInt16(f[l.status]) == 1;
-        row.length = FieldSingle(f[l.length]);
-        row.id = NextBranchID();
-        rows.Insert(row.Values());
-        raw.Insert({row.id, rest});
-        Progress("Importing non-xfmr branch data... ", ++count);
     }
 }
 

@@ -15,6 +15,12 @@ namespace tq::exchange {
 
 using namespace NetworkDataExIm;
 
+db::Params RawGeneratorValues(std::int64_t key, const FieldSet& f) {
+    return {key, FieldSingle(f[4]), FieldSingle(f[5]), FieldSingle(f[6]), FieldSingle(f[7]), FieldLong(f[8]),
+            FieldSingle(f[9]), FieldSingle(f[10]), FieldSingle(f[11]), FieldSingle(f[12]), FieldSingle(f[13]),
+            FieldSingle(f[14]), FieldSingle(f[16]), FieldSingle(f[17]), FieldSingle(f[18])};
+}
+
 void ImportPSSE::ImportBus() {
     m_context.host.ShowStatus("Importing bus data...");
     const RawBusLayout& layout = BusLayout(m_version);
@@ -117,9 +123,7 @@ void ImportPSSE::ImportGenerator() {
         if (pb < 0.0f) m_log.Warn("Negative MinCap for generator: '" + name + "'");
         if (pt < pb) m_log.Warn("MaxCap < MinCap for generator: '" + name + "'");
         units.Insert({key, bus, name, id, "NA", "NA", 1, "Steam", dispatch, true, static_cast<float>(maxCap), minCap});
-        raw.Insert({key, FieldSingle(f[4]), FieldSingle(f[5]), FieldSingle(f[6]), FieldSingle(f[7]), FieldLong(f[8]),
-                    FieldSingle(f[9]), FieldSingle(f[10]), FieldSingle(f[11]), FieldSingle(f[12]), FieldSingle(f[13]),
-                    FieldSingle(f[14]), FieldSingle(f[16]), pt, pb});
+        raw.Insert(RawGeneratorValues(key, f));
         Progress("Importing generator data... ", key);
     }
 }

@@ -14,6 +14,32 @@ namespace tq::exchange {
 
 using namespace NetworkDataExIm;
 
+namespace {
+
+// The rectifier and inverter lines of DC line n: their bus numbers into ends
+// and, when store is set, the lines (each followed by one blank) into the
+// line's NT_TwoTermDC_RAW row. False when one of them is the section's end
+// line, which ends the section.
+bool ReadConverterLines(LineSource& source, std::int32_t n, bool store, db::Statement& second, db::Statement& third,
+                        std::int32_t ends[2]) {
+    db::Statement* updates[2] = {&second, &third};
+    FieldSet g(17);
+    for (int k = 0; k < 2; ++k) {
+        const std::string next = source.ReadLine();
+        g.Clear();
+        ParseRecordFields(next, g, 17, 0);
+        if (FieldTrimmed(g[1]) == "0") return false;
+        ends[k] = FieldLong(g[1]);
+        if (!store) continue;
+        updates[k]->Reset();
+        updates[k]->BindAll({next + " ", n});
+        updates[k]->Execute();
+    }
+    return true;
+}
+
+}  // namespace
+
 void ImportPSSE::ImportTwoTerminalDC() {
     m_context.host.ShowStatus("Importing two-terminal dc line data...");
     db::Connection& db = m_context.db;
@@ -29,7 +55,6 @@ void ImportPSSE::ImportTwoTerminalDC() {
     std::int64_t lines = 0;
     std::string line;
     FieldSet f(12);
-    FieldSet g(17);
     while (ReadRecord(line)) {
         f.Clear();
         ParseRecordFields(line, f, 12, 0);
@@ -43,17 +68,7 @@ void ImportPSSE::ImportTwoTerminalDC() {
         }
         const float rdc = FieldSingle(f[3]);
         std::int32_t ends[2] = {0, 0};
-        db::Statement* updates[2] = {&second, &third};
-        for (int k = 0; k < 2; ++k) {
-            const std::string next = m_source.ReadLine();
-            g.Clear();
-            ParseRecordFields(next, g, 17, 0);
-            if (FieldTrimmed(g[1]) == "0") return;
-            ends[k] = FieldLong(g[1]);
-            updates[k]->Reset();
-            updates[k]->BindAll({next + " ", n});
-            updates[k]->Execute();
-        }
+        if (!ReadConverterLines(m_source, n, true, second, third, ends)) return;
         const float level = std::fabs(p);
         rows.Insert({NextBranchID(), ends[0], ends[1], std::to_string(n), rdc, true, n, ends[0], ends[1], level, level,
                      level, level, 0.001, true});
@@ -166,6 +181,37 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
         const std::string text = "ImportMultiTerminalDC: " + m_source.Where() + e.what();
         m_log.Warn(text);
         m_context.host.ShowMessage(text);
+    }
+}
+
+void ImportPSSE::SaveTwoTerminalDC() {
+    m_context.host.ShowStatus("Importing two-terminal dc line data...");
+    db::Connection& db = m_context.db;
+    SectionTransaction tx(db);
+    db::Statement find = db.Prepare("SELECT 1 FROM Branch WHERE DCLineNumber = ?1 LIMIT 1");
+    RowWriter raw(db, "NT_TwoTermDC_RAW", {"I", "FirstRecord", "SecondRecord", "ThirdRecord"});
+    db::Statement second = db.Prepare("UPDATE NT_TwoTermDC_RAW SET SecondRecord = ?1 WHERE I = ?2");
+    db::Statement third = db.Prepare("UPDATE NT_TwoTermDC_RAW SET ThirdRecord = ?1 WHERE I = ?2");
+    std::int32_t n = 0;
+    std::int64_t lines = 0;
+    std::string line;
+    FieldSet f(12);
+    while (ReadRecord(line)) {
+        f.Clear();
+        ParseRecordFields(line, f, 12, 0);
+        n = m_version == RawVersion::V32 ? n + 1 : FieldLong(f[1]);
+        find.Reset();
+        find.BindInt64(1, n);
+        const bool known = find.Step();
+        if (known) {
+            raw.Insert({n, line, " ", " "});
+        } else {
+            m_log.Warn("DC " + std::to_string(n) + " can not be found in Branch table.");
+        }
+        std::int32_t ends[2] = {0, 0};
+        if (!ReadConverterLines(m_source, n, known, second, third, ends)) return;
+        ++lines;
+        m_context.host.ShowStatus("Importing two-terminal DC line data... " + std::to_string(lines) + " lines.");
     }
 }
 

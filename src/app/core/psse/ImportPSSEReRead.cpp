@@ -56,10 +56,9 @@ void ImportPSSE::SaveGenerator() {
         find.Reset();
         find.BindAll({FieldLong(f[1]), id});
         if (find.Step()) {
-            raw.Insert({find.GetInt64(0), FieldSingle(f[4]), FieldSingle(f[5]), FieldSingle(f[6]), FieldSingle(f[7]),
-                        FieldLong(f[8]), FieldSingle(f[9]), FieldSingle(f[10]), FieldSingle(f[11]), FieldSingle(f[12]),
-                        FieldSingle(f[13]), FieldSingle(f[14]), FieldSingle(f[16]), FieldSingle(f[17]),
-                        FieldSingle(f[18]), rest});
+            db::Params values = RawGeneratorValues(find.GetInt64(0), f);
+            values.push_back(rest);
+            raw.Insert(values);
         } else {
             m_log.Warn("Genertor " + id + " at bus " + f[1].Text() + " can not be found in Generator table.");
         }
@@ -144,47 +143,6 @@ void ImportPSSE::SaveArea() {
             raw.Insert({id, FieldLong(f[2]), FieldSingle(f[3]), FieldSingle(f[4])});
         else
             m_log.Warn("Area " + f[1].Text() + " can not be found in PSSEArea table.");
-    }
-}
-
-void ImportPSSE::SaveTwoTerminalDC() {
-    m_context.host.ShowStatus("Importing two-terminal dc line data...");
-    db::Connection& db = m_context.db;
-    SectionTransaction tx(db);
-    db::Statement find = db.Prepare("SELECT 1 FROM Branch WHERE DCLineNumber = ?1 LIMIT 1");
-    RowWriter raw(db, "NT_TwoTermDC_RAW", {"I", "FirstRecord", "SecondRecord", "ThirdRecord"});
-    db::Statement second = db.Prepare("UPDATE NT_TwoTermDC_RAW SET SecondRecord = ?1 WHERE I = ?2");
-    db::Statement third = db.Prepare("UPDATE NT_TwoTermDC_RAW SET ThirdRecord = ?1 WHERE I = ?2");
-    std::int32_t n = 0;
-    std::int64_t lines = 0;
-    std::string line;
-    FieldSet f(12);
-    FieldSet g(17);
-    while (ReadRecord(line)) {
-        f.Clear();
-        ParseRecordFields(line, f, 12, 0);
-        n = m_version == RawVersion::V32 ? n + 1 : FieldLong(f[1]);
-        find.Reset();
-        find.BindInt64(1, n);
-        const bool known = find.Step();
-        if (known) {
-            raw.Insert({n, line, " ", " "});
-        } else {
-            m_log.Warn("DC " + std::to_string(n) + " can not be found in Branch table.");
-        }
-        db::Statement* updates[2] = {&second, &third};
-        for (int k = 0; k < 2; ++k) {
-            const std::string next = m_source.ReadLine();
-            g.Clear();
-            ParseRecordFields(next, g, 17, 0);
-            if (FieldTrimmed(g[1]) == "0") return;
-            if (!known) continue;
-            updates[k]->Reset();
-            updates[k]->BindAll({next + " ", n});
-            updates[k]->Execute();
-        }
-        ++lines;
-        m_context.host.ShowStatus("Importing two-terminal DC line data... " + std::to_string(lines) + " lines.");
     }
 }
 

@@ -5,11 +5,16 @@
 #include <string>
 
 #include "app/core/psse/ImportPSSE.h"
+#include "common/db/Value.h"
 
 namespace tq::exchange {
 
 // A section ends at a line whose first character after leading blanks is 0.
 bool IsRawEndLine(const std::string& line);
+
+// The NT_Generator values of a generator record (fields 4 to 14, 16 to 18),
+// key first, in the column order of the import.
+db::Params RawGeneratorValues(std::int64_t key, const FieldSet& fields);
 
 // Bus record: fields per version (0: not in the record).
 struct RawBusLayout {
@@ -25,10 +30,11 @@ inline const RawBusLayout& BusLayout(RawVersion v) { return v == RawVersion::V32
 // ST, MET, LEN; the owner pairs follow the last split field.
 struct RawBranchLayout {
     int fieldCount, stringField, ratio, angle, gi, status, length;
+    bool trimCircuit;
 };
-inline constexpr RawBranchLayout kBranchV26{17, 3, 10, 11, 12, 16, 17};
-inline constexpr RawBranchLayout kBranchV30{15, 3, 0, 0, 10, 14, 15};
-inline constexpr RawBranchLayout kBranchV32{16, 3, 0, 0, 10, 14, 16};
+inline constexpr RawBranchLayout kBranchV26{17, 3, 10, 11, 12, 16, 17, true};
+inline constexpr RawBranchLayout kBranchV30{15, 3, 0, 0, 10, 14, 15, false};
+inline constexpr RawBranchLayout kBranchV32{16, 3, 0, 0, 10, 14, 16, false};
 inline const RawBranchLayout& BranchLayout(RawVersion v) {
     switch (v) {
     case RawVersion::V26: return kBranchV26;
