@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CalendarDate.h"
 #include "engine/elements/TemporalDataSeries.h"
 
 enum CheckLineType : std::int32_t { kCheckLineBranch = 1, kCheckLineInterface = 2 };
@@ -34,6 +35,11 @@ struct ContingencyCheckLine {
     std::uint8_t m_hasTemporalData = 0;
     TemporalDataSeries m_ratingSeries;         // RATING (MW)
     TemporalDataSeries m_overLoadCostSeries;   // OVER_LOAD_COST
+
+    // Before each hour: the rating and the overload cost that the two series
+    // give at `day`, hour - 1 o'clock; a value with no applying item keeps
+    // what it had. Nothing for a line without series.
+    void UpdateHourly(bool isPeakHour, const CalendarDate& day, int hour);
 };
 
 struct Contingency {
