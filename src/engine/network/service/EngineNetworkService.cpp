@@ -90,6 +90,12 @@ int UpdateLossDeliveryFactors(TQData& data, int lossModel, const DeliveryFactorI
     return 0;
 }
 
+int CalcAreaBranchLosses(TQData& data) {
+    NetworkLease lease(data);
+    data.m_lossModels[0].CalcAreaBranchLosses(lease.Net());
+    return 0;
+}
+
 int EngineNetworkService::BindLossModels(TQData& data) {
     for (auto& pool : data.m_lossWorkers) {
         if (pool != nullptr) continue;
@@ -205,6 +211,7 @@ int EngineNetworkService::RunPostContingency(TQData& data, const PostContingency
     if (CheckPostContRequest(analysis) != 0) return 1;
     NetworkLease lease(data);
     NetworkData& net = lease.Net();
+    if (control.m_useLossModel && control.m_removeLossesInLoads) data.m_lossModels[0].CalcAreaBranchLosses(net);
     StoredHour hour;
     SingleHourResultReader reader(data, net, request.m_hourOfYear, request.m_year, request.m_genValuesPerHour,
                                   request.m_areaValuesPerHour);
@@ -234,6 +241,8 @@ int EngineNetworkService::RunSingleHourPowerFlow(TQData& data, const SingleHourF
     }
     NetworkLease lease(data);
     NetworkData& net = lease.Net();
+    const ::TQControl& control = data.TQControl;
+    if (control.m_useLossModel && control.m_removeLossesInLoads) data.m_lossModels[0].CalcAreaBranchLosses(net);
     StoredHour hour;
     SingleHourResultReader reader(data, net, request.m_hourOfYear, request.m_year, request.m_generatorResultArg,
                                   request.m_areaResultArg);

@@ -60,6 +60,8 @@ int SetAllBranchesInNetwork(TQData& data);
 // Runs tasks 0 .. count - 1 on the worker pool of loss model 0 or 1 (on the
 // calling thread when the object has no pool). 0.
 int RunLossModelTasks(TQData& data, int lossModel, int count, const std::function<void(int, int)>& work);
+// The estimated branch losses of every load area (first loss model). 0.
+int CalcAreaBranchLosses(TQData& data);
 // The hour's delivery factors of loss model 0 or 1 and, with parameter 409
 // on, the loss-adjusted shift factors. 0, or 1 for an unknown loss model.
 int UpdateLossDeliveryFactors(TQData& data, int lossModel, const DeliveryFactorInputs& inputs);

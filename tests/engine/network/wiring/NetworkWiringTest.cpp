@@ -334,25 +334,31 @@ void WriteCountingLoadFile(const std::string& path) {
     }
 }
 
-TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
-    auto data = Load();
-    for (Branch& br : data->BranchV) br.R = 0.01f;
-    data->TGenV[0].MaxCap = 250.0f;
-    data->TGenV[0].InitialDispatch = 200.0f;
-    const std::string folder = m_case.Folder();
+// Hour 200 of 2020 stored: unit G10 at bus 1 produced 200 MW, committed and
+// marginal; the area's load is 200 MW (hour h of its file holds h MW); R 0.01,
+// G10's capacity 250 MW. Returns the unit records as written.
+std::vector<std::vector<float>> StoreHour200(TQData& data, const std::string& folder) {
+    for (Branch& br : data.BranchV) br.R = 0.01f;
+    data.TGenV[0].MaxCap = 250.0f;
+    data.TGenV[0].InitialDispatch = 200.0f;
     // Every generator variable recorded: unit values 0 to 20 in order.
     std::ofstream(folder + "SimulationControl.txt", std::ios::binary) << "\"Hour Var Selection Generator\" 111111111111111111111\r\n";
-    // 21 values per unit (variables 0 to 20, all selected): 200 MW, committed, marginal.
     std::vector<std::vector<float>> generator(210, std::vector<float>(22, 0.0f));
     generator[199][1 + 4] = 200.0f;
     generator[199][1 + 8] = 1.0f;
     generator[199][1 + 10] = 1.0f;
     WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 1, 26, generator);
     std::vector<std::vector<float>> system(210, std::vector<float>(12, 0.0f));
-    system[199][9] = 200.0f;
+    for (int k = 0; k < 12; ++k) system[199][static_cast<size_t>(k)] = static_cast<float>(10 * (k + 1));
     WriteHourlyFile(folder + "HourlySystem_2020.bin", 1, 24, system);
-    // The area's load at hour 200 of its file is 200 MW.
-    WriteCountingLoadFile(folder + data->LoadAreaV[0].m_loadFiles[0]);
+    WriteCountingLoadFile(folder + data.LoadAreaV[0].m_loadFiles[0]);
+    return generator;
+}
+
+TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
+    auto data = Load();
+    const std::string folder = m_case.Folder();
+    std::vector<std::vector<float>> generator = StoreHour200(*data, folder);
     ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
     SingleHourFlowRequest request;
     request.m_hourOfYear = 200;
@@ -397,6 +403,41 @@ TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
     WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 2, 52, generator);
     EXPECT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 1);
     EXPECT_NE(m_console.str().find("HourlyGenerator_2020.bin"), std::string::npos);
+}
+
+TEST_F(NetworkWiring, PostContingencyAnalysisOfAStoredHour) {
+    auto data = Load();
+    const std::string folder = m_case.Folder();
+    StoreHour200(*data, folder);
+    for (Branch& br : data->BranchV) br.RateA = 160.0f;
+    PostContingencyEvent event;
+    event.m_id = 3;
+    event.m_name = "Open 1-3";
+    event.m_monTerrName = "North";
+    event.m_circuits = {{3, 1, 3, "1", false}};
+    event.m_monitoredBranchIDs = {1, 2};
+    data->PostContingencyEventV = {event};
+    data->TQControl.m_runMode = 1;
+    ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
+    PostContingencyRequest request;
+    request.m_hourOfYear = 200;
+    request.m_year = 2020;
+    request.m_rating = 1;
+    request.m_ratingMultiplier = 1.0f;
+    request.m_overloadThreshold = 100.0f;
+    request.m_genValuesPerHour = 21;
+    request.m_areaValuesPerHour = 12;
+    ASSERT_EQ(m_network.RunPostContingency(*data, request), 0) << m_console.str();
+    const std::string bytes = ReadWholeFile(folder + "PostContResults.bin");
+    ASSERT_EQ(bytes.size(), 638u);
+    double loading = 0;
+    std::memcpy(&loading, bytes.data() + 8 + 524 + 21 + 4 + 57, 8);
+    EXPECT_NEAR(loading, 125.0, 1e-3);
+    // A stored hour past the end of the result file leaves an empty file and result 1.
+    request.m_hourOfYear = 5000;
+    EXPECT_EQ(m_network.RunPostContingency(*data, request), 1);
+    EXPECT_EQ(ReadWholeFile(folder + "PostContResults.bin").size(), 0u);
+    EXPECT_EQ(Count("The result file ends before the hour's record: " + folder + "HourlyGenerator_2020.bin"), 1);
 }
 
 TEST_F(NetworkWiring, LeaseLendsTheRecordsOnceAndReturnsThemOnAnException) {
