@@ -7,15 +7,6 @@
 
 namespace {
 
-// The value of the item of `series` that applies at `when`, skipping a series
-// that is empty or starts later.
-bool Lookup(bool isPeakHour, const OleDateTime& when, const TemporalDataSeries& series, float& value) {
-    if (series.empty() || !when.IsValid() || TemporalDateEarlier(when, series.front().m_date)) return false;
-    const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, series);
-    if (found.m_found) value = found.m_value;
-    return found.m_found;
-}
-
 // Type numbers of the services in keyword order (RDR, RUR, SR, NSR, FDR, FUR).
 constexpr int kServiceType[kASRequirementServiceCount] = {0, 2, 3, 4, 1, 5};
 
@@ -41,12 +32,13 @@ void ApplyReserveSeries(const AreaHourContext& hour, int row, ReserveSettings& e
                         TemporalDataSeries& reserveProfile, TemporalDataSeries& spinProfile,
                         ASRequirementSeries& requirements) {
     float value = 0.0f;
-    if (Lookup(hour.isPeakHour, hour.when, reserveProfile, value)) reserveProfileMW = value;
-    if (Lookup(hour.isPeakHour, hour.when, spinProfile, value)) element.m_spinPortion = value;
+    if (LookupTemporalValue(hour.isPeakHour, hour.when, reserveProfile, value)) reserveProfileMW = value;
+    if (LookupTemporalValue(hour.isPeakHour, hour.when, spinProfile, value)) element.m_spinPortion = value;
     for (int service = 0; service < kASRequirementServiceCount; ++service) {
         const int position = ASPositionOfType(hour.asTypes, hour.asTypeCount, kServiceType[service]);
+        if (position < 0) continue;  // not modelled: nothing is written
         for (int kind = 0; kind < kASRequirementKindCount; ++kind) {
-            if (!Lookup(hour.isPeakHour, hour.when, requirements[service][kind], value) || position < 0) continue;
+            if (!LookupTemporalValue(hour.isPeakHour, hour.when, requirements[service][kind], value)) continue;
             WriteRequirement(hour.tables.current, row, position, kind, value);
             WriteRequirement(hour.isPeakHour ? hour.tables.peak : hour.tables.offPeak, row, position, kind, value);
         }
@@ -82,11 +74,11 @@ void LoadArea::ApplyLoadModifiers(bool isPeakHour, const CalendarDate& date) {
         m_loadAdder = 0.0f;
         m_loadMultiplier = 1.0f;
         float value = 0.0f;
-        if (Lookup(isPeakHour, when, m_areaLoadMultiplierSeries, value) && value != 0.0f) {
+        if (LookupTemporalValue(isPeakHour, when, m_areaLoadMultiplierSeries, value) && value != 0.0f) {
             m_loadMultiplier = value;
             m_loadMultiplierSet = true;
         }
-        if (Lookup(isPeakHour, when, m_areaLoadAdderSeries, value) && value != 0.0f) {
+        if (LookupTemporalValue(isPeakHour, when, m_areaLoadAdderSeries, value) && value != 0.0f) {
             m_loadAdder = value;
             m_loadAdderSet = true;
         }
@@ -101,6 +93,6 @@ void Region::UpdateMonthly(bool isPeakHour, int month, int year) {
     OleDateTime when;
     if (!when.SetDateTime(year, month, 1, 0)) return;
     float value = 0.0f;
-    if (Lookup(isPeakHour, when, m_solarCoefficientFactorSeries, value)) m_solarCoefficient = value;
-    if (Lookup(isPeakHour, when, m_windCoefficientFactorSeries, value)) m_windCoefficient = value;
+    if (LookupTemporalValue(isPeakHour, when, m_solarCoefficientFactorSeries, value)) m_solarCoefficient = value;
+    if (LookupTemporalValue(isPeakHour, when, m_windCoefficientFactorSeries, value)) m_windCoefficient = value;
 }

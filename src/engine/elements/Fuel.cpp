@@ -35,19 +35,18 @@ void Fuel::UpdateHourly(bool isPeakHour, const CalendarDate& today, int hour) {
         const float day = (*DailyPrice)[static_cast<std::size_t>(slot)];
         Price[m] = day >= 0.0f ? day : m_monthPrice[m];
     }
-    if (!HasTemporalData || FuelPriceSeries.empty()) return;
+    if (!HasTemporalData) return;
     const OleDateTime when(today.GetYear(), month, today.GetDay(), hour - 1);
-    if (TemporalDateEarlier(when, FuelPriceSeries.front().m_date)) return;
-    const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, FuelPriceSeries);
-    if (!found.m_found) return;
+    float price = 0.0f;
+    if (!LookupTemporalValue(isPeakHour, when, FuelPriceSeries, price)) return;
     if (HasDailyPrice && DailyPrice) {
         // The table is shared with the other copies of the data object until
         // one writes it; this copy takes its own first.
         if (DailyPrice.use_count() > 1) DailyPrice = std::make_shared<DailyFuelPriceTable>(*DailyPrice);
-        (*DailyPrice)[static_cast<std::size_t>(slot)] = found.m_value;
+        (*DailyPrice)[static_cast<std::size_t>(slot)] = price;
     }
-    Price[m] = found.m_value;
-    m_monthPrice[m] = found.m_value;
+    Price[m] = price;
+    m_monthPrice[m] = price;
 }
 
 double FuelGroupTable::Factor(int groupID) const {

@@ -62,13 +62,6 @@ float MonthOfRow(const std::vector<InterfaceLimitRow>& rows, int row, int month)
     return rows[static_cast<std::size_t>(row)].Month(month);
 }
 
-bool Lookup(bool isPeakHour, const OleDateTime& when, const TemporalDataSeries& series, float& value) {
-    if (series.empty() || !when.IsValid() || TemporalDateEarlier(when, series.front().m_date)) return false;
-    const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, series);
-    if (found.m_found) value = found.m_value;
-    return found.m_found;
-}
-
 OleDateTime HourTime(const CalendarDate& day, int hour) {
     OleDateTime when;
     when.SetDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), hour - 1);
@@ -104,15 +97,15 @@ void Interface::UpdateHourly(bool isPeakHour, const CalendarDate& day, int hour)
     const OleDateTime when = HourTime(day, hour);
     if (!when.IsValid()) return;
     float value = 0.0f;
-    if (Lookup(isPeakHour, when, m_maxLimitSeries, value)) {
+    if (LookupTemporalValue(isPeakHour, when, m_maxLimitSeries, value)) {
         m_maxLimit = value;
         SetRowMonths(m_monthlyMaxLimits, m_maxLimitRow, value);
     }
-    if (Lookup(isPeakHour, when, m_minLimitSeries, value)) {
+    if (LookupTemporalValue(isPeakHour, when, m_minLimitSeries, value)) {
         m_minLimit = value;
         SetRowMonths(m_monthlyMinLimits, m_minLimitRow, value);
     }
-    if (Lookup(isPeakHour, when, m_overLoadCostSeries, value)) m_penaltyForward = value;
+    if (LookupTemporalValue(isPeakHour, when, m_overLoadCostSeries, value)) m_penaltyForward = value;
     const std::pair<const TemporalDataSeries*, std::vector<float>*> ramps[] = {
         {&m_rampUpLimitSeries, &m_rampUpLimit},
         {&m_rampDownLimitSeries, &m_rampDownLimit},

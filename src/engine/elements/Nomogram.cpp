@@ -9,9 +9,5 @@ void Nomogram::UpdateHourly(bool isPeakHour, const CalendarDate& day, int hour) 
     const std::pair<const TemporalDataSeries*, float*> targets[] = {
         {&m_cmtLimitSeries, &m_c}, {&m_dspLimitSeries, &m_c2}, {&m_cmtPenaltySeries, &m_penalty},
         {&m_dspPenaltySeries, &m_penalty2}};
-    for (const auto& [series, target] : targets) {
-        if (series->empty() || TemporalDateEarlier(when, series->front().m_date)) continue;
-        const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, *series);
-        if (found.m_found) *target = found.m_value;
-    }
+    for (const auto& [series, target] : targets) LookupTemporalValue(isPeakHour, when, *series, *target);
 }

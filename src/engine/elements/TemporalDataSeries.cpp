@@ -58,6 +58,13 @@ FindTemporalDataItemResult FindTemporalDataItem(bool isPeakHour, const OleDateTi
     return series.m_cursor.Find(isPeakHour, when, series);
 }
 
+bool LookupTemporalValue(bool isPeakHour, const OleDateTime& when, const TemporalDataSeries& series, float& value) {
+    if (series.empty() || !when.IsValid() || TemporalDateEarlier(when, series.front().m_date)) return false;
+    const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, series);
+    if (found.m_found) value = found.m_value;
+    return found.m_found;
+}
+
 // ---- Cursor ----
 
 bool TemporalDataCursor::Matches(const std::deque<TemporalDataItem>& items) const {

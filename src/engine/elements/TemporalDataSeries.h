@@ -71,6 +71,12 @@ bool TemporalDateEarlier(const OleDateTime& a, const OleDateTime& b);
 // two threads at once (every data object copy has its own series).
 FindTemporalDataItemResult FindTemporalDataItem(bool isPeakHour, const OleDateTime& when,
                                                 const TemporalDataSeries& series);
+// The calling convention of every hourly update around the lookup: a series
+// that is empty, or whose first item is dated after `when`, is skipped; when
+// an item applies its value goes to `value` and the result is true; otherwise
+// `value` keeps what it held.
+bool LookupTemporalValue(bool isPeakHour, const OleDateTime& when, const TemporalDataSeries& series, float& value);
+
 // The same rule as a plain walk from the front (no cursor).
 FindTemporalDataItemResult FindTemporalDataItemFrontWalk(bool isPeakHour, const OleDateTime& when,
                                                          const std::deque<TemporalDataItem>& series);

@@ -22,10 +22,7 @@ void WheelingCharge::UpdateHourly(bool isPeakHour, const CalendarDate& day, int 
         return &interfaces[static_cast<std::size_t>(position)];
     };
     auto lookup = [&](const TemporalDataSeries& series, float& field) {
-        if (series.empty() || TemporalDateEarlier(when, series.front().m_date)) return false;
-        const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, series);
-        if (found.m_found) field = found.m_value;
-        return found.m_found;
+        return LookupTemporalValue(isPeakHour, when, series, field);
     };
     if (lookup(m_forwardTariffSeries, m_forwardTariff))
         if (Interface* itf = tier(1)) itf->m_penaltyForward = m_forwardTariff;

@@ -10,6 +10,7 @@
 #include "engine/elements/updaters/LookAheadYear.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/elements/updaters/YearlyUpdater.h"
+#include "engine/elements/ElementCases.h"
 #include "engine/elements/LogCapture.h"
 
 namespace {
@@ -19,20 +20,6 @@ TemporalDataItem Item(int year, int month, int day, int hour, double value) {
 }
 
 // ---- Reserve obligations and transactions ----
-
-// Region 0 (areas 0, 1), external region 1 (area 2).
-void TwoRegions(TQData& data) {
-    data.RegionV.resize(2);
-    data.RegionV[0].m_areaCount = 2;
-    data.RegionV[0].m_areaPositions = {0, 1, 0};
-    data.RegionV[1].m_externalSys = true;
-    data.RegionV[1].m_areaCount = 1;
-    data.RegionV[1].m_areaPositions = {2, 0, 0};
-    data.LoadAreaV.resize(3);
-    for (int a = 0; a < 3; ++a) data.LoadAreaV[static_cast<std::size_t>(a)].m_regionPosition = a < 2 ? 0 : 1;
-    data.m_loadAreaCount = 3;
-    data.m_regionCount = 2;
-}
 
 TEST(ReserveObligationTest, ObligationsOfRegionsAreasAndCombinations) {
     TQData data;

@@ -10,6 +10,7 @@
 #include "engine/elements/updaters/MonthlyUpdater.h"
 #include "engine/elements/updaters/YearFiles.h"
 #include "engine/elements/updaters/YearlyUpdater.h"
+#include "engine/elements/ElementCases.h"
 #include "engine/elements/LogCapture.h"
 
 namespace {
@@ -135,18 +136,11 @@ struct UpdaterCase {
         control.m_caseFolder = log.Folder().Path();
         control.m_startDate = CalendarDate(2012, 1, 1);
         control.m_endDate = CalendarDate(2013, 12, 31);
-        data.RegionV.resize(2);
-        data.RegionV[0].m_areaCount = 2;
-        data.RegionV[0].m_areaPositions = {0, 1, 0};
-        data.RegionV[1].m_externalSys = true;
-        data.RegionV[1].m_areaCount = 1;
-        data.RegionV[1].m_areaPositions = {2, 0, 0};
-        data.LoadAreaV.resize(3);
+        TwoRegions(data);
         const char* names[3] = {"A1", "A2", "X"};
         for (int a = 0; a < 3; ++a) {
             LoadArea& area = data.LoadAreaV[a];
             area.m_loadAreaName = names[a];
-            area.m_regionPosition = a < 2 ? 0 : 1;
             area.m_loadProfileScalar = 1.0f;
             for (int year : {2012, 2013}) {
                 const std::string file = std::string(names[a]) + "_" + std::to_string(year) + ".dat";
@@ -154,8 +148,6 @@ struct UpdaterCase {
                 area.m_loadFiles.push_back(file);
             }
         }
-        data.m_loadAreaCount = 3;
-        data.m_regionCount = 2;
         data.ShapeV.resize(1);
         data.ShapeV[0].m_shapeFile = "wind.txt";
         log.Folder().Write("wind.txt", "**, 2012\n" + DayLines(2012, 366, 10) + "**, 2013\n" + DayLines(2013, 365, 20));

@@ -156,47 +156,38 @@ void UpdateUnitRows(TQData& data, int year) {
 
 }  // namespace
 
+namespace {
+
+// The percentile of a draw by its distribution: 0 uniform, 1 normal and 2
+// lognormal (the normal deviate); 50 otherwise.
+float PercentileOfDraw(int distribution, double z) {
+    if (distribution == 0) return static_cast<float>(UnitRangeToPercent(z));
+    if (distribution == 1 || distribution == 2) return static_cast<float>(PercentileOfNormalDeviate(z));
+    return 50.0f;
+}
+
+}  // namespace
+
 void ApplyAreaLoadDraw(LoadArea& area) {
-    const double z = area.m_mcDraw;
     const double v = area.m_mcVariation;
+    area.m_mcPercentile = PercentileOfDraw(area.m_mcDistribution, area.m_mcDraw);
     switch (area.m_mcDistribution) {
-        case 0:
-            area.m_mcPercentile = static_cast<float>(UnitRangeToPercent(z));
-            area.m_mcLoadFactor = 1.0 + v * PercentToUnitRange(area.m_mcPercentile);
-            break;
-        case 1:
-            area.m_mcPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
-            area.m_mcLoadFactor = 1.0 + v * NormalDeviateOfPercentile(area.m_mcPercentile);
-            break;
-        case 2:
-            area.m_mcPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
-            area.m_mcLoadFactor = v * std::exp(z);
-            break;
-        default:
-            area.m_mcPercentile = 50.0f;
-            area.m_mcLoadFactor = 1.0;
+        case 0: area.m_mcLoadFactor = 1.0 + v * PercentToUnitRange(area.m_mcPercentile); break;
+        case 1: area.m_mcLoadFactor = 1.0 + v * NormalDeviateOfPercentile(area.m_mcPercentile); break;
+        case 2: area.m_mcLoadFactor = v * std::exp(area.m_mcDraw); break;
+        default: area.m_mcLoadFactor = 1.0;
     }
 }
 
 void ApplyFuelGroupDraw(FuelGroupRecord& group) {
     const double z = group.m_mcDeviate;
     const double v = group.MCVariation;
+    group.MCPercentile = PercentileOfDraw(group.MCDistribution, z);
     switch (group.MCDistribution) {
         case 0:
-            group.MCPercentile = static_cast<float>(UnitRangeToPercent(z));
-            group.m_priceMultiplier = 1.0 + v * z;
-            break;
-        case 1:
-            group.MCPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
-            group.m_priceMultiplier = 1.0 + v * z;
-            break;
-        case 2:
-            group.MCPercentile = static_cast<float>(PercentileOfNormalDeviate(z));
-            group.m_priceMultiplier = v * std::exp(z);
-            break;
-        default:
-            group.MCPercentile = 50.0f;
-            group.m_priceMultiplier = 1.0;
+        case 1: group.m_priceMultiplier = 1.0 + v * z; break;
+        case 2: group.m_priceMultiplier = v * std::exp(z); break;
+        default: group.m_priceMultiplier = 1.0;
     }
 }
 
