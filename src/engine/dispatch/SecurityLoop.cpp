@@ -190,6 +190,26 @@ FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>&
     return in;
 }
 
+// One flow task of a pool run; a row of -1 (no shift factors) adds nothing.
+void AppendFlowTask(TQData& data, std::vector<LineFlowTask>& items, int row, int contingency, int checkLine,
+                    float baseFlow, float* result, int marker) {
+    if (row < 0) return;
+    LineFlowTask t;
+    t.data = &data;
+    t.row = row;
+    t.contingency = contingency;
+    t.checkLine = checkLine;
+    t.baseFlow = baseFlow;
+    t.result = result;
+    t.exemptIndex = marker;
+    items.push_back(t);
+}
+
+float InterfaceBaseFlow(const TQData& data, int k) {
+    return std::size_t(k) < data.m_network.m_interfaces.size() ? data.m_network.m_interfaces[std::size_t(k)].m_baseFlow
+                                                                 : 0.0f;
+}
+
 bool GeneratorsOnly(const Contingency& c) {
     return c.GeneratorOutageCount() > 0 && c.OutagedBranchCount() == 0 && c.LoadOutageCount() == 0;
 }
@@ -283,16 +303,7 @@ int BaseLineDisp(TQData& data) {
     auto& items = data.m_dynLineWorkItems;
     items.clear();
     auto add = [&](int row, int contingency, int checkLine, float baseFlow, float* result, int marker) {
-        if (row < 0) return;
-        LineFlowTask t;
-        t.data = &data;
-        t.row = row;
-        t.contingency = contingency;
-        t.checkLine = checkLine;
-        t.baseFlow = baseFlow;
-        t.result = result;
-        t.exemptIndex = marker;
-        items.push_back(t);
+        AppendFlowTask(data, items, row, contingency, checkLine, baseFlow, result, marker);
     };
     const GSFLayout& layout = data.m_network.m_layout;
     for (std::size_t k = 0; k < layout.m_tariffBranches.size(); ++k) {
@@ -305,9 +316,7 @@ int BaseLineDisp(TQData& data) {
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         dr.m_coefficientsAdded[std::size_t(k)] = 0;
-        const float baseFlow = std::size_t(k) < data.m_network.m_interfaces.size()
-                                   ? data.m_network.m_interfaces[std::size_t(k)].m_baseFlow
-                                   : 0.0f;
+        const float baseFlow = InterfaceBaseFlow(data, k);
         add(data.InterfaceV[std::size_t(k)].m_gsfRow, -1, -1, baseFlow, &dr.m_interfaceFlows[std::size_t(k)].m_baseLineFlow,
             InterfaceExemptMarker(data, k));
     }
@@ -383,16 +392,7 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
     }
     dr.m_genLossWithinLimit = useOutputs;
     auto add = [&](int row, int contingency, int checkLine, float baseFlow, float* result, int marker) {
-        if (row < 0) return;
-        LineFlowTask t;
-        t.data = &data;
-        t.row = row;
-        t.contingency = contingency;
-        t.checkLine = checkLine;
-        t.baseFlow = baseFlow;
-        t.result = result;
-        t.exemptIndex = marker;
-        items.push_back(t);
+        AppendFlowTask(data, items, row, contingency, checkLine, baseFlow, result, marker);
     };
     const GSFLayout& layout = data.m_network.m_layout;
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
@@ -404,9 +404,7 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
         add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_recordedFlows[k].m_flow, -1);
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
-        const float baseFlow = std::size_t(k) < data.m_network.m_interfaces.size()
-                                   ? data.m_network.m_interfaces[std::size_t(k)].m_baseFlow
-                                   : 0.0f;
+        const float baseFlow = InterfaceBaseFlow(data, k);
         add(data.InterfaceV[std::size_t(k)].m_gsfRow, -1, -1, baseFlow, &dr.m_interfaceFlows[std::size_t(k)].m_flow,
             InterfaceExemptMarker(data, k));
     }

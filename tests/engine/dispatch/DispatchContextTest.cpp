@@ -56,7 +56,9 @@ TEST(DispatchContextTest, ThermalColumnLayoutAndNumbering) {
         EXPECT_EQ(ColumnName(*d, checks[1][0]), "C1P");
         EXPECT_EQ(RowName(*d, d->m_dispatchRecords.m_network.m_checkLineRow[1][1]), "CP101");
         EXPECT_EQ(ColumnName(*d, d->m_dispatchRecords.m_network.m_systemASColumn), "SSys10");
-        if (compact) EXPECT_EQ(d->xalp->MaxNumCols, int(d->xalp->ColumnTable.size()));
+        if (compact) {
+            EXPECT_EQ(d->xalp->MaxNumCols, int(d->xalp->ColumnTable.size()));
+        }
     }
     SetCompactLP(false);
 }
