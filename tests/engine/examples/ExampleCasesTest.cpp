@@ -3,7 +3,10 @@
 // the file, line and column named. Tests that need the data skip without it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/fixtures/ProgramRun.h"
 #include "common/Log.h"
+#include "common/results/ResultFileReader.h"
 
 namespace {
 
@@ -83,6 +87,60 @@ TEST(RtsGmlcExample, BadSourceDataIsRefusedNamingFileLineAndColumn) {
     EXPECT_NE(missing.console.find("error: no RTS-GMLC data: expected the folder " + work.File("nowhere")),
               std::string::npos)
         << missing.console;
+}
+
+// Three days of January through the engine: a normal end, one timing line
+// and one commitment line per hour, 72 hour records in the hourly files and
+// a finite value in every field of the system's records. While a subsystem
+// the run needs is a placeholder in this build the test is skipped, naming it.
+TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string caseFolder = work.File("rts") + "/";
+    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData, {"--start", "1/1/2020", "--end", "1/3/2020"});
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
+    const std::string log = ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+    const std::size_t placeholder = log.find(" is not available in this build.");
+    if (run.exitCode == 1 && placeholder != std::string::npos) {
+        const std::size_t from = log.rfind('\n', placeholder) + 1;
+        GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build: " << log.substr(from, placeholder - from);
+    }
+    ASSERT_EQ(run.exitCode, 0) << log;
+    EXPECT_EQ(ReadWholeFile(caseFolder + "TQStatus.txt"), std::string(4, '\0'));
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+
+    const auto countLines = [](const std::string& text, const std::regex& pattern) {
+        int count = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) count += std::regex_search(line, pattern) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(countLines(log, std::regex("^Hour +[0-9]+ done in")), 72);
+    const std::string commitment = ReadWholeFile(caseFolder + "UC_1-1-2020_3-1-2020.SAV");
+    EXPECT_EQ(countLines(commitment, std::regex("^[0-9]+-[0-9]+-[0-9]+-[0-9]+:")), 72);
+
+    using namespace tq::results;
+    const OutputSelection all = OutputSelection::FromTexts(std::string(27, '1'), std::string(8, '1'),
+                                                           std::string(4, '1'), std::string(3, '1'),
+                                                           std::string(29, '1'), 0, 0);
+    for (ResultFile file : {ResultFile::HourlySystem, ResultFile::HourlyBus, ResultFile::HourlyGenerator}) {
+        const ResultFileInfo& info = ResultFileInfoOf(file);
+        const std::string path = caseFolder + ResultFileName(file, 2020, false);
+        ResultDirectory dir;
+        std::string error;
+        ASSERT_TRUE(ReadResultDirectory(path, info.directory, dir, error)) << error;
+        const std::uint64_t recordBytes = RecordBytes(file, dir, all);
+        ASSERT_GT(recordBytes, 0u) << info.name;
+        EXPECT_EQ(RecordCount(dir, recordBytes), 72u) << info.name;
+        if (file != ResultFile::HourlySystem) continue;
+        const std::string bytes = ReadWholeFile(path);
+        for (std::uint64_t hour = 0; hour < 72; ++hour) {
+            std::vector<float> values;
+            ASSERT_TRUE(ReadRecord(bytes, dir, recordBytes, hour, values, error)) << error;
+            for (float value : values) EXPECT_TRUE(std::isfinite(value)) << "hour " << hour + 1;
+        }
+    }
 }
 
 }  // namespace

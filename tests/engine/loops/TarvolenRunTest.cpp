@@ -55,6 +55,12 @@ void BuildTwoDayCase(CaseBuilder& c) {
     c.SetParameter(12, "1/2/2020");
     c.AddBusLoad(1, "1", 60);
     c.AddBusLoad(2, "1", 40);
+    // Every unit needs its fixed O&M schedule besides the variable one.
+    for (int key : {10, 11}) {
+        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
+               "V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+               {key});
+    }
 }
 
 // Result files of the case folder by name, with their bytes.

@@ -1,6 +1,9 @@
 #include "engine/core/wiring/EngineLoopSteps.h"
 
+#include "common/CalendarDate.h"
 #include "engine/core/TQData.h"
+#include "engine/elements/updaters/TQHourlyUpdater.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
 #include "engine/dispatch/DispatchLP.h"
 
 namespace {
@@ -27,7 +30,51 @@ int EngineLoopSteps::CheckMonthlyVariables(TQData& data) {
 
 int EngineLoopSteps::UpdateAnnualData(TQData& data) { return data.UpdateAnnualData(); }
 int EngineLoopSteps::UpdateMonthlyData(TQData& data) { return data.UpdateMonthlyData(); }
-int EngineLoopSteps::OpenOutputFiles(TQData& data) { return data.OpenOutputFiles(); }
+namespace {
+
+CalendarDate ClockDay(const TQData& data) { return CalendarDate(data.m_year, data.m_month, data.m_day); }
+
+}  // namespace
+
+EngineLoopSteps::EngineLoopSteps() = default;
+EngineLoopSteps::~EngineLoopSteps() = default;
+
+TQOutputAccumulator& EngineLoopSteps::AccumulatorOf(TQData& data) {
+    std::lock_guard<std::mutex> lock(m_accumulatorMutex);
+    std::unique_ptr<TQOutputAccumulator>& slot = m_accumulators[&data];
+    if (!slot) slot = std::make_unique<TQOutputAccumulator>(data);
+    return *slot;
+}
+
+int EngineLoopSteps::OpenOutputFiles(TQData& data) {
+    TQOutputAccumulator& accumulator = AccumulatorOf(data);
+    accumulator.Bind(data);
+    accumulator.Prepare();
+    accumulator.ResetYearlySums();
+    data.m_outputAccumulator = &accumulator;
+    return data.OpenOutputFiles();
+}
+
+int EngineLoopSteps::AccumulateHour(TQData& data, bool finalPass) {
+    TQOutputAccumulator& accumulator = AccumulatorOf(data);
+    if (accumulator.calcBus() != 0 || accumulator.calcTransmission() != 0 || accumulator.calcARSZO() != 0) return 1;
+    return finalPass ? accumulator.accumulateYearlySums() : 0;
+}
+
+int EngineLoopSteps::UpdateRegionsMonthly(TQData& data) {
+    for (Region& region : data.RegionV) region.UpdateMonthly(data.m_isPeakHour, data.m_month, data.m_year);
+    return 0;
+}
+
+int EngineLoopSteps::ApplyBranchMaintenance(TQData& data) {
+    return TQHourlyUpdater().applyBranchMaintenance(data, 1);
+}
+
+int EngineLoopSteps::UpdateHourlyData(TQData& data) { return TQHourlyUpdater::Run(data, ClockDay(data), data.m_hour); }
+int EngineLoopSteps::HandOff(TQData& data) { return TQHourlyUpdater::RunHandOff(data); }
+int EngineLoopSteps::UpdateHourlyResource(TQData& data) {
+    return TQHourlyUpdater().updateHourlyResource(data, ClockDay(data));
+}
 int EngineLoopSteps::WriteOutputHeaders(TQData& data) { return data.WriteOutputHeaders(); }
 int EngineLoopSteps::WriteHourlyOutput(TQData& data) { return data.WriteHourlyOutput(); }
 int EngineLoopSteps::WriteYearlySummaries(TQData& data) { return data.WriteYearlySummaries(); }

@@ -3,10 +3,18 @@
 // the placeholder behaviour (PlaceholderLoopSteps).
 #pragma once
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "engine/core/LoopSteps.h"
+
+class TQOutputAccumulator;
 
 class EngineLoopSteps final : public PlaceholderLoopSteps {
 public:
+    EngineLoopSteps();
+    ~EngineLoopSteps() override;
     int CheckMonthlyVariables(TQData& data) override;
     int UpdateAnnualData(TQData& data) override;
     int UpdateMonthlyData(TQData& data) override;
@@ -15,6 +23,15 @@ public:
     int WriteHourlyOutput(TQData& data) override;
     int WriteYearlySummaries(TQData& data) override;
     int CloseOutputFiles(TQData& data) override;
+    // Element models: regions' monthly values, the hourly driver and hand-off.
+    int UpdateRegionsMonthly(TQData& data) override;
+    int ApplyBranchMaintenance(TQData& data) override;
+    int UpdateHourlyData(TQData& data) override;
+    int HandOff(TQData& data) override;
+    int UpdateHourlyResource(TQData& data) override;
+    // Result accumulation of the hour (the accumulator of each data object is
+    // made, bound and sized at its first year's files).
+    int AccumulateHour(TQData& data, bool finalPass) override;
     // Dispatch LP steps.
     int CalcPSSELoadDistribution(TQData& data) override;
     int RegisterPlantToAreaAndRegion(TQData& data) override;
@@ -23,4 +40,11 @@ public:
     int UpdateCommitHistory(TQData& data) override;
     int SetTransmissionLimits(TQData& data) override;
     int ApplyConditionalConstraints(TQData& data) override;
+
+private:
+    // The output accumulator of each data object of the run, made at its
+    // first year's files (stage threads may ask at once).
+    TQOutputAccumulator& AccumulatorOf(TQData& data);
+    std::mutex m_accumulatorMutex;
+    std::map<const TQData*, std::unique_ptr<TQOutputAccumulator>> m_accumulators;
 };
