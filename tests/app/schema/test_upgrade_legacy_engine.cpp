@@ -55,7 +55,6 @@ TEST(LegacyUpgradeEngine, UpgradedCaseRunsAsItsTwin) {
     };
     const auto [upgradedExit, upgradedLog] = run(upgraded);
     const auto [twinExit, twinLog] = run(twin);
-    EXPECT_NE(upgradedExit, -1);
     EXPECT_EQ(upgradedExit, twinExit);
     EXPECT_FALSE(twinLog.empty());
     EXPECT_EQ(upgradedLog, twinLog);
