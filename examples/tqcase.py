@@ -188,7 +188,8 @@ class CaseWriter:
 
     def thermal(self, key, name, bus, area, fuel_id, year, caps, min_input, inc_hr, vom,
                 min_up=1.0, min_down=1.0, ramp_mw_per_hour=None, forced_outage_rate=0.0, repair_hours=0,
-                startup_cost=0.0, startup_heat=0.0, generator_id="1", initial_dispatch=0.0, fuel_price=0.0):
+                startup_cost=0.0, startup_heat=0.0, generator_id="1", initial_dispatch=0.0, fuel_price=0.0,
+                fuel_type="NA"):
         """A thermal unit: `caps` are MinCap then the block increments (MW),
         `min_input` the fuel input at minimum (MMBtu/h), `inc_hr` the
         incremental heat rates of blocks 2... (MMBtu/MWh). The base bid is
@@ -199,7 +200,7 @@ class CaseWriter:
             "GeneratorType": 1, "ServiceStatus": -1, "DevStatus": 0, "InitialDispatch": initial_dispatch,
             "FuelID": fuel_id, "MinimumDownTime": min_down, "MinimumUpTime": min_up, "StartupCost": startup_cost,
             "FOR": forced_outage_rate, "OutageDuration": int(repair_hours), "LoadAreaID": area,
-            "PSSEMaxCap": pmax, "PSSEMinCap": caps[0], "SaveToBinary": -1})
+            "PSSEMaxCap": pmax, "PSSEMinCap": caps[0], "SaveToBinary": -1, "FuelType": fuel_type})
         io = {"GeneratorKey": key, "NumBlock": len(caps), "MinCap": caps[0], "MinInput": min_input}
         for k in range(1, len(caps)):
             io["IncCap%d" % (k + 1)] = caps[k]
@@ -220,7 +221,8 @@ class CaseWriter:
         self.monthly_values(key, 1, year, vom)
         self.monthly_values(key, 2, year, 0.0)
 
-    def hourly_resource(self, key, name, bus, area, year, shape_id, shape_name, capacity, shape_values):
+    def hourly_resource(self, key, name, bus, area, year, shape_id, shape_name, capacity, shape_values,
+                        fuel_type="NA"):
         """A unit whose hourly output is capacity x its shape (values 0..1)."""
         shape_file = shape_name + ".dat"
         self.write_shape_file(shape_file, year, shape_values)
@@ -228,7 +230,7 @@ class CaseWriter:
         self.insert("Generator", {
             "GeneratorKey": key, "GeneratorName": name, "BusID": bus, "GeneratorID": "1", "GeneratorType": 4,
             "ServiceStatus": -1, "DevStatus": 0, "InitialDispatch": 0.0, "LoadAreaID": area,
-            "PSSEMaxCap": capacity, "PSSEMinCap": 0.0, "SaveToBinary": -1})
+            "PSSEMaxCap": capacity, "PSSEMinCap": 0.0, "SaveToBinary": -1, "FuelType": fuel_type})
         self.insert("HourlyResource", {
             "GeneratorKey": key, "CommitmentMultiplier": capacity, "CommitmentShapeID": shape_id,
             "DispatchMultiplier": capacity, "DispatchShapeID": shape_id, "Capacity": capacity, "Spillage": -1})

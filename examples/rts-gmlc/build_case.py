@@ -169,7 +169,7 @@ def build(case, data, start, end, out):
                 forced_outage_rate=gens.number(row, "FOR"), repair_hours=gens.number(row, "MTTR Hr"),
                 startup_cost=gens.number(row, "Non Fuel Start Cost $"),
                 startup_heat=gens.number(row, "Start Heat Cold MBTU"), generator_id=gens.text(row, "Gen ID"),
-                initial_dispatch=gens.number(row, "PMin MW"), fuel_price=price)
+                initial_dispatch=gens.number(row, "PMin MW"), fuel_price=price, fuel_type=fuel)
         elif unit_type in RESOURCE_SERIES:
             path = os.path.join(series_dir, RESOURCE_SERIES[unit_type])
             if path not in series_cache:
@@ -181,7 +181,8 @@ def build(case, data, start, end, out):
             shape = [min(max(v / pmax, 0.0), 1.0) for v in series_cache[path][uid]]
             key += 1
             shape_id += 1
-            case.hourly_resource(key, uid, bus, area, YEAR, shape_id, "Shape_" + uid, pmax, shape)
+            case.hourly_resource(key, uid, bus, area, YEAR, shape_id, "Shape_" + uid, pmax, shape,
+                                 fuel_type=gens.text(row, "Fuel"))
         else:
             left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser",
                                                 "STORAGE": "battery"}.get(unit_type, unit_type)))
