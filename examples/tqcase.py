@@ -12,6 +12,7 @@ import csv
 import os
 import sqlite3
 import subprocess
+import sys
 
 CASE_FILE = "TQ Case Template.mdb"
 
@@ -260,3 +261,25 @@ def find_tqschema(repo_root):
         if path and os.path.isfile(path) and os.access(path, os.X_OK):
             return path
     return None
+
+
+def write_case(folder, tqschema, repo_root, title, build):
+    """Makes a new case in `folder` with the given tqschema (else the one
+    find_tqschema finds), runs `build(case)` on it and prints the rows per
+    table. Returns (exit code, what `build` returned); errors go to stderr."""
+    tqschema = tqschema or find_tqschema(repo_root)
+    if not tqschema:
+        sys.stderr.write("error: tqschema not found; build it first (cmake --build <build> --target tqschema) "
+                         "or name it with --tqschema\n")
+        return 1, None
+    try:
+        case = CaseWriter(folder, tqschema)
+        result = build(case)
+        case.close()
+    except (InputError, FileExistsError) as e:
+        sys.stderr.write("error: %s\n" % e)
+        return 1, None
+    print("%s case written to %s" % (title, case.database))
+    print("Rows per table:")
+    case.report(sys.stdout)
+    return 0, result

@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "examples"))
 
-from tqcase import CaseWriter, InputError, find_tqschema  # noqa: E402
+from tqcase import InputError, write_case  # noqa: E402
 
 YEAR = 2016
 FUEL_ID = 11
@@ -202,20 +202,9 @@ def main(argv):
         sys.stderr.write("error: no ACTIVSg2000 data: expected case_ACTIVSg2000.m and scenarios_ACTIVSg2000.m "
                          "in %s\n" % os.path.abspath(args.data))
         return 1
-    tqschema = args.tqschema or find_tqschema(REPO)
-    if not tqschema:
-        sys.stderr.write("error: tqschema not found; build it first or name it with --tqschema\n")
-        return 1
-    try:
-        case = CaseWriter(args.folder, tqschema)
-        left_out = build(case, args.data)
-        case.close()
-    except (InputError, FileExistsError) as e:
-        sys.stderr.write("error: %s\n" % e)
-        return 1
-    print("ACTIVSg2000 case written to %s" % case.database)
-    print("Rows per table:")
-    case.report(sys.stdout)
+    code, left_out = write_case(args.folder, args.tqschema, REPO, "ACTIVSg2000", lambda case: build(case, args.data))
+    if code != 0:
+        return code
     print("Left out: %d generators out of service or without capacity" % left_out)
     return 0
 

@@ -24,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
 
-from tqcase import CaseWriter, CsvTable, InputError, find_tqschema, read_hourly_series  # noqa: E402
+from tqcase import CsvTable, InputError, read_hourly_series, write_case  # noqa: E402
 
 YEAR = 2020
 THERMAL_TYPES = {"CT", "CC", "STEAM", "NUCLEAR"}
@@ -219,21 +219,10 @@ def main(argv):
         sys.stderr.write("error: no RTS-GMLC data: expected the folder %s with SourceData/ and "
                          "timeseries_data_files/\n" % os.path.abspath(args.data))
         return 1
-    tqschema = args.tqschema or find_tqschema(REPO)
-    if not tqschema:
-        sys.stderr.write("error: tqschema not found; build it first (cmake --build <build> --target tqschema) "
-                         "or name it with --tqschema\n")
-        return 1
-    try:
-        case = CaseWriter(args.folder, tqschema)
-        left_out = build(case, args.data, args.start, args.end, sys.stdout)
-        case.close()
-    except (InputError, FileExistsError) as e:
-        sys.stderr.write("error: %s\n" % e)
-        return 1
-    print("RTS-GMLC case written to %s" % case.database)
-    print("Rows per table:")
-    case.report(sys.stdout)
+    code, left_out = write_case(args.folder, args.tqschema, REPO, "RTS-GMLC",
+                                lambda case: build(case, args.data, args.start, args.end, sys.stdout))
+    if code != 0:
+        return code
     print("Left out (%d): %s" % (len(left_out), ", ".join(left_out) if left_out else "nothing"))
     return 0
 

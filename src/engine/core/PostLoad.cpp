@@ -11,18 +11,12 @@
 
 namespace {
 
-// The position of the first unit of `units` whose plant identifier is `plantID`.
+// The position of the first unit of `units` whose plant identifier (the
+// member `plantOf`) is `plantID`; -1 when no unit names the plant.
 template <class Unit>
-int FirstUnitOfPlant(const std::vector<Unit>& units, int plantID) {
+int FirstUnitOfPlant(const std::vector<Unit>& units, std::int32_t Unit::*plantOf, int plantID) {
     for (std::size_t i = 0; i < units.size(); ++i) {
-        if (units[i].PlantID == plantID) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-int FirstThermalOfPlant(const std::vector<ThermalUnit>& units, int plantID) {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (units[i].m_plantID == plantID) return static_cast<int>(i);
+        if (units[i].*plantOf == plantID) return static_cast<int>(i);
     }
     return -1;
 }
@@ -70,7 +64,7 @@ int TQData::RegisterPSPlantsToRegions() {
         regions.resize(RegionV.size());
         for (PlantRegistration& region : regions) region.m_psPlantCount = 0;
         for (std::size_t p = 0; p < PSPlantV.size(); ++p) {
-            const int unit = FirstUnitOfPlant(PSGenV, PSPlantV[p].PlantID);
+            const int unit = FirstUnitOfPlant(PSGenV, &PumpedStorageUnit::PlantID, PSPlantV[p].PlantID);
             if (unit < 0) continue;
             const int region = PSGenV[static_cast<std::size_t>(unit)].RegionIndex;
             if (region < 0 || region >= static_cast<int>(regions.size())) continue;
@@ -94,7 +88,7 @@ int TQData::RegisterThermalPlantsToAreasAndRegions() {
         for (PlantRegistration& region : regions) region.m_thermalPlantCount = 0;
         for (PlantRegistration& area : areas) area.m_thermalPlantCount = 0;
         for (std::size_t p = 0; p < ThermalPlantV.size(); ++p) {
-            const int unit = FirstThermalOfPlant(TGenV, ThermalPlantV[p].m_plantID);
+            const int unit = FirstUnitOfPlant(TGenV, &ThermalUnit::m_plantID, ThermalPlantV[p].m_plantID);
             if (unit < 0) continue;
             const ThermalUnit& first = TGenV[static_cast<std::size_t>(unit)];
             if (first.RegionIndex >= 0 && first.RegionIndex < static_cast<int>(regions.size())) {
