@@ -43,25 +43,21 @@ std::string DataFile(const UpgradeContext& ctx, const char* name) {
 
 }  // namespace
 
+// A step that creates one table, in its layout of the stamp, when it is missing.
+#define TQ_CREATE_STEP(Name, Table, Stamp)  \
+    bool Name(UpgradeContext& ctx) {         \
+        CreateMissing(ctx, Table, Stamp);    \
+        return true;                         \
+    }
+
 // ---- case bookkeeping ----
 
-bool CreateTemporalDataTable(UpgradeContext& ctx) {
-    CreateMissing(ctx, "Temporal_Data", 20100608);
-    return true;
-}
+TQ_CREATE_STEP(CreateTemporalDataTable, "Temporal_Data", 20100608)
+TQ_CREATE_STEP(CreateHolidayTable, "Holiday", 20080601)
+TQ_CREATE_STEP(CreateGSFRecordTimeTable, "GSFRecordTime", 20100608)
 
 bool CreateMSysInfoTable(UpgradeContext& ctx) {
     CreateSeeded(ctx, "MSysInfo", 20090529);
-    return true;
-}
-
-bool CreateHolidayTable(UpgradeContext& ctx) {
-    CreateMissing(ctx, "Holiday", 20080601);
-    return true;
-}
-
-bool CreateGSFRecordTimeTable(UpgradeContext& ctx) {
-    CreateMissing(ctx, "GSFRecordTime", 20100608);
     return true;
 }
 
@@ -143,11 +139,6 @@ bool CreateNTGenInfoTable(UpgradeContext& ctx) {
     return true;
 }
 
-#define TQ_CREATE_STEP(Name, Table, Stamp)  \
-    bool Name(UpgradeContext& ctx) {         \
-        CreateMissing(ctx, Table, Stamp);    \
-        return true;                         \
-    }
 TQ_CREATE_STEP(CreateNTBusTable, "NT_Bus", 20070514)
 TQ_CREATE_STEP(CreateNTBranchTable, "NT_Branch", 20070514)
 TQ_CREATE_STEP(CreateNTAreaTable, "NT_Area", 20070514)
@@ -161,7 +152,6 @@ TQ_CREATE_STEP(CreateNTInterareaTransferTable, "NT_InterareaTransfer_RAW", 20070
 TQ_CREATE_STEP(CreateNTMultiSectionLineTable, "NT_MultiSectionLine_RAW", 20070514)
 TQ_CREATE_STEP(CreateNTSwitchedShuntTable, "NT_SwitchedShunt_RAW", 20070514)
 TQ_CREATE_STEP(CreateNTXfmrZCorrectionTable, "NT_XfmrZCorrection", 20070514)
-#undef TQ_CREATE_STEP
 
 bool CreateNTConverterAndTransformerTables(UpgradeContext& ctx) {
     CreateMissing(ctx, "NT_VoltageSourceConverter_RAW", 20100608);
@@ -350,5 +340,7 @@ bool UpdateScenarioTables(UpgradeContext& ctx) {
     }
     return true;
 }
+
+#undef TQ_CREATE_STEP
 
 }  // namespace tq::schema::upgrade
