@@ -84,3 +84,12 @@ int Perturbation(TQData& data);
 int ReplayCommitmentLine(TQData& data, const std::string& line);
 // The hour: 0 done, 1 stop.
 int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks);
+
+// Process-wide time spent in the flow runs (base-line flows and flow checks)
+// and in the price runs (shadow prices, energy prices, LMPs), for the
+// benchmarks; never read by the engine's results.
+struct DispatchStepTimes {
+    double flowSeconds = 0.0;
+    double priceSeconds = 0.0;
+};
+DispatchStepTimes GetDispatchStepTimes();

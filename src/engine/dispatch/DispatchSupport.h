@@ -35,3 +35,16 @@ bool PumpedStorageAdjusted(const TQData& data, int unit);
 // interface's exemption adjustments).
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
                               int checkLine, bool exempt, int kind);
+
+// Adds the time of its scope to the flow or price step times.
+class StepTimer {
+public:
+    explicit StepTimer(bool prices);
+    ~StepTimer();
+    StepTimer(const StepTimer&) = delete;
+    StepTimer& operator=(const StepTimer&) = delete;
+
+private:
+    bool m_prices;
+    long long m_start;
+};

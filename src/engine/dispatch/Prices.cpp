@@ -110,6 +110,7 @@ std::vector<CongestionTerm> CongestionTerms(const TQData& data) {
 } // namespace
 
 int DualSolution(TQData& data) {
+    const StepTimer timer(true);
     DispatchRecords& dr = data.m_dispatchRecords;
     const NetworkNames& nn = dr.m_network;
     DualReader read(data);
@@ -150,6 +151,7 @@ int DualSolution(TQData& data) {
 }
 
 int Perturbation(TQData& data) {
+    const StepTimer timer(true);
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
     if (!PriceOutputSelected(c)) return 0;

@@ -1,6 +1,8 @@
 // The security loop's network side: bus and area injections, base-line flows,
 // the flow check with its worst violation, and the penalised row that a
 // violation adds to the LP.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -237,6 +239,26 @@ int InterfaceExemptMarker(const TQData& data, int k) {
 
 } // namespace
 
+namespace {
+
+std::atomic<long long> s_flowNanos{0};
+std::atomic<long long> s_priceNanos{0};
+
+} // namespace
+
+StepTimer::StepTimer(bool prices) : m_prices(prices), m_start(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+
+StepTimer::~StepTimer() {
+    const long long elapsed = std::chrono::steady_clock::now().time_since_epoch().count() - m_start;
+    (m_prices ? s_priceNanos : s_flowNanos).fetch_add(elapsed, std::memory_order_relaxed);
+}
+
+DispatchStepTimes GetDispatchStepTimes() {
+    using Period = std::chrono::steady_clock::period;
+    const double unit = double(Period::num) / double(Period::den);
+    return {double(s_flowNanos.load()) * unit, double(s_priceNanos.load()) * unit};
+}
+
 float CalcLimitExcess(float flow, float upper, float lower) {
     if (flow > upper) return flow - upper;
     if (flow < lower) return flow - lower;
@@ -298,6 +320,7 @@ int BuildBaseLineInjectionVector(TQData& data) {
 }
 
 int BaseLineDisp(TQData& data) {
+    const StepTimer timer(false);
     if (BuildBaseLineInjectionVector(data) != 0) return 1;
     DispatchRecords& dr = data.m_dispatchRecords;
     auto& items = data.m_dynLineWorkItems;
@@ -344,6 +367,7 @@ int BaseLineDisp(TQData& data) {
 }
 
 bool CheckConvergence(TQData& data, LimitViolation& worst) {
+    const StepTimer timer(false);
     worst.m_amount = 0.0f;
     if (BuildDispatchInjectionVector(data) != 0) return true;
     DispatchRecords& dr = data.m_dispatchRecords;
@@ -620,8 +644,9 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         }
         return true;
     };
+    // A zero coefficient changes nothing in a new row: it is not sent.
     auto add = [&](int column, double value) {
-        if (column >= 0) AddXAItem(data, row, ColumnName(data, column), value);
+        if (column >= 0 && value != 0.0) AddXAItem(data, row, ColumnName(data, column), value);
     };
     double cf = 0.0;
     for (int i = 0; i < data.m_thermalCount; ++i) {

@@ -1,0 +1,244 @@
+// Hours of the dispatch step on a synthetic grid of ACTIVSg2000 size (2,000
+// buses, a branch per bus on a meshed tree, every branch monitored, 540
+// thermal units of three blocks, a load on every bus that follows a daily
+// shape): commitment by LP, then the dispatch with the security loop, shadow
+// prices and LMPs, hour after hour on the kept models.
+//
+// Prints: mean hour time, mean LP solve time per hour (the floor the hour's
+// own work stands on) and their ratio, solves per hour, violation rows per
+// day, time in flows and in prices, and whether a week with one worker per
+// pool gives the same bits as a week with ten.
+//
+//   dispatch_hour_bench [hours] [buses]     (defaults 168 and 2000)
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/LimitViolation.h"
+#include "engine/core/TQData.h"
+#include "engine/core/WorkerPool.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSteps.h"
+#include "engine/lp/XA.h"
+#include "engine/lp/XALP.h"
+#include "engine/lp/XASolverContext.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The neighbouring steps of the hour: done (reserves, updates, accumulation).
+class DoneHooks : public DispatchHooks {
+public:
+    int MakeupSpinReserve(TQData&) override { return 0; }
+    int MakeupNonSpinReserve(TQData&) override { return 0; }
+    int MakeupUnitReserveLimits(TQData&) override { return 0; }
+    int EstimateTransferAfterUC(TQData&) override { return 0; }
+    int AcctCapForReserveAndReport(TQData&) override { return 0; }
+    int GetUnservedReserve(TQData&) override { return 0; }
+    int CalcReserveMargin(TQData&) override { return 0; }
+    int UpdateHourlyResource(TQData&) override { return 0; }
+};
+
+struct Grid {
+    int buses = 2000;
+    int units = 540;
+    std::vector<int> parent;
+    std::vector<float> baseLoad;  // per unit
+};
+
+std::unique_ptr<TQData> BuildCase(const Grid& g, int workers) {
+    std::mt19937 rng(20260101);
+    std::uniform_real_distribution<double> u(0, 1);
+    auto d = std::make_unique<TQData>();
+    TQData& data = *d;
+    data.LinePool().Create(workers);
+    data.DynLinePool().Create(workers);
+    data.LMPPool().Create(workers);
+    TQControl& c = data.TQControl;
+    c.m_baseMVA = 100.0f;
+    c.m_commitAll = false;
+    c.m_readCommitment = "0";
+    c.m_lineRatingMultiplier = 1.0f;
+    data.m_year = 2020;
+    data.m_month = 1;
+    data.m_day = 1;
+    data.m_hour = 1;
+    const int n = g.buses;
+    data.m_busCount = n;
+    data.BusV.resize(std::size_t(n));
+    data.m_busIndex.resize(std::size_t(n));
+    for (int b = 0; b < n; ++b) {
+        data.BusV[std::size_t(b)].BusID = b + 1;
+        data.BusV[std::size_t(b)].m_islandIndex = 0;
+        data.BusV[std::size_t(b)].m_injectionColumn = b;
+        data.m_busIndex[std::size_t(b)] = b;
+        data.m_network.m_layout.m_injectionBuses.push_back(b);
+    }
+    data.BusV[0].m_isSwing = true;
+    data.m_minBusID = 1;
+    data.m_maxBusID = n;
+    data.m_network.m_swingBus = 0;
+    // Branch k joins bus k+1 to its parent; flows toward the swing bus.
+    const int lines = n - 1;
+    data.m_branchCount = lines;
+    data.BranchV.resize(std::size_t(lines));
+    data.m_network.m_gsf.Resize(lines, n);
+    for (int k = 0; k < lines; ++k) {
+        Branch& b = data.BranchV[std::size_t(k)];
+        b.m_fromBusIndex = g.parent[std::size_t(k + 1)];
+        b.m_toBusIndex = k + 1;
+        b.Penalty = 5000;
+        b.m_gsfRow = k;
+        MonitoredLine m;
+        m.m_branchIndex = k;
+        data.m_network.m_layout.m_monitoredLines.push_back(m);
+    }
+    for (int j = 1; j < n; ++j) {
+        // Every branch on the path from bus j to the swing bus carries its injection.
+        for (int b = j; b != 0; b = g.parent[std::size_t(b)]) data.m_network.m_gsf.Row(b - 1)[std::size_t(j)] = -1.0f;
+    }
+    // Loads on every bus.
+    data.m_busLoadCount = n;
+    data.BusLoadV.resize(std::size_t(n));
+    for (int b = 0; b < n; ++b) {
+        data.BusLoadV[std::size_t(b)].m_busID = b + 1;
+        data.BusLoadV[std::size_t(b)].m_busPosition = b;
+    }
+    // Units: three blocks each, capacity 1.35 times the peak load in total.
+    double peak = 0.0;
+    for (float l : g.baseLoad) peak += l;
+    peak *= 1.15;
+    data.m_thermalCount = g.units;
+    data.TGenV.resize(std::size_t(g.units));
+    SizeDispatchRecords(data);
+    for (int i = 0; i < g.units; ++i) {
+        ThermalUnit& unit = data.TGenV[std::size_t(i)];
+        unit.GeneratorName = "G" + std::to_string(i);
+        unit.GeneratorType = kGenThermal;
+        unit.BusID = 1 + int(u(rng) * n) % n;
+        unit.NumBlock = 3;
+        unit.InService = true;
+        ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(i)];
+        const double cap = 1.35 * peak * 100.0 / g.units * (0.5 + u(rng));
+        const double price = 15.0 + 60.0 * u(rng);
+        t.m_blockCount = 3;
+        t.m_blockMW = {float(0.3 * cap), float(0.4 * cap), float(0.3 * cap), 0, 0, 0, 0};
+        t.m_blockPrice = {0, float(price), float(price + 5.0 * u(rng)), 0, 0, 0, 0};
+        t.m_minCapacity = t.m_blockMW[0];
+        t.m_availableCapacity = float(cap);
+        t.m_firstSegmentWidth = cap;
+        t.m_orderCost = price + 10.0 * u(rng);
+    }
+    // Ratings: most branches well above their flows, some tight.
+    for (int k = 0; k < lines; ++k) {
+        double subtree = 0.0;
+        for (int j = 1; j < n; ++j) {
+            if (data.m_network.m_gsf.Row(k)[std::size_t(j)] != 0.0f) subtree += g.baseLoad[std::size_t(j)];
+        }
+        const double tight = u(rng) < 0.04 ? 0.8 : 3.0;
+        data.BranchV[std::size_t(k)].RateA = float(std::max(20.0, tight * subtree * 100.0));
+    }
+    return d;
+}
+
+float LoadShape(int hourOfYear) {
+    const int h = hourOfYear % 24;
+    const int day = hourOfYear / 24;
+    return float(0.75 + 0.2 * std::sin((h - 8) * 3.14159265 / 12.0) + 0.05 * std::sin(day * 0.9));
+}
+
+struct WeekResult {
+    double hourSeconds = 0, solveSeconds = 0, flowSeconds = 0, priceSeconds = 0;
+    long long solves = 0, rows = 0, days = 0;
+    int failed = 0;
+    std::vector<float> bits;
+};
+
+WeekResult RunHours(const Grid& g, int hours, int workers) {
+    auto d = BuildCase(g, workers);
+    TQData& data = *d;
+    WeekResult r;
+    if (HOLAXA(data) != 0) {
+        r.failed = 1;
+        return r;
+    }
+    DoneHooks hooks;
+    const XASolveTimes solve0 = GetXASolveTimes();
+    const DispatchStepTimes step0 = GetDispatchStepTimes();
+    for (int h = 0; h < hours; ++h) {
+        if (h % 24 == 0) {
+            r.rows += (long long)data.m_violationHistory.Violations.size();
+            data.m_violationHistory.Violations.clear();
+            ++r.days;
+        }
+        data.m_day = 1 + h / 24 % 28;
+        data.m_hour = h % 24 + 1;
+        for (int b = 0; b < g.buses; ++b) {
+            data.m_dispatchRecords.m_busLoads[std::size_t(b)].m_dayLoad.fill(g.baseLoad[std::size_t(b)] * LoadShape(h));
+        }
+        for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = kCommitCandidate;
+        const int before = data.xalp->SolveCount;
+        const auto t0 = Clock::now();
+        if (UCEDForEnergyAndAS(data, hooks) != 0) {
+            ++r.failed;
+            break;
+        }
+        r.hourSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        r.solves += data.xalp->SolveCount - before;
+        for (const auto& f : data.m_dispatchRecords.m_monitoredFlows) r.bits.push_back(f.m_flow);
+        for (const auto& b : data.BusV) r.bits.push_back(b.m_lmp);
+    }
+    r.rows += (long long)data.m_violationHistory.Violations.size();
+    const XASolveTimes solve1 = GetXASolveTimes();
+    const DispatchStepTimes step1 = GetDispatchStepTimes();
+    r.solveSeconds = (solve1.coldSeconds + solve1.warmSeconds) - (solve0.coldSeconds + solve0.warmSeconds);
+    r.flowSeconds = step1.flowSeconds - step0.flowSeconds;
+    r.priceSeconds = step1.priceSeconds - step0.priceSeconds;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int hours = argc > 1 ? std::max(1, std::atoi(argv[1])) : 168;
+    Grid g;
+    if (argc > 2) g.buses = std::max(10, std::atoi(argv[2]));
+    g.units = std::max(3, g.buses * 27 / 100);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    g.parent.assign(std::size_t(g.buses), 0);
+    g.baseLoad.assign(std::size_t(g.buses), 0.0f);
+    for (int b = 1; b < g.buses; ++b) {
+        g.parent[std::size_t(b)] = std::max(0, b - 1 - int(u(rng) * 6));
+        g.baseLoad[std::size_t(b)] = float(0.1 + 0.5 * u(rng));
+    }
+    std::printf("Synthetic grid: %d buses, %d branches (all monitored), %d thermal units; %d hours\n", g.buses,
+                g.buses - 1, g.units, hours);
+    const WeekResult ten = RunHours(g, hours, 10);
+    if (ten.failed) {
+        std::printf("the hour step failed\n");
+        return 1;
+    }
+    const double n = hours;
+    std::printf("mean hour time        %.3f ms\n", 1000.0 * ten.hourSeconds / n);
+    std::printf("mean LP solve time    %.3f ms per hour (floor)\n", 1000.0 * ten.solveSeconds / n);
+    std::printf("hour / floor          %.2f\n", ten.hourSeconds / std::max(1e-12, ten.solveSeconds));
+    std::printf("solves per hour       %.2f\n", double(ten.solves) / n);
+    std::printf("rows per day          %.1f\n", double(ten.rows) / double(std::max<long long>(1, ten.days)));
+    std::printf("flows                 %.3f ms per hour\n", 1000.0 * ten.flowSeconds / n);
+    std::printf("prices                %.3f ms per hour\n", 1000.0 * ten.priceSeconds / n);
+    const WeekResult one = RunHours(g, std::min(hours, 168), 1);
+    const std::size_t compared = std::min(one.bits.size(), ten.bits.size());
+    const bool same = !one.failed && compared > 0 &&
+                      std::memcmp(one.bits.data(), ten.bits.data(), compared * sizeof(float)) == 0;
+    std::printf("1 and 10 workers      %s (%zu values of %d hours)\n", same ? "agree bit for bit" : "DIFFER", compared,
+                std::min(hours, 168));
+    return same ? 0 : 1;
+}
