@@ -237,14 +237,16 @@ TEST_F(LegacyUpgradeTest, AFailingStepKeepsEarlierStampsAndTheNextOpenConverges)
         const char* table;
         const char* fix;
         const char* kept;
+        const char* notYet;  // what the failed step would have made
     };
     const Case cases[] = {
         {"two Hydro rows of one unit", 20050415,
          "INSERT INTO Hydro (GeneratorKey, CurveID, UseGivenSchedule, Multiplier) VALUES (2, 0, 0, 1)", "Hydro",
-         "DELETE FROM Hydro WHERE rowid = (SELECT MAX(rowid) FROM Hydro)", "20050415"},
+         "DELETE FROM Hydro WHERE rowid = (SELECT MAX(rowid) FROM Hydro)", "20050415",
+         "SELECT PlantID FROM Hydro"},
         {"a duplicate interface-year", testing::kOldestLayout,
          "INSERT INTO InterfaceLimitSchedule (InterfaceID, Year, V1) VALUES (1, 2010, 7)", "InterfaceLimitSchedule",
-         "DELETE FROM InterfaceLimitSchedule WHERE V1 = 7", "20041109"},
+         "DELETE FROM InterfaceLimitSchedule WHERE V1 = 7", "20041109", "SELECT * FROM InterfaceLimitMonthly"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,6 +260,7 @@ TEST_F(LegacyUpgradeTest, AFailingStepKeepsEarlierStampsAndTheNextOpenConverges)
         EXPECT_EQ(result.messages.back().rfind(kDriverError, 0), 0u) << result.messages.back();
         EXPECT_EQ(Param(9999), c.kept);
         EXPECT_EQ(Sorted(Rows(caseFolder / kCaseDatabaseName, std::string("SELECT * FROM ") + c.table)), rowsBefore);
+        EXPECT_THROW(Rows(caseFolder / kCaseDatabaseName, c.notYet), std::exception);
         { db::Connection db(CaseFile(), db::OpenMode::ReadWrite); db.Execute(c.fix); }
         EXPECT_EQ(Open(2).outcome, UpgradeOutcome::Completed);
         EXPECT_EQ(Differences(), "");
