@@ -96,3 +96,16 @@ int EngineLoopSteps::ApplyConditionalConstraints(TQData& data) {
     ::ApplyConditionalConstraints(data);
     return 0;
 }
+
+int EngineDispatchHooks::UpdateHourlyResource(TQData& data) {
+    return TQHourlyUpdater().updateHourlyResource(data, ClockDay(data));
+}
+
+int EngineLoopSteps::UCEDForEnergyAndAS(TQData& data) { return ::UCEDForEnergyAndAS(data, m_dispatchHooks); }
+int EngineLoopSteps::RunUnitCommitment(TQData& data) { return ::RunUnitCommitment(data, m_dispatchHooks); }
+int EngineLoopSteps::RunEconomicDispatch(TQData& data) { return ::RunEconomicDispatch(data, m_dispatchHooks); }
+float EngineLoopSteps::BusLMP(const TQData& data, int busIndex) {
+    return busIndex >= 0 && static_cast<std::size_t>(busIndex) < data.BusV.size()
+               ? data.BusV[static_cast<std::size_t>(busIndex)].m_lmp
+               : 0.0f;
+}

@@ -8,8 +8,16 @@
 #include <mutex>
 
 #include "engine/core/LoopSteps.h"
+#include "engine/dispatch/DispatchSteps.h"
 
 class TQOutputAccumulator;
+
+// The dispatch's hooks as the engine wires them: the hourly resources of the
+// hour from the hourly driver; every other hook keeps its placeholder.
+class EngineDispatchHooks final : public DispatchHooks {
+public:
+    int UpdateHourlyResource(TQData& data) override;
+};
 
 class EngineLoopSteps final : public PlaceholderLoopSteps {
 public:
@@ -32,6 +40,11 @@ public:
     // Result accumulation of the hour (the accumulator of each data object is
     // made, bound and sized at its first year's files).
     int AccumulateHour(TQData& data, bool finalPass) override;
+    // The hour's commitment and dispatch, and the stages' passes.
+    int UCEDForEnergyAndAS(TQData& data) override;
+    int RunUnitCommitment(TQData& data) override;
+    int RunEconomicDispatch(TQData& data) override;
+    float BusLMP(const TQData& data, int busIndex) override;
     // Dispatch LP steps.
     int CalcPSSELoadDistribution(TQData& data) override;
     int RegisterPlantToAreaAndRegion(TQData& data) override;
@@ -47,4 +60,5 @@ private:
     TQOutputAccumulator& AccumulatorOf(TQData& data);
     std::mutex m_accumulatorMutex;
     std::map<const TQData*, std::unique_ptr<TQOutputAccumulator>> m_accumulators;
+    EngineDispatchHooks m_dispatchHooks;
 };
