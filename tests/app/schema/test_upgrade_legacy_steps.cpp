@@ -64,6 +64,23 @@ protected:
 
 using V = std::vector<std::string>;
 
+TEST(UpgradeGroupList, EveryGroupHasItsStepsInOrder) {
+    const std::vector<std::size_t> counts = {13, 20, 32, 10, 15, 19, 51, 12, 14, 18, 17, 14, 37};
+    const auto& groups = UpgradeGroups();
+    ASSERT_EQ(groups.size(), counts.size());
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        EXPECT_EQ(groups[k].steps.size(), counts[k]) << groups[k].stamp;
+        for (const auto& step : groups[k].steps) EXPECT_NE(step.run, nullptr) << step.name;
+    }
+    // Steps that two groups call.
+    EXPECT_STREQ(groups[4].steps[6].name, "DropInterfaceOutageData");
+    EXPECT_STREQ(groups[7].steps[9].name, "DropInterfaceOutageData");
+    EXPECT_STREQ(groups[5].steps[14].name, "CreateHydroPlantTable");
+    EXPECT_STREQ(groups[11].steps[5].name, "CreateHydroPlantTable");
+    EXPECT_STREQ(groups[8].steps[13].name, "AddPSStorageLevelTypes");
+    EXPECT_STREQ(groups[9].steps[14].name, "AddPSStorageLevelTypes");
+}
+
 TEST_F(LegacyStepTest, MaintenanceBecomesWindowsWithDurations) {
     Tables(1, {"MaintenanceSchedule"});
     db.ExecuteScript(
