@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,17 @@ long long Rows(tq::db::Connection& db, const std::string& table, const std::stri
 
 // The same rows of `tables` copied into a fresh case with prepared inserts in
 // one transaction: the floor an import's section can approach.
-double FloorSeconds(tq::db::Connection& from, const std::vector<std::string>& tables, long long& rows) {
+using Part = std::pair<std::string, std::string>;  // table, condition ("" for every row)
+
+double FloorSeconds(tq::db::Connection& from, const std::vector<Part>& parts, long long& rows) {
     Folder fresh("floor");
     tq::db::Connection to(fresh.Database());
     rows = 0;
     std::vector<std::vector<std::vector<tq::db::Value>>> data;
     std::vector<std::string> inserts;
-    for (const std::string& table : tables) {
-        tq::db::Statement all = from.Prepare("SELECT * FROM " + tq::db::QuoteIdentifier(table));
+    for (const auto& [table, where] : parts) {
+        tq::db::Statement all =
+            from.Prepare("SELECT * FROM " + tq::db::QuoteIdentifier(table) + (where.empty() ? "" : " WHERE " + where));
         std::string cols;
         std::string marks;
         for (int c = 0; c < all.ColumnCount(); ++c) {
@@ -84,7 +88,7 @@ double FloorSeconds(tq::db::Connection& from, const std::vector<std::string>& ta
     }
     const auto start = Clock::now();
     to.BeginTrans();
-    for (std::size_t t = 0; t < tables.size(); ++t) {
+    for (std::size_t t = 0; t < parts.size(); ++t) {
         tq::db::Statement insert = to.Prepare(inserts[t]);
         for (const auto& row : data[t]) {
             insert.Reset();
@@ -97,30 +101,53 @@ double FloorSeconds(tq::db::Connection& from, const std::vector<std::string>& ta
     return Seconds(start, Clock::now());
 }
 
-void Report(const char* format, TimingHost& host, Clock::time_point end,
-            const std::map<std::string, std::pair<long long, std::vector<std::string>>>& sections,
-            tq::db::Connection& db) {
-    std::printf("%s import, per section:\n", format);
+// The rows each section writes, by its status text.
+using Sections = std::map<std::string, std::vector<Part>>;
+
+// Seconds of each section of one run, by its status text.
+std::map<std::string, double> SectionTimes(const TimingHost& host, Clock::time_point end) {
+    std::map<std::string, double> times;
+    for (std::size_t i = 0; i < host.marks.size(); ++i) {
+        const auto next = i + 1 < host.marks.size() ? host.marks[i + 1].second : end;
+        times[host.marks[i].first] += Seconds(host.marks[i].second, next);
+    }
+    return times;
+}
+
+void Keep(std::map<std::string, double>& best, const std::map<std::string, double>& run) {
+    for (const auto& [text, s] : run) {
+        const auto found = best.find(text);
+        if (found == best.end() || s < found->second) best[text] = s;
+    }
+}
+
+void Report(const char* format, const std::map<std::string, double>& best, const Sections& sections,
+            tq::db::Connection& db, int runs) {
+    std::printf("%s import, per section (fastest of %d runs):\n", format, runs);
     double total = 0;
     double floorTotal = 0;
     long long totalRows = 0;
-    for (std::size_t i = 0; i < host.marks.size(); ++i) {
-        const auto& [text, at] = host.marks[i];
-        const auto next = i + 1 < host.marks.size() ? host.marks[i + 1].second : end;
-        const auto found = sections.find(text);
-        if (found == sections.end()) continue;
-        const double s = Seconds(at, next);
-        long long floorRows = 0;
-        const double floor = FloorSeconds(db, found->second.second, floorRows);
-        const long long rows = found->second.first;
+    for (const auto& [text, parts] : sections) {
+        const auto found = best.find(text);
+        if (found == best.end()) continue;
+        const double s = found->second;
+        long long rows = 0;
+        double floor = 0;
+        for (int r = 0; r < runs; ++r) {
+            const double f = FloorSeconds(db, parts, rows);
+            if (r == 0 || f < floor) floor = f;
+        }
         total += s;
         floorTotal += floor;
         totalRows += rows;
-        std::printf("  %-36s %8lld rows %9.3f s %12.0f rows/s   floor %12.0f rows/s   ratio %.2f\n", text.c_str(),
-                    rows, s, rows / s, floorRows / floor, s / floor);
+        std::printf("  %-36s %8lld rows %9.4f s %10.0f rows/s   floor %10.0f rows/s   ratio %.2f\n", text.c_str(),
+                    rows, s, rows / s, rows / floor, s / floor);
     }
-    std::printf("  %-36s %8lld rows %9.3f s %12.0f rows/s   floor %12.0f rows/s   ratio %.2f\n", "sections above",
+    std::printf("  %-36s %8lld rows %9.4f s %10.0f rows/s   floor %10.0f rows/s   ratio %.2f\n", "sections above",
                 totalRows, total, totalRows / total, totalRows / floorTotal, total / floorTotal);
+    // The steps around the sections: clearing, default data.
+    for (const auto& [text, s] : best)
+        if (sections.find(text) == sections.end()) std::printf("  %-36s %9.4f s\n", text.c_str(), s);
 }
 
 }  // namespace
@@ -137,50 +164,62 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu buses, %zu generators, %zu branches (read in %.2f s)\n", path.c_str(), mpc.bus.size(),
                 mpc.gen.size(), mpc.branch.size(), Seconds(t0, Clock::now()));
 
-    {
-        Folder folder("raw");
-        const std::string raw = (folder.path / "case.raw").string();
-        std::ofstream(raw, std::ios::binary) << matpower::ToRaw30(mpc);
-        tq::db::Connection db(folder.Database());
-        TimingHost host;
-        ExchangeContext context{db, folder.path.string(), host};
-        ImportPSSE import(context);
-        const auto start = Clock::now();
-        const int warnings = import.ImportPSSERAW(raw, "30");
-        const auto end = Clock::now();
-        std::printf("RAW v30: %.3f s in all, %d warnings%s\n", Seconds(start, end), warnings,
-                    import.Failed() ? ", FAILED" : "");
-        const std::map<std::string, std::pair<long long, std::vector<std::string>>> sections{
-            {"Importing bus data...", {Rows(db, "Bus", "BusID < 999000"), {"Bus"}}},
-            {"Importing load data...", {Rows(db, "PSSELoad"), {"PSSELoad"}}},
-            {"Importing generator data...", {Rows(db, "Generator") * 2, {"Generator", "NT_Generator"}}},
-            {"Importing non-xfmr branch data...", {Rows(db, "NT_Branch") * 2, {"NT_Branch"}}},
-            {"Importing transformer data...", {Rows(db, "Branch", "Ratio <> 0") + Rows(db, "NT_Transformer"),
-                                               {"NT_Transformer"}}},
-        };
-        Report("RAW v30", host, end, sections, db);
-    }
-    {
-        Folder folder("epc");
-        const std::string epc = (folder.path / "case.epc").string();
-        std::ofstream(epc, std::ios::binary) << matpower::ToEpc(mpc);
-        tq::db::Connection db(folder.Database());
-        TimingHost host;
-        ExchangeContext context{db, folder.path.string(), host};
-        ImportPSLF_Old import(context);
-        const auto start = Clock::now();
-        const int warnings = import.ImportPSLFEPC(epc, 0, "17");
-        const auto end = Clock::now();
-        std::printf("EPC (lines in three sections): %.3f s in all, %d warnings%s\n", Seconds(start, end), warnings,
-                    import.Failed() ? ", FAILED" : "");
-        const std::map<std::string, std::pair<long long, std::vector<std::string>>> sections{
-            {"Importing bus data...", {Rows(db, "Bus"), {"Bus"}}},
-            {"Importing branch data...", {Rows(db, "Branch", "Ratio IS NULL OR Ratio = 0") * 3, {"Branch"}}},
-            {"Importing transformer data...", {Rows(db, "Branch", "Ratio = 1"), {"Branch"}}},
-            {"Importing generator data...", {Rows(db, "Generator"), {"Generator"}}},
-            {"Importing load data...", {Rows(db, "PSSELoad"), {"PSSELoad"}}},
-        };
-        Report("EPC", host, end, sections, db);
+    constexpr int kRuns = 3;
+    const std::string rawText = matpower::ToRaw30(mpc);
+    const std::string epcText = matpower::ToEpc(mpc);
+    for (const bool epc : {false, true}) {
+        std::map<std::string, double> best;
+        std::unique_ptr<Folder> last;
+        std::unique_ptr<tq::db::Connection> lastDb;
+        for (int run = 0; run < kRuns; ++run) {
+            lastDb.reset();
+            last.reset();
+            last = std::make_unique<Folder>(std::string(epc ? "epc" : "raw") + std::to_string(run));
+            const std::string file = (last->path / (epc ? "case.epc" : "case.raw")).string();
+            std::ofstream(file, std::ios::binary) << (epc ? epcText : rawText);
+            lastDb = std::make_unique<tq::db::Connection>(last->Database());
+            TimingHost host;
+            ExchangeContext context{*lastDb, last->path.string(), host};
+            const auto start = Clock::now();
+            int warnings = 0;
+            bool failed = false;
+            if (epc) {
+                ImportPSLF_Old import(context);
+                warnings = import.ImportPSLFEPC(file, 0, "17");
+                failed = import.Failed();
+            } else {
+                ImportPSSE import(context);
+                warnings = import.ImportPSSERAW(file, "30");
+                failed = import.Failed();
+            }
+            const auto end = Clock::now();
+            std::printf("%s run %d: %.3f s in all, %d warnings%s\n", epc ? "EPC (lines in three sections)" : "RAW v30",
+                        run + 1, Seconds(start, end), warnings, failed ? ", FAILED" : "");
+            Keep(best, SectionTimes(host, end));
+        }
+        tq::db::Connection& db = *lastDb;
+        if (!epc) {
+            const Sections sections{
+                {"Importing bus data...", {{"Bus", ""}}},
+                {"Importing load data...", {{"PSSELoad", ""}}},
+                {"Importing generator data...", {{"Generator", ""}, {"NT_Generator", ""}}},
+                {"Importing non-xfmr branch data...", {{"Branch", "Ratio = 0"}, {"NT_Branch", ""}}},
+                {"Importing transformer data...", {{"Branch", "Ratio <> 0"}, {"NT_Transformer", ""}}},
+            };
+            Report("RAW v30", best, sections, db, kRuns);
+        } else {
+            // Lines are read as three records each and written as one row.
+            std::printf("  (%lld line records read)\n", Rows(db, "Branch", "Ratio IS NULL") * 3);
+            const Sections sections{
+                {"Importing bus data...", {{"Bus", ""}}},
+                {"Importing branch data...", {{"Branch", "Ratio IS NULL"}}},
+                {"Importing transformer data...", {{"Branch", "Ratio = 1"}}},
+                {"Importing generator data...", {{"Generator", ""}}},
+                {"Importing load data...", {{"PSSELoad", ""}}},
+            };
+            Report("EPC", best, sections, db, kRuns);
+        }
+        lastDb.reset();
     }
     return 0;
 }

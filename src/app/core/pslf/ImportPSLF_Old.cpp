@@ -61,8 +61,11 @@ void ImportPSLF_Old::ReadRecord(int count) {
 }
 
 std::string ImportPSLF_Old::Field(int k) const { return m_fields[k].Text(); }
-double ImportPSLF_Old::Num(int k) const { return LeadingNumber(m_fields[k].Text()); }
-std::int32_t ImportPSLF_Old::Whole(int k) const { return LeadingWhole(m_fields[k].Text()); }
+double ImportPSLF_Old::Num(int k) const {
+    const tq::exchange::Field& f = m_fields[k];
+    return f.kind == tq::exchange::Field::Kind::Text ? LeadingNumber(f.text) : 0.0;
+}
+std::int32_t ImportPSLF_Old::Whole(int k) const { return RoundToLong(Num(k)); }
 
 void ImportPSLF_Old::SectionError(const std::exception& e) {
     const std::string text = std::string("Error Occured. Err=") + m_source.Where() + e.what();

@@ -1,6 +1,8 @@
 // The free-format record tokenizer.
 #include "app/core/psse/NetworkDataExIm.h"
 
+#include <string_view>
+
 namespace tq::exchange {
 
 std::string Field::Text() const {
@@ -30,12 +32,50 @@ void FieldSet::Clear() {
 
 namespace NetworkDataExIm {
 
-std::string Trim(const std::string& text) {
+namespace {
+
+std::string_view TrimView(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
+    if (first == std::string_view::npos) return {};
     const std::size_t last = text.find_last_not_of(' ');
     return text.substr(first, last - first + 1);
 }
+
+// The token at the front of a trimmed, non-empty text and the rest after it,
+// by the rules of GetNextToken (views into text, nothing copied).
+void SplitToken(std::string_view text, std::string_view& token, std::string_view& rest) {
+    const char first = text[0];
+    if (first == ',') {
+        token = {};
+        rest = TrimView(text.substr(1));
+        return;
+    }
+    if (first == '\'' || first == '"') {
+        const std::size_t close = text.find(first, 1);
+        if (close != std::string_view::npos) {
+            token = text.substr(1, close - 1);
+            std::string_view after = TrimView(text.substr(close + 1));
+            // One comma after a quoted token goes; what follows is not trimmed again.
+            if (!after.empty() && after[0] == ',') after.remove_prefix(1);
+            rest = after;
+            return;
+        }
+    }
+    const std::size_t end = text.find_first_of(", ");
+    if (end == std::string_view::npos) {
+        token = text;
+        rest = {};
+        return;
+    }
+    token = text.substr(0, end);
+    std::string_view after = TrimView(text.substr(end + 1));
+    if (text[end] == ' ' && !after.empty() && after[0] == ',') after = TrimView(after.substr(1));
+    rest = after;
+}
+
+}  // namespace
+
+std::string Trim(const std::string& text) { return std::string(TrimView(text)); }
 
 void GetNextToken(std::string& text, std::string& token, std::string& rest) {
     text = Trim(text);
@@ -44,56 +84,41 @@ void GetNextToken(std::string& text, std::string& token, std::string& rest) {
         rest.clear();
         return;
     }
-    const char first = text[0];
-    if (first == ',') {
-        token.clear();
-        rest = Trim(text.substr(1));
-        return;
-    }
-    if (first == '\'' || first == '"') {
-        const std::size_t close = text.find(first, 1);
-        if (close != std::string::npos) {
-            token = text.substr(1, close - 1);
-            std::string after = Trim(text.substr(close + 1));
-            if (!after.empty() && after[0] == ',') after.erase(0, 1);
-            rest = std::move(after);
-            return;
-        }
-    }
-    const std::size_t end = text.find_first_of(", ");
-    if (end == std::string::npos) {
-        token = text;
-        rest.clear();
-        return;
-    }
-    token = text.substr(0, end);
-    std::string after = Trim(text.substr(end + 1));
-    if (text[end] == ' ' && !after.empty() && after[0] == ',') after = Trim(after.substr(1));
-    rest = std::move(after);
+    std::string_view t;
+    std::string_view r;
+    SplitToken(text, t, r);
+    token.assign(t);
+    rest.assign(r);
 }
 
 std::string ParseRecordFields(const std::string& record, FieldSet& fields, int count, int stringField) {
-    std::string work = Trim(record);
-    std::string token;
-    std::string rest;
+    std::string_view work = TrimView(record);
+    std::string_view token;
+    std::string_view rest;
     for (int k = 1; k <= count; ++k) {
         if (work.empty()) return {};
-        GetNextToken(work, token, rest);
-        work.swap(rest);
+        work = TrimView(work);
+        if (work.empty()) {
+            token = {};
+            rest = {};
+        } else {
+            SplitToken(work, token, rest);
+        }
+        work = rest;
         Field& slot = fields[k];
         if (stringField != 0) {
             if (k == stringField) {
-                if (!token.empty()) slot = Field{Field::Kind::Text, token};
+                if (!token.empty()) slot = Field{Field::Kind::Text, std::string(token)};
             } else if (!token.empty() && token != "\t") {
-                slot = Field{Field::Kind::Text, Trim(token)};
+                slot = Field{Field::Kind::Text, std::string(TrimView(token))};
             } else {
                 slot = Field{Field::Kind::Zero, {}};
             }
         } else if (!token.empty()) {
-            slot = Field{Field::Kind::Text, Trim(token)};
+            slot = Field{Field::Kind::Text, std::string(TrimView(token))};
         }
     }
-    return work;
+    return std::string(work);
 }
 
 std::string DoubleApostrophes(std::string& text) {

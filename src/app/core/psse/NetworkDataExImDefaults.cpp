@@ -1,10 +1,15 @@
 // Clearing of a case's network model and the default data after an import.
+#include <cstdint>
 #include <exception>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/psse/RowWriter.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -118,6 +123,9 @@ void ClearNetworkData(ExchangeContext& context) {
 void SetDefaultGeneratorData(ExchangeContext& context, ImportLog* log) {
     db::Connection& db = context.db;
     try {
+        // One transaction for the step, committed also when it fails, so
+        // the rows written before an error stay.
+        SectionTransaction tx(db);
         if (db.Scalar("SELECT COUNT(*) FROM Generator").AsInt64() == 0) return;
         const long fuel = DefaultFuelID(db, true);
         db.Execute("UPDATE Generator SET FuelID = ?1", {fuel});
@@ -143,6 +151,7 @@ void CreateDefaultAreasAndRegions(ExchangeContext& context, ImportLog* log) {
     db::Connection& db = context.db;
     context.host.ShowStatus("Creating Tarvolen Areas and Regions...");
     try {
+        SectionTransaction tx(db);
         db.Execute("DELETE FROM Region");
         db.Execute("DELETE FROM LoadArea");
         db.Execute("DELETE FROM LoadAreaLoad");
@@ -178,9 +187,25 @@ void CreateDefaultAreasAndRegions(ExchangeContext& context, ImportLog* log) {
         db.Execute("UPDATE Bus SET LoadAreaID = ?1 WHERE LoadAreaID IS NULL OR LoadAreaID NOT IN "
                    "(SELECT LoadAreaID FROM LoadArea WHERE LoadAreaID IS NOT NULL)",
                    {lowest});
-        db.Execute("UPDATE Generator SET LoadAreaID = (SELECT b.LoadAreaID FROM Bus b WHERE b.BusID = "
-                   "Generator.BusID ORDER BY b.rowid LIMIT 1) WHERE EXISTS (SELECT 1 FROM Bus b WHERE b.BusID = "
-                   "Generator.BusID)");
+        // Units take the load area of their bus (the bus table has no index
+        // on its number, so the buses are read once).
+        {
+            std::unordered_map<std::int64_t, db::Value> areaOfBus;
+            db::Statement buses = db.Prepare("SELECT BusID, LoadAreaID FROM Bus WHERE BusID IS NOT NULL ORDER BY rowid");
+            while (buses.Step()) areaOfBus.emplace(buses.GetInt64(0), buses.GetValue(1));
+            db::Statement units = db.Prepare("SELECT rowid, BusID FROM Generator WHERE BusID IS NOT NULL");
+            db::Statement update = db.Prepare("UPDATE Generator SET LoadAreaID = ?1 WHERE rowid = ?2");
+            std::vector<std::pair<std::int64_t, db::Value>> changes;
+            while (units.Step()) {
+                const auto found = areaOfBus.find(units.GetInt64(1));
+                if (found != areaOfBus.end()) changes.emplace_back(units.GetInt64(0), found->second);
+            }
+            for (const auto& [rowid, area] : changes) {
+                update.Reset();
+                update.BindAll({area, rowid});
+                update.Execute();
+            }
+        }
 
         // The engine needs hourly load profiles for every load area.
         if (log != nullptr) {
@@ -200,6 +225,7 @@ void CreateDefaultEmissionGroups(ExchangeContext& context, ImportLog* log) {
     db::Connection& db = context.db;
     context.host.ShowStatus("Creating Tarvolen Emission Groups...");
     try {
+        SectionTransaction tx(db);
         db.Execute("DELETE FROM EmissionGroupDef");
         db.Execute("DELETE FROM EmissionGroup");
         db.Execute("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) "
@@ -215,6 +241,7 @@ void CreateDefaultEmissionGroups(ExchangeContext& context, ImportLog* log) {
 void SetDefaultDataForGenerator(ExchangeContext& context, long generatorKey, ImportLog* log) {
     db::Connection& db = context.db;
     try {
+        SectionTransaction tx(db);
         const db::Value type = db.Scalar("SELECT GeneratorType FROM Generator WHERE GeneratorKey = ?1", {generatorKey});
         if (db.Scalar("SELECT COUNT(*) FROM Generator WHERE GeneratorKey = ?1", {generatorKey}).AsInt64() == 0) return;
         const long fuel = DefaultFuelID(db, true);
