@@ -10,6 +10,7 @@
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/elements/updaters/HourlyElementSteps.h"
 #include "engine/fixtures/CaseBuilder.h"
 
 namespace {
@@ -101,8 +102,7 @@ TEST(LoadedCaseTest, TwoYearsOfVOMFuelPricesAndMonthLoads) {
                 const CalendarDate today(year, month, day);
                 ThermalUnit& u = data.TGenV[static_cast<std::size_t>(unit)];
                 u.UpdateDailyFuelPrice(0, today, data.FuelV, false, groups);
-                for (int hour = 1; hour <= 24; ++hour)
-                    for (Fuel& fuel : data.FuelV) fuel.UpdateHourly(false, today, hour);
+                for (int hour = 1; hour <= 24; ++hour) UpdateFuelPricesHourly(data, today, hour);
                 EXPECT_FLOAT_EQ(u.FuelPrice[0], year == 2020 ? expected[day - 1] : 4.5f) << year << " March " << day;
             }
         }

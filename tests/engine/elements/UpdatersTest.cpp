@@ -341,6 +341,33 @@ TEST(YearlyUpdaterTest, MonteCarloFactors) {
     EXPECT_NEAR(group.m_priceMultiplier, 1.05, 1e-6);
     EXPECT_EQ(group.MCPercentile, 75.0f);
 
+    // Correlated draws: a fuel group fully correlated with an area takes the
+    // area's draw.
+    {
+        UpdaterCase k;
+        TQControl& control = k.data.TQControl;
+        control.m_monteCarlo = true;
+        control.m_loadUncertaintyModel = 2;
+        control.m_mcVariables[2] = true;
+        control.m_mcVariables[3] = true;
+        k.data.LoadAreaV[0].m_mcDistribution = 1;
+        k.data.LoadAreaV[0].m_mcVariation = 0.05f;
+        k.data.FuelGroupV.resize(1);
+        k.data.FuelGroupV[0].MCDistribution = 1;
+        k.data.FuelGroupV[0].MCVariation = 0.1f;
+        MCCorrelation pair;
+        pair.m_aTypeID = 1;
+        pair.m_bTypeID = 2;
+        pair.m_colValue = 1.5f;  // limited to 1
+        k.data.MCCorrelationV = {pair};
+        ASSERT_EQ(YearlyUpdater().update(2012, k.data), 0) << k.log.Console();
+        const double z = k.data.LoadAreaV[0].m_mcDraw;
+        EXPECT_NE(z, 0.0);
+        EXPECT_DOUBLE_EQ(k.data.FuelGroupV[0].m_mcDeviate, z);
+        EXPECT_NEAR(k.data.FuelGroupV[0].m_priceMultiplier, 1.0 + 0.1 * z, 1e-6);
+        EXPECT_EQ(k.data.LoadAreaV[0].m_hourlyLoad[0], static_cast<float>(1000 * k.data.LoadAreaV[0].m_mcLoadFactor));
+    }
+
     // The pattern model scales the pattern's months.
     UpdaterCase c;
     c.data.TQControl.m_monteCarlo = true;

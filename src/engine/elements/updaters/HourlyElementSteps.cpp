@@ -28,6 +28,11 @@ void UpdateAreaRegionsHourly(TQData& data, const CalendarDate& day, int hour) {
         data.CombinedAreaRegionV[c].UpdateHourly(context, areas + regions + 1 + static_cast<int>(c));
 }
 
+void UpdateFuelPricesHourly(TQData& data, const CalendarDate& day, int hour) {
+    for (Fuel& fuel : data.FuelV)
+        if (fuel.HasDailyPrice || fuel.HasTemporalData) fuel.UpdateHourly(data.m_isPeakHour, day, hour);
+}
+
 void ApplyAreaLoadModifiers(TQData& data, const CalendarDate& day) {
     if (data.TQControl.m_marketType != 2) return;
     for (LoadArea& area : data.LoadAreaV) area.ApplyLoadModifiers(data.m_isPeakHour, day);

@@ -11,6 +11,10 @@ class TQData;
 // profile, spin portion and requirement entries of the hour.
 void UpdateAreaRegionsHourly(TQData& data, const CalendarDate& day, int hour);
 
+// Every fuel record with daily prices or FUEL_PRICE items (the others have
+// nothing to change): the month's price slot of the hour.
+void UpdateFuelPricesHourly(TQData& data, const CalendarDate& day, int hour);
+
 // Every load area: the day's load multiplier and adder (market type 2 only).
 void ApplyAreaLoadModifiers(TQData& data, const CalendarDate& day);
 
