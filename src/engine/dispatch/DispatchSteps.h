@@ -82,6 +82,10 @@ int DualSolution(TQData& data);
 int Perturbation(TQData& data);
 // Applies one line of the commitment file; 1 when the line has no code list.
 int ReplayCommitmentLine(TQData& data, const std::string& line);
+// A data line of ThermalExtraCommit / ThermalCommitRecord: quoted fields
+// each followed by a comma, CR LF; quotes inside a name are doubled.
+std::string ExtraCommitmentRow(int year, int month, int day, int hour, const std::string& name,
+                               const std::string& generatorId);
 // The hour: 0 done, 1 stop.
 int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks);
 

@@ -2,6 +2,7 @@
 // security loop and loss repeat, the dispatch pass with its loss correction,
 // the commitment decision, and the hour step that runs them.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "common/Log.h"
@@ -349,6 +350,21 @@ int CommitGeneratingUnit(TQData& data, DispatchHooks& hooks) {
         t.m_statusChanged = true;
     }
     return 0;
+}
+
+std::string ExtraCommitmentRow(int year, int month, int day, int hour, const std::string& name,
+                               const std::string& generatorId) {
+    auto quoted = [](const std::string& text) {
+        std::string q = "\"";
+        for (char ch : text) {
+            if (ch == '"') q += '"';
+            q += ch;
+        }
+        return q + "\",";
+    };
+    char head[64];
+    std::snprintf(head, sizeof head, "\"%02d/%02d/%04d\",\"%02d\",", month, day, year, hour - 1);
+    return head + quoted(name) + quoted(generatorId) + "\r\n";
 }
 
 int ReplayCommitmentLine(TQData& data, const std::string& line) {

@@ -280,3 +280,134 @@ TEST(HourStepTest, OneAndTenWorkersGiveTheSameBits) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HourStepTest, IslandLossEstimateAndLossPrices) {
+    auto d = HandCase();
+    TQData& data = *d;
+    const float df[3] = {1.0f, 0.95f, 1.05f};
+    for (int b = 0; b < 3; ++b) data.BusV[std::size_t(b)].m_deliveryFactor = df[b];
+    data.m_loadAreaCount = 1;
+    data.LoadAreaV.resize(1);
+    data.LoadAreaV[0].m_regionPosition = -1;
+    for (auto& bus : data.BusV) bus.m_loadArea = 0;
+    data.m_network.m_loadAreas.resize(1);
+    data.m_network.m_loadAreas[0].m_islandIndex = 0;
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_systemLoad = 300.0;
+    data.m_dispatchRecords.m_busInjection = {1.8, 1.2, -3.0};
+    data.m_dispatchMode = true;
+    ASSERT_EQ(EstimateIslandLosses(data), 0);
+    EXPECT_NEAR(data.m_dispatchRecords.m_estimatedLoss[0], 0.21, 1e-6);
+    EXPECT_NEAR(data.m_dispatchRecords.m_lossRatio, 0.07, 1e-6);
+    // No load: the ratio stays 0.
+    data.m_dispatchRecords.m_systemLoad = 0.0;
+    ASSERT_EQ(EstimateIslandLosses(data), 0);
+    EXPECT_EQ(data.m_dispatchRecords.m_lossRatio, 0.0);
+
+    // A dispatch pass with the loss model: the balance row moves by half the
+    // change of the estimate, the dump bound with it; loss prices follow DF.
+    data.TQControl.m_useLossModel = true;
+    data.m_dispatchRecords.m_systemLoad = 300.0;
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 200;
+    ASSERT_EQ(HOLAXA(data), 0);
+    SetTransmissionLimits(data);
+    RecordingHooks hooks;
+    ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+    const auto& dr = data.m_dispatchRecords;
+    const double eba = Activity(data, "EBA");
+    EXPECT_NEAR(Column(data, "DUMP").upper, std::fabs(eba), 1e-9);
+    const double energy = dr.m_systemEnergyPrice;
+    EXPECT_NEAR(data.BusV[1].m_lmpLoss, (0.95 - 1.0) * 2.0 * energy, 1e-4);
+    EXPECT_NEAR(data.BusV[2].m_lmpLoss, (1.05 - 1.0) * 2.0 * energy, 1e-4);
+}
+
+TEST(HourStepTest, InterfaceAboveThenBelowAddsOnlyTheLowerSide) {
+    auto d = HandCase();
+    TQData& data = *d;
+    data.m_interfaceCount = 1;
+    data.InterfaceV.resize(1);
+    data.InterfaceV[0].m_gsfRow = 2;
+    data.InterfaceV[0].m_hourMaxLimit = 1.0f;
+    data.InterfaceV[0].m_hourMinLimit = -1.0f;
+    data.InterfaceV[0].m_penaltyForward = 700;
+    data.InterfaceV[0].m_penaltyBackward = 900;
+    SizeDispatchRecords(data);
+    ASSERT_EQ(HOLAXA(data), 0);
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 200;
+    data.m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(data), 0);
+    LimitViolation above;
+    above.m_kind = LimitViolation::Interface;
+    above.m_index = 0;
+    above.m_isAbove = true;
+    ASSERT_EQ(ModifyDispatch(data, above), 0);
+    const int afterAbove = data.xalp->TotNumItems;
+    LimitViolation below = above;
+    below.m_isAbove = false;
+    ASSERT_EQ(ModifyDispatch(data, below), 0);
+    EXPECT_EQ(data.xalp->TotNumItems - afterAbove, 3);  // MIN, slack +1, penalty
+    const int n = data.xalp->NumItems;
+    EXPECT_EQ(data.xalp->SlotRowName(n - 3), "IP0");
+    EXPECT_EQ(data.xalp->SlotColumnName(n - 3), "MIN");
+    EXPECT_EQ(data.xalp->SlotColumnName(n - 2), "I0M");
+    EXPECT_EQ(data.xalp->CoeffList[std::size_t(n - 2)], 1.0);
+    EXPECT_EQ(data.xalp->SlotRowName(n - 1), "OBJ");
+    EXPECT_EQ(data.xalp->CoeffList[std::size_t(n - 1)], 900.0);
+    EXPECT_TRUE(data.m_dispatchRecords.m_upperRowAdded[0]);
+    EXPECT_TRUE(data.m_dispatchRecords.m_lowerRowAdded[0]);
+}
+
+TEST(HourStepTest, ExtraCommitmentRows) {
+    class ExtraHooks : public RecordingHooks {
+    public:
+        std::vector<std::pair<int, bool>> rows;
+        int WriteExtraCommitment(TQData&, int unit, bool extra) override {
+            rows.push_back({unit, extra});
+            return 0;
+        }
+    } hooks;
+    auto d = OneBusCase({{"G1", {50, 100}, {0, 20}}, {"G2", {50, 100}, {0, 20}}}, 100);
+    d->TQControl.m_marketType = 2;
+    d->m_dispatchRecords.m_extraCommitment = true;
+    for (auto& t : d->m_dispatchRecords.m_thermal) t.m_commitStatus = 100;
+    d->TGenV[0].m_output = d->TGenV[1].m_output = 0.5f;
+    d->TGenV[0].StartupTime = 5.0f;   // exactly 5 hours: commitment record only
+    d->TGenV[1].StartupTime = 6.0f;
+    ASSERT_EQ(CommitGeneratingUnit(*d, hooks), 0);
+    const std::vector<std::pair<int, bool>> expected = {{0, false}, {1, true}, {1, false}};
+    EXPECT_EQ(hooks.rows, expected);
+    EXPECT_EQ(ExtraCommitmentRow(2020, 1, 1, 1, "G2", "1"), "\"01/01/2020\",\"00\",\"G2\",\"1\",\r\n");
+    EXPECT_EQ(ExtraCommitmentRow(2020, 12, 31, 24, "A \"B\"", "1"), "\"12/31/2020\",\"23\",\"A \"\"B\"\"\",\"1\",\r\n");
+}
+
+// Two days of the hand case with loads that vary: every hour on the kept
+// models equals a fresh context that starts the hour with the same rows.
+TEST(HourStepTest, KeptModelsMatchFreshContextsHourByHour) {
+    auto kept = HandCase();
+    ASSERT_EQ(HOLAXA(*kept), 0);
+    RecordingHooks hooks;
+    for (int h = 0; h < 48; ++h) {
+        SCOPED_TRACE(h);
+        if (h % 24 == 0) kept->m_violationHistory.Violations.clear();
+        const float load = 2.2f + 1.2f * float(std::sin(h * 0.5)) * float(std::sin(h * 0.5));
+        auto fresh = HandCase();
+        ASSERT_EQ(HOLAXA(*fresh), 0);
+        fresh->m_violationHistory = kept->m_violationHistory;
+        for (TQData* d : {kept.get(), fresh.get()}) {
+            d->m_day = 1 + h / 24;
+            d->m_hour = h % 24 + 1;
+            d->m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(load);
+            for (auto& t : d->m_dispatchRecords.m_thermal) t.m_commitStatus = 100;
+            ASSERT_EQ(UCEDForEnergyAndAS(*d, hooks), 0);
+        }
+        const auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * (1 + std::fabs(b)); };
+        EXPECT_TRUE(close(Activity(*kept, "OBJ"), Activity(*fresh, "OBJ")));
+        EXPECT_TRUE(close(RowDual(*kept, "EBA"), RowDual(*fresh, "EBA")));
+        for (int u = 0; u < 2; ++u) EXPECT_TRUE(close(kept->TGenV[std::size_t(u)].m_output, fresh->TGenV[std::size_t(u)].m_output));
+        for (int b = 0; b < 3; ++b) EXPECT_TRUE(close(kept->BusV[std::size_t(b)].m_lmp, fresh->BusV[std::size_t(b)].m_lmp));
+    }
+}
+
+} // namespace
