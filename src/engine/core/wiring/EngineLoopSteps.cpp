@@ -71,7 +71,18 @@ int EngineLoopSteps::ApplyBranchMaintenance(TQData& data) {
 }
 
 int EngineLoopSteps::UpdateHourlyData(TQData& data) { return TQHourlyUpdater::Run(data, ClockDay(data), data.m_hour); }
-int EngineLoopSteps::HandOff(TQData& data) { return TQHourlyUpdater::RunHandOff(data); }
+int EngineLoopSteps::HandOff(TQData& data) {
+    if (TQHourlyUpdater::RunHandOff(data) != 0) return 1;
+    // The banked hydro energy at the end of the day, which the day's end
+    // carries into the next day's start.
+    if (data.m_hour == 24) {
+        std::vector<HydroLoopState>& loops = data.m_loopState.m_hydro;
+        const std::vector<HydroHourState>& hours = data.m_hourlyState.m_hydro;
+        loops.resize(data.HydroGenV.size());
+        for (std::size_t i = 0; i < loops.size() && i < hours.size(); ++i) loops[i].m_bankedEnergyEnd = hours[i].m_bankedEnergy;
+    }
+    return 0;
+}
 int EngineLoopSteps::UpdateHourlyResource(TQData& data) {
     return TQHourlyUpdater().updateHourlyResource(data, ClockDay(data));
 }
