@@ -236,8 +236,8 @@ int EngineMain(int argc, const char* const argv[], EngineServices& services) {
         case 1: {
             LogInfo("Starting single-hour post-contingency analysis...");
             const int result = services.network->RunPostContingency(data, data.m_postContingency);
-            // 2: the base B matrix failed; the status says 1 and the process fails.
-            if (result >= 2) {
+            // Negative: the base B matrix failed; the status says 1 and the process fails.
+            if (result < 0) {
                 WriteResultCode(control.m_caseFolder + "TQStatus_PostCont.txt", 1);
                 return 1;
             }
@@ -250,8 +250,8 @@ int EngineMain(int argc, const char* const argv[], EngineServices& services) {
         case 3: {
             LogInfo("Starting single-hour power flow analysis...");
             const int result = services.network->RunSingleHourPowerFlow(data, data.m_singleHourFlow);
-            WriteResultCode(control.m_caseFolder + "TQStatus_SingleHourPF.txt", result >= 2 ? 1 : result);
-            return result >= 2 ? 1 : 0;
+            WriteResultCode(control.m_caseFolder + "TQStatus_SingleHourPF.txt", result < 0 ? 1 : result);
+            return result < 0 ? 1 : 0;
         }
         default:
             break;

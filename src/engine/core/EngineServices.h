@@ -77,8 +77,8 @@ public:
     virtual int CalculateExternalFlow(TQData& data) = 0;
     // Every branch available and in the network.
     virtual int SetAllBranchesInNetwork(TQData& data) = 0;
-    // The analyses' result codes (0 success, 1 failure; 2 when the base B
-    // matrix failed: the status file gets 1 and the process exit code 1).
+    // The analyses' result codes (0 success, 1 failure; negative when the base
+    // B matrix failed: the status file gets 1 and the process exit code 1).
     virtual int RunPostContingency(TQData& data, const PostContingencyRequest& request) = 0;
     virtual int RunSingleHourPowerFlow(TQData& data, const SingleHourFlowRequest& request) = 0;
 };

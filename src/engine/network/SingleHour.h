@@ -26,7 +26,7 @@ struct StoredHour {
 
 // The result of a tool that failed to build the base B matrix: the process
 // ends with exit code 1 after the status file got 1.
-constexpr int kSingleHourFatal = 2;
+constexpr int kSingleHourFatal = -1;
 
 struct SingleHourFlow {
     std::vector<double> m_angles;            // radians

@@ -30,8 +30,8 @@ public:
     int RestoreNetworkState(TQData& data, int state) override;
     int CalculateExternalFlow(TQData& data) override;
     int SetAllBranchesInNetwork(TQData& data) override;
-    // 0 done, 1 failed; 2 when the base B matrix failed (the process ends
-    // with exit code 1 after the status file got 1).
+    // 0 done, 1 failed; kSingleHourFatal (negative) when the base B matrix
+    // failed (the process ends with exit code 1 after the status file got 1).
     int RunPostContingency(TQData& data, const PostContingencyRequest& request) override;
     int RunSingleHourPowerFlow(TQData& data, const SingleHourFlowRequest& request) override;
 };
