@@ -4,6 +4,10 @@
 
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/psse/ShellExchangeHost.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/ShellHost.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/RawFixtures.h"
 #include "common/db/Connection.h"
@@ -174,4 +178,33 @@ TEST(RawReRead, AnotherCasesFileLogsWhatTheCaseLacksAndChangesNoModelRow) {
     EXPECT_EQ(c.Count("NT_TwoTermDC_RAW"), 0);
     EXPECT_EQ(c.Rows("SELECT Record FROM NT_FACTS_RAW"), "'F1',101,0,1\n");
     EXPECT_EQ(c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 101").AsText(), "50");
+}
+
+TEST(ShellExchange, ProgressGoesToTheThirdPanelAndMessagesToThePrompt) {
+    struct Shell : tq::app::ShellHost {
+        void SetStatusPanel(int panel, const std::string& text, bool visible) override {
+            panels.push_back(std::to_string(panel) + (visible ? "+" : "-") + text);
+        }
+        void SetProgress(int, bool) override {}
+        void SetBusy(bool) override {}
+        void Refresh() override {}
+        void Quit(int) override {}
+        void Pause(int) override { ++pauses; }
+        std::vector<std::string> panels;
+        int pauses = 0;
+    } shell;
+    tq::app::ScriptedPrompt prompt;
+    ShellExchangeHost host(shell, prompt);
+    tq::app::AppContext app;
+    app.CaseConnection.Open(":memory:", tq::db::OpenMode::Create);
+    app.CasePath = "/cases/a/";
+    ExchangeContext context = ContextOfOpenCase(app, host);
+    EXPECT_EQ(context.CaseFile("x.txt"), "/cases/a/x.txt");
+    EXPECT_EQ(&context.db, &app.CaseConnection);
+    host.ShowStatus("Importing bus data... 100");
+    host.Yield();
+    host.ShowMessage("ImportPSSERAW: bad");
+    EXPECT_EQ(shell.panels, std::vector<std::string>{"3+Importing bus data... 100"});
+    EXPECT_EQ(shell.pauses, 1);
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"ImportPSSERAW: bad"});
 }
