@@ -1,5 +1,7 @@
 #include "engine/pipeline/PricePool.h"
 
+#include <algorithm>
+
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
 
@@ -80,25 +82,24 @@ double NomogramElements(const TQData& data, const Nomogram& nomogram, double sha
     return c;
 }
 
-double Congestion(const TQData& data, const PriceInputs& in, int column, int bus) {
+// The congestion part of a load area's column (no nomogram elements).
+double Congestion(const TQData& data, const PriceInputs& in, int column) {
     double c = 0.0;
     if (column < 0) return c;
     const GSFMatrix& gsf = data.m_network.m_gsf;
     for (const CongestionTerm& term : in.terms) {
         const std::vector<float>& row = gsf.Row(term.row);
         if (column < static_cast<int>(row.size())) c += row[static_cast<std::size_t>(column)] * term.shadowPrice;
-        if (bus >= 0 && term.nomogram >= 0 && term.nomogram < static_cast<int>(data.NomogramV.size())) {
-            c += NomogramElements(data, data.NomogramV[static_cast<std::size_t>(term.nomogram)], term.shadowPrice, bus);
-        }
     }
     return c;
 }
 
 }  // namespace
 
-void CalcBusLMP(TQData& data, const PriceInputs& in, int position) {
-    const int b = data.m_network.m_layout.m_injectionBuses[static_cast<std::size_t>(position)];
-    Bus& bus = data.BusV[static_cast<std::size_t>(b)];
+namespace {
+
+// Energy part of bus b, with its region adder.
+double BusEnergy(const TQData& data, const PriceInputs& in, const Bus& bus) {
     double energy = 0.0;
     if (in.islandCount <= 1) {
         energy = in.systemEnergyPrice;
@@ -117,22 +118,64 @@ void CalcBusLMP(TQData& data, const PriceInputs& in, int position) {
             }
         }
     }
-    energy += RegionAdder(data, in, bus.m_loadArea);
-
-    const bool reference = !data.TQControl.m_distributedReference && !in.referencePriceDone && b == in.referenceBus &&
-                           (in.islandCount <= 1 || bus.m_isSwing);
-    if (reference) {
-        bus.m_lmp = static_cast<float>(energy);
-        bus.m_lmpCongestion = 0.0f;
-        bus.m_lmpLoss = 0.0f;
-        return;
-    }
-    const double congestion = Congestion(data, in, bus.m_injectionColumn, b);
-    const double loss = data.TQControl.m_useLossModel ? (bus.m_deliveryFactor - 1.0) * 2.0 * energy : 0.0;
-    bus.m_lmpCongestion = static_cast<float>(congestion);
-    bus.m_lmpLoss = static_cast<float>(loss);
-    bus.m_lmp = static_cast<float>(congestion + energy + loss);
+    return energy + RegionAdder(data, in, bus.m_loadArea);
 }
+
+// Bus prices of injection positions begin .. end - 1, a block at a time: each
+// term's row is walked once for the block's columns. Every bus sums its
+// terms in list order, so a block gives the same bits as one bus at a time.
+void CalcBusBlock(TQData& data, const PriceInputs& in, int begin, int end) {
+    constexpr int kBlock = 256;
+    const GSFMatrix& gsf = data.m_network.m_gsf;
+    const std::vector<int>& buses = data.m_network.m_layout.m_injectionBuses;
+    for (int first = begin; first < end; first += kBlock) {
+        const int count = std::min(kBlock, end - first);
+        int index[kBlock], column[kBlock];
+        double energy[kBlock], congestion[kBlock];
+        bool priced[kBlock], reference[kBlock];
+        for (int k = 0; k < count; ++k) {
+            const int b = buses[static_cast<std::size_t>(first + k)];
+            Bus& bus = data.BusV[static_cast<std::size_t>(b)];
+            index[k] = b;
+            column[k] = bus.m_injectionColumn;
+            energy[k] = BusEnergy(data, in, bus);
+            congestion[k] = 0.0;
+            reference[k] = !data.TQControl.m_distributedReference && !in.referencePriceDone && b == in.referenceBus &&
+                           (in.islandCount <= 1 || bus.m_isSwing);
+            priced[k] = !reference[k] && column[k] >= 0;
+            if (reference[k]) {
+                bus.m_lmp = static_cast<float>(energy[k]);
+                bus.m_lmpCongestion = 0.0f;
+                bus.m_lmpLoss = 0.0f;
+            }
+        }
+        for (const CongestionTerm& term : in.terms) {
+            const std::vector<float>& row = gsf.Row(term.row);
+            const int width = static_cast<int>(row.size());
+            for (int k = 0; k < count; ++k) {
+                if (priced[k] && column[k] < width) congestion[k] += row[static_cast<std::size_t>(column[k])] * term.shadowPrice;
+            }
+            if (term.nomogram >= 0 && term.nomogram < static_cast<int>(data.NomogramV.size())) {
+                const Nomogram& nomogram = data.NomogramV[static_cast<std::size_t>(term.nomogram)];
+                for (int k = 0; k < count; ++k) {
+                    if (priced[k]) congestion[k] += NomogramElements(data, nomogram, term.shadowPrice, index[k]);
+                }
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            Bus& bus = data.BusV[static_cast<std::size_t>(index[k])];
+            if (reference[k]) continue;
+            const double loss = data.TQControl.m_useLossModel ? (bus.m_deliveryFactor - 1.0) * 2.0 * energy[k] : 0.0;
+            bus.m_lmpCongestion = static_cast<float>(congestion[k]);
+            bus.m_lmpLoss = static_cast<float>(loss);
+            bus.m_lmp = static_cast<float>(congestion[k] + energy[k] + loss);
+        }
+    }
+}
+
+}  // namespace
+
+void CalcBusLMP(TQData& data, const PriceInputs& in, int position) { CalcBusBlock(data, in, position, position + 1); }
 
 void CalcAreaLMP(TQData& data, const PriceInputs& in, int a) {
     LoadArea& area = data.LoadAreaV[static_cast<std::size_t>(a)];
@@ -146,7 +189,7 @@ void CalcAreaLMP(TQData& data, const PriceInputs& in, int a) {
     }
     energy += RegionAdder(data, in, a);
     const int column = i < in.areaColumns.size() ? in.areaColumns[i] : -1;
-    const double congestion = Congestion(data, in, column, -1);
+    const double congestion = Congestion(data, in, column);
     const double factor = i < in.areaDeliveryFactors.size() ? in.areaDeliveryFactors[i] : 1.0;
     const double loss = data.TQControl.m_useLossModel ? (factor - 1.0) * 2.0 * energy : 0.0;
     area.m_areaPriceCongestion = congestion;
@@ -156,9 +199,7 @@ void CalcAreaLMP(TQData& data, const PriceInputs& in, int a) {
 
 int RunBusPricePool(TQData& data, const PriceInputs& in) {
     const int count = static_cast<int>(data.m_network.m_layout.m_injectionBuses.size());
-    data.LMPPool().RunTasks(count, [&](int begin, int end) {
-        for (int p = begin; p < end; ++p) CalcBusLMP(data, in, p);
-    });
+    data.LMPPool().RunTasks(count, [&](int begin, int end) { CalcBusBlock(data, in, begin, end); });
     return 0;
 }
 

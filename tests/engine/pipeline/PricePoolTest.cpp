@@ -159,4 +159,10 @@ TEST(PricePool, PricesAreTheSameBitsForAnyWorkerCount) {
         if (workers == 0) owner = lmps;
         else EXPECT_EQ(std::memcmp(lmps.data(), owner.data(), lmps.size() * sizeof(float)), 0) << workers;
     }
+    // The pass prices blocks of buses; one bus at a time gives the same bits.
+    for (int p = 0; p < buses; p += 97) {
+        data.BusV[static_cast<std::size_t>(p)].m_lmp = -1.0f;
+        CalcBusLMP(data, in, p);
+        EXPECT_EQ(std::memcmp(&data.BusV[static_cast<std::size_t>(p)].m_lmp, &owner[static_cast<std::size_t>(p)], sizeof(float)), 0) << p;
+    }
 }
