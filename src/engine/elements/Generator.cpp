@@ -11,12 +11,6 @@ bool Generator::IsInServiceOn(const CalendarDate& date) const {
     return !TemporalDateEarlier(day, CommissionDate) && !TemporalDateEarlier(RetirementDate, day);
 }
 
-void Generator::ResetYearlyResults(int emissionTypes, int asTypes, bool keepFirst) {
-    std::fill(m_yearlyValues.begin() + (keepFirst ? 1 : 0), m_yearlyValues.end(), 0.0f);
-    for (std::size_t k = 0; k < m_yearLists.size(); ++k)
-        m_yearLists[k].assign(static_cast<std::size_t>(std::max(0, k < 2 ? emissionTypes : asTypes)), 0.0f);
-}
-
 void Generator::UpdateInService(const CalendarDate& date) { InService = IsInServiceOn(date); }
 
 namespace {

@@ -127,10 +127,6 @@ struct Generator {
     float m_output = 0;                    // per unit, this hour
     float m_prevOutput = 0;
     bool InService = false;
-    // Yearly result values of the unit, and its five per-year lists (two per
-    // emission type, three per modelled ancillary-service type).
-    std::array<float, 13> m_yearlyValues{};
-    std::array<std::vector<float>, 5> m_yearLists;
 
     // ---- Location ----
     std::int32_t RegionIndex = -1;
@@ -161,11 +157,6 @@ struct Generator {
     bool HasTemporalData = false;
     std::array<TemporalDataSeries, kGeneratorSeriesCount> m_series;
     bool ChangedThisHour = false;
-
-    // Start of a year: the yearly values to 0 (all but the first when
-    // `keepFirst`, as thermal and hydro units keep it) and the per-year lists
-    // refilled with zeros.
-    void ResetYearlyResults(int emissionTypes, int asTypes, bool keepFirst);
 
     // In service on `date` (at 00:00): not before CommissionDate and not
     // after RetirementDate (a date that is not valid never decides).

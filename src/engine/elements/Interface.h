@@ -7,7 +7,6 @@
 // by value; copies are deep.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,7 +15,6 @@
 #include "common/CalendarDate.h"
 #include "engine/core/InterfaceLimits.h"
 #include "engine/elements/TemporalDataSeries.h"
-#include "engine/elements/YearlyResultSums.h"
 
 // One row of InterfaceLimitHourly: the day (-1 in each part when the Date is
 // empty or invalid) and Hour1..Hour24 in MW.
@@ -102,18 +100,6 @@ struct Interface : public InterfaceLimits {
     TemporalDataSeries m_rampDownLimitSeries;  // RAMP_DOWN_LIMIT
     TemporalDataSeries m_rampUpPenaltySeries;  // RAMP_UP_PENALTY
     TemporalDataSeries m_rampDownPenaltySeries;  // RAMP_DOWN_PENALTY
-
-    // ---- Results of the year ----
-    YearlyResultSums m_yearlyResults;
-
-    // Start of a year: the yearly sums and, with ramp penalties, every ramp
-    // entry's results back to 0.
-    void ResetYearlyResults(int loadAreaCount) {
-        m_yearlyResults.Reset(loadAreaCount);
-        if (!m_usesRampingPenalty) return;
-        std::fill(m_rampUpPrice.begin(), m_rampUpPrice.end(), 0.0f);
-        std::fill(m_rampDownPrice.begin(), m_rampDownPrice.end(), 0.0f);
-    }
 
     // ---- Limits of the hour ----
     HourlyLimitCursor m_maxHourlyCursor;

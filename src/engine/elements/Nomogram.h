@@ -11,7 +11,6 @@
 #include "engine/elements/TemporalDataSeries.h"
 
 class CalendarDate;
-#include "engine/elements/YearlyResultSums.h"
 
 // Item types (column Type of NomogramDef).
 enum NomogramItemType : std::int32_t {
@@ -65,8 +64,4 @@ struct Nomogram {
         m_cmtLimit = m_c;
         m_dspLimit = m_c2;
     }
-
-    // ---- Results of the year ----
-    YearlyResultSums m_yearlyResults;
-    void ResetYearlyResults(int loadAreaCount) { m_yearlyResults.Reset(loadAreaCount); }
 };

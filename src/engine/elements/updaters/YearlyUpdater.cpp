@@ -15,27 +15,11 @@ namespace {
 
 // ---- Step 2: yearly result sums ----
 
-template <class Unit>
-void ResetUnitYear(std::vector<Unit>& units, int emissionTypes, int asTypes, bool keepFirst = false) {
-    for (Unit& unit : units) unit.ResetYearlyResults(emissionTypes, asTypes, keepFirst);
-}
-
+// The yearly result sums of lines, interfaces, check lines, nomograms and
+// units and the summary hour count belong to the output accumulator, which
+// the year loop restarts; here the areas' Monte Carlo factors and sums, the
+// regions' sums and the fuel groups' price factors.
 void ResetYearlyResults(TQData& data) {
-    const int areas = data.m_loadAreaCount;
-    for (Interface& itf : data.InterfaceV) itf.ResetYearlyResults(areas);
-    for (Nomogram& nomogram : data.NomogramV) nomogram.ResetYearlyResults(areas);
-
-    const int emissionTypes = data.TQControl.m_numEmissionType;
-    const int asTypes = data.TQControl.m_asTypeCount;
-    ResetUnitYear(data.TGenV, emissionTypes, asTypes, true);
-    ResetUnitYear(data.HydroGenV, emissionTypes, asTypes, true);
-    ResetUnitYear(data.PSGenV, emissionTypes, asTypes);
-    ResetUnitYear(data.HourlyResourceV, emissionTypes, asTypes);
-    ResetUnitYear(data.EnergyStorageV, emissionTypes, asTypes);
-    ResetUnitYear(data.PHEVLoadV, emissionTypes, asTypes);
-    ResetUnitYear(data.CAESV, emissionTypes, asTypes);
-    if (data.TQControl.m_marketType == 1) ResetUnitYear(data.VirtualBidV, emissionTypes, asTypes);
-
     for (LoadArea& area : data.LoadAreaV) {
         area.m_mcLoadFactor = 1.0;
         area.m_yearlyResult.ResetSums();
