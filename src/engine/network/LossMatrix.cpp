@@ -304,6 +304,10 @@ int LossModel::CalculateLossMatrix(NetworkData& net) {
     const GSFLayout& layout = net.m_layout;
     const int t = layout.InjectionColumns();
     const int areas = static_cast<int>(net.m_loadAreas.size());
+    if (net.m_sysTopo.Islands().empty()) {
+        net.m_sysTopo.SetOwner(net);
+        net.m_sysTopo.buildTopo();
+    }
     const auto& islands = net.m_sysTopo.Islands();
     std::vector<std::vector<int>> columnsOf(islands.size());
     for (size_t k = 0; k < islands.size(); ++k) {

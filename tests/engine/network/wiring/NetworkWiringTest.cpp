@@ -17,6 +17,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/fixtures/CaseBuilder.h"
+#include "engine/network/LossModel.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/network/service/EngineNetworkService.h"
 #include "engine/network/service/NetworkLease.h"
@@ -255,9 +256,11 @@ TEST_F(NetworkWiring, LossPreprocessingWritesBothFilesAndStartUpReloadsThem) {
         auto data = Load();
         data->TQControl.m_useLossModel = true;
         data->TQControl.m_runMode = 2;
+        for (Branch& br : data->BranchV) br.R = 0.01f;
         data->m_year = 2020;
         data->m_month = data->m_day = 1;
         ASSERT_EQ(m_network.BindLossModels(*data), 0);
+        ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
         ASSERT_EQ(m_network.ApplyBranchMaintenance(*data), 0);
         ASSERT_EQ(m_network.MarkLossElements(*data, 0), 0);
         ASSERT_EQ(m_network.PrepareMonitoredElements(*data, 1, 0), 0);
@@ -276,6 +279,19 @@ TEST_F(NetworkWiring, LossPreprocessingWritesBothFilesAndStartUpReloadsThem) {
     ASSERT_EQ(m_network.StoreGSF(*data, 0), 0);
     ASSERT_EQ(m_network.LoadLossMatrix(*data, 0), 0);
     EXPECT_EQ(data->m_lossModels[0].m_entryBusIds, (std::vector<int>{1, 2, 3, 4}));
+    // The hour's delivery factors on the loss workers equal those of a stage
+    // copy, which has no workers and computes on its own thread.
+    TQData stage;
+    stage = *data;
+    DeliveryFactorInputs inputs;
+    inputs.m_hour = 3;
+    inputs.m_busInjections = {1.5, -0.5, 0.0, -1.0};
+    inputs.m_busLoadSum = 1.5;
+    ASSERT_EQ(UpdateLossDeliveryFactors(*data, 0, inputs), 0);
+    ASSERT_EQ(UpdateLossDeliveryFactors(stage, 0, inputs), 0);
+    for (size_t b = 0; b < data->BusV.size(); ++b) EXPECT_EQ(data->BusV[b].m_deliveryFactor, stage.BusV[b].m_deliveryFactor) << b;
+    EXPECT_NE(data->BusV[3].m_deliveryFactor, 1.0f);
+    EXPECT_EQ(data->m_network.m_gsf, stage.m_network.m_gsf);
     // A case without external systems writes zero base flows.
     ASSERT_EQ(m_network.CalculateExternalFlow(*data), 0);
     EXPECT_TRUE(CaseFileExists("BaseFlow.bin"));
