@@ -1,7 +1,9 @@
 // The engine program run as a child process on whole cases built in code:
-// every reader of the load runs in its order, the database is closed and the
-// run stops only where a later subsystem is not in this build yet; a broken
-// case ends the run with exit code 1 and no TQStatus.txt.
+// every reader of the load runs in its order and the database is closed; the
+// cases hold only what loading needs, so the run then stops at a later step
+// (a subsystem not in this build, or data the simulation needs) with an empty
+// status file; a broken case ends the run with exit code 1 and no
+// TQStatus.txt.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +18,7 @@
 namespace {
 
 constexpr int kYear = 2020;
-const char* kPlaceholderEnd = " is not available in this build. \n";
+const char* kLoaded = "TQ Data base closed ..\nRetrieving system data successful!\n";
 
 // The minimal case with a load on each bus: everything the load needs.
 void BuildLoadableCase(CaseBuilder& c) {
@@ -29,6 +31,7 @@ struct RunResult {
     int exitCode = -1;
     std::string log;
     bool statusFile = false;
+    std::string status;  // bytes of TQStatus.txt
 };
 
 RunResult RunTarvolen(CaseBuilder& c) {
@@ -38,6 +41,7 @@ RunResult RunTarvolen(CaseBuilder& c) {
     run.exitCode = outcome.exitCode;
     run.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : std::string();
     run.statusFile = c.Files().Exists("TQStatus.txt");
+    if (run.statusFile) run.status = c.Files().Read("TQStatus.txt");
     return run;
 }
 
@@ -63,22 +67,25 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines
 
 // The load ended well, and the first error line after it is the last line of
 // the log: a subsystem that is still a placeholder.
-void ExpectStopsOnlyAtAPlaceholder(const RunResult& run) {
+// The log up to the end of the load.
+std::string LoadPart(const std::string& log) {
+    const std::size_t loaded = log.find(kLoaded);
+    return loaded == std::string::npos ? log : log.substr(0, loaded + std::string(kLoaded).size());
+}
+
+// The load ended well; the run stopped after it with an error line, exit code
+// 1 and no success mark.
+void ExpectLoadedThenStopsLater(const RunResult& run) {
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_FALSE(run.statusFile);
-    const std::size_t loaded = run.log.find("TQ Data base closed ..\nRetrieving system data successful!\n");
+    if (run.statusFile) EXPECT_EQ(run.status, "") << run.log;
+    const std::size_t loaded = run.log.find(kLoaded);
     ASSERT_NE(loaded, std::string::npos) << run.log;
     const std::size_t firstError = run.log.find("Error: ");
     ASSERT_NE(firstError, std::string::npos) << run.log;
-    ASSERT_GT(firstError, loaded) << run.log;
-    const std::string tail = run.log.substr(firstError);
-    const std::string end = kPlaceholderEnd;
-    EXPECT_EQ(tail.find('\n'), tail.size() - 1) << "the run went on after: " << tail;
-    ASSERT_GE(tail.size(), end.size()) << tail;
-    EXPECT_EQ(tail.substr(tail.size() - end.size()), end) << tail;
+    EXPECT_GT(firstError, loaded) << run.log;
 }
 
-TEST(CaseLoadProgram, LogsEveryReadersSuccessInLoadOrderAndStopsOnlyAtALaterPlaceholder) {
+TEST(CaseLoadProgram, LogsEveryReadersSuccessInLoadOrderAndStopsOnlyAfterLoading) {
     CaseBuilder c;
     BuildLoadableCase(c);
     const RunResult run = RunTarvolen(c);
@@ -109,7 +116,7 @@ TEST(CaseLoadProgram, LogsEveryReadersSuccessInLoadOrderAndStopsOnlyAtALaterPlac
                                "TQ Data base closed ..",
                                "Retrieving system data successful!",
                            });
-    ExpectStopsOnlyAtAPlaceholder(run);
+    ExpectLoadedThenStopsLater(run);
 }
 
 TEST(CaseLoadProgram, AThermalUnitWithoutItsIOCurveRowEndsTheRunWithExitCodeOne) {
@@ -164,8 +171,8 @@ TEST(CaseLoadProgram, OneUnitOfEveryKindLoads) {
                             "Data extraction on HydroCurve definition successful.",
                             "Data extraction on Shape Definition successful.",
                             "Retrieving system data successful!"});
-    EXPECT_EQ(run.log.find("Warning: "), std::string::npos) << run.log;
-    ExpectStopsOnlyAtAPlaceholder(run);
+    EXPECT_EQ(LoadPart(run.log).find("Warning: "), std::string::npos) << run.log;
+    ExpectLoadedThenStopsLater(run);
 
     const TQData& d = LoadInProcess(c);
     EXPECT_EQ(d.m_thermalCount, 2);
@@ -229,9 +236,9 @@ TEST(CaseLoadProgram, OneConstraintOfEveryKindIsRead) {
                             "Data extraction on multi-market transaction successful.",
                             "TQ Data base closed ..",
                             "Retrieving system data successful!"});
-    EXPECT_EQ(run.log.find("not be found"), std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find("Warning: "), std::string::npos) << run.log;
-    ExpectStopsOnlyAtAPlaceholder(run);
+    EXPECT_EQ(LoadPart(run.log).find("not be found"), std::string::npos) << run.log;
+    EXPECT_EQ(LoadPart(run.log).find("Warning: "), std::string::npos) << run.log;
+    ExpectLoadedThenStopsLater(run);
 
     const TQData& d = LoadInProcess(c);
     EXPECT_EQ(d.m_contingencyCount, 1);
