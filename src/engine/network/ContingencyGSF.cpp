@@ -353,8 +353,9 @@ int ContingencyBuild::Rows(std::vector<WorkLine*>& lines, const std::vector<int>
             line.m_kept = true;
         }
         WriteRow(line, PostOutageRow(Base(line.m_baseRow), tripped, f));
-        if (m_flows && line.m_type == kCheckLineBranch && line.m_baseFlow != nullptr) {
-            double flow = m_net.m_branches[static_cast<size_t>(line.m_element)].m_baseFlow;
+        // Interface check lines too: their flow is linear in the branch flows alike.
+        if (m_flows && line.m_baseFlow != nullptr) {
+            double flow = ElementBaseFlow(m_net, line.m_type, line.m_element);
             for (int j = 0; j < k; ++j) {
                 flow += f[static_cast<size_t>(j)] * m_net.m_branches[static_cast<size_t>(tripped[static_cast<size_t>(j)])].m_baseFlow;
             }

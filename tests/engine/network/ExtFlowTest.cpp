@@ -123,3 +123,34 @@ TEST(ExtFlow, WithoutInitialDispatchNothingIsScaled) {
     for (const NetworkUnit& unit : net.m_units) EXPECT_EQ(unit.InitialDispatch, 0.0f);
     EXPECT_NEAR(net.m_branches[3].m_baseFlow, 0.1, 1e-9);
 }
+
+TEST(ExtFlow, InterfaceCheckLinesAreNamedByTheirInterface) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net, {{2, 20.0f}});
+    AddUnit(net, 4, 20.0f, kUnitFixedExternal);
+    net.m_units.back().InitialDispatch = 20.0f;
+    NetworkInterface tie;
+    tie.ID = 7;
+    tie.Name = "Tie";
+    tie.m_members = {InterfaceMember{k12, 1.0f, 1.0f}};
+    tie.m_hasMonthlyMax = true;
+    tie.m_firstJanuaryMax = 250.0f;
+    net.m_interfaces.push_back(tie);
+    const int c = AddContingency(net, "Trip 1-3", {k13}, {});
+    ContingencyCheckLine line;
+    line.m_elementIndex = 0;
+    line.m_selected = 1;
+    line.CheckLineType = kCheckLineInterface;
+    line.Rating = -1.0f;
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLines = {line};
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLineIds = {7};
+    Build(net, dir.Path());
+    ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+    EXPECT_NEAR(net.m_interfaces[0].m_baseFlow, -0.1f, 1e-6);
+    EXPECT_NEAR(net.m_contingencies[0].m_checkLines[0].m_baseFlow, -0.2f, 1e-6);
+    const std::string csv = ReadWholeFile(dir.Path() + "BaseFlow.csv");
+    EXPECT_NE(csv.find("INTERFACES\nTie, -10, 250\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("CONTINGENCIES\nTrip 1-3\nTie, -20, "), std::string::npos) << csv;
+}
