@@ -237,6 +237,89 @@ int InterfaceExemptMarker(const TQData& data, int k) {
                                                                                              : -1;
 }
 
+// The injections with every exempt generator's output moved from where it
+// injects to the load areas of its reserve distribution.
+void ExemptInjections(const TQData& data, bool baseLine, std::vector<float>& out) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const Columns cols = ColumnLayout(data);
+    const bool spill = data.TQControl.m_enableSpillage;
+    out = dr.m_injectionVector;
+    for (int e = 0; e < data.m_numExemptUnits; ++e) {
+        const int kind = data.m_exemptUnitTypes[std::size_t(e)];
+        const std::size_t i = std::size_t(data.m_exemptUnitIndexes[std::size_t(e)]);
+        const Generator* g = nullptr;
+        double a = 0.0;
+        double sign = 1.0;
+        switch (kind) {
+        case kGenThermal: {
+            if (i >= data.TGenV.size() || dr.m_thermal[i].m_commitStatus < 1) continue;
+            g = &data.TGenV[i];
+            if (baseLine) {
+                if (!data.m_dispatchMode) continue;
+                a = dr.m_thermal[i].m_blockMW[0] / data.TQControl.m_baseMVA;
+            } else {
+                a = data.TGenV[i].m_output;
+            }
+            break;
+        }
+        case kGenHydro:
+            if (i >= data.HydroGenV.size()) continue;
+            g = &data.HydroGenV[i];
+            if (baseLine && spill && data.HydroGenV[i].Spillage) continue;
+            a = baseLine ? dr.m_hydro[i].m_scheduledOutput : data.HydroGenV[i].m_output;
+            break;
+        case kGenPumpedStorage:
+            if (i >= data.PSGenV.size()) continue;
+            g = &data.PSGenV[i];
+            a = data.PSGenV[i].m_output + (baseLine ? 0.0f : PumpedAdjustment(data, int(i)));
+            break;
+        case kGenHourlyResource:
+            if (i >= data.HourlyResourceV.size()) continue;
+            g = &data.HourlyResourceV[i];
+            if (baseLine && spill && data.HourlyResourceV[i].Spillage) continue;
+            a = baseLine ? dr.m_hourlyResource[i].m_scheduledOutput : data.HourlyResourceV[i].m_output;
+            break;
+        case kGenDispatchLoad:
+            if (i >= data.PHEVLoadV.size()) continue;
+            g = &data.PHEVLoadV[i];
+            a = data.PHEVLoadV[i].m_output;
+            sign = -1.0;
+            break;
+        case kGenCAES:
+            if (i >= data.CAESV.size()) continue;
+            g = &data.CAESV[i];
+            a = data.CAESV[i].m_output;
+            break;
+        case kGenVirtualBid:
+            if (!baseLine || data.TQControl.m_marketType != 1 || i >= data.VirtualBidV.size()) continue;
+            g = &data.VirtualBidV[i];
+            a = data.VirtualBidV[i].m_output;
+            if (data.VirtualBidV[i].m_vbType == 2) sign = -1.0;
+            break;
+        default:
+            continue;
+        }
+        a *= sign;
+        const double w = 1.0 - (g->ReserveAreaShares.empty() ? 1.0 : double(g->ReserveAreaShares[0]));
+        auto take = [&](int column, double amount) {
+            if (column >= 0 && std::size_t(column) < out.size()) out[std::size_t(column)] = float(out[std::size_t(column)] - amount);
+        };
+        if (g->GenerationDistribution.empty()) {
+            take(BusColumn(data, BusOf(data, g->BusID)), a * w);
+        } else {
+            for (const auto& entry : g->GenerationDistribution) {
+                if (entry.Type == "BUS") take(BusColumn(data, BusOf(data, entry.BusID)), double(entry.Share) * a * w);
+                else if (entry.Type == "AREA" && entry.AreaIndex >= 0) take(cols.Area(entry.AreaIndex), double(entry.Share) * a * w);
+            }
+        }
+        for (int j = 1; j < g->ReserveAreaCount && std::size_t(j) < g->ReserveAreaIndexes.size() &&
+                        std::size_t(j) < g->ReserveAreaShares.size();
+             ++j) {
+            take(cols.Area(g->ReserveAreaIndexes[std::size_t(j)]), -a * double(g->ReserveAreaShares[std::size_t(j)]));
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -360,8 +443,12 @@ int BaseLineDisp(TQData& data) {
             -1);
     }
     std::vector<double> shifts;
-    std::vector<float> ps, thermal, hydro;
-    const FlowInputs in = Inputs(data, shifts, ps, thermal, hydro);
+    std::vector<float> ps, thermal, hydro, exempt;
+    FlowInputs in = Inputs(data, shifts, ps, thermal, hydro);
+    if (data.TQControl.m_generatorExempt && data.m_numExemptUnits > 0) {
+        ExemptInjections(data, true, exempt);
+        in.exemptInjections = &exempt;
+    }
     RunBaseLineFlowPool(data, in);
     return 0;
 }
@@ -443,9 +530,13 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
         }
     }
     std::vector<double> shifts;
-    std::vector<float> ps, thermal, hydro;
+    std::vector<float> ps, thermal, hydro, exempt;
     FlowInputs in = Inputs(data, shifts, ps, thermal, hydro);
     in.useUnitOutputs = &useOutputs;
+    if (data.TQControl.m_generatorExempt && data.m_numExemptUnits > 0) {
+        ExemptInjections(data, false, exempt);
+        in.exemptInjections = &exempt;
+    }
     RunDispatchFlowPool(data, in);
 
     const NetworkNames& nn = dr.m_network;
@@ -465,7 +556,8 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
         float upper = 0, lower = 0;
         GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, upper, lower);
         float excess = CalcLimitExcess(dr.m_monitoredFlows[k].m_flow, upper, lower);
-        const int row = nn.m_monitoredRow[k] < 0 ? -1 : nn.m_monitoredRow[k] + (excess > 0 ? 0 : 1);
+        const int base = k < nn.m_monitoredRow.size() ? nn.m_monitoredRow[k] : -1;
+        const int row = base < 0 ? -1 : base + (excess > 0 ? 0 : 1);
         if (excess != 0.0f && RowInUse(data, row)) excess = 0.0f;
         consider(LimitViolation::MonitoredLine, int(k), -1, upper, lower, excess);
     }
@@ -487,7 +579,7 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
             float upper = 0, lower = 0;
             GetBranchFlowLimits(data, line.CheckLineType == 1 ? line.m_elementIndex : -1, line.m_limit, upper, lower);
             float excess = CalcLimitExcess(dr.m_checkLineFlows[c][l].m_flow, upper, lower);
-            const int base = nn.m_checkLineRow[c][l];
+            const int base = (c < nn.m_checkLineRow.size() && l < nn.m_checkLineRow[c].size()) ? nn.m_checkLineRow[c][l] : -1;
             const int row = base < 0 ? -1 : base + (excess > 0 ? 0 : 1);
             if (excess != 0.0f && RowInUse(data, row)) excess = 0.0f;
             consider(LimitViolation::ContingencyCheckLine, int(c), int(l), upper, lower, excess);

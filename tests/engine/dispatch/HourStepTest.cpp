@@ -411,3 +411,43 @@ TEST(HourStepTest, KeptModelsMatchFreshContextsHourByHour) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HourStepTest, ExemptGeneratorsMoveToTheirReserveAreasOnExemptInterfaces) {
+    auto d = HandCase();
+    TQData& data = *d;
+    // One load area with its own shift-factor column.
+    data.m_loadAreaCount = 1;
+    data.LoadAreaV.resize(1);
+    for (int r = 0; r < 3; ++r) data.m_network.m_gsf.Row(r).push_back(-0.5f);
+    data.m_interfaceCount = 1;
+    data.InterfaceV.resize(1);
+    data.InterfaceV[0].m_gsfRow = 2;
+    data.InterfaceV[0].m_hourMaxLimit = 99.0f;
+    data.InterfaceV[0].m_hourMinLimit = -99.0f;
+    data.InterfaceV[0].m_wheelingChargeIndex = 0;
+    data.InterfaceV[0].m_ifExempt = true;
+    data.TQControl.m_generatorExempt = true;
+    data.m_numExemptUnits = 1;
+    data.m_exemptUnitTypes = {kGenThermal};
+    data.m_exemptUnitIndexes = {1};
+    data.TGenV[1].ReserveAreaShares = {0.4f, 0.6f};
+    data.TGenV[1].ReserveAreaIndexes = {-1, 0};
+    data.TGenV[1].ReserveAreaCount = 2;
+    SizeDispatchRecords(data);
+    ASSERT_EQ(HOLAXA(data), 0);
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 200;
+    data.TGenV[0].m_output = 1.8f;
+    data.TGenV[1].m_output = 1.2f;
+    data.m_dispatchMode = true;
+    SetTransmissionLimits(data);
+    CalcBusInjections(data);
+    LimitViolation worst;
+    CheckConvergence(data, worst);
+    const auto& dr = data.m_dispatchRecords;
+    // 0.6 of G2's 1.2 pu leaves bus 2 (-0.25) for the area (-0.5).
+    EXPECT_NEAR(dr.m_interfaceFlows[0].m_flow, dr.m_monitoredFlows[2].m_flow - 0.6 * 1.2 * 0.25, 1e-6);
+}
+
+} // namespace
