@@ -676,17 +676,21 @@ void ScreenCheckLines(Contingency& cont, std::vector<Row>& rows, std::vector<cha
     std::vector<int> ids;
     std::vector<Row> keptRows;
     std::vector<char> keptTouched;
+    std::vector<std::vector<float>> factors;
+    const bool withFactors = cont.m_unitOutageFactors.size() == cont.m_checkLines.size();
     for (size_t i = 0; i < cont.m_checkLines.size(); ++i) {
         const ContingencyCheckLine& line = cont.m_checkLines[i];
         if ((byKept ? line.m_kept : line.m_selected) == 0) continue;
         lines.push_back(line);
         lines.back().m_selected = 1;
+        if (withFactors) factors.push_back(std::move(cont.m_unitOutageFactors[i]));
         if (i < cont.m_checkLineIds.size()) ids.push_back(cont.m_checkLineIds[i]);
         keptRows.push_back(std::move(rows[i]));
         keptTouched.push_back(touched[i]);
     }
     cont.m_checkLines = std::move(lines);
     cont.m_checkLineIds = std::move(ids);
+    if (withFactors) cont.m_unitOutageFactors = std::move(factors);
     rows = std::move(keptRows);
     touched = std::move(keptTouched);
 }

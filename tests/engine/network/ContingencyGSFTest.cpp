@@ -211,3 +211,31 @@ TEST(ContingencyGSF, BranchGroupsExpandWithoutTrippedMembers) {
     EXPECT_EQ(net.m_contingencies[0].m_checkLineIds, (std::vector<int>{1, 2}));
     EXPECT_TRUE(log.Contains("Error to find branch group: - 9"));
 }
+
+TEST(ContingencyGSF, UnitOutageWithoutTrippedBranchesKeepsItsLargeFactorsUnderScreening) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    net.m_params.m_screenContingencies = true;
+    // The unit at bus 4 is replaced from bus 3: only 3-4 sees the change.
+    const int c = AddContingency(net, "Unit at 4", {}, {k12, k34, k23});
+    Contingency& cont = net.m_contingencies[static_cast<size_t>(c)];
+    cont.m_outagedUnitIndex = {0};
+    cont.m_outagedUnitKind = {1};
+    cont.m_outagedUnitValue = {10};
+    cont.m_outagedUnitBus = {3};
+    cont.m_substituteBuses = {2};
+    cont.m_substituteWeights = {1.0f};
+    AddContingency(net, "Trip 1-3", {k13}, {k12});
+    Build(net, dir.Path());
+    const Contingency& unit = net.m_contingencies[0];
+    ASSERT_EQ(unit.m_checkLines.size(), 1u);
+    EXPECT_EQ(unit.m_checkLineIds, (std::vector<int>{4}));
+    EXPECT_EQ(unit.m_checkLines[0].m_gsfRow, 4);
+    EXPECT_NEAR(unit.m_unitOutageFactors[0][0], 0.0f, 1e-7);
+    EXPECT_EQ(net.m_contingencies[1].m_checkLines[0].m_gsfRow, 5);
+    EXPECT_EQ(net.m_gsf.RowCount(), 6);
+    // The kept row is the base row of 3-4.
+    EXPECT_EQ(net.m_gsf[4], net.m_gsf[3]);
+}
