@@ -63,9 +63,11 @@ std::vector<LegacyColumn> BuildLegacyColumns() {
     // Narrow names, widened later.
     add("Contingency", Narrow("Name", 50), 20090529);
     add("Contingency", Col("ID", Long), 20090529);
-    add("Generator", Narrow("GeneratorName", 50), 20160501);
-    add("Generator", Narrow("LongName", 60, "", 20041015), 20160501);
-    add("Generator", Narrow("LongID", 30, "", 20041015), 20160501);
+    // Until the column defaults of 20141001, whose rebuild of the table also
+    // gives the names their width.
+    add("Generator", Narrow("GeneratorName", 50), 20141001);
+    add("Generator", Narrow("LongName", 60, "", 20041015), 20141001);
+    add("Generator", Narrow("LongID", 30, "", 20041015), 20141001);
     add("PSSEZone", Narrow("PSSEZoneName", 50), 20160501);
     add("ThermalOperationConstraint", Col("Value", Integer, 0, "", 20090529), 20141001);
     add("ThermalOperationConstraint", Col("DataType", Integer, 0, "", 20090529), 20141001);
@@ -81,11 +83,6 @@ std::vector<LegacyColumn> BuildLegacyColumns() {
         for (const auto& c : cs) narrow = narrow || (c.table == table && c.column.name == column);
         if (!narrow) add(table, WithoutDefault(table, column), 20141001);
     }
-    // The narrow generator names had no default either.
-    for (auto& c : cs)
-        if (c.table == "Generator" && (c.column.name == "LongName" || c.column.name == "LongID")) c.removed = 20141001;
-    add("Generator", Narrow("LongName", 60, "'N/A'", 20141001), 20160501);
-    add("Generator", Narrow("LongID", 30, "'N/A'", 20141001), 20160501);
     return cs;
 }
 

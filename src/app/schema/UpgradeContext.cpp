@@ -531,28 +531,16 @@ ColumnDef AnyDeclaredColumn(std::string_view table, std::string_view column) {
 
 }  // namespace
 
-void CreateTableWith(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& columns,
-                     const std::vector<std::string>& primaryKey) {
+void CreateTableWith(const UpgradeContext& ctx, std::string_view table, long stamp,
+                     const std::vector<std::string>& columns) {
+    const TableDef asOf = TableExistsAsOf(table, stamp) ? TableAsOf(table, stamp) : TableDef{};
     TableDef t;
     t.name = std::string(table);
     for (const auto& c : columns) {
-        ColumnDef def = AnyDeclaredColumn(table, c);
-        // An AutoNumber column of an older layout is a number of its own.
-        t.columns.push_back(def);
+        const ColumnDef* then = asOf.FindColumn(c);
+        t.columns.push_back(then ? *then : AnyDeclaredColumn(table, c));
     }
-    t.primaryKey = primaryKey;
-    if (const TableDef* current = FindCaseTable(table))
-        if (!primaryKey.empty() && primaryKey == current->primaryKey) t.primaryKeyName = current->primaryKeyName;
     ctx.Db().Execute(CreateTableSql(t));
-    if (const TableDef* current = FindCaseTable(table)) {
-        TableDef withIndexes = t;
-        for (const auto& ix : current->indexes) {
-            bool complete = true;
-            for (const auto& c : ix.columns) complete = complete && t.FindColumn(c);
-            if (complete) withIndexes.indexes.push_back(ix);
-        }
-        for (const auto& sql : CreateIndexSql(withIndexes)) ctx.Db().Execute(sql);
-    }
 }
 
 void CreateTableOfStamp(const UpgradeContext& ctx, std::string_view table, long stamp,

@@ -177,10 +177,11 @@ void ReportOwnFailure(const UpgradeContext& ctx, const std::string& message, con
 
 // ---- old layouts ----
 
-// Creates the table with the named columns, each as the current declaration
-// or, where a column of an older layout has that name, as that one declares it.
-void CreateTableWith(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& columns,
-                     const std::vector<std::string>& primaryKey = {});
+// Creates the table with the named columns, each as a case of the stamp has
+// it (see TableAsOf) or, for a column that lives within the stamp's own group,
+// as its older layout declares it.
+void CreateTableWith(const UpgradeContext& ctx, std::string_view table, long stamp,
+                     const std::vector<std::string>& columns);
 // Creates it in its layout of the stamp (see TableAsOf), without the columns
 // that later steps of the same group add.
 void CreateTableOfStamp(const UpgradeContext& ctx, std::string_view table, long stamp,

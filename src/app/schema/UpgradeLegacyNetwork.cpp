@@ -72,8 +72,8 @@ bool ZeroEmptyBusPositions(UpgradeContext& ctx) {
 }
 
 bool CreateBusLoadDistributionTables(UpgradeContext& ctx) {
-    CreateTableIfMissing(ctx, "BusLoadDistDef");
-    CreateTableIfMissing(ctx, "BusLoadDist");
+    if (!ctx.TableExists("BusLoadDistDef")) CreateTableOfStamp(ctx, "BusLoadDistDef", 20080601);
+    if (!ctx.TableExists("BusLoadDist")) CreateTableOfStamp(ctx, "BusLoadDist", 20080601);
     DropColumnIfExists(ctx, "BusLoadDistDef", "ID");
     if (ctx.ColumnExists("ID", "BusLoadDist")) {
         DropColumn(ctx, "BusLoadDist", "ID");
@@ -139,7 +139,7 @@ bool AddLargestUnitReserve(UpgradeContext& ctx) {
 
 bool CreateCombinedAreaRegionTables(UpgradeContext& ctx) {
     if (!ctx.TableExists("CombinedAreaRegion"))
-        CreateTableWith(ctx, "CombinedAreaRegion",
+        CreateTableWith(ctx, "CombinedAreaRegion", 20111201,
                         {"CombinedAreaRegionID", "Name", "EnforceReserve", "BaseLoadPercent", "CommitmentReserve",
                          "MWReserve", "SpinPortion", "CapMultiplier", "LargestOnLineUnit"});
     CreateTableIfMissing(ctx, "CombinedAreaRegionDefinition");
@@ -183,7 +183,7 @@ bool CreateBranchMERTable(UpgradeContext& ctx) {
     const Probe id = table == Probe::Present ? QueryProbe(ctx, "BranchMER", {"ID"}) : table;
     if (id == Probe::Present) return true;
     if (table == Probe::TableMissing)
-        CreateTableWith(ctx, "BranchMER", {"BranchID", "Mode", "Date1", "Date2"});
+        CreateTableWith(ctx, "BranchMER", 20030510, {"BranchID", "Mode", "Date1", "Date2"});
     AddDeclaredColumn(ctx, "BranchMER", "ID");
     // Rows are numbered in table order.
     NumberRows(ctx, "BranchMER", "ID", 1);
@@ -218,13 +218,13 @@ bool AddBranchSummerLRate(UpgradeContext& ctx) {
 
 bool CreateTransmissionOutageTables(UpgradeContext& ctx) {
     if (!NeedsTable(ctx, "ForcedOutage_Trans", "Error in creating ForcedOutage_Trans table -- ")) return true;
-    CreateTableWith(ctx, "ForcedOutage_Trans", {"ID", "Name", "Frequency", "Duration"});
+    CreateTableWith(ctx, "ForcedOutage_Trans", 20041015, {"ID", "Name", "Frequency", "Duration"});
     // Interfaces with outage data become events of the same number and name.
     if (ctx.ColumnExists("Frequency", "Interface") && ctx.ColumnExists("Duration", "Interface"))
         ctx.Db().Execute(
             "INSERT INTO ForcedOutage_Trans (ID, Name, Frequency, Duration) SELECT InterfaceID, InterfaceName, "
             "Frequency, Duration FROM Interface WHERE Frequency <> 0 OR Duration <> 0 ORDER BY InterfaceID");
-    CreateTableWith(ctx, "ForcedOutage_Trans_Branches", {"FO_Trans_ID", "BranchID"});
+    CreateTableWith(ctx, "ForcedOutage_Trans_Branches", 20041015, {"FO_Trans_ID", "BranchID"});
     ctx.Db().Execute(
         "INSERT INTO ForcedOutage_Trans_Branches (FO_Trans_ID, BranchID) SELECT InterfaceID, BranchID "
         "FROM InterfaceBranches WHERE InterfaceID IN (SELECT ID FROM ForcedOutage_Trans) ORDER BY InterfaceID, BranchID");
@@ -259,7 +259,7 @@ bool ConvertBranchSummerLRate(UpgradeContext& ctx) {
 }
 
 bool CreateBranchGroupTable(UpgradeContext& ctx) {
-    if (!ctx.TableExists("BranchGroup")) CreateTableWith(ctx, "BranchGroup", {"Name", "BranchID"});
+    if (!ctx.TableExists("BranchGroup")) CreateTableWith(ctx, "BranchGroup", 20100608, {"Name", "BranchID"});
     return true;
 }
 
@@ -478,7 +478,7 @@ bool AddPostContingencyLoadTarget(UpgradeContext& ctx) {
 
 bool CreateTransMultiControlAreaTable(UpgradeContext& ctx) {
     if (NeedsTable(ctx, "TransMultiControlArea", "Error in creating TransMultiControlArea table -- ", {"TransID"}))
-        CreateTableWith(ctx, "TransMultiControlArea",
+        CreateTableWith(ctx, "TransMultiControlArea", 20031205,
                         {"TransID", "TransName", "Seller", "Buyer", "BeginDate", "BeginHour", "EndDate", "EndHour",
                          "Amount", "OASISNum", "Comments"});
     return true;

@@ -269,7 +269,7 @@ bool RetypeThermalOperationConstraint(UpgradeContext& ctx) {
 
 bool CreateGenMaintTable(UpgradeContext& ctx) {
     if (!NeedsTable(ctx, "GenMaint", "Error in updating GenMaint table -- ")) return true;
-    CreateTableWith(ctx, "GenMaint",
+    CreateTableWith(ctx, "GenMaint", 20030510,
                     {"ID", "SubID", "GeneratorKey", "WindowStart", "WindowEnd", "Duration", "Fixed", "MaintStart",
                      "MaintEnd", "DeratedCap"});
     if (!ctx.TableExists("MaintenanceSchedule")) return true;
@@ -395,7 +395,7 @@ bool CreateFuelGroupTable(UpgradeContext& ctx) {
 
 bool CreateEmissionRateTable(UpgradeContext& ctx) {
     if (NeedsTable(ctx, "EmissionRate", Message("EmissionRate"), {"GeneratorKey"}))
-        CreateTableWith(ctx, "EmissionRate", {"GeneratorKey", "SO2", "NOx", "CO2"});
+        CreateTableWith(ctx, "EmissionRate", 20031205, {"GeneratorKey", "SO2", "NOx", "CO2"});
     return true;
 }
 
@@ -408,7 +408,7 @@ bool AddEmissionRateCostAdder(UpgradeContext& ctx) {
 bool RebuildEmissionRateByFuel(UpgradeContext& ctx) {
     if (!NeedsColumns(ctx, "EmissionRate", {"Year", "FuelID"}, "Error in EmissionRate table -- ")) return true;
     ctx.Db().Execute("ALTER TABLE EmissionRate RENAME TO Emx1");
-    CreateTableWith(ctx, "EmissionRate", {"GeneratorKey", "Year", "FuelID", "SO2", "NOx", "CO2", "CostAdder"});
+    CreateTableWith(ctx, "EmissionRate", 20041109, {"GeneratorKey", "Year", "FuelID", "SO2", "NOx", "CO2", "CostAdder"});
     // Each rate takes its unit's fuel; rates of keys without a unit are dropped.
     ctx.Db().Execute(
         "INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, SO2, NOx, CO2, CostAdder) "
@@ -590,7 +590,7 @@ bool AddHydroPvalueType(UpgradeContext& ctx) {
 
 bool CreateHydroTable(UpgradeContext& ctx) {
     if (!NeedsTable(ctx, "Hydro", Message("Hydro"))) return true;
-    CreateTableWith(ctx, "Hydro", {"GeneratorKey", "CurveID", "UseGivenSchedule", "Multiplier"});
+    CreateTableWith(ctx, "Hydro", 20041015, {"GeneratorKey", "CurveID", "UseGivenSchedule", "Multiplier"});
     ctx.Db().Execute(
         "INSERT INTO Hydro (GeneratorKey, CurveID, UseGivenSchedule, Multiplier) SELECT GeneratorKey, 0, 0, 1 "
         "FROM Generator WHERE GeneratorType = 2 AND GeneratorKey NOT IN (SELECT DISTINCT GeneratorKey FROM Hydro "
@@ -812,7 +812,7 @@ bool AddPSPrices(UpgradeContext& ctx) {
 
 bool CreateHourlyResourceTable(UpgradeContext& ctx) {
     if (NeedsTable(ctx, "HourlyResource", Message("HourlyResource")))
-        CreateTableWith(ctx, "HourlyResource", {"GeneratorKey", "Multiplier", "ShapeID"});
+        CreateTableWith(ctx, "HourlyResource", 20041015, {"GeneratorKey", "Multiplier", "ShapeID"});
     return true;
 }
 
@@ -903,7 +903,7 @@ bool CreateFTRTable(UpgradeContext& ctx) {
             ctx.Db().Execute("DROP TABLE FTR");
         }
     }
-    CreateTableWith(ctx, "FTR", {"ID", "Name", "StartDate", "EndDate", "FTRMW"});
+    CreateTableWith(ctx, "FTR", 20070514, {"ID", "Name", "StartDate", "EndDate", "FTRMW"});
     return true;
 }
 
@@ -977,7 +977,7 @@ bool CreateOwnershipLoadTable(UpgradeContext& ctx) {
     // a case that has Ownership_Bus is not given an empty one to keep.
     if (ctx.TableExists("Ownership_Bus")) return true;
     if (NeedsTable(ctx, "Ownership_Load", Message("Ownership_Load"), {"OwnerID"}))
-        CreateTableWith(ctx, "Ownership_Load", {"OwnerID", "BusID", "Percentage"});
+        CreateTableWith(ctx, "Ownership_Load", 20041015, {"OwnerID", "BusID", "Percentage"});
     return true;
 }
 bool CreateOwnershipBranchTable(UpgradeContext& ctx) {

@@ -11,6 +11,8 @@
 #include "LegacyCaseBuilder.h"
 #include "TestFiles.h"
 #include "app/schema/CaseSchema.h"
+#include "app/schema/LegacyLayouts.h"
+#include "app/schema/SchemaSql.h"
 #include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
@@ -120,6 +122,40 @@ TEST_F(LegacyUpgradeTest, EveryStampReachesTheTemplateAndAGroupOnce) {
             EXPECT_TRUE(again.messages.empty());
             EXPECT_TRUE(ReadWholeFile(CaseFile()) == before) << "an open of an upgraded case changed the file";
         }
+}
+
+// The steps up to a stamp give the layout the declaration says a case of
+// that stamp has: the same tables with the same columns of the same types.
+TEST_F(LegacyUpgradeTest, StepsUpToAStampGiveItsDeclaredLayout) {
+    for (long stamp : UpgradeStamps()) {
+        if (stamp > kLegacyUpgradeLimit) break;
+        SCOPED_TRACE(stamp);
+        fs::remove_all(caseFolder);
+        testing::WriteLegacyCase(caseFolder.string(), stamp);
+        db::Connection db(CaseFile(), db::OpenMode::ReadOnly);
+        std::vector<std::string> built, declared;
+        for (const auto& t : db::ListTables(db))
+            for (const auto& c : db::ListColumns(db, t))
+                built.push_back(t + "." + c.name + " " + c.declaredType + (c.notNull ? " not null" : "") +
+                                (c.hasDefault ? " default " + c.defaultSql : ""));
+        for (const auto& t : TablesAsOf(stamp)) {
+            const TableDef def = TableAsOf(t, stamp);
+            for (const auto& c : def.columns) {
+                const bool key = std::find(def.primaryKey.begin(), def.primaryKey.end(), c.name) != def.primaryKey.end();
+                std::string d = c.defaultValue.empty() && c.type == FieldType::YesNo ? "0" : c.defaultValue;
+                declared.push_back(t + "." + c.name + " " + SqlColumnType(def, c) +
+                                   ((c.required || key) && c.type != FieldType::AutoNumber ? " not null" : "") +
+                                   (d.empty() ? "" : " default " + d));
+            }
+        }
+        std::sort(built.begin(), built.end());
+        std::sort(declared.begin(), declared.end());
+        std::vector<std::string> onlyBuilt, onlyDeclared;
+        std::set_difference(built.begin(), built.end(), declared.begin(), declared.end(), std::back_inserter(onlyBuilt));
+        std::set_difference(declared.begin(), declared.end(), built.begin(), built.end(), std::back_inserter(onlyDeclared));
+        EXPECT_EQ(onlyBuilt, std::vector<std::string>{});
+        EXPECT_EQ(onlyDeclared, std::vector<std::string>{});
+    }
 }
 
 TEST_F(LegacyUpgradeTest, ProjectSystemAndScenarioDatabasesComeAlong) {
