@@ -208,7 +208,10 @@ int EngineNetworkService::RunPostContingency(TQData& data, const PostContingency
     analysis.m_threshold = request.m_overloadThreshold;
     analysis.m_daysInYear = DaysInYear(request.m_year);
     analysis.m_resultPath = control.m_caseFolder + "PostContResults.bin";
-    if (CheckPostContRequest(analysis) != 0) return 1;
+    if (CheckPostContRequest(analysis) != 0) {
+        WriteEmptyFile(analysis.m_resultPath);  // no results of an earlier run stay behind
+        return 1;
+    }
     NetworkLease lease(data);
     NetworkData& net = lease.Net();
     if (control.m_useLossModel && control.m_removeLossesInLoads) data.m_lossModels[0].CalcAreaBranchLosses(net);
