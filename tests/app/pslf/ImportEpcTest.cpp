@@ -279,3 +279,20 @@ TEST(ImportEpc, ANewCaseClearsTheRawTablesAndWhatWasKeyedToOldUnits) {
     EXPECT_EQ(c.Rows("SELECT GeneratorKey FROM FuelSwitch"), "1\n");
     EXPECT_EQ(c.Count("NT_GenInfo"), 14);
 }
+
+TEST(ImportEpc, BusTypesAndCoordinatesByVersion) {
+    struct Case {
+        const char* version;
+        const char* rows;
+    } cases[] = {{"16", "1|3|45.5|-120.25\n2|2|45.5|-120.25\n3|1|45.5|-120.25\n"},
+                 {"18", "1|3|NULL|NULL\n2|2|NULL|NULL\n3|1|NULL|NULL\n"}};
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        std::vector<std::string> buses;
+        for (const auto& [id, type] : std::vector<std::pair<int, const char*>>{{1, "0"}, {2, "-2"}, {3, "1"}})
+            buses.push_back(Rec(21, {{1, std::to_string(id)}, {2, "\"B\""}, {3, "230"}, {4, ":"}, {5, type},
+                                     {19, "45.5"}, {20, "-120.25"}}));
+        Import(c, std::string(kHeader) + Section("bus data", buses) + "end\n", 0, k.version);
+        EXPECT_EQ(c.Rows("SELECT BusID, Type, Latitude, Longitude FROM Bus ORDER BY BusID"), k.rows) << k.version;
+    }
+}

@@ -278,3 +278,36 @@ TEST(ImportRaw, AStarBusOfAnIsolatedBusIsIsolated) {
     Import(c, File(30, {{rawfix::Bus, buses}, {rawfix::Transformer, xf}}), "30");
     EXPECT_EQ(c.Rows("SELECT Type FROM Bus WHERE BusID = 999999"), "4\n");
 }
+
+TEST(ImportRaw, Version26AdjustmentsMakePhaseShifters) {
+    ExchangeCase c;
+    const std::string branches = "101,102,'1 ',0.01,0.1,0,100,0,0,1.0,5,0,0,0,0,1,0\n"
+                                 "101,102,'2',0.01,0.1,0,100,0,0,1.0,0,0,0,0,0,1,0\n";
+    const std::string adjustments = "101,102,'1',0,30,-30,200,-200,0.1,0,1,0,0\n"
+                                    "101,102,'2',0,1.1,0.9,1.1,0.9,0.1,0,1,0,0\n"
+                                    "101,109,'1',0,30,-30,200,-200,0.1,0,1,0,0\n";
+    Import(c, File(26, {{rawfix::Bus, kTwoBuses}, {rawfix::Branch, branches}, {rawfix::XfmrAdj, adjustments}}), "26");
+    EXPECT_EQ(c.Rows("SELECT BranchID, CKT, PhaseShiftUB, PhaseShiftLB, PhaseShiftMWUB, PhaseShiftMWLB, "
+                     "LineFlowMonitored, Cost > 0 FROM Branch ORDER BY BranchID"),
+              "1|1|30|-30|200|-200|-1|1\n2|2|0|0|0|0|0|0\n");
+    EXPECT_EQ(c.Rows("SELECT BranchID, RMA, RMI FROM NT_Xfmr_RAW ORDER BY BranchID"),
+              "1|30|-30\n2|1.100000023841858|0.8999999761581421\n");
+    EXPECT_EQ(c.Read(kPsseLogName).find("109"), std::string::npos);
+}
+
+TEST(ImportRaw, TwoTerminalLevelsByControlMode) {
+    struct Case {
+        const char* mdc;
+        const char* setvl;
+        const char* vschd;
+        const char* level;
+    } cases[] = {{"1", "-250", "500", "250"}, {"2", "1000", "500", "500"}, {"0", "1000", "500", "0"}};
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const std::string dc = std::string("7,") + k.mdc + ",5.0," + k.setvl + "," + k.vschd +
+                               ",0,0,0,'R',0,20,1\n101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                               "102,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+        Import(c, File(30, {{rawfix::Bus, kTwoBuses}, {rawfix::TwoTermDC, dc}}), "30");
+        EXPECT_EQ(c.Scalar("SELECT DCLineMWLevel FROM Branch").AsText(), k.level) << k.mdc;
+    }
+}
