@@ -4,10 +4,11 @@
 // shape): commitment by LP, then the dispatch with the security loop, shadow
 // prices and LMPs, hour after hour on the kept models.
 //
-// Prints: mean hour time, mean LP solve time per hour (the floor the hour's
-// own work stands on) and their ratio, solves per hour, violation rows per
-// day, time in flows and in prices, and whether a week with one worker per
-// pool gives the same bits as a week with ten.
+// Prints: mean hour time and mean floor (per pass, a re-solve of its final
+// LP from the previous hour's final basis of its kind, on a copy, timing the
+// solve alone) and their ratio, all LP solve time, solves per hour, violation
+// rows per day, time in flows and in prices, and whether a week with one
+// worker per pool gives the same bits as a week with ten.
 //
 //   dispatch_hour_bench [hours] [buses]     (defaults 168 and 2000)
 #include <chrono>
@@ -156,6 +157,8 @@ float LoadShape(int hourOfYear) {
 
 struct WeekResult {
     double hourSeconds = 0, solveSeconds = 0, flowSeconds = 0, priceSeconds = 0;
+    double floorSeconds = 0;  // hours 2..: per pass kind, its final LP from the previous hour's final basis
+    int floorHours = 0;
     long long solves = 0, rows = 0, days = 0;
     int failed = 0;
     std::vector<float> bits;
@@ -190,7 +193,19 @@ WeekResult RunHours(const Grid& g, int hours, int workers) {
             ++r.failed;
             break;
         }
-        r.hourSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        const double hour = std::chrono::duration<double>(Clock::now() - t0).count();
+        double floor = 0.0;
+        bool haveFloor = true;
+        for (int kind = 0; kind < 2; ++kind) {
+            const double s = XAFloorSolveSeconds(*data.xalp, kind);
+            if (s < 0) haveFloor = false;
+            else floor += s;
+        }
+        if (haveFloor) {
+            r.floorSeconds += floor;
+            r.hourSeconds += hour;
+            ++r.floorHours;
+        }
         r.solves += data.xalp->SolveCount - before;
         for (const auto& f : data.m_dispatchRecords.m_monitoredFlows) r.bits.push_back(f.m_flow);
         for (const auto& b : data.BusV) r.bits.push_back(b.m_lmp);
@@ -227,9 +242,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double n = hours;
-    std::printf("mean hour time        %.3f ms\n", 1000.0 * ten.hourSeconds / n);
-    std::printf("mean LP solve time    %.3f ms per hour (floor)\n", 1000.0 * ten.solveSeconds / n);
-    std::printf("hour / floor          %.2f\n", ten.hourSeconds / std::max(1e-12, ten.solveSeconds));
+    const double fh = std::max(1, ten.floorHours);
+    std::printf("mean hour time        %.3f ms (hours 2 to %d)\n", 1000.0 * ten.hourSeconds / fh, hours);
+    std::printf("mean floor            %.3f ms (per pass: its final LP re-solved from the previous hour's final basis)\n",
+                1000.0 * ten.floorSeconds / fh);
+    std::printf("hour / floor          %.2f\n", ten.hourSeconds / std::max(1e-12, ten.floorSeconds));
+    std::printf("all LP solves         %.3f ms per hour\n", 1000.0 * ten.solveSeconds / n);
     std::printf("solves per hour       %.2f\n", double(ten.solves) / n);
     std::printf("rows per day          %.1f\n", double(ten.rows) / double(std::max<long long>(1, ten.days)));
     std::printf("flows                 %.3f ms per hour\n", 1000.0 * ten.flowSeconds / n);

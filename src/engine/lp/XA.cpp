@@ -167,3 +167,5 @@ XAModelSize XAGetModelSize(const XALP& lp) {
 int XALastIterationCount(const XALP& lp) { return lp.Solver() ? lp.Solver()->LastIterations() : 0; }
 
 int XARebuildCount(const XALP& lp) { return lp.Solver() ? lp.Solver()->Rebuilds() : 0; }
+
+double XAFloorSolveSeconds(XALP& lp, int kind) { return lp.Solver() ? lp.Solver()->FloorSolveSeconds(kind) : -1.0; }

@@ -187,3 +187,7 @@ int XALastIterationCount(const XALP& lp);
 // Solver models built from scratch by this context so far (a kept model whose
 // structure does not change is never rebuilt).
 int XARebuildCount(const XALP& lp);
+// Benchmarks: seconds of one re-solve of the context's kept model of `kind`
+// (its last LP), on a copy, from the basis that model had at the previous
+// call for that kind; -1 at the first call or without a kept model.
+double XAFloorSolveSeconds(XALP& lp, int kind);

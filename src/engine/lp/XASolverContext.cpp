@@ -739,6 +739,42 @@ XASolveTimes GetXASolveTimes() {
   return times;
 }
 
+double XASolverContext::FloorSolveSeconds(int kind) {
+  if (kind < 0) return -1.0;
+  ClpSimplex* model = nullptr;
+  if (kind == m_kind) model = m_clp.get();
+  else if (std::size_t(kind) < m_slots.size()) model = m_slots[std::size_t(kind)].clp.get();
+  if (!model || !model->statusArray()) return -1.0;
+  if (m_floorBasis.size() <= std::size_t(kind)) m_floorBasis.resize(std::size_t(kind) + 1);
+  FloorBasis& saved = m_floorBasis[std::size_t(kind)];
+  const int n = model->numberColumns(), m = model->numberRows();
+  double seconds = -1.0;
+  if (saved.columns >= 0) {
+    ClpSimplex copy(*model);
+    copy.setLogLevel(0);
+    // Saved statuses keep their handles; what came since starts as a slack
+    // row or a column at its bound.
+    const std::size_t oldN = std::size_t(saved.columns);
+    const std::size_t oldM = saved.status.size() - oldN;
+    for (int j = 0; j < n; ++j) {
+      if (std::size_t(j) < oldN) copy.setColumnStatus(j, ClpSimplex::Status(saved.status[std::size_t(j)]));
+      else copy.setColumnStatus(j, NonbasicStatusFor(copy.columnLower()[j], copy.columnUpper()[j]));
+    }
+    for (int i = 0; i < m; ++i) {
+      if (std::size_t(i) < oldM) copy.setRowStatus(i, ClpSimplex::Status(saved.status[oldN + std::size_t(i)]));
+      else copy.setRowStatus(i, ClpSimplex::basic);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    copy.dual(0, 0);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  saved.columns = n;
+  saved.status.clear();
+  for (int j = 0; j < n; ++j) saved.status.push_back(static_cast<unsigned char>(model->getColumnStatus(j)));
+  for (int i = 0; i < m; ++i) saved.status.push_back(static_cast<unsigned char>(model->getRowStatus(i)));
+  return seconds;
+}
+
 short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus) {
   if (!modelStatus || !solutionStatus) return Fail(lp, kXABadArgument, "XASOLV needs both status outputs");
   *modelStatus = 0;

@@ -102,6 +102,10 @@ public:
   XAModelSize ModelSize() const;
   int LastIterations() const { return m_lastIterations; }
   int Rebuilds() const { return m_rebuilds; }
+  // Benchmarks: seconds of one re-solve of the kept model of `kind` as it
+  // stands, on a copy, from the basis it had at the previous call for that
+  // kind (-1 when there is no model, or no earlier call).
+  double FloorSolveSeconds(int kind);
 
 private:
   // Loads the current model into CLP: in place when it extends or changes the
@@ -163,6 +167,11 @@ private:
   std::vector<KindSlot> m_slots;
   int m_kind = -1;
   int m_rebuilds = 0;
+  struct FloorBasis {
+    int columns = -1;                   // -1: none yet
+    std::vector<unsigned char> status;  // column statuses, then row statuses
+  };
+  std::vector<FloorBasis> m_floorBasis; // per kind
 
   int m_solveNumber = 0;
   int m_lastIterations = 0;
