@@ -327,9 +327,10 @@ TEST_F(NetworkWiring, TheSecondNetworkStateIsKeptAndTheFirstComesBack) {
 // Writes one hourly result file of 2020 (study 1 January to 31 December): the
 // date header, the element count, `directoryBytes` of directory and `hours`
 // records of the given values.
-void WriteHourlyFile(const std::string& path, int count, size_t directoryBytes, const std::vector<std::vector<float>>& hours) {
+void WriteHourlyFile(const std::string& path, int count, size_t directoryBytes, const std::vector<std::vector<float>>& hours,
+                     int startDay = 1) {
     std::ofstream out(path, std::ios::binary);
-    const std::int32_t header[7] = {2020, 1, 1, 2020, 12, 31, count};
+    const std::int32_t header[7] = {2020, 1, startDay, 2020, 12, 31, count};
     out.write(reinterpret_cast<const char*>(header), sizeof header);
     out.write(std::string(directoryBytes, '\0').data(), static_cast<std::streamsize>(directoryBytes));
     for (const auto& values : hours) out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(4 * values.size()));
@@ -415,6 +416,10 @@ TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
     late.m_year = 2021;
     EXPECT_EQ(m_network.RunSingleHourPowerFlow(*data, late), 1);
     EXPECT_EQ(Count("The specified year is not in simulation time period"), 1);
+    // Files that start on 10 January hold no record of hour 200.
+    WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 1, 26, generator, 10);
+    EXPECT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 1);
+    EXPECT_EQ(Count("The specified hour is not in simulation time period"), 1);
     // A result file of another unit count is refused, naming the file.
     WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 2, 52, generator);
     EXPECT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 1);
