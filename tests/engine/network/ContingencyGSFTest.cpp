@@ -45,7 +45,9 @@ TEST(ContingencyGSF, FourBusOutagesSingleDoubleAndRadial) {
     AddContingency(net, "Trip 1-3", {k13}, {k12, k23});
     AddContingency(net, "Trip 1-2 and 2-3", {k12, k23}, {k13});
     AddContingency(net, "Trip 3-4", {k34}, {k12});
+    net.m_params.m_param9008 = 1;
     Build(net, dir.Path());
+    EXPECT_TRUE(log.Contains("Contingency name: Trip 1-3 Checkline name: 1_2_1 Outageline name: 1_3_1 LODF1: 1\n"));
     // The single outage: LODF of 1-2 for 1-3 is 1, every injection goes through 1-2.
     const Contingency& single = net.m_contingencies[0];
     ExpectRow(BusColumns(net, single.m_checkLines[0]), {-1, -1, -1}, "1-2 after 1-3");
