@@ -173,6 +173,17 @@ int GetDispResults(TQData& data) {
     // 2. Pumped storage under option 4 in the repeat pass.
     if (data.m_psOption == 4 && dr.m_finalDayPass && PumpedStorageStep(data, read)) return 0;
 
+    // 3. Nomograms whose row is in the model: row activity + slack + the
+    // base-line term of the hour.
+    for (int k = 0; k < data.m_nomogramCount; ++k) {
+        const int row = dr.m_network.m_nomogramRow[std::size_t(k)];
+        if (!RowInUse(data, row)) continue;
+        double activity = 0.0;
+        if (!read.Value(RowName(data, row), "GetDispResults()-5A", activity)) continue;
+        const float slack = read.Column(dr.m_network.m_nomogramColumn[std::size_t(k)], "GetDispResults()-5B", 0.0f);
+        data.NomogramV[std::size_t(k)].m_flow =
+            float(activity + slack + dr.m_nomogramFlows[std::size_t(k)].m_baseLineFlow);
+    }
     // 4. Thermal units.
     for (int i = 0; i < data.m_thermalCount; ++i) {
         ThermalUnit& u = data.TGenV[std::size_t(i)];

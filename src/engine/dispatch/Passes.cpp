@@ -336,8 +336,28 @@ int CommitGeneratingUnit(TQData& data, DispatchHooks& hooks) {
                 hooks.WriteExtraCommitment(data, i, false);
             }
         } else if (AS(data)) {
-            // Awards of the ancillary-service schedule decide (its own part).
+            // The unit's awards decide, position by position; flexible up
+            // goes by the flexible-down award met earlier in the walk.
             t.m_commitStatus = kCommitOff;
+            const std::vector<ASOffer>* offers =
+                std::size_t(i) < data.m_asOffers.size() ? &data.m_asOffers[std::size_t(i)] : nullptr;
+            float flexDown = 0.0f;
+            for (int pos = 0; offers && pos < data.TQControl.m_asTypeCount && std::size_t(pos) < offers->size(); ++pos) {
+                const float award = (*offers)[std::size_t(pos)].m_award;
+                const int code = data.TQControl.m_asTypes[pos];
+                if (code == 1) flexDown = award;
+                const float decisive = code == 5 ? flexDown : award;
+                if (!(decisive > 0.001f)) continue;
+                switch (code) {
+                case 0: t.m_commitStatus = kCommitOn, t.m_commitReason = 122; break;
+                case 1: t.m_commitStatus = kCommitOn, t.m_commitReason = 123; break;
+                case 2: t.m_commitStatus = kCommitOn, t.m_commitReason = 124; break;
+                case 3: t.m_commitStatus = kCommitOn, t.m_commitReason = 125; break;
+                case 4: t.m_commitStatus = kCommitNonSpinAS, t.m_commitReason = 120; break;
+                case 5: t.m_commitStatus = kCommitFlexUp, t.m_commitReason = 121; break;
+                default: break;
+                }
+            }
         } else if (t.m_spinReserve > 0.001f) {
             t.m_commitStatus = kCommitOn;
             t.m_commitReason = 112;

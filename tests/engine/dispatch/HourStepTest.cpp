@@ -451,3 +451,31 @@ TEST(HourStepTest, ExemptGeneratorsMoveToTheirReserveAreasOnExemptInterfaces) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HourStepTest, CommitmentDecisionByAncillaryServiceAwards) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}, {"B", {50, 100}, {0, 20}}, {"C", {50, 100}, {0, 20}}}, 100);
+    TQControl& c = d->TQControl;
+    c.m_asEnabled = true;
+    c.m_asTypeCount = 3;
+    c.m_asTypes[0] = 1;  // flexible down
+    c.m_asTypes[1] = 3;  // spin
+    c.m_asTypes[2] = 4;  // non spin
+    d->m_asOffers.assign(3, std::vector<ASOffer>(3));
+    d->m_asOffers[0][1].m_award = 0.5f;  // spin: 200 / 125
+    d->m_asOffers[1][1].m_award = 0.5f;  // spin, then non spin: 120 / 120
+    d->m_asOffers[1][2].m_award = 0.5f;
+    for (auto& t : d->m_dispatchRecords.m_thermal) t.m_commitStatus = 100;
+    RecordingHooks hooks;
+    ASSERT_EQ(CommitGeneratingUnit(*d, hooks), 0);
+    const auto& th = d->m_dispatchRecords.m_thermal;
+    EXPECT_EQ(th[0].m_commitStatus, 200);
+    EXPECT_EQ(th[0].m_commitReason, 125);
+    EXPECT_EQ(th[1].m_commitStatus, 120);
+    EXPECT_EQ(th[1].m_commitReason, 120);
+    EXPECT_EQ(th[2].m_commitStatus, 0);
+    EXPECT_EQ(th[2].m_commitReason, 0);
+}
+
+} // namespace
