@@ -58,8 +58,9 @@ std::string Mutate(const std::string& seed, std::mt19937& rng) {
         break;
     }
     case 4: {  // huge counts and numbers
-        const char* huge[] = {"[2147483647]", "99999999999999999999", "1e309", "-2147483649", "[ -5 ]", "65536"};
-        text.insert(pick(text.size() + 1), huge[rng() % 6]);
+        const char* huge[] = {"[2147483647]", "99999999999999999999", "1e309", "-2147483649", "[ -5 ]", "65536",
+                              "1e300", "-3.5e38"};
+        text.insert(pick(text.size() + 1), huge[rng() % 8]);
         break;
     }
     case 5: text.insert(pick(text.size() + 1), 1, '\0'); break;

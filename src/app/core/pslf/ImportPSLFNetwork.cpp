@@ -22,7 +22,7 @@ namespace {
 
 float Divide(double a, double b) {
     if (b == 0.0) throw ImportError("Division by zero");
-    return static_cast<float>(a / b);
+    return ToSingle(a / b);
 }
 
 // A text that goes into a whole-number column: empty stays empty (Null),
@@ -59,8 +59,8 @@ void ImportPSLF_Old::ImportBuses(std::int32_t count) {
             const std::int32_t id = Whole(1);
             if (!known.insert(id).second) throw ImportError("Bus " + std::to_string(id) + " is already in the Bus table.");
             const double type = std::fabs(Num(5));
-            db::Params values{id, Field(2), static_cast<float>(Num(3)), type == 0.0 ? 3 : RoundToLong(type),
-                              static_cast<float>(Num(7)), static_cast<float>(Num(8)), Whole(9), Whole(10),
+            db::Params values{id, Field(2), ToSingle(Num(3)), type == 0.0 ? 3 : RoundToLong(type),
+                              ToSingle(Num(7)), ToSingle(Num(8)), Whole(9), Whole(10),
                               WholeOrNull(Field(17)), 0, 0};
             if (latLon) {
                 values.push_back(Num(19));
@@ -151,10 +151,10 @@ public:
         while (all.Step()) {
             Row row;
             row.rowid = all.GetInt64(0);
-            row.r = static_cast<float>(all.GetDouble(4));
-            row.x = static_cast<float>(all.GetDouble(5));
-            row.length = static_cast<float>(all.GetDouble(6));
-            for (int n = 0; n < 3; ++n) row.rate[n] = static_cast<float>(all.GetDouble(7 + n));
+            row.r = ToSingle(all.GetDouble(4));
+            row.x = ToSingle(all.GetDouble(5));
+            row.length = ToSingle(all.GetDouble(6));
+            for (int n = 0; n < 3; ++n) row.rate[n] = ToSingle(all.GetDouble(7 + n));
             row.status = all.GetBool(10);
             Add(all.GetInt64(1), all.GetInt64(2), all.GetText(3), row);
         }
@@ -243,11 +243,11 @@ void ImportPSLF_Old::ReadBranchRecords(std::int32_t count, LineRows& lines, RowW
                 double x = Num(13);
                 if (status == 2) r = x = 1e-8;
                 LineRows::Row merged = *match;
-                merged.r = static_cast<float>(match->r + (ohms ? r / zb : r));
-                merged.x = static_cast<float>(match->x + (ohms ? x / zb : x));
-                merged.length = static_cast<float>(match->length + Num(20));
-                float rate[3] = {static_cast<float>(Num(15)), static_cast<float>(Num(16)),
-                                 static_cast<float>(Num(17))};
+                merged.r = ToSingle(match->r + (ohms ? r / zb : r));
+                merged.x = ToSingle(match->x + (ohms ? x / zb : x));
+                merged.length = ToSingle(match->length + Num(20));
+                float rate[3] = {ToSingle(Num(15)), ToSingle(Num(16)),
+                                 ToSingle(Num(17))};
                 if (rate[2] <= 0.0f) rate[2] = rate[1];
                 for (int n = 0; n < 3; ++n) merged.rate[n] = rate[n] > match->rate[n] ? match->rate[n] : rate[n];
                 merged.status = mergedStatus != 0;
@@ -261,15 +261,15 @@ void ImportPSLF_Old::ReadBranchRecords(std::int32_t count, LineRows& lines, RowW
                 }
             } else {
                 LineRows::Row row;
-                row.r = static_cast<float>(ohms ? Num(12) / zb : Num(12));
-                row.x = static_cast<float>(ohms ? Num(13) / zb : Num(13));
-                const float b = static_cast<float>(ohms ? Num(14) * zb / 1000000.0 : Num(14));
+                row.r = ToSingle(ohms ? Num(12) / zb : Num(12));
+                row.x = ToSingle(ohms ? Num(13) / zb : Num(13));
+                const float b = ToSingle(ohms ? Num(14) * zb / 1000000.0 : Num(14));
                 if (status == 2) row.r = row.x = 1e-8f;
-                row.rate[0] = static_cast<float>(Num(15));
-                row.rate[1] = static_cast<float>(Num(16));
-                row.rate[2] = Num(17) > 0 ? static_cast<float>(Num(17)) : row.rate[1];
+                row.rate[0] = ToSingle(Num(15));
+                row.rate[1] = ToSingle(Num(16));
+                row.rate[2] = Num(17) > 0 ? ToSingle(Num(17)) : row.rate[1];
                 row.status = !(status == 0 || status == -4);
-                row.length = static_cast<float>(Num(20));
+                row.length = ToSingle(Num(20));
                 rows.Insert({++last, from, to, ckt, row.r, row.x, b, row.rate[0], row.rate[1], row.rate[2], row.status,
                              row.length, 0, 0, false, 0, 1.0, 1.0, 1.0});
                 row.rowid = m_context.db.LastInsertId();
@@ -303,12 +303,12 @@ void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
             const double type = Num(11);
             const bool shifter = type == 4 || type == 14;
             const double status = Num(10);
-            const float rateA1 = static_cast<float>(Num(37));
-            const float rateB1 = static_cast<float>(Num(38));
-            const float rateC1 = Num(39) > 0 ? static_cast<float>(Num(39)) : rateB1;
+            const float rateA1 = ToSingle(Num(37));
+            const float rateB1 = ToSingle(Num(38));
+            const float rateC1 = Num(39) > 0 ? ToSingle(Num(39)) : rateB1;
             auto add = [&](std::int32_t from, std::int32_t to, float r, float x, bool inService, float a, float b,
                            float c) {
-                rows.Insert({++last, std::abs(from), std::abs(to), Field(7), r, x, 1.0, static_cast<float>(Num(34)),
+                rows.Insert({++last, std::abs(from), std::abs(to), Field(7), r, x, 1.0, ToSingle(Num(34)),
                              0, inService, a, b, c, shifter ? Num(44) : 0.0, shifter ? Num(45) : 0.0,
                              shifter ? Num(42) : 0.0, shifter ? Num(43) : 0.0, shifter, shifter ? 0.001 : 0.0, false,
                              1.0, 1.0, 1.0});
@@ -318,8 +318,8 @@ void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
                 const float t1 = Divide((Num(47) + Num(48) - 1) * Num(31), Num(3));
                 const float t2 = Divide(Num(49) * Num(32), Num(6));
                 const double f = static_cast<double>(t2) * t2 * s / tbase;
-                float r = static_cast<float>(Num(25) * f);
-                float x = static_cast<float>(Num(26) * f);
+                float r = ToSingle(Num(25) * f);
+                float x = ToSingle(Num(26) * f);
                 if (ohms) {
                     r = Divide(r, zt);
                     x = Divide(x, zt);
@@ -327,9 +327,9 @@ void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
                 const float n = Divide(t1, t2);
                 add(Whole(1), Whole(4), r * n, x * n, status != 0, rateA1, rateB1, rateC1);
             } else {
-                const float r12 = static_cast<float>(Num(25) * k12), x12 = static_cast<float>(Num(26) * k12);
-                const float r13 = static_cast<float>(Num(27) * k13), x13 = static_cast<float>(Num(28) * k13);
-                const float r23 = static_cast<float>(Num(29) * k23), x23 = static_cast<float>(Num(30) * k23);
+                const float r12 = ToSingle(Num(25) * k12), x12 = ToSingle(Num(26) * k12);
+                const float r13 = ToSingle(Num(27) * k13), x13 = ToSingle(Num(28) * k13);
+                const float r23 = ToSingle(Num(29) * k23), x23 = ToSingle(Num(30) * k23);
                 const std::int32_t starBus = Whole(16);
                 auto winding = [&](float r, float x, float factor, std::int32_t bus, bool inService, int ratingField) {
                     if (ohms) {
@@ -338,9 +338,9 @@ void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
                     }
                     float a = rateA1, b = rateB1, c = rateC1;
                     if (ratingField != 0) {
-                        if (Num(ratingField) > 0) a = static_cast<float>(Num(ratingField));
-                        if (Num(ratingField + 1) > 0) b = static_cast<float>(Num(ratingField + 1));
-                        if (Num(ratingField + 2) > 0) c = static_cast<float>(Num(ratingField + 2));
+                        if (Num(ratingField) > 0) a = ToSingle(Num(ratingField));
+                        if (Num(ratingField + 1) > 0) b = ToSingle(Num(ratingField + 1));
+                        if (Num(ratingField + 2) > 0) c = ToSingle(Num(ratingField + 2));
                     }
                     add(bus, starBus, r * factor, x * factor, inService, a, b, c);
                 };

@@ -44,11 +44,11 @@ void ImportPSLF_Old::ImportGenerators(std::int32_t count) {
             const double p = Num(15);
             if (IsCondenser(p, Num(19) - Num(20))) continue;
             const std::string name = "Gen@BUS_" + Field(1) + "_ID_" + Trim(Field(4));
-            const double maxCap = static_cast<float>(Num(16)) > 9000.0f ? 1.1 * p : Num(16);
+            const double maxCap = ToSingle(Num(16)) > 9000.0f ? 1.1 * p : Num(16);
             const std::int64_t key = ++last;
             rows.Insert({key, Whole(1), name, Field(4), Field(5).empty() ? std::string("NA") : Field(5), "NA", 1, "NA",
-                         true, static_cast<float>(Num(7) == 1 ? p : 0.0), static_cast<float>(maxCap),
-                         static_cast<float>(Num(17))});
+                         true, ToSingle(Num(7) == 1 ? p : 0.0), ToSingle(maxCap),
+                         ToSingle(Num(17))});
             // An appended unit gets its default data at once.
             if (m_append) SetDefaultDataForGenerator(m_context, static_cast<long>(key), &m_log);
             if (p < 0) m_log.Warn("Negative Initial Dispatch for generator: '" + name + "'");
@@ -87,9 +87,9 @@ void ImportPSLF_Old::ImportLoads(std::int32_t count) {
             if (!known.emplace(bus, ToLowerAscii(id)).second)
                 throw DuplicateLoad("Duplicated load at Bus:" + Field(1) + " -- LoadID:" + id);
             const double pl = Num(8);
-            rows.Insert({bus, id, Num(7) == 1, Whole(14), Whole(15), static_cast<float>(pl), static_cast<float>(Num(9)),
-                         static_cast<float>(Num(10)), static_cast<float>(Num(11)), static_cast<float>(Num(12)),
-                         static_cast<float>(Num(13)), Whole(20), static_cast<float>(Num(22) == 1 ? pl : 0.0), 100});
+            rows.Insert({bus, id, Num(7) == 1, Whole(14), Whole(15), ToSingle(pl), ToSingle(Num(9)),
+                         ToSingle(Num(10)), ToSingle(Num(11)), ToSingle(Num(12)),
+                         ToSingle(Num(13)), Whole(20), ToSingle(Num(22) == 1 ? pl : 0.0), 100});
             if (pl + Num(10) + Num(12) < 0)
                 m_log.Warn("Negative load found at Bus:" + Field(1) + " -- LoadID:" + id);
             Counting("Importing load data...", k, " loads counted !");

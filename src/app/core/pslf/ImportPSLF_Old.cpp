@@ -220,10 +220,10 @@ void ImportPSLF_Old::ImportDCLines(std::int32_t count) {
             line.DCBus1 = Whole(1);
             line.DCBus2 = Whole(4);
             line.CKT = Trim(Field(7).substr(0, 2));
-            line.R = static_cast<float>(Num(13));
-            line.Length = static_cast<float>(Num(20));
+            line.R = ToSingle(Num(13));
+            line.Length = ToSingle(Num(20));
             line.Status = Num(10) != 0 ? -1 : 0;
-            line.KV = static_cast<float>(Num(3));
+            line.KV = ToSingle(Num(3));
             m_dcLines.push_back(line);
         }
     } catch (const std::exception& e) {
@@ -241,7 +241,7 @@ void ImportPSLF_Old::ImportDCConverters(std::int32_t count) {
             converter.ACBus = Whole(1);
             converter.DCBus = Whole(4);
             converter.ConverterType = static_cast<std::int16_t>(RoundToInt16(Num(11)));
-            converter.MW = static_cast<float>(Num(26));
+            converter.MW = ToSingle(Num(26));
             m_dcConverters.push_back(converter);
         }
     } catch (const std::exception& e) {
@@ -281,7 +281,7 @@ void ImportPSLF_Old::CreateDCLineBranches() {
             if (rect != 0 && inv != 0) {
                 const float base = line.KV * line.KV;
                 if (base == 0.0f) throw ImportError("Division by zero");
-                const float r = static_cast<float>(line.R * m_mvaBase) / line.KV / line.KV;
+                const float r = ToSingle(line.R * m_mvaBase) / line.KV / line.KV;
                 const float mw = std::fabs(line.MW);
                 rows.Insert({++branchID, rect, inv, line.CKT, r, line.Status != 0, firstNumber + position, rect, inv,
                              mw, mw, mw, mw, line.Length, 0, 0, false, 0.001, 1.0, 1.0, 1.0, true});

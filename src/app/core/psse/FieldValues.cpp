@@ -107,11 +107,12 @@ double FieldNumber(const Field& field) {
     return ParseNumber(field.text);
 }
 
-float FieldSingle(const Field& field) {
-    const double v = FieldNumber(field);
-    if (std::fabs(v) > std::numeric_limits<float>::max()) throw ImportError("Overflow");
-    return static_cast<float>(v);
+float ToSingle(double value) {
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) throw ImportError("Overflow");
+    return static_cast<float>(value);
 }
+
+float FieldSingle(const Field& field) { return ToSingle(FieldNumber(field)); }
 
 std::int32_t FieldLong(const Field& field) { return RoundToLong(FieldNumber(field)); }
 std::int16_t FieldInt16(const Field& field) { return RoundToInt16(FieldNumber(field)); }

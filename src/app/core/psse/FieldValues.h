@@ -25,6 +25,10 @@ std::int16_t FieldInt16(const Field& field);
 // The slot's text with blanks trimmed.
 std::string FieldTrimmed(const Field& field);
 
+// A number as single precision; throws ImportError "Overflow" when it does
+// not fit (or is not finite).
+float ToSingle(double value);
+
 // Strict parse of a text (blanks around it allowed); throws ImportError
 // "Type mismatch: '<text>' is not a number" when it is not a number.
 double ParseNumber(std::string_view text);

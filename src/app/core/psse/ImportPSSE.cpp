@@ -284,7 +284,7 @@ void ImportPSSE::ImportCaseIdentification() {
     }
     SectionTransaction tx(db);
     SetSystemMVABase(db, sbase);
-    m_systemMVABase = static_cast<float>(sbase);
+    m_systemMVABase = ToSingle(sbase);
     auto setInfo = [&db](const char* name, const std::string& value) {
         if (db.Execute("UPDATE NT_GenInfo SET Value = ?1 WHERE Name = ?2", {value, name}) == 0)
             throw ImportError(std::string("NT_GenInfo has no row named ") + name + ".");

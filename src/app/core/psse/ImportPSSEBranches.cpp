@@ -78,7 +78,7 @@ public:
                                        "PricingZoneID, PZLMPWeight FROM Bus WHERE BusID IS NOT NULL ORDER BY rowid");
         while (all.Step()) {
             BusFacts facts;
-            facts.baseKV = static_cast<float>(all.GetDouble(1));
+            facts.baseKV = ToSingle(all.GetDouble(1));
             for (int c = 2; c <= 9; ++c) facts.copy.push_back(all.GetValue(c));
             m_buses.emplace(all.GetInt64(0), std::move(facts));
         }
@@ -262,7 +262,7 @@ void ImportPSSE::ImportTransformer() {
                 row.x = t * Divide(x12 * s, sbase12);
             } else if (cz == 3) {
                 if (s == 0.0f) throw ImportError("Division by zero");
-                row.r = static_cast<float>(t * (static_cast<double>(r12) / s / 1000000.0));
+                row.r = ToSingle(t * (static_cast<double>(r12) / s / 1000000.0));
                 row.x = t * Divide(x12 * s, sbase12);
             } else {
                 row.r = db::Value();

@@ -122,7 +122,7 @@ void ImportPSSE::ImportGenerator() {
         if (pt < 0.0f) m_log.Warn("Negative MaxCap for generator: '" + name + "'");
         if (pb < 0.0f) m_log.Warn("Negative MinCap for generator: '" + name + "'");
         if (pt < pb) m_log.Warn("MaxCap < MinCap for generator: '" + name + "'");
-        units.Insert({key, bus, name, id, "NA", "NA", 1, "Steam", dispatch, true, static_cast<float>(maxCap), minCap});
+        units.Insert({key, bus, name, id, "NA", "NA", 1, "Steam", dispatch, true, ToSingle(maxCap), minCap});
         raw.Insert(RawGeneratorValues(key, f));
         Progress("Importing generator data... ", key);
     }

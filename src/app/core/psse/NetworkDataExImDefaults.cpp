@@ -80,7 +80,7 @@ void SetSystemMVABase(db::Connection& db, double mva) {
 double GetSystemMVABase(db::Connection& db) {
     db::Statement row = db.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = 101");
     if (!row.Step()) throw ImportError("SimulationControl has no System MVA Base row (parameter 101).");
-    return static_cast<float>(LeadingNumber(row.GetText(0)));
+    return ToSingle(LeadingNumber(row.GetText(0)));
 }
 
 void ClearGeneratorAndBranchReferences(ExchangeContext& context) {
