@@ -8,27 +8,10 @@
 #include "engine/core/TQData.h"
 #include "engine/elements/LogCapture.h"
 #include "engine/elements/hourly/HourlyCallees.h"
+#include "engine/hourly/FakeCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 
 namespace {
-
-// Records what the driver asks of other subsystems; every call succeeds.
-class FakeCallees : public HourlyCallees {
-public:
-    int UsePeakASData(TQData&, bool) override { return 0; }
-    int CalcASRequirement(TQData&) override { return 0; }
-    int ConstructCommitmentOrder(TQData&) override { return 0; }
-    int InitializeCommitStatus(TQData&) override { return 0; }
-    int ApplyConditionalConstraints(TQData&) override { return 0; }
-    int WriteCommitmentRecord(TQData&) override {
-        ++m_commitLines;
-        return 0;
-    }
-    int CalcIslandNetExport(TQData&) override { return 0; }
-    int CalcDeliveryFactor(TQData&) override { return 0; }
-    int RebuildDerivedRows(TQData&) override { return 0; }
-    int m_commitLines = 0;
-};
 
 void AddBranch(TQData& data, int id) {
     Branch br;

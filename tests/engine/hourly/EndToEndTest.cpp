@@ -15,6 +15,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/elements/hourly/HourlyCallees.h"
+#include "engine/hourly/FakeCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/network/NetworkOfHour.h"
@@ -23,20 +24,6 @@
 using tq::db::Value;
 
 namespace {
-
-// The subsystems beyond the driver answer as a case without them would.
-class QuietCallees : public HourlyCallees {
-public:
-    int UsePeakASData(TQData&, bool) override { return 0; }
-    int CalcASRequirement(TQData&) override { return 0; }
-    int ConstructCommitmentOrder(TQData&) override { return 0; }
-    int InitializeCommitStatus(TQData&) override { return 0; }
-    int ApplyConditionalConstraints(TQData&) override { return 0; }
-    int WriteCommitmentRecord(TQData&) override { return 0; }
-    int CalcIslandNetExport(TQData&) override { return 0; }
-    int CalcDeliveryFactor(TQData&) override { return 0; }
-    int RebuildDerivedRows(TQData&) override { return 0; }
-};
 
 class HourlyEndToEnd : public ::testing::Test {
 protected:
@@ -95,7 +82,7 @@ protected:
     // and hand-off; `onHour` sees the data object after each update.
     template <class OnHour>
     void RunDays(TQData& data, int days, OnHour onHour) {
-        QuietCallees callees;
+        FakeCallees callees;
         TQHourlyUpdater updater;
         for (int day = 1; day <= days; ++day) {
             data.m_hourlyState.m_topologyChangedToday = false;

@@ -88,6 +88,13 @@ void AddHourlyResourceOutput(TQData& data, const HourlyResourceUnit& unit, doubl
     AddToZone(t, unit.m_pricingZone, v);
 }
 
+void SetHourlyResourceOutput(TQData& data, size_t index, double v) {
+    HourlyResourceUnit& unit = data.HourlyResourceV[index];
+    unit.m_output = static_cast<float>(v);
+    data.m_hourlyState.m_resource[index].m_dispatchOutput = static_cast<float>(v);
+    AddHourlyResourceOutput(data, unit, v);
+}
+
 double DrawByPdf(RandomGenerator& generator, int pdf) {
     switch (pdf) {
         case 0: return RandUniform(generator);
@@ -292,9 +299,7 @@ int TQHourlyUpdater::updateHourlyResource(TQData& data, const CalendarDate& day)
         const double v = (dispatch ? unit.DispatchMultiplier : unit.CommitmentMultiplier) *
                          ShapeValue(data, dispatch ? unit.DispatchShapeIndex : unit.CommitmentShapeIndex, hy) *
                          unit.CapacityDeration / base;
-        unit.m_output = static_cast<float>(v);
-        state.m_resource[i].m_dispatchOutput = static_cast<float>(v);
-        AddHourlyResourceOutput(data, unit, v);
+        SetHourlyResourceOutput(data, i, v);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Helpers of the fixed-output step shared with the Monte Carlo redraw.
 #pragma once
 
+#include <cstddef>
+
 class TQData;
 struct HourlyResourceUnit;
 class RandomGenerator;
@@ -13,6 +15,9 @@ void AddFixedOutput(TQData& data, int kind, double v, int area, int zone);
 // An hourly resource's output v into the totals: through its reserve
 // distribution's areas when the list is an area list, else its own area.
 void AddHourlyResourceOutput(TQData& data, const HourlyResourceUnit& unit, double v);
+// Hourly resource `index` produces v this hour (per unit): its output, its
+// dispatch copy and the totals.
+void SetHourlyResourceOutput(TQData& data, size_t index, double v);
 // A draw by distribution code: 0 uniform in [-1, 1], 1 standard normal, 2 e
 // to a standard normal, other codes 0.
 double DrawByPdf(RandomGenerator& generator, int pdf);

@@ -12,6 +12,7 @@
 #include "engine/elements/hourly/UnitsHourly.h"
 #include "engine/elements/updaters/HourlyElementSteps.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
+#include "engine/network/service/UnitOrder.h"
 
 void UpdateBranchTemporalData(const TQData& data, Branch& br, const CalendarDate& day, int hour);
 void UpdateCheckLineHourly(const TQData& data, ContingencyCheckLine& line, const CalendarDate& day, int hour);
@@ -86,13 +87,6 @@ void PublishOffer(const ThermalUnit& unit, ThermalDispatch& d) {
     d.m_startupCostAdder = h.OfferStartupPerMWh;
     d.m_hourlyAvailability = unit.MaintenanceState == 0 ? 0 : 1;
     d.m_outageState = unit.OutageState;
-}
-
-template <class Units, class Call>
-void EachUnitWithDistribution(Units& units, Call call) {
-    for (auto& unit : units) {
-        if (!unit.ReserveDistribution.empty()) call(unit);
-    }
 }
 
 }  // namespace
@@ -214,15 +208,10 @@ int TQHourlyUpdater::update(TQData& data, HourlyCallees& callees, const Calendar
     // 9. Reserve distribution by load.
     if (c.m_generatorExempt || c.m_reserveDistribution) {
         const int hourIndex = hour - 1 + 24 * (DayOfYear(day.GetYear(), month, day.GetDay()) - 1);
-        auto distribute = [&](Generator& unit) { unit.DistributeReserveByLoad(data.RegionV, data.LoadAreaV, hourIndex); };
-        EachUnitWithDistribution(data.TGenV, distribute);
-        EachUnitWithDistribution(data.HydroGenV, distribute);
-        EachUnitWithDistribution(data.PSGenV, distribute);
-        EachUnitWithDistribution(data.HourlyResourceV, distribute);
-        EachUnitWithDistribution(data.EnergyStorageV, distribute);
-        EachUnitWithDistribution(data.PHEVLoadV, distribute);
-        EachUnitWithDistribution(data.CAESV, distribute);
-        if (virtualBids) EachUnitWithDistribution(data.VirtualBidV, distribute);
+        ForEachNetworkUnit(data, [&](Generator& unit, UnitKind kind) {
+            if (kind == kUnitFixedExternal || (kind == kUnitVirtualBid && !virtualBids)) return;
+            if (!unit.ReserveDistribution.empty()) unit.DistributeReserveByLoad(data.RegionV, data.LoadAreaV, hourIndex);
+        });
     }
 
     // 10. Banked hydro energy at the start of the day.

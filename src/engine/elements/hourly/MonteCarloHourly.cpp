@@ -152,9 +152,7 @@ int TQHourlyUpdater::updateMonteCarloOutages(TQData& data, HourlyCallees& callee
                 v = std::max(std::min(v, unit.Capacity / base), 0.0);
             }
         }
-        unit.m_output = static_cast<float>(v);
-        state.m_resource[i].m_dispatchOutput = static_cast<float>(v);
-        AddHourlyResourceOutput(data, unit, v);
+        SetHourlyResourceOutput(data, i, v);
     }
 
     // 5. The commitment-phase availability; reactances back.

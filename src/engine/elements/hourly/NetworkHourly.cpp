@@ -14,6 +14,7 @@
 #include "engine/network/NetworkOfHour.h"
 #include "engine/network/service/EngineNetworkService.h"
 #include "engine/network/service/NetworkLease.h"
+#include "engine/network/service/UnitOrder.h"
 
 namespace {
 
@@ -234,20 +235,6 @@ int TQData::SelectBusLoadDistributionGSF(const CalendarDate& day, bool changed) 
     return 0;
 }
 
-namespace {
-
-template <class Units>
-void ThresholdOwnRows(Units& units, float x) {
-    for (auto& unit : units) {
-        if (unit.GenerationDistribution.empty()) continue;
-        for (float& v : unit.m_distributionGSF) {
-            if (std::fabs(v) < x) v = 0.0f;
-        }
-    }
-}
-
-}  // namespace
-
 int TQData::ApplyGSFThreshold() {
     const float x = TQControl.m_gsfThreshold;
     if (x < 0.000001f) return 0;
@@ -256,14 +243,14 @@ int TQData::ApplyGSFThreshold() {
     if (!state.m_gsfRowsWritten) return 0;
     ApplyGSFThresholdToRows(m_network.m_gsf.Rows(), x);
     if (m_hasGenerationDistribution) {
-        ThresholdOwnRows(TGenV, x);
-        ThresholdOwnRows(HydroGenV, x);
-        ThresholdOwnRows(PSGenV, x);
-        ThresholdOwnRows(HourlyResourceV, x);
-        ThresholdOwnRows(EnergyStorageV, x);
-        ThresholdOwnRows(PHEVLoadV, x);
-        ThresholdOwnRows(CAESV, x);
-        if (TQControl.m_marketType == 1) ThresholdOwnRows(VirtualBidV, x);
+        const bool virtualBids = TQControl.m_marketType == 1;
+        ForEachNetworkUnit(*this, [x, virtualBids](Generator& unit, UnitKind kind) {
+            if (kind == kUnitFixedExternal || (kind == kUnitVirtualBid && !virtualBids)) return;
+            if (unit.GenerationDistribution.empty()) return;
+            for (float& v : unit.m_distributionGSF) {
+                if (std::fabs(v) < x) v = 0.0f;
+            }
+        });
     }
     state.m_gsfRowsWritten = false;
     return 0;

@@ -93,6 +93,14 @@ const FuelAssignmentRecord* AssignmentOf(const TQData& data, const ThermalUnit& 
     return &data.FuelAssignmentV[static_cast<size_t>(unit.FuelAssignIndex)];
 }
 
+// A start-up cost per MWh over the unit's minimum run at `capacity`.
+float StartupPerMWh(const ThermalUnit& unit, double cost, float capacity) {
+    const double runHours = std::max<double>(unit.MinimumUpTime, static_cast<double>(unit.STCAP) * unit.EstimatedCF);
+    const double hh = runHours * capacity;
+    if (hh >= 1e-6) return static_cast<float>(cost / hh);
+    return cost < 1e-6 ? 0.0f : kNoValue;
+}
+
 bool SameDay(const OleDateTime& a, const CalendarDate& b) { return TemporalDatesEqual(a, b.ToOleDateTime()); }
 
 }  // namespace
@@ -205,13 +213,7 @@ void UpdateHourlyCapacityAndCost(ThermalUnit& unit, const TQData& data, const Th
 
     // Costs.
     if (!unit.UseBid || unit.MinInputBid < 0) {
-        const double runHours = std::max<double>(unit.MinimumUpTime, static_cast<double>(unit.STCAP) * unit.EstimatedCF);
-        const double hh = runHours * h.AvailableCap;
-        if (hh >= 1e-6) {
-            h.StartupCostPerMWh = static_cast<float>(unit.StartupCost / hh);
-        } else {
-            h.StartupCostPerMWh = unit.StartupCost < 1e-6f ? 0.0f : kNoValue;
-        }
+        h.StartupCostPerMWh = StartupPerMWh(unit, unit.StartupCost, h.AvailableCap);
         if (n < 1) {
             h.FullLoadAvgCost = h.AvgHeatRate = kNoValue;
             h.MinAvgCostCap = h.UpperCap = 0;
@@ -354,13 +356,7 @@ void UpdateHourlyOffer(ThermalUnit& unit, const TQData& data, int month, int day
             h.OfferCost[k] = i == 0 ? o + m * h.EffMin + g : o + g + m;
         }
     }
-    const double runHours = std::max<double>(unit.MinimumUpTime, static_cast<double>(unit.STCAP) * unit.EstimatedCF);
-    const double hh = runHours * h.AvailableCap;
-    if (hh >= 1e-6) {
-        h.OfferStartupPerMWh = static_cast<float>(bid.m_startupCostBid / hh);
-    } else {
-        h.OfferStartupPerMWh = bid.m_startupCostBid < 1e-6f ? 0.0f : kNoValue;
-    }
+    h.OfferStartupPerMWh = StartupPerMWh(unit, bid.m_startupCostBid, h.AvailableCap);
     const double total = LowestAverage(h, h.OfferCost.data(), h.EffBlock.data(), n);
     if (h.AvailableCap >= 1e-6f) {
         h.OfferAvgCost = static_cast<float>(total / h.AvailableCap);
