@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "app/core/pslf/ImportPSLF_Old.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ImportPSSE.h"
