@@ -123,6 +123,7 @@ struct UnitHour {
     float m_previousBankedEnergy = 0;  // hydro: pu
     float m_chargingFactor = 0;        // CAES
     float m_priceCap = 0;              // CAES: cap of the average stored-energy price
+    bool m_mcAvailable = true;         // thermal: false while on a random outage
 };
 
 // Yearly sums of a monitored line, interface, selected check line or nomogram.
@@ -176,6 +177,11 @@ public:
     // reused energy, spillage and storage value after them.
     void UnitUpdatesBeforeWriters();
     void UnitUpdatesAfterWriters();
+    // Monte Carlo runs, a written hour: the load-shedding row when load was
+    // shed, and the outage listing when load was shed or a transmission
+    // outage is in effect (`transOutageThisHour`). Rows go whole to the
+    // run's reports.
+    void AppendMonteCarloRows(bool transOutageThisHour);
 
     bool m_loadShedThisHour = false;
 
