@@ -12,22 +12,13 @@
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/elements/updaters/HourlyElementSteps.h"
 #include "engine/fixtures/CaseBuilder.h"
+#include "engine/elements/ElementCases.h"
 
 namespace {
 
-// Day lines of `year`: every hour of month m holds base + m (integers).
+// Day lines of `year`: every hour of month m holds base + m.
 std::string MonthlyLoadFile(int year, int base) {
-    std::string text;
-    for (int month = 1; month <= 12; ++month) {
-        char head[24];
-        std::snprintf(head, sizeof head, "%02d%-18s", month, "");
-        char field[8];
-        std::snprintf(field, sizeof field, "%5d", base + month);
-        std::string values;
-        for (int k = 0; k < 12; ++k) values += field;
-        for (int line = 0; line < 2 * DaysInMonth(year, month); ++line) text += head + values + "\r\n";
-    }
-    return text;
+    return DayLines(year, DaysInYear(year), [base](int month, int) { return base + month; }, "\r\n");
 }
 
 void AddMonthlyRow(CaseBuilder& c, int key, int type, int year, double base) {

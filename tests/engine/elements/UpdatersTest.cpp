@@ -15,27 +15,6 @@
 
 namespace {
 
-// Day lines of `days` days from 1 January of `year`: every value of day d is
-// `base` + d (5-character integers), the month in characters 1-2.
-std::string DayLines(int year, int days, int base, const char* lineEnd = "\n") {
-    std::string text;
-    int day = 0;
-    const int calendar = days > 365 ? 2012 : year;  // a 366-day file in the leap-year calendar
-    for (int month = 1; month <= 12 && day < days; ++month) {
-        for (int d = 1; d <= DaysInMonth(calendar, month) && day < days; ++d, ++day) {
-            char head[24];
-            std::snprintf(head, sizeof head, "%02d%-18s", month, "");
-            char field[8];
-            std::snprintf(field, sizeof field, "%5d", base + day);
-            std::string values;
-            for (int k = 0; k < 12; ++k) values += field;
-            text += head + values + lineEnd;
-            text += head + values + lineEnd;
-        }
-    }
-    return text;
-}
-
 TEST(YearFilesTest, LoadFileYearAndItsEnds) {
     LogCapture log;
     const TempFolder& folder = log.Folder();
