@@ -2,6 +2,7 @@
 
 #include "common/CalendarDate.h"
 #include "engine/core/TQData.h"
+#include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 #include "engine/dispatch/DispatchLP.h"
@@ -33,6 +34,11 @@ int EngineLoopSteps::UpdateMonthlyData(TQData& data) { return data.UpdateMonthly
 namespace {
 
 CalendarDate ClockDay(const TQData& data) { return CalendarDate(data.m_year, data.m_month, data.m_day); }
+
+int RedrawOutages(TQData& data) {
+    EngineHourlyCallees callees;
+    return TQHourlyUpdater().updateMonteCarloOutages(data, callees, ClockDay(data));
+}
 
 }  // namespace
 
@@ -120,3 +126,5 @@ float EngineLoopSteps::BusLMP(const TQData& data, int busIndex) {
                ? data.BusV[static_cast<std::size_t>(busIndex)].m_lmp
                : 0.0f;
 }
+int EngineDispatchHooks::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }
+int EngineLoopSteps::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }

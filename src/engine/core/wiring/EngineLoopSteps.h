@@ -12,11 +12,13 @@
 
 class TQOutputAccumulator;
 
-// The dispatch's hooks as the engine wires them: the hourly resources of the
-// hour from the hourly driver; every other hook keeps its placeholder.
+// The dispatch's hooks as the engine wires them: the hourly resources and the
+// Monte Carlo redraw of the hour from the hourly driver; every other hook
+// keeps its placeholder.
 class EngineDispatchHooks final : public DispatchHooks {
 public:
     int UpdateHourlyResource(TQData& data) override;
+    int UpdateMonteCarloOutages(TQData& data) override;
 };
 
 class EngineLoopSteps final : public PlaceholderLoopSteps {
@@ -37,6 +39,7 @@ public:
     int UpdateHourlyData(TQData& data) override;
     int HandOff(TQData& data) override;
     int UpdateHourlyResource(TQData& data) override;
+    int UpdateMonteCarloOutages(TQData& data) override;
     // Result accumulation of the hour (the accumulator of each data object is
     // made, bound and sized at its first year's files).
     int AccumulateHour(TQData& data, bool finalPass) override;
