@@ -69,6 +69,7 @@ std::vector<LegacyColumn> BuildLegacyColumns() {
     add("Generator", Narrow("LongName", 60, "", 20041015), 20141001);
     add("Generator", Narrow("LongID", 30, "", 20041015), 20141001);
     add("PSSEZone", Narrow("PSSEZoneName", 50), 20160501);
+    add("SimulationControl", Narrow("Value", 50), 20100608);
     add("ThermalOperationConstraint", Col("Value", Integer, 0, "", 20090529), 20141001);
     add("ThermalOperationConstraint", Col("DataType", Integer, 0, "", 20090529), 20141001);
     // Columns that had no default until the column-property step of 20141001.

@@ -1,6 +1,7 @@
 // The case upgrade: version rows, the question, group selection, failure
 // handling of steps, and what the every-open steps do to a case.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@ class UpgradeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / "tq_upgrade_test" / (std::string(info->test_suite_name()) + "_" + info->name());
+        folder = fs::temp_directory_path() / ("tq_upgrade_test_" + std::to_string(getpid())) / (std::string(info->test_suite_name()) + "_" + info->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "Case");
         caseFolder = folder / "Case";
@@ -41,6 +42,8 @@ protected:
     void TearDown() override {
         db.Close();
         fs::remove_all(folder);
+        std::error_code ec;
+        fs::remove(folder.parent_path(), ec);  // when empty
     }
 
     UpgradeOutcome Open(int mode = 2) { return UpdateCaseDatabase(db, host, mode); }

@@ -2,6 +2,7 @@
 // layout and data of a fresh template holding the same data, with the
 // project's scenario, project and system databases.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,7 +34,8 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // Many small transactions: a memory-backed folder where there is one.
         const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        root = base / "tq_legacy_test" / (std::string(info->test_suite_name()) + "_" + info->name());
+        root = base / ("tq_legacy_test_" + std::to_string(getpid())) /
+               (std::string(info->test_suite_name()) + "_" + info->name());
         fs::remove_all(root);
         project = root / "Project";
         data = root / "Data";
@@ -42,7 +44,11 @@ protected:
         testing::WriteOldProject(project.string(), data.string());
         testing::WriteExpectedCase(expectedFolder.string());
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        fs::remove_all(root);
+        std::error_code ec;
+        fs::remove(root.parent_path(), ec);  // when empty
+    }
 
     std::string CaseFile() const { return (caseFolder / kCaseDatabaseName).string(); }
     HeadlessUpgradeResult Open(int mode) {

@@ -1,6 +1,7 @@
 // The engine on a case of the oldest layout after its upgrade and on the
 // twin made from the current template: the same outcome and the same log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -36,7 +37,7 @@ TEST(LegacyUpgradeEngine, UpgradedCaseRunsAsItsTwin) {
     GTEST_SKIP() << "the engine is not part of this build";
 #else
     if (!fs::exists(TARVOLEN_PATH)) GTEST_SKIP() << "the engine program " << TARVOLEN_PATH << " has not been built";
-    const fs::path root = fs::temp_directory_path() / "tq_legacy_engine";
+    const fs::path root = fs::temp_directory_path() / ("tq_legacy_engine_" + std::to_string(getpid()));
     fs::remove_all(root);
     const fs::path project = root / "Project", data = root / "Data";
     const fs::path upgraded = project / "Case", twin = root / "Twin";

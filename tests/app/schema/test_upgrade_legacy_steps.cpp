@@ -1,6 +1,7 @@
 // The steps for cases older than 20141001, one at a time on small cases of
 // the layout they meet: the worked examples of the conversions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -23,7 +24,7 @@ class LegacyStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / "tq_legacy_steps" / info->name();
+        folder = fs::temp_directory_path() / ("tq_legacy_steps_" + std::to_string(getpid())) / info->name();
         fs::remove_all(folder);
         fs::create_directories(folder);
         db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
@@ -33,6 +34,8 @@ protected:
     void TearDown() override {
         db.Close();
         fs::remove_all(folder);
+        std::error_code ec;
+        fs::remove(folder.parent_path(), ec);  // when empty
     }
     // Tables in their layout of the stamp.
     void Tables(long stamp, std::initializer_list<const char*> tables) {

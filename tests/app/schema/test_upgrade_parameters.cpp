@@ -1,5 +1,6 @@
 // The parameter-catalogue steps, called one by one as the driver would.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,7 @@ class ParameterStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / "tq_upgrade_param" / info->name();
+        folder = fs::temp_directory_path() / ("tq_upgrade_param_" + std::to_string(getpid())) / info->name();
         fs::remove_all(folder);
         fs::create_directories(folder);
         CreateCaseDatabase(folder.string());
@@ -32,6 +33,8 @@ protected:
     void TearDown() override {
         db.Close();
         fs::remove_all(folder);
+        std::error_code ec;
+        fs::remove(folder.parent_path(), ec);  // when empty
     }
     std::string Param(long id) {
         auto v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?1", {id});

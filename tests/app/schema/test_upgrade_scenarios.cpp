@@ -2,6 +2,7 @@
 // layouts become _Info_RevisionHistory, change tables get their "_", and a
 // file that cannot be converted is reported and left as it was.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -59,7 +60,7 @@ class ScenarioFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        project = fs::temp_directory_path() / "tq_upgrade_scenarios" / info->name();
+        project = fs::temp_directory_path() / ("tq_upgrade_scenarios_" + std::to_string(getpid())) / info->name();
         fs::remove_all(project);
         scenarios = project / "Scenario";
         fs::create_directories(scenarios);
@@ -68,7 +69,11 @@ protected:
         host.projectFolder = project.string();
         host.setStatusText = [this](const std::string& t) { statusText = t; };
     }
-    void TearDown() override { fs::remove_all(project); }
+    void TearDown() override {
+        fs::remove_all(project);
+        std::error_code ec;
+        fs::remove(project.parent_path(), ec);  // when empty
+    }
 
     fs::path Make(const std::string& name, const std::string& script) {
         const fs::path path = scenarios / name;
