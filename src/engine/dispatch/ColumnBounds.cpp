@@ -205,9 +205,23 @@ int SetColumnBounds(TQData& data) {
         AddColumnItem(data, "MIN", column, lower);
         AddColumnItem(data, "MAX", column, upper);
     }
-    if (c.m_marketType == 1 && data.m_virtualBidCount > 0) {
-        LogError("virtual bid columns is not available in this build.");
-        return 1;
+    // Virtual bids: the blocks in the dispatch pass, the whole bid in the commitment pass.
+    if (c.m_marketType == 1) {
+        for (int i = 0; i < data.m_virtualBidCount; ++i) {
+            const VirtualBidCurve& curve = data.VirtualBidV[std::size_t(i)].m_bidCurve;
+            const int first = dr.m_virtualBid[std::size_t(i)].m_output;
+            if (first < 0) continue;
+            if (data.m_dispatchMode) {
+                for (int k = 0; k < std::min(curve.BlockCount, 10); ++k) {
+                    if (!(curve.BlockCap[std::size_t(k)] >= 1e-6f)) continue;
+                    MarkColumn(data, first + k + 1);
+                    AddColumnItem(data, "MAX", first + k + 1, curve.BlockCap[std::size_t(k)] / base);
+                }
+            } else {
+                MarkColumn(data, first);
+                AddColumnItem(data, "MAX", first, curve.TotalBlockCap / base);
+            }
+        }
     }
     if (data.m_caesCount > 0) {
         LogError("storage adjustment columns is not available in this build.");

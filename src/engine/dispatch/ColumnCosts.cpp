@@ -151,6 +151,36 @@ int SetColumnCosts(TQData& data) {
     for (int j = 0; j < data.m_phevLoadCount; ++j) {
         AddColumnItem(data, "OBJ", dr.m_phev[std::size_t(j)].m_output, data.PHEVLoadV[std::size_t(j)].MaxDispatchPrice);
     }
+    // Virtual bids: blocks with one tie-break in the dispatch pass, the bid's
+    // average price in the commitment pass; a demand bid's costs negated.
+    if (c.m_marketType == 1) {
+        if (data.m_dispatchMode) {
+            std::vector<BlockCostEntry> entries;
+            std::vector<double> prices;
+            for (int i = 0; i < data.m_virtualBidCount; ++i) {
+                const VirtualBidCurve& curve = data.VirtualBidV[std::size_t(i)].m_bidCurve;
+                for (int k = 0; k < std::min(curve.BlockCount, 10); ++k) {
+                    if (!(curve.BlockCap[std::size_t(k)] >= 1e-6f)) continue;
+                    entries.push_back({i, k});
+                    prices.push_back(curve.BlockOfferPrice[std::size_t(k)]);
+                }
+            }
+            std::vector<int> order;
+            SortIndicesWithTieBreak(prices, order, 3);
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const BlockCostEntry& e = entries[std::size_t(order[k])];
+                const bool demand = data.VirtualBidV[std::size_t(e.unit)].m_vbType == 2;
+                const int first = dr.m_virtualBid[std::size_t(e.unit)].m_output;
+                if (first >= 0) AddColumnItem(data, "OBJ", first + e.block + 1, demand ? -prices[k] : prices[k]);
+            }
+        } else {
+            for (int i = 0; i < data.m_virtualBidCount; ++i) {
+                const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
+                const double price = v.m_bidCurve.AverageOfferPrice;
+                AddColumnItem(data, "OBJ", dr.m_virtualBid[std::size_t(i)].m_output, v.m_vbType == 2 ? -price : price);
+            }
+        }
+    }
     // Bus loads.
     for (const auto& b : dr.m_busLoads) {
         if (b.m_shedFlag) AddColumnItem(data, "OBJ", b.m_shedColumn, c.m_loadSheddingPenalty);

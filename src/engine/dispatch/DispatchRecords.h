@@ -127,6 +127,7 @@ struct UnitColumns {
     float m_spinReserve = 0.0f, m_nonSpinReserve = 0.0f;
     std::array<float, 4> m_adjustResult{};  // UP/UG/AP/AG or CSP/CSG/CAP/CAG
     float m_curtailment = 0.0f;
+    int m_isMarginal = 0;             // virtual bids: a bid block is marginal
 };
 
 // One bus load record in the hour's LP.

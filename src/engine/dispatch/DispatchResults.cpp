@@ -270,6 +270,31 @@ int GetDispResults(TQData& data) {
             }
         }
     }
+    // 8. Virtual bids.
+    if (c.m_marketType == 1) {
+        for (int i = 0; i < data.m_virtualBidCount; ++i) {
+            VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
+            UnitColumns& u = dr.m_virtualBid[std::size_t(i)];
+            if (!data.m_dispatchMode) {
+                v.m_output = read.Column(u.m_output, "GetDispResults()-7", 0.0f);
+                continue;
+            }
+            u.m_isMarginal = 0;
+            double output = 0.0;
+            for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10) && u.m_output >= 0; ++k) {
+                const int column = u.m_output + k + 1;
+                if (!ColumnInUse(data, column)) continue;
+                XAVarResult var;
+                if (!read.Var(ColumnName(data, column), "GetDispResults()-6", var)) continue;
+                output += var.value;
+                if (var.status & kXAVarBasic) {
+                    u.m_isMarginal = 1;
+                    break;
+                }
+            }
+            v.m_output = float(output);
+        }
+    }
     // 9. Bus loads.
     dr.m_totalUnservedEnergy = 0.0f;
     for (auto& b : dr.m_busLoads) {

@@ -120,6 +120,28 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
         s.capPHEV += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
         s.upperBound += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
     }
+    // Virtual bids (market type 1): blocks, or the whole bid while committing.
+    if (c.m_marketType == 1) {
+        for (int i = 0; i < data.m_virtualBidCount; ++i) {
+            const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
+            const int bus = UnitBus(data, v);
+            if (!inRow(bus)) continue;
+            const double f = BusFactor(data, bus) * (v.m_vbType == 2 ? -1.0 : 1.0);
+            const int first = dr.m_virtualBid[std::size_t(i)].m_output;
+            if (data.m_dispatchMode) {
+                for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10); ++k) {
+                    if (!(v.m_bidCurve.BlockCap[std::size_t(k)] >= 1e-6f)) continue;
+                    AddColumnItem(data, row, first + k + 1, f);
+                    s.upperBound += f * v.m_bidCurve.BlockCap[std::size_t(k)] / base;
+                    ++s.items;
+                }
+            } else {
+                AddColumnItem(data, row, first, f);
+                s.upperBound += f * v.m_bidCurve.TotalBlockCap / base;
+                ++s.items;
+            }
+        }
+    }
     // Bus loads.
     for (int k = 0; k < data.m_busLoadCount; ++k) {
         const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];

@@ -789,6 +789,25 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
         add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
     }
+    if (c.m_marketType == 1) {
+        for (int i = 0; i < data.m_virtualBidCount; ++i) {
+            const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
+            if (!data.m_dispatchMode && v.GenerationDistribution.empty() && !c.m_distributedReference &&
+                BusOf(data, v.BusID) == data.m_network.m_swingBus)
+                continue;
+            if (!unitCoefficient(v, kGenVirtualBid, i, cf)) continue;
+            if (v.m_vbType == 2) cf = -cf;
+            const int first = dr.m_virtualBid[std::size_t(i)].m_output;
+            if (first < 0) continue;
+            if (data.m_dispatchMode) {
+                for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10); ++k) {
+                    if (v.m_bidCurve.BlockCap[std::size_t(k)] >= 1e-6f) add(first + k + 1, cf);
+                }
+            } else {
+                add(first, cf);
+            }
+        }
+    }
     for (int k = 0; k < data.m_busLoadCount; ++k) {
         const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
         if (!b.m_shedFlag) continue;

@@ -221,3 +221,30 @@ TEST(DispatchContextTest, UnchangedStructureCausesNoRebuild) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DispatchContextTest, VirtualBidBlocksUpToTheMarginalOne) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 200);
+    d->m_virtualBidCount = 1;
+    d->VirtualBidV.resize(1);
+    VirtualBidUnit& v = d->VirtualBidV[0];
+    v.GeneratorName = "VB";
+    v.BusID = 1;
+    v.m_bidCurve.BlockCount = 3;
+    v.m_bidCurve.BlockCap = {30, 40, 10};
+    v.m_bidCurve.BlockOfferPrice = {10, 35, 50};
+    v.m_bidCurve.TotalBlockCap = 80;
+    SizeDispatchRecords(*d);
+    d->m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    // A's block (20) fills before the second bid block (35), which is marginal.
+    EXPECT_NEAR(d->TGenV[0].m_output, 1.5, 1e-9);
+    EXPECT_NEAR(v.m_output, 0.5, 1e-9);
+    EXPECT_EQ(d->m_dispatchRecords.m_virtualBid[0].m_isMarginal, 1);
+    EXPECT_NEAR(Column(*d, "VB1").cost, 10.001, 1e-9);
+    EXPECT_NEAR(RowDual(*d, "EBA"), 35.001, 1e-9);
+}
+
+} // namespace
