@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "LegacyCaseBuilder.h"
 #include "TestFiles.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/CaseSchema.h"
@@ -25,9 +26,7 @@ namespace {
 class UpgradeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("tq_upgrade_test_" + std::to_string(getpid())) / (std::string(info->test_suite_name()) + "_" + info->name());
-        fs::remove_all(folder);
+        folder = testing::NewTestFolder("tq_upgrade_test");
         fs::create_directories(folder / "Case");
         caseFolder = folder / "Case";
         CreateCaseDatabase(caseFolder.string());
@@ -41,9 +40,7 @@ protected:
     }
     void TearDown() override {
         db.Close();
-        fs::remove_all(folder);
-        std::error_code ec;
-        fs::remove(folder.parent_path(), ec);  // when empty
+        testing::RemoveTestFolder(folder.string());
     }
 
     UpgradeOutcome Open(int mode = 2) { return UpdateCaseDatabase(db, host, mode); }

@@ -31,12 +31,8 @@ constexpr const char* kDriverError =
 class LegacyUpgradeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // Many small transactions: a memory-backed folder where there is one.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        root = base / ("tq_legacy_test_" + std::to_string(getpid())) /
-               (std::string(info->test_suite_name()) + "_" + info->name());
-        fs::remove_all(root);
+        root = testing::NewTestFolder("tq_legacy_test", true);
         project = root / "Project";
         data = root / "Data";
         caseFolder = project / "Case";
@@ -45,9 +41,7 @@ protected:
         testing::WriteExpectedCase(expectedFolder.string());
     }
     void TearDown() override {
-        fs::remove_all(root);
-        std::error_code ec;
-        fs::remove(root.parent_path(), ec);  // when empty
+        testing::RemoveTestFolder(root.string());
     }
 
     std::string CaseFile() const { return (caseFolder / kCaseDatabaseName).string(); }
@@ -113,7 +107,9 @@ TEST_F(LegacyUpgradeTest, EveryStampReachesTheTemplateAndAGroupOnce) {
             EXPECT_EQ(result.groups.back(), 20160501);
             const bool asked = c.stamp <= 20030510;
             ASSERT_EQ(result.messages.size(), asked ? 1u : 0u);
-            if (asked) EXPECT_EQ(result.messages[0].rfind(kQuestionStart, 0), 0u);
+            if (asked) {
+                EXPECT_EQ(result.messages[0].rfind(kQuestionStart, 0), 0u);
+            }
             EXPECT_EQ(Param(9999), "20160501");
             EXPECT_EQ(Param(9998), "20141001");
             EXPECT_EQ(Param(25), "1111000");

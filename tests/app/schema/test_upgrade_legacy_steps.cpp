@@ -23,19 +23,14 @@ namespace {
 class LegacyStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("tq_legacy_steps_" + std::to_string(getpid())) / info->name();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = testing::NewTestFolder("tq_legacy_steps");
         db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
         host.prompt = &prompt;
         host.caseFolder = folder.string();
     }
     void TearDown() override {
         db.Close();
-        fs::remove_all(folder);
-        std::error_code ec;
-        fs::remove(folder.parent_path(), ec);  // when empty
+        testing::RemoveTestFolder(folder.string());
     }
     // Tables in their layout of the stamp.
     void Tables(long stamp, std::initializer_list<const char*> tables) {
@@ -359,7 +354,9 @@ TEST_F(LegacyStepTest, RequiredColumnsAreAddedToTablesWithRows) {
     EXPECT_EQ(Rows("SELECT ID, TimePattern, FTRType FROM FTR"), (V{"1|All|Obligation"}));
     EXPECT_EQ(Rows("SELECT FTRID, ElementWeight FROM FTR_Element"), (V{"1|1"}));
     for (const auto& c : db::ListColumns(db, "FTR"))
-        if (c.name == "TimePattern") EXPECT_TRUE(c.notNull);
+        if (c.name == "TimePattern") {
+            EXPECT_TRUE(c.notNull);
+        }
 }
 
 TEST_F(LegacyStepTest, NarrowContingencyNamesAreRebuiltWithTheirNumbers) {

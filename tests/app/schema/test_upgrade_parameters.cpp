@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "LegacyCaseBuilder.h"
 #include "TestFiles.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/CaseSchema.h"
@@ -21,10 +22,7 @@ namespace {
 class ParameterStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("tq_upgrade_param_" + std::to_string(getpid())) / info->name();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = testing::NewTestFolder("tq_upgrade_param");
         CreateCaseDatabase(folder.string());
         db = db::Connection((folder / kCaseDatabaseName).string());
         host.prompt = &prompt;
@@ -32,9 +30,7 @@ protected:
     }
     void TearDown() override {
         db.Close();
-        fs::remove_all(folder);
-        std::error_code ec;
-        fs::remove(folder.parent_path(), ec);  // when empty
+        testing::RemoveTestFolder(folder.string());
     }
     std::string Param(long id) {
         auto v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?1", {id});

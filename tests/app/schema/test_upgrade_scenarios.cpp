@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "LegacyCaseBuilder.h"
 #include "TestFiles.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/UpgradeSteps.h"
@@ -59,9 +60,7 @@ const char* kHistoryRows =
 class ScenarioFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        project = fs::temp_directory_path() / ("tq_upgrade_scenarios_" + std::to_string(getpid())) / info->name();
-        fs::remove_all(project);
+        project = schema::testing::NewTestFolder("tq_upgrade_scenarios");
         scenarios = project / "Scenario";
         fs::create_directories(scenarios);
         caseDb.Open(":memory:", db::OpenMode::Create);
@@ -69,11 +68,7 @@ protected:
         host.projectFolder = project.string();
         host.setStatusText = [this](const std::string& t) { statusText = t; };
     }
-    void TearDown() override {
-        fs::remove_all(project);
-        std::error_code ec;
-        fs::remove(project.parent_path(), ec);  // when empty
-    }
+    void TearDown() override { schema::testing::RemoveTestFolder(project.string()); }
 
     fs::path Make(const std::string& name, const std::string& script) {
         const fs::path path = scenarios / name;
