@@ -62,6 +62,7 @@ int ThermalUnit::UpdateDailyFuelPrice(int slot, const CalendarDate& today, const
     // Today's year, chosen again from the fuel's first record.
     int cursor = -1;
     SelectFuelRecord(fuels, m_fuelFirstPos[slot], m_fuelLastPos[slot], cursor, today.GetYear());
+    if (cursor < 0) return 0;  // the slot has no records
     m_fuelCursor[slot] = cursor;
     const Fuel& record = fuels[static_cast<std::size_t>(cursor)];
     const double factor = applyGroupFactor ? groups.Factor(record.FuelGroupID) : 1.0;
