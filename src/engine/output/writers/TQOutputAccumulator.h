@@ -124,6 +124,9 @@ struct UnitHour {
     float m_chargingFactor = 0;        // CAES
     float m_priceCap = 0;              // CAES: cap of the average stored-energy price
     bool m_mcAvailable = true;         // thermal: false while on a random outage
+    int m_previousStatus = 0;          // thermal: commitment status of the previous hour
+    float m_availableOutput = 0;       // hourly resource: pu available this hour
+    float m_productionCost = 0;        // $
 };
 
 // Yearly sums of a monitored line, interface, selected check line or nomogram.
@@ -167,6 +170,15 @@ public:
     int calcBus();
     int calcTransmission();
     int calcARSZO();
+    // Unit money, fuel and spillage of the hour. 1 after its error line when
+    // the hour needs a part this build does not have (emission accounting,
+    // energy-storage hour accounting).
+    int calcGen(bool writeResults);
+    // The hour's accumulation after its final dispatch (writeResults: the
+    // hour's results go to the files): the steps, then the yearly sums and
+    // the Monte Carlo rows. 0, or 1 when a step failed.
+    int run(bool writeResults);
+    bool m_transOutageThisHour = false;  // a transmission forced outage is in effect this hour
     // Adds the hour to the yearly sums (hours whose results are written).
     int accumulateYearlySums();
     // Start of a year or trial: every yearly sum and the hour count to 0.

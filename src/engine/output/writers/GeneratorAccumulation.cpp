@@ -1,0 +1,254 @@
+// Unit results of the hour (money, fuel, spillage) and the accumulator's
+// hour driver.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "common/CalendarDate.h"
+#include "common/Log.h"
+#include "engine/core/RunFiles.h"
+#include "engine/core/TQData.h"
+#include "engine/output/writers/RecordedSets.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
+
+namespace {
+
+// The bus prices a unit copies.
+void CopyPrices(const TQData& d, const Generator& unit, UnitHour& h) {
+    const int b = LookupKeyIndex(unit.BusID, d.m_minBusID, d.m_maxBusID, d.m_busIndex);
+    if (b < 0 || b >= static_cast<int>(d.BusV.size())) return;
+    const Bus& bus = d.BusV[static_cast<std::size_t>(b)];
+    h.m_lmp = bus.m_lmp;
+    h.m_lmpCongestion = bus.m_lmpCongestion;
+    h.m_lmpLoss = bus.m_lmpLoss;
+}
+
+void NoFuel(UnitHour& h) {
+    h.m_fuelCost = 0;
+    h.m_primaryFuelUse = h.m_secondaryFuelUse = 0;
+    h.m_primaryFuelGeneration = h.m_secondaryFuelGeneration = 0;
+}
+
+// Thermal units: fuel by block, variable and fixed costs, start-up.
+void ThermalHour(const TQData& d, std::size_t i, UnitHour& h, float fomShare) {
+    const ThermalUnit& u = d.TGenV[i];
+    const float mw = d.TQControl.m_baseMVA * u.m_output;
+    const FuelAssignmentRecord* blend =
+        u.FuelAssignIndex >= 0 && u.FuelAssignIndex < static_cast<int>(d.FuelAssignmentV.size())
+            ? &d.FuelAssignmentV[static_cast<std::size_t>(u.FuelAssignIndex)]
+            : nullptr;
+    const FuelSwitchRecord* fuelSwitch =
+        u.FuelSwitchIndex >= 0 && u.FuelSwitchIndex < static_cast<int>(d.FuelSwitchV.size())
+            ? &d.FuelSwitchV[static_cast<std::size_t>(u.FuelSwitchIndex)]
+            : nullptr;
+    float remaining = mw, cost = 0;
+    float use[2] = {0, 0}, gen[2] = {0, 0};
+    const int blocks = std::min<int>(u.NumBlock, 7);
+    for (int k = 0; k < blocks; ++k) {
+        const std::size_t b = static_cast<std::size_t>(k);
+        float s = u.IOCurveCap[b], r = u.IOCurveInput[b];
+        if (u.SwitchBlock[b]) {
+            const int f = u.OnSecondaryFuel == 1 ? 1 : 0;
+            if (f == 1 && fuelSwitch != nullptr) {
+                s *= fuelSwitch->CAP_Multiplier;
+                r *= fuelSwitch->HR_Multiplier;
+            }
+            const float m = std::min(remaining, s);
+            gen[f] += m;
+            if (k == 0) {
+                if (std::fabs(m) > 1e-6f) {
+                    use[f] += r;
+                    cost += r * u.FuelPrice[static_cast<std::size_t>(f)];
+                }
+            } else {
+                use[f] += r * m;
+                cost += r * m * u.FuelPrice[static_cast<std::size_t>(f)];
+            }
+            remaining -= m;
+        } else {
+            const float p1 = std::fabs(blend != nullptr ? blend->PctPrim[b] : 100.0f) / 100.0f;
+            const float p2 = std::fabs(blend != nullptr ? blend->PctSecd[b] : 0.0f) / 100.0f;
+            const float m = std::min(remaining, s);
+            gen[0] += p1 * m;
+            gen[1] += p2 * m;
+            const float q = p2 * u.FuelPrice[1] + p1 * u.FuelPrice[0];
+            if (k == 0) {
+                if (std::fabs(m) > 1e-6f) {
+                    use[0] += p1 * r;
+                    use[1] += p2 * r;
+                    cost += q * r;
+                }
+            } else {
+                use[0] += p1 * r * m;
+                use[1] += p2 * r * m;
+                cost += r * m * q;
+            }
+            remaining -= m;
+        }
+        if (remaining < 0.0001f) break;
+    }
+    h.m_fuelCost = cost;
+    h.m_primaryFuelUse = use[0];
+    h.m_secondaryFuelUse = use[1];
+    h.m_primaryFuelGeneration = gen[0];
+    h.m_secondaryFuelGeneration = gen[1];
+    h.m_hourStartupCost = 0;
+    h.m_energyCost = mw * u.MonthlyVOM;
+    h.m_productionCost = h.m_fuelCost + h.m_energyCost;
+    h.m_totalCost = h.m_productionCost + fomShare;
+    if (h.m_previousStatus != 200 && h.m_status == 200) {
+        if (u.UseBid && i < d.BidModifierV.size()) {
+            h.m_hourStartupCost = d.BidModifierV[i].m_startupCostBid;
+            h.m_totalCost += h.m_hourStartupCost;
+        } else {
+            h.m_totalCost += u.StartupCost - u.StartupEmissionCost;
+        }
+        if (u.StartupFuelID == u.FuelID) h.m_primaryFuelUse += u.StartupFuelAmount;
+        if (u.StartupFuelID == u.SecondaryFuelID) h.m_secondaryFuelUse += u.StartupFuelAmount;
+    }
+    CopyPrices(d, u, h);
+    h.m_revenue = mw * h.m_lmp;
+    h.m_netRevenue = h.m_revenue - h.m_totalCost;
+}
+
+// Units priced by their dispatch price: energy cost = MW x price.
+void PricedHour(const TQData& d, const Generator& u, UnitHour& h, float energyMW, float revenueMW, float fomShare) {
+    h.m_marginalCode = 0;
+    NoFuel(h);
+    h.m_energyCost = energyMW * h.m_dispatchPrice;
+    h.m_productionCost = h.m_energyCost;
+    h.m_totalCost = h.m_productionCost + fomShare;
+    CopyPrices(d, u, h);
+    h.m_revenue = revenueMW * h.m_lmp;
+    h.m_netRevenue = h.m_revenue - h.m_totalCost;
+}
+
+}  // namespace
+
+int TQOutputAccumulator::calcGen(bool writeResults) {
+    TQData& d = *m_owner;
+    Prepare();
+    const ::TQControl& c = d.TQControl;
+    const float mva = c.m_baseMVA;
+    const int month = std::clamp(d.m_month, 1, 12);
+    const float hours = static_cast<float>(std::max(DaysInMonth(d.m_year, month), 1) * 24);
+    const bool emissions = c.m_numEmissionType > 0 && (!d.TGenV.empty() || !d.CAESV.empty());
+    if (emissions) {
+        LogError("Emission accounting of the hour is not available in this build.");
+        return 1;
+    }
+    if (!d.EnergyStorageV.empty()) {
+        LogError("Energy storage hour accounting is not available in this build.");
+        return 1;
+    }
+    for (std::size_t i = 0; i < d.TGenV.size(); ++i) {
+        ThermalHour(d, i, m_units[kUnitThermal][i], d.TGenV[i].GetMonthlyFOM(month) / hours);
+    }
+    for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) {
+        const HydroUnit& u = d.HydroGenV[i];
+        UnitHour& h = m_units[kUnitHydro][i];
+        const float mw = mva * u.m_output;
+        if (c.m_bankHydroSpillage) h.m_bankedEnergy = h.m_previousBankedEnergy + h.m_scheduledOutput - u.m_output;
+        PricedHour(d, u, h, mw, mw, u.GetMonthlyFOM(month) / hours);
+        if (c.m_enableSpillage && !c.m_bankHydroSpillage) {
+            const float v = mva * h.m_scheduledOutput - mw;
+            h.m_spillage = v > 0.1f ? v : 0.0f;
+        }
+    }
+    for (std::size_t i = 0; i < d.PSGenV.size(); ++i) {
+        const PumpedStorageUnit& u = d.PSGenV[i];
+        UnitHour& h = m_units[kUnitPumpedStorage][i];
+        const float n = (h.m_unservedPump + u.m_output - h.m_unusedGen + h.m_addGen - h.m_addPump) * mva;
+        PricedHour(d, u, h, std::fabs(n), n, u.GetMonthlyFOM(month) / hours);
+    }
+    for (std::size_t i = 0; i < d.HourlyResourceV.size(); ++i) {
+        const HourlyResourceUnit& u = d.HourlyResourceV[i];
+        UnitHour& h = m_units[kUnitHourlyResource][i];
+        const float mw = mva * u.m_output;
+        PricedHour(d, u, h, mw, mw, u.GetMonthlyFOM(month) / hours);
+        if (c.m_enableSpillage) {
+            const float v = mva * h.m_availableOutput - mw;
+            h.m_spillage = v > 0.1f ? v : 0.0f;
+        }
+    }
+    for (std::size_t i = 0; i < d.PHEVLoadV.size(); ++i) {
+        const DispatchLoadPHEVUnit& u = d.PHEVLoadV[i];
+        const float mw = mva * u.m_output;
+        PricedHour(d, u, m_units[kUnitDispatchLoad][i], mw, mw, u.GetMonthlyFOM(month) / hours);
+    }
+    for (std::size_t i = 0; i < d.CAESV.size(); ++i) {
+        const CAESUnit& u = d.CAESV[i];
+        UnitHour& h = m_units[kUnitCAES][i];
+        const float n = (h.m_unservedPump + u.m_output - h.m_unusedGen + h.m_addGen - h.m_addPump) * mva;
+        h.m_marginalCode = 0;
+        if (n > 0.0f) {
+            h.m_fuelCost = n * u.HeatRate * u.FuelPrice;
+            h.m_primaryFuelUse = n * u.HeatRate;
+            h.m_primaryFuelGeneration = n;
+        } else {
+            h.m_primaryFuelUse = 0;
+            h.m_primaryFuelGeneration = 0;
+        }
+        h.m_secondaryFuelUse = 0;
+        h.m_secondaryFuelGeneration = 0;
+        h.m_energyCost = std::fabs(n) * u.MonthlyVOM;
+        h.m_productionCost = h.m_fuelCost + h.m_energyCost;
+        h.m_totalCost = h.m_productionCost + u.GetMonthlyFOM(month) / hours;
+        if (!d.IsFirstHourOfStudy() && n > 1e-6f && (u.m_prevOutput < -1e-6f || std::fabs(u.m_prevOutput) < 1e-6f)) {
+            h.m_totalCost += u.StartupCost;
+        }
+        CopyPrices(d, u, h);
+        h.m_revenue = n * h.m_lmp;
+        h.m_netRevenue = h.m_revenue - h.m_totalCost;
+        // Spillage rows come only from the hour whose results are written.
+        if (c.m_enableSpillage && writeResults && d.m_runFiles != nullptr && d.m_hour >= 1 && d.m_hour <= 24) {
+            const float v = u.m_daySchedule[static_cast<std::size_t>(d.m_hour - 1)] - mva * u.m_output;
+            if (v > 0.1f) {
+                char row[256];
+                std::snprintf(row, sizeof row, "%d,%d-%d-%d,%d,%s,%g\n", d.m_trial, d.m_year, d.m_month, d.m_day, d.m_hour,
+                              u.GeneratorName.c_str(), static_cast<double>(v));
+                d.m_runFiles->AppendReport(RunFiles::EnergySpillage, row);
+            }
+        }
+    }
+    if (c.m_marketType == 1) {
+        for (std::size_t i = 0; i < d.VirtualBidV.size(); ++i) {
+            const VirtualBidUnit& u = d.VirtualBidV[i];
+            UnitHour& h = m_units[kUnitVirtualBid][i];
+            const float e = mva * u.m_output;
+            const float p = u.m_vbType == 2 ? -e : e;
+            NoFuel(h);
+            h.m_energyCost = p * h.m_bidPrice;
+            h.m_productionCost = h.m_energyCost;
+            h.m_totalCost = h.m_productionCost + u.GetMonthlyFOM(month) / hours;
+            if (!u.m_bidCapacity.empty() && !u.m_bidPrice.empty()) {
+                h.m_totalCost -= std::min(e, u.m_bidCapacity[0]) * u.m_bidPrice[0];
+            }
+            CopyPrices(d, u, h);
+            h.m_revenue = p * h.m_lmp;
+            h.m_netRevenue = h.m_revenue - h.m_totalCost;
+        }
+    }
+    // With pumped-storage option 4 and the bid mark-up model this step counts
+    // the written hour (the yearly sums do not).
+    if (writeResults && d.m_psOption == 4 && c.m_bidMarkupModel) ++m_summaryHours;
+    return 0;
+}
+
+int TQOutputAccumulator::run(bool writeResults) {
+    TQData& d = *m_owner;
+    m_loadShedThisHour = false;
+    if (calcBus() != 0) return 1;
+    if (calcGen(writeResults) != 0) return 1;
+    if (calcTransmission() != 0) return 1;
+    if (calcARSZO() != 0) return 1;
+    if (d.TQControl.m_asEnabled) {
+        LogError("Ancillary-service results of the hour are not available in this build.");
+        return 1;
+    }
+    if (!writeResults) return 0;
+    if (accumulateYearlySums() != 0) return 1;
+    AppendMonteCarloRows(m_transOutageThisHour);
+    return 0;
+}

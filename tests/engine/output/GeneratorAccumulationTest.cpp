@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/TQData.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
+
+namespace {
+
+struct GenCase {
+    std::unique_ptr<TQData> owner = std::make_unique<TQData>();
+    TQData& d = *owner;
+    std::unique_ptr<TQOutputAccumulator> acc;
+
+    GenCase() {
+        d.TQControl.m_baseMVA = 100.0f;
+        d.m_year = 2012;
+        d.m_month = 7;
+        d.m_day = 15;
+        d.m_hour = 14;
+        d.TQControl.m_startDate = CalendarDate(2012, 1, 1);
+        Bus bus;
+        bus.BusID = 1;
+        bus.m_lmp = 30.0f;
+        d.BusV.push_back(bus);
+        BuildKeyIndex({1}, d.m_minBusID, d.m_maxBusID, d.m_busIndex);
+    }
+    void Ready() { acc = std::make_unique<TQOutputAccumulator>(d); }
+};
+
+ThermalUnit OneBlockUnit(float output) {
+    ThermalUnit u;
+    u.BusID = 1;
+    u.NumBlock = 2;
+    u.IOCurveCap = {100.0f, 50.0f};
+    u.IOCurveInput = {500.0f, 9.0f};
+    u.SwitchBlock = {true, true};
+    u.FuelPrice = {2.0f, 3.0f};
+    u.m_output = output;
+    return u;
+}
+
+}  // namespace
+
+TEST(GeneratorAccumulation, ThermalFuelByBlock) {
+    struct {
+        float output;
+        float fuelUse, fuelCost;
+    } cases[] = {
+        {1.0f, 500.0f, 1000.0f},                  // exactly the first block: its heat rate is the fuel
+        {0.0f, 0.0f, 0.0f},                       // nothing dispatched, nothing burnt
+        {1.2f, 500.0f + 9.0f * 20.0f, 1360.0f},   // 20 MW on the second block
+    };
+    for (const auto& c : cases) {
+        GenCase g;
+        g.d.TGenV.push_back(OneBlockUnit(c.output));
+        g.Ready();
+        ASSERT_EQ(g.acc->calcGen(true), 0);
+        const UnitHour& h = g.acc->m_units[kUnitThermal][0];
+        EXPECT_NEAR(h.m_primaryFuelUse, c.fuelUse, 1e-3) << c.output;
+        EXPECT_NEAR(h.m_fuelCost, c.fuelCost, 1e-2) << c.output;
+        EXPECT_NEAR(h.m_revenue, 100.0f * c.output * 30.0f, 1e-2) << c.output;
+        EXPECT_NEAR(h.m_netRevenue, h.m_revenue - h.m_totalCost, 1e-2);
+    }
+}
+
+TEST(GeneratorAccumulation, DemandBidsAndCAESStarts) {
+    GenCase g;
+    VirtualBidUnit bid;
+    bid.BusID = 1;
+    bid.m_vbType = 2;
+    bid.m_output = 0.1f;
+    g.d.VirtualBidV.push_back(bid);
+    CAESUnit caes;
+    caes.BusID = 1;
+    caes.m_output = 0.2f;
+    caes.m_prevOutput = 0.0f;  // idle in the hour before
+    caes.StartupCost = 75.0f;
+    g.d.CAESV.push_back(caes);
+    g.Ready();
+    g.acc->m_units[kUnitVirtualBid][0].m_bidPrice = 20.0f;
+    ASSERT_EQ(g.acc->calcGen(true), 0);
+    EXPECT_FLOAT_EQ(g.acc->m_units[kUnitVirtualBid][0].m_energyCost, -200.0f);
+    EXPECT_FLOAT_EQ(g.acc->m_units[kUnitVirtualBid][0].m_revenue, -300.0f);
+    EXPECT_FLOAT_EQ(g.acc->m_units[kUnitCAES][0].m_totalCost, 75.0f);
+    // Not in the first hour of the study.
+    g.d.m_month = 1;
+    g.d.m_day = 1;
+    g.d.m_hour = 1;
+    ASSERT_EQ(g.acc->calcGen(true), 0);
+    EXPECT_FLOAT_EQ(g.acc->m_units[kUnitCAES][0].m_totalCost, 0.0f);
+}
+
+TEST(GeneratorAccumulation, OnlyWrittenHoursReachTheYearlySums) {
+    GenCase g;
+    g.d.TGenV.push_back(OneBlockUnit(1.0f));
+    g.Ready();
+    g.acc->ResetYearlySums();
+    ASSERT_EQ(g.acc->run(false), 0);
+    EXPECT_EQ(g.acc->m_summaryHours, 0);
+    EXPECT_EQ(g.acc->m_unitSums[kUnitThermal][0].m_energySum, 0.0f);
+    ASSERT_EQ(g.acc->run(true), 0);
+    EXPECT_EQ(g.acc->m_summaryHours, 1);
+    EXPECT_FLOAT_EQ(g.acc->m_unitSums[kUnitThermal][0].m_energySum, 100.0f);
+    // Parts this build does not have fail the hour loudly.
+    g.d.TQControl.m_numEmissionType = 1;
+    EXPECT_EQ(g.acc->run(true), 1);
+}
