@@ -232,6 +232,20 @@ TEST_F(LegacyStepTest, EmissionRatesByTypeAndBySingleUnit) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRate"), 0);
 }
 
+TEST_F(LegacyStepTest, ThermalUnitsWithoutAGroupJoinTheFirst) {
+    Tables(1, {"Generator"});
+    db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 1)");
+    Run({CreateEmissionAllowanceTable, CreateEmissionGroupDefTable, CreateEmissionGroupTable, AssignDefaultEmissionGroup});
+    EXPECT_EQ(Rows("SELECT EmGroupID, EmGroupName FROM EmissionGroupDef"), (V{"0|System Emission"}));
+    EXPECT_EQ(Rows("SELECT EmGroupID, GeneratorKey FROM EmissionGroup ORDER BY GeneratorKey"), (V{"0|1", "0|3"}));
+    // With groups, the first one takes the thermal units that are in none.
+    db.ExecuteScript("DELETE FROM EmissionGroup; DELETE FROM EmissionGroupDef;"
+                     "INSERT INTO EmissionGroupDef VALUES (4, 'North'), (5, 'South');"
+                     "INSERT INTO EmissionGroup VALUES (5, 3);");
+    Run({AssignDefaultEmissionGroup});
+    EXPECT_EQ(Rows("SELECT EmGroupID, GeneratorKey FROM EmissionGroup ORDER BY GeneratorKey"), (V{"4|1", "5|3"}));
+}
+
 TEST_F(LegacyStepTest, MinimumInputsAndBidsWithoutCurves) {
     Tables(1, {"IOCurve", "BidCurve", "IOTemplate", "zzzThermalIOImport"});
     db.ExecuteScript(
