@@ -82,6 +82,7 @@ struct ThermalDispatch {
     int m_reserveType = 0;                // 1 spin, 2 non-spin, 3 both
     float m_rampSpinCapability = 0.0f;    // MW
     float m_offlineCapability = 0.0f;     // MW
+    float m_spinCapability = 0.0f;        // MW, ramp rate x 10 (or 30) minutes (reserve accounting)
 
     // ---- Order (commitment order of the hour) ----
     double m_orderCost = 0.0, m_secondOrderCost = 0.0;
@@ -119,6 +120,7 @@ struct UnitColumns {
     float m_availableOutput = 0.0f;   // available output of the hour
     float m_chargingLoad = 0.0f;      // PHEV charging load of the hour
     bool m_providesReserve = false;
+    float m_spinContribution = 0.0f;  // MW, hydro and pumped storage: spin of the hour (reserve accounting)
     // Pumped storage under option 4: limits of the four adjustment columns
     // (per unit) and its plant's pumping and generating prices of the day.
     std::array<float, 4> m_adjustLimit{};
@@ -239,6 +241,8 @@ struct DispatchRecords {
     double m_systemLoad = 0.0;        // MW, the hour's system load (hourly update)
     float m_systemEnergyPrice = 0.0f;
     double m_lossRatio = 0.0;
+    // Unserved commitment reserve of the pass, summed over all zones (per unit).
+    float m_systemUnservedSpin = 0.0f, m_systemUnservedNonSpin = 0.0f;
     std::vector<FlowControlResult> m_dcLines, m_shifters;  // parallel to InternalDCLineV, InternalShifterV
 
     std::vector<std::int32_t> m_thermalOrder;     // system order: thermal unit indexes

@@ -19,4 +19,6 @@ struct PricingZone {
     // hourly-resource, energy-storage, dispatchable-load, CAES and
     // virtual-bid units (fixed-output step).
     std::array<float, 7> m_fixedOutput{};
+    // Available capacity of the zone's units this hour (MW; reserve accounting).
+    float m_capAvailable = 0.0f;
 };

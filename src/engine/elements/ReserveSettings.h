@@ -30,4 +30,36 @@ struct ReserveSettings {
     // The previous hour's load and capacity obligation (kept by the hand-off).
     double m_prevHourLoad = 0.0;
     float m_prevCapacityObligation = 0.0f;
+
+    // ---- Reserve accounts of the hour (reserve accounting; MW) ----
+    float m_capInstalled = 0.0f;
+    float m_capAvailable = 0.0f;
+    float m_capCommitted = 0.0f;            // fixed generation + available capacity of committed units
+    float m_reserveCapCommitted = 0.0f;     // accumulated like m_capCommitted
+    float m_capMinCommitted = 0.0f;         // fixed generation + minimum capacity of committed units
+    float m_committedSpin = 0.0f;
+    float m_largestUnitCap = 0.0f;
+    // Fixed output of the hour (per unit): hydro, pumped storage and energy
+    // storage set by the hourly update, hourly resources by the accounting.
+    float m_hydroDispatch = 0.0f;
+    float m_psDispatch = 0.0f;
+    float m_storageDispatch = 0.0f;
+    float m_hrDispatch = 0.0f;
+    // Transfer estimate after the commitment (per unit) and the capacity
+    // obligation corrected by exports and losses (MW).
+    double m_servedLoadAfterUC = 0.0;
+    double m_totalDispAfterUC = 0.0;
+    double m_estExportAfterUC = 0.0;
+    float m_capObligationAdj = 0.0f;
+    // The obligations as the hourly update left them and as the adjustment
+    // left them (capacity, spin, non-spin), so that every adjustment of an
+    // hour starts from the hourly update's values.
+    bool m_obligationAdjusted = false;
+    float m_hourObligation[3] = {};
+    float m_adjustedObligation[3] = {};
+    // Commitment reserve read back from the solved LP (per unit).
+    float m_unservedSpin = 0.0f;
+    float m_unservedNonSpin = 0.0f;
+    float m_totalSpin = 0.0f;
+    float m_totalNonSpin = 0.0f;
 };

@@ -6,6 +6,7 @@
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 #include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/ReserveSteps.h"
 
 namespace {
 
@@ -128,3 +129,12 @@ float EngineLoopSteps::BusLMP(const TQData& data, int busIndex) {
 }
 int EngineDispatchHooks::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }
 int EngineLoopSteps::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }
+
+int EngineDispatchHooks::MakeupSpinReserve(TQData& data) { return ::MakeupSpinReserve(data); }
+int EngineDispatchHooks::MakeupNonSpinReserve(TQData& data) { return ::MakeupNonSpinReserve(data); }
+int EngineDispatchHooks::MakeupUnitReserveLimits(TQData& data) { return ::MakeupUnitReserveLimits(data); }
+int EngineDispatchHooks::EstimateTransferAfterUC(TQData& data) { return ::EstimateTransferAfterUC_AreaAndRegion(data); }
+int EngineDispatchHooks::AcctCapForReserveAndReport(TQData& data) { return ::AcctCapForReserveAndReport(data); }
+int EngineDispatchHooks::AdjustReserveObligation(TQData& data) { return ::AdjustReserveObligation(data); }
+int EngineDispatchHooks::GetUnservedReserve(TQData& data) { return ::GetUnservedReserve(data); }
+int EngineLoopSteps::CheckCommitmentReserve(TQData& data) { return ::CheckCommitmentReserve(data); }

@@ -19,6 +19,15 @@ class EngineDispatchHooks final : public DispatchHooks {
 public:
     int UpdateHourlyResource(TQData& data) override;
     int UpdateMonteCarloOutages(TQData& data) override;
+    // The commitment reserve: rows, accounting, transfer estimate,
+    // obligation adjustment and read-back.
+    int MakeupSpinReserve(TQData& data) override;
+    int MakeupNonSpinReserve(TQData& data) override;
+    int MakeupUnitReserveLimits(TQData& data) override;
+    int EstimateTransferAfterUC(TQData& data) override;
+    int AcctCapForReserveAndReport(TQData& data) override;
+    int AdjustReserveObligation(TQData& data) override;
+    int GetUnservedReserve(TQData& data) override;
 };
 
 class EngineLoopSteps final : public PlaceholderLoopSteps {
@@ -56,6 +65,8 @@ public:
     int UpdateCommitHistory(TQData& data) override;
     int SetTransmissionLimits(TQData& data) override;
     int ApplyConditionalConstraints(TQData& data) override;
+    // The reserve accounts of a dispatch stage's hour.
+    int CheckCommitmentReserve(TQData& data) override;
 
 private:
     // The output accumulator of each data object of the run, made at its
