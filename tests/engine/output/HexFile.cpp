@@ -23,6 +23,18 @@ std::string ParseHex(const std::string& text, const std::string& what) {
                 ++i;
                 continue;
             }
+            if (c == '(') {
+                // "( tokens )*N": the group's bytes N times (on one line).
+                const std::size_t close = line.find(')', i);
+                if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != '*') fail(line.substr(i));
+                const std::string group = ParseHex(line.substr(i + 1, close - i - 1), what);
+                std::size_t end = close + 2;
+                while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+                const int repeat = std::stoi(line.substr(close + 2, end - close - 2));
+                for (int r = 0; r < repeat; ++r) bytes += group;
+                i = end;
+                continue;
+            }
             if (c == '"') {
                 const std::size_t end = line.find('"', i + 1);
                 if (end == std::string::npos) fail(line.substr(i));
