@@ -112,4 +112,282 @@ TEST(ReserveTest, SpinRequirementMovesTheDispatch) {
     }
 }
 
+// Thermal units in area 0 / region 0 of a two-area, two-region case.
+std::unique_ptr<TQData> AccountCase(int units) {
+    std::vector<UnitSpec> specs;
+    for (int i = 0; i < units; ++i) specs.push_back({"U" + std::to_string(i), {20, 40}, {0, 20}});
+    auto d = OneBusCase(specs, 0);
+    AddZones(*d, {0, 1});
+    for (ThermalUnit& u : d->TGenV) u.TotalCap = 60;
+    return d;
+}
+
+TEST(ReserveTest, AccountingByCommitmentStatus) {
+    // status, StandAlone, in service -> installed, available, committed, minimum, spin, largest (MW)
+    struct Case { int status; int standAlone; bool inService; float acc[6]; };
+    const std::vector<Case> cases = {
+        {150, -1, true, {60, 60, 60, 20, 10, 60}},
+        {200, -1, true, {60, 60, 60, 20, 10, 60}},
+        {100, -1, true, {60, 60, 0, 0, 0, 0}},
+        {-100, -1, true, {60, 0, 0, 0, 0, 0}},
+        {-100, -1, false, {0, 0, 0, 0, 0, 0}},
+        {200, 0, true, {60, 60, 0, 0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        auto d = AccountCase(1);
+        TQData& data = *d;
+        data.TGenV[0].m_standAlone = k.standAlone;
+        data.TGenV[0].InService = k.inService;
+        ThermalDispatch& t = data.m_dispatchRecords.m_thermal[0];
+        t.m_commitStatus = k.status;
+        t.m_spinCapability = 10;
+        ASSERT_EQ(AcctCapForReserveAndReport(data), 0);
+        for (const ReserveSettings* z : {static_cast<const ReserveSettings*>(&data.LoadAreaV[0]),
+                                         static_cast<const ReserveSettings*>(&data.RegionV[0])}) {
+            const float got[6] = {z->m_capInstalled, z->m_capAvailable, z->m_capCommitted, z->m_capMinCommitted,
+                                  z->m_committedSpin, z->m_largestUnitCap};
+            for (int f = 0; f < 6; ++f) EXPECT_FLOAT_EQ(got[f], k.acc[f]) << k.status << " field " << f;
+            EXPECT_FLOAT_EQ(z->m_reserveCapCommitted, z->m_capCommitted);
+        }
+        EXPECT_EQ(data.LoadAreaV[1].m_capInstalled, 0.0f);
+        // A dispatch stage's accounts: the same, without thermal spin.
+        ASSERT_EQ(CheckCommitmentReserve(data), 0);
+        EXPECT_EQ(data.LoadAreaV[0].m_committedSpin, 0.0f);
+        EXPECT_FLOAT_EQ(data.LoadAreaV[0].m_capCommitted, k.acc[2]);
+    }
+}
+
+TEST(ReserveTest, AccountingFixedGenerationPlantsAndDistribution) {
+    // No units: the fixed generation in the committed accounts only.
+    {
+        auto d = AccountCase(0);
+        d->LoadAreaV[0].m_hydroDispatch = 0.25f;
+        d->LoadAreaV[0].m_storageDispatch = 0.05f;
+        ASSERT_EQ(AcctCapForReserveAndReport(*d), 0);
+        const LoadArea& a = d->LoadAreaV[0];
+        EXPECT_FLOAT_EQ(a.m_capCommitted, 30);
+        EXPECT_FLOAT_EQ(a.m_reserveCapCommitted, 30);
+        EXPECT_FLOAT_EQ(a.m_capMinCommitted, 30);
+        EXPECT_EQ(a.m_capInstalled + a.m_capAvailable + a.m_committedSpin + a.m_largestUnitCap, 0.0f);
+    }
+    // Two stand-alone units and a dependent one (60 MW available, 20 MW
+    // minimum, 10 MW spin) of one plant: each stand-alone unit adds half.
+    {
+        auto d = AccountCase(3);
+        TQData& data = *d;
+        data.ThermalPlantV.resize(1);
+        data.ThermalPlantV[0].m_plantID = 7;
+        data.ThermalPlantV[0].m_units = {0, 1, 2};
+        data.ThermalPlantV[0].m_unitCount = 3;
+        const int standAlone[3] = {1, 1, 0};
+        for (int i = 0; i < 3; ++i) {
+            data.TGenV[std::size_t(i)].m_plantID = 7;
+            data.TGenV[std::size_t(i)].m_standAlone = standAlone[i];
+            ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(i)];
+            t.m_commitStatus = 200;
+            t.m_availableCapacity = i == 2 ? 60 : 0;
+            t.m_minCapacity = i == 2 ? 20 : 0;
+            t.m_spinCapability = i == 2 ? 10 : 0;
+        }
+        // The dependent unit runs at 30 MW: its 10 MW of spin fits its headroom.
+        data.TGenV[2].m_output = 0.3f;
+        ASSERT_EQ(AcctCapForReserveAndReport(data), 0);
+        EXPECT_FLOAT_EQ(data.LoadAreaV[0].m_capCommitted, 60);
+        EXPECT_FLOAT_EQ(data.LoadAreaV[0].m_capMinCommitted, 20);
+        EXPECT_FLOAT_EQ(data.LoadAreaV[0].m_committedSpin, 10);
+        // At 55 MW its headroom of 5 MW caps the spin.
+        data.TGenV[2].m_output = 0.55f;
+        ASSERT_EQ(AcctCapForReserveAndReport(data), 0);
+        EXPECT_NEAR(data.LoadAreaV[0].m_committedSpin, 5, 1e-5);
+    }
+    // REGION distribution 0.7 / 0.3: the regions 70 % and 30 %, the home area
+    // in full; an entry of another Type is skipped.
+    {
+        auto d = AccountCase(1);
+        TQData& data = *d;
+        data.TQControl.m_reserveDistribution = true;
+        ThermalUnit& u = data.TGenV[0];
+        u.ReserveDistribution = {{"REGION", "R0", 0, -1, 0.7f, false}, {"REGION", "R1", 1, -1, 0.3f, false},
+                                 {"AREA", "A1", -1, -1, 0.5f, false}};
+        data.m_dispatchRecords.m_thermal[0].m_commitStatus = 200;
+        ASSERT_EQ(AcctCapForReserveAndReport(data), 0);
+        EXPECT_FLOAT_EQ(data.RegionV[0].m_capCommitted, 42);
+        EXPECT_FLOAT_EQ(data.RegionV[1].m_capCommitted, 18);
+        EXPECT_FLOAT_EQ(data.LoadAreaV[0].m_capCommitted, 60);
+        EXPECT_FLOAT_EQ(data.LoadAreaV[1].m_capCommitted, 0);
+        EXPECT_FLOAT_EQ(data.RegionV[0].m_largestUnitCap, 42);
+    }
+}
+
+TEST(ReserveTest, StorageSpinOverTwoHours) {
+    auto d = AccountCase(0);
+    TQData& data = *d;
+    data.m_psUnitCount = 1;
+    data.PSGenV.resize(1);
+    data.m_energyStorageCount = 1;
+    data.EnergyStorageV.resize(1);
+    SizeDispatchRecords(data);
+    PumpedStorageUnit& p = data.PSGenV[0];
+    p.InService = true;
+    p.GCap = 100;
+    p.ReserveContribution = 0.8f;
+    p.LoadAreaIndex = 0;
+    p.RegionIndex = 0;
+    EnergyStorageUnit& e = data.EnergyStorageV[0];
+    e.InService = true;
+    e.Gen_Max = 30;
+    e.MaxSpin = 40;
+    e.LoadAreaIndex = 1;
+    e.RegionIndex = 1;
+    // Hour 1: pumping 60 MW, charging 20 MW; hour 2: generating 40 and 30 MW.
+    const float ps[2] = {-0.6f, 0.4f}, es[2] = {-0.2f, 0.3f}, psSpin[2] = {80, 60}, esSpin[2] = {40, 0};
+    for (int h = 0; h < 2; ++h) {
+        p.m_output = ps[h];
+        e.m_output = es[h];
+        ASSERT_EQ(AcctCapForReserveAndReport(data), 0);
+        ASSERT_EQ(EstimateTransferAfterUC_AreaAndRegion(data), 0);
+        EXPECT_FLOAT_EQ(data.m_dispatchRecords.m_pumpedStorage[0].m_spinContribution, psSpin[h]);
+        EXPECT_FLOAT_EQ(data.LoadAreaV[0].m_committedSpin, psSpin[h]);
+        EXPECT_NEAR(data.LoadAreaV[1].m_committedSpin, esSpin[h], 1e-4);
+        EXPECT_NEAR(data.LoadAreaV[1].m_capAvailable, es[h] * 100, 1e-4);
+        EXPECT_NEAR(data.LoadAreaV[1].m_totalDispAfterUC, es[h], 1e-7);
+        // A dispatch stage keeps the storage spin only.
+        ASSERT_EQ(CheckCommitmentReserve(data), 0);
+        EXPECT_EQ(data.LoadAreaV[0].m_committedSpin, 0.0f);
+        EXPECT_NEAR(data.LoadAreaV[1].m_committedSpin, esSpin[h], 1e-4);
+        EXPECT_FLOAT_EQ(data.m_dispatchRecords.m_pumpedStorage[0].m_spinContribution, psSpin[h]);
+    }
+}
+
+TEST(ReserveTest, TransferEstimateAndObligationAdjustment) {
+    auto d = AccountCase(2);
+    TQData& data = *d;
+    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(1.0f);
+    data.m_dispatchRecords.m_busLoads[0].m_shedLoad = 0.1f;
+    data.TGenV[0].m_output = 0.5f;
+    data.TGenV[1].m_output = 0.7f;  // off: not counted
+    data.m_dispatchRecords.m_thermal[0].m_commitStatus = 200;
+    data.m_dispatchRecords.m_thermal[1].m_commitStatus = 0;
+    data.m_dispatchRecords.m_thermal[0].m_availableCapacity = 80;
+    ASSERT_EQ(EstimateTransferAfterUC_AreaAndRegion(data), 0);
+    const LoadArea& a = data.LoadAreaV[0];
+    EXPECT_NEAR(a.m_servedLoadAfterUC, 0.9, 1e-7);
+    EXPECT_NEAR(a.m_totalDispAfterUC, 0.5, 1e-7);
+    EXPECT_NEAR(a.m_estExportAfterUC, -0.4, 1e-7);
+    EXPECT_NEAR(data.RegionV[0].m_estExportAfterUC, -0.4, 1e-7);
+    ASSERT_EQ(AcctCapForReserveAndReport(data), 0);
+    ASSERT_EQ(data.LoadAreaV[0].m_largestUnitCap, 80.0f);
+
+    LoadArea& area = data.LoadAreaV[0];
+    area.m_enforceReserve = area.m_largestOnLineUnit = true;
+    area.m_capMultiplier = 1.0f;
+    area.m_spinPortion = 0.5f;
+    area.m_capacityObligation = 140;
+    area.m_spinObligation = 20;
+    area.m_nonSpinObligation = 20;
+    area.m_hourLoad = 100;
+    // Not enforcing: its load plus exports.
+    LoadArea& other = data.LoadAreaV[1];
+    other.m_hourLoad = 50;
+    for (int call = 0; call < 2; ++call) {
+        ASSERT_EQ(AdjustReserveObligation(data), 0);
+        EXPECT_FLOAT_EQ(area.m_capacityObligation, 220) << call;
+        EXPECT_FLOAT_EQ(area.m_spinObligation, 60) << call;
+        EXPECT_FLOAT_EQ(area.m_nonSpinObligation, 40) << call;
+        EXPECT_NEAR(area.m_capObligationAdj, 220 - 40, 1e-4) << call;
+        EXPECT_FLOAT_EQ(other.m_capObligationAdj, 50) << call;
+    }
+    // The next hour's update sets fresh obligations: they are the new start.
+    area.m_capacityObligation = 100;
+    area.m_spinObligation = 10;
+    area.m_nonSpinObligation = 10;
+    ASSERT_EQ(AdjustReserveObligation(data), 0);
+    EXPECT_FLOAT_EQ(area.m_capacityObligation, 180);
+    EXPECT_FLOAT_EQ(area.m_spinObligation, 50);
+}
+
+// The items of the pass in the buffer, as "row|column" -> value.
+std::vector<std::tuple<std::string, std::string, double>> BufferedItems(const TQData& data) {
+    auto text = [](const std::vector<char>& list, int slot) {
+        std::string s(&list[std::size_t(slot) * 10], 10);
+        s.erase(std::find_if(s.begin(), s.end(), [](char ch) { return ch == '\0' || ch == ' '; }), s.end());
+        return s;
+    };
+    std::vector<std::tuple<std::string, std::string, double>> items;
+    const XALP& lp = *data.xalp;
+    for (int i = 0; i < lp.NumItems; ++i)
+        items.emplace_back(text(lp.RowNameList, i), text(lp.ColNameList, i), lp.CoeffList[std::size_t(i)]);
+    return items;
+}
+
+bool HasItem(const std::vector<std::tuple<std::string, std::string, double>>& items, const std::string& row,
+             const std::string& column, double* value = nullptr) {
+    for (const auto& [r, c, v] : items) {
+        if (r == row && c == column) {
+            if (value) *value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ReserveTest, ReserveRowEdgeCases) {
+    // Two areas in two regions; region 1 does not enforce but a combined zone
+    // that enforces lists it; area 0 enforces with a generation share.
+    auto d = AccountCase(1);
+    TQData& data = *d;
+    data.m_combinedAreaRegionCount = 1;
+    data.CombinedAreaRegionV.resize(1);
+    CombinedAreaRegion& c = data.CombinedAreaRegionV[0];
+    c.m_enforceReserve = true;
+    c.m_memberRegionPositions = {1};
+    c.m_memberRegionCount = 1;
+    c.m_generationPercent = 0.02f;
+    c.m_spinPortion = 0.5f;
+    c.m_spinObligation = 5;
+    data.m_hydroCount = 1;
+    data.HydroGenV.resize(1);
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_loadAreas[0].m_plants.m_hydroPlants.Append(0);
+    HydroUnit& h = data.HydroGenV[0];
+    h.InService = true;
+    h.Capacity = 50;
+    LoadArea& a = data.LoadAreaV[0];
+    a.m_enforceReserve = true;
+    a.m_generationPercent = 0.01f;
+    a.m_spinPortion = 0.5f;
+    a.m_spinObligation = 20;
+    a.m_nonSpinObligation = 10;
+    data.m_dispatchRecords.m_thermal[0].m_commitStatus = 200;
+    ASSERT_EQ(HOLAXA(data), 0);
+    data.m_dispatchMode = false;
+    ASSERT_EQ(CallXARCCI(data), 0);
+    data.m_dispatchRecords.m_hydro[0].m_scheduledOutput = 0.8f;  // above its capacity
+    ASSERT_EQ(MakeupSpinReserve(data), 0);
+    ASSERT_EQ(MakeupNonSpinReserve(data), 0);
+    ASSERT_EQ(MakeupUnitReserveLimits(data), 0);
+    const auto items = BufferedItems(data);
+    double v = 0;
+    struct Expect { const char* row; const char* column; bool present; double value; };
+    const std::vector<Expect> table = {
+        {"ARST0", "GS0", true, 1}, {"ARST0", "HDS0", true, 1}, {"ARST0", "AST0", true, -1},
+        {"ARS0", "AGT0", true, -0.005}, {"ARS0", "MIN", true, 0.2}, {"ARNS0", "AGT0", true, -0.01},
+        {"ARNS0", "MIN", true, 0.3}, {"ARNST0", "AST0", true, 1}, {"ARNST0", "ANST0", true, -1},
+        {"ARGT0", "G0", true, 1}, {"ARGT0", "FIX", true, -0.8}, {"MIN", "AGT0", true, -999999},
+        // Region 1 is listed by the combined zone: rows, requirement 0, no
+        // generation term of its own; the combined zone's term on "RGT1".
+        {"RRS1", "MIN", true, 0}, {"RRS1", "AGT1", false, 0}, {"CRS0", "RGT1", true, -0.01},
+        {"CRST0", "RST1", true, 1}, {"CRS0", "MIN", true, 0.05}, {"MIN", "RGT1", true, -999999},
+        // Region 0 neither enforces nor is listed.
+        {"RRS0", "RST0", false, 0},
+        // Unit rows: the hydro bound never negative.
+        {"HYRR_0", "MAX", true, 0}, {"RR_0", "G0", true, 1}, {"RR_0", "MAX", true, 0.6}, {"RR2_0", "GS0", true, 1},
+    };
+    for (const Expect& e : table) {
+        EXPECT_EQ(HasItem(items, e.row, e.column, &v), e.present) << e.row << " " << e.column;
+        if (e.present) EXPECT_NEAR(v, e.value, 1e-7) << e.row << " " << e.column;
+    }
+    EXPECT_TRUE(data.m_dispatchRecords.m_loadAreas[1].m_inReserveModel);
+}
+
 }  // namespace
