@@ -8,6 +8,7 @@
 #include "common/Log.h"
 #include "common/SplitString.h"
 #include "engine/core/TQData.h"
+#include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
@@ -100,14 +101,14 @@ int DispatchHooks::NotAvailable(const char* step) {
     return 1;
 }
 
-int DispatchHooks::AddRegionBalanceRows(TQData&) { return NotAvailable("TQData::AddRegionBalanceRows"); }
+int DispatchHooks::AddRegionBalanceRows(TQData& data) { return ::AddRegionBalanceRows(data); }
 int DispatchHooks::AddInterfaceRampRows(TQData&) { return NotAvailable("TQData::AddInterfaceRampRows"); }
-int DispatchHooks::AddPhaseShifterRows(TQData&) { return NotAvailable("TQData::AddPhaseShifterRows"); }
-int DispatchHooks::AddDCLineRows(TQData&) { return NotAvailable("TQData::AddDCLineRows"); }
+int DispatchHooks::AddPhaseShifterRows(TQData& data) { return ::AddPhaseShifterRows(data); }
+int DispatchHooks::AddDCLineRows(TQData& data) { return ::AddDCLineRows(data); }
 int DispatchHooks::AddTariffFlowRows(TQData&) { return NotAvailable("TQData::AddTariffFlowRows"); }
 int DispatchHooks::AddNomogramConstraints(TQData&) { return NotAvailable("TQData::AddNomogramConstraints"); }
-int DispatchHooks::AddTransactionLimitRows(TQData&) { return NotAvailable("TQData::AddTransactionLimitRows"); }
-int DispatchHooks::AddRampRows(TQData&) { return NotAvailable("TQData::AddRampRows"); }
+int DispatchHooks::AddTransactionLimitRows(TQData& data) { return ::AddTransactionLimitRows(data); }
+int DispatchHooks::AddRampRows(TQData& data) { return ::AddRampRows(data); }
 int DispatchHooks::PrepareQuickStartUnits(TQData&) { return NotAvailable("TQData::PrepareQuickStartUnits"); }
 int DispatchHooks::QuickStartReDispatch(TQData&) { return NotAvailable("TQData::QuickStartReDispatch"); }
 int DispatchHooks::MakeupSpinReserve(TQData&) { return NotAvailable("TQData::MakeupSpinReserve"); }

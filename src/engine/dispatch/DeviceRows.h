@@ -1,0 +1,27 @@
+// Rows of the hourly dispatch LP beyond the balance and the plain line
+// limits: region balances with the transactions between control areas,
+// thermal ramp rows, phase-shifter and DC-line control rows. Each builder adds
+// its items for the current pass of one TQData and returns 0 (done) or 1
+// (stop, after logging why).
+#pragma once
+
+class TQData;
+
+// ---- Regions (multiple control areas) ----
+// The balance row "EBR%d" of every region that is not an external system.
+int AddRegionBalanceRows(TQData& data);
+// The limit rows "TRP%d" / "TRM%d" of every active transaction, with the
+// costs of its flow and slack columns.
+int AddTransactionLimitRows(TQData& data);
+
+// ---- Thermal ramps ----
+// The ramp row "RP%d" of every committed unit (and the curve row "RPE%d" of
+// units with a ramping-rate penalty curve).
+int AddRampRows(TQData& data);
+
+// ---- Flow control ----
+// Split rows "PS%d" and the sharing rows "PSRA%d" of parallel pairs; 1 when a
+// pair's second branch has no reactance.
+int AddPhaseShifterRows(TQData& data);
+// Split rows "DC%d_%d" and the segment order rows of every DC line.
+int AddDCLineRows(TQData& data);
