@@ -180,6 +180,7 @@ public:
 
     // ---- Unit options ----
     int m_psOption = 3;                     // parameter 53
+    int m_hydroSolverCount = 0;             // hydro re-dispatch problems solved by this object
     bool m_finalPass = true;                // this pass over the day accumulates and writes results
 
     // ---- Network extras (bus reader) ----

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+#include "engine/hydro/HydroLP.h"
+
+namespace {
+
+// The engine log of a test, read back after the routine wrote it.
+class LogCapture {
+public:
+    LogCapture() : m_path(std::filesystem::temp_directory_path() / ("hydro_lp_log_" + std::to_string(::getpid()) + ".txt")) {
+        OpenLogFile(m_path.string());
+        SetLogConsole(&m_console);
+    }
+    ~LogCapture() {
+        SetLogConsole(nullptr);
+        CloseLogFile();
+        std::filesystem::remove(m_path);
+    }
+    std::string Text() {
+        FlushLog();
+        std::ifstream in(m_path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::filesystem::path m_path;
+    std::ostringstream m_console;
+};
+
+struct Day {
+    std::vector<float> org = std::vector<float>(24, 0.5f);
+    std::vector<float> adj = std::vector<float>(24, 0.0f);
+    std::vector<float> price = std::vector<float>(24, 30.0f);
+};
+
+}  // namespace
+
+TEST(HydroLP, WrongSizesAreRefusedInArgumentOrder) {
+    TQData data;
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    LogCapture log;
+    for (std::size_t n : {23u, 25u}) {
+        Day d;
+        d.org.resize(n, 0.5f);
+        EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 1);
+        Day a;
+        a.adj.resize(n);
+        EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, a.org, a.adj, a.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 1);
+        Day p;
+        p.price.resize(n, 1.0f);
+        EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, p.org, p.adj, p.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 1);
+    }
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("OrgDispatch size is not valid in HydroReDispatchByPrice() function."), std::string::npos);
+    EXPECT_NE(text.find("AdjDispatch size is not valid in HydroReDispatchByPrice() function."), std::string::npos);
+    EXPECT_NE(text.find("Price size is not valid in HydroReDispatchByPrice() function."), std::string::npos);
+}
+
+TEST(HydroLP, PricesAreClampedAndTheDayMovesToTheDearHours) {
+    TQData data;
+    data.TQControl.m_xaDebugLevel = 1;
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    LogCapture log;
+    Day d;
+    for (int h = 0; h < 24; ++h) d.price[std::size_t(h)] = h < 12 ? 20.0f : 40.0f;
+    d.price[0] = 0.5f;
+    d.price[23] = 350.0f;
+    ASSERT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
+    EXPECT_FLOAT_EQ(d.price[0], 1.0f);
+    EXPECT_FLOAT_EQ(d.price[23], 200.0f);
+    // Band of half-width (1.0 - 0.2) x 0.5 = 0.4 around 0.5: [0.2, 0.9].
+    double late = 0;
+    for (int h = 0; h < 12; ++h) EXPECT_NEAR(d.adj[std::size_t(h)], 0.2, 1e-6) << h;
+    for (int h = 12; h < 24; ++h) {
+        EXPECT_GE(d.adj[std::size_t(h)], 0.2f - 1e-6f);
+        EXPECT_LE(d.adj[std::size_t(h)], 0.9f + 1e-6f);
+        late += d.adj[std::size_t(h)];
+    }
+    EXPECT_NEAR(late, 9.6, 1e-4);
+    EXPECT_EQ(data.m_hydroSolverCount, 1);
+    EXPECT_NE(log.Text().find("\tHydroXALP SOLVER NUMBER =1"), std::string::npos);
+}
+
+TEST(HydroLP, EnergyAtTheCapacityIsSolvedAndAboveItRefusedWithoutASolve) {
+    TQData data;
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    Day d;
+    d.org.assign(24, 1.0f);
+    ASSERT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 1.0f, 1, 1, 0.2f, 1.0f), 0);
+    for (float v : d.adj) EXPECT_NEAR(v, 1.0f, 1e-6);
+    d.org[5] = 1.01f;
+    EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 1.0f, 1, 1, 0.2f, 1.0f), 2);
+    EXPECT_EQ(d.adj, d.org);
+    EXPECT_EQ(data.m_hydroSolverCount, 1);
+}
+
+TEST(HydroLP, TriangleModeWithEqualPricesFallsBackForGoodWithTwiceTheBand) {
+    TQData data;
+    data.TQControl.m_pValueControlMode = 2;
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    Day d;
+    d.price.assign(24, 30.0f);
+    d.price[23] = 31.0f;  // not wider than 1 around the middle
+    // Band half-width 2 x (1.0 - 0.2) x 0.1 = 0.16: the last hour may reach 0.66.
+    ASSERT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.1f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
+    EXPECT_EQ(data.TQControl.m_pValueControlMode, 1);
+    EXPECT_NEAR(d.adj[23], 0.66f, 1e-5);
+    EXPECT_NEAR(std::accumulate(d.adj.begin(), d.adj.end(), 0.0), 12.0, 1e-4);
+    // The next call is plain mode 1: half-width 0.08.
+    Day e;
+    e.price = d.price;
+    ASSERT_EQ(HydroLP::HydroReDispatchByPrice(data, e.org, e.adj, e.price, 0.1f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
+    EXPECT_NEAR(e.adj[23], 0.58f, 1e-5);
+}
+
+TEST(HydroLP, ListingNeedsAnExistingFolder) {
+    TQData data;
+    data.TQControl.m_xaDebugLevel = 4;
+    data.TQControl.m_xaDebugFolder = "/nonexistent/hydro/listing";
+    data.m_year = 2026;
+    data.m_month = 3;
+    data.m_day = 4;
+    data.TQControl.m_xaDebugFromDate = CalendarDate{2026, 3, 4};
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    LogCapture log;
+    Day d;
+    EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 1);
+    EXPECT_NE(log.Text().find("HOLAXA()-XACLP-99"), std::string::npos);
+}
