@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "SimsetupFixture.h"
+#include "app/core/simsetup/SimulationConfig.h"
+#include "common/db/Connection.h"
+
+namespace tq::app::testing {
+namespace {
+
+using SimulationConfigTest = SimsetupFixture;
+
+TEST_F(SimulationConfigTest, LoadingCompletesAndRewritesRows) {
+    db::Connection& c = context.CaseConnection;
+    c.Execute("DELETE FROM SimulationControl WHERE ParameterID = 61");
+    SetRow(57, "Old", "x");
+    SetRow(401, "Use Loss Model", "2");
+    SetRow(51, "Summer Start", "1231");
+    SetRow(301, "Look-Ahead Hours", "48");
+    SimulationConfig cfg;
+    cfg.Load(c);
+    EXPECT_EQ(Row(61), "0");
+    EXPECT_TRUE(c.Scalar("SELECT 1 FROM SimulationControl WHERE ParameterID = 57").IsNull());
+    EXPECT_EQ(Row(401), "1");
+    EXPECT_EQ(cfg.Get("cmbSummerStartMonth"), "12");
+    EXPECT_EQ(cfg.Get("cmbSummerStartDay"), "31");
+    cfg.Change("cmbSummerStartMonth", "2");
+    EXPECT_EQ(cfg.Get("cmbSummerStartDay"), "1");
+    EXPECT_EQ(SimulationConfig::SummerDays(2), 28);
+    EXPECT_EQ(cfg.Get("cmbLookAhead"), "-1");
+}
+
+TEST_F(SimulationConfigTest, DevelopmentStatusSelection) {
+    SimulationConfig cfg;
+    cfg.devStatuses = {{0, "a"}, {1, "b"}, {2, "c"}, {5, "d"}};
+    EXPECT_EQ(cfg.DevStatusIndex(4), 2);
+    EXPECT_EQ(cfg.DevStatusIndex(9), 3);
+    EXPECT_EQ(cfg.DevStatusIndex(0), 0);
+    cfg.devStatuses = {{2, "c"}, {5, "d"}};
+    EXPECT_EQ(cfg.DevStatusIndex(1), -1);
+}
+
+TEST_F(SimulationConfigTest, ChecksInOrder) {
+    SimulationConfig base;
+    base.Load(context.CaseConnection);
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> set;
+        std::string message;  // "" passes
+    } cases[] = {
+        {{{"txtMontTrials", "x"}, {"chkMonte", "0"}}, "Number of Monte Carlo trials must be a positive integer!"},
+        {{{"DTPickerStr", "1/2/2020"}, {"DTPickerEnd", "1/1/2020"}},
+         "Simulation end date cannot be earlier than simulation start date!"},
+        {{{"DTPickerStr", "1/1/2020"}, {"DTPickerEnd", "1/1/2020"}}, ""},
+        {{{"cmbSummerEndMonth", "5"}}, "Summer end date cannot be earlier than summer start date!"},
+        {{{"chkMonte", "1"}, {"txtMontTrials", "0.4"}}, "The trials of Monte Carlo simulation must be >= 1!"},
+        {{{"chkMonte", "1"}, {"txtMontTrials", "0.6"}}, ""},
+        {{{"chkMonte", "1"}, {"cmbUseEmOption", "2"}}, "Monte Carlo simulation and Emission cannot be both selected!"},
+        {{{"chkMonte", "1"}, {"cmbUseEmOption", "3"}}, ""},
+        {{{"txtPenaltyMCA", "-1"}}, "Penalty factor for Mulit-Market Transaction must be non-negative!"},
+        {{{"chkReadComt", "1"}, {"chkSaveCommitment", "1"}}, "Save and read commitment cannot be chosen at the same time."},
+        {{{"chkReadComt", "1"}, {"chkSaveCommitment", "0"}, {"txtReadCmtFile", "none.SAV"}},
+         "The file 'none.SAV' saving unit commitment status is not existing in present case folder.\r\n"
+         "Please specify the commitment file."},
+    };
+    for (const Case& c : cases) {
+        SimulationConfig cfg = base;
+        for (const auto& [k, v] : c.set) cfg.Set(k, v);
+        const auto err = cfg.Validate(context.CasePath);
+        EXPECT_EQ(err ? err->message : "", c.message);
+    }
+}
+
+TEST_F(SimulationConfigTest, SaveStoresTheControls) {
+    SimulationConfig cfg;
+    cfg.Load(context.CaseConnection);
+    cfg.Set("chkMonte", "1");
+    cfg.Set("txtMontTrials", "0.6");
+    cfg.Set("DTPickerStr", "1/1/49");
+    cfg.Set("DTPickerEnd", "1/2/2049");
+    cfg.Set("cmbLookAhead", "-1");
+    cfg.Set("chkSpill", "0");
+    cfg.Set("chkBankHydroSpill", "1");
+    cfg.Set("chkRealTimeMarketSelection", "1");
+    cfg.Set("chkDayAheadMarketSelection", "1");
+    cfg.Save(context.CaseConnection);
+    EXPECT_EQ(Row(21), "1");
+    EXPECT_EQ(Row(22), "0.6");
+    EXPECT_EQ(Row(11), "1/1/2049");
+    EXPECT_EQ(Row(301), "0");
+    EXPECT_EQ(Row(431), "0");
+    EXPECT_EQ(Row(16), "3");
+    EXPECT_EQ(cfg.savedMarketType, 3);
+}
+
+TEST_F(SimulationConfigTest, SizeEstimate) {
+    SimulationConfig cfg;
+    cfg.Set("GeneratorSetting", "11111111110000000000000000");
+    cfg.Set("chkMonte", "1");
+    cfg.Set("txtMontTrials", "5");
+    SizeCounts n;
+    n.generators = 30000;
+    EXPECT_EQ(cfg.CheckBinaryFileSizes(n), "");
+    n.generators = 1073741824.0 / (10 * 5 * 4) + 1;
+    EXPECT_EQ(cfg.CheckBinaryFileSizes(n), "' Generator '");
+    n.buses = 1e9;
+    cfg.Set("BusSetting", "1");
+    EXPECT_EQ(cfg.CheckBinaryFileSizes(n), "' Generator '' Bus '");
+}
+
+}  // namespace
+}  // namespace tq::app::testing

@@ -1,0 +1,176 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "SimsetupFixture.h"
+#include "app/core/simsetup/ScriptRunner.h"
+#include "app/core/simsetup/SimulationRun.h"
+#include "common/db/Connection.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::app::testing {
+namespace {
+
+class RecordingRunHost : public RunHost {
+public:
+    void SetRunBusy(bool b) override { busy.push_back(b); }
+    void SetRunStatus(const std::string& text, bool visible) override {
+        if (visible && !text.empty()) statuses.push_back(text);
+    }
+    void ReplayOutput(const std::string& folder, const std::string& file) override { replays.push_back(folder + file); }
+    void CreateRTCase() override { ++rtCases; }
+    std::vector<bool> busy;
+    std::vector<std::string> statuses, replays;
+    int rtCases = 0;
+};
+
+// Programs that end after a number of ticks, by the argument's name.
+class FakeLauncher : public ProgramLauncher {
+public:
+    struct Program : RunningProgram {
+        int left;
+        explicit Program(int n) : left(n) {}
+        bool Poll(int& code) override {
+            code = 0;
+            return left-- <= 0;
+        }
+    };
+    std::unique_ptr<RunningProgram> Start(const std::vector<std::string>& argv, std::string&) override {
+        started.push_back(argv);
+        auto it = ticks.find(argv.back());
+        return std::make_unique<Program>(it == ticks.end() ? 0 : it->second);
+    }
+    std::map<std::string, int> ticks;
+    std::vector<std::vector<std::string>> started;
+};
+
+class SimulationRunTest : public SimsetupFixture {
+protected:
+    void SetUp() override {
+        SimsetupFixture::SetUp();
+        FillCleanCase();
+        fs::copy_file(TQ_STANDIN_ENGINE, context.folders.programs + "/Tarvolen");
+    }
+    // Runs to the end, ticking as the window's timer would (10 ms here).
+    void RunToEnd(SimulationRun& run) {
+        for (int i = 0; i < 1000 && run.Tick(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string LastSimulation() {
+        return context.SystemConnection.Scalar("SELECT DateOfLastSimulation FROM Cases").AsText();
+    }
+    RecordingRunHost host;
+};
+
+TEST_F(SimulationRunTest, StandInEngineSucceeds) {
+    WriteFile(context.CasePath + "/StandIn.txt", "sleep 50 status 0");
+    SimulationRun run(context, prompt, host, SystemLauncher());
+    ASSERT_TRUE(run.Start({true, 3, 0}));
+    RunToEnd(run);
+    EXPECT_TRUE(run.Succeeded());
+    EXPECT_EQ(ReadFile(context.CasePath + "/StandInArgs.txt"),
+              context.folders.programs + "/Tarvolen\n" + context.CasePath + "/TQ Case Template.mdb\n");
+    const std::string control = ReadFile(context.CasePath + "/SimulationControl.txt");
+    EXPECT_EQ(control.find("\"Simulation Start Date\" "), 0u);
+    EXPECT_NE(control.find("\r\n\"TQ.exe Last Modified Date\" \r\n\"Tarvolen.exe Last Modified Date\" "),
+              std::string::npos);
+    EXPECT_EQ(control.substr(control.size() - 2), "\r\n");
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Simulation successfully completed on ", 0), 0u);
+    EXPECT_EQ(host.busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.rtCases, 1);
+    EXPECT_NE(LastSimulation().substr(0, 4), "1900");
+}
+
+TEST_F(SimulationRunTest, FailureOutcomes) {
+    for (const char* plan : {"status empty", "status 1", "exit 3"}) {
+        prompt.ClearShown();
+        WriteFile(context.CasePath + "/StandIn.txt", plan);
+        prompt.QueueAnswer(MsgResult::Cancel);
+        SimulationRun run(context, prompt, host, SystemLauncher());
+        ASSERT_TRUE(run.Start({true, 3, 0}));
+        RunToEnd(run);
+        EXPECT_FALSE(run.Succeeded()) << plan;
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        const std::string m = prompt.Messages()[0];
+        EXPECT_EQ(m.rfind("Simulation failed on ", 0), 0u) << m;
+        EXPECT_NE(m.find(".\r\nDo you want to open 'Tarvolen_Log.txt' file?"), std::string::npos);
+    }
+    EXPECT_EQ(host.rtCases, 0);
+}
+
+TEST_F(SimulationRunTest, MonteCarloConfirmationAndDataCheck) {
+    SetRow(21, "Monte Carlo Simulation", "1");
+    SetRow(22, "Number of Monte Carlo Trials", "11");
+    prompt.QueueAnswer(MsgResult::No);
+    SimulationRun run(context, prompt, host, SystemLauncher());
+    EXPECT_FALSE(run.Start({true, 1, 0}));
+    EXPECT_FALSE(run.EngineStarted());
+    EXPECT_EQ(LastSimulation().substr(0, 4), "1900");
+    EXPECT_FALSE(fs::exists(context.CasePath + "/SimulationControl.txt"));
+
+    SetRow(22, "Number of Monte Carlo Trials", "10");
+    context.CaseConnection.Execute("DELETE FROM Fuel");
+    prompt.QueueAnswer(MsgResult::No);
+    SimulationRun run2(context, prompt, host, SystemLauncher());
+    EXPECT_FALSE(run2.Start({true, 1, 0}));
+    EXPECT_EQ(prompt.Messages().back(), "Simulation aborted! Do you want to review the log file?");
+    EXPECT_TRUE(host.busy.empty());
+}
+
+TEST_F(SimulationRunTest, EngineRowMustNameAProgramInTheProgramsFolder) {
+    SetRow(9990, "Engine", "../bin/Tarvolen");
+    prompt.QueueAnswer(MsgResult::Cancel);
+    SimulationRun run(context, prompt, host, SystemLauncher());
+    EXPECT_FALSE(run.Start({true, 1, 0}));
+    EXPECT_NE(prompt.Messages()[0].find("row 9990"), std::string::npos);
+    EXPECT_EQ(prompt.Messages()[1].rfind("Simulation failed on ", 0), 0u);
+    EXPECT_EQ(host.busy, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SimulationRunTest, ElapsedTextReplayAndScripts) {
+    // Recordings outside the case folder, whose name holds quotes.
+    const std::string rec = (root / "rec").string();
+    fs::create_directories(rec);
+    WriteFile(rec + "/a.rec", "line1\r\nline2\n");
+    WriteFile(rec + "/b.rec", "line3\n");
+    SetRow(75, "Automatic Post-processing", "\"" + rec + "/a.rec\" \"" + rec + "/b.rec\"");
+    SetRow(56, "Python Script", "s1.py\ns2.py\n");
+    FakeLauncher launcher;
+    launcher.ticks[context.CaseDatabasePath()] = 3725;
+    launcher.ticks[context.CasePath + "/s1.py"] = 70;
+    launcher.ticks[context.CasePath + "/s2.py"] = 20;
+    // The fake engine writes no status file: give it one.
+    SimulationRun run(context, prompt, host, launcher);
+    ASSERT_TRUE(run.Start({true, 1, 0}));
+    WriteFile(context.CasePath + "/TQStatus.txt", std::string(4, '\0'));
+    while (run.Tick()) {
+    }
+    EXPECT_EQ(host.statuses.front(), "Simulation has been running for 00:00:01");
+    EXPECT_EQ(host.statuses[3724], "Simulation has been running for 01:02:05");
+    EXPECT_EQ(host.statuses.back(), "Python post processing has been running for " + std::string("01:03:35"));
+    EXPECT_EQ(ReadFile(context.CasePath + "/TempOutputRecording.rec"), "line1\r\nline2\r\nline3\r\n");
+    ASSERT_EQ(host.replays.size(), 1u);
+    EXPECT_EQ(host.replays[0], context.CasePath + "/TempOutputRecording.rec");
+    ASSERT_EQ(launcher.started.size(), 3u);
+    EXPECT_EQ(host.rtCases, 0);
+}
+
+TEST(ScriptRunnerTest, TwoScriptsContinueTheCount) {
+    FakeLauncher launcher;
+    launcher.ticks["./a.py"] = 70;
+    launcher.ticks["./b.py"] = 20;
+    std::string last;
+    ScriptRunner runner(launcher, ScriptCommands("a.py\n\n b.py \n", "."), "Python post processing has been running for ",
+                        0, [&](const std::string& t) { last = t; });
+    runner.Start();
+    while (runner.Tick()) {
+    }
+    EXPECT_EQ(last, "Python post processing has been running for 00:01:30");
+    EXPECT_EQ(launcher.started.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tq::app::testing
