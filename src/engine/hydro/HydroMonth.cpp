@@ -271,6 +271,8 @@ int AllocateHydroPSMonth(int month, int year, TQData& data) {
     if (hours <= 0 || hours > 744) return 0;
     const int monthStart = (DayOfYear(year, month, 1) - 1) * 24;
     if (data.HydroGenV.empty() && data.PSGenV.empty()) return 0;
+    // Plants beyond the plant-day arrays are refused before anything is scheduled.
+    if (data.m_psOption >= 3 && CheckPSPlantSizes(data) != 0) return 1;
     for (HydroUnit& u : data.HydroGenV) {
         if (u.m_monthHourly.size() < 744) u.m_monthHourly.resize(744, 0.0f);
         for (int h = 0; h < hours; ++h) u.m_monthHourly[static_cast<std::size_t>(h)] = 0.0f;

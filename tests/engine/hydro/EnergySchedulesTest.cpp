@@ -12,7 +12,9 @@
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
+#include "engine/elements/updaters/LookAheadYear.h"
 #include "engine/hydro/EnergySchedules.h"
+#include "engine/hydro/HydroServices.h"
 
 namespace {
 
@@ -384,4 +386,13 @@ TEST(PSPriceLines, AFullPondStopsPumping) {
     data.m_loopState.m_psPlant[0].m_hourPrice.fill(30);
     ASSERT_EQ(AdjustPSPriceLines(data, 15), 0);
     EXPECT_FLOAT_EQ(data.m_loopState.m_psPlant[0].m_pumpLine, 0.0f);
+}
+
+TEST(MonthlyHydro, TheRegisteredAllocationServesTheYearlySeam) {
+    RegisterHydroScheduling();
+    TQData data;
+    OneRegion(data, 500.0f);
+    AddHydro(data, 2, 0.0f, 100.0f, 720.0f * 50);
+    ASSERT_EQ(HydroPSDispatchMonth(4, 2026, data), 0);
+    EXPECT_NEAR(data.RegionV[0].m_monthNetLoad[5], 450.0, 1e-3);
 }

@@ -140,3 +140,53 @@ TEST(HydroLP, ListingNeedsAnExistingFolder) {
     EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 1);
     EXPECT_NE(log.Text().find("HOLAXA()-XACLP-99"), std::string::npos);
 }
+
+namespace {
+
+HydroUnit RedispatchUnit(float pValue) {
+    HydroUnit u;
+    u.InService = true;
+    u.LoadAreaIndex = 0;
+    u.RampUpRate = u.RampDownRate = 100;
+    auto row = [](float v) {
+        MonthlyVariable m;
+        m.Year = 2026;
+        m.MonthValue.fill(v);
+        return std::vector<MonthlyVariable>{m};
+    };
+    u.m_monthlyMinCap = row(20);
+    u.m_monthlyMaxCap = row(100);
+    u.m_monthlyPValue = row(pValue);
+    u.m_monthlyRow = {0, 0, 0, 0, 0, 0, 0, 0};
+    return u;
+}
+
+}  // namespace
+
+TEST(HydroReDispatchDay, EnergyIsKeptAndTheAreaLoadTakesTheChange) {
+    TQData data;
+    data.TQControl.m_baseMVA = 100;
+    data.TQControl.m_startDate = CalendarDate{2026, 4, 1};
+    data.m_year = 2026;
+    data.m_month = 4;
+    data.m_day = 2;
+    data.LoadAreaV.resize(1);
+    data.LoadAreaV[0].m_monthLoad.assign(744, 500.0f);
+    data.HydroGenV = {RedispatchUnit(0.5f), RedispatchUnit(0.0f)};
+    data.m_loopState.m_hydro.resize(2);
+    for (HydroLoopState& s : data.m_loopState.m_hydro) {
+        s.m_hourOutput.fill(0.5f);
+        s.m_lastHourOutput = 0.5f;
+        for (int h = 0; h < 24; ++h) s.m_hourPrice[std::size_t(h)] = h < 12 ? 20.0f : 40.0f;
+    }
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    ASSERT_EQ(ReDispatchHydroByPrice(data, 2, 4), 0);
+    const auto& moved = data.m_loopState.m_hydro[0].m_hourOutput;
+    EXPECT_NEAR(std::accumulate(moved.begin(), moved.end(), 0.0), 12.0, 1e-4);
+    EXPECT_NEAR(moved[0], 0.2f, 1e-6);
+    // The area load of the day's first hour (hour 24 of the month) carries 30 MW more.
+    EXPECT_NEAR(data.LoadAreaV[0].m_monthLoad[24], 530.0f, 1e-3);
+    EXPECT_NEAR(data.LoadAreaV[0].m_monthLoad[0], 500.0f, 1e-6);
+    for (float v : data.m_loopState.m_hydro[1].m_hourOutput) EXPECT_FLOAT_EQ(v, 0.5f);  // P value 0
+    EXPECT_EQ(data.m_hydroSolverCount, 1);
+}
