@@ -11,6 +11,7 @@
 #include "engine/core/wiring/EngineLoopSteps.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/dispatch/DispatchSolverService.h"
+#include "engine/hydro/HydroServices.h"
 #include "engine/network/service/EngineNetworkService.h"
 
 int main(int argc, char* argv[]) {
@@ -26,7 +27,9 @@ int main(int argc, char* argv[]) {
     services.loader = &loader;
     EngineNetworkService network(*services.network);
     services.network = &network;
-    DispatchSolverService solver(*services.solver);
+    RegisterHydroScheduling();
+    HydroSolverService hydroSolver(*services.solver);
+    DispatchSolverService solver(hydroSolver);
     services.solver = &solver;
     EngineLoops loops(loopSteps, *services.pipeline);
     services.loops = &loops;

@@ -6,6 +6,7 @@
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 #include "engine/dispatch/DispatchLP.h"
+#include "engine/hydro/HydroServices.h"
 #include "engine/dispatch/ReserveSteps.h"
 
 namespace {
@@ -138,3 +139,8 @@ int EngineDispatchHooks::AcctCapForReserveAndReport(TQData& data) { return ::Acc
 int EngineDispatchHooks::AdjustReserveObligation(TQData& data) { return ::AdjustReserveObligation(data); }
 int EngineDispatchHooks::GetUnservedReserve(TQData& data) { return ::GetUnservedReserve(data); }
 int EngineLoopSteps::CheckCommitmentReserve(TQData& data) { return ::CheckCommitmentReserve(data); }
+
+int EngineLoopSteps::HydroPSDispatch(TQData& data) { return HydroPSDispatchStep(data); }
+int EngineLoopSteps::PHEVDispatch(TQData& data) { return PHEVDispatchStep(data); }
+int EngineLoopSteps::AdjustPSPriceDay(TQData& data) { return AdjustPSPriceDayStep(data); }
+int EngineLoopSteps::HydroReDispatchDay(TQData& data) { return HydroReDispatchDayStep(data); }

@@ -49,6 +49,12 @@ public:
     int HandOff(TQData& data) override;
     int UpdateHourlyResource(TQData& data) override;
     int UpdateMonteCarloOutages(TQData& data) override;
+    // Hydro, pumped storage and dispatchable loads: the month's schedules
+    // and the day's price lines and hydro re-dispatch.
+    int HydroPSDispatch(TQData& data) override;
+    int PHEVDispatch(TQData& data) override;
+    int AdjustPSPriceDay(TQData& data) override;
+    int HydroReDispatchDay(TQData& data) override;
     // Result accumulation of the hour (the accumulator of each data object is
     // made, bound and sized at its first year's files).
     int AccumulateHour(TQData& data, bool finalPass) override;
