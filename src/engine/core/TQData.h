@@ -20,6 +20,7 @@
 #include "engine/core/LoopState.h"
 #include "engine/core/LineFlowTask.h"
 #include "engine/core/TQControl.h"
+#include "engine/dispatch/ASSchedule.h"
 #include "engine/dispatch/DispatchRecords.h"
 #include "engine/elements/BusLoad.h"
 #include "engine/elements/BusLoadDistribution.h"
@@ -376,6 +377,9 @@ public:
     // Requirement settings, parallel to LoadAreaV, RegionV and CombinedAreaRegionV.
     std::vector<ASAreaSettings> m_asLoadAreaSettings;
     std::vector<ASAreaSettings> m_asRegionSettings;
+    // The modelled services, their codes and penalties, and the handle of the
+    // hourly ancillary-service file (owned by the main object's schedule).
+    ASSchedule TQASSchedule;
     std::vector<ASAreaSettings> m_asCombinedSettings;
 
     // Group position of an allowance key (load area, region or group ID by

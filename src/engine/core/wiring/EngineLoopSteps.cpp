@@ -139,6 +139,7 @@ int EngineDispatchHooks::AcctCapForReserveAndReport(TQData& data) { return ::Acc
 int EngineDispatchHooks::AdjustReserveObligation(TQData& data) { return ::AdjustReserveObligation(data); }
 int EngineDispatchHooks::GetUnservedReserve(TQData& data) { return ::GetUnservedReserve(data); }
 int EngineLoopSteps::CheckCommitmentReserve(TQData& data) { return ::CheckCommitmentReserve(data); }
+int EngineLoopSteps::InitializeASSchedule(TQData& data) { return data.TQASSchedule.Initialize(data); }
 
 int EngineLoopSteps::HydroPSDispatch(TQData& data) { return HydroPSDispatchStep(data); }
 int EngineLoopSteps::PHEVDispatch(TQData& data) { return PHEVDispatchStep(data); }

@@ -73,6 +73,8 @@ public:
     int ApplyConditionalConstraints(TQData& data) override;
     // The reserve accounts of a dispatch stage's hour.
     int CheckCommitmentReserve(TQData& data) override;
+    // The ancillary-service schedule's set-up after loading.
+    int InitializeASSchedule(TQData& data) override;
 
 private:
     // The output accumulator of each data object of the run, made at its

@@ -1,0 +1,130 @@
+// The ancillary-service schedule's set-up and its output file.
+#include "engine/dispatch/ASSchedule.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "common/Log.h"
+#include "engine/core/TQData.h"
+
+namespace {
+
+// The zones' settings in zone order: load areas, regions, combined areas/regions.
+template <class Visit>
+void ForZoneSettings(const TQData& data, Visit visit) {
+    for (std::size_t a = 0; a < data.m_asLoadAreaSettings.size(); ++a) {
+        const std::string name = a < data.LoadAreaV.size() ? data.LoadAreaV[a].m_loadAreaName : std::to_string(a);
+        visit(data.m_asLoadAreaSettings[a], a < data.LoadAreaV.size() ? &data.LoadAreaV[a].m_asRequirementSeries : nullptr,
+              "Load area " + name);
+    }
+    for (std::size_t r = 0; r < data.m_asRegionSettings.size(); ++r) {
+        const std::string name = r < data.RegionV.size() ? data.RegionV[r].m_regionName : std::to_string(r);
+        visit(data.m_asRegionSettings[r], r < data.RegionV.size() ? &data.RegionV[r].m_asRequirementSeries : nullptr,
+              "Region " + name);
+    }
+    for (std::size_t c = 0; c < data.m_asCombinedSettings.size(); ++c) {
+        const std::string name = c < data.CombinedAreaRegionV.size() ? data.CombinedAreaRegionV[c].m_name : std::to_string(c);
+        visit(data.m_asCombinedSettings[c],
+              c < data.CombinedAreaRegionV.size() ? &data.CombinedAreaRegionV[c].m_asRequirementSeries : nullptr,
+              "Combined area/region " + name);
+    }
+}
+
+// Position of a type code among the keyword series (AS_RDR, AS_RUR, AS_SR,
+// AS_NSR, AS_FDR, AS_FUR).
+int SeriesOfType(int code) {
+    static constexpr int kSeries[6] = {kASRequirementRDR, kASRequirementFDR, kASRequirementRUR,
+                                       kASRequirementSR,  kASRequirementNSR, kASRequirementFUR};
+    return code >= 0 && code < 6 ? kSeries[code] : -1;
+}
+
+}  // namespace
+
+int ASSchedule::SetNumASTypes(int n) {
+    if (n < 1 || n > 6) return 1;
+    m_numTypes = n;
+    return 0;
+}
+
+int ASSchedule::SetASTypeIndices(const int* codes) {
+    int result = 0;
+    for (int p = 0; p < m_numTypes; ++p) {
+        const int k = codes[p];
+        if (k < 0 || k > 5) {
+            std::cout << "Ancillary service type wrong, verify ASTypeIndices. Program exit...\n";
+            result = 1;
+            continue;
+        }
+        ASTypeIndices[p] = k;
+        m_positionOfType[k] = p;
+    }
+    return result;
+}
+
+bool ASSchedule::IsRequirementEnforced(const TQData& data) const {
+    bool enforced = false;
+    ForZoneSettings(data, [&](const ASAreaSettings& s, const ASRequirementSeries*, const std::string&) {
+        for (int p = 0; p < m_numTypes && !enforced; ++p) {
+            const int k = ASTypeIndices[p];
+            if (k >= 0 && k < 6 && s.m_asEnforce[k]) enforced = true;
+        }
+    });
+    return enforced;
+}
+
+int ASSchedule::Initialize(TQData& data) {
+    TQControl& c = data.TQControl;
+    if (SetNumASTypes(c.m_asTypeCount) != 0) {
+        LogError("The number of ancillary service types must range from 1 to 6");
+        return 1;
+    }
+    if (SetASTypeIndices(c.m_asTypes) != 0) return 1;
+    m_codes.clear();
+    for (int p = 0; p < m_numTypes; ++p) m_codes.emplace_back(kASTypeCodes[ASTypeIndices[p]]);
+    if (!IsRequirementEnforced(data)) {
+        c.m_asEnabled = false;
+        LogWarning("Ancillary service is disabled, since no requirement is enforced.");
+        return 0;
+    }
+    bool down = false, up = false;
+    for (int p = 0; p < m_numTypes; ++p) {
+        m_penalties[p] = c.m_asPenalties[p];
+        (ASTypeIndices[p] < 2 ? down : up) = true;
+    }
+    data.m_hasDownASRequirement = data.m_hasDownASRequirement && down;
+    data.m_hasUpASRequirement = data.m_hasUpASRequirement && up;
+    // The hourly requirement keeps its own formula: the temporal requirement
+    // series and the largest-unit term of a service take no part in it.
+    ForZoneSettings(data, [&](const ASAreaSettings& s, const ASRequirementSeries* series, const std::string& zone) {
+        for (int p = 0; p < m_numTypes; ++p) {
+            const int k = ASTypeIndices[p];
+            bool temporal = false;
+            if (series) {
+                for (const TemporalDataSeries& kind : (*series)[std::size_t(SeriesOfType(k))]) temporal = temporal || !kind.empty();
+            }
+            if (temporal)
+                LogWarning(zone + ": its AS_" + m_codes[std::size_t(p)] +
+                           " Temporal_Data entries do not change the ancillary-service requirement.");
+            if (s.m_asLargestOnLineUnit[k])
+                LogWarning(zone + ": LargestOnLineUnit does not change its " + m_codes[std::size_t(p)] +
+                           " ancillary-service requirement.");
+        }
+    });
+    return OpenOutputFile(data);
+}
+
+int ASSchedule::OpenOutputFile(const TQData& data) {
+    CloseOutputFile();
+    const std::string path = data.TQControl.m_caseFolder + "HourlyAncillaryService.csv";
+    m_outputFile = std::fopen(path.c_str(), "w");
+    if (!m_outputFile) {
+        std::cout << "Error: Can't open file: HourlyAncillaryService.csv. \n";
+        return 1;
+    }
+    m_ownsFile = true;
+    std::fputs("Hourly ancillary service price.\n", m_outputFile);
+    std::fputs("Hour,", m_outputFile);
+    std::fputs("\n", m_outputFile);
+    std::fflush(m_outputFile);
+    return 0;
+}

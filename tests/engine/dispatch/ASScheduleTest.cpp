@@ -1,0 +1,120 @@
+// The ancillary-service schedule's set-up and its hourly file.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "DispatchFixture.h"
+#include "engine/core/TempFolder.h"
+#include "engine/dispatch/ASSchedule.h"
+
+namespace {
+
+// A data object with one load area, one region and one combined zone, 801 as
+// `selection` and the settings of each zone sized.
+std::unique_ptr<TQData> ScheduleCase(const std::string& selection, const TempFolder& folder) {
+    auto d = std::make_unique<TQData>();
+    TQData& data = *d;
+    TQControl& c = data.TQControl;
+    c.m_caseFolder = folder.Path();
+    c.m_asTypeCount = 0;
+    for (int k = 0; k < 6; ++k) {
+        c.m_asTypes[k] = -1;
+        c.m_asPenalties[k] = 500.0f;
+    }
+    for (int k = 0; k < 6; ++k) {
+        if (selection[std::size_t(k)] != '1') continue;
+        c.m_asPenalties[c.m_asTypeCount] = 1000.0f + float(k);  // 802 + k
+        c.m_asTypes[c.m_asTypeCount++] = k;
+    }
+    c.m_asEnabled = c.m_asTypeCount > 0;
+    data.LoadAreaV.resize(1);
+    data.LoadAreaV[0].m_loadAreaName = "North";
+    data.RegionV.resize(1);
+    data.CombinedAreaRegionV.resize(1);
+    data.m_asLoadAreaSettings.resize(1);
+    data.m_asRegionSettings.resize(1);
+    data.m_asCombinedSettings.resize(1);
+    data.m_hasDownASRequirement = data.m_hasUpASRequirement = true;
+    return d;
+}
+
+TEST(ASScheduleTest, SetUpBySelection) {
+    TempFolder folder;
+    auto d = ScheduleCase("000100", folder);
+    TQData& data = *d;
+    data.m_asCombinedSettings[0].m_asEnforce[3] = true;
+    LogCapture log;
+    ASSchedule& s = data.TQASSchedule;
+    ASSERT_EQ(s.Initialize(data), 0);
+    EXPECT_TRUE(data.TQControl.m_asEnabled);
+    EXPECT_EQ(s.GetNumASTypes(), 1);
+    const int indices[6] = {3, -1, -1, -1, -1, -1}, positions[6] = {-1, -1, -1, 0, -1, -1};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(s.GetASTypeIndices()[k], indices[k]) << k;
+        EXPECT_EQ(s.GetASPositionOfType()[k], positions[k]) << k;
+    }
+    ASSERT_EQ(s.m_codes.size(), 1u);
+    EXPECT_EQ(s.m_codes[0], "SR");
+    EXPECT_EQ(s.m_penalties[0], 1003.0f);
+    EXPECT_FALSE(data.m_hasDownASRequirement);
+    EXPECT_TRUE(data.m_hasUpASRequirement);
+    // Stage copies share the file; destroyed in any order, it is closed once,
+    // by its owner.
+    {
+        auto first = std::make_unique<ASSchedule>(s);
+        ASSchedule second;
+        second = s;
+        EXPECT_TRUE(first->HasOutputFile());
+        first.reset();
+        EXPECT_EQ(second.CloseOutputFile(), 0);
+        EXPECT_TRUE(s.HasOutputFile());
+    }
+    EXPECT_EQ(s.CloseOutputFile(), 0);
+    EXPECT_FALSE(s.HasOutputFile());
+    EXPECT_EQ(folder.Read("HourlyAncillaryService.csv"), "Hourly ancillary service price.\nHour,\n");
+
+    // Down services only: the up requirements are dropped.
+    auto down = ScheduleCase("110000", folder);
+    down->m_asLoadAreaSettings[0].m_asEnforce[1] = true;
+    ASSERT_EQ(down->TQASSchedule.Initialize(*down), 0);
+    EXPECT_TRUE(down->m_hasDownASRequirement);
+    EXPECT_FALSE(down->m_hasUpASRequirement);
+    EXPECT_EQ(down->TQASSchedule.m_codes, (std::vector<std::string>{"RDR", "FDR"}));
+}
+
+TEST(ASScheduleTest, NoEnforcedServiceSwitchesTheModelOff) {
+    TempFolder folder;
+    folder.Write("HourlyAncillaryService.csv", "old");
+    auto d = ScheduleCase("000100", folder);
+    TQData& data = *d;
+    // An enforced service that is not modelled does not count.
+    data.m_asLoadAreaSettings[0].m_asEnforce[2] = true;
+    data.m_asLoadAreaSettings[0].m_asLargestOnLineUnit[3] = true;
+    LogCapture log;
+    ASSERT_EQ(data.TQASSchedule.Initialize(data), 0);
+    EXPECT_FALSE(data.TQControl.m_asEnabled);
+    EXPECT_FALSE(data.TQASSchedule.HasOutputFile());
+    EXPECT_EQ(folder.Read("HourlyAncillaryService.csv"), "old");
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Warning: Ancillary service is disabled, since no requirement is enforced."), std::string::npos)
+        << text;
+
+    // Modelled and enforced with a largest-unit term: one warning for it.
+    auto e = ScheduleCase("000100", folder);
+    e->m_asLoadAreaSettings[0].m_asEnforce[3] = true;
+    e->m_asLoadAreaSettings[0].m_asLargestOnLineUnit[3] = true;
+    ASSERT_EQ(e->TQASSchedule.Initialize(*e), 0);
+    EXPECT_NE(log.Text().find("Load area North: LargestOnLineUnit does not change its SR"), std::string::npos);
+
+    // Counts outside 1 to 6 and bad codes fail.
+    ASSchedule s;
+    EXPECT_EQ(s.SetNumASTypes(0), 1);
+    EXPECT_EQ(s.SetNumASTypes(7), 1);
+    ASSERT_EQ(s.SetNumASTypes(2), 0);
+    const int bad[2] = {3, 6};
+    EXPECT_EQ(s.SetASTypeIndices(bad), 1);
+    EXPECT_EQ(s.GetASTypeIndices()[0], 3);
+}
+
+}  // namespace
