@@ -47,6 +47,7 @@ int TQData::RunTrials(EngineInstances& instances, PipelineService& pipeline) {
         const std::uint32_t seed = control.m_seedFromClock ? static_cast<std::uint32_t>(std::time(nullptr))
                                                            : static_cast<std::uint32_t>(control.m_randomSeed);
         m_randomGenerator.Seed(seed);
+        if (control.m_seedFromClock) LogQuiet("Random number seed: " + std::to_string(seed));
         trials = control.m_numTrials;
     }
     for (m_trial = 1; m_trial <= trials; ++m_trial) {

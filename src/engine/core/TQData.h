@@ -72,8 +72,8 @@ class PipelineService;
 class WorkerPool;
 class XALP;
 class RunFiles;
-class NetworkOfHour;
 class TQOutputAccumulator;
+class NetworkOfHour;
 
 // Element tables: each table keeps its count, its record vector, the smallest
 // and largest database key, and a key-to-index table (index = key - smallest
@@ -377,10 +377,10 @@ public:
     // Requirement settings, parallel to LoadAreaV, RegionV and CombinedAreaRegionV.
     std::vector<ASAreaSettings> m_asLoadAreaSettings;
     std::vector<ASAreaSettings> m_asRegionSettings;
+    std::vector<ASAreaSettings> m_asCombinedSettings;
     // The modelled services, their codes and penalties, and the handle of the
     // hourly ancillary-service file (owned by the main object's schedule).
     ASSchedule TQASSchedule;
-    std::vector<ASAreaSettings> m_asCombinedSettings;
 
     // Group position of an allowance key (load area, region or group ID by
     // the group mode) and an emission type position; -1 when the key names
@@ -536,6 +536,17 @@ public:
     int RunTrials(EngineInstances& instances, PipelineService& pipeline);
     int RunMarketSimulation(EngineInstances& instances, PipelineService& pipeline);
     int InitTrial(int trial);
+    // The trial with number 0 (the emission iteration's start).
+    int InitTrialZero();
+    // A Monte Carlo trial's draws (MonteCarloDraws.cpp) on the main thread:
+    // unit outage histories, interface limit states and the load pattern as
+    // the parameters select them, recorded in <case folder>LogFile_<trial>.csv.
+    // 0, or 1 when the trial log cannot be written.
+    int DrawTrial(int trial);
+    int SampleUnitOutages(int trial);
+    int SampleInterfaceStates(int trial);
+    int DrawLoadPattern(int trial);
+    std::string* m_trialLog = nullptr;  // the trial log's text while DrawTrial runs
     // The year/month/day walk of the study period on this object.
     int RunPeriodLoop();
     int RunDay(int firstDay, int firstMonth);

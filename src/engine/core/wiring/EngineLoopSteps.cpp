@@ -31,6 +31,7 @@ int EngineLoopSteps::CheckMonthlyVariables(TQData& data) {
     return ok ? 0 : 1;
 }
 
+int EngineLoopSteps::SampleTrial(TQData& data, int trial) { return data.DrawTrial(trial); }
 int EngineLoopSteps::UpdateAnnualData(TQData& data) { return data.UpdateAnnualData(); }
 int EngineLoopSteps::UpdateMonthlyData(TQData& data) { return data.UpdateMonthlyData(); }
 namespace {

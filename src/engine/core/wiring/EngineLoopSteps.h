@@ -35,6 +35,8 @@ public:
     EngineLoopSteps();
     ~EngineLoopSteps() override;
     int CheckMonthlyVariables(TQData& data) override;
+    // The Monte Carlo draws of a trial and its trial log.
+    int SampleTrial(TQData& data, int trial) override;
     int UpdateAnnualData(TQData& data) override;
     int UpdateMonthlyData(TQData& data) override;
     int OpenOutputFiles(TQData& data) override;
