@@ -26,6 +26,7 @@
 #include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSteps.h"
+#include "engine/dispatch/ReserveSteps.h"
 #include "engine/lp/XA.h"
 #include "engine/lp/XALP.h"
 #include "engine/lp/XASolverContext.h"
@@ -46,6 +47,62 @@ public:
     int CalcReserveMargin(TQData&) override { return 0; }
     int UpdateHourlyResource(TQData&) override { return 0; }
 };
+
+// The same hour with the commitment reserve model bound.
+class ReserveHooks : public DoneHooks {
+public:
+    int MakeupSpinReserve(TQData& d) override { return ::MakeupSpinReserve(d); }
+    int MakeupNonSpinReserve(TQData& d) override { return ::MakeupNonSpinReserve(d); }
+    int MakeupUnitReserveLimits(TQData& d) override { return ::MakeupUnitReserveLimits(d); }
+    int EstimateTransferAfterUC(TQData& d) override { return ::EstimateTransferAfterUC_AreaAndRegion(d); }
+    int AcctCapForReserveAndReport(TQData& d) override { return ::AcctCapForReserveAndReport(d); }
+    int GetUnservedReserve(TQData& d) override { return ::GetUnservedReserve(d); }
+};
+
+// Ten load areas in two regions, every area and region enforcing spin and
+// total reserve (5 % and 8 % of its load); every unit offers spin and
+// non-spin reserve.
+constexpr int kReserveAreas = 10;
+
+void AddReserveZones(TQData& data, const std::vector<float>& baseLoad) {
+    data.m_loadAreaCount = kReserveAreas;
+    data.LoadAreaV.resize(kReserveAreas);
+    data.m_regionCount = 2;
+    data.RegionV.resize(2);
+    for (int a = 0; a < kReserveAreas; ++a) {
+        LoadArea& area = data.LoadAreaV[std::size_t(a)];
+        area.m_loadAreaName = "A" + std::to_string(a);
+        area.m_regionPosition = a % 2;
+        area.m_enforceReserve = true;
+        Region& r = data.RegionV[std::size_t(a % 2)];
+        r.m_areaPositions.push_back(a);
+        r.m_areaCount = int(r.m_areaPositions.size());
+        r.m_enforceReserve = true;
+    }
+    const int n = int(data.BusV.size());
+    for (int b = 0; b < n; ++b) data.BusV[std::size_t(b)].m_loadArea = b * kReserveAreas / n;
+    SizeDispatchRecords(data);
+    DispatchRecords& dr = data.m_dispatchRecords;
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        ThermalUnit& u = data.TGenV[std::size_t(i)];
+        u.LoadAreaIndex = (u.BusID - 1) * kReserveAreas / n;
+        u.RegionIndex = u.LoadAreaIndex % 2;
+        dr.m_loadAreas[std::size_t(u.LoadAreaIndex)].m_plants.m_thermalPlants.Append(i);
+        dr.m_regions[std::size_t(u.RegionIndex)].m_plants.m_thermalPlants.Append(i);
+        ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        t.m_reserveType = 3;
+        t.m_rampSpinCapability = 0.15f * t.m_availableCapacity;
+        t.m_offlineCapability = 0.1f * t.m_availableCapacity;
+        t.m_spinCapability = t.m_rampSpinCapability;
+    }
+    std::vector<double> load(kReserveAreas, 0.0);
+    for (int b = 0; b < n; ++b) load[std::size_t(b * kReserveAreas / n)] += baseLoad[std::size_t(b)] * 100.0;
+    for (int a = 0; a < kReserveAreas; ++a) {
+        LoadArea& area = data.LoadAreaV[std::size_t(a)];
+        area.m_spinObligation = float(0.05 * load[std::size_t(a)]);
+        area.m_nonSpinObligation = float(0.03 * load[std::size_t(a)]);
+    }
+}
 
 struct Grid {
     int buses = 2000;
@@ -164,15 +221,18 @@ struct WeekResult {
     std::vector<float> bits;
 };
 
-WeekResult RunHours(const Grid& g, int hours, int workers) {
+WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false) {
     auto d = BuildCase(g, workers);
     TQData& data = *d;
+    if (reserves) AddReserveZones(data, g.baseLoad);
     WeekResult r;
     if (HOLAXA(data) != 0) {
         r.failed = 1;
         return r;
     }
-    DoneHooks hooks;
+    DoneHooks doneHooks;
+    ReserveHooks reserveHooks;
+    DispatchHooks& hooks = reserves ? static_cast<DispatchHooks&>(reserveHooks) : doneHooks;
     const XASolveTimes solve0 = GetXASolveTimes();
     const DispatchStepTimes step0 = GetDispatchStepTimes();
     for (int h = 0; h < hours; ++h) {
@@ -258,5 +318,15 @@ int main(int argc, char** argv) {
                       std::memcmp(one.bits.data(), ten.bits.data(), compared * sizeof(float)) == 0;
     std::printf("1 and 10 workers      %s (%zu values of %d hours)\n", same ? "agree bit for bit" : "DIFFER", compared,
                 std::min(hours, 168));
+    // The commitment reserve model in every area and region, same hours.
+    const WeekResult withReserve = RunHours(g, hours, 10, true);
+    if (withReserve.failed) {
+        std::printf("the hour step with reserves failed\n");
+        return 1;
+    }
+    const double fr = std::max(1, withReserve.floorHours);
+    std::printf("reserves in every area %.3f ms per hour (hours 2 to %d), %.2f x the run without\n",
+                1000.0 * withReserve.hourSeconds / fr, hours,
+                (withReserve.hourSeconds / fr) / std::max(1e-12, ten.hourSeconds / fh));
     return same ? 0 : 1;
 }
