@@ -19,6 +19,23 @@ int AddTransactionLimitRows(TQData& data);
 // units with a ramping-rate penalty curve).
 int AddRampRows(TQData& data);
 
+// ---- Interfaces and tariffs ----
+// The flow of interface `f` g hours before `hour` (1..24): this day's flows,
+// or the previous day's for a reference before hour 1.
+struct Interface;
+float InterfaceReferenceFlow(const Interface& f, int hour, int reference);
+// The ramp-step rows "IUp%d_%d" / "IDn%d_%d" of every enabled step.
+int AddInterfaceRampRows(TQData& data);
+// The flow rows "T%d" of the tariff branches.
+int AddTariffFlowRows(TQData& data);
+
+// ---- Nomograms ----
+// The part of nomogram `k`'s explicit terms that does not depend on LP
+// columns (per unit).
+float CalcNomogramFixedTerm(const TQData& data, int k);
+// The row "NM%d" of every nomogram with its slack "N%dP".
+int AddNomogramConstraints(TQData& data);
+
 // ---- Flow control ----
 // Split rows "PS%d" and the sharing rows "PSRA%d" of parallel pairs; 1 when a
 // pair's second branch has no reactance.

@@ -33,8 +33,16 @@ bool PumpedStorageAdjusted(const TQData& data, int unit);
 // The coefficients of a violation row: every LP column's shift factor on the
 // shift-factor row `gsfRow` (with the contingency's outaged-unit and the
 // interface's exemption adjustments).
+// The same walk serves the interface-ramp, tariff and nomogram rows; what
+// differs between the row kinds is an option.
+struct InjectionWalk {
+    bool virtualBids = true;         // virtual-bid columns take part
+    bool distributionFactors = true; // a distributed unit uses its own shift factors (else its bus)
+    bool skipTinyBusLoads = false;   // bus loads below 1e-6 pu this hour stay out
+    bool swingInCommitment = true;   // commitment pass: thermal units and bids tested against the system swing bus
+};
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
-                              int checkLine, bool exempt, int kind);
+                              int checkLine, bool exempt, int kind, const InjectionWalk& walk = InjectionWalk());
 
 // Adds the time of its scope to the flow or price step times.
 class StepTimer {

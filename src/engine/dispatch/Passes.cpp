@@ -102,11 +102,11 @@ int DispatchHooks::NotAvailable(const char* step) {
 }
 
 int DispatchHooks::AddRegionBalanceRows(TQData& data) { return ::AddRegionBalanceRows(data); }
-int DispatchHooks::AddInterfaceRampRows(TQData&) { return NotAvailable("TQData::AddInterfaceRampRows"); }
+int DispatchHooks::AddInterfaceRampRows(TQData& data) { return ::AddInterfaceRampRows(data); }
 int DispatchHooks::AddPhaseShifterRows(TQData& data) { return ::AddPhaseShifterRows(data); }
 int DispatchHooks::AddDCLineRows(TQData& data) { return ::AddDCLineRows(data); }
-int DispatchHooks::AddTariffFlowRows(TQData&) { return NotAvailable("TQData::AddTariffFlowRows"); }
-int DispatchHooks::AddNomogramConstraints(TQData&) { return NotAvailable("TQData::AddNomogramConstraints"); }
+int DispatchHooks::AddTariffFlowRows(TQData& data) { return ::AddTariffFlowRows(data); }
+int DispatchHooks::AddNomogramConstraints(TQData& data) { return ::AddNomogramConstraints(data); }
 int DispatchHooks::AddTransactionLimitRows(TQData& data) { return ::AddTransactionLimitRows(data); }
 int DispatchHooks::AddRampRows(TQData& data) { return ::AddRampRows(data); }
 int DispatchHooks::PrepareQuickStartUnits(TQData&) { return NotAvailable("TQData::PrepareQuickStartUnits"); }

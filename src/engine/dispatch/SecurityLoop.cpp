@@ -685,7 +685,7 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
 }
 
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
-                              int checkLine, bool exempt, int kind) {
+                              int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
     const std::vector<float>& gsf = data.m_network.m_gsf.Row(gsfRow);
     const DispatchRecords& dr = data.m_dispatchRecords;
     const TQControl& c = data.TQControl;
@@ -699,7 +699,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     // Base coefficient of a unit (kind code, index), or nothing.
     auto unitCoefficient = [&](const Generator& g, int kindCode, int index, double& out) {
         const int bus = BusOf(data, g.BusID);
-        if (g.GenerationDistribution.empty()) {
+        if (g.GenerationDistribution.empty() || !walk.distributionFactors) {
             if (isReference(bus) || BusColumn(data, bus) < 0) return false;
             out = entry(BusColumn(data, bus));
         } else {
@@ -745,7 +745,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0) continue;
         const Generator& g = data.TGenV[std::size_t(i)];
-        if (!data.m_dispatchMode) {
+        if (!data.m_dispatchMode && walk.swingInCommitment) {
             const int bus = BusOf(data, g.BusID);
             if (g.GenerationDistribution.empty() && !c.m_distributedReference && bus == data.m_network.m_swingBus) continue;
         }
@@ -789,10 +789,10 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
         add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
     }
-    if (c.m_marketType == 1) {
+    if (c.m_marketType == 1 && walk.virtualBids) {
         for (int i = 0; i < data.m_virtualBidCount; ++i) {
             const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
-            if (!data.m_dispatchMode && v.GenerationDistribution.empty() && !c.m_distributedReference &&
+            if (!data.m_dispatchMode && walk.swingInCommitment && v.GenerationDistribution.empty() && !c.m_distributedReference &&
                 BusOf(data, v.BusID) == data.m_network.m_swingBus)
                 continue;
             if (!unitCoefficient(v, kGenVirtualBid, i, cf)) continue;
@@ -811,6 +811,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     for (int k = 0; k < data.m_busLoadCount; ++k) {
         const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
         if (!b.m_shedFlag) continue;
+        if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) continue;
         const BusLoad& rec = data.BusLoadV[std::size_t(k)];
         if (isReference(rec.m_busPosition)) continue;
         int column = BusColumn(data, rec.m_busPosition);

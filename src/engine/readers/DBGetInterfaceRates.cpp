@@ -177,6 +177,12 @@ int DBReader::GetInterfaceRampingRate(TQData* data) {
         itf.m_rampUpPenalty[e] = static_cast<float>(rs.GetFieldValue("RampUpPenalty").AsDouble());
         itf.m_rampDownLimit[e] = static_cast<float>(rs.GetFieldValue("RampDownLimit").AsDouble());
         itf.m_rampDownPenalty[e] = static_cast<float>(rs.GetFieldValue("RampDownPenalty").AsDouble());
+        // The reference hour must fall within the current or the previous day.
+        if (itf.m_ifUseRampingPenalty[e] && (reference < 1 || reference > 24)) {
+            LogWarning("Interface " + itf.m_interfaceName + ": ramp step with hour reference " +
+                       std::to_string(reference) + " outside 1-24 is skipped.");
+            itf.m_ifUseRampingPenalty[e] = false;
+        }
     }
     rs.Close();
     data->m_rampPenaltyInterfaces.clear();

@@ -419,4 +419,253 @@ TEST(DeviceRowsTest, PhaseShifterAndDCLineRows) {
     }
 }
 
+// Two buses, bus 2 the swing bus; one flow row of the shift-factor table
+// with factor `g1` at bus 1. G1 at bus 1, G2 at bus 2, the load at bus 2.
+std::unique_ptr<TQData> TwoBusCase(float g1, float loadMW) {
+    auto d = OneBusCase({{"G1", {10, 180}, {0, 20}}, {"G2", {10, 280}, {0, 40}}}, loadMW, 5);
+    TQData& data = *d;
+    data.TQControl.m_startDate = CalendarDate(2020, 1, 1);
+    data.m_busCount = 2;
+    data.BusV.resize(2);
+    data.BusV[1].BusID = 2;
+    data.BusV[1].m_islandIndex = 0;
+    data.BusV[1].m_isSwing = true;
+    data.BusV[0].m_injectionColumn = 0;
+    data.m_maxBusID = 2;
+    data.m_busIndex = {0, 1};
+    data.TGenV[1].BusID = 2;
+    data.BusLoadV[0].m_busID = 2;
+    data.BusLoadV[0].m_busPosition = 1;
+    data.m_network.m_layout.m_injectionBuses = {0};
+    data.m_network.m_gsf.AppendRow({g1});
+    return d;
+}
+
+void AddRampInterface(TQData& data, int reference, float upLimitMW, float penalty) {
+    data.m_interfaceCount = 1;
+    data.InterfaceV.resize(1);
+    Interface& f = data.InterfaceV[0];
+    f.m_interfaceName = "I";
+    f.m_gsfRow = 0;
+    f.m_hourMaxLimit = 99999.0f;
+    f.m_hourMinLimit = -99999.0f;
+    f.ResizeRampEntries(1);
+    f.m_usesRampingPenalty = true;
+    f.m_ifUseRampingPenalty[0] = true;
+    f.m_hourReference[0] = reference;
+    f.m_rampUpLimit[0] = upLimitMW;
+    f.m_rampDownLimit[0] = 1000;
+    f.m_rampUpPenalty[0] = penalty;
+    f.m_rampDownPenalty[0] = penalty;
+    f.m_dayFlows.assign(24, 0.0f);
+    f.m_previousDayFlows.assign(24, 0.0f);
+    data.m_rampPenaltyInterfaces = {0};
+    data.m_rampPenaltyInterfaceCount = 1;
+    SizeDispatchRecords(data);
+}
+
+TEST(DeviceRowsTest, InterfaceRampReferenceHours) {
+    Interface f;
+    f.m_dayFlows.assign(24, 0.0f);
+    f.m_previousDayFlows.assign(24, 0.0f);
+    for (int h = 0; h < 24; ++h) {
+        f.m_dayFlows[std::size_t(h)] = float(h + 1);
+        f.m_previousDayFlows[std::size_t(h)] = float(100 + h + 1);
+    }
+    EXPECT_EQ(InterfaceReferenceFlow(f, 3, 5), 122.0f);  // hour 22 of the previous day
+    EXPECT_EQ(InterfaceReferenceFlow(f, 10, 1), 9.0f);
+    EXPECT_EQ(InterfaceReferenceFlow(f, 1, 24), 101.0f);
+    EXPECT_EQ(InterfaceReferenceFlow(f, 24, 24), 124.0f);
+
+    // Hour 1 of the start date, in any year: no rows; later that day only
+    // steps reaching back into the day.
+    auto d = TwoBusCase(1.0f, 200);
+    AddRampInterface(*d, 2, 30, 500);
+    ASSERT_EQ(HOLAXA(*d), 0);
+    d->m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(*d), 0);
+    for (int year : {2020, 2023}) {
+        d->m_year = year;
+        d->m_hour = 1;
+        EXPECT_TRUE(ItemsOf(*d, AddInterfaceRampRows).empty());
+    }
+    d->m_hour = 2;
+    EXPECT_TRUE(ItemsOf(*d, AddInterfaceRampRows).empty());
+    d->m_hour = 3;
+    EXPECT_FALSE(ItemsOf(*d, AddInterfaceRampRows).empty());
+    d->m_day = 2;
+    d->m_hour = 1;
+    EXPECT_FALSE(ItemsOf(*d, AddInterfaceRampRows).empty());
+}
+
+TEST(DeviceRowsTest, InterfaceRampLimitsTheFlowOrPaysItsPenalty) {
+    for (float penalty : {500.0f, 5.0f}) {
+        SCOPED_TRACE(penalty);
+        auto d = TwoBusCase(1.0f, 200);
+        AddRampInterface(*d, 1, 30, penalty);
+        d->InterfaceV[0].m_dayFlows[3] = 1.0f;  // 100 MW in hour 4
+        d->m_dispatchRecords.m_interfaceFlows[0].m_baseLineFlow = 0.1f;  // G1's minimum
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        ASSERT_EQ(SetColumnBounds(*d), 0);
+        ASSERT_EQ(SetColumnCosts(*d), 0);
+        ASSERT_EQ(AddSystemEnergyBalance(*d), 0);
+        const auto items = ItemsOf(*d, AddInterfaceRampRows);
+        ASSERT_TRUE(Find(items, "IUp0_0", "MAX"));
+        EXPECT_NEAR(Find(items, "IUp0_0", "MAX")->value, 1.2, 1e-6);
+        ASSERT_EQ(Finalize(*d), 0);
+        ASSERT_EQ(SolveDispatch(*d), 0);
+        if (penalty > 100) {
+            EXPECT_NEAR(Activity(*d, "G1"), 1.2, 1e-6);
+            EXPECT_NEAR(RowDual(*d, "IUp0_0"), -20.0, 1e-6);
+        } else {
+            EXPECT_NEAR(Activity(*d, "G1"), 1.8, 1e-6);
+            EXPECT_NEAR(Activity(*d, "IRU0_0"), 0.6, 1e-6);
+            EXPECT_NEAR(RowDual(*d, "IUp0_0"), -5.0, 1e-6);
+            EXPECT_NEAR(RowDual(*d, "EBA"), 25.001, 1e-6);
+        }
+    }
+}
+
+// The flow rows of one walk: interface ramps, tariffs and nomograms take
+// the same injections but for their options.
+TEST(DeviceRowsTest, FlowRowKindsDifferOnlyByTheirOptions) {
+    auto d = TwoBusCase(0.5f, 200);
+    TQData& data = *d;
+    AddRampInterface(data, 1, 30, 500);
+    data.InterfaceV[0].m_dayFlows[3] = 1.0f;
+    // A third thermal unit at bus 1 distributed over buses with its own factor.
+    data.m_thermalCount = 3;
+    data.TGenV.resize(3);
+    data.TGenV[2].GeneratorName = "D";
+    data.TGenV[2].BusID = 1;
+    data.TGenV[2].InService = true;
+    data.TGenV[2].GeneratorType = kGenThermal;
+    data.TGenV[2].NumBlock = 2;
+    data.TGenV[2].GenerationDistribution.resize(2);
+    data.TGenV[2].m_distributionGSF = {0.25f};
+    // A tariff branch and a nomogram on the same flow row.
+    data.BranchV.resize(1);
+    data.BranchV[0].m_gsfRow = 0;
+    data.BranchV[0].TariffFrom = 2;
+    data.BranchV[0].TariffTo = 3;
+    data.m_network.m_layout.m_tariffBranches.resize(1);
+    data.m_network.m_layout.m_tariffBranches[0].m_branchIndex = 0;
+    data.m_nomogramCount = 1;
+    data.NomogramV.resize(1);
+    data.NomogramV[0].m_gsfRow = 0;
+    data.NomogramV[0].m_cmtLimit = data.NomogramV[0].m_dspLimit = 1.5f;
+    data.NomogramV[0].m_penalty = data.NomogramV[0].m_penalty2 = 700;
+    SizeDispatchRecords(data);
+    ThermalDispatch& t = data.m_dispatchRecords.m_thermal[2];
+    t.m_commitStatus = 200;
+    t.m_blockCount = 2;
+    t.m_blockMW = {10, 50};
+    t.m_blockPrice = {0, 30};
+    t.m_firstSegmentWidth = 60;
+    for (ThermalDispatch& u : data.m_dispatchRecords.m_thermal) u.m_firstSegmentWidth = 100;
+    // A bus load at bus 1 without load this hour, with a shed column.
+    data.m_busLoadCount = 2;
+    data.BusLoadV.resize(2);
+    data.BusLoadV[1].m_busID = 1;
+    data.BusLoadV[1].m_busPosition = 0;
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
+    ASSERT_EQ(HOLAXA(data), 0);
+
+    struct Case {
+        const char* what;
+        bool dispatchPass;
+        int (*build)(TQData&);
+        const char* row;
+        double distributed;  // coefficient of D's column
+        bool tinyLoad;       // the load without load has an item
+    };
+    const Case cases[] = {
+        {"interface ramp", true, AddInterfaceRampRows, "IUp0_0", 0.25, true},
+        {"tariff", true, AddTariffFlowRows, "T0", 0.5, false},
+        {"nomogram", true, AddNomogramConstraints, "NM0", 0.25, true},
+        {"interface ramp, commitment", false, AddInterfaceRampRows, "IUp0_0", 0.25, true},
+        {"tariff, commitment", false, AddTariffFlowRows, "T0", 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data.m_dispatchMode = c.dispatchPass;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        ASSERT_EQ(SetColumnBounds(data), 0);
+        // The load without load keeps a shed column here to show the option.
+        data.m_dispatchRecords.m_busLoads[1].m_shedFlag = true;
+        const auto items = ItemsOf(data, c.build);
+        const std::string g1 = c.dispatchPass ? "G1" : "G0";
+        const std::string dcol = c.dispatchPass ? "G21" : "G20";
+        ASSERT_TRUE(Find(items, c.row, g1)) << g1 << " of " << items.size() << (items.empty() ? "" : " " + items[0].row + "/" + items[0].column);
+        EXPECT_NEAR(Find(items, c.row, g1)->value, 0.5, 1e-7);
+        ASSERT_TRUE(Find(items, c.row, dcol));
+        EXPECT_NEAR(Find(items, c.row, dcol)->value, c.distributed, 1e-7);
+        // G2 at the swing bus never enters a flow row.
+        EXPECT_EQ(Find(items, c.row, c.dispatchPass ? "G11" : "G10"), nullptr);
+        EXPECT_EQ(Find(items, c.row, "U1") != nullptr, c.tinyLoad);
+    }
+    // The tariff row: forward minus backward is the full flow; the nomogram's
+    // slack and limit.
+    data.m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(data), 0);
+    data.m_dispatchRecords.m_tariffFlows[0].m_baseLineFlow = 0.3f;
+    const auto tariff = ItemsOf(data, AddTariffFlowRows);
+    EXPECT_EQ(Find(tariff, "T0", "T0P")->value, -1.0);
+    EXPECT_EQ(Find(tariff, "T0", "T0M")->value, 1.0);
+    EXPECT_NEAR(Find(tariff, "OBJ", "T0P")->value, 2.0, 1e-9);
+    EXPECT_NEAR(Find(tariff, "OBJ", "T0M")->value, 3.0, 1e-9);
+    EXPECT_NEAR(Find(tariff, "T0", "FIX")->value, -0.3, 1e-7);
+    const auto nomogram = ItemsOf(data, AddNomogramConstraints);
+    EXPECT_EQ(Find(nomogram, "NM0", "N0P")->value, -1.0);
+    EXPECT_NEAR(Find(nomogram, "OBJ", "N0P")->value, 700.0, 1e-9);
+    EXPECT_NEAR(Find(nomogram, "NM0", "MAX")->value, 1.5, 1e-7);
+}
+
+TEST(DeviceRowsTest, NomogramExplicitTerms) {
+    auto d = TwoBusCase(0.5f, 200);
+    TQData& data = *d;
+    data.m_energyStorageCount = 1;
+    data.EnergyStorageV.resize(1);
+    data.EnergyStorageV[0].BusID = 2;  // the swing bus
+    data.m_nomogramCount = 1;
+    data.NomogramV.resize(1);
+    Nomogram& n = data.NomogramV[0];
+    n.m_gsfRow = 0;
+    n.m_dspLimit = 2.0f;
+    // G1 (0.2), G2 at the swing bus (0.3), the storage unit at the swing bus,
+    // an interface (nothing), the bus load (0.4), a load area without a shed
+    // column (0.6).
+    n.m_itemTypes = {kNomogramGenerator, kNomogramGenerator, kNomogramGenerator, kNomogramInterface,
+                     kNomogramLoadBus, kNomogramLoadArea};
+    n.m_itemUnitKinds = {1, 1, 5, 0, 0, 0};
+    n.m_itemIndices = {0, 1, 0, 0, 0, 0};
+    n.m_itemC = {0.2f, 0.3f, 0.9f, 5.0f, 0.4f, 0.6f};
+    n.m_itemCount = 6;
+    data.m_loadAreaCount = 1;
+    data.LoadAreaV.resize(1);
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
+    ASSERT_EQ(HOLAXA(data), 0);
+    data.m_dispatchMode = true;
+    ASSERT_EQ(CallXARCCI(data), 0);
+    ASSERT_EQ(SetColumnBounds(data), 0);
+    // Fixed term: 0.2 x 0.1 + 0.3 x 0.1 (minimum blocks) + 0.4 x 2.0.
+    EXPECT_NEAR(CalcNomogramFixedTerm(data, 0), 0.02 + 0.03 + 0.8, 1e-6);
+    const auto items = ItemsOf(data, AddNomogramConstraints);
+    // The explicit term takes the place of the shift-factor term.
+    std::vector<Item> g1;
+    for (const Item& i : items) {
+        if (i.row == "NM0" && i.column == "G1") g1.push_back(i);
+    }
+    ASSERT_FALSE(g1.empty());
+    EXPECT_NEAR(g1.back().value, 0.5 + 0.2, 1e-7);
+    EXPECT_NEAR(Find(items, "NM0", "G11")->value, 0.3, 1e-7);  // swing bus: the factor alone
+    EXPECT_EQ(Find(items, "NM0", "ES0"), nullptr);
+    EXPECT_NEAR(Find(items, "NM0", "UA0")->value, -0.6, 1e-7);
+    EXPECT_NEAR(Find(items, "NM0", "MAX")->value, 2.0 - (0.02 + 0.03 + 0.8), 1e-6);
+}
+
 } // namespace
