@@ -31,7 +31,7 @@ std::optional<double> ParseNumber(const std::string& text) {
 std::optional<long long> ParseWholeNumber(const std::string& text) {
     const auto v = ParseNumber(text);
     if (!v || std::fabs(*v) > 9.0e18) return std::nullopt;
-    return std::llround(*v);
+    return static_cast<long long>(std::nearbyint(*v));  // halves to the even neighbour
 }
 
 std::string FormatElapsed(long seconds) {

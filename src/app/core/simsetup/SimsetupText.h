@@ -10,7 +10,8 @@ namespace tq::app {
 // The trimmed text as a number (decimal, optional sign and exponent);
 // nullopt when it is empty or not wholly a number.
 std::optional<double> ParseNumber(const std::string& text);
-// The trimmed text as a number rounded half away from zero to a whole number.
+// The trimmed text as a number rounded to a whole number, halves to the
+// even neighbour (2.5 -> 2, 3.5 -> 4).
 std::optional<long long> ParseWholeNumber(const std::string& text);
 // "hh:mm:ss", each part at least two digits (hours above 99 take three).
 std::string FormatElapsed(long seconds);

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "SimsetupFixture.h"
+#include "app/core/simsetup/SettingDialogs.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::app::testing {
+namespace {
+
+using SettingDialogs = SimsetupFixture;
+
+std::string Message(const std::optional<ConfigError>& e) { return e ? e->message : ""; }
+
+TEST(HourVarSettingTest, GroupsAreCutAndPaddedToTheirCounts) {
+    HourVarSetting s;
+    s.Show({"1111101111111111", "11111", "1111", "111", std::string(29, '1')});
+    for (int i = 0; i < 26; ++i) EXPECT_EQ(s.boxes[0][static_cast<std::size_t>(i)], i != 5 && i < 16) << i;
+    const auto out = s.Ok();
+    EXPECT_EQ(out[0], "11111011111111110000000000");
+    EXPECT_EQ(out[1], "11111000");
+    EXPECT_EQ(out[4], std::string(28, '1'));
+    s.SelectAll(false);
+    EXPECT_EQ(s.Ok()[3], "000");
+}
+
+TEST_F(SettingDialogs, AreaLossAndHydroThermal) {
+    db::Connection& c = context.CaseConnection;
+    c.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (405, 406)");
+    AreaLossSettings loss;
+    loss.Load(c);
+    EXPECT_EQ(Row(405), "0.5");
+    EXPECT_EQ(loss.quadratic, "0.5");
+    loss.linear = "abc";
+    EXPECT_EQ(Message(loss.Save(c)), "The field should be numeric !");
+    loss.linear = "0.25";
+    EXPECT_FALSE(loss.Save(c));
+    EXPECT_EQ(Row(406), "0.25");
+
+    SetRow(68, "HTC Method", "1");
+    SetRow(69, "HTC Iteration", "3");
+    HTCSettings htc;
+    htc.Load(c);
+    EXPECT_EQ(htc.iterationIndex, -1);
+    htc.methodIndex = 1;
+    htc.Save(c);
+    EXPECT_EQ(Row(68), "2");
+    EXPECT_EQ(Row(69), "3");
+}
+
+TEST_F(SettingDialogs, LookAhead) {
+    db::Connection& c = context.CaseConnection;
+    c.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (1113, 1114)");
+    SetRow(1108, "Look Ahead Days", "1");
+    LookAheadSettings la;
+    la.Load(c);
+    EXPECT_EQ(la.baseMUT, "24");
+    EXPECT_EQ(la.baseMDT, "12");
+    EXPECT_EQ(Row(1114), "12");
+    struct Case {
+        std::string peakerMUT, baseMDT, message, stored;
+    } cases[] = {
+        {"2.5", "12", "", "2"},
+        {"3.5", "12", "", "4"},
+        {"3", "-1", "Baseload unit MDT must be non-negative!", "4"},
+        {"x", "12", "Peaker unit MUT must be a positive integer!", "4"},
+    };
+    for (const Case& k : cases) {
+        la.peakerMUT = k.peakerMUT;
+        la.baseMDT = k.baseMDT;
+        la.daysIndex = 8;
+        EXPECT_EQ(Message(la.Save(c)), k.message);
+        EXPECT_EQ(Row(1115), k.stored);
+    }
+    EXPECT_EQ(Row(1108), "8");
+}
+
+TEST_F(SettingDialogs, MonteCarlo) {
+    FillCleanCase();
+    db::Connection& c = context.CaseConnection;
+    c.Execute("INSERT INTO FuelGroup (FuelGroupID, FuelGroupName) VALUES (70000, 'F')");
+    SetRow(25, "Monte Carlo Variable Selection", "11");
+    MonteCarloSettings mc;
+    mc.Load(c);
+    EXPECT_TRUE(mc.components[1]);
+    EXPECT_FALSE(mc.components[4]);
+    struct Case {
+        bool gen;
+        std::string total, hourly, message;
+    } cases[] = {
+        {true, "3", "5",
+         "The maximum number of generator random outage for each hour cannot be greater than the number of system."},
+        {true, "", "", "The maximum number of generator random outage must be greater than zero."},
+        {true, "5", "", ""},
+    };
+    for (const Case& k : cases) {
+        mc.oneGenCont = k.gen;
+        mc.maxGenOutage = k.total;
+        mc.maxGenOutageHourly = k.hourly;
+        EXPECT_EQ(Message(mc.Save(c)), k.message);
+    }
+    EXPECT_EQ(Row(27), "5");
+    EXPECT_EQ(Row(29), "0");
+    EXPECT_EQ(Row(25), "11000");
+    EXPECT_EQ(Row(28), "-1");
+    mc.randomStart = false;
+    mc.seed = "0";
+    EXPECT_EQ(Message(mc.Save(c)), "The Seed of Random Number Generator must be >= 1. Please modify.");
+    mc.tqRating = false;
+    mc.ratingIndex = 2;
+    mc.seed = "7";
+    EXPECT_FALSE(mc.Save(c));
+    EXPECT_EQ(Row(28), "2");
+
+    mc.components[2] = mc.components[3] = true;
+    EXPECT_EQ(mc.AddCorrelation(c, "AreaLoad", "A1", "AreaLoad", "A1", "0.5"),
+              "Please define correlation between different items.");
+    EXPECT_EQ(mc.AddCorrelation(c, "AreaLoad", "A1", "FuelGroup", "F", "0.5"), std::nullopt);
+    EXPECT_EQ(mc.AddCorrelation(c, "FuelGroup", "F", "AreaLoad", "A1", "0.5"), "The coorelation is already existing.");
+    EXPECT_EQ(c.Scalar("SELECT BID FROM MonCarCorrelation").AsInt64(), 70000);
+    EXPECT_EQ(CheckCorrelationValue("x"), "Please input numerical value!");
+    EXPECT_EQ(CheckCorrelationValue("1.5"), "Please input number between 1 and 0.");
+}
+
+TEST_F(SettingDialogs, TimeOfUseAndHolidays) {
+    db::Connection& c = context.CaseConnection;
+    c.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Old', '1/1/49'), ('Older', '7/4/51'), ('Xmas', '12/25/2020')");
+    TimeOfUseSettings tou;
+    tou.Load(c);
+    std::vector<std::string> msgs;
+    EXPECT_FALSE(tou.Add("New", 12, 25, 2020, msgs));
+    EXPECT_EQ(msgs.back(), "The new holiday is already in the holiday list.");
+    EXPECT_FALSE(tou.Add(" Old ", 3, 3, 2020, msgs));
+    EXPECT_FALSE(tou.Add("  ", 3, 3, 2020, msgs));
+    EXPECT_EQ(msgs.back(), "Please give the holiday name.");
+    EXPECT_TRUE(tou.Add("O'Brien", 2, 14, 2020, msgs));
+    EXPECT_EQ(msgs.back(), "Do not forget chocolate and roses, enjoy :)");
+    tou.hours = {9, 8, 1, 1, 1, 1};
+    EXPECT_EQ(Message(tou.Save(c)), "Start hour cannot be later than end hour.");
+    tou.hours = {8, 8, 1, 1, 1, 1};
+    EXPECT_FALSE(tou.Save(c));
+    db::Statement st = c.Prepare("SELECT Name, Date FROM Holiday ORDER BY rowid");
+    std::vector<std::string> rows;
+    while (st.Step()) rows.push_back(st.GetText(0) + "=" + st.GetText(1));
+    EXPECT_EQ(rows, (std::vector<std::string>{"O'Brien=2/14/2020", "Old=1/1/2049", "Older=7/4/1951", "Xmas=12/25/2020"}));
+}
+
+TEST_F(SettingDialogs, RampingMinutes) {
+    ASRampingSettings r;
+    r.Load(context.CaseConnection);
+    struct Case {
+        std::array<std::string, 6> m;
+        std::string message;
+    } cases[] = {
+        {{"10", "20", "10", "10", "20", "20"}, ""},
+        {{"60", "60", "60", "60", "60", "60"}, ""},
+        {{"10", "10", "10", "10", "10", "10"}, ""},
+        {{"0", "20", "10", "10", "20", "20"}, "The ramping minutes for regulation down is not valid."},
+        {{"10", "20", "10", "10", "61", "20"}, "The ramping minutes for non-spin reserve is not valid."},
+        {{"15", "10", "10", "10", "20", "20"},
+         "The ramping minutes for regulation down should be less than or equla to load following down."},
+        {{"10", "x", "10", "10", "20", "20"}, "The field should be numeric !"},
+    };
+    for (const Case& k : cases) {
+        r.minutes = k.m;
+        EXPECT_EQ(Message(r.Save(context.CaseConnection)), k.message) << k.m[0];
+    }
+}
+
+}  // namespace
+}  // namespace tq::app::testing
