@@ -12,7 +12,8 @@
 //
 // LP: unit blocks (3 per unit), area balance, 2,200 monitored and interface
 // rows on the units' largest shift factors (threshold 0.05, at most 60 a
-// row) with penalised slacks;
+// row, or the number given as the first argument, 0 for all) with
+// penalised slacks;
 // after each hour's changes (loads, derated units) a warm re-solve through
 // XALP.
 //
@@ -22,8 +23,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,7 @@ double Ms(Clock::time_point a) { return std::chrono::duration<double, std::milli
 
 constexpr int kBuses = 10000, kBranches = 13000, kMonitored = 2000, kInterfaces = 200, kUnits = 4000, kAreas = 100;
 constexpr int kDays = 30;
-constexpr size_t kTermsPerRow = 60;  // LP: the largest unit factors of each flow row
+size_t g_termsPerRow = 60;  // LP: the largest unit factors of each flow row (argument 1; 0 all)
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -244,7 +247,6 @@ struct Dispatch {
             }
             lp.AppendItem(N('U', u), p, -1);
             lp.AppendItem(N('Z', c.unitArea[static_cast<size_t>(u)]), p, 1);
-            lp.AppendItem("MIN", p, -1e30);
         }
         for (int k = 0; k < kAreas; ++k) {
             lp.AppendItem(N('Z', k), N('X', k), -1);
@@ -263,7 +265,7 @@ struct Dispatch {
                 if (f != 0.0f) terms.emplace_back(-std::fabs(f), u);
             }
             std::sort(terms.begin(), terms.end());
-            if (terms.size() > kTermsPerRow) terms.resize(kTermsPerRow);
+            if (g_termsPerRow > 0 && terms.size() > g_termsPerRow) terms.resize(g_termsPerRow);
             for (const auto& [magnitude, u] : terms) {
                 lp.AppendItem(row, N('P', u), gsf[r][static_cast<size_t>(UnitColumn(u))]);
             }
@@ -318,10 +320,13 @@ bool Solve(XALP& lp, double& ms) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) g_termsPerRow = static_cast<size_t>(std::atoi(argv[1]));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tq_hourly_bench";
     std::filesystem::create_directories(folder);
     OpenLogFile((folder / "Tarvolen_Log.txt").string());
+    std::ostringstream console;  // the engine's console lines stay out of the figures
+    SetLogConsole(&console);
 
     // ---- Network: start-up build, changed hours, full rebuilds ----
     Case c;
@@ -349,8 +354,7 @@ int main() {
             br.X = out ? 1e9f : br.m_savedReactance;
             t0 = Clock::now();
             c.net.m_sysTopo.buildTopo();
-            if (tables.Refresh(c.net) != 0) return 1;
-            ApplyGSFThresholdToRows(c.net.m_gsf.Rows(), 0.05f);
+            if (tables.Refresh(c.net, 0.05f) != 0) return 1;
             changedMs.push_back(Ms(t0));
         }
     }
@@ -392,6 +396,8 @@ int main() {
         }
     }
 
+    std::printf("driver hours: %zu, median %.2f ms\n", driverMs.size(), Percentile(driverMs, 0.5));
+
     // ---- LP: warm re-solves after each hour's changes ----
     GSFMatrix table = startUpTable;
     ApplyGSFThresholdToRows(table.Rows(), 0.05f);
@@ -404,6 +410,7 @@ int main() {
     if (!Flush(lp)) return 1;
     double coldMs = 0;
     if (!Solve(lp, coldMs)) return 1;
+    std::printf("LP cold solve: %.0f ms\n", coldMs);
     const XAModelSize size = XAGetModelSize(lp);
     std::vector<int> derated;
     std::vector<double> resolveMs;
@@ -432,6 +439,7 @@ int main() {
     std::printf("unchanged hour / re-solve = %.3f (target <= 0.1); changed hour / re-solve = %.2f (target <= 1); "
                 "rebuild / changed hour = %.1f (target >= 10)\n",
                 unchanged / resolve, changed / resolve, rebuild / changed);
+    SetLogConsole(nullptr);
     CloseLogFile();
     std::filesystem::remove_all(folder);
     return 0;

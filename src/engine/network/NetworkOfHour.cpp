@@ -4,6 +4,7 @@
 #include <cmath>
 #include <list>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 #include "common/Log.h"
@@ -213,9 +214,12 @@ size_t CleanColumns(const NetworkData& net) {
     return static_cast<size_t>(net.m_layout.InjectionColumns()) + net.m_dcLines.size() + net.m_phaseShifters.size();
 }
 
-void CleanRows(NetworkData& net) {
+// The rows from `firstRow` on.
+void CleanRows(NetworkData& net, int firstRow) {
     const size_t clean = CleanColumns(net);
-    for (std::vector<float>& row : net.m_gsf.Rows()) {
+    std::vector<std::vector<float>>& rows = net.m_gsf.Rows();
+    for (size_t r = static_cast<size_t>(std::max(firstRow, 0)); r < rows.size(); ++r) {
+        std::vector<float>& row = rows[r];
         const size_t end = std::min(clean, row.size());
         for (size_t c = 0; c < end; ++c) {
             if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;
@@ -238,6 +242,8 @@ struct NetworkOfHour::Impl {
     bool m_captured = false;
     bool m_lowRankUsable = false;
     GSFMatrix m_startTable;
+    GSFMatrix m_startServed;                    // the start-up table with the threshold below
+    float m_servedThreshold = -1.0f;
     std::unique_ptr<SparseMatrix> m_matrix;     // start-up B matrix, factored
     std::vector<std::uint8_t> m_inMatrix;       // per branch at the capture
     std::vector<float> m_reactance;             // per branch: reactance stamped at the capture
@@ -312,10 +318,19 @@ bool NetworkOfHour::Impl::VerifyAreaColumns(const NetworkData& net) {
     return true;
 }
 
-int NetworkOfHour::Refresh(NetworkData& net) {
+int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     Impl& s = *m_impl;
     if (!s.m_captured) Capture(net);
-    const auto finish = [this](Path path) {
+    if (threshold < 0.000001f) threshold = 0.0f;
+    if (threshold != s.m_servedThreshold) {
+        // The tables kept were cut at another threshold.
+        s.m_cache.clear();
+        s.m_startServed = s.m_startTable;
+        ApplyGSFThresholdToRows(s.m_startServed.Rows(), threshold);
+        s.m_servedThreshold = threshold;
+    }
+    const auto finish = [this, &net](Path path) {
+        if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
         m_lastPath = path;
         ++m_counts[static_cast<int>(path)];
     };
@@ -327,22 +342,33 @@ int NetworkOfHour::Refresh(NetworkData& net) {
             if ((InMatrix(net, net.m_branches[b]) ? 1 : 0) != s.m_inMatrix[b]) differing.push_back(static_cast<int>(b));
         }
     }
-    const bool logs = net.m_layout.m_totalRows > 0;
+    const bool cacheable = layoutKept && !net.m_params.m_busLoadDistribution && s.m_rows == net.m_gsf.RowCount();
+    auto keep = [&]() {
+        if (!cacheable) return;
+        s.m_cache.emplace_front(differing, net.m_gsf);
+        if (static_cast<int>(s.m_cache.size()) > kCacheSize) s.m_cache.pop_back();
+    };
     auto rebuild = [&]() {
+        GSFMatrix previous = net.m_gsf;
         const int result = BuildGSF(net, 1);  // logs the update line itself
-        finish(Path::Rebuild);
-        if (result != 0) return 1;
-        if (layoutKept && !net.m_params.m_busLoadDistribution) {
-            s.m_cache.emplace_front(differing, net.m_gsf);
-            if (static_cast<int>(s.m_cache.size()) > kCacheSize) s.m_cache.pop_back();
+        if (result != 0) {
+            // No half-built table stays in force: the hour fails on the
+            // previous one.
+            net.m_gsf = std::move(previous);
+            m_lastPath = Path::Rebuild;
+            ++m_counts[static_cast<int>(Path::Rebuild)];
+            return 1;
         }
+        ApplyGSFThresholdToRows(net.m_gsf.Rows(), threshold);
+        keep();
+        finish(Path::Rebuild);
         return 0;
     };
-    if (!layoutKept || net.m_params.m_busLoadDistribution || s.m_rows != net.m_gsf.RowCount()) return rebuild();
+    if (!cacheable) return rebuild();
+    const bool logs = net.m_layout.m_totalRows > 0;
     if (differing.empty()) {
         if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
-        net.m_gsf = s.m_startTable;
-        if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
+        net.m_gsf = s.m_startServed;
         finish(Path::StartUp);
         return 0;
     }
@@ -351,7 +377,6 @@ int NetworkOfHour::Refresh(NetworkData& net) {
         if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
         s.m_cache.splice(s.m_cache.begin(), s.m_cache, it);
         net.m_gsf = s.m_cache.front().second;
-        if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
         finish(Path::Cache);
         return 0;
     }
@@ -361,15 +386,10 @@ int NetworkOfHour::Refresh(NetworkData& net) {
     if (!lowRank) return rebuild();
     if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
     const int result = s.Derive(net, differing);
-    if (result == 2) {  // a near-singular update: islands changed after all
-        const int rebuilt = BuildGSF(net, 1);
-        finish(Path::Rebuild);
-        return rebuilt != 0 ? 1 : 0;
-    }
+    if (result == 2) return rebuild();  // near-singular: the islands changed after all
     if (result != 0) return 1;
-    s.m_cache.emplace_front(differing, net.m_gsf);
-    if (static_cast<int>(s.m_cache.size()) > kCacheSize) s.m_cache.pop_back();
-    if (net.m_hasGenerationDistribution) BuildUnitDistributionGSF(net);
+    ApplyGSFThresholdToRows(net.m_gsf.Rows(), threshold);
+    keep();
     finish(Path::LowRank);
     return 0;
 }
@@ -434,35 +454,63 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, const std::vector<int>& differ
     }
     std::vector<int> position(net.m_branches.size(), -1);
     for (int i = 0; i < k; ++i) position[static_cast<size_t>(differing[static_cast<size_t>(i)])] = i;
-    net.m_gsf = m_startTable;
-    std::vector<double> g(static_cast<size_t>(k));
-    for (int r = 0; r < m_branchRows; ++r) {
-        const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
-        const Branch& row = net.m_branches[b];
-        if (row.m_type == kBranchDCLine) continue;  // its row holds only its own constant
-        std::vector<float>& out = net.m_gsf[r];
-        if (!InMatrix(net, row)) {
-            if (m_inMatrix[b] != 0) {
-                // Out this hour: the rebuild gives it no factors in the solved columns.
-                for (size_t c = 0; c < columns && c < out.size(); ++c) {
-                    if (!m_patterns[c].empty()) out[c] = 0.0f;
+    // Rows after the branch rows are derived again below; they start from the
+    // start-up table.
+    GSFMatrix& table = net.m_gsf;
+    if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
+    for (int r = m_branchRows; r < m_rows; ++r) table[r] = m_startTable[r];
+    const size_t clean = CleanColumns(net);
+    // Branch rows in contiguous parts, one per thread; each row is written
+    // from the start-up row alone, so the table does not depend on the
+    // number of threads.
+    auto rowsOf = [&](int first, int last) {
+        std::vector<double> g(static_cast<size_t>(k));
+        for (int r = first; r < last; ++r) {
+            const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
+            const Branch& row = net.m_branches[b];
+            const std::vector<float>& start = m_startTable[r];
+            std::vector<float>& out = table[r];
+            out.assign(start.begin(), start.end());
+            if (row.m_type == kBranchDCLine) continue;  // its row holds only its own constant
+            if (!InMatrix(net, row)) {
+                if (m_inMatrix[b] != 0) {
+                    // Out this hour: the rebuild gives it no factors in the solved columns.
+                    for (size_t c = 0; c < columns && c < out.size(); ++c) {
+                        if (!m_patterns[c].empty()) out[c] = 0.0f;
+                    }
                 }
+                continue;
             }
-            continue;
+            const double x = row.X;
+            for (int i = 0; i < k; ++i) g[static_cast<size_t>(i)] = Across(phi[static_cast<size_t>(i)], row) / x;
+            const int own = position[b];
+            for (size_t c = 0; c < columns && c < out.size(); ++c) {
+                if (m_patterns[c].empty()) continue;
+                double value = own >= 0 ? p[static_cast<size_t>(own)][c] / x : static_cast<double>(out[c]);
+                for (int i = 0; i < k; ++i) value -= g[static_cast<size_t>(i)] * q[static_cast<size_t>(i)][c];
+                float v = static_cast<float>(value);
+                if (c < clean && std::fabs(v) < 1e-6f) v = 0.0f;
+                out[c] = v;
+            }
         }
-        const double x = row.X;
-        for (int i = 0; i < k; ++i) g[static_cast<size_t>(i)] = Across(phi[static_cast<size_t>(i)], row) / x;
-        const int own = position[b];
-        for (size_t c = 0; c < columns && c < out.size(); ++c) {
-            if (m_patterns[c].empty()) continue;
-            double value = own >= 0 ? p[static_cast<size_t>(own)][c] / x : static_cast<double>(out[c]);
-            for (int i = 0; i < k; ++i) value -= g[static_cast<size_t>(i)] * q[static_cast<size_t>(i)][c];
-            out[c] = static_cast<float>(value);
+    };
+    int threads = net.m_params.m_threadCount;
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::max(1, std::min(threads, m_branchRows / 64));
+    if (threads == 1) {
+        rowsOf(0, m_branchRows);
+    } else {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            const int first = static_cast<int>(static_cast<long long>(m_branchRows) * t / threads);
+            const int last = static_cast<int>(static_cast<long long>(m_branchRows) * (t + 1) / threads);
+            pool.emplace_back(rowsOf, first, last);
         }
+        for (std::thread& t : pool) t.join();
     }
     BuildInterfaceGSF(net);
     if (BuildContGSF(net) != 0) return 1;
     BuildNomogramGSF(net, false);
-    CleanRows(net);
+    CleanRows(net, m_branchRows);
     return 0;
 }

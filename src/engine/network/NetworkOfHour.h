@@ -9,7 +9,9 @@
 // contingencies, nomograms) and the cleaning of a rebuild. Updates are never
 // chained: every table is derived from the start-up one, and a small cache
 // keyed by the set of differing branches serves repeated availability sets
-// (the end of a maintenance window returns the start-up table itself).
+// (the end of a maintenance window returns the start-up table itself). The
+// cached tables and the start-up copy served are kept with the threshold
+// applied, so a repeated set costs one copy.
 //
 // The full rebuild (BuildGSF mode 1) runs when islands split or join, when
 // more than kMaxRank branches differ, when a phase shifter or DC line
@@ -40,9 +42,10 @@ public:
     // the matrix cannot be built (the refresh then always rebuilds).
     int Capture(NetworkData& net);
     // Brings net.m_gsf to the branch availability now in `net`, logging what
-    // the rebuild logs. 0, or 1 when the rebuild failed (the table is then
-    // unusable and the caller fails the hour).
-    int Refresh(NetworkData& net);
+    // the rebuild logs, with factors below `threshold` set to 0 (none below
+    // 1e-6). 0, or 1 when the rebuild failed (the table is then unusable and
+    // the caller fails the hour).
+    int Refresh(NetworkData& net, float threshold = 0.0f);
     // Forgets the start-up state and the cache (a new case layout).
     void Clear();
 

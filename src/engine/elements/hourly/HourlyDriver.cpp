@@ -255,8 +255,8 @@ int TQHourlyUpdater::update(TQData& data, HourlyCallees& callees, const Calendar
     if (updateIslandNetExp(data, callees, changed) != 0) return 1;
     if (removeNILAUnderIslands(data) != 0) return 1;
     if (calcDeliveryFactor(data, callees) != 0) return 1;
+    // The refreshed table and the units' own rows (built from it by the
+    // refresh) are final; the threshold runs over rows written since.
     if (data.ApplyGSFThreshold() != 0) return 1;
-    // The units' own rows follow the table; they change only with it.
-    if (data.m_hasGenerationDistribution && changed) data.BuildUnitGSF();
     return 0;
 }

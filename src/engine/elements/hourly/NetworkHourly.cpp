@@ -149,9 +149,11 @@ int TQHourlyUpdater::updateNodalGSF(TQData& data, bool changed) {
         NetworkData& net = lease.Net();
         net.m_sysTopo.SetOwner(net);
         net.m_sysTopo.buildTopo();
-        result = tables.Refresh(net);
+        result = tables.Refresh(net, data.TQControl.m_gsfThreshold);
     }
-    data.m_hourlyState.m_gsfRowsWritten = true;
+    // The table of the hour comes with the threshold applied, and the units'
+    // own rows were built from it.
+    data.m_hourlyState.m_gsfRowsWritten = false;
     if (result != 0) {
         LogError("The shift factors of the hour could not be rebuilt.");
         return 1;
