@@ -1,47 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "common/Log.h"
+#include "LogCapture.h"
 #include "engine/core/TQData.h"
 #include "engine/elements/updaters/LookAheadYear.h"
 #include "engine/hydro/EnergySchedules.h"
 #include "engine/hydro/HydroServices.h"
 
 namespace {
-
-class LogCapture {
-public:
-    LogCapture()
-        : m_path(std::filesystem::temp_directory_path() / ("energy_sched_log_" + std::to_string(::getpid()) + ".txt")) {
-        OpenLogFile(m_path.string());
-        SetLogConsole(&m_console);
-    }
-    ~LogCapture() {
-        SetLogConsole(nullptr);
-        CloseLogFile();
-        std::filesystem::remove(m_path);
-    }
-    std::string Text() {
-        FlushLog();
-        std::ifstream in(m_path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::filesystem::path m_path;
-    std::ostringstream m_console;
-};
 
 // One region of one load area, April 2026 (720 hours) at a flat load.
 void OneRegion(TQData& data, float load) {
@@ -211,10 +181,16 @@ TEST(PumpedStorage, WeeklyPatternRepeatsEveryDayOrNamesTheBound) {
         EXPECT_EQ(AllocateHydroPSMonth(4, 2026, d2), 1);
         EXPECT_NE(log.Text().find(line), std::string::npos) << line;
     }
-    TQData d3;
-    PatternCase(d3, 2520.0f);
-    d3.PSGenV[0].MonthlyMode.fill(5);
-    EXPECT_EQ(AllocateHydroPSMonth(4, 2026, d3), 1);
+    // A month mode outside 1-3, or a pattern that never generates, names the unit.
+    for (int broken = 0; broken < 2; ++broken) {
+        TQData d3;
+        PatternCase(d3, 2520.0f);
+        if (broken == 0) d3.PSGenV[0].MonthlyMode.fill(5);
+        else for (int h = 12; h < 18; ++h) d3.PSGenV[0].HourlyCap[0][std::size_t(h)] = 0.0f;
+        LogCapture log;
+        EXPECT_EQ(AllocateHydroPSMonth(4, 2026, d3), 1);
+        EXPECT_NE(log.Text().find("PS Unit PS1"), std::string::npos) << broken;
+    }
 }
 
 TEST(PumpedStorage, PlantDaysPumpWholeUnitsAndAnEmptyPondPumpsEarly) {

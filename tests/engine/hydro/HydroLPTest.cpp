@@ -1,44 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "common/Log.h"
+#include "LogCapture.h"
 #include "engine/core/TQData.h"
 #include "engine/hydro/HydroLP.h"
 
 namespace {
-
-// The engine log of a test, read back after the routine wrote it.
-class LogCapture {
-public:
-    LogCapture() : m_path(std::filesystem::temp_directory_path() / ("hydro_lp_log_" + std::to_string(::getpid()) + ".txt")) {
-        OpenLogFile(m_path.string());
-        SetLogConsole(&m_console);
-    }
-    ~LogCapture() {
-        SetLogConsole(nullptr);
-        CloseLogFile();
-        std::filesystem::remove(m_path);
-    }
-    std::string Text() {
-        FlushLog();
-        std::ifstream in(m_path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::filesystem::path m_path;
-    std::ostringstream m_console;
-};
 
 struct Day {
     std::vector<float> org = std::vector<float>(24, 0.5f);
