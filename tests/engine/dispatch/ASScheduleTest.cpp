@@ -7,6 +7,8 @@
 #include "DispatchFixture.h"
 #include "engine/core/TempFolder.h"
 #include "engine/dispatch/ASSchedule.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
 
 namespace {
 
@@ -115,6 +117,31 @@ TEST(ASScheduleTest, NoEnforcedServiceSwitchesTheModelOff) {
     const int bad[2] = {3, 6};
     EXPECT_EQ(s.SetASTypeIndices(bad), 1);
     EXPECT_EQ(s.GetASTypeIndices()[0], 3);
+}
+
+// The engine program with SR selected: the file is written at set-up when
+// the load area enforces SR; otherwise the run goes on without the model.
+TEST(ASScheduleTest, ProgramWritesTheFileOrWarns) {
+    for (const bool enforce : {true, false}) {
+        CaseBuilder c;
+        c.BuildMinimalCase(2020);
+        c.AddBusLoad(1, "1", 80);
+        c.Exec("DELETE FROM SimulationControl WHERE ParameterID = 801");
+        c.Exec("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (801, 'Ancillary Service Types', "
+               "'000100')");
+        c.Exec(std::string("INSERT INTO AreaRegionAS (ID, Type, ASType, EnforceReserve, MWReserve) VALUES (1, 1, 4, ") +
+               (enforce ? "-1" : "0") + ", 10)");
+        c.Close();
+        RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
+        const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+        const bool warned = log.find("Warning: Ancillary service is disabled, since no requirement is enforced.") !=
+                            std::string::npos;
+        EXPECT_EQ(warned, !enforce) << log;
+        ASSERT_EQ(c.Files().Exists("HourlyAncillaryService.csv"), enforce) << log;
+        if (enforce) {
+            EXPECT_EQ(c.Files().Read("HourlyAncillaryService.csv"), "Hourly ancillary service price.\nHour,\n");
+        }
+    }
 }
 
 }  // namespace
