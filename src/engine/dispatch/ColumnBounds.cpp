@@ -2,6 +2,7 @@
 // loads and load areas that the balance rows rely on.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
@@ -223,9 +224,43 @@ int SetColumnBounds(TQData& data) {
             }
         }
     }
-    if (data.m_caesCount > 0) {
-        LogError("storage adjustment columns is not available in this build.");
-        return 1;
+    // CAES units: the schedule is cut back to the stored energy; four
+    // adjustment columns and the storage row.
+    for (int i = 0; i < data.m_caesCount; ++i) {
+        CAESUnit& unit = data.CAESV[std::size_t(i)];
+        UnitColumns& u = dr.m_caes[std::size_t(i)];
+        const double pumpRequired = unit.m_pumpRatio != 0.0f ? 1.0 / double(unit.m_pumpRatio) : 0.0;
+        const double A = (double(unit.m_storageLevel) - unit.MinStorage) / base;
+        const double G = unit.MaxGenCap / base, P = unit.MaxPumpCap / base;
+        const double V = (double(unit.MaxStorage) - unit.m_storageLevel) * pumpRequired / base;
+        double S = u.m_scheduledOutput;
+        if (S > A) {
+            S = A;
+            u.m_scheduledOutput = float(A);
+            unit.m_output = float(A);
+        }
+        const std::string row(RowName(data, u.m_row));
+        const auto column = [&](int k) { return u.m_adjust[std::size_t(k)]; };
+        for (int k = 0; k < 4; ++k) MarkColumn(data, column(k));
+        if (S < 0) AddColumnItem(data, "MAX", column(0), -S);
+        else AddColumnItem(data, "FIX", column(0), 0.0);
+        AddColumnItem(data, row, column(0), 1.0);
+        if (S > 0) AddColumnItem(data, "MAX", column(1), S);
+        else AddColumnItem(data, "FIX", column(1), 0.0);
+        AddColumnItem(data, row, column(1), -1.0);
+        double up = P + S;
+        if (P > V) up = S < 0 ? V + S : V;
+        if (up < 1e-6) up = 0.0;
+        AddColumnItem(data, "MAX", column(2), up);
+        AddColumnItem(data, row, column(2), -1.0);
+        double z = G - S;
+        if (S > 0 && S + z > A) z = A - S;
+        if (z > A) z = A;
+        if (z < 1e-6) z = 0.0;
+        AddColumnItem(data, "MAX", column(3), z);
+        AddColumnItem(data, row, column(3), 1.0);
+        AddXAItem(data, row, "MAX", A > G ? G - S : A - S);
+        AddXAItem(data, row, "MIN", V > P + S ? -P - S : -(V + S));
     }
     return 0;
 }

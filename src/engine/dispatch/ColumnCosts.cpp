@@ -151,6 +151,28 @@ int SetColumnCosts(TQData& data) {
     for (int j = 0; j < data.m_phevLoadCount; ++j) {
         AddColumnItem(data, "OBJ", dr.m_phev[std::size_t(j)].m_output, data.PHEVLoadV[std::size_t(j)].MaxDispatchPrice);
     }
+    // CAES units.
+    for (int i = 0; i < data.m_caesCount; ++i) {
+        const CAESUnit& unit = data.CAESV[std::size_t(i)];
+        const UnitColumns& u = dr.m_caes[std::size_t(i)];
+        const double R = unit.m_pumpRatio != 0.0f ? 1.0 / double(unit.m_pumpRatio) : 0.0;
+        const double H = unit.HeatRate, F = unit.FuelPrice, B = unit.CostBenefitRatio, M = unit.MaxPumpPrice;
+        const double e = 0.0;  // emission cost adders come with the emission model
+        const bool repriced = u.m_scheduleResult == 1 || u.m_scheduleResult == 2;
+        const double U = u.m_updatedPumpPrice;
+        double p = u.m_hourPumpPrice;
+        if (p < M / 2.0) p = M / 2.0;
+        const double T = repriced ? U : M;
+        double g = repriced ? (U * R + F * H + e) * B : (p * R + F * H + e) * B;
+        if (u.m_scheduleResult != 2 && g < M) g = M + 0.1;
+        if (repriced && g < U) g = U + 0.1;
+        const double floor = ((repriced ? U : M) * R + F * H + e) * B;
+        if (g < floor) g = floor;
+        AddColumnItem(data, "OBJ", u.m_adjust[0], T);
+        AddColumnItem(data, "OBJ", u.m_adjust[1], -g);
+        AddColumnItem(data, "OBJ", u.m_adjust[2], -T);
+        AddColumnItem(data, "OBJ", u.m_adjust[3], g);
+    }
     // Virtual bids: blocks with one tie-break in the dispatch pass, the bid's
     // average price in the commitment pass; a demand bid's costs negated.
     if (c.m_marketType == 1) {

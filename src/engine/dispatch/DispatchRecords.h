@@ -125,6 +125,11 @@ struct UnitColumns {
     // (per unit) and its plant's pumping and generating prices of the day.
     std::array<float, 4> m_adjustLimit{};
     float m_plantPumpingPrice = 0.0f, m_plantGeneratingPrice = 0.0f;
+    // CAES: maximum pumping price of the hour, and the look-ahead schedule's
+    // result (1 or 2: an updated maximum pumping price applies) with that price.
+    float m_hourPumpPrice = 0.0f;
+    int m_scheduleResult = 0;
+    float m_updatedPumpPrice = 0.0f;
     // ---- Results ----
     float m_spinReserve = 0.0f, m_nonSpinReserve = 0.0f;
     std::array<float, 4> m_adjustResult{};  // UP/UG/AP/AG or CSP/CSG/CAP/CAG

@@ -120,6 +120,20 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
         s.capPHEV += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
         s.upperBound += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
     }
+    // CAES units: their schedule fixed, the adjustments as columns.
+    for (int i = 0; i < data.m_caesCount; ++i) {
+        const int bus = UnitBus(data, data.CAESV[std::size_t(i)]);
+        if (!inRow(bus)) continue;
+        ++s.storageUnits;
+        const double f = BusFactor(data, bus);
+        const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
+        AddColumnItem(data, row, a[0], f);
+        AddColumnItem(data, row, a[1], -f);
+        AddColumnItem(data, row, a[2], -f);
+        AddColumnItem(data, row, a[3], f);
+        s.capCAES += f * data.CAESV[std::size_t(i)].m_output;
+        s.upperBound += f * data.CAESV[std::size_t(i)].m_output;
+    }
     // Virtual bids (market type 1): blocks, or the whole bid while committing.
     if (c.m_marketType == 1) {
         for (int i = 0; i < data.m_virtualBidCount; ++i) {

@@ -248,3 +248,37 @@ TEST(DispatchContextTest, VirtualBidBlocksUpToTheMarginalOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DispatchContextTest, CAESScheduleCutBackToItsStorage) {
+    auto d = OneBusCase({{"A", {50, 300}, {0, 20}}}, 200);
+    d->m_caesCount = 1;
+    d->CAESV.resize(1);
+    CAESUnit& unit = d->CAESV[0];
+    unit.BusID = 1;
+    unit.MaxGenCap = 100;
+    unit.MaxPumpCap = 80;
+    unit.MinStorage = 0;
+    unit.MaxStorage = 500;
+    unit.m_storageLevel = 30;   // 0.3 pu of energy left
+    unit.m_pumpRatio = 1.0f;
+    unit.MaxPumpPrice = 10;
+    unit.CostBenefitRatio = 1.0f;
+    SizeDispatchRecords(*d);
+    d->m_dispatchRecords.m_caes[0].m_scheduledOutput = 0.5f;
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    // Scheduled 0.5 pu with 0.3 pu stored: cut to 0.3, and kept in the unit.
+    EXPECT_FLOAT_EQ(d->m_dispatchRecords.m_caes[0].m_scheduledOutput, 0.3f);
+    EXPECT_FLOAT_EQ(unit.m_output, 0.3f);
+    EXPECT_NEAR(Column(*d, "CSG0").upper, 0.3, 1e-7);
+    EXPECT_NEAR(Column(*d, "CAG0").upper, 0.0, 1e-12);
+    EXPECT_NEAR(Column(*d, "CSP0").upper, 0.0, 1e-12);
+    // The thermal unit serves the rest of the load.
+    EXPECT_NEAR(d->TGenV[0].m_output + unit.m_output - d->m_dispatchRecords.m_caes[0].m_adjustResult[1] +
+                    d->m_dispatchRecords.m_caes[0].m_adjustResult[3],
+                2.0, 1e-6);
+}
+
+} // namespace
