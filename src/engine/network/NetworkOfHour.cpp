@@ -319,8 +319,8 @@ bool NetworkOfHour::Impl::VerifyAreaColumns(const NetworkData& net) {
 }
 
 int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
+    if (!m_impl->m_captured) Capture(net);  // renews the state: bind it after
     Impl& s = *m_impl;
-    if (!s.m_captured) Capture(net);
     if (threshold < 0.000001f) threshold = 0.0f;
     if (threshold != s.m_servedThreshold) {
         // The tables kept were cut at another threshold.
