@@ -1,37 +1,25 @@
-// Layout constants of the shift-factor file GSF.bin, shared by its writer and
-// its readers.
+// The shift-factor file GSF.bin: its layout (common/results/GSFLayout.h) and
+// the fingerprint that tells when it must be recalculated.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "common/results/GSFLayout.h"
+
 struct NetworkData;
 
 namespace GSFBinary {
-constexpr int kHeaderBytes = 40;          // 10 x int32
-constexpr int kBranchIdentityBytes = 51;  // int32, char[20], int32, char[20], char[3]
-constexpr int kNameBytes = 50;            // interface and nomogram names
-constexpr int kContingencyNameBytes = 255;
-constexpr int kCheckLineBytes = kContingencyNameBytes + kBranchIdentityBytes;  // 306
-constexpr int kInjectionBusBytes = 28;    // int32, char[20], float32
-constexpr int kLoadAreaBytes = 40;        // char[20], char[20]
-constexpr int kBusNameBytes = 20;
-constexpr int kCktBytes = 3;
-
-// Counts of the header, in file order after version and loss flags.
-struct Counts {
-    std::int32_t B = 0, I = 0, C = 0, N = 0, J = 0, D = 0, P = 0, A = 0;
-    std::int64_t Rows() const { return static_cast<std::int64_t>(B) + I + C + N; }
-    std::int64_t Columns() const { return static_cast<std::int64_t>(J) + D + P + A; }
-    // Byte offset of row r (from 0).
-    std::int64_t RowOffset(std::int64_t r) const {
-        return kHeaderBytes + static_cast<std::int64_t>(kBranchIdentityBytes) * (B + D + P) +
-               static_cast<std::int64_t>(kNameBytes) * (I + N) + static_cast<std::int64_t>(kCheckLineBytes) * C +
-               static_cast<std::int64_t>(kInjectionBusBytes) * J + static_cast<std::int64_t>(kLoadAreaBytes) * A +
-               4 * Columns() * r;
-    }
-    std::int64_t FileBytes() const { return RowOffset(Rows()); }
-};
+using tq::results::gsf::kHeaderBytes;
+using tq::results::gsf::kBranchIdentityBytes;
+using tq::results::gsf::kNameBytes;
+using tq::results::gsf::kContingencyNameBytes;
+using tq::results::gsf::kCheckLineBytes;
+using tq::results::gsf::kInjectionBusBytes;
+using tq::results::gsf::kLoadAreaBytes;
+using tq::results::gsf::kBusNameBytes;
+using tq::results::gsf::kCktBytes;
+using Counts = tq::results::gsf::Counts;
 
 // Integer value of the leading decimal digits of the version text (0 if none).
 std::int32_t VersionNumber(const std::string& version);
