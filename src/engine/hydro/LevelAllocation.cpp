@@ -2,6 +2,7 @@
 // is moved until the energy placed by a helper at that level matches the
 // target, first by widening steps, then by secant and bisection steps.
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "common/Log.h"
@@ -82,7 +83,9 @@ int AllocateDispatchOne(TQData& data, int unit, float energy, float cap, const f
         for (int h = 0; h < n; ++h) out[h] = shape[h] < cap ? shape[h] : cap;
         const std::string name =
             unit >= 0 && unit < static_cast<int>(data.HydroGenV.size()) ? data.HydroGenV[std::size_t(unit)].GeneratorName : "";
-        LogQuiet(" Warning:  " + name + " Energy is reduced by " + std::to_string(energy - s));
+        std::ostringstream line;
+        line << " Warning:  " << name << " Energy is reduced by " << (energy - s);
+        LogQuiet(line.str());
         return 0;
     }
     const double e = energy;

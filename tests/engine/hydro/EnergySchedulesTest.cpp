@@ -372,3 +372,51 @@ TEST(MonthlyHydro, TheRegisteredAllocationServesTheYearlySeam) {
     ASSERT_EQ(HydroPSDispatchMonth(4, 2026, data), 0);
     EXPECT_NEAR(data.RegionV[0].m_monthNetLoad[5], 450.0, 1e-3);
 }
+
+TEST(MonthlyHydro, FixedCurvesAndHourlyResourcesComeOffTheLoadsUnlessTheFlagSkipsThem) {
+    struct Case {
+        int flag;
+        double net;      // region net load of every hour
+        float area2;     // load of the second area
+    } cases[] = {{0, 500.0 - 30 - 2 * 0.5 * 20 * 0.5, 250.0f - 0.5f * 20 * 0.5f}, {1, 500.0 - 20 * 0.5, 250.0f - 0.5f * 20 * 0.5f},
+                 {2, 500.0, 250.0f}};
+    for (const Case& c : cases) {
+        TQData data;
+        OneRegion(data, 500.0f);
+        data.LoadAreaV.resize(2);
+        data.LoadAreaV[1].m_regionPosition = 0;
+        data.LoadAreaV[1].m_monthLoad.assign(744, 250.0f);
+        data.TQControl.m_hydroDispatchFlag = c.flag;
+        data.RegionV[0].m_solarCoefficient = 0.5f;
+        // A curve of 15 MW every hour at multiplier 2, on area 0.
+        HydroUnit& fixed = AddHydro(data, 1, 0, 0, 0);
+        fixed.CurveID = 7;
+        fixed.Multiplier = 2.0f;
+        data.m_minCurveID = 7;
+        data.m_hydroCurveIndex = {0};
+        data.HydroCurveV.resize(1);
+        data.HydroCurveV[0].m_hourlyValue.assign(8784, 15.0);
+        // A solar resource of 20 MW shared half and half by the two areas.
+        HourlyResourceUnit solar;
+        solar.Type = 1;
+        solar.LoadAreaIndex = 0;
+        solar.MonthServiceEndHour = 720;
+        solar.CommitmentShapeIndex = 0;
+        data.ShapeV.resize(1);
+        data.ShapeV[0].m_values.assign(8784, 20.0);
+        for (int a = 0; a < 2; ++a) {
+            GenerationDistributionItem e;
+            e.Type = "AREA";
+            e.AreaIndex = a;
+            e.Share = 0.5f;
+            solar.GenerationDistribution.push_back(e);
+        }
+        data.HourlyResourceV.push_back(solar);
+        ASSERT_EQ(AllocateHydroPSMonth(4, 2026, data), 0) << c.flag;
+        for (int h : {0, 719}) {
+            EXPECT_NEAR(data.RegionV[0].m_monthNetLoad[std::size_t(h)], c.net, 1e-3) << c.flag;
+            EXPECT_NEAR(data.LoadAreaV[1].m_monthLoad[std::size_t(h)], c.area2, 1e-3) << c.flag;
+        }
+        EXPECT_FLOAT_EQ(data.HydroGenV[0].m_monthHourly[0], 0.0f);  // curve units keep no month schedule
+    }
+}
