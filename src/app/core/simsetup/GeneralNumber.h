@@ -1,0 +1,14 @@
+// Numbers as the reports write them: the shortest text that reads back as
+// the same single- (7 digits) or double-precision (15 digits) value, in
+// scientific form ("1.5E-05") when the exponent is below -4 or reaches the
+// precision.
+#pragma once
+
+#include <string>
+
+namespace tq::app {
+
+std::string GeneralSingle(float value);
+std::string GeneralDouble(double value);
+
+}  // namespace tq::app
