@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,41 @@ std::string FileDateText(const std::string& path) {
     return FormatGeneralDate(FromTime(st.st_mtime));
 }
 
+namespace {
+
+std::string BirthDateText(const std::string& path) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0) return {};
+    const std::time_t t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+    return FormatGeneralDate(FromTime(t));
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramDateLines(const std::string& programs, const std::string& engine, bool created) {
+    const std::string tq = programs + "/TQ", eng = programs + "/" + engine;
+    std::vector<std::string> lines;
+    if (created) lines.push_back("\"TQ.exe Created Date\" " + BirthDateText(tq));
+    lines.push_back("\"TQ.exe Last Modified Date\" " + FileDateText(tq));
+    if (created) lines.push_back("\"Tarvolen.exe Created Date\" " + BirthDateText(eng));
+    lines.push_back("\"Tarvolen.exe Last Modified Date\" " + FileDateText(eng));
+    return lines;
+}
+
+void WriteRunControlFile(db::Connection& db, const std::string& casePath, const std::vector<std::string>& programLines) {
+    std::vector<schema::ParameterDef> rows;
+    db::Statement st = db.Prepare("SELECT ParameterID, Name, Value, Comments FROM SimulationControl ORDER BY ParameterID");
+    while (st.Step()) {
+        // The script list keeps one name a line in the table; the file has
+        // one line a row, so its line breaks become blanks there.
+        std::string value = st.GetText(2);
+        for (char& ch : value)
+            if (ch == '\r' || ch == '\n') ch = ' ';
+        rows.push_back({st.GetInt64(0), st.GetText(1), value, st.GetText(3)});
+    }
+    schema::WriteSimulationControlFile(casePath + "/" + schema::kSimulationControlFileName, rows, programLines);
+}
+
 std::string AssembleRecording(const std::string& list, const std::string& caseFolder) {
     const std::string target = caseFolder + "/TempOutputRecording.rec";
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
@@ -104,22 +140,8 @@ std::string SimulationRun::EngineProgram() const {
 }
 
 void SimulationRun::WriteControlFile(const std::string& engine) const {
-    std::vector<schema::ParameterDef> rows;
-    db::Statement st = m_context.CaseConnection.Prepare(
-        "SELECT ParameterID, Name, Value, Comments FROM SimulationControl ORDER BY ParameterID");
-    while (st.Step()) {
-        // The script list keeps one name a line in the table; the file has
-        // one line a row, so its line breaks become blanks there.
-        std::string value = st.GetText(2);
-        for (char& ch : value)
-            if (ch == '\r' || ch == '\n') ch = ' ';
-        rows.push_back({st.GetInt64(0), st.GetText(1), value, st.GetText(3)});
-    }
-    const std::string& programs = m_context.folders.programs;
-    schema::WriteSimulationControlFile(
-        m_context.CasePath + "/" + schema::kSimulationControlFileName, rows,
-        {"\"TQ.exe Last Modified Date\" " + FileDateText(programs + "/TQ"),
-         "\"Tarvolen.exe Last Modified Date\" " + FileDateText(programs + "/" + engine)});
+    WriteRunControlFile(m_context.CaseConnection, m_context.CasePath,
+                        ProgramDateLines(m_context.folders.programs, engine, false));
 }
 
 bool SimulationRun::Start(const RunRequest& request) {

@@ -8,6 +8,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
 
 namespace tq::app {
 
@@ -87,6 +92,14 @@ std::string NowDateText();
 std::string NowTimeText();
 // Modification time of a file as a general date ("" when missing).
 std::string FileDateText(const std::string& path);
+// The program lines of SimulationControl.txt: "TQ.exe Last Modified Date" and
+// "Tarvolen.exe Last Modified Date" (with created, each preceded by its
+// "... Created Date" line: the file's birth time, else its modification time).
+std::vector<std::string> ProgramDateLines(const std::string& programs, const std::string& engine, bool created);
+// Writes SimulationControl.txt of a case folder from its SimulationControl
+// table. Throws std::runtime_error naming the file on failure.
+void WriteRunControlFile(db::Connection& caseConnection, const std::string& casePath,
+                         const std::vector<std::string>& programLines);
 // Builds TempOutputRecording.rec from a list of quoted paths; its path.
 // Throws std::runtime_error naming a file that cannot be read or written.
 std::string AssembleRecording(const std::string& list, const std::string& caseFolder);

@@ -1,0 +1,255 @@
+#include "app/core/simsetup/BatchRun.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/shell/Registry.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/core/simsetup/ScriptRunner.h"
+#include "app/core/simsetup/SimsetupText.h"
+#include "app/core/simsetup/SimulationRun.h"
+#include "common/db/Connection.h"
+
+namespace tq::app {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> SplitCsvLine(const std::string& line) {
+    std::vector<std::string> out;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && Trim(field).empty()) {
+            field.clear();
+            quoted = true;
+        } else if (c == ',') {
+            out.push_back(Trim(field));
+            field.clear();
+        } else if (c != '\r' && c != '\n') {
+            field += c;
+        }
+    }
+    out.push_back(Trim(field));
+    return out;
+}
+
+BatchRun::BatchRun(AppContext& context, Prompt& prompt, RunHost& host, ProgramLauncher& launcher)
+    : m_context(context), m_prompt(prompt), m_host(host), m_launcher(launcher) {}
+
+BatchRun::~BatchRun() = default;
+
+std::optional<std::string> BatchRun::Add(const std::string& databasePath) {
+    if (databasePath.empty()) return std::nullopt;
+    const fs::path p(databasePath);
+    std::string name = p.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (name != "TQ CASE TEMPLATE.MDB") return std::string("The selected file is not a valid Tarvolen case.");
+    rows.push_back({p.parent_path().filename().string(), p.parent_path().parent_path().filename().string(), databasePath});
+    return std::nullopt;
+}
+
+void BatchRun::Remove() {
+    if (selected >= 0 && static_cast<std::size_t>(selected) < rows.size()) rows.erase(rows.begin() + selected);
+    selected = -1;
+}
+
+void BatchRun::MoveUp() {
+    if (selected > 0 && static_cast<std::size_t>(selected) < rows.size()) {
+        std::swap(rows[static_cast<std::size_t>(selected)], rows[static_cast<std::size_t>(selected - 1)]);
+        --selected;
+    }
+}
+
+void BatchRun::MoveDown() {
+    if (selected >= 0 && static_cast<std::size_t>(selected) + 1 < rows.size()) {
+        std::swap(rows[static_cast<std::size_t>(selected)], rows[static_cast<std::size_t>(selected + 1)]);
+        ++selected;
+    }
+}
+
+void BatchRun::Save(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot write '" + path + "'.");
+    out << "Case, Project, Full Path\r\n";
+    for (const BatchRow& r : rows)
+        out << CsvField(r.caseName) << "," << CsvField(r.project) << "," << CsvField(r.fullPath) << "\r\n";
+    out.close();
+    if (!out) throw std::runtime_error("Cannot write '" + path + "'.");
+}
+
+std::optional<std::string> BatchRun::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot read '" + path + "'.");
+    std::string line;
+    std::getline(in, line);
+    auto head = SplitCsvLine(line);
+    for (std::string& h : head)
+        std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (head.size() < 3 || head[0] != "CASE" || head[1] != "PROJECT" || head[2] != "FULL PATH")
+        return std::string("This is not the proper data file.");
+    std::vector<BatchRow> loaded;
+    std::vector<std::string> fields;
+    while (std::getline(in, line)) {
+        if (Trim(line).empty()) continue;
+        for (std::string& f : SplitCsvLine(line)) fields.push_back(f);
+    }
+    for (std::size_t i = 0; i + 2 < fields.size(); i += 3) loaded.push_back({fields[i], fields[i + 1], fields[i + 2]});
+    rows = std::move(loaded);
+    selected = -1;
+    return std::nullopt;
+}
+
+std::string BatchRun::HelpText() {
+    return "Before the batch mode simulation, please be aware of the following items: \r\n"
+           "- Make sure that all the listed cases are well set up and can be successfully simulated.\r\n"
+           "- The total simulation of all the cases may last long time.\r\n"
+           "- Check the hard disk space for the possible large amount of output data from the simulations.\r\n";
+}
+
+std::string BatchRun::LogPath() const { return m_context.folders.user + "/BatchSimulation.txt"; }
+
+bool BatchRun::Start() {
+    if (rows.empty() || m_running) return false;
+    m_errors = 0;
+    m_descriptions.clear();
+    fs::create_directories(m_context.folders.user);
+    m_log.open(LogPath(), std::ios::binary | std::ios::trunc);
+    if (!m_log) {
+        m_prompt.MessageBox("Cannot write '" + LogPath() + "'.", MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
+    m_running = true;
+    m_host.SetRunBusy(true);
+    m_index = 0;
+    StartCase();
+    return m_running;
+}
+
+void BatchRun::CaseError(const std::string& description) {
+    ++m_errors;
+    m_log << "Error has been detected while running simulation for " << m_context.CasePath << ".\r\n";
+    if (!description.empty()) {
+        m_log << "Error: " << description << "\r\n";
+        m_descriptions.push_back(description);
+    }
+    m_log.flush();
+}
+
+void BatchRun::StartCase() {
+    while (m_index < rows.size()) {
+        const BatchRow& row = rows[m_index];
+        m_context.CasePath = fs::path(row.fullPath).parent_path().string();
+        try {
+            m_context.CaseConnection.Close();
+            if (!fs::is_regular_file(m_context.CasePath + "/" + m_context.CaseDBName))
+                throw std::runtime_error("Cannot open '" + m_context.CasePath + "/" + m_context.CaseDBName + "'.");
+            m_context.CaseConnection.Open(m_context.CasePath + "/" + m_context.CaseDBName);
+        } catch (const std::exception& e) {
+            Finish(e.what());
+            return;
+        }
+        m_progress = "Simulating '" + row.caseName + "' ......";
+        try {
+            WriteRunControlFile(m_context.CaseConnection, m_context.CasePath,
+                                ProgramDateLines(m_context.folders.programs, "Tarvolen", true));
+            std::error_code ec;
+            fs::remove(m_context.CasePath + "/TQStatus.txt", ec);
+            m_runner = std::make_unique<ScriptRunner>(
+                m_launcher,
+                std::vector<std::vector<std::string>>{
+                    {m_context.folders.programs + "/Tarvolen", m_context.CasePath + "/" + m_context.CaseDBName}},
+                "Simulation has been running for ", 0, [this](const std::string& t) { m_host.SetRunStatus(t, true); });
+            m_runner->Start();
+            if (!m_runner->Errors().empty()) throw std::runtime_error(m_runner->Errors().front());
+        } catch (const std::exception& e) {
+            CaseError(e.what());
+            m_runner.reset();
+            ++m_index;
+            continue;
+        }
+        if (m_runner->Done()) {
+            EndCase();
+            continue;
+        }
+        return;
+    }
+    Finish({});
+}
+
+void BatchRun::EndCase() {
+    bool ok = false;
+    try {
+        ok = IsSimulationSuccessfulIn(m_context.CasePath);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok) {
+        try {
+            const std::string v = Trim(
+                m_context.CaseConnection.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 75").AsText());
+            std::string name;
+            for (char c : v)
+                if (c != '"') name += c;
+            name = Trim(name);
+            if (!name.empty() && name != "0") {
+                const std::string recording = name.find('/') != std::string::npos ? name : m_context.CasePath + "/" + name;
+                m_host.ReplayOutput(GetFilePath(recording), GetFileName(recording));
+            }
+        } catch (const std::exception& e) {
+            CaseError(e.what());
+        }
+    } else {
+        CaseError({});
+    }
+    m_runner.reset();
+    ++m_index;
+}
+
+bool BatchRun::Tick() {
+    if (!m_running) return false;
+    if (m_runner && !m_runner->Tick()) {
+        EndCase();
+        StartCase();
+    }
+    return m_running;
+}
+
+void BatchRun::Finish(const std::string& fatal) {
+    m_running = false;
+    m_runner.reset();
+    m_progress.clear();
+    m_log.close();
+    m_context.CaseConnection.Close();
+    if (fatal.empty()) m_context.CasePath.clear();
+    m_host.SetRunStatus("", false);
+    m_host.SetRunBusy(false);
+    if (!fatal.empty()) {
+        m_prompt.MessageBox(fatal, MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    if (m_errors > 0) {
+        std::string text =
+            "Error has been detected while running simulation. Please check the BatchSimulation log file under the "
+            "software deployment path.";
+        for (const std::string& d : m_descriptions) text += "\r\n" + d;
+        m_prompt.MessageBox(text);
+    } else {
+        m_prompt.MessageBox("Simulation is successfully completed.", MsgButtons::OK, MsgIcon::Information);
+    }
+}
+
+}  // namespace tq::app

@@ -1,0 +1,92 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "SimsetupFixture.h"
+#include "app/core/simsetup/BatchRun.h"
+#include "app/core/simsetup/ScriptRunner.h"
+#include "app/core/simsetup/SimulationRun.h"
+#include "app/schema/TemplateDatabases.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::app::testing {
+namespace {
+
+class NullRunHost : public RunHost {
+public:
+    void SetRunBusy(bool b) override { busy.push_back(b); }
+    void SetRunStatus(const std::string&, bool) override {}
+    void ReplayOutput(const std::string& folder, const std::string& file) override { replays.push_back(folder + file); }
+    void CreateRTCase() override {}
+    std::vector<bool> busy;
+    std::vector<std::string> replays;
+};
+
+using BatchRunTest = SimsetupFixture;
+
+TEST_F(BatchRunTest, ListEditingAndFiles) {
+    NullRunHost host;
+    BatchRun batch(context, prompt, host, SystemLauncher());
+    EXPECT_EQ(batch.Add("/x/P/C/other.mdb"), "The selected file is not a valid Tarvolen case.");
+    EXPECT_EQ(batch.Add("/x/P, Q/C1/TQ Case Template.mdb"), std::nullopt);
+    EXPECT_EQ(batch.Add("/x/P/C2/tq case template.MDB"), std::nullopt);
+    ASSERT_EQ(batch.rows.size(), 2u);
+    EXPECT_EQ(batch.rows[0].project, "P, Q");
+    batch.selected = 0;
+    batch.MoveUp();
+    EXPECT_EQ(batch.rows[0].caseName, "C1");
+    batch.MoveDown();
+    EXPECT_EQ(batch.rows[1].caseName, "C1");
+    const std::string list = (root / "list.csv").string();
+    batch.Save(list);
+    EXPECT_EQ(ReadFile(list), "Case, Project, Full Path\r\nC2,P,/x/P/C2/tq case template.MDB\r\n"
+                              "C1,\"P, Q\",\"/x/P, Q/C1/TQ Case Template.mdb\"\r\n");
+    BatchRun other(context, prompt, host, SystemLauncher());
+    EXPECT_EQ(other.Load(list), std::nullopt);
+    ASSERT_EQ(other.rows.size(), 2u);
+    EXPECT_EQ(other.rows[1].fullPath, "/x/P, Q/C1/TQ Case Template.mdb");
+
+    WriteFile(list, "Case, Project, Path\r\nA,B,C\r\n");
+    EXPECT_EQ(other.Load(list), "This is not the proper data file.");
+    EXPECT_EQ(other.rows.size(), 2u);
+    WriteFile(list, " case , PROJECT,full path \nA,B,C\n");
+    EXPECT_EQ(other.Load(list), std::nullopt);
+    EXPECT_EQ(other.rows.size(), 1u);
+}
+
+TEST_F(BatchRunTest, OneFailingCaseOfThree) {
+    fs::copy_file(TQ_STANDIN_ENGINE, context.folders.programs + "/Tarvolen");
+    NullRunHost host;
+    BatchRun batch(context, prompt, host, SystemLauncher());
+    std::vector<std::string> folders;
+    for (const char* name : {"B1", "B2", "B3"}) {
+        const std::string folder = (root / "batch" / name).string();
+        schema::CreateCaseDatabase(folder);
+        WriteFile(folder + "/StandIn.txt", std::string(name) == "B2" ? "status 1" : "sleep 30 status 0");
+        ASSERT_EQ(batch.Add(folder + "/TQ Case Template.mdb"), std::nullopt);
+        folders.push_back(folder);
+    }
+    ASSERT_TRUE(batch.Start());
+    for (int i = 0; i < 2000 && batch.Tick(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(batch.Running());
+    EXPECT_EQ(batch.ErrorCount(), 1);
+    EXPECT_EQ(ReadFile(batch.LogPath()),
+              "Error has been detected while running simulation for " + folders[1] + ".\r\n");
+    for (const auto& f : folders) EXPECT_TRUE(fs::exists(f + "/StandInArgs.txt")) << f;
+    const std::string control = ReadFile(folders[0] + "/SimulationControl.txt");
+    EXPECT_NE(control.find("\"TQ.exe Created Date\" "), std::string::npos);
+    EXPECT_NE(control.find("\"Tarvolen.exe Created Date\" "), std::string::npos);
+    EXPECT_TRUE(context.CasePath.empty());
+    EXPECT_FALSE(context.CaseConnection.IsOpen());
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0],
+              "Error has been detected while running simulation. Please check the BatchSimulation log file under the "
+              "software deployment path.");
+    EXPECT_EQ(host.busy, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace tq::app::testing
