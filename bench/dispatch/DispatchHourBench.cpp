@@ -49,14 +49,10 @@ public:
 };
 
 // The same hour with the commitment reserve model bound.
-class ReserveHooks : public DoneHooks {
+class ReserveHooks : public CommitmentReserveHooks {
 public:
-    int MakeupSpinReserve(TQData& d) override { return ::MakeupSpinReserve(d); }
-    int MakeupNonSpinReserve(TQData& d) override { return ::MakeupNonSpinReserve(d); }
-    int MakeupUnitReserveLimits(TQData& d) override { return ::MakeupUnitReserveLimits(d); }
-    int EstimateTransferAfterUC(TQData& d) override { return ::EstimateTransferAfterUC_AreaAndRegion(d); }
-    int AcctCapForReserveAndReport(TQData& d) override { return ::AcctCapForReserveAndReport(d); }
-    int GetUnservedReserve(TQData& d) override { return ::GetUnservedReserve(d); }
+    int CalcReserveMargin(TQData&) override { return 0; }
+    int UpdateHourlyResource(TQData&) override { return 0; }
 };
 
 // Ten load areas in two regions, every area and region enforcing spin and

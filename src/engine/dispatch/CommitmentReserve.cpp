@@ -450,3 +450,11 @@ int GetUnservedReserve(TQData& data) {
     }
     return result;
 }
+
+int CommitmentReserveHooks::MakeupSpinReserve(TQData& data) { return ::MakeupSpinReserve(data); }
+int CommitmentReserveHooks::MakeupNonSpinReserve(TQData& data) { return ::MakeupNonSpinReserve(data); }
+int CommitmentReserveHooks::MakeupUnitReserveLimits(TQData& data) { return ::MakeupUnitReserveLimits(data); }
+int CommitmentReserveHooks::EstimateTransferAfterUC(TQData& data) { return ::EstimateTransferAfterUC_AreaAndRegion(data); }
+int CommitmentReserveHooks::AcctCapForReserveAndReport(TQData& data) { return ::AcctCapForReserveAndReport(data); }
+int CommitmentReserveHooks::AdjustReserveObligation(TQData& data) { return ::AdjustReserveObligation(data); }
+int CommitmentReserveHooks::GetUnservedReserve(TQData& data) { return ::GetUnservedReserve(data); }

@@ -7,6 +7,8 @@
 // return 0 (done) or 1 (stop) unless noted.
 #pragma once
 
+#include "engine/dispatch/DispatchSteps.h"
+
 class TQData;
 struct Generator;
 
@@ -33,3 +35,16 @@ int MakeupSpinReserve(TQData& data);
 int MakeupNonSpinReserve(TQData& data);
 int MakeupUnitReserveLimits(TQData& data);
 int GetUnservedReserve(TQData& data);
+
+// The hour step's hooks with the commitment reserve steps bound; the other
+// hooks keep their behaviour.
+class CommitmentReserveHooks : public DispatchHooks {
+public:
+    int MakeupSpinReserve(TQData& data) override;
+    int MakeupNonSpinReserve(TQData& data) override;
+    int MakeupUnitReserveLimits(TQData& data) override;
+    int EstimateTransferAfterUC(TQData& data) override;
+    int AcctCapForReserveAndReport(TQData& data) override;
+    int AdjustReserveObligation(TQData& data) override;
+    int GetUnservedReserve(TQData& data) override;
+};

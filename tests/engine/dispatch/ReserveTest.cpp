@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -15,17 +16,7 @@
 
 namespace {
 
-// The reserve steps bound as the engine binds them.
-class ReserveHooks : public DispatchHooks {
-public:
-    int MakeupSpinReserve(TQData& d) override { return ::MakeupSpinReserve(d); }
-    int MakeupNonSpinReserve(TQData& d) override { return ::MakeupNonSpinReserve(d); }
-    int MakeupUnitReserveLimits(TQData& d) override { return ::MakeupUnitReserveLimits(d); }
-    int EstimateTransferAfterUC(TQData& d) override { return ::EstimateTransferAfterUC_AreaAndRegion(d); }
-    int AcctCapForReserveAndReport(TQData& d) override { return ::AcctCapForReserveAndReport(d); }
-    int AdjustReserveObligation(TQData& d) override { return ::AdjustReserveObligation(d); }
-    int GetUnservedReserve(TQData& d) override { return ::GetUnservedReserve(d); }
-};
+using ReserveHooks = CommitmentReserveHooks;
 
 // Adds `areas` load areas (area a in region regionOf[a]) to a one-bus case;
 // every unit sits in area 0 and region regionOf[0], the bus in area 0.
@@ -109,6 +100,43 @@ TEST(ReserveTest, SpinRequirementMovesTheDispatch) {
         EXPECT_EQ(data.RegionV[0].m_unservedSpin, 0.0f);
         // The generation total is the area's output.
         EXPECT_NEAR(Activity(data, "AGT0"), 1.5, 1e-6);
+    }
+}
+
+// Hours of one data object with changing requirements and a unit that stops
+// giving reserve match a fresh build of each hour.
+TEST(ReserveTest, WarmHoursMatchFreshBuilds) {
+    struct Hour { float spin; float nonSpin; bool bOffersSpin; };
+    const std::vector<Hour> hours = {{60, 0, true}, {90, 20, true}, {40, 10, false}, {60, 0, true}};
+    auto apply = [](TQData& data, const Hour& h) {
+        data.LoadAreaV[0].m_spinObligation = h.spin;
+        data.LoadAreaV[0].m_nonSpinObligation = h.nonSpin;
+        data.LoadAreaV[0].m_spinPortion = 0.5f;
+        data.m_dispatchRecords.m_thermal[1].m_reserveType = h.bOffersSpin ? 1 : 2;
+        data.m_dispatchRecords.m_thermal[1].m_offlineCapability = 20;
+    };
+    auto warm = SpinCase(60);
+    ASSERT_EQ(HOLAXA(*warm), 0);
+    ReserveHooks hooks;
+    for (std::size_t k = 0; k < hours.size(); ++k) {
+        apply(*warm, hours[k]);
+        warm->m_dispatchMode = true;
+        SetTransmissionLimits(*warm);
+        ASSERT_EQ(RunEconomicDispatch(*warm, hooks), 0);
+        auto fresh = SpinCase(60);
+        apply(*fresh, hours[k]);
+        ASSERT_EQ(HOLAXA(*fresh), 0);
+        fresh->m_dispatchMode = true;
+        SetTransmissionLimits(*fresh);
+        ASSERT_EQ(RunEconomicDispatch(*fresh, hooks), 0);
+        // Reserve beyond a requirement costs nothing in a dispatch pass, so
+        // only the unique values are compared.
+        for (const char* name : {"UAS0", "UANS0", "AGT0", "OBJ", "G1", "G11"}) {
+            const double a = Activity(*warm, name), b = Activity(*fresh, name);
+            EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::fabs(b))) << "hour " << k << " " << name;
+        }
+        EXPECT_NEAR(warm->TGenV[0].m_output, fresh->TGenV[0].m_output, 1e-7) << k;
+        EXPECT_NEAR(warm->LoadAreaV[0].m_unservedNonSpin, fresh->LoadAreaV[0].m_unservedNonSpin, 1e-7) << k;
     }
 }
 

@@ -132,13 +132,6 @@ float EngineLoopSteps::BusLMP(const TQData& data, int busIndex) {
 int EngineDispatchHooks::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }
 int EngineLoopSteps::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }
 
-int EngineDispatchHooks::MakeupSpinReserve(TQData& data) { return ::MakeupSpinReserve(data); }
-int EngineDispatchHooks::MakeupNonSpinReserve(TQData& data) { return ::MakeupNonSpinReserve(data); }
-int EngineDispatchHooks::MakeupUnitReserveLimits(TQData& data) { return ::MakeupUnitReserveLimits(data); }
-int EngineDispatchHooks::EstimateTransferAfterUC(TQData& data) { return ::EstimateTransferAfterUC_AreaAndRegion(data); }
-int EngineDispatchHooks::AcctCapForReserveAndReport(TQData& data) { return ::AcctCapForReserveAndReport(data); }
-int EngineDispatchHooks::AdjustReserveObligation(TQData& data) { return ::AdjustReserveObligation(data); }
-int EngineDispatchHooks::GetUnservedReserve(TQData& data) { return ::GetUnservedReserve(data); }
 int EngineLoopSteps::CheckCommitmentReserve(TQData& data) { return ::CheckCommitmentReserve(data); }
 int EngineLoopSteps::InitializeASSchedule(TQData& data) { return data.TQASSchedule.Initialize(data); }
 

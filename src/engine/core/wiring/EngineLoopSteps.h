@@ -9,25 +9,17 @@
 
 #include "engine/core/LoopSteps.h"
 #include "engine/dispatch/DispatchSteps.h"
+#include "engine/dispatch/ReserveSteps.h"
 
 class TQOutputAccumulator;
 
-// The dispatch's hooks as the engine wires them: the hourly resources and the
-// Monte Carlo redraw of the hour from the hourly driver; every other hook
-// keeps its placeholder.
-class EngineDispatchHooks final : public DispatchHooks {
+// The dispatch's hooks as the engine wires them: the commitment reserve, the
+// hourly resources and the Monte Carlo redraw of the hour from the hourly
+// driver; every other hook keeps its placeholder.
+class EngineDispatchHooks final : public CommitmentReserveHooks {
 public:
     int UpdateHourlyResource(TQData& data) override;
     int UpdateMonteCarloOutages(TQData& data) override;
-    // The commitment reserve: rows, accounting, transfer estimate,
-    // obligation adjustment and read-back.
-    int MakeupSpinReserve(TQData& data) override;
-    int MakeupNonSpinReserve(TQData& data) override;
-    int MakeupUnitReserveLimits(TQData& data) override;
-    int EstimateTransferAfterUC(TQData& data) override;
-    int AcctCapForReserveAndReport(TQData& data) override;
-    int AdjustReserveObligation(TQData& data) override;
-    int GetUnservedReserve(TQData& data) override;
 };
 
 class EngineLoopSteps final : public PlaceholderLoopSteps {
