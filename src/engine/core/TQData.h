@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/RandomGenerator.h"
+#include "engine/core/DailyUpdateState.h"
 #include "engine/core/LimitViolation.h"
 #include "engine/core/LoopState.h"
 #include "engine/core/LineFlowTask.h"
@@ -599,6 +600,8 @@ public:
         int NumViolations = 0;                 // entries of Violations in use
         std::vector<LimitViolation> Violations;
     } m_violationHistory;
+    // The daily update's state (engine/hydro/DailyUpdater).
+    DailyUpdateState m_dailyUpdate;
 
     // The shift-factor tables of the hours' branch availability (start-up
     // table, kept factorisation, cache); each object keeps its own.

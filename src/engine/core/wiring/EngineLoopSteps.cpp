@@ -6,6 +6,7 @@
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 #include "engine/dispatch/DispatchLP.h"
+#include "engine/hydro/DailyUpdater.h"
 #include "engine/hydro/HydroServices.h"
 #include "engine/dispatch/ReserveSteps.h"
 
@@ -139,3 +140,4 @@ int EngineLoopSteps::HydroPSDispatch(TQData& data) { return HydroPSDispatchStep(
 int EngineLoopSteps::PHEVDispatch(TQData& data) { return PHEVDispatchStep(data); }
 int EngineLoopSteps::AdjustPSPriceDay(TQData& data) { return AdjustPSPriceDayStep(data); }
 int EngineLoopSteps::HydroReDispatchDay(TQData& data) { return HydroReDispatchDayStep(data); }
+int EngineLoopSteps::UpdateDailyData(TQData& data) { return DailyUpdater::update(ClockDay(data), data); }

@@ -49,6 +49,8 @@ public:
     int PHEVDispatch(TQData& data) override;
     int AdjustPSPriceDay(TQData& data) override;
     int HydroReDispatchDay(TQData& data) override;
+    // The daily update of the clock's day.
+    int UpdateDailyData(TQData& data) override;
     // Result accumulation of the hour (the accumulator of each data object is
     // made, bound and sized at its first year's files).
     int AccumulateHour(TQData& data, bool finalPass) override;

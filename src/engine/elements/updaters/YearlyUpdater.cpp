@@ -191,6 +191,10 @@ int YearlyUpdater::update(int year, TQData& data) {
     }
     data.m_periodAccumulator = 0.0f;
     data.m_periodStartDate = data.TQControl.m_startDate;
+    // Remembered limit violations start afresh every year.
+    data.m_violationHistory.Violations.clear();
+    data.m_violationHistory.NumViolations = 0;
+    data.m_dailyUpdate.m_violationResetDate = data.TQControl.m_startDate;
 
     if (data.TQControl.m_lookAheadLogic && PrepareLookAheadYear(year, data) != 0) return 1;
     return 0;

@@ -1,0 +1,30 @@
+// The daily update: once at the start of every simulated day, after the
+// monthly steps and before the day's first hour, it brings one data object to
+// the new date: summer flag, the day's area loads, loss estimates and bus
+// loads, daily fuel prices and fuel switching, in-service flags, the storage
+// day schedules, the clearing of remembered limit violations and of the
+// interfaces' violation rows, and the daily emission step. It works on the
+// object it is given only, so every stage copy runs its own.
+#pragma once
+
+class CalendarDate;
+class TQData;
+
+class DailyUpdater {
+public:
+    // 0, or 1 after the error line of a failed storage schedule or of a step
+    // this build does not have.
+    static int update(const CalendarDate& date, TQData& data);
+    // The day's area loads, loss estimates, bus loads and tripped loads. A day
+    // prepared again starts from its loads as they stood before its first
+    // preparation, unless the year's loads were set anew since. 0.
+    static int PrepareDailyLoads(const CalendarDate& date, TQData& data);
+
+    // The daily emission step of emission option 3 (the credit costs of the
+    // day); the engine registers it where the emission model is built.
+    using DataStep = int (*)(TQData&);
+    static void SetCreditCostStep(DataStep step);
+    // The energy-storage day schedules, registered where they are built.
+    using DayStep = int (*)(const CalendarDate&, TQData&);
+    static void SetEnergyStorageScheduleStep(DayStep step);
+};
