@@ -86,22 +86,9 @@ int HOLAXA(TQData& data) {
     EstimateXAProblemSize(data);
     if (RegisterXANames(data) >= 1) return 1;
     lp.MaxNumItemToAdd = 10000;
-    try {
-        lp.AllocateColNameList();
-    } catch (const std::bad_alloc&) {
-        LogError("Memory allocation error for xalp.ColNameList");
-        return 1;
-    }
-    try {
-        lp.AllocateRowNameList();
-    } catch (const std::bad_alloc&) {
-        LogError("Memory allocation error for xalp.RowNameList");
-        return 1;
-    }
-    try {
-        lp.AllocateCoeffList();
-    } catch (const std::bad_alloc&) {
-        LogError("Memory allocation error for xalp.CoeffList");
+    if (!lp.AllocateItemBuffers("Memory allocation error for xalp.ColNameList",
+                                "Memory allocation error for xalp.RowNameList",
+                                "Memory allocation error for xalp.CoeffList")) {
         return 1;
     }
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -62,6 +63,20 @@ void XALP::AllocateColNameList() {
 }
 
 void XALP::AllocateCoeffList() { CoeffList.assign(std::size_t(std::max(MaxNumItemToAdd, 0)), 0.0); }
+
+bool XALP::AllocateItemBuffers(const char* columnNamesError, const char* rowNamesError, const char* valuesError) {
+  void (XALP::*steps[3])() = {&XALP::AllocateColNameList, &XALP::AllocateRowNameList, &XALP::AllocateCoeffList};
+  const char* errors[3] = {columnNamesError, rowNamesError, valuesError};
+  for (int k = 0; k < 3; ++k) {
+    try {
+      (this->*steps[k])();
+    } catch (const std::bad_alloc&) {
+      LogError(errors[k]);
+      return false;
+    }
+  }
+  return true;
+}
 
 void XALP::StoreItem(int slot, std::string_view row, std::string_view column, double value) {
   if (slot < 0 || std::size_t(slot) >= CoeffList.size() ||

@@ -86,6 +86,10 @@ public:
   void AllocateRowNameList();
   void AllocateColNameList();
   void AllocateCoeffList();
+  // The three allocations in their order (column names, row names, values);
+  // a failure logs the message given for that buffer as an error and returns
+  // false.
+  bool AllocateItemBuffers(const char* columnNamesError, const char* rowNamesError, const char* valuesError);
 
   // Stores one item in slot `slot` of the buffers (names of at most 10
   // characters; a longer or empty name throws std::length_error).
