@@ -22,6 +22,7 @@
 #include "engine/core/LineFlowTask.h"
 #include "engine/core/TQControl.h"
 #include "engine/dispatch/ASSchedule.h"
+#include "engine/dispatch/CommitmentRecords.h"
 #include "engine/dispatch/DispatchRecords.h"
 #include "engine/elements/BusLoad.h"
 #include "engine/elements/BusLoadDistribution.h"
@@ -602,6 +603,13 @@ public:
     } m_violationHistory;
     // The daily update's state (engine/hydro/DailyUpdater).
     DailyUpdateState m_dailyUpdate;
+    // Solves of the current dispatch pass (the quick-start re-solve goes on
+    // counting), the quick-start units' own offers while the pass runs, and
+    // the extra commitment of the last accumulated hour and of the run.
+    int m_passSolves = 0;
+    std::vector<SavedThermalOffer> m_savedBlocks;
+    std::vector<std::int32_t> m_extraCommitList;
+    ExtraCommitHistory m_extraCommitHistory;
 
     // The shift-factor tables of the hours' branch availability (start-up
     // table, kept factorisation, cache); each object keeps its own.

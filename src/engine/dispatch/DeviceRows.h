@@ -42,3 +42,16 @@ int AddNomogramConstraints(TQData& data);
 int AddPhaseShifterRows(TQData& data);
 // Split rows "DC%d_%d" and the segment order rows of every DC line.
 int AddDCLineRows(TQData& data);
+
+// ---- Quick start and extra commitment ----
+// Before the dispatch pass: saves every quick-start unit's offer and offers
+// each eligible off unit its whole capacity at its full-load average cost
+// (status 150).
+int PrepareQuickStartUnits(TQData& data);
+// After the dispatch pass: commits the candidates the LP used; one started
+// below its minimum output is held at 0 with a re-solve (counted with the
+// pass's solves) and stays off. Restores every quick-start unit's offer.
+int QuickStartReDispatch(TQData& data);
+// The units that ran at their minimum at a negative price while energy was
+// spilled: m_extraCommitList of the hour, appended to m_extraCommitHistory.
+int IdentifyExtraCommitment(TQData& data);

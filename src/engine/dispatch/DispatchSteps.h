@@ -68,6 +68,9 @@ int CalcBusInjections(TQData& data);
 int BuildDispatchInjectionVector(TQData& data);
 int BuildBaseLineInjectionVector(TQData& data);
 int BaseLineDisp(TQData& data);
+// The security loop of a pass, its solves counted on from the pass's count
+// (at most 10000 in all).
+int ContinueSecurityLoop(TQData& data, bool commitmentPass);
 bool CheckConvergence(TQData& data, LimitViolation& worst);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
 int EstimateIslandLosses(TQData& data);

@@ -29,12 +29,14 @@ bool IsStartDateHour(const TQData& data) {
     return data.m_hour == 1 && data.m_month == s.GetMonth() && data.m_day == s.GetDay();
 }
 
+} // namespace
+
 // The security loop of a pass: solve, read, check, add the worst violation's
-// row, until none is left. `finalizeEachSolve`: the commitment pass sends the
-// buffer before every solve.
-int SecurityLoop(TQData& data, bool commitmentPass) {
+// row, until none is left; the commitment pass sends the buffer before every
+// solve. The solves count on from the pass's count so far.
+int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
     DispatchRecords& dr = data.m_dispatchRecords;
-    int iterations = 0;
+    int& iterations = data.m_passSolves;
     LimitViolation worst;
     for (;;) {
         if ((commitmentPass || data.xalp->NumItems > 0) && Finalize(data) != 0) return 1;
@@ -59,6 +61,13 @@ int SecurityLoop(TQData& data, bool commitmentPass) {
         }
         if (!violated) return 0;
     }
+}
+
+namespace {
+
+int SecurityLoop(TQData& data, bool commitmentPass) {
+    data.m_passSolves = 0;
+    return ContinueSecurityLoop(data, commitmentPass);
 }
 
 int BuildPass(TQData& data, DispatchHooks& hooks, bool commitmentPass) {
@@ -109,8 +118,8 @@ int DispatchHooks::AddTariffFlowRows(TQData& data) { return ::AddTariffFlowRows(
 int DispatchHooks::AddNomogramConstraints(TQData& data) { return ::AddNomogramConstraints(data); }
 int DispatchHooks::AddTransactionLimitRows(TQData& data) { return ::AddTransactionLimitRows(data); }
 int DispatchHooks::AddRampRows(TQData& data) { return ::AddRampRows(data); }
-int DispatchHooks::PrepareQuickStartUnits(TQData&) { return NotAvailable("TQData::PrepareQuickStartUnits"); }
-int DispatchHooks::QuickStartReDispatch(TQData&) { return NotAvailable("TQData::QuickStartReDispatch"); }
+int DispatchHooks::PrepareQuickStartUnits(TQData& data) { return ::PrepareQuickStartUnits(data); }
+int DispatchHooks::QuickStartReDispatch(TQData& data) { return ::QuickStartReDispatch(data); }
 int DispatchHooks::MakeupSpinReserve(TQData&) { return NotAvailable("TQData::MakeupSpinReserve"); }
 int DispatchHooks::MakeupNonSpinReserve(TQData&) { return NotAvailable("TQData::MakeupNonSpinReserve"); }
 int DispatchHooks::MakeupUnitReserveLimits(TQData&) { return NotAvailable("TQData::MakeupUnitReserveLimits"); }

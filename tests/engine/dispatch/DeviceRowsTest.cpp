@@ -668,4 +668,147 @@ TEST(DeviceRowsTest, NomogramExplicitTerms) {
     EXPECT_NEAR(Find(items, "NM0", "MAX")->value, 2.0 - (0.02 + 0.03 + 0.8), 1e-6);
 }
 
+// A (20 MW minimum, 80 MW at 20) and B (10 MW, 50 MW at 80) on; Q off
+// (30 MW, 70 MW at 50, full-load average 60) and able to start at once.
+std::unique_ptr<TQData> QuickStartCase(float loadMW) {
+    auto d = OneBusCase({{"A", {20, 80}, {0, 20}}, {"B", {10, 50}, {0, 80}}, {"Q", {30, 70}, {0, 50}, 0}}, loadMW, 5);
+    d->TQControl.m_quickStartUC = true;
+    ThermalUnit& q = d->TGenV[2];
+    q.QuickStart = true;
+    q.HoursInState = -5;
+    q.MinimumDownTime = 1;
+    q.m_hour.FullLoadAvgCost = 60;
+    return d;
+}
+
+TEST(DeviceRowsTest, QuickStartUnitsStartOrStayOff) {
+    {
+        SCOPED_TRACE("load 150: Q runs 40 MW, no re-solve");
+        auto d = QuickStartCase(150);
+        ASSERT_EQ(HOLAXA(*d), 0);
+        ASSERT_EQ(PrepareQuickStartUnits(*d), 0);
+        const ThermalDispatch& q = d->m_dispatchRecords.m_thermal[2];
+        EXPECT_EQ(q.m_commitStatus, kCommitQuickStart);
+        EXPECT_EQ(q.m_blockMW[0], 0.0f);
+        EXPECT_EQ(q.m_blockMW[1], 100.0f);
+        ASSERT_EQ(RunDevicePass(*d, true), 0);
+        d->m_passSolves = 7;
+        ASSERT_EQ(QuickStartReDispatch(*d), 0);
+        EXPECT_EQ(d->m_passSolves, 7);
+        EXPECT_EQ(q.m_commitStatus, kCommitOn);
+        EXPECT_NEAR(d->TGenV[2].m_output, 0.4, 1e-6);
+        EXPECT_NEAR(RowDual(*d, "EBA"), 60.001, 1e-6);
+        // Its own offer is back.
+        EXPECT_EQ(q.m_blockMW[0], 30.0f);
+        EXPECT_EQ(q.m_blockMW[1], 70.0f);
+        EXPECT_EQ(q.m_blockPrice[1], 50.0f);
+    }
+    {
+        SCOPED_TRACE("load 135: Q at 25 MW is held at 0, one re-solve, Q off");
+        auto d = QuickStartCase(135);
+        ASSERT_EQ(HOLAXA(*d), 0);
+        ASSERT_EQ(PrepareQuickStartUnits(*d), 0);
+        ASSERT_EQ(RunDevicePass(*d, true), 0);
+        EXPECT_NEAR(d->TGenV[2].m_output, 0.25, 1e-6);
+        d->m_passSolves = 7;
+        ASSERT_EQ(QuickStartReDispatch(*d), 0);
+        EXPECT_EQ(d->m_passSolves, 8);
+        EXPECT_EQ(d->m_dispatchRecords.m_thermal[2].m_commitStatus, kCommitOff);
+        EXPECT_EQ(d->TGenV[2].m_output, 0.0f);
+        EXPECT_NEAR(Activity(*d, "G11"), 0.25, 1e-6);  // B at 35 MW
+        EXPECT_NEAR(RowDual(*d, "EBA"), 80.001, 1e-6);
+        EXPECT_EQ(d->m_dispatchRecords.m_thermal[2].m_blockMW[0], 30.0f);
+    }
+    {
+        SCOPED_TRACE("the pass's solve limit holds for the re-solve");
+        auto d = QuickStartCase(135);
+        ASSERT_EQ(HOLAXA(*d), 0);
+        ASSERT_EQ(PrepareQuickStartUnits(*d), 0);
+        ASSERT_EQ(RunDevicePass(*d, true), 0);
+        d->m_passSolves = 10000;
+        LogCapture log;
+        EXPECT_EQ(QuickStartReDispatch(*d), 1);
+        EXPECT_NE(log.Text().find("Dispatch not finished within max number of iterations"), std::string::npos);
+        EXPECT_EQ(d->m_dispatchRecords.m_thermal[2].m_blockMW[0], 30.0f);
+    }
+    {
+        SCOPED_TRACE("three blocks: folded into two, kept with UseBid");
+        for (bool useBid : {false, true}) {
+            auto d = OneBusCase({{"Q", {30, 40, 30}, {0, 50, 55}, 0}}, 50, 5);
+            ThermalUnit& q = d->TGenV[0];
+            q.QuickStart = true;
+            q.HoursInState = -5;
+            q.UseBid = useBid;
+            q.m_hour.FullLoadAvgCost = 60;
+            ASSERT_EQ(PrepareQuickStartUnits(*d), 0);
+            const ThermalDispatch& t = d->m_dispatchRecords.m_thermal[0];
+            EXPECT_EQ(t.m_blockCount, useBid ? 3 : 2);
+            EXPECT_EQ(t.m_blockMW[2], 0.0f);
+            EXPECT_EQ(t.m_blockPrice[1], 60.0f);
+        }
+    }
+    {
+        SCOPED_TRACE("inside its minimum down time, or held off by its reason: not a candidate");
+        for (int variant = 0; variant < 2; ++variant) {
+            auto d = QuickStartCase(150);
+            if (variant == 0) d->TGenV[2].HoursInState = -1, d->TGenV[2].MinimumDownTime = 3;
+            else d->m_dispatchRecords.m_thermal[2].m_commitReason = 40;
+            ASSERT_EQ(PrepareQuickStartUnits(*d), 0);
+            EXPECT_EQ(d->m_dispatchRecords.m_thermal[2].m_commitStatus, kCommitOff);
+        }
+    }
+}
+
+TEST(DeviceRowsTest, ExtraCommitmentOfAnHour) {
+    struct Case {
+        const char* what;
+        std::vector<float> minimaMW;
+        float spillMW;
+        std::vector<int> chosen;  // after the hour index; empty: no record
+    };
+    const Case cases[] = {
+        {"50/30/20 MW with 60 MW spilled: the 50 MW unit", {50, 30, 20}, 60, {0}},
+        {"a single candidate always", {80}, 5, {0}},
+        {"spill below 1e-4 pu: nothing", {50, 30}, 0.005f, {}},
+        {"two small units both fit", {10, 20}, 60, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<UnitSpec> units;
+        for (float m : c.minimaMW) units.push_back({"U", {m, 100}, {0, 20}});
+        auto d = OneBusCase(units, 100, 3);
+        d->BusV[0].m_lmp = -5.0f;
+        for (std::size_t i = 0; i < c.minimaMW.size(); ++i) {
+            d->TGenV[i].m_output = c.minimaMW[i] / 100.0f;
+            d->TGenV[i].HoursInState = 10;
+        }
+        d->m_dispatchRecords.m_totalSpillage = c.spillMW / 100.0f;
+        ASSERT_EQ(IdentifyExtraCommitment(*d), 0);
+        const int hourIndex = 2;  // 1 January, hour 3
+        if (c.chosen.empty()) {
+            EXPECT_TRUE(d->m_extraCommitList.empty());
+            EXPECT_EQ(d->m_extraCommitHistory.Size(), 0u);
+            continue;
+        }
+        std::vector<std::int32_t> expected{hourIndex};
+        expected.insert(expected.end(), c.chosen.begin(), c.chosen.end());
+        EXPECT_EQ(d->m_extraCommitList, expected);
+        EXPECT_EQ(d->m_extraCommitHistory.Lookup(hourIndex), expected);
+        EXPECT_TRUE(d->m_extraCommitHistory.Lookup(hourIndex + 1).empty());
+    }
+    // Never candidates: must-run, above its minimum, a price not below 0,
+    // inside its minimum up time.
+    for (int variant = 0; variant < 4; ++variant) {
+        auto d = OneBusCase({{"U", {50, 100}, {0, 20}}}, 100, 3);
+        d->BusV[0].m_lmp = variant == 2 ? 0.0f : -5.0f;
+        d->TGenV[0].m_output = variant == 1 ? 0.6f : 0.5f;
+        d->TGenV[0].MustRun = variant == 0;
+        d->TGenV[0].HoursInState = variant == 3 ? 0 : 10;
+        d->TGenV[0].MinimumUpTime = 4;
+        d->m_dispatchRecords.m_totalSpillage = 0.6f;
+        ASSERT_EQ(IdentifyExtraCommitment(*d), 0);
+        EXPECT_EQ(d->m_extraCommitList.size(), 1u) << variant;
+    }
+}
+
 } // namespace

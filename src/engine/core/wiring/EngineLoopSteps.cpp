@@ -5,6 +5,7 @@
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
+#include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/hydro/DailyUpdater.h"
 #include "engine/hydro/HydroServices.h"
@@ -68,6 +69,8 @@ int EngineLoopSteps::OpenOutputFiles(TQData& data) {
 int EngineLoopSteps::AccumulateHour(TQData& data, bool finalPass) {
     TQOutputAccumulator& accumulator = AccumulatorOf(data);
     if (accumulator.calcBus() != 0 || accumulator.calcTransmission() != 0 || accumulator.calcARSZO() != 0) return 1;
+    // The extra commitment of the hour, which the commitment stage looks up.
+    if (finalPass && data.m_instanceName == "DispatchData") ::IdentifyExtraCommitment(data);
     return finalPass ? accumulator.accumulateYearlySums() : 0;
 }
 
@@ -117,6 +120,8 @@ int EngineLoopSteps::ApplyConditionalConstraints(TQData& data) {
     ::ApplyConditionalConstraints(data);
     return 0;
 }
+int EngineLoopSteps::PrepareQuickStartUnits(TQData& data) { return ::PrepareQuickStartUnits(data); }
+int EngineLoopSteps::QuickStartReDispatch(TQData& data) { return ::QuickStartReDispatch(data); }
 
 int EngineDispatchHooks::UpdateHourlyResource(TQData& data) {
     return TQHourlyUpdater().updateHourlyResource(data, ClockDay(data));

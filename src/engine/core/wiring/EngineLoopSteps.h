@@ -67,6 +67,9 @@ public:
     int UpdateCommitHistory(TQData& data) override;
     int SetTransmissionLimits(TQData& data) override;
     int ApplyConditionalConstraints(TQData& data) override;
+    // Quick start around the dispatch pass of an hour.
+    int PrepareQuickStartUnits(TQData& data) override;
+    int QuickStartReDispatch(TQData& data) override;
     // The reserve accounts of a dispatch stage's hour.
     int CheckCommitmentReserve(TQData& data) override;
     // The ancillary-service schedule's set-up after loading.
