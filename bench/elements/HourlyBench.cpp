@@ -46,6 +46,7 @@ double Ms(Clock::time_point a) { return std::chrono::duration<double, std::milli
 
 constexpr int kBuses = 10000, kBranches = 13000, kMonitored = 2000, kInterfaces = 200, kUnits = 4000, kAreas = 100;
 constexpr int kDays = 30;
+constexpr int kThreads = 4;  // shift-factor solves and table rows, rebuild and hourly refresh alike
 size_t g_termsPerRow = 60;  // LP: the largest unit factors of each flow row (argument 1; 0 all)
 
 double Percentile(std::vector<double> v, double p) {
@@ -160,7 +161,7 @@ void BuildNetwork(Case& c, const std::string& folder) {
     }
     net.m_params.m_caseFolder = folder;
     net.m_params.m_flag1001 = 1;
-    net.m_params.m_threadCount = 1;
+    net.m_params.m_threadCount = kThreads;
     net.m_sysTopo.Initialize(net);
     PrepareMonitoredElements(net, false, false);
     PrepareInjectionBuses(net, false);
@@ -338,15 +339,15 @@ int main(int argc, char** argv) {
     }
     const double startUpMs = Ms(t0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::printf("table: %d rows x %d columns; start-up build %.0f ms\n", c.net.m_gsf.RowCount(),
-                c.net.m_layout.m_totalColumns, startUpMs);
+    std::printf("table: %d rows x %d columns; start-up build %.0f ms (%d threads)\n", c.net.m_gsf.RowCount(),
+                c.net.m_layout.m_totalColumns, startUpMs, kThreads);
     const GSFMatrix startUpTable = c.net.m_gsf;
     NetworkOfHour tables;
     t0 = Clock::now();
     tables.Capture(c.net);
     std::printf("capture (start-up factorisation, area patterns): %.0f ms\n", Ms(t0));
     std::mt19937 rng(31);
-    std::vector<double> changedMs;
+    std::vector<double> changedMs, topologyMs, outMs, backMs;
     for (int day = 0; day < kDays; ++day) {
         Branch& br = c.net.m_branches[static_cast<size_t>(rng() % kBranches)];
         for (bool out : {true, false}) {
@@ -354,13 +355,18 @@ int main(int argc, char** argv) {
             br.X = out ? 1e9f : br.m_savedReactance;
             t0 = Clock::now();
             c.net.m_sysTopo.buildTopo();
+            topologyMs.push_back(Ms(t0));
+            const auto t1 = Clock::now();
             if (tables.Refresh(c.net, 0.05f) != 0) return 1;
+            (out ? outMs : backMs).push_back(Ms(t1));
             changedMs.push_back(Ms(t0));
         }
     }
     std::printf("changed hours: %zu (rank update %d, start-up table %d, cache %d, rebuild %d)\n", changedMs.size(),
                 tables.Count(NetworkOfHour::Path::LowRank), tables.Count(NetworkOfHour::Path::StartUp),
                 tables.Count(NetworkOfHour::Path::Cache), tables.Count(NetworkOfHour::Path::Rebuild));
+    std::printf("  medians: topology %.2f ms, table with the branch out %.2f ms, table back %.2f ms\n",
+                Percentile(topologyMs, 0.5), Percentile(outMs, 0.5), Percentile(backMs, 0.5));
     std::vector<double> rebuildMs;
     for (int i = 0; i < 3; ++i) {
         Branch& br = c.net.m_branches[static_cast<size_t>(rng() % kBranches)];
@@ -378,6 +384,7 @@ int main(int argc, char** argv) {
     // ---- Driver: 30 days of unchanged hours ----
     TQData data;
     BuildDriverCase(data);
+    data.SetPoolWorkerCount(kThreads);
     QuietCallees callees;
     TQHourlyUpdater updater;
     std::vector<double> driverMs;

@@ -227,6 +227,49 @@ void CleanRows(NetworkData& net, int firstRow) {
     }
 }
 
+int RowThreads(const NetworkData& net, int rows) {
+    int threads = net.m_params.m_threadCount;
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, std::min(threads, rows / 64));
+}
+
+// work(first, last) over rows [0, rows) in contiguous parts, one per thread;
+// each row depends on nothing another part writes, so the result does not
+// depend on the number of threads.
+template <class Work>
+void ForRowParts(int rows, int threads, Work work) {
+    if (threads <= 1) {
+        work(0, rows);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        const int first = static_cast<int>(static_cast<long long>(rows) * t / threads);
+        const int last = static_cast<int>(static_cast<long long>(rows) * (t + 1) / threads);
+        pool.emplace_back(work, first, last);
+    }
+    for (std::thread& t : pool) t.join();
+}
+
+// A copy of `from` into `to`, row by row in parallel parts.
+void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads) {
+    to.Rows().resize(from.Rows().size());
+    ForRowParts(from.RowCount(), threads, [&](int first, int last) {
+        for (int r = first; r < last; ++r) to[r].assign(from[r].begin(), from[r].end());
+    });
+}
+
+void ThresholdTable(GSFMatrix& table, float threshold, int threads) {
+    if (threshold < 0.000001f) return;
+    ForRowParts(table.RowCount(), threads, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            for (float& value : table[r]) {
+                if (std::fabs(value) < threshold) value = 0.0f;
+            }
+        }
+    });
+}
+
 }  // namespace
 
 void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow) {
@@ -343,9 +386,11 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
         }
     }
     const bool cacheable = layoutKept && !net.m_params.m_busLoadDistribution && s.m_rows == net.m_gsf.RowCount();
+    const int threads = RowThreads(net, net.m_gsf.RowCount());
     auto keep = [&]() {
         if (!cacheable) return;
-        s.m_cache.emplace_front(differing, net.m_gsf);
+        s.m_cache.emplace_front(differing, GSFMatrix());
+        CopyTable(net.m_gsf, s.m_cache.front().second, threads);
         if (static_cast<int>(s.m_cache.size()) > kCacheSize) s.m_cache.pop_back();
     };
     auto rebuild = [&]() {
@@ -359,7 +404,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
             ++m_counts[static_cast<int>(Path::Rebuild)];
             return 1;
         }
-        ApplyGSFThresholdToRows(net.m_gsf.Rows(), threshold);
+        ThresholdTable(net.m_gsf, threshold, threads);
         keep();
         finish(Path::Rebuild);
         return 0;
@@ -368,7 +413,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     const bool logs = net.m_layout.m_totalRows > 0;
     if (differing.empty()) {
         if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
-        net.m_gsf = s.m_startServed;
+        CopyTable(s.m_startServed, net.m_gsf, threads);
         finish(Path::StartUp);
         return 0;
     }
@@ -376,7 +421,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
         if (it->first != differing) continue;
         if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
         s.m_cache.splice(s.m_cache.begin(), s.m_cache, it);
-        net.m_gsf = s.m_cache.front().second;
+        CopyTable(s.m_cache.front().second, net.m_gsf, threads);
         finish(Path::Cache);
         return 0;
     }
@@ -388,7 +433,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     const int result = s.Derive(net, differing);
     if (result == 2) return rebuild();  // near-singular: the islands changed after all
     if (result != 0) return 1;
-    ApplyGSFThresholdToRows(net.m_gsf.Rows(), threshold);
+    ThresholdTable(net.m_gsf, threshold, threads);
     keep();
     finish(Path::LowRank);
     return 0;
@@ -494,20 +539,7 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, const std::vector<int>& differ
             }
         }
     };
-    int threads = net.m_params.m_threadCount;
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::max(1, std::min(threads, m_branchRows / 64));
-    if (threads == 1) {
-        rowsOf(0, m_branchRows);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) {
-            const int first = static_cast<int>(static_cast<long long>(m_branchRows) * t / threads);
-            const int last = static_cast<int>(static_cast<long long>(m_branchRows) * (t + 1) / threads);
-            pool.emplace_back(rowsOf, first, last);
-        }
-        for (std::thread& t : pool) t.join();
-    }
+    ForRowParts(m_branchRows, RowThreads(net, m_branchRows), rowsOf);
     BuildInterfaceGSF(net);
     if (BuildContGSF(net) != 0) return 1;
     BuildNomogramGSF(net, false);

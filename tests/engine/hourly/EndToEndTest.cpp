@@ -138,7 +138,7 @@ TEST_F(HourlyEndToEnd, OneAndEightThreadsGiveTheSameRecords) {
     // Enough units for the parallel parts.
     for (TQData* data : {one.get(), eight.get()}) {
         const ThermalUnit model = data->TGenV[1];
-        for (int i = 0; i < 1200; ++i) {
+        for (int i = 0; i < 4200; ++i) {
             ThermalUnit unit = model;
             unit.CapacityDeration = 0.5f + static_cast<float>(i % 7) / 14.0f;
             unit.HoursInState = -(i % 13);

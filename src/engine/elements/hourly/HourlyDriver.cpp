@@ -19,7 +19,7 @@ void UpdateCheckLineHourly(const TQData& data, ContingencyCheckLine& line, const
 
 namespace {
 
-constexpr int kUnitsPerThread = 256;
+constexpr int kUnitsPerThread = 1024;
 
 // Runs work(first, last) over [0, count) in fixed contiguous parts, one per
 // thread; each part writes only its own units, so the result does not depend
