@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -159,4 +160,35 @@ TEST(HydroReDispatchDay, EnergyIsKeptAndTheAreaLoadTakesTheChange) {
     EXPECT_NEAR(data.LoadAreaV[0].m_monthLoad[0], 500.0f, 1e-6);
     for (float v : data.m_loopState.m_hydro[1].m_hourOutput) EXPECT_FLOAT_EQ(v, 0.5f);  // P value 0
     EXPECT_EQ(data.m_hydroSolverCount, 1);
+}
+
+TEST(HydroLP, TheListedDayWritesNumberedListingsIntoItsFolder) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("hydro_listing_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    TQData data;
+    data.TQControl.m_xaDebugLevel = 4;
+    data.TQControl.m_xaDebugFolder = folder.string();
+    data.TQControl.m_xaDebugFromDate = CalendarDate{2026, 3, 4};
+    data.m_year = 2026;
+    data.m_month = 3;
+    data.m_day = 4;
+    ASSERT_EQ(HydroLP::HOLAXA(data), 0);
+    {
+        LogCapture log;
+        for (int k = 0; k < 2; ++k) {
+            Day d;
+            EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
+        }
+        data.m_day = 5;  // another day: no listing
+        Day d;
+        EXPECT_EQ(HydroLP::HydroReDispatchByPrice(data, d.org, d.adj, d.price, 0.5f, 0.5f, 1, 1, 0.2f, 1.0f), 0);
+    }
+    int listings = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        listings += name.rfind("hydro_xa_", 0) == 0 && entry.path().extension() != ".log" ? 1 : 0;
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(listings, 2);  // one per solve of the listed day, none overwritten
+    EXPECT_EQ(data.m_hydroSolverCount, 3);
 }
