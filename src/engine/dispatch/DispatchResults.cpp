@@ -357,5 +357,14 @@ int GetDispResults(TQData& data) {
             z.m_unservedEnergyPrice = double(c.m_penalty32) - reduced;
         }
     }
+    // 13. Transactions between control areas (per unit; 0 when inactive).
+    if (c.m_multipleControlAreas != 0) {
+        const auto& columns = dr.m_network.m_transactionColumn;
+        for (std::size_t k = 0; k < data.MultiMarketTransactionV.size(); ++k) {
+            MultiMarketTransaction& t = data.MultiMarketTransactionV[k];
+            const bool inLP = t.m_active && k < columns.size() && ColumnInUse(data, columns[k]);
+            t.m_scheduled = inLP ? read.Column(columns[k], "GetDispResults()-12", 0.0f) : 0.0f;
+        }
+    }
     return read.Result();
 }

@@ -111,6 +111,7 @@ TEST(DeviceRowsTest, RegionBalancesWithATransactionAndStorage) {
     EXPECT_NEAR(RowDual(*d, "EBR0"), 20.001, 1e-6);
     EXPECT_NEAR(RowDual(*d, "EBR1"), 40.001, 1e-6);
     EXPECT_NEAR(RowDual(*d, "TRP0"), -19.0, 1e-6);
+    EXPECT_NEAR(d->MultiMarketTransactionV[0].m_scheduled, 0.5, 1e-6);
 
     // The storage unit may now give 30 MW: the transaction carries the rest.
     d->m_hour = 2;
