@@ -68,10 +68,12 @@ int EngineLoopSteps::OpenOutputFiles(TQData& data) {
 
 int EngineLoopSteps::AccumulateHour(TQData& data, bool finalPass) {
     TQOutputAccumulator& accumulator = AccumulatorOf(data);
-    if (accumulator.calcBus() != 0 || accumulator.calcTransmission() != 0 || accumulator.calcARSZO() != 0) return 1;
+    // Buses, units, transmission and zones; a final pass adds the yearly
+    // sums and the Monte Carlo rows.
+    if (accumulator.run(finalPass) != 0) return 1;
     // The extra commitment of the hour, which the commitment stage looks up.
     if (finalPass && data.m_instanceName == "DispatchData") ::IdentifyExtraCommitment(data);
-    return finalPass ? accumulator.accumulateYearlySums() : 0;
+    return 0;
 }
 
 int EngineLoopSteps::UpdateRegionsMonthly(TQData& data) {
