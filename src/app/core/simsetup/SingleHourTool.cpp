@@ -213,6 +213,7 @@ RunSettings ReadRunSettings(const std::string& casePath) {
     const long trials = static_cast<long>(ParseWholeNumber(get("Number of Monte Carlo Trials")).value_or(1));
     s.trials = !s.monteCarlo || trials < 1 ? 1 : static_cast<int>(trials);
     s.saveGeneratorKey = get("Save Generator Key for Output") == "1";
+    s.busFlags = get("Hour Var Selection Bus");
     s.lineFlags = get("Hour Var Selection Line");
     s.conMonFlags = get("Hour Var Selection Con. Mon. Line");
     s.generatorFlags = get("Hour Var Selection Generator");

@@ -57,7 +57,7 @@ struct RunSettings {
     bool monteCarlo = false;
     int trials = 1;
     bool saveGeneratorKey = false;
-    std::string lineFlags, conMonFlags, generatorFlags, areaFlags;
+    std::string busFlags, lineFlags, conMonFlags, generatorFlags, areaFlags;
     int emissionTypes = 0, asTypes = 0;
 };
 // Throws std::runtime_error naming the file when it cannot be read.

@@ -1,0 +1,549 @@
+#include "app/core/simsetup/MergeCases.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/core/simsetup/SimsetupText.h"
+#include "app/core/simsetup/SingleHourTool.h"
+#include "app/schema/SimulationControlFile.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+#include "common/results/ResultFileReader.h"
+
+namespace tq::app {
+
+namespace fs = std::filesystem;
+using results::DirectoryKind;
+using results::ResultFile;
+
+namespace {
+
+struct KindBox {
+    const char* word;
+    const char* caption;
+    std::vector<ResultFile> hourly;
+    std::optional<ResultFile> summary;
+};
+
+const std::array<KindBox, kMergeKinds>& Boxes() {
+    static const std::array<KindBox, kMergeKinds> boxes = {{
+        {"Bus", "Bus", {ResultFile::HourlyBus}, ResultFile::SummaryBus},
+        {"Branch", "Branch", {ResultFile::HourlyBranch}, ResultFile::SummaryBranch},
+        {"Generator", "Generator", {ResultFile::HourlyGenerator}, ResultFile::SummaryGenerator},
+        {"Interface", "Interface", {ResultFile::HourlyInterface}, ResultFile::SummaryInterface},
+        {"Contingency", "Contingency", {ResultFile::HourlyContingency}, ResultFile::SummaryContingency},
+        {"Nomogram", "Nomogram", {ResultFile::HourlyNomogram}, ResultFile::SummaryNomogram},
+        {"DCLine", "DC Line", {ResultFile::HourlyDCLine}, std::nullopt},
+        {"PhaseShifter", "Phase Shifter", {ResultFile::HourlyShifter}, std::nullopt},
+        {"LoadArea", "Load Area", {ResultFile::HourlyArea}, std::nullopt},
+        // The engine's combined area/region file goes with the regions.
+        {"Region", "Region", {ResultFile::HourlyRegion, ResultFile::HourlyCombinedAreaRegion}, std::nullopt},
+        {"Owner", "Owner", {ResultFile::HourlyOwner}, std::nullopt},
+        {"PricingZone", "Pricing Zone", {ResultFile::HourlyPricingZone}, std::nullopt},
+        {"System", "System", {ResultFile::HourlySystem}, std::nullopt},
+    }};
+    return boxes;
+}
+
+// Processing order of the kinds (boxes by index).
+constexpr int kProcessingOrder[] = {2, 0, 1, 3, 4, 5, 6, 7, 8, 11, 9, 12, 10};
+
+OleDateTime DateOf(const std::string& text) { return ParseDateText(Trim(text)); }
+int YearOf(const std::string& text) {
+    int y = 0, m, d, h, mi, s;
+    const OleDateTime dt = DateOf(text);
+    if (dt.IsValid()) dt.GetParts(y, m, d, h, mi, s);
+    return y;
+}
+
+// Copies bytes between two files at the given offsets.
+void CopyRange(int in, std::uint64_t inOffset, int out, std::uint64_t outOffset, std::uint64_t bytes,
+               const std::string& what) {
+    loff_t a = static_cast<loff_t>(inOffset), b = static_cast<loff_t>(outOffset);
+    while (bytes > 0) {
+        const ssize_t n = ::copy_file_range(in, &a, out, &b, std::min<std::uint64_t>(bytes, 1u << 30), 0);
+        if (n > 0) {
+            bytes -= static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n == 0) throw std::runtime_error("'" + what + "' ends early.");
+        // Not supported between these files: copy through a buffer.
+        std::vector<char> buf(1 << 20);
+        while (bytes > 0) {
+            const ssize_t r = ::pread(in, buf.data(), std::min<std::uint64_t>(bytes, buf.size()), a);
+            if (r <= 0) throw std::runtime_error("Cannot read '" + what + "'.");
+            for (ssize_t done = 0; done < r;) {
+                const ssize_t w = ::pwrite(out, buf.data() + done, static_cast<std::size_t>(r - done), b);
+                if (w <= 0) throw std::runtime_error("Cannot write the merged file.");
+                done += w;
+                b += w;
+            }
+            a += r;
+            bytes -= static_cast<std::uint64_t>(r);
+        }
+    }
+}
+
+class Fd {
+public:
+    Fd(const std::string& path, int flags) : m_fd(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
+        if (m_fd < 0) throw std::runtime_error("Cannot open '" + path + "'.");
+    }
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string ReadBytes(int fd, std::uint64_t offset, std::size_t bytes, const std::string& what) {
+    std::string out(bytes, '\0');
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t r = ::pread(fd, out.data() + done, bytes - done, static_cast<off_t>(offset + done));
+        if (r <= 0) throw std::runtime_error("Cannot read '" + what + "'.");
+        done += static_cast<std::size_t>(r);
+    }
+    return out;
+}
+
+void WriteBytes(int fd, std::uint64_t offset, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (w <= 0) throw std::runtime_error("Cannot write the merged file.");
+        done += static_cast<std::size_t>(w);
+    }
+}
+
+float LoadF(const std::string& b, std::size_t at) {
+    std::uint32_t u = 0;
+    for (int i = 3; i >= 0; --i) u = u << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+void StoreF(std::string& b, std::size_t at, float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+// Which values of a summary block are averages over the hours (weighted by
+// them when merged); the others are sums.
+bool IsHourAverage(ResultFile file, std::size_t valueInElement) {
+    switch (file) {
+        case ResultFile::SummaryBus: return true;
+        case ResultFile::SummaryGenerator:
+            return valueInElement <= 2 || valueInElement == 11;
+        default: return valueInElement == 2 || valueInElement == 3;  // average flow and shadow price
+    }
+}
+
+std::size_t ValuesPerElement(ResultFile file) {
+    switch (file) {
+        case ResultFile::SummaryBus: return results::kBusSummaryValues;
+        case ResultFile::SummaryGenerator: return results::kGeneratorSummaryValues;
+        default: return results::kBranchSummaryValues;
+    }
+}
+
+struct Source {
+    std::string path;
+    results::ResultDirectory dir;
+    std::uint64_t blocks = 0;  // hour records or summary blocks taken
+};
+
+}  // namespace
+
+const char* MergeKindWord(int box) { return Boxes().at(static_cast<std::size_t>(box)).word; }
+const char* MergeKindCaption(int box) { return Boxes().at(static_cast<std::size_t>(box)).caption; }
+
+MergeCases::MergeCases(AppContext& context, Prompt& prompt) : m_context(context), m_prompt(prompt) { kinds.fill(true); }
+
+bool MergeCases::ReadCaseParameters(const std::string& databasePath, MergeRow& row) {
+    const std::string folder = fs::path(databasePath).parent_path().string();
+    bool ok = false;
+    try {
+        ok = IsSimulationSuccessfulIn(folder);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        m_prompt.MessageBox("The simulation of the seleced case is not successfully completed.\r\n"
+                            "Merge cannot be processed for the case.",
+                            MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
+    db::Connection c(databasePath, db::OpenMode::ReadOnly);
+    auto value = [&](long id) {
+        return c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?1 ORDER BY rowid LIMIT 1", {id}).AsText();
+    };
+    row.folder = folder;
+    row.startDate = value(11);
+    row.endDate = value(12);
+    const std::string mc = Trim(value(21));
+    if (mc == "1") monteCarlo = true;
+    else if (mc == "0") monteCarlo = false;
+    if (monteCarlo) {
+        row.trials = value(22);
+        row.seed = Trim(value(23)) == "1" ? "R.S." : value(24);
+    } else {
+        row.trials = row.seed = "N/A";
+    }
+    return true;
+}
+
+bool MergeCases::Add(const std::string& databasePath) {
+    if (databasePath.empty()) return false;
+    const std::string folder = fs::path(databasePath).parent_path().string();
+    if (folder == m_context.CasePath) {
+        m_prompt.MessageBox("Program does not allow to merge the case self.", MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
+    for (const MergeRow& r : rows)
+        if (r.folder == folder) {
+            m_prompt.MessageBox("The selected case exists in the list.", MsgButtons::OK, MsgIcon::Exclamation);
+            return false;
+        }
+    MergeRow row;
+    try {
+        if (!ReadCaseParameters(databasePath, row)) return false;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::string("Error:") + e.what(), MsgButtons::OK, MsgIcon::Information);
+        return false;
+    }
+    rows.push_back(row);
+    return true;
+}
+
+void MergeCases::Delete(const std::vector<std::size_t>& selectedRows) {
+    std::vector<std::size_t> sorted = selectedRows;
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (std::size_t i : sorted)
+        if (i < rows.size()) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+bool MergeCases::Move(std::size_t row, bool up) {
+    if (row >= rows.size() || (up && row == 0) || (!up && row + 1 >= rows.size())) return false;
+    std::swap(rows[row], rows[up ? row - 1 : row + 1]);
+    return true;
+}
+
+std::string MergeCases::RulesText() {
+    return "Case Merging Rules:\r\n"
+           " - All the simulation parameters of distributed cases must be the same.\r\n"
+           " - For deterministic simulation, the simulation date of distributed cases must be descensively "
+           "consecutive.\r\n"
+           " - For Monte Carlo simulation, the simulation date of distributed cases must be exactly same.\r\n"
+           " - For Monte Carlo simulation, the random seed of distributed cases must be different.\r\n"
+           " - The sizes of combined binary files must be less than 2 gigabyte.";
+}
+
+std::string MergeCases::Caption() const {
+    return "Combine results from the following " + std::to_string(rows.size()) + " case(s) in the sequence of appearance:";
+}
+
+std::string MergeCases::ListFileText() const {
+    std::string t = "Time & Date: " + FormatGeneralDate(Now()) + "\r\n\r\nMerged Case: " + m_context.CasePath +
+        "\r\n\r\nDistributed Cases:\r\n";
+    for (const MergeRow& r : rows) {
+        for (const std::string* f : {&r.folder, &r.startDate, &r.endDate, &r.trials, &r.seed}) t += *f + ",\t";
+        t += "\r\n";
+    }
+    t += "\r\n\r\nSelected Binary Files:\r\n";
+    for (int b = 0; b < kMergeKinds; ++b)
+        if (kinds[static_cast<std::size_t>(b)]) t += std::string(MergeKindWord(b)) + "\r\n";
+    return t;
+}
+
+void MergeCases::Export(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << ListFileText();
+    out.close();
+    if (!out) throw std::runtime_error("Cannot write '" + path + "'.");
+}
+
+void MergeCases::Import(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        m_prompt.MessageBox("Error:Cannot read '" + path + "'.", MsgButtons::OK, MsgIcon::Information);
+        return;
+    }
+    rows.clear();
+    kinds.fill(false);
+    enum { None, Cases, Kinds } section = None;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string t = Trim(line);
+        if (t.empty()) continue;
+        std::string lower = t;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("distributed cases") != std::string::npos) {
+            section = Cases;
+            continue;
+        }
+        if (lower.find("selected binary files") != std::string::npos) {
+            section = Kinds;
+            continue;
+        }
+        if (section == Cases) {
+            const std::string folder = Trim(t.substr(0, t.find(',')));
+            const std::string db = folder + "/" + m_context.CaseDBName;
+            if (!fs::is_regular_file(db)) {
+                m_prompt.MessageBox("Invalid case path: " + folder, MsgButtons::OK, MsgIcon::Critical);
+                return;
+            }
+            MergeRow row;
+            try {
+                if (!ReadCaseParameters(db, row)) return;
+            } catch (const std::exception& e) {
+                m_prompt.MessageBox(std::string("Error:") + e.what(), MsgButtons::OK, MsgIcon::Information);
+                return;
+            }
+            rows.push_back(row);
+        } else if (section == Kinds) {
+            for (int b = 0; b < kMergeKinds; ++b) {
+                std::string w = MergeKindWord(b);
+                std::transform(w.begin(), w.end(), w.begin(), [](unsigned char c) { return std::tolower(c); });
+                if (lower == w) kinds[static_cast<std::size_t>(b)] = true;
+            }
+        }
+    }
+}
+
+std::optional<std::string> MergeCases::CheckMergingRules() const {
+    if (!monteCarlo) {
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+            const OleDateTime end = DateOf(rows[i].endDate), next = DateOf(rows[i + 1].startDate);
+            if (!end.IsValid() || !next.IsValid() || end.Value() + 1 != next.Value())
+                return std::string("For deterministic simulation, the simulation dates of distributed cases from top "
+                                   "to bottom must be descensively consecutive.");
+        }
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            const OleDateTime si = DateOf(rows[i].startDate), sj = DateOf(rows[j].startDate);
+            const OleDateTime ei = DateOf(rows[i].endDate), ej = DateOf(rows[j].endDate);
+            if (!(si == sj) || !(ei == ej))
+                return rows[i].folder + " and " + rows[j].folder + " have different simulation peroids.";
+            const auto a = ParseWholeNumber(rows[i].seed), b = ParseWholeNumber(rows[j].seed);
+            if (a && b && *a == *b)
+                return rows[i].folder + " and " + rows[j].folder + " have the same random seeds.";
+        }
+    return std::nullopt;
+}
+
+bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
+    // What every source file holds, from the first case's settings.
+    const RunSettings settings = ReadRunSettings(rows.front().folder);
+    const results::OutputSelection selection = results::OutputSelection::FromTexts(
+        settings.generatorFlags, settings.busFlags, settings.lineFlags, settings.conMonFlags, settings.areaFlags,
+        settings.emissionTypes, settings.asTypes);
+    std::vector<long long> trials;
+    for (const MergeRow& r : rows) {
+        long long t = 0;
+        try {
+            const auto v = schema::ReadSimulationControlFile(r.folder + "/" + schema::kSimulationControlFileName);
+            t = ParseWholeNumber(schema::LookupSimulationControlValue(v, "Number of Monte Carlo Trials").value_or("0"))
+                    .value_or(0);
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+            return false;
+        }
+        trials.push_back(std::max(0LL, t));
+    }
+    const int firstYear = YearOf(rows.front().startDate);
+    const int lastYear = YearOf(monteCarlo ? rows.front().endDate : rows.back().endDate);
+
+    auto mergeFile = [&](ResultFile file, bool summary, int year) {
+        const std::string name = results::ResultFileName(file, year, monteCarlo);
+        const results::ResultFileInfo& info = results::ResultFileInfoOf(file);
+        std::vector<Source> sources;
+        std::vector<std::size_t> rowOf;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!monteCarlo && (YearOf(rows[i].startDate) > year || YearOf(rows[i].endDate) < year)) continue;
+            sources.push_back({rows[i].folder + "/" + name, {}, 0});
+            rowOf.push_back(i);
+        }
+        if (sources.empty()) return;
+        if (status) status(std::string("Creating ") + name + " file...");
+        const std::string target = m_context.CasePath + "/" + name;
+        const std::string part = target + ".merging";
+        try {
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                std::string error;
+                if (!results::ReadResultDirectory(sources[s].path, info.directory, sources[s].dir, error))
+                    throw std::runtime_error(error);
+                const auto& a = sources[s].dir;
+                const auto& b = sources.front().dir;
+                if (a.count != b.count || a.totalOutaged != b.totalOutaged || a.totalChecked != b.totalChecked ||
+                    a.directoryBytes != b.directoryBytes)
+                    throw std::runtime_error("'" + sources[s].path + "' does not hold the elements of '" +
+                                             sources.front().path + "'.");
+            }
+            const std::uint64_t R = results::RecordBytes(file, sources.front().dir, selection);
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                Source& src = sources[s];
+                const std::uint64_t hours = 24ULL * static_cast<std::uint64_t>(results::DaysCovered(src.dir.header));
+                const std::uint64_t t = static_cast<std::uint64_t>(trials[rowOf[s]]);
+                src.blocks = summary ? (monteCarlo ? t : 1) : (monteCarlo ? t * hours : hours);
+                if (src.dir.fileBytes < src.dir.DataOffset() + src.blocks * R)
+                    throw std::runtime_error("'" + src.path + "' holds " + std::to_string(src.dir.fileBytes) +
+                                             " bytes, fewer than its header and records need (" +
+                                             std::to_string(src.dir.DataOffset() + src.blocks * R) + ").");
+            }
+            {
+                Fd out(part, O_WRONLY | O_CREAT | O_TRUNC);
+                const Source& first = sources.front();
+                std::string head;
+                {
+                    Fd in(first.path, O_RDONLY);
+                    head = ReadBytes(in.get(), 0, static_cast<std::size_t>(first.dir.DataOffset()), first.path);
+                }
+                if (!monteCarlo && sources.size() > 1) {
+                    Fd last(sources.back().path, O_RDONLY);
+                    head.replace(12, 12, ReadBytes(last.get(), 12, 12, sources.back().path));
+                }
+                WriteBytes(out.get(), 0, head);
+                std::uint64_t pos = head.size();
+                if (summary && !monteCarlo) {
+                    // One block per case: sums added, hour averages weighted by the hours.
+                    const std::size_t values = static_cast<std::size_t>(R / 4);
+                    const std::size_t per = ValuesPerElement(file);
+                    std::vector<double> acc(values, 0.0);
+                    double totalHours = 0;
+                    for (const Source& src : sources) {
+                        Fd in(src.path, O_RDONLY);
+                        const std::string block =
+                            ReadBytes(in.get(), src.dir.DataOffset(), static_cast<std::size_t>(R), src.path);
+                        const double hours = 24.0 * results::DaysCovered(src.dir.header);
+                        for (std::size_t v = 0; v < values; ++v) {
+                            const double x = LoadF(block, 4 * v);
+                            acc[v] += IsHourAverage(file, v % per) ? x * hours : x;
+                        }
+                        totalHours += hours;
+                    }
+                    std::string block(static_cast<std::size_t>(R), '\0');
+                    for (std::size_t v = 0; v < values; ++v)
+                        StoreF(block, 4 * v,
+                               static_cast<float>(IsHourAverage(file, v % per) && totalHours > 0 ? acc[v] / totalHours
+                                                                                                : acc[v]));
+                    WriteBytes(out.get(), pos, block);
+                } else {
+                    for (const Source& src : sources) {
+                        Fd in(src.path, O_RDONLY);
+                        CopyRange(in.get(), src.dir.DataOffset(), out.get(), pos, src.blocks * R, src.path);
+                        pos += src.blocks * R;
+                    }
+                }
+                if (::fsync(out.get()) != 0) throw std::runtime_error("Cannot write '" + part + "'.");
+            }
+            fs::rename(part, target);
+        } catch (const std::exception& e) {
+            std::error_code ec;
+            fs::remove(part, ec);
+            errors.push_back(std::string("Error occured. Err=") + e.what());
+        }
+    };
+
+    for (int year = firstYear; year <= lastYear; ++year)
+        for (int box : kProcessingOrder) {
+            if (!kinds[static_cast<std::size_t>(box)]) continue;
+            for (ResultFile f : Boxes()[static_cast<std::size_t>(box)].hourly) mergeFile(f, false, year);
+        }
+    for (int year = firstYear; year <= lastYear; ++year)
+        for (int box : kProcessingOrder) {
+            const KindBox& k = Boxes()[static_cast<std::size_t>(box)];
+            if (kinds[static_cast<std::size_t>(box)] && k.summary) mergeFile(*k.summary, true, year);
+        }
+    return errors.empty();
+}
+
+bool MergeCases::Merge() {
+    if (rows.empty()) {
+        m_prompt.MessageBox("Please select cases first.", MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
+    const std::string logPath = m_context.CasePath + "/Merge_Log.txt";
+    auto writeLog = [&](const std::string& text) {
+        std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
+        log << text;
+    };
+    if (auto broken = CheckMergingRules()) {
+        writeLog(*broken + "\r\n");
+        if (m_prompt.MessageBox("Merge cannot be processed.\r\nOpen the log file?", MsgButtons::YesNo,
+                                MsgIcon::Exclamation) == MsgResult::Yes)
+            OpenInNotepad(logPath);
+        return false;
+    }
+    writeLog(ListFileText());
+    if (std::none_of(kinds.begin(), kinds.end(), [](bool b) { return b; })) {
+        m_prompt.MessageBox("No component is selected for output.\r\nMerge ends.", MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
+    // The target no longer passes the success test until the merge is complete.
+    std::error_code ec;
+    fs::remove(m_context.CasePath + "/TQStatus.txt", ec);
+    std::vector<std::string> errors;
+    bool ok = false;
+    try {
+        ok = MergeFiles(errors);
+        if (ok) {
+            if (status) status("Creating TQStatus.txt file...");
+            fs::copy_file(rows.front().folder + "/TQStatus.txt", m_context.CasePath + "/TQStatus.txt.merging",
+                          fs::copy_options::overwrite_existing);
+            if (status) status("Creating SimulationControl.txt file...");
+            db::Connection first(rows.front().folder + "/" + m_context.CaseDBName, db::OpenMode::ReadOnly);
+            std::vector<schema::ParameterDef> params;
+            db::Statement st = first.Prepare("SELECT ParameterID, Name, Value, Comments FROM SimulationControl ORDER BY ParameterID");
+            long long total = 0;
+            for (const MergeRow& r : rows) total += ParseWholeNumber(r.trials).value_or(0);
+            while (st.Step()) {
+                schema::ParameterDef p{st.GetInt64(0), st.GetText(1), st.GetText(2), st.GetText(3)};
+                if (p.name == "Simulation Start Date") p.value = FormatShortDate(DateOf(rows.front().startDate));
+                else if (p.name == "Simulation End Date") p.value = FormatShortDate(DateOf(rows.back().endDate));
+                else if (p.name == "Number of Monte Carlo Trials" && monteCarlo) p.value = std::to_string(total);
+                for (char& c : p.value)
+                    if (c == '\r' || c == '\n') c = ' ';
+                params.push_back(std::move(p));
+            }
+            schema::WriteSimulationControlFile(m_context.CasePath + "/" + schema::kSimulationControlFileName, params);
+            fs::rename(m_context.CasePath + "/TQStatus.txt.merging", m_context.CasePath + "/TQStatus.txt");
+        }
+    } catch (const std::exception& e) {
+        errors.push_back(std::string("Error Occured. Err=") + e.what());
+        ok = false;
+    }
+    if (status) status("");
+    if (!ok) {
+        fs::remove(m_context.CasePath + "/TQStatus.txt.merging", ec);
+        fs::remove(m_context.CasePath + "/TQStatus.txt", ec);
+        std::ofstream log(logPath, std::ios::binary | std::ios::app);
+        for (const std::string& e : errors) log << e << "\r\n";
+        std::string text = "Merge failed; the merged case has no valid results.";
+        for (const std::string& e : errors) text += "\r\n" + e;
+        m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
+    m_prompt.MessageBox("Merge successfully completed.", MsgButtons::OK, MsgIcon::Information);
+    return true;
+}
+
+}  // namespace tq::app

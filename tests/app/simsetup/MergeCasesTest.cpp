@@ -1,0 +1,235 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "BinaryFixture.h"
+#include "SimsetupFixture.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/core/simsetup/MergeCases.h"
+#include "app/schema/TemplateDatabases.h"
+#include "common/db/Connection.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::app::testing {
+namespace {
+
+class MergeCasesTest : public SimsetupFixture {
+protected:
+    // A source case that ran from start to end, with trials (0: deterministic) and a seed.
+    std::string Source(const std::string& name, const std::string& start, const std::string& end, int trials = 0,
+                       const std::string& seed = "100") {
+        const std::string folder = (root / "src" / name).string();
+        schema::CreateCaseDatabase(folder);
+        db::Connection c(folder + "/TQ Case Template.mdb");
+        auto set = [&](long id, const std::string& value) {
+            if (c.Scalar("SELECT 1 FROM SimulationControl WHERE ParameterID = ?1", {id}).IsNull())
+                c.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (?1, ?2, ?3)",
+                          {id, "P" + std::to_string(id), value});
+            else
+                c.Execute("UPDATE SimulationControl SET Value = ?2 WHERE ParameterID = ?1", {id, value});
+        };
+        set(11, start);
+        set(12, end);
+        set(21, trials > 0 ? "1" : "0");
+        set(22, std::to_string(trials > 0 ? trials : 1));
+        set(23, seed == "R.S." ? "1" : "0");
+        set(24, seed == "R.S." ? "1" : seed);
+        WriteFile(folder + "/TQStatus.txt", std::string(4, '\0'));
+        WriteFile(folder + "/SimulationControl.txt",
+                  "\"Monte Carlo Simulation\" " + std::string(trials > 0 ? "1" : "0") +
+                      "\r\n\"Number of Monte Carlo Trials\" " + std::to_string(trials > 0 ? trials : 1) +
+                      "\r\n\"Hour Var Selection Bus\" 10000000\r\n\"Hour Var Selection Line\" 1100\r\n"
+                      "\"Hour Var Selection Con. Mon. Line\" 100\r\n");
+        return folder;
+    }
+    // HourlyBus file of two buses (record: lead + one value a bus = 12 bytes),
+    // records filled with `fill`.
+    static Bytes BusFile(int y1, int m1, int d1, int y2, int m2, int d2, std::size_t records, float fill) {
+        Bytes b;
+        b.Header(y1, m1, d1, y2, m2, d2).I32(2);
+        b.I32(1).F32(230).Field("B1", 20).I32(2).F32(230).Field("B2", 20);
+        for (std::size_t r = 0; r < records * 3; ++r) b.F32(fill);
+        return b;
+    }
+    MergeCases Merger(bool monteCarlo) {
+        MergeCases m(context, prompt);
+        m.kinds.fill(false);
+        m.kinds[0] = true;  // Bus
+        m.monteCarlo = monteCarlo;
+        return m;
+    }
+};
+
+TEST_F(MergeCasesTest, Rules) {
+    MergeCases m(context, prompt);
+    m.rows = {{"A", "1/1/2020", "6/30/2020", "N/A", "N/A"}, {"B", "7/1/2020", "12/31/2020", "N/A", "N/A"}};
+    EXPECT_EQ(m.CheckMergingRules(), std::nullopt);
+    std::swap(m.rows[0], m.rows[1]);
+    prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(m.Merge());
+    EXPECT_EQ(ReadFile(context.CasePath + "/Merge_Log.txt"),
+              "For deterministic simulation, the simulation dates of distributed cases from top to bottom must be "
+              "descensively consecutive.\r\n");
+    m.monteCarlo = true;
+    m.rows = {{"A", "1/1/2020", "12/31/2020", "10", "100"}, {"B", "1/1/2020", "12/31/2020", "10", "100"}};
+    EXPECT_EQ(m.CheckMergingRules(), "A and B have the same random seeds.");
+    m.rows[0].seed = m.rows[1].seed = "R.S.";
+    EXPECT_EQ(m.CheckMergingRules(), std::nullopt);
+    m.rows[1].endDate = "6/30/2020";
+    EXPECT_EQ(m.CheckMergingRules(), "A and B have different simulation peroids.");
+}
+
+TEST_F(MergeCasesTest, ListEditingExportImport) {
+    MergeCases m(context, prompt);
+    const std::string a = Source("A", "1/1/2020", "6/30/2020"), b = Source("B", "7/1/2020", "12/31/2020");
+    EXPECT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
+    EXPECT_FALSE(m.Add(a + "/TQ Case Template.mdb"));
+    EXPECT_FALSE(m.Add(context.CasePath + "/TQ Case Template.mdb"));
+    EXPECT_TRUE(m.Add(b + "/TQ Case Template.mdb"));
+    EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The selected case exists in the list.",
+                                                           "Program does not allow to merge the case self."}));
+    EXPECT_EQ(m.rows[1].startDate, "7/1/2020");
+    EXPECT_EQ(m.rows[1].trials, "N/A");
+    EXPECT_TRUE(m.Move(1, true));
+    EXPECT_EQ(m.rows[0].folder, b);
+    EXPECT_EQ(m.rows[0].startDate, "7/1/2020");
+    m.kinds[3] = false;
+    const std::string list = (root / "list.txt").string();
+    m.Export(list);
+    MergeCases other(context, prompt);
+    other.Import(list);
+    ASSERT_EQ(other.rows.size(), 2u);
+    EXPECT_EQ(other.rows[0].folder, b);
+    EXPECT_EQ(other.kinds, m.kinds);
+    fs::remove(a + "/TQStatus.txt");
+    MergeCases third(context, prompt);
+    EXPECT_FALSE(third.Add(a + "/TQ Case Template.mdb"));
+    EXPECT_EQ(prompt.Messages().back(),
+              "The simulation of the seleced case is not successfully completed.\r\nMerge cannot be processed for the case.");
+}
+
+TEST_F(MergeCasesTest, DeterministicHalvesOfALeapYear) {
+    const std::string a = Source("A", "1/1/2020", "6/30/2020"), b = Source("B", "7/1/2020", "12/31/2020");
+    const Bytes fa = BusFile(2020, 1, 1, 2020, 6, 30, 4368, 1.0f), fb = BusFile(2020, 7, 1, 2020, 12, 31, 4416, 2.0f);
+    fa.Save(a + "/HourlyBus_2020.bin");
+    fb.Save(b + "/HourlyBus_2020.bin");
+    for (const auto& [folder, avg] : {std::pair{a, 20.0f}, std::pair{b, 30.0f}}) {
+        Bytes s;
+        s.Header(2020, 1, 1, 2020, 1, 1).I32(2).I32(1).F32(230).Field("B1", 20).I32(2).F32(230).Field("B2", 20);
+        s.F32(avg).F32(avg);
+        s.Save(folder + "/SummaryBus_2020.bin");
+    }
+    // Give the summaries their own periods.
+    Bytes sa, sb;
+    sa.data = ReadFile(a + "/SummaryBus_2020.bin");
+    sb.data = ReadFile(b + "/SummaryBus_2020.bin");
+    sa.data.replace(0, 24, Bytes().Header(2020, 1, 1, 2020, 6, 30).data);
+    sb.data.replace(0, 24, Bytes().Header(2020, 7, 1, 2020, 12, 31).data);
+    sa.Save(a + "/SummaryBus_2020.bin");
+    sb.Save(b + "/SummaryBus_2020.bin");
+
+    MergeCases m = Merger(false);
+    ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Add(b + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
+    EXPECT_EQ(prompt.Messages().back(), "Merge successfully completed.");
+    const std::string merged = ReadFile(context.CasePath + "/HourlyBus_2020.bin");
+    const std::size_t head = 28 + 2 * 28;
+    EXPECT_EQ(merged.substr(0, 24), Bytes().Header(2020, 1, 1, 2020, 12, 31).data);
+    EXPECT_EQ(merged.size(), head + 8784u * 12);
+    EXPECT_EQ(merged.substr(head), fa.data.substr(head) + fb.data.substr(head));
+    const std::string summary = ReadFile(context.CasePath + "/SummaryBus_2020.bin");
+    float v;
+    std::memcpy(&v, summary.data() + head, 4);
+    EXPECT_NEAR(v, (20.0 * 4368 + 30.0 * 4416) / 8784, 1e-4);
+    EXPECT_NEAR(v, 25.0273, 1e-4);
+    EXPECT_TRUE(IsSimulationSuccessfulIn(context.CasePath));
+    const std::string control = ReadFile(context.CasePath + "/SimulationControl.txt");
+    EXPECT_NE(control.find("\"Simulation Start Date\" 1/1/2020\r\n"), std::string::npos);
+    EXPECT_NE(control.find("\"Simulation End Date\" 12/31/2020\r\n"), std::string::npos);
+}
+
+TEST_F(MergeCasesTest, OneRowIsByteIdenticalAndTruncatedSourceFails) {
+    const std::string a = Source("A", "1/1/2021", "1/2/2021");
+    const Bytes fa = BusFile(2021, 1, 1, 2021, 1, 2, 48, 5.0f);
+    fa.Save(a + "/HourlyBus_2021.bin");
+    const Bytes sa = BusFile(2021, 1, 1, 2021, 1, 2, 0, 0.0f).F32(7).F32(8);
+    sa.Save(a + "/SummaryBus_2021.bin");
+    MergeCases m = Merger(false);
+    ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Merge());
+    EXPECT_EQ(ReadFile(context.CasePath + "/HourlyBus_2021.bin"), fa.data);
+    EXPECT_EQ(ReadFile(context.CasePath + "/SummaryBus_2021.bin"), sa.data);
+
+    Bytes cut = fa;
+    cut.data.resize(cut.data.size() - 4);
+    cut.Save(a + "/HourlyBus_2021.bin");
+    EXPECT_FALSE(m.Merge());
+    EXPECT_FALSE(fs::exists(context.CasePath + "/TQStatus.txt"));
+    EXPECT_NE(prompt.Messages().back().find("HourlyBus_2021.bin"), std::string::npos);
+    EXPECT_NE(prompt.Messages().back(), "Merge successfully completed.");
+}
+
+TEST_F(MergeCasesTest, MismatchedElementsAreRefused) {
+    const std::string a = Source("A", "1/1/2021", "1/1/2021"), b = Source("B", "1/2/2021", "1/2/2021");
+    BusFile(2021, 1, 1, 2021, 1, 1, 24, 1.0f).Save(a + "/HourlyBus_2021.bin");
+    BusFile(2021, 1, 1, 2021, 1, 1, 0, 1.0f).F32(1).F32(1).Save(a + "/SummaryBus_2021.bin");
+    Bytes other;
+    other.Header(2021, 1, 2, 2021, 1, 2).I32(1).I32(1).F32(230).Field("B1", 20);
+    for (int i = 0; i < 48; ++i) other.F32(1);
+    other.Save(b + "/HourlyBus_2021.bin");
+    MergeCases m = Merger(false);
+    ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Add(b + "/TQ Case Template.mdb"));
+    EXPECT_FALSE(m.Merge());
+    EXPECT_NE(prompt.Messages().back().find(b + "/HourlyBus_2021.bin' does not hold the elements"), std::string::npos);
+}
+
+TEST_F(MergeCasesTest, MonteCarloTrialsAreAppended) {
+    const std::string a = Source("A", "1/1/2021", "1/1/2021", 100, "1"), b = Source("B", "1/1/2021", "1/1/2021", 100, "2"),
+                      c = Source("C", "1/1/2021", "1/1/2021", 50, "3");
+    for (const auto& [f, t] : {std::pair{a, 100}, std::pair{b, 100}, std::pair{c, 50}}) {
+        BusFile(2021, 1, 1, 2021, 1, 1, 24 * static_cast<std::size_t>(t), 1.0f).Save(f + "/HourlyBus_2021_MonteCarlo.bin");
+        Bytes s;
+        s.Header(2021, 1, 1, 2021, 1, 1).I32(2).I32(1).F32(230).Field("B1", 20).I32(2).F32(230).Field("B2", 20);
+        for (int i = 0; i < 2 * t; ++i) s.F32(static_cast<float>(i));
+        s.Save(f + "/SummaryBus_2021_MonteCarlo.bin");
+    }
+    MergeCases m = Merger(true);
+    for (const auto& f : {a, b, c}) ASSERT_TRUE(m.Add(f + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
+    const std::size_t head = 28 + 2 * 28;
+    EXPECT_EQ(fs::file_size(context.CasePath + "/HourlyBus_2021_MonteCarlo.bin"), head + 250u * 24 * 12);
+    EXPECT_EQ(fs::file_size(context.CasePath + "/SummaryBus_2021_MonteCarlo.bin"), head + 250u * 8);
+    EXPECT_NE(ReadFile(context.CasePath + "/SimulationControl.txt").find("\"Number of Monte Carlo Trials\" 250\r\n"),
+              std::string::npos);
+}
+
+TEST_F(MergeCasesTest, ContingencyHeaderSize) {
+    const std::string a = Source("A", "1/1/2021", "1/1/2021");
+    Bytes b;
+    b.Header(2021, 1, 1, 2021, 1, 1).I32(2).I32(3).I32(4);
+    // contingency 1: 2 outaged, 1 checked; contingency 2: 1 outaged, 3 checked
+    b.I32(1).Field("C1", 255).I32(2).I32(1).I32(2).Field("1", 2).I32(2).I32(3).Field("1", 2);
+    b.I32(1).I32(1).I32(2).Field("1", 2).F32(100);
+    b.I32(2).Field("C2", 255).I32(1).I32(3).I32(4).Field("1", 2);
+    b.I32(3);
+    for (int i = 0; i < 3; ++i) b.I32(1).I32(2).Field("1", 2).F32(100);
+    ASSERT_EQ(b.data.size(), 656u);
+    Bytes summary = b;
+    for (int i = 0; i < 5 * 4; ++i) summary.F32(static_cast<float>(i));
+    summary.Save(a + "/SummaryContingency_2021.bin");
+    for (int i = 0; i < 24 * 4; ++i) b.F32(1);  // one value (flag 1) a monitored line
+    b.Save(a + "/HourlyContingency_2021.bin");
+    MergeCases m(context, prompt);
+    m.kinds.fill(false);
+    m.kinds[4] = true;
+    ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
+    EXPECT_EQ(ReadFile(context.CasePath + "/HourlyContingency_2021.bin"), b.data);
+    EXPECT_EQ(ReadFile(context.CasePath + "/SummaryContingency_2021.bin"), summary.data);
+}
+
+}  // namespace
+}  // namespace tq::app::testing
