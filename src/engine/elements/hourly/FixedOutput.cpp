@@ -58,12 +58,6 @@ int HourOfYear(const CalendarDate& day, int hour) {
     return hour + 24 * (DayOfYear(day.GetYear(), day.GetMonth(), day.GetDay()) - 1);
 }
 
-double ShapeValue(const TQData& data, int shape, int hy) {
-    if (shape < 0 || shape >= static_cast<int>(data.ShapeV.size())) return 0.0;
-    const auto& values = data.ShapeV[static_cast<size_t>(shape)].m_values;
-    return hy >= 1 && hy <= static_cast<int>(values.size()) ? values[static_cast<size_t>(hy - 1)] : 0.0;
-}
-
 float ScheduleAt(const std::vector<float>& schedule, int index) {
     return index >= 0 && index < static_cast<int>(schedule.size()) ? schedule[static_cast<size_t>(index)] : 0.0f;
 }
@@ -86,6 +80,29 @@ void AddHourlyResourceOutput(TQData& data, const HourlyResourceUnit& unit, doubl
         AddToArea(data, t, unit.LoadAreaIndex, v);
     }
     AddToZone(t, unit.m_pricingZone, v);
+}
+
+double ShapeValueAt(const TQData& data, int shape, int hy) {
+    if (shape < 0 || shape >= static_cast<int>(data.ShapeV.size())) return 0.0;
+    const auto& values = data.ShapeV[static_cast<size_t>(shape)].m_values;
+    return hy >= 1 && hy <= static_cast<int>(values.size()) ? values[static_cast<size_t>(hy - 1)] : 0.0;
+}
+
+bool HourlyResourceOutOfService(TQData& data, size_t index) {
+    HourlyResourceUnit& unit = data.HourlyResourceV[index];
+    if (unit.InService) return false;
+    unit.m_output = 0;
+    data.m_hourlyState.m_resource[index].m_dispatchOutput = 0;
+    return true;
+}
+
+double VariedResourceOutput(TQData& data, double v, float variation, float capacity, int pdf, bool floorAtZero) {
+    const double base = data.TQControl.m_baseMVA;
+    const double w = variation / 100.0 * capacity;
+    if (!(w > 0.1)) return v;
+    v += DrawByPdf(data.m_randomGenerator, pdf) * w / base;
+    v = std::min(v, capacity / base);
+    return floorAtZero ? std::max(v, 0.0) : v;
 }
 
 void SetHourlyResourceOutput(TQData& data, size_t index, double v) {
@@ -260,21 +277,13 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
     // Hourly resources.
     state.m_resource.resize(data.HourlyResourceV.size());
     for (size_t i = 0; i < data.HourlyResourceV.size(); ++i) {
+        if (HourlyResourceOutOfService(data, i)) continue;
         HourlyResourceUnit& unit = data.HourlyResourceV[i];
-        if (!unit.InService) {
-            unit.m_output = 0;
-            state.m_resource[i].m_dispatchOutput = 0;
-            continue;
-        }
         double v = unit.m_output;
         if (!data.m_dispatchMode && (!control.m_multiPeriod || state.m_multiPeriodPass == 0)) {
-            v = unit.CommitmentMultiplier * ShapeValue(data, unit.CommitmentShapeIndex, hy) * unit.CapacityDeration / base;
+            v = unit.CommitmentMultiplier * ShapeValueAt(data, unit.CommitmentShapeIndex, hy) * unit.CapacityDeration / base;
             if (control.m_monteCarlo && control.m_mcVariables[4]) {
-                const double w = unit.CommitmentVariation / 100.0 * unit.Capacity;
-                if (w > 0.1) {
-                    v += DrawByPdf(data.m_randomGenerator, unit.CommitmentPdf) * w / base;
-                    v = std::min(v, unit.Capacity / base);
-                }
+                v = VariedResourceOutput(data, v, unit.CommitmentVariation, unit.Capacity, unit.CommitmentPdf, false);
             }
             unit.m_output = static_cast<float>(v);
             state.m_resource[i].m_dispatchOutput = static_cast<float>(v);
@@ -290,14 +299,11 @@ int TQHourlyUpdater::updateHourlyResource(TQData& data, const CalendarDate& day)
     HourlyRunState& state = data.m_hourlyState;
     state.m_resource.resize(data.HourlyResourceV.size());
     for (size_t i = 0; i < data.HourlyResourceV.size(); ++i) {
-        HourlyResourceUnit& unit = data.HourlyResourceV[i];
-        if (!unit.InService) {
-            unit.m_output = 0;
-            continue;
-        }
+        if (HourlyResourceOutOfService(data, i)) continue;
+        const HourlyResourceUnit& unit = data.HourlyResourceV[i];
         const bool dispatch = data.m_dispatchMode;
         const double v = (dispatch ? unit.DispatchMultiplier : unit.CommitmentMultiplier) *
-                         ShapeValue(data, dispatch ? unit.DispatchShapeIndex : unit.CommitmentShapeIndex, hy) *
+                         ShapeValueAt(data, dispatch ? unit.DispatchShapeIndex : unit.CommitmentShapeIndex, hy) *
                          unit.CapacityDeration / base;
         SetHourlyResourceOutput(data, i, v);
     }

@@ -18,6 +18,16 @@ void AddHourlyResourceOutput(TQData& data, const HourlyResourceUnit& unit, doubl
 // Hourly resource `index` produces v this hour (per unit): its output, its
 // dispatch copy and the totals.
 void SetHourlyResourceOutput(TQData& data, size_t index, double v);
+// An hourly resource out of service produces nothing: true (output and
+// dispatch copy set to 0) when unit `index` is not in service.
+bool HourlyResourceOutOfService(TQData& data, size_t index);
+// The value of shape position `shape` at hour of the year `hy` (from 1); 0
+// without one.
+double ShapeValueAt(const TQData& data, int shape, int hy);
+// v (per unit) with the Monte Carlo variation of `variation` percent of
+// `capacity` (MW) drawn by `pdf`, at most the capacity (and at least 0 when
+// `floorAtZero`); v itself when the variation is 0.1 MW or less.
+double VariedResourceOutput(TQData& data, double v, float variation, float capacity, int pdf, bool floorAtZero);
 // A draw by distribution code: 0 uniform in [-1, 1], 1 standard normal, 2 e
 // to a standard normal, other codes 0.
 double DrawByPdf(RandomGenerator& generator, int pdf);

@@ -20,8 +20,8 @@ int NotAvailable(const char* operation) {
 
 }  // namespace
 
-int EngineHourlyCallees::UsePeakASData(TQData&, bool) { return NotAvailable("ASSchedule::UsePeakASData"); }
-int EngineHourlyCallees::CalcASRequirement(TQData&) { return NotAvailable("ASSchedule::CalcASRequirement"); }
+int EngineHourlyCallees::UsePeakASData(TQData& data, bool peak) { return data.TQASSchedule.UsePeakASData(data, peak); }
+int EngineHourlyCallees::CalcASRequirement(TQData& data) { return data.TQASSchedule.CalcASRequirement(data); }
 int EngineHourlyCallees::ConstructCommitmentOrder(TQData& data) { return ::ConstructCommitmentOrder(data); }
 int EngineHourlyCallees::InitializeCommitStatus(TQData& data) {
     ::InitializeCommitStatus(data);

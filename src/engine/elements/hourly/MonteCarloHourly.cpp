@@ -134,24 +134,10 @@ int TQHourlyUpdater::updateMonteCarloOutages(TQData& data, HourlyCallees& callee
     ResetFixedTotals(data, kFixedHourlyResource);
     state.m_resource.resize(data.HourlyResourceV.size());
     for (size_t i = 0; i < data.HourlyResourceV.size(); ++i) {
-        HourlyResourceUnit& unit = data.HourlyResourceV[i];
-        if (!unit.InService) {
-            unit.m_output = 0;
-            state.m_resource[i].m_dispatchOutput = 0;
-            continue;
-        }
-        double shape = 0;
-        if (unit.DispatchShapeIndex >= 0 && unit.DispatchShapeIndex < static_cast<int>(data.ShapeV.size()) && hy >= 1 && hy <= 8784) {
-            shape = data.ShapeV[static_cast<size_t>(unit.DispatchShapeIndex)].m_values[static_cast<size_t>(hy - 1)];
-        }
-        double v = unit.DispatchMultiplier * shape / base;
-        if (control.m_mcVariables[4]) {
-            const double w = unit.DispatchVariation / 100.0 * unit.Capacity;
-            if (w > 0.1) {
-                v += DrawByPdf(data.m_randomGenerator, unit.DispatchPdf) * w / base;
-                v = std::max(std::min(v, unit.Capacity / base), 0.0);
-            }
-        }
+        if (HourlyResourceOutOfService(data, i)) continue;
+        const HourlyResourceUnit& unit = data.HourlyResourceV[i];
+        double v = unit.DispatchMultiplier * ShapeValueAt(data, unit.DispatchShapeIndex, hy) / base;
+        if (control.m_mcVariables[4]) v = VariedResourceOutput(data, v, unit.DispatchVariation, unit.Capacity, unit.DispatchPdf, true);
         SetHourlyResourceOutput(data, i, v);
     }
 
