@@ -52,7 +52,12 @@ int CheckPSPlantSizes(const TQData& data) {
 int SchedulePSWeeklyPattern(int month, int hours, TQData& data, int region, float* shape, float* out) {
     const bool takeOff = data.TQControl.m_hydroDispatchFlag == 0;
     for (PumpedStorageUnit& u : data.PSGenV) {
-        if (u.RegionIndex != region || EmptyRange(u)) continue;
+        if (u.RegionIndex != region) continue;
+        if (EmptyRange(u)) {
+            // Out of service all month: no schedule is left from an earlier month.
+            std::fill(u.m_monthHourly.begin(), u.m_monthHourly.begin() + hours, 0.0f);
+            continue;
+        }
         const int mode = month >= 1 && month <= 12 ? u.MonthlyMode[static_cast<std::size_t>(month - 1)] : 0;
         if (mode < 1 || mode > 3) {
             LogQuiet("Error: Monthly mode " + std::to_string(mode) + " is not 1, 2 or 3 for PS Unit " + u.GeneratorName);
