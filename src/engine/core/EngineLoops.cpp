@@ -20,7 +20,13 @@ int EngineLoops::RunTrials(EngineInstances& instances) {
     return main.RunTrials(instances, m_pipeline);
 }
 
-int EngineLoops::RunEmissionIterations(EngineInstances&) {
-    LogError("TQData::RunEmissionIterations is not available in this build.");
-    return 1;
+int EngineLoops::RunEmissionIterations(EngineInstances& instances) {
+    TQData& main = instances.Main();
+    main.m_loopSteps = &m_steps;
+    EmissionIterationSteps* emission = m_steps.EmissionSteps();
+    if (emission == nullptr) {
+        LogError("TQData::RunEmissionIterations is not available in this build.");
+        return 1;
+    }
+    return main.RunEmissionIterations(*emission);
 }

@@ -23,7 +23,8 @@ public:
     // `steps` and `pipeline` must outlive this object.
     EngineLoops(LoopSteps& steps, PipelineService& pipeline) : m_steps(steps), m_pipeline(pipeline) {}
     int RunTrials(EngineInstances& instances) override;
-    // The emission iteration is not in this build: a placeholder error.
+    // The emission iteration with the steps' emission model (a placeholder
+    // error when the steps have none).
     int RunEmissionIterations(EngineInstances& instances) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "engine/core/GuardedStep.h"
 #include "engine/core/LoopRules.h"
 #include "engine/core/LoopSteps.h"
+#include "engine/core/EmissionIterationSteps.h"
 #include "engine/core/TQData.h"
 
 namespace {
@@ -103,7 +104,12 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
         }
 
         if (GuardedStep("output prosessor", [&] { return steps.AccumulateHour(*this, m_finalPass); }) != 0) return 1;
-        if (m_finalPass &&
+        if (m_emissionSteps != nullptr && GuardedStep("output prosessor", [&] {
+                return m_emissionSteps->AccumulateHourlyEmission(*this);
+            }) != 0) {
+            return 1;
+        }
+        if (m_finalPass && m_writeHourResults &&
             GuardedStep("output writer", [&] { return steps.WriteHourlyOutput(*this); }) != 0) {
             return 1;
         }

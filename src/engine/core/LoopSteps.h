@@ -14,6 +14,7 @@
 #pragma once
 
 class TQData;
+class EmissionIterationSteps;
 
 class LoopSteps {
 public:
@@ -74,6 +75,11 @@ public:
     virtual int PrepareQuickStartUnits(TQData& data) = 0;
     virtual int QuickStartReDispatch(TQData& data) = 0;
     virtual int RunEconomicDispatch(TQData& data) = 0;
+
+    // ---- Emission option 2 ----
+    // The emission model's steps of the emission iteration; none where the
+    // model is not in the build.
+    virtual EmissionIterationSteps* EmissionSteps() { return nullptr; }
 
     // ---- Values the loops read ----
     virtual float BusLMP(const TQData& data, int busIndex) = 0;  // the hour's LMP at a bus position

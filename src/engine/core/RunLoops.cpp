@@ -130,7 +130,22 @@ int TQData::RunPeriodLoop() {
             return 1;
         }
         ResetStorageForYear();
+        if (RunYearMonths(year) != 0) return 1;
+        if (GuardedStep("closing hourly output files", [&] {
+                if (steps.WriteYearlySummaries(*this) != 0) return 1;
+                return steps.CloseOutputFiles(*this);
+            }) != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
 
+int TQData::RunYearMonths(int year) {
+    LoopSteps& steps = *m_loopSteps;
+    const CalendarDate& start = TQControl.m_startDate;
+    const CalendarDate& end = TQControl.m_endDate;
+    {
         const int firstMonth = year == start.GetYear() ? start.GetMonth() : 1;
         const int lastMonth = year == end.GetYear() ? end.GetMonth() : 12;
         for (int month = firstMonth; month <= lastMonth; ++month) {
@@ -151,12 +166,6 @@ int TQData::RunPeriodLoop() {
                 m_day = day;
                 if (RunDay(firstDay, firstMonth) != 0) return 1;
             }
-        }
-        if (GuardedStep("closing hourly output files", [&] {
-                if (steps.WriteYearlySummaries(*this) != 0) return 1;
-                return steps.CloseOutputFiles(*this);
-            }) != 0) {
-            return 1;
         }
     }
     return 0;

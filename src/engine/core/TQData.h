@@ -70,6 +70,7 @@
 class PoolWorker;
 class EngineInstances;
 class LoopSteps;
+class EmissionIterationSteps;
 class PipelineService;
 class WorkerPool;
 class XALP;
@@ -549,6 +550,17 @@ public:
     int SampleInterfaceStates(int trial);
     int DrawLoadPattern(int trial);
     std::string* m_trialLog = nullptr;  // the trial log's text while DrawTrial runs
+    // Emission option 2: every study year in passes with rising emission
+    // cost adders (EmissionIteration.cpp) on the main object; `emission` the
+    // emission model's steps. 0, or 1 after the failing step's line.
+    int RunEmissionIterations(EmissionIterationSteps& emission);
+    // The month and day walk of one year (the period loop's and the
+    // emission passes').
+    int RunYearMonths(int year);
+    // Set while an emission pass runs: the hour's emission accounting after
+    // its output step, and whether the hour's results are written.
+    EmissionIterationSteps* m_emissionSteps = nullptr;
+    bool m_writeHourResults = true;
     // The year/month/day walk of the study period on this object.
     int RunPeriodLoop();
     int RunDay(int firstDay, int firstMonth);

@@ -1,0 +1,175 @@
+// The emission iteration's passes on recording stand-ins: the pass lines,
+// result files only in regular passes, the completion line, the marginal-rate
+// pass, the iteration limit with its warning, and a failing step.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/Log.h"
+#include "engine/core/EmissionIterationSteps.h"
+#include "engine/core/TQData.h"
+#include "engine/core/TempFolder.h"
+#include "engine/loops/RecordingSteps.h"
+#include "TestFiles.h"
+
+namespace {
+
+// Converges at the end of pass `convergeAt` (1-based) or at the limit.
+class RecordingEmission final : public EmissionIterationSteps {
+public:
+    int convergeAt = 2;
+    int limit = 5;
+    std::string failing;
+    std::vector<std::string> calls;
+    int iteration = 0;
+    int hours = 0;
+
+    int SaveIterationState(TQData&) override { return Call("SaveIterationState"); }
+    int RestoreIterationState(TQData&) override { return Call("RestoreIterationState"); }
+    int SaveMERBaseState(TQData&) override { return Call("SaveMERBaseState"); }
+    int RestoreMERBaseState(TQData&) override { return Call("RestoreMERBaseState"); }
+    int StartYear(TQData&) override {
+        iteration = 0;
+        return Call("StartYear");
+    }
+    int ResetAccumulators(TQData&) override { return Call("ResetAccumulators"); }
+    int PerturbLoadForMER(TQData&, int) override { return Call("PerturbLoadForMER"); }
+    int AccumulateHourlyEmission(TQData&) override {
+        ++hours;
+        return 0;
+    }
+    int FinishPass(TQData&, bool& converged, std::string& shortGroups) override {
+        ++iteration;
+        converged = iteration >= convergeAt || iteration == limit;
+        if (iteration == limit && iteration < convergeAt) shortGroups = "System (SO2)";
+        return Call("FinishPass");
+    }
+    int UpdateCostAdders(TQData&) override { return Call("UpdateCostAdders"); }
+    int StoreBaseEmission(TQData&) override { return Call("StoreBaseEmission"); }
+    int FinishMERPass(TQData&) override { return Call("FinishMERPass"); }
+    int IterationNumber() const override { return iteration; }
+
+    int Count(const std::string& name) const {
+        int n = 0;
+        for (const std::string& call : calls) n += call == name ? 1 : 0;
+        return n;
+    }
+
+private:
+    int Call(const std::string& name) {
+        calls.push_back(name);
+        return name == failing ? 1 : 0;
+    }
+};
+
+struct EmissionRun {
+    TempFolder folder;
+    RecordingSteps steps;
+    RecordingEmission emission;
+    TQData data;
+    std::ostringstream console;
+    int exitCode = -1;
+
+    EmissionRun(int maxIterations, bool marginal) {
+        data.TQControl.m_startDate = CalendarDate(2020, 1, 1);
+        data.TQControl.m_endDate = CalendarDate(2020, 1, 2);
+        data.TQControl.ComputeStudyHours();
+        data.TQControl.m_caseFolder = folder.Path();
+        data.TQControl.m_modelEmission = 2;
+        data.TQControl.m_maxEmissionIterations = maxIterations;
+        data.TQControl.m_marginalEmission = marginal;
+        data.m_loopSteps = &steps;
+        emission.limit = maxIterations;
+    }
+    void Run() {
+        OpenLogFile(folder.File("Tarvolen_Log.txt"));
+        SetLogConsole(&console);
+        exitCode = data.RunEmissionIterations(emission);
+        SetLogConsole(nullptr);
+        CloseLogFile();
+    }
+    std::string Log() const { return ReadWholeFile(folder.File("Tarvolen_Log.txt")); }
+};
+
+TEST(EmissionIteration, PassesUntilConvergenceRewriteTheYearsFilesAndEndWithTheCompletionLine) {
+    EmissionRun run(5, false);
+    run.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Log();
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("\n---------Year: 2020, Emission Iteration: 1--------- \n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n---------Year: 2020, Emission Iteration: 2--------- \n"), std::string::npos);
+    EXPECT_EQ(log.find("Emission Iteration: 3"), std::string::npos);
+    EXPECT_NE(run.console.str().find("Emission iteration completes for Year 2020. Total iteration number is: 2 \n"),
+              std::string::npos)
+        << run.console.str();
+    EXPECT_EQ(run.steps.Count("UpdateAnnualData"), 1);
+    EXPECT_EQ(run.steps.Count("OpenOutputFiles"), 2);
+    EXPECT_EQ(run.steps.Count("CloseOutputFiles"), 2);
+    EXPECT_EQ(run.steps.Count("WriteHourlyOutput"), 96);
+    EXPECT_EQ(run.steps.Count("PHEVDispatch"), 2);
+    EXPECT_EQ(run.emission.hours, 96);
+    EXPECT_EQ(run.emission.calls,
+              (std::vector<std::string>{"SaveIterationState", "SaveMERBaseState", "RestoreMERBaseState",
+                                        "SaveIterationState", "StartYear", "FinishPass", "UpdateCostAdders",
+                                        "RestoreIterationState", "ResetAccumulators", "FinishPass", "SaveMERBaseState"}));
+    EXPECT_EQ(run.data.m_emissionSteps, nullptr);
+}
+
+TEST(EmissionIteration, TheMarginalRatePassRaisesLoadsAndWritesNoResults) {
+    EmissionRun run(5, true);
+    run.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Log();
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("\n---------Year: 2020, Calculating Marginal Emission Rate----- \n"), std::string::npos) << log;
+    EXPECT_EQ(run.steps.Count("OpenOutputFiles"), 2);
+    EXPECT_EQ(run.steps.Count("WriteHourlyOutput"), 96);
+    EXPECT_EQ(run.steps.Count("AccumulateHour"), 144);
+    EXPECT_EQ(run.emission.hours, 144);
+    EXPECT_EQ(run.emission.Count("StoreBaseEmission"), 1);
+    EXPECT_EQ(run.emission.Count("PerturbLoadForMER"), 1);
+    EXPECT_EQ(run.emission.Count("FinishMERPass"), 1);
+    EXPECT_EQ(run.emission.calls.back(), "FinishMERPass");
+    EXPECT_TRUE(run.data.m_writeHourResults);
+
+    // One iteration at most: the single pass counts as converged and the
+    // rates follow.
+    EmissionRun single(1, true);
+    single.emission.convergeAt = 9;
+    single.Run();
+    ASSERT_EQ(single.exitCode, 0);
+    EXPECT_EQ(single.emission.Count("FinishPass"), 1);
+    EXPECT_EQ(single.emission.Count("FinishMERPass"), 1);
+}
+
+TEST(EmissionIteration, TheIterationLimitEndsTheYearWithAWarningNamingTheShortGroups) {
+    EmissionRun run(3, false);
+    run.emission.convergeAt = 9;
+    run.Run();
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.emission.Count("FinishPass"), 3);
+    EXPECT_EQ(run.emission.Count("UpdateCostAdders"), 2);
+    EXPECT_EQ(run.steps.Count("OpenOutputFiles"), 3);
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("Warning: Year 2020 reached the emission iteration limit with groups short of their allowance: "
+                       "System (SO2)"),
+              std::string::npos)
+        << log;
+}
+
+TEST(EmissionIteration, AFailingStepEndsTheRun) {
+    for (const std::string step : {"StartYear", "FinishPass", "UpdateCostAdders", "SaveIterationState"}) {
+        EmissionRun run(5, true);
+        run.emission.failing = step;
+        run.Run();
+        EXPECT_EQ(run.exitCode, 1) << step;
+    }
+    EmissionRun run(5, false);
+    run.steps.failing = "CloseOutputFiles";
+    run.Run();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.emission.Count("FinishPass"), 0);
+}
+
+}  // namespace
