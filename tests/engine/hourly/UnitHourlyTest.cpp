@@ -156,8 +156,7 @@ TEST(ThermalHourly, QuickStartAndSpin) {
 
 TEST(ThermalHourly, MustRunAndOfferSeries) {
     TQData data;
-    data.TQControl.m_asTypeCount = 1;
-    data.TQControl.m_asTypes[0] = 0;  // regulation down only
+    data.TQASSchedule.m_positionOfType[0] = 0;  // regulation down only, at position 0
     data.m_asOffers.assign(1, std::vector<ASOffer>(1));
     data.m_asPeakOffers = data.m_asOffers;
     data.m_asOffPeakOffers = data.m_asOffers;

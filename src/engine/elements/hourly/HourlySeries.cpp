@@ -19,11 +19,8 @@ bool SeriesValueAt(const TemporalDataSeries& series, bool isPeakHour, const OleD
 }
 
 int ServicePosition(const TQData& data, int typeCode) {
-    const ::TQControl& control = data.TQControl;
-    for (int i = 0; i < control.m_asTypeCount && i < 6; ++i) {
-        if (control.m_asTypes[i] == typeCode) return i;
-    }
-    return -1;
+    if (typeCode < 0 || typeCode >= 6) return -1;
+    return data.TQASSchedule.GetASPositionOfType()[typeCode];
 }
 
 namespace {

@@ -27,8 +27,8 @@ void ApplyOfferSeries(TQData& data, Generator& unit, int unitPosition, const Ole
 // Series 38 (RESERVE_DISTRIBUTION): every entry's percentage at `when`.
 void ApplyReserveDistributionSeries(const TQData& data, Generator& unit, const OleDateTime& when);
 
-// Schedule position of a service type code (0 RDR, 1 FDR, 2 RUR, 3 SR, 4 NSR,
-// 5 FUR), -1 when it is not modelled.
+// The schedule's position of a service type code (0 RDR, 1 FDR, 2 RUR, 3 SR,
+// 4 NSR, 5 FUR), negative when it is not modelled.
 int ServicePosition(const TQData& data, int typeCode);
 
 // Branch maintenance windows were loaded (the reader's flag or the
