@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "common/CalendarDate.h"
@@ -74,22 +73,9 @@ int HOLAXA(TQData& data) {
     lp.MaxNumCols = 400;
     lp.MaxNonZeros = 10000;
     lp.MaxNumItemToAdd = 10000;
-    try {
-        lp.AllocateColNameList();
-    } catch (const std::bad_alloc&) {
-        LogError("Memory allocation error for TQData.HydroXALP.ColNameList");
-        return 1;
-    }
-    try {
-        lp.AllocateRowNameList();
-    } catch (const std::bad_alloc&) {
-        LogError("Memory allocation error for TQData.HydroXALP.RowNameList");
-        return 1;
-    }
-    try {
-        lp.AllocateCoeffList();
-    } catch (const std::bad_alloc&) {
-        LogError("Memory allocation error for xalp.CoeffList");
+    if (!lp.AllocateItemBuffers("Memory allocation error for TQData.HydroXALP.ColNameList",
+                                "Memory allocation error for TQData.HydroXALP.RowNameList",
+                                "Memory allocation error for xalp.CoeffList")) {
         return 1;
     }
     lp.NumItems = 0;
