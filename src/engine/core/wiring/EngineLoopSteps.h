@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/core/LoopSteps.h"
+#include "engine/core/wiring/EngineEmissionSteps.h"
 #include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/ReserveSteps.h"
 
@@ -29,6 +30,8 @@ public:
     int CheckMonthlyVariables(TQData& data) override;
     // The Monte Carlo draws of a trial and its trial log.
     int SampleTrial(TQData& data, int trial) override;
+    // Emission option 2: the run's emission model.
+    EmissionIterationSteps* EmissionSteps() override { return &m_emissionSteps; }
     int UpdateAnnualData(TQData& data) override;
     int UpdateMonthlyData(TQData& data) override;
     int OpenOutputFiles(TQData& data) override;
@@ -82,4 +85,5 @@ private:
     std::mutex m_accumulatorMutex;
     std::map<const TQData*, std::unique_ptr<TQOutputAccumulator>> m_accumulators;
     EngineDispatchHooks m_dispatchHooks;
+    EngineEmissionSteps m_emissionSteps;
 };

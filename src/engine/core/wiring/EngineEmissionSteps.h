@@ -1,0 +1,33 @@
+// The emission iteration's steps in the engine program: the emission model
+// of the run's main data object, built from the loaded emission data at the
+// first year, fed every hour from the output accumulation.
+#pragma once
+
+#include <string>
+
+#include "engine/core/EmissionIterationSteps.h"
+#include "engine/hydro/EmissionModel.h"
+
+class EngineEmissionSteps final : public EmissionIterationSteps {
+public:
+    int SaveIterationState(TQData& data) override;
+    int RestoreIterationState(TQData& data) override;
+    int SaveMERBaseState(TQData& data) override;
+    int RestoreMERBaseState(TQData& data) override;
+    int StartYear(TQData& data) override;
+    int ResetAccumulators(TQData& data) override;
+    int PerturbLoadForMER(TQData& data, int year) override;
+    int AccumulateHourlyEmission(TQData& data) override;
+    int FinishPass(TQData& data, bool& converged, std::string& shortGroups) override;
+    int UpdateCostAdders(TQData& data) override;
+    int StoreBaseEmission(TQData& data) override;
+    int FinishMERPass(TQData& data) override;
+    int IterationNumber() const override { return m_model.m_iteration; }
+
+    const EmissionModel& Model() const { return m_model; }
+
+private:
+    int Build(TQData& data);
+    EmissionModel m_model;
+    bool m_built = false;
+};
