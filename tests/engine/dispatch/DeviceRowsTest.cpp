@@ -2,7 +2,9 @@
 // of the hourly LP: their items and the dispatch they give on small cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -810,6 +812,99 @@ TEST(DeviceRowsTest, ExtraCommitmentOfAnHour) {
         ASSERT_EQ(IdentifyExtraCommitment(*d), 0);
         EXPECT_EQ(d->m_extraCommitList.size(), 1u) << variant;
     }
+}
+
+// The hours of a two-region case with a ramp-limited G0: storage bounds,
+// the transaction and the ramp sides change from hour to hour.
+struct HourSetting {
+    float storage;      // scheduled storage output, pu
+    bool transaction;   // the transaction is active
+    float previousG0;   // G0's previous output, pu
+};
+
+void ApplyHour(TQData& d, int hour, const HourSetting& h) {
+    d.m_hour = hour;
+    d.TQControl.m_rampConstraint = true;
+    d.m_dispatchRecords.m_energyStorage[0].m_scheduledOutput = h.storage;
+    d.MultiMarketTransactionV[0].m_active = h.transaction;
+    d.TGenV[0].RampUpRate = d.TGenV[0].RampDownRate = 30;
+    d.TGenV[0].m_prevOutput = h.previousG0;
+}
+
+TEST(DeviceRowsTest, WarmHoursMatchColdBuildsWithoutRebuild) {
+    const HourSetting hours[] = {
+        {-0.2f, true, 1.0f},   // upper ramp side binding
+        {0.3f, false, 0.2f},   // lower side free, transaction out
+        {0.1f, true, 1.9f},    // lower side binding, transaction back
+        {-0.2f, true, 0.5f},
+    };
+    auto warm = TwoRegionCase();
+    warm->TQControl.m_rampConstraint = true;
+    warm->TQControl.m_startDate = CalendarDate(2020, 1, 1);
+    warm->m_hour = 5;
+    ASSERT_EQ(HOLAXA(*warm), 0);
+    int rebuilds = -1;
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ApplyHour(*warm, 5 + k, hours[k]);
+        ASSERT_EQ(RunDevicePass(*warm, true), 0);
+        if (k == 0) rebuilds = XARebuildCount(*warm->xalp);
+        auto cold = TwoRegionCase();
+        cold->TQControl.m_rampConstraint = true;
+        cold->TQControl.m_startDate = CalendarDate(2020, 1, 1);
+        ApplyHour(*cold, 5 + k, hours[k]);
+        ASSERT_EQ(HOLAXA(*cold), 0);
+        ASSERT_EQ(RunDevicePass(*cold, true), 0);
+        EXPECT_NEAR(warm->MultiMarketTransactionV[0].m_scheduled, cold->MultiMarketTransactionV[0].m_scheduled, 1e-7);
+        for (const char* name : {"OBJ", "G1", "G11", "ES0"}) {
+            const double a = Activity(*warm, name), b = Activity(*cold, name);
+            EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::fabs(b))) << name;
+        }
+        for (const char* row : {"EBR0", "EBR1"}) EXPECT_NEAR(RowDual(*warm, row), RowDual(*cold, row), 1e-9 * 100) << row;
+    }
+    EXPECT_EQ(XARebuildCount(*warm->xalp), rebuilds);
+}
+
+// The values of the quick-start hour (prices on the pool) and of the
+// two-region hours, for a pool size; run on the calling thread.
+std::vector<double> DeviceRowValues(int workers) {
+    std::vector<double> values;
+    auto q = QuickStartCase(135);
+    q->SetPoolWorkerCount(workers);
+    if (HOLAXA(*q) != 0 || PrepareQuickStartUnits(*q) != 0 || RunDevicePass(*q, true) != 0 ||
+        QuickStartReDispatch(*q) != 0)
+        return {};
+    values.push_back(q->m_dispatchRecords.m_systemEnergyPrice);
+    for (const ThermalUnit& u : q->TGenV) values.push_back(u.m_output);
+    auto d = TwoRegionCase();
+    d->SetPoolWorkerCount(workers);
+    d->TQControl.m_startDate = CalendarDate(2020, 1, 1);
+    if (HOLAXA(*d) != 0) return {};
+    for (int k = 0; k < 2; ++k) {
+        ApplyHour(*d, 5 + k, HourSetting{k == 0 ? -0.2f : 0.3f, k == 0, 1.0f});
+        if (RunDevicePass(*d, true) != 0) return {};
+        double v = 0;
+        for (const char* name : {"OBJ", "G1", "G11", "ES0"}) {
+            XAACTC(*d->xalp, name, &v);
+            values.push_back(v);
+        }
+        XADUALC(*d->xalp, "EBR1", &v);
+        values.push_back(v);
+    }
+    return values;
+}
+
+TEST(DeviceRowsTest, ValuesDoNotDependOnThreads) {
+    const std::vector<double> serial = DeviceRowValues(0);
+    ASSERT_FALSE(serial.empty());
+    EXPECT_EQ(DeviceRowValues(10), serial);
+    std::vector<double> first, second;
+    std::thread a([&] { first = DeviceRowValues(2); });
+    std::thread b([&] { second = DeviceRowValues(0); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first, serial);
+    EXPECT_EQ(second, serial);
 }
 
 } // namespace
