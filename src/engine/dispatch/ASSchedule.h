@@ -50,6 +50,12 @@ public:
     int SetASTypeIndices(const int* codes);
     bool IsRequirementEnforced(const TQData& data) const;
 
+    // The hour's tables: the peak or off-peak requirement slots and offers
+    // into the current ones; then every zone's requirement of every modelled
+    // service, the units' eligibility and the up services cumulated.
+    int UsePeakASData(TQData& data, bool peak) const;
+    int CalcASRequirement(TQData& data) const;
+
     int OpenOutputFile(const TQData& data);
     // Closes the file when this schedule owns it; 1 when closing failed.
     // The handle is reset either way.

@@ -83,6 +83,7 @@ struct ThermalDispatch {
     float m_rampSpinCapability = 0.0f;    // MW
     float m_offlineCapability = 0.0f;     // MW
     float m_spinCapability = 0.0f;        // MW, ramp rate x 10 (or 30) minutes (reserve accounting)
+    std::array<bool, 6> m_asEligible{};   // by service type code: in a zone enforcing it this hour
 
     // ---- Order (commitment order of the hour) ----
     double m_orderCost = 0.0, m_secondOrderCost = 0.0;
@@ -121,6 +122,7 @@ struct UnitColumns {
     float m_chargingLoad = 0.0f;      // PHEV charging load of the hour
     bool m_providesReserve = false;
     float m_spinContribution = 0.0f;  // MW, hydro and pumped storage: spin of the hour (reserve accounting)
+    std::array<bool, 6> m_asEligible{};  // hydro and pumped storage, by service type code
     // Pumped storage under option 4: limits of the four adjustment columns
     // (per unit) and its plant's pumping and generating prices of the day.
     std::array<float, 4> m_adjustLimit{};

@@ -11,6 +11,10 @@ struct ASRequirementEntry {
     float m_scheduleValue = 0.0f;   // the schedule's own (not written by the hourly updates)
     float m_percent = 0.0f;
     float m_mwAdder = 0.0f;
+    // The hour's requirement (MW) and the requirement after the up services
+    // are cumulated (the right-hand side of the requirement row).
+    float capRequired = 0.0f;
+    float capRequiredModified = 0.0f;
 };
 
 using ASRequirementTable = std::vector<std::vector<ASRequirementEntry>>;

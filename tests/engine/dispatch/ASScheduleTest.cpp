@@ -144,4 +144,70 @@ TEST(ASScheduleTest, ProgramWritesTheFileOrWarns) {
     }
 }
 
+// The hour's requirements: one load area (requirement row 0), one region
+// (row 1), the system row (2) and one combined zone (row 3).
+TEST(ASScheduleTest, HourlyRequirementsAndCumulation) {
+    TempFolder folder;
+    auto d = ScheduleCase("001110", folder);
+    TQData& data = *d;
+    data.m_year = 2020;
+    data.m_month = 1;
+    data.m_day = 1;
+    data.m_hour = 1;
+    data.m_thermalCount = 1;
+    data.TGenV.resize(1);
+    data.m_loadAreaCount = data.m_regionCount = data.m_combinedAreaRegionCount = 1;
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_loadAreas[0].m_plants.m_thermalPlants.Append(0);
+    data.m_asRequirements.assign(4, std::vector<ASRequirementEntry>(3));
+    data.m_asPeakRequirements = data.m_asOffPeakRequirements = data.m_asRequirements;
+    data.LoadAreaV[0].m_hourLoad = 1000;
+    ASAreaSettings& a = data.m_asLoadAreaSettings[0];
+    // RUR 20 MW, SR 0.05 x 1000 MW + 10 = 60 MW, NSR 30 MW.
+    a.m_asEnforce[2] = a.m_asEnforce[3] = a.m_asEnforce[4] = true;
+    a.m_asMWReserve[2] = 20;
+    a.m_asBaseLoadPercent[3] = 0.05f;
+    a.m_asMWReserve[3] = 10;
+    a.m_asMWReserve[4] = 30;
+    // The combined zone's SR follows a shape: index 0 at hour 1 of 1 January,
+    // 8783 at hour 24 of 31 December of a leap year.
+    ASAreaSettings& c = data.m_asCombinedSettings[0];
+    c.m_asEnforce[3] = true;
+    c.m_asShapeAdderFlag[3] = true;
+    c.m_asShapeAdderMultiplier[3] = 2.0f;
+    c.m_asShape[3].assign(8784, 0.0f);
+    c.m_asShape[3][0] = 5.0f;
+    c.m_asShape[3][8783] = 7.0f;
+    // Off-peak slots brought into the current table; the percent slot stays
+    // but no longer counts.
+    data.m_asOffPeakRequirements[0][1].m_percent = 0.5f;
+    data.m_asOffPeakOffers.assign(1, std::vector<ASOffer>(3));
+    data.m_asOffPeakOffers[0][1].m_amount = 50;
+    data.m_asOffPeakOffers[0][1].m_price = 2;
+    data.m_asOffers.assign(1, std::vector<ASOffer>(3));
+    ASSERT_EQ(data.TQASSchedule.Initialize(data), 0);
+    ASSchedule& s = data.TQASSchedule;
+    ASSERT_EQ(s.UsePeakASData(data, false), 0);
+    EXPECT_EQ(data.m_asOffers[0][1].m_amount, 50.0f);
+    EXPECT_EQ(data.m_asOffers[0][1].m_price, 2.0f);
+    ASSERT_EQ(s.CalcASRequirement(data), 0);
+    const auto& area = data.m_asRequirements[0];
+    EXPECT_FLOAT_EQ(area[1].capRequired, 60);
+    const float modified[3] = {20, 80, 110};
+    for (int p = 0; p < 3; ++p) EXPECT_FLOAT_EQ(area[std::size_t(p)].capRequiredModified, modified[p]) << p;
+    EXPECT_FALSE(data.m_asRequirements[1][1].m_enforced);
+    EXPECT_EQ(data.m_asRequirements[1][1].capRequired, 0.0f);
+    EXPECT_FLOAT_EQ(data.m_asRequirements[3][1].capRequired, 10);
+    const auto& eligible = data.m_dispatchRecords.m_thermal[0].m_asEligible;
+    EXPECT_TRUE(eligible[2] && eligible[3] && eligible[4]);
+    EXPECT_FALSE(eligible[0] || eligible[1] || eligible[5]);
+    data.m_year = 2020;
+    data.m_month = 12;
+    data.m_day = 31;
+    data.m_hour = 24;
+    ASSERT_EQ(s.CalcASRequirement(data), 0);
+    EXPECT_FLOAT_EQ(data.m_asRequirements[3][1].capRequired, 14);
+    (void)s.CloseOutputFile();
+}
+
 }  // namespace

@@ -413,7 +413,9 @@ TEST(ReserveTest, ReserveRowEdgeCases) {
     };
     for (const Expect& e : table) {
         EXPECT_EQ(HasItem(items, e.row, e.column, &v), e.present) << e.row << " " << e.column;
-        if (e.present) EXPECT_NEAR(v, e.value, 1e-7) << e.row << " " << e.column;
+        if (e.present) {
+            EXPECT_NEAR(v, e.value, 1e-7) << e.row << " " << e.column;
+        }
     }
     EXPECT_TRUE(data.m_dispatchRecords.m_loadAreas[1].m_inReserveModel);
 }
