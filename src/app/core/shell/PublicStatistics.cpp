@@ -1,0 +1,160 @@
+#include "app/core/shell/PublicStatistics.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace tq::app {
+
+std::vector<std::string> InitStatisticNames() {
+    return {"Mean", "Median", "Mode", "StdDev", "Range", "Min", "Max", "Sum", "Count", "Cnf_Intvl_90%"};
+}
+
+namespace {
+
+// Mode by clustering with a growing relative tolerance; -1 when no two points
+// fall within 10 % of each other.
+float ClusterMode(const std::vector<float>& x) {
+    const int n = static_cast<int>(x.size());
+    std::vector<int> count(n);
+    std::vector<float> sum(n);
+    for (float t = 0.00625f; t <= 0.1f + 1e-6f; t *= 2.0f) {
+        bool gained = false;
+        for (int o = 0; o < n; ++o) {
+            count[o] = 1;
+            sum[o] = x[o];
+        }
+        for (int o = 0; o < n; ++o) {
+            const float reach = t * x[o];
+            for (int i = o + 1; i < n && x[i] - x[o] < reach; ++i) {
+                ++count[o];
+                sum[o] += x[i];
+            }
+            for (int k = o - 1; k >= 0 && x[o] - x[k] < reach; --k) {
+                ++count[o];
+                sum[o] += x[k];
+            }
+            if (count[o] > 1) gained = true;
+        }
+        if (gained) break;
+    }
+    int best = 0;
+    for (int o = 1; o < n; ++o)
+        if (count[o] > count[best]) best = o;
+    return count[best] >= 2 ? sum[best] / static_cast<float>(count[best]) : -1.0f;
+}
+
+}  // namespace
+
+std::vector<float> ComputeColumnStatistics(std::vector<float> x) {
+    std::vector<float> s(kStatisticCount, 0.0f);
+    const int n = static_cast<int>(x.size());
+    if (n == 0) return s;
+    std::sort(x.begin(), x.end());
+    float sum = 0.0f;
+    for (float v : x) sum += v;
+    const float mean = sum / static_cast<float>(n);
+    s[kStatMean] = mean;
+    s[kStatMedian] = (n % 2 == 1) ? x[n / 2] : (x[n / 2 - 1] + x[n / 2]) / 2.0f;
+    s[kStatMode] = ClusterMode(x);
+    if (n >= 2) {
+        float squares = 0.0f;
+        for (float v : x) squares += (v - mean) * (v - mean);
+        s[kStatStdDev] = std::sqrt(squares / static_cast<float>(n - 1));
+    } else {
+        s[kStatStdDev] = -1.0f;
+    }
+    s[kStatRange] = x[n - 1] - x[0];
+    s[kStatMin] = x[0];
+    s[kStatMax] = x[n - 1];
+    s[kStatSum] = sum;
+    s[kStatCount] = static_cast<float>(n);
+    s[kStatConfidence90] = (n >= 2 && n < 11) ? GetConfidenceInterval(n, s[kStatStdDev], 0.9f) : -1.0f;
+    return s;
+}
+
+std::vector<std::vector<float>> ComputeStatistics(const std::vector<std::vector<float>>& samples) {
+    const std::size_t m = samples.empty() ? 0 : samples.front().size();
+    std::vector<std::vector<float>> out(kStatisticCount, std::vector<float>(m, 0.0f));
+    for (std::size_t c = 0; c < m; ++c) {
+        std::vector<float> column;
+        column.reserve(samples.size());
+        for (const auto& row : samples) column.push_back(row[c]);
+        const std::vector<float> s = ComputeColumnStatistics(std::move(column));
+        for (int r = 0; r < kStatisticCount; ++r) out[r][c] = s[r];
+    }
+    return out;
+}
+
+float GetConfidenceInterval(int n, float stdDev, float confidence) {
+    // One-tailed critical values, 1..9 degrees of freedom; columns for the
+    // upper-tail probabilities 0.10, 0.05, 0.025, 0.01, 0.005.
+    static const float kT[9][5] = {
+        {3.078f, 6.314f, 12.706f, 31.821f, 63.657f}, {1.886f, 2.920f, 4.303f, 6.965f, 9.925f},
+        {1.638f, 2.353f, 3.182f, 4.541f, 5.841f},    {1.533f, 2.132f, 2.776f, 3.747f, 4.604f},
+        {1.476f, 2.015f, 2.571f, 3.365f, 4.032f},    {1.440f, 1.943f, 2.447f, 3.143f, 3.707f},
+        {1.415f, 1.895f, 2.365f, 2.998f, 3.499f},    {1.397f, 1.860f, 2.306f, 2.896f, 3.355f},
+        {1.383f, 1.833f, 2.262f, 2.821f, 3.250f}};
+    if (n < 2 || n > 10) return -1.0f;
+    // Tail probability as an exact decimal in thousandths: 0.9 gives 50.
+    const long a = std::lround((1.0 - static_cast<double>(confidence)) / 2.0 * 1000.0);
+    int col;
+    if (a <= 5) col = 4;
+    else if (a <= 10) col = 3;
+    else if (a <= 25) col = 2;
+    else if (a <= 50) col = 1;
+    else col = 0;
+    return kT[n - 2][col] * stdDev / std::sqrt(static_cast<float>(n));
+}
+
+namespace {
+
+void SiftDown(std::vector<std::pair<double, double>>& p, int r, int low, int end) {
+    for (;;) {
+        int c = 2 * r - low + 1;
+        if (c > end) return;
+        if (c < end && p[c + 1].first > p[c].first) ++c;
+        if (p[r].first > p[c].first) return;
+        std::swap(p[r], p[c]);
+        r = c;
+    }
+}
+
+}  // namespace
+
+void HeapSort(std::vector<std::pair<double, double>>& pairs) {
+    const int low = 0;
+    const int high = static_cast<int>(pairs.size()) - 1;
+    if (high < 1) return;
+    for (int r = (low + high) / 2; r >= low; --r) SiftDown(pairs, r, low, high);
+    for (int e = high; e > low; --e) {
+        std::swap(pairs[low], pairs[e]);
+        SiftDown(pairs, low, low, e - 1);
+    }
+}
+
+int BinarySearch(std::int32_t value, const std::int32_t* sorted, int first, int last) {
+    while (first <= last) {
+        const int middle = first + (last - first) / 2;
+        if (sorted[middle] == value) return middle;
+        if (sorted[middle] < value) first = middle + 1;
+        else last = middle - 1;
+    }
+    return -1;
+}
+
+double AggregateArray(const std::vector<float>& values, std::string_view operation) {
+    std::string op;
+    for (char ch : operation)
+        if (!std::isspace(static_cast<unsigned char>(ch))) op += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (values.empty()) return 0.0;
+    if (op == "MAX") return *std::max_element(values.begin(), values.end());
+    if (op == "MIN") return *std::min_element(values.begin(), values.end());
+    float sum = 0.0f;
+    for (float v : values) sum += v;
+    if (op == "SUM") return sum;
+    if (op == "AVG") return sum / static_cast<float>(values.size());
+    return 0.0;
+}
+
+}  // namespace tq::app

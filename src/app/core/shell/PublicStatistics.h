@@ -1,0 +1,54 @@
+// Descriptive statistics of Monte Carlo samples and the small array helpers
+// the application shares: heap sort of key/value pairs, binary search in a
+// sorted whole-number array, one-word aggregates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tq::app {
+
+// Rows of a statistics table, in order.
+enum StatisticRow {
+    kStatMean = 0,
+    kStatMedian,
+    kStatMode,
+    kStatStdDev,
+    kStatRange,
+    kStatMin,
+    kStatMax,
+    kStatSum,
+    kStatCount,
+    kStatConfidence90,
+    kStatisticCount
+};
+
+// "Mean", "Median", "Mode", "StdDev", "Range", "Min", "Max", "Sum", "Count",
+// "Cnf_Intvl_90%".
+std::vector<std::string> InitStatisticNames();
+
+// The ten statistics of one column of sample points (32-bit arithmetic). One
+// point gives StdDev -1 and the interval -1 (no spread can be estimated);
+// no point gives every statistic 0 and Count 0.
+std::vector<float> ComputeColumnStatistics(std::vector<float> points);
+// Every column: samples[point][column]; result[statistic][column].
+std::vector<std::vector<float>> ComputeStatistics(const std::vector<std::vector<float>>& samples);
+
+// Student t half-width of the confidence interval of the mean of n points
+// (2 <= n <= 10); -1 outside the table.
+float GetConfidenceInterval(int n, float stdDev, float confidence);
+
+// Sorts ascending by key (first); the value moves with its key. Not stable.
+void HeapSort(std::vector<std::pair<double, double>>& pairs);
+
+// Index of an element equal to value in sorted[first..last], or -1.
+int BinarySearch(std::int32_t value, const std::int32_t* sorted, int first, int last);
+
+// "MAX", "MIN", "SUM", "AVG" (trimmed, any case) of the values; any other
+// word gives 0, as does an empty array.
+double AggregateArray(const std::vector<float>& values, std::string_view operation);
+
+}  // namespace tq::app
