@@ -15,6 +15,7 @@
 #include "app/ui/shell/QtPrompt.h"
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/simsetup/SimsetupForms.h"
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -35,14 +36,17 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Tarvolen");
     tq::ui::QtPrompt prompt;
     std::unique_ptr<tq::ui::TarvolenWindow> window;
+    std::unique_ptr<tq::ui::SimsetupForms> simsetup;
     tq::ui::SplashForm splash([&] {
         window = std::make_unique<tq::ui::TarvolenWindow>(context, prompt, openers);
+        simsetup = std::make_unique<tq::ui::SimsetupForms>(*window, context, prompt, openers);
         prompt.SetParent(window.get());
         window->show();
         window->LoadWindow();
     });
     splash.Start();
     const int code = app.exec();
+    simsetup.reset();
     window.reset();
     return code;
 }

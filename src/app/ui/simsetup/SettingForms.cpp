@@ -1,0 +1,494 @@
+// The setting dialogs of the configuration form, the time-of-use form and
+// the hour converter.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/core/shell/Prompt.h"
+#include "app/core/simsetup/HourConverter.h"
+#include "app/core/simsetup/SettingDialogs.h"
+#include "app/core/simsetup/SimsetupText.h"
+#include "app/ui/simsetup/SimsetupDialogs.h"
+#include "common/db/Connection.h"
+
+namespace tq::ui {
+
+namespace {
+
+void Show(app::Prompt& prompt, const app::ConfigError& e) { prompt.MessageBox(e.message, app::MsgButtons::OK, e.icon); }
+
+// Digits, the full stop (and a minus where negative numbers are typed).
+QLineEdit* NumberBox(QWidget* parent, const std::string& text, bool dot = true) {
+    auto* e = new QLineEdit(Q(text), parent);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(dot ? "[-0-9.]*" : "[0-9]*"), e));
+    return e;
+}
+
+QHBoxLayout* Buttons(QDialog& d, const std::vector<std::pair<const char*, std::function<void()>>>& list) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (const auto& [text, action] : list) {
+        auto* b = new QPushButton(text, &d);
+        QObject::connect(b, &QPushButton::clicked, &d, action);
+        row->addWidget(b);
+    }
+    return row;
+}
+
+}  // namespace
+
+void ShowHourVarSetting(QWidget* parent, std::array<std::string, 5>& settings) {
+    static const std::array<std::vector<const char*>, 5> captions = {{
+        {"LMP ($/MWh)", "LMP - Congestion Price ($/MWh)", "LMP - Loss Price ($/MWh)", "Capacity (MW)", "Generation (MWh)",
+         "Total Cost ($)", "Revenue ($)", "Net Revuenue ($)", "Maintenance", "Forced Ourage", "Commitment",
+         "Avg Dispatch Price at Full Load ($/MWh)", "Reserve (MW)", "Fuel Cost ($)", "Price Markup Ratio",
+         "Delivery Factor", "PrimaryFuel Consumption", "Secondary Fuel Consumption", "Primary Fuel Generation",
+         "Secondary Fuel Generation", "Marginal Unit", "Emission Amount By Type", "Emission Cost By Type",
+         "Ancillary Service Served Amount", "Ancillary Service Price", "Ancillary Service Revenue"},
+        {"LMP ($/MWh)", "LMP - Congestion Price ($/MWh)", "LMP - Loss Price ($/MWh)", "Load (MW)", "Load Payment ($)",
+         "Unserved Load (MWh)", "Unserved Load Cost ($)", "Delivery Factor"},
+        {"Power Flow (MW)", "Shadow Price ($/MW)", "Congestion Cost ($)", "Wheeling Charges ($)"},
+        {"Power Flow (MW)", "Shadow Price ($/MW)", "Congestion Cost ($)"},
+        {"Avg LMP Weighted by Gen ($/MWh)", "Avg LMP Weighted by Load ($/MWh)", "Avg LMP Weighted by Energy ($/MWh)",
+         "Simple Average LMP ($/MWh)", "Generation (MWh)", "Generation Revenue (k$)", "Served Load (MWh)",
+         "Load Payment (k$)", "Unserved Load (MWh)", "Unserved Load Cost (k$)", "Load (MWh)", "Generation Cost (k$)",
+         "Installed Capacity (MW)", "Available Capacity (MW)", "Committed Capacity (MW)", "Reserve Margin (%)",
+         "LMP Loss Component ($/MWh)", "LMP Congestion Component ($/MWh)", "Delivery Factor", "Pumping (MWh)",
+         "Fixed Init. Export (MWh)", "Scheduled Export (MWh)", "Estimated Losses (MWh)", "Emission Amount By Type",
+         "Emission Cost By Type", "Ancillary Service Requirement", "Ancillary Service Served Amount",
+         "Ancillary Service Price"},
+    }};
+    static const char* frames[5] = {"Generator", "Bus", "Line", "Lines Under Contingencies",
+                                    "Area/PricingZone/Region/System"};
+    app::HourVarSetting logic;
+    logic.Show(settings);
+    QDialog d(parent);
+    d.setObjectName("frmHourVarSetting");
+    d.setWindowTitle("Hourly Output Setting");
+    auto* v = new QVBoxLayout(&d);
+    auto* grid = new QGridLayout;
+    v->addLayout(grid);
+    std::array<std::vector<QCheckBox*>, 5> boxes;
+    for (std::size_t g = 0; g < 5; ++g) {
+        auto* frame = new QGroupBox(frames[g], &d);
+        auto* inner = new QGridLayout(frame);
+        for (std::size_t i = 0; i < captions[g].size(); ++i) {
+            auto* c = new QCheckBox(captions[g][i], frame);
+            c->setChecked(logic.boxes[g][i]);
+            inner->addWidget(c, static_cast<int>(i % 14), static_cast<int>(i / 14));
+            boxes[g].push_back(c);
+        }
+        grid->addWidget(frame, g == 0 || g == 4 ? 0 : static_cast<int>(g) - 1 + 1, g == 0 ? 0 : g == 4 ? 2 : 1);
+    }
+    auto setAll = [&](bool on) {
+        for (auto& group : boxes)
+            for (QCheckBox* c : group) c->setChecked(on);
+    };
+    v->addLayout(Buttons(d, {{"Select All", [&] { setAll(true); }},
+                             {"Unselect All", [&] { setAll(false); }},
+                             {"OK",
+                              [&] {
+                                  for (std::size_t g = 0; g < 5; ++g)
+                                      for (std::size_t i = 0; i < boxes[g].size(); ++i) logic.boxes[g][i] = boxes[g][i]->isChecked();
+                                  settings = logic.Ok();
+                                  d.accept();
+                              }},
+                             {"Cancel", [&] { d.reject(); }}}));
+    d.exec();
+}
+
+void ShowAreaLossSettings(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
+    app::AreaLossSettings logic;
+    logic.Load(db);
+    QDialog d(parent);
+    d.setObjectName("frmDeleteLossSettings");
+    d.setWindowTitle("Area Loss Calculation");
+    auto* f = new QFormLayout(&d);
+    f->addRow(new QLabel("Area loss caalculation formula:\n(a * c * c + b * c + (1 - a - b)) * base case loss\n"
+                         "a - Quadratic factor\nb - Linear factor\nc - Actual load / base case load"));
+    auto* quad = NumberBox(&d, logic.quadratic);
+    auto* lin = NumberBox(&d, logic.linear);
+    f->addRow("a:", quad);
+    f->addRow("b:", lin);
+    f->addRow(Buttons(d, {{"Save", [&] {
+                               logic.quadratic = quad->text().toStdString();
+                               logic.linear = lin->text().toStdString();
+                               if (auto e = logic.Save(db)) return Show(prompt, *e);
+                               d.accept();
+                           }}}));
+    d.exec();
+}
+
+void ShowHTCSettings(QWidget* parent, db::Connection& db) {
+    app::HTCSettings logic;
+    logic.Load(db);
+    QDialog d(parent);
+    d.setObjectName("frmHTCSettings");
+    d.setWindowTitle("HTC Settings");
+    auto* f = new QFormLayout(&d);
+    auto* method = new QComboBox(&d);
+    method->addItems({"1 - Rectangle Method", "2 - Triangle Method"});
+    method->setCurrentIndex(logic.methodIndex);
+    auto* iter = new QComboBox(&d);
+    iter->addItems({"2 - Rectangle Method", "1 - Triangle Method"});
+    iter->setCurrentIndex(logic.iterationIndex);
+    f->addRow("Method:", method);
+    f->addRow("Iteration Number:", iter);
+    f->addRow(Buttons(d, {{"Save", [&] {
+                               logic.methodIndex = method->currentIndex();
+                               logic.iterationIndex = iter->currentIndex();
+                               logic.Save(db);
+                               d.accept();
+                           }}}));
+    d.exec();
+}
+
+void ShowLookAheadSettings(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
+    app::LookAheadSettings logic;
+    logic.Load(db);
+    QDialog d(parent);
+    d.setObjectName("frmLookAheadSetting");
+    d.setWindowTitle("Look Ahead Setting");
+    auto* f = new QFormLayout(&d);
+    auto* days = new QComboBox(&d);
+    for (int i = 0; i <= 8; ++i) days->addItem(QString::number(i));
+    days->setCurrentIndex(logic.daysIndex);
+    f->addRow("LookAhead Days:", days);
+    auto* frame = new QGroupBox("Unit Type Definition", &d);
+    auto* g = new QFormLayout(frame);
+    auto* bmut = NumberBox(frame, logic.baseMUT);
+    auto* bmdt = NumberBox(frame, logic.baseMDT);
+    auto* pmut = NumberBox(frame, logic.peakerMUT);
+    auto* pmdt = NumberBox(frame, logic.peakerMDT);
+    g->addRow("BaseLoad Unit: MUT >= (Hours)", bmut);
+    g->addRow("MDT >= (Hours)", bmdt);
+    g->addRow("Peaker Unit:      MUT <= (Hours)", pmut);
+    g->addRow("MDT <= (Hours)", pmdt);
+    f->addRow(frame);
+    f->addRow(Buttons(d, {{"OK", [&] {
+                               logic.daysIndex = days->currentIndex();
+                               logic.baseMUT = bmut->text().toStdString();
+                               logic.baseMDT = bmdt->text().toStdString();
+                               logic.peakerMUT = pmut->text().toStdString();
+                               logic.peakerMDT = pmdt->text().toStdString();
+                               if (auto e = logic.Save(db)) {
+                                   Show(prompt, *e);
+                                   if (!e->focus.empty()) bmut->setFocus();
+                                   return;
+                               }
+                               d.accept();
+                           }}}));
+    d.exec();
+}
+
+void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
+    app::MonteCarloSettings logic;
+    try {
+        logic.Load(db);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    QDialog d(parent);
+    d.setObjectName("frmMonteCarloSetting");
+    d.setWindowTitle("Monte Carlo Setting");
+    auto* v = new QVBoxLayout(&d);
+    auto* comp = new QGroupBox("Components Selection", &d);
+    auto* cg = new QGridLayout(comp);
+    const char* names[5] = {"Generator", "Branch", "Load Uncertainty ", "Fuel", "Wind"};
+    std::array<QCheckBox*, 5> boxes{};
+    for (int i = 0; i < 5; ++i) {
+        boxes[static_cast<std::size_t>(i)] = new QCheckBox(names[i], comp);
+        boxes[static_cast<std::size_t>(i)]->setChecked(logic.components[static_cast<std::size_t>(i)]);
+        cg->addWidget(boxes[static_cast<std::size_t>(i)], i, 0);
+    }
+    auto* genN = new QCheckBox("N-", comp);
+    genN->setChecked(logic.oneGenCont);
+    auto* genMax = NumberBox(comp, logic.maxGenOutage, false);
+    auto* genHour = NumberBox(comp, logic.maxGenOutageHourly, false);
+    auto* brN = new QCheckBox("N-", comp);
+    brN->setChecked(logic.oneTransCont);
+    auto* brMax = NumberBox(comp, logic.maxTransOutage, false);
+    auto* brHour = NumberBox(comp, logic.maxTransOutageHourly, false);
+    cg->addWidget(new QLabel("Max of Total Outage"), 5, 1);
+    cg->addWidget(new QLabel("Max of Outage Per-hour"), 5, 2);
+    cg->addWidget(genN, 0, 1);
+    cg->addWidget(genMax, 0, 2);
+    cg->addWidget(genHour, 0, 3);
+    cg->addWidget(brN, 1, 1);
+    cg->addWidget(brMax, 1, 2);
+    cg->addWidget(brHour, 1, 3);
+    auto* userPattern = new QRadioButton("User-defined Pattern", comp);
+    auto* distribution = new QRadioButton("Probability Distribution Function", comp);
+    userPattern->setChecked(logic.loadUncertainty == 1);
+    distribution->setChecked(logic.loadUncertainty == 2);
+    cg->addWidget(userPattern, 2, 1);
+    cg->addWidget(distribution, 2, 2);
+    auto* derate = new QCheckBox("Thermal Unit Capacity Temperature Deration", comp);
+    derate->setChecked(logic.tempDerate);
+    auto* iface = new QCheckBox("Interface Limit Transition Rate Model", comp);
+    iface->setChecked(logic.interfaceLimit);
+    cg->addWidget(derate, 6, 0, 1, 3);
+    cg->addWidget(iface, 7, 0, 1, 3);
+    v->addWidget(comp);
+    auto* basic = new QGroupBox("Basic Setting", &d);
+    auto* bg = new QHBoxLayout(basic);
+    auto* random = new QRadioButton("Random Start", basic);
+    auto* seeded = new QRadioButton("Start With Seed", basic);
+    (logic.randomStart ? random : seeded)->setChecked(true);
+    auto* seed = NumberBox(basic, logic.seed);
+    bg->addWidget(random);
+    bg->addWidget(seeded);
+    bg->addWidget(new QLabel("Seed: "));
+    bg->addWidget(seed);
+    v->addWidget(basic);
+    auto* rating = new QGroupBox("Transmission Rating Selection", &d);
+    auto* rg = new QHBoxLayout(rating);
+    auto* tq = new QRadioButton("Tarvolen", rating);
+    auto* mc = new QRadioButton("Monte Carlo", rating);
+    (logic.tqRating ? tq : mc)->setChecked(true);
+    auto* ratingList = new QComboBox(rating);
+    ratingList->addItems({"A", "B", "C"});
+    ratingList->setCurrentIndex(logic.ratingIndex);
+    rg->addWidget(tq);
+    rg->addWidget(mc);
+    rg->addWidget(ratingList);
+    v->addWidget(rating);
+
+    auto read = [&] {
+        for (std::size_t i = 0; i < 5; ++i) logic.components[i] = boxes[i]->isChecked();
+        logic.oneGenCont = genN->isChecked();
+        logic.oneTransCont = brN->isChecked();
+        logic.maxGenOutage = genMax->text().toStdString();
+        logic.maxGenOutageHourly = genHour->text().toStdString();
+        logic.maxTransOutage = brMax->text().toStdString();
+        logic.maxTransOutageHourly = brHour->text().toStdString();
+        logic.loadUncertainty = userPattern->isChecked() ? 1 : distribution->isChecked() ? 2 : 0;
+        logic.tempDerate = derate->isChecked();
+        logic.interfaceLimit = iface->isChecked();
+        logic.randomStart = random->isChecked();
+        logic.seed = seed->text().toStdString();
+        logic.tqRating = tq->isChecked();
+        logic.ratingIndex = ratingList->currentIndex();
+    };
+    auto enable = [&] {
+        read();
+        seed->setEnabled(logic.Enabled("txtNumSeed"));
+        ratingList->setEnabled(logic.Enabled("cmbRatingSelection"));
+        genN->setEnabled(logic.Enabled("chkOneGenCont"));
+        genMax->setEnabled(logic.Enabled("txtMaxGenOutage"));
+        genHour->setEnabled(logic.Enabled("txtMaxGenOutageHourly"));
+        brN->setEnabled(logic.Enabled("chkOneTransCont"));
+        brMax->setEnabled(logic.Enabled("txtMaxTransOutage"));
+        brHour->setEnabled(logic.Enabled("txtMaxTransOutageHourly"));
+        userPattern->setEnabled(logic.Enabled("optLoadUncert"));
+        distribution->setEnabled(logic.Enabled("optLoadUncert"));
+    };
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], genN, brN,
+                                                                     random, seeded, tq, mc})
+        QObject::connect(b, &QAbstractButton::toggled, &d, [&] { enable(); });
+    QObject::connect(boxes[2], &QCheckBox::toggled, &d, [&](bool on) {
+        if (on) userPattern->setChecked(true);
+        else {
+            userPattern->setAutoExclusive(false);
+            userPattern->setChecked(false);
+            distribution->setChecked(false);
+            userPattern->setAutoExclusive(true);
+        }
+    });
+    enable();
+    v->addLayout(Buttons(d, {{"Save", [&] {
+                                  read();
+                                  if (auto e = logic.Save(db)) return Show(prompt, *e);
+                                  d.accept();
+                              }},
+                             {"Close", [&] { d.reject(); }}}));
+    d.exec();
+}
+
+void ShowASRamping(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
+    app::ASRampingSettings logic;
+    logic.Load(db);
+    QDialog d(parent);
+    d.setObjectName("FrmASRamping");
+    d.setWindowTitle("AS Ramping Minutes Setting");
+    auto* f = new QFormLayout(&d);
+    const char* labels[6] = {"Ramping Minutes for Regulation Down:", "Ramping Minutes for Load Following Down:",
+                             "Ramping Minutes for Regulation Up:",   "Ramping Minutes for Spin Reserve:",
+                             "Ramping Minutes for Non-Spin Reserve:", "Ramping Minutes for Load Following Up:"};
+    std::array<QLineEdit*, 6> boxes{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        boxes[i] = NumberBox(&d, logic.minutes[i]);
+        f->addRow(labels[i], boxes[i]);
+    }
+    f->addRow(Buttons(d, {{"OK",
+                           [&] {
+                               for (std::size_t i = 0; i < 6; ++i) logic.minutes[i] = boxes[i]->text().toStdString();
+                               if (auto e = logic.Save(db)) return Show(prompt, *e);
+                               d.accept();
+                           }},
+                          {"Cancel", [&] { d.reject(); }}}));
+    d.exec();
+}
+
+void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
+    app::TimeOfUseSettings logic;
+    try {
+        logic.Load(db);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+        return;
+    }
+    QDialog d(parent);
+    d.setObjectName("frmHoliday");
+    d.setWindowTitle("Time-Of-Use and Holiday");
+    auto* v = new QVBoxLayout(&d);
+    auto* weekend = new QGroupBox("Weekend Days", &d);
+    auto* wl = new QHBoxLayout(weekend);
+    auto* sun = new QRadioButton("Sunday", weekend);
+    auto* satSun = new QRadioButton("Saturday && Sunday", weekend);
+    (logic.satAndSun ? satSun : sun)->setChecked(true);
+    wl->addWidget(sun);
+    wl->addWidget(satSun);
+    v->addWidget(weekend);
+    auto* peak = new QGroupBox("On Peak Hours", &d);
+    auto* pg = new QGridLayout(peak);
+    pg->addWidget(new QLabel("Start Hour"), 0, 1);
+    pg->addWidget(new QLabel("End Hour"), 0, 2);
+    std::array<QComboBox*, 6> hours{};
+    const char* rows[3] = {"Weekday: ", "Weekend: ", "Holiday:"};
+    for (int r = 0; r < 3; ++r) {
+        pg->addWidget(new QLabel(rows[r]), r + 1, 0);
+        for (int c = 0; c < 2; ++c) {
+            auto* cb = new QComboBox(peak);
+            for (int h = 1; h <= 24; ++h) cb->addItem(QString::number(h));
+            cb->setCurrentIndex(logic.hours[static_cast<std::size_t>(2 * r + c)] - 1);
+            hours[static_cast<std::size_t>(2 * r + c)] = cb;
+            pg->addWidget(cb, r + 1, c + 1);
+        }
+    }
+    v->addWidget(peak);
+    auto* list = new QTreeWidget(&d);
+    list->setHeaderLabels({"Name", "Date"});
+    list->setRootIsDecorated(false);
+    auto fill = [&] {
+        list->clear();
+        for (const auto& h : logic.holidays) list->addTopLevelItem(new QTreeWidgetItem({Q(h.name), Q(h.date)}));
+    };
+    fill();
+    v->addWidget(list);
+    auto* add = new QGroupBox("Holiday **", &d);
+    auto* al = new QHBoxLayout(add);
+    auto* name = new QLineEdit(add);
+    auto* date = new QDateEdit(QDate::fromString(Q(app::Trim(logic.pickerDate)), "M/d/yyyy"), add);
+    date->setDisplayFormat("M/d/yyyy");
+    al->addWidget(new QLabel("Name: "));
+    al->addWidget(name);
+    al->addWidget(new QLabel("Date: "));
+    al->addWidget(date);
+    v->addWidget(add);
+    v->addLayout(Buttons(
+        d, {{"Add",
+             [&] {
+                 std::vector<std::string> msgs;
+                 logic.Add(name->text().toStdString(), date->date().month(), date->date().day(), date->date().year(), msgs);
+                 for (const auto& m : msgs) prompt.MessageBox(m, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+                 fill();
+             }},
+            {"Delete",
+             [&] {
+                 const int i = list->indexOfTopLevelItem(list->currentItem());
+                 if (i >= 0) logic.holidays.erase(logic.holidays.begin() + i);
+                 fill();
+             }},
+            {"Save",
+             [&] {
+                 logic.satAndSun = satSun->isChecked();
+                 for (std::size_t i = 0; i < 6; ++i) logic.hours[i] = hours[i]->currentIndex() + 1;
+                 if (auto e = logic.Save(db)) return Show(prompt, *e);
+                 d.accept();
+             }},
+            {"?", [&] {
+                 prompt.MessageBox("- The end hour is not included in on peak hour.\r\n"
+                                   "- Each holiday is specified by day, month and year.",
+                                   app::MsgButtons::OK, app::MsgIcon::Information);
+             }}}));
+    d.exec();
+}
+
+void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
+    QDialog d(parent);
+    d.setObjectName("frmHourFormatConverter");
+    d.setWindowTitle("Convert Hour Format");
+    auto* h = new QHBoxLayout(&d);
+    auto* cal = new QGroupBox("Month/Day/Year : AM/PM Format", &d);
+    auto* cl = new QVBoxLayout(cal);
+    auto* date = new QDateEdit(QDate(2001, 1, 1), cal);
+    date->setDisplayFormat("M/d/yyyy");
+    auto* clock = new QComboBox(cal);
+    for (int i = 1; i <= 12; ++i) clock->addItem(QString::number(i) + ":00");
+    clock->setCurrentIndex(11);
+    auto* am = new QRadioButton("AM", cal);
+    auto* pm = new QRadioButton("PM", cal);
+    am->setChecked(true);
+    cl->addWidget(date);
+    cl->addWidget(clock);
+    cl->addWidget(am);
+    cl->addWidget(pm);
+    auto* en = new QGroupBox("Enumeration Format", &d);
+    auto* ef = new QFormLayout(en);
+    auto* year = NumberBox(en, "2001");
+    auto* hour = NumberBox(en, "1");
+    auto* label = new QLabel("Hour (1 to 8760):", en);
+    ef->addRow("Year:", year);
+    ef->addRow(label, hour);
+    auto* mid = new QVBoxLayout;
+    auto* toHour = new QPushButton("==> ", &d);
+    auto* toCal = new QPushButton("<==", &d);
+    mid->addWidget(toHour);
+    mid->addWidget(toCal);
+    h->addWidget(cal);
+    h->addLayout(mid);
+    h->addWidget(en);
+    QObject::connect(toHour, &QPushButton::clicked, &d, [&] {
+        app::ClockHour c{date->date().month(), date->date().day(), date->date().year(), clock->currentIndex() + 1,
+                         pm->isChecked()};
+        hour->setText(QString::number(app::HourOfYear(c)));
+        year->setText(QString::number(c.year));
+        if (auto l = app::HourLabel(year->text().toStdString())) label->setText(Q(*l));
+    });
+    QObject::connect(year, &QLineEdit::editingFinished, &d, [&] {
+        if (auto l = app::HourLabel(year->text().toStdString())) label->setText(Q(*l));
+    });
+    QObject::connect(toCal, &QPushButton::clicked, &d, [&] {
+        const auto y = app::ParseWholeNumber(year->text().toStdString());
+        const auto k = app::ParseWholeNumber(hour->text().toStdString());
+        if (!y || !k) {
+            prompt.MessageBox("Err=Type mismatch");
+            return;
+        }
+        std::string msg;
+        const auto c = app::ClockOfHour(static_cast<int>(*y), static_cast<long>(*k), msg);
+        if (!c) {
+            prompt.MessageBox(msg, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        date->setDate(QDate(c->year, c->month, c->day));
+        clock->setCurrentIndex(c->clock - 1);
+        (c->pm ? pm : am)->setChecked(true);
+    });
+    d.exec();
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,621 @@
+#include "app/ui/simsetup/SimsetupForms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/shell/Tarvolen.h"
+#include "app/core/simsetup/BatchRun.h"
+#include "app/core/simsetup/ScriptRunner.h"
+#include "app/core/simsetup/SimsetupText.h"
+#include "app/core/simsetup/SimulationConfig.h"
+#include "app/core/simsetup/SimulationRun.h"
+#include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/simsetup/SimsetupDialogs.h"
+
+namespace tq::ui {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+namespace {
+
+// The main window as the run needs it: menus, tree and shortcut bar off
+// while busy, panel 3 for the elapsed time, the output replay and the
+// real-time case through the form registry.
+class WindowRunHost : public app::RunHost {
+public:
+    WindowRunHost(TarvolenWindow& window, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers)
+        : m_window(window), m_context(context), m_prompt(prompt), m_openers(openers) {}
+
+    void SetRunBusy(bool busy) override {
+        m_window.menuBar()->setEnabled(!busy);
+        m_window.Tree()->setEnabled(!busy);
+        for (int i = 0; i < 10; ++i)
+            if (QPushButton* b = m_window.ShortcutButton(i)) b->setEnabled(!busy);
+        for (int i = 0; i < 7; ++i)
+            if (QCheckBox* c = m_window.ShortcutCategory(i)) c->setEnabled(!busy);
+        m_window.SetProgress(100, busy);
+    }
+    void SetRunStatus(const std::string& text, bool visible) override { m_window.SetStatusPanel(3, text, visible); }
+    void ReplayOutput(const std::string& folder, const std::string& file) override {
+        if (m_openers.services.runAutomaticOutput)
+            m_openers.services.runAutomaticOutput(folder, file, true);
+        else
+            m_prompt.MessageBox("Output recording is not available in this build.");
+    }
+    void CreateRTCase() override {
+        m_openers.Open(app::FormRequest{"VirtualBidCreateRTCase", "Create RT Case", {}}, m_prompt);
+    }
+    void LastSimulationStamped() override {
+        m_window.Logic().Panel().txtLastSimulation = app::FormatShortDate(app::Today());
+        m_window.Refresh();
+    }
+
+private:
+    TarvolenWindow& m_window;
+    app::AppContext& m_context;
+    app::Prompt& m_prompt;
+    app::FormOpeners& m_openers;
+};
+
+// ---- the configuration form ----
+
+enum class Kind { Check, Text, Combo, Date, Label };
+struct ControlDef {
+    const char* tab;
+    const char* frame;
+    const char* name;
+    const char* caption;
+    Kind kind;
+    std::vector<const char*> items;
+};
+
+std::vector<const char*> Numbers(int from, int to) {
+    static std::vector<std::string> texts;
+    if (texts.empty())
+        for (int i = 0; i <= 31; ++i) texts.push_back(std::to_string(i));
+    std::vector<const char*> out;
+    for (int i = from; i <= to; ++i) out.push_back(texts[static_cast<std::size_t>(i)].c_str());
+    return out;
+}
+
+const std::vector<ControlDef>& Controls() {
+    static const std::vector<ControlDef> defs = {
+        {"General", "Simulation Period", "DTPickerStr", "Start date:", Kind::Date, {}},
+        {"General", "Simulation Period", "DTPickerEnd", "End date:", Kind::Date, {}},
+        {"General", "Monte Carlo Simulation", "chkMonte", "Enabled", Kind::Check, {}},
+        {"General", "Monte Carlo Simulation", "txtMontTrials", "# Trials:", Kind::Text, {}},
+        {"General", "Load Shedding Penalty", "txtLoadSheddingPenalty", "Bus-Level:", Kind::Text, {}},
+        {"General", "Load Shedding Penalty", "txtLoadSheddingPenalty2", "Area-Level:", Kind::Text, {}},
+        {"General", "Summer Period", "cmbSummerStartMonth", "Start Date:", Kind::Combo, Numbers(1, 12)},
+        {"General", "Summer Period", "cmbSummerStartDay", "", Kind::Combo, Numbers(1, 31)},
+        {"General", "Summer Period", "cmbSummerEndMonth", "End Date:", Kind::Combo, Numbers(1, 12)},
+        {"General", "Summer Period", "cmbSummerEndDay", "", Kind::Combo, Numbers(1, 31)},
+        {"General", "Market Type Selection", "chkDayAheadMarketSelection", "Day-ahead Market", Kind::Check, {}},
+        {"General", "Market Type Selection", "chkRealTimeMarketSelection", "Real-time Market", Kind::Check, {}},
+        {"General", "General Options", "chkRamp", "Ramp Rate Enforced", Kind::Check, {}},
+        {"General", "General Options", "chkRampingRatePenalty", "Ramping Rate Penalty", Kind::Check, {}},
+        {"General", "General Options", "chkQuickStartCommitment", "Quick Start Commitment", Kind::Check, {}},
+        {"General", "General Options", "chkRampUC", "In Unit Commitment", Kind::Check, {}},
+        {"General", "General Options", "chkSpin30", "30 Min Spin Reserve", Kind::Check, {}},
+        {"General", "General Options", "chkCommit", "Commit All", Kind::Check, {}},
+        {"General", "General Options", "ChkExemptFlag", "Generator Exempt", Kind::Check, {}},
+        {"General", "General Options", "ChkGeneratorReserveDistributionFlag", "Generator Reserve Distribution",
+         Kind::Check, {}},
+        {"General", "General Options", "ChkLook", "Look Ahead Logic", Kind::Check, {}},
+        {"General", "General Options", "cmbLookAhead", "Look-Ahead Option",  Kind::Combo,
+         {"Program default", "One-day look-ahead", "One-week look-ahead"}},
+        {"General", "General Options", "chkFuelSwitch", "Fuel Switching Logic", Kind::Check, {}},
+        {"General", "Generator Bid Markup", "chkMarkup", "Enable", Kind::Check, {}},
+        {"General", "General Options", "GenDevCombo", "Generator Development Status:", Kind::Combo, {}},
+        {"Transmission", "Trans. Constraint Ratings", "txtLineRatingMultiplier", "Multiplier:", Kind::Text, {}},
+        {"Transmission", "Trans. Constraint Ratings", "cmbLineRating0", "Normal Rating (Commitment):", Kind::Combo, {"A", "B", "C"}},
+        {"Transmission", "Trans. Constraint Ratings", "cmbLineRating1", "Emerg. Rating (Commitment):", Kind::Combo, {"A", "B", "C"}},
+        {"Transmission", "Trans. Constraint Ratings", "cmbLineRating2", "Normal Rating (Dispatch):", Kind::Combo, {"A", "B", "C"}},
+        {"Transmission", "Trans. Constraint Ratings", "cmbLineRating3", "Emerg. Rating (Dispatch):", Kind::Combo, {"A", "B", "C"}},
+        {"Transmission", "Trans. Constraint Ratings", "ChkContScreen", "Screen Contingency Constraints", Kind::Check, {}},
+        {"Transmission", "Trans. Constraint Ratings", "txtODFtol", "ODF Tolerance:", Kind::Text, {}},
+        {"Transmission", "HVDC and PAR Control", "cmbDCFlowOption", "HVDC and PAR Control", Kind::Combo, {"HVDC Fixed", "HVDC Flexible"}},
+        {"Transmission", "HVDC and PAR Control", "chkPARprevHrAng", "Phase Angle Regulator Start With Previous Hour Angle", Kind::Check, {}},
+        {"Transmission", "Shift Factors", "chkGSF", "Re-calculate GSF", Kind::Check, {}},
+        {"Transmission", "Shift Factors", "chkBaseFlow", "Re-calculate Base Flow", Kind::Check, {}},
+        {"Transmission", "Shift Factors", "chkResetBaseFlow", "Reset Base Flow", Kind::Check, {}},
+        {"Transmission", "Multi-Market (Region) Simulation", "chkMultiMarketTrans", "Model MM transactions", Kind::Check, {}},
+        {"Transmission", "Multi-Market (Region) Simulation", "txtPenaltyMCA", "Penalty: ($/MWh)", Kind::Text, {}},
+        {"Transmission", "Loss Options", "cmbLossOption", "Loss Model", Kind::Combo, {"No Loss Model", "Use Loss Model"}},
+        {"Transmission", "Loss Options", "chkDistrRefBus", "Distr. Ref. Bus", Kind::Check, {}},
+        {"Transmission", "Loss Options", "ChkDeleLs", "Remove Losses in Loads", Kind::Check, {}},
+        {"Transmission", "Loss Options", "ChkGSFupdate", "Flow Adjustment by Loss", Kind::Check, {}},
+        {"Transmission", "Loss Options", "chkLossMatrix", "Recalculate Loss Matrix", Kind::Check, {}},
+        {"Hydro && Emission", "Hydro Thermal Coordination", "chkHTC", "Enable", Kind::Check, {}},
+        {"Hydro && Emission", "Hydro Thermal Coordination", "ComboHydroDispatchFlag", "Hydro Dispatch Option", Kind::Combo,
+         {"1 - Region Load - Wind - Solar - Hydro", "2 - Region Load - Wind - Solar", "3 - Region Load"}},
+        {"Hydro && Emission", "Hydro Thermal Coordination", "chkSpill", "Enable Spillage", Kind::Check, {}},
+        {"Hydro && Emission", "Hydro Thermal Coordination", "chkBankHydroSpill", "Bank Spilled Hydro", Kind::Check, {}},
+        {"Hydro && Emission", "Pumped Storage", "cmbPSOption", "Pumped Storage", Kind::Combo,
+         {"1-Flexible Dispatch", "2-Fixed Weekly Energy Pattern", "3-Daily Peak Shaving", "4-Daily Schedule on Price"}},
+        {"Hydro && Emission", "Pumped Storage", "chkEnableSPSinPumpingMode", "Enable SPS in Pumping Mode", Kind::Check, {}},
+        {"Hydro && Emission", "Emission", "cmbUseEmOption", "Emission", Kind::Combo,
+         {"No Emission Model", "Simple Cost Adder", "Iteration for Allowance", "Calculated Emission Cost Model"}},
+        {"Hydro && Emission", "Emission", "cmbEmissionGroup", "Group Option:", Kind::Combo,
+         {"By Areas", "By Regions", "Entire System", "Customized"}},
+        {"Hydro && Emission", "Emission", "txtEmissionMaxIter", "Max. Iter. # (>=1):", Kind::Text, {}},
+        {"Hydro && Emission", "Emission", "chkMarginalEmission", "Calc Marginal Emission Rate", Kind::Check, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "chkAS0", "Regulation Down", Kind::Check, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "txtASPenalty0", "($/MWh)", Kind::Text, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "chkAS1", "Load Following Down", Kind::Check, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "txtASPenalty1", "($/MWh)", Kind::Text, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "chkAS2", "Regulation Up", Kind::Check, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "txtASPenalty2", "($/MWh)", Kind::Text, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "chkAS3", "Spinning Reserve", Kind::Check, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "txtASPenalty3", "($/MWh)", Kind::Text, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "chkAS4", "Non-spin Reserve", Kind::Check, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "txtASPenalty4", "($/MWh)", Kind::Text, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "chkAS5", "Load Following Up", Kind::Check, {}},
+        {"Ancillary Services", "Ancillary Services And Penalty", "txtASPenalty5", "($/MWh)", Kind::Text, {}},
+        {"Output", "Retrieve Pre-Simulated Data", "chkReadComt", "Read CMD", Kind::Check, {}},
+        {"Output", "Retrieve Pre-Simulated Data", "txtReadCmtFile", "", Kind::Label, {}},
+        {"Output", "Retrieve Pre-Simulated Data", "chkSaveCommitment", "Save CMD", Kind::Check, {}},
+        {"Output", "Automatic Post-processing", "chkAutoOutput", "Enable", Kind::Check, {}},
+        {"Output", "Automatic Post-processing", "txtAutoOutput", "", Kind::Text, {}},
+        {"Output", "Python Script", "chkPythonScript", "Enable", Kind::Check, {}},
+        {"Output", "Python Script", "txtPythonScript", "", Kind::Text, {}},
+        {"Output", "Bus Load", "chkBusLoadDist", "Multiple Load Distributions", Kind::Check, {}},
+    };
+    return defs;
+}
+
+}  // namespace
+
+struct SimsetupForms::Impl {
+    TarvolenWindow& window;
+    app::AppContext& context;
+    app::Prompt& prompt;
+    app::FormOpeners& openers;
+    WindowRunHost host;
+    QTimer* timer = nullptr;
+    std::unique_ptr<app::SimulationRun> run;
+    std::unique_ptr<app::ScriptRunner> python;
+
+    Impl(TarvolenWindow& w, app::AppContext& c, app::Prompt& p, app::FormOpeners& o)
+        : window(w), context(c), prompt(p), openers(o), host(w, c, p, o) {
+        timer = new QTimer(&window);
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, &window, [this] { Tick(); });
+    }
+
+    void Tick() {
+        if (run && !run->Tick()) {
+            run.reset();
+            timer->stop();
+            window.Logic().SetCategory(5);
+            window.Refresh();
+        }
+        if (python && !python->Tick()) {
+            python.reset();
+            timer->stop();
+        }
+    }
+
+    bool Busy() const { return run != nullptr || python != nullptr; }
+
+    void StartRun(const app::RunRequest& request) {
+        run = std::make_unique<app::SimulationRun>(context, prompt, host, app::SystemLauncher());
+        if (!run->Start(request)) {
+            run.reset();
+            window.Refresh();
+            return;
+        }
+        timer->start();
+    }
+
+    void ShowConfiguration(const app::FormRequest& request);
+    void ShowBatch();
+    void PythonCommand();
+};
+
+void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
+    if (Busy()) return;
+    const std::string caption = request.Member("cmdUpdate").empty() ? "OK" : request.Member("cmdUpdate");
+    app::SimulationConfig logic;
+    try {
+        logic.Load(context.CaseConnection);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+        return;
+    }
+    QDialog dialog(&window);
+    dialog.setObjectName("SimulationControl");
+    dialog.setWindowTitle(Q(logic.Caption()));
+    auto* top = new QVBoxLayout(&dialog);
+    auto* tabs = new QTabWidget(&dialog);
+    top->addWidget(tabs);
+    std::map<std::string, QWidget*> widgets;
+    std::map<std::string, QGridLayout*> frames;
+    std::map<std::string, QWidget*> pages;
+    bool filling = false;
+
+    auto frameOf = [&](const ControlDef& d) {
+        const std::string key = std::string(d.tab) + "|" + d.frame;
+        if (auto it = frames.find(key); it != frames.end()) return it->second;
+        QWidget*& page = pages[d.tab];
+        if (!page) {
+            page = new QWidget(tabs);
+            new QGridLayout(page);
+            tabs->addTab(page, d.tab);
+        }
+        auto* grid = static_cast<QGridLayout*>(page->layout());
+        auto* box = new QGroupBox(d.frame, page);
+        const int n = grid->count();
+        grid->addWidget(box, n / 2, n % 2);
+        auto* inner = new QGridLayout(box);
+        frames[key] = inner;
+        return inner;
+    };
+
+    std::function<void()> refresh;
+    auto changed = [&](const std::string& name, const std::string& value) {
+        if (filling) return;
+        logic.Change(name, value);
+        refresh();
+    };
+    for (const ControlDef& d : Controls()) {
+        QGridLayout* g = frameOf(d);
+        const int row = g->rowCount();
+        QWidget* w = nullptr;
+        switch (d.kind) {
+            case Kind::Check: {
+                auto* c = new QCheckBox(d.caption);
+                QObject::connect(c, &QCheckBox::toggled, &dialog,
+                                 [&changed, name = std::string(d.name)](bool on) { changed(name, on ? "1" : "0"); });
+                g->addWidget(c, row, 0, 1, 2);
+                w = c;
+                break;
+            }
+            case Kind::Text: {
+                auto* e = new QLineEdit;
+                QObject::connect(e, &QLineEdit::textEdited, &dialog, [&changed, name = std::string(d.name)](const QString& t) {
+                    changed(name, t.toStdString());
+                });
+                g->addWidget(new QLabel(d.caption), row, 0);
+                g->addWidget(e, row, 1);
+                w = e;
+                break;
+            }
+            case Kind::Combo: {
+                auto* c = new QComboBox;
+                for (const char* item : d.items) c->addItem(item);
+                // Summer months and days are stored 1-based, the other lists by index.
+                const int base = std::string(d.name).rfind("cmbSummer", 0) == 0 ? 1 : 0;
+                QObject::connect(c, &QComboBox::activated, &dialog, [&changed, base, name = std::string(d.name)](int i) {
+                    changed(name, std::to_string(i + base));
+                });
+                g->addWidget(new QLabel(d.caption), row, 0);
+                g->addWidget(c, row, 1);
+                w = c;
+                break;
+            }
+            case Kind::Date: {
+                auto* e = new QDateEdit;
+                e->setDisplayFormat("M/d/yyyy");
+                e->setCalendarPopup(true);
+                QObject::connect(e, &QDateEdit::dateChanged, &dialog, [&changed, name = std::string(d.name)](QDate dt) {
+                    changed(name, dt.toString("M/d/yyyy").toStdString());
+                });
+                g->addWidget(new QLabel(d.caption), row, 0);
+                g->addWidget(e, row, 1);
+                w = e;
+                break;
+            }
+            case Kind::Label: {
+                auto* l = new QLabel;
+                g->addWidget(l, row, 0, 1, 2);
+                w = l;
+                break;
+            }
+        }
+        w->setObjectName(d.name);
+        widgets[d.name] = w;
+    }
+    // Development statuses of the case.
+    if (auto* dev = static_cast<QComboBox*>(widgets["GenDevCombo"]))
+        for (const auto& [id, text] : logic.devStatuses) dev->addItem(Q(text));
+
+    // Setting buttons and file pickers.
+    auto button = [&](const char* tab, const char* frame, const char* name, const char* text,
+                      std::function<void()> action) {
+        ControlDef d{tab, frame, name, text, Kind::Label, {}};
+        QGridLayout* g = frameOf(d);
+        auto* b = new QPushButton(text);
+        b->setObjectName(name);
+        g->addWidget(b, g->rowCount(), 0, 1, 2);
+        QObject::connect(b, &QPushButton::clicked, &dialog, [action] { action(); });
+        widgets[name] = b;
+    };
+    db::Connection& db = context.CaseConnection;
+    std::array<std::string, 5> selection{logic.Get("GeneratorSetting"), logic.Get("BusSetting"), logic.Get("LineSetting"),
+                                         logic.Get("ConMonLineSetting"), logic.Get("ARZSetting")};
+    button("General", "Monte Carlo Simulation", "cmdMonCarSetting", "Setting", [&] { ShowMonteCarloSettings(&dialog, db, prompt); });
+    button("General", "General Options", "cmdLookAhead", "Setting", [&] { ShowLookAheadSettings(&dialog, db, prompt); });
+    button("Transmission", "Loss Options", "CmdDeleteLoss", "Setting", [&] { ShowAreaLossSettings(&dialog, db, prompt); });
+    button("Hydro && Emission", "Hydro Thermal Coordination", "CmdHTCSettings", "Setting", [&] { ShowHTCSettings(&dialog, db); });
+    button("Ancillary Services", "Ancillary Services And Penalty", "ASRampingMinutes", "AS Ramping Minutes",
+           [&] { ShowASRamping(&dialog, db, prompt); });
+    button("Output", "Hourly Output", "cmdHourVar", "Hourly Output Setting", [&] {
+        ShowHourVarSetting(&dialog, selection);
+        const char* names[5] = {"GeneratorSetting", "BusSetting", "LineSetting", "ConMonLineSetting", "ARZSetting"};
+        for (int i = 0; i < 5; ++i) logic.Set(names[i], selection[static_cast<std::size_t>(i)]);
+    });
+    button("Output", "Retrieve Pre-Simulated Data", "cmdReadComt", "...", [&] {
+        auto file = prompt.SaveFileDialog("Commitment File", "*.SAV|*.SAV", context.CasePath);
+        if (!file) return;
+        if (app::GetFilePath(*file) != context.CasePath + "/") {
+            prompt.MessageBox("Please select the file in present case folder.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        logic.Set("txtReadCmtFile", app::GetFileName(*file));
+        refresh();
+    });
+    button("Output", "Automatic Post-processing", "cmdAutoOutput", "...", [&] {
+        auto file = prompt.OpenFileDialog("Output Recording", "*.rec|*.rec", context.CasePath);
+        if (!file) return;
+        std::string list = app::Trim(logic.Get("txtAutoOutput"));
+        logic.Set("txtAutoOutput", (list.empty() ? "" : list + " ") + "\"" + *file + "\"");
+        refresh();
+    });
+    button("Output", "Python Script", "cmdPythonScript", "...", [&] {
+        auto file = prompt.OpenFileDialog("Open Python Files:", "*.py|*.py", context.CasePath);
+        if (!file) return;
+        logic.Set("txtPythonScript", logic.Get("txtPythonScript") + app::GetFileName(*file) + "\n");
+        refresh();
+    });
+
+    refresh = [&] {
+        filling = true;
+        for (auto& [name, w] : widgets) {
+            const std::string v = logic.Get(name);
+            if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(v == "1");
+            else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                if (e->text().toStdString() != v) e->setText(Q(v));
+            } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+                const auto i = app::ParseWholeNumber(v);
+                if (name == "cmbSummerStartDay" || name == "cmbSummerEndDay") {
+                    const int month = static_cast<int>(
+                        app::ParseWholeNumber(logic.Get(name == "cmbSummerStartDay" ? "cmbSummerStartMonth" : "cmbSummerEndMonth"))
+                            .value_or(1));
+                    const int days = app::SimulationConfig::SummerDays(month);
+                    while (cb->count() > days) cb->removeItem(cb->count() - 1);
+                    while (cb->count() < days) cb->addItem(QString::number(cb->count() + 1));
+                    cb->setCurrentIndex(i ? static_cast<int>(*i) - 1 : -1);
+                } else if (name.rfind("cmbSummer", 0) == 0) {
+                    cb->setCurrentIndex(i ? static_cast<int>(*i) - 1 : -1);
+                } else {
+                    cb->setCurrentIndex(i ? static_cast<int>(*i) : -1);
+                }
+            } else if (auto* d = qobject_cast<QDateEdit*>(w)) {
+                const QDate dt = QDate::fromString(Q(app::Trim(v)), "M/d/yyyy");
+                if (dt.isValid() && d->date() != dt) d->setDate(dt);
+            } else if (auto* l = qobject_cast<QLabel*>(w)) {
+                l->setText(Q(v));
+            }
+            w->setEnabled(logic.Enabled(name));
+        }
+        filling = false;
+    };
+    // The pickers hold m/d/yyyy texts.
+    for (const char* n : {"DTPickerStr", "DTPickerEnd"})
+        logic.Set(n, app::StoredDateText(logic.Get(n)));
+    refresh();
+
+    auto* buttons = new QHBoxLayout;
+    auto* update = new QPushButton(Q(caption), &dialog);
+    update->setObjectName("cmdUpdate");
+    auto* cancel = new QPushButton("Cancel", &dialog);
+    cancel->setObjectName("cmdClose");
+    buttons->addStretch();
+    buttons->addWidget(update);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    bool go = false;
+    QObject::connect(update, &QPushButton::clicked, &dialog, [&] {
+        if (auto error = logic.Validate(context.CasePath)) {
+            prompt.MessageBox(error->message, app::MsgButtons::OK, error->icon);
+            if (auto it = widgets.find(error->focus); it != widgets.end()) it->second->setFocus();
+            return;
+        }
+        try {
+            const std::string big = logic.CheckBinaryFileSizes(logic.ReadSizeCounts(db));
+            if (!big.empty() &&
+                prompt.MessageBox("Binary file(s) for " + big +
+                                      " may be too large (2GB) to be retrieved after simulation.\r\n"
+                                      "You may adjust the number of elements or the number of variables that will be "
+                                      "saved in binary files during simulation.\r\nContinue?",
+                                  app::MsgButtons::YesNo, app::MsgIcon::Exclamation) != app::MsgResult::Yes)
+                return;
+            logic.Save(db);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+            return;
+        }
+        go = caption == "Go";
+        dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!go) {
+        prompt.MessageBox("Simulation parameters saved!", app::MsgButtons::OK, app::MsgIcon::Information);
+        return;
+    }
+    StartRun(app::RunRequest{true, logic.savedMarketType, logic.savedRtStatus});
+}
+
+void SimsetupForms::Impl::ShowBatch() {
+    if (Busy()) return;
+    app::BatchRun batch(context, prompt, host, app::SystemLauncher());
+    QDialog dialog(&window);
+    dialog.setObjectName("frmBatchMode");
+    dialog.setWindowTitle("Batch Mode Simulation");
+    auto* v = new QVBoxLayout(&dialog);
+    v->addWidget(new QLabel("Case List:"));
+    auto* list = new QTreeWidget(&dialog);
+    list->setHeaderLabels({"Case", "Project", "Full Path"});
+    list->setRootIsDecorated(false);
+    v->addWidget(list);
+    auto* progress = new QLabel("", &dialog);
+    progress->setObjectName("lblProg");
+    v->addWidget(progress);
+    auto* row = new QHBoxLayout;
+    v->addLayout(row);
+    std::vector<QPushButton*> all;
+    auto add = [&](const char* name, const char* text) {
+        auto* b = new QPushButton(text, &dialog);
+        b->setObjectName(name);
+        row->addWidget(b);
+        all.push_back(b);
+        return b;
+    };
+    auto fill = [&] {
+        list->clear();
+        for (const auto& r : batch.rows) list->addTopLevelItem(new QTreeWidgetItem({Q(r.caseName), Q(r.project), Q(r.fullPath)}));
+        if (batch.selected >= 0 && batch.selected < list->topLevelItemCount())
+            list->setCurrentItem(list->topLevelItem(batch.selected));
+    };
+    QObject::connect(list, &QTreeWidget::currentItemChanged, &dialog,
+                     [&](QTreeWidgetItem* item) { batch.selected = item ? list->indexOfTopLevelItem(item) : -1; });
+    QObject::connect(add("cmdAdd", "Add"), &QPushButton::clicked, &dialog, [&] {
+        auto file = prompt.OpenFileDialog("Case", "(*.mdb)|*.mdb", context.CasePath);
+        if (!file || file->empty()) return;
+        if (auto msg = batch.Add(*file)) prompt.MessageBox(*msg, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        fill();
+    });
+    QObject::connect(add("cmdRemove", "Remove"), &QPushButton::clicked, &dialog, [&] { batch.Remove(); fill(); });
+    QObject::connect(add("cmdMoveUp", "Move Up"), &QPushButton::clicked, &dialog, [&] { batch.MoveUp(); fill(); });
+    QObject::connect(add("cmdMoveDown", "Move Dn"), &QPushButton::clicked, &dialog, [&] { batch.MoveDown(); fill(); });
+    QObject::connect(add("cmdLoad", "Load"), &QPushButton::clicked, &dialog, [&] {
+        auto file = prompt.OpenFileDialog("Case List", "(*.csv)|*.csv", context.CasePath);
+        if (!file || file->empty()) return;
+        try {
+            if (auto msg = batch.Load(*file)) prompt.MessageBox(*msg, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        }
+        fill();
+    });
+    QObject::connect(add("cmdSave", "Save"), &QPushButton::clicked, &dialog, [&] {
+        auto file = prompt.SaveFileDialog("Case List", "*.csv|*.csv", context.CasePath, "Batch_Mode_Simulation_List.csv");
+        if (!file || file->empty()) return;
+        try {
+            batch.Save(*file);
+            app::OpenInExcel(*file, prompt);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        }
+    });
+    QTimer ticker;
+    ticker.setInterval(1000);
+    auto setRunning = [&](bool on) {
+        for (QPushButton* b : all)
+            if (b->objectName() != "cmdHelp") b->setEnabled(!on);
+    };
+    QObject::connect(&ticker, &QTimer::timeout, &dialog, [&] {
+        const bool more = batch.Tick();
+        progress->setText(Q(batch.Progress()));
+        if (!more) {
+            ticker.stop();
+            setRunning(false);
+        }
+    });
+    QObject::connect(add("cmdRun", "Run"), &QPushButton::clicked, &dialog, [&] {
+        window.Logic().CloseCase();
+        setRunning(true);
+        if (!batch.Start()) {
+            setRunning(false);
+            return;
+        }
+        progress->setText(Q(batch.Progress()));
+        ticker.start();
+    });
+    QObject::connect(add("cmdHelp", "?"), &QPushButton::clicked, &dialog, [&] {
+        prompt.MessageBox(app::BatchRun::HelpText(), app::MsgButtons::OK, app::MsgIcon::Information);
+    });
+    QObject::connect(add("cmdClose", "Close"), &QPushButton::clicked, &dialog, [&] {
+        if (!batch.Running()) dialog.accept();
+    });
+    dialog.resize(900, 400);
+    dialog.exec();
+}
+
+void SimsetupForms::Impl::PythonCommand() {
+    if (Busy()) return;
+    if (!app::IsSimulationSuccessful(context, "")) {
+        prompt.MessageBox("Simulation is not conducted or not successful!", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return;
+    }
+    auto file = prompt.OpenFileDialog("Open Python Files:", "*.py|*.py", context.CasePath);
+    if (!file || file->empty()) return;
+    python = std::make_unique<app::ScriptRunner>(
+        app::SystemLauncher(), std::vector<std::vector<std::string>>{{app::PythonProgram(), *file}},
+        "Python post processing has been running for ", 0,
+        [this](const std::string& t) { window.SetStatusPanel(3, t, true); });
+    python->Start();
+    for (const std::string& e : python->Errors()) prompt.MessageBox(e, app::MsgButtons::OK, app::MsgIcon::Critical);
+    if (python->Done()) {
+        python.reset();
+        return;
+    }
+    timer->start();
+}
+
+SimsetupForms::SimsetupForms(TarvolenWindow& window, app::AppContext& context, app::Prompt& prompt,
+                             app::FormOpeners& openers)
+    : m_impl(std::make_unique<Impl>(window, context, prompt, openers)) {
+    Impl* impl = m_impl.get();
+    openers.Register("SimulationControl", [impl](const app::FormRequest& r) { impl->ShowConfiguration(r); });
+    openers.Register("frmBatchMode", [impl](const app::FormRequest&) { impl->ShowBatch(); });
+    openers.Register("PythonPostProcessing", [impl](const app::FormRequest&) { impl->PythonCommand(); });
+    openers.Register("frmHoliday", [impl](const app::FormRequest&) {
+        ShowTimeOfUse(&impl->window, impl->context.CaseConnection, impl->prompt);
+    });
+    openers.Register("frmHourFormatConverter",
+                     [impl](const app::FormRequest&) { ShowHourConverter(&impl->window, impl->prompt); });
+    openers.Register("frmMergeCaseResults", [impl](const app::FormRequest&) {
+        ShowMergeCases(&impl->window, impl->context, impl->prompt);
+    });
+    openers.Register("DebugTool",
+                     [impl](const app::FormRequest&) { ShowDebugTool(&impl->window, impl->context, impl->prompt); });
+}
+
+SimsetupForms::~SimsetupForms() = default;
+
+bool SimsetupForms::Running() const { return m_impl->Busy(); }
+
+}  // namespace tq::ui

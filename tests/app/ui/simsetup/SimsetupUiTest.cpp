@@ -1,0 +1,155 @@
+// The configuration form and the run, offscreen in the real main window: a
+// small built case is registered and opened, Simulation > Start Simulation
+// shows the form, Go starts a stand-in engine, the window is busy while it
+// runs and reports the outcome afterwards.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/shell/Tarvolen.h"
+#include "app/schema/TemplateDatabases.h"
+#include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/simsetup/SimsetupForms.h"
+#include "common/db/Connection.h"
+#include "engine/fixtures/CaseBuilder.h"
+
+namespace fs = std::filesystem;
+using namespace tq;
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[24] = "app_ui_simsetup_test";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+[[maybe_unused]] ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+fs::path TempDir(const std::string& stem) {
+    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+}  // namespace
+
+TEST(SimsetupUi, StartSimulationRunsTheEngineAndReportsSuccess) {
+    const fs::path root = TempDir("tq_simsetup_ui_");
+    const std::string project = (root / "P1").string();
+    const std::string caseFolder = project + "/C1";
+    fs::create_directories(caseFolder);
+    schema::CreateProjectDatabase(project + "/TQ Project.mdb");
+    {
+        CaseBuilder built(CaseLayout::Network);
+        built.Exec("DELETE FROM Fuel");
+        built.AddFuel(1, "Coal", 2020, 2.0);
+        built.AddThermal(1, "G1", 101, 1, {20, 100}, 1, 2020);
+        built.AddBusLoad(201, "1", 50.0);
+        built.Close();
+        fs::copy_file(built.DatabasePath(), caseFolder + "/" + app::kCaseDBName);
+    }
+    const std::string caseDb = caseFolder + "/" + app::kCaseDBName;
+
+    app::AppContext context;
+    context.folders.programs = (root / "bin").string();
+    context.folders.install = TQ_INSTALL_DIR;
+    context.folders.user = (root / "home").string();
+    fs::create_directories(context.folders.programs);
+    fs::copy_file(TQ_STANDIN_ENGINE, context.folders.programs + "/Tarvolen");
+    std::ofstream(caseFolder + "/StandIn.txt") << "sleep 2000 status 0";
+
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+    ui::SimsetupForms forms(*window, context, prompt, openers);
+    window->show();
+    window->LoadWindow();
+    QTreeWidget* tree = window->Tree();
+    prompt.QueuePath(project + "/TQ Project.mdb");
+    window->Action("mnuProjectLoadItem")->trigger();
+    QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(ws, nullptr);
+    tree->expandItem(ws);
+    ClickItem(tree, ws->child(0));
+    prompt.QueuePath(caseDb);
+    window->Action("mnuCaseLoadItem")->trigger();
+    ws = tree->topLevelItem(0)->child(0);
+    tree->expandItem(ws);
+    ClickItem(tree, ws->child(0));
+    QTreeWidgetItem* projectItem = tree->topLevelItem(0)->child(0)->child(0);
+    ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
+    ClickItem(tree, projectItem->child(0));
+    ASSERT_TRUE(window->Logic().CaseIsOpen()) << ::testing::PrintToString(prompt.Messages());
+
+    // The form: set the period and press Go.
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName(), "SimulationControl");
+        auto* go = form->findChild<QPushButton*>("cmdUpdate");
+        ASSERT_NE(go, nullptr);
+        EXPECT_EQ(go->text(), "Go");
+        form->findChild<QDateEdit*>("DTPickerStr")->setDate(QDate(2020, 1, 1));
+        form->findChild<QDateEdit*>("DTPickerEnd")->setDate(QDate(2020, 1, 2));
+        sawForm = true;
+        go->click();
+    });
+    window->Action("mnuStartSimulation")->trigger();
+    ASSERT_TRUE(sawForm);
+    {
+        db::Connection c(caseDb, db::OpenMode::ReadOnly);
+        EXPECT_EQ(c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 11").AsText(), "1/1/2020");
+        EXPECT_EQ(c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 12").AsText(), "1/2/2020");
+    }
+    ASSERT_TRUE(forms.Running()) << ::testing::PrintToString(prompt.Messages());
+    QTest::qWait(1300);
+    EXPECT_FALSE(tree->isEnabled());
+    EXPECT_EQ(window->StatusLabel(3)->text(), "Simulation has been running for 00:00:01");
+    for (int i = 0; i < 100 && forms.Running(); ++i) QTest::qWait(100);
+    ASSERT_FALSE(forms.Running());
+    EXPECT_TRUE(tree->isEnabled());
+    ASSERT_FALSE(prompt.Messages().empty());
+    EXPECT_EQ(prompt.Messages().back().rfind("Simulation successfully completed on ", 0), 0u) << prompt.Messages().back();
+    EXPECT_EQ(window->Logic().Menus().checkedCategory, 5);
+    const std::string today = OleDateTime(app::Today()).ToDbText().substr(0, 10);
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT DateOfLastSimulation FROM Cases WHERE CaseName = 'C1'").AsText().substr(0, 10),
+              today);
+    {
+        db::Connection p(project + "/TQ Project.mdb", db::OpenMode::ReadOnly);
+        EXPECT_EQ(p.Scalar("SELECT DateOfLastSimulation FROM Cases WHERE CaseName = 'C1'").AsText().substr(0, 10), today);
+    }
+    window->close();
+    window.reset();
+    fs::remove_all(root);
+}
