@@ -1,0 +1,27 @@
+// A small case database for the network editor tests: two regions, three
+// load areas, six buses and six branches, built from the case template.
+//
+//   Region 1 North: areas 1 "N1" (buses 101, 102 @230 kV, 103 @115 kV),
+//                   2 "N2" (bus 104 @345 kV)
+//   Region 2 South: area 3 "S1" (buses 201 @230 kV, 202 @115 kV)
+//   Branches 1: 101-102, 2: 102-103, 3: 103-101, 4: 102-104 (DC line 1),
+//            5: 104-201 (phase shifter, out of service), 6: 201-202
+#pragma once
+
+#include "common/db/Connection.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tq::test {
+
+class NetworkCase : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path m_folder;
+    tq::db::Connection m_db;
+};
+
+}  // namespace tq::test
