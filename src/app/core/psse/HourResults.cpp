@@ -1,0 +1,250 @@
+#include "app/core/psse/HourResults.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "app/schema/SimulationControlFile.h"
+#include "common/results/ResultFileLayout.h"
+#include "common/results/ResultFileReader.h"
+
+namespace tq::exchange {
+
+namespace {
+
+std::string Trim(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+int CountOnes(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '1')); }
+
+std::vector<bool> Flags(const std::string& text, int count) {
+    std::vector<bool> flags(static_cast<std::size_t>(count), false);
+    for (int i = 0; i < count && i < static_cast<int>(text.size()); ++i) flags[static_cast<std::size_t>(i)] = text[static_cast<std::size_t>(i)] == '1';
+    return flags;
+}
+
+int ValuesPer(const std::string& text, int count, int emission, int as, bool generator) {
+    const std::vector<bool> v = Flags(text, count);
+    bool flags[64] = {};
+    for (int i = 0; i < count; ++i) flags[i] = v[static_cast<std::size_t>(i)];
+    return generator ? results::GeneratorValuesPerUnit(flags, count, emission, as)
+                     : results::AreaValuesPerEntity(flags, count, emission, as);
+}
+
+int DayOfYear(int year, int month, int day) {
+    static const int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    if (month < 1 || month > 12) return 0;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return before[month - 1] + day + (leap && month > 2 ? 1 : 0);
+}
+
+// An open result file read at absolute 64-bit offsets.
+class ResultFile {
+public:
+    bool Open(const std::string& path, std::string& error) {
+        m_path = path;
+        m_in.open(path, std::ios::binary);
+        if (!m_in) {
+            error = "Can't open file: " + path;
+            return false;
+        }
+        return true;
+    }
+    bool Read(std::uint64_t offset, void* data, std::size_t bytes, std::string& error) {
+        m_in.clear();
+        m_in.seekg(static_cast<std::streamoff>(offset));
+        m_in.read(static_cast<char*>(data), static_cast<std::streamsize>(bytes));
+        if (!m_in || static_cast<std::size_t>(m_in.gcount()) != bytes) {
+            error = "Input past end of file: " + m_path + " is shorter than its hour record";
+            return false;
+        }
+        return true;
+    }
+    // Date header and element count.
+    bool Head(results::DateHeader& header, std::int32_t& count, std::string& error) {
+        std::int32_t values[7] = {};
+        if (!Read(0, values, sizeof values, error)) {
+            error = "Input past end of file: " + m_path + " has no complete header";
+            return false;
+        }
+        header = {values[0], values[1], values[2], values[3], values[4], values[5]};
+        count = values[6];
+        if (count < 0) {
+            error = m_path + ": negative element count " + std::to_string(count);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::ifstream m_in;
+    std::string m_path;
+};
+
+std::int32_t Int32At(const unsigned char* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+}  // namespace
+
+int HourFileSelection::GeneratorValues() const {
+    return ValuesPer(generatorFlags, results::kGeneratorVariables, emissionTypes, asTypes, true);
+}
+int HourFileSelection::AreaValues() const {
+    return ValuesPer(areaFlags, results::kAreaRegionZoneVariables, emissionTypes, asTypes, false);
+}
+
+HourFileSelection ReadHourFileSelection(const std::string& caseFolder) {
+    const auto values = schema::ReadSimulationControlFile(caseFolder + "/" + schema::kSimulationControlFileName);
+    auto get = [&](const char* name) { return Trim(schema::LookupSimulationControlValue(values, name).value_or("")); };
+    HourFileSelection s;
+    s.generatorFlags = get("Hour Var Selection Generator");
+    s.areaFlags = get("Hour Var Selection ARZ");
+    if (std::atof(get("Emission Model Option").c_str()) >= 1) s.emissionTypes = CountOnes(get("Emission Group Type Indices"));
+    s.asTypes = CountOnes(get("Ancillary Service Type Index"));
+    const std::string key = get("Save Generator Key for Output");
+    s.saveGeneratorKey = !key.empty() && std::atof(key.c_str()) != 0;
+    return s;
+}
+
+int SelectedPosition(const std::string& flags, int flag) {
+    if (flag < 1 || flag > static_cast<int>(flags.size()) || flags[static_cast<std::size_t>(flag - 1)] != '1') return 0;
+    return static_cast<int>(std::count(flags.begin(), flags.begin() + flag, '1'));
+}
+
+std::int64_t HourRecordNumber(const results::DateHeader& h, int hourOfYear) {
+    const int d0 = DayOfYear(h.startYear, h.startMonth, h.startDay);
+    const int d1 = DayOfYear(h.endYear, h.endMonth, h.endDay);
+    const std::int64_t hours = static_cast<std::int64_t>(d1 - d0 + 1) * 24;
+    const std::int64_t r = static_cast<std::int64_t>(hourOfYear) - static_cast<std::int64_t>(d0 - 1) * 24;
+    return r >= 1 && r <= hours ? r : 0;
+}
+
+bool ReadUnitHourResults(const std::string& path, const HourFileSelection& selection, int hourOfYear,
+                         std::vector<UnitHourResult>& out, std::string& error) {
+    out.clear();
+    const int genPos = SelectedPosition(selection.generatorFlags, 5);
+    const int commitPos = SelectedPosition(selection.generatorFlags, 11);
+    if (genPos == 0 || commitPos == 0) {
+        error = std::string("The hourly generator results do not record ") +
+                (genPos == 0 ? "\"Generation (MWh)\"" : "\"Commitment\"") + " (Hour Var Selection Generator)";
+        return false;
+    }
+    ResultFile file;
+    results::DateHeader header;
+    std::int32_t n = 0;
+    if (!file.Open(path, error) || !file.Head(header, n, error)) return false;
+    const std::uint64_t entries = static_cast<std::uint64_t>(n);
+    std::vector<unsigned char> dir(entries * results::kGeneratorEntryBytes);
+    if (!dir.empty() && !file.Read(28, dir.data(), dir.size(), error)) return false;
+    const std::int64_t r = HourRecordNumber(header, hourOfYear);
+    if (r == 0) {
+        error = kHourNotFound;
+        return false;
+    }
+    const std::uint64_t k = static_cast<std::uint64_t>(selection.GeneratorValues());
+    const std::uint64_t recordBytes = 4 * (k * entries + 1);
+    const std::uint64_t offset = 28 + results::kGeneratorEntryBytes * entries + static_cast<std::uint64_t>(r - 1) * recordBytes;
+    std::vector<float> values(k * entries);
+    if (!values.empty() && !file.Read(offset + 4, values.data(), values.size() * 4, error)) return false;
+    out.resize(entries);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const unsigned char* e = dir.data() + i * results::kGeneratorEntryBytes;
+        UnitHourResult& u = out[i];
+        u.busOrKey = Int32At(e + 20);
+        u.id = Trim(results::FieldText(e + 24, results::kCircuitBytes));
+        u.generation = values[i * k + static_cast<std::uint64_t>(genPos - 1)];
+        u.commitment = values[i * k + static_cast<std::uint64_t>(commitPos - 1)];
+    }
+    return true;
+}
+
+bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector<ShifterHourResult>& out,
+                            std::string& error) {
+    out.clear();
+    ResultFile file;
+    results::DateHeader header;
+    std::int32_t n = 0;
+    if (!file.Open(path, error) || !file.Head(header, n, error)) return false;
+    if (n == 0) return true;
+    const std::uint64_t entries = static_cast<std::uint64_t>(n);
+    std::vector<unsigned char> dir(entries * results::kShifterEntryBytes);
+    if (!file.Read(28, dir.data(), dir.size(), error)) return false;
+    const std::int64_t r = HourRecordNumber(header, hourOfYear);
+    if (r == 0) {
+        error = kHourNotFound;
+        return false;
+    }
+    const std::uint64_t recordBytes = entries * results::kShifterHourValues * 4;
+    std::vector<float> values(entries * results::kShifterHourValues);
+    if (!file.Read(28 + dir.size() + static_cast<std::uint64_t>(r - 1) * recordBytes, values.data(), recordBytes, error))
+        return false;
+    out.resize(entries);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const unsigned char* e = dir.data() + i * results::kShifterEntryBytes;
+        out[i].fromBus = Int32At(e);
+        out[i].toBus = Int32At(e + 4);
+        out[i].circuit = Trim(results::FieldText(e + 8, results::kCircuitBytes));
+        out[i].flowMW = values[i * results::kShifterHourValues + 1];
+    }
+    return true;
+}
+
+bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selection, int hourOfYear,
+                       std::vector<float>& out, std::string& error) {
+    out.clear();
+    const int loadPos = SelectedPosition(selection.areaFlags, 11);
+    if (loadPos == 0) {
+        error = "The hourly area results do not record \"Load (MWh)\" (Hour Var Selection ARZ)";
+        return false;
+    }
+    ResultFile file;
+    results::DateHeader header;
+    std::int32_t n = 0;
+    if (!file.Open(path, error) || !file.Head(header, n, error)) return false;
+    const std::uint64_t entries = static_cast<std::uint64_t>(n);
+    const std::int64_t r = HourRecordNumber(header, hourOfYear);
+    if (r == 0) {
+        error = kHourNotFound;
+        return false;
+    }
+    const std::uint64_t k = static_cast<std::uint64_t>(selection.AreaValues());
+    std::vector<float> values(k * entries);
+    const std::uint64_t offset = 28 + results::kAreaEntryBytes * entries + static_cast<std::uint64_t>(r - 1) * k * entries * 4;
+    if (!values.empty() && !file.Read(offset, values.data(), values.size() * 4, error)) return false;
+    out.resize(entries);
+    for (std::uint64_t i = 0; i < entries; ++i) out[i] = values[i * k + static_cast<std::uint64_t>(loadPos - 1)];
+    return true;
+}
+
+bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error) {
+    out.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "Can't open file: " + path;
+        return false;
+    }
+    unsigned char record[12];
+    while (in.read(reinterpret_cast<char*>(record), sizeof record)) {
+        BusAngleRow row;
+        row.bus = Int32At(record);
+        std::memcpy(&row.angle, record + 4, 4);
+        row.type = Int32At(record + 8);
+        out.push_back(row);
+    }
+    if (in.gcount() != 0) {
+        error = "Input past end of file: " + path + " ends inside a record";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tq::exchange

@@ -1,0 +1,72 @@
+// One stored hour of a finished run as the power-flow exports read it: the
+// unit, phase-shifter and area results of the hour from the year's hourly
+// result files (located by one rule, addressed by 64-bit offsets, only the
+// directory and the needed record read), and the bus angles of the hour's
+// single-hour power flow (BusAngle.bin).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tq::results {
+struct DateHeader;
+}
+
+namespace tq::exchange {
+
+// What SimulationControl.txt of the case folder says about the hourly files.
+struct HourFileSelection {
+    std::string generatorFlags;  // "Hour Var Selection Generator"
+    std::string areaFlags;       // "Hour Var Selection ARZ"
+    int emissionTypes = 0;       // selected emission group types (when the model is on)
+    int asTypes = 0;             // selected ancillary-service types
+    bool saveGeneratorKey = false;
+    // Values per unit (K) and per area (K') in an hour record.
+    int GeneratorValues() const;
+    int AreaValues() const;
+};
+// Throws std::runtime_error naming the file when it cannot be read.
+HourFileSelection ReadHourFileSelection(const std::string& caseFolder);
+
+// 1-based position of a flag (1..n) among the selected flags of `flags`;
+// 0 when the flag is off. Valid for flags that are written once per element
+// (generator flags 1..21, area flags 1..23).
+int SelectedPosition(const std::string& flags, int flag);
+
+// Record number (1-based) of `hourOfYear` in a file with that date header, or
+// 0 when the hour lies outside the file's period.
+std::int64_t HourRecordNumber(const results::DateHeader& header, int hourOfYear);
+
+inline constexpr const char* kHourNotFound = "The result of this hour is not found.";
+
+struct UnitHourResult {
+    std::int32_t busOrKey = 0;  // GeneratorKey when the run saved generator keys
+    std::string id;             // unit identifier, trimmed
+    float generation = 0.0f;    // MW
+    float commitment = 0.0f;    // 0 = not committed
+};
+struct ShifterHourResult {
+    std::int32_t fromBus = 0, toBus = 0;
+    std::string circuit;  // trimmed
+    float flowMW = 0.0f;
+};
+struct BusAngleRow {
+    std::int32_t bus = 0;
+    float angle = 0.0f;  // degrees
+    std::int32_t type = 0;
+};
+
+// Each reader returns false with `error` naming the file and what is wrong
+// (kHourNotFound for an hour outside the file's period).
+bool ReadUnitHourResults(const std::string& path, const HourFileSelection& selection, int hourOfYear,
+                         std::vector<UnitHourResult>& out, std::string& error);
+bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector<ShifterHourResult>& out,
+                            std::string& error);
+// The hour load (area variable 11) of each area of the file, in file order.
+bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selection, int hourOfYear,
+                       std::vector<float>& out, std::string& error);
+// Every record of BusAngle.bin (no header), in file order.
+bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error);
+
+}  // namespace tq::exchange

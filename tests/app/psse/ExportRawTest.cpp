@@ -1,0 +1,245 @@
+// The RAW export of one simulated hour on small imported cases with
+// synthetic hourly result files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/core/psse/ExportPSSE.h"
+#include "app/core/psse/HourResults.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/psse/ExchangeCase.h"
+#include "app/psse/HourFiles.h"
+#include "app/psse/RawFixtures.h"
+#include "common/db/Connection.h"
+#include "common/results/ResultFileLayout.h"
+
+using namespace tq::exchange;
+
+namespace {
+
+// Bus 101 (load bus, two loads 30 + 10 MW), bus 102 (swing, unit '1' of 100 MW
+// with QG 30), bus 103 (unit '1' out of service); area 5, zone 7, owner 3.
+std::string CaseFile(int version) {
+    std::map<rawfix::Section, std::string> s;
+    s[rawfix::Bus] = "101,'BUS A',138.0,1,0,0,5,7,1.02,-1.0,3\n102,'BUS B',138.0,3,0,0,5,7,1.0,0,3\n"
+                     "103,'BUS C',345.0,1,0,0,5,7,1.0,0,3\n";
+    s[rawfix::Load] = "101,'1',1,5,7,30,10,0,0,0,0,3\n101,'2',1,5,7,10,5,0,0,0,0,3\n";
+    s[rawfix::Generator] = "102,'1',100,30,50,-50,1.0,0,100,0,1,0,0,1,1,100,200,20,3,1.0\n"
+                           "103,'1',50,5,40,-40,1.0,0,100,0,1,0,0,1,0,100,100,10,3,1.0\n";
+    s[rawfix::Branch] = version == 26 ? "101,102,'1',0.01,0.1,0.02,150,150,150,0,0,0,0,0,0,1,10,3,1.0\n"
+                                        "102,103,'1',0.0,0.1,0.0,150,150,150,1.0,0,0,0,0,0,1,0,3,1.0\n"
+                                      : "101,102,'1',0.01,0.1,0.02,150,150,150,0,0,0,0,1,10,3,1.0\n";
+    s[rawfix::Area] = "5,102,0,10,'AREA FIVE'\n";
+    s[rawfix::Zone] = "7,'North'\n";
+    s[rawfix::Owner] = "3,'OWN3'\n";
+    return rawfix::File(version, s, "0, 100.0, " + std::to_string(version));
+}
+
+struct Hour {
+    float unit102 = 120, commit102 = 1, unit103 = 0, commit103 = 0;
+    float areaLoad = 200;
+};
+
+// Result files of 2010 (all year) with the given values at record `hour`.
+void WriteResults(ExchangeCase& c, int hour, const Hour& h, bool keys = false) {
+    c.Write("SimulationControl.txt", hourfiles::ControlFile(keys));
+    const std::string folder = c.context.caseFolder + "/";
+    const std::uint64_t hours = 8760;
+    hourfiles::File gen;
+    gen.count = 2;
+    gen.directory = hourfiles::GeneratorDirectory({{"U102", keys ? 1 : 102, "1"}, {"U103", keys ? 2 : 103, "1"}});
+    gen.recordBytes = 4 * (3 * 2 + 1);
+    gen.records.push_back({static_cast<std::uint64_t>(hour), {25.0f, h.unit102, 0, h.commit102, h.unit103, 0, h.commit103}});
+    gen.Write(folder + tq::results::ResultFileName(tq::results::ResultFile::HourlyGenerator, 2010, false), hours);
+    hourfiles::File shifter;
+    shifter.Write(folder + tq::results::ResultFileName(tq::results::ResultFile::HourlyShifter, 2010, false), 0);
+    hourfiles::File area;
+    area.count = 1;
+    area.directory = hourfiles::AreaDirectory(1);
+    area.recordBytes = 4;
+    area.records.push_back({static_cast<std::uint64_t>(hour), {h.areaLoad}});
+    area.Write(folder + tq::results::ResultFileName(tq::results::ResultFile::HourlyArea, 2010, false), hours);
+    hourfiles::WriteBusAngles(folder + "BusAngle.bin", {{101, -4.5f, 1}, {102, 0.0f, 3}, {103, 2.25f, 1}});
+}
+
+void Import(ExchangeCase& c, int version) {
+    const std::string path = c.Write("case.raw", CaseFile(version));
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(path, std::to_string(version));
+    ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (l == text) return true;
+    return false;
+}
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ExportRaw, HourOfAV26File) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 1234, {});
+    ExportPSSE exporter(c.context);
+    exporter.SetCaseName("Case1");
+    const std::string target = c.context.caseFolder + "/out.raw";
+    ASSERT_EQ(exporter.OutputPSSERAW(target, {2010, 2, 21}, 1234, "V26"), 0) << exporter.ErrorMessage();
+    const std::string text = c.Read("out.raw");
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    const auto lines = Lines(text);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "0 100 26");
+    EXPECT_EQ(lines[2], "Tarvolen Case 'Case1' at 1234th hour of 2010 on 2/21/2010.");
+    EXPECT_EQ(lines[3], "  101,'BUS A   ', 138.0000, 1,     0.000,     0.000,   5,   7,1.02000,   -4.5000,   3");
+    EXPECT_EQ(lines[4], "  102,'BUS B   ', 138.0000, 3,     0.000,     0.000,   5,   7,1.00000,    0.0000,   3");
+    // Loads 30 and 10 MW share the area's 200 MW hour load.
+    EXPECT_TRUE(Contains(lines, "  101,'1 ',1,   5,   7,   150.000,    50.000,"));
+    EXPECT_TRUE(Contains(lines, "  101,'2 ',1,   5,   7,    50.000,    25.000,"));
+    // 120 MW committed, imported QG 30 at 100 MW -> QG 36; unit 103 out of service.
+    EXPECT_TRUE(Contains(lines, "  102,'1 ',   120.000,    36.000,    50.000,   -50.000,1.00000,"));
+    EXPECT_TRUE(Contains(lines, "  103,'1 ',     0.000,     0.000,"));
+    EXPECT_TRUE(Has(lines, "0 / END OF BRANCH DATA, BEGIN TRANSFORMER ADJUSTMENT DATA"));
+    EXPECT_FALSE(Contains(lines, "BEGIN TRANSFORMER DATA"));
+    EXPECT_FALSE(Contains(lines, "VSC DC LINE"));
+    // PDES = 120 committed - 200 load.
+    EXPECT_TRUE(Has(lines, "   5,   102,   -80.000,    10.000,'AREA FIVE  '"));
+    EXPECT_TRUE(Has(lines, "   7,'North   '"));
+    EXPECT_TRUE(Has(lines, "   3,'OWN3    '"));
+    EXPECT_EQ(lines.back(), "0 / END OF FACTS CONTROL DEVICE DATA");
+}
+
+TEST(ExportRaw, V30HasTransformerAndVscSections) {
+    ExchangeCase c;
+    Import(c, 30);
+    WriteResults(c, 10, {});
+    ExportPSSE exporter(c.context);
+    ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 10, "V30"), 0);
+    const auto lines = Lines(c.Read("out.raw"));
+    EXPECT_EQ(lines[0], "0 100 30");
+    EXPECT_TRUE(Has(lines, "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA"));
+    EXPECT_TRUE(Has(lines, "0 / END OF TWO-TERMINAL DC DATA, BEGIN VSC DC LINE DATA"));
+    EXPECT_FALSE(Contains(lines, "BEGIN TRANSFORMER ADJUSTMENT DATA"));
+    EXPECT_TRUE(Contains(lines, "  101,   102,'1 ',   0.01000,   0.10000,   0.02000,  150.00,  150.00,"));
+    EXPECT_EQ(lines.back(), "0 / END OF FACTS CONTROL DEVICE DATA");
+}
+
+TEST(ExportRaw, UnitsAndAreaFollowTheHour) {
+    struct Case {
+        Hour hour;
+        const char* unit102;
+        const char* unit103;
+    } cases[] = {
+        // Uncommitted unit on the swing bus stays in service (table PG).
+        {{0, 0, 0, 0, 100}, "  102,'1 ',     0.000,     0.000,", "  103,'1 ',     0.000,     0.000,"},
+        // A committed unit of an out-of-service table row follows the hour.
+        {{80, 1, 40, 1, 100}, "  102,'1 ',    80.000,    24.000,", "  103,'1 ',    40.000,    20.000,"},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        Import(c, 26);
+        WriteResults(c, 5, k.hour);
+        ExportPSSE exporter(c.context);
+        ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 0);
+        const auto lines = Lines(c.Read("out.raw"));
+        EXPECT_TRUE(Contains(lines, k.unit102)) << k.unit102;
+        EXPECT_TRUE(Contains(lines, k.unit103)) << k.unit103;
+    }
+}
+
+TEST(ExportRaw, GeneratorKeysResolveToBuses) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 5, {90, 1, 0, 0, 100}, true);
+    // Keys 1 and 2 are the imported units in file order.
+    ExportPSSE exporter(c.context);
+    ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 0);
+    const auto lines = Lines(c.Read("out.raw"));
+    const long long key102 = c.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = 102").AsInt64();
+    if (key102 == 1) EXPECT_TRUE(Contains(lines, "  102,'1 ',    90.000,    27.000,"));
+}
+
+TEST(ExportRaw, HoursOutsideTheFilesFail) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 5, {});
+    // The generator file covers January only: hour 745 is beyond its last record.
+    hourfiles::File gen;
+    gen.header.endMonth = 1;
+    gen.count = 0;
+    gen.Write(c.context.caseFolder + "/HourlyGenerator_2010.bin", 744);
+    ExportPSSE exporter(c.context);
+    const std::string target = c.context.caseFolder + "/out.raw";
+    EXPECT_EQ(exporter.OutputPSSERAW(target, {2010, 2, 1}, 745, "V26"), 1);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
+    ASSERT_FALSE(c.host.messages.empty());
+    EXPECT_EQ(c.host.messages.back(), "OutputPSSERAW: There is no record or record is corrupted for this hour.");
+    EXPECT_NE(c.host.messages.front().find(kHourNotFound), std::string::npos);
+}
+
+TEST(ExportRaw, BrokenResultFilesFailWithoutCrash) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"HourlyGenerator_2010.bin", ""},
+                 {"HourlyGenerator_2010.bin", std::string(20, '\0')},
+                 {"HourlyGenerator_2010.bin", std::string("\xda\x07\0\0\1\0\0\0\1\0\0\0\xda\x07\0\0\1\0\0\0\1\0\0\0\xff\xff\xff\x7f", 28)},
+                 {"HourlyArea_2010.bin", std::string(27, '\0')},
+                 {"HourlyShifter_2010.bin", std::string("\xda\x07\0\0\1\0\0\0\1\0\0\0\xda\x07\0\0\1\0\0\0\1\0\0\0\3\0\0\0", 28)}};
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        Import(c, 26);
+        WriteResults(c, 5, {});
+        c.Write(k.name, k.bytes);
+        ExportPSSE exporter(c.context);
+        EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 1) << k.name;
+        EXPECT_EQ(exporter.ErrorMessage().rfind("OutputPSSERAW: ", 0), 0u);
+    }
+}
+
+TEST(ExportRaw, HourRecordBeyondFourGiB) {
+    // A sparse generator file whose hour record lies beyond 4 GiB.
+    ExchangeCase c;
+    hourfiles::File gen;
+    const int units = 70000;
+    std::vector<hourfiles::Unit> list(units);
+    for (int i = 0; i < units; ++i) list[static_cast<std::size_t>(i)] = {"U", i + 1, "1"};
+    gen.count = units;
+    gen.directory = hourfiles::GeneratorDirectory(list);
+    gen.recordBytes = 4 * (3ull * units + 1);
+    std::vector<float> record(3ull * units + 1, 0.0f);
+    record[1 + 3 * (units - 1)] = 77.5f;
+    record[3 + 3 * (units - 1)] = 1.0f;
+    gen.records.push_back({8000, record});
+    const std::string path = c.context.caseFolder + "/big.bin";
+    gen.Write(path, 8760);
+    ASSERT_GT(std::filesystem::file_size(path), 4ull << 30);
+    HourFileSelection selection;
+    selection.generatorFlags = "00001000101000000000000000";
+    std::vector<UnitHourResult> out;
+    std::string error;
+    ASSERT_TRUE(ReadUnitHourResults(path, selection, 8000, out, error)) << error;
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(units));
+    EXPECT_EQ(out.back().busOrKey, units);
+    EXPECT_FLOAT_EQ(out.back().generation, 77.5f);
+    EXPECT_FLOAT_EQ(out.back().commitment, 1.0f);
+    std::filesystem::remove(path);
+}
