@@ -3,6 +3,11 @@
 //   tqexchange import-raw <case folder> <file.raw> [--version 26|30|32] [--new] [--verbose]
 //   tqexchange import-epc <case folder> <file.epc> [--version 14..18] [--append] [--new] [--verbose]
 //   tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]
+//   tqexchange export-raw <case folder> <target.raw> --date m/d/yyyy --hour <hour of year> [--version V26|V30]
+//
+// export-raw writes one hour of the case's finished run (result files and
+// BusAngle.bin of the hour in the case folder) as a RAW file; exit code 0
+// when it was written, 1 otherwise.
 //
 // The case folder holds "TQ Case Template.mdb"; --new creates it from the
 // template first. A RAW file's version defaults to the revision on its first
@@ -18,6 +23,7 @@
 
 #include "app/core/pslf/ImportPSLF_Old.h"
 #include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/ExportPSSE.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/NetworkDataExIm.h"
@@ -45,7 +51,9 @@ int Usage() {
     std::cerr << "usage: tqexchange import-raw <case folder> <file.raw> [--version 26|30|32] [--new] [--verbose]\n"
                  "       tqexchange import-epc <case folder> <file.epc> [--version 14..18] [--append] [--new] "
                  "[--verbose]\n"
-                 "       tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]\n";
+                 "       tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]\n"
+                 "       tqexchange export-raw <case folder> <target.raw> --date m/d/yyyy --hour <hour> "
+                 "[--version V26|V30] [--verbose]\n";
     return 1;
 }
 
@@ -63,6 +71,36 @@ std::string RawVersionOfFile(const std::string& path) {
     return {};
 }
 
+// m/d/yyyy; false when the text is no such date.
+bool ParseShortDate(const std::string& text, SnapshotDate& date) {
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%d/%d/%d%c", &date.month, &date.day, &date.year, &tail) == 3 &&
+           date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31;
+}
+
+int ExportRaw(const std::string& folder, const std::string& target, const std::vector<std::string>& args) {
+    std::string version = "V30", dateText;
+    long hour = 0;
+    bool verbose = false;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--version" && i + 1 < args.size()) version = args[++i];
+        else if (args[i] == "--date" && i + 1 < args.size()) dateText = args[++i];
+        else if (args[i] == "--hour" && i + 1 < args.size()) hour = std::strtol(args[++i].c_str(), nullptr, 10);
+        else if (args[i] == "--verbose") verbose = true;
+        else return Usage();
+    }
+    if (version == "26" || version == "30") version = "V" + version;
+    SnapshotDate date;
+    if (!ParseShortDate(dateText, date) || hour < 1 || hour > 8784) return Usage();
+    tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
+    ConsoleHost host(verbose);
+    ExchangeContext context{db, folder, host};
+    ExportPSSE exporter(context);
+    const int result = exporter.OutputPSSERAW(target, date, static_cast<int>(hour), version);
+    if (result == 0) std::cout << "Hour " << hour << " was written to '" << target << "'.\n";
+    return result == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +110,14 @@ int main(int argc, char** argv) {
     std::string folder = args[1];
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string file = args[2];
+    if (command == "export-raw") {
+        try {
+            return ExportRaw(folder, file, args);
+        } catch (const std::exception& e) {
+            std::cerr << "tqexchange: " << e.what() << "\n";
+            return 1;
+        }
+    }
     std::string version;
     bool append = false;
     bool create = false;
