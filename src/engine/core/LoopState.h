@@ -47,6 +47,15 @@ struct StorageLoopState {
     float m_charging = 0.0f;          // charging of the last hour, MW
     bool m_generatedLastHour = true;
     bool m_chargedLastHour = true;
+    // The day schedule's working values (engine/hydro/EnergyStorageSchedule):
+    // input and stored energy at the end of each hour (MWh), the input-free
+    // hours before the first input of the day and of the next day, and the
+    // spill of the last accounted hour.
+    std::array<float, 24> m_input{};
+    std::array<float, 24> m_level{};
+    int m_hoursBeforeInput = 0;
+    int m_nextHoursBeforeInput = 0;
+    float m_hourSpill = 0.0f;
 };
 
 struct CAESLoopState {

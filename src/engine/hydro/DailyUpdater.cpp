@@ -10,13 +10,13 @@
 #include "common/OleDateTime.h"
 #include "engine/core/TQData.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
+#include "engine/hydro/EnergyStorageSchedule.h"
 #include "engine/hydro/StorageSchedules.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 
 namespace {
 
 DailyUpdater::DataStep g_creditCostStep = nullptr;
-DailyUpdater::DayStep g_energyStorageStep = nullptr;
 
 // Prepared days further than this from the day being prepared are forgotten
 // (the look-ahead and the horizon scan move the clock a few days at most).
@@ -247,7 +247,6 @@ void UpdateFuelRows(TQData& data, ThermalUnit& unit, int slot, int fuelID, int y
 }  // namespace
 
 void DailyUpdater::SetCreditCostStep(DataStep step) { g_creditCostStep = step; }
-void DailyUpdater::SetEnergyStorageScheduleStep(DayStep step) { g_energyStorageStep = step; }
 
 int DailyUpdater::PrepareDailyLoads(const CalendarDate& date, TQData& data) {
     RestoreOrRemember(date, data);
@@ -310,8 +309,7 @@ int DailyUpdater::update(const CalendarDate& date, TQData& data) {
     if (c.m_marketType == 1) SetInService(data.VirtualBidV, date);
 
     if (!data.EnergyStorageV.empty()) {
-        if (!g_energyStorageStep) return NotAvailable("EnergyStorage_ScheduleDay");
-        if (g_energyStorageStep(date, data) != 0) {
+        if (EnergyStorage_ScheduleDay(date, data) != 0) {
             LogError("The energy-storage day schedule of " + std::to_string(month) + "/" + std::to_string(day) + "/" +
                      std::to_string(year) + " failed.");
             return 1;

@@ -24,7 +24,4 @@ public:
     // day); the engine registers it where the emission model is built.
     using DataStep = int (*)(TQData&);
     static void SetCreditCostStep(DataStep step);
-    // The energy-storage day schedules, registered where they are built.
-    using DayStep = int (*)(const CalendarDate&, TQData&);
-    static void SetEnergyStorageScheduleStep(DayStep step);
 };

@@ -106,3 +106,56 @@ TEST(GeneratorAccumulation, OnlyWrittenHoursReachTheYearlySums) {
     g.d.TQControl.m_numEmissionType = 1;
     EXPECT_EQ(g.acc->run(true), 1);
 }
+
+namespace {
+
+int g_storageHourCalls = 0;
+int g_storageHourIndex = -1;
+float RecordStorageHour(TQData&, int, const float*, float*, int hourIndex) {
+    ++g_storageHourCalls;
+    g_storageHourIndex = hourIndex;
+    return 0.0f;
+}
+
+}  // namespace
+
+TEST(GeneratorAccumulation, EnergyStorageShortfallMovesToLaterHours) {
+    struct Case {
+        float dispatched;         // MW of the 10 MW scheduled in hour 22
+        float hour22, hour23, hour24;
+    };
+    // Room 3 MW in hour 23 and 4 MW in hour 24 (Gen_Max 20).
+    const Case cases[] = {
+        {5.0f, 5.0f, 20.0f, 18.0f},   // 5 short: +3, then +2
+        {10.0f, 10.0f, 17.0f, 16.0f}, // on schedule: nothing moves
+        {0.0f, 0.0f, 20.0f, 20.0f},   // 10 short: 3 + 4 taken, the rest dropped
+    };
+    for (const Case& c : cases) {
+        GenCase g;
+        g.d.m_hour = 22;
+        EnergyStorageUnit u;
+        u.BusID = 1;
+        u.InService = true;
+        u.Gen_Max = 20.0f;
+        u.m_daySchedule[21] = 10.0f;
+        u.m_daySchedule[22] = 17.0f;
+        u.m_daySchedule[23] = 16.0f;
+        u.m_output = c.dispatched / 100.0f;
+        g.d.EnergyStorageV.push_back(u);
+        g.d.m_loopState.m_storage.resize(1);
+        g.Ready();
+        TQOutputAccumulator::SetEnergyStorageHourStep(nullptr);
+        EXPECT_EQ(g.acc->calcGen(true), 1);  // no hour accounting: the hour fails
+        TQOutputAccumulator::SetEnergyStorageHourStep(&RecordStorageHour);
+        g_storageHourCalls = 0;
+        ASSERT_EQ(g.acc->calcGen(true), 0);
+        TQOutputAccumulator::SetEnergyStorageHourStep(nullptr);
+        const std::array<float, 24>& s = g.d.EnergyStorageV[0].m_daySchedule;
+        EXPECT_NEAR(s[21], c.hour22, 1e-4) << c.dispatched;
+        EXPECT_NEAR(s[22], c.hour23, 1e-4) << c.dispatched;
+        EXPECT_NEAR(s[23], c.hour24, 1e-4) << c.dispatched;
+        EXPECT_EQ(g_storageHourCalls, 1);
+        EXPECT_EQ(g_storageHourIndex, 21);
+        EXPECT_NEAR(g.acc->m_units[kUnitEnergyStorage][0].m_revenue, c.dispatched * 30.0f, 1e-3);
+    }
+}

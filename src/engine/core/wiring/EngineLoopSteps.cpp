@@ -8,6 +8,7 @@
 #include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/hydro/DailyUpdater.h"
+#include "engine/hydro/EnergyStorageSchedule.h"
 #include "engine/hydro/HydroServices.h"
 #include "engine/dispatch/ReserveSteps.h"
 
@@ -47,7 +48,10 @@ int RedrawOutages(TQData& data) {
 
 }  // namespace
 
-EngineLoopSteps::EngineLoopSteps() = default;
+EngineLoopSteps::EngineLoopSteps() {
+    // The accumulator accounts an energy-storage hour with the storage schedules.
+    TQOutputAccumulator::SetEnergyStorageHourStep(&EnergyStorage_CalcHour);
+}
 EngineLoopSteps::~EngineLoopSteps() = default;
 
 TQOutputAccumulator& EngineLoopSteps::AccumulatorOf(TQData& data) {

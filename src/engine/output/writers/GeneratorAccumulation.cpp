@@ -1,6 +1,7 @@
 // Unit results of the hour (money, fuel, spillage) and the accumulator's
 // hour driver.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -23,6 +24,8 @@ void CopyPrices(const TQData& d, const Generator& unit, UnitHour& h) {
     h.m_lmpCongestion = bus.m_lmpCongestion;
     h.m_lmpLoss = bus.m_lmpLoss;
 }
+
+TQOutputAccumulator::StorageHourStep g_storageHourStep = nullptr;
 
 void NoFuel(UnitHour& h) {
     h.m_fuelCost = 0;
@@ -126,6 +129,8 @@ void PricedHour(const TQData& d, const Generator& u, UnitHour& h, float energyMW
 
 }  // namespace
 
+void TQOutputAccumulator::SetEnergyStorageHourStep(StorageHourStep step) { g_storageHourStep = step; }
+
 int TQOutputAccumulator::calcGen(bool writeResults) {
     TQData& d = *m_owner;
     Prepare();
@@ -138,8 +143,8 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
         LogError("Emission accounting of the hour is not available in this build.");
         return 1;
     }
-    if (!d.EnergyStorageV.empty()) {
-        LogError("Energy storage hour accounting is not available in this build.");
+    if (!d.EnergyStorageV.empty() && g_storageHourStep == nullptr) {
+        LogError("EnergyStorage_CalcHour is not available in this build.");
         return 1;
     }
     for (std::size_t i = 0; i < d.TGenV.size(); ++i) {
@@ -171,6 +176,38 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
             const float v = mva * h.m_availableOutput - mw;
             h.m_spillage = v > 0.1f ? v : 0.0f;
         }
+    }
+    // Energy storage: what the dispatch did not take of the hour's schedule
+    // moves to the next hours of the day (each up to Gen_Max, the rest is
+    // dropped); the store accounts the hour and re-simulates the day.
+    const int clockHour = std::clamp(d.m_hour, 1, 24);
+    for (std::size_t i = 0; i < d.EnergyStorageV.size(); ++i) {
+        EnergyStorageUnit& u = d.EnergyStorageV[i];
+        std::array<float, 24>& schedule = u.m_daySchedule;
+        const float scheduled = u.InService ? schedule[static_cast<std::size_t>(clockHour - 1)] : 0.0f;
+        float shortfall = scheduled - mva * u.m_output;
+        if (shortfall > 0.1f) {
+            schedule[static_cast<std::size_t>(clockHour - 1)] = mva * u.m_output;
+            for (std::size_t j = static_cast<std::size_t>(clockHour); j < 24; ++j) {
+                const float room = u.Gen_Max - schedule[j];
+                if (shortfall <= room) {
+                    schedule[j] += shortfall;
+                    break;
+                }
+                schedule[j] += room;
+                shortfall -= room;
+            }
+        }
+        if (i < d.m_loopState.m_storage.size()) {
+            g_storageHourStep(d, static_cast<int>(i), d.m_loopState.m_storage[i].m_input.data(), schedule.data(),
+                              clockHour - 1);
+        }
+        u.m_prevOutput = u.m_output;
+    }
+    for (std::size_t i = 0; i < d.EnergyStorageV.size(); ++i) {
+        const EnergyStorageUnit& u = d.EnergyStorageV[i];
+        const float mw = mva * u.m_output;
+        PricedHour(d, u, m_units[kUnitEnergyStorage][i], mw, mw, u.GetMonthlyFOM(month) / hours);
     }
     for (std::size_t i = 0; i < d.PHEVLoadV.size(); ++i) {
         const DispatchLoadPHEVUnit& u = d.PHEVLoadV[i];

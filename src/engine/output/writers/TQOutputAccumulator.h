@@ -174,6 +174,12 @@ public:
     // the hour needs a part this build does not have (emission accounting,
     // energy-storage hour accounting).
     int calcGen(bool writeResults);
+    // The energy-storage hour accounting of the storage day schedules (the
+    // unit's position, its day input and its day schedule in MW, the hour
+    // 0..23; the hour's spill), which the engine registers. Without it an
+    // hour with energy-storage units fails.
+    using StorageHourStep = float (*)(TQData& data, int unit, const float* input, float* schedule, int hourIndex);
+    static void SetEnergyStorageHourStep(StorageHourStep step);
     // The hour's accumulation after its final dispatch (writeResults: the
     // hour's results go to the files): the steps, then the yearly sums and
     // the Monte Carlo rows. 0, or 1 when a step failed.

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+
+#include "common/CalendarDate.h"
+#include "engine/core/TQData.h"
+#include "engine/hydro/EnergyStorageSchedule.h"
+
+namespace {
+
+const CalendarDate kDay(2012, 7, 15);
+constexpr std::size_t kDm = 14 * 24;              // hour slots of 15 July in the month shape
+
+EnergyStorageUnit LosslessUnit(float genMax, float genMin) {
+    EnergyStorageUnit u;
+    u.GeneratorName = "ES";
+    u.ScheduleMode = 1;
+    u.IndexAreaRegion = 0;
+    u.Gen_Max = genMax;
+    u.Gen_Min = genMin;
+    u.StorageMAX = 20000.0f;
+    u.StorageEfficiency = 1.0f;
+    u.MaxToStorage = 1000.0f;
+    u.MaxFromStorage = 1000.0f;
+    u.InCurve = 0;
+    return u;
+}
+
+// One area whose 15 July is `offPeak` MW, `peak` MW in hours 9..20; an input
+// shape of zeros unless set.
+void BuildCase(TQData& d, float offPeak, float peak) {
+    LoadArea area;
+    for (std::size_t h = 0; h < 24; ++h) area.m_monthLoad[kDm + h] = h >= 8 && h < 20 ? peak : offPeak;
+    d.LoadAreaV.push_back(area);
+    d.ShapeV.resize(1);
+}
+
+void SetStart(TQData& d, std::size_t unit, float level) {
+    d.m_loopState.m_storage.resize(d.EnergyStorageV.size());
+    d.m_loopState.m_storage[unit].m_storageDayStart = level;
+    d.m_loopState.m_storage[unit].m_generatedLastHour = true;
+    d.m_loopState.m_storage[unit].m_chargedLastHour = true;
+}
+
+float Sum(const std::array<float, 24>& v) { return std::accumulate(v.begin(), v.end(), 0.0f); }
+
+}  // namespace
+
+TEST(EnergyStorageSchedule, TooLittleEnergyOrPowerGivesNoSchedule) {
+    struct Case {
+        float start, genMax;
+    };
+    for (const Case& c : {Case{0.5f, 50.0f}, Case{500.0f, 0.005f}}) {
+        TQData d;
+        BuildCase(d, 100.0f, 300.0f);
+        d.EnergyStorageV.push_back(LosslessUnit(c.genMax, 0.0f));
+        SetStart(d, 0, c.start);
+        ASSERT_EQ(EnergyStorage_ScheduleDay(kDay, d), 0);
+        EXPECT_FLOAT_EQ(Sum(d.EnergyStorageV[0].m_daySchedule), 0.0f) << c.start << " " << c.genMax;
+        EXPECT_FLOAT_EQ(d.LoadAreaV[0].m_monthLoad[kDm + 12], 300.0f);
+    }
+}
+
+TEST(EnergyStorageSchedule, PlentyOfEnergyTakesTheCappedShape) {
+    TQData d;
+    BuildCase(d, 100.0f, 300.0f);
+    d.EnergyStorageV.push_back(LosslessUnit(50.0f, 0.0f));
+    SetStart(d, 0, 5000.0f);
+    ASSERT_EQ(EnergyStorage_ScheduleDay(kDay, d), 0);
+    for (std::size_t h = 0; h < 24; ++h) {
+        EXPECT_FLOAT_EQ(d.EnergyStorageV[0].m_daySchedule[h], 50.0f) << h;
+        EXPECT_FLOAT_EQ(d.LoadAreaV[0].m_monthLoad[kDm + h], (h >= 8 && h < 20 ? 300.0f : 100.0f) - 50.0f);
+    }
+    EXPECT_FLOAT_EQ(d.m_loopState.m_storage[0].m_level[23], 5000.0f - 24 * 50.0f);
+}
+
+TEST(EnergyStorageSchedule, LimitedEnergyShavesThePeakOnly) {
+    TQData d;
+    BuildCase(d, 100.0f, 300.0f);
+    d.EnergyStorageV.push_back(LosslessUnit(50.0f, 0.0f));
+    SetStart(d, 0, 300.0f);
+    ASSERT_EQ(EnergyStorage_ScheduleDay(kDay, d), 0);
+    const std::array<float, 24>& s = d.EnergyStorageV[0].m_daySchedule;
+    EXPECT_NEAR(Sum(s), 300.0f, 15.0f);
+    for (std::size_t h = 0; h < 24; ++h) {
+        if (h < 8 || h >= 20) {
+            EXPECT_FLOAT_EQ(s[h], 0.0f) << h;
+        }
+        EXPECT_GE(d.m_loopState.m_storage[0].m_level[h], -1e-3f) << h;
+    }
+}
+
+TEST(EnergyStorageSchedule, TwoUnitsOfAnAreaBothComeOffItsShape) {
+    TQData d;
+    BuildCase(d, 60.0f, 60.0f);
+    d.EnergyStorageV.push_back(LosslessUnit(20.0f, 0.0f));
+    d.EnergyStorageV.push_back(LosslessUnit(50.0f, 0.0f));
+    SetStart(d, 0, 5000.0f);
+    SetStart(d, 1, 5000.0f);
+    ASSERT_EQ(EnergyStorage_ScheduleDay(kDay, d), 0);
+    // Shapes are shaved lifted, so a residual below the cap still takes it.
+    EXPECT_FLOAT_EQ(d.EnergyStorageV[1].m_daySchedule[5], 50.0f);
+    EXPECT_FLOAT_EQ(d.EnergyStorageV[0].m_daySchedule[5], 20.0f);
+    EXPECT_NEAR(d.LoadAreaV[0].m_monthLoad[kDm + 5], -10.0f, 1e-2f);
+}
+
+TEST(EnergyStorageSchedule, AnUnknownModeIsReportedAndKeepsYesterdaysSchedule) {
+    TQData d;
+    BuildCase(d, 100.0f, 300.0f);
+    EnergyStorageUnit u = LosslessUnit(50.0f, 0.0f);
+    u.ScheduleMode = 3;
+    u.m_daySchedule.fill(7.0f);
+    d.EnergyStorageV.push_back(u);
+    SetStart(d, 0, 500.0f);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(EnergyStorage_ScheduleDay(kDay, d), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "######  Error ###### :ES , 3\n");
+    EXPECT_FLOAT_EQ(d.EnergyStorageV[0].m_daySchedule[3], 7.0f);
+}
+
+TEST(EnergyStorageSchedule, InputFreeHoursBeforeTheFirstInput) {
+    struct Case {
+        CalendarDate day;
+        int before, next;
+    };
+    // Input in hours 8..17 of every day, except none on 16 July.
+    for (const Case& c : {Case{kDay, 7, 0}, Case{CalendarDate(2012, 7, 16), 0, 7}, Case{CalendarDate(2012, 12, 31), 7, 7}}) {
+        TQData d;
+        BuildCase(d, 100.0f, 300.0f);
+        std::vector<double>& shape = d.ShapeV[0].m_values;
+        for (std::size_t day = 0; day < 366; ++day) {
+            if (day == 197) continue;  // 16 July
+            for (std::size_t h = 7; h < 17; ++h) shape[day * 24 + h] = 10.0;
+        }
+        d.EnergyStorageV.push_back(LosslessUnit(50.0f, 0.0f));
+        SetStart(d, 0, 0.0f);
+        ASSERT_EQ(EnergyStorage_ScheduleDay(c.day, d), 0);
+        EXPECT_EQ(d.m_loopState.m_storage[0].m_hoursBeforeInput, c.before) << c.day.GetMonth() << "/" << c.day.GetDay();
+        EXPECT_EQ(d.m_loopState.m_storage[0].m_nextHoursBeforeInput, c.next) << c.day.GetMonth() << "/" << c.day.GetDay();
+    }
+}
+
+TEST(EnergyStorageSchedule, TheDispatchedHourIsAccountedAndOverflowSpilled) {
+    TQData d;
+    BuildCase(d, 100.0f, 300.0f);
+    EnergyStorageUnit u = LosslessUnit(50.0f, 0.0f);
+    u.StorageMAX = 100.0f;
+    d.EnergyStorageV.push_back(u);
+    SetStart(d, 0, 90.0f);
+    StorageLoopState& s = d.m_loopState.m_storage[0];
+    // Discharging 30 MW from 90 leaves 60.
+    std::array<float, 24> gen{};
+    gen[0] = 30.0f;
+    EXPECT_FLOAT_EQ(EnergyStorage_CalcHour(d, 0, s.m_input.data(), gen.data(), 0), 0.0f);
+    EXPECT_FLOAT_EQ(s.m_level[0], 60.0f);
+    // 50 MWh of input into a store with 10 MWh of room: 40 spilled.
+    s.m_input[0] = 50.0f;
+    gen[0] = 0.0f;
+    EXPECT_FLOAT_EQ(EnergyStorage_CalcHour(d, 0, s.m_input.data(), gen.data(), 0), 40.0f);
+    EXPECT_FLOAT_EQ(s.m_level[0], 100.0f);
+    EXPECT_FLOAT_EQ(s.m_hourSpill, 40.0f);
+}
