@@ -152,3 +152,13 @@ int ASSchedule::CalcASRequirement(TQData& data) const {
     }
     return 0;
 }
+
+int ASSchedule::ClearASCap(TQData& data) const {
+    for (std::size_t i = 0; i < data.TGenV.size() && i < data.m_asOffers.size(); ++i) {
+        for (ASOffer& offer : data.m_asOffers[i]) offer.m_award = 0.0f;
+    }
+    for (std::vector<ASRequirementEntry>& row : data.m_asRequirements) {
+        for (ASRequirementEntry& r : row) r.m_served = r.m_price = r.m_slack = 0.0f;
+    }
+    return 0;
+}

@@ -55,6 +55,9 @@ public:
     // service, the units' eligibility and the up services cumulated.
     int UsePeakASData(TQData& data, bool peak) const;
     int CalcASRequirement(TQData& data) const;
+    // Before a commitment: the thermal units' awards and every zone record's
+    // served amount, price and shortfall to 0.
+    int ClearASCap(TQData& data) const;
 
     int OpenOutputFile(const TQData& data);
     // Closes the file when this schedule owns it; 1 when closing failed.

@@ -458,3 +458,4 @@ int CommitmentReserveHooks::EstimateTransferAfterUC(TQData& data) { return ::Est
 int CommitmentReserveHooks::AcctCapForReserveAndReport(TQData& data) { return ::AcctCapForReserveAndReport(data); }
 int CommitmentReserveHooks::AdjustReserveObligation(TQData& data) { return ::AdjustReserveObligation(data); }
 int CommitmentReserveHooks::GetUnservedReserve(TQData& data) { return ::GetUnservedReserve(data); }
+int CommitmentReserveHooks::ClearASCap(TQData& data) { return data.TQASSchedule.ClearASCap(data); }

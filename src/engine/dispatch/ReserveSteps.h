@@ -36,8 +36,9 @@ int MakeupNonSpinReserve(TQData& data);
 int MakeupUnitReserveLimits(TQData& data);
 int GetUnservedReserve(TQData& data);
 
-// The hour step's hooks with the commitment reserve steps bound; the other
-// hooks keep their behaviour.
+// The hour step's hooks with the commitment reserve steps (and the clearing
+// of the ancillary-service results) bound; the other hooks keep their
+// behaviour.
 class CommitmentReserveHooks : public DispatchHooks {
 public:
     int MakeupSpinReserve(TQData& data) override;
@@ -47,4 +48,6 @@ public:
     int AcctCapForReserveAndReport(TQData& data) override;
     int AdjustReserveObligation(TQData& data) override;
     int GetUnservedReserve(TQData& data) override;
+    // The ancillary-service results cleared before a commitment.
+    int ClearASCap(TQData& data) override;
 };

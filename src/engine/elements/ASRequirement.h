@@ -15,6 +15,11 @@ struct ASRequirementEntry {
     // are cumulated (the right-hand side of the requirement row).
     float capRequired = 0.0f;
     float capRequiredModified = 0.0f;
+    // Results of the solved pass: awards credited to the zone (MW), the
+    // requirement row's dual ($/MWh) and the shortfall (MW).
+    float m_served = 0.0f;
+    float m_price = 0.0f;
+    float m_slack = 0.0f;
 };
 
 using ASRequirementTable = std::vector<std::vector<ASRequirementEntry>>;

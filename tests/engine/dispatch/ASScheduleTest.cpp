@@ -207,6 +207,13 @@ TEST(ASScheduleTest, HourlyRequirementsAndCumulation) {
     data.m_hour = 24;
     ASSERT_EQ(s.CalcASRequirement(data), 0);
     EXPECT_FLOAT_EQ(data.m_asRequirements[3][1].capRequired, 14);
+    // Before a commitment: thermal awards and zone results cleared.
+    data.m_asOffers[0][1].m_award = 9;
+    data.m_asRequirements[0][1].m_served = data.m_asRequirements[0][1].m_price = data.m_asRequirements[2][0].m_slack = 3;
+    ASSERT_EQ(s.ClearASCap(data), 0);
+    EXPECT_EQ(data.m_asOffers[0][1].m_award, 0.0f);
+    EXPECT_EQ(data.m_asRequirements[0][1].m_served + data.m_asRequirements[0][1].m_price, 0.0f);
+    EXPECT_EQ(data.m_asRequirements[2][0].m_slack, 0.0f);
     (void)s.CloseOutputFile();
 }
 
