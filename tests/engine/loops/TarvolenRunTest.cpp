@@ -6,6 +6,7 @@
 // build, the run stops there and the test is skipped, naming it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"
 #include "TestFiles.h"
+#include "common/results/ResultFileReader.h"
 
 namespace {
 
@@ -96,6 +98,36 @@ TEST(TarvolenRun, TwoDaysOfTheSmallestCaseEndNormallyAndRepeatByteForByte) {
     const EngineRun again = RunEngine(second);
     ASSERT_EQ(again.exitCode, 0) << again.log;
     EXPECT_EQ(ResultFiles(second), files);
+}
+
+// Both units are committed all the time (commit-all), their minimum outputs
+// (100 and 50 MW) exceed the 100 MW load: every hour generates 150 MW, serves
+// the load and dumps the 50 MW left over, with both units' 250 MW committed.
+TEST(TarvolenRun, TheSystemHourBalancesGenerationWithServedLoadAndDump) {
+    CaseBuilder c;
+    BuildTwoDayCase(c);
+    const EngineRun run = RunEngine(c);
+    const std::string stop = PlaceholderStop(run);
+    if (!stop.empty()) GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build: " << stop;
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    const std::string bytes = c.Files().Read("HourlySystem_2020.bin");
+    tq::results::ResultDirectory dir;
+    std::string error;
+    ASSERT_TRUE(tq::results::ParseResultDirectory(bytes, tq::results::DirectoryKind::System, "HourlySystem_2020.bin", dir, error)) << error;
+    constexpr std::size_t kFields = 23, kHours = 48;
+    ASSERT_EQ(bytes.size() - dir.DataOffset(), kHours * kFields * sizeof(float));
+    for (std::size_t hour = 0; hour < kHours; ++hour) {
+        float v[kFields];
+        std::memcpy(v, bytes.data() + dir.DataOffset() + hour * sizeof(v), sizeof(v));
+        const float generation = v[4], served = v[6], unserved = v[8], load = v[10], committed = v[14], dump = v[20];
+        SCOPED_TRACE("hour " + std::to_string(hour + 1));
+        EXPECT_NEAR(load, 100.0f, 1e-3f);
+        EXPECT_NEAR(served + unserved, load, 1e-3f);
+        EXPECT_NEAR(generation, served + dump, 1e-3f);
+        EXPECT_NEAR(dump, 50.0f, 1e-3f);
+        EXPECT_NEAR(committed, 250.0f, 1e-3f);
+    }
 }
 
 TEST(TarvolenRun, AFailingStepEndsTheRunWithExitCodeOneAndAnEmptyStatusFile) {

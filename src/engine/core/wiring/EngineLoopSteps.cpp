@@ -2,6 +2,7 @@
 
 #include "common/CalendarDate.h"
 #include "engine/core/TQData.h"
+#include "engine/core/wiring/AccumulatorInputs.h"
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
@@ -72,6 +73,7 @@ int EngineLoopSteps::OpenOutputFiles(TQData& data) {
 
 int EngineLoopSteps::AccumulateHour(TQData& data, bool finalPass) {
     TQOutputAccumulator& accumulator = AccumulatorOf(data);
+    FillAccumulatorInputs(data, accumulator);
     // Buses, units, transmission and zones; a final pass adds the yearly
     // sums and the Monte Carlo rows.
     if (accumulator.run(finalPass) != 0) return 1;

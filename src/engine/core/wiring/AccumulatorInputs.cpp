@@ -1,0 +1,57 @@
+#include "engine/core/wiring/AccumulatorInputs.h"
+
+#include <algorithm>
+
+#include "engine/core/TQData.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
+
+namespace {
+
+constexpr int kThermalKind = 0;  // UnitKind order of the accumulator
+
+template <class To, class From, class Copy>
+void CopyParallel(std::vector<To>& to, const std::vector<From>& from, Copy copy) {
+    const std::size_t n = std::min(to.size(), from.size());
+    for (std::size_t i = 0; i < n; ++i) copy(to[i], from[i]);
+}
+
+void CopyFlow(LineHour& to, const ConstraintFlow& from) { to.m_flow = from.m_flow; }
+
+}  // namespace
+
+void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
+    acc.Prepare();
+    const DispatchRecords& dr = data.m_dispatchRecords;
+
+    std::vector<UnitHour>& thermal = acc.m_units[kThermalKind];
+    const std::size_t units = std::min({thermal.size(), dr.m_thermal.size(), data.TGenV.size()});
+    for (std::size_t i = 0; i < units; ++i) {
+        const ThermalDispatch& t = dr.m_thermal[i];
+        const ThermalUnit& unit = data.TGenV[i];
+        UnitHour& h = thermal[i];
+        h.m_status = t.m_commitStatus;
+        h.m_previousStatus = t.m_prevStatus;
+        h.m_commitReason = t.m_commitReason;
+        h.m_capacity = t.m_availableCapacity;
+        h.m_orderCost = t.m_orderCost;
+        h.m_outageState = unit.OutageState;
+        h.m_maintenanceState = unit.MaintenanceState;
+    }
+
+    CopyParallel(acc.m_busLoads, dr.m_busLoads,
+                 [](BusLoadHour& to, const BusLoadDispatch& from) { to.m_unserved = from.m_shedLoad; });
+    CopyParallel(acc.m_areas, dr.m_loadAreas,
+                 [](ZoneHour& to, const ZoneDispatch& from) { to.m_areaLevelUnserved = from.m_shedLoad; });
+
+    acc.m_islandDumps.assign(dr.m_islands.size(), 0.0f);
+    for (std::size_t k = 0; k < dr.m_islands.size(); ++k) acc.m_islandDumps[k] = dr.m_islands[k].m_dumpEnergy;
+    acc.m_systemEnergyPrice = dr.m_systemEnergyPrice;
+
+    CopyParallel(acc.m_monitoredLines, dr.m_monitoredFlows, CopyFlow);
+    CopyParallel(acc.m_interfaces, dr.m_interfaceFlows,
+                 [](InterfaceHour& to, const ConstraintFlow& from) { to.m_flow = from.m_flow; });
+    CopyParallel(acc.m_nomograms, dr.m_nomogramFlows,
+                 [](NomogramHour& to, const ConstraintFlow& from) { to.m_value = from.m_flow; });
+    const std::size_t contingencies = std::min(acc.m_checkLines.size(), dr.m_checkLineFlows.size());
+    for (std::size_t c = 0; c < contingencies; ++c) CopyParallel(acc.m_checkLines[c], dr.m_checkLineFlows[c], CopyFlow);
+}
