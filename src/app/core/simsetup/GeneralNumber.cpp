@@ -1,6 +1,8 @@
 #include "app/core/simsetup/GeneralNumber.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,14 +12,16 @@ namespace {
 
 std::string Format(double value, int precision, bool single) {
     if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : std::to_string(value);
+    if (std::fabs(value) < 1e6 && value == std::trunc(value)) return std::to_string(static_cast<long long>(value));
+    // The shortest text that reads back as the same value; past the
+    // precision, the value rounded to it.
     char buf[64];
-    int digits = 1;
-    for (; digits < precision; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
-        const double back = std::strtod(buf, nullptr);
-        if (single ? static_cast<float>(back) == static_cast<float>(value) : back == value) break;
-    }
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+    const auto r = single ? std::to_chars(buf, buf + sizeof buf - 1, static_cast<float>(value), std::chars_format::scientific)
+                          : std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific);
+    *r.ptr = '\0';
+    const char* ep = std::strchr(buf, 'e');
+    const std::size_t digits = static_cast<std::size_t>(ep - buf) - (buf[0] == '-' ? 1 : 0) - (std::strchr(buf, '.') ? 1 : 0);
+    if (digits > static_cast<std::size_t>(precision)) std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
     // buf: [-]d[.ddd]e[+-]xx
     std::string s(buf);
     const auto e = s.find('e');

@@ -103,6 +103,12 @@ public:
     ~Fd() {
         if (m_fd >= 0) ::close(m_fd);
     }
+    // Closes and reports a failed close (a write the system could not complete).
+    void Close(const std::string& what) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) throw std::runtime_error("Cannot write '" + what + "'.");
+    }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
@@ -389,7 +395,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
         try {
             for (std::size_t s = 0; s < sources.size(); ++s) {
                 std::string error;
-                if (!results::ReadResultDirectory(sources[s].path, info.directory, sources[s].dir, error))
+                if (!ReadDirectoryOnly(sources[s].path, info.directory, sources[s].dir, error))
                     throw std::runtime_error(error);
                 const auto& a = sources[s].dir;
                 const auto& b = sources.front().dir;
@@ -453,7 +459,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
                         pos += src.blocks * R;
                     }
                 }
-                if (::fsync(out.get()) != 0) throw std::runtime_error("Cannot write '" + part + "'.");
+                out.Close(part);
             }
             fs::rename(part, target);
         } catch (const std::exception& e) {

@@ -87,6 +87,56 @@ KindFile FileOfKind(const std::string& kind) {
 
 }  // namespace
 
+bool ReadDirectoryOnly(const std::string& path, DirectoryKind kind, results::ResultDirectory& out, std::string& error) {
+    using namespace results;
+    std::ifstream in(path, std::ios::binary);
+    std::int64_t mtime = 0, bytes = 0;
+    if (!in || !FileStamp(path, mtime, bytes)) {
+        error = "Can't open file: " + path;
+        return false;
+    }
+    std::vector<unsigned char> head;
+    const std::size_t counts = kind == DirectoryKind::Contingency ? 12 : 4;
+    if (!ReadAt(in, 0, std::min<std::size_t>(kDateHeaderBytes + counts, static_cast<std::size_t>(bytes)), head) ||
+        head.size() < kDateHeaderBytes + counts) {
+        error = path + ": shorter than its header";
+        return false;
+    }
+    const std::int64_t n = std::max<std::int32_t>(I32(head.data() + 24), 0);
+    std::int64_t dirBytes = 0;
+    switch (kind) {
+        case DirectoryKind::Bus: dirBytes = 4 + n * kBusEntryBytes; break;
+        case DirectoryKind::Generator: dirBytes = 4 + n * kGeneratorEntryBytes; break;
+        case DirectoryKind::Branch: dirBytes = 4 + n * kBranchEntryBytes; break;
+        case DirectoryKind::Interface: dirBytes = 4 + n * kInterfaceEntryBytes; break;
+        case DirectoryKind::Nomogram: dirBytes = 4 + n * kNomogramEntryBytes; break;
+        case DirectoryKind::Area: dirBytes = 4 + n * kAreaEntryBytes; break;
+        case DirectoryKind::Region: dirBytes = 4 + n * kRegionEntryBytes; break;
+        case DirectoryKind::CombinedAreaRegion: dirBytes = 4 + n * kCombinedEntryBytes; break;
+        case DirectoryKind::PricingZone: dirBytes = 4 + n * kPricingZoneEntryBytes; break;
+        case DirectoryKind::Owner: dirBytes = 4 + n * kOwnerEntryBytes; break;
+        case DirectoryKind::System: dirBytes = 4 + n * kSystemEntryBytes; break;
+        case DirectoryKind::Shifter: dirBytes = 4 + n * kShifterEntryBytes; break;
+        case DirectoryKind::DCLine: dirBytes = 4 + n * kDCLineEntryBytes; break;
+        case DirectoryKind::Contingency:
+            dirBytes = static_cast<std::int64_t>(kContingencyDirectoryHeadBytes) +
+                       n * static_cast<std::int64_t>(kContingencyFixedBytes) +
+                       std::max<std::int32_t>(I32(head.data() + 28), 0) * static_cast<std::int64_t>(kOutagedBranchBytes) +
+                       std::max<std::int32_t>(I32(head.data() + 32), 0) * static_cast<std::int64_t>(kCheckedElementBytes);
+            break;
+        default: dirBytes = bytes - static_cast<std::int64_t>(kDateHeaderBytes); break;
+    }
+    const std::int64_t want = std::min<std::int64_t>(bytes, static_cast<std::int64_t>(kDateHeaderBytes) + dirBytes);
+    std::vector<unsigned char> prefix;
+    if (!ReadAt(in, 0, static_cast<std::size_t>(want), prefix)) {
+        error = "Can't read file: " + path;
+        return false;
+    }
+    if (!ParseResultDirectory(std::string(prefix.begin(), prefix.end()), kind, path, out, error)) return false;
+    out.fileBytes = static_cast<std::uint64_t>(bytes);
+    return true;
+}
+
 int AnalysisHourOfDay(int clock, bool pm) {
     int h = clock + (pm ? 12 : 0);
     if (h == 12) h = 0;
@@ -171,6 +221,16 @@ bool GSFDirectory::Load(const std::string& file, std::string& error) {
     path = file;
     stamp = mtime;
     size = bytes;
+    rowIndex.clear();
+    for (std::size_t r = 0; r < rows.size(); ++r) rowIndex[Trim(rows[r])].push_back(static_cast<int>(r));
+    columnBus.clear();
+    for (int c = 0; c < counts.J; ++c) {
+        // The number after "Bus:" (at most the digits that follow).
+        const std::string t = After(columns[static_cast<std::size_t>(c)], ':');
+        std::size_t n = 0;
+        while (n < t.size() && std::isdigit(static_cast<unsigned char>(t[n]))) ++n;
+        columnBus.push_back(n > 0 && n < 10 ? std::stol(t.substr(0, n)) : -1);
+    }
     return true;
 }
 
@@ -180,20 +240,16 @@ bool GSFDirectory::IsCurrent(const std::string& file) const {
 }
 
 int GSFDirectory::FindRow(const std::string& name, std::int64_t first, std::int64_t last) const {
-    const std::string want = Trim(name);
-    for (std::int64_t r = std::max<std::int64_t>(first, 0); r < last && r < static_cast<std::int64_t>(rows.size()); ++r)
-        if (Trim(rows[static_cast<std::size_t>(r)]) == want) return static_cast<int>(r);
+    auto it = rowIndex.find(Trim(name));
+    if (it == rowIndex.end()) return -1;
+    for (int r : it->second)
+        if (r >= first && r < last) return r;
     return -1;
 }
 
 int GSFDirectory::BusColumn(long bus) const {
-    for (int c = 0; c < counts.J && static_cast<std::size_t>(c) < columns.size(); ++c) {
-        const std::string t = After(columns[static_cast<std::size_t>(c)], ':');
-        std::size_t n = 0;
-        while (n < t.size() && std::isdigit(static_cast<unsigned char>(t[n]))) ++n;
-        if (n > 0 && std::stol(t.substr(0, n)) == bus) return c;
-    }
-    return -1;
+    const auto it = std::find(columnBus.begin(), columnBus.end(), bus);
+    return it == columnBus.end() ? -1 : static_cast<int>(it - columnBus.begin());
 }
 
 int GSFDirectory::NamedColumn(const std::string& name, std::int64_t first, std::int64_t last) const {
@@ -305,7 +361,7 @@ std::string SingleHourTool::FillLMPList(const std::string& kind) {
     lmpList.clear();
     results::ResultDirectory dir;
     std::string error;
-    if (!results::ReadResultDirectory(HourlyPath(kind), FileOfKind(kind).dir, dir, error)) return error;
+    if (!ReadDirectoryOnly(HourlyPath(kind), FileOfKind(kind).dir, dir, error)) return error;
     if (kind == "Bus") {
         for (const auto& b : dir.buses) {
             const std::string kv = GeneralSingle(b.baseKV);
@@ -336,7 +392,7 @@ std::string SingleHourTool::FillFlowList(const std::string& kind) {
     flowList.clear();
     results::ResultDirectory dir;
     std::string error;
-    if (!results::ReadResultDirectory(HourlyPath(kind), FileOfKind(kind).dir, dir, error)) return error;
+    if (!ReadDirectoryOnly(HourlyPath(kind), FileOfKind(kind).dir, dir, error)) return error;
     if (kind == "Branch") {
         for (const auto& b : dir.branches) {
             const auto& id = b.branch;
@@ -392,7 +448,7 @@ HourData ReadHour(const std::string& path, DirectoryKind kind, std::int64_t elem
                   int month, int day, int year, int hourOfDay, int trial, bool readRecord = true) {
     HourData d;
     std::string error;
-    if (!results::ReadResultDirectory(path, kind, d.dir, error)) throw std::runtime_error(error);
+    if (!ReadDirectoryOnly(path, kind, d.dir, error)) throw std::runtime_error(error);
     if (!readRecord) return d;
     const std::int64_t n = elements >= 0 ? elements : d.dir.count;
     const auto index = HourRecordIndex(d.dir.header, month, day, year, hourOfDay, trial);
@@ -447,9 +503,26 @@ std::vector<float> ReadRowValues(const GSFDirectory& g, int row) {
     return out;
 }
 
-std::string BusName(db::Connection& db, long bus) {
-    return db.Scalar("SELECT Name FROM Bus WHERE BusID = ?1", {bus}).AsText();
-}
+// Bus names by number, read once for a report.
+class BusNames {
+public:
+    explicit BusNames(db::Connection& db) : m_db(db) {}
+    const std::string& operator()(long bus) {
+        if (!m_loaded) {
+            db::Statement st = m_db.Prepare("SELECT BusID, Name FROM Bus ORDER BY BusID");
+            while (st.Step()) m_names.emplace(static_cast<long>(st.GetInt64(0)), st.GetText(1));
+            m_loaded = true;
+        }
+        auto it = m_names.find(bus);
+        return it == m_names.end() ? m_empty : it->second;
+    }
+
+private:
+    db::Connection& m_db;
+    bool m_loaded = false;
+    std::map<long, std::string> m_names;
+    std::string m_empty;
+};
 
 bool WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -526,6 +599,7 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
         }
     };
     const int t = m_settings.monteCarlo ? trial : 1;
+    BusNames busName(m_db);
     section("Branch", [&] {
         const VariablePosition v = LinePosition(m_settings.lineFlags, 4, 2);
         const HourData d = ReadHour(HourlyPath("Branch"), DirectoryKind::Branch, -1, 0, v.values, month, day, year, h, t,
@@ -535,8 +609,8 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
             if (!(std::fabs(price) > 0)) continue;
             const auto& id = d.dir.branches[e].branch;
             const std::string search = BranchName(id.fromBus, id.toBus, id.circuit);
-            const std::string longName = BusName(m_db, id.fromBus) + "_" + std::to_string(id.fromBus) + " TO " +
-                                         BusName(m_db, id.toBus) + "_" + std::to_string(id.toBus) + " " + id.circuit;
+            const std::string longName = busName(id.fromBus) + "_" + std::to_string(id.fromBus) + " TO " +
+                                         busName(id.toBus) + "_" + std::to_string(id.toBus) + " " + id.circuit;
             line(g.FindRow(search, 0, L), "Branch", search, longName, price);
         }
     });
@@ -555,7 +629,7 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
         const VariablePosition v = LinePosition(m_settings.conMonFlags, 3, 2);
         results::ResultDirectory probe;
         std::string error;
-        if (!results::ReadResultDirectory(HourlyPath("Contingency"), DirectoryKind::Contingency, probe, error))
+        if (!ReadDirectoryOnly(HourlyPath("Contingency"), DirectoryKind::Contingency, probe, error))
             throw std::runtime_error(error);
         if (probe.totalChecked < 1) return;
         const HourData d = ReadHour(HourlyPath("Contingency"), DirectoryKind::Contingency, probe.totalChecked, 0,
@@ -568,8 +642,8 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
                 if (!(std::fabs(price) > 0)) continue;
                 const auto& id = m.branch;
                 const std::string search = Trim(c.name) + "_" + BranchName(id.fromBus, id.toBus, id.circuit);
-                const std::string longName = c.name + ": " + BusName(m_db, id.fromBus) + "_" +
-                                             std::to_string(id.fromBus) + " TO " + BusName(m_db, id.toBus) + "_" +
+                const std::string longName = c.name + ": " + busName(id.fromBus) + "_" +
+                                             std::to_string(id.fromBus) + " TO " + busName(id.toBus) + "_" +
                                              std::to_string(id.toBus) + " " + id.circuit;
                 line(g.FindRow(search, L + I, L + I + Q), "Contingency", search, longName, price);
             }

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/results/GSFLayout.h"
 #include "common/results/ResultFileLayout.h"
+#include "common/results/ResultFileReader.h"
 
 namespace tq::db {
 class Connection;
@@ -37,6 +39,8 @@ struct GSFDirectory {
     std::vector<std::string> rows, columns;
     std::string path;
     std::int64_t stamp = 0, size = 0;  // modification time and size when read
+    std::unordered_map<std::string, std::vector<int>> rowIndex;  // trimmed name -> rows, ascending
+    std::vector<long> columnBus;  // bus number of each injection-bus column
 
     // Reads the header and directory. False with error set.
     bool Load(const std::string& file, std::string& error);
@@ -49,6 +53,10 @@ struct GSFDirectory {
     // Column in the section [first, last) whose text after ":" equals name.
     int NamedColumn(const std::string& name, std::int64_t first, std::int64_t last) const;
 };
+// Reads only the date header and directory of a result file (the values
+// are left on disk); fileBytes is the file's size.
+bool ReadDirectoryOnly(const std::string& path, results::DirectoryKind kind, results::ResultDirectory& out,
+                       std::string& error);
 // "100_200_1" style names are built with texts cut at their first NUL.
 std::string BranchName(std::int32_t from, std::int32_t to, const std::string& circuit);
 
