@@ -1,0 +1,195 @@
+#include "app/core/network/AreaRegionCommands.h"
+
+#include "app/core/network/TwoListModel.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace tq::app {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size())) == Lower(prefix);
+}
+
+// Text files every case folder may hold that belong to no area.
+const char* const kFixedCaseFiles[] = {
+    "SimulationControl.txt", "TQStatus.txt",          "TQStatus_PostCont.txt",  "TQStatus_SingleHourPF.txt",
+    "Tarvolen_Log.txt",      "ReferenceBuses.txt",    "Merge_Log.txt",          "ExportPSSELog.txt",
+    "ImportPSSELog.txt",     "ImportPSLFLog.txt",     "Update_GenDistribution_Log.txt",
+    "Update_TemporalData_Log.txt", "BatchSimulation.txt", "About.txt",
+};
+
+bool IsFixedCaseFile(const std::string& name) {
+    for (const char* f : kFixedCaseFiles)
+        if (Lower(name) == Lower(f)) return true;
+    return false;
+}
+
+void RemoveCaseFile(const std::string& caseFolder, const std::string& name, std::vector<std::string>* removed) {
+    // A plain file name only: never a path out of the case folder.
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return;
+    const fs::path p = fs::path(caseFolder) / name;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(p, ec)) && fs::remove(p, ec) && removed) removed->push_back(p.string());
+}
+
+std::string LoadFileName(std::string_view area, long long year) {
+    return "Load_" + std::string(area) + "_" + std::to_string(year) + ".dat";
+}
+
+}  // namespace
+
+std::string AddRegion(tq::db::Connection& db, std::string_view name) {
+    const std::string n = Trim(name);
+    if (n.empty()) return {};
+    if (db.Scalar("SELECT COUNT(*) FROM Region WHERE RegionName = ?1", {n}).AsInt64() > 0)
+        return "Region Name already exists, please choose another one.";
+    const long long id = db.Scalar("SELECT COALESCE(MAX(RegionID), 0) + 1 FROM Region").AsInt64();
+    db.Execute(
+        "INSERT INTO Region (RegionID, RegionName, CommitmentReserve, BaseLoadPercent, SpinPortion, ExternalSys) "
+        "VALUES (?1, ?2, 0.1, 1.0, 1.0, 0)",
+        {id, n});
+    return {};
+}
+
+std::string DeleteRegionQuestion(std::string_view name) {
+    return "Are you sure you want to delete Region '" + std::string(name) + "'?";
+}
+
+void DeleteRegion(tq::db::Connection& db, long long regionId) {
+    db.Execute("UPDATE LoadArea SET RegionID = 0 WHERE RegionID = ?1", {regionId});
+    db.Execute("DELETE FROM Region WHERE RegionID = ?1", {regionId});
+    db.Execute("DELETE FROM AreaRegionAS WHERE ID = ?1 AND Type = 2", {regionId});
+    db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'REGION'", {regionId});
+}
+
+std::string UpdateRegionName(tq::db::Connection& db, long long regionId, std::string_view activeName,
+                             std::string_view text) {
+    const std::string name = Trim(text);
+    if (name.empty()) return "Please input a region name.";
+    if (name.size() >= 25) return "Region name should be less than 24 charactors.";
+    if (name == activeName) return {};
+    if (db.Scalar("SELECT COUNT(*) FROM Region WHERE RegionID <> ?1 AND RegionName = ?2", {regionId, name}).AsInt64() > 0)
+        return "Region Name already exists, please choose another one.";
+    db.Execute("UPDATE Region SET RegionName = ?1 WHERE RegionID = ?2", {name, regionId});
+    db.Execute("UPDATE Temporal_Data SET Name = ?1 WHERE Name = ?2 AND Type = 'REGION'", {name, std::string(activeName)});
+    return {};
+}
+
+void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists) {
+    lists.left.clear();
+    lists.right.clear();
+    tq::db::Statement st = db.Prepare(
+        "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, COALESCE(Region.RegionName, 'None'), "
+        "COALESCE(LoadArea.RegionID, 0) FROM LoadArea LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID "
+        "ORDER BY LoadArea.LoadAreaName, LoadArea.LoadAreaID");
+    while (st.Step()) {
+        ListRow row{st.GetText(1), st.GetText(2), st.GetInt64(0), false};
+        (st.GetInt64(3) == regionId ? lists.right : lists.left).push_back(std::move(row));
+    }
+}
+
+void SaveRegionAreas(tq::db::Connection& db, long long regionId, const TwoListModel& lists) {
+    tq::db::Transaction tx(db);
+    for (const ListRow& r : lists.left)
+        db.Execute("UPDATE LoadArea SET RegionID = 0 WHERE LoadAreaID = ?1 AND RegionID = ?2", {r.key, regionId});
+    for (const ListRow& r : lists.right)
+        db.Execute("UPDATE LoadArea SET RegionID = ?1 WHERE LoadAreaID = ?2", {regionId, r.key});
+    tx.Commit();
+}
+
+std::string DeleteAreaYearQuestion() {
+    return "Are you sure you want to delete the simulation year?\nIf you choose Yes, the selected  year and all its "
+           "related files will be deleted!";
+}
+
+void DeleteAreaYear(tq::db::Connection& db, const std::string& caseFolder, long long areaId,
+                    std::string_view areaName, int year) {
+    db.Execute("DELETE FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2", {areaId, year});
+    RemoveCaseFile(caseFolder, LoadFileName(areaName, year), nullptr);
+}
+
+std::string DeleteAreaQuestion() {
+    return "Are you sure you want to delete the load area?\nIf you choose Yes, the selected load area and all its "
+           "related files will be deleted!";
+}
+
+std::vector<std::string> DeleteArea(tq::db::Connection& db, const std::string& caseFolder, long long areaId,
+                                    std::string_view areaName) {
+    const std::string name(areaName);
+    std::vector<long long> years;
+    {
+        tq::db::Statement st = db.Prepare("SELECT Year FROM LoadAreaLoad WHERE LoadAreaID = ?1");
+        st.Bind(1, areaId);
+        while (st.Step()) years.push_back(st.GetInt64(0));
+    }
+    std::vector<std::string> longerNames;
+    {
+        tq::db::Statement st = db.Prepare("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID <> ?1");
+        st.Bind(1, areaId);
+        while (st.Step()) {
+            const std::string other = st.GetText(0);
+            if (other.size() > name.size() && StartsWithNoCase(other, name)) longerNames.push_back(other);
+        }
+    }
+    {
+        tq::db::Transaction tx(db);
+        db.Execute("DELETE FROM LoadArea WHERE LoadAreaID = ?1", {areaId});
+        db.Execute("DELETE FROM LoadAreaLoad WHERE LoadAreaID = ?1", {areaId});
+        db.Execute("DELETE FROM Ownership_LoadArea WHERE LoadAreaID = ?1", {areaId});
+        db.Execute("DELETE FROM LoadAreaLoadPattern WHERE AreaName = ?1", {name});
+        db.Execute("DELETE FROM GenCapacityDeration WHERE AreaName = ?1", {name});
+        db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'AREA'", {areaId});
+        db.Execute("DELETE FROM AreaRegionAS WHERE ID = ?1 AND Type = 1", {areaId});
+        db.Execute("DELETE FROM CombinedAreaRegionDefinition WHERE Type = 2 AND AreaOrRegionID = ?1", {areaId});
+        db.Execute("UPDATE Bus SET LoadAreaID = 0 WHERE LoadAreaID = ?1", {areaId});
+        db.Execute("UPDATE Generator SET LoadAreaID = 0 WHERE LoadAreaID = ?1", {areaId});
+        tx.Commit();
+    }
+    std::vector<std::string> removed;
+    for (long long y : years) RemoveCaseFile(caseFolder, LoadFileName(name, y), &removed);
+    if (name.empty()) return removed;
+    std::vector<std::string> own;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(caseFolder, ec)) {
+        const std::string file = e.path().filename().string();
+        if (!StartsWithNoCase(file, name) || file.size() < 4 || Lower(file.substr(file.size() - 4)) != ".txt") continue;
+        if (IsFixedCaseFile(file)) continue;
+        if (std::any_of(longerNames.begin(), longerNames.end(),
+                        [&](const std::string& other) { return StartsWithNoCase(file, other); }))
+            continue;
+        own.push_back(file);
+    }
+    std::sort(own.begin(), own.end());
+    for (const std::string& f : own) RemoveCaseFile(caseFolder, f, &removed);
+    return removed;
+}
+
+void DeleteCombinedAreaRegion(tq::db::Connection& db, long long combinedId) {
+    db.Execute("DELETE FROM CombinedAreaRegionDefinition WHERE CombinedAreaRegionID = ?1", {combinedId});
+    db.Execute("DELETE FROM CombinedAreaRegion WHERE CombinedAreaRegionID = ?1", {combinedId});
+    db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'COMBINED'", {combinedId});
+}
+
+}  // namespace tq::app

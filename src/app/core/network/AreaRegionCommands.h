@@ -1,0 +1,80 @@
+// What the region, load area and combined area/region editors write. Names
+// and values are bound; each returns the message to show ("" on success) or
+// throws DbError from the data layer. The callers' transaction level (the
+// editor's) holds the writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::app {
+
+class TwoListModel;
+
+// Region list ---------------------------------------------------------------
+
+// Adds a region with the list's defaults; the name is trimmed. Messages:
+// "Region Name already exists, please choose another one.". An empty name
+// adds nothing and returns "".
+std::string AddRegion(tq::db::Connection& db, std::string_view name);
+// "Are you sure you want to delete Region '<name>'?"
+std::string DeleteRegionQuestion(std::string_view name);
+// Its areas get RegionID 0; the Region row, its AreaRegionAS rows of Type 2
+// and its Temporal_Data rows of type REGION go.
+void DeleteRegion(tq::db::Connection& db, long long regionId);
+
+// Region editor ---------------------------------------------------------------
+
+// The name check of OK: trims the text; "Please input a region name.",
+// "Region name should be less than 24 charactors.", "Region Name already
+// exists, please choose another one."; an unchanged name writes nothing; a
+// new one renames the region and its REGION Temporal_Data rows.
+std::string UpdateRegionName(tq::db::Connection& db, long long regionId, std::string_view activeName,
+                             std::string_view text);
+// Left: areas of other regions (region "None" when theirs does not exist);
+// right: the region's areas. Both in name order.
+void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists);
+// Writes LoadArea.RegionID from the lists: right rows join, left rows that
+// belonged to the region leave it (RegionID 0).
+void SaveRegionAreas(tq::db::Connection& db, long long regionId, const TwoListModel& lists);
+
+// Load area editor --------------------------------------------------------------
+
+// Values the editor shows before any area (and on a case without areas).
+struct AreaDefaults {
+    double baseLoadPercent = 100.0;
+    double reservePercent = 10.0;
+    double mwReserve = 0.0;
+    double variation = 0.0;
+    double percentile = 0.5;
+    double lossFraction = 0.0;
+};
+
+// "Are you sure you want to delete the simulation year?" + line break + ...
+std::string DeleteAreaYearQuestion();
+// Deletes the area's LoadAreaLoad row of the year and the file
+// "Load_<area>_<year>.dat" of the case folder when present.
+void DeleteAreaYear(tq::db::Connection& db, const std::string& caseFolder, long long areaId,
+                    std::string_view areaName, int year);
+std::string DeleteAreaQuestion();
+// Deletes the area and what hangs on it: its yearly loads (rows and their
+// "Load_<area>_<year>.dat" files), ownership, load patterns, deration rows,
+// AREA Temporal_Data, AreaRegionAS Type-1 and combined-definition rows; its
+// buses and units get LoadAreaID 0. Its own text files ("<area>*.txt" in the
+// case folder) go, except files a longer area name claims and the case's
+// fixed files. Returns the files deleted.
+std::vector<std::string> DeleteArea(tq::db::Connection& db, const std::string& caseFolder, long long areaId,
+                                    std::string_view areaName);
+
+// Combined areas and regions ------------------------------------------------------
+
+// Its definition rows and COMBINED Temporal_Data rows go; its AreaRegionAS
+// rows of Type 3 stay.
+void DeleteCombinedAreaRegion(tq::db::Connection& db, long long combinedId);
+
+}  // namespace tq::app

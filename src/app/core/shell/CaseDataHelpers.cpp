@@ -1,0 +1,133 @@
+#include "app/core/shell/CaseDataHelpers.h"
+
+#include "common/db/Catalog.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tq::app {
+
+namespace {
+
+std::string Trimmed(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// Both names checked against the database's own tables, then quoted.
+void CheckColumn(tq::db::Connection& db, std::string_view column, std::string_view table) {
+    if (!tq::db::TableExists(db, table) || !tq::db::ColumnExists(db, column, table))
+        throw std::invalid_argument("No column '" + std::string(column) + "' in table '" + std::string(table) + "'.");
+}
+
+tq::db::Value Aggregate(tq::db::Connection& db, const char* function, std::string_view column, std::string_view table) {
+    CheckColumn(db, column, table);
+    return db.Scalar(std::string("SELECT ") + function + "(" + tq::db::QuoteIdentifier(column) + ") FROM " +
+                     tq::db::QuoteIdentifier(table));
+}
+
+}  // namespace
+
+float GetMVABase(tq::db::Connection& db) {
+    try {
+        const tq::db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 101");
+        if (v.IsNull()) return 100.0f;
+        return static_cast<float>(v.AsDouble());
+    } catch (const std::exception&) {
+        return 100.0f;
+    }
+}
+
+int GetStartYear(tq::db::Connection& db) {
+    const tq::db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 11");
+    if (v.IsNull()) return 2000;
+    const std::string text = Trimmed(v.AsText());
+    // Stored dates read 'YYYY-MM-DD ...' or, as typed, 'M/D/YYYY'.
+    if (text.size() >= 4 && text.find('-') == 4) return std::atoi(text.substr(0, 4).c_str());
+    const std::size_t slash = text.rfind('/');
+    if (slash != std::string::npos) return std::atoi(text.substr(slash + 1, 4).c_str());
+    return 2000;
+}
+
+tq::db::Value GetMinValue(tq::db::Connection& db, std::string_view column, std::string_view table) {
+    return Aggregate(db, "MIN", column, table);
+}
+
+tq::db::Value GetMaxValue(tq::db::Connection& db, std::string_view column, std::string_view table) {
+    return Aggregate(db, "MAX", column, table);
+}
+
+bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::string_view column,
+                   std::string_view table) {
+    CheckColumn(db, column, table);
+    return db.Scalar("SELECT COUNT(*) FROM " + tq::db::QuoteIdentifier(table) + " WHERE " +
+                         tq::db::QuoteIdentifier(column) + " = ?1",
+                     {value})
+               .AsInt64() == 0;
+}
+
+std::string ValidateBusID(tq::db::Connection& db, std::string_view text) {
+    const std::string t = Trimmed(text);
+    char* end = nullptr;
+    const double number = t.empty() ? 0.0 : std::strtod(t.c_str(), &end);
+    if (t.empty() || end != t.c_str() + t.size()) return "The Bus ID is not a numeric number.";
+    if (db.Scalar("SELECT COUNT(*) FROM Bus WHERE BusID = ?1", {number}).AsInt64() == 0)
+        return "The Bus ID is not existing in Bus list.";
+    return {};
+}
+
+void DeleteBranchReferences(tq::db::Connection& db, long long branchId) {
+    static const char* const kStatements[] = {
+        "DELETE FROM BranchMER WHERE BranchID = ?1",
+        "DELETE FROM BranchSubsection WHERE BranchID = ?1",
+        "DELETE FROM ContingencyCheckLines WHERE BranchID = ?1",
+        "DELETE FROM ContingencyDefinition WHERE BranchID = ?1",
+        "DELETE FROM ForcedOutage_Trans_Branches WHERE BranchID = ?1",
+        "DELETE FROM InterfaceBranches WHERE BranchID = ?1",
+        "DELETE FROM Ownership_Branch WHERE BranchID = ?1",
+        "DELETE FROM PostContingencyCircuits WHERE TQBranchID = ?1",
+    };
+    for (const char* sql : kStatements) db.Execute(sql, {branchId});
+}
+
+void DeleteGeneratorReferences(tq::db::Connection& db, long long key, int type) {
+    const auto run = [&](const char* sql) { db.Execute(sql, {key}); };
+    switch (type) {
+    case 1:
+        for (const char* t : {"BidCurve", "BidModifier", "IOCurve", "GenMaint", "ThermalPlantAssignment",
+                              "GenStartupCost", "EmissionGroup", "FuelAssignment", "FuelSwitch"})
+            db.Execute("DELETE FROM " + tq::db::QuoteIdentifier(t) + " WHERE GeneratorKey = ?1", {key});
+        break;
+    case 2:
+        run("DELETE FROM Hydro WHERE GeneratorKey = ?1");
+        break;
+    case 3: {
+        const tq::db::Value plant = db.Scalar("SELECT PlantID FROM PumpedStorage WHERE GeneratorKey = ?1", {key});
+        if (!plant.IsNull() && plant.AsInt64() > 0) {
+            const tq::db::Value units =
+                db.Scalar("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = ?1", {plant.AsInt64()});
+            if (!units.IsNull())
+                db.Execute("UPDATE PumpedStoragePlant SET NumUnits = ?1 WHERE PlantID = ?2",
+                           {units.AsInt64() - 1, plant.AsInt64()});
+        }
+        run("DELETE FROM PumpedStorage WHERE GeneratorKey = ?1");
+        run("DELETE FROM \"PS Option2 Monthly Mode\" WHERE GeneratorKey = ?1");
+        run("DELETE FROM \"PS Option2 Hourly Cap\" WHERE GeneratorKey = ?1");
+        break;
+    }
+    case 4:
+        run("DELETE FROM HourlyResource WHERE GeneratorKey = ?1");
+        break;
+    default:
+        break;
+    }
+    run("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1");
+    run("DELETE FROM NomogramDef WHERE (Type = 0 OR Type = 4 OR Type = 5) AND ItemID = ?1");
+}
+
+}  // namespace tq::app

@@ -1,0 +1,88 @@
+#include "app/core/shell/CaseDataHelpers.h"
+#include "app/network/NetworkFixture.h"
+#include "common/db/Statement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tq::app;
+
+class CaseDataHelpersTest : public tq::test::NetworkCase {
+protected:
+    long long Count(const std::string& sql) { return m_db.Scalar(sql).AsInt64(); }
+    // One row with the key column set and every required column without a
+    // default given 0.
+    void InsertKeyed(const std::string& table, const std::string& column, long long key) {
+        std::string cols = "\"" + column + "\"", vals = "?1";
+        tq::db::Statement info = m_db.Prepare("SELECT name, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
+        info.Bind(1, table);
+        while (info.Step())
+            if (info.GetInt(1) && info.IsNull(2) && !info.GetInt(3) && info.GetText(0) != column) {
+                cols += ", \"" + info.GetText(0) + "\"";
+                vals += ", 0";
+            }
+        m_db.Execute("INSERT INTO \"" + table + "\" (" + cols + ") VALUES (" + vals + ")", {key});
+    }
+};
+
+TEST_F(CaseDataHelpersTest, BranchCascadeTouchesExactlyItsEightTables) {
+    const std::vector<std::string> tables = {"BranchMER", "BranchSubsection", "ContingencyCheckLines",
+                                             "ContingencyDefinition", "ForcedOutage_Trans_Branches",
+                                             "InterfaceBranches", "Ownership_Branch"};
+    for (const std::string& t : tables)
+        for (long long id : {2, 3}) InsertKeyed(t, "BranchID", id);
+    for (long long id : {2, 3}) InsertKeyed("PostContingencyCircuits", "TQBranchID", id);
+    DeleteBranchReferences(m_db, 2);
+    for (const std::string& t : tables) {
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM \"" + t + "\" WHERE BranchID = 2"), 0) << t;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM \"" + t + "\" WHERE BranchID = 3"), 1) << t;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 6);  // the row itself is the caller's
+}
+
+TEST_F(CaseDataHelpersTest, UnitCascadeByType) {
+    m_db.ExecuteScript(
+        "INSERT INTO PumpedStoragePlant (PlantID, NumUnits) VALUES (3, 4);"
+        "INSERT INTO PumpedStorage (GeneratorKey, PlantID) VALUES (10, 3), (11, 0), (12, 3);"
+        "INSERT INTO MonthlyVariableSchedule (GeneratorKey) VALUES (10), (12);"
+        "INSERT INTO NomogramDef (Type, ItemID) VALUES (0, 10), (4, 10), (1, 10);"
+        "INSERT INTO BidCurve (GeneratorKey) VALUES (20), (21);"
+        "INSERT INTO FuelAssignment (GeneratorKey) VALUES (20);");
+    DeleteGeneratorReferences(m_db, 10, 3);
+    EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 3"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PumpedStorage"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NomogramDef"), 1);  // Type 1 is no unit item
+    DeleteGeneratorReferences(m_db, 11, 3);                   // PlantID 0: no plant changes
+    EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 3"), 3);
+    DeleteGeneratorReferences(m_db, 20, 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BidCurve"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelAssignment"), 0);
+}
+
+TEST_F(CaseDataHelpersTest, SmallQueries) {
+    EXPECT_TRUE(GetMaxValue(m_db, "BranchID", "BranchMER").IsNull());
+    EXPECT_EQ(GetMaxValue(m_db, "BusID", "Bus").AsInt64(), 202);
+    EXPECT_EQ(GetMinValue(m_db, "BusID", "Bus").AsInt64(), 101);
+    EXPECT_THROW(GetMaxValue(m_db, "BusID; DROP TABLE Bus", "Bus"), std::invalid_argument);
+    EXPECT_THROW(GetMaxValue(m_db, "BusID", "NoSuchTable"), std::invalid_argument);
+
+    EXPECT_FALSE(IsUniqueValue(m_db, std::string("north"), "RegionName", "Region"));
+    EXPECT_TRUE(IsUniqueValue(m_db, std::string("West"), "RegionName", "Region"));
+
+    EXPECT_EQ(ValidateBusID(m_db, " 101 "), "");
+    EXPECT_EQ(ValidateBusID(m_db, "12a"), "The Bus ID is not a numeric number.");
+    EXPECT_EQ(ValidateBusID(m_db, ""), "The Bus ID is not a numeric number.");
+    EXPECT_EQ(ValidateBusID(m_db, "999"), "The Bus ID is not existing in Bus list.");
+
+    m_db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (11, 101)");
+    EXPECT_FLOAT_EQ(GetMVABase(m_db), 100.0f);
+    EXPECT_EQ(GetStartYear(m_db), 2000);
+    m_db.Execute("INSERT INTO SimulationControl (ParameterID, Value) VALUES (101, '250'), (11, '2024-01-01 00:00:00')");
+    EXPECT_FLOAT_EQ(GetMVABase(m_db), 250.0f);
+    EXPECT_EQ(GetStartYear(m_db), 2024);
+}
+
+}  // namespace
