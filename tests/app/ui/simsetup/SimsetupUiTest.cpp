@@ -2,6 +2,7 @@
 // small built case is registered and opened, Simulation > Start Simulation
 // shows the form, Go starts a stand-in engine, the window is busy while it
 // runs and reports the outcome afterwards.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -123,6 +125,8 @@ TEST(SimsetupUi, StartSimulationRunsTheEngineAndReportsSuccess) {
         form->findChild<QDateEdit*>("DTPickerStr")->setDate(QDate(2020, 1, 1));
         form->findChild<QDateEdit*>("DTPickerEnd")->setDate(QDate(2020, 1, 2));
         sawForm = true;
+        // A picture of the form for a person to look at, when asked for.
+        if (const char* shot = std::getenv("TQ_SIMSETUP_SCREENSHOT")) form->grab().save(shot);
         go->click();
     });
     window->Action("mnuStartSimulation")->trigger();
