@@ -265,6 +265,11 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
         r.solves += data.xalp->SolveCount - before;
         for (const auto& f : data.m_dispatchRecords.m_monitoredFlows) r.bits.push_back(f.m_flow);
         for (const auto& b : data.BusV) r.bits.push_back(b.m_lmp);
+        for (const LoadArea& a : data.LoadAreaV) {
+            r.bits.push_back(a.m_totalSpin);
+            r.bits.push_back(a.m_totalNonSpin);
+            r.bits.push_back(a.m_unservedSpin);
+        }
     }
     r.rows += (long long)data.m_violationHistory.Violations.size();
     const XASolveTimes solve1 = GetXASolveTimes();
@@ -324,5 +329,10 @@ int main(int argc, char** argv) {
     std::printf("reserves in every area %.3f ms per hour (hours 2 to %d), %.2f x the run without\n",
                 1000.0 * withReserve.hourSeconds / fr, hours,
                 (withReserve.hourSeconds / fr) / std::max(1e-12, ten.hourSeconds / fh));
-    return same ? 0 : 1;
+    const WeekResult reserveOne = RunHours(g, hours, 1, true);
+    const std::size_t reserveCompared = std::min(reserveOne.bits.size(), withReserve.bits.size());
+    const bool reserveSame = !reserveOne.failed && reserveCompared > 0 &&
+                             std::memcmp(reserveOne.bits.data(), withReserve.bits.data(), reserveCompared * sizeof(float)) == 0;
+    std::printf("reserves, 1 and 10    %s (%zu values)\n", reserveSame ? "agree bit for bit" : "DIFFER", reserveCompared);
+    return same && reserveSame ? 0 : 1;
 }
