@@ -87,6 +87,12 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         if (import.Failed()) result = -1;
         break;
     }
+    case ExchangeTarget::EpcStore: {
+        ImportPSLF_Old store(context);
+        store.SavePSLFEpcRecords(path, selector % 2 == 0 ? "16" : "18");
+        result = store.Failed() ? -1 : 0;
+        break;
+    }
     }
     // Every section's transaction ended inside the import.
     if (c.db.TransDepth() != depth) throw std::logic_error("an import left a transaction open");

@@ -12,6 +12,7 @@ enum class ExchangeTarget {
     RawImport,  // version from the first byte (26, 30, 32)
     RawReRead,  // version from the first byte (V26, V30)
     EpcImport,  // mode and version from the first byte
+    EpcStore,   // version from the first byte (16, 18)
 };
 
 // Runs one input; returns the import's warning count (or -1 after an

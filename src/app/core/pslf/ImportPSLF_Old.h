@@ -64,7 +64,17 @@ public:
     // is not a whole number.
     static std::int32_t GetSectionCount(const std::string& line);
 
+    // Keeps the text of a reference EPC file in the EPC_* record tables (the
+    // tables are emptied first), for the EPC export. version: "16" (files of
+    // versions 16 and 17) or "18". Failed() after an error that ended it.
+    void SavePSLFEpcRecords(const std::string& path, const std::string& version);
+
 private:
+    // The record store's sections (EpcRecordStore.cpp).
+    void StoreHeaderLine(std::int32_t& row, const std::string& line);
+    void ReadStoreRecord(int count);
+    void SaveEpcSection(std::int32_t count, const std::string& group);
+
     void Fail(const std::string& text);
     // Reads one record (lines joined while they end with "/") and splits it
     // into count fields.
