@@ -4,6 +4,7 @@
 //   tqexchange import-epc <case folder> <file.epc> [--version 14..18] [--append] [--new] [--verbose]
 //   tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]
 //   tqexchange export-raw <case folder> <target.raw> --date m/d/yyyy --hour <hour of year> [--version V26|V30]
+//   tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]
 //
 // export-raw writes one hour of the case's finished run (result files and
 // BusAngle.bin of the hour in the case folder) as a RAW file; exit code 0
@@ -53,7 +54,8 @@ int Usage() {
                  "[--verbose]\n"
                  "       tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]\n"
                  "       tqexchange export-raw <case folder> <target.raw> --date m/d/yyyy --hour <hour> "
-                 "[--version V26|V30] [--verbose]\n";
+                 "[--version V26|V30] [--verbose]\n"
+                 "       tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]\n";
     return 1;
 }
 
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
         else if (args[i] == "--verbose") verbose = true;
         else return Usage();
     }
-    if (command != "import-raw" && command != "import-epc" && command != "reread-raw") return Usage();
+    if (command != "import-raw" && command != "import-epc" && command != "reread-raw" && command != "store-epc")
+        return Usage();
     try {
         const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
         if (create && !std::filesystem::exists(database)) tq::schema::CreateCaseDatabase(folder);
@@ -139,6 +142,13 @@ int main(int argc, char** argv) {
         int warnings = 0;
         bool failed = false;
         std::string log;
+        if (command == "store-epc") {
+            ImportPSLF_Old store(context);
+            store.SavePSLFEpcRecords(file, version.empty() ? "16" : version);
+            if (store.Failed()) return 1;
+            std::cout << "The records of '" << file << "' were stored.\n";
+            return 0;
+        }
         if (command == "import-epc") {
             ImportPSLF_Old import(context);
             warnings = import.ImportPSLFEPC(file, append ? -1 : 0, version.empty() ? "17" : version);
