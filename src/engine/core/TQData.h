@@ -365,6 +365,10 @@ public:
     std::vector<int> m_emGroupIndex;
     std::vector<std::vector<EmissionRequirement>> m_EMRequirements;
     std::vector<std::vector<EmissionRequirement>> m_EMRequirementsAllYear;  // group + year x groups
+    // Emission option 2: each thermal unit's emission cost adder of the
+    // current pass ($/MWh, the sum over the monitored types), set by the
+    // emission iteration for the commitment order and the block costs.
+    std::vector<double> m_emissionGroupCostAdder;
 
     // Ancillary services: offers of thermal, then hydro, then pumped-storage
     // units, n selected services each; requirements of load areas, regions,

@@ -360,4 +360,58 @@ TEST(MonteCarloRun, ThreeTrialsOfTwoDaysLogEveryTrialAndRepeatByteForByte) {
     EXPECT_EQ(CaseFiles(second), CaseFiles(first));
 }
 
+// SO2 monitored at 0.5 lb/MMBtu of gas, one system group with allowance 0
+// enforced, tolerance 0.5, credit cost 10, at most 5 iterations.
+void BuildEmissionCase(CaseBuilder& c, bool marginal) {
+    c.BuildMinimalCase(2020);
+    c.SetParameter(12, "1/2/2020");
+    c.AddBusLoad(1, "1", 60);
+    c.AddBusLoad(2, "1", 40);
+    for (int key : {10, 11}) {
+        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
+               "V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+               {key});
+    }
+    c.Exec("UPDATE EmissionType SET Monitor = 0");
+    c.Exec("UPDATE EmissionType SET Name = 'SO2', Type = 0, Monitor = -1 WHERE ID = 1");
+    c.Exec("INSERT INTO EmissionFuel (FuelID, EmissionID, EmissionRate, Year) VALUES (2, 1, 0.5, 2015)");
+    c.Exec("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, Enforced, [Allowance(Ton)], StartDate, "
+           "EndDate, [Tolerance(%)], CreditCost) VALUES (0, 2, 1, -1, 0, '2020-01-01 00:00:00', "
+           "'2020-12-31 00:00:00', 0.5, 10)");
+    c.SetParameter(701, "2");
+    c.SetParameter(702, "2");
+    c.SetParameter(703, "5");
+    c.SetParameter(704, marginal ? "1" : "0");
+}
+
+TEST(EmissionRun, TwoDaysWithAnAllowanceOfZeroConvergeInTheSecondPass) {
+    CaseBuilder c;
+    BuildEmissionCase(c, false);
+    const EngineRun run = RunEngine(c);
+    EXPECT_NE(run.log.find("---------Year: 2020, Emission Iteration: 1--------- "), std::string::npos) << run.log;
+    const std::string stop = PlaceholderStop(run);
+    if (!stop.empty()) GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build: " << stop;
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.console.find("Emission iteration completes for Year 2020. Total iteration number is: 2 "),
+              std::string::npos)
+        << run.console;
+    ASSERT_TRUE(c.Files().Exists("YearlyEM_Year2020_Iter1.csv"));
+    ASSERT_TRUE(c.Files().Exists("YearlyEM_Year2020_Iter2.csv"));
+    EXPECT_FALSE(c.Files().Exists("YearlyEM_Year2020_Iter3.csv"));
+    // Pass 1 is short by all its emission and caps the adder at the credit cost.
+    EXPECT_NE(c.Files().Read("YearlyEM_Year2020_Iter1.csv").find(",10.000000,0\n"), std::string::npos)
+        << c.Files().Read("YearlyEM_Year2020_Iter1.csv");
+
+    CaseBuilder withRates;
+    BuildEmissionCase(withRates, true);
+    const EngineRun merRun = RunEngine(withRates);
+    ASSERT_EQ(merRun.exitCode, 0) << merRun.log;
+    EXPECT_NE(merRun.log.find("---------Year: 2020, Calculating Marginal Emission Rate----- "), std::string::npos);
+    ASSERT_TRUE(withRates.Files().Exists("MER_Year2020.csv"));
+    EXPECT_EQ(withRates.Files().Read("MER_Year2020.csv").rfind("Group#, Name,MER_SO2(Lb/MWh)\n0,System,", 0), 0u);
+    std::map<std::string, std::string> plain = CaseFiles(c);
+    std::map<std::string, std::string> rated = CaseFiles(withRates);
+    EXPECT_EQ(rated, plain);
+}
+
 }  // namespace

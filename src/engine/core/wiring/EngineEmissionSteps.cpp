@@ -49,10 +49,12 @@ void Restore(TQData& data, const EmissionStateSnapshot& snapshot) {
 
 }  // namespace
 
-int EngineEmissionSteps::Build(TQData& data) {
+int EngineEmissionSteps::Allocate(TQData& data) {
     if (m_built) return 0;
     const int types = static_cast<int>(data.m_EMTypeID.size());
-    if (m_model.Initialize(types, data.m_EMTypeName, data.TQControl.m_maxEmissionIterations) != 0) {
+    // Only the iterative option needs an iteration limit.
+    const int iterations = data.TQControl.m_modelEmission == 2 ? data.TQControl.m_maxEmissionIterations : 1;
+    if (m_model.Initialize(types, data.m_EMTypeName, iterations) != 0) {
         std::printf("Initialize() failed\n");
         return 1;
     }
@@ -117,13 +119,14 @@ int EngineEmissionSteps::RestoreMERBaseState(TQData& data) {
 }
 
 int EngineEmissionSteps::StartYear(TQData& data) {
-    if (Build(data) != 0) return 1;
+    if (Allocate(data) != 0) return 1;
     const int year = data.m_year;
     std::vector<std::pair<int, int>> fuels;
     fuels.reserve(data.TGenV.size());
     for (const ThermalUnit& unit : data.TGenV) fuels.emplace_back(unit.FuelID, unit.SecondaryFuelID);
     m_model.StartYear();
     m_model.FillUnitInfos(data.m_EMTypeID, fuels, {}, data.m_fuelEmissionRates, year);
+    PublishCostAdders(data);
     if (m_model.DailyUpdate(data.m_EMRequirementsAllYear, year - data.TQControl.m_startDate.GetYear()) != 0) return 1;
     const CalendarDate& studyStart = data.TQControl.m_startDate;
     const CalendarDate& studyEnd = data.TQControl.m_endDate;
@@ -192,7 +195,15 @@ int EngineEmissionSteps::UpdateCostAdders(TQData& data) {
     heatRates.reserve(data.TGenV.size());
     for (const ThermalUnit& unit : data.TGenV) heatRates.push_back(unit.m_hour.AvgHeatRate);
     m_model.UpdateCostAdders(heatRates);
+    PublishCostAdders(data);
     return 0;
+}
+
+void EngineEmissionSteps::PublishCostAdders(TQData& data) const {
+    data.m_emissionGroupCostAdder.assign(data.TGenV.size(), 0.0);
+    for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
+        data.m_emissionGroupCostAdder[i] = m_model.GroupCostAdder(static_cast<int>(i));
+    }
 }
 
 int EngineEmissionSteps::StoreBaseEmission(TQData&) {

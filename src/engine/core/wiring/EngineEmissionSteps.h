@@ -25,9 +25,13 @@ public:
     int IterationNumber() const override { return m_model.m_iteration; }
 
     const EmissionModel& Model() const { return m_model; }
+    // The model's groups and counts from the loaded emission data (after
+    // loading, emission option 2 or more); 1 after its message on failure.
+    int Allocate(TQData& data);
 
 private:
-    int Build(TQData& data);
+    // The units' cost adders into TQData::m_emissionGroupCostAdder.
+    void PublishCostAdders(TQData& data) const;
     EmissionModel m_model;
     bool m_built = false;
 };

@@ -32,6 +32,7 @@ public:
     int SampleTrial(TQData& data, int trial) override;
     // Emission option 2: the run's emission model.
     EmissionIterationSteps* EmissionSteps() override { return &m_emissionSteps; }
+    int AllocateEmissionArrays(TQData& data) override { return m_emissionSteps.Allocate(data); }
     int UpdateAnnualData(TQData& data) override;
     int UpdateMonthlyData(TQData& data) override;
     int OpenOutputFiles(TQData& data) override;
