@@ -429,9 +429,20 @@ bool SingleHourTool::EnsureDirectory(const std::string& file, std::vector<std::s
     return false;
 }
 
-std::string SingleHourTool::Heading(const char* title) const {
-    return std::string(title) + "on " + std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year) +
-           " at " + std::to_string(clock) + ":00 " + (pm ? "PM" : "AM") + "\r\n";
+std::string SingleHourTool::Heading(const char* title, const char* note1, const char* note2, const char* lead,
+                                    const std::string& labels, const char* columns, const char* pair,
+                                    std::size_t entries) const {
+    std::string out = std::string(title) + "on " + std::to_string(month) + "/" + std::to_string(day) + "/" +
+                      std::to_string(year) + " at " + std::to_string(clock) + ":00 " + (pm ? "PM" : "AM") + "\r\n";
+    out += std::string(note1) + "\r\n" + note2 + "\r\n\r\n" + lead + labels + "\r\n" + columns;
+    for (std::size_t j = 0; j < entries; ++j) out += pair;
+    return out + "\r\n";
+}
+
+bool SingleHourTool::PrepareDirectory(std::vector<std::string>& messages) {
+    const std::string file =
+        m_casePath + "/" + SelectGSFFile(m_casePath, year, month, day, AnalysisHourOfDay(clock, pm));
+    return EnsureDirectory(file, messages);
 }
 
 namespace {
@@ -524,6 +535,15 @@ private:
     std::string m_empty;
 };
 
+// One report section: its error ends it with a message, the next one runs.
+void RunSection(std::vector<std::string>& messages, const char* prefix, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        messages.push_back(prefix + std::string(e.what()));
+    }
+}
+
 bool WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -536,8 +556,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<std::size_t>& ticked,
                                     std::vector<std::string>& messages) {
     const int h = AnalysisHourOfDay(clock, pm);
-    const std::string gsfFile = m_casePath + "/" + SelectGSFFile(m_casePath, year, month, day, h);
-    const bool haveDirectory = EnsureDirectory(gsfFile, messages);
+    const bool haveDirectory = PrepareDirectory(messages);
     const auto& g = m_gsf;
     const std::int64_t L = g.counts.B, I = g.counts.I, Q = g.counts.C, R = g.counts.Rows();
     const std::int64_t areaFirst = static_cast<std::int64_t>(g.counts.J) + g.counts.D + g.counts.P;
@@ -558,13 +577,10 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
         cols.push_back(col);
         labels += label + " ," + label + " ,";
     }
-    std::string out = Heading("LMP Analysis     ");
-    out += "Note 1: All Constaints with nonzero shadow price are listed here\r\n";
-    out += "Note 2: Except for wheeling for branches\r\n\r\n";
-    out += ", , , ," + labels + "\r\n";
-    out += "Constraint Name,Type,Long Name,Shadow Price ($/MWh),";
-    for (std::size_t j = 0; j < ticked.size(); ++j) out += "GSF,LMP_Congestion,";
-    out += "\r\n";
+    std::string out = Heading("LMP Analysis     ", "Note 1: All Constaints with nonzero shadow price are listed here",
+                              "Note 2: Except for wheeling for branches", ", , , ,", labels,
+                              "Constraint Name,Type,Long Name,Shadow Price ($/MWh),", "GSF,LMP_Congestion,",
+                              ticked.size());
 
     std::vector<std::vector<float>> gsf;
     if (haveDirectory) {
@@ -591,13 +607,7 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
         }
         out += "\r\n";
     };
-    auto section = [&](const char* kind, const std::function<void()>& body) {
-        try {
-            body();
-        } catch (const std::exception& e) {
-            messages.push_back(std::string("Error: ") + e.what());
-        }
-    };
+    auto section = [&](const char*, const std::function<void()>& body) { RunSection(messages, "Error: ", body); };
     const int t = m_settings.monteCarlo ? trial : 1;
     BusNames busName(m_db);
     section("Branch", [&] {
@@ -668,8 +678,7 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
 bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<std::size_t>& ticked,
                                      std::vector<std::string>& messages) {
     const int h = AnalysisHourOfDay(clock, pm);
-    const std::string gsfFile = m_casePath + "/" + SelectGSFFile(m_casePath, year, month, day, h);
-    const bool haveDirectory = EnsureDirectory(gsfFile, messages);
+    const bool haveDirectory = PrepareDirectory(messages);
     const auto& g = m_gsf;
     const std::int64_t L = g.counts.B, I = g.counts.I, Q = g.counts.C, R = g.counts.Rows();
     const std::int64_t J = g.counts.J, D = g.counts.D, P = g.counts.P, C = g.counts.Columns();
@@ -696,13 +705,9 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
         rows.push_back(haveDirectory ? g.FindRow(search, first, last) : -1);
         labels += search + " ," + search + " ,";
     }
-    std::string out = Heading("Flow Analysis      ");
-    out += "Note 1: All injection with nonzero MW are listed here\r\n";
-    out += "Note 2: Baseflow from baseflow.bin is required\r\n\r\n";
-    out += ", , , , " + labels + "\r\n";
-    out += "Injection Name, Type, Name, Injection (MWh), ";
-    for (std::size_t j = 0; j < ticked.size(); ++j) out += "GSF, Flow,";
-    out += "\r\n";
+    std::string out = Heading("Flow Analysis      ", "Note 1: All injection with nonzero MW are listed here",
+                              "Note 2: Baseflow from baseflow.bin is required", ", , , , ", labels,
+                              "Injection Name, Type, Name, Injection (MWh), ", "GSF, Flow,", ticked.size());
 
     std::vector<std::vector<float>> gsf(rows.size());
     if (haveDirectory) {
@@ -727,13 +732,7 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
         }
         out += "\r\n";
     };
-    auto section = [&](const std::function<void()>& body) {
-        try {
-            body();
-        } catch (const std::exception& e) {
-            messages.push_back(std::string("Export Dispatch Error: ") + e.what());
-        }
-    };
+    auto section = [&](const std::function<void()>& body) { RunSection(messages, "Export Dispatch Error: ", body); };
     const int t = m_settings.monteCarlo ? trial : 1;
     section([&] {
         const VariablePosition v = GeneratorPosition(m_settings, 5);

@@ -126,7 +126,11 @@ public:
 
 private:
     bool EnsureDirectory(const std::string& file, std::vector<std::string>& messages);
-    std::string Heading(const char* title) const;
+    // The six header lines of a report.
+    std::string Heading(const char* title, const char* note1, const char* note2, const char* lead,
+                        const std::string& labels, const char* columns, const char* pair, std::size_t entries) const;
+    // The shift-factor directory of the chosen hour's file; false when it cannot be read.
+    bool PrepareDirectory(std::vector<std::string>& messages);
 
     db::Connection& m_db;
     std::string m_casePath;
