@@ -23,7 +23,7 @@ public:
     int BindLossModels(TQData&) override { return NotAvailable("LossModel::SetData"); }
     int ApplyBranchMaintenance(TQData& data) override {
         // Without maintenance windows the update has nothing to do.
-        if (data.TQControl.m_hasBranchMaintenance == 0) return 0;
+        if (data.TQControl.m_hasBranchMaintenance == 0 && data.TQControl.m_hasBranchMER == 0) return 0;
         return NotAvailable("TQHourlyUpdater::applyBranchMaintenance");
     }
     int MarkLossElements(TQData&, int) override { return NotAvailable("LossModel::MarkLossElements"); }

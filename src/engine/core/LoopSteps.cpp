@@ -17,7 +17,7 @@ int NotAvailable(const char* operation) {
 int PlaceholderLoopSteps::CalcPSSELoadDistribution(TQData&) { return NotAvailable("TQData::CalcPSSELoadDistribution"); }
 int PlaceholderLoopSteps::ApplyBranchMaintenance(TQData& data) {
     // Without maintenance windows the update has nothing to do.
-    if (data.TQControl.m_hasBranchMaintenance == 0) return 0;
+    if (data.TQControl.m_hasBranchMaintenance == 0 && data.TQControl.m_hasBranchMER == 0) return 0;
     return NotAvailable("TQHourlyUpdater::applyBranchMaintenance");
 }
 int PlaceholderLoopSteps::RegisterPlantToAreaAndRegion(TQData&) {

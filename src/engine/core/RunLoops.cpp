@@ -15,6 +15,13 @@
 
 namespace {
 
+// The hourly updates tell a day's first pass from its repeat, and the
+// coordination iteration, by these.
+void MarkDayPass(HourlyRunState& state, bool finalPass, int htcPass) {
+    state.m_dayRepeatPass = finalPass;
+    state.m_htcIteration = htcPass;
+}
+
 // One pipeline stage object: its role, its pass type with no look-ahead day
 // and with one or more, whether it dispatches, whether it writes the results
 // (no look-ahead day / one or more), its stage number and whether it belongs
@@ -178,6 +185,10 @@ int TQData::RunDay(int firstDay, int firstMonth) {
     if (control.m_hydroThermalCoordination) control.m_htcPass = 0;
     if (control.m_modelEmission == 3 && steps.UpdateEmissionDaily(*this) != 0) return 1;
     ResetForDay();
+    // A new day starts on the day's own network; a repeated pass keeps what
+    // the earlier passes changed.
+    m_hourlyState.m_topologyChangedToday = false;
+    MarkDayPass(m_hourlyState, m_finalPass, control.m_htcPass);
     if (RunHoursOfDay(m_day, m_month, m_year, firstDay, firstMonth) != 0) return 1;
     for (;;) {
         StoreDayEndState();
@@ -185,6 +196,7 @@ int TQData::RunDay(int firstDay, int firstMonth) {
         if (m_psOption == 4 && !m_finalPass && steps.AdjustPSPriceDay(*this) != 0) return 1;
         if (control.m_hydroThermalCoordination && steps.HydroReDispatchDay(*this) != 0) return 1;
         PrepareDayRepeat();
+        MarkDayPass(m_hourlyState, m_finalPass, control.m_htcPass);
         if (RunHoursOfDay(m_day, m_month, m_year, firstDay, firstMonth) != 0) return 1;
         if (!control.m_hydroThermalCoordination || m_finalPass) {
             FinishDayRepeat();

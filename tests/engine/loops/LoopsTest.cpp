@@ -167,6 +167,10 @@ TEST(DayRepeat, HydroThermalCoordinationWithTwoIterationsRunsEachDayThreeTimes) 
     EXPECT_EQ(run.steps.Count("UCEDForEnergyAndAS"), 2 * 3 * 24);
     EXPECT_EQ(run.steps.Count("HydroReDispatchDay"), 2 * 2);
     EXPECT_EQ(run.steps.Count("WriteHourlyOutput"), 2 * 24);
+    // The hourly updates see each pass's iteration; a new day starts on an
+    // unchanged topology while the day's later passes keep the change.
+    const std::vector<std::string> passes = {"0F-", "1FT", "2RT", "0F-", "1FT", "2RT"};
+    EXPECT_EQ(run.steps.hourOnePasses, passes);
 }
 
 TEST(HourLoop, WithTheLossModelTheFirstHourOfEachYearIsSolvedAgainWhenSavingTheCommitment) {

@@ -57,7 +57,19 @@ public:
     int UpdateEmissionDaily(TQData&) override { return Step("UpdateEmissionDaily"); }
     int AdjustPSPriceDay(TQData&) override { return Step("AdjustPSPriceDay"); }
     int HydroReDispatchDay(TQData&) override { return Step("HydroReDispatchDay"); }
-    int UpdateHourlyData(TQData&) override { return Step("UpdateHourlyData"); }
+    // At hour 1 of every pass: the coordination iteration, "F"irst or "R"epeat
+    // pass, and "T" when the day's topology counts as changed; every hour then
+    // marks it changed, as a branch outage would.
+    std::vector<std::string> hourOnePasses;
+    int UpdateHourlyData(TQData& data) override {
+        HourlyRunState& state = data.m_hourlyState;
+        if (data.m_hour == 1) {
+            hourOnePasses.push_back(std::to_string(state.m_htcIteration) + (state.m_dayRepeatPass ? "R" : "F") +
+                                    (state.m_topologyChangedToday ? "T" : "-"));
+        }
+        state.m_topologyChangedToday = true;
+        return Step("UpdateHourlyData");
+    }
     int InitializeCommitStatus(TQData&) override { return Step("InitializeCommitStatus"); }
     int RunLookAheadHour(TQData&, bool) override { return Step("RunLookAheadHour"); }
     int RunBidMarkupHour(TQData&) override { return Step("RunBidMarkupHour"); }
