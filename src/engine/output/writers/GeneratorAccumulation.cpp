@@ -280,10 +280,7 @@ int TQOutputAccumulator::run(bool writeResults) {
     if (calcGen(writeResults) != 0) return 1;
     if (calcTransmission() != 0) return 1;
     if (calcARSZO() != 0) return 1;
-    if (d.TQControl.m_asEnabled) {
-        LogError("Ancillary-service results of the hour are not available in this build.");
-        return 1;
-    }
+    if (d.TQControl.m_asEnabled && calcAncillaryServices() != 0) return 1;
     if (!writeResults) return 0;
     if (accumulateYearlySums() != 0) return 1;
     AppendMonteCarloRows(m_transOutageThisHour);

@@ -239,13 +239,25 @@ void HourWriters::WriteBlock(std::FILE* f, const HourlyResultBlock& b, BlockKind
 void HourWriters::WriteBlocks() {
     TQData& d = m_data;
     if (!AnyFlag(d.TQControl.m_outputAreaRegionZone, kAreaRegionZoneFlags)) return;
+    // AS values of the zone records: load areas, regions, combined
+    // areas/regions, then the system (the last record).
+    const std::size_t areaZones = d.LoadAreaV.size(), regionZones = d.RegionV.size();
+    auto writeBlock = [&](ResultFile file, const HourlyResultBlock& block, BlockKind kind, std::size_t zone) {
+        const bool as = d.TQControl.m_asEnabled && zone < m_acc.m_asZonePrice.size();
+        WriteBlock(File(file), block, kind, as ? &m_acc.m_asZoneRequirement[zone] : nullptr,
+                   as ? &m_acc.m_asZoneServed[zone] : nullptr, as ? &m_acc.m_asZonePrice[zone] : nullptr);
+    };
     for (int a : m_areas)
-        WriteBlock(File(ResultFile::HourlyArea), d.LoadAreaV[static_cast<std::size_t>(a)].m_hourlyResult, BlockKind::Area);
+        writeBlock(ResultFile::HourlyArea, d.LoadAreaV[static_cast<std::size_t>(a)].m_hourlyResult, BlockKind::Area,
+                   static_cast<std::size_t>(a));
     for (int r : m_regions)
-        WriteBlock(File(ResultFile::HourlyRegion), d.RegionV[static_cast<std::size_t>(r)].m_hourlyResult, BlockKind::Area);
-    for (const CombinedAreaRegion& c : d.CombinedAreaRegionV)
-        WriteBlock(File(ResultFile::HourlyCombinedAreaRegion), c.m_hourlyResult, BlockKind::Area);
-    WriteBlock(File(ResultFile::HourlySystem), m_acc.m_systemHourlyResults, BlockKind::System);
+        writeBlock(ResultFile::HourlyRegion, d.RegionV[static_cast<std::size_t>(r)].m_hourlyResult, BlockKind::Area,
+                   areaZones + static_cast<std::size_t>(r));
+    for (std::size_t c = 0; c < d.CombinedAreaRegionV.size(); ++c)
+        writeBlock(ResultFile::HourlyCombinedAreaRegion, d.CombinedAreaRegionV[c].m_hourlyResult, BlockKind::Area,
+                   areaZones + regionZones + c);
+    writeBlock(ResultFile::HourlySystem, m_acc.m_systemHourlyResults, BlockKind::System,
+               m_acc.m_asZonePrice.empty() ? 0 : m_acc.m_asZonePrice.size() - 1);
     for (const PricingZone& z : d.PricingZoneV) WriteBlock(File(ResultFile::HourlyPricingZone), z.m_hourlyResult, BlockKind::PricingZone);
     const int owners = std::min(d.m_ownerCount, static_cast<int>(d.OwnerV.size()));
     for (int o = 0; o < owners; ++o)

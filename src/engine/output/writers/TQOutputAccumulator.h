@@ -180,6 +180,13 @@ public:
     // hour with energy-storage units fails.
     using StorageHourStep = float (*)(TQData& data, int unit, const float* input, float* schedule, int hourIndex);
     static void SetEnergyStorageHourStep(StorageHourStep step);
+    // The ancillary-service step: every load area's price of each service
+    // (its own plus its combined groups' and its region's), the thermal,
+    // hydro and pumped-storage units' awards and area prices, and the AS
+    // values of every zone record (load areas, regions, combined
+    // areas/regions, then the system: the last record of the table). 0.
+    int calcAncillaryServices();
+    std::vector<std::vector<float>> m_asZoneRequirement, m_asZoneServed, m_asZonePrice;  // zone x active type
     // The hour's accumulation after its final dispatch (writeResults: the
     // hour's results go to the files): the steps, then the yearly sums and
     // the Monte Carlo rows. 0, or 1 when a step failed.
