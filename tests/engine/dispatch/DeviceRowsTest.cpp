@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "DispatchFixture.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
 #include "engine/dispatch/DeviceRows.h"
 
 namespace {
@@ -905,6 +907,47 @@ TEST(DeviceRowsTest, ValuesDoNotDependOnThreads) {
     b.join();
     EXPECT_EQ(first, serial);
     EXPECT_EQ(second, serial);
+}
+
+// The engine program on a day of a case with two control areas, a
+// transaction between them, ramp-limited units and a quick-start unit.
+TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
+    CaseBuilder c;
+    c.BuildMinimalCase(2020);
+    c.SetParameter(12, "1/1/2020");
+    c.AddRegion(2, "R2");
+    c.AddLoadArea(2, "A2", 2, 50.0, 2020);
+    c.Exec("UPDATE Bus SET LoadAreaID = 2 WHERE BusID = 2");
+    c.Exec("UPDATE Generator SET LoadAreaID = 2 WHERE GeneratorKey = 11");
+    c.AddBusLoad(1, "1", 60);
+    c.AddBusLoad(2, "1", 40);
+    for (int key : {10, 11}) {
+        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
+               "V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+               {key});
+    }
+    c.SetParameter(61, "1");
+    c.Exec("UPDATE IOCurve SET RampRate = 30, RampDownRate = 30");
+    c.SetParameter(501, "1");
+    c.Exec("INSERT INTO TransMultiControlArea (TransName, Seller, Buyer, BeginDate, BeginHour, EndDate, EndHour, "
+           "AmountMin, AmountMax, ContractPrice, WheelingCharge) VALUES ('T1', 'R1', 'R2', '2020-01-01', 0, "
+           "'2020-12-31', 23, 0, 50, 0, 1)");
+    c.SetParameter(62, "1");
+    c.Exec("UPDATE IOCurve SET QuickStart = -1 WHERE GeneratorKey = 11");
+    c.Close();
+    const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
+    const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+    const std::size_t stop = log.find(" is not available in this build.");
+    if (outcome.exitCode != 0 && stop != std::string::npos) {
+        const std::size_t from = log.rfind('\n', stop);
+        GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build: "
+                     << log.substr(from == std::string::npos ? 0 : from + 1, stop - from + 31);
+    }
+    ASSERT_EQ(outcome.exitCode, 0) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    int hours = 0;
+    for (std::size_t at = log.find("\nHour "); at != std::string::npos; at = log.find("\nHour ", at + 1)) ++hours;
+    EXPECT_EQ(hours, 24) << log;
 }
 
 } // namespace
