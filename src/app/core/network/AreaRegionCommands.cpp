@@ -110,13 +110,18 @@ void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListMode
     }
 }
 
-void SaveRegionAreas(tq::db::Connection& db, long long regionId, const TwoListModel& lists) {
+void SaveAreaMembership(tq::db::Connection& db, AreaMembership column, long long ownerId, const TwoListModel& lists) {
+    const std::string c = column == AreaMembership::Region ? "RegionID" : "ReserveGroupID";
     tq::db::Transaction tx(db);
     for (const ListRow& r : lists.left)
-        db.Execute("UPDATE LoadArea SET RegionID = 0 WHERE LoadAreaID = ?1 AND RegionID = ?2", {r.key, regionId});
+        db.Execute("UPDATE LoadArea SET " + c + " = 0 WHERE LoadAreaID = ?1 AND " + c + " = ?2", {r.key, ownerId});
     for (const ListRow& r : lists.right)
-        db.Execute("UPDATE LoadArea SET RegionID = ?1 WHERE LoadAreaID = ?2", {regionId, r.key});
+        db.Execute("UPDATE LoadArea SET " + c + " = ?1 WHERE LoadAreaID = ?2", {ownerId, r.key});
     tx.Commit();
+}
+
+void SaveRegionAreas(tq::db::Connection& db, long long regionId, const TwoListModel& lists) {
+    SaveAreaMembership(db, AreaMembership::Region, regionId, lists);
 }
 
 std::string DeleteAreaYearQuestion() {

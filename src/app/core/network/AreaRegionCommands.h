@@ -39,8 +39,12 @@ std::string UpdateRegionName(tq::db::Connection& db, long long regionId, std::st
 // Left: areas of other regions (region "None" when theirs does not exist);
 // right: the region's areas. Both in name order.
 void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists);
-// Writes LoadArea.RegionID from the lists: right rows join, left rows that
-// belonged to the region leave it (RegionID 0).
+// Which LoadArea column a membership editor writes.
+enum class AreaMembership { Region, ReserveGroup };
+// Writes the column from the lists, in one transaction level: right rows
+// join the owner, left rows that belonged to it leave it (0).
+void SaveAreaMembership(tq::db::Connection& db, AreaMembership column, long long ownerId, const TwoListModel& lists);
+// Writes LoadArea.RegionID from the lists.
 void SaveRegionAreas(tq::db::Connection& db, long long regionId, const TwoListModel& lists);
 
 // Load area editor --------------------------------------------------------------
