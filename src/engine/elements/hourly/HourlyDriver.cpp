@@ -87,6 +87,11 @@ void PublishOffer(const ThermalUnit& unit, ThermalDispatch& d) {
     d.m_startupCostAdder = h.OfferStartupPerMWh;
     d.m_hourlyAvailability = unit.MaintenanceState == 0 ? 0 : 1;
     d.m_outageState = unit.OutageState;
+    // Reserve capabilities of the hour (commitment reserve model).
+    d.m_reserveType = unit.ReserveTypeProvided;
+    d.m_rampSpinCapability = unit.SpinCap;
+    d.m_offlineCapability = unit.QuickStartCap;
+    d.m_spinCapability = unit.SpinCapBeforeQuickStart;
 }
 
 }  // namespace
