@@ -243,3 +243,46 @@ TEST(ExportRaw, HourRecordBeyondFourGiB) {
     EXPECT_FLOAT_EQ(out.back().commitment, 1.0f);
     std::filesystem::remove(path);
 }
+
+TEST(ExportRaw, OutagesShiftersDCLinesAndKeptLines) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 30, {});
+    // Phase shifter 102-103 carrying 50 MW (0.5 per unit) in the hour.
+    hourfiles::File shifter;
+    shifter.count = 1;
+    shifter.directory = hourfiles::ShifterDirectory({{102, 103}});
+    shifter.recordBytes = 16;
+    shifter.records.push_back({30, {1.0f, 50.0f, 0.0f, 0.0f}});
+    shifter.Write(c.context.caseFolder + "/HourlyShifter_2010.bin", 8760);
+    tq::db::Connection& db = c.Db();
+    db.Execute("UPDATE Branch SET PhaseShiftUB = 30, PhaseShiftLB = -30 WHERE FromBus = 102 AND ToBus = 103");
+    // Maintenance of 101-102 from the day before to the day after 1/2/2010.
+    db.Execute("INSERT INTO BranchMER (BranchID, Mode, Date1, Date2) SELECT BranchID, 1, '2010-01-01 00:00:00', "
+               "'2010-01-03 00:00:00' FROM Branch WHERE FromBus = 101");
+    // A DC line between the 138 kV and the 345 kV bus without a kept record.
+    db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, DCLineMWLevel, Status) "
+               "VALUES (50, 101, 103, '1', 7, 250, -1)");
+    db.Execute("INSERT INTO NT_SwitchedShunt_RAW (Record) VALUES ('101,1,1.1,0.9,0,100.0,1,100'), "
+               "('999,1,1.1,0.9,0,100.0,1,100')");
+    db.Execute("INSERT INTO NT_FACTS_RAW (Record) VALUES ('1,102,999,0'), ('2,998,101,0')");
+    ExportPSSE exporter(c.context);
+    ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 2}, 30, "V26"), 0);
+    const auto lines = Lines(c.Read("out.raw"));
+    EXPECT_TRUE(Contains(lines, "  102,   103,'1 ',   0.00000,   0.10000,   0.00000,  150.00,  150.00,  150.00,1.00000,"
+                                "   2.865,"));
+    EXPECT_TRUE(Contains(lines, "   0.00000,   0.00000,0,  10.00,")) << "101-102 out in its maintenance window";
+    EXPECT_TRUE(Has(lines, "  7,1,    0.0000,    250.00,    345.00,      0.00,      0.00,      0.00,'I',      0.00,  20,"
+                           "   1.00000"));
+    EXPECT_TRUE(Contains(lines, "  101, 2,20.00,15.00, 0.0000, 0.1000, 138.0,"));
+    EXPECT_TRUE(Contains(lines, "  103, 2,20.00,15.00, 0.0000, 0.1000, 345.0,"));
+    EXPECT_NE(c.Read(kExportPsseLogName).find("'7' DC line in database cannot be found"), std::string::npos);
+    EXPECT_TRUE(Has(lines, "101,1,1.1,0.9,0,100.0,1,100"));
+    EXPECT_FALSE(Contains(lines, "999,1,1.1"));
+    EXPECT_TRUE(Has(lines, "1,102,999,0"));
+    EXPECT_FALSE(Contains(lines, "2,998,101,0"));
+    // A window that ends on the snapshot date leaves the branch in service.
+    ExportPSSE later(c.context);
+    ASSERT_EQ(later.OutputPSSERAW(c.context.caseFolder + "/out2.raw", {2010, 1, 3}, 54, "V26"), 0);
+    EXPECT_TRUE(Contains(Lines(c.Read("out2.raw")), "   0.00000,   0.00000,1,  10.00,"));
+}
