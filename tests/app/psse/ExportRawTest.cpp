@@ -286,3 +286,24 @@ TEST(ExportRaw, OutagesShiftersDCLinesAndKeptLines) {
     ASSERT_EQ(later.OutputPSSERAW(c.context.caseFolder + "/out2.raw", {2010, 1, 3}, 54, "V26"), 0);
     EXPECT_TRUE(Contains(Lines(c.Read("out2.raw")), "   0.00000,   0.00000,1,  10.00,"));
 }
+
+TEST(ExportRaw, KeptLinesOfAVersion32SourceInTheVersion30Layout) {
+    ExchangeCase c;
+    Import(c, 30);
+    WriteResults(c, 10, {});
+    c.Db().Execute("UPDATE NT_GenInfo SET Comments = '33' WHERE Name = 'CaseType'");
+    c.Db().Execute("INSERT INTO NT_SwitchedShunt_RAW (Record) VALUES ('101,1,0,1,1.1,0.9,0,100.0,''A,B'',-100.0,1,-100.0'), "
+                   "('102,1,0,0,1.1,0.9,0,100.0,'' '',-100.0,1,-100.0')");
+    c.Db().Execute("INSERT INTO NT_FACTS_RAW (Record) VALUES ('''F1'',102,0,1')");
+    c.Db().Execute("INSERT INTO NT_MultiSectionLine_RAW (Record) VALUES ('101,102,''&1'',1,103')");
+    ExportPSSE exporter(c.context);
+    ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 10, "V30"), 0);
+    const auto lines = Lines(c.Read("out.raw"));
+    EXPECT_TRUE(Has(lines, "101,1,1.1,0.9,0,100.0,'A,B',-100.0,1,-100.0"));
+    EXPECT_FALSE(Contains(lines, "102,1,"));
+    EXPECT_FALSE(Contains(lines, "'F1'"));
+    EXPECT_FALSE(Contains(lines, "'&1'"));
+    const std::string log = c.Read(kExportPsseLogName);
+    EXPECT_NE(log.find("FACTS device of a version-32 source left out: 'F1',102,0,1"), std::string::npos);
+    EXPECT_NE(log.find("Multi-section line of a version-32 source left out"), std::string::npos);
+}

@@ -41,6 +41,18 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     return out;
 }
 
+// Fields at commas outside apostrophes (names may hold commas).
+std::vector<std::string> SplitFields(const std::string& text) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (char ch : text) {
+        if (ch == '\'') quoted = !quoted;
+        if (ch == ',' && !quoted) out.emplace_back();
+        else out.back() += ch;
+    }
+    return out;
+}
+
 std::string JoinCommas(const std::vector<std::string>& fields) {
     std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -82,6 +94,7 @@ struct ExportPSSE::State {
     int hour = 0;
     std::string version;
     HourFileSelection selection;
+    bool sourceV32 = false;  // the kept lines come from a file of revision 31 to 33
 
     std::vector<UnitHourResult> units;
     std::map<std::pair<std::int32_t, std::string>, std::size_t> unitIndex;  // first entry of (bus, id)
@@ -651,10 +664,27 @@ bool KeptLineBusExists(const State& s, const std::string& record, int field) {
 // Kept lines of one NT_* table; busField 0 writes every line.
 void ExportKept(State& s, const char* table, int busField, const char* status, long long interval) {
     db::Statement st = s.db.Prepare(std::string("SELECT Record FROM ") + table);
+    const std::string name = table;
     long long count = 0;
     while (st.Step()) {
-        const std::string record = st.GetText(0);
+        std::string record = st.GetText(0);
         if (busField != 0 && !KeptLineBusExists(s, record, busField)) continue;
+        if (s.sourceV32 && (name == "NT_FACTS_RAW" || name == "NT_MultiSectionLine_RAW")) {
+            // Their version-32 layout has no version-30 form.
+            s.log.WriteLine(std::string(name == "NT_FACTS_RAW" ? "FACTS device" : "Multi-section line") +
+                            " of a version-32 source left out: " + record);
+            continue;
+        }
+        if (s.sourceV32 && name == "NT_SwitchedShunt_RAW") {
+            // I, MODSW, ADJM, STAT, VSWHI, ... -> I, MODSW, VSWHI, ...; a shunt out of service is left out.
+            std::vector<std::string> fields = SplitFields(record);
+            if (fields.size() >= 4) {
+                double stat = 1;
+                if (TryParseNumber(fields[3], stat) && stat == 0) continue;
+                fields.erase(fields.begin() + 2, fields.begin() + 4);
+                record = JoinCommas(fields);
+            }
+        }
         s.Progress(status, count++, interval);
         s.Write(record);
     }
@@ -737,6 +767,10 @@ int ExportPSSE::OutputPSSERAW(const std::string& target, const SnapshotDate& dat
         if (second.IsNull())
             return fail("The case holds no second title line of a RAW file (NT_GenInfo 'SECONDRECORD'): its network "
                         "was not imported from a RAW file.");
+        const db::Value revision =
+            s.db.Scalar("SELECT Comments FROM NT_GenInfo WHERE Name = ?", {std::string("CaseType")});
+        const double sourceRevision = revision.IsNull() ? 0 : std::atof(revision.AsText().c_str());
+        s.sourceV32 = sourceRevision >= 31 && sourceRevision <= 33;
         const bool v26 = version == "V26", v30 = version == "V30";
         s.Write("0 " + Plain(s.baseMVA) + (v26 ? " 26" : v30 ? " 30" : ""));
         s.Write(second.AsText());
