@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tq::app {
@@ -14,6 +15,17 @@ namespace tq::app {
 enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgResult { OK, Cancel, Yes, No };
+
+// What the generic one-value dialog shows: its caption and prompt, and for a
+// choice the items with the preselected one. kind: 0 text, 1 list, 2 buses.
+struct InputRequest {
+    int formIndex = 0;
+    std::string caption = "Input";
+    std::string prompt;
+    int kind = 0;
+    std::vector<std::string> items;
+    std::string preselected;
+};
 
 class Prompt {
 public:
@@ -37,6 +49,15 @@ public:
                                                       const std::string& defaultName = {}) = 0;
     virtual std::optional<std::string> FolderDialog(const std::string& title,
                                                     const std::string& initialFolder = {}) = 0;
+
+    // The generic one-value dialog (see InputDialogs.h): the typed text or the
+    // chosen item as shown; nullopt on Cancel. The default asks through
+    // InputBox with the preselected item as its default text.
+    virtual std::optional<std::string> Input1(const InputRequest& request);
+    // The new-load dialog: the bus and load identifier texts as chosen or
+    // typed; nullopt on Cancel. The default asks two InputBoxes.
+    virtual std::optional<std::pair<std::string, std::string>> Input2(const std::vector<std::string>& busIds,
+                                                                      const std::vector<std::string>& loadIds);
 
     // A Yes/No question; true for Yes.
     bool Question(const std::string& text, MsgIcon icon = MsgIcon::Question, const std::string& title = {}) {

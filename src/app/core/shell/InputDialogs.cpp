@@ -1,0 +1,178 @@
+#include "app/core/shell/InputDialogs.h"
+
+#include "app/core/shell/Prompt.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tq::app {
+
+namespace {
+
+const InputIndex kIndexes[] = {
+    {0, InputKind::Text, CancelWrites::Empty},
+    {1, InputKind::Text, CancelWrites::Empty},
+    {2, InputKind::NumericText, CancelWrites::Empty},
+    {3, InputKind::Text, CancelWrites::Empty},
+    {4, InputKind::Text, CancelWrites::Empty},
+    {5, InputKind::Years, CancelWrites::Empty},
+    {6, InputKind::Text, CancelWrites::Empty},
+    {7, InputKind::Text, CancelWrites::Empty},
+    {8, InputKind::Years, CancelWrites::Nothing},
+    {9, InputKind::Years, CancelWrites::Nothing},
+    {10, InputKind::Years, CancelWrites::Nothing},
+    {11, InputKind::Years, CancelWrites::Nothing},
+    {12, InputKind::Buses, CancelWrites::Zero},
+    {13, InputKind::WholeNumberText, CancelWrites::Zero},
+    {14, InputKind::Text, CancelWrites::Empty},
+    {15, InputKind::Text, CancelWrites::Empty},
+    {16, InputKind::List, CancelWrites::ClearsStrInputOnly},
+    {17, InputKind::Text, CancelWrites::Empty},
+    {18, InputKind::Years, CancelWrites::Nothing},
+    {19, InputKind::Text, CancelWrites::Empty},
+    {20, InputKind::Text, CancelWrites::Empty},
+    {22, InputKind::Text, CancelWrites::Empty},
+    {23, InputKind::Text, CancelWrites::Empty},
+    {24, InputKind::Text, CancelWrites::Empty},
+};
+
+const char* const kNotNumeric = "This field should be numeric value!";
+
+std::string Trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+bool IsNumeric(const std::string& t) {
+    if (t.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size() && errno == 0 && std::isfinite(v);
+}
+
+// The whole number a numeric text stands for, as text ("12.0" -> "12").
+std::string WholeNumberText(const std::string& t) {
+    return std::to_string(std::llround(std::strtod(t.c_str(), nullptr)));
+}
+
+}  // namespace
+
+const InputIndex* FindInputIndex(int formIndex) {
+    for (const InputIndex& i : kIndexes)
+        if (i.index == formIndex) return &i;
+    return nullptr;
+}
+
+std::vector<std::string> InputYears() {
+    std::vector<std::string> years;
+    for (int y = 1990; y <= 2040; ++y) years.push_back(std::to_string(y));
+    return years;
+}
+
+bool RunInput1(Prompt& prompt, InputRequest request, std::string& target) {
+    const InputIndex* row = FindInputIndex(request.formIndex);
+    if (!row) throw std::invalid_argument("No input dialog for index " + std::to_string(request.formIndex) + ".");
+    switch (row->kind) {
+    case InputKind::Years: {
+        request.kind = 1;
+        const std::vector<std::string> years = InputYears();
+        request.items.insert(request.items.end(), years.begin(), years.end());
+        break;
+    }
+    case InputKind::List:
+        request.kind = 1;
+        break;
+    case InputKind::Buses:
+        request.kind = 2;
+        break;
+    default:
+        request.kind = 0;
+        break;
+    }
+    for (;;) {
+        const std::optional<std::string> answer = prompt.Input1(request);
+        if (!answer) {
+            switch (row->cancel) {
+            case CancelWrites::Empty: target.clear(); break;
+            case CancelWrites::Zero: target = "0"; break;
+            case CancelWrites::Nothing:
+            case CancelWrites::ClearsStrInputOnly: break;
+            }
+            return false;
+        }
+        switch (row->kind) {
+        case InputKind::Text:
+            target = Trim(*answer);
+            return true;
+        case InputKind::NumericText:
+        case InputKind::WholeNumberText:
+        case InputKind::Buses: {
+            const std::string t = Trim(*answer);
+            // The bus list takes digits and the full stop only; a typed text
+            // that is no number keeps the dialog open as the numeric box does.
+            if (!IsNumeric(t)) {
+                prompt.MessageBox(kNotNumeric, MsgButtons::OK, MsgIcon::Information);
+                request.preselected = *answer;
+                continue;
+            }
+            target = row->kind == InputKind::NumericText ? t : WholeNumberText(t);
+            return true;
+        }
+        case InputKind::Years:
+            target = *answer;
+            return true;
+        case InputKind::List:
+            target = Trim(*answer);
+            return true;
+        }
+    }
+}
+
+bool RunInput2(Prompt& prompt, const std::vector<std::string>& busIds, const std::vector<std::string>& loadIds,
+               std::string& bus, std::string& loadId) {
+    for (;;) {
+        const auto answer = prompt.Input2(busIds, loadIds);
+        if (!answer) {
+            bus.clear();
+            loadId.clear();
+            return false;
+        }
+        const std::string b = Trim(answer->first);
+        char* end = nullptr;
+        errno = 0;
+        const long long number = b.empty() ? 0 : std::strtoll(b.c_str(), &end, 10);
+        if (b.empty() || end != b.c_str() + b.size() || errno != 0) {
+            prompt.MessageBox(kNotNumeric, MsgButtons::OK, MsgIcon::Information);
+            continue;
+        }
+        bus = std::to_string(number);
+        loadId = answer->second;
+        if (loadId.size() >= 3) {
+            prompt.MessageBox("Program only takes first two characters for Load ID.", MsgButtons::OK,
+                              MsgIcon::Information);
+            loadId = loadId.substr(0, 2);
+        }
+        return true;
+    }
+}
+
+std::optional<std::string> Prompt::Input1(const InputRequest& request) {
+    return InputBox(request.prompt, request.caption, request.preselected);
+}
+
+std::optional<std::pair<std::string, std::string>> Prompt::Input2(const std::vector<std::string>& busIds,
+                                                                  const std::vector<std::string>& loadIds) {
+    const std::optional<std::string> bus = InputBox("BusID:", "PSSELoad", busIds.empty() ? "" : busIds.front());
+    if (!bus) return std::nullopt;
+    const std::optional<std::string> load = InputBox("Load ID:", "PSSELoad", loadIds.empty() ? "" : loadIds.front());
+    if (!load) return std::nullopt;
+    return std::make_pair(*bus, *load);
+}
+
+}  // namespace tq::app
