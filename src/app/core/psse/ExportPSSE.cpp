@@ -790,36 +790,43 @@ int ExportPSSE::OutputPSSERAW(const std::string& target, const SnapshotDate& dat
         s.Section("ExportArea: ", [&] { ExportArea(s); });
         s.Section("ExportTwoTerminalDC: ", [&] { ExportTwoTerminalDC(s); });
         if (v30) s.Section("ExportSwitchedShunt: ", [&] { ExportVSCDC(s); });
-        s.Section("ExportSwitchedShunt: ", [&] {
-            s.Write(" 0 / END OF TWO-TERMINAL DC DATA, BEGIN SWITCHED SHUNT DATA");
-            ExportKept(s, "NT_SwitchedShunt_RAW", 1, "Exporting Switched Shunt ", 100);
-        });
-        s.Section("ExportXfmrZCorrection: ", [&] {
-            s.Write("0 / END OF SWITCHED SHUNT DATA, BEGIN IMPEDANCE CORRECTION DATA");
-            ExportKept(s, "NT_XfmrZCorrection", 0, "Exporting Impedance Correction ", 100);
-        });
-        s.Write("0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA");
-        s.Status("Exporting Multi-terminal DC");
-        s.Section("ExportMultisectionLine: ", [&] {
-            s.Write("0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA");
-            ExportKept(s, "NT_MultiSectionLine_RAW", 0, "Exporting MULTI-SECTION LINE ", 100);
-        });
-        s.Section("ExportZone: ", [&] {
-            s.Write("0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA");
-            ExportNamed(s, "SELECT PSSEZoneID, PSSEZoneName FROM PSSEZone", "Exporting Zone ");
-        });
-        s.Section("ExportZone: ", [&] {
-            s.Write("0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA");
-            ExportKept(s, "NT_InterareaTransfer_RAW", 0, "Exporting Interarea Transfer ", 10);
-        });
-        s.Section("ExportOwner: ", [&] {
-            s.Write("0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA");
-            ExportNamed(s, "SELECT ID, Name FROM Owner", "Exporting Owner ");
-        });
-        s.Section("ExportFACTS: ", [&] {
-            s.Write("0 / END OF OWNER DATA, BEGIN FACTS CONTROL DEVICE DATA");
-            ExportKept(s, "NT_FACTS_RAW", 2, "Exporting FACTS ", 10);
-        });
+        // The sections after the DC lines: kept lines of the NT_* tables (bus
+        // filter on a field, 0 for none) and the zone and owner tables.
+        struct Tail {
+            const char* prefix;
+            const char* opening;
+            const char* table;  // nullptr: a named-record query
+            const char* query;
+            int busField;
+            const char* status;
+            long long interval;
+        };
+        static const Tail tail[] = {
+            {"ExportSwitchedShunt: ", " 0 / END OF TWO-TERMINAL DC DATA, BEGIN SWITCHED SHUNT DATA",
+             "NT_SwitchedShunt_RAW", nullptr, 1, "Exporting Switched Shunt ", 100},
+            {"ExportXfmrZCorrection: ", "0 / END OF SWITCHED SHUNT DATA, BEGIN IMPEDANCE CORRECTION DATA",
+             "NT_XfmrZCorrection", nullptr, 0, "Exporting Impedance Correction ", 100},
+            {"", "0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA", nullptr, nullptr, 0,
+             "Exporting Multi-terminal DC", 0},
+            {"ExportMultisectionLine: ", "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA",
+             "NT_MultiSectionLine_RAW", nullptr, 0, "Exporting MULTI-SECTION LINE ", 100},
+            {"ExportZone: ", "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA", nullptr,
+             "SELECT PSSEZoneID, PSSEZoneName FROM PSSEZone", 0, "Exporting Zone ", 10},
+            {"ExportZone: ", "0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA", "NT_InterareaTransfer_RAW",
+             nullptr, 0, "Exporting Interarea Transfer ", 10},
+            {"ExportOwner: ", "0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA", nullptr,
+             "SELECT ID, Name FROM Owner", 0, "Exporting Owner ", 10},
+            {"ExportFACTS: ", "0 / END OF OWNER DATA, BEGIN FACTS CONTROL DEVICE DATA", "NT_FACTS_RAW", nullptr, 2,
+             "Exporting FACTS ", 10},
+        };
+        for (const Tail& t : tail) {
+            s.Section(t.prefix, [&] {
+                s.Write(t.opening);
+                if (t.table) ExportKept(s, t.table, t.busField, t.status, t.interval);
+                else if (t.query) ExportNamed(s, t.query, t.status);
+                else s.Status(t.status);  // multi-terminal DC lines are kept but not written
+            });
+        }
         s.Write("0 / END OF FACTS CONTROL DEVICE DATA");
         s.raw.Close();
         s.log.Close();
