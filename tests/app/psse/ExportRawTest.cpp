@@ -307,3 +307,28 @@ TEST(ExportRaw, KeptLinesOfAVersion32SourceInTheVersion30Layout) {
     EXPECT_NE(log.find("FACTS device of a version-32 source left out: 'F1',102,0,1"), std::string::npos);
     EXPECT_NE(log.find("Multi-section line of a version-32 source left out"), std::string::npos);
 }
+
+TEST(ExportRaw, ExportedFilesImportIntoTheSameNetwork) {
+    for (int version : {26, 30}) {
+        ExchangeCase c;
+        Import(c, version);
+        // The hour equal to the case: table dispatch and loads.
+        WriteResults(c, 10, {100, 1, 0, 0, 40});
+        ExportPSSE exporter(c.context);
+        const std::string target = c.context.caseFolder + "/out.raw";
+        ASSERT_EQ(exporter.OutputPSSERAW(target, {2010, 1, 1}, 10, "V" + std::to_string(version)), 0);
+        ExchangeCase fresh;
+        ImportPSSE import(fresh.context);
+        import.ImportPSSERAW(target, std::to_string(version));
+        ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+        for (const char* sql :
+             {"SELECT BusID, Name, ROUND(BaseKV, 4), PSSEAreaID, PSSEZoneID, Owner, ROUND(VM, 5) FROM Bus ORDER BY BusID",
+              "SELECT FromBus, ToBus, TRIM(CKT), ROUND(R, 5), ROUND(X, 5), ROUND(B, 5), RateA, Status FROM Branch "
+              "ORDER BY FromBus, ToBus, CKT",
+              "SELECT BusID, TRIM(LoadID), ROUND(PL, 3), ROUND(QL, 3), Status FROM PSSELoad ORDER BY BusID, LoadID",
+              "SELECT BusID, TRIM(GeneratorID), ROUND(PSSEMaxCap, 3), ROUND(PSSEMinCap, 3) FROM Generator ORDER BY BusID",
+              "SELECT * FROM PSSEArea ORDER BY PSSEAreaID", "SELECT * FROM PSSEZone ORDER BY PSSEZoneID",
+              "SELECT ID, Name FROM Owner ORDER BY ID"})
+            EXPECT_EQ(fresh.Rows(sql), c.Rows(sql)) << version << ": " << sql;
+    }
+}
