@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CalendarDate.h"
 #include "engine/core/LimitViolation.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
@@ -60,7 +61,25 @@ public:
 // non-spin reserve.
 constexpr int kReserveAreas = 10;
 
+// Ten load areas in two regions (area a in region a % 2), the buses in
+// consecutive blocks, each unit in the area and region of its bus.
+void AssignAreas(TQData& data) {
+    data.m_loadAreaCount = kReserveAreas;
+    data.LoadAreaV.resize(kReserveAreas);
+    data.m_regionCount = 2;
+    data.RegionV.resize(2);
+    for (int a = 0; a < kReserveAreas; ++a) data.LoadAreaV[std::size_t(a)].m_regionPosition = a % 2;
+    const int n = int(data.BusV.size());
+    for (int b = 0; b < n; ++b) data.BusV[std::size_t(b)].m_loadArea = b * kReserveAreas / n;
+    for (ThermalUnit& u : data.TGenV) {
+        u.LoadAreaIndex = (u.BusID - 1) * kReserveAreas / n;
+        u.RegionIndex = u.LoadAreaIndex % 2;
+    }
+    SizeDispatchRecords(data);
+}
+
 void AddReserveZones(TQData& data, const std::vector<float>& baseLoad) {
+    AssignAreas(data);
     data.m_loadAreaCount = kReserveAreas;
     data.LoadAreaV.resize(kReserveAreas);
     data.m_regionCount = 2;
@@ -76,13 +95,9 @@ void AddReserveZones(TQData& data, const std::vector<float>& baseLoad) {
         r.m_enforceReserve = true;
     }
     const int n = int(data.BusV.size());
-    for (int b = 0; b < n; ++b) data.BusV[std::size_t(b)].m_loadArea = b * kReserveAreas / n;
-    SizeDispatchRecords(data);
     DispatchRecords& dr = data.m_dispatchRecords;
     for (int i = 0; i < data.m_thermalCount; ++i) {
         ThermalUnit& u = data.TGenV[std::size_t(i)];
-        u.LoadAreaIndex = (u.BusID - 1) * kReserveAreas / n;
-        u.RegionIndex = u.LoadAreaIndex % 2;
         dr.m_loadAreas[std::size_t(u.LoadAreaIndex)].m_plants.m_thermalPlants.Append(i);
         dr.m_regions[std::size_t(u.RegionIndex)].m_plants.m_thermalPlants.Append(i);
         ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
@@ -97,6 +112,71 @@ void AddReserveZones(TQData& data, const std::vector<float>& baseLoad) {
         LoadArea& area = data.LoadAreaV[std::size_t(a)];
         area.m_spinObligation = float(0.05 * load[std::size_t(a)]);
         area.m_nonSpinObligation = float(0.03 * load[std::size_t(a)]);
+    }
+}
+
+// The device rows on the same grid: the two regions as control areas with
+// a transaction between them, ramp limits on every unit, five interfaces
+// with a ramp step and five nomograms on branch flows.
+constexpr int kDeviceInterfaces = 5, kDeviceNomograms = 5;
+
+void AddDevices(TQData& data) {
+    AssignAreas(data);
+    TQControl& c = data.TQControl;
+    c.m_multipleControlAreas = 1;
+    c.m_rampConstraint = true;
+    c.m_startDate = CalendarDate(2020, 1, 1);
+    data.m_multiMarketTransactionCount = 1;
+    data.MultiMarketTransactionV.resize(1);
+    MultiMarketTransaction& t = data.MultiMarketTransactionV[0];
+    t.m_fromRegion = 0;
+    t.m_toRegion = 1;
+    t.m_amountMax = 100000.0f;
+    t.m_wheelingCharge = 1.0f;
+    t.m_active = true;
+    for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
+        const float cap = data.m_dispatchRecords.m_thermal[i].m_availableCapacity;
+        data.TGenV[i].RampUpRate = data.TGenV[i].RampDownRate = 0.25f * cap;
+    }
+    const int lines = int(data.BranchV.size());
+    data.m_interfaceCount = kDeviceInterfaces;
+    data.InterfaceV.resize(kDeviceInterfaces);
+    for (int k = 0; k < kDeviceInterfaces; ++k) {
+        Interface& f = data.InterfaceV[std::size_t(k)];
+        f.m_gsfRow = (k + 1) * lines / (kDeviceInterfaces + 2);
+        f.m_hourMaxLimit = 99999.0f;
+        f.m_hourMinLimit = -99999.0f;
+        f.ResizeRampEntries(1);
+        f.m_usesRampingPenalty = true;
+        f.m_ifUseRampingPenalty[0] = true;
+        f.m_hourReference[0] = 1;
+        f.m_rampUpLimit[0] = f.m_rampDownLimit[0] = 50.0f;
+        f.m_rampUpPenalty[0] = f.m_rampDownPenalty[0] = 30.0f;
+        f.m_dayFlows.assign(24, 0.0f);
+        f.m_previousDayFlows.assign(24, 0.0f);
+        data.m_rampPenaltyInterfaces.push_back(k);
+    }
+    data.m_rampPenaltyInterfaceCount = kDeviceInterfaces;
+    data.m_nomogramCount = kDeviceNomograms;
+    data.NomogramV.resize(kDeviceNomograms);
+    for (int k = 0; k < kDeviceNomograms; ++k) {
+        Nomogram& m = data.NomogramV[std::size_t(k)];
+        m.m_gsfRow = (2 * k + 1) * lines / (2 * kDeviceNomograms + 1);
+        const float rating = data.BranchV[std::size_t(m.m_gsfRow)].RateA / 100.0f;
+        m.m_cmtLimit = m.m_dspLimit = 0.9f * rating;
+        m.m_penalty = m.m_penalty2 = 500.0f;
+    }
+    SizeDispatchRecords(data);
+}
+
+// The hour hands on: unit outputs and interface flows.
+void HandOnDevices(TQData& data) {
+    for (ThermalUnit& u : data.TGenV) u.m_prevOutput = u.m_output;
+    for (std::size_t k = 0; k < data.InterfaceV.size(); ++k) {
+        Interface& f = data.InterfaceV[k];
+        const int h = data.m_hour - 1;
+        f.m_dayFlows[std::size_t(h)] = data.m_dispatchRecords.m_interfaceFlows[k].m_flow;
+        if (data.m_hour == 24) f.m_previousDayFlows = f.m_dayFlows;
     }
 }
 
@@ -217,10 +297,11 @@ struct WeekResult {
     std::vector<float> bits;
 };
 
-WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false) {
+WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false, bool devices = false) {
     auto d = BuildCase(g, workers);
     TQData& data = *d;
     if (reserves) AddReserveZones(data, g.baseLoad);
+    if (devices) AddDevices(data);
     WeekResult r;
     if (HOLAXA(data) != 0) {
         r.failed = 1;
@@ -250,6 +331,7 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
             break;
         }
         const double hour = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (devices) HandOnDevices(data);
         double floor = 0.0;
         bool haveFloor = true;
         for (int kind = 0; kind < 2; ++kind) {
@@ -334,5 +416,18 @@ int main(int argc, char** argv) {
     const bool reserveSame = !reserveOne.failed && reserveCompared > 0 &&
                              std::memcmp(reserveOne.bits.data(), withReserve.bits.data(), reserveCompared * sizeof(float)) == 0;
     std::printf("reserves, 1 and 10    %s (%zu values)\n", reserveSame ? "agree bit for bit" : "DIFFER", reserveCompared);
+    // The device rows on every hour, same hours.
+    const WeekResult withDevices = RunHours(g, hours, 10, false, true);
+    if (withDevices.failed) {
+        std::printf("the hour step with device rows failed\n");
+        return 1;
+    }
+    const double fd = std::max(1, withDevices.floorHours);
+    std::printf("device rows           %.3f ms per hour (hours 2 to %d), %.2f x the run without "
+                "(ramps on %d units, 2 control areas with a transaction, %d interface steps, %d nomograms)\n",
+                1000.0 * withDevices.hourSeconds / fd, hours,
+                (withDevices.hourSeconds / fd) / std::max(1e-12, ten.hourSeconds / fh), g.units, kDeviceInterfaces,
+                kDeviceNomograms);
+    std::printf("device rows: solves   %.2f per hour\n", double(withDevices.solves) / n);
     return same && reserveSame ? 0 : 1;
 }
