@@ -14,7 +14,6 @@
 namespace {
 
 constexpr float kEps = 1e-6f;
-constexpr double kLift = 100000.0;
 
 // Starts, stops and spill of one simulated day.
 struct DayCounts {
@@ -362,32 +361,15 @@ int EnergyStorage_ScheduleDay(const CalendarDate& date, TQData& data) {
     for (int i : order) {
         EnergyStorageUnit& u = data.EnergyStorageV[static_cast<std::size_t>(i)];
         StorageLoopState& s = StateOf(data, i);
-        LoadArea* area = nullptr;
-        Region* region = nullptr;
-        if (u.ScheduleMode == 1 && u.IndexAreaRegion >= 0 && u.IndexAreaRegion < static_cast<int>(data.LoadAreaV.size())) {
-            area = &data.LoadAreaV[static_cast<std::size_t>(u.IndexAreaRegion)];
-        } else if (u.ScheduleMode == 2 && u.IndexAreaRegion >= 0 &&
-                   u.IndexAreaRegion < static_cast<int>(data.RegionV.size())) {
-            region = &data.RegionV[static_cast<std::size_t>(u.IndexAreaRegion)];
-        }
-        if (area == nullptr && region == nullptr) {
-            std::printf("######  Error ###### :%s , %d\n", u.GeneratorName.c_str(), u.ScheduleMode);
-            continue;
-        }
+        StorageShape shape;
+        if (!shape.Select(data, u.GeneratorName, u.ScheduleMode, u.IndexAreaRegion)) continue;
         std::array<float, 24> target{};
-        for (std::size_t h = 0; h < 24; ++h) {
-            target[h] = area != nullptr ? static_cast<float>(area->m_monthLoad[dm + h] + kLift)
-                                        : static_cast<float>(region->m_monthNetLoad[dm + h] + kLift);
-        }
+        shape.Read(dm, target.data());
         std::array<float, 24> out{};
         EnergyStorage_ShaveUnit(data, i, energy[static_cast<std::size_t>(i)] + s.m_storageDayStart, u.Gen_Max, u.Gen_Min,
                                 s.m_input.data(), target.data(), 24, out.data());
         u.m_daySchedule = out;
-        for (std::size_t h = 0; h < 24; ++h) {
-            const float residual = target[h] - out[h];
-            if (area != nullptr) area->m_monthLoad[dm + h] = static_cast<float>(residual - kLift);
-            else region->m_monthNetLoad[dm + h] = residual - kLift;
-        }
+        shape.WriteResidual(dm, target.data(), out.data());
         s.m_storageEnd = s.m_level[23];
         s.m_charging = s.m_input[23];
     }

@@ -132,37 +132,44 @@ int CAES_ScheduleDay(const CalendarDate& date, TQData& data) {
     const int dm = (date.GetDay() - 1) * 24;
     for (int i : order) {
         CAESUnit& unit = data.CAESV[static_cast<std::size_t>(i)];
+        StorageShape shape;
+        if (!shape.Select(data, unit.GeneratorName, unit.ScheduleMode, unit.IndexAreaRegion)) continue;
         std::array<float, 24> target{};
-        LoadArea* area = nullptr;
-        Region* region = nullptr;
-        if (unit.ScheduleMode == 1 && unit.IndexAreaRegion >= 0 &&
-            unit.IndexAreaRegion < static_cast<int>(data.LoadAreaV.size())) {
-            area = &data.LoadAreaV[static_cast<std::size_t>(unit.IndexAreaRegion)];
-        } else if (unit.ScheduleMode == 2 && unit.IndexAreaRegion >= 0 &&
-                   unit.IndexAreaRegion < static_cast<int>(data.RegionV.size())) {
-            region = &data.RegionV[static_cast<std::size_t>(unit.IndexAreaRegion)];
-        }
-        if (area == nullptr && region == nullptr) {
-            std::printf("######  Error ###### :%s , %d\n", unit.GeneratorName.c_str(), unit.ScheduleMode);
-            continue;
-        }
-        for (int h = 0; h < 24; ++h) {
-            const std::size_t at = static_cast<std::size_t>(dm + h);
-            target[static_cast<std::size_t>(h)] =
-                area != nullptr ? static_cast<float>(area->m_monthLoad[at] + kLift)
-                                : static_cast<float>(region->m_monthNetLoad[at] + kLift);
-        }
+        shape.Read(static_cast<std::size_t>(dm), target.data());
         unit.m_storageLevel = unit.m_storageLevelDayStart;
         std::array<float, 24> out{};
         CAES_ScheduleUnit(unit.MaxGenCap, unit.MaxPumpCap, unit.m_pumpRatio, target.data(), 24, out.data(),
                           unit.m_storageLevelDayStart, unit.MaxStorage);
         unit.m_daySchedule = out;
-        for (int h = 0; h < 24; ++h) {
-            const std::size_t at = static_cast<std::size_t>(dm + h);
-            const float residual = target[static_cast<std::size_t>(h)] - out[static_cast<std::size_t>(h)];
-            if (area != nullptr) area->m_monthLoad[at] = static_cast<float>(residual - kLift);
-            else region->m_monthNetLoad[at] = residual - kLift;
-        }
+        shape.WriteResidual(static_cast<std::size_t>(dm), target.data(), out.data());
     }
     return 0;
+}
+
+bool StorageShape::Select(TQData& data, const std::string& unitName, int mode, int index) {
+    area = nullptr;
+    region = nullptr;
+    if (mode == 1 && index >= 0 && index < static_cast<int>(data.LoadAreaV.size())) {
+        area = &data.LoadAreaV[static_cast<std::size_t>(index)];
+    } else if (mode == 2 && index >= 0 && index < static_cast<int>(data.RegionV.size())) {
+        region = &data.RegionV[static_cast<std::size_t>(index)];
+    }
+    if (area != nullptr || region != nullptr) return true;
+    std::printf("######  Error ###### :%s , %d\n", unitName.c_str(), mode);
+    return false;
+}
+
+void StorageShape::Read(std::size_t dm, float* target) const {
+    for (std::size_t h = 0; h < 24; ++h) {
+        target[h] = area != nullptr ? static_cast<float>(area->m_monthLoad[dm + h] + kLift)
+                                    : static_cast<float>(region->m_monthNetLoad[dm + h] + kLift);
+    }
+}
+
+void StorageShape::WriteResidual(std::size_t dm, const float* target, const float* out) const {
+    for (std::size_t h = 0; h < 24; ++h) {
+        const float residual = target[h] - out[h];
+        if (area != nullptr) area->m_monthLoad[dm + h] = static_cast<float>(residual - kLift);
+        else region->m_monthNetLoad[dm + h] = residual - kLift;
+    }
 }

@@ -4,8 +4,13 @@
 // unit sees the residual. The level helpers roll a store through a schedule.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 class CalendarDate;
 class TQData;
+struct LoadArea;
+struct Region;
 
 // Per hour: 0 when level >= load, load - level when level > load - cap (a
 // partial hour), else cap. Returns the sum; `partial` is the number of
@@ -26,3 +31,17 @@ float SimulateStorageLevel(float level, float maxLevel, float minLevel, float ga
 
 // Every CAES unit's schedule of `date`, largest MaxGenCap first. 0.
 int CAES_ScheduleDay(const CalendarDate& date, TQData& data);
+
+// The month shape a storage unit's day schedule shaves: its load area's
+// (mode 1) or its region's (mode 2).
+struct StorageShape {
+    LoadArea* area = nullptr;
+    Region* region = nullptr;
+    // False after the console error line of another mode (or a missing
+    // area or region): the unit keeps its schedule.
+    bool Select(TQData& data, const std::string& unitName, int mode, int index);
+    // The 24 hours from slot `dm`, lifted while they are shaved.
+    void Read(std::size_t dm, float* target) const;
+    // What is left after the schedule `out`, lowered back into the shape.
+    void WriteResidual(std::size_t dm, const float* target, const float* out) const;
+};
