@@ -154,11 +154,19 @@ void Account(TQData& data, bool withSpin) {
     const float base = data.TQControl.m_baseMVA;
     DispatchRecords& dr = data.m_dispatchRecords;
     HourlyResourceDispatch(data);
-    auto fixedOf = [&](const ReserveSettings& z) {
-        return base * (z.m_hydroDispatch + z.m_psDispatch + z.m_hrDispatch + z.m_storageDispatch);
+    // Fixed generation: the hourly update's fixed hydro, pumped-storage and
+    // energy-storage output of the zone, and its hourly resources.
+    const auto& totals = data.m_hourlyState.m_fixedTotals;
+    auto fixedOf = [&](const ReserveSettings& z, bool region, std::size_t i) {
+        float sum = 0.0f;
+        for (int kind : {kFixedHydro, kFixedPumpedStorage, kFixedEnergyStorage}) {
+            const std::vector<double>& v = region ? totals[std::size_t(kind)].m_region : totals[std::size_t(kind)].m_area;
+            if (i < v.size()) sum += float(v[i]);
+        }
+        return base * (sum + z.m_hrDispatch);
     };
-    for (LoadArea& a : data.LoadAreaV) ResetZone(a, fixedOf(a));
-    for (Region& r : data.RegionV) ResetZone(r, fixedOf(r));
+    for (std::size_t a = 0; a < data.LoadAreaV.size(); ++a) ResetZone(data.LoadAreaV[a], fixedOf(data.LoadAreaV[a], false, a));
+    for (std::size_t r = 0; r < data.RegionV.size(); ++r) ResetZone(data.RegionV[r], fixedOf(data.RegionV[r], true, r));
     for (PricingZone& p : data.PricingZoneV) p.m_capAvailable = 0.0f;
     Spreader s(data);
 

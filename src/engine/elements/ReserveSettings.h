@@ -39,11 +39,8 @@ struct ReserveSettings {
     float m_capMinCommitted = 0.0f;         // fixed generation + minimum capacity of committed units
     float m_committedSpin = 0.0f;
     float m_largestUnitCap = 0.0f;
-    // Fixed output of the hour (per unit): hydro, pumped storage and energy
-    // storage set by the hourly update, hourly resources by the accounting.
-    float m_hydroDispatch = 0.0f;
-    float m_psDispatch = 0.0f;
-    float m_storageDispatch = 0.0f;
+    // Output of the hour's available hourly resources (per unit; areas and
+    // regions, recomputed by the accounting).
     float m_hrDispatch = 0.0f;
     // Transfer estimate after the commitment (per unit) and the capacity
     // obligation corrected by exports and losses (MW).

@@ -189,8 +189,10 @@ TEST(ReserveTest, AccountingFixedGenerationPlantsAndDistribution) {
     // No units: the fixed generation in the committed accounts only.
     {
         auto d = AccountCase(0);
-        d->LoadAreaV[0].m_hydroDispatch = 0.25f;
-        d->LoadAreaV[0].m_storageDispatch = 0.05f;
+        auto& totals = d->m_hourlyState.m_fixedTotals;
+        totals[kFixedHydro].m_area = {0.25, 0.0};
+        totals[kFixedEnergyStorage].m_area = {0.05, 0.0};
+        totals[kFixedHourlyResource].m_area = {0.5, 0.0};  // recomputed from the units: none
         ASSERT_EQ(AcctCapForReserveAndReport(*d), 0);
         const LoadArea& a = d->LoadAreaV[0];
         EXPECT_FLOAT_EQ(a.m_capCommitted, 30);
