@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "common/CalendarDate.h"
 #include "common/Log.h"
 #include "common/SortHelpers.h"
 #include "engine/core/TQData.h"
@@ -69,13 +70,27 @@ void SortIndicesWithTieBreak(std::vector<double>& values, std::vector<int>& indi
     }
 }
 
+namespace {
+
+// The class the year's look-ahead set-up gave the clock's hour (hours past
+// 24 fall in the following days); 0 when the hour is not classed.
+int LookAheadHourClass(const TQData& data) {
+    if (data.m_month < 1 || data.m_month > 12 || data.m_hour < 1) return 0;
+    const long hourOfYear = long(DayOfYear(data.m_year, data.m_month, data.m_day) - 1) * 24 + (data.m_hour - 1);
+    const std::size_t day = std::size_t(hourOfYear / 24);
+    if (hourOfYear < 0 || day >= data.m_hourClass.size()) return 0;
+    return data.m_hourClass[day][std::size_t(hourOfYear % 24)];
+}
+
+}  // namespace
+
 int ConstructCommitmentOrder(TQData& data) {
     try {
         const TQControl& c = data.TQControl;
         DispatchRecords& dr = data.m_dispatchRecords;
         const int count = data.m_thermalCount;
         // Hour class of the look-ahead logic (0: unclassed hours).
-        const int hourClass = 0;
+        const int hourClass = LookAheadHourClass(data);
         std::vector<double> first, second;
         std::vector<int> order;
         try {
