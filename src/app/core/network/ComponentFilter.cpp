@@ -1,0 +1,265 @@
+#include "app/core/network/ComponentFilter.h"
+
+#include "app/core/network/FilterQuery.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tq::app {
+
+bool FilterList::Add(FilterItem item) {
+    if (!m_keys.insert(item.key).second) return false;
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+void FilterList::Clear() {
+    m_items.clear();
+    m_keys.clear();
+}
+
+void FilterList::Reserve(std::size_t n) {
+    m_items.reserve(n);
+    m_keys.reserve(n);
+}
+
+void FilterList::RemoveMarked(const std::vector<char>& remove) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (remove[i]) {
+            m_keys.erase(m_items[i].key);
+            continue;
+        }
+        if (out != i) m_items[out] = std::move(m_items[i]);
+        ++out;
+    }
+    m_items.resize(out);
+}
+
+namespace {
+
+const std::string& Cell(const FilterItem& item, int column) {
+    static const std::string kEmpty;
+    if (column == 0) return item.text;
+    return static_cast<std::size_t>(column) <= item.subs.size() ? item.subs[column - 1] : kEmpty;
+}
+
+bool ParseNumber(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size();
+}
+
+}  // namespace
+
+void FilterList::SortByColumn(int column) {
+    const bool descending = m_descendingNext;
+    m_descendingNext = !m_descendingNext;
+    // Numbers compare by value, before texts; texts by their characters.
+    std::stable_sort(m_items.begin(), m_items.end(), [&](const FilterItem& a, const FilterItem& b) {
+        const std::string& x = Cell(descending ? b : a, column);
+        const std::string& y = Cell(descending ? a : b, column);
+        double vx, vy;
+        const bool nx = ParseNumber(x, vx), ny = ParseNumber(y, vy);
+        if (nx && ny) return vx < vy;
+        if (nx != ny) return nx;
+        return x < y;
+    });
+}
+
+std::string BranchScope(bool fromExternal, bool toExternal) {
+    if (fromExternal && toExternal) return "External";
+    if (fromExternal || toExternal) return "Crossing";
+    return "Internal";
+}
+
+ComponentFilter::ComponentFilter(tq::db::Connection& db, int mode, long long arg, bool busSelection)
+    : m_db(db), m_mode(mode), m_arg(arg), m_busSelection(busSelection && mode == 1) {
+    if (mode < 1 || mode > 8) throw std::invalid_argument("No component filter mode " + std::to_string(mode) + ".");
+    m_depth = m_db.BeginTrans();
+    m_open = true;
+    try {
+        LoadSelection();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+ComponentFilter::~ComponentFilter() {
+    try {
+        Cancel();
+    } catch (...) {
+        // Closing the connection rolls back what is left open.
+    }
+}
+
+bool ComponentFilter::IsBusMode() const { return FamilyOfMode(m_mode) == FilterFamily::Bus; }
+
+namespace {
+
+std::vector<FilterItem> ReadItems(tq::db::Connection& db, const FilterSql& q, bool bus,
+                                  const std::unordered_set<long long>* only) {
+    std::vector<FilterItem> items;
+    tq::db::Statement st = db.Prepare(q.sql);
+    st.BindAll(q.params);
+    while (st.Step()) {
+        FilterItem item;
+        item.key = st.GetInt64(0);
+        if (only && !only->count(item.key)) continue;
+        if (bus) {
+            item.text = st.GetText(0);
+            item.subs = {st.GetText(1), st.GetText(2)};
+        } else {
+            item.text = st.GetText(1);
+            item.subs = {st.GetText(2), st.GetText(4), st.GetText(5), st.GetText(6),
+                         BranchScope(st.GetBool(11), st.GetBool(13))};
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace
+
+void ComponentFilter::LoadSelection() {
+    if (m_busSelection) return;
+    const char* sql = nullptr;
+    switch (m_mode) {
+    case 1: sql = "SELECT BusID FROM Bus WHERE ClearingPriceMonitored <> 0"; break;
+    case 2: sql = "SELECT BranchID FROM Branch WHERE LineFlowMonitored <> 0"; break;
+    case 3: sql = "SELECT TQBranchID FROM PostContingencyMonTerrDetails WHERE MonTerrID = ?1"; break;
+    case 4: sql = "SELECT BusID FROM Bus WHERE PricingZoneID = ?1"; break;
+    case 5: sql = "SELECT DISTINCT BranchID FROM BranchMER"; break;
+    case 6: sql = "SELECT BranchID FROM Branch WHERE LineFlowRecorded <> 0"; break;
+    case 7: sql = "SELECT BusID FROM Ownership_Bus WHERE OwnerID = ?1"; break;
+    case 8: sql = "SELECT BranchID FROM Ownership_Branch WHERE OwnerID = ?1"; break;
+    }
+    {
+        tq::db::Statement st = m_db.Prepare(sql);
+        if (st.ParameterCount() > 0) st.Bind(1, m_arg);
+        while (st.Step()) m_stored.insert(st.GetInt64(0));
+    }
+    if (m_stored.empty()) return;
+    // Mode 3 lists every branch, in service or not: the stored set is what it is.
+    const FilterSql all = BuildCandidateQuery(m_mode == 3 ? 2 : m_mode, "");
+    for (FilterItem& item : ReadItems(m_db, all, IsBusMode(), &m_stored)) selection.Add(std::move(item));
+    // Stored elements the listing query cannot show (no area or region) are
+    // kept by key, so OK does not drop them unseen.
+    std::vector<long long> missing;
+    for (long long key : m_stored)
+        if (!selection.Contains(key)) missing.push_back(key);
+    std::sort(missing.begin(), missing.end());
+    for (long long key : missing) selection.Add(FilterItem{key, std::to_string(key), {}, false});
+}
+
+void ComponentFilter::Search(std::string_view query) {
+    const FilterSql q = BuildCandidateQuery(m_mode, query);  // throws before anything changes
+    std::vector<FilterItem> items = ReadItems(m_db, q, IsBusMode(), nullptr);
+    candidates.Clear();
+    AddCandidates(std::move(items));
+}
+
+void ComponentFilter::AddCandidates(std::vector<FilterItem> items) {
+    candidates.Reserve(candidates.Size() + items.size());
+    for (FilterItem& item : items) candidates.Add(std::move(item));
+}
+
+void ComponentFilter::Move(FilterList& from, FilterList& to, bool all) {
+    std::vector<char> moved(from.Size(), 0);
+    if (all) to.Reserve(to.Size() + from.Size());
+    auto& items = from.Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!all && !items[i].selected) continue;
+        moved[i] = 1;
+        FilterItem copy = items[i];
+        copy.selected = false;
+        to.Add(std::move(copy));  // an element already in the target is not listed twice
+    }
+    from.RemoveMarked(moved);
+}
+
+void ComponentFilter::Write() {
+    const auto& items = selection.Items();
+    switch (m_mode) {
+    case 1:
+        if (m_busSelection) {
+            m_selectedBusIds.clear();
+            for (const FilterItem& i : items) m_selectedBusIds.push_back(static_cast<std::int32_t>(i.key));
+            if (m_selectedBusIds.empty()) m_selectedBusIds.push_back(0);
+            return;
+        }
+        m_db.Execute("UPDATE Bus SET ClearingPriceMonitored = 0");
+        for (const FilterItem& i : items) m_db.Execute("UPDATE Bus SET ClearingPriceMonitored = -1 WHERE BusID = ?1", {i.key});
+        return;
+    case 2:
+    case 6: {
+        const std::string column = m_mode == 2 ? "LineFlowMonitored" : "LineFlowRecorded";
+        m_db.Execute("UPDATE Branch SET " + column + " = 0");
+        for (const FilterItem& i : items)
+            m_db.Execute("UPDATE Branch SET " + column + " = -1 WHERE BranchID = ?1", {i.key});
+        return;
+    }
+    case 3:
+        m_db.Execute("DELETE FROM PostContingencyMonTerrDetails WHERE MonTerrID = ?1", {m_arg});
+        for (const FilterItem& i : items) {
+            const std::string toBus = i.subs.size() > 1 ? i.subs[1] : "";
+            const std::string ckt = i.subs.size() > 3 ? i.subs[3] : "";
+            m_db.Execute(
+                "INSERT INTO PostContingencyMonTerrDetails (MonTerrID, TQBranchID, FromBusID, ToBusID, CKT) "
+                "VALUES (?1, ?2, ?3, ?4, ?5)",
+                {m_arg, i.key, std::atoll(i.text.c_str()), std::atoll(toBus.c_str()), ckt});
+        }
+        return;
+    case 4:
+        m_db.Execute("UPDATE Bus SET PricingZoneID = 0 WHERE PricingZoneID = ?1", {m_arg});
+        for (const FilterItem& i : items) m_db.Execute("UPDATE Bus SET PricingZoneID = ?1 WHERE BusID = ?2", {m_arg, i.key});
+        return;
+    case 5: {
+        long long last = m_db.Scalar("SELECT COALESCE(MAX(ID), 0) FROM BranchMER").AsInt64();
+        // Branches scheduled before the dialog opened keep their rows as they are.
+        for (const FilterItem& i : items) {
+            if (m_stored.count(i.key)) continue;
+            m_db.Execute(
+                "INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Date2) VALUES (?1, ?2, 1, "
+                "'2099-12-31 00:00:00', '2099-12-31 00:00:00')",
+                {++last, i.key});
+        }
+        return;
+    }
+    case 7:
+    case 8: {
+        const bool bus = m_mode == 7;
+        m_db.Execute(bus ? "DELETE FROM Ownership_Bus WHERE OwnerID = ?1" : "DELETE FROM Ownership_Branch WHERE OwnerID = ?1",
+                     {m_arg});
+        for (const FilterItem& i : items)
+            m_db.Execute(bus ? "INSERT INTO Ownership_Bus (OwnerID, BusID, Percentage) VALUES (?1, ?2, 100.0)"
+                             : "INSERT INTO Ownership_Branch (OwnerID, BranchID, Percentage) VALUES (?1, ?2, 100.0)",
+                         {m_arg, i.key});
+        return;
+    }
+    }
+}
+
+void ComponentFilter::Ok() {
+    if (!m_open) return;
+    {
+        tq::db::Transaction writer(m_db);
+        Write();
+        writer.Commit();
+    }
+    m_db.CommitTrans();
+    m_open = false;
+}
+
+void ComponentFilter::Cancel() {
+    if (!m_open) return;
+    m_open = false;
+    while (m_db.TransDepth() >= m_depth) m_db.RollbackTrans();
+}
+
+}  // namespace tq::app

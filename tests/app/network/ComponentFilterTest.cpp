@@ -1,0 +1,162 @@
+#include "app/core/network/ComponentFilter.h"
+#include "app/core/network/FilterQuery.h"
+#include "app/network/NetworkFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tq::app;
+
+class ComponentFilterTest : public tq::test::NetworkCase {
+protected:
+    long long Count(const std::string& sql) { return m_db.Scalar(sql).AsInt64(); }
+    static std::vector<long long> Keys(const FilterList& l) {
+        std::vector<long long> k;
+        for (const FilterItem& i : l.Items()) k.push_back(i.key);
+        return k;
+    }
+};
+
+TEST_F(ComponentFilterTest, LineMonitoringWithAnEmptySelectionClearsEveryFlag) {
+    m_db.Execute("UPDATE Branch SET LineFlowMonitored = -1 WHERE BranchID IN (1, 6)");
+    ComponentFilter f(m_db, 2);
+    EXPECT_EQ(Keys(f.selection), (std::vector<long long>{1, 6}));
+    EXPECT_EQ(f.SelectedLabel(), "Selected:  2");
+    f.MoveAllToCandidates();
+    EXPECT_EQ(f.CandidatesLabel(), "Candidates:  2");
+    f.Ok();
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0"), 0);
+}
+
+TEST_F(ComponentFilterTest, SearchMovesAndOwnerWriters) {
+    m_db.ExecuteScript("INSERT INTO Ownership_Bus (OwnerID, BusID, Percentage) VALUES (7, 101, 50), (8, 101, 50);");
+    {
+        ComponentFilter f(m_db, 7, 7);
+        EXPECT_EQ(Keys(f.selection), std::vector<long long>{101});
+        f.Search("(Region='North')AND (VoltageLevel>=230)");
+        EXPECT_EQ(Keys(f.candidates), (std::vector<long long>{101, 102, 104}));
+        EXPECT_EQ(f.candidates.Items()[2].subs, (std::vector<std::string>{"D", "345"}));
+        // 101 is already selected: it is not listed twice.
+        f.MoveAllToSelection();
+        EXPECT_EQ(Keys(f.selection), (std::vector<long long>{101, 102, 104}));
+        EXPECT_EQ(f.candidates.Size(), 0u);
+        EXPECT_THROW(f.Search("'); DELETE FROM Bus; --"), FilterQueryError);
+        f.selection.Items()[1].selected = true;
+        f.MoveSelectedToCandidates();
+        EXPECT_EQ(Keys(f.candidates), std::vector<long long>{102});
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Bus WHERE OwnerID = 7 AND Percentage = 100"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Bus WHERE OwnerID = 8"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus"), 6);
+    {
+        ComponentFilter f(m_db, 7, 7);
+        f.MoveAllToCandidates();
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Bus WHERE OwnerID = 7"), 0);
+    {
+        ComponentFilter f(m_db, 8, 7);
+        f.Search("(IsDCLine=1)");
+        f.MoveAllToSelection();
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT BranchID FROM Ownership_Branch WHERE OwnerID = 7"), 4);
+}
+
+TEST_F(ComponentFilterTest, ScheduledLinesAppendOnlyNewBranches) {
+    {
+        ComponentFilter f(m_db, 5);
+        f.Search("(FromArea='N1')");
+        f.MoveAllToSelection();
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER WHERE Mode = 1 AND Date1 = '2099-12-31 00:00:00' "
+                    "AND Date2 = '2099-12-31 00:00:00'"),
+              4);
+    EXPECT_EQ(Count("SELECT GROUP_CONCAT(p) = '1:1,2:2,3:3,4:4' FROM (SELECT ID || ':' || BranchID AS p FROM "
+                    "BranchMER ORDER BY ID)"),
+              1);
+    {
+        ComponentFilter f(m_db, 5);
+        EXPECT_EQ(Keys(f.selection), (std::vector<long long>{1, 2, 3, 4}));
+        f.Search("(ToArea='S1')");  // 5 and 6 are new
+        f.MoveAllToSelection();
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER"), 6);
+    EXPECT_EQ(Count("SELECT MAX(ID) FROM BranchMER"), 6);
+}
+
+TEST_F(ComponentFilterTest, OtherWritersAndRollback) {
+    m_db.ExecuteScript(
+        "INSERT INTO PostContingencyMonTerrDetails (MonTerrID, TQBranchID) VALUES (4, 6), (5, 6);");
+    {
+        ComponentFilter f(m_db, 3, 4);
+        EXPECT_EQ(Keys(f.selection), std::vector<long long>{6});
+        f.Search("");  // mode 3 lists branches in service only
+        EXPECT_EQ(Keys(f.candidates), (std::vector<long long>{1, 2, 3, 4, 6}));
+        f.candidates.Items()[3].selected = true;
+        f.MoveSelectedToSelection();
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails WHERE MonTerrID = 4 AND TQBranchID = 4 "
+                    "AND FromBusID = 102 AND ToBusID = 104 AND CKT = '1'"),
+              1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails"), 3);
+
+    {
+        ComponentFilter f(m_db, 1, 0, true);  // bus selection: nothing stored is loaded
+        f.Ok();
+        EXPECT_EQ(f.SelectedBusIDs(), std::vector<std::int32_t>{0});
+    }
+    {
+        ComponentFilter f(m_db, 4, 9);
+        f.Search("(LoadArea='S1')");
+        f.MoveAllToSelection();
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 9"), 2);
+
+    // A filter nested in an editor's level: the editor's rollback undoes it.
+    m_db.BeginTrans();
+    {
+        ComponentFilter f(m_db, 6);
+        f.Search("");
+        f.MoveAllToSelection();
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE LineFlowRecorded <> 0"), 6);
+    m_db.RollbackTrans();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE LineFlowRecorded <> 0"), 0);
+    {
+        ComponentFilter f(m_db, 6);
+        f.Search("");
+        f.MoveAllToSelection();
+        f.Cancel();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE LineFlowRecorded <> 0"), 0);
+    EXPECT_EQ(ComponentFilter::CancelQuestion(), "You will lose all the changes you have made!\r\nAre you sure to continue?");
+}
+
+TEST(FilterList, SortDirectionTogglesPerList) {
+    FilterList l;
+    l.Add({1, "10", {"b", "230"}});
+    l.Add({2, "9", {"a", "115"}});
+    l.Add({3, "100", {"c", "345"}});
+    l.SortByColumn(2);  // BaseKV ascending, by value
+    EXPECT_EQ(l.Items()[0].key, 2);
+    l.SortByColumn(2);  // descending
+    EXPECT_EQ(l.Items()[0].key, 3);
+    l.SortByColumn(1);  // another column: ascending again
+    EXPECT_EQ(l.Items()[0].key, 2);
+    l.SortByColumn(0);  // descending, numbers by value
+    EXPECT_EQ(l.Items()[0].key, 3);
+    EXPECT_FALSE(l.Add({1, "x", {}}));
+    EXPECT_EQ(BranchScope(true, false), "Crossing");
+}
+
+}  // namespace
