@@ -12,6 +12,7 @@
 #include "app/psse/HourFiles.h"
 #include "app/psse/RawFixtures.h"
 #include "common/db/Connection.h"
+#include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
 
 using namespace tq::exchange;
@@ -327,6 +328,79 @@ TEST(ExportRaw, ExportedFilesImportIntoTheSameNetwork) {
               "ORDER BY FromBus, ToBus, CKT",
               "SELECT BusID, TRIM(LoadID), ROUND(PL, 3), ROUND(QL, 3), Status FROM PSSELoad ORDER BY BusID, LoadID",
               "SELECT BusID, TRIM(GeneratorID), ROUND(PSSEMaxCap, 3), ROUND(PSSEMinCap, 3) FROM Generator ORDER BY BusID",
+              "SELECT * FROM PSSEArea ORDER BY PSSEAreaID", "SELECT * FROM PSSEZone ORDER BY PSSEZoneID",
+              "SELECT ID, Name FROM Owner ORDER BY ID"})
+            EXPECT_EQ(fresh.Rows(sql), c.Rows(sql)) << version << ": " << sql;
+    }
+}
+
+TEST(ExportRaw, RtsGmlcRoundTrip) {
+    const std::string source = SharedRawFile("RTS-GMLC.RAW");
+    if (source.empty()) GTEST_SKIP() << "the RTS-GMLC RAW file of the shared data is not present";
+    ExchangeCase c;
+    {
+        ImportPSSE import(c.context);
+        import.ImportPSSERAW(source, "32");
+        ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+    }
+    // An hour equal to the case: each unit at its dispatch, committed when in
+    // service; each load area at the sum of its loads; the case's angles.
+    c.Write("SimulationControl.txt", hourfiles::ControlFile());
+    const std::string folder = c.context.caseFolder + "/";
+    std::vector<hourfiles::Unit> units;
+    std::vector<float> record(1, 20.0f);
+    {
+        tq::db::Statement st = c.Db().Prepare("SELECT BusID, GeneratorID, InitialDispatch, ServiceStatus FROM Generator");
+        while (st.Step()) {
+            units.push_back({"U", static_cast<std::int32_t>(st.GetInt64(0)), st.GetText(1)});
+            record.insert(record.end(), {static_cast<float>(st.GetDouble(2)), 0.0f, st.GetBool(3) ? 1.0f : 0.0f});
+        }
+    }
+    hourfiles::File gen;
+    gen.count = static_cast<std::int32_t>(units.size());
+    gen.directory = hourfiles::GeneratorDirectory(units);
+    gen.recordBytes = record.size() * 4;
+    gen.records.push_back({100, record});
+    gen.Write(folder + "HourlyGenerator_2010.bin", 8760);
+    hourfiles::File().Write(folder + "HourlyShifter_2010.bin", 0);
+    std::vector<float> loads;
+    {
+        tq::db::Statement st = c.Db().Prepare(
+            "SELECT LoadArea.LoadAreaID, (SELECT COALESCE(SUM(PL + IP + YP), 0) FROM PSSELoad INNER JOIN Bus ON "
+            "PSSELoad.BusID = Bus.BusID WHERE Bus.LoadAreaID = LoadArea.LoadAreaID AND PSSELoad.Status <> 0 AND "
+            "Bus.Type <= 3) FROM LoadArea ORDER BY LoadArea.LoadAreaID");
+        while (st.Step()) loads.push_back(static_cast<float>(st.GetDouble(1)));
+    }
+    hourfiles::File area;
+    area.count = static_cast<std::int32_t>(loads.size());
+    area.directory = hourfiles::AreaDirectory(area.count);
+    area.recordBytes = loads.size() * 4;
+    area.records.push_back({100, loads});
+    area.Write(folder + "HourlyArea_2010.bin", 8760);
+    std::vector<hourfiles::Angle> angles;
+    {
+        tq::db::Statement st = c.Db().Prepare("SELECT BusID, VA, Type FROM Bus WHERE Type <> 4 ORDER BY BusID");
+        while (st.Step())
+            angles.push_back({static_cast<std::int32_t>(st.GetInt64(0)), static_cast<float>(st.GetDouble(1)),
+                              static_cast<std::int32_t>(st.GetInt64(2))});
+    }
+    hourfiles::WriteBusAngles(folder + "BusAngle.bin", angles);
+    for (int version : {30, 26}) {
+        ExportPSSE exporter(c.context);
+        const std::string target = folder + "out.raw";
+        ASSERT_EQ(exporter.OutputPSSERAW(target, {2010, 1, 5}, 100, "V" + std::to_string(version)), 0);
+        ExchangeCase fresh;
+        ImportPSSE import(fresh.context);
+        import.ImportPSSERAW(target, std::to_string(version));
+        ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+        for (const char* sql :
+             {"SELECT BusID, TRIM(Name), ROUND(BaseKV, 4), PSSEAreaID, PSSEZoneID, Owner, ROUND(VM, 5), ROUND(VA, 4) "
+              "FROM Bus ORDER BY BusID",
+              "SELECT FromBus, ToBus, TRIM(CKT), ROUND(R, 5), ROUND(X, 5), ROUND(B, 5), ROUND(RateA, 2), Status "
+              "FROM Branch WHERE COALESCE(DCLineNumber, 0) = 0 ORDER BY FromBus, ToBus, TRIM(CKT)",
+              "SELECT BusID, TRIM(LoadID), ROUND(PL, 2), ROUND(QL, 2), Status FROM PSSELoad ORDER BY BusID, TRIM(LoadID)",
+              "SELECT BusID, TRIM(GeneratorID), ROUND(PSSEMaxCap, 3), ROUND(PSSEMinCap, 3), ROUND(InitialDispatch, 3) "
+              "FROM Generator ORDER BY BusID, TRIM(GeneratorID)",
               "SELECT * FROM PSSEArea ORDER BY PSSEAreaID", "SELECT * FROM PSSEZone ORDER BY PSSEZoneID",
               "SELECT ID, Name FROM Owner ORDER BY ID"})
             EXPECT_EQ(fresh.Rows(sql), c.Rows(sql)) << version << ": " << sql;
