@@ -406,3 +406,22 @@ TEST(ExportRaw, RtsGmlcRoundTrip) {
             EXPECT_EQ(fresh.Rows(sql), c.Rows(sql)) << version << ": " << sql;
     }
 }
+
+TEST(ExportRaw, MissingOrCutBusAnglesLeaveTableValues) {
+    for (const char* bytes : {"", "\x65\0\0\0\0\0\x90\xc0\1\0\0\0\x66\0"}) {
+        ExchangeCase c;
+        Import(c, 26);
+        WriteResults(c, 5, {});
+        const std::string angles = c.context.caseFolder + "/BusAngle.bin";
+        if (*bytes == '\0') std::filesystem::remove(angles);
+        else c.Write("BusAngle.bin", std::string(bytes, 14));
+        ExportPSSE exporter(c.context);
+        ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 0);
+        const auto lines = Lines(c.Read("out.raw"));
+        // Bus 102 keeps its table type and angle.
+        EXPECT_TRUE(Has(lines, "  102,'BUS B   ', 138.0000, 3,     0.000,     0.000,   5,   7,1.00000,    0.0000,   3"));
+        EXPECT_TRUE(Contains(lines, "  103,'BUS C   ', 345.0000, 1,")) << c.Read("out.raw");
+        ASSERT_FALSE(c.host.messages.empty());
+        EXPECT_EQ(c.host.messages.front().rfind("Error Occured. Err=", 0), 0u);
+    }
+}
