@@ -113,7 +113,7 @@ bool CheckIslanding::SearchPath(int start, int target) {
     // form (neighbours in slot order, the target tested before the visited
     // flag, self-loops skipped), but a chain of any length costs heap, not stack.
     m_stack.clear();
-    m_visited[start] = 1;
+    m_visited[start] = m_stamp;
     m_stack.emplace_back(start, 0);
     while (!m_stack.empty()) {
         auto& [bus, slot] = m_stack.back();
@@ -125,8 +125,8 @@ bool CheckIslanding::SearchPath(int start, int target) {
         const int next = rec.Neighbour[slot++];
         if (next == bus) continue;
         if (next == target) return true;
-        if (m_visited[next]) continue;
-        m_visited[next] = 1;
+        if (m_visited[next] == m_stamp) continue;
+        m_visited[next] = m_stamp;
         m_stack.emplace_back(next, 0);
     }
     return false;
@@ -145,7 +145,10 @@ int CheckIslanding::IsIslanded(const std::vector<std::int32_t>& fromBus, const s
     }
     int result;
     try {
-        m_visited.assign(m_busIds.size(), 0);
+        if (m_visited.size() != m_busIds.size() || ++m_stamp == 0) {
+            m_visited.assign(m_busIds.size(), 0);
+            m_stamp = 1;
+        }
         result = SearchPath(pairs.back().first, pairs.back().second) ? 0 : 1;
     } catch (const std::bad_alloc&) {
         result = -1;

@@ -62,7 +62,10 @@ private:
 
     std::vector<std::int32_t> m_busIds;
     std::vector<BusAdjacency> m_adjacency;
-    std::vector<char> m_visited;
+    // A bus is visited in the current search when its stamp equals
+    // m_stamp: no per-test reset of the whole array.
+    std::vector<std::uint32_t> m_visited;
+    std::uint32_t m_stamp = 0;
     std::vector<std::pair<int, int>> m_stack;  // (bus, next neighbour slot)
 };
 
