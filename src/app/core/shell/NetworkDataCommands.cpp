@@ -1,0 +1,127 @@
+#include "app/core/shell/NetworkDataCommands.h"
+
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/PublicText.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace tq::app {
+
+namespace {
+
+// Whether file is the named backup file of the case folder (names compared
+// without regard to case, as the case folder's files are).
+bool IsCaseFile(const std::string& file, const std::string& caseFolder, const std::string& name) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(fs::path(file), ec);
+    const fs::path folder = fs::weakly_canonical(fs::path(caseFolder), ec);
+    if (p.parent_path() != folder) return false;
+    const std::string a = p.filename().string();
+    if (a.size() != name.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<RawFirstRecord> ReadRawFirstRecord(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    const std::size_t slash = line.find('/');
+    if (slash != std::string::npos) line.erase(slash);
+    for (char& c : line)
+        if (c == ',' || c == '\r' || c == '\t') c = ' ';
+    const char* p = line.c_str();
+    char* end = nullptr;
+    const long code = std::strtol(p, &end, 10);
+    if (end == p) return std::nullopt;
+    p = end;
+    const double mva = std::strtod(p, &end);
+    if (end == p) return std::nullopt;
+    return RawFirstRecord{static_cast<int>(code), mva};
+}
+
+bool ImportPSSERawFile(Prompt& prompt, NetworkImporters& importers, const std::string& caseFolder,
+                       const std::string& version) {
+    if (prompt.MessageBox("New network data import will delete all existing network and generator data of present "
+                          "case.\r\nDo you want to continue?\r\nNote: Please make sure all data in raw file are "
+                          "divided by COMMA (NOT SPACE).",
+                          MsgButtons::OKCancel, MsgIcon::Exclamation) != MsgResult::OK)
+        return false;
+    const auto file = prompt.OpenFileDialog("", "PSS/E Raw Files(*.raw)|*.raw|", caseFolder);
+    if (!file) return false;
+    if (IsCaseFile(*file, caseFolder, "TempAAAImportedPSSE.raw")) {
+        prompt.MessageBox("The file is reserved for backup purpose. Please rename it to continue.", MsgButtons::OK,
+                          MsgIcon::Exclamation);
+        return false;
+    }
+    const auto record = ReadRawFirstRecord(*file);
+    if (!record || record->changeCode != 0) {
+        prompt.MessageBox("The specified file is not a PSSE base case.", MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
+    if (std::nearbyint(record->baseMVA) <= 0) {
+        prompt.MessageBox("The specified PSSE base case does not have a valid system base MVA.", MsgButtons::OK,
+                          MsgIcon::Critical);
+        return false;
+    }
+    int warnings = 0;
+    try {
+        warnings = importers.ImportPSSERAW(*file, version);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(std::string("ImportPSSERAW Err: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
+    if (warnings <= 0) {
+        prompt.MessageBox("Import from '" + *file + "' was successfully completed.", MsgButtons::OK,
+                          MsgIcon::Information);
+    } else if (prompt.MessageBox("Import was completed. Please refer warnings in 'ImportPSSELog.txt'.Do you want to "
+                                 "open the log file?",
+                                 MsgButtons::YesNo, MsgIcon::Exclamation, "Import PSSE") == MsgResult::Yes) {
+        OpenInNotepad((fs::path(caseFolder) / "ImportPSSELog.txt").string());
+    }
+    return true;
+}
+
+bool ImportPSLFEpcFile(Prompt& prompt, NetworkImporters& importers, const std::string& caseFolder,
+                       const std::string& version) {
+    const MsgResult mode = prompt.MessageBox(
+        "Are you importing a base case and building a new Tarvolen database?\r\nYes - Program will build a new "
+        "Tarvolen case and delete all existing network and generator data.\r\nNo - Program will import append network "
+        "data and keep existing records in database.",
+        MsgButtons::YesNoCancel, MsgIcon::Exclamation);
+    if (mode != MsgResult::Yes && mode != MsgResult::No) return false;
+    const auto file = prompt.OpenFileDialog("", "PSLF EPC Files(*.epc)|*.epc|", caseFolder);
+    if (!file) return false;
+    if (IsCaseFile(*file, caseFolder, "TempAAAImportedPSLF.epc")) {
+        prompt.MessageBox("The file name is reserved for backup purpose. Please select again.", MsgButtons::OK,
+                          MsgIcon::Exclamation);
+        return false;
+    }
+    int warnings = 0;
+    try {
+        warnings = importers.ImportPSLFEPC(*file, mode == MsgResult::No, version);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
+    if (warnings <= 0) {
+        prompt.MessageBox("Import from " + *file + " was completed.", MsgButtons::OK, MsgIcon::Information);
+    } else if (prompt.MessageBox("Import completed. Please refer warnings in 'ImportPSLFLog.txt'.\r\nDo you want to "
+                                 "open it?",
+                                 MsgButtons::YesNo, MsgIcon::Exclamation, "Import PSLF") == MsgResult::Yes) {
+        OpenInNotepad((fs::path(caseFolder) / "ImportPSLFLog.txt").string());
+    }
+    return true;
+}
+
+}  // namespace tq::app
