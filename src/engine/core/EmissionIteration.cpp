@@ -50,14 +50,7 @@ int TQData::RunEmissionIterations(EmissionIterationSteps& emission) {
             }
             LogInfo(line);
             if (pass == 0) {
-                if (GuardedStep("annual data update", [&] {
-                        if (steps.UpdateAnnualData(*this) != 0) return 1;
-                        if (!control.m_lookAheadOn) return 0;
-                        LogInfo("Initializing variables for look-ahead algorithms");
-                        return steps.InitializeLookAhead(*this, year);
-                    }) != 0) {
-                    return 1;
-                }
+                if (RunAnnualUpdate(year) != 0) return 1;
                 if (emission.RestoreMERBaseState(*this) != 0 || emission.SaveIterationState(*this) != 0 ||
                     emission.StartYear(*this) != 0) {
                     return 1;

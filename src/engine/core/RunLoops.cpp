@@ -123,14 +123,7 @@ int TQData::RunPeriodLoop() {
     const CalendarDate& end = control.m_endDate;
     for (int year = start.GetYear(); year <= end.GetYear(); ++year) {
         m_year = year;
-        if (GuardedStep("annual data update", [&] {
-                if (steps.UpdateAnnualData(*this) != 0) return 1;
-                if (!control.m_lookAheadOn) return 0;
-                LogInfo("Initializing variables for look-ahead algorithms");
-                return steps.InitializeLookAhead(*this, year);
-            }) != 0) {
-            return 1;
-        }
+        if (RunAnnualUpdate(year) != 0) return 1;
         if (GuardedStep("opening hourly output files", [&] { return steps.OpenOutputFiles(*this); }) != 0) return 1;
         if (m_trial == 1 &&
             GuardedStep("writing headers into output files", [&] { return steps.WriteOutputHeaders(*this); }) != 0) {
@@ -146,6 +139,16 @@ int TQData::RunPeriodLoop() {
         }
     }
     return 0;
+}
+
+int TQData::RunAnnualUpdate(int year) {
+    LoopSteps& steps = *m_loopSteps;
+    return GuardedStep("annual data update", [&] {
+        if (steps.UpdateAnnualData(*this) != 0) return 1;
+        if (!TQControl.m_lookAheadOn) return 0;
+        LogInfo("Initializing variables for look-ahead algorithms");
+        return steps.InitializeLookAhead(*this, year);
+    });
 }
 
 int TQData::RunYearMonths(int year) {

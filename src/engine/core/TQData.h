@@ -561,6 +561,8 @@ public:
     // The month and day walk of one year (the period loop's and the
     // emission passes').
     int RunYearMonths(int year);
+    // The yearly update, with the look-ahead's year initialisation when on.
+    int RunAnnualUpdate(int year);
     // Set while an emission pass runs: the hour's emission accounting after
     // its output step, and whether the hour's results are written.
     EmissionIterationSteps* m_emissionSteps = nullptr;

@@ -303,7 +303,8 @@ std::string PlaceholderStop(const EngineRun& run) {
     return run.log.substr(start == std::string::npos ? 0 : start + 1, at - start + 31);
 }
 
-void BuildMonteCarloCase(CaseBuilder& c) {
+// The smallest complete case over two days of 2020.
+void BuildTwoDayCase(CaseBuilder& c) {
     c.BuildMinimalCase(2020);
     c.SetParameter(12, "1/2/2020");
     c.AddBusLoad(1, "1", 60);
@@ -313,6 +314,10 @@ void BuildMonteCarloCase(CaseBuilder& c) {
                "V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
                {key});
     }
+}
+
+void BuildMonteCarloCase(CaseBuilder& c) {
+    BuildTwoDayCase(c);
     c.Exec("UPDATE Generator SET FOR = 0.1, OutageDuration = 10 WHERE GeneratorKey IN (10, 11)");
     c.SetParameter(21, "1");
     c.SetParameter(22, "3");
@@ -363,15 +368,7 @@ TEST(MonteCarloRun, ThreeTrialsOfTwoDaysLogEveryTrialAndRepeatByteForByte) {
 // SO2 monitored at 0.5 lb/MMBtu of gas, one system group with allowance 0
 // enforced, tolerance 0.5, credit cost 10, at most 5 iterations.
 void BuildEmissionCase(CaseBuilder& c, bool marginal) {
-    c.BuildMinimalCase(2020);
-    c.SetParameter(12, "1/2/2020");
-    c.AddBusLoad(1, "1", 60);
-    c.AddBusLoad(2, "1", 40);
-    for (int key : {10, 11}) {
-        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
-               "V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-               {key});
-    }
+    BuildTwoDayCase(c);
     c.Exec("UPDATE EmissionType SET Monitor = 0");
     c.Exec("UPDATE EmissionType SET Name = 'SO2', Type = 0, Monitor = -1 WHERE ID = 1");
     c.Exec("INSERT INTO EmissionFuel (FuelID, EmissionID, EmissionRate, Year) VALUES (2, 1, 0.5, 2015)");
