@@ -245,7 +245,6 @@ struct DispatchRecords {
     std::vector<float> m_genLossExcessShare;
     bool m_extraCommitment = false;   // the hour's capacity-shortage commitment is running
     bool m_dispatchPricing = false;   // the dispatch pass's pricing is running
-    double m_systemLoad = 0.0;        // MW, the hour's system load (hourly update)
     float m_systemEnergyPrice = 0.0f;
     double m_lossRatio = 0.0;
     // Unserved commitment reserve of the pass, summed over all zones (per unit).

@@ -190,7 +190,7 @@ int EstimateIslandLosses(TQData& data) {
     for (double l : loss) total += float(l);
     if (total < 0.0f) total = 0.0f;
     // No load: no meaningful ratio (kept at 0).
-    dr.m_lossRatio = dr.m_systemLoad > 0.0 ? double(total) / (dr.m_systemLoad / c.m_baseMVA) : 0.0;
+    dr.m_lossRatio = data.m_systemLoad > 0.0 ? double(total) / (data.m_systemLoad / c.m_baseMVA) : 0.0;
     for (int i = 0; i < islands; ++i) dr.m_estimatedLoss[std::size_t(i)] = loss[std::size_t(i)];
     if (data.IsFirstHourOfStudy() && !data.m_dispatchMode) {
         for (int i = 0; i < islands; ++i) dr.m_prevEstimatedLoss[std::size_t(i)] = loss[std::size_t(i)];

@@ -295,21 +295,21 @@ TEST(HourStepTest, IslandLossEstimateAndLossPrices) {
     data.m_network.m_loadAreas.resize(1);
     data.m_network.m_loadAreas[0].m_islandIndex = 0;
     SizeDispatchRecords(data);
-    data.m_dispatchRecords.m_systemLoad = 300.0;
+    data.m_systemLoad = 300.0;
     data.m_dispatchRecords.m_busInjection = {1.8, 1.2, -3.0};
     data.m_dispatchMode = true;
     ASSERT_EQ(EstimateIslandLosses(data), 0);
     EXPECT_NEAR(data.m_dispatchRecords.m_estimatedLoss[0], 0.21, 1e-6);
     EXPECT_NEAR(data.m_dispatchRecords.m_lossRatio, 0.07, 1e-6);
     // No load: the ratio stays 0.
-    data.m_dispatchRecords.m_systemLoad = 0.0;
+    data.m_systemLoad = 0.0;
     ASSERT_EQ(EstimateIslandLosses(data), 0);
     EXPECT_EQ(data.m_dispatchRecords.m_lossRatio, 0.0);
 
     // A dispatch pass with the loss model: the balance row moves by half the
     // change of the estimate, the dump bound with it; loss prices follow DF.
     data.TQControl.m_useLossModel = true;
-    data.m_dispatchRecords.m_systemLoad = 300.0;
+    data.m_systemLoad = 300.0;
     for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 200;
     ASSERT_EQ(HOLAXA(data), 0);
     SetTransmissionLimits(data);

@@ -230,6 +230,12 @@ TEST(InterfaceLimitTest, TransmissionStepConvertsAndResetsNomograms) {
     UpdateTransmissionLimitsHourly(data, {2012, 5, 31}, 24);
     EXPECT_FLOAT_EQ(data.InterfaceV[0].m_maxLimit, 2.5f);
     EXPECT_FLOAT_EQ(data.InterfaceV[0].m_hourMinLimit, -1.0f);
+    // The dispatch's conditional constraints and contingency checks start
+    // from these limits of the hour.
+    ASSERT_EQ(data.m_dispatchRecords.m_interfaces.size(), 1u);
+    EXPECT_FLOAT_EQ(data.m_dispatchRecords.m_interfaces[0].m_baseMaxLimit, 2.5f);
+    EXPECT_FLOAT_EQ(data.m_dispatchRecords.m_interfaces[0].m_baseMinLimit, -1.0f);
+    EXPECT_FLOAT_EQ(data.m_dispatchRecords.m_interfaces[0].m_contingencyLimit, 2.5f);
     EXPECT_EQ(data.NomogramV[0].m_cmtLimit, 5.0f);
     EXPECT_EQ(data.NomogramV[0].m_dspLimit, 6.0f);
     UpdateTransmissionLimitsHourly(data, {2012, 6, 1}, 1);

@@ -44,7 +44,11 @@ void UpdateRegionsMonthly(TQData& data, int month, int year) {
 
 void UpdateTransmissionLimitsHourly(TQData& data, const CalendarDate& day, int hour) {
     const TQControl& control = data.TQControl;
-    for (Interface& itf : data.InterfaceV) {
+    // The hour's limits before conditional constraints, which scale these.
+    std::vector<InterfaceBaseLimits>& baseLimits = data.m_dispatchRecords.m_interfaces;
+    baseLimits.resize(data.InterfaceV.size());
+    for (std::size_t i = 0; i < data.InterfaceV.size(); ++i) {
+        Interface& itf = data.InterfaceV[i];
         itf.SetHourlyLimits(day, hour);
         itf.UpdateHourly(data.m_isPeakHour, day, hour);
         itf.m_maxLimit /= control.m_baseMVA;
@@ -57,6 +61,9 @@ void UpdateTransmissionLimitsHourly(TQData& data, const CalendarDate& day, int h
         }
         itf.m_hourMaxLimit = itf.m_maxLimit;
         itf.m_hourMinLimit = itf.m_minLimit;
+        baseLimits[i].m_baseMaxLimit = itf.m_maxLimit;
+        baseLimits[i].m_baseMinLimit = itf.m_minLimit;
+        baseLimits[i].m_contingencyLimit = itf.m_maxLimit;
     }
     for (WheelingCharge& charge : data.WheelingChargeV)
         charge.UpdateHourly(data.m_isPeakHour, day, hour, data.InterfaceV, control.m_baseMVA);
