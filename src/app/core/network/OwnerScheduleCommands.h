@@ -1,0 +1,45 @@
+// The owner editor's list commands and the transmission scheduling editor's
+// save. Owner changes are written at once; the schedule is rewritten from the
+// editor's list in one transaction level.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::app {
+
+// Owners by name: (ID, Name). The editor enables its four assignment
+// buttons only when the list is not empty.
+std::vector<std::pair<long long, std::string>> ListOwners(tq::db::Connection& db);
+// Adds an owner (name trimmed; ID = largest ID + 1, 1 for the first; Type
+// 0). Messages: "Owner Name already exists, please choose another one.",
+// "Owner name should be at most 50 characters.". Empty name: nothing, "".
+std::string AddOwner(tq::db::Connection& db, std::string_view name, long long* newId = nullptr);
+// "Are you sure you want to delete Owner '<name>'?"
+std::string DeleteOwnerQuestion(std::string_view name);
+// Removes the owner with its unit, bus and branch shares.
+void DeleteOwner(tq::db::Connection& db, long long ownerId);
+// Renames; same messages as AddOwner; "Database error. Old name not found!".
+std::string RenameOwner(tq::db::Connection& db, std::string_view oldName, std::string_view newName);
+
+// One row of the scheduling editor's list, as shown.
+struct ScheduleRow {
+    long long branchId = 0;
+    int mode = 1;  // 1 maintenance, 2 expansion, 3 retirement
+    std::string date1;  // 'YYYY-MM-DD HH:MM:SS' or M/D/YYYY
+    int hour1 = 1;
+    std::string date2;
+    int hour2 = 24;
+};
+// Rewrites BranchMER from the rows in their on-screen order (IDs 1..n), all
+// or nothing. Throws (with BranchMER as before) on a bad date or a database
+// error.
+void SaveSchedule(tq::db::Connection& db, const std::vector<ScheduleRow>& rows);
+
+}  // namespace tq::app
