@@ -950,4 +950,64 @@ TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     EXPECT_EQ(hours, 24) << log;
 }
 
+// Explicit terms of thermal units by pass, commitment status and reserve
+// award kind; the regulation terms go on the units' offer columns.
+TEST(DeviceRowsTest, NomogramThermalAndReserveTerms) {
+    struct Case {
+        const char* what;
+        bool dispatchPass;
+        int status;
+        int type;             // element type
+        const char* column;   // the column that carries the term
+        double value;         // its coefficient (nullptr column: none)
+    };
+    const Case cases[] = {
+        {"output, dispatch pass", true, 200, kNomogramGenerator, "G1", 0.5 + 0.2},
+        {"output, commitment pass", false, 200, kNomogramGenerator, "G0", 0.5 + 0.2},
+        {"unit off: no term", true, 0, kNomogramGenerator, "G1", 0.0},
+        {"regulation down award", true, 200, kNomogramReserveDown, "GA0_0", -0.2},
+        {"regulation up and spin awards", true, 200, kNomogramReserveUp, "GA0_1", 0.2},
+        {"reserve terms also in the commitment pass", false, 200, kNomogramReserveUp, "GA0_2", 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = TwoBusCase(0.5f, 200);
+        TQData& data = *d;
+        data.TQControl.m_asEnabled = true;
+        data.TQControl.m_asTypeCount = 3;
+        data.TQControl.m_asTypes[0] = 0;  // regulation down
+        data.TQControl.m_asTypes[1] = 2;  // regulation up
+        data.TQControl.m_asTypes[2] = 3;  // spin
+        data.m_asOffers.assign(2, std::vector<ASOffer>(3));
+        data.m_nomogramCount = 1;
+        data.NomogramV.resize(1);
+        Nomogram& n = data.NomogramV[0];
+        n.m_gsfRow = 0;
+        n.m_itemTypes = {c.type};
+        n.m_itemUnitKinds = {c.type == kNomogramGenerator ? 1 : 11};
+        n.m_itemIndices = {0};
+        n.m_itemC = {0.2f};
+        n.m_itemCount = 1;
+        SizeDispatchRecords(data);
+        data.m_dispatchRecords.m_thermal[0].m_commitStatus = c.status;
+        data.m_dispatchRecords.m_thermal[0].m_firstSegmentWidth = 100;
+        ASSERT_EQ(HOLAXA(data), 0);
+        data.m_dispatchMode = c.dispatchPass;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        const auto items = ItemsOf(data, AddNomogramConstraints);
+        const Item* last = nullptr;
+        for (const Item& i : items) {
+            if (i.row == "NM0" && i.column == c.column) last = &i;
+        }
+        if (c.value == 0.0) {
+            EXPECT_EQ(last, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(last) << items.size() << " " << (items.empty() ? std::string() : items[0].row + "/" + items[0].column);
+        EXPECT_NEAR(last->value, c.value, 1e-7);
+        if (c.type == kNomogramReserveUp) EXPECT_TRUE(Find(items, "NM0", "GA0_1"));
+        if (c.type != kNomogramReserveDown) EXPECT_EQ(Find(items, "NM0", "GA0_0"), nullptr);
+    }
+}
+
 } // namespace
