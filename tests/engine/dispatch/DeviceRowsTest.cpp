@@ -910,7 +910,8 @@ TEST(DeviceRowsTest, ValuesDoNotDependOnThreads) {
 }
 
 // The engine program on a day of a case with two control areas, a
-// transaction between them, ramp-limited units and a quick-start unit.
+// transaction between them, a DC line, ramp-limited units and a quick-start
+// unit.
 TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     CaseBuilder c;
     c.BuildMinimalCase(2020);
@@ -934,6 +935,12 @@ TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
            "'2020-12-31', 23, 0, 50, 0, 1)");
     c.SetParameter(62, "1");
     c.Exec("UPDATE IOCurve SET QuickStart = -1 WHERE GeneratorKey = 11");
+    // A DC line beside the AC branch between the two areas.
+    c.AddBranch(2, 1, 2, 0.02, "2");
+    c.Exec("UPDATE Branch SET DCLineNumber = 1, DCLineMWLevel = 40 WHERE BranchID = 2");
+    // Name lines in the log show which rows the LP holds.
+    c.Exec("DELETE FROM SimulationControl WHERE ParameterID = 9001");
+    c.Exec("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (9001, 'XA Debug Level', '2')");
     c.Close();
     const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
     const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
@@ -948,6 +955,7 @@ TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     int hours = 0;
     for (std::size_t at = log.find("\nHour "); at != std::string::npos; at = log.find("\nHour ", at + 1)) ++hours;
     EXPECT_EQ(hours, 24) << log;
+    EXPECT_NE(log.find("XA DC 1 - 2 - 2"), std::string::npos);
 }
 
 // Explicit terms of thermal units by pass, commitment status and reserve
