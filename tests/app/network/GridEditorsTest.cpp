@@ -1,0 +1,134 @@
+#include "app/core/network/ComponentFilter.h"
+#include "app/core/network/GridEditors.h"
+#include "app/core/shell/Prompt.h"
+#include "app/network/NetworkFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tq::app;
+
+class GridEditorsTest : public tq::test::NetworkCase {
+protected:
+    long long Count(const std::string& sql) { return m_db.Scalar(sql).AsInt64(); }
+};
+
+TEST_F(GridEditorsTest, UpdateUndoAndClose) {
+    ScriptedPrompt prompt;
+    {
+        GridEditorSession s(m_db);
+        EXPECT_FALSE(s.Update());  // nothing to commit
+        m_db.Execute("UPDATE Bus SET Name = 'kept' WHERE BusID = 101");
+        s.MarkChanged();
+        EXPECT_TRUE(s.Update());
+        m_db.Execute("UPDATE Bus SET Name = 'undone' WHERE BusID = 102");
+        s.MarkChanged();
+        EXPECT_TRUE(s.Undo());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE Name = 'undone'"), 0);
+        // A filter dialog's writes nest in the editor's level.
+        {
+            ComponentFilter f(m_db, 1);
+            f.Search("");
+            f.MoveAllToSelection();
+            f.Ok();
+        }
+        s.MarkChanged();
+        prompt.QueueAnswer(MsgResult::No);
+        s.Close(prompt, "Save updates?");
+        EXPECT_EQ(prompt.Messages().back(), "Save updates?");
+    }
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE Name = 'kept'"), 1);
+    {
+        GridEditorSession s(m_db);
+        m_db.Execute("DELETE FROM Branch WHERE BranchID = 6");
+        s.MarkChanged();
+        prompt.QueueAnswer(MsgResult::Yes);
+        s.Close(prompt, "Update?");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 5);
+    {
+        GridEditorSession s(m_db);
+        m_db.Execute("DELETE FROM Branch");
+        s.MarkChanged();
+    }  // closed through the frame
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 5);
+}
+
+TEST(GridEditors, FindSortRangeAndCellChecks) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"101", "North", "230"}, {"102", "South", "115"}, {"103", "north", "230"}, {"104", "East", "345"}};
+    GridFind find;
+    const std::string numberMessage = "Search text should be number for selected field.";
+    EXPECT_EQ(find.Find(rows, 1, true, "North", 0, numberMessage).row, 0);
+    EXPECT_EQ(find.Find(rows, 1, true, "North", 0, numberMessage).row, 2);  // the next match
+    auto r = find.Find(rows, 1, true, "North", 2, numberMessage);
+    EXPECT_EQ(r.message, "Search text is not found.");
+    EXPECT_EQ(r.row, 0);
+    EXPECT_EQ(find.Find(rows, 2, false, "abc", 1, numberMessage).message, numberMessage);
+    EXPECT_EQ(find.Find(rows, 2, false, "345", 0, numberMessage).row, 3);
+
+    HeaderSort sort;
+    EXPECT_TRUE(sort.Click("BaseKV"));
+    EXPECT_FALSE(sort.Click("BaseKV"));
+    EXPECT_TRUE(sort.Click("Name"));
+    HeaderSort fresh;
+    EXPECT_TRUE(fresh.Click("BusID"));  // the load starts on BusID ascending
+    EXPECT_FALSE(fresh.Click("BusID"));
+
+    EXPECT_EQ(RangeSelection(3, 7), (std::vector<int>{3, 4, 5, 6, 7}));
+    EXPECT_EQ(RangeSelection(7, 3), (std::vector<int>{3, 4, 5, 6, 7}));
+
+    EXPECT_EQ(ValidateBusCell(0, "5"), "Existing BusID cannot be changed.");
+    EXPECT_EQ(ValidateBusCell(3, "0"), "Please input a positive value.");
+    EXPECT_EQ(ValidateBusCell(3, "x"), "Please input a numeric value.");
+    EXPECT_EQ(ValidateBusCell(4, "-0.5"), "");
+    EXPECT_EQ(ValidateBusCell(1, "any name"), "");
+    EXPECT_EQ(ValidateLoadCell(7, "-1"), "");
+    EXPECT_EQ(ValidateLoadCell(7, "0"), "");
+    EXPECT_NE(ValidateLoadCell(7, "1"), "");
+    EXPECT_EQ(ValidateLoadCell(11, "-2"), "Please input positive value.");
+    EXPECT_EQ(ValidateLoadCell(12, "ab"), "Please input positive numeric value,");
+    EXPECT_EQ(ValidateLoadCell(8, "-5"), "");
+}
+
+TEST_F(GridEditorsTest, DeletingABusTakesItsConnectionsAlong) {
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorType) VALUES (1, 'G1', 102, 1), (2, 'G2', 101, 1);"
+        "INSERT INTO IOCurve (GeneratorKey) VALUES (1), (2);"
+        "INSERT INTO PSSELoad (BusID, LoadID, Status) VALUES (102, '1', -1), (101, '1', -1);"
+        "INSERT INTO Ownership_Bus (OwnerID, BusID, Percentage) VALUES (1, 102, 100);"
+        "INSERT INTO InterfaceBranches (BranchID) VALUES (1), (3);"
+        "INSERT INTO DistributedReference (BusID, Weight) VALUES (102, 1), (101, 1);");
+    EXPECT_TRUE(ConnectedComponentsText(m_db, 999).empty());
+    EXPECT_EQ(ConnectedComponentsText(m_db, 102),
+              "The following components are connecting to present bus:\r\n\r\nGENERATOR: G1\r\n\r\nLOAD: 1\r\n\r\n"
+              "Branch: 101_102_1, 102_103_1, 102_104_1\r\n\r\n");
+    DeleteBus(m_db, 102);
+    EXPECT_FALSE(BusExists(m_db, 102));
+    EXPECT_TRUE(BusExists(m_db, 101));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE FromBus = 102 OR ToBus = 102"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator"), 1);
+    EXPECT_EQ(Count("SELECT GeneratorKey FROM IOCurve"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PSSELoad"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Bus"), 0);
+    EXPECT_EQ(Count("SELECT BranchID FROM InterfaceBranches"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DistributedReference"), 1);
+}
+
+TEST_F(GridEditorsTest, BranchEditorDeleteTouchesBranchOutagesOnly) {
+    m_db.ExecuteScript(
+        "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (1, 3, 2), (1, 3, 1);"
+        "INSERT INTO InterfaceBranches (BranchID) VALUES (3);"
+        "INSERT INTO Temporal_Data (Name, Type, ID) VALUES ('x', 'BRANCH', 3), ('x', 'BUS', 3);");
+    DeleteBranch(m_db, 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE BranchID = 3"), 0);
+    EXPECT_EQ(Count("SELECT OutageType FROM ContingencyDefinition"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM InterfaceBranches"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data"), 1);
+}
+
+}  // namespace
