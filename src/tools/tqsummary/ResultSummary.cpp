@@ -29,13 +29,11 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
 // else parameters 201 to 205.
 OutputSelection SelectionOf(tq::db::Connection& db) {
     std::map<int, std::string> values;
+    // The variables recorded are those of 201 to 205 whatever 1105 says
+    // (which chooses the units that are recorded, not their variables).
     tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID IN "
-                             "(201, 202, 203, 204, 205, 1105)");
+                             "(201, 202, 203, 204, 205)");
     while (st.Step()) values[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
-    const auto it = values.find(1105);
-    const bool saveAll = it == values.end() || it->second.empty() || it->second[0] != '0';
-    const std::string all(40, '1');
-    if (saveAll) return OutputSelection::FromTexts(all, all, all, all, all, 0, 0);
     return OutputSelection::FromTexts(values[201], values[202], values[203], values[204], values[205], 0, 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/fixtures/ProgramRun.h"
 #include "common/Log.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
 #include "common/results/ResultFileReader.h"
 
 namespace {
@@ -121,9 +124,16 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
     EXPECT_EQ(countLines(commitment, std::regex("^[0-9]+-[0-9]+-[0-9]+-[0-9]+:")), 72);
 
     using namespace tq::results;
-    const OutputSelection all = OutputSelection::FromTexts(std::string(27, '1'), std::string(8, '1'),
-                                                           std::string(4, '1'), std::string(3, '1'),
-                                                           std::string(29, '1'), 0, 0);
+    // The case's own variable selection (parameter 1105 picks the recorded
+    // units, not the variables).
+    std::map<int, std::string> texts;
+    {
+        tq::db::Connection db;
+        db.Open(caseFolder + "TQ Case Template.mdb", tq::db::OpenMode::ReadOnly);
+        tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205");
+        while (st.Step()) texts[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
+    }
+    const OutputSelection all = OutputSelection::FromTexts(texts[201], texts[202], texts[203], texts[204], texts[205], 0, 0);
     for (ResultFile file : {ResultFile::HourlySystem, ResultFile::HourlyBus, ResultFile::HourlyGenerator}) {
         const ResultFileInfo& info = ResultFileInfoOf(file);
         const std::string path = caseFolder + ResultFileName(file, 2020, false);

@@ -42,6 +42,9 @@ TEST(ResultSummary, SumsCostAndEnergyByFuelAndAveragesThePrice) {
         db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID) VALUES (1, 'G1', 1, 11)");
         db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelType) "
                    "VALUES (2, 'W1', 4, 'Wind')");
+        // Every variable recorded (parameters 201 to 205 choose them).
+        db.Execute("UPDATE SimulationControl SET Value = '" + std::string(40, '1') +
+                   "' WHERE ParameterID BETWEEN 201 AND 205");
     }
     const bool all[40] = {true, true, true, true, true, true, true, true, true, true, true, true, true, true,
                           true, true, true, true, true, true, true, true, true, true, true, true, true, true,
