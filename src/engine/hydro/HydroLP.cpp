@@ -325,5 +325,16 @@ int ReDispatchHydroByPrice(TQData& data, int day, int month) {
             }
         }
     }
+    // The day's next coordination pass dispatches every hydro unit at these
+    // outputs: the re-dispatched ones where a solve moved them, the first
+    // pass's elsewhere.
+    std::vector<HydroHourState>& next = data.m_hourlyState.m_hydro;
+    next.resize(data.HydroGenV.size());
+    for (std::size_t i = 0; i < next.size() && i < data.m_loopState.m_hydro.size(); ++i) {
+        for (int h = 0; h < kHours; ++h) {
+            next[i].m_htcSchedule[static_cast<std::size_t>(h)] =
+                data.m_loopState.m_hydro[i].m_hourOutput[static_cast<std::size_t>(h)];
+        }
+    }
     return 0;
 }
