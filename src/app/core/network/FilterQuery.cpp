@@ -1,4 +1,5 @@
 #include "app/core/network/FilterQuery.h"
+#include "common/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,12 +35,7 @@ const char* ColumnOf(FilterFamily family, std::string_view word) {
     return nullptr;
 }
 
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
 std::string Upper(std::string_view s) {
     std::string u(s);

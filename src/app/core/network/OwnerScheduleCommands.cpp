@@ -2,6 +2,7 @@
 
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/TextCase.h"
 
 #include <cctype>
 #include <cstdio>
@@ -13,12 +14,7 @@ namespace {
 
 constexpr std::size_t kOwnerNameWidth = 50;
 
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
 std::string CheckOwnerName(tq::db::Connection& db, const std::string& name) {
     if (name.size() > kOwnerNameWidth) return "Owner name should be at most 50 characters.";

@@ -3,6 +3,7 @@
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/TextCase.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -12,12 +13,7 @@ namespace tq::app {
 
 namespace {
 
-std::string Trimmed(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string Trimmed(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
 // Both names checked against the database's own tables, then quoted.
 void CheckColumn(tq::db::Connection& db, std::string_view column, std::string_view table) {

@@ -4,6 +4,7 @@
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/TextCase.h"
 
 #include <cctype>
 #include <cerrno>
@@ -19,17 +20,9 @@ namespace tq::app {
 
 namespace {
 
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(std::string_view s) { return ToLowerAscii(s); }
 
 enum class ColumnKind { Integer, Real, Text };
 

@@ -5,6 +5,7 @@
 #include "app/core/shell/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "common/CalendarDate.h"
+#include "common/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,12 +23,7 @@ namespace {
 // 1 Sunday ... 7 Saturday.
 int Weekday(int year, int month, int day) { return DayOfWeek(year, month, day) % 7 + 1; }
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
+std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
 bool IsDatFile(const fs::path& p) {
     std::string ext = p.extension().string();

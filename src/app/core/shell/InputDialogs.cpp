@@ -1,6 +1,7 @@
 #include "app/core/shell/InputDialogs.h"
 
 #include "app/core/shell/Prompt.h"
+#include "common/TextCase.h"
 
 #include <cctype>
 #include <cerrno>
@@ -41,12 +42,7 @@ const InputIndex kIndexes[] = {
 
 const char* const kNotNumeric = "This field should be numeric value!";
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
+std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
 bool IsNumeric(const std::string& t) {
     if (t.empty()) return false;
