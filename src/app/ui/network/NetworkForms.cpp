@@ -1,0 +1,271 @@
+#include "app/ui/network/NetworkForms.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "app/core/network/ComponentFilter.h"
+#include "app/core/network/FilterQuery.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/CsvImport.h"
+#include "app/core/shell/DatYearShift.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/ShellHost.h"
+
+namespace tq::ui {
+
+namespace {
+
+// A read-only view of one filter list: rows come straight from its vector,
+// so filling or moving 50,000 rows is one model reset.
+class FilterListModel : public QAbstractTableModel {
+public:
+    FilterListModel(app::FilterList& list, QStringList headers, QObject* parent)
+        : QAbstractTableModel(parent), m_list(list), m_headers(std::move(headers)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_list.Size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_headers.size(); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        const app::FilterItem& item = m_list.Items()[static_cast<std::size_t>(index.row())];
+        if (index.column() == 0) return QString::fromStdString(item.text);
+        const std::size_t sub = static_cast<std::size_t>(index.column() - 1);
+        return sub < item.subs.size() ? QString::fromStdString(item.subs[sub]) : QString();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole || o != Qt::Horizontal || section >= m_headers.size()) return {};
+        return m_headers[section];
+    }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    app::FilterList& m_list;
+    QStringList m_headers;
+};
+
+void MarkSelected(QTableView* view, app::FilterList& list) {
+    for (app::FilterItem& item : list.Items()) item.selected = false;
+    for (const QModelIndex& i : view->selectionModel()->selectedRows())
+        list.Items()[static_cast<std::size_t>(i.row())].selected = true;
+}
+
+void ShowComponentFilter(QWidget* parent, app::AppContext& context, app::Prompt& prompt, const app::FormRequest& r) {
+    const int mode = std::atoi(r.Member("setType").c_str());
+    const long long arg = std::atoll(r.Member("setArg").c_str());
+    auto filter = std::make_unique<app::ComponentFilter>(context.CaseConnection, mode, arg);
+    const bool bus = app::FamilyOfMode(mode) == app::FilterFamily::Bus;
+    const QStringList headers = bus ? QStringList{"BusID", "BusName", "BaseKV"}
+                                    : QStringList{"FromBus", "FrBusName", "ToBus", "ToBusName", "CKT", "Scope"};
+
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Component Filter");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* queryRow = new QHBoxLayout;
+    auto* query = new QLineEdit;
+    auto* search = new QPushButton("Search");
+    queryRow->addWidget(new QLabel("Query Filter String :"));
+    queryRow->addWidget(query, 1);
+    queryRow->addWidget(search);
+    layout->addLayout(queryRow);
+
+    auto* lists = new QGridLayout;
+    auto* candidatesLabel = new QLabel;
+    auto* selectedLabel = new QLabel;
+    auto* left = new QTableView;
+    auto* right = new QTableView;
+    auto* leftModel = new FilterListModel(filter->candidates, headers, &dialog);
+    auto* rightModel = new FilterListModel(filter->selection, headers, &dialog);
+    left->setModel(leftModel);
+    right->setModel(rightModel);
+    for (QTableView* v : {left, right}) {
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        v->verticalHeader()->hide();
+    }
+    auto* buttons = new QVBoxLayout;
+    auto* add = new QPushButton(">");
+    auto* addAll = new QPushButton(">>");
+    auto* remove = new QPushButton("<");
+    auto* removeAll = new QPushButton("<<");
+    for (QPushButton* b : {add, addAll, remove, removeAll}) buttons->addWidget(b);
+    lists->addWidget(candidatesLabel, 0, 0);
+    lists->addWidget(selectedLabel, 0, 2);
+    lists->addWidget(left, 1, 0);
+    lists->addLayout(buttons, 1, 1);
+    lists->addWidget(right, 1, 2);
+    layout->addLayout(lists, 1);
+    auto* okRow = new QHBoxLayout;
+    auto* ok = new QPushButton("OK");
+    auto* cancel = new QPushButton("Cancel");
+    okRow->addStretch();
+    okRow->addWidget(ok);
+    okRow->addWidget(cancel);
+    layout->addLayout(okRow);
+
+    const auto refresh = [&] {
+        leftModel->Reset();
+        rightModel->Reset();
+        candidatesLabel->setText(QString::fromStdString(filter->CandidatesLabel()));
+        selectedLabel->setText(QString::fromStdString(filter->SelectedLabel()));
+    };
+    refresh();
+    QObject::connect(search, &QPushButton::clicked, [&] {
+        try {
+            filter->Search(query->text().toStdString());
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        }
+        refresh();
+    });
+    QObject::connect(add, &QPushButton::clicked, [&] {
+        MarkSelected(left, filter->candidates);
+        filter->MoveSelectedToSelection();
+        refresh();
+    });
+    QObject::connect(left, &QTableView::doubleClicked, add, &QPushButton::click);
+    QObject::connect(addAll, &QPushButton::clicked, [&] {
+        filter->MoveAllToSelection();
+        refresh();
+    });
+    QObject::connect(remove, &QPushButton::clicked, [&] {
+        MarkSelected(right, filter->selection);
+        filter->MoveSelectedToCandidates();
+        refresh();
+    });
+    QObject::connect(right, &QTableView::doubleClicked, remove, &QPushButton::click);
+    QObject::connect(removeAll, &QPushButton::clicked, [&] {
+        filter->MoveAllToCandidates();
+        refresh();
+    });
+    QObject::connect(left->horizontalHeader(), &QHeaderView::sectionClicked, [&](int c) {
+        filter->candidates.SortByColumn(c);
+        refresh();
+    });
+    QObject::connect(right->horizontalHeader(), &QHeaderView::sectionClicked, [&](int c) {
+        filter->selection.SortByColumn(c);
+        refresh();
+    });
+    QObject::connect(ok, &QPushButton::clicked, [&] {
+        try {
+            filter->Ok();
+            dialog.accept();
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        }
+    });
+    QObject::connect(cancel, &QPushButton::clicked, [&] {
+        if (prompt.MessageBox(app::ComponentFilter::CancelQuestion(), app::MsgButtons::YesNo, app::MsgIcon::Exclamation,
+                              "Assignment Canceled") == app::MsgResult::Yes)
+            dialog.reject();
+    });
+    dialog.resize(900, 560);
+    dialog.exec();
+    // Closing through the frame is Cancel: the filter's level rolls back.
+    filter.reset();
+}
+
+void ShowCsvImport(QWidget* parent, app::Prompt& prompt) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Import CSV to MDB");
+    auto* grid = new QGridLayout(&dialog);
+    auto* csv = new QLineEdit;
+    auto* mdb = new QLineEdit;
+    auto* table = new QLineEdit;
+    auto* header = new QLineEdit("1");
+    auto* pickCsv = new QPushButton("...");
+    auto* pickMdb = new QPushButton("...");
+    grid->addWidget(new QLabel("CSV File:"), 0, 0);
+    grid->addWidget(csv, 0, 1);
+    grid->addWidget(pickCsv, 0, 2);
+    grid->addWidget(new QLabel("Database:"), 1, 0);
+    grid->addWidget(mdb, 1, 1);
+    grid->addWidget(pickMdb, 1, 2);
+    grid->addWidget(new QLabel("Table Name:"), 2, 0);
+    grid->addWidget(table, 2, 1);
+    grid->addWidget(new QLabel("Row Number of Header:"), 3, 0);
+    grid->addWidget(header, 3, 1);
+    auto* run = new QPushButton("Run");
+    auto* close = new QPushButton("Close");
+    grid->addWidget(run, 4, 1);
+    grid->addWidget(close, 4, 2);
+    QObject::connect(pickCsv, &QPushButton::clicked, [&] {
+        if (const auto p = prompt.SaveFileDialog("", "*.csv|*.csv")) {
+            csv->setText(QString::fromStdString(*p));
+            table->setText(QString::fromStdString(app::ProposeCsvTableName(*p, table->text().toStdString())));
+        }
+    });
+    QObject::connect(pickMdb, &QPushButton::clicked, [&] {
+        if (const auto p = prompt.SaveFileDialog("", "*.mdb|*.mdb")) mdb->setText(QString::fromStdString(*p));
+    });
+    QObject::connect(run, &QPushButton::clicked, [&] {
+        app::CSV2MDB(prompt, csv->text().trimmed().toStdString(), mdb->text().trimmed().toStdString(),
+                     table->text().toStdString(), header->text().toStdString());
+    });
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.exec();
+}
+
+void ShowDatYearShift(QWidget* parent, app::Prompt& prompt) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Shift Dat File Year ");
+    auto* grid = new QGridLayout(&dialog);
+    auto* folder = new QLineEdit;
+    auto* load = new QPushButton("Load Dat File");
+    auto* base = new QComboBox;
+    auto* target = new QComboBox;
+    for (int y = 2000; y <= 2050; ++y) {
+        base->addItem(QString::number(y));
+        target->addItem(QString::number(y));
+    }
+    auto* status = new QLabel;
+    grid->addWidget(new QLabel("Directory for Dat File"), 0, 0);
+    grid->addWidget(folder, 0, 1);
+    grid->addWidget(load, 0, 2);
+    grid->addWidget(new QLabel("Base Dat Year: "), 1, 0);
+    grid->addWidget(base, 1, 1);
+    grid->addWidget(new QLabel("New Dat Year: "), 2, 0);
+    grid->addWidget(target, 2, 1);
+    auto* shift = new QPushButton("Shift");
+    auto* close = new QPushButton("Close");
+    grid->addWidget(status, 3, 0, 1, 2);
+    grid->addWidget(shift, 4, 1);
+    grid->addWidget(close, 4, 2);
+    QObject::connect(load, &QPushButton::clicked, [&] {
+        if (const auto f = prompt.FolderDialog("Select a Directory")) folder->setText(QString::fromStdString(*f));
+    });
+    QObject::connect(shift, &QPushButton::clicked, [&] {
+        status->setText("Processing Dat File...");
+        app::ShiftDatFiles(prompt, folder->text().toStdString(), base->currentText().toInt(),
+                           target->currentText().toInt());
+        status->setText("Dat Shifiting finished!");
+    });
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.exec();
+}
+
+}  // namespace
+
+void RegisterNetworkForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    openers.Register("frmFilter", [parent, &context, &prompt](const app::FormRequest& r) {
+        ShowComponentFilter(parent, context, prompt, r);
+    });
+    openers.Register("CSV2MDB", [parent, &prompt](const app::FormRequest&) { ShowCsvImport(parent, prompt); });
+    openers.Register("frmDatYearShift", [parent, &prompt](const app::FormRequest&) { ShowDatYearShift(parent, prompt); });
+}
+
+}  // namespace tq::ui
