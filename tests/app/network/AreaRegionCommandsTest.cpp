@@ -164,4 +164,33 @@ TEST_F(AreaRegionTest, DeletingACombinedAreaKeepsItsRequirements) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 3"), 2);
 }
 
+TEST_F(AreaRegionTest, CombinedNamesAndMembers) {
+    EXPECT_EQ(AddCombinedAreaRegion(m_db, "  "), "");
+    EXPECT_EQ(AddCombinedAreaRegion(m_db, "C1"), "");
+    EXPECT_EQ(AddCombinedAreaRegion(m_db, " c1 "),
+              "Combined Areas and Regions Name already exists, please choose another one.");
+    EXPECT_EQ(AddCombinedAreaRegion(m_db, "C2"), "");
+    const long long id = m_db.Scalar("SELECT CombinedAreaRegionID FROM CombinedAreaRegion WHERE Name = 'C1'").AsInt64();
+    m_db.Execute("INSERT INTO Temporal_Data (Name, Type, ID) VALUES ('C1', 'COMBINED', ?1)", {id});
+    EXPECT_EQ(UpdateCombinedName(m_db, id, "C1", "C2"),
+              "Combined area region Name already exists, please choose another one.");
+    EXPECT_EQ(UpdateCombinedName(m_db, id, "C1", std::string(25, 'z')),
+              "Combined area region name should be less than 24 charactors.");
+    EXPECT_EQ(UpdateCombinedName(m_db, id, "C1", ""), "Please input a combined area region name.");
+    EXPECT_EQ(UpdateCombinedName(m_db, id, std::string(30, 'q'), std::string(30, 'q')), "");  // unchanged passes first
+    EXPECT_EQ(UpdateCombinedName(m_db, id, "C1", std::string(24, 'z')), "");
+    EXPECT_EQ(m_db.Scalar("SELECT Name FROM Temporal_Data").AsText(), std::string(24, 'z'));
+
+    std::vector<ListRow> assigned = {{"R1", "Region", 1, true}, {"A1", "Area", 1, true}, {"R2", "Region", 2, true},
+                                     {"A2", "Area", 2, false}};
+    std::vector<ListRow> areas, regions;
+    MoveFirstSelectedMemberBack(assigned, regions, "Region");
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].text, "R1");
+    MoveAllMembersBack(assigned, areas, "Area");
+    EXPECT_EQ(areas.size(), 2u);
+    ASSERT_EQ(assigned.size(), 1u);
+    EXPECT_EQ(assigned[0].text, "R2");
+}
+
 }  // namespace

@@ -52,17 +52,95 @@ std::string LoadFileName(std::string_view area, long long year) {
 
 }  // namespace
 
-std::string AddRegion(tq::db::Connection& db, std::string_view name) {
+namespace {
+
+// The two tables whose rows carry a reserve requirement under a name the
+// user chooses; only these fixed texts go into the SQL.
+struct NamedTable {
+    const char* table;
+    const char* idColumn;
+    const char* nameColumn;
+    const char* temporalType;
+    const char* exists;
+    const char* empty;
+    const char* tooLong;
+};
+
+const NamedTable kRegionTable = {"Region", "RegionID", "RegionName", "REGION",
+                                 "Region Name already exists, please choose another one.",
+                                 "Please input a region name.", "Region name should be less than 24 charactors."};
+const NamedTable kCombinedTable = {"CombinedAreaRegion", "CombinedAreaRegionID", "Name", "COMBINED",
+                                   "Combined area region Name already exists, please choose another one.",
+                                   "Please input a combined area region name.",
+                                   "Combined area region name should be less than 24 charactors."};
+
+std::string AddNamed(tq::db::Connection& db, const NamedTable& t, std::string_view name, const char* existsMessage,
+                     const std::string& extraColumns, const std::string& extraValues) {
     const std::string n = Trim(name);
     if (n.empty()) return {};
-    if (db.Scalar("SELECT COUNT(*) FROM Region WHERE RegionName = ?1", {n}).AsInt64() > 0)
-        return "Region Name already exists, please choose another one.";
-    const long long id = db.Scalar("SELECT COALESCE(MAX(RegionID), 0) + 1 FROM Region").AsInt64();
-    db.Execute(
-        "INSERT INTO Region (RegionID, RegionName, CommitmentReserve, BaseLoadPercent, SpinPortion, ExternalSys) "
-        "VALUES (?1, ?2, 0.1, 1.0, 1.0, 0)",
-        {id, n});
+    const std::string table = t.table, id = t.idColumn, col = t.nameColumn;
+    if (db.Scalar("SELECT COUNT(*) FROM " + table + " WHERE " + col + " = ?1", {n}).AsInt64() > 0) return existsMessage;
+    const long long next = db.Scalar("SELECT COALESCE(MAX(" + id + "), 0) + 1 FROM " + table).AsInt64();
+    db.Execute("INSERT INTO " + table + " (" + id + ", " + col + ", CommitmentReserve, BaseLoadPercent, SpinPortion" +
+                   extraColumns + ") VALUES (?1, ?2, 0.1, 1.0, 1.0" + extraValues + ")",
+               {next, n});
     return {};
+}
+
+// The name check of OK; unchangedFirst: an unchanged name passes before the
+// emptiness and length checks (the combined editor's order).
+std::string RenameNamed(tq::db::Connection& db, const NamedTable& t, long long id, std::string_view activeName,
+                        std::string_view text, bool unchangedFirst) {
+    const std::string name = Trim(text);
+    if (unchangedFirst && name == activeName) return {};
+    if (name.empty()) return t.empty;
+    if (name.size() >= 25) return t.tooLong;
+    if (name == activeName) return {};
+    const std::string table = t.table, idc = t.idColumn, col = t.nameColumn;
+    if (db.Scalar("SELECT COUNT(*) FROM " + table + " WHERE " + idc + " <> ?1 AND " + col + " = ?2", {id, name})
+            .AsInt64() > 0)
+        return t.exists;
+    db.Execute("UPDATE " + table + " SET " + col + " = ?1 WHERE " + idc + " = ?2", {name, id});
+    db.Execute("UPDATE Temporal_Data SET Name = ?1 WHERE Name = ?2 AND Type = ?3",
+               {name, std::string(activeName), std::string(t.temporalType)});
+    return {};
+}
+
+}  // namespace
+
+std::string AddRegion(tq::db::Connection& db, std::string_view name) {
+    return AddNamed(db, kRegionTable, name, kRegionTable.exists, ", ExternalSys", ", 0");
+}
+
+std::string AddCombinedAreaRegion(tq::db::Connection& db, std::string_view name) {
+    return AddNamed(db, kCombinedTable, name, "Combined Areas and Regions Name already exists, please choose another one.",
+                    "", "");
+}
+
+std::string UpdateCombinedName(tq::db::Connection& db, long long combinedId, std::string_view activeName,
+                               std::string_view text) {
+    return RenameNamed(db, kCombinedTable, combinedId, activeName, text, true);
+}
+
+void MoveFirstSelectedMemberBack(std::vector<ListRow>& assigned, std::vector<ListRow>& target, const std::string& kind) {
+    for (auto it = assigned.begin(); it != assigned.end(); ++it)
+        if (it->selected && it->sub == kind) {
+            ListRow row = *it;
+            row.selected = false;
+            assigned.erase(it);
+            target.push_back(std::move(row));
+            return;
+        }
+}
+
+void MoveAllMembersBack(std::vector<ListRow>& assigned, std::vector<ListRow>& target, const std::string& kind) {
+    for (std::size_t i = assigned.size(); i-- > 0;)
+        if (assigned[i].sub == kind) {
+            ListRow row = assigned[i];
+            row.selected = false;
+            assigned.erase(assigned.begin() + static_cast<std::ptrdiff_t>(i));
+            target.push_back(std::move(row));
+        }
 }
 
 std::string DeleteRegionQuestion(std::string_view name) {
@@ -78,15 +156,7 @@ void DeleteRegion(tq::db::Connection& db, long long regionId) {
 
 std::string UpdateRegionName(tq::db::Connection& db, long long regionId, std::string_view activeName,
                              std::string_view text) {
-    const std::string name = Trim(text);
-    if (name.empty()) return "Please input a region name.";
-    if (name.size() >= 25) return "Region name should be less than 24 charactors.";
-    if (name == activeName) return {};
-    if (db.Scalar("SELECT COUNT(*) FROM Region WHERE RegionID <> ?1 AND RegionName = ?2", {regionId, name}).AsInt64() > 0)
-        return "Region Name already exists, please choose another one.";
-    db.Execute("UPDATE Region SET RegionName = ?1 WHERE RegionID = ?2", {name, regionId});
-    db.Execute("UPDATE Temporal_Data SET Name = ?1 WHERE Name = ?2 AND Type = 'REGION'", {name, std::string(activeName)});
-    return {};
+    return RenameNamed(db, kRegionTable, regionId, activeName, text, false);
 }
 
 void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists) {

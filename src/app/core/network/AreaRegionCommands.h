@@ -15,6 +15,7 @@ class Connection;
 namespace tq::app {
 
 class TwoListModel;
+struct ListRow;
 
 // Region list ---------------------------------------------------------------
 
@@ -80,5 +81,18 @@ std::vector<std::string> DeleteArea(tq::db::Connection& db, const std::string& c
 // Its definition rows and COMBINED Temporal_Data rows go; its AreaRegionAS
 // rows of Type 3 stay.
 void DeleteCombinedAreaRegion(tq::db::Connection& db, long long combinedId);
+// Adds one with the list's defaults; "Combined Areas and Regions Name already
+// exists, please choose another one." for a name in use.
+std::string AddCombinedAreaRegion(tq::db::Connection& db, std::string_view name);
+// The editor's name check: an unchanged name passes first; then "Please
+// input a combined area region name.", "Combined area region name should be
+// less than 24 charactors.", "Combined area region Name already exists,
+// please choose another one."; a new name moves its COMBINED rows along.
+std::string UpdateCombinedName(tq::db::Connection& db, long long combinedId, std::string_view activeName,
+                               std::string_view text);
+// The assigned list of the combined editor: rows whose sub is "Area" or
+// "Region". "<" and "<<" beside the areas (or regions) move only that kind.
+void MoveFirstSelectedMemberBack(std::vector<ListRow>& assigned, std::vector<ListRow>& target, const std::string& kind);
+void MoveAllMembersBack(std::vector<ListRow>& assigned, std::vector<ListRow>& target, const std::string& kind);
 
 }  // namespace tq::app
