@@ -214,7 +214,13 @@ class CaseWriter:
         for k in range(1, len(caps)):
             bid["Bid%d" % (k + 1)] = inc_hr[k - 1] * fuel_price + vom
         self.insert("BidCurve", bid)
-        self.insert("FuelAssignment", {"GeneratorKey": key, "PctPrim_MinCap": 100})
+        # Every block burns the primary fuel: a share left empty would read
+        # as 0 % and price the block's fuel at nothing.
+        shares = {"GeneratorKey": key, "PctPrim_MinCap": 100, "PctSecd_MinCap": 0}
+        for k in range(2, 8):
+            shares["PctPrim_IncCap%d" % k] = 100
+            shares["PctSecd_IncCap%d" % k] = 0
+        self.insert("FuelAssignment", shares)
         self.insert("FuelSwitch", {"GeneratorKey": key, "SecondaryFuel": 0, "FSWEnabled": 0})
         if startup_cost or startup_heat:
             self.insert("GenStartupCost", {"GeneratorKey": key, "StartupCostFixed": startup_cost,
