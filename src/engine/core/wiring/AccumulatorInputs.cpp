@@ -38,6 +38,12 @@ void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
         h.m_maintenanceState = unit.MaintenanceState;
     }
 
+    // The schedule of the hour, against which the spillage is measured.
+    CopyParallel(acc.m_units[kUnitHydro], dr.m_hydro,
+                 [](UnitHour& to, const UnitColumns& from) { to.m_scheduledOutput = from.m_scheduledOutput; });
+    CopyParallel(acc.m_units[kUnitHourlyResource], dr.m_hourlyResource,
+                 [](UnitHour& to, const UnitColumns& from) { to.m_availableOutput = from.m_availableOutput; });
+
     CopyParallel(acc.m_busLoads, dr.m_busLoads,
                  [](BusLoadHour& to, const BusLoadDispatch& from) { to.m_unserved = from.m_shedLoad; });
     CopyParallel(acc.m_areas, dr.m_loadAreas,

@@ -62,6 +62,14 @@ float ScheduleAt(const std::vector<float>& schedule, int index) {
     return index >= 0 && index < static_cast<int>(schedule.size()) ? schedule[static_cast<size_t>(index)] : 0.0f;
 }
 
+// The dispatch takes a unit's output of the hour (per unit) from its record:
+// the bound of its column, or the fixed part of the energy balance.
+void PublishSchedule(std::vector<UnitColumns>& records, size_t index, double v) {
+    if (index >= records.size()) return;
+    records[index].m_scheduledOutput = static_cast<float>(v);
+    records[index].m_availableOutput = static_cast<float>(v);
+}
+
 }  // namespace
 
 void AddFixedOutput(TQData& data, int kind, double v, int area, int zone) {
@@ -93,6 +101,7 @@ bool HourlyResourceOutOfService(TQData& data, size_t index) {
     if (unit.InService) return false;
     unit.m_output = 0;
     data.m_hourlyState.m_resource[index].m_dispatchOutput = 0;
+    PublishSchedule(data.m_dispatchRecords.m_hourlyResource, index, 0.0);
     return true;
 }
 
@@ -109,6 +118,7 @@ void SetHourlyResourceOutput(TQData& data, size_t index, double v) {
     HourlyResourceUnit& unit = data.HourlyResourceV[index];
     unit.m_output = static_cast<float>(v);
     data.m_hourlyState.m_resource[index].m_dispatchOutput = static_cast<float>(v);
+    PublishSchedule(data.m_dispatchRecords.m_hourlyResource, index, v);
     AddHourlyResourceOutput(data, unit, v);
 }
 
@@ -174,12 +184,15 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
         }
         unit.m_output = static_cast<float>(e);
         hs.m_fixedOutput = static_cast<float>(e);
+        PublishSchedule(data.m_dispatchRecords.m_hydro, i, e);
     }
 
     // Energy storage, dispatchable loads, CAES.
-    for (EnergyStorageUnit& unit : data.EnergyStorageV) {
+    for (size_t i = 0; i < data.EnergyStorageV.size(); ++i) {
+        EnergyStorageUnit& unit = data.EnergyStorageV[i];
         const double w = unit.InService ? unit.m_daySchedule[static_cast<size_t>(h - 1)] / base : 0.0;
         unit.m_output = static_cast<float>(w);
+        PublishSchedule(data.m_dispatchRecords.m_energyStorage, i, w);
         if (unit.InService) AddAttributed(data, kFixedEnergyStorage, unit, w);
     }
     state.m_dispatchLoadSchedule.resize(data.PHEVLoadV.size());
@@ -208,6 +221,7 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
         }
         unit.m_output = static_cast<float>(c);
         cs.m_fixedOutput = static_cast<float>(c);
+        PublishSchedule(data.m_dispatchRecords.m_caes, i, c);
     }
 
     // Virtual bids (market type 1).
@@ -228,6 +242,7 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
         PumpedStorageHourState& ps = state.m_pumped[i];
         if (!unit.InService) {
             unit.m_output = 0;
+            PublishSchedule(data.m_dispatchRecords.m_pumpedStorage, i, 0.0);
             continue;
         }
         const int p = LookupKeyIndex(unit.PlantID, data.m_minPSPlantID, data.m_maxPSPlantID, data.m_psPlantIndex);
@@ -271,6 +286,7 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
             }
         }
         unit.m_output = static_cast<float>(c);
+        PublishSchedule(data.m_dispatchRecords.m_pumpedStorage, i, c);
         AddFixedOutput(data, kFixedPumpedStorage, c, unit.LoadAreaIndex, unit.m_pricingZone);
     }
 
@@ -288,6 +304,7 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
             unit.m_output = static_cast<float>(v);
             state.m_resource[i].m_dispatchOutput = static_cast<float>(v);
         }
+        PublishSchedule(data.m_dispatchRecords.m_hourlyResource, i, v);
         AddHourlyResourceOutput(data, unit, v);
     }
 }
