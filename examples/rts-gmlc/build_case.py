@@ -54,6 +54,12 @@ def build(case, data, start, end, out):
     case.set_parameter(11, start)
     case.set_parameter(12, end)
     case.set_parameter(72, "0")
+    # A production-cost study: units are committed hour by hour (commit-all
+    # would hold every thermal unit at its minimum output and dump the wind and
+    # solar), and the wind, solar and hydro that the system cannot take are
+    # spilled rather than dumped at the load-shedding penalty.
+    case.set_parameter(71, "0")
+    case.set_parameter(430, "1")
 
     # ---- Buses, regions and load areas ----
     buses = CsvTable(os.path.join(src, "bus.csv"))

@@ -1,9 +1,10 @@
 // The numbers of a whole run, read back through the shared result reader: a
 // day of the smallest case with a load that rises hour by hour and a flat
-// 30 MW hourly-resource unit. Both thermal units stay committed (commit-all,
-// 150 MW of minimum output) and one of their blocks is marginal in every hour,
-// so each hour must serve its load with no dump, price the energy at the
-// marginal block's $/MWh cost, and cost more than the hour before.
+// 30 MW hourly-resource unit. Both thermal units are on (by commit-all, or by
+// the commitment: one alone cannot serve the load) with 150 MW of minimum
+// output, and one of their blocks is marginal in every hour, so each hour must
+// serve its load with no dump, price the energy at the marginal block's $/MWh
+// cost, and cost more than the hour before.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,10 +58,10 @@ void WriteFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-void BuildRisingLoadDay(CaseBuilder& c) {
+void BuildRisingLoadDay(CaseBuilder& c, bool commitAll) {
     c.BuildMinimalCase(2020);
     c.SetParameter(12, "1/1/2020");
-    c.SetParameter(71, "1");  // commit-all
+    c.SetParameter(71, commitAll ? "1" : "0");
     c.AddBusLoad(1, "1", 60);
     c.AddBusLoad(2, "1", 40);
     std::vector<double> load;
@@ -117,15 +118,14 @@ int Offset(const bool* flags, int variable) {
     return at;
 }
 
-TEST(StudyNumbers, EachHourServesItsLoadAtTheMarginalBlockPriceWithTheResourceCountedOnce) {
+void CheckRisingLoadDay(bool commitAll) {
+    SCOPED_TRACE(commitAll ? "commit-all" : "unit commitment");
     CaseBuilder c;
-    BuildRisingLoadDay(c);
+    BuildRisingLoadDay(c, commitAll);
     const OutputSelection selection = SelectionOfCase(c);
     c.Close();
     const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
     const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
-    if (outcome.exitCode != 0 && log.find(" is not available in this build.") != std::string::npos)
-        GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build";
     ASSERT_EQ(outcome.exitCode, 0) << log;
 
     // System: generation, served load, load, dump, price and cost by hour.
@@ -174,6 +174,10 @@ TEST(StudyNumbers, EachHourServesItsLoadAtTheMarginalBlockPriceWithTheResourceCo
         EXPECT_NEAR(resource, kResourceMW, 1e-3);
         EXPECT_NEAR(unitSum, generation, 1e-2);
     }
+}
+
+TEST(StudyNumbers, EachHourServesItsLoadAtTheMarginalBlockPriceWithTheResourceCountedOnce) {
+    for (bool commitAll : {true, false}) CheckRisingLoadDay(commitAll);
 }
 
 }  // namespace

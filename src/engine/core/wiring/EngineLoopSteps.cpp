@@ -144,6 +144,9 @@ float EngineLoopSteps::BusLMP(const TQData& data, int busIndex) {
                : 0.0f;
 }
 int EngineDispatchHooks::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }
+int EngineDispatchHooks::CalcReserveMargin(TQData& data) {
+    return data.m_outputAccumulator != nullptr ? data.m_outputAccumulator->calcReserveMargin() : 0;
+}
 int EngineLoopSteps::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }
 
 int EngineLoopSteps::CheckCommitmentReserve(TQData& data) { return ::CheckCommitmentReserve(data); }

@@ -21,6 +21,7 @@ class EngineDispatchHooks final : public CommitmentReserveHooks {
 public:
     int UpdateHourlyResource(TQData& data) override;
     int UpdateMonteCarloOutages(TQData& data) override;
+    int CalcReserveMargin(TQData& data) override;
 };
 
 class EngineLoopSteps final : public PlaceholderLoopSteps {

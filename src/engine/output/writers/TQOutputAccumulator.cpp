@@ -197,6 +197,13 @@ int TQOutputAccumulator::calcTransmission() {
     return 0;
 }
 
+int TQOutputAccumulator::calcReserveMargin() {
+    TQData& d = *m_owner;
+    for (LoadArea& a : d.LoadAreaV) a.m_lossInterface.m_hourValue = 0.0f;
+    for (Region& r : d.RegionV) r.m_lossInterface.m_hourValue = 0.0f;
+    return 0;
+}
+
 int TQOutputAccumulator::calcARSZO() {
     TQData& d = *m_owner;
     Prepare();

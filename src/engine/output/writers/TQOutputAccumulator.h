@@ -170,6 +170,9 @@ public:
     int calcBus();
     int calcTransmission();
     int calcARSZO();
+    // After each reserve-commitment pass of the hour: clears the hour value of
+    // every load area's and region's loss interface. Returns 0.
+    int calcReserveMargin();
     // Unit money, fuel and spillage of the hour. 1 after its error line when
     // the hour needs a part this build does not have (emission accounting,
     // energy-storage hour accounting).
