@@ -1,6 +1,7 @@
 #include "tools/tqsummary/ResultSummary.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,25 +26,34 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
     return true;
 }
 
-// The run's selection: every variable with parameter 1105 on (its default),
-// else parameters 201 to 205.
+// The run's selection: the variables of parameters 201 to 205 whatever 1105
+// says (which chooses the units that are recorded, not their variables), and
+// the counts the engine expands them by: the monitored emission types when
+// emissions are modelled (701 at least 1) and the ancillary-service types
+// parameter 801 turns on.
 OutputSelection SelectionOf(tq::db::Connection& db) {
     std::map<int, std::string> values;
-    // The variables recorded are those of 201 to 205 whatever 1105 says
-    // (which chooses the units that are recorded, not their variables).
     tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID IN "
-                             "(201, 202, 203, 204, 205)");
+                             "(201, 202, 203, 204, 205, 701, 801)");
     while (st.Step()) values[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
-    return OutputSelection::FromTexts(values[201], values[202], values[203], values[204], values[205], 0, 0);
+    int emissionTypes = 0;
+    if (std::atoi(values[701].c_str()) >= 1) {
+        tq::db::Statement types(db, "SELECT COUNT(*) FROM EmissionType WHERE Monitor <> 0 AND ID >= 0");
+        if (types.Step()) emissionTypes = static_cast<int>(types.GetInt64(0));
+    }
+    const std::string& services = values[801];
+    const bool binary = services.size() == 6 && services.find_first_not_of("01") == std::string::npos;
+    const int asTypes = binary ? static_cast<int>(std::count(services.begin(), services.end(), '1')) : 0;
+    return OutputSelection::FromTexts(values[201], values[202], values[203], values[204], values[205], emissionTypes,
+                                      asTypes);
 }
 
 // Offset of variable `variable` in one element's block: the selected
-// variables before it, the expanded ones (emission and service types)
-// counting 0 here (no emission type or service is modelled in this reading).
-int VariableOffset(const bool* flags, int variable, int firstExpanded) {
+// variables before it (the ones read here all come before the expanded ones).
+int VariableOffset(const bool* flags, int variable) {
     int offset = 0;
     for (int k = 0; k < variable; ++k) {
-        if (flags[k] && k < firstExpanded) ++offset;
+        if (flags[k]) ++offset;
     }
     return offset;
 }
@@ -84,8 +94,8 @@ bool SummarizeYear(const std::string& folder, int year, const OutputSelection& s
         error = systemPath + ": the run did not record the system's load-weighted LMP and generation cost";
         return false;
     }
-    const int priceAt = VariableOffset(selection.areaRegionZone, 1, kAreaEmissionAmount);
-    const int costAt = VariableOffset(selection.areaRegionZone, 11, kAreaEmissionAmount);
+    const int priceAt = VariableOffset(selection.areaRegionZone, 1);
+    const int costAt = VariableOffset(selection.areaRegionZone, 11);
     std::vector<float> values;
     double priceSum = 0.0;
     for (std::uint64_t h = 0; h < hours; ++h) {
@@ -108,8 +118,9 @@ bool SummarizeYear(const std::string& folder, int year, const OutputSelection& s
         return false;
     }
     const std::uint64_t unitBytes = RecordBytes(ResultFile::HourlyGenerator, dir, selection);
-    const int perUnit = GeneratorValuesPerUnit(selection.generator, kGeneratorFlags, 0, 0);
-    const int generationAt = VariableOffset(selection.generator, 4, kGeneratorEmissionAmount);
+    const int perUnit = GeneratorValuesPerUnit(selection.generator, kGeneratorFlags, selection.emissionTypes,
+                                               selection.asTypes);
+    const int generationAt = VariableOffset(selection.generator, 4);
     std::vector<double> energy(dir.generators.size(), 0.0);
     for (std::uint64_t h = 0; h < RecordCount(dir, unitBytes); ++h) {
         if (!ReadRecord(bytes, dir, unitBytes, h, values, error)) return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/schema/TemplateDatabases.h"
@@ -33,7 +34,11 @@ std::string Header() {
     return bytes;
 }
 
-TEST(ResultSummary, SumsCostAndEnergyByFuelAndAveragesThePrice) {
+// A run with `emissionTypes` monitored emission types (emissions modelled)
+// and `asTypes` ancillary services on: the records carry one value per type
+// for each expanded variable, as the engine writes them.
+void CheckSummary(int emissionTypes, int asTypes) {
+    SCOPED_TRACE("E=" + std::to_string(emissionTypes) + " A=" + std::to_string(asTypes));
     TempFolder folder;
     tq::schema::CreateCaseDatabase(folder.Path());
     {
@@ -45,12 +50,24 @@ TEST(ResultSummary, SumsCostAndEnergyByFuelAndAveragesThePrice) {
         // Every variable recorded (parameters 201 to 205 choose them).
         db.Execute("UPDATE SimulationControl SET Value = '" + std::string(40, '1') +
                    "' WHERE ParameterID BETWEEN 201 AND 205");
+        db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (701, 801)");
+        db.Execute("INSERT INTO SimulationControl (ParameterID, Value) VALUES (701, ?1)",
+                   {std::string(emissionTypes > 0 ? "1" : "0")});
+        db.Execute("INSERT INTO SimulationControl (ParameterID, Value) VALUES (801, ?1)",
+                   {std::string(std::size_t(asTypes), '1') + std::string(std::size_t(6 - asTypes), '0')});
+        db.Execute("DELETE FROM EmissionType");
+        // A type that is not monitored does not count.
+        db.Execute("INSERT INTO EmissionType (ID, Name, Type, Monitor) VALUES (9, 'Off', 0, 0)");
+        for (int t = 0; t < emissionTypes; ++t) {
+            db.Execute("INSERT INTO EmissionType (ID, Name, Type, Monitor) VALUES (?1, ?2, 0, -1)",
+                       {t + 1, "E" + std::to_string(t + 1)});
+        }
     }
     const bool all[40] = {true, true, true, true, true, true, true, true, true, true, true, true, true, true,
                           true, true, true, true, true, true, true, true, true, true, true, true, true, true,
                           true, true, true, true, true, true, true, true, true, true, true, true};
-    const int perEntity = AreaValuesPerEntity(all, kAreaRegionZoneFlags, 0, 0);
-    const int perUnit = GeneratorValuesPerUnit(all, kGeneratorFlags, 0, 0);
+    const int perEntity = AreaValuesPerEntity(all, kAreaRegionZoneFlags, emissionTypes, asTypes);
+    const int perUnit = GeneratorValuesPerUnit(all, kGeneratorFlags, emissionTypes, asTypes);
 
     std::string system = Header();
     PutInt(system, 1);
@@ -88,6 +105,12 @@ TEST(ResultSummary, SumsCostAndEnergyByFuelAndAveragesThePrice) {
     const std::string text = FormatSummary(years);
     EXPECT_NE(text.find("Total generation cost          4.000 M$"), std::string::npos) << text;
     EXPECT_NE(text.find("Mean system price              25.00 $/MWh"), std::string::npos) << text;
+}
+
+TEST(ResultSummary, SumsCostAndEnergyByFuelAndAveragesThePrice) {
+    for (const auto& [emissionTypes, asTypes] : {std::pair{0, 0}, std::pair{2, 0}, std::pair{0, 3}, std::pair{1, 2}}) {
+        CheckSummary(emissionTypes, asTypes);
+    }
 }
 
 TEST(ResultSummary, AFolderWithoutResultsIsAnErrorNamingIt) {
