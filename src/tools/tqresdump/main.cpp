@@ -109,7 +109,10 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t rest = bytes.size() - dir.DataOffset() - records * recordBytes;
     if (rest != 0) {
-        std::fprintf(stderr, "%s: %llu bytes after the last whole record\n", argv[1], static_cast<unsigned long long>(rest));
+        std::fprintf(stderr,
+                     "%s: %llu bytes after the last whole record (the record size follows the run's parameters 201 "
+                     "to 205 and its emission and service type counts: pass them when they are not all on, 0 and 0)\n",
+                     argv[1], static_cast<unsigned long long>(rest));
         return 1;
     }
     return 0;
