@@ -117,6 +117,7 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
         if (steps.HandOff(*this) != 0) return 1;
 
         const std::size_t slot = static_cast<std::size_t>(m_hour - 1);
+        state.m_hourlyUnservedLoad[slot] = m_dispatchRecords.m_totalUnservedEnergy * control.m_baseMVA;
         if (m_psOption == 4 && !m_finalPass) {
             for (std::size_t p = 0; p < PSPlantV.size(); ++p) {
                 const PSPlant& plant = PSPlantV[p];

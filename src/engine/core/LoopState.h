@@ -111,6 +111,9 @@ struct LoopState {
     // Per-trial values: three per region, six per load area.
     std::vector<std::array<double, 3>> m_regionTrialValues;
     std::vector<std::array<double, 6>> m_areaTrialValues;
+    // The system's unserved load of each hour of the day's latest pass, MW;
+    // after a first pass it tells the pumped-storage price lines of a shortage.
+    std::array<float, 24> m_hourlyUnservedLoad{};
     bool m_branchAvailabilityChanged = false;  // recorded by the hourly update
     bool m_lossesIncluded = false;
     // Per-region-and-island arrays of the run (regions + islands values).

@@ -55,8 +55,9 @@ int DispatchableLoadPHEVDispatch(int month, int year, TQData& data);
 
 // ---- Day corrections ----
 // Pumped-storage price lines of the clock day (plants with ScheduleMode 4
-// and above); `shortage`: the first pass left load unserved in some hour. 0.
-int AdjustPSPriceLines(TQData& data, int day, bool shortage = false);
+// and above), from the first pass's prices; an hour of that pass with
+// unserved load (the loop state's hourly record) marks the day short. 0.
+int AdjustPSPriceLines(TQData& data, int day);
 // The storage target of `day` of `month` from the monthly targets (8-day
 // transitions at month boundaries).
 float PSStorageTarget(const float* monthTargets, float startVolume, float endVolume, int day, int month,

@@ -33,7 +33,11 @@ float PSStorageTarget(const float* t, float startVolume, float endVolume, int d,
     return t[m - 1];
 }
 
-int AdjustPSPriceLines(TQData& data, int day, bool shortage) {
+int AdjustPSPriceLines(TQData& data, int day) {
+    // A day whose first pass left load unserved keeps its pump line up and
+    // does not carry its lines over to the next day.
+    const auto& unserved = data.m_loopState.m_hourlyUnservedLoad;
+    const bool shortage = std::any_of(unserved.begin(), unserved.end(), [](float mw) { return mw > 0.0f; });
     const TQControl& control = data.TQControl;
     const float adjusted = control.m_adjustedPumpingPrice;
     const int month = data.m_month >= 1 && data.m_month <= 12 ? data.m_month : 1;

@@ -364,6 +364,45 @@ TEST(PSPriceLines, AFullPondStopsPumping) {
     EXPECT_FLOAT_EQ(data.m_loopState.m_psPlant[0].m_pumpLine, 0.0f);
 }
 
+TEST(PSPriceLines, UnservedLoadOfTheFirstPassRaisesThePumpLineAndKeepsTheLastLines) {
+    // Cheap nights: the pump line falls to the adjusted low-price mean, or to
+    // 1.2 times it when an hour of the first pass left load unserved.
+    auto run = [](float unservedAtHour7) {
+        TQData data;
+        data.m_year = 2026;
+        data.m_month = 4;
+        data.TQControl.m_adjustedPumpingPrice = 1.0f;
+        PSPlant plant;
+        plant.ScheduleMode = 4;
+        plant.PlantEfficiency = 0.75f;
+        plant.CostBenefitRatio = 1.0f;
+        plant.PlantCapFactor = 0.2f;
+        plant.MaxPondSize = 1000;
+        plant.StartVolume = 500;
+        plant.m_storageLevelByMonth.fill(500);
+        PumpedStorageUnit u;
+        u.GCap = u.PCap = 100;
+        data.PSGenV.push_back(u);
+        plant.m_unitIndex = {0};
+        data.PSPlantV.push_back(plant);
+        data.m_loopState.m_psPlant.resize(1);
+        for (int h = 0; h < 24; ++h) data.m_loopState.m_psPlant[0].m_hourPrice[std::size_t(h)] = 10.0f + 30.0f * h / 23;
+        data.m_loopState.m_hourlyUnservedLoad[6] = unservedAtHour7;
+        EXPECT_EQ(AdjustPSPriceLines(data, 15), 0);
+        return data.m_loopState.m_psPlant[0];
+    };
+    const PSPlantLoopState plain = run(0.0f), short1 = run(5.0f);
+    // The four lowest prices average 10 + 30 x 1.5 / 23.
+    const float low = 10.0f + 30.0f * 1.5f / 23;
+    EXPECT_NEAR(plain.m_pumpLine, low, 0.01f);
+    EXPECT_NEAR(plain.m_genLine, low / 0.75f, 0.01f);
+    EXPECT_FLOAT_EQ(plain.m_lastPumpLine, plain.m_pumpLine);
+    EXPECT_NEAR(short1.m_pumpLine, low * 1.2f, 0.01f);
+    EXPECT_GT(short1.m_genLine, short1.m_pumpLine);
+    EXPECT_EQ(short1.m_lastPumpLine, PSPlantLoopState{}.m_lastPumpLine);
+    EXPECT_EQ(short1.m_lastGenLine, PSPlantLoopState{}.m_lastGenLine);
+}
+
 TEST(MonthlyHydro, TheRegisteredAllocationServesTheYearlySeam) {
     RegisterHydroScheduling();
     TQData data;

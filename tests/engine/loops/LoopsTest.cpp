@@ -159,6 +159,25 @@ TEST(DayRepeat, PumpedStorageOptionFourRepeatsEachDayAfterItsPriceAdjustment) {
     EXPECT_FLOAT_EQ(data.m_loopState.m_psPlant[0].m_hourPrice[5], 23.46f);
 }
 
+TEST(DayRepeat, ThePriceLinesSeeTheFirstPassUnservedLoadOfTheirOwnDay) {
+    LoopRun run({2020, 1, 1}, {2020, 1, 2});
+    TQData& data = run.Data();
+    data.m_psOption = 4;
+    data.m_psUnitCount = 1;
+    data.PSGenV.resize(1);
+    data.PSPlantV.resize(1);
+    data.PSPlantV[0].ScheduleMode = 4;
+    data.PSPlantV[0].NumUnits = 1;
+    data.PSPlantV[0].m_unitIndex = {0};
+    run.steps.unserved[{1, 7}] = 0.05f;  // per unit, on the 100 MVA base
+    ASSERT_EQ(run.Run(), 0) << run.Log();
+    ASSERT_EQ(run.steps.unservedAtPriceLines.size(), 2u);
+    std::array<float, 24> day1{};
+    day1[6] = 5.0f;
+    EXPECT_EQ(run.steps.unservedAtPriceLines[0], day1);
+    EXPECT_EQ(run.steps.unservedAtPriceLines[1], (std::array<float, 24>{}));
+}
+
 TEST(DayRepeat, HydroThermalCoordinationWithTwoIterationsRunsEachDayThreeTimes) {
     LoopRun run({2020, 1, 1}, {2020, 1, 2});
     run.Data().TQControl.m_hydroThermalCoordination = true;

@@ -3,6 +3,7 @@
 // made to fail or throw, and the LMPs and island count are set by the test.
 #pragma once
 
+#include <array>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -55,7 +56,12 @@ public:
     int PHEVDispatch(TQData&) override { return Step("PHEVDispatch"); }
     int UpdateDailyData(TQData&) override { return Step("UpdateDailyData"); }
     int UpdateEmissionDaily(TQData&) override { return Step("UpdateEmissionDaily"); }
-    int AdjustPSPriceDay(TQData&) override { return Step("AdjustPSPriceDay"); }
+    // Each price-line call notes the day's recorded hourly unserved load (MW).
+    std::vector<std::array<float, 24>> unservedAtPriceLines;
+    int AdjustPSPriceDay(TQData& data) override {
+        unservedAtPriceLines.push_back(data.m_loopState.m_hourlyUnservedLoad);
+        return Step("AdjustPSPriceDay");
+    }
     int HydroReDispatchDay(TQData&) override { return Step("HydroReDispatchDay"); }
     // At hour 1 of every pass: the coordination iteration, "F"irst or "R"epeat
     // pass, and "T" when the day's topology counts as changed; every hour then
@@ -73,8 +79,12 @@ public:
     int InitializeCommitStatus(TQData&) override { return Step("InitializeCommitStatus"); }
     int RunLookAheadHour(TQData&, bool) override { return Step("RunLookAheadHour"); }
     int RunBidMarkupHour(TQData&) override { return Step("RunBidMarkupHour"); }
+    // Unserved load (per unit) the solve reports at a day and hour, every pass.
+    std::map<std::pair<int, int>, float> unserved;
     int UCEDForEnergyAndAS(TQData& data) override {
         estimatedLossesAtSolve.push_back(data.m_useEstimatedLosses);
+        const auto it = unserved.find({data.m_day, data.m_hour});
+        data.m_dispatchRecords.m_totalUnservedEnergy = it == unserved.end() ? 0.0f : it->second;
         return Step("UCEDForEnergyAndAS");
     }
     int AccumulateHour(TQData&, bool) override { return Step("AccumulateHour"); }
