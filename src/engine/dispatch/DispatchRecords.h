@@ -244,6 +244,10 @@ struct DispatchRecords {
     std::vector<std::uint8_t> m_genLossWithinLimit;
     std::vector<float> m_genLossExcessShare;
     bool m_extraCommitment = false;   // the hour's capacity-shortage commitment is running
+    // Combined areas/regions by ascending installed capacity: made of load
+    // areas only, and with at least one region member.
+    std::vector<int> m_combinedAreaOnlyOrder, m_combinedWithRegionsOrder;
+    int m_combinedAreaOnlyCount = 0, m_combinedWithRegionsCount = 0;
     bool m_dispatchPricing = false;   // the dispatch pass's pricing is running
     float m_systemEnergyPrice = 0.0f;
     double m_lossRatio = 0.0;

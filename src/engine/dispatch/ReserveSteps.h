@@ -23,6 +23,14 @@ int EstimateTransferAfterUC_AreaAndRegion(TQData& data);
 // Adds the largest-unit part and corrects the capacity obligation by exports
 // and losses; every call of an hour starts from the hourly update's values.
 int AdjustReserveObligation(TQData& data);
+// Pass 1 (start-up time at most 5 hours) or 2 (longer): units that are off
+// become commitment candidates in every element whose committed capacity is
+// below its adjusted obligation (the system, regions with multiple control
+// areas, islands); true when such an element was found.
+bool CommitForCapacityShortage(TQData& data, int pass);
+// The combined areas/regions by ascending installed capacity (ties by
+// index), split into those made of load areas only and those with a region.
+int SortCombinedAreaRegions(TQData& data);
 
 // ---- Rows of the dispatch LP (ancillary services off) ----
 // The share of `unit` credited to load area `area` in reserve rows and
@@ -47,6 +55,7 @@ public:
     int EstimateTransferAfterUC(TQData& data) override;
     int AcctCapForReserveAndReport(TQData& data) override;
     int AdjustReserveObligation(TQData& data) override;
+    bool CommitForCapacityShortage(TQData& data, int pass) override;
     int GetUnservedReserve(TQData& data) override;
     // The ancillary-service results cleared before a commitment.
     int ClearASCap(TQData& data) override;
