@@ -1,4 +1,6 @@
+#include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,53 @@ TEST_F(MergeCasesTest, DeterministicHalvesOfALeapYear) {
     const std::string control = ReadFile(context.CasePath + "/SimulationControl.txt");
     EXPECT_NE(control.find("\"Simulation Start Date\" 1/1/2020\r\n"), std::string::npos);
     EXPECT_NE(control.find("\"Simulation End Date\" 12/31/2020\r\n"), std::string::npos);
+}
+
+// Area and region summaries: the three prices are weighted by the hours of
+// each half, the twelve energies and money amounts are added.
+TEST_F(MergeCasesTest, AreaAndRegionSummariesOfTwoHalves) {
+    const std::string a = Source("A", "1/1/2020", "6/30/2020"), b = Source("B", "7/1/2020", "12/31/2020");
+    const auto areaDir = [](Bytes& f) { f.I32(1).I32(1).Field("North", 20).Field("R1", 20); };
+    const auto regionDir = [](Bytes& f) { f.I32(1).I32(1).Field("R1", 20); };
+    for (const auto& [folder, half, scale] : {std::tuple{a, 0, 1.0f}, std::tuple{b, 1, 2.0f}}) {
+        const auto header = [&](Bytes& f) {
+            if (half == 0) f.Header(2020, 1, 1, 2020, 6, 30);
+            else f.Header(2020, 7, 1, 2020, 12, 31);
+        };
+        // No area variable is selected: the hourly files hold their headers only.
+        Bytes ha, hr, hc;
+        header(ha), areaDir(ha), ha.Save(folder + "/HourlyArea_2020.bin");
+        header(hr), regionDir(hr), hr.Save(folder + "/HourlyRegion_2020.bin");
+        header(hc), regionDir(hc), hc.Save(folder + "/HourlyCombinedAreaRegion_2020.bin");
+        Bytes sa, sr;
+        header(sa), areaDir(sa);
+        header(sr), regionDir(sr);
+        for (int v = 1; v <= 15; ++v) sa.F32(scale * static_cast<float>(v)), sr.F32(scale * static_cast<float>(10 * v));
+        sa.Save(folder + "/SummaryArea_2020.bin");
+        sr.Save(folder + "/SummaryRegion_2020.bin");
+    }
+    MergeCases m(context, prompt);
+    m.kinds.fill(false);
+    m.kinds[8] = m.kinds[9] = true;  // Load Area, Region
+    ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Add(b + "/TQ Case Template.mdb"));
+    ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
+    for (const auto& [name, head, unit] : {std::tuple{"SummaryArea_2020.bin", 28 + 44, 1.0},
+                                           std::tuple{"SummaryRegion_2020.bin", 28 + 24, 10.0}}) {
+        SCOPED_TRACE(name);
+        const std::string merged = ReadFile(context.CasePath + "/" + name);
+        ASSERT_EQ(merged.size(), static_cast<std::size_t>(head) + 15 * 4);
+        EXPECT_EQ(merged.substr(0, 24), Bytes().Header(2020, 1, 1, 2020, 12, 31).data);
+        for (int v = 1; v <= 15; ++v) {
+            float got;
+            std::memcpy(&got, merged.data() + head + 4 * (v - 1), 4);
+            const double x = unit * v;
+            const double want = v <= 3 ? (x * 4368 + 2 * x * 4416) / 8784 : 3 * x;
+            EXPECT_NEAR(got, want, 1e-5 * want) << "value " << v;
+        }
+    }
+    EXPECT_EQ(ReadFile(context.CasePath + "/HourlyArea_2020.bin").size(), 28u + 44);
+    EXPECT_TRUE(IsSimulationSuccessfulIn(context.CasePath));
 }
 
 TEST_F(MergeCasesTest, OneRowIsByteIdenticalAndTruncatedSourceFails) {

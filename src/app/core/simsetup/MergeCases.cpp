@@ -46,9 +46,9 @@ const std::array<KindBox, kMergeKinds>& Boxes() {
         {"Nomogram", "Nomogram", {ResultFile::HourlyNomogram}, ResultFile::SummaryNomogram},
         {"DCLine", "DC Line", {ResultFile::HourlyDCLine}, std::nullopt},
         {"PhaseShifter", "Phase Shifter", {ResultFile::HourlyShifter}, std::nullopt},
-        {"LoadArea", "Load Area", {ResultFile::HourlyArea}, std::nullopt},
+        {"LoadArea", "Load Area", {ResultFile::HourlyArea}, ResultFile::SummaryArea},
         // The engine's combined area/region file goes with the regions.
-        {"Region", "Region", {ResultFile::HourlyRegion, ResultFile::HourlyCombinedAreaRegion}, std::nullopt},
+        {"Region", "Region", {ResultFile::HourlyRegion, ResultFile::HourlyCombinedAreaRegion}, ResultFile::SummaryRegion},
         {"Owner", "Owner", {ResultFile::HourlyOwner}, std::nullopt},
         {"PricingZone", "Pricing Zone", {ResultFile::HourlyPricingZone}, std::nullopt},
         {"System", "System", {ResultFile::HourlySystem}, std::nullopt},
@@ -157,6 +157,9 @@ bool IsHourAverage(ResultFile file, std::size_t valueInElement) {
         case ResultFile::SummaryBus: return true;
         case ResultFile::SummaryGenerator:
             return valueInElement <= 2 || valueInElement == 11;
+        case ResultFile::SummaryArea:
+        case ResultFile::SummaryRegion:
+            return valueInElement <= 2;  // load-weighted price and its congestion and loss parts
         default: return valueInElement == 2 || valueInElement == 3;  // average flow and shadow price
     }
 }
@@ -165,6 +168,8 @@ std::size_t ValuesPerElement(ResultFile file) {
     switch (file) {
         case ResultFile::SummaryBus: return results::kBusSummaryValues;
         case ResultFile::SummaryGenerator: return results::kGeneratorSummaryValues;
+        case ResultFile::SummaryArea:
+        case ResultFile::SummaryRegion: return results::kAreaSummaryValues;
         default: return results::kBranchSummaryValues;
     }
 }
@@ -395,7 +400,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
         try {
             for (std::size_t s = 0; s < sources.size(); ++s) {
                 std::string error;
-                if (!ReadDirectoryOnly(sources[s].path, info.directory, sources[s].dir, error))
+                if (!results::ReadResultDirectory(sources[s].path, info.directory, sources[s].dir, error))
                     throw std::runtime_error(error);
                 const auto& a = sources[s].dir;
                 const auto& b = sources.front().dir;
