@@ -1,6 +1,7 @@
 #include "common/results/ResultFileReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -230,16 +231,51 @@ bool ParseResultDirectory(const std::string& bytes, DirectoryKind kind, const st
 bool ReadResultDirectory(const std::filesystem::path& path, DirectoryKind kind, ResultDirectory& out,
                          std::string& error) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    const std::uint64_t fileBytes = in ? std::filesystem::file_size(path, ec) : 0;
+    if (!in || ec) {
         error = "Can't open file: " + path.string();
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // Only the header and directory are read; the values stay on disk. The
+    // counts after the date header give the directory's size.
+    const auto readPrefix = [&](std::uint64_t bytes, std::string& into) {
+        into.assign(static_cast<std::size_t>(std::min(bytes, fileBytes)), '\0');
+        in.clear();
+        in.seekg(0);
+        in.read(into.data(), static_cast<std::streamsize>(into.size()));
+        return !in.bad() && in.gcount() == static_cast<std::streamsize>(into.size());
+    };
+    const std::uint64_t counted = kDateHeaderBytes + (kind == DirectoryKind::Contingency ? 12 : 4);
+    std::string bytes;
+    bool ok = readPrefix(counted, bytes);
+    if (ok && bytes.size() == counted) {
+        const auto count = [&](std::size_t at) {
+            std::int32_t v = 0;
+            std::memcpy(&v, bytes.data() + at, 4);  // little-endian host, as the files
+            return static_cast<std::uint64_t>(std::max<std::int32_t>(v, 0));
+        };
+        std::uint64_t directory = count(24) * EntryBytesOf(kind);
+        if (kind == DirectoryKind::Contingency)
+            directory += count(28) * kOutagedBranchBytes + count(32) * kCheckedElementBytes;
+        ok = readPrefix(counted + directory, bytes);
+    }
+    if (!ok) {
         error = "Can't read file: " + path.string();
         return false;
     }
-    return ParseResultDirectory(bytes, kind, path.string(), out, error);
+    // Totals that disagree with the entries: judge the directory against the
+    // whole file, so the error names what the file really holds.
+    if (!ParseResultDirectory(bytes, kind, path.string(), out, error)) {
+        if (bytes.size() == fileBytes) return false;
+        if (!readPrefix(fileBytes, bytes)) {
+            error = "Can't read file: " + path.string();
+            return false;
+        }
+        if (!ParseResultDirectory(bytes, kind, path.string(), out, error)) return false;
+    }
+    out.fileBytes = fileBytes;
+    return true;
 }
 
 std::uint64_t RecordBytes(ResultFile file, const ResultDirectory& dir, const OutputSelection& s) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "common/BinaryWriters.h"
 #include "common/results/ResultFileReader.h"
@@ -101,4 +104,65 @@ TEST(ResultFileReader, ShortOrOversizedFilesGiveAnError) {
     EXPECT_NE(error.find("date header"), std::string::npos);
     EXPECT_FALSE(ReadResultDirectory("/nonexistent/HourlyBus_2012.bin", DirectoryKind::Bus, d, error));
     EXPECT_EQ(error, "Can't open file: /nonexistent/HourlyBus_2012.bin");
+}
+
+// From disk: the directory as parsed from the whole file, the file's size,
+// and the errors of a short file, whatever the counts after the date header say.
+TEST(ResultFileReader, ReadsTheDirectoryFromDisk) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tq_reader_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto save = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    };
+    const auto contingency = [](std::int32_t totalOutaged, std::int32_t totalChecked) {
+        Bytes b;
+        b.Header();
+        for (std::int32_t v : {1, totalOutaged, totalChecked, 1}) b.Int(v);
+        b.Text("Loss of 1-2", 255);
+        b.Int(1), b.Int(1), b.Int(2), b.Text("1", 2);
+        b.Int(1), b.Int(2), b.Int(3), b.Text("1", 2), b.Float(120.0f);
+        for (int h = 0; h < 500; ++h) b.Float(static_cast<float>(h));  // values
+        return b.s;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        DirectoryKind kind;
+        bool ok;
+        const char* errorPart;
+    };
+    Bytes shortBus;
+    shortBus.Header();
+    shortBus.Int(3);
+    shortBus.Int(101);
+    const Case cases[] = {
+        {"HourlyContingency_2012.bin", contingency(1, 1), DirectoryKind::Contingency, true, ""},
+        // Totals that understate the entries still give the entries.
+        {"WrongTotals.bin", contingency(0, 0), DirectoryKind::Contingency, true, ""},
+        {"HourlyBus_2012.bin", shortBus.s, DirectoryKind::Bus, false, "does not fit the file"},
+        {"Tiny.bin", std::string(10, '\0'), DirectoryKind::Bus, false, "date header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = save(c.name, c.bytes);
+        ResultDirectory fromDisk, fromMemory;
+        std::string error, memoryError;
+        const bool memoryOk = ParseResultDirectory(c.bytes, c.kind, path.string(), fromMemory, memoryError);
+        ASSERT_EQ(ReadResultDirectory(path, c.kind, fromDisk, error), c.ok) << error;
+        EXPECT_EQ(memoryOk, c.ok);
+        if (!c.ok) {
+            EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(fromDisk.fileBytes, c.bytes.size());
+        EXPECT_EQ(fromDisk.directoryBytes, fromMemory.directoryBytes);
+        EXPECT_EQ(fromDisk.totalOutaged, fromMemory.totalOutaged);
+        ASSERT_EQ(fromDisk.contingencies.size(), 1u);
+        EXPECT_EQ(fromDisk.contingencies[0].checked.size(), 1u);
+        EXPECT_EQ(fromDisk.DataOffset(), c.bytes.size() - 500u * 4);
+    }
+    std::filesystem::remove_all(dir);
 }

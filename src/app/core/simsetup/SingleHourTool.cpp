@@ -87,56 +87,6 @@ KindFile FileOfKind(const std::string& kind) {
 
 }  // namespace
 
-bool ReadDirectoryOnly(const std::string& path, DirectoryKind kind, results::ResultDirectory& out, std::string& error) {
-    using namespace results;
-    std::ifstream in(path, std::ios::binary);
-    std::int64_t mtime = 0, bytes = 0;
-    if (!in || !FileStamp(path, mtime, bytes)) {
-        error = "Can't open file: " + path;
-        return false;
-    }
-    std::vector<unsigned char> head;
-    const std::size_t counts = kind == DirectoryKind::Contingency ? 12 : 4;
-    if (!ReadAt(in, 0, std::min<std::size_t>(kDateHeaderBytes + counts, static_cast<std::size_t>(bytes)), head) ||
-        head.size() < kDateHeaderBytes + counts) {
-        error = path + ": shorter than its header";
-        return false;
-    }
-    const std::int64_t n = std::max<std::int32_t>(I32(head.data() + 24), 0);
-    std::int64_t dirBytes = 0;
-    switch (kind) {
-        case DirectoryKind::Bus: dirBytes = 4 + n * kBusEntryBytes; break;
-        case DirectoryKind::Generator: dirBytes = 4 + n * kGeneratorEntryBytes; break;
-        case DirectoryKind::Branch: dirBytes = 4 + n * kBranchEntryBytes; break;
-        case DirectoryKind::Interface: dirBytes = 4 + n * kInterfaceEntryBytes; break;
-        case DirectoryKind::Nomogram: dirBytes = 4 + n * kNomogramEntryBytes; break;
-        case DirectoryKind::Area: dirBytes = 4 + n * kAreaEntryBytes; break;
-        case DirectoryKind::Region: dirBytes = 4 + n * kRegionEntryBytes; break;
-        case DirectoryKind::CombinedAreaRegion: dirBytes = 4 + n * kCombinedEntryBytes; break;
-        case DirectoryKind::PricingZone: dirBytes = 4 + n * kPricingZoneEntryBytes; break;
-        case DirectoryKind::Owner: dirBytes = 4 + n * kOwnerEntryBytes; break;
-        case DirectoryKind::System: dirBytes = 4 + n * kSystemEntryBytes; break;
-        case DirectoryKind::Shifter: dirBytes = 4 + n * kShifterEntryBytes; break;
-        case DirectoryKind::DCLine: dirBytes = 4 + n * kDCLineEntryBytes; break;
-        case DirectoryKind::Contingency:
-            dirBytes = static_cast<std::int64_t>(kContingencyDirectoryHeadBytes) +
-                       n * static_cast<std::int64_t>(kContingencyFixedBytes) +
-                       std::max<std::int32_t>(I32(head.data() + 28), 0) * static_cast<std::int64_t>(kOutagedBranchBytes) +
-                       std::max<std::int32_t>(I32(head.data() + 32), 0) * static_cast<std::int64_t>(kCheckedElementBytes);
-            break;
-        default: dirBytes = bytes - static_cast<std::int64_t>(kDateHeaderBytes); break;
-    }
-    const std::int64_t want = std::min<std::int64_t>(bytes, static_cast<std::int64_t>(kDateHeaderBytes) + dirBytes);
-    std::vector<unsigned char> prefix;
-    if (!ReadAt(in, 0, static_cast<std::size_t>(want), prefix)) {
-        error = "Can't read file: " + path;
-        return false;
-    }
-    if (!ParseResultDirectory(std::string(prefix.begin(), prefix.end()), kind, path, out, error)) return false;
-    out.fileBytes = static_cast<std::uint64_t>(bytes);
-    return true;
-}
-
 int AnalysisHourOfDay(int clock, bool pm) {
     int h = clock + (pm ? 12 : 0);
     if (h == 12) h = 0;
@@ -361,7 +311,7 @@ std::string SingleHourTool::FillLMPList(const std::string& kind) {
     lmpList.clear();
     results::ResultDirectory dir;
     std::string error;
-    if (!ReadDirectoryOnly(HourlyPath(kind), FileOfKind(kind).dir, dir, error)) return error;
+    if (!results::ReadResultDirectory(HourlyPath(kind), FileOfKind(kind).dir, dir, error)) return error;
     if (kind == "Bus") {
         for (const auto& b : dir.buses) {
             const std::string kv = GeneralSingle(b.baseKV);
@@ -392,7 +342,7 @@ std::string SingleHourTool::FillFlowList(const std::string& kind) {
     flowList.clear();
     results::ResultDirectory dir;
     std::string error;
-    if (!ReadDirectoryOnly(HourlyPath(kind), FileOfKind(kind).dir, dir, error)) return error;
+    if (!results::ReadResultDirectory(HourlyPath(kind), FileOfKind(kind).dir, dir, error)) return error;
     if (kind == "Branch") {
         for (const auto& b : dir.branches) {
             const auto& id = b.branch;
@@ -459,7 +409,7 @@ HourData ReadHour(const std::string& path, DirectoryKind kind, std::int64_t elem
                   int month, int day, int year, int hourOfDay, int trial, bool readRecord = true) {
     HourData d;
     std::string error;
-    if (!ReadDirectoryOnly(path, kind, d.dir, error)) throw std::runtime_error(error);
+    if (!results::ReadResultDirectory(path, kind, d.dir, error)) throw std::runtime_error(error);
     if (!readRecord) return d;
     const std::int64_t n = elements >= 0 ? elements : d.dir.count;
     const auto index = HourRecordIndex(d.dir.header, month, day, year, hourOfDay, trial);
@@ -639,7 +589,7 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
         const VariablePosition v = LinePosition(m_settings.conMonFlags, 3, 2);
         results::ResultDirectory probe;
         std::string error;
-        if (!ReadDirectoryOnly(HourlyPath("Contingency"), DirectoryKind::Contingency, probe, error))
+        if (!results::ReadResultDirectory(HourlyPath("Contingency"), DirectoryKind::Contingency, probe, error))
             throw std::runtime_error(error);
         if (probe.totalChecked < 1) return;
         const HourData d = ReadHour(HourlyPath("Contingency"), DirectoryKind::Contingency, probe.totalChecked, 0,

@@ -53,10 +53,6 @@ struct GSFDirectory {
     // Column in the section [first, last) whose text after ":" equals name.
     int NamedColumn(const std::string& name, std::int64_t first, std::int64_t last) const;
 };
-// Reads only the date header and directory of a result file (the values
-// are left on disk); fileBytes is the file's size.
-bool ReadDirectoryOnly(const std::string& path, results::DirectoryKind kind, results::ResultDirectory& out,
-                       std::string& error);
 // "100_200_1" style names are built with texts cut at their first NUL.
 std::string BranchName(std::int32_t from, std::int32_t to, const std::string& circuit);
 
