@@ -122,6 +122,59 @@ TEST_F(SettingDialogs, MonteCarlo) {
     EXPECT_EQ(CheckCorrelationValue("1.5"), "Please input number between 1 and 0.");
 }
 
+// The grid follows the Load and Fuel boxes; Update and Delete act on one row.
+TEST_F(SettingDialogs, CorrelationGridUpdateAndDelete) {
+    FillCleanCase();
+    db::Connection& c = context.CaseConnection;
+    c.Execute("INSERT INTO FuelGroup (FuelGroupID, FuelGroupName) VALUES (70000, 'F'), (70001, 'G')");
+    MonteCarloSettings mc;
+    mc.Load(c);
+    mc.components[2] = mc.components[3] = true;
+    ASSERT_EQ(mc.AddCorrelation(c, "FuelGroup", "F", "FuelGroup", "G", "0.25"), std::nullopt);
+    ASSERT_EQ(mc.AddCorrelation(c, "AreaLoad", "A1", "FuelGroup", "F", "0.5"), std::nullopt);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : mc.Correlations(c)) out.push_back(r.aName + "-" + r.bName);
+        return out;
+    };
+    struct Boxes {
+        bool load, fuel;
+        std::vector<std::string> rows;
+    } views[] = {{true, true, {"F-G", "A1-F"}}, {false, true, {"F-G"}}, {true, false, {}}, {false, false, {}}};
+    for (const Boxes& b : views) {
+        mc.components[2] = b.load;
+        mc.components[3] = b.fuel;
+        EXPECT_EQ(names(), b.rows) << b.load << b.fuel;
+    }
+    mc.components[2] = mc.components[3] = true;
+    const auto rows = mc.Correlations(c);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].aTypeName, "AreaLoad");
+    EXPECT_EQ(rows[1].bId, 70000);
+    EXPECT_DOUBLE_EQ(rows[1].value, 0.5);
+
+    // Refused answers change nothing; an empty answer does nothing.
+    struct Answer {
+        std::string text;
+        std::optional<std::string> reply;
+        double stored;
+    } answers[] = {{"", std::string(), 0.25},
+                   {"x", std::string("Please input numerical value!"), 0.25},
+                   {"1.5", std::string("Please input number between 1 and 0."), 0.25},
+                   {"-0.1", std::string("Please input number between 1 and 0."), 0.25},
+                   {"0.75", std::nullopt, 0.75}};
+    for (const Answer& a : answers) {
+        EXPECT_EQ(MonteCarloSettings::UpdateCorrelation(c, rows[0].key, a.text), a.reply) << a.text;
+        EXPECT_DOUBLE_EQ(mc.Correlations(c)[0].value, a.stored) << a.text;
+        EXPECT_DOUBLE_EQ(mc.Correlations(c)[1].value, 0.5);
+    }
+    MonteCarloSettings::DeleteCorrelation(c, rows[0].key);
+    EXPECT_EQ(names(), std::vector<std::string>{"A1-F"});
+    // The deleted pair may be added again.
+    EXPECT_EQ(mc.AddCorrelation(c, "FuelGroup", "G", "FuelGroup", "F", "0.1"), std::nullopt);
+    EXPECT_EQ(names(), (std::vector<std::string>{"A1-F", "G-F"}));
+}
+
 TEST_F(SettingDialogs, TimeOfUseAndHolidays) {
     db::Connection& c = context.CaseConnection;
     c.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Old', '1/1/49'), ('Older', '7/4/51'), ('Xmas', '12/25/2020')");

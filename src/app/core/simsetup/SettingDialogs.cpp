@@ -304,6 +304,45 @@ std::optional<std::string> MonteCarloSettings::AddCorrelation(db::Connection& db
     return std::nullopt;
 }
 
+std::vector<MonteCarloSettings::Correlation> MonteCarloSettings::Correlations(db::Connection& db) const {
+    std::vector<Correlation> rows;
+    const bool load = components[2], fuel = components[3];
+    if (!load && !fuel) return rows;
+    std::string sql =
+        "SELECT rowid, ATypeID, ATypeName, AID, AName, BTypeID, BTypeName, BID, BName, ColValue FROM MonCarCorrelation";
+    if (!fuel) sql += " WHERE ATypeID = 1 AND BTypeID = 1";
+    else if (!load) sql += " WHERE ATypeID = 2 AND BTypeID = 2";
+    sql += " ORDER BY rowid";
+    db::Statement st = db.Prepare(sql);
+    while (st.Step()) {
+        Correlation r;
+        r.key = st.GetInt64(0);
+        r.aType = st.GetInt(1);
+        r.aTypeName = st.GetText(2);
+        r.aId = st.GetInt64(3);
+        r.aName = st.GetText(4);
+        r.bType = st.GetInt(5);
+        r.bTypeName = st.GetText(6);
+        r.bId = st.GetInt64(7);
+        r.bName = st.GetText(8);
+        r.value = st.GetDouble(9);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void MonteCarloSettings::DeleteCorrelation(db::Connection& db, long long key) {
+    db.Execute("DELETE FROM MonCarCorrelation WHERE rowid = ?1", {key});
+}
+
+std::optional<std::string> MonteCarloSettings::UpdateCorrelation(db::Connection& db, long long key,
+                                                                 const std::string& answer) {
+    if (auto refused = CheckCorrelationValue(answer)) return refused;
+    db.Execute("UPDATE MonCarCorrelation SET ColValue = ?2 WHERE rowid = ?1",
+               {key, static_cast<double>(static_cast<float>(*ParseNumber(answer)))});
+    return std::nullopt;
+}
+
 // ---- time of use ----
 
 namespace {

@@ -83,6 +83,23 @@ struct MonteCarloSettings {
                                               const std::string& typeB, const std::string& nameB,
                                               const std::string& value) const;
     long ItemID(const std::string& name, int type) const;
+
+    // One row of the correlation grid; key is the row's identity in the table.
+    struct Correlation {
+        long long key = 0;
+        int aType = 0, bType = 0;
+        std::string aTypeName, aName, bTypeName, bName;
+        long long aId = 0, bId = 0;
+        double value = 0;
+    };
+    // The grid's rows for the component boxes, in table order: area-load pairs
+    // (Load only), fuel-group pairs (Fuel only), every pair (both); none when
+    // neither box is checked.
+    std::vector<Correlation> Correlations(db::Connection& db) const;
+    static void DeleteCorrelation(db::Connection& db, long long key);
+    // Sets a row's value from an input box answer: nullopt when stored, an
+    // empty text for an empty answer (nothing changed), else the refusal.
+    static std::optional<std::string> UpdateCorrelation(db::Connection& db, long long key, const std::string& answer);
 };
 // A correlation value typed into the input box: nullopt when accepted.
 std::optional<std::string> CheckCorrelationValue(const std::string& text);

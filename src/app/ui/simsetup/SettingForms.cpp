@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -295,6 +296,135 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
         userPattern->setEnabled(logic.Enabled("optLoadUncert"));
         distribution->setEnabled(logic.Enabled("optLoadUncert"));
     };
+
+    // Components Correlation: pairs are added, changed and deleted in the
+    // table at once, apart from "Save".
+    auto* corr = new QGroupBox("Components Correlation", &d);
+    auto* kg = new QGridLayout(corr);
+    const auto combo = [&](const char* name) {
+        auto* c = new QComboBox(corr);
+        c->setObjectName(name);
+        return c;
+    };
+    QComboBox* aType = combo("cmb_A_Type");
+    QComboBox* aName = combo("cmb_A_Name");
+    QComboBox* bType = combo("cmb_B_Type");
+    QComboBox* bName = combo("cmb_B_Name");
+    auto* value = NumberBox(corr, "0");
+    value->setObjectName("txtCorrelaValue");
+    auto* grid = new QTableWidget(0, 9, corr);
+    grid->setObjectName("dgdMCCorrelation");
+    grid->setHorizontalHeaderLabels(
+        {"ATypeID", "Type 1", "AID", "Name 1", "BTypeID", "Type 2", "BID", "Name 2", "Correlation"});
+    for (int col : {0, 2, 4, 6}) grid->setColumnHidden(col, true);
+    const std::pair<int, int> widths[] = {{1, 73}, {3, 93}, {5, 77}, {7, 93}, {8, 57}};  // pixels at 15 twips
+    for (const auto& [col, px] : widths) grid->setColumnWidth(col, px);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    kg->addWidget(new QLabel("Type 1"), 0, 0);
+    kg->addWidget(aType, 0, 1);
+    kg->addWidget(aName, 0, 2);
+    kg->addWidget(new QLabel("Type 2"), 1, 0);
+    kg->addWidget(bType, 1, 1);
+    kg->addWidget(bName, 1, 2);
+    kg->addWidget(new QLabel("Correlation"), 2, 0);
+    kg->addWidget(value, 2, 1);
+    kg->addWidget(grid, 3, 0, 1, 4);
+    std::vector<long long> keys;  // table row of each grid row
+    const auto bind = [&] {
+        keys.clear();
+        grid->setRowCount(0);
+        std::vector<app::MonteCarloSettings::Correlation> rows;
+        try {
+            rows = logic.Correlations(db);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(std::string("Form_Load: ") + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        }
+        grid->setRowCount(static_cast<int>(rows.size()));
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            const auto& c = rows[static_cast<std::size_t>(r)];
+            const QString cells[9] = {QString::number(c.aType), Q(c.aTypeName), QString::number(c.aId),
+                                      Q(c.aName),               QString::number(c.bType), Q(c.bTypeName),
+                                      QString::number(c.bId),   Q(c.bName), QString::number(c.value)};
+            for (int col = 0; col < 9; ++col) grid->setItem(r, col, new QTableWidgetItem(cells[col]));
+            keys.push_back(c.key);
+        }
+    };
+    const auto fillNames = [&](QComboBox* type, QComboBox* name) {
+        name->clear();
+        if (type->currentIndex() < 0) return;
+        for (const auto& [n, id] : type->currentText() == "AreaLoad" ? logic.areas : logic.fuelGroups)
+            name->addItem(Q(n));
+    };
+    QObject::connect(aType, &QComboBox::currentTextChanged, &d, [&] { fillNames(aType, aName); });
+    QObject::connect(bType, &QComboBox::currentTextChanged, &d, [&] { fillNames(bType, bName); });
+    const auto fillTypes = [&] {
+        for (QComboBox* c : {aType, aName, bType, bName}) c->clear();
+        for (const std::string& t : logic.CorrelationTypes()) {
+            aType->addItem(Q(t));
+            bType->addItem(Q(t));
+        }
+    };
+    const auto change = [&] {
+        const int r = grid->currentRow();
+        if (r < 0 || r >= static_cast<int>(keys.size())) return;
+        try {
+            const auto answer = prompt.InputBox("Enter correlation value:");
+            if (!answer) return;
+            if (auto refused = app::MonteCarloSettings::UpdateCorrelation(db, keys[static_cast<std::size_t>(r)], *answer)) {
+                if (!refused->empty()) prompt.MessageBox(*refused, app::MsgButtons::OK, app::MsgIcon::Critical);
+                return;
+            }
+            bind();
+            grid->setCurrentCell(r, 8);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(std::string("MCCorrelation_DblClick: ") + e.what(), app::MsgButtons::OK,
+                              app::MsgIcon::Critical);
+        }
+    };
+    QObject::connect(grid, &QTableWidget::cellDoubleClicked, &d, [&] { change(); });
+    const std::pair<const char*, const char*> commands[] = {{"cmdAdd", "Add"}, {"cmdDelete", "Delete"}, {"cmdUpdate", "Update"}};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(commands[i].second, corr);
+        b->setObjectName(commands[i].first);
+        kg->addWidget(b, i, 3);
+        if (i == 0)
+            QObject::connect(b, &QPushButton::clicked, &d, [&] {
+                try {
+                    if (auto refused = logic.AddCorrelation(db, aType->currentText().toStdString(),
+                                                            aName->currentText().toStdString(),
+                                                            bType->currentText().toStdString(),
+                                                            bName->currentText().toStdString(), value->text().toStdString()))
+                        prompt.MessageBox(*refused, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+                    else bind();
+                } catch (const std::exception& e) {
+                    prompt.MessageBox(std::string("Add: ") + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+                }
+            });
+        else if (i == 1)
+            QObject::connect(b, &QPushButton::clicked, &d, [&] {
+                const int r = grid->currentRow();
+                if (r < 0 || r >= static_cast<int>(keys.size())) return;
+                try {
+                    app::MonteCarloSettings::DeleteCorrelation(db, keys[static_cast<std::size_t>(r)]);
+                } catch (const std::exception& e) {
+                    prompt.MessageBox(std::string("Delete: ") + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+                }
+                bind();
+            });
+        else QObject::connect(b, &QPushButton::clicked, &d, [&] { change(); });
+    }
+    v->addWidget(corr);
+    // Load and Fuel decide the type lists and the pairs shown.
+    for (QCheckBox* box : {boxes[2], boxes[3]})
+        QObject::connect(box, &QCheckBox::toggled, &d, [&] {
+            read();
+            fillTypes();
+            bind();
+        });
+    fillTypes();
+    bind();
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], genN, brN,
                                                                      random, seeded, tq, mc})
         QObject::connect(b, &QAbstractButton::toggled, &d, [&] { enable(); });

@@ -13,6 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPixmap>
@@ -31,6 +36,7 @@
 #include "app/core/shell/Tarvolen.h"
 #include "app/schema/TemplateDatabases.h"
 #include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/simsetup/SimsetupDialogs.h"
 #include "app/ui/simsetup/SimsetupForms.h"
 #include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
@@ -206,4 +212,81 @@ TEST(SimsetupUi, TheRealEngineSucceedsOrSaysWhatIsMissing) {
         EXPECT_EQ(shown.back().rfind("Simulation failed on ", 0), 0u) << shown.back();
         EXPECT_NE(log.find("is not available in this build."), std::string::npos) << log;
     }
+}
+
+// The Monte Carlo form's correlation grid, offscreen: the boxes decide the
+// types and pairs shown; Add, Update (through the input box) and Delete write
+// the table at once.
+TEST(SimsetupUi, MonteCarloCorrelationGrid) {
+    const fs::path root = TempDir("tq_simsetup_mc_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    c.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'North'), (2, 'South')");
+    c.Execute("INSERT INTO FuelGroup (FuelGroupID, FuelGroupName) VALUES (70000, 'Gas')");
+    if (c.Scalar("SELECT 1 FROM SimulationControl WHERE ParameterID = 25").IsNull())
+        c.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (25, 'Monte Carlo Variable Selection', '00110')");
+    else c.Execute("UPDATE SimulationControl SET Value = '00110' WHERE ParameterID = 25");
+    app::ScriptedPrompt prompt;
+    prompt.QueueText("0.8");   // Update
+    prompt.QueueText("2");     // Update, refused
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName(), "frmMonteCarloSetting");
+        const auto button = [&](const char* name) { return form->findChild<QPushButton*>(name); };
+        auto* aType = form->findChild<QComboBox*>("cmb_A_Type");
+        auto* aName = form->findChild<QComboBox*>("cmb_A_Name");
+        auto* bType = form->findChild<QComboBox*>("cmb_B_Type");
+        auto* bName = form->findChild<QComboBox*>("cmb_B_Name");
+        auto* value = form->findChild<QLineEdit*>("txtCorrelaValue");
+        auto* grid = form->findChild<QTableWidget*>("dgdMCCorrelation");
+        auto* fuel = [&]() -> QCheckBox* {
+            for (QCheckBox* b : form->findChildren<QCheckBox*>())
+                if (b->text() == "Fuel") return b;
+            return nullptr;
+        }();
+        ASSERT_TRUE(aType && aName && bType && bName && value && grid && fuel && button("cmdAdd"));
+        EXPECT_EQ(aType->count(), 2);
+        EXPECT_EQ(aName->currentText().toStdString(), "North");
+        EXPECT_EQ(grid->horizontalHeaderItem(8)->text().toStdString(), "Correlation");
+        EXPECT_TRUE(grid->isColumnHidden(0));
+        // North-South, then North-Gas; the mirror of the first is refused.
+        bName->setCurrentText("South");
+        value->setText("0.5");
+        button("cmdAdd")->click();
+        bType->setCurrentText("FuelGroup");
+        EXPECT_GE(bName->findText("Gas"), 0);
+        bName->setCurrentText("Gas");
+        value->setText("0.3");
+        button("cmdAdd")->click();
+        aName->setCurrentText("South");
+        bType->setCurrentText("AreaLoad");
+        bName->setCurrentText("North");
+        button("cmdAdd")->click();
+        ASSERT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(grid->item(1, 7)->text().toStdString(), "Gas");
+        grid->setCurrentCell(0, 8);
+        button("cmdUpdate")->click();
+        EXPECT_EQ(grid->item(0, 8)->text().toStdString(), "0.8");
+        button("cmdUpdate")->click();
+        EXPECT_EQ(grid->item(0, 8)->text().toStdString(), "0.8");
+        // Without Fuel only the area pair shows and only AreaLoad is offered.
+        fuel->setChecked(false);
+        EXPECT_EQ(grid->rowCount(), 1);
+        EXPECT_EQ(aType->count(), 1);
+        grid->setCurrentCell(0, 3);
+        button("cmdDelete")->click();
+        EXPECT_EQ(grid->rowCount(), 0);
+        sawForm = true;
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowMonteCarloSettings(nullptr, c, prompt);
+    ASSERT_TRUE(sawForm);
+    EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The coorelation is already existing.",
+                                                          "Please input number between 1 and 0."}));
+    // Close keeps the table's changes: the fuel pair is left, the area pair is gone.
+    EXPECT_EQ(c.Scalar("SELECT count(*) FROM MonCarCorrelation").AsInt64(), 1);
+    EXPECT_EQ(c.Scalar("SELECT BName FROM MonCarCorrelation").AsText(), "Gas");
+    fs::remove_all(root);
 }
