@@ -1,11 +1,13 @@
 // Energy balance rows: "EBA" for a single system, "EBI%d" per modelling island,
-// each with its dump column.
+// each with its dump column, and "EBR%d" per control area (region).
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
+#include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
 
@@ -29,25 +31,49 @@ double BusFactor(const TQData& data, int bus) {
     return 2.0 * double(data.BusV[std::size_t(bus)].m_deliveryFactor) - 1.0;
 }
 
-// Adds the terms of one balance row. `island` -1: the whole system.
-void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s) {
+int RegionOfArea(const TQData& data, int area) {
+    if (area < 0 || std::size_t(area) >= data.LoadAreaV.size()) return -1;
+    return data.LoadAreaV[std::size_t(area)].m_regionPosition;
+}
+
+int RegionOfBus(const TQData& data, int bus) {
+    if (bus < 0 || std::size_t(bus) >= data.BusV.size()) return -1;
+    return RegionOfArea(data, data.BusV[std::size_t(bus)].m_loadArea);
+}
+
+// The elements one balance row gathers: the whole system (both -1), one
+// modelling island, or one region (control area).
+struct RowScope {
+    int island = -1;
+    int region = -1;
+};
+
+// Adds the terms of one balance row.
+void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSums& s) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
     const double base = BaseMVA(data);
     const int hour = std::clamp(data.m_hour, 1, 24) - 1;
+    const int island = scope.island;
+    const bool byRegion = scope.region >= 0;
+    // Loads belong to a region through their bus's load area, units through
+    // their own region.
     auto inRow = [&](int bus) {
+        if (byRegion) return RegionOfBus(data, bus) == scope.region;
         return island < 0 || (bus >= 0 && std::size_t(bus) < data.BusV.size() &&
                               data.BusV[std::size_t(bus)].m_islandIndex == island);
     };
-    // Thermal units.
+    auto unitIn = [&](const Generator& g, int bus) { return byRegion ? g.RegionIndex == scope.region : inRow(bus); };
+    // Thermal units; a region's dispatch row takes every committed unit.
+    const int lowestDispatchStatus = byRegion ? 0 : kCommitCandidate;
     for (int i = 0; i < data.m_thermalCount; ++i) {
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         const int bus = UnitBus(data, u);
-        if (!inRow(bus)) continue;
+        if (!unitIn(u, bus)) continue;
         const double f = BusFactor(data, bus);
         if (data.m_dispatchMode) {
-            if (t.m_commitStatus <= kCommitCandidate) continue;
+            if (t.m_commitStatus <= lowestDispatchStatus) continue;
             const int blocks = std::min(t.m_blockCount, 7);
             for (int k = 1; k < blocks; ++k) {
                 if (t.m_blockColumns[std::size_t(k)] < 0) continue;
@@ -67,7 +93,7 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
     // Hydro and hourly resources.
     auto fixedOrColumn = [&](const Generator& g, const UnitColumns& u, bool spillable, double& cap) {
         const int bus = UnitBus(data, g);
-        if (!inRow(bus)) return;
+        if (!unitIn(g, bus)) return;
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
         if (c.m_enableSpillage && spillable) {
@@ -89,7 +115,7 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
     // Pumped storage: its scheduled output is fixed.
     for (int i = 0; i < data.m_psUnitCount; ++i) {
         const int bus = UnitBus(data, data.PSGenV[std::size_t(i)]);
-        if (!inRow(bus)) continue;
+        if (!unitIn(data.PSGenV[std::size_t(i)], bus)) continue;
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
         const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
@@ -105,7 +131,7 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
     // Energy storage and PHEV loads.
     for (int i = 0; i < data.m_energyStorageCount; ++i) {
         const int bus = UnitBus(data, data.EnergyStorageV[std::size_t(i)]);
-        if (!inRow(bus)) continue;
+        if (!unitIn(data.EnergyStorageV[std::size_t(i)], bus)) continue;
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
         AddColumnItem(data, row, dr.m_energyStorage[std::size_t(i)].m_output, f);
@@ -114,7 +140,7 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
     }
     for (int i = 0; i < data.m_phevLoadCount; ++i) {
         const int bus = UnitBus(data, data.PHEVLoadV[std::size_t(i)]);
-        if (!inRow(bus)) continue;
+        if (!unitIn(data.PHEVLoadV[std::size_t(i)], bus)) continue;
         const double f = BusFactor(data, bus);
         AddColumnItem(data, row, dr.m_phev[std::size_t(i)].m_output, f);
         s.capPHEV += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
@@ -123,7 +149,7 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
     // CAES units: their schedule fixed, the adjustments as columns.
     for (int i = 0; i < data.m_caesCount; ++i) {
         const int bus = UnitBus(data, data.CAESV[std::size_t(i)]);
-        if (!inRow(bus)) continue;
+        if (!unitIn(data.CAESV[std::size_t(i)], bus)) continue;
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
         const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
@@ -139,7 +165,7 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
         for (int i = 0; i < data.m_virtualBidCount; ++i) {
             const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
             const int bus = UnitBus(data, v);
-            if (!inRow(bus)) continue;
+            if (!unitIn(v, bus)) continue;
             const double f = BusFactor(data, bus) * (v.m_vbType == 2 ? -1.0 : 1.0);
             const int first = dr.m_virtualBid[std::size_t(i)].m_output;
             if (data.m_dispatchMode) {
@@ -173,10 +199,12 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
     // Load areas.
     for (int a = 0; a < data.m_loadAreaCount; ++a) {
         const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
-        const bool inIsland = island < 0 || (std::size_t(a) < data.m_network.m_loadAreas.size() &&
-                                             data.m_network.m_loadAreas[std::size_t(a)].m_islandIndex == island &&
-                                             !data.m_network.m_loadAreas[std::size_t(a)].m_loadsInAnotherIsland);
-        if (!inIsland) continue;
+        const auto& areas = data.m_network.m_loadAreas;
+        const bool split = std::size_t(a) < areas.size() && areas[std::size_t(a)].m_loadsInAnotherIsland;
+        const bool inScope = byRegion ? RegionOfArea(data, a) == scope.region && !split
+                                      : island < 0 || (std::size_t(a) < areas.size() &&
+                                                       areas[std::size_t(a)].m_islandIndex == island && !split);
+        if (!inScope) continue;
         const double f = c.m_useLossModel ? 2.0 * z.m_deliveryFactor - 1.0 : 1.0;
         const float load = z.m_areaLevelLoad[std::size_t(hour)];
         if (z.m_shedFlag) {
@@ -186,8 +214,9 @@ void CollectRow(TQData& data, const std::string& row, int island, BalanceSums& s
         }
         if (island < 0 || z.m_shedFlag) s.areaLoad += f * load;
     }
-    // DC lines (loss model on: the segments' losses inside the row's system).
-    if (c.m_useLossModel || island >= 0) {
+    // DC lines (loss model on: the segments' losses inside the row's system);
+    // regions exchange through their transactions instead.
+    if (!byRegion && (c.m_useLossModel || island >= 0)) {
         for (int i = 0; i < data.m_internalDCLineCount; ++i) {
             const int b = data.InternalDCLineV[std::size_t(i)].m_branchIndex;
             if (b < 0 || std::size_t(b) >= data.BranchV.size()) continue;
@@ -250,7 +279,7 @@ int AddSystemEnergyBalance(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
     SizeDispatchRecords(data);
     BalanceSums s;
-    CollectRow(data, "EBA", -1, s);
+    CollectRow(data, "EBA", RowScope{}, s);
     const double loss = EstimatedLoss(data, 0);
     const double r = RightHandSide(data, s, dr.m_extNetExport, loss);
     if (data.TQControl.m_xaDebugLevel > 0) {
@@ -287,7 +316,7 @@ int AddIslandEnergyBalances(TQData& data) {
         ib.m_hasBalanceRow = true;
         const std::string row = "EBI" + std::to_string(k);
         BalanceSums s;
-        CollectRow(data, row, int(k), s);
+        CollectRow(data, row, RowScope{int(k), -1}, s);
         if (s.items == 0 && s.storageUnits == 0) {
             ib.m_hasBalanceRow = false;
             continue;
@@ -306,6 +335,35 @@ int AddIslandEnergyBalances(TQData& data) {
               << ", Estimated Loss=" << loss << ", LowerBound=0, UpperBound=" << s.upperBound;
             LogQuiet(o.str());
         }
+    }
+    return 0;
+}
+
+int AddRegionBalanceRows(TQData& data) {
+    SizeDispatchRecords(data);
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const auto& regions = data.m_network.m_regions;
+    const std::size_t islands = std::max<std::size_t>(1, data.m_network.m_sysTopo.Islands().size());
+    for (int r = 0; r < data.m_regionCount && std::size_t(r) < data.RegionV.size(); ++r) {
+        if (data.RegionV[std::size_t(r)].m_externalSys) continue;
+        const std::string row = "EBR" + std::to_string(r);
+        BalanceSums s;
+        CollectRow(data, row, RowScope{-1, r}, s);
+        // Active transactions: the seller gives, the buyer takes.
+        const auto& columns = dr.m_network.m_transactionColumn;
+        for (int k = 0; k < data.m_multiMarketTransactionCount && std::size_t(k) < columns.size(); ++k) {
+            const MultiMarketTransaction& t = data.MultiMarketTransactionV[std::size_t(k)];
+            if (!t.m_active) continue;
+            if (t.m_fromRegion == r) {
+                AddColumnItem(data, row, columns[std::size_t(k)], -1.0);
+            } else if (t.m_toRegion == r) {
+                AddColumnItem(data, row, columns[std::size_t(k)], 1.0);
+            }
+        }
+        // The region's losses follow the islands' in the estimate.
+        const double netExport = std::size_t(r) < regions.size() ? regions[std::size_t(r)].m_netExport : 0.0;
+        const double loss = data.TQControl.m_useLossModel ? EstimatedLoss(data, int(islands) + r) : 0.0;
+        AddXAItem(data, row, "FIX", RightHandSide(data, s, netExport, loss));
     }
     return 0;
 }
