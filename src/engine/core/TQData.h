@@ -358,6 +358,7 @@ public:
     std::vector<std::string> m_EMTypeName;
     std::vector<int> m_EMTypeBasis;           // 0 fuel based, 1 unit based
     std::vector<FuelEmissionRate> m_fuelEmissionRates;
+    std::vector<UnitEmissionRateRow> m_unitEmissionRates;  // EmissionRate rows of loaded thermal units
     std::vector<UnitEmissionData> m_thermalEmission;  // parallel to TGenV
     int m_numEmGroup = 0;
     std::vector<EmissionGroupInfo> m_emissionGroupList;

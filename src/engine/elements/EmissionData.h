@@ -19,6 +19,16 @@ struct FuelEmissionRate {
     float m_emissionRate = 0;
 };
 
+// One EmissionRate row of a thermal unit.
+struct UnitEmissionRateRow {
+    int m_unit = 0;       // position in TGenV
+    int m_year = 0;
+    int m_fuelID = 0;
+    int m_typeID = 0;
+    float m_rate = 0.0f;
+    int m_rateUnit = 0;   // 1 lb/MWh, otherwise lb/MMBtu
+};
+
 // One EmissionRateForSingleUnit row of a thermal unit.
 struct UnitEmissionCurve {
     std::int32_t m_emissionID = 0;

@@ -63,16 +63,6 @@ struct EMUnitInfoBase {
     float m_emissionLBAccuEF = 0.0f;
 };
 
-// One EmissionRate row of a thermal unit.
-struct UnitEmissionRateRow {
-    int m_unit = 0;       // position in TGenV
-    int m_year = 0;
-    int m_fuelID = 0;
-    int m_typeID = 0;
-    float m_rate = 0.0f;
-    int m_rateUnit = 0;   // 1 lb/MWh, otherwise lb/MMBtu
-};
-
 // What the hourly accounting reads of a thermal unit's hour.
 struct EmissionUnitHour {
     bool m_committed = false;

@@ -97,6 +97,29 @@ void ReadEmissionFuel(DBReader& reader, TQData* data) {
     if (data->m_fuelEmissionRates.empty()) LogInfo("No emission fuel data.");
 }
 
+// The units' own rates by year, fuel and emission type (EmissionUnit 1:
+// lb/MWh, otherwise lb/MMBtu), in year order so the last row not after a
+// year is the one in force. Rows of units not loaded are left out.
+void ReadEmissionRate(DBReader& reader, TQData* data) {
+    EngineRecordset rs(reader.Database());
+    rs.Open("SELECT GeneratorKey, [Year], FuelID, EmissionType, EmissionRate, EmissionUnit FROM EmissionRate "
+            "ORDER BY [Year], GeneratorKey, FuelID, EmissionType");
+    data->m_unitEmissionRates.clear();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        int position = -1;
+        if (!IsLoadedThermal(*data, static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64()), position)) continue;
+        UnitEmissionRateRow row;
+        row.m_unit = position;
+        row.m_year = static_cast<int>(rs.GetFieldValue("Year").AsInt64());
+        row.m_fuelID = static_cast<int>(rs.GetFieldValue("FuelID").AsInt64());
+        row.m_typeID = static_cast<int>(rs.GetFieldValue("EmissionType").AsInt64());
+        row.m_rate = static_cast<float>(rs.GetFieldValue("EmissionRate").AsDouble());
+        row.m_rateUnit = static_cast<int>(rs.GetFieldValue("EmissionUnit").AsInt64());
+        data->m_unitEmissionRates.push_back(row);
+    }
+    rs.Close();
+}
+
 void ReadUnitEmissionRates(DBReader& reader, TQData* data) {
     EngineRecordset rs(reader.Database());
     rs.Open("SELECT E.GeneratorKey, E.EmissionID, E.FuelID, E.Year, E.CostAdder, E.NumBlock, E.MinCap, "
@@ -273,6 +296,7 @@ void ReadEmissionAllowances(DBReader& reader, TQData* data) {
 int DBReader::GetEmission(TQData* data) {
     if (ReadEmissionTypes(*this, data) != 0) return 1;
     ReadEmissionFuel(*this, data);
+    ReadEmissionRate(*this, data);
     data->m_thermalEmission.assign(data->TGenV.size(), UnitEmissionData{});
     ReadUnitEmissionRates(*this, data);
     if (data->TQControl.m_modelEmission == 1) return 0;

@@ -125,7 +125,7 @@ int EngineEmissionSteps::StartYear(TQData& data) {
     fuels.reserve(data.TGenV.size());
     for (const ThermalUnit& unit : data.TGenV) fuels.emplace_back(unit.FuelID, unit.SecondaryFuelID);
     m_model.StartYear();
-    m_model.FillUnitInfos(data.m_EMTypeID, fuels, {}, data.m_fuelEmissionRates, year);
+    m_model.FillUnitInfos(data.m_EMTypeID, fuels, data.m_unitEmissionRates, data.m_fuelEmissionRates, year);
     PublishCostAdders(data);
     if (m_model.DailyUpdate(data.m_EMRequirementsAllYear, year - data.TQControl.m_startDate.GetYear()) != 0) return 1;
     const CalendarDate& studyStart = data.TQControl.m_startDate;

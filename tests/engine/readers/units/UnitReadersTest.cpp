@@ -341,6 +341,42 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     EXPECT_NE(none.ConsoleText().find("Error: No emission type is monitored. \n"), std::string::npos);
 }
 
+// The units' own rates: every row of a loaded unit, by its position, in
+// year order (the emission model takes the last row not after the year);
+// rows of units that are not loaded are left out.
+TEST(Emissions, UnitEmissionRatesInYearOrder) {
+    CaseBuilder f{CaseLayout::Units};
+    TQData& d = f.Data();
+    AddThermalUnit(d, 4, "T4", 0);
+    AddThermalUnit(d, 1, "T1", 0);
+    f.AddGenerator(1, "T1", 1);
+    f.AddGenerator(4, "T4", 1);
+    d.TQControl.m_modelEmission = 2;
+    d.TQControl.m_emissionGroupMode = 0;
+    f.Exec("INSERT INTO EmissionRate (GeneratorKey, [Year], FuelID, EmissionType, EmissionRate, EmissionUnit, CostAdder) "
+           "VALUES (1, 2020, 3, 1, 9.5, 1, 0), (1, 2015, 3, 1, 4.25, 0, 0), (77, 2015, 3, 1, 1, 1, 0), "
+           "(4, 2018, 2, 2, 0.75, 0, 0)");
+    ASSERT_EQ(f.Reader().GetEmission(&d), 0);
+    const std::vector<UnitEmissionRateRow>& rows = d.m_unitEmissionRates;
+    ASSERT_EQ(rows.size(), 3u);
+    const int expectUnit[3] = {1, 0, 1}, expectYear[3] = {2015, 2018, 2020}, expectFuel[3] = {3, 2, 3};
+    const int expectType[3] = {1, 2, 1}, expectBasis[3] = {0, 0, 1};
+    const float expectRate[3] = {4.25f, 0.75f, 9.5f};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].m_unit, expectUnit[i]) << i;
+        EXPECT_EQ(rows[i].m_year, expectYear[i]) << i;
+        EXPECT_EQ(rows[i].m_fuelID, expectFuel[i]) << i;
+        EXPECT_EQ(rows[i].m_typeID, expectType[i]) << i;
+        EXPECT_FLOAT_EQ(rows[i].m_rate, expectRate[i]) << i;
+        EXPECT_EQ(rows[i].m_rateUnit, expectBasis[i]) << i;
+    }
+
+    // A second load starts afresh.
+    f.Exec("DELETE FROM EmissionRate");
+    ASSERT_EQ(f.Reader().GetEmission(&d), 0);
+    EXPECT_TRUE(d.m_unitEmissionRates.empty());
+}
+
 TEST(Emissions, UserGroupsNormaliseSharesPerType) {
     CaseBuilder f{CaseLayout::Units};
     TQData& d = f.Data();
