@@ -910,8 +910,8 @@ TEST(DeviceRowsTest, ValuesDoNotDependOnThreads) {
 }
 
 // The engine program on a day of a case with two control areas, a
-// transaction between them, a DC line, ramp-limited units and a quick-start
-// unit.
+// transaction between them, a DC line, an interface with a ramp step and a
+// nomogram, ramp-limited units and a quick-start unit.
 TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     CaseBuilder c;
     c.BuildMinimalCase(2020);
@@ -938,6 +938,23 @@ TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     // A DC line beside the AC branch between the two areas.
     c.AddBranch(2, 1, 2, 0.02, "2");
     c.Exec("UPDATE Branch SET DCLineNumber = 1, DCLineMWLevel = 40 WHERE BranchID = 2");
+    // The AC branch as an interface of +-250 MW whose flow may move 5 MW an
+    // hour before a penalised slack takes the rest, and a nomogram over it.
+    c.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) VALUES "
+           "(1, 'Tie', -1, 50, -1, -1)");
+    c.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES (1, 1, -1, 1)");
+    std::string limits = "INSERT INTO InterfaceLimitMonthly (InterfaceID, [Year], Mode";
+    std::string upper = ") VALUES (1, 0, 'MAX'", lower = "), (1, 0, 'MIN'";
+    for (int m = 1; m <= 12; ++m) {
+        limits += ", V" + std::to_string(m);
+        upper += ", 250";
+        lower += ", -250";
+    }
+    c.Exec(limits + upper + lower + ")");
+    c.Exec("INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, RampUpLimit, "
+           "RampUpPenalty, RampDownLimit, RampDownPenalty) VALUES (1, -1, 1, 5, 100, 5, 100)");
+    c.Exec("INSERT INTO NomogramList (ID, Name, C, C2, Active, Penalty, Penalty2) VALUES (1, 'NG', 500, 450, -1, 7, 8)");
+    c.Exec("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 1, 'Tie', 1)");
     // Name lines in the log show which rows the LP holds.
     c.Exec("DELETE FROM SimulationControl WHERE ParameterID = 9001");
     c.Exec("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (9001, 'XA Debug Level', '2')");
@@ -956,6 +973,8 @@ TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     for (std::size_t at = log.find("\nHour "); at != std::string::npos; at = log.find("\nHour ", at + 1)) ++hours;
     EXPECT_EQ(hours, 24) << log;
     EXPECT_NE(log.find("XA DC 1 - 2 - 2"), std::string::npos);
+    EXPECT_NE(log.find("XA Interface: Tie:"), std::string::npos) << log;
+    EXPECT_NE(log.find("XA Nomogram NG:"), std::string::npos) << log;
 }
 
 // Explicit terms of thermal units by pass, commitment status and reserve
