@@ -18,7 +18,8 @@ struct BlockCostEntry {
     int block;
 };
 
-void ThermalDispatchCosts(TQData& data) {
+// 1 when a unit's emission cost is not available.
+int ThermalDispatchCosts(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
     std::vector<BlockCostEntry> entries;
     std::vector<double> costs;
@@ -26,6 +27,8 @@ void ThermalDispatchCosts(TQData& data) {
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= kCommitCandidate || u.GeneratorType < 1) continue;
+        double emission = 0.0;
+        if (ThermalEmissionCost(data, i, emission) != 0) return 1;
         // The curve of the blocks that have MW, in block order (position 0 is
         // the minimum output and is not priced).
         std::array<float, 8> cost{}, mw{};
@@ -35,7 +38,7 @@ void ThermalDispatchCosts(TQData& data) {
         for (int k = 1; k < blocks; ++k) {
             if (!(t.m_blockMW[std::size_t(k)] > 1e-6f)) continue;
             ++j;
-            cost[std::size_t(j)] = t.m_blockPrice[std::size_t(k)] * t.m_costMultiplier;
+            cost[std::size_t(j)] = float(double(t.m_blockPrice[std::size_t(k)] * t.m_costMultiplier) + emission);
             mw[std::size_t(j)] = t.m_blockMW[std::size_t(k)];
             block[std::size_t(j)] = k;
         }
@@ -62,6 +65,7 @@ void ThermalDispatchCosts(TQData& data) {
         const int column = dr.m_thermal[std::size_t(e.unit)].m_blockColumns[std::size_t(e.block)];
         AddColumnItem(data, "OBJ", column, costs[k]);
     }
+    return 0;
 }
 
 void ThermalCommitmentCosts(TQData& data) {
@@ -135,11 +139,7 @@ int SetColumnCosts(TQData& data) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
     if (data.m_dispatchMode) {
-        if (c.m_modelEmission >= 1 && c.m_modelEmission <= 3) {
-            LogError("emission cost of thermal blocks is not available in this build.");
-            return 1;
-        }
-        ThermalDispatchCosts(data);
+        if (ThermalDispatchCosts(data) != 0) return 1;
     } else {
         ThermalCommitmentCosts(data);
     }

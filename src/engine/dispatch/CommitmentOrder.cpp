@@ -10,6 +10,7 @@
 #include "common/SortHelpers.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSupport.h"
 
 namespace {
 
@@ -101,10 +102,6 @@ int ConstructCommitmentOrder(TQData& data) {
             LogError("Memory allocation error for in constructing commitment order");
             return 1;
         }
-        if (c.m_modelEmission >= 1 && c.m_modelEmission <= 3) {
-            LogError("emission cost adders is not available in this build.");
-            return 1;
-        }
         for (int i = 0; i < count; ++i) {
             const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
             const double m = t.m_firstSegmentCost;
@@ -130,6 +127,9 @@ int ConstructCommitmentOrder(TQData& data) {
                 }
             }
             cost += g;
+            double emission = 0.0;
+            if (ThermalEmissionCost(data, i, emission) != 0) return 1;
+            cost += emission;  // the unit's emission cost adder
             first[std::size_t(i)] = cost;
             second[std::size_t(i)] = t.m_secondSegmentWidth > 1e-6 ? cost + t.m_secondSegmentCost - m : 0.0;
         }

@@ -30,6 +30,11 @@ std::string Num(double value);
 // (option 4 in the repeat pass of a day, plant schedule mode 4 or more).
 bool PumpedStorageAdjusted(const TQData& data, int unit);
 
+// The thermal unit's emission cost adder ($/MWh) under the emission option:
+// the group cost adder of the emission iteration for option 2, 0 without
+// emissions. 1 (with the error logged) for the options this build lacks.
+int ThermalEmissionCost(const TQData& data, int unit, double& cost);
+
 // The coefficients of a violation row: every LP column's shift factor on the
 // shift-factor row `gsfRow` (with the contingency's outaged-unit and the
 // interface's exemption adjustments).
