@@ -303,6 +303,31 @@ TEST(DispatchableLoad, AFullInsideShareKeepsTheEnergyInTheWindow) {
     EXPECT_NEAR(Sum(s, 0, 2) + Sum(s, 4, 26), 0.0, 1e-6);
 }
 
+namespace {
+
+// A price-curve plant (eta 0.75, CBR 1) of one 100 MW unit in April, its
+// storage on target.
+void OnePriceCurvePlant(TQData& data) {
+    data.m_year = 2026;
+    data.m_month = 4;
+    PSPlant plant;
+    plant.ScheduleMode = 4;
+    plant.PlantEfficiency = 0.75f;
+    plant.CostBenefitRatio = 1.0f;
+    plant.PlantCapFactor = 0.2f;
+    plant.MaxPondSize = 1000;
+    plant.StartVolume = 500;
+    plant.m_storageLevelByMonth.fill(500);
+    PumpedStorageUnit u;
+    u.GCap = u.PCap = 100;
+    data.PSGenV.push_back(u);
+    plant.m_unitIndex = {0};
+    data.PSPlantV.push_back(plant);
+    data.m_loopState.m_psPlant.resize(1);
+}
+
+}  // namespace
+
 TEST(PSPriceLines, LinesFromThePricesAndTheTarget) {
     struct Case {
         float lo, hi;
@@ -310,23 +335,8 @@ TEST(PSPriceLines, LinesFromThePricesAndTheTarget) {
     } cases[] = {{32, 40, 30.00f, 40.00f}, {25, 40, 27.39f, 36.51f}, {-5, -5, 0.75f, 1.0f}, {250, 250, 150.0f, 200.0f}};
     for (const Case& c : cases) {
         TQData data;
-        data.m_year = 2026;
-        data.m_month = 4;
-        PSPlant plant;
-        plant.PlantName = "HELMS2";
-        plant.ScheduleMode = 4;
-        plant.PlantEfficiency = 0.75f;
-        plant.CostBenefitRatio = 1.0f;
-        plant.PlantCapFactor = 0.2f;
-        plant.MaxPondSize = 1000;
-        plant.StartVolume = 500;
-        plant.m_storageLevelByMonth.fill(500);
-        PumpedStorageUnit u;
-        u.GCap = u.PCap = 100;
-        data.PSGenV.push_back(u);
-        plant.m_unitIndex = {0};
-        data.PSPlantV.push_back(plant);
-        data.m_loopState.m_psPlant.resize(1);
+        OnePriceCurvePlant(data);
+        data.PSPlantV[0].PlantName = "HELMS2";
         for (int h = 0; h < 24; ++h) data.m_loopState.m_psPlant[0].m_hourPrice[std::size_t(h)] = c.lo + (c.hi - c.lo) * h / 23;
         LogCapture log;
         ASSERT_EQ(AdjustPSPriceLines(data, 15), 0);
@@ -345,19 +355,7 @@ TEST(PSPriceLines, LinesFromThePricesAndTheTarget) {
 
 TEST(PSPriceLines, AFullPondStopsPumping) {
     TQData data;
-    data.m_year = 2026;
-    data.m_month = 4;
-    PSPlant plant;
-    plant.ScheduleMode = 4;
-    plant.PlantEfficiency = 0.75f;
-    plant.CostBenefitRatio = 1.0f;
-    plant.MaxPondSize = 1000;
-    plant.StartVolume = 500;
-    plant.m_storageLevelByMonth.fill(500);
-    data.PSGenV.emplace_back();
-    plant.m_unitIndex = {0};
-    data.PSPlantV.push_back(plant);
-    data.m_loopState.m_psPlant.resize(1);
+    OnePriceCurvePlant(data);
     data.m_loopState.m_psPlant[0].m_storageChange = 500;
     data.m_loopState.m_psPlant[0].m_hourPrice.fill(30);
     ASSERT_EQ(AdjustPSPriceLines(data, 15), 0);
@@ -369,23 +367,8 @@ TEST(PSPriceLines, UnservedLoadOfTheFirstPassRaisesThePumpLineAndKeepsTheLastLin
     // 1.2 times it when an hour of the first pass left load unserved.
     auto run = [](float unservedAtHour7) {
         TQData data;
-        data.m_year = 2026;
-        data.m_month = 4;
+        OnePriceCurvePlant(data);
         data.TQControl.m_adjustedPumpingPrice = 1.0f;
-        PSPlant plant;
-        plant.ScheduleMode = 4;
-        plant.PlantEfficiency = 0.75f;
-        plant.CostBenefitRatio = 1.0f;
-        plant.PlantCapFactor = 0.2f;
-        plant.MaxPondSize = 1000;
-        plant.StartVolume = 500;
-        plant.m_storageLevelByMonth.fill(500);
-        PumpedStorageUnit u;
-        u.GCap = u.PCap = 100;
-        data.PSGenV.push_back(u);
-        plant.m_unitIndex = {0};
-        data.PSPlantV.push_back(plant);
-        data.m_loopState.m_psPlant.resize(1);
         for (int h = 0; h < 24; ++h) data.m_loopState.m_psPlant[0].m_hourPrice[std::size_t(h)] = 10.0f + 30.0f * h / 23;
         data.m_loopState.m_hourlyUnservedLoad[6] = unservedAtHour7;
         EXPECT_EQ(AdjustPSPriceLines(data, 15), 0);

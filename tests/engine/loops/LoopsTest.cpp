@@ -138,17 +138,26 @@ TEST(DayRepeat, PumpedStorageOptionFourWithoutUnitsRunsEachDayOnceAndFallsBackTo
     EXPECT_EQ(run.Data().m_psOption, 1);
 }
 
-TEST(DayRepeat, PumpedStorageOptionFourRepeatsEachDayAfterItsPriceAdjustment) {
-    LoopRun run({2020, 1, 1}, {2020, 1, 2});
-    TQData& data = run.Data();
+namespace {
+
+// Pumped-storage option 4 with one price-curve plant of one unit.
+void OnePriceCurvePlant(TQData& data) {
     data.m_psOption = 4;
     data.m_psUnitCount = 1;
     data.PSGenV.resize(1);
-    data.PSGenV[0].BusID = 7;
     data.PSPlantV.resize(1);
     data.PSPlantV[0].ScheduleMode = 4;
     data.PSPlantV[0].NumUnits = 1;
     data.PSPlantV[0].m_unitIndex = {0};
+}
+
+}  // namespace
+
+TEST(DayRepeat, PumpedStorageOptionFourRepeatsEachDayAfterItsPriceAdjustment) {
+    LoopRun run({2020, 1, 1}, {2020, 1, 2});
+    TQData& data = run.Data();
+    OnePriceCurvePlant(data);
+    data.PSGenV[0].BusID = 7;
     BuildKeyIndex({7}, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
     run.steps.lmps = {23.456f};
     ASSERT_EQ(run.Run(), 0) << run.Log();
@@ -161,14 +170,7 @@ TEST(DayRepeat, PumpedStorageOptionFourRepeatsEachDayAfterItsPriceAdjustment) {
 
 TEST(DayRepeat, ThePriceLinesSeeTheFirstPassUnservedLoadOfTheirOwnDay) {
     LoopRun run({2020, 1, 1}, {2020, 1, 2});
-    TQData& data = run.Data();
-    data.m_psOption = 4;
-    data.m_psUnitCount = 1;
-    data.PSGenV.resize(1);
-    data.PSPlantV.resize(1);
-    data.PSPlantV[0].ScheduleMode = 4;
-    data.PSPlantV[0].NumUnits = 1;
-    data.PSPlantV[0].m_unitIndex = {0};
+    OnePriceCurvePlant(run.Data());
     run.steps.unserved[{1, 7}] = 0.05f;  // per unit, on the 100 MVA base
     ASSERT_EQ(run.Run(), 0) << run.Log();
     ASSERT_EQ(run.steps.unservedAtPriceLines.size(), 2u);
