@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -957,7 +958,12 @@ TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     c.Exec("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 1, 'Tie', 1)");
     // Name lines in the log show which rows the LP holds.
     c.Exec("DELETE FROM SimulationControl WHERE ParameterID = 9001");
-    c.Exec("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (9001, 'XA Debug Level', '2')");
+    // From level 3 on, the LP listings of hour 5 (in the case folder) show the
+    // rows themselves.
+    c.Exec("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (9001, 'XA Debug Level', '3')");
+    c.Exec("DELETE FROM SimulationControl WHERE ParameterID IN (9003, 9005, 9006, 9007)");
+    c.Exec("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (9003, 'From', '1/1/2020'), "
+           "(9005, 'From Hour', '5'), (9006, 'To', '1/1/2020'), (9007, 'To Hour', '5')");
     c.Close();
     const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
     const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
@@ -975,6 +981,15 @@ TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     EXPECT_NE(log.find("XA DC 1 - 2 - 2"), std::string::npos);
     EXPECT_NE(log.find("XA Interface: Tie:"), std::string::npos) << log;
     EXPECT_NE(log.find("XA Nomogram NG:"), std::string::npos) << log;
+    std::string listings;
+    for (const auto& entry : std::filesystem::directory_iterator(c.Folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("xa_", 0) == 0 && entry.path().extension() != ".log") listings += c.Files().Read(name);
+    }
+    ASSERT_FALSE(listings.empty()) << log;
+    for (const char* rowName : {" EBR0 ", " EBR1 ", " TRP0 ", " IUp0_0 ", " IDn0_0 ", " NM0 "}) {
+        EXPECT_NE(listings.find(rowName), std::string::npos) << rowName;
+    }
 }
 
 // Explicit terms of thermal units by pass, commitment status and reserve
