@@ -14,6 +14,28 @@
 #include "engine/network/NetworkModel.h"
 #include "engine/sparse/SparseMatrix.h"
 
+std::vector<int> MatrixIslandLabels(const NetworkData& net) {
+    const int n = static_cast<int>(net.m_buses.size());
+    std::vector<int> parent(static_cast<size_t>(n));
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&parent](int v) {
+        while (parent[static_cast<size_t>(v)] != v) {
+            parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
+            v = parent[static_cast<size_t>(v)];
+        }
+        return v;
+    };
+    for (const Branch& br : net.m_branches) {
+        if (br.m_type == kBranchDCLine || !br.IsModeled(0, net.m_params.m_monteCarlo)) continue;
+        if (br.m_fromBusIndex < 0 || br.m_fromBusIndex >= n || br.m_toBusIndex < 0 || br.m_toBusIndex >= n) continue;
+        const int a = root(br.m_fromBusIndex);
+        const int b = root(br.m_toBusIndex);
+        if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    }
+    for (int v = 0; v < n; ++v) parent[static_cast<size_t>(v)] = root(v);
+    return parent;
+}
+
 namespace {
 
 constexpr int kBatchColumns = 32;
@@ -39,29 +61,14 @@ struct RowInfo {
 // Every group of buses joined by modelled AC branches holds a reference bus;
 // otherwise the matrix of the current branch states is singular.
 bool EveryIslandGrounded(const NetworkData& net) {
-    const int n = static_cast<int>(net.m_buses.size());
-    std::vector<int> parent(static_cast<size_t>(n));
-    std::iota(parent.begin(), parent.end(), 0);
-    auto root = [&parent](int v) {
-        while (parent[static_cast<size_t>(v)] != v) {
-            parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
-            v = parent[static_cast<size_t>(v)];
-        }
-        return v;
-    };
-    for (const Branch& br : net.m_branches) {
-        if (br.m_type == kBranchDCLine || !br.IsModeled(0, net.m_params.m_monteCarlo)) continue;
-        if (br.m_fromBusIndex < 0 || br.m_toBusIndex < 0) continue;
-        const int a = root(br.m_fromBusIndex);
-        const int b = root(br.m_toBusIndex);
-        if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    const std::vector<int> label = MatrixIslandLabels(net);
+    const size_t n = label.size();
+    std::vector<char> grounded(n, 0);
+    for (size_t j = 0; j < n; ++j) {
+        if (net.m_buses[j].m_reference != 0) grounded[static_cast<size_t>(label[j])] = 1;
     }
-    std::vector<char> grounded(static_cast<size_t>(n), 0);
-    for (int j = 0; j < n; ++j) {
-        if (net.m_buses[static_cast<size_t>(j)].m_reference != 0) grounded[static_cast<size_t>(root(j))] = 1;
-    }
-    for (int j = 0; j < n; ++j) {
-        if (!grounded[static_cast<size_t>(root(j))]) return false;
+    for (size_t j = 0; j < n; ++j) {
+        if (!grounded[static_cast<size_t>(label[j])]) return false;
     }
     return true;
 }

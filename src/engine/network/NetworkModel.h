@@ -3,6 +3,8 @@
 // topology check. All return 0 on success and 1 on failure unless said.
 #pragma once
 
+#include <vector>
+
 #include <memory>
 #include <string>
 
@@ -21,6 +23,9 @@ int BuildBMatrix(NetworkData& net, std::unique_ptr<SparseMatrix>& slot, bool fac
 int BuildContBMatrix(NetworkData& net, std::unique_ptr<SparseMatrix>& slot, bool factor);
 
 // Branch rows of the table, with the factored base matrix left in net.
+// For every bus, the smallest bus index of the group it is joined to by the
+// AC branches stamped into the B matrix (modelled, both ends valid).
+std::vector<int> MatrixIslandLabels(const NetworkData& net);
 int BuildBaseGSF(NetworkData& net);
 int BuildAreaGSF(NetworkData& net, SparseMatrix& factored);
 // Load-area columns of the branch rows of one bus-load distribution's own table.

@@ -30,29 +30,6 @@ bool InMatrix(const NetworkData& net, const Branch& br) {
 
 double StampReactance(float x) { return std::fabs(x) < 1e-6f ? 1e-6 : static_cast<double>(x); }
 
-// Island labels of the buses joined by the branches in the matrix: the
-// smallest bus index of each group.
-std::vector<int> IslandLabels(const NetworkData& net) {
-    const int n = static_cast<int>(net.m_buses.size());
-    std::vector<int> parent(static_cast<size_t>(n));
-    std::iota(parent.begin(), parent.end(), 0);
-    auto root = [&parent](int v) {
-        while (parent[static_cast<size_t>(v)] != v) {
-            parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
-            v = parent[static_cast<size_t>(v)];
-        }
-        return v;
-    };
-    for (const Branch& br : net.m_branches) {
-        if (!InMatrix(net, br)) continue;
-        const int a = root(br.m_fromBusIndex);
-        const int b = root(br.m_toBusIndex);
-        if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
-    }
-    for (int v = 0; v < n; ++v) parent[static_cast<size_t>(v)] = root(v);
-    return parent;
-}
-
 bool UseDistributedReference(const NetworkData& net) {
     return net.m_params.m_useLossModel && net.m_params.m_distributedReference;
 }
@@ -330,7 +307,7 @@ int NetworkOfHour::Capture(NetworkData& net) {
         s.m_reactance[b] = br.X;
         s.m_shifterOrDC[b] = br.m_type != kBranchAC ? 1 : 0;
     }
-    s.m_islands = IslandLabels(net);
+    s.m_islands = MatrixIslandLabels(net);
     if (net.m_buses.empty() || s.m_rows == 0 || net.m_params.m_busLoadDistribution) return 0;
     if (BuildBMatrix(net, s.m_matrix, true, false) != 0) {
         s.m_matrix.reset();
@@ -427,7 +404,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     }
     bool lowRank = s.m_lowRankUsable && s.m_matrix != nullptr && static_cast<int>(differing.size()) <= kMaxRank;
     for (int b : differing) lowRank = lowRank && s.m_shifterOrDC[static_cast<size_t>(b)] == 0;
-    if (lowRank && IslandLabels(net) != s.m_islands) lowRank = false;
+    if (lowRank && MatrixIslandLabels(net) != s.m_islands) lowRank = false;
     if (!lowRank) return rebuild();
     if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
     const int result = s.Derive(net, differing);
