@@ -202,7 +202,10 @@ class CaseWriter:
             "FuelID": fuel_id, "MinimumDownTime": min_down, "MinimumUpTime": min_up, "StartupCost": startup_cost,
             "FOR": forced_outage_rate, "OutageDuration": int(repair_hours), "LoadAreaID": area,
             "PSSEMaxCap": pmax, "PSSEMinCap": caps[0], "SaveToBinary": -1, "FuelType": fuel_type})
-        io = {"GeneratorKey": key, "NumBlock": len(caps), "MinCap": caps[0], "MinInput": min_input}
+        # The summer capacity multiplier has no default: an empty one reads as 0,
+        # which would take every unit off line for the summer.
+        io = {"GeneratorKey": key, "NumBlock": len(caps), "MinCap": caps[0], "MinInput": min_input,
+              "SummerCapMultiplier": 1.0}
         for k in range(1, len(caps)):
             io["IncCap%d" % (k + 1)] = caps[k]
             io["IncHR%d" % (k + 1)] = inc_hr[k - 1]

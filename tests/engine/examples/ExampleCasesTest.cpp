@@ -64,6 +64,8 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     EXPECT_EQ(data.m_branchCount, 121);
     EXPECT_EQ(data.m_internalDCLineCount + data.m_externalDCLineCount, 1);
     EXPECT_EQ(data.m_thermalCount, 73);
+    // Thermal units keep their capacity through the summer months.
+    for (const ThermalUnit& unit : data.TGenV) EXPECT_EQ(unit.SummerCapMultiplier, 1.0f) << unit.GeneratorName;
     EXPECT_EQ(data.m_hourlyResourceCount, 81);
     EXPECT_EQ(data.m_shapeCount, 81);
     ASSERT_GE(data.m_swingBusIndex, 0);
