@@ -169,7 +169,8 @@ def build(case, data):
             "BranchID": branch_id, "FromBus": f, "ToBus": t, "CKT": str(circuits[pair]), "R": row[2],
             "X": row[3], "B": row[4], "RateA": rate, "RateB": row[6] if row[6] > 0 else rate,
             "RateC": row[7] if row[7] > 0 else rate, "Ratio": row[8], "Angle": row[9],
-            "Status": -1 if row[10] != 0 else 0, "LineFlowMonitored": -1 if row[5] > 0 else 0})
+            "Status": -1 if row[10] != 0 else 0, "LineFlowMonitored": -1 if row[5] > 0 else 0,
+            "DerateA": 1.0, "DerateB": 1.0, "DerateC": 1.0})
 
     case.fuel(FUEL_ID, "Cost", YEAR, 1.0)
     key = 0

@@ -114,7 +114,8 @@ def build(case, data, start, end, out):
             "R": branches.number(row, "R"), "X": branches.number(row, "X"), "B": branches.number(row, "B"),
             "RateA": branches.number(row, "Cont Rating"), "RateB": branches.number(row, "LTE Rating"),
             "RateC": branches.number(row, "STE Rating"), "Ratio": branches.number(row, "Tr Ratio"),
-            "Status": -1, "LineFlowMonitored": -1, "LineFlowRecorded": -1})
+            "Status": -1, "LineFlowMonitored": -1, "LineFlowRecorded": -1,
+            "DerateA": 1.0, "DerateB": 1.0, "DerateC": 1.0})
 
     dc = CsvTable(os.path.join(src, "dc_branch.csv"))
     dc.require("UID", "From Bus", "To Bus", "MW Load")
@@ -125,6 +126,7 @@ def build(case, data, start, end, out):
         case.insert("Branch", {
             "BranchID": branch_id, "FromBus": f, "ToBus": t, "CKT": "DC%d" % number, "R": 0.0, "X": 0.0001,
             "RateA": mw, "RateB": mw, "RateC": mw, "Status": -1, "LineFlowMonitored": -1, "LineFlowRecorded": -1,
+            "DerateA": 1.0, "DerateB": 1.0, "DerateC": 1.0,
             "DCLineNumber": number, "BusIDofRectifier": f, "BusIDofInverter": t, "DCLineMWLevel": mw})
 
     # ---- Units ----

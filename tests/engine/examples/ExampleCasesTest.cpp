@@ -66,6 +66,11 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     EXPECT_EQ(data.m_thermalCount, 73);
     // Thermal units keep their capacity through the summer months.
     for (const ThermalUnit& unit : data.TGenV) EXPECT_EQ(unit.SummerCapMultiplier, 1.0f) << unit.GeneratorName;
+    // Lines keep their ratings in summer.
+    for (const Branch& branch : data.BranchV) {
+        EXPECT_EQ(branch.DerateA, 1.0f);
+        EXPECT_EQ(branch.DerateC, 1.0f);
+    }
     EXPECT_EQ(data.m_hourlyResourceCount, 81);
     EXPECT_EQ(data.m_shapeCount, 81);
     ASSERT_GE(data.m_swingBusIndex, 0);
