@@ -76,13 +76,13 @@ bool CreateCompareDatabase(UpgradeContext& ctx) {
 bool CreateDepenRelationship(UpgradeContext& ctx) {
     const std::string path = DataFile(ctx, kSystemDatabaseName);
     if (path.empty() || !fs::exists(path)) return true;
-    db::Connection system(path, db::OpenMode::ReadWrite);
-    if (db::TableExists(system, "Depen_Relationship")) return true;
-    db::Transaction tr(system);
+    db::Connection systemDb(path, db::OpenMode::ReadWrite);
+    if (db::TableExists(systemDb, "Depen_Relationship")) return true;
+    db::Transaction tr(systemDb);
     const TableDef* t = FindTable(SystemTables(), "Depen_Relationship");
-    system.Execute(CreateTableSql(*t));
+    systemDb.Execute(CreateTableSql(*t));
     for (const auto& s : SystemSeeds())
-        if (s.table == "Depen_Relationship") InsertSeedRows(system, SystemTables(), s);
+        if (s.table == "Depen_Relationship") InsertSeedRows(systemDb, SystemTables(), s);
     tr.Commit();
     return true;
 }
@@ -104,28 +104,28 @@ bool RefreshScenarioMetadata(UpgradeContext& ctx) {
     const std::string systemPath = DataFile(ctx, kSystemDatabaseName);
     if (update.empty() || !fs::exists(update)) return true;
     {
-        db::Connection system(systemPath, db::OpenMode::ReadWrite);
+        db::Connection systemDb(systemPath, db::OpenMode::ReadWrite);
         // The update database is opened as a database of its own first, so
         // that a file that is not one is named in the error.
         { db::Connection check(update, db::OpenMode::ReadOnly); }
-        system.Execute("ATTACH DATABASE ?1 AS upd", {update});
+        systemDb.Execute("ATTACH DATABASE ?1 AS upd", {update});
         try {
-            db::Transaction tr(system);
+            db::Transaction tr(systemDb);
             const std::pair<const char*, const char*> tables[] = {
                 {"ColumnDef", "\"Table\", Attribute, \"Column\", Value"},
                 {"ColumnCompare", "\"Table\", Attribute, \"Column\", Value"},
                 {"Depen_Relationship", "DepenTbl, ParentTbl, DepColumn, ParentColumn"}};
             for (const auto& [table, columns] : tables) {
-                system.Execute(std::string("DELETE FROM main.") + Q(table));
-                system.Execute(std::string("INSERT INTO main.") + Q(table) + " (" + columns + ") SELECT " + columns +
+                systemDb.Execute(std::string("DELETE FROM main.") + Q(table));
+                systemDb.Execute(std::string("INSERT INTO main.") + Q(table) + " (" + columns + ") SELECT " + columns +
                                " FROM upd." + Q(table) + " ORDER BY rowid");
             }
             tr.Commit();
         } catch (...) {
-            system.Execute("DETACH DATABASE upd");
+            systemDb.Execute("DETACH DATABASE upd");
             throw;
         }
-        system.Execute("DETACH DATABASE upd");
+        systemDb.Execute("DETACH DATABASE upd");
     }
     // Deleted only once the new rows are committed.
     fs::remove(update);

@@ -23,6 +23,7 @@
 #include "app/core/shell/Tarvolen.h"
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/QtTestEnvironment.h"
 #include "common/db/Connection.h"
 
 namespace fs = std::filesystem;
@@ -30,22 +31,8 @@ using namespace tq;
 
 namespace {
 
-// One application for the whole program, gone before the program's statics.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[12] = "app_ui_test";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-[[maybe_unused]] ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_qt =
+    ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("app_ui_test"));
 
 void App() {}
 

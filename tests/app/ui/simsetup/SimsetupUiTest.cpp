@@ -38,6 +38,7 @@
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "app/ui/simsetup/SimsetupForms.h"
+#include "app/ui/QtTestEnvironment.h"
 #include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
 
@@ -46,21 +47,8 @@ using namespace tq;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[24] = "app_ui_simsetup_test";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-[[maybe_unused]] ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_qt =
+    ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("app_ui_simsetup_test"));
 
 fs::path TempDir(const std::string& stem) {
     std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();

@@ -365,9 +365,9 @@ std::vector<std::vector<float>> StoreHour200(TQData& data, const std::string& fo
     generator[199][1 + 8] = 1.0f;
     generator[199][1 + 10] = 1.0f;
     WriteHourlyFile(folder + "HourlyGenerator_2020.bin", 1, 26, generator);
-    std::vector<std::vector<float>> system(210, std::vector<float>(12, 0.0f));
-    for (int k = 0; k < 12; ++k) system[199][static_cast<size_t>(k)] = static_cast<float>(10 * (k + 1));
-    WriteHourlyFile(folder + "HourlySystem_2020.bin", 1, 24, system);
+    std::vector<std::vector<float>> systemRecords(210, std::vector<float>(12, 0.0f));
+    for (int k = 0; k < 12; ++k) systemRecords[199][static_cast<size_t>(k)] = static_cast<float>(10 * (k + 1));
+    WriteHourlyFile(folder + "HourlySystem_2020.bin", 1, 24, systemRecords);
     WriteCountingLoadFile(folder + data.LoadAreaV[0].m_loadFiles[0]);
     return generator;
 }
