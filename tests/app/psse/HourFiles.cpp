@@ -68,6 +68,23 @@ std::string AreaDirectory(int areas) {
     return out;
 }
 
+std::string DCLineDirectory(const std::vector<DCLine>& lines) {
+    std::string out;
+    for (const DCLine& d : lines) {
+        Put<std::int32_t>(out, d.from);
+        Put<std::int32_t>(out, d.to);
+        PutText(out, d.ckt, 2);
+    }
+    return out;
+}
+
+void WriteGenForLoss(const std::string& path, float total, const std::vector<float>& perUnit) {
+    std::string out;
+    Put<float>(out, total);
+    for (float v : perUnit) Put<float>(out, v);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
 void WriteBusAngles(const std::string& path, const std::vector<Angle>& rows) {
     std::string out;
     for (const Angle& a : rows) {

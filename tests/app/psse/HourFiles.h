@@ -34,6 +34,13 @@ struct Unit {
 std::string GeneratorDirectory(const std::vector<Unit>& units);
 std::string ShifterDirectory(const std::vector<std::pair<std::int32_t, std::int32_t>>& branches, const std::string& ckt = "1");
 std::string AreaDirectory(int areas);
+struct DCLine {
+    std::int32_t from = 0, to = 0;
+    std::string ckt = "1";
+};
+std::string DCLineDirectory(const std::vector<DCLine>& lines);
+// GenForLoss.bin: the total, then the per-unit values.
+void WriteGenForLoss(const std::string& path, float total, const std::vector<float>& perUnit);
 
 // BusAngle.bin: bus, angle, type per record.
 struct Angle {

@@ -194,16 +194,8 @@ bool ReadUnits(State& s) {
         s.ctx.host.ShowMessage("Err=0 " + error);
         return false;
     }
-    if (s.selection.saveGeneratorKey) {
-        // The directory holds generator keys: resolve them to their buses.
-        std::map<std::int32_t, std::int32_t> keyBus;
-        db::Statement st = s.db.Prepare("SELECT GeneratorKey, BusID FROM Generator");
-        while (st.Step()) keyBus.emplace(static_cast<std::int32_t>(st.GetInt64(0)), static_cast<std::int32_t>(st.GetInt64(1)));
-        for (UnitHourResult& u : s.units) {
-            const auto it = keyBus.find(u.busOrKey);
-            u.busOrKey = it == keyBus.end() ? 0 : it->second;
-        }
-    }
+    // The directory holds generator keys: resolve them to their buses.
+    if (s.selection.saveGeneratorKey) ResolveGeneratorKeys(s.db, s.units);
     for (std::size_t i = 0; i < s.units.size(); ++i) s.unitIndex.emplace(std::make_pair(s.units[i].busOrKey, s.units[i].id), i);
     return true;
 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "app/schema/SimulationControlFile.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
 
@@ -198,6 +201,37 @@ bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector
     return true;
 }
 
+bool ReadDCLineHourResults(const std::string& path, int hourOfYear, std::vector<DCLineHourResult>& out,
+                           std::string& error) {
+    out.clear();
+    ResultFile file;
+    results::DateHeader header;
+    std::int32_t n = 0;
+    if (!file.Open(path, error) || !file.Head(header, n, error)) return false;
+    if (n == 0) return true;
+    const std::uint64_t entries = static_cast<std::uint64_t>(n);
+    std::vector<unsigned char> dir(entries * results::kDCLineEntryBytes);
+    if (!file.Read(28, dir.data(), dir.size(), error)) return false;
+    const std::int64_t r = HourRecordNumber(header, hourOfYear);
+    if (r == 0) {
+        error = kHourNotFound;
+        return false;
+    }
+    const std::uint64_t recordBytes = entries * results::kDCLineHourValues * 4;
+    std::vector<float> values(entries * results::kDCLineHourValues);
+    if (!file.Read(28 + dir.size() + static_cast<std::uint64_t>(r - 1) * recordBytes, values.data(), recordBytes, error))
+        return false;
+    out.resize(entries);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const unsigned char* e = dir.data() + i * results::kDCLineEntryBytes;
+        out[i].fromBus = Int32At(e);
+        out[i].toBus = Int32At(e + 4);
+        out[i].circuit = Trim(results::FieldText(e + 8, results::kCircuitBytes));
+        out[i].flowMW = values[i * results::kDCLineHourValues];
+    }
+    return true;
+}
+
 bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selection, int hourOfYear,
                        std::vector<float>& out, std::string& error) {
     out.clear();
@@ -223,6 +257,36 @@ bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selecti
     out.resize(entries);
     for (std::uint64_t i = 0; i < entries; ++i) out[i] = values[i * k + static_cast<std::uint64_t>(loadPos - 1)];
     return true;
+}
+
+bool ReadGenForLossFile(const std::string& path, float& total, std::vector<float>& perUnit, std::string& error) {
+    perUnit.clear();
+    total = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "Can't open file: " + path;
+        return false;
+    }
+    if (!in.read(reinterpret_cast<char*>(&total), 4)) {
+        error = "Input past end of file: " + path + " holds no total";
+        return false;
+    }
+    float value = 0;
+    while (in.read(reinterpret_cast<char*>(&value), 4)) perUnit.push_back(value);
+    return true;
+}
+
+int ResolveGeneratorKeys(db::Connection& db, std::vector<UnitHourResult>& units) {
+    std::map<std::int32_t, std::int32_t> keyBus;
+    db::Statement st = db.Prepare("SELECT GeneratorKey, BusID FROM Generator");
+    while (st.Step()) keyBus.emplace(static_cast<std::int32_t>(st.GetInt64(0)), static_cast<std::int32_t>(st.GetInt64(1)));
+    int missing = 0;
+    for (UnitHourResult& u : units) {
+        const auto it = keyBus.find(u.busOrKey);
+        if (it == keyBus.end()) ++missing;
+        u.busOrKey = it == keyBus.end() ? 0 : it->second;
+    }
+    return missing;
 }
 
 bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error) {

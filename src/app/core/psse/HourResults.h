@@ -12,6 +12,9 @@
 namespace tq::results {
 struct DateHeader;
 }
+namespace tq::db {
+class Connection;
+}
 
 namespace tq::exchange {
 
@@ -51,6 +54,11 @@ struct ShifterHourResult {
     std::string circuit;  // trimmed
     float flowMW = 0.0f;
 };
+struct DCLineHourResult {
+    std::int32_t fromBus = 0, toBus = 0;
+    std::string circuit;  // trimmed
+    float flowMW = 0.0f;  // positive from the from bus to the to bus
+};
 struct BusAngleRow {
     std::int32_t bus = 0;
     float angle = 0.0f;  // degrees
@@ -63,9 +71,18 @@ bool ReadUnitHourResults(const std::string& path, const HourFileSelection& selec
                          std::vector<UnitHourResult>& out, std::string& error);
 bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector<ShifterHourResult>& out,
                             std::string& error);
+bool ReadDCLineHourResults(const std::string& path, int hourOfYear, std::vector<DCLineHourResult>& out,
+                           std::string& error);
 // The hour load (area variable 11) of each area of the file, in file order.
 bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selection, int hourOfYear,
                        std::vector<float>& out, std::string& error);
+// GenForLoss.bin of the hour's power flow: the total, then (when the file
+// holds them) one value per recorded thermal unit in the engine's unit order.
+bool ReadGenForLossFile(const std::string& path, float& total, std::vector<float>& perUnit, std::string& error);
+// Replaces the generator keys of `units` (a run that saved keys) by the buses
+// of those generators; returns the number of keys without a Generator row
+// (their bus becomes 0).
+int ResolveGeneratorKeys(db::Connection& db, std::vector<UnitHourResult>& units);
 // Every record of BusAngle.bin (no header), in file order.
 bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error);
 

@@ -1,0 +1,573 @@
+// The EPC export of one simulated hour: a reference EPC file kept by the
+// record store, a case built in code and synthetic hourly result files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "app/core/pslf/ExportPSLF.h"
+#include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/HourResults.h"
+#include "app/core/psse/NetworkDataExIm.h"
+#include "app/psse/ExchangeCase.h"
+#include "app/psse/HourFiles.h"
+#include "common/db/Connection.h"
+#include "common/results/ResultFileLayout.h"
+
+using namespace tq::exchange;
+
+namespace {
+
+const char* kHeader = "title\nReference case\n!\nsolution parameters\nsbase 100.0\n!\n";
+
+// One record of `count` fields: "0" everywhere but where given.
+std::string Rec(int count, const std::map<int, std::string>& given) {
+    std::string text;
+    for (int k = 1; k <= count; ++k) {
+        const auto it = given.find(k);
+        if (k > 1) text += ' ';
+        text += it != given.end() ? it->second : "0";
+    }
+    return text + "\n";
+}
+
+std::string Section(const std::string& header, const std::vector<std::string>& records) {
+    std::string text = header + " [" + std::to_string(records.size()) + "]\n";
+    for (const std::string& r : records) text += r;
+    return text;
+}
+
+std::string Q(const std::string& text) { return "\"" + text + "\""; }
+std::string N(double v) { return NumberText(v); }
+
+std::string BusRec(int id, int type, int area = 1) {
+    return Rec(21, {{1, N(id)}, {2, Q("B" + N(id))}, {3, "138"}, {4, ":"}, {5, N(type)}, {6, "1.0"}, {7, "1.01"},
+                    {8, "-2.0"}, {9, N(area)}, {10, "1"}, {13, "400101"}, {14, "391231"}, {17, "1"}});
+}
+std::string LineRec(int from, int to, int section, int status, double r, double x, double b, double rate4 = 99) {
+    return Rec(51, {{1, N(from)}, {2, Q("F")}, {3, "138"}, {4, N(to)}, {5, Q("T")}, {6, "138"}, {7, Q("1 ")},
+                    {8, N(section)}, {9, Q("")}, {10, ":"}, {11, N(status)}, {12, N(r)}, {13, N(x)}, {14, N(b)},
+                    {15, "100"}, {16, "110"}, {17, "120"}, {18, N(rate4)}, {20, "1"}});
+}
+// Two-winding (star 0) or three-winding (star bus, third bus) transformer.
+std::string XfmrRec(int from, int to, int star, int third, double f46 = 0) {
+    return Rec(93, {{1, N(from)}, {2, Q("F")}, {3, "138"}, {4, N(to)}, {5, Q("T")}, {6, "69"}, {7, Q("1")},
+                    {8, Q("")}, {9, ":"}, {10, "1"}, {11, "1"}, {16, N(star)}, {17, Q("S")}, {19, N(third)},
+                    {20, Q("C")}, {24, "100"}, {25, "0.01"}, {26, "0.1"}, {31, "138"}, {32, "69"}, {37, "100"},
+                    {38, "100"}, {46, N(f46)}, {47, "1"}, {48, "1"}, {49, "1"}, {50, "1"}});
+}
+std::string GenRec(int bus, const std::string& id, double p, double pmax, double qmax, double qmin, int f61 = 0) {
+    return Rec(62, {{1, N(bus)}, {2, Q("B")}, {3, "138"}, {4, Q(id)}, {5, Q("")}, {6, ":"}, {7, "1"}, {8, N(bus)},
+                    {9, Q("R")}, {10, "138"}, {13, "9"}, {14, "9"}, {15, N(p)}, {16, N(pmax)}, {18, "7"},
+                    {19, N(qmax)}, {20, N(qmin)}, {61, N(f61)}});
+}
+std::string LoadRec(int bus, const std::string& id) {
+    return Rec(26, {{1, N(bus)}, {2, Q("B")}, {3, "138"}, {4, Q(id)}, {5, Q("")}, {6, ":"}, {7, "1"}, {8, "1"},
+                    {14, "1"}, {15, "1"}, {16, "400101"}, {17, "391231"}, {18, "55"}});
+}
+
+// The fields of a written record, read back with the tokenizer.
+std::string Token(const std::string& line, int k) {
+    FieldSet f(k);
+    NetworkDataExIm::ParseRecordFields(line, f, k, 0);
+    return f[k].Text();
+}
+double Value(const std::string& line, int k) { return std::atof(Token(line, k).c_str()); }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The records of a section ("bus", "load" ...), without its header line.
+std::vector<std::string> SectionLines(const std::vector<std::string>& lines, const std::string& keyword, std::string* header = nullptr) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(keyword + " data  [", 0) != 0) continue;
+        if (header) *header = lines[i];
+        const int count = std::atoi(lines[i].c_str() + keyword.size() + 8);
+        for (int k = 1; k <= count && i + static_cast<std::size_t>(k) < lines.size(); ++k)
+            out.push_back(lines[i + static_cast<std::size_t>(k)]);
+        return out;
+    }
+    return out;
+}
+
+struct UnitHour {
+    int busOrKey;
+    std::string id;
+    float mw, commitment;
+};
+struct DCHour {
+    int from, to;
+    float flow;
+};
+struct Hour {
+    std::vector<UnitHour> units;
+    std::vector<float> areaLoads;
+    std::vector<DCHour> dcLines;
+    std::vector<hourfiles::Angle> angles;
+};
+
+// Result files of 2010 (the whole year) with `h` at record `hour`.
+void WriteHour(ExchangeCase& c, int hour, const Hour& h, bool keys = false) {
+    c.Write("SimulationControl.txt", hourfiles::ControlFile(keys));
+    const std::string folder = c.context.caseFolder + "/";
+    auto name = [](tq::results::ResultFile f) { return tq::results::ResultFileName(f, 2010, false); };
+    const std::uint64_t hours = 8760;
+    hourfiles::File gen;
+    gen.count = static_cast<std::int32_t>(h.units.size());
+    std::vector<hourfiles::Unit> dir;
+    std::vector<float> values = {25.0f};
+    for (const UnitHour& u : h.units) {
+        dir.push_back({"U" + u.id, u.busOrKey, u.id});
+        values.insert(values.end(), {u.mw, 0.0f, u.commitment});
+    }
+    gen.directory = hourfiles::GeneratorDirectory(dir);
+    gen.recordBytes = 4 * (3 * h.units.size() + 1);
+    gen.records.push_back({static_cast<std::uint64_t>(hour), values});
+    gen.Write(folder + name(tq::results::ResultFile::HourlyGenerator), hours);
+    hourfiles::File shifter;
+    shifter.Write(folder + name(tq::results::ResultFile::HourlyShifter), 0);
+    hourfiles::File area;
+    area.count = static_cast<std::int32_t>(h.areaLoads.size());
+    area.directory = hourfiles::AreaDirectory(area.count);
+    area.recordBytes = 4 * h.areaLoads.size();
+    area.records.push_back({static_cast<std::uint64_t>(hour), h.areaLoads});
+    area.Write(folder + name(tq::results::ResultFile::HourlyArea), hours);
+    hourfiles::File dc;
+    dc.count = static_cast<std::int32_t>(h.dcLines.size());
+    std::vector<hourfiles::DCLine> lines;
+    std::vector<float> flows;
+    for (const DCHour& d : h.dcLines) {
+        lines.push_back({d.from, d.to, "1"});
+        flows.insert(flows.end(), {d.flow, 0.0f, 0.0f, 0.0f});
+    }
+    dc.directory = hourfiles::DCLineDirectory(lines);
+    dc.recordBytes = 16 * h.dcLines.size();
+    if (!flows.empty()) dc.records.push_back({static_cast<std::uint64_t>(hour), flows});
+    dc.Write(folder + name(tq::results::ResultFile::HourlyDCLine), h.dcLines.empty() ? 0 : hours);
+    hourfiles::WriteBusAngles(folder + "BusAngle.bin", h.angles);
+}
+
+// A case built in code: one region and load area 1, PSS/E area 1 (and the
+// given extra areas), the buses given.
+struct Fixture {
+    ExchangeCase c;
+    explicit Fixture(std::vector<int> areas = {1}) {
+        c.builder.SetParameter(21, "0");
+        c.builder.SetParameter(401, "1");
+        c.builder.SetParameter(76, "0");
+        c.builder.AddRegion(1, "R1");
+        c.builder.AddLoadArea(1, "LA1", 1);
+        for (int a : areas) c.Db().Execute("INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (?, ?)", {a, "AREA" + N(a)});
+    }
+    void Bus(int id, int type, const std::string& name = "", int area = 1) {
+        c.Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type, VM, VA, PSSEAreaID, PSSEZoneID, Owner, LoadAreaID, "
+                       "Latitude, Longitude) VALUES (?, ?, 138, ?, 1.02, -1.5, ?, 7, 3, 1, 45.5, -93.25)",
+                       {id, name.empty() ? "BUS" + N(id) : name, type, area});
+    }
+    void Gen(int key, const std::string& name, int bus, const std::string& id, double pmax, double pmin = 0) {
+        c.Db().Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, PSSEMaxCap, PSSEMinCap, "
+                       "ServiceStatus, LongID) VALUES (?, ?, ?, ?, ?, ?, -1, 'L')",
+                       {key, name, bus, id, pmax, pmin});
+    }
+    void Load(int bus, const std::string& id, double pl, double ql = 0, double adder = 0, double ip = 0) {
+        c.Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Name, Status, PSSELoadAreaID, PSSELoadZoneID, PL, QL, IP, "
+                       "IQ, YP, YQ, Owner, MWAdderNILA) VALUES (?, ?, NULL, -1, 1, 7, ?, ?, ?, 0, 0, 0, 3, ?)",
+                       {bus, id, pl, ql, ip, adder});
+    }
+    void Branch(int id, int from, int to, bool status, double ratio = 0, const std::string& ckt = "1") {
+        c.Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, R, X, B, RateA, RateB, RateC, Ratio, Status, "
+                       "Length, DCLineNumber) VALUES (?, ?, ?, ?, 0.02, 0.2, 0.05, 200, 210, 220, ?, ?, 4, 0)",
+                       {id, from, to, ckt, ratio, status});
+    }
+    void Store(const std::string& sections, const std::string& version = "16") {
+        ImportPSLF_Old store(c.context);
+        store.SavePSLFEpcRecords(c.Write("ref.epc", std::string(kHeader) + sections + "end\n"), version);
+        ASSERT_FALSE(store.Failed()) << store.ErrorMessage();
+    }
+    // Exports hour 100 of 2010; the file's lines.
+    std::vector<std::string> Export(const Hour& h, const std::string& version = "16", int expect = 0) {
+        WriteHour(c, 100, h);
+        ExportPSLF exporter(c.context);
+        exporter.SetCaseName("Case1");
+        exporter.SetProjectName("Proj");
+        EXPECT_EQ(exporter.ExportPLSF(c.context.caseFolder + "/out.epc", {2010, 1, 5}, 100, version), expect)
+            << exporter.ErrorMessage();
+        return Lines(c.Read("out.epc"));
+    }
+};
+
+}  // namespace
+
+TEST(ExportEpc, HeaderBusesAndSectionOrder) {
+    Fixture f;
+    f.Bus(1, 1, "ALPHA-LONGNAME");
+    f.Bus(2, 2);
+    f.Bus(5, 3);
+    f.Store(Section("bus data", {BusRec(1, 2), BusRec(3, 1), BusRec(5, 1)}) + Section("zone data", {"7 \"Z\"\n"}));
+    Hour h;
+    h.areaLoads = {0};
+    h.angles = {{1, -4.5f, 1}, {2, 1.25f, 2}, {5, 0.0f, 3}};
+    const auto lines = f.Export(h);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "# Tarvolen Case 'Case1' in Project 'Proj'");
+    EXPECT_EQ(lines[1], "# output at hour of the year [100] on date [1/5/2010]");
+    EXPECT_EQ(lines[2], " ");
+    EXPECT_EQ(lines[3], "title");
+    std::string header;
+    const auto buses = SectionLines(lines, "bus", &header);
+    EXPECT_EQ(header, "bus data  [3]");
+    ASSERT_EQ(buses.size(), 3u);
+    // Stored record of bus 1 with the case's name, voltage, hour type, area,
+    // zone, owner and coordinates; voltage and angle as stored.
+    EXPECT_EQ(buses[0],
+              "       1  \"ALPHA-LO    \"  138.00   :   1     1.00000     1.01000    -2.00000   1   7     0.00000     "
+              "0.00000  400101  391231   0   0    3    0    45.50000   -93.25000  ");
+    // Bus 2 is new: the template (bus 1 as written) with the case's values.
+    EXPECT_EQ(Token(buses[1], 1), "2");
+    EXPECT_NE(buses[1].find("\"BUS2        \""), std::string::npos);
+    EXPECT_EQ(Token(buses[1], 5), "2");
+    EXPECT_DOUBLE_EQ(Value(buses[1], 7), 1.02);
+    EXPECT_DOUBLE_EQ(Value(buses[1], 8), -1.5);
+    // The reference bus of the island is written as the swing (0).
+    EXPECT_EQ(Token(buses[2], 1), "5");
+    EXPECT_EQ(Token(buses[2], 5), "0");
+    // The angles stay in the working columns.
+    EXPECT_EQ(f.c.Rows("SELECT BusID, CurAngle, CurType, ExportFlag FROM Bus ORDER BY BusID"),
+              "1|-4.5|1|0\n2|1.25|2|0\n5|0|3|0\n");
+    // Section order; the copied sections are written even when empty; no DC
+    // converter section without stored converters; no closing line.
+    std::vector<std::string> order;
+    for (const std::string& l : lines)
+        if (l.find(" data  [") != std::string::npos) order.push_back(l.substr(0, l.find(" data  [")));
+    EXPECT_EQ(order, (std::vector<std::string>{"bus", "load", "shunt", "svd", "area", "zone", "interface",
+                                               "interface branch", "dc bus", "dc line", "z table", "transaction",
+                                               "owner", "qtable"}));
+    EXPECT_EQ(SectionLines(lines, "zone"), std::vector<std::string>{"7 \"Z\""});
+    EXPECT_EQ(lines.back(), "qtable data  [0]");
+
+    // A bus the power flow does not list keeps its stored type (not 0, a
+    // swing); version 18 keeps the stored coordinates.
+    h.angles = {{2, 1.25f, 2}, {5, 0.0f, 3}};
+    const auto again = SectionLines(f.Export(h, "18"), "bus");
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(Token(again[0], 5), "2");
+    EXPECT_EQ(Token(again[0], 19), "0.00000");
+    EXPECT_EQ(f.c.Scalar("SELECT CurType FROM Bus WHERE BusID = 1").AsInt64(), 0);
+}
+
+TEST(ExportEpc, LinesWithSectionsAndTransformerStatus) {
+    Fixture f;
+    for (int b : {1, 2, 3, 4, 5, 6, 7, 8, 9}) f.Bus(b, 1);
+    f.Branch(1, 1, 2, true);   // stored in three sections
+    f.Branch(2, 2, 3, false);  // one section: case values
+    f.Branch(3, 3, 4, true);   // new: the template
+    // Two-winding transformer 4-5 and the windings 6-9, 7-9, 8-9 of a
+    // three-winding transformer with star bus 9.
+    f.Branch(4, 4, 5, false, 1.0);
+    f.Branch(6, 6, 9, true, 1.0);
+    f.Branch(7, 7, 9, false, 1.0);
+    f.Branch(8, 8, 9, true, 1.0);
+    f.Store(Section("bus data", {BusRec(1, 1)}) +
+            Section("branch data", {LineRec(1, 2, 1, 1, 0.01, 0.1, 0.3), LineRec(1, 2, 2, 2, 0.02, 0.2, 0.3),
+                                    LineRec(1, 2, 3, 1, 0.03, 0.3, 0.3), LineRec(2, 3, 1, 1, 0.5, 0.6, 0.7, 77)}) +
+            Section("transformer data", {XfmrRec(4, 5, 0, 0, -0.25), XfmrRec(6, 7, 9, 8)}));
+    Hour h;
+    h.areaLoads = {0};
+    const auto lines = f.Export(h);
+    std::string header;
+    const auto branches = SectionLines(lines, "branch", &header);
+    EXPECT_EQ(header, "branch data  [5]");
+    ASSERT_EQ(branches.size(), 5u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Token(branches[static_cast<std::size_t>(k)], 8), N(k + 1));
+        EXPECT_NE(branches[static_cast<std::size_t>(k)].find("\"BUS1        \""), std::string::npos);
+        EXPECT_DOUBLE_EQ(Value(branches[static_cast<std::size_t>(k)], 12), 0.01 * (k + 1));
+    }
+    EXPECT_EQ(Token(branches[0], 11), "1");
+    EXPECT_EQ(Token(branches[1], 11), "2");  // a section stored at status 2 keeps it
+    // One section: the case's status, R, X, ratings and length; the stored
+    // charging and fourth rating.
+    EXPECT_EQ(Token(branches[3], 11), "0");
+    EXPECT_DOUBLE_EQ(Value(branches[3], 12), 0.02);
+    EXPECT_DOUBLE_EQ(Value(branches[3], 14), 0.7);
+    EXPECT_DOUBLE_EQ(Value(branches[3], 15), 200);
+    EXPECT_DOUBLE_EQ(Value(branches[3], 18), 77);
+    EXPECT_DOUBLE_EQ(Value(branches[3], 20), 4);
+    // New: the template (the line written last) with the case's values.
+    EXPECT_EQ(Token(branches[4], 1), "3");
+    EXPECT_EQ(Token(branches[4], 4), "4");
+    EXPECT_DOUBLE_EQ(Value(branches[4], 14), 0.05);
+    EXPECT_DOUBLE_EQ(Value(branches[4], 18), 220);
+    EXPECT_EQ(branches[4].substr(branches[4].size() - 2), "  ");
+
+    const auto transformers = SectionLines(lines, "transformer", &header);
+    EXPECT_EQ(header, "transformer data  [2]");
+    ASSERT_EQ(transformers.size(), 2u);
+    EXPECT_EQ(Token(transformers[0], 10), "0");
+    EXPECT_EQ(Token(transformers[0], 46), "0.25");
+    EXPECT_EQ(Token(transformers[1], 1), "6");
+    EXPECT_EQ(Token(transformers[1], 10), "2");  // winding 2 out
+
+    // The combined status of the three windings.
+    struct Case {
+        bool w1, w2, w3;
+        const char* status;
+    } cases[] = {{true, true, true, "1"},   {true, false, true, "2"}, {true, true, false, "3"},
+                 {false, true, true, "4"},  {false, false, true, "0"}, {false, false, false, "0"}};
+    for (const Case& k : cases) {
+        f.c.Db().Execute("UPDATE Branch SET Status = ? WHERE BranchID = 6", {k.w1});
+        f.c.Db().Execute("UPDATE Branch SET Status = ? WHERE BranchID = 7", {k.w2});
+        f.c.Db().Execute("UPDATE Branch SET Status = ? WHERE BranchID = 8", {k.w3});
+        const auto t = SectionLines(f.Export(h), "transformer");
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(Token(t[1], 10), k.status) << k.w1 << k.w2 << k.w3;
+    }
+    // A winding without its case row: 0.
+    f.c.Db().Execute("UPDATE Branch SET Status = -1");
+    f.c.Db().Execute("DELETE FROM Branch WHERE BranchID = 7");
+    EXPECT_EQ(Token(SectionLines(f.Export(h), "transformer")[1], 10), "0");
+}
+
+TEST(ExportEpc, GeneratorsDistributionCondensersAndAreaTotals) {
+    Fixture f({1, 2});
+    f.Bus(10, 2);
+    f.Bus(20, 2, "O'NEIL", 2);
+    f.Bus(30, 2);
+    f.Gen(1, "A-UNIT", 10, "1", 200, 20);   // on its stored record
+    f.Gen(2, "B-UNIT", 10, "3", 100);       // stored records at its bus, none with its id
+    f.Gen(3, "C-UNIT", 30, "1", 80);        // no stored record at its bus: the template
+    f.Gen(4, "D-UNIT", 10, "4", 50);        // not committed
+    f.Gen(5, "E'UNIT", 20, "1", 100);       // distributed over buses 10 and 20
+    f.c.Db().Execute("INSERT INTO GenerationDistribution (GeneratorKey, GeneratorID, Type, Name, Percentage) VALUES "
+                     "(5, '5', 'BUS', '10', 60), (5, '6', 'BUS', '20', 40), (5, '', 'AREA', '1', 100)");
+    f.Store(Section("bus data", {BusRec(10, 2)}) +
+            Section("generator data",
+                    {GenRec(10, "1", 150, 210, 60, -60, 1), GenRec(10, "2", 10, 90, 30, -30),
+                     GenRec(10, "9", 10, 400, 30, -30),
+                     // Condensers: (P, Pmax, Qmax, Qmin) at the thresholds.
+                     GenRec(40, "C1", -0.1, 0, 5, 0), GenRec(41, "C2", -0.1, 0, 5.01, 0), GenRec(42, "C3", -1, 0, 9.9, 0),
+                     GenRec(43, "C4", -1, 0, 10, 0), GenRec(44, "C5", -2, 0, 50, 0), GenRec(45, "C6", 0, 1, 50, 0)}));
+    Hour h;
+    h.units = {{10, "1", 120, 1}, {10, "3", 40, 111}, {30, "1", 70, 1}, {10, "4", 30, 0}, {20, "1", 90, 1}};
+    h.areaLoads = {0};
+    const auto lines = f.Export(h);
+    std::string header;
+    const auto gens = SectionLines(lines, "generator", &header);
+    EXPECT_EQ(header, "generator data  [8]");  // two condensers, six work rows
+    ASSERT_EQ(gens.size(), 8u);
+    EXPECT_EQ(Token(gens[0], 1), "41");
+    EXPECT_EQ(Token(gens[1], 1), "43");
+    std::map<std::string, std::string> byName;
+    for (std::size_t i = 2; i < gens.size(); ++i) byName[Token(gens[i], 5) + "@" + Token(gens[i], 1)] = gens[i];
+    // On its stored record: regulated bus, area, zone and Q as stored; field
+    // 61 set cleared, Q limits +-Pmax.
+    const std::string& a = byName.at("A-UNIT@10");
+    EXPECT_EQ(Token(a, 7), "1");
+    EXPECT_DOUBLE_EQ(Value(a, 15), 120);
+    EXPECT_DOUBLE_EQ(Value(a, 16), 200);
+    EXPECT_DOUBLE_EQ(Value(a, 17), 20);
+    EXPECT_EQ(Token(a, 13), "9");
+    EXPECT_EQ(Token(a, 18), "7");
+    EXPECT_DOUBLE_EQ(Value(a, 19), 200);
+    EXPECT_DOUBLE_EQ(Value(a, 20), -200);
+    EXPECT_EQ(Token(a, 61), "0");
+    // Nearest maximum power (90 of 100) among the bus's records, any
+    // commitment code of 1 or more is on.
+    const std::string& b = byName.at("B-UNIT@10");
+    EXPECT_EQ(Token(b, 4), "3");
+    EXPECT_DOUBLE_EQ(Value(b, 19), 30);
+    EXPECT_EQ(Token(b, 7), "1");
+    // The template: own regulated bus, case area and zone, Q 0 and +-Pmax.
+    const std::string& c = byName.at("C-UNIT@30");
+    EXPECT_EQ(Token(c, 8), "30");
+    EXPECT_EQ(Token(c, 13), "1");
+    EXPECT_EQ(Token(c, 14), "7");
+    EXPECT_EQ(Token(c, 18), "0");
+    EXPECT_DOUBLE_EQ(Value(c, 19), 80);
+    EXPECT_DOUBLE_EQ(Value(c, 20), -80);
+    // Not committed: status 0 and no output.
+    const std::string& d = byName.at("D-UNIT@10");
+    EXPECT_EQ(Token(d, 7), "0");
+    EXPECT_DOUBLE_EQ(Value(d, 15), 0);
+    // 60/40 with an area entry of 100: shares 0.3 and 0.2.
+    const std::string& e10 = byName.at("E'UNIT@10");
+    const std::string& e20 = byName.at("E'UNIT@20");
+    EXPECT_EQ(Token(e10, 4), "5");
+    EXPECT_NEAR(Value(e10, 15), 27, 1e-4);
+    EXPECT_NEAR(Value(e20, 16), 20, 1e-4);
+    EXPECT_EQ(Token(e20, 2), "O NEIL");  // written without the apostrophe ...
+    EXPECT_EQ(f.c.Scalar("SELECT Name FROM Bus WHERE BusID = 20").AsText(), "O'NEIL");  // ... the case keeps it
+    EXPECT_EQ(f.c.Count("GeneratorEPCExport"), 6);
+    // Area 1 gets 120 + 40 + 70 + 27 MW, area 2 the 18 MW at bus 20.
+    const auto areas = SectionLines(lines, "area");
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0], "     1  \"AREA1                           \"         0        0.00      1.00      257.00      0.00  ");
+    EXPECT_NEAR(Value(areas[1], 6), 18, 1e-3);
+
+    // A unit's results under its generator key resolve to its bus.
+    for (UnitHour& u : h.units) u.busOrKey = u.id == "1" && u.busOrKey == 10 ? 1 : u.busOrKey;
+    h.units = {{1, "1", 55, 1}};
+    WriteHour(f.c, 100, h, true);
+    ExportPSLF exporter(f.c.context);
+    ASSERT_EQ(exporter.ExportPLSF(f.c.context.caseFolder + "/k.epc", {2010, 1, 5}, 100, "16"), 0);
+    const auto keyed = SectionLines(Lines(f.c.Read("k.epc")), "generator");
+    bool found = false;
+    for (const std::string& l : keyed)
+        if (Token(l, 5) == "A-UNIT") found = Value(l, 15) == 55;
+    EXPECT_TRUE(found);
+}
+
+TEST(ExportEpc, LoadSpreadingOverTheAreaHourLoad) {
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<std::string, double, double>> loads;  // id, PL, adder
+        std::vector<double> expected;
+    } cases[] = {
+        {"proportional", {{"1", 300, 0}, {"2", 100, 0}}, {750, 250}},
+        {"adder", {{"1", 300, 20}, {"2", 100, 0}}, {742.105, 257.895}},
+        {"negative load", {{"1", 300, 0}, {"2", 100, 0}, {"3", -50, 0}}, {787.5, 262.5, -50}},
+    };
+    for (const Case& k : cases) {
+        Fixture f;
+        f.Bus(1, 1);
+        for (const auto& [id, pl, adder] : k.loads) f.Load(1, id, pl, pl / 2, adder);
+        f.Store(Section("bus data", {BusRec(1, 1)}) + Section("load data", {LoadRec(1, "1")}), "18");
+        Hour h;
+        h.areaLoads = {1000};
+        std::string header;
+        const auto loads = SectionLines(f.Export(h, "18"), "load", &header);
+        EXPECT_EQ(header, "load data  [" + N(static_cast<double>(k.loads.size())) + "]") << k.name;
+        ASSERT_EQ(loads.size(), k.expected.size()) << k.name;
+        for (std::size_t i = 0; i < loads.size(); ++i) {
+            EXPECT_NEAR(Value(loads[i], 8), k.expected[i], 1e-3) << k.name << " " << i;
+            EXPECT_NEAR(Value(loads[i], 9), k.expected[i] / 2, 1e-3) << k.name << " " << i;  // Q keeps its ratio
+        }
+        // Stored record kept where it exists, the template elsewhere; the
+        // non-interruptible flag only with an adder.
+        EXPECT_EQ(Token(loads[0], 18), "55");
+        EXPECT_EQ(Token(loads[1], 4), "2");
+        EXPECT_EQ(Token(loads[0], 22), std::get<2>(k.loads[0]) != 0 ? "1" : "0");
+        EXPECT_EQ(loads[0].substr(loads[0].size() - 2), "  ");
+    }
+    // Version 16 writes 20 fields; no in-service load: an empty section.
+    Fixture f;
+    f.Bus(1, 1);
+    f.Load(1, "1", 10);
+    f.Store(Section("bus data", {BusRec(1, 1)}) + Section("load data", {LoadRec(1, "1")}));
+    Hour h;
+    h.areaLoads = {100};
+    EXPECT_EQ(Token(SectionLines(f.Export(h), "load")[0], 21), "");
+    f.c.Db().Execute("UPDATE PSSELoad SET Status = 0");
+    const auto lines = f.Export(h);
+    std::string header;
+    EXPECT_TRUE(SectionLines(lines, "load", &header).empty());
+    EXPECT_EQ(header, "load data  [0]");
+}
+
+TEST(ExportEpc, DCConvertersFollowTheHourFlows) {
+    auto converter = [](int ac, double kv = 500) {
+        return Rec(75, {{1, N(ac)}, {2, Q("AC")}, {5, Q("DC")}, {7, Q("x")}, {8, Q("y")}, {12, "1"}, {16, Q("z")},
+                        {23, N(kv)}, {26, "9"}});
+    };
+    {
+        Fixture f;
+        f.Bus(1, 1);
+        f.Store(Section("bus data", {BusRec(1, 1)}) + Section("dc converter data", {converter(100), converter(200)}));
+        Hour h;
+        h.areaLoads = {0};
+        h.dcLines = {{100, 200, -40}};
+        std::string header;
+        const auto rows = SectionLines(f.Export(h), "dc converter", &header);
+        EXPECT_EQ(header, "dc converter data  [2]");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(Token(rows[0], 12), "3");
+        EXPECT_EQ(Token(rows[0], 26), "9");
+        EXPECT_EQ(Token(rows[1], 12), "2");
+        EXPECT_EQ(Token(rows[1], 26), "40");
+        EXPECT_EQ(rows[1].substr(0, 14), "200  \"AC\"  0  ");
+    }
+    {
+        // The four-terminal rule: 3260 MW from 41311 split 1100 / 2160.
+        Fixture f;
+        f.Bus(1, 1);
+        f.Store(Section("bus data", {BusRec(1, 1)}) +
+                Section("dc converter data", {converter(41311), converter(41312), converter(41313), converter(41314),
+                                              converter(26097)}));
+        Hour h;
+        h.areaLoads = {0};
+        h.dcLines = {{41311, 26097, 3260}};
+        const auto rows = SectionLines(f.Export(h), "dc converter");
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(Token(rows[0], 26), "1100");
+        EXPECT_EQ(Token(rows[2], 26), "2160");
+        EXPECT_EQ(Token(rows[4], 26), "3260");
+        EXPECT_EQ(Token(rows[0], 22), "2200");  // 1100 x 1000 / 500 kV
+        EXPECT_EQ(Token(rows[1], 26), "0");
+    }
+}
+
+TEST(ExportEpc, AreaNetExportAndHourErrors) {
+    Fixture f({1, 3});
+    f.Bus(1, 2);
+    f.Gen(1, "G", 1, "1", 600);
+    f.Load(1, "1", 100);
+    f.Store(Section("bus data", {BusRec(1, 2)}) + Section("generator data", {GenRec(1, "1", 0, 600, 0, 0)}) +
+            Section("load data", {LoadRec(1, "1")}) + Section("area data", {Rec(7, {{1, "1"}, {2, Q("OLD")}, {5, "2"}})}));
+    Hour h;
+    h.units = {{1, "1", 500, 1}};
+    h.areaLoads = {650};
+    const auto areas = SectionLines(f.Export(h), "area");
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0], "     1  \"AREA1                           \"         0        0.00      2.00     -150.00      0.00  ");
+    EXPECT_EQ(areas[1], "     3  \"AREA3                           \"         0        0.00      1.00        0.00      0.00  ");
+
+    // Generation for losses: added from a total of 0.5 on, not at 0.4.
+    f.c.builder.SetParameter(401, "0");
+    for (const auto& [total, mw] : std::vector<std::pair<float, double>>{{0.4f, 500}, {0.5f, 507}}) {
+        hourfiles::WriteGenForLoss(f.c.context.caseFolder + "/GenForLoss.bin", total, {7});
+        EXPECT_DOUBLE_EQ(Value(SectionLines(f.Export(h), "generator")[0], 15), mw) << total;
+    }
+    f.c.builder.SetParameter(401, "1");
+
+    // The hour after the file's last: the reader's message, the stop, 1.
+    WriteHour(f.c, 100, h);
+    ExportPSLF exporter(f.c.context);
+    f.c.host.messages.clear();
+    EXPECT_EQ(exporter.ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 12, 31}, 8761, "16"), 1);
+    ASSERT_EQ(f.c.host.messages.size(), 2u);
+    EXPECT_EQ(f.c.host.messages[0], std::string("Err=0 ") + kHourNotFound);
+    EXPECT_EQ(f.c.host.messages[1], "ExportPLSF: 0 There is no record or record is corrupted for this hour.");
+
+    // Broken result files: the reader's message and 1, never a crash.
+    const std::string gen = f.c.context.caseFolder + "/" +
+                            tq::results::ResultFileName(tq::results::ResultFile::HourlyGenerator, 2010, false);
+    const std::string area = f.c.context.caseFolder + "/" +
+                             tq::results::ResultFileName(tq::results::ResultFile::HourlyArea, 2010, false);
+    struct Broken {
+        const char* name;
+        std::string path;
+        std::size_t keep;  // bytes kept (std::string::npos: file removed)
+    } broken[] = {{"generator header", gen, 10}, {"generator record", gen, 28 + 26 + 8}, {"generator missing", gen, std::string::npos},
+                  {"area record", area, 30}, {"angles", f.c.context.caseFolder + "/BusAngle.bin", 5}};
+    for (const Broken& b : broken) {
+        WriteHour(f.c, 100, h);
+        if (b.keep == std::string::npos) std::remove(b.path.c_str());
+        else ASSERT_EQ(truncate(b.path.c_str(), static_cast<off_t>(b.keep)), 0);
+        ExportPSLF e(f.c.context);
+        f.c.host.messages.clear();
+        EXPECT_EQ(e.ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 1, 5}, 100, "16"), 1) << b.name;
+        ASSERT_FALSE(f.c.host.messages.empty()) << b.name;
+        EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: ", 0), 0u) << b.name;
+    }
+}
