@@ -27,8 +27,6 @@ int ThermalDispatchCosts(TQData& data) {
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= kCommitCandidate || u.GeneratorType < 1) continue;
-        double emission = 0.0;
-        if (ThermalEmissionCost(data, i, emission) != 0) return 1;
         // The curve of the blocks that have MW, in block order (position 0 is
         // the minimum output and is not priced).
         std::array<float, 8> cost{}, mw{};
@@ -37,6 +35,8 @@ int ThermalDispatchCosts(TQData& data) {
         const int blocks = std::min(t.m_blockCount, 7);
         for (int k = 1; k < blocks; ++k) {
             if (!(t.m_blockMW[std::size_t(k)] > 1e-6f)) continue;
+            double emission = 0.0;
+            if (ThermalEmissionCost(data, i, k, emission) != 0) return 1;
             ++j;
             cost[std::size_t(j)] = float(double(t.m_blockPrice[std::size_t(k)] * t.m_costMultiplier) + emission);
             mw[std::size_t(j)] = t.m_blockMW[std::size_t(k)];
@@ -157,7 +157,7 @@ int SetColumnCosts(TQData& data) {
         const UnitColumns& u = dr.m_caes[std::size_t(i)];
         const double R = unit.m_pumpRatio != 0.0f ? 1.0 / double(unit.m_pumpRatio) : 0.0;
         const double H = unit.HeatRate, F = unit.FuelPrice, B = unit.CostBenefitRatio, M = unit.MaxPumpPrice;
-        const double e = 0.0;  // emission cost adders come with the emission model
+        const double e = CAESEmissionCost(data, i);
         const bool repriced = u.m_scheduleResult == 1 || u.m_scheduleResult == 2;
         const double U = u.m_updatedPumpPrice;
         double p = u.m_hourPumpPrice;

@@ -41,16 +41,3 @@ bool PumpedStorageAdjusted(const TQData& data, int unit) {
     return plant >= 0 && data.PSPlantV[std::size_t(plant)].ScheduleMode >= 4;
 }
 
-int ThermalEmissionCost(const TQData& data, int unit, double& cost) {
-    cost = 0.0;
-    const int option = data.TQControl.m_modelEmission;
-    if (option == 1 || option == 3) {
-        LogError("emission cost option " + std::to_string(option) + " is not available in this build.");
-        return 1;
-    }
-    // Option 2: the adders the emission model published for the pass (none
-    // before the first update: the first pass runs without adders).
-    const std::vector<double>& adders = data.m_emissionGroupCostAdder;
-    if (option == 2 && unit >= 0 && std::size_t(unit) < adders.size()) cost = adders[std::size_t(unit)];
-    return 0;
-}

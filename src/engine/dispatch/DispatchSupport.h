@@ -31,9 +31,18 @@ std::string Num(double value);
 bool PumpedStorageAdjusted(const TQData& data, int unit);
 
 // The thermal unit's emission cost adder ($/MWh) under the emission option:
-// the group cost adder of the emission iteration for option 2, 0 without
-// emissions. 1 (with the error logged) for the options this build lacks.
-int ThermalEmissionCost(const TQData& data, int unit, double& cost);
+// 1 the cost adders of its emission curves, 2 the group cost adder of the
+// emission iteration, 3 the credit costs in force times its emission rates
+// of block `block` (0: the unit as a whole); 0 without emissions. Always 0
+// (the result) today; a non-zero result would end the caller's step.
+int ThermalEmissionCost(const TQData& data, int unit, int block, double& cost);
+// The same for the unit as a whole (block 0), as commitment orders take it.
+inline int ThermalEmissionCost(const TQData& data, int unit, double& cost) {
+    return ThermalEmissionCost(data, unit, 0, cost);
+}
+// The CAES unit's emission cost adder ($/MWh): emission options 2 and 3, the
+// credit costs in force times the fuel-based rates of its fuel; else 0.
+double CAESEmissionCost(const TQData& data, int caesUnit);
 
 // The coefficients of a violation row: every LP column's shift factor on the
 // shift-factor row `gsfRow` (with the contingency's outaged-unit and the

@@ -1,0 +1,205 @@
+// Emission cost adders of the unit costs: what the emission options add to a
+// thermal unit's commitment order cost and block costs, and to a CAES unit's
+// generating cost.
+#include <cmath>
+#include <cstddef>
+
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchSupport.h"
+
+namespace {
+
+enum : int { kFuelBased = 0, kOutputBased = 1 };
+
+// The emission type of group position `group`: the defined group's type in
+// group mode 3, else the type position inside the area / region / system
+// block of groups.
+int GroupTypeID(const TQData& data, int group) {
+    if (group < 0) return -1;
+    if (data.TQControl.m_emissionGroupMode == 3) {
+        return std::size_t(group) < data.m_emissionGroupList.size()
+                   ? data.m_emissionGroupList[std::size_t(group)].m_emissionID
+                   : -1;
+    }
+    const int types = int(data.m_EMTypeID.size());
+    return types > 0 ? data.m_EMTypeID[std::size_t(group % types)] : -1;
+}
+
+int TypeBasis(const TQData& data, std::size_t typePosition) {
+    return typePosition < data.m_EMTypeBasis.size() ? data.m_EMTypeBasis[typePosition] : kFuelBased;
+}
+
+// Emission rate of a fuel (lb/MMBtu): the last EmissionFuel row of the type
+// and fuel whose year is not after `year`; 0 when none.
+float FuelRate(const TQData& data, int typeID, int fuelID, int year) {
+    float rate = 0.0f;
+    for (const FuelEmissionRate& row : data.m_fuelEmissionRates) {
+        if (row.m_emissionID == typeID && row.m_fuelID == fuelID && row.m_year <= year) rate = row.m_emissionRate;
+    }
+    return rate;
+}
+
+// The unit's last emission curve of the type and fuel whose year is not
+// after `year`, or nullptr.
+const UnitEmissionCurve* FindCurve(const TQData& data, int unit, int typeID, int fuelID, int year) {
+    if (fuelID < 0 || std::size_t(unit) >= data.m_thermalEmission.size()) return nullptr;
+    const UnitEmissionCurve* found = nullptr;
+    for (const UnitEmissionCurve& c : data.m_thermalEmission[std::size_t(unit)].m_emissionCurves) {
+        if (c.m_emissionID == typeID && c.m_fuelID == fuelID && c.m_year <= year) found = &c;
+    }
+    return found;
+}
+
+// The unit's credit cost of the type ($/lb): the credit cost of its last
+// membership in a group of the type, times its share there.
+double CreditCost(const TQData& data, const UnitEmissionData& e, int typeID) {
+    double cw = 0.0;
+    for (int k = 0; k < e.m_numEmissionGroups && std::size_t(k) < e.m_emissionGroups.size(); ++k) {
+        if (GroupTypeID(data, e.m_emissionGroups[std::size_t(k)]) != typeID) continue;
+        const double cost = std::size_t(k) < e.m_emissionCreditCost.size() ? e.m_emissionCreditCost[std::size_t(k)] : 0.0;
+        const double share = std::size_t(k) < e.m_emissionGroupShares.size() ? e.m_emissionGroupShares[std::size_t(k)] : 0.0;
+        cw = cost * share;
+    }
+    return cw;
+}
+
+struct UnitFuels {
+    int primary = -1;
+    int secondary = -1;    // -1: none (also when equal to the primary)
+    bool switching = false;
+    bool onSecondary = false;
+};
+
+UnitFuels FuelsOf(const ThermalUnit& u) {
+    UnitFuels f;
+    f.primary = u.FuelID;
+    f.secondary = u.SecondaryFuelID == u.FuelID ? -1 : u.SecondaryFuelID;
+    f.switching = u.FuelSwitchEnabled && u.FuelSwitchIndex >= 0;
+    f.onSecondary = u.OnSecondaryFuel == 1;
+    return f;
+}
+
+int FuelInUse(const UnitFuels& f) { return f.onSecondary ? f.secondary : f.primary; }
+
+// Heat rate of LP block `block` (MMBtu/MWh); the average heat rate for 0.
+double BlockHeatRate(const ThermalUnit& u, int block) {
+    if (block <= 0 || block >= int(u.IOCurveInput.size())) return u.m_hour.AvgHeatRate;
+    return u.IOCurveInput[std::size_t(block)];
+}
+
+// The rate term of an output-based curve (lb/MWh): the block's rate, or for
+// block 0 the MW-weighted rate of the unit's blocks over its capacity.
+double CurveRate(const TQData& data, int unit, const UnitEmissionCurve& curve, int block) {
+    if (block >= 1) return block < int(curve.m_blockRate.size()) ? curve.m_blockRate[std::size_t(block)] : 0.0;
+    const ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(unit)];
+    const ThermalUnit& u = data.TGenV[std::size_t(unit)];
+    double s = 0.0;
+    for (int k = 0; k < t.m_blockCount && k < int(curve.m_blockRate.size()); ++k) {
+        s += double(curve.m_blockRate[std::size_t(k)]) * t.m_blockMW[std::size_t(k)];
+    }
+    const double capacity = u.TotalCap;
+    return s > 0.0 && capacity > 0.0 ? s / capacity : 0.0;
+}
+
+// The primary fuel's share of a blended unit's fuel: the primary
+// percentages over the primary and secondary ones of its blocks.
+double PrimaryShare(const TQData& data, const ThermalUnit& u) {
+    if (u.FuelAssignIndex < 0 || std::size_t(u.FuelAssignIndex) >= data.FuelAssignmentV.size()) return 1.0;
+    const FuelAssignmentRecord& a = data.FuelAssignmentV[std::size_t(u.FuelAssignIndex)];
+    double primary = 0.0, secondary = 0.0;
+    for (int k = 0; k < u.NumBlock && k < int(a.PctPrim.size()); ++k) {
+        primary += std::fabs(a.PctPrim[std::size_t(k)]) / 100.0;
+        secondary += std::fabs(a.PctSecd[std::size_t(k)]) / 100.0;
+    }
+    return primary + secondary > 0.0 ? primary / (primary + secondary) : 1.0;
+}
+
+// Option 1: the cost adders of the unit's output-based curves for the fuel
+// in use.
+double SimpleCostAdder(const TQData& data, int unit) {
+    const ThermalUnit& u = data.TGenV[std::size_t(unit)];
+    const int fuel = u.OnSecondaryFuel == 1 ? u.SecondaryFuelID : u.FuelID;
+    double cost = 0.0;
+    for (std::size_t t = 0; t < data.m_EMTypeID.size(); ++t) {
+        if (TypeBasis(data, t) != kOutputBased) continue;
+        const UnitEmissionCurve* curve = FindCurve(data, unit, data.m_EMTypeID[t], fuel, data.m_year);
+        if (curve != nullptr) cost += curve->m_costAdder;
+    }
+    return cost;
+}
+
+// Option 3: the credit costs in force times the unit's emission rates.
+double UnitEmissionCost(const TQData& data, int unit, int block) {
+    if (std::size_t(unit) >= data.m_thermalEmission.size()) return 0.0;
+    const ThermalUnit& u = data.TGenV[std::size_t(unit)];
+    const UnitEmissionData& e = data.m_thermalEmission[std::size_t(unit)];
+    const UnitFuels fuels = FuelsOf(u);
+    const int year = data.m_year;
+    const double heatRate = BlockHeatRate(u, block);
+    double cost = 0.0;
+    for (std::size_t t = 0; t < data.m_EMTypeID.size(); ++t) {
+        const int type = data.m_EMTypeID[t];
+        const double cw = CreditCost(data, e, type);
+        const bool outputBased = TypeBasis(data, t) == kOutputBased;
+        if (fuels.switching) {
+            const int fuel = FuelInUse(fuels);
+            if (outputBased) {
+                const UnitEmissionCurve* curve = FindCurve(data, unit, type, fuel, year);
+                if (curve != nullptr) cost += cw * CurveRate(data, unit, *curve, block);
+                continue;
+            }
+            const double x = fuel < 0 ? 0.0 : cw * FuelRate(data, type, fuel, year) * heatRate;
+            if (fuels.onSecondary) {
+                const FuelSwitchRecord& s = data.FuelSwitchV[std::size_t(u.FuelSwitchIndex)];
+                cost += x * s.HR_Multiplier;
+            } else {
+                cost += x;
+            }
+            continue;
+        }
+        const double d = PrimaryShare(data, u);
+        if (outputBased) {
+            if (const UnitEmissionCurve* c = FindCurve(data, unit, type, fuels.primary, year)) {
+                cost += d * cw * CurveRate(data, unit, *c, block);
+            }
+            if (const UnitEmissionCurve* c = FindCurve(data, unit, type, fuels.secondary, year)) {
+                cost += (1.0 - d) * cw * CurveRate(data, unit, *c, block);
+            }
+            continue;
+        }
+        const double primary = fuels.primary < 0 ? 0.0 : FuelRate(data, type, fuels.primary, year);
+        const double secondary = fuels.secondary < 0 ? 0.0 : FuelRate(data, type, fuels.secondary, year);
+        cost += d * cw * primary * heatRate + (1.0 - d) * cw * secondary * heatRate;
+    }
+    return cost;
+}
+
+}  // namespace
+
+int ThermalEmissionCost(const TQData& data, int unit, int block, double& cost) {
+    cost = 0.0;
+    if (unit < 0 || std::size_t(unit) >= data.TGenV.size()) return 0;
+    switch (data.TQControl.m_modelEmission) {
+        case 1:
+            cost = SimpleCostAdder(data, unit);
+            break;
+        case 2: {
+            // The adders the emission iteration published for the pass (none
+            // before the first update: the first pass runs without adders).
+            const std::vector<double>& adders = data.m_emissionGroupCostAdder;
+            if (std::size_t(unit) < adders.size()) cost = adders[std::size_t(unit)];
+            break;
+        }
+        case 3:
+            cost = UnitEmissionCost(data, unit, block);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+double CAESEmissionCost(const TQData& data, int caesUnit) {
+    if (data.TQControl.m_modelEmission < 2 || caesUnit < 0 || std::size_t(caesUnit) >= data.CAESV.size()) return 0.0;
+    return data.CAESV[std::size_t(caesUnit)].m_emission.m_emissionCostPerMWh;
+}
