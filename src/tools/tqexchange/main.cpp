@@ -5,10 +5,12 @@
 //   tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]
 //   tqexchange export-raw <case folder> <target.raw> --date m/d/yyyy --hour <hour of year> [--version V26|V30]
 //   tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]
+//   tqexchange export-epc <case folder> <target.epc> --date m/d/yyyy --hour <hour of year> [--version 16|17|18]
 //
-// export-raw writes one hour of the case's finished run (result files and
-// BusAngle.bin of the hour in the case folder) as a RAW file; exit code 0
-// when it was written, 1 otherwise.
+// export-raw and export-epc write one hour of the case's finished run (result
+// files and BusAngle.bin of the hour in the case folder) as a RAW file or, on
+// the reference EPC file kept by store-epc, as an EPC file; exit code 0 when
+// it was written, 1 otherwise.
 //
 // The case folder holds "TQ Case Template.mdb"; --new creates it from the
 // template first. A RAW file's version defaults to the revision on its first
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/pslf/ExportPSLF.h"
 #include "app/core/pslf/ImportPSLF_Old.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ExportPSSE.h"
@@ -55,7 +58,9 @@ int Usage() {
                  "       tqexchange reread-raw <case folder> <file.raw> [--version V26|V30] [--verbose]\n"
                  "       tqexchange export-raw <case folder> <target.raw> --date m/d/yyyy --hour <hour> "
                  "[--version V26|V30] [--verbose]\n"
-                 "       tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]\n";
+                 "       tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]\n"
+                 "       tqexchange export-epc <case folder> <target.epc> --date m/d/yyyy --hour <hour> "
+                 "[--version 16|17|18] [--verbose]\n";
     return 1;
 }
 
@@ -80,8 +85,9 @@ bool ParseShortDate(const std::string& text, SnapshotDate& date) {
            date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31;
 }
 
-int ExportRaw(const std::string& folder, const std::string& target, const std::vector<std::string>& args) {
-    std::string version = "V30", dateText;
+// export-raw (epc false) and export-epc.
+int ExportHour(const std::string& folder, const std::string& target, const std::vector<std::string>& args, bool epc) {
+    std::string version = epc ? "16" : "V30", dateText;
     long hour = 0;
     bool verbose = false;
     for (std::size_t i = 3; i < args.size(); ++i) {
@@ -91,14 +97,20 @@ int ExportRaw(const std::string& folder, const std::string& target, const std::v
         else if (args[i] == "--verbose") verbose = true;
         else return Usage();
     }
-    if (version == "26" || version == "30") version = "V" + version;
+    if (!epc && (version == "26" || version == "30")) version = "V" + version;
     SnapshotDate date;
     if (!ParseShortDate(dateText, date) || hour < 1 || hour > 8784) return Usage();
     tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
     ConsoleHost host(verbose);
     ExchangeContext context{db, folder, host};
-    ExportPSSE exporter(context);
-    const int result = exporter.OutputPSSERAW(target, date, static_cast<int>(hour), version);
+    int result = 1;
+    if (epc) {
+        ExportPSLF exporter(context);
+        result = exporter.ExportPLSF(target, date, static_cast<int>(hour), version);
+    } else {
+        ExportPSSE exporter(context);
+        result = exporter.OutputPSSERAW(target, date, static_cast<int>(hour), version);
+    }
     if (result == 0) std::cout << "Hour " << hour << " was written to '" << target << "'.\n";
     return result == 0 ? 0 : 1;
 }
@@ -112,9 +124,9 @@ int main(int argc, char** argv) {
     std::string folder = args[1];
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string file = args[2];
-    if (command == "export-raw") {
+    if (command == "export-raw" || command == "export-epc") {
         try {
-            return ExportRaw(folder, file, args);
+            return ExportHour(folder, file, args, command == "export-epc");
         } catch (const std::exception& e) {
             std::cerr << "tqexchange: " << e.what() << "\n";
             return 1;

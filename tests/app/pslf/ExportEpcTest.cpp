@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "app/core/pslf/ExportPSLF.h"
 #include "app/core/pslf/ImportPSLF_Old.h"
 #include "app/core/psse/FieldValues.h"
@@ -14,6 +16,7 @@
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/HourFiles.h"
 #include "common/db/Connection.h"
+#include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
 
 using namespace tq::exchange;
@@ -570,4 +573,100 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
         ASSERT_FALSE(f.c.host.messages.empty()) << b.name;
         EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: ", 0), 0u) << b.name;
     }
+}
+
+namespace {
+
+// Network tables compared after a round trip, rows on natural keys.
+std::string NetworkRows(ExchangeCase& c) {
+    return c.Rows("SELECT BusID, Name, BaseKV, Type, PSSEAreaID, PSSEZoneID, Owner FROM Bus ORDER BY BusID") + "--\n" +
+           c.Rows("SELECT FromBus, ToBus, TRIM(CKT), ROUND(R, 6), ROUND(X, 6), ROUND(B, 6), RateA, RateB, RateC, "
+                  "ROUND(Ratio, 5), Status, DCLineNumber <> 0 FROM Branch ORDER BY FromBus, ToBus, TRIM(CKT)") +
+           "--\n" +
+           c.Rows("SELECT BusID, TRIM(GeneratorID), ROUND(PSSEMaxCap, 3), ROUND(PSSEMinCap, 3), ROUND(InitialDispatch, 3), "
+                  "ServiceStatus FROM Generator ORDER BY BusID, TRIM(GeneratorID)") +
+           "--\n" +
+           c.Rows("SELECT BusID, TRIM(LoadID), Status, ROUND(PL, 3), ROUND(QL, 3), ROUND(IP, 3), PSSELoadAreaID FROM "
+                  "PSSELoad ORDER BY BusID, TRIM(LoadID)") +
+           "--\n" + c.Rows("SELECT PSSEAreaID, PSSEAreaName FROM PSSEArea ORDER BY PSSEAreaID");
+}
+
+}  // namespace
+
+TEST(ExportEpc, RoundTripThroughImportStoreExportImport) {
+    auto bus = [](int id, int type, double kv) {
+        return Rec(21, {{1, N(id)}, {2, Q("N" + N(id))}, {3, N(kv)}, {4, ":"}, {5, N(type)}, {6, "1.0"}, {7, "1.0"},
+                        {9, "1"}, {10, "2"}, {13, "400101"}, {14, "391231"}, {17, "4"}});
+    };
+    auto line = [](int from, int to, int section, double r, double x, double rate) {
+        return Rec(51, {{1, N(from)}, {2, Q("A")}, {3, "138"}, {4, N(to)}, {5, Q("B")}, {6, "138"}, {7, Q("1")},
+                        {8, N(section)}, {9, Q("")}, {10, ":"}, {11, "1"}, {12, N(r)}, {13, N(x)}, {14, "0.01"},
+                        {15, N(rate)}, {16, N(rate)}, {17, N(rate)}, {20, "1"}});
+    };
+    auto xfmr = [](int from, int to, int star, int third) {
+        return Rec(93, {{1, N(from)}, {2, Q("A")}, {3, "138"}, {4, N(to)}, {5, Q("B")}, {6, "69"}, {7, Q("1")},
+                        {8, Q("")}, {9, ":"}, {10, "1"}, {11, star ? "14" : "1"}, {16, N(star)}, {19, N(third)},
+                        {21, third ? "13.8" : "0"}, {24, "100"}, {25, "0.01"}, {26, "0.1"}, {27, "0.01"}, {28, "0.1"},
+                        {29, "0.01"}, {30, "0.1"}, {31, "138"}, {32, "69"}, {33, "13.8"}, {37, "150"}, {38, "160"},
+                        {39, "170"}, {47, "1"}, {48, "1"}, {49, "1"}, {50, "1"}});
+    };
+    auto gen = [](int bus, const std::string& id, double p, double pmax) {
+        return Rec(62, {{1, N(bus)}, {2, Q("G")}, {3, "138"}, {4, Q(id)}, {5, Q("")}, {6, ":"}, {7, "1"}, {8, N(bus)},
+                        {9, Q("G")}, {10, "138"}, {13, "1"}, {14, "2"}, {15, N(p)}, {16, N(pmax)}, {17, "10"},
+                        {19, "50"}, {20, "-50"}});
+    };
+    auto load = [](int bus, const std::string& id, double p, double q) {
+        return Rec(20, {{1, N(bus)}, {2, Q("L")}, {3, "138"}, {4, Q(id)}, {5, Q("")}, {6, ":"}, {7, "1"}, {8, N(p)},
+                        {9, N(q)}, {14, "1"}, {15, "2"}, {20, "4"}});
+    };
+    const std::string text =
+        std::string(kHeader) +
+        Section("bus data", {bus(1, 0, 138), bus(2, 1, 138), bus(3, 2, 138), bus(4, 1, 69), bus(5, 1, 69),
+                             bus(6, 1, 13.8), bus(9, 1, 69), bus(11, 1, 500), bus(12, 1, 500)}) +
+        Section("branch data", {line(1, 2, 1, 0.01, 0.1, 100), line(1, 2, 2, 0.02, 0.2, 90), line(2, 3, 1, 0.03, 0.3, 120)}) +
+        Section("transformer data", {xfmr(3, 4, 0, 0), xfmr(4, 5, 9, 6)}) +
+        Section("generator data", {gen(1, "1", 150, 300), gen(3, "2", 50, 100)}) +
+        Section("load data", {load(2, "1", 120, 30), load(5, "1", 80, 20)}) +
+        Section("area data", {Rec(7, {{1, "1"}, {2, Q("AREA ONE")}})}) +
+        Section("zone data", {"2 \"Z2\"\n"}) +
+        Section("dc bus data", {"11 \"D1\" 500 1 1\n", "12 \"D2\" 500 1 1\n"}) +
+        Section("dc line data", {Rec(21, {{1, "11"}, {3, "500"}, {4, "12"}, {7, Q("1")}, {10, "1"}, {13, "10"}, {20, "100"}})}) +
+        Section("dc converter data", {Rec(75, {{1, "2"}, {4, "11"}, {11, "1"}, {23, "500"}, {26, "200"}}),
+                                      Rec(75, {{1, "5"}, {4, "12"}, {11, "2"}, {23, "500"}, {26, "0"}})}) +
+        "end\n";
+    ExchangeCase first;
+    const std::string source = first.Write("ref.epc", text);
+    {
+        ImportPSLF_Old import(first.context);
+        import.ImportPSLFEPC(source, 0, "16");
+        ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+        ImportPSLF_Old store(first.context);
+        store.SavePSLFEpcRecords(source, "16");
+        ASSERT_FALSE(store.Failed()) << store.ErrorMessage();
+    }
+    ASSERT_EQ(first.Count("Branch", "DCLineNumber <> 0"), 1);
+    first.builder.SetParameter(21, "0");
+    first.builder.SetParameter(401, "1");
+    // The hour equal to the file's dispatch and loads.
+    Hour h;
+    h.units = {{1, "1", 150, 1}, {3, "2", 50, 1}};
+    h.areaLoads = {200};
+    h.dcLines = {{2, 5, 200}};
+    tq::db::Statement st = first.Db().Prepare("SELECT BusID, Type FROM Bus WHERE Type <> 4 ORDER BY BusID");
+    while (st.Step()) h.angles.push_back({static_cast<std::int32_t>(st.GetInt64(0)), 0.0f, static_cast<std::int32_t>(st.GetInt64(1))});
+    WriteHour(first, 100, h);
+    ExportPSLF exporter(first.context);
+    const std::string target = first.context.caseFolder + "/hour.epc";
+    ASSERT_EQ(exporter.ExportPLSF(target, {2010, 1, 5}, 100, "16"), 0) << exporter.ErrorMessage();
+    const std::string written = first.Read("hour.epc");
+    const auto lines = Lines(written);
+    EXPECT_EQ(SectionLines(lines, "branch").size(), 3u);
+    EXPECT_EQ(SectionLines(lines, "transformer").size(), 2u);
+    EXPECT_EQ(Token(SectionLines(lines, "dc converter")[0], 26), "200");
+
+    ExchangeCase second;
+    ImportPSLF_Old again(second.context);
+    again.ImportPSLFEPC(second.Write("hour.epc", written), 0, "16");
+    ASSERT_FALSE(again.Failed()) << again.ErrorMessage();
+    EXPECT_EQ(NetworkRows(second), NetworkRows(first));
 }
