@@ -58,6 +58,7 @@
 #include "engine/network/Contingency.h"
 #include "engine/network/LossModel.h"
 #include "engine/network/NetworkData.h"
+#include "engine/pipeline/MultiPeriodState.h"
 #include "engine/elements/ConditionalConstraintTerm.h"
 #include "engine/elements/Interface.h"
 #include "engine/elements/InternalTransaction.h"
@@ -460,6 +461,9 @@ public:
     // ---- Dispatch LP: commitment, offers, shed load, plant lists, name
     //      positions (engine/dispatch) ----
     DispatchRecords m_dispatchRecords;
+
+    // ---- Multi-period commitment (parameter 57): the horizon's state ----
+    MultiPeriodState m_mpState;
 };
 
 class TQData : public TQDataState {

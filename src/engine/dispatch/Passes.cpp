@@ -14,6 +14,7 @@
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/lp/XA.h"
 #include "engine/lp/XALP.h"
+#include "engine/pipeline/MultiPeriod.h"
 
 namespace {
 
@@ -210,9 +211,10 @@ int InitializeDispatch(TQData& data, DispatchHooks& hooks) {
             hooks.MakeupUnitReserveLimits(data) > 0)
             return 1;
     }
-    if (SetColumnBounds(data) > 0) return 1;
+    // Multi-period mode: the bounds and costs of the horizon's steps.
+    if ((c.m_multiPeriod ? MultiPeriod_FixCommitment(data) : SetColumnBounds(data)) > 0) return 1;
     if (Finalize(data) != 0) return 1;
-    if (SetColumnCosts(data) > 0) return 1;
+    if ((c.m_multiPeriod ? MultiPeriod_AdjustThermalBlockCosts(data) : SetColumnCosts(data)) > 0) return 1;
     if (Finalize(data) != 0) return 1;
     const bool mca = c.m_multipleControlAreas != 0;
     if (IslandCount(data) <= 1) {
