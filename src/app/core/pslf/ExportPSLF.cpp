@@ -218,14 +218,20 @@ std::map<std::int32_t, BusAngleRow> ReadBusAngles(State& s) {
     std::string error;
     if (!ReadBusAngleFile(s.ctx.CaseFile("BusAngle.bin"), rows, error)) throw std::runtime_error(error);
     if (static_cast<std::int64_t>(rows.size()) > busCount) rows.resize(static_cast<std::size_t>(busCount));
+    // One pass over Bus through a keyed temporary table (Bus has no index on
+    // BusID); a bus listed twice takes its last record.
     db::Transaction tx(s.db);
-    db::Statement update = s.db.Prepare("UPDATE Bus SET CurAngle = ?, CurType = ? WHERE BusID = ?");
+    s.db.Execute("CREATE TEMP TABLE IF NOT EXISTS ExportBusAngle (BusID INTEGER PRIMARY KEY, Angle REAL, Type INTEGER)");
+    s.db.Execute("DELETE FROM temp.ExportBusAngle");
+    db::Statement insert = s.db.Prepare("INSERT OR REPLACE INTO temp.ExportBusAngle (BusID, Angle, Type) VALUES (?, ?, ?)");
     for (const BusAngleRow& r : rows) {
-        update.Reset();
-        update.BindAll({static_cast<double>(r.angle), static_cast<long long>(r.type), static_cast<long long>(r.bus)});
-        update.Execute();
-        angles.emplace(r.bus, r);
+        insert.Reset();
+        insert.BindAll({static_cast<long long>(r.bus), static_cast<double>(r.angle), static_cast<long long>(r.type)});
+        insert.Execute();
+        angles[r.bus] = r;
     }
+    s.db.Execute("UPDATE Bus SET CurAngle = a.Angle, CurType = a.Type FROM temp.ExportBusAngle AS a WHERE Bus.BusID = a.BusID");
+    s.db.Execute("DROP TABLE temp.ExportBusAngle");
     tx.Commit();
     return angles;
 }
@@ -244,6 +250,7 @@ void WriteBusSection(State& s) {
     }
     if (stored.empty()) throw std::runtime_error("The reference case holds no bus record (EPC_Bus is empty).");
     const std::int64_t busCount = s.db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64();
+    s.Progress(0, "bus");
     s.Write("bus data  [" + std::to_string(busCount) + "]");
     ExportFields templ;
     SplitRecord(first, templ, s.counts.bus);
@@ -314,6 +321,7 @@ void WriteAreaSection(State& s) {
         while (st.Step()) stored.push_back(TextOrEmpty(st, 0));
     }
     const std::int64_t areaCount = s.db.Scalar("SELECT COUNT(*) FROM PSSEArea").AsInt64();
+    s.Progress(0, "area");
     s.Write("area data  [" + std::to_string(areaCount) + "]");
     // The first stored record of each area number.
     std::map<std::int32_t, std::size_t> byArea;

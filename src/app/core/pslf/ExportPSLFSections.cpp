@@ -265,6 +265,7 @@ struct WorkRow {
 }  // namespace
 
 void WriteGeneratorSection(State& s) {
+    s.Progress(0, "generator");
     // The case's in-service units at their buses.
     struct Unit {
         std::string name, longID, busName, genID;
@@ -314,9 +315,13 @@ void WriteGeneratorSection(State& s) {
         }
     }
     std::map<std::int32_t, BusText> busText;
+    std::map<std::int32_t, long long> busZone;
     {
-        db::Statement st = s.db.Prepare("SELECT BusID, Name, BaseKV FROM Bus ORDER BY BusID");
-        while (st.Step()) busText.emplace(Int32(st, 0), BusText{TextOrEmpty(st, 1), Single(st, 2)});
+        db::Statement st = s.db.Prepare("SELECT BusID, Name, BaseKV, PSSEZoneID FROM Bus ORDER BY BusID");
+        while (st.Step()) {
+            busText.emplace(Int32(st, 0), BusText{TextOrEmpty(st, 1), Single(st, 2)});
+            busZone.emplace(Int32(st, 0), st.GetInt64(3));
+        }
     }
     auto noApostrophes = [](std::string t) {
         std::replace(t.begin(), t.end(), '\'', ' ');
@@ -436,8 +441,8 @@ void WriteGeneratorSection(State& s) {
             f.SetSingle(10, w.busKV);
             const auto area = s.busArea.find(w.bus);
             f.SetText(13, std::to_string(area == s.busArea.end() ? 0 : area->second));
-            const db::Value zone = s.db.Scalar("SELECT PSSEZoneID FROM Bus WHERE BusID = ?", {static_cast<long long>(w.bus)});
-            f.SetText(14, std::to_string(zone.AsInt64()));
+            const auto zone = busZone.find(w.bus);
+            f.SetText(14, std::to_string(zone == busZone.end() ? 0 : zone->second));
             f.SetText(18, "0");
             f.SetSingle(19, w.coeff * w.maxCap);
             f.SetSingle(20, -(w.coeff * w.maxCap));
@@ -570,6 +575,7 @@ int PopulateLoadArray(State& s) {
 }
 
 void WriteLoadSection(State& s) {
+    s.Progress(0, "load");
     struct Load {
         std::int32_t bus = 0;
         std::string id, name, busName;
