@@ -1,6 +1,6 @@
 // An edited case stays whole: the engine loads it with no dangling reference.
 #include "app/core/network/GridEditors.h"
-#include "app/core/shell/CaseDataHelpers.h"
+#include "app/network/NetworkFixture.h"
 #include "app/core/shell/Prompt.h"
 #include "app/schema/DatabaseDump.h"
 #include "engine/fixtures/CaseBuilder.h"
@@ -12,20 +12,6 @@ namespace {
 
 using namespace tq::app;
 
-// The network layout with a fuel and a unit, so the engine reads on past its
-// unit tables to the network.
-void AddUnit(CaseBuilder& c) {
-    const int year = GetStartYear(c.Db());
-    c.AddLoadFile(1, "A1", 50.0, year);
-    c.AddLoadFile(2, "A2", 30.0, year);
-    c.AddFuel(2, "Gas", year, 3.0);
-    c.AddThermal(10, "U10", 101, 2, {50.0, 100.0}, 1, year);
-    c.AddBusLoad(101, "1", 80.0);
-    c.AddBusLoad(102, "1", 10.0);
-    c.Exec("UPDATE Bus SET Type = CASE BusID WHEN 101 THEN 3 ELSE 1 END, BaseKV = 230");
-    c.Exec("UPDATE Branch SET X = 0.1, RateA = 500, R = 0.01");
-}
-
 std::string EngineLog(CaseBuilder& c, std::string* console = nullptr) {
     c.Close();
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
@@ -35,7 +21,7 @@ std::string EngineLog(CaseBuilder& c, std::string* console = nullptr) {
 
 TEST(EditedCaseEngine, DeletedBusLeavesALoadableCase) {
     CaseBuilder c(CaseLayout::Network);
-    AddUnit(c);
+    tq::test::MakeNetworkCaseLoadable(c);
     ScriptedPrompt prompt;
     {
         GridEditorSession editor(c.Db());

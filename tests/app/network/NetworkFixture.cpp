@@ -1,11 +1,25 @@
 #include "app/network/NetworkFixture.h"
 
+#include "app/core/shell/CaseDataHelpers.h"
 #include "app/schema/TemplateDatabases.h"
+#include "engine/fixtures/CaseBuilder.h"
 
 #include <atomic>
 #include <unistd.h>
 
 namespace tq::test {
+
+void MakeNetworkCaseLoadable(CaseBuilder& c) {
+    const int year = tq::app::GetStartYear(c.Db());
+    c.AddLoadFile(1, "A1", 50.0, year);
+    c.AddLoadFile(2, "A2", 30.0, year);
+    c.AddFuel(2, "Gas", year, 3.0);
+    c.AddThermal(10, "U10", 101, 2, {50.0, 100.0}, 1, year);
+    c.AddBusLoad(101, "1", 80.0);
+    c.AddBusLoad(102, "1", 10.0);
+    c.Exec("UPDATE Bus SET Type = CASE BusID WHEN 101 THEN 3 ELSE 1 END, BaseKV = 230");
+    c.Exec("UPDATE Branch SET X = 0.1, RateA = 500, R = 0.01");
+}
 
 void NetworkCase::SetUp() {
     static std::atomic<int> serial{0};

@@ -13,7 +13,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+class CaseBuilder;
+
 namespace tq::test {
+
+// The builder's Network layout made loadable by the engine: a load file per
+// area, a fuel, a unit on bus 101, loads on 101 and 102, a swing bus, 230 kV
+// buses and branch impedances and ratings.
+void MakeNetworkCaseLoadable(CaseBuilder& c);
 
 class NetworkCase : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tq::db {
 class Connection;
@@ -60,6 +61,67 @@ private:
     long long m_current = 0;
     long long m_previous = 0;
 };
+
+// What the viewer draws of one bus: the bus, its branches (right side), its
+// loads and then its generators (left side), in database order.
+enum class BranchSymbol { Line, Transformer, DCLine, PhaseShifter };
+struct ViewerBranch {
+    long long farBus = 0;
+    std::string farName;
+    double farKV = 0.0;
+    int farType = 0;
+    bool inService = true;
+    BranchSymbol symbol = BranchSymbol::Line;
+    std::string ckt;
+};
+struct ViewerLoad {
+    std::string loadId;
+    bool inService = true;
+};
+struct ViewerGenerator {
+    std::string generatorId;
+    long long key = 0;
+    std::string name;
+    bool inService = true;
+};
+struct ViewerBus {
+    bool found = false;
+    long long busId = 0;
+    std::string name;
+    double baseKV = 0.0;
+    int type = 0;
+    std::string caption;  // the box's label: name, ID, kV, Type, Area, Region
+    std::string info;     // "MainBus Information: " ...
+    std::vector<ViewerBranch> branches;
+    std::vector<ViewerLoad> loads;
+    std::vector<ViewerGenerator> generators;
+    // Pages of the larger side (branches, or loads and generators).
+    int Pages() const;
+};
+// Transformer (Ratio not 0, no phase shift), else DC line, else phase
+// shifter, else a plain line.
+BranchSymbol SymbolOf(double ratio, double phaseShiftUB, long long dcLineNumber);
+ViewerBus LoadViewerBus(tq::db::Connection& db, long long busId);
+
+// The element under a click on page `page` (twips): branches first, then
+// loads, then generators; the last one tested wins. kind "" when none.
+struct ViewerHit {
+    std::string kind;  // "Branch", "Load", "Generator"
+    int index = -1;    // into the bus's branches, loads or generators
+};
+ViewerHit HitTest(const ViewerBus& bus, int page, int x, int y);
+// The text the information box shows for a hit, and the element it names
+// (ConnViewerItem); empty text when the row is gone.
+struct ViewerItem {
+    std::string kind;  // "Bus", "Branch", "Load", "Generator" or ""
+    long long busId = 0;
+    std::string generatorId;
+    std::string loadId;
+    long long fromBus = 0;
+    long long toBus = 0;
+    std::string ckt;
+};
+std::string ComponentInfo(tq::db::Connection& db, const ViewerBus& bus, const ViewerHit& hit, ViewerItem& item);
 
 // Switches every branch with that CKT between the two buses, in either
 // direction, in (Status true) or out of service.

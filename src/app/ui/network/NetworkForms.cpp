@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <memory>
 
 #include "app/core/network/ComponentFilter.h"
 #include "app/core/network/FilterQuery.h"
@@ -22,6 +23,10 @@
 #include "app/core/shell/DatYearShift.h"
 #include "app/core/shell/Prompt.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/ui/network/ConnViewerForm.h"
+#include "app/ui/network/GridEditorForm.h"
+#include "app/ui/network/MarketForecastForm.h"
+#include "app/ui/network/NetworkUi.h"
 
 namespace tq::ui {
 
@@ -261,6 +266,25 @@ void ShowDatYearShift(QWidget* parent, app::Prompt& prompt) {
 }  // namespace
 
 void RegisterNetworkForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    // One shared state for every form of the family (the viewer's link).
+    auto env = std::make_shared<NetworkEnv>(parent, context, prompt, openers);
+    const auto grid = [env](app::GridKind kind) {
+        return [env, kind](const app::FormRequest&) {
+            GridEditorForm form(*env, kind);
+            form.exec();
+        };
+    };
+    openers.Register("Bus", grid(app::GridKind::Bus));
+    openers.Register("Branch", grid(app::GridKind::Branch));
+    openers.Register("frmLoad", grid(app::GridKind::Load));
+    openers.Register("AutomaticDownload", [env](const app::FormRequest&) {
+        QtForecastDownloader downloader;
+        ShowMarketForecast(*env, downloader);
+    });
+    openers.Register("frmConnViewer", [env](const app::FormRequest&) {
+        ConnViewerForm form(*env);
+        form.exec();
+    });
     openers.Register("frmFilter", [parent, &context, &prompt](const app::FormRequest& r) {
         ShowComponentFilter(parent, context, prompt, r);
     });

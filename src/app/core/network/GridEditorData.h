@@ -1,0 +1,66 @@
+// What the bus, branch and load grid editors show and write: each editor's
+// columns and query, the rows as the grid shows them, the cell checks and
+// writes (the column decides the table field; values are bound), and the
+// deletion of a row with what hangs on it.
+#pragma once
+
+#include "common/db/Recordset.h"
+
+#include <string>
+#include <vector>
+
+namespace tq::app {
+
+enum class GridKind { Bus, Branch, Load };
+
+struct GridEditorSpec {
+    std::string caption;         // "Bus Editor"
+    std::string closeQuestion;   // "Save updates?" / "Update?"
+    std::string numberMessage;   // Find in a numeric column with a non-number
+    std::vector<std::string> columns;
+    std::vector<std::string> textColumns;  // compared as text by Find
+};
+const GridEditorSpec& GridSpec(GridKind kind);
+bool IsGridTextColumn(GridKind kind, int column);
+
+// The editor's rows as texts, in the editor's order, with each row's key
+// (bus: BusID, branch: BranchID, load: the PSSELoad row).
+struct GridRows {
+    std::vector<std::vector<std::string>> cells;
+    std::vector<long long> keys;
+};
+// With a filter (the record filter's predicate) only the matching rows.
+GridRows LoadGridRows(tq::db::Connection& db, GridKind kind, const tq::db::Recordset::Predicate& filter = {});
+
+// Before the cell dialog: the message when the column is not edited there
+// ("" when it is); lookup columns of the bus editor give "" and
+// IsGridLookupColumn true.
+std::string GridCellLocked(GridKind kind, int column);
+bool IsGridLookupColumn(GridKind kind, int column);
+// The cell dialog's prompt for the column.
+std::string GridCellPrompt(GridKind kind, int column);
+// The answer's check: "" when it may be written.
+std::string ValidateGridCell(GridKind kind, int column, const std::string& answer);
+// Branch editor: CKT at most two characters; real numbers; positive real
+// numbers for the ratings, the penalty, the cost and the derates.
+std::string ValidateBranchCell(int column, const std::string& answer);
+// Writes the checked answer into the row's field (numbers as numbers, the
+// names and identifiers as text).
+void WriteGridCell(tq::db::Connection& db, GridKind kind, long long key, int column, const std::string& answer);
+
+// The lookup column's choices (name, ID) and the write of a pick.
+std::vector<std::pair<std::string, long long>> GridLookupChoices(tq::db::Connection& db, int column);
+void WriteGridLookup(tq::db::Connection& db, long long busId, int column, long long id);
+
+// The Yes/No question before the selected rows (indexes into rows) are
+// deleted; an empty text asks nothing (one bus with nothing connected).
+struct GridQuestion {
+    std::string text;
+    std::string title;
+};
+GridQuestion GridDeleteQuestion(tq::db::Connection& db, GridKind kind, const GridRows& rows,
+                                const std::vector<int>& selectedRows);
+// Deletes one row with what refers to it (bus: every connected component).
+void DeleteGridRow(tq::db::Connection& db, GridKind kind, long long key);
+
+}  // namespace tq::app

@@ -1,0 +1,426 @@
+#include "app/ui/network/GridEditorForm.h"
+
+#include <QAbstractTableModel>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+#include "app/core/network/GridEditors.h"
+#include "app/core/network/RecordFilter.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/InputDialogs.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/ui/network/NetworkUi.h"
+#include "common/TextCase.h"
+
+namespace tq::ui {
+
+// The grid's rows as loaded (and sorted) by the editor.
+class GridRowsModel : public QAbstractTableModel {
+public:
+    GridRowsModel(const std::vector<std::string>& headers, QObject* parent)
+        : QAbstractTableModel(parent), m_headers(headers) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows.cells.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return Q(rows.cells[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        if (o == Qt::Vertical) return section + 1;
+        return Q(m_headers[static_cast<std::size_t>(section)]);
+    }
+    void Set(app::GridRows r) {
+        beginResetModel();
+        rows = std::move(r);
+        endResetModel();
+    }
+    // Stable sort of the rows by one column: numbers by value, texts without
+    // regard to case, empty cells first.
+    void Sort(int column, bool numeric, bool ascending) {
+        std::vector<std::size_t> order(rows.cells.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        const auto& cells = rows.cells;
+        const auto c = static_cast<std::size_t>(column);
+        const auto less = [&](std::size_t a, std::size_t b) {
+            const std::string& x = cells[a][c];
+            const std::string& y = cells[b][c];
+            if (x.empty() || y.empty()) return x.empty() && !y.empty();
+            if (numeric) return std::strtod(x.c_str(), nullptr) < std::strtod(y.c_str(), nullptr);
+            return ToLowerAscii(x) < ToLowerAscii(y);
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return ascending ? less(a, b) : less(b, a); });
+        app::GridRows sorted;
+        for (std::size_t i : order) {
+            sorted.cells.push_back(std::move(rows.cells[i]));
+            sorted.keys.push_back(rows.keys[i]);
+        }
+        Set(std::move(sorted));
+    }
+    app::GridRows rows;
+
+private:
+    std::vector<std::string> m_headers;
+};
+
+namespace {
+
+// The record filter: one or two conditions on the grid's columns.
+bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::GridKind kind,
+                     std::function<bool(const tq::db::Recordset&)>& filter) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Filter");
+    auto* grid = new QGridLayout(&dialog);
+    QComboBox* columns[2];
+    QComboBox* operators[2];
+    QLineEdit* values[2];
+    for (int i = 0; i < 2; ++i) {
+        columns[i] = new QComboBox;
+        if (i == 1) columns[i]->addItem("");
+        for (const std::string& c : app::GridSpec(kind).columns) columns[i]->addItem(Q(c));
+        operators[i] = new QComboBox;
+        if (i == 1) operators[i]->addItem("");
+        for (const std::string& o : app::RecordFilterOperators()) operators[i]->addItem(Q(o));
+        values[i] = new QLineEdit;
+        columns[i]->setObjectName(i == 0 ? "Combo1" : "Combo3");
+        operators[i]->setObjectName(i == 0 ? "Combo2" : "Combo4");
+        values[i]->setObjectName(i == 0 ? "Text1" : "Text2");
+        grid->addWidget(columns[i], i * 2, 0);
+        grid->addWidget(operators[i], i * 2, 1);
+        grid->addWidget(values[i], i * 2, 2);
+    }
+    auto* connective = new QComboBox;
+    connective->setObjectName("Combo5");
+    connective->addItems({"None", "AND", "OR"});
+    grid->addWidget(connective, 1, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    grid->addWidget(buttons, 4, 0, 1, 3);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, [&] {
+        const std::string conn = connective->currentText() == "None" ? "" : S(connective->currentText());
+        app::RecordCondition a{S(columns[0]->currentText()), S(operators[0]->currentText()), S(values[0]->text())};
+        app::RecordCondition b{S(columns[1]->currentText()), S(operators[1]->currentText()), S(values[1]->text())};
+        try {
+            const auto predicate = app::BuildRecordFilter(static_cast<app::RecordKind>(static_cast<int>(kind) + 1), a,
+                                                          conn, b);
+            filter = predicate ? *predicate : std::function<bool(const tq::db::Recordset&)>();
+            dialog.accept();
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        }
+    });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
+    : QDialog(env.parent), m_env(env), m_kind(kind) {
+    const app::GridEditorSpec& spec = app::GridSpec(kind);
+    setWindowTitle(Q(spec.caption));
+    setObjectName(kind == app::GridKind::Bus ? "Bus" : kind == app::GridKind::Branch ? "Branch" : "frmLoad");
+    auto* layout = new QVBoxLayout(this);
+    m_caption = new QLabel;
+    layout->addWidget(m_caption);
+    m_model = new GridRowsModel(spec.columns, this);
+    m_grid = new QTableView;
+    m_grid->setObjectName(kind == app::GridKind::Branch ? "bncDataGrid" : "DataGrid1");
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_grid, 1);
+    // Column widths in pixels (15 twips each).
+    for (int c = 0; c < static_cast<int>(spec.columns.size()); ++c) {
+        int twips = 1000;
+        if (kind == app::GridKind::Bus) twips = c == 1 || c == 10 ? 1000 : (c >= 6 && c <= 9 ? 1400 : 800);
+        if (kind == app::GridKind::Branch) twips = c >= 7 && c <= 17 ? 800 : 1000;
+        m_grid->setColumnWidth(c, twips / app::viewer::kTwipsPerPixel);
+    }
+
+    auto* findRow = new QHBoxLayout;
+    m_fields = new QComboBox;
+    m_fields->setObjectName("cmbFields");
+    for (const std::string& c : spec.columns) m_fields->addItem(Q(c));
+    m_search = new QLineEdit;
+    m_search->setObjectName("txtSearchText");
+    auto* find = new QPushButton("Find");
+    find->setObjectName("cmdFind");
+    findRow->addWidget(m_fields);
+    findRow->addWidget(m_search, 1);
+    findRow->addWidget(find);
+    layout->addLayout(findRow);
+
+    const bool branch = kind == app::GridKind::Branch;
+    auto* buttons = new QHBoxLayout;
+    auto add = [&](const char* name, const char* text, void (GridEditorForm::*command)()) {
+        auto* b = new QPushButton(text);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
+    };
+    add(branch ? "costDEL" : "cmdDelete", "&Delete", &GridEditorForm::DeleteCommand);
+    add("CmdFilter", "Filter", &GridEditorForm::FilterCommand);
+    add("cmdConnView", "Connectivity", &GridEditorForm::ConnectivityCommand);
+    buttons->addStretch(1);
+    add(branch ? "costUPDATE" : "cmdUpdate", "&Update", &GridEditorForm::UpdateCommand);
+    add(branch ? "costCANCEL" : "cmdUndo", "U&ndo", &GridEditorForm::UndoCommand);
+    add(branch ? "costCLOSE" : "cmdClose", "&Close", &GridEditorForm::CloseCommand);
+    layout->addLayout(buttons);
+
+    connect(find, &QPushButton::clicked, this, [this] { FindCommand(); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { FindCommand(); });
+    connect(m_grid, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { EditCell(i.row(), i.column()); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { HeaderClicked(c); });
+
+    m_session = std::make_unique<app::GridEditorSession>(env.context.CaseConnection);
+    m_find = std::make_unique<app::GridFind>();
+    m_sort = std::make_unique<app::HeaderSort>();
+    bool& open = kind == app::GridKind::Bus      ? env.context.BusEditorOpen
+                 : kind == app::GridKind::Branch ? env.context.BranchEditorOpen
+                                                 : env.context.LoadEditorOpen;
+    open = true;
+    Requery();
+    // An element picked in the viewer becomes the current row.
+    const app::ViewerItem& item = env.viewerItem;
+    for (int r = 0; r < RowCount(); ++r) {
+        const auto& row = Row(r);
+        const bool hit = (kind == app::GridKind::Bus && item.kind == "Bus" && row[0] == std::to_string(item.busId)) ||
+                         (kind == app::GridKind::Branch && item.kind == "Branch" &&
+                          row[1] == std::to_string(item.fromBus) && row[4] == std::to_string(item.toBus) &&
+                          std::string(TrimWhitespace(row[7])) == std::string(TrimWhitespace(item.ckt))) ||
+                         (kind == app::GridKind::Load && item.kind == "Load" && row[0] == std::to_string(item.busId) &&
+                          std::string(TrimWhitespace(row[5])) == std::string(TrimWhitespace(item.loadId)));
+        if (hit) {
+            SelectRow(r);
+            break;
+        }
+    }
+    resize(kind == app::GridKind::Branch ? 1100 : 900, 560);
+}
+
+GridEditorForm::~GridEditorForm() {
+    bool& open = m_kind == app::GridKind::Bus      ? m_env.context.BusEditorOpen
+                 : m_kind == app::GridKind::Branch ? m_env.context.BranchEditorOpen
+                                                   : m_env.context.LoadEditorOpen;
+    open = false;
+}
+
+int GridEditorForm::RowCount() const { return static_cast<int>(m_model->rows.cells.size()); }
+const std::vector<std::string>& GridEditorForm::Row(int row) const {
+    return m_model->rows.cells[static_cast<std::size_t>(row)];
+}
+int GridEditorForm::CurrentRow() const {
+    const QModelIndex i = m_grid->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+std::vector<int> GridEditorForm::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : m_grid->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void GridEditorForm::SelectRow(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    m_grid->setCurrentIndex(m_model->index(row, 0));
+    m_grid->selectionModel()->select(m_model->index(row, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(m_model->index(row, 0));
+}
+
+bool GridEditorForm::HasChanges() const { return m_session && m_session->HasChanges(); }
+
+void GridEditorForm::Requery() {
+    m_model->Set(app::LoadGridRows(m_env.context.CaseConnection, m_kind, m_filter));
+    if (m_kind == app::GridKind::Bus) m_caption->setText(QString("Bus Data (%1)").arg(RowCount()));
+    else m_caption->setText(Q(app::GridSpec(m_kind).caption));
+}
+
+bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(what + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return false;
+    }
+}
+
+void GridEditorForm::UpdateCommand() {
+    Guard("", [&] {
+        if (m_session->Update()) Requery();
+    });
+}
+
+void GridEditorForm::UndoCommand() {
+    Guard("", [&] {
+        if (m_session->Undo()) Requery();
+    });
+}
+
+void GridEditorForm::CloseCommand() {
+    if (m_closed) return;
+    if (Guard("Close: ", [&] { m_session->Close(m_env.prompt, app::GridSpec(m_kind).closeQuestion); })) {
+        m_closed = true;
+        QDialog::accept();
+    }
+}
+
+void GridEditorForm::closeEvent(QCloseEvent* event) {
+    CloseCommand();
+    if (m_closed) event->accept();
+    else event->ignore();
+}
+
+void GridEditorForm::reject() { CloseCommand(); }
+
+void GridEditorForm::FindCommand() {
+    const int column = m_fields->currentIndex();
+    const std::string text = S(m_search->text());
+    Guard("Search: ", [&] {
+        const app::GridFind::Result r =
+            m_find->Find(m_model->rows.cells, column, app::IsGridTextColumn(m_kind, column), text,
+                         std::max(CurrentRow(), 0), app::GridSpec(m_kind).numberMessage);
+        if (r.message == "Search text is not found.") {
+            m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        } else if (!r.message.empty()) {
+            m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Critical);
+            return;
+        }
+        SelectRow(r.row);
+    });
+}
+
+void GridEditorForm::HeaderClicked(int column) {
+    const std::string name = app::GridSpec(m_kind).columns[static_cast<std::size_t>(column)];
+    m_fields->setCurrentIndex(column);
+    const bool ascending = m_sort->Click(name);
+    m_model->Sort(column, !app::IsGridTextColumn(m_kind, column), ascending);
+}
+
+void GridEditorForm::EditCell(int row, int column) {
+    if (row < 0 || row >= RowCount() || column < 0) return;
+    const std::vector<std::string> cells = Row(row);
+    const long long key = m_model->rows.keys[static_cast<std::size_t>(row)];
+    const std::string locked = app::GridCellLocked(m_kind, column);
+    if (!locked.empty()) {
+        m_env.prompt.MessageBox(locked, app::MsgButtons::OK,
+                                m_kind == app::GridKind::Bus ? app::MsgIcon::Information : app::MsgIcon::Exclamation);
+        return;
+    }
+    Guard("", [&] {
+        if (app::IsGridLookupColumn(m_kind, column)) {
+            // The lookup columns pick a name from their table.
+            const auto choices = app::GridLookupChoices(m_env.context.CaseConnection, column);
+            app::InputRequest request;
+            request.caption = "Edit data of Bus #" + cells[0];
+            request.prompt = app::GridSpec(m_kind).columns[static_cast<std::size_t>(column)] + " :";
+            request.kind = 1;
+            for (const auto& c : choices) request.items.push_back(c.first);
+            request.preselected = cells[static_cast<std::size_t>(column)];
+            const auto answer = m_env.prompt.Input1(request);
+            if (!answer || *answer == cells[static_cast<std::size_t>(column)]) return;
+            for (const auto& [name, id] : choices)
+                if (name == *answer) {
+                    app::WriteGridLookup(m_env.context.CaseConnection, key, column, id);
+                    m_session->MarkChanged();
+                    break;
+                }
+        } else {
+            std::string caption;
+            if (m_kind == app::GridKind::Bus) caption = "Edit data of Bus #" + cells[0];
+            else if (m_kind == app::GridKind::Load) caption = "Edit data of Load: " + cells[5] + " on Bus #" + cells[0];
+            else caption = "Edit branch data for branch " + cells[1] + "_" + cells[4] + "_" + cells[7];
+            app::InputRequest request;
+            request.formIndex = m_kind == app::GridKind::Load ? 6 : 1;
+            request.caption = caption;
+            request.prompt = app::GridCellPrompt(m_kind, column);
+            request.preselected = cells[static_cast<std::size_t>(column)];
+            std::string answer;
+            if (!app::RunInput1(m_env.prompt, request, answer) || answer.empty()) return;
+            const std::string message = app::ValidateGridCell(m_kind, column, answer);
+            if (!message.empty()) {
+                m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+                return;
+            }
+            app::WriteGridCell(m_env.context.CaseConnection, m_kind, key, column, answer);
+            m_session->MarkChanged();
+        }
+        Requery();
+        SelectRow(row);
+    });
+}
+
+void GridEditorForm::DeleteCommand() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    Guard("", [&] {
+        const app::GridQuestion q = app::GridDeleteQuestion(m_env.context.CaseConnection, m_kind, m_model->rows, rows);
+        if (!q.text.empty() &&
+            m_env.prompt.MessageBox(q.text, app::MsgButtons::YesNo, app::MsgIcon::Exclamation, q.title) !=
+                app::MsgResult::Yes)
+            return;
+        for (int r : rows) {
+            m_session->MarkChanged();
+            app::DeleteGridRow(m_env.context.CaseConnection, m_kind, m_model->rows.keys[static_cast<std::size_t>(r)]);
+        }
+        Requery();
+        SelectRow(std::min(rows.front(), RowCount() - 1));
+    });
+}
+
+void GridEditorForm::ConnectivityCommand() {
+    if (m_kind == app::GridKind::Branch && RowCount() == 0) return;
+    if (m_env.context.ConnViewerOpen) {
+        m_env.prompt.MessageBox("Connectivity Viewer window is already open.", app::MsgButtons::OK,
+                                app::MsgIcon::Exclamation);
+        return;
+    }
+    const int row = CurrentRow();
+    if (row < 0) {
+        const char* what = m_kind == app::GridKind::Bus ? "bus" : m_kind == app::GridKind::Branch ? "branch" : "load";
+        m_env.prompt.MessageBox(std::string("Please select a ") + what + ".", app::MsgButtons::OK,
+                                app::MsgIcon::Exclamation);
+        return;
+    }
+    m_env.viewerBusId = std::atoll(Row(row)[m_kind == app::GridKind::Branch ? 1 : 0].c_str());
+    m_env.openers.Open(app::FormRequest{"frmConnViewer", "Connectivity Viewer", {}}, m_env.prompt);
+    if (m_kind == app::GridKind::Branch) {
+        // Branch statuses may have changed in the viewer, inside this level.
+        m_session->MarkChanged();
+    }
+    Guard("", [&] { Requery(); });
+}
+
+void GridEditorForm::FilterCommand() {
+    std::function<bool(const tq::db::Recordset&)> filter = m_filter;
+    if (!AskRecordFilter(this, m_env.prompt, m_kind, filter)) return;
+    m_filter = filter;
+    Guard("", [&] { Requery(); });
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,81 @@
+// The bus, branch and load editors ("Bus Editor", "Branch Editor", "Load
+// Editor"): one grid of the case inside the editor's transaction level, with
+// Update, Undo, Close, Find, Filter, Connectivity, Delete and the cell
+// dialog. Closing through the window frame is Close (it asks before saving).
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/network/GridEditorData.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace tq::app {
+class GridEditorSession;
+class GridFind;
+class HeaderSort;
+}  // namespace tq::app
+
+namespace tq::ui {
+
+struct NetworkEnv;
+class GridRowsModel;
+
+class GridEditorForm : public QDialog {
+public:
+    // Opens the editor's level and fills the grid; an element picked in the
+    // viewer (env.viewerItem of the editor's kind) becomes the current row.
+    GridEditorForm(NetworkEnv& env, app::GridKind kind);
+    ~GridEditorForm() override;
+
+    app::GridKind Kind() const { return m_kind; }
+    QTableView* Grid() const { return m_grid; }
+    int RowCount() const;
+    const std::vector<std::string>& Row(int row) const;
+    int CurrentRow() const;
+    std::vector<int> SelectedRows() const;
+    void SelectRow(int row);
+
+    // The commands behind the buttons.
+    void UpdateCommand();
+    void UndoCommand();
+    void CloseCommand();
+    void FindCommand();
+    void DeleteCommand();
+    void ConnectivityCommand();
+    void FilterCommand();
+    void EditCell(int row, int column);
+    void HeaderClicked(int column);
+    bool HasChanges() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // Escape: Close
+
+private:
+    void Requery();
+    bool Guard(const std::string& what, const std::function<void()>& action);
+
+    NetworkEnv& m_env;
+    app::GridKind m_kind;
+    std::unique_ptr<app::GridEditorSession> m_session;
+    std::unique_ptr<app::GridFind> m_find;
+    std::unique_ptr<app::HeaderSort> m_sort;
+    std::function<bool(const tq::db::Recordset&)> m_filter;
+    GridRowsModel* m_model = nullptr;
+    QTableView* m_grid = nullptr;
+    QLabel* m_caption = nullptr;
+    QComboBox* m_fields = nullptr;
+    QLineEdit* m_search = nullptr;
+    bool m_closed = false;
+};
+
+}  // namespace tq::ui

@@ -1,0 +1,135 @@
+#include "app/ui/network/MarketForecastForm.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Prompt.h"
+#include "app/ui/network/NetworkUi.h"
+
+namespace tq::ui {
+
+namespace {
+const char* const kBaseUrlKey = "MarketForecast/BaseUrl";
+const char* const kDefaultBaseUrl = "https://mis.nyiso.com/public/csv/isolf/";
+}  // namespace
+
+bool QtForecastDownloader::Download(const std::string& url, const std::string& file) {
+    m_error.clear();
+    const QUrl address(Q(url));
+    if (!address.isValid() || (address.scheme() != "https" && address.scheme() != "file")) {
+        m_error = "Only https:// and file:// addresses are fetched: " + url;
+        return false;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(m_timeoutMs);
+    if (!reply->isFinished()) loop.exec();
+    const QByteArray body = reply->readAll();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    bool ok = reply->error() == QNetworkReply::NoError && !body.isEmpty() &&
+              (!status.isValid() || status.toInt() == 200);
+    if (!ok) m_error = S(reply->errorString());
+    reply->deleteLater();
+    if (!ok) return false;
+    QSaveFile out(Q(file));
+    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
+        m_error = "Cannot write '" + file + "'.";
+        return false;
+    }
+    return true;
+}
+
+std::string ForecastBaseUrl() {
+    QSettings settings("Tarvolen", "TQ");
+    const QString url = settings.value(kBaseUrlKey).toString().trimmed();
+    return url.isEmpty() ? kDefaultBaseUrl : S(url);
+}
+
+void SetForecastBaseUrl(const std::string& url) {
+    QSettings settings("Tarvolen", "TQ");
+    settings.setValue(kBaseUrlKey, Q(url));
+}
+
+void ShowMarketForecast(NetworkEnv& env, app::ForecastDownloader& downloader) {
+    QDialog dialog(env.parent);
+    dialog.setWindowTitle("Update Data From Markets");
+    dialog.setObjectName("AutomaticDownload");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* markets = new QGroupBox("Markets");
+    auto* m = new QVBoxLayout(markets);
+    auto* nyiso = new QRadioButton("New York ISO");
+    nyiso->setChecked(true);
+    m->addWidget(nyiso);
+    for (const char* other : {"ISO New England", "PJM"}) {
+        auto* b = new QRadioButton(other);
+        b->setEnabled(false);  // only the New York forecast is read
+        m->addWidget(b);
+    }
+    auto* data = new QGroupBox("Data");
+    auto* d = new QVBoxLayout(data);
+    auto* forecast = new QRadioButton("Forecast Load");
+    forecast->setChecked(true);
+    d->addWidget(forecast);
+    for (const char* other : {"Actual Load", "Day-Ahead Scheduled Outages"}) {
+        auto* b = new QRadioButton(other);
+        b->setEnabled(false);
+        d->addWidget(b);
+    }
+    layout->addWidget(markets);
+    layout->addWidget(data);
+    auto* grid = new QGridLayout;
+    auto* date = new QDateEdit(QDate::currentDate());
+    date->setEnabled(false);  // the update always reads the latest forecast
+    auto* address = new QLineEdit(Q(ForecastBaseUrl()));
+    address->setObjectName("txtBaseUrl");
+    grid->addWidget(new QLabel("Date:"), 0, 0);
+    grid->addWidget(date, 0, 1);
+    grid->addWidget(new QLabel("Address:"), 1, 0);
+    grid->addWidget(address, 1, 1);
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    auto* update = new QPushButton("Update");
+    update->setObjectName("cmdUpdate");
+    auto* close = new QPushButton("Close");
+    close->setObjectName("cmdClose");
+    buttons->addStretch(1);
+    buttons->addWidget(update);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(update, &QPushButton::clicked, [&] {
+        const std::string base = S(address->text().trimmed());
+        if (base != ForecastBaseUrl()) SetForecastBaseUrl(base);
+        const QDate today = QDate::currentDate();
+        app::UpdateLoadForecast(env.prompt, downloader, env.context.CasePath, base, today.year(), today.month(),
+                                today.day());
+    });
+    dialog.exec();
+}
+
+}  // namespace tq::ui

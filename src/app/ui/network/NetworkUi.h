@@ -1,0 +1,38 @@
+// What the network editors' forms share: the application objects they work
+// with, the link between the connectivity viewer and the grid editors, and
+// the small conversions every form uses.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "app/core/network/ConnectivityLayout.h"
+
+class QWidget;
+
+namespace tq::app {
+struct AppContext;
+class Prompt;
+class FormOpeners;
+}  // namespace tq::app
+
+namespace tq::ui {
+
+struct NetworkEnv {
+    NetworkEnv(QWidget* p, app::AppContext& c, app::Prompt& pr, app::FormOpeners& o)
+        : parent(p), context(c), prompt(pr), openers(o) {}
+    QWidget* parent;
+    app::AppContext& context;
+    app::Prompt& prompt;
+    app::FormOpeners& openers;
+    // The bus the viewer opens on (0: the first bus) and the element last
+    // picked in it, which an editor opened from the viewer moves to.
+    long long viewerBusId = 0;
+    app::ViewerItem viewerItem;
+};
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+}  // namespace tq::ui

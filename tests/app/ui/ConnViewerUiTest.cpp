@@ -1,0 +1,188 @@
+// The connectivity viewer offscreen: paging, the status boxes, walking over a
+// far-bus bar and back, picking an element for its editor, and the drawing of
+// a fixture bus against a stored picture.
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include "app/core/network/ConnectivityLayout.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/network/ConnViewerForm.h"
+
+using namespace tq;
+namespace v = tq::app::viewer;
+
+namespace {
+
+using ConnViewerUi = tq::test::NetworkFormsUi;
+
+// Bus 102: branches 1 (to 101), 2 (to 103), 4 (DC line to 104) and, with
+// `extra`, that many more lines to bus 201.
+void AddBranchesAt102(tq::db::Connection& db, int extra) {
+    for (int i = 0; i < extra; ++i)
+        db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (?1, 102, 201, ?2, -1)",
+                   {100 + i, std::to_string(i + 2)});
+}
+
+QImage Render(const app::ViewerBus& bus, int page) {
+    QImage image(ui::kViewerCanvasWidth, ui::kViewerCanvasHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(1.0 / v::kTwipsPerPixel, 1.0 / v::kTwipsPerPixel);
+    ui::PaintViewerPage(p, bus, page);
+    p.end();
+    return image;
+}
+
+// Pixels whose colour differs by more than a quarter of the range.
+int DifferentPixels(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > 64 || std::abs(p.green() - q.green()) > 64 ||
+                std::abs(p.blue() - q.blue()) > 64)
+                ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ConnViewerUi, NineBranchesMakeTwoPages) {
+    AddBranchesAt102(Db(), 6);
+    m_env->viewerBusId = 102;
+    ui::ConnViewerForm form(*m_env);
+    ASSERT_EQ(form.Bus().busId, 102);
+    ASSERT_EQ(form.Bus().branches.size(), 9u);
+    struct Expect {
+        int page;
+        bool up, down;
+        int boxes;  // status boxes shown
+    };
+    const auto check = [&](const Expect& e) {
+        SCOPED_TRACE(e.page);
+        EXPECT_EQ(form.Page(), e.page);
+        EXPECT_EQ(form.UpButton()->isEnabled(), e.up);
+        EXPECT_EQ(form.DownButton()->isEnabled(), e.down);
+        EXPECT_EQ(form.PageLabel()->text(), QString("Page\n%1/2").arg(e.page));
+        int shown = 0;
+        for (int s = 1; s <= v::kSlotsPerPage; ++s) shown += form.StatusBox(s)->isVisibleTo(&form) ? 1 : 0;
+        EXPECT_EQ(shown, e.boxes);
+        if (e.page == 2) EXPECT_TRUE(form.StatusBox(1)->isVisibleTo(&form));
+    };
+    check({1, false, true, 8});
+    form.DownButton()->click();
+    check({2, true, false, 1});
+    form.UpButton()->click();
+    check({1, false, true, 8});
+}
+
+TEST_F(ConnViewerUi, UntickingSwitchesTheCircuitOutInBothDirections) {
+    Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (7, 102, 101, '1', -1)");
+    m_env->viewerBusId = 101;
+    ui::ConnViewerForm form(*m_env);
+    // Bus 101: branch 1 (to 102), branch 3 (to 103), branch 7 (from 102).
+    ASSERT_EQ(form.Bus().branches.at(0).farBus, 102);
+    ASSERT_TRUE(form.StatusBox(1)->isChecked());
+    form.StatusBox(1)->click();
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(BranchID || ':' || Status) FROM Branch WHERE BranchID IN (1, 3, 7)"),
+              "1:0,3:-1,7:0");
+    EXPECT_FALSE(form.StatusBox(1)->isChecked());
+    EXPECT_FALSE(form.StatusBox(3)->isChecked());  // branch 7 is the same circuit
+    form.StatusBox(3)->click();
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Status) FROM Branch WHERE BranchID IN (1, 7)"), "-1,-1");
+}
+
+TEST_F(ConnViewerUi, BarOfASlotShowsThatBusAndBackwardReturns) {
+    m_env->viewerBusId = 102;
+    ui::ConnViewerForm form(*m_env);
+    auto* backward = form.findChild<QPushButton*>("cmdBackward");
+    struct Step {
+        int x, y;        // a click in twips; x < 0: Backward
+        long long bus;   // the main bus afterwards
+    };
+    const Step steps[] = {
+        {v::kBarX, app::SlotY(3), 104},              // bar of slot 3: branch 4's far end
+        {-1, 0, 102},                                 // Backward
+        {-1, 0, 104},                                 // and again: the last two alternate
+        {-1, 0, 102},
+        {v::kBarX + 151, app::SlotY(1), 102},        // beside the bars: nothing
+        {v::kBarX - 150, app::SlotY(1) + 210, 101},  // the corner of bar 1
+        {v::kBarX, app::SlotY(5), 101},              // an empty slot: nothing
+    };
+    for (const Step& s : steps) {
+        if (s.x < 0) backward->click();
+        else form.ClickAt(s.x, s.y);
+        EXPECT_EQ(form.Bus().busId, s.bus) << s.x << "," << s.y;
+    }
+}
+
+TEST_F(ConnViewerUi, APickedLoadOpensTheLoadEditorOnIt) {
+    Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL, QL) VALUES (102, 'L1', -1, 12.5, 3)");
+    std::vector<std::string> opened;
+    app::ViewerItem seen;
+    m_openers.Register("frmLoad", [&](const app::FormRequest& r) {
+        opened.push_back(r.form);
+        seen = m_env->viewerItem;
+    });
+    m_env->viewerBusId = 102;
+    ui::ConnViewerForm form(*m_env);
+    // Just outside the load's triangle (tip 1000 twips left of the box, base
+    // 580 left of it), then just inside.
+    form.ClickAt(v::kX0 - 581, app::SlotY(1) + 211);
+    EXPECT_EQ(m_env->viewerItem.kind, "Bus");
+    form.ClickAt(v::kX0 - 581, app::SlotY(1) + 208);
+    EXPECT_EQ(m_env->viewerItem.kind, "Load");
+    EXPECT_TRUE(form.InfoBox()->toPlainText().startsWith("Load Information:\nBus ID = 102 , Load ID = 'L1'"))
+        << form.InfoBox()->toPlainText().toStdString();
+    form.findChild<QPushButton*>("cmdEdit")->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"frmLoad"});
+    EXPECT_EQ(seen.loadId, "L1");
+    EXPECT_EQ(seen.busId, 102);
+    EXPECT_TRUE(m_env->viewerItem.kind.empty());
+
+    m_context.LoadEditorOpen = true;  // an editor already open is refused
+    form.ClickAt(v::kX0 - 700, app::SlotY(1));
+    m_prompt.ClearShown();
+    form.findChild<QPushButton*>("cmdEdit")->click();
+    EXPECT_EQ(FirstMessage(), "Load window is already open.");
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+// The drawing of bus 102 with every kind of symbol: a plain line, a
+// transformer, a DC line, a phase shifter out of service to a Type-4 bus, a
+// load and an out-of-service generator.
+TEST_F(ConnViewerUi, DrawingMatchesTheStoredPicture) {
+    Db().ExecuteScript(
+        "UPDATE Branch SET Ratio = 1.05 WHERE BranchID = 2;"
+        "UPDATE Bus SET Type = 4 WHERE BusID = 201;"
+        "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status, PhaseShiftUB, PhaseShiftLB) "
+        "VALUES (8, 201, 102, '1', 0, 30, -30);"
+        "INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (102, '1', -1, 10);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorID, GeneratorName, BusID, ServiceStatus) "
+        "VALUES (1, 'G1', 'Unit 1', 102, 0);");
+    const app::ViewerBus bus = app::LoadViewerBus(Db(), 102);
+    ASSERT_EQ(bus.branches.size(), 4u);
+    const QImage image = Render(bus, 1);
+    const QString stored = QString(TQ_UI_TEST_DATA) + "/conn_viewer_bus102.png";
+    if (qEnvironmentVariableIsSet("TQ_UPDATE_PICTURES")) image.save(stored);
+    QImage expected(stored);
+    ASSERT_FALSE(expected.isNull()) << "missing " << stored.toStdString();
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), image.size());
+    EXPECT_LE(DifferentPixels(image, expected), image.width() * image.height() / 500);
+    // A change that matters shows: the generator back in service.
+    app::ViewerBus changed = bus;
+    changed.generators[0].inService = true;
+    changed.branches[3].inService = true;
+    EXPECT_GT(DifferentPixels(Render(changed, 1), expected), 100);
+}

@@ -1,0 +1,304 @@
+// The bus, branch and load editors offscreen: the Edit menu end to end on a
+// case the engine then loads, and the grid commands on a small network.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/shell/Tarvolen.h"
+#include "app/network/NetworkFixture.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/network/GridEditorForm.h"
+#include "app/ui/network/NetworkForms.h"
+#include "app/ui/network/NetworkUi.h"
+#include "app/ui/shell/TarvolenWindow.h"
+#include "common/db/Connection.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
+
+namespace fs = std::filesystem;
+using namespace tq;
+using tq::test::ClickButton;
+using tq::test::WhenShown;
+
+namespace {
+
+int FindRow(const ui::GridEditorForm& form, const std::string& key) {
+    for (int r = 0; r < form.RowCount(); ++r)
+        if (form.Row(r)[0] == key) return r;
+    return -1;
+}
+
+std::string Dump(const std::string& database) {
+    const app::ProcessResult r = app::RunAndCapture({TQSCHEMA_PROGRAM, "dump", database}, 60000);
+    EXPECT_EQ(r.exitCode, 0) << r.error;
+    return r.output;
+}
+
+void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+fs::path TempDir(const std::string& stem) {
+    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+}  // namespace
+
+// Edit > Network > Bus in the main window: bus 102 deleted with its
+// components, then Update and Close (the engine loads the case whole), or
+// Undo and Close (the case's dump is unchanged).
+TEST(NetworkEditUi, BusDeletedFromTheEditMenu) {
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "Undo" : "Update");
+        const fs::path root = TempDir("tq_netui_");
+        const std::string project = (root / "P1").string();
+        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
+        {
+            CaseBuilder c(CaseLayout::Network);
+            tq::test::MakeNetworkCaseLoadable(c);
+            c.Close();
+            fs::copy(c.Folder(), project + "/C1", fs::copy_options::recursive);
+        }
+        const std::string caseDb = project + "/C1/" + app::kCaseDBName;
+        const std::string before = Dump(caseDb);
+
+        app::AppContext context;
+        context.folders.programs = (root / "bin").string();
+        context.folders.install = TQ_INSTALL_DIR;
+        context.folders.user = (root / "home").string();
+        app::ScriptedPrompt prompt;
+        app::FormOpeners openers;
+        auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+        ui::RegisterNetworkForms(window.get(), context, prompt, openers);
+        window->show();
+        window->LoadWindow();
+        QTreeWidget* tree = window->Tree();
+        prompt.QueuePath(project + "/TQ Project.mdb");
+        window->Action("mnuProjectLoadItem")->trigger();
+        QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
+        ASSERT_NE(ws, nullptr);
+        tree->expandItem(ws);
+        ClickItem(tree, ws->child(0));
+        prompt.QueuePath(caseDb);
+        window->Action("mnuCaseLoadItem")->trigger();
+        ws = tree->topLevelItem(0)->child(0);
+        tree->expandItem(ws);
+        ClickItem(tree, ws->child(0));
+        QTreeWidgetItem* projectItem = tree->topLevelItem(0)->child(0)->child(0);
+        ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
+        ClickItem(tree, projectItem->child(0));
+        ASSERT_TRUE(window->Logic().CaseIsOpen()) << ::testing::PrintToString(prompt.Messages());
+        ASSERT_TRUE(window->Action("mnuNetworkBus")->isEnabled());
+
+        bool driven = false;
+        WhenShown<ui::GridEditorForm>([&](ui::GridEditorForm& form) {
+            EXPECT_EQ(form.windowTitle(), "Bus Editor");
+            const int row = FindRow(form, "102");
+            ASSERT_GE(row, 0);
+            form.SelectRow(row);
+            prompt.QueueAnswer(app::MsgResult::Yes);  // delete its connected components too
+            ClickButton(&form, "cmdDelete");
+            EXPECT_EQ(FindRow(form, "102"), -1);
+            ClickButton(&form, undo ? "cmdUndo" : "cmdUpdate");
+            EXPECT_EQ(FindRow(form, "102") >= 0, undo);
+            ClickButton(&form, "cmdClose");  // nothing left to save: no question
+            driven = true;
+        });
+        window->Action("mnuNetworkBus")->trigger();
+        EXPECT_TRUE(driven);
+        EXPECT_EQ(prompt.PendingAnswers(), 0u);
+        window->close();
+        window.reset();
+        context.CaseConnection.Close();
+
+        if (undo) {
+            EXPECT_EQ(Dump(caseDb), before);
+        } else {
+            {
+                db::Connection check(caseDb, db::OpenMode::ReadOnly);
+                EXPECT_EQ(check.Scalar("SELECT GROUP_CONCAT(BranchID) FROM Branch").AsText(), "3");
+                EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM PSSELoad WHERE BusID = 102").AsInt64(), 0);
+            }
+            const ProgramOutcome run = RunProgram(TARVOLEN_PATH, project + "/C1", {caseDb});
+            const fs::path logFile = fs::path(project) / "C1" / "Tarvolen_Log.txt";
+            ASSERT_TRUE(fs::exists(logFile)) << run.console;
+            std::ifstream in(logFile);
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(log.find("Data extraction on network branch successful."), std::string::npos) << log;
+            for (const std::string& text : {log, run.console}) {
+                EXPECT_EQ(text.find("the row is skipped"), std::string::npos) << text;
+                EXPECT_EQ(text.find("Out of bound Bus ID"), std::string::npos) << text;
+            }
+        }
+        fs::remove_all(root);
+    }
+}
+
+// The grid commands on the six-bus network, each editor opened directly.
+using GridEditorUi = tq::test::NetworkFormsUi;
+
+TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    auto* fields = form.findChild<QComboBox*>("cmbFields");
+    auto* text = form.findChild<QLineEdit*>("txtSearchText");
+    struct Step {
+        int column;
+        const char* text;
+        int row;              // the current row afterwards
+        const char* message;  // "" none
+    };
+    // Rows in BusID order: 101 102 103 104 201 202; BaseKV 230 230 115 345 230 115.
+    const Step steps[] = {
+        {2, "230", 0, ""},  {2, "230", 1, ""},  {2, "230", 4, ""},
+        {2, "999", 0, "Search text is not found."},
+        {2, "abc", 0, "Search text should be number for selected field."},
+        {1, "d", 3, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.text));
+        m_prompt.ClearShown();
+        fields->setCurrentIndex(s.column);
+        text->setText(s.text);
+        ClickButton(&form, "cmdFind");
+        EXPECT_EQ(form.CurrentRow(), s.row);
+        const auto messages = m_prompt.Messages();
+        EXPECT_EQ(messages.empty() ? "" : messages.front(), s.message);
+    }
+    ClickButton(&form, "cmdClose");
+}
+
+TEST_F(GridEditorUi, HeaderClicksSortAscendingThenAlternate) {
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    const auto column = [&](int c) {
+        std::vector<std::string> v;
+        for (int r = 0; r < form.RowCount(); ++r) v.push_back(form.Row(r)[static_cast<std::size_t>(c)]);
+        return v;
+    };
+    form.HeaderClicked(2);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"115", "115", "230", "230", "230", "345"}));
+    form.HeaderClicked(2);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"345", "230", "230", "230", "115", "115"}));
+    form.HeaderClicked(1);
+    EXPECT_EQ(column(1), (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbFields")->currentText(), "Name");
+}
+
+TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
+    struct Case {
+        int column;
+        const char* answer;  // nullptr: the dialog is not shown
+        const char* message;
+        const char* stored;  // the bus 101 field afterwards
+        const char* field;
+    };
+    const Case cases[] = {
+        {0, nullptr, "Existing BusID cannot be changed.", "101", "BusID"},
+        {3, "0", "Please input a positive value.", "", "Type"},
+        {3, "x", "Please input a numeric value.", "", "Type"},
+        {3, "2", "", "2", "Type"},
+        {1, "North 1", "", "North 1", "Name"},
+        {10, "1", "", "-1", "ClearingPriceMonitored"},
+    };
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        m_prompt.ClearShown();
+        if (c.answer) m_prompt.QueueText(std::string(c.answer));
+        form.EditCell(FindRow(form, "101"), c.column);
+        const auto messages = m_prompt.Messages();
+        EXPECT_EQ(messages.empty() ? "" : messages.front(), c.message);
+        EXPECT_EQ(Db()
+                      .Scalar(std::string("SELECT IFNULL(") + c.field + ", '') FROM Bus WHERE BusID = 101")
+                      .AsText(),
+                  c.stored);
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    }
+    EXPECT_TRUE(form.HasChanges());
+    m_prompt.QueueAnswer(app::MsgResult::No);  // "Save updates?"
+    ClickButton(&form, "cmdClose");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE Name = 'North 1'"), 0);
+}
+
+TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
+    {
+        ui::GridEditorForm form(*m_env, app::GridKind::Branch);
+        EXPECT_EQ(form.windowTitle(), "Branch Editor");
+        ClickButton(&form, "costUPDATE");  // nothing changed: nothing to commit
+        EXPECT_FALSE(form.HasChanges());
+        form.SelectRow(0);  // branch 101-102
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "costDEL");
+        EXPECT_EQ(m_prompt.Messages().back(), "Delete '101_102_1' ?");
+        ClickButton(&form, "costUPDATE");
+        form.SelectRow(0);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "costDEL");
+        m_prompt.QueueAnswer(app::MsgResult::No);  // "Update?"
+        form.close();  // the frame: Close with its question
+        EXPECT_EQ(m_prompt.Messages().back(), "Update?");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 5);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE BranchID = 1"), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(GridEditorUi, ShiftClickSelectsTheRangeEitherWay) {
+    Db().Execute(
+        "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (301,'G',1,1),(302,'H',1,1),(303,'I',1,1)");
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    form.show();
+    QTableView* grid = form.Grid();
+    const auto at = [&](int row) { return grid->visualRect(grid->model()->index(row, 1)).center(); };
+    for (const auto& [first, second] : {std::pair{3, 7}, std::pair{7, 3}}) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(first));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(second));
+        EXPECT_EQ(form.SelectedRows(), (std::vector<int>{3, 4, 5, 6, 7}));
+    }
+    ClickButton(&form, "cmdClose");
+}
+
+TEST_F(GridEditorUi, LoadEditorStatusTakesMinusOneAndZero) {
+    Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5)");
+    ui::GridEditorForm form(*m_env, app::GridKind::Load);
+    struct Case {
+        const char* answer;
+        const char* message;
+        long long stored;
+    };
+    for (const Case& c : {Case{"0", "", 0}, Case{"-1", "", -1}, Case{"2", "Please input -1 (Yes) or 0 (No).", -1}}) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(std::string(c.answer));
+        form.EditCell(0, 7);
+        const auto messages = m_prompt.Messages();
+        EXPECT_EQ(messages.empty() ? "" : messages.front(), c.message) << c.answer;
+        EXPECT_EQ(Count("SELECT Status FROM PSSELoad WHERE BusID = 101"), c.stored) << c.answer;
+    }
+    m_prompt.ClearShown();
+    form.EditCell(0, 2);
+    EXPECT_EQ(m_prompt.Messages(), (std::vector<std::string>{"Bus information cannot be modified."}));
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdClose");
+    EXPECT_EQ(Count("SELECT Status FROM PSSELoad WHERE BusID = 101"), -1);
+}
