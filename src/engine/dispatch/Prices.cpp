@@ -1,4 +1,5 @@
 // Shadow prices of the network rows, energy prices and locational prices.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/lp/XA.h"
 #include "engine/lp/XALP.h"
+#include "engine/network/PricingReference.h"
 #include "engine/pipeline/PricePool.h"
 
 namespace {
@@ -83,6 +85,18 @@ std::vector<CongestionTerm> CongestionTerms(const TQData& data) {
         const ConstraintFlow& f = dr.m_interfaceFlows[std::size_t(k)];
         add(data.InterfaceV[std::size_t(k)].m_gsfRow, double(f.m_shadowPriceForward) + double(f.m_shadowPriceBackward));
     }
+    // Ramp steps of interfaces: both sides' prices on the interface's row.
+    for (int k : data.m_rampPenaltyInterfaces) {
+        if (k < 0 || k >= data.m_interfaceCount || std::size_t(k) >= dr.m_interfaceRampUpPrices.size()) continue;
+        const Interface& f = data.InterfaceV[std::size_t(k)];
+        const std::vector<float>& up = dr.m_interfaceRampUpPrices[std::size_t(k)];
+        const std::vector<float>& down = dr.m_interfaceRampDownPrices[std::size_t(k)];
+        for (std::size_t m = 0; m < up.size() && m < down.size(); ++m) {
+            if (m >= f.m_ifUseRampingPenalty.size() || !f.m_ifUseRampingPenalty[m]) continue;
+            const double price = double(down[m]) + double(up[m]);
+            if (price != 0.0) add(f.m_gsfRow, price);
+        }
+    }
     for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
         const Contingency& ct = data.ContingencyV[c];
         for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
@@ -105,6 +119,78 @@ std::vector<CongestionTerm> CongestionTerms(const TQData& data) {
         }
     }
     return terms;
+}
+
+// The steps' prices of every interface with ramp steps: 0, then the dual of
+// each row of an enabled step that is in the LP.
+void ReadInterfaceRampDuals(TQData& data, DualReader& read) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const NetworkNames& nn = dr.m_network;
+    const std::size_t interfaces = std::size_t(std::max(data.m_interfaceCount, 0));
+    dr.m_interfaceRampUpPrices.resize(interfaces);
+    dr.m_interfaceRampDownPrices.resize(interfaces);
+    for (int k : data.m_rampPenaltyInterfaces) {
+        if (k < 0 || std::size_t(k) >= interfaces || std::size_t(k) >= nn.m_interfaceRampRow.size()) continue;
+        const Interface& f = data.InterfaceV[std::size_t(k)];
+        std::vector<float>& up = dr.m_interfaceRampUpPrices[std::size_t(k)];
+        std::vector<float>& down = dr.m_interfaceRampDownPrices[std::size_t(k)];
+        const std::size_t steps = std::size_t(std::max(f.m_rampEntryCount, 0));
+        up.assign(steps, 0.0f);
+        down.assign(steps, 0.0f);
+        const int first = nn.m_interfaceRampRow[std::size_t(k)];
+        if (first < 0) continue;
+        for (std::size_t m = 0; m < steps; ++m) {
+            if (m >= f.m_ifUseRampingPenalty.size() || !f.m_ifUseRampingPenalty[m]) continue;
+            read.InUse(first + 2 * int(m), "DualSolution()-5", up[m]);
+            read.InUse(first + 2 * int(m) + 1, "DualSolution()-5", down[m]);
+        }
+    }
+}
+
+// The pricing reference bus b (Type 0): its price by the bus rules with the
+// base energy price `f` (one island) on the working shift factors; it
+// becomes the system energy price; then the pricing-reference set is swapped
+// in (the caller swaps it back). 1 when the set does not fit.
+int PricePricingReferenceBus(TQData& data, PriceInputs& in, double f) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const int b = data.m_altSwingBusIndex;
+    if (b < 0 || std::size_t(b) >= data.BusV.size()) return 0;
+    const std::vector<int>& buses = data.m_network.m_layout.m_injectionBuses;
+    const auto at = std::find(buses.begin(), buses.end(), b);
+    Bus& bus = data.BusV[std::size_t(b)];
+    const float systemPrice = in.systemEnergyPrice;
+    in.systemEnergyPrice = float(f);
+    if (at != buses.end()) {
+        CalcBusLMP(data, in, int(at - buses.begin()));
+    } else {
+        // No injection column: no congestion part.
+        double energy = f;
+        if (in.islandCount > 1) {
+            energy = 0.0;
+            for (std::size_t k = 0; k < in.islandNumbers.size(); ++k) {
+                if (in.islandNumbers[k] == bus.m_islandId) {
+                    energy = k < in.islandPrices.size() ? in.islandPrices[k] : 0.0;
+                    break;
+                }
+            }
+        }
+        const int area = bus.m_loadArea;
+        if (data.TQControl.m_multipleControlAreas != 0 && area >= 0 && area < data.m_loadAreaCount) {
+            const int region = data.LoadAreaV[std::size_t(area)].m_regionPosition;
+            if (region >= 0 && std::size_t(region) < in.regionPrices.size()) energy += in.regionPrices[std::size_t(region)];
+        }
+        const double loss = (double(bus.m_deliveryFactor) - 1.0) * 2.0 * energy;
+        bus.m_lmpCongestion = 0.0f;
+        bus.m_lmpLoss = float(loss);
+        bus.m_lmp = float(energy + loss);
+    }
+    in.systemEnergyPrice = systemPrice;
+    if (SwapPricingReferenceSet(data.m_network, data.BusV, in.areaDeliveryFactors) != 0) return 1;
+    dr.m_pricingSetActive = true;
+    dr.m_systemEnergyPrice = bus.m_lmp;
+    in.systemEnergyPrice = bus.m_lmp;
+    in.referencePriceDone = true;
+    return 0;
 }
 
 } // namespace
@@ -138,6 +224,7 @@ int DualSolution(TQData& data) {
         // One row for both sides: a positive dual is its lower side binding.
         (dual > 0.0f ? f.m_shadowPriceBackward : f.m_shadowPriceForward) = dual;
     }
+    ReadInterfaceRampDuals(data, read);
     for (std::size_t c = 0; c < nn.m_checkLineRow.size(); ++c) {
         const Contingency& ct = data.ContingencyV[c];
         for (std::size_t l = 0; l < nn.m_checkLineRow[c].size(); ++l) {
@@ -170,9 +257,10 @@ int Perturbation(TQData& data) {
             }
         }
     };
+    double f = 0.0;  // the base energy price (one island, one control area)
     if (in.islandCount <= 1) {
         if (c.m_multipleControlAreas == 0) {
-            double f = dr.m_systemEnergyPrice;
+            f = dr.m_systemEnergyPrice;
             if (read.Read("EBA", "Perturbation()-1", f)) dr.m_systemEnergyPrice = float(f);
         } else {
             readRegions();
@@ -189,13 +277,33 @@ int Perturbation(TQData& data) {
         }
         if (c.m_multipleControlAreas != 0) readRegions();
     }
-    if (c.m_useLossModel && data.m_hasAltSwingBus == 1 && dr.m_dispatchPricing) {
-        LogError("prices at the pricing reference bus is not available in this build.");
-        return 1;
-    }
     in.systemEnergyPrice = dr.m_systemEnergyPrice;
     in.referenceBus = data.m_network.m_swingBus >= 0 ? data.m_network.m_swingBus : data.m_swingBusIndex;
     in.terms = CongestionTerms(data);
+    in.areaColumns.resize(std::size_t(data.m_loadAreaCount), -1);
+    in.areaDeliveryFactors.resize(std::size_t(data.m_loadAreaCount), 1.0f);
+    for (int a = 0; a < data.m_loadAreaCount; ++a) {
+        if (std::size_t(a) < data.m_network.m_loadAreas.size()) {
+            in.areaColumns[std::size_t(a)] = data.m_network.m_loadAreas[std::size_t(a)].m_column;
+        }
+        in.areaDeliveryFactors[std::size_t(a)] = dr.m_loadAreas[std::size_t(a)].m_deliveryFactor;
+    }
+    // The economic dispatch with a pricing reference bus: that bus's price
+    // becomes the system energy price, and every other price is taken on the
+    // shift factors and delivery factors with it as the reference.
+    if (c.m_useLossModel && data.m_hasAltSwingBus == 1 && dr.m_dispatchPricing) {
+        if (PricePricingReferenceBus(data, in, f) != 0) return 1;
+    }
+    struct RestoreReferenceSet {
+        TQData& data;
+        PriceInputs& in;
+        ~RestoreReferenceSet() {
+            DispatchRecords& records = data.m_dispatchRecords;
+            if (!records.m_pricingSetActive) return;
+            SwapPricingReferenceSet(data.m_network, data.BusV, in.areaDeliveryFactors);
+            records.m_pricingSetActive = false;
+        }
+    } restore{data, in};
     RunBusPricePool(data, in);
 
     // Pumped-storage buses of pumping plants under the protection scheme:
@@ -235,16 +343,6 @@ int Perturbation(TQData& data) {
             b.m_lmpCongestion = float(b.m_lmpCongestion - s);
         }
     }
-    if (data.m_dispatchMode) {
-        in.areaColumns.resize(std::size_t(data.m_loadAreaCount), -1);
-        in.areaDeliveryFactors.resize(std::size_t(data.m_loadAreaCount), 1.0f);
-        for (int a = 0; a < data.m_loadAreaCount; ++a) {
-            if (std::size_t(a) < data.m_network.m_loadAreas.size()) {
-                in.areaColumns[std::size_t(a)] = data.m_network.m_loadAreas[std::size_t(a)].m_column;
-            }
-            in.areaDeliveryFactors[std::size_t(a)] = dr.m_loadAreas[std::size_t(a)].m_deliveryFactor;
-        }
-        RunAreaPricePool(data, in);
-    }
+    if (data.m_dispatchMode) RunAreaPricePool(data, in);
     return read.Result();
 }

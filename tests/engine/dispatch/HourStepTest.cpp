@@ -152,6 +152,95 @@ TEST(HourStepTest, HandCaseCommitmentDispatchAndPrices) {
     EXPECT_EQ(data.xalp->SolveCount - before2, 2);
 }
 
+// The hand case with the loss model and bus 3 as the pricing reference bus:
+// its shift factors (bus 1, bus 2, bus 3) with bus 3 as the reference are
+// 1-2 (0.5, -0.25, 0), 2-3 (0.5, 0.75, 0), 1-3 (0.5, 0.25, 0); the delivery
+// factors of the working set are 1, of the pricing set 0.98, 0.99, 1 and
+// 1.02 for the one load area (no shift-factor column).
+void AddPricingReferenceBus(TQData& data) {
+    data.TQControl.m_useLossModel = true;
+    data.m_hasAltSwingBus = 1;
+    data.m_altSwingBusIndex = 2;
+    data.m_loadAreaCount = 1;
+    data.LoadAreaV.resize(1);
+    data.LoadAreaV[0].m_regionPosition = -1;
+    data.m_network.m_loadAreas.resize(1);
+    data.m_network.m_loadAreas[0].m_column = -1;
+    data.m_network.m_loadAreas[0].m_islandIndex = 0;
+    SizeDispatchRecords(data);
+    NetworkState& set = data.m_network.m_states[1];
+    set.m_saved = true;
+    set.m_gsf.Resize(3, 3);
+    const float gsf[3][3] = {{0.5f, -0.25f, 0}, {0.5f, 0.75f, 0}, {0.5f, 0.25f, 0}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) set.m_gsf.Row(r)[std::size_t(c)] = gsf[r][c];
+    }
+    set.m_buses = data.BusV;
+    const float df[3] = {0.98f, 0.99f, 1.0f};
+    for (int b = 0; b < 3; ++b) set.m_buses[std::size_t(b)].m_deliveryFactor = df[b];
+    set.m_loadAreas = data.m_network.m_loadAreas;
+    set.m_loadAreas[0].m_deliveryFactor = 1.02f;
+}
+
+TEST(HourStepTest, PricingReferenceBusSetsTheDispatchPrices) {
+    auto d = HandCase();
+    TQData& data = *d;
+    AddPricingReferenceBus(data);
+    const GSFMatrix working = data.m_network.m_gsf;
+    const GSFMatrix reference = data.m_network.m_states[1].m_gsf;
+    ASSERT_EQ(HOLAXA(data), 0);
+    RecordingHooks hooks;
+    auto& dr = data.m_dispatchRecords;
+
+    // The commitment pass keeps the working set.
+    data.m_dispatchMode = false;
+    SetTransmissionLimits(data);
+    ASSERT_EQ(RunReserveCommitment(data, hooks), 0);
+    EXPECT_FALSE(dr.m_pricingSetActive);
+    EXPECT_TRUE(data.m_network.m_gsf == working);
+
+    data.m_dispatchMode = true;
+    SetTransmissionLimits(data);
+    ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+    ASSERT_NEAR(RowDual(data, "EBA"), 20.001, 1e-6);
+    ASSERT_NEAR(dr.m_monitoredFlows[2].m_shadowPriceForward, -80, 1e-4);
+    // Bus 3: 20.001 + (-0.5)(-80) + 0 on the working set.
+    const double e = 60.001;
+    EXPECT_NEAR(dr.m_systemEnergyPrice, e, 1e-3);
+    struct Price {
+        double lmp, congestion, loss;
+    };
+    const Price expected[3] = {
+        {e - 40 + (0.98 - 1) * 2 * e, -40, (0.98 - 1) * 2 * e},
+        {e - 20 + (0.99 - 1) * 2 * e, -20, (0.99 - 1) * 2 * e},
+        {e, 40, 0},  // priced before the swap: its congestion part stays
+    };
+    for (int b = 0; b < 3; ++b) {
+        const Bus& bus = data.BusV[std::size_t(b)];
+        SCOPED_TRACE(b);
+        EXPECT_NEAR(bus.m_lmp, expected[b].lmp, 1e-3);
+        EXPECT_NEAR(bus.m_lmpCongestion, b == 2 ? 0.0 : expected[b].congestion, 1e-3);
+        EXPECT_NEAR(bus.m_lmpLoss, expected[b].loss, 1e-4);
+    }
+    EXPECT_NEAR(data.LoadAreaV[0].m_areaLevelLoadPrice, e + (1.02 - 1) * 2 * e, 1e-3);
+    // Everything swapped back.
+    EXPECT_FALSE(dr.m_pricingSetActive);
+    EXPECT_TRUE(data.m_network.m_gsf == working);
+    EXPECT_TRUE(data.m_network.m_states[1].m_gsf == reference);
+    for (const Bus& bus : data.BusV) EXPECT_EQ(bus.m_deliveryFactor, 1.0f);
+    EXPECT_EQ(data.m_network.m_states[1].m_buses[0].m_deliveryFactor, 0.98f);
+    EXPECT_EQ(data.m_network.m_states[1].m_loadAreas[0].m_deliveryFactor, 1.02f);
+
+    // A set that was never kept fails the prices, and changes nothing.
+    data.m_network.m_states[1].m_saved = false;
+    LogCapture log;
+    dr.m_dispatchPricing = true;
+    EXPECT_EQ(Perturbation(data), 1);
+    dr.m_dispatchPricing = false;
+    EXPECT_NE(log.Text().find("The shift factors of the pricing reference bus do not fit"), std::string::npos);
+    EXPECT_TRUE(data.m_network.m_gsf == working);
+}
+
 TEST(HourStepTest, WholeHourStepCallsItsNeighboursInOrder) {
     auto d = HandCase();
     ASSERT_EQ(HOLAXA(*d), 0);
