@@ -74,6 +74,9 @@ int ContinueSecurityLoop(TQData& data, bool commitmentPass);
 bool CheckConvergence(TQData& data, LimitViolation& worst);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
 int EstimateIslandLosses(TQData& data);
+// The island estimate summed by region (the entries after the islands), with
+// the loss ratio of their total. 0.
+int EstimateRegionLosses(TQData& data);
 
 // ---- Passes ----
 int InitializeDispatch(TQData& data, DispatchHooks& hooks);

@@ -25,6 +25,13 @@ bool AS(const TQData& data) { return data.TQControl.m_asEnabled; }
 
 int IslandCount(const TQData& data) { return std::max<int>(1, int(data.m_network.m_sysTopo.Islands().size())); }
 
+// Island index of a load area (-1 when none).
+int AreaIsland(const TQData& data, int area) {
+    return (area >= 0 && std::size_t(area) < data.m_network.m_loadAreas.size())
+               ? data.m_network.m_loadAreas[std::size_t(area)].m_islandIndex
+               : -1;
+}
+
 bool IsStartDateHour(const TQData& data) {
     const CalendarDate& s = data.TQControl.m_startDate;
     return data.m_hour == 1 && data.m_month == s.GetMonth() && data.m_day == s.GetDay();
@@ -138,7 +145,7 @@ int DispatchHooks::ClearASCap(TQData&) { return NotAvailable("TQData::ClearASCap
 int DispatchHooks::MakeupAS(TQData&) { return NotAvailable("ASSchedule::MakeupAS"); }
 int DispatchHooks::GetDispResultForAS(TQData&) { return NotAvailable("ASSchedule::GetDispResultForAS"); }
 int DispatchHooks::GetASPriceAndSlack(TQData&) { return NotAvailable("ASSchedule::GetASPriceAndSlack"); }
-int DispatchHooks::EstimateRegionLosses(TQData&) { return NotAvailable("TQData::EstimateRegionLosses"); }
+int DispatchHooks::EstimateRegionLosses(TQData& data) { return ::EstimateRegionLosses(data); }
 int DispatchHooks::CalcReserveMargin(TQData&) { return NotAvailable("TQOutputAccumulator::calcReserveMargin"); }
 int DispatchHooks::UpdateHourlyResource(TQData&) { return NotAvailable("TQHourlyUpdater::updateHourlyResource"); }
 int DispatchHooks::UpdateMonteCarloOutages(TQData&) { return NotAvailable("TQHourlyUpdater::updateMonteCarloOutages"); }
@@ -151,51 +158,92 @@ int DispatchHooks::WriteExtraCommitment(TQData&, int, bool) { return NotAvailabl
 
 // ---- Losses ----
 
-int EstimateIslandLosses(TQData& data) {
-    DispatchRecords& dr = data.m_dispatchRecords;
-    const int islands = IslandCount(data);
-    const std::size_t size = std::size_t(islands + data.m_regionCount);
-    if (dr.m_estimatedLoss.size() < size) dr.m_estimatedLoss.resize(size, 0.0);
-    if (dr.m_prevEstimatedLoss.size() < size) dr.m_prevEstimatedLoss.resize(size, 0.0);
-    for (int i = 0; i < islands; ++i) dr.m_prevEstimatedLoss[std::size_t(i)] = dr.m_estimatedLoss[std::size_t(i)];
-    const TQControl& c = data.TQControl;
-    if (data.m_dispatchMode && c.m_lookAheadLogic && c.m_passType > 1) return 0;
-    std::vector<double> loss(std::size_t(islands), 0.0);
+namespace {
+
+// First-order losses of the hour by entry: every bus whose island is its
+// load area's adds (1 - DF) x its injection, every load area (1 - DF) x
+// (shed - area-level load), each to the entry `entryOfArea` gives its load
+// area (-1: none). Areas of external regions take no part.
+template <class EntryOfArea>
+std::vector<double> LossesByEntry(const TQData& data, std::size_t entries, EntryOfArea entryOfArea) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    std::vector<double> loss(entries, 0.0);
     auto external = [&](int area) {
         if (area < 0 || area >= data.m_loadAreaCount) return true;
         const int r = data.LoadAreaV[std::size_t(area)].m_regionPosition;
         return r >= 0 && r < data.m_regionCount && data.RegionV[std::size_t(r)].m_externalSys;
     };
-    auto areaIsland = [&](int area) {
-        return (area >= 0 && std::size_t(area) < data.m_network.m_loadAreas.size())
-                   ? data.m_network.m_loadAreas[std::size_t(area)].m_islandIndex
-                   : -1;
+    auto entry = [&](int area) {
+        const int e = entryOfArea(area);
+        return e >= 0 && std::size_t(e) < entries ? e : -1;
     };
     for (std::size_t b = 0; b < data.BusV.size(); ++b) {
         const Bus& bus = data.BusV[b];
         const int area = bus.m_loadArea;
-        if (external(area) || bus.m_islandIndex != areaIsland(area) || bus.m_islandIndex < 0 ||
-            bus.m_islandIndex >= islands)
-            continue;
-        loss[std::size_t(bus.m_islandIndex)] += (1.0 - double(bus.m_deliveryFactor)) * dr.m_busInjection[b];
+        if (external(area) || bus.m_islandIndex != AreaIsland(data, area)) continue;
+        const int e = entry(area);
+        if (e < 0) continue;
+        loss[std::size_t(e)] += (1.0 - double(bus.m_deliveryFactor)) * dr.m_busInjection[b];
     }
     const int hour = std::clamp(data.m_hour, 1, 24) - 1;
     for (int a = 0; a < data.m_loadAreaCount; ++a) {
-        const int island = areaIsland(a);
-        if (external(a) || island < 0 || island >= islands) continue;
+        const int e = entry(a);
+        if (external(a) || e < 0) continue;
         const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
         const float served = z.m_shedLoad - z.m_areaLevelLoad[std::size_t(hour)];
-        loss[std::size_t(island)] += (1.0 - double(z.m_deliveryFactor)) * double(served);
+        loss[std::size_t(e)] += (1.0 - double(z.m_deliveryFactor)) * double(served);
     }
+    return loss;
+}
+
+// The loss ratio of a total (per unit); no load: no meaningful ratio (0).
+double LossRatio(const TQData& data, float total) {
+    return data.m_systemLoad > 0.0 ? double(total) / (data.m_systemLoad / data.TQControl.m_baseMVA) : 0.0;
+}
+
+void SizeLossEntries(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const std::size_t size = std::size_t(IslandCount(data) + data.m_regionCount);
+    if (dr.m_estimatedLoss.size() < size) dr.m_estimatedLoss.resize(size, 0.0);
+    if (dr.m_prevEstimatedLoss.size() < size) dr.m_prevEstimatedLoss.resize(size, 0.0);
+}
+
+} // namespace
+
+int EstimateIslandLosses(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const int islands = IslandCount(data);
+    SizeLossEntries(data);
+    for (int i = 0; i < islands; ++i) dr.m_prevEstimatedLoss[std::size_t(i)] = dr.m_estimatedLoss[std::size_t(i)];
+    const TQControl& c = data.TQControl;
+    if (data.m_dispatchMode && c.m_lookAheadLogic && c.m_passType > 1) return 0;
+    const std::vector<double> loss =
+        LossesByEntry(data, std::size_t(islands), [&](int area) { return AreaIsland(data, area); });
     float total = 0.0f;
     for (double l : loss) total += float(l);
     if (total < 0.0f) total = 0.0f;
-    // No load: no meaningful ratio (kept at 0).
-    dr.m_lossRatio = data.m_systemLoad > 0.0 ? double(total) / (data.m_systemLoad / c.m_baseMVA) : 0.0;
+    dr.m_lossRatio = LossRatio(data, total);
     for (int i = 0; i < islands; ++i) dr.m_estimatedLoss[std::size_t(i)] = loss[std::size_t(i)];
     if (data.IsFirstHourOfStudy() && !data.m_dispatchMode) {
         for (int i = 0; i < islands; ++i) dr.m_prevEstimatedLoss[std::size_t(i)] = loss[std::size_t(i)];
     }
+    return 0;
+}
+
+int EstimateRegionLosses(TQData& data) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const std::size_t islands = std::size_t(IslandCount(data));
+    const std::size_t regions = std::size_t(std::max(data.m_regionCount, 0));
+    SizeLossEntries(data);
+    for (std::size_t r = 0; r < regions; ++r) dr.m_prevEstimatedLoss[islands + r] = dr.m_estimatedLoss[islands + r];
+    const std::vector<double> loss = LossesByEntry(data, regions, [&](int area) {
+        return area >= 0 && area < data.m_loadAreaCount ? data.LoadAreaV[std::size_t(area)].m_regionPosition : -1;
+    });
+    // The region ratio replaces the island one, and is not clipped.
+    float total = 0.0f;
+    for (double l : loss) total += float(l);
+    dr.m_lossRatio = LossRatio(data, total);
+    for (std::size_t r = 0; r < regions; ++r) dr.m_estimatedLoss[islands + r] = loss[r];
     return 0;
 }
 

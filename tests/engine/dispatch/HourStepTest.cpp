@@ -412,6 +412,63 @@ TEST(HourStepTest, IslandLossEstimateAndLossPrices) {
     EXPECT_NEAR(data.BusV[2].m_lmpLoss, (1.05 - 1.0) * 2.0 * energy, 1e-4);
 }
 
+// Regions 0 (buses 1, 2; area 0), 1 (bus 3; area 1) and 2 (external,
+// area 2): the island estimate summed by region, after the island entries.
+TEST(HourStepTest, RegionLossEstimate) {
+    struct Case {
+        const char* name;
+        double injection[3];
+        double region0, region1, ratio;
+    };
+    // Area 0 (DF 0.9) serves 0.5 pu of area-level load: (1 - 0.9)(0 - 0.5).
+    const Case cases[] = {
+        {"losses", {1.8, 1.2, -3.0}, 0.05 * 1.2 - 0.05, 0.15, (0.01 + 0.15) / 3.0},
+        // A negative total stays negative (the island ratio is clipped at 0).
+        {"negative total", {1.8, -1.2, 3.0}, -0.05 * 1.2 - 0.05, -0.15, (-0.11 - 0.15) / 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = HandCase();
+        TQData& data = *d;
+        const float df[3] = {1.0f, 0.95f, 1.05f};
+        const int area[3] = {0, 0, 1};
+        for (int b = 0; b < 3; ++b) {
+            data.BusV[std::size_t(b)].m_deliveryFactor = df[b];
+            data.BusV[std::size_t(b)].m_loadArea = area[b];
+        }
+        data.m_regionCount = 3;
+        data.RegionV.resize(3);
+        data.RegionV[2].m_externalSys = true;
+        data.m_loadAreaCount = 3;
+        data.LoadAreaV.resize(3);
+        data.m_network.m_loadAreas.resize(3);
+        for (int a = 0; a < 3; ++a) {
+            data.LoadAreaV[std::size_t(a)].m_regionPosition = a;
+            data.m_network.m_loadAreas[std::size_t(a)].m_islandIndex = 0;
+        }
+        SizeDispatchRecords(data);
+        data.m_dispatchRecords.m_loadAreas[0].m_deliveryFactor = 0.9f;
+        data.m_dispatchRecords.m_loadAreas[0].m_areaLevelLoad.fill(0.5f);
+        data.m_dispatchRecords.m_loadAreas[2].m_deliveryFactor = 0.5f;  // external: no part
+        data.m_dispatchRecords.m_loadAreas[2].m_areaLevelLoad.fill(2.0f);
+        data.m_systemLoad = 300.0;
+        data.m_dispatchRecords.m_busInjection.assign(std::begin(c.injection), std::end(c.injection));
+        data.m_dispatchMode = true;
+        ASSERT_EQ(EstimateIslandLosses(data), 0);
+        const double island = data.m_dispatchRecords.m_estimatedLoss[0];
+        data.m_dispatchRecords.m_estimatedLoss[1] = 7.0;  // region 0's previous estimate
+        ASSERT_EQ(EstimateRegionLosses(data), 0);
+        const auto& dr = data.m_dispatchRecords;
+        ASSERT_EQ(dr.m_estimatedLoss.size(), 4u);
+        EXPECT_EQ(dr.m_estimatedLoss[0], island);  // the island entry stays
+        EXPECT_NEAR(dr.m_estimatedLoss[1], c.region0, 1e-6);
+        EXPECT_NEAR(dr.m_estimatedLoss[2], c.region1, 1e-6);
+        EXPECT_EQ(dr.m_estimatedLoss[3], 0.0);
+        EXPECT_EQ(dr.m_prevEstimatedLoss[1], 7.0);
+        EXPECT_NEAR(dr.m_lossRatio, c.ratio, 1e-6);
+    }
+}
+
 TEST(HourStepTest, InterfaceAboveThenBelowAddsOnlyTheLowerSide) {
     auto d = HandCase();
     TQData& data = *d;
