@@ -59,6 +59,21 @@ public:
     // served amount, price and shortfall to 0.
     int ClearASCap(TQData& data) const;
 
+    // The ancillary-service part of a pass's LP, added once the base model
+    // is sent: zone marks, generation totals, supply-total and requirement
+    // rows of every zone taking part, shortfall costs, offer columns and the
+    // units' capability and ramp rows. 0 done, 1 failed.
+    int MakeupAS(TQData& data);
+    int MarkASZones(TQData& data);
+    int MakeupShortfallCosts(TQData& data) const;
+    void MakeupOfferColumns(TQData& data) const;
+    void MakeupUnitLimits(TQData& data) const;
+    // Read-back of the solved pass: every offer's award credited to the zones
+    // it serves, then every zone's price, shortfall, supply and generation
+    // totals. 0 done, 1 after a solver error.
+    int GetDispResultForAS(TQData& data) const;
+    int GetASPriceAndSlack(TQData& data) const;
+
     int OpenOutputFile(const TQData& data);
     // Closes the file when this schedule owns it; 1 when closing failed.
     // The handle is reset either way.
@@ -81,6 +96,9 @@ public:
     int m_positionOfType[6];              // by type code, -1 not modelled
 
 private:
+    // Zones taking part in each service's rows of the pass being built: one
+    // bit per type code, by zone-table row (scratch of MakeupAS, not copied).
+    std::vector<unsigned char> m_inModel;
     std::FILE* m_outputFile = nullptr;
     bool m_ownsFile = false;
 };

@@ -7,15 +7,16 @@
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
+#include "engine/dispatch/ASRowItems.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/dispatch/ReserveSteps.h"
 #include "engine/lp/XA.h"
 #include "engine/lp/XALP.h"
 
-namespace {
+using namespace reserve_rows;
 
-bool ValidIndex(int index, std::size_t size) { return index >= 0 && std::size_t(index) < size; }
+namespace {
 
 // Column positions of a zone's reserve group (registered in this order).
 enum ZoneColumn { kUnservedSpin = 0, kUnservedTotal = 1, kTotalSpin = 2, kTotal = 3 };
@@ -24,42 +25,6 @@ enum ZoneRow { kSpinRequirement = 0, kTotalRequirement = 1, kSpinDefinition = 2,
 
 int ZoneCol(const ZoneDispatch& z, ZoneColumn k) { return z.m_reserveColumn < 0 ? -1 : z.m_reserveColumn + int(k); }
 int ZoneRowAt(const ZoneDispatch& z, ZoneRow k) { return z.m_reserveRow < 0 ? -1 : z.m_reserveRow + int(k); }
-
-// One item (row, column, value) addressed by positions; both marked in use.
-void Item(TQData& data, int row, int column, double value) {
-    if (row < 0 || column < 0) return;
-    AddXAItem(data, RowName(data, row), ColumnName(data, column), value);
-    MarkRow(data, row);
-    MarkColumn(data, column);
-}
-
-// A row's bound ("FIX", "MIN", "MAX").
-void RowBound(TQData& data, int row, const char* kind, double value) {
-    if (row < 0) return;
-    AddRowItem(data, row, kind, value);
-    MarkRow(data, row);
-}
-
-// Member areas of a region.
-template <class Visit>
-void RegionAreas(const TQData& data, const Region& r, Visit visit) {
-    for (int k = 0; k < r.m_areaCount && std::size_t(k) < r.m_areaPositions.size(); ++k) {
-        const int a = r.m_areaPositions[std::size_t(k)];
-        if (ValidIndex(a, data.LoadAreaV.size())) visit(a);
-    }
-}
-
-template <class VisitArea, class VisitRegion>
-void CombinedMembers(const TQData& data, const CombinedAreaRegion& c, VisitArea area, VisitRegion region) {
-    for (int k = 0; k < c.m_areaCount && std::size_t(k) < c.m_areaPositions.size(); ++k) {
-        const int a = c.m_areaPositions[std::size_t(k)];
-        if (ValidIndex(a, data.LoadAreaV.size())) area(a);
-    }
-    for (int k = 0; k < c.m_memberRegionCount && std::size_t(k) < c.m_memberRegionPositions.size(); ++k) {
-        const int r = c.m_memberRegionPositions[std::size_t(k)];
-        if (ValidIndex(r, data.RegionV.size())) region(r);
-    }
-}
 
 // The generation-share coefficient of a zone's spin or total row (0: none).
 float GenerationTerm(const ReserveSettings& z, bool spin) {
@@ -459,3 +424,6 @@ int CommitmentReserveHooks::AcctCapForReserveAndReport(TQData& data) { return ::
 int CommitmentReserveHooks::AdjustReserveObligation(TQData& data) { return ::AdjustReserveObligation(data); }
 int CommitmentReserveHooks::GetUnservedReserve(TQData& data) { return ::GetUnservedReserve(data); }
 int CommitmentReserveHooks::ClearASCap(TQData& data) { return data.TQASSchedule.ClearASCap(data); }
+int CommitmentReserveHooks::MakeupAS(TQData& data) { return data.TQASSchedule.MakeupAS(data); }
+int CommitmentReserveHooks::GetDispResultForAS(TQData& data) { return data.TQASSchedule.GetDispResultForAS(data); }
+int CommitmentReserveHooks::GetASPriceAndSlack(TQData& data) { return data.TQASSchedule.GetASPriceAndSlack(data); }

@@ -57,6 +57,10 @@ public:
     int AdjustReserveObligation(TQData& data) override;
     bool CommitForCapacityShortage(TQData& data, int pass) override;
     int GetUnservedReserve(TQData& data) override;
-    // The ancillary-service results cleared before a commitment.
+    // The ancillary-service results cleared before a commitment, the
+    // schedule's rows and columns of a pass, and their read-back.
     int ClearASCap(TQData& data) override;
+    int MakeupAS(TQData& data) override;
+    int GetDispResultForAS(TQData& data) override;
+    int GetASPriceAndSlack(TQData& data) override;
 };

@@ -59,4 +59,8 @@ struct ReserveSettings {
     float m_unservedNonSpin = 0.0f;
     float m_totalSpin = 0.0f;
     float m_totalNonSpin = 0.0f;
+    // Ancillary services read back from the solved LP (MW): the supply total
+    // of every modelled service by position, and the generation total.
+    float m_asSupplied[6] = {};
+    float m_genTotal = 0.0f;
 };
