@@ -72,5 +72,11 @@ struct UnitEmissionData {
     std::vector<std::int32_t> m_emissionGroups;    // group positions
     std::vector<float> m_emissionGroupShares;      // parallel to the groups
     std::vector<float> m_emissionGroupAccum;       // emission model's sums per group
+    // Emission options 2 and 3: the credit cost ($/lb) of each group in force
+    // on the current day, parallel to the groups (the daily update fills it).
+    std::vector<float> m_emissionCreditCost;
+    // CAES units: the day's emission cost of generating ($/MWh), heat rate x
+    // fuel emission rate x credit cost over the fuel-based types.
+    double m_emissionCostPerMWh = 0;
     std::vector<UnitEmissionCurve> m_emissionCurves;  // thermal units only
 };

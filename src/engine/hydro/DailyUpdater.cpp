@@ -10,22 +10,16 @@
 #include "common/OleDateTime.h"
 #include "engine/core/TQData.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
+#include "engine/hydro/EmissionModel.h"
 #include "engine/hydro/EnergyStorageSchedule.h"
 #include "engine/hydro/StorageSchedules.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 
 namespace {
 
-DailyUpdater::DataStep g_creditCostStep = nullptr;
-
 // Prepared days further than this from the day being prepared are forgotten
 // (the look-ahead and the horizon scan move the clock a few days at most).
 constexpr long kPreparedDayWindow = 60;
-
-int NotAvailable(const char* operation) {
-    LogError(std::string(operation) + " is not available in this build.");
-    return 1;
-}
 
 long DayKey(const CalendarDate& date) { return static_cast<long>(std::floor(date.ToOleDateTime().Value())); }
 
@@ -246,8 +240,6 @@ void UpdateFuelRows(TQData& data, ThermalUnit& unit, int slot, int fuelID, int y
 
 }  // namespace
 
-void DailyUpdater::SetCreditCostStep(DataStep step) { g_creditCostStep = step; }
-
 int DailyUpdater::PrepareDailyLoads(const CalendarDate& date, TQData& data) {
     RestoreOrRemember(date, data);
     PrepareLoads(date, data);
@@ -338,9 +330,9 @@ int DailyUpdater::update(const CalendarDate& date, TQData& data) {
 
     if (c.m_hydroThermalCoordination) data.m_hourlyState.m_htcIteration = 0;
 
-    if (c.m_modelEmission == 3) {
-        if (!g_creditCostStep) return NotAvailable("EmissionModel::UpdateCreditCosts");
-        if (g_creditCostStep(data) != 0) return 1;
-    }
+    // The credit costs of the day: option 3 prices the dispatch with them,
+    // and the hour's emission costs of options 2 and 3 take the credit-cost
+    // period that holds the hour's day.
+    if (c.m_modelEmission >= 2 && EmissionModel::UpdateCreditCosts(data, date) != 0) return 1;
     return 0;
 }

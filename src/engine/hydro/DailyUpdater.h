@@ -12,16 +12,10 @@ class TQData;
 
 class DailyUpdater {
 public:
-    // 0, or 1 after the error line of a failed storage schedule or of a step
-    // this build does not have.
+    // 0, or 1 after the error line of a failed storage schedule.
     static int update(const CalendarDate& date, TQData& data);
     // The day's area loads, loss estimates, bus loads and tripped loads. A day
     // prepared again starts from its loads as they stood before its first
     // preparation, unless the year's loads were set anew since. 0.
     static int PrepareDailyLoads(const CalendarDate& date, TQData& data);
-
-    // The daily emission step of emission option 3 (the credit costs of the
-    // day); the engine registers it where the emission model is built.
-    using DataStep = int (*)(TQData&);
-    static void SetCreditCostStep(DataStep step);
 };

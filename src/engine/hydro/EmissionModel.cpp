@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/TQData.h"
+#include "engine/output/writers/EmissionPrices.h"
+
 namespace {
 
 constexpr float kLbPerTon = 2000.0f;
@@ -65,11 +68,55 @@ int EmissionModel::TypePosition(int typeID) const {
 }
 
 float EmissionModel::GetFuelEmissionRate(const std::vector<FuelEmissionRate>& rates, int typeID, int fuelID, int year) {
-    float rate = 0.0f;
-    for (const FuelEmissionRate& row : rates) {
-        if (row.m_emissionID == typeID && row.m_fuelID == fuelID && row.m_year <= year) rate = row.m_emissionRate;
+    return FuelEmissionRateOf(rates, typeID, fuelID, year);
+}
+
+namespace {
+
+void SetUnitCreditCosts(UnitEmissionData& unit, const std::vector<float>& groupCost) {
+    unit.m_emissionCreditCost.assign(unit.m_emissionGroups.size(), 0.0f);
+    for (std::size_t k = 0; k < unit.m_emissionGroups.size(); ++k) {
+        const int g = unit.m_emissionGroups[k];
+        if (g >= 0 && static_cast<std::size_t>(g) < groupCost.size()) {
+            unit.m_emissionCreditCost[k] = groupCost[static_cast<std::size_t>(g)];
+        }
     }
-    return rate;
+}
+
+}  // namespace
+
+int EmissionModel::UpdateCreditCosts(TQData& data, const CalendarDate& date) {
+    const int groups = std::max(data.m_numEmGroup, 0);
+    const int yearOffset = date.GetYear() - data.TQControl.m_startDate.GetYear();
+    std::vector<float> groupCost(static_cast<std::size_t>(groups), 0.0f);
+    for (int g = 0; g < groups && yearOffset >= 0; ++g) {
+        const std::size_t at = static_cast<std::size_t>(g) + static_cast<std::size_t>(yearOffset) * groups;
+        if (at < data.m_EMRequirementsAllYear.size() && !data.m_EMRequirementsAllYear[at].empty()) {
+            groupCost[static_cast<std::size_t>(g)] = CreditCostInForce(data.m_EMRequirementsAllYear[at].front(), date);
+        }
+    }
+    for (UnitEmissionData& unit : data.m_thermalEmission) SetUnitCreditCosts(unit, groupCost);
+    for (std::size_t i = 0; i < data.CAESV.size(); ++i) {
+        SetUnitCreditCosts(data.CAESV[i].m_emission, groupCost);
+        data.CAESV[i].m_emission.m_emissionCostPerMWh = GetCAESEmissionCost(data, static_cast<int>(i), date.GetYear());
+    }
+    return 0;
+}
+
+double EmissionModel::GetCAESEmissionCost(const TQData& data, int caesUnit, int year) {
+    if (data.TQControl.m_modelEmission < 2 || caesUnit < 0 || static_cast<std::size_t>(caesUnit) >= data.CAESV.size()) {
+        return 0.0;
+    }
+    const CAESUnit& unit = data.CAESV[static_cast<std::size_t>(caesUnit)];
+    double cost = 0.0;
+    const std::size_t types = std::min(data.m_EMTypeID.size(), data.m_EMTypeBasis.size());
+    for (std::size_t e = 0; e < types; ++e) {
+        if (data.m_EMTypeBasis[e] != 0) continue;
+        const int type = data.m_EMTypeID[e];
+        cost += static_cast<double>(FuelEmissionRateOf(data.m_fuelEmissionRates, type, unit.FuelID, year)) *
+                static_cast<double>(UnitCreditPrice(data, unit.m_emission, type, true));
+    }
+    return static_cast<double>(unit.HeatRate) * cost;
 }
 
 void EmissionModel::FillUnitInfos(const std::vector<int>& typeIDs, const std::vector<std::pair<int, int>>& unitFuels,

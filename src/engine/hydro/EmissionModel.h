@@ -99,6 +99,17 @@ public:
                        const std::vector<FuelEmissionRate>& fuelRates, int year);
     static float GetFuelEmissionRate(const std::vector<FuelEmissionRate>& rates, int typeID, int fuelID, int year);
 
+    // Emission options 2 and 3, every day: each thermal and CAES unit's credit
+    // cost of each of its groups in force on `date` (the first credit-cost
+    // period of the group's allowance that holds it, else 0), and each CAES
+    // unit's emission cost of generating ($/MWh). 0.
+    static int UpdateCreditCosts(TQData& data, const CalendarDate& date);
+    // A CAES unit's emission cost of generating ($/MWh) from its credit costs
+    // in force: heat rate x, over the fuel-based monitored types, the fuel's
+    // rate x the summed credit cost x share of its groups of that type. 0
+    // below option 2.
+    static double GetCAESEmissionCost(const TQData& data, int caesUnit, int year);
+
     // ---- Year steps ----
     void StartYear();
     void ResetAccumulators() { ClearEmissionTotals(); }

@@ -64,8 +64,25 @@ void WriteFloat32(std::FILE* file, float value) {
 
 void WriteFloat32Values(std::FILE* file, const float* values, std::size_t count) {
     Guarded(file, [&](ResultWriteBuffer& buffer) {
+        constexpr std::size_t kBlockValues = kWriteBufferSize / 4;
         unsigned char chunk[kWriteBufferSize];
         std::size_t i = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The values that fit behind the held bytes of this file join
+            // them; then every whole block but the last goes to the stream in
+            // one piece, and the last (1 to 1024 values) is held. The stream
+            // gets the bytes the single values would hand it, no others.
+            const bool sameFile = buffer.HeldFile() == file || buffer.HeldBytes() == 0;
+            const std::size_t room = sameFile ? (kWriteBufferSize - buffer.HeldBytes()) / 4 : 0;
+            const std::size_t first = std::min(count, room);
+            if (first > 0) buffer.WriteBuffered(values, 4 * first, file, false);
+            i = first;
+            if (count - i > kBlockValues) {
+                const std::size_t blocks = (count - i - 1) / kBlockValues;
+                buffer.WriteBuffered(values + i, 4 * kBlockValues * blocks, file, false);
+                i += kBlockValues * blocks;
+            }
+        }
         while (i < count) {
             // As many values as fit behind the held bytes of this file; when
             // none fits, one value (the buffer writes out first, as it would

@@ -242,12 +242,57 @@ TEST(DailyUpdater, InServiceFlagsAndVirtualBidsOnlyInDayAhead) {
     }
 }
 
-TEST(DailyUpdater, StepsThisBuildLacksFailLoudly) {
-    LogCapture log;
-    TQData d;
-    d.TQControl.m_startDate = CalendarDate(2012, 1, 1);
-    d.TQControl.m_modelEmission = 3;
-    EXPECT_EQ(DailyUpdater::update(kDay, d), 1);
-    EXPECT_NE(log.Text().find("Error: EmissionModel::UpdateCreditCosts is not available in this build."),
-              std::string::npos);
+TEST(DailyUpdater, CreditCostsOfTheDayReachEveryMember) {
+    // SO2 (fuel based) and NOx (output based), one system group each. SO2's
+    // allowance has two credit-cost periods: 5 $/lb to 14 July, 8 after;
+    // NOx's one period ends in March. A CAES unit in the SO2 group at half
+    // share burns 4 MMBtu/MWh of a 0.6 lb/MMBtu fuel.
+    auto build = [](TQData& d, int option) {
+        d.TQControl.m_startDate = CalendarDate(2012, 1, 1);
+        d.TQControl.m_modelEmission = option;
+        d.TQControl.m_emissionGroupMode = 2;
+        d.m_EMTypeID = {1, 2};
+        d.m_EMTypeBasis = {0, 1};
+        d.m_numEmGroup = 2;
+        d.m_fuelEmissionRates = {{3, 2010, 1, 0.6f}};
+        d.m_EMRequirementsAllYear.assign(2, std::vector<EmissionRequirement>(1));
+        EmissionRequirement& so2 = d.m_EMRequirementsAllYear[0][0];
+        so2.v_m_startDate = {CalendarDate(2012, 1, 1), CalendarDate(2012, 7, 15)};
+        so2.v_m_endDate = {CalendarDate(2012, 7, 14), CalendarDate(2012, 12, 31)};
+        so2.v_m_emCreditCost = {5.0f, 8.0f};
+        EmissionRequirement& nox = d.m_EMRequirementsAllYear[1][0];
+        nox.v_m_startDate = {CalendarDate(2012, 1, 1)};
+        nox.v_m_endDate = {CalendarDate(2012, 3, 31)};
+        nox.v_m_emCreditCost = {2.0f};
+        UnitEmissionData unit;
+        unit.m_emissionGroups = {0, 1};
+        unit.m_emissionGroupShares = {1.0f, 1.0f};
+        d.m_thermalEmission.push_back(unit);
+        CAESUnit caes;
+        caes.FuelID = 3;
+        caes.HeatRate = 4.0f;
+        caes.m_emission.m_emissionGroups = {0};
+        caes.m_emission.m_emissionGroupShares = {0.5f};
+        d.CAESV.push_back(caes);
+    };
+    struct Case {
+        int option;
+        CalendarDate day;
+        std::vector<float> thermal;
+        float caesCost;  // $/MWh
+    };
+    const Case cases[] = {
+        {3, CalendarDate(2012, 3, 1), {5.0f, 2.0f}, 4.0f * 0.6f * 5.0f * 0.5f},
+        {3, CalendarDate(2012, 7, 14), {5.0f, 0.0f}, 4.0f * 0.6f * 5.0f * 0.5f},
+        {3, CalendarDate(2012, 7, 15), {8.0f, 0.0f}, 4.0f * 0.6f * 8.0f * 0.5f},
+        {2, CalendarDate(2012, 7, 15), {8.0f, 0.0f}, 4.0f * 0.6f * 8.0f * 0.5f},
+        {1, CalendarDate(2012, 7, 15), {}, 0.0f},  // fixed adders: no credit costs
+    };
+    for (const Case& c : cases) {
+        TQData d;
+        build(d, c.option);
+        ASSERT_EQ(DailyUpdater::update(c.day, d), 0) << c.option;
+        EXPECT_EQ(d.m_thermalEmission[0].m_emissionCreditCost, c.thermal) << c.option << " " << c.day.GetDay();
+        EXPECT_NEAR(d.CAESV[0].m_emission.m_emissionCostPerMWh, c.caesCost, 1e-5) << c.option << " " << c.day.GetDay();
+    }
 }

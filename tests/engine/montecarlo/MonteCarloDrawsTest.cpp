@@ -395,9 +395,15 @@ TEST(EmissionRun, TwoDaysWithAnAllowanceOfZeroConvergeInTheSecondPass) {
     ASSERT_TRUE(c.Files().Exists("YearlyEM_Year2020_Iter1.csv"));
     ASSERT_TRUE(c.Files().Exists("YearlyEM_Year2020_Iter2.csv"));
     EXPECT_FALSE(c.Files().Exists("YearlyEM_Year2020_Iter3.csv"));
-    // Pass 1 is short by all its emission and caps the adder at the credit cost.
-    EXPECT_NE(c.Files().Read("YearlyEM_Year2020_Iter1.csv").find(",10.000000,0\n"), std::string::npos)
-        << c.Files().Read("YearlyEM_Year2020_Iter1.csv");
+    // Pass 1 is short by all its emission (its report shows the adder it ran
+    // with, 0); the update after it caps the adder at the credit cost, and
+    // pass 2 ran with 10 $/lb and counts as converged.
+    const std::string pass1 = c.Files().Read("YearlyEM_Year2020_Iter1.csv");
+    const std::string pass2 = c.Files().Read("YearlyEM_Year2020_Iter2.csv");
+    EXPECT_NE(pass1.find("\n0,System,SO2,"), std::string::npos) << pass1;
+    EXPECT_NE(pass1.find(",10.000000,"), std::string::npos) << pass1;
+    EXPECT_NE(pass1.find(",0.000000,0\n"), std::string::npos) << pass1;
+    EXPECT_NE(pass2.find(",10.000000,1\n"), std::string::npos) << pass2;
 
     CaseBuilder withRates;
     BuildEmissionCase(withRates, true);

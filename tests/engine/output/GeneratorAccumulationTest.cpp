@@ -102,9 +102,10 @@ TEST(GeneratorAccumulation, OnlyWrittenHoursReachTheYearlySums) {
     ASSERT_EQ(g.acc->run(true), 0);
     EXPECT_EQ(g.acc->m_summaryHours, 1);
     EXPECT_FLOAT_EQ(g.acc->m_unitSums[kUnitThermal][0].m_energySum, 100.0f);
-    // Parts this build does not have fail the hour loudly.
+    // Monitored types without an emission model: zero amounts of each type.
     g.d.TQControl.m_numEmissionType = 1;
-    EXPECT_EQ(g.acc->run(true), 1);
+    ASSERT_EQ(g.acc->run(true), 0);
+    EXPECT_EQ(g.acc->m_units[kUnitThermal][0].m_emissionAmount, std::vector<float>{0.0f});
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "common/Log.h"
 #include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
+#include "engine/output/writers/EmissionPrices.h"
 #include "engine/output/writers/RecordedSets.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 
@@ -33,6 +34,107 @@ void NoFuel(UnitHour& h) {
     h.m_primaryFuelGeneration = h.m_secondaryFuelGeneration = 0;
 }
 
+const UnitEmissionData kNoEmissionData{};
+
+const UnitEmissionData& ThermalEmissionData(const TQData& d, std::size_t i) {
+    return i < d.m_thermalEmission.size() ? d.m_thermalEmission[i] : kNoEmissionData;
+}
+
+// Both emission vectors of a unit to `types` zeros (no allocation once sized).
+void ZeroEmissions(UnitHour& h, std::size_t types) {
+    h.m_emissionAmount.resize(types);
+    h.m_emissionCost.resize(types);
+    std::fill(h.m_emissionAmount.begin(), h.m_emissionAmount.end(), 0.0f);
+    std::fill(h.m_emissionCost.begin(), h.m_emissionCost.end(), 0.0f);
+}
+
+float EmissionCostSum(const UnitHour& h) {
+    float sum = 0.0f;
+    for (float k : h.m_emissionCost) sum += k;
+    return sum;
+}
+
+// The monitored types the hour accounts (the reader's lists may be shorter
+// than the type count of the control block in hand-built cases).
+std::size_t EmissionTypes(const TQData& d) {
+    const std::size_t types = static_cast<std::size_t>(std::max(d.TQControl.m_numEmissionType, 0));
+    return std::min({types, d.m_EMTypeID.size(), d.m_EMTypeBasis.size()});
+}
+
+// The fuel a thermal unit burns as its primary fuel (the multi-fuel period's
+// fuel when it has one).
+int PrimaryFuel(const ThermalUnit& u) { return u.CurrentFuelID >= 0 ? u.CurrentFuelID : u.FuelID; }
+
+// A thermal unit's emission amounts (lb) and costs ($) of the hour by type.
+// `use` is the fuel burnt on each fuel (before start-up fuel), `p1`/`p2` the
+// primary and secondary fractions of its blend. Prices are the credit costs
+// the daily update put in force for the hour's day: an allowance with several
+// credit-cost periods prices each hour at the period that holds it.
+void ThermalEmissions(const TQData& d, std::size_t i, float mw, const float use[2], float p1, float p2, UnitHour& h) {
+    const std::size_t types = static_cast<std::size_t>(std::max(d.TQControl.m_numEmissionType, 0));
+    ZeroEmissions(h, types);
+    const int option = d.TQControl.m_modelEmission;
+    if (option < 1) return;
+    const ThermalUnit& u = d.TGenV[i];
+    const UnitEmissionData& em = ThermalEmissionData(d, i);
+    const int year = d.m_year;
+    const int fuels[2] = {PrimaryFuel(u), u.SecondaryFuelID};
+    const bool switched = u.FuelSwitchEnabled && d.TQControl.m_fuelSwitching;
+    const int inUse = u.OnSecondaryFuel == 1 ? 1 : 0;
+    const std::size_t counted = EmissionTypes(d);
+    for (std::size_t e = 0; e < counted; ++e) {
+        const int type = d.m_EMTypeID[e];
+        const bool outputBased = d.m_EMTypeBasis[e] != 0;
+        float& amount = h.m_emissionAmount[e];
+        float& cost = h.m_emissionCost[e];
+        if (option == 1) {
+            // Fixed cost adders of the output-based curves, no amounts.
+            if (!outputBased) continue;
+            auto adder = [&](int fuel) {
+                const UnitEmissionCurve* curve = FindUnitEmissionCurve(em, type, fuel, year);
+                return curve != nullptr ? curve->m_costAdder : 0.0f;
+            };
+            if (switched) {
+                cost += adder(fuels[inUse]) * mw;
+            } else {
+                cost += adder(fuels[0]) * p1 * mw + adder(fuels[1]) * p2 * mw;
+            }
+            continue;
+        }
+        if (!outputBased) {
+            const float price = UnitCreditPrice(d, em, type, true);
+            for (int f = 0; f < 2; ++f) {
+                if (switched && f != inUse) continue;
+                const float x = FuelEmissionRateOf(d.m_fuelEmissionRates, type, fuels[f], year) * use[f];
+                amount += x;
+                cost += x * price;
+            }
+        } else {
+            const float price = UnitCreditPrice(d, em, type, false);
+            for (int f = 0; f < 2; ++f) {
+                if (switched && f != inUse) continue;
+                const UnitEmissionCurve* curve = FindUnitEmissionCurve(em, type, fuels[f], year);
+                if (curve == nullptr) continue;
+                const float share = switched ? 1.0f : (f == 0 ? p1 : p2);
+                const float x = share * CurveEmission(*curve, mw);
+                amount += x;
+                cost += x * price;
+            }
+        }
+    }
+    // Start-up fuel of a unit committed this hour, counted once, priced as
+    // the running emission of its fuel-based types.
+    if (h.m_previousStatus != 200 && h.m_status == 200 && u.StartupFuelAmount != 0.0f) {
+        for (std::size_t e = 0; e < counted; ++e) {
+            if (d.m_EMTypeBasis[e] != 0) continue;
+            const int type = d.m_EMTypeID[e];
+            const float x = FuelEmissionRateOf(d.m_fuelEmissionRates, type, u.StartupFuelID, year) * u.StartupFuelAmount;
+            h.m_emissionAmount[e] += x;
+            h.m_emissionCost[e] += x * UnitCreditPrice(d, em, type, true);
+        }
+    }
+}
+
 // Thermal units: fuel by block, variable and fixed costs, start-up.
 void ThermalHour(const TQData& d, std::size_t i, UnitHour& h, float fomShare) {
     const ThermalUnit& u = d.TGenV[i];
@@ -47,6 +149,10 @@ void ThermalHour(const TQData& d, std::size_t i, UnitHour& h, float fomShare) {
             : nullptr;
     float remaining = mw, cost = 0;
     float use[2] = {0, 0}, gen[2] = {0, 0};
+    // The blend of the last blended block walked; a unit without one burns
+    // its fuel in use alone.
+    float blendPrimary = u.OnSecondaryFuel == 1 ? 0.0f : 1.0f;
+    float blendSecondary = 1.0f - blendPrimary;
     const int blocks = std::min<int>(u.NumBlock, 7);
     for (int k = 0; k < blocks; ++k) {
         const std::size_t b = static_cast<std::size_t>(k);
@@ -72,6 +178,8 @@ void ThermalHour(const TQData& d, std::size_t i, UnitHour& h, float fomShare) {
         } else {
             const float p1 = std::fabs(blend != nullptr ? blend->PctPrim[b] : 100.0f) / 100.0f;
             const float p2 = std::fabs(blend != nullptr ? blend->PctSecd[b] : 0.0f) / 100.0f;
+            blendPrimary = p1;
+            blendSecondary = p2;
             const float m = std::min(remaining, s);
             gen[0] += p1 * m;
             gen[1] += p2 * m;
@@ -96,6 +204,7 @@ void ThermalHour(const TQData& d, std::size_t i, UnitHour& h, float fomShare) {
     h.m_secondaryFuelUse = use[1];
     h.m_primaryFuelGeneration = gen[0];
     h.m_secondaryFuelGeneration = gen[1];
+    ThermalEmissions(d, i, mw, use, blendPrimary, blendSecondary, h);
     h.m_hourStartupCost = 0;
     h.m_energyCost = mw * u.MonthlyVOM;
     h.m_productionCost = h.m_fuelCost + h.m_energyCost;
@@ -110,6 +219,7 @@ void ThermalHour(const TQData& d, std::size_t i, UnitHour& h, float fomShare) {
         if (u.StartupFuelID == u.FuelID) h.m_primaryFuelUse += u.StartupFuelAmount;
         if (u.StartupFuelID == u.SecondaryFuelID) h.m_secondaryFuelUse += u.StartupFuelAmount;
     }
+    h.m_totalCost += EmissionCostSum(h);
     CopyPrices(d, u, h);
     h.m_revenue = mw * h.m_lmp;
     h.m_netRevenue = h.m_revenue - h.m_totalCost;
@@ -138,11 +248,7 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
     const float mva = c.m_baseMVA;
     const int month = std::clamp(d.m_month, 1, 12);
     const float hours = static_cast<float>(std::max(DaysInMonth(d.m_year, month), 1) * 24);
-    const bool emissions = c.m_numEmissionType > 0 && (!d.TGenV.empty() || !d.CAESV.empty());
-    if (emissions) {
-        LogError("Emission accounting of the hour is not available in this build.");
-        return 1;
-    }
+    const std::size_t emissionTypes = EmissionTypes(d);
     if (!d.EnergyStorageV.empty() && g_storageHourStep == nullptr) {
         LogError("EnergyStorage_CalcHour is not available in this build.");
         return 1;
@@ -229,12 +335,23 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
         }
         h.m_secondaryFuelUse = 0;
         h.m_secondaryFuelGeneration = 0;
+        ZeroEmissions(h, static_cast<std::size_t>(std::max(c.m_numEmissionType, 0)));
+        if (c.m_modelEmission >= 2) {
+            for (std::size_t e = 0; e < emissionTypes; ++e) {
+                if (d.m_EMTypeBasis[e] != 0) continue;
+                const int type = d.m_EMTypeID[e];
+                const float x = FuelEmissionRateOf(d.m_fuelEmissionRates, type, u.FuelID, d.m_year) * h.m_primaryFuelUse;
+                h.m_emissionAmount[e] += x;
+                h.m_emissionCost[e] += x * UnitCreditPrice(d, u.m_emission, type, true);
+            }
+        }
         h.m_energyCost = std::fabs(n) * u.MonthlyVOM;
         h.m_productionCost = h.m_fuelCost + h.m_energyCost;
         h.m_totalCost = h.m_productionCost + u.GetMonthlyFOM(month) / hours;
         if (!d.IsFirstHourOfStudy() && n > 1e-6f && (u.m_prevOutput < -1e-6f || std::fabs(u.m_prevOutput) < 1e-6f)) {
             h.m_totalCost += u.StartupCost;
         }
+        h.m_totalCost += EmissionCostSum(h);
         CopyPrices(d, u, h);
         h.m_revenue = n * h.m_lmp;
         h.m_netRevenue = h.m_revenue - h.m_totalCost;

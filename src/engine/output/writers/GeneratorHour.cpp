@@ -109,8 +109,7 @@ void HourWriters::WriteUnit(std::FILE* f, const RecordedUnit& ref, const UnitHou
             v[13] = v[14] = v[16] = v[17] = v[18] = v[19] = 0.0f;
             break;
     }
-    for (int k = 0; k < kGeneratorEmissionAmount; ++k)
-        if (sel[k]) Put(f, v[k]);
+    PutSelected(f, v, sel, kGeneratorEmissionAmount);
     const bool emits = ref.kind == kUnitThermal || ref.kind == kUnitCAES;
     const int types = c.m_numEmissionType;
     for (int which : {kGeneratorEmissionAmount, kGeneratorEmissionCost}) {

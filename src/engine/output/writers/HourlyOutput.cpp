@@ -20,6 +20,8 @@ using namespace tq::results;
 
 namespace {
 
+constexpr std::size_t kBusPrefetch = 16;
+
 bool AnyFlag(const bool* flags, int n) {
     for (int i = 0; i < n; ++i)
         if (flags[i]) return true;
@@ -39,10 +41,9 @@ HourWriters::HourWriters(TQData& data) : m_data(data), m_acc(*data.m_outputAccum
 
 float HourWriters::MVA() const { return m_data.TQControl.m_baseMVA; }
 
-void HourWriters::Put(std::FILE* file, float value) {
-    if (file != m_recordFile) Emit();
+void HourWriters::StartRecord(std::FILE* file) {
+    Emit();
     m_recordFile = file;
-    m_record.push_back(value);
 }
 
 void HourWriters::PutPerType(std::FILE* file, const std::vector<float>& values, int count, bool enabled) {
@@ -53,8 +54,8 @@ void HourWriters::PutPerType(std::FILE* file, const std::vector<float>& values, 
 }
 
 void HourWriters::Emit() {
-    if (m_recordFile != nullptr && !m_record.empty()) WriteFloat32Values(m_recordFile, m_record.data(), m_record.size());
-    m_record.clear();
+    if (m_recordFile != nullptr && m_used > 0) WriteFloat32Values(m_recordFile, m_record.data(), m_used);
+    m_used = 0;
     m_recordFile = nullptr;
 }
 
@@ -71,8 +72,7 @@ void HourWriters::WriteBranchHour() {
         const float values[kBranchVariables] = {flow * MVA(), m != nullptr ? m->m_shadowPrice : 0.0f,
                                                 m != nullptr ? m->m_congestionCost : 0.0f,
                                                 m != nullptr ? m->m_wheelingCharge : 0.0f};
-        for (int v = 0; v < kBranchVariables; ++v)
-            if (sel[v]) Put(f, values[v]);
+        PutSelected(f, values, sel, kBranchVariables);
     }
 }
 
@@ -141,8 +141,7 @@ void HourWriters::WriteContingencyHour() {
         for (const SelectedCheckLine& s : m_selected) {
             const LineHour& h = m_acc.m_checkLines[c][static_cast<std::size_t>(s.checkLine)];
             const float values[kContingencyVariables] = {h.m_flow * MVA(), h.m_shadowPrice, h.m_congestionCost};
-            for (int v = 0; v < kContingencyVariables; ++v)
-                if (sel[v]) Put(f, values[v]);
+            PutSelected(f, values, sel, kContingencyVariables);
         }
     }
 }
@@ -178,14 +177,29 @@ void HourWriters::WriteBusHour() {
     Put(f, m_acc.m_systemEnergyPrice);
     const bool* sel = m_data.TQControl.m_outputBus;
     if (!AnyFlag(sel, kBusVariables)) return;
-    for (int b : m_buses) {
+    int chosen[kBusVariables];
+    std::size_t n = 0;
+    for (int v = 0; v < kBusVariables; ++v)
+        if (sel[v]) chosen[n++] = v;
+    const float mva = MVA();
+    float* out = Reserve(f, n * m_buses.size());
+    const std::size_t count = m_buses.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // The bus records are large and cold after the hour's steps: fetch
+        // a few ahead.
+        if (i + kBusPrefetch < count) {
+            const Bus* ahead = &m_data.BusV[static_cast<std::size_t>(m_buses[i + kBusPrefetch])];
+            __builtin_prefetch(&ahead->m_lmp);
+            __builtin_prefetch(&ahead->m_deliveryFactor);
+        }
+        const int b = m_buses[i];
         const Bus& bus = m_data.BusV[static_cast<std::size_t>(b)];
         const BusHourResult& r = m_acc.m_buses[static_cast<std::size_t>(b)];
-        const float values[kBusVariables] = {bus.m_lmp, bus.m_lmpCongestion, bus.m_lmpLoss, r.m_load * MVA(),
-                                             r.m_loadPayment, r.m_unservedLoad * MVA(), r.m_unservedLoadCost,
+        const float values[kBusVariables] = {bus.m_lmp, bus.m_lmpCongestion, bus.m_lmpLoss, r.m_load * mva,
+                                             r.m_loadPayment, r.m_unservedLoad * mva, r.m_unservedLoadCost,
                                              bus.m_deliveryFactor};
-        for (int v = 0; v < kBusVariables; ++v)
-            if (sel[v]) Put(f, values[v]);
+        for (std::size_t k = 0; k < n; ++k) out[k] = values[chosen[k]];
+        out += n;
     }
 }
 
@@ -223,8 +237,7 @@ void HourWriters::WriteBlock(std::FILE* f, const HourlyResultBlock& b, BlockKind
     else v[20] = (b.m_fixedNetExport + b.m_estimatedExport) * mva;
     v[21] = zone || owner ? b.m_estimatedExport * mva : b.m_maintenanceCapacity;
     v[22] = zone ? 0.0f : b.m_estimatedLosses;
-    for (int k = 0; k < kAreaEmissionAmount; ++k)
-        if (sel[k]) Put(f, v[k]);
+    PutSelected(f, v, sel, kAreaEmissionAmount);
     const int types = m_data.TQControl.m_numEmissionType;
     if (sel[kAreaEmissionAmount]) PutPerType(f, b.m_emissionAmount, types, true);
     if (sel[kAreaEmissionCost]) PutPerType(f, b.m_emissionCost, types, true);

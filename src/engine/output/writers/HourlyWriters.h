@@ -2,6 +2,7 @@
 // of the year (gathered once per hour into vectors the writer keeps).
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -40,7 +41,25 @@ public:
 private:
     // The values of a record are gathered and go to the shared buffer in one
     // call per file (the same bytes and blocks as one call per value).
-    void Put(std::FILE* file, float value);
+    void Put(std::FILE* file, float value) { *Reserve(file, 1) = value; }
+    // The selected values of `values` (flags `sel`, `n` of them) in order.
+    void PutSelected(std::FILE* file, const float* values, const bool* sel, int n) {
+        float* out = Reserve(file, static_cast<std::size_t>(n));
+        std::size_t used = 0;
+        for (int v = 0; v < n; ++v)
+            if (sel[v]) out[used++] = values[v];
+        m_used -= static_cast<std::size_t>(n) - used;
+    }
+    // Room for `n` more values of the record of `file` (a record of another
+    // file is written out first).
+    float* Reserve(std::FILE* file, std::size_t n) {
+        if (file != m_recordFile) StartRecord(file);
+        if (m_used + n > m_record.size()) m_record.resize(std::max(m_used + n, 2 * m_record.size()));
+        float* at = m_record.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    void StartRecord(std::FILE* file);
     void PutPerType(std::FILE* file, const std::vector<float>& values, int count, bool enabled);
     enum class BlockKind { Area, System, PricingZone, Owner };
     void WriteBlock(std::FILE* f, const HourlyResultBlock& b, BlockKind kind,
@@ -57,6 +76,7 @@ private:
     std::vector<RecordedLineRef> m_lines;
     std::vector<RampPseudoInterface> m_ramps;
     std::vector<SelectedCheckLine> m_selected;
-    std::vector<float> m_record;
+    std::vector<float> m_record;  // the first m_used values are the record
+    std::size_t m_used = 0;
     std::FILE* m_recordFile = nullptr;
 };

@@ -173,9 +173,9 @@ public:
     // After each reserve-commitment pass of the hour: clears the hour value of
     // every load area's and region's loss interface. Returns 0.
     int calcReserveMargin();
-    // Unit money, fuel and spillage of the hour. 1 after its error line when
-    // the hour needs a part this build does not have (emission accounting,
-    // energy-storage hour accounting).
+    // Unit money, fuel, emissions and spillage of the hour. 1 after its error
+    // line when the hour has energy-storage units and no hour accounting is
+    // registered for them.
     int calcGen(bool writeResults);
     // The energy-storage hour accounting of the storage day schedules (the
     // unit's position, its day input and its day schedule in MW, the hour
