@@ -283,14 +283,23 @@ NetworkOfHour::~NetworkOfHour() = default;
 
 bool NetworkOfHour::Captured() const { return m_impl->m_captured; }
 
+NetworkOfHour& NetworkOfHour::SecondReference() {
+    if (!m_second) m_second = std::make_unique<NetworkOfHour>();
+    return *m_second;
+}
+
 void NetworkOfHour::Clear() {
     m_impl = std::make_unique<Impl>();
+    m_second.reset();
     m_lastPath = Path::None;
     std::fill(std::begin(m_counts), std::end(m_counts), 0);
 }
 
 int NetworkOfHour::Capture(NetworkData& net) {
+    // A new start-up state of this reference; the second reference's tables stay.
+    std::unique_ptr<NetworkOfHour> second = std::move(m_second);
     Clear();
+    m_second = std::move(second);
     Impl& s = *m_impl;
     s.m_captured = true;
     s.m_startTable = net.m_gsf;

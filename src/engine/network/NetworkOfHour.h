@@ -48,6 +48,9 @@ public:
     int Refresh(NetworkData& net, float threshold = 0.0f);
     // Forgets the start-up state and the cache (a new case layout).
     void Clear();
+    // The tables of the same network with the second reference bus as swing
+    // bus (a case with a bus of Type 0), kept apart from these.
+    NetworkOfHour& SecondReference();
 
     Path LastPath() const { return m_lastPath; }
     // How many times each path ran since the capture.
@@ -56,6 +59,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<NetworkOfHour> m_second;
     Path m_lastPath = Path::None;
     int m_counts[5] = {0, 0, 0, 0, 0};
 };

@@ -14,6 +14,8 @@
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/elements/hourly/DeliveryFactors.h"
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/hourly/FakeCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
@@ -49,10 +51,13 @@ protected:
         m_case.AddFuel(2, "Gas", 2020, 3.0, 0);
         m_case.AddThermal(10, "G10", 1, 2, {100, 50});
         m_case.AddThermal(11, "G11", 2, 2, {80, 40, 40});
+        Customize();
         m_case.Close();
         SetLogConsole(&m_console);
         OpenLogFile(m_case.Folder() + "Tarvolen_Log.txt");
     }
+    // Changes of a variant of the case, before the database is closed.
+    virtual void Customize() {}
     void TearDown() override {
         CloseLogFile();
         SetLogConsole(nullptr);
@@ -99,6 +104,14 @@ protected:
                 ASSERT_EQ(updater.handOff(data, callees), 0);
             }
         }
+    }
+
+    // The log lines written while `step` ran.
+    template <class Step>
+    std::string LogOf(Step step) {
+        const size_t before = LogText().size();
+        step();
+        return LogText().substr(before);
     }
 
     std::string LogText() const {
@@ -161,4 +174,208 @@ TEST_F(HourlyEndToEnd, OneAndEightThreadsGiveTheSameRecords) {
         ASSERT_EQ(one->m_dispatchRecords.m_thermal[i].m_blockMW, eight->m_dispatchRecords.m_thermal[i].m_blockMW) << i;
     }
     EXPECT_EQ(one->m_network.m_gsf, eight->m_network.m_gsf);
+}
+
+// A table that no longer fits its layout cannot be rebuilt: the hour fails
+// with the step named in the log, and the table in force is not replaced by
+// a half-built one.
+TEST_F(HourlyEndToEnd, AFailedRebuildEndsTheHour) {
+    auto data = LoadAndPrepare();
+    RunDays(*data, 1, [](int, int, const std::string&) {});
+    data->m_network.m_gsf.Rows().resize(1);
+    const GSFMatrix before = data->m_network.m_gsf;
+    FakeCallees callees;
+    TQHourlyUpdater updater;
+    int result = 0;
+    for (int hour = 1; hour <= 5 && result == 0; ++hour) {
+        data->m_day = 2;
+        data->m_hour = hour;
+        int h = hour;
+        const std::string log = LogOf([&] { result = updater.update(*data, callees, CalendarDate(2020, 1, 2), h); });
+        if (hour < 5) {
+            ASSERT_EQ(result, 0) << hour;
+            ASSERT_EQ(updater.handOff(*data, callees), 0);
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_NE(log.find("The shift factors of the hour could not be rebuilt."), std::string::npos) << log;
+        }
+    }
+    EXPECT_EQ(data->m_network.m_gsf, before);
+}
+
+namespace {
+
+// The case with bus 4 as second reference bus (Type 0).
+class SecondReferenceEndToEnd : public HourlyEndToEnd {
+protected:
+    void Customize() override { m_case.Db().Execute("UPDATE Bus SET Type = 0 WHERE BusID = 4"); }
+
+    // The second network state as the start-up steps keep it with the loss
+    // model on: its table with bus 4 as swing bus, also stored by the second
+    // loss model.
+    void KeepSecondState(TQData& data) {
+        data.TQControl.m_useLossModel = true;
+        ASSERT_EQ(m_network.SaveNetworkState(data, 0), 0);
+        const int swing = data.m_swingBusIndex;
+        data.m_swingBusIndex = data.m_altSwingBusIndex;
+        ASSERT_EQ(m_network.CheckSystemTopology(data), 0);
+        ASSERT_EQ(m_network.BuildGSF(data), 0);
+        ASSERT_EQ(m_network.StoreGSF(data, 1), 0);
+        ASSERT_EQ(m_network.SaveNetworkState(data, 1), 0);
+        ASSERT_EQ(m_network.RestoreNetworkState(data, 0), 0);
+        data.m_swingBusIndex = swing;
+        ASSERT_EQ(m_network.CheckSystemTopology(data), 0);
+        ASSERT_EQ(m_network.StoreGSF(data, 0), 0);
+    }
+};
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(SecondReferenceEndToEnd, BothReferenceTablesFollowTheWindow) {
+    auto data = LoadAndPrepare();
+    ASSERT_EQ(data->m_hasAltSwingBus, 1);
+    KeepSecondState(*data);
+    const GSFMatrix startUp = data->m_network.m_gsf;
+    const GSFMatrix secondStartUp = data->m_network.m_states[1].m_gsf;
+    std::vector<std::pair<int, int>> refreshed;
+    RunDays(*data, 3, [&](int day, int hour, const std::string& log) {
+        const size_t lines = Occurrences(log, "Updating GSF (Generation Shift Factors) ....");
+        if (lines > 0) {
+            // One table for each reference bus.
+            EXPECT_EQ(lines, 2u) << day << " " << hour;
+            refreshed.emplace_back(day, hour);
+        }
+        const bool out = day == 2 && hour >= 5 && hour <= 7;
+        const GSFMatrix& first = data->m_network.m_gsf;
+        const GSFMatrix& second = data->m_network.m_states[1].m_gsf;
+        // Row 1-2, columns of buses 1 and 2. Swing bus 1: bus 2 sends -0.75
+        // through 1-2 in the meshed network, -1 with 1-3 out. Bus 4 as
+        // reference: bus 1 sends half its injection through 1-2 (all of it
+        // with 1-3 out), bus 2 sends -0.25 (nothing with 1-3 out).
+        EXPECT_NEAR(first[0][0], 0.0f, 1e-6) << day << " " << hour;
+        EXPECT_NEAR(first[0][1], out ? -1.0f : -0.75f, 1e-6) << day << " " << hour;
+        EXPECT_NEAR(second[0][0], out ? 1.0f : 0.5f, 1e-6) << day << " " << hour;
+        EXPECT_NEAR(second[0][1], out ? 0.0f : -0.25f, 1e-6) << day << " " << hour;
+        EXPECT_NEAR(second[2][0], out ? 0.0f : 0.5f, 1e-6) << day << " " << hour;  // row 1-3, out or shared
+        // The second loss model starts its adjustment from the same table.
+        EXPECT_EQ(data->m_lossModels[1].m_storedGSF, second) << day << " " << hour;
+        EXPECT_EQ(data->m_lossModels[0].m_storedGSF, first) << day << " " << hour;
+    });
+    EXPECT_EQ(refreshed, (std::vector<std::pair<int, int>>{{2, 5}, {2, 8}}));
+    // The reference flags are those of bus 1 again, and both tables are back
+    // at their start-up values.
+    EXPECT_NE(data->BusV[0].m_reference, 0);
+    EXPECT_EQ(data->BusV[3].m_reference, 0);
+    EXPECT_EQ(data->m_network.m_gsf, startUp);
+    for (int r = 0; r < secondStartUp.RowCount(); ++r) {
+        for (size_t c = 0; c < secondStartUp[r].size(); ++c) {
+            EXPECT_NEAR(data->m_network.m_states[1].m_gsf[r][c], secondStartUp[r][c], 1e-6) << r << " " << c;
+        }
+    }
+}
+
+namespace {
+
+// The case with a resistance of 0.01 on every branch and its loss matrix:
+// every bus is a loss-model entry, then the load area.
+class LossyEndToEnd : public HourlyEndToEnd {
+protected:
+    void Customize() override { m_case.Db().Execute("UPDATE Branch SET R = 0.01"); }
+
+    std::unique_ptr<TQData> LoadWithLossModel() {
+        auto data = LoadAndPrepare();
+        TQData& d = *data;
+        d.TQControl.m_useLossModel = true;
+        EXPECT_EQ(m_network.MarkLossElements(d, 0), 0);
+        EXPECT_EQ(m_network.PrepareMonitoredElements(d, 1, 0), 0);
+        EXPECT_EQ(m_network.PrepareInjectionBuses(d, 1), 0);
+        EXPECT_EQ(m_network.CalcBranchBaseFlow(d, 0), 0);
+        EXPECT_EQ(m_network.CalculateLossMatrix(d, 0), 0);
+        EXPECT_EQ(m_network.PrepareMonitoredElements(d, 0, 0), 0);
+        EXPECT_EQ(m_network.PrepareInjectionBuses(d, 0), 0);
+        EXPECT_EQ(m_network.BuildGSF(d), 0);
+        EXPECT_EQ(m_network.StoreGSF(d, 0), 0);
+        EXPECT_EQ(m_network.LoadLossMatrix(d, 0), 0);
+        SizeDispatchRecords(d);
+        return data;
+    }
+};
+
+}  // namespace
+
+// 0.5 per unit injected at bus 2 alone. With the coefficients of the case
+// (C(2,2) = 0.006875, C(4,2) = 0.00375, bus 1 the swing bus), a factor is
+// 1 - C x 0.5 smoothed against the previous factor 1: the new value weighs
+// 0.7 in the first hour of the start date, 0.3 in later hours; before any
+// commitment of the study nothing is injected yet.
+TEST_F(LossyEndToEnd, HourlyDeliveryFactorsAndTheirShiftFactors) {
+    auto data = LoadWithLossModel();
+    TQData& d = *data;
+    ASSERT_EQ(d.m_lossModels[0].m_entryBusIds, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_NEAR(d.m_lossModels[0].GetC(1, 1), 0.006875f, 1e-8);
+    ASSERT_NEAR(d.m_lossModels[0].GetC(1, 3), 0.00375f, 1e-8);
+    const GSFMatrix stored = d.m_lossModels[0].m_storedGSF;
+    const double area = d.m_lossModels[0].GetC(4, 1);  // the load area's entry against bus 2
+    d.TQControl.m_updateGSFHourly = true;
+    struct Case {
+        const char* name;
+        int day, hour;
+        bool dispatchPhase;
+        double weight;  // of the new value; 0: nothing injected
+    };
+    const Case cases[] = {
+        {"first hour, committing", 1, 1, false, 0.0},
+        {"first hour, dispatching", 1, 1, true, 0.7},
+        {"later hour", 2, 3, false, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Bus& bus : d.BusV) bus.m_deliveryFactor = 1.0f;
+        for (NetworkLoadArea& a : d.m_network.m_loadAreas) a.m_deliveryFactor = 1.0f;
+        d.m_day = c.day;
+        d.m_hour = c.hour;
+        d.m_dispatchMode = c.dispatchPhase;
+        d.m_dispatchRecords.m_busInjection = {0.0, 0.5, 0.0, 0.0};
+        ASSERT_EQ(CalcHourlyDeliveryFactors(d), 0);
+        const double k = c.weight * 0.5;
+        EXPECT_FLOAT_EQ(d.BusV[0].m_deliveryFactor, 1.0f);
+        EXPECT_FLOAT_EQ(d.BusV[1].m_deliveryFactor, static_cast<float>(1.0 - k * 0.006875));
+        EXPECT_FLOAT_EQ(d.BusV[3].m_deliveryFactor, static_cast<float>(1.0 - k * 0.00375));
+        const float areaFactor = static_cast<float>(1.0 - k * area);
+        EXPECT_FLOAT_EQ(d.m_network.m_loadAreas[0].m_deliveryFactor, areaFactor);
+        // The dispatch reads the area's factor from its record.
+        EXPECT_FLOAT_EQ(d.m_dispatchRecords.m_loadAreas[0].m_deliveryFactor, areaFactor);
+        // Row 1-2 is referred to its to-bus (bus 2; no interface turns it):
+        // bus 2's own column stays, bus 4's scales by DF(4) / DF(2).
+        const double ratio = static_cast<double>(d.BusV[3].m_deliveryFactor) / d.BusV[1].m_deliveryFactor;
+        EXPECT_FLOAT_EQ(d.m_network.m_gsf[0][1], stored[0][1]);
+        EXPECT_FLOAT_EQ(d.m_network.m_gsf[0][3], static_cast<float>(ratio * stored[0][3]));
+        if (c.weight > 0) EXPECT_NE(d.m_network.m_gsf[0][3], stored[0][3]);
+        // The stored table stays the loss-free one.
+        EXPECT_EQ(d.m_lossModels[0].m_storedGSF, stored);
+    }
+}
+
+// After a solve at the start-date hour the factors are recalculated from the
+// hour's own injections; the shift factors stay.
+TEST_F(LossyEndToEnd, RecalculationAfterADispatchKeepsTheShiftFactors) {
+    auto data = LoadWithLossModel();
+    TQData& d = *data;
+    const GSFMatrix table = d.m_network.m_gsf;
+    d.m_day = 2;
+    d.m_hour = 3;
+    d.m_dispatchRecords.m_busInjection = {0.0, 0.5, 0.0, 0.0};
+    ASSERT_EQ(CalcDispatchDeliveryFactors(d), 0);
+    EXPECT_FLOAT_EQ(d.BusV[1].m_deliveryFactor, static_cast<float>(1.0 - 0.15 * 0.006875));
+    EXPECT_EQ(d.m_network.m_gsf, table);
+    // A table whose loss-free copy was never stored is refused, not zeroed.
+    d.m_lossModels[0].m_storedGSF = GSFMatrix();
+    EXPECT_EQ(CalcHourlyDeliveryFactors(d), 1);
+    EXPECT_EQ(d.m_network.m_gsf, table);
 }

@@ -3,6 +3,7 @@
 #include "common/CalendarDate.h"
 #include "engine/core/TQData.h"
 #include "engine/core/wiring/AccumulatorInputs.h"
+#include "engine/elements/hourly/DeliveryFactors.h"
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
@@ -144,6 +145,7 @@ float EngineLoopSteps::BusLMP(const TQData& data, int busIndex) {
                : 0.0f;
 }
 int EngineDispatchHooks::UpdateMonteCarloOutages(TQData& data) { return RedrawOutages(data); }
+int EngineDispatchHooks::CalcDeliveryFactors(TQData& data) { return CalcDispatchDeliveryFactors(data); }
 int EngineDispatchHooks::CalcReserveMargin(TQData& data) {
     return data.m_outputAccumulator != nullptr ? data.m_outputAccumulator->calcReserveMargin() : 0;
 }

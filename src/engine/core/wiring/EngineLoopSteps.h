@@ -22,6 +22,8 @@ public:
     int UpdateHourlyResource(TQData& data) override;
     int UpdateMonteCarloOutages(TQData& data) override;
     int CalcReserveMargin(TQData& data) override;
+    // Loss model: the delivery factors after a solve at the start-date hour.
+    int CalcDeliveryFactors(TQData& data) override;
 };
 
 class EngineLoopSteps final : public PlaceholderLoopSteps {

@@ -173,7 +173,7 @@ int TQHourlyUpdater::handOff(TQData& data, HourlyCallees& callees) {
     }
 
     // 7. Bus injections, less the NILA part of the areas' results.
-    state.m_busPrevInjection = state.m_busInjection;
+    state.m_busPrevInjection = data.m_dispatchRecords.m_busInjection;
     state.m_busPrevInjection.resize(data.BusV.size(), 0.0);
     for (size_t i = 0; i < data.BusLoadV.size(); ++i) {
         const int bus = data.BusLoadV[i].m_busPosition;

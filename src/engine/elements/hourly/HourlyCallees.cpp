@@ -1,5 +1,7 @@
 #include "engine/elements/hourly/HourlyCallees.h"
 
+#include "engine/elements/hourly/DeliveryFactors.h"
+
 #include <string>
 
 #include "common/Log.h"
@@ -10,15 +12,6 @@
 #include "engine/network/NetworkModel.h"
 #include "engine/network/service/NetworkLease.h"
 #include "engine/output/writers/HourlyWriters.h"
-
-namespace {
-
-int NotAvailable(const char* operation) {
-    LogError(std::string(operation) + " is not available in this build.");
-    return 1;
-}
-
-}  // namespace
 
 int EngineHourlyCallees::UsePeakASData(TQData& data, bool peak) { return data.TQASSchedule.UsePeakASData(data, peak); }
 int EngineHourlyCallees::CalcASRequirement(TQData& data) { return data.TQASSchedule.CalcASRequirement(data); }
@@ -41,7 +34,7 @@ int EngineHourlyCallees::CalcIslandNetExport(TQData& data) {
     NetworkLease lease(data);
     return ExtFlow::CalcIslandNetExport(lease.Net());
 }
-int EngineHourlyCallees::CalcDeliveryFactor(TQData&) { return NotAvailable("TQHourlyUpdater::calcDeliveryFactor"); }
+int EngineHourlyCallees::CalcDeliveryFactor(TQData& data) { return CalcHourlyDeliveryFactors(data); }
 int EngineHourlyCallees::RebuildDerivedRows(TQData& data) {
     NetworkLease lease(data);
     NetworkData& net = lease.Net();

@@ -1,8 +1,6 @@
 // The operations of other subsystems that the hourly driver, the Monte Carlo
-// redraw and the hand-off call. EngineHourlyCallees calls the subsystems that
-// are built and answers the others with the engine's placeholder error
-// ("Error: <operation> is not available in this build. ", result 1); those are
-// reached only when a case uses them. Tests give fakes.
+// redraw and the hand-off call. EngineHourlyCallees calls the engine's own
+// subsystems; tests give fakes.
 #pragma once
 
 class TQData;

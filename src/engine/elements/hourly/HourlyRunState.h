@@ -80,6 +80,16 @@ struct HourlyRunState {
     bool m_shortageCommitFlag = false;
     // Rows of the shift-factor table written since the threshold last ran.
     bool m_gsfRowsWritten = true;
+    // Set by the run loops: the loss estimates start from 0 at the first
+    // hour of the study.
+    bool m_resetLossEstimates = false;
+    // Commitment passes of the day so far (the daily update resets it, the
+    // commitment passes raise it); the loss model reads whether any ran.
+    int m_dispatchCount = 0;
+    // Look-ahead pipeline: the slot of the current hour in the look-ahead
+    // window (hours from the window's start), set by the stage that runs the
+    // hour; -1 outside the look-ahead logic.
+    int m_lookAheadSlot = -1;
 
     std::array<FixedOutputTotals, kFixedOutputKindCount> m_fixedTotals;
 
@@ -91,8 +101,9 @@ struct HourlyRunState {
     // Dispatchable loads' schedule of the month (MW by hour of the month),
     // written by their monthly scheduling; parallel to PHEVLoadV.
     std::vector<std::vector<float>> m_dispatchLoadSchedule;
-    std::vector<double> m_busInjection;              // per bus, per unit, this hour
-    std::vector<double> m_busPrevInjection;          // per bus, the previous hour
+    // Per bus, per unit: the previous hour's net injection (the hour's own is
+    // the dispatch's, DispatchRecords::m_busInjection).
+    std::vector<double> m_busPrevInjection;
     std::vector<float> m_busLoadHour;                // per bus-load record, this hour's load (per unit)
     std::vector<float> m_busLoadNILA;                // per bus-load record, this hour's NILA amount
     std::vector<float> m_busLoadAreaNILAShare;       // per bus-load record, its share of the area's NILA result

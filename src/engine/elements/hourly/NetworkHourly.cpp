@@ -1,5 +1,6 @@
 // Branch availability of the hour, the islands' net export and NILA, the
 // hourly branch and check-line series, and the shift factors of the hour.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -19,11 +20,6 @@
 namespace {
 
 constexpr float kOutReactance = 1e9f;
-
-int NotAvailable(const std::string& operation) {
-    LogError(operation + " is not available in this build.");
-    return 1;
-}
 
 }  // namespace
 
@@ -131,6 +127,54 @@ int TQHourlyUpdater::removeNILAUnderIslands(TQData& data) {
 
 // ---- Shift factors ----
 
+namespace {
+
+// Both per-system loss-estimate arrays hold one slot per modelling island and
+// per region; slots added start at 0.
+void SizeLossEstimates(TQData& data, const NetworkData& net) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const size_t slots = static_cast<size_t>(std::max(net.m_sysTopo.ModelingIslandCount(), 0)) + data.RegionV.size();
+    if (dr.m_estimatedLoss.size() < slots) dr.m_estimatedLoss.resize(slots, 0.0);
+    if (dr.m_prevEstimatedLoss.size() < slots) dr.m_prevEstimatedLoss.resize(slots, 0.0);
+}
+
+// The table of the hour with the second reference bus as swing bus, kept as
+// the second network state's table (and the second loss model's stored one).
+// The primary table and the topology of the primary swing bus are in force
+// again afterwards. 0, or 1 after an error line.
+int RefreshSecondReference(TQData& data, NetworkData& net, NetworkOfHour& tables) {
+    NetworkOfHour& second = tables.SecondReference();
+    const int swing = net.m_swingBus;
+    net.m_swingBus = data.m_altSwingBusIndex;
+    GSFMatrix primary = net.m_gsf;  // the second table is formed in its place
+    NetworkState& state = net.m_states[1];
+    if (state.m_saved && state.m_gsf.RowCount() == net.m_gsf.RowCount()) net.m_gsf = state.m_gsf;
+    int result = CheckSystemTopology(net);
+    if (result == 0) {
+        if (second.Captured()) {
+            result = second.Refresh(net, 0.0f);
+        } else {
+            // Its start-up state: the full table of the availability in force.
+            result = BuildGSF(net, 1);
+            if (result == 0 && second.Capture(net) != 0) {
+                LogError("The B matrix of the second reference bus could not be factorised.");
+                result = 1;
+            }
+        }
+    }
+    if (result == 0 && data.TQControl.m_useLossModel) {
+        result = data.m_lossModels[1].StoreGSF(net);
+        if (result == 0 && state.m_saved) state.m_gsf = net.m_gsf;
+    }
+    net.m_gsf = std::move(primary);
+    net.m_swingBus = swing;
+    if (CheckSystemTopology(net) != 0) result = 1;
+    if (result != 0) LogError("The shift factors of the second reference bus could not be rebuilt.");
+    return result;
+}
+
+}  // namespace
+
 int TQHourlyUpdater::updateNodalGSF(TQData& data, bool changed) {
     if (!data.m_networkOfHour) data.m_networkOfHour = std::make_shared<NetworkOfHour>();
     NetworkOfHour& tables = *data.m_networkOfHour;
@@ -140,16 +184,17 @@ int TQHourlyUpdater::updateNodalGSF(TQData& data, bool changed) {
         if (tables.Capture(lease.Net()) != 0) return 1;
     }
     if (!changed) return 0;
-    if (data.m_hasAltSwingBus != 0) {
-        return NotAvailable("The hourly shift-factor refresh of a case with a second reference bus");
-    }
     int result = 0;
     {
         NetworkLease lease(data);
         NetworkData& net = lease.Net();
         net.m_sysTopo.SetOwner(net);
         net.m_sysTopo.buildTopo();
-        result = tables.Refresh(net, data.TQControl.m_gsfThreshold);
+        SizeLossEstimates(data, net);
+        if (data.m_hasAltSwingBus != 0 && data.m_altSwingBusIndex >= 0) {
+            result = RefreshSecondReference(data, net, tables);
+        }
+        if (result == 0) result = tables.Refresh(net, data.TQControl.m_gsfThreshold);
     }
     // The table of the hour comes with the threshold applied, and the units'
     // own rows were built from it.

@@ -78,16 +78,39 @@ int RunLossModelTasks(TQData& data, int lossModel, int count, const std::functio
     return 0;
 }
 
+namespace {
+
+LossTaskRunner LossRunner(TQData& data, int lossModel) {
+    return [&data, lossModel](int count, const std::function<void(int, int)>& work) {
+        RunLossModelTasks(data, lossModel, count, work);
+    };
+}
+
+}  // namespace
+
 int UpdateLossDeliveryFactors(TQData& data, int lossModel, const DeliveryFactorInputs& inputs) {
     if (!ValidIndex(lossModel)) return NoSuchModel("loss model", lossModel);
     NetworkLease lease(data);
+    return UpdateLossDeliveryFactors(data, lease.Net(), lossModel, inputs, data.TQControl.m_updateGSFHourly);
+}
+
+int UpdateLossDeliveryFactors(TQData& data, NetworkData& net, int lossModel, const DeliveryFactorInputs& inputs,
+                              bool adjustGSF) {
+    if (!ValidIndex(lossModel)) return NoSuchModel("loss model", lossModel);
     const LossModel& model = data.m_lossModels[static_cast<size_t>(lossModel)];
-    const LossTaskRunner run = [&data, lossModel](int count, const std::function<void(int, int)>& work) {
-        RunLossModelTasks(data, lossModel, count, work);
-    };
-    model.CalcDeliveryFactor(lease.Net(), inputs, run);
-    if (data.TQControl.m_updateGSFHourly) model.UpdateTQDataGSF(lease.Net(), run);
-    return 0;
+    model.CalcDeliveryFactor(net, inputs, LossRunner(data, lossModel));
+    return adjustGSF ? AdjustGSFForLosses(data, net, lossModel) : 0;
+}
+
+int AdjustGSFForLosses(TQData& data, NetworkData& net, int lossModel) {
+    if (!ValidIndex(lossModel)) return NoSuchModel("loss model", lossModel);
+    const LossModel& model = data.m_lossModels[static_cast<size_t>(lossModel)];
+    if (model.m_storedGSF.RowCount() != net.m_gsf.RowCount()) {
+        LogError("The shift factors of loss model " + std::to_string(lossModel) +
+                 " were not stored for this table; the loss-adjusted shift factors cannot be formed.");
+        return 1;
+    }
+    return model.UpdateTQDataGSF(net, LossRunner(data, lossModel));
 }
 
 int CalcAreaBranchLosses(TQData& data) {

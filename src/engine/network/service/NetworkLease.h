@@ -65,3 +65,11 @@ int CalcAreaBranchLosses(TQData& data);
 // The hour's delivery factors of loss model 0 or 1 and, with parameter 409
 // on, the loss-adjusted shift factors. 0, or 1 for an unknown loss model.
 int UpdateLossDeliveryFactors(TQData& data, int lossModel, const DeliveryFactorInputs& inputs);
+// The same on the network of a lease already open (`net`); the loss-adjusted
+// shift factors only when `adjustGSF`.
+int UpdateLossDeliveryFactors(TQData& data, NetworkData& net, int lossModel, const DeliveryFactorInputs& inputs,
+                              bool adjustGSF);
+// The loss-adjusted shift factors of loss model 0 or 1 from its stored ones
+// and the delivery factors in `net` (lease open). 0, or 1 after an error line
+// when the model's stored table does not fit the table in force.
+int AdjustGSFForLosses(TQData& data, NetworkData& net, int lossModel);
