@@ -1,0 +1,99 @@
+// The program around the solver: arguments, inputs, the solution file.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "tools/quarvin/Quarvin.h"
+
+namespace tq::quarvin {
+
+namespace {
+
+std::string Number(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    std::string out = text;
+    if (out == "-0.000000" || out == "-0.00000" || out == "-0.0000") out.erase(0, 1);
+    return out;
+}
+
+}  // namespace
+
+void WriteSolution(const std::string& path, const Network& net, const Solution& sol) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error(temporary + ": the file cannot be created");
+        std::size_t buses = 0, units = 0;
+        for (const Bus& b : net.buses) buses += b.type != 4 && !b.internal ? 1 : 0;
+        for (const Unit& u : net.units) {
+            const int i = net.BusIndex(u.bus);
+            units += u.inService && i >= 0 && net.buses[static_cast<std::size_t>(i)].type != 4 ? 1 : 0;
+        }
+        out << "Bus," << buses << "\r\n";
+        for (std::size_t i = 0; i < net.buses.size(); ++i) {
+            const Bus& b = net.buses[i];
+            if (b.type == 4 || b.internal) continue;
+            out << b.number << "," << Number("%.6f", sol.vm[i]) << "," << Number("%.5f", sol.va[i]) << "\r\n";
+        }
+        out << "Generator," << units << "\r\n";
+        for (std::size_t u = 0; u < net.units.size(); ++u) {
+            const Unit& unit = net.units[u];
+            const int i = net.BusIndex(unit.bus);
+            if (!unit.inService || i < 0 || net.buses[static_cast<std::size_t>(i)].type == 4) continue;
+            out << unit.bus << "," << unit.id << "," << Number("%.4f", sol.unitP[u]) << "," << Number("%.4f", sol.unitQ[u])
+                << "\r\n";
+        }
+        out.flush();
+        if (!out) throw std::runtime_error(temporary + ": the file cannot be written");
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        throw std::runtime_error(path + ": the solution cannot be put in place");
+    }
+}
+
+int Run(const std::vector<std::string>& args, std::vector<std::string>& log) {
+    if (args.size() != 3) {
+        log.push_back("usage: Quarvin <case folder> <RAW file> <mode>   (mode 0: the hour's snapshot)");
+        return 1;
+    }
+    const std::filesystem::path folder(args[0]);
+    std::filesystem::path raw(args[1]);
+    if (raw.is_relative() && !std::filesystem::exists(raw)) raw = folder / raw;
+    const std::string solutionPath = (folder / kSolutionFile).string();
+    if (args[2] == "1") {
+        log.push_back("Error: the AC run of the post-contingency cases (mode 1) is not available in this build. ");
+        return 1;
+    }
+    if (args[2] != "0") {
+        log.push_back("Error: mode '" + args[2] + "' is not known (0: the hour's snapshot).");
+        return 1;
+    }
+    // A solution of an earlier run never passes for this one.
+    std::error_code ec;
+    std::filesystem::remove(solutionPath, ec);
+    try {
+        const Parameters par = ReadParameters((folder / kParameterFile).string(), log);
+        const Network net = ReadRaw(raw.string(), log);
+        Solution sol = Solve(net, par, log);
+        if (!sol.converged) {
+            log.push_back("Error: " + raw.string() + " did not solve: " + sol.failure + ".");
+            return 1;
+        }
+        WriteSolution(solutionPath, net, sol);
+        char text[160];
+        std::snprintf(text, sizeof text, "Solved in %d iteration(s); worst mismatch %.4f MW/Mvar at bus %d.",
+                      sol.iterations, sol.worstMismatch, static_cast<int>(sol.worstBus));
+        log.push_back(text);
+        return 0;
+    } catch (const std::exception& e) {
+        log.push_back(std::string("Error: ") + e.what());
+        return 1;
+    }
+}
+
+}  // namespace tq::quarvin

@@ -1,0 +1,319 @@
+// Quarvin: its two inputs, the Newton-Raphson solution on small cases and a
+// converged public case, and the program's results.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "MatpowerCase.h"
+#include "tools/quarvin/Quarvin.h"
+
+using namespace tq::quarvin;
+
+namespace {
+
+const char* kEnds[] = {"0 / END OF BUS DATA, BEGIN LOAD DATA", "0 / END OF LOAD DATA, BEGIN GENERATOR DATA",
+                       "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA", "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA",
+                       "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA", "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA",
+                       "0 / END OF TWO-TERMINAL DC DATA, BEGIN VSC DC LINE DATA",
+                       "0 / END OF VSC DC LINE DATA, BEGIN SWITCHED SHUNT DATA",
+                       "0 / END OF SWITCHED SHUNT DATA, BEGIN IMPEDANCE CORRECTION DATA"};
+
+// A version-30 file from its sections (bus, load, generator, branch,
+// transformer, area, DC, VSC, switched shunt), each a block of lines.
+std::string Raw30(const std::vector<std::string>& sections, const std::string& first = "0, 100, 30") {
+    std::string text = first + "\nTITLE\nCASE\n";
+    for (std::size_t i = 0; i < 9; ++i) text += (i < sections.size() ? sections[i] : "") + kEnds[i] + "\n";
+    return text + "0 / END OF IMPEDANCE CORRECTION DATA\nQ\n";
+}
+
+std::string Gen(int bus, double pg, double qmax = 9999, double qmin = -9999, double vs = 1.0, int ireg = 0) {
+    std::ostringstream s;
+    s << bus << ",'1'," << pg << ",0," << qmax << "," << qmin << "," << vs << "," << ireg
+      << ",100,0,1,0,0,1,1,100,9999,-9999,1,1\n";
+    return s.str();
+}
+
+// Swing bus 1 at 1.0 pu and 0 deg, bus 2 a PV bus at 1.0 pu injecting 50 MW
+// over X 0.1 pu.
+std::string TwoBus(double qmax = 9999) {
+    return Raw30({"1,'SW',138,3,0,0,1,1,1.0,0,1\n2,'PV',138,2,0,0,1,1,1.0,0,1\n", "",
+                  Gen(1, 0) + Gen(2, 50, qmax), "1,2,'1',0,0.1,0,100,100,100,0,0,0,0,1,0,1,1\n"});
+}
+
+Network Parse(const std::string& text, std::vector<std::string>* notesOut = nullptr) {
+    std::vector<std::string> notes;
+    Network n = ParseRaw(text, "case.raw", notes);
+    if (notesOut) *notesOut = notes;
+    return n;
+}
+
+Solution SolveText(const std::string& text, Parameters p = {}) {
+    std::vector<std::string> log;
+    return Solve(Parse(text), p, log);
+}
+
+class Folder {
+public:
+    Folder() {
+        m_path = std::filesystem::temp_directory_path() / ("quarvin_test_" + std::to_string(::getpid()) + "_" + std::to_string(++s_count));
+        std::filesystem::create_directories(m_path);
+    }
+    ~Folder() { std::filesystem::remove_all(m_path); }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream((m_path / name).string(), std::ios::binary) << text;
+        return (m_path / name).string();
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in((m_path / name).string(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(m_path / name); }
+    std::string Path() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+    static inline int s_count = 0;
+};
+
+}  // namespace
+
+TEST(QuarvinInput, Parameters) {
+    const Parameters p = ParseParameters(
+        "MaxIteration,20\r\nTapAdjustment,1\r\nPhaseShifterAdjustment,0\r\nVarLimits,1\r\nSwitchedShuntAdjustment,0\r\n"
+        "VAcc,0.9\r\nAAcc,0.8\r\nTolerance,1\r\n",
+        "ACPara.DAT");
+    EXPECT_EQ(p.maxIteration, 20);
+    EXPECT_EQ(p.varLimits, 1);
+    EXPECT_DOUBLE_EQ(p.voltageAcceleration, 0.9);
+    EXPECT_DOUBLE_EQ(p.angleAcceleration, 0.8);
+    EXPECT_DOUBLE_EQ(p.tolerance, 1);
+    struct Bad {
+        const char* text;
+        const char* message;
+    } bad[] = {{"MaxIteration,20\nVAcc\n", "ACPara.DAT, line 2: 'VAcc' is not a key and a value"},
+               {"MaxIteration,twenty\n", "ACPara.DAT, line 1: the value 'twenty' of MaxIteration is not a number"},
+               {"\nMaxIteration,2.5\n", "ACPara.DAT, line 2: MaxIteration must be a whole number, not 2.5"},
+               {"Tolerance,0\n", "ACPara.DAT, line 1: Tolerance must be above 0, not 0"},
+               {"Speed,3\n", "ACPara.DAT, line 1: unknown key 'Speed'"}};
+    for (const Bad& b : bad) {
+        try {
+            ParseParameters(b.text, "ACPara.DAT");
+            ADD_FAILURE() << b.text;
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()), b.message);
+        }
+    }
+    std::vector<std::string> notes;
+    const Parameters d = ReadParameters("/nonexistent/ACPara.DAT", notes);
+    EXPECT_EQ(d.maxIteration, 20);
+    EXPECT_DOUBLE_EQ(d.tolerance, 1);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("default parameters"), std::string::npos);
+}
+
+TEST(QuarvinInput, RawRecordsOfBothRevisions) {
+    // Version 26: branch RATIO and ANGLE; loads P, I and Z; a switched shunt
+    // at BINIT (field 6); a type-4 bus and its branch left out.
+    const std::string v26 =
+        "0 100 26\nT\nT\n"
+        "1,'A',138,3,5,10,1,1,1.0,0,1\n2,'B',138,1,0,0,1,1,0.98,-3,1\n3,'C',138,4,0,0,1,1,1,0,1\n"
+        "0 / END OF BUS DATA, BEGIN LOAD DATA\n"
+        "2,'1',1,1,1,30,10,5,2,4,-3,1\n2,'2',0,1,1,99,99,0,0,0,0,1\n"
+        "0 / END OF LOAD DATA, BEGIN GENERATOR DATA\n"
+        "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA\n"
+        "1,-2,'1',0.01,0.1,0.02,100,100,100,1.05,-30,0,0,0.5,0,1,0,1,1\n2,3,'1',0.01,0.1,0,0,0,0,0,0,0,0,0,0,1\n"
+        "0 / END OF BRANCH DATA, BEGIN TRANSFORMER ADJUSTMENT DATA\n1,2,'1',0,1.1,0.9\n"
+        "0 / END OF TRANSFORMER ADJUSTMENT DATA, BEGIN AREA DATA\n1,1,0,10,'A'\n"
+        "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA\n"
+        "1,1,5.0,200,500,400,0,0,'I',0,20,1\n1,2,20,15,0,0.1,345,1,1,1.5,0.5,0.00625,0,0,0,'1',0\n"
+        "2,2,20,15,0,0.1,345,1,1,1.5,0.5,0.00625,0,0,0,'1',0\n"
+        "0 / END OF TWO-TERMINAL DC DATA, BEGIN SWITCHED SHUNT DATA\n2,0,1.1,0.9,0,25,1,25\n"
+        "0 / END OF SWITCHED SHUNT DATA\nQ\n";
+    const Network n = Parse(v26);
+    EXPECT_EQ(n.revision, 26);
+    ASSERT_EQ(n.buses.size(), 3u);
+    const Bus& b2 = n.buses[1];
+    EXPECT_DOUBLE_EQ(b2.pLoad, 30);
+    EXPECT_DOUBLE_EQ(b2.qLoad, 10);
+    EXPECT_DOUBLE_EQ(b2.pCurrent, 5);
+    EXPECT_DOUBLE_EQ(b2.gShunt, 4);
+    EXPECT_DOUBLE_EQ(b2.bShunt, -3 + 25);
+    EXPECT_DOUBLE_EQ(n.buses[0].gShunt, 5);
+    ASSERT_EQ(n.branches.size(), 1u);
+    EXPECT_EQ(n.branches[0].to, 1);
+    EXPECT_DOUBLE_EQ(n.branches[0].ratio, 1.05);
+    EXPECT_DOUBLE_EQ(n.branches[0].shiftDeg, -30);
+    EXPECT_DOUBLE_EQ(n.branches[0].gTo, 0.5);
+    ASSERT_EQ(n.dcLines.size(), 1u);
+    EXPECT_DOUBLE_EQ(n.dcLines[0].mw, 200);
+    EXPECT_EQ(n.dcLines[0].inverter, 1);
+
+    // Version 30: two-winding transformer with impedances on a 50 MVA
+    // winding base (CZ 2), winding voltages in kV (CW 2) and magnetising
+    // admittance; a three-winding transformer with its star point.
+    const std::string v30 = Raw30(
+        {"1,'A',138,3,0,0,1,1,1,0,1\n2,'B',69,1,0,0,1,1,1,0,1\n3,'C',13.8,1,0,0,1,1,1,0,1\n", "", "", "",
+         "1,2,0,'1',2,2,1,0.001,-0.02,2,'T',1,1,1\n0.01,0.1,50\n144.9,138,5,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+         "69,69\n"
+         "1,2,3,'2',1,1,1,0,0,2,'W',2,1,1\n0.01,0.1,100,0.02,0.2,100,0.03,0.3,100,1.01,-2\n"
+         "1.0,0,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n1.0,0,0,100,100,100\n1.0,0,0,100,100,100\n"});
+    const Network t = Parse(v30);
+    ASSERT_EQ(t.buses.size(), 4u);  // the star point added
+    EXPECT_TRUE(t.buses[3].internal);
+    EXPECT_DOUBLE_EQ(t.buses[3].vm, 1.01);
+    ASSERT_EQ(t.branches.size(), 3u);  // STAT 2: winding 2 out
+    EXPECT_NEAR(t.branches[0].r, 0.02, 1e-12);
+    EXPECT_NEAR(t.branches[0].x, 0.2, 1e-12);
+    EXPECT_NEAR(t.branches[0].ratio, 1.05, 1e-12);
+    EXPECT_DOUBLE_EQ(t.branches[0].shiftDeg, 5);
+    EXPECT_DOUBLE_EQ(t.branches[0].bFrom, -0.02);
+    EXPECT_NEAR(t.branches[1].x, (0.1 + 0.3 - 0.2) / 2, 1e-12);  // winding 1 to the star
+    EXPECT_EQ(t.branches[2].from, 2);
+    EXPECT_NEAR(t.branches[2].x, (0.2 + 0.3 - 0.1) / 2, 1e-12);
+
+    struct Bad {
+        std::string text;
+        std::string message;
+    } bad[] = {{Raw30({"1,'A',138,3,0,0,1,1,1,0,1\n"}, "0, 100, 33"), "case.raw, line 1: revision 33 is not read (26 or 30)"},
+               {Raw30({"1,'A',138,3,0,0,1,1,x,0,1\n"}), "case.raw, line 4: field 9 'x' is not a number"},
+               {Raw30({"1,'A',138,3,0,0,1,1,1,0,1\n", "7,'1',1,1,1,5,0,0,0,0,0,1\n"}),
+                "case.raw, line 6: bus 7 is not in the bus data"},
+               {"0 100 30\nT\n", "case.raw: the file ends inside a section"}};
+    for (const Bad& b : bad) {
+        try {
+            Parse(b.text);
+            ADD_FAILURE() << b.message;
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()), b.message);
+        }
+    }
+}
+
+TEST(QuarvinSolve, TwoBusesWithAndWithoutQLimits) {
+    Parameters tight;
+    tight.tolerance = 0.001;
+    const Solution s = SolveText(TwoBus(), tight);
+    ASSERT_TRUE(s.converged) << s.failure;
+    EXPECT_NEAR(s.va[1], std::asin(0.05) * 180 / 3.14159265358979323846, 1e-5);
+    EXPECT_NEAR(s.va[1], 2.8660, 5e-5);
+    EXPECT_NEAR(s.vm[1], 1.0, 1e-9);
+    EXPECT_NEAR(s.unitQ[0], 1.251, 5e-4);  // each end supplies the line's reactive loss
+    EXPECT_NEAR(s.unitQ[1], 1.251, 5e-4);
+    EXPECT_NEAR(s.unitP[0], -50, 1e-3);
+    EXPECT_LE(s.iterations, 4);
+
+    Parameters limits = tight;
+    limits.varLimits = 1;
+    const Solution q = SolveText(TwoBus(1.0), limits);
+    ASSERT_TRUE(q.converged) << q.failure;
+    EXPECT_NEAR(q.unitQ[1], 1.0, 1e-6);
+    EXPECT_LT(q.vm[1], 1.0);
+    // Ignored limits keep the voltage.
+    EXPECT_NEAR(SolveText(TwoBus(1.0)).vm[1], 1.0, 1e-9);
+}
+
+TEST(QuarvinSolve, LoadsShuntsTransformersAndDCLines) {
+    // Bus 2 loads 40 MW + 10 Mvar through a transformer; a capacitor of 10
+    // Mvar at bus 2 makes up its reactive load; a DC line brings 20 MW of it
+    // from bus 1.
+    const std::string text =
+        Raw30({"1,'A',138,3,0,0,1,1,1.02,0,1\n2,'B',69,1,0,10,1,1,1,0,1\n",
+               "2,'1',1,1,1,40,10,0,0,0,0,1\n", Gen(1, 0, 9999, -9999, 1.02), "",
+               "1,2,0,'1',1,1,1,0,0,2,'T',1,1,1\n0.0,0.05,100\n1.0,0,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n1.0,0\n",
+               "", "1,1,0,20,500,0,0,0,'I',0,20,1\n1,2,20,15,0,0.1,345,1,1,1.5,0.5,0.00625,0,0,0,'1',0\n"
+                   "2,2,20,15,0,0.1,345,1,1,1.5,0.5,0.00625,0,0,0,'1',0\n"});
+    const Solution s = SolveText(text, Parameters{20, 0, 0, 0, 0, 1, 1, 1e-6});
+    ASSERT_TRUE(s.converged) << s.failure;
+    // Lossless transformer: the swing supplies the 40 MW of bus 2, half of it
+    // through the DC line; the transformer carries 20 MW and, at equal
+    // voltages, its own reactive loss.
+    EXPECT_NEAR(s.unitP[0], 40, 1e-6);
+    const double v1 = 1.02, v2 = s.vm[1], delta = -s.va[1] * 3.14159265358979323846 / 180;
+    EXPECT_NEAR(100 * v1 * v2 * std::sin(delta) / 0.05, 20, 1e-6);
+    EXPECT_NEAR(s.unitQ[0], 100 * (v1 * v1 - v1 * v2 * std::cos(delta)) / 0.05, 1e-6);
+    // Bus 2's reactive balance: the capacitor at V^2 covers its 10 Mvar and
+    // what arrives through the transformer.
+    EXPECT_NEAR(10 * v2 * v2 + 100 * (v1 * v2 * std::cos(delta) - v2 * v2) / 0.05, 10, 1e-6);
+}
+
+TEST(QuarvinSolve, FailuresWriteNoSolution) {
+    Folder f;
+    const std::string raw = f.Write("hour.raw", TwoBus());
+    f.Write(kParameterFile, "Tolerance,0.001\r\n");
+    std::vector<std::string> log;
+    // A stale solution is removed; a solved case writes a new one.
+    f.Write(kSolutionFile, "stale");
+    ASSERT_EQ(tq::quarvin::Run({f.Path(), raw, "0"}, log), 0) << (log.empty() ? "" : log.back());
+    const std::string text = f.Read(kSolutionFile);
+    EXPECT_EQ(text.rfind("Bus,2\r\n1,1.000000,0.00000\r\n2,1.000000,2.86598\r\nGenerator,2\r\n1,1,-50.0000,1.2508\r\n2,1,50.0000,1.2508\r\n", 0), 0u)
+        << text;
+    EXPECT_FALSE(f.Exists(std::string(kSolutionFile) + ".tmp"));
+    std::filesystem::remove(f.Path() + "/" + kParameterFile);
+    log.clear();
+    ASSERT_EQ(tq::quarvin::Run({f.Path(), raw, "0"}, log), 0);
+    EXPECT_NE(log.front().find("default parameters"), std::string::npos);  // no ACPara.DAT: logged
+
+    struct Case {
+        const char* name;
+        std::string raw;
+        std::string parameters;
+        std::string mode;
+        std::string logged;
+    } cases[] = {
+        {"one iteration", TwoBus(), "MaxIteration,1\r\nTolerance,0.000001\r\n", "0", "no convergence after 1 iteration(s)"},
+        {"island without swing",
+         Raw30({"1,'A',138,3,0,0,1,1,1,0,1\n2,'B',138,1,0,0,1,1,1,0,1\n3,'C',138,1,0,0,1,1,1,0,1\n", "", "",
+                "1,2,'1',0,0.1,0,0,0,0,0,0,0,0,1,0,1,1\n"}),
+         "", "0", "island of 1 bus(es) at bus 3 has no swing bus"},
+        {"post-contingency mode", TwoBus(), "", "1", "(mode 1) is not available in this build"},
+        {"bad parameter line", TwoBus(), "MaxIteration,x\r\n", "0", "ACPara.DAT, line 1:"},
+    };
+    for (const Case& c : cases) {
+        f.Write(kSolutionFile, "stale");
+        f.Write("hour.raw", c.raw);
+        std::filesystem::remove(f.Path() + "/" + kParameterFile);
+        if (!c.parameters.empty()) f.Write(kParameterFile, c.parameters);
+        std::vector<std::string> lines;
+        EXPECT_EQ(tq::quarvin::Run({f.Path(), raw, c.mode}, lines), 1) << c.name;
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_NE(lines.back().find(c.logged), std::string::npos) << c.name << ": " << lines.back();
+        if (c.mode == "0") EXPECT_FALSE(f.Exists(kSolutionFile)) << c.name;
+    }
+}
+
+TEST(QuarvinSolve, ConvergedPublicCaseIsReproduced) {
+    const std::string path = std::string(TQ_SHARED_DATA_DIR) + "/matpower/case_ACTIVSg200.m";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not present";
+    matpower::Case stored = matpower::ReadCase(path);
+    matpower::Case flat = stored;
+    // Units hold their bus's stored voltage; the swing starts at its stored
+    // voltage, every other bus flat.
+    std::map<long long, double> vmOf;
+    for (const auto& b : stored.bus) vmOf[std::llround(b[0])] = b[7];
+    for (auto& g : flat.gen) g[5] = vmOf[std::llround(g[0])];
+    for (auto& b : flat.bus)
+        if (std::llround(b[1]) != 3) b[7] = 1.0, b[8] = 0.0;
+    std::vector<std::string> notes;
+    const Network net = ParseRaw(matpower::ToRaw30(flat), "ACTIVSg200.raw", notes);
+    Parameters p;
+    p.tolerance = 0.001;
+    std::vector<std::string> log;
+    const Solution s = Solve(net, p, log);
+    ASSERT_TRUE(s.converged) << s.failure;
+    EXPECT_LE(s.iterations, 6);
+    double worstVm = 0, worstVa = 0;
+    for (std::size_t i = 0; i < stored.bus.size(); ++i) {
+        worstVm = std::max(worstVm, std::fabs(s.vm[i] - stored.bus[i][7]));
+        worstVa = std::max(worstVa, std::fabs(s.va[i] - stored.bus[i][8]));
+    }
+    EXPECT_LT(worstVm, 1e-4);
+    EXPECT_LT(worstVa, 0.01);
+}
