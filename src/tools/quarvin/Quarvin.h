@@ -99,8 +99,11 @@ struct Solution {
     std::string failure;       // why it did not solve ("" when converged)
     std::vector<double> vm, va;  // per bus (degrees)
     std::vector<double> unitP, unitQ;  // per unit, MW / Mvar
-    // Times of the parts of the solution (ms).
-    double buildMs = 0, symbolicMs = 0, numericMs = 0, solveMs = 0;
+    // Times of the parts of the solution (ms): the admittance matrix and the
+    // Jacobian's pattern, the first (symbolic and numeric) factorisation, the
+    // Jacobian values and numeric refactorisations, the triangular solves;
+    // and the quickest refactorisation and solve of one iteration.
+    double buildMs = 0, symbolicMs = 0, numericMs = 0, solveMs = 0, quickestStepMs = 0;
 };
 
 Solution Solve(const Network& network, const Parameters& parameters, std::vector<std::string>& log);

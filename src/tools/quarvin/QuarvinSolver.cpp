@@ -28,6 +28,38 @@ struct Entry {
     std::complex<double> y;
 };
 
+// Angles of the DC power flow (1/x, phase shifts, the swing held at its
+// angle) into th; false when the matrix is singular.
+bool StartFromDCAngles(const Network& net, const std::vector<bool>& on, const std::vector<Kind>& kind,
+                       const std::vector<double>& pGen, const std::vector<double>& pDC, std::vector<double>& th) {
+    const int n = static_cast<int>(net.buses.size());
+    auto B = SparseMatrix::Create(n);
+    if (!B) return false;
+    std::vector<double> rhs(static_cast<std::size_t>(n), 0.0);
+    auto fixed = [&](int i) { return !on[static_cast<std::size_t>(i)] || kind[static_cast<std::size_t>(i)] == Kind::Swing; };
+    for (int i = 0; i < n; ++i) {
+        *B->GetElement(i + 1, i + 1) += fixed(i) ? 1.0 : 0.0;
+        const Bus& b = net.buses[static_cast<std::size_t>(i)];
+        rhs[static_cast<std::size_t>(i)] =
+            fixed(i) ? th[static_cast<std::size_t>(i)]
+                     : (pGen[static_cast<std::size_t>(i)] + pDC[static_cast<std::size_t>(i)] - b.pLoad - b.pCurrent) / net.baseMVA;
+    }
+    for (const Branch& br : net.branches) {
+        if (br.x == 0) continue;
+        const double y = 1.0 / br.x, shift = br.shiftDeg * kDeg * y;
+        for (const auto& [a, c] : {std::pair<int, int>{br.from, br.to}, std::pair<int, int>{br.to, br.from}}) {
+            if (fixed(a)) continue;
+            *B->GetElement(a + 1, a + 1) += y;
+            *B->GetElement(a + 1, c + 1) -= y;
+            rhs[static_cast<std::size_t>(a)] += a == br.from ? shift : -shift;
+        }
+    }
+    if (B->OrderAndFactor() != kSparseOkay) return false;
+    if (B->Solve(rhs.data()) != kSparseOkay) return false;
+    th = rhs;
+    return true;
+}
+
 std::string Fmt(const char* format, double a) {
     char text[64];
     std::snprintf(text, sizeof text, format, a);
@@ -170,6 +202,21 @@ Solution Solve(const Network& net, const Parameters& par, std::vector<std::strin
         th[static_cast<std::size_t>(i)] = b.va * kDeg;
     }
 
+    // A file whose angles are all equal (a flat start) starts from the DC
+    // angles instead: large cases do not converge from flat angles.
+    {
+        bool flat = true, first = true;
+        double angle = 0;
+        for (int i = 0; i < n && flat; ++i) {
+            if (!on[static_cast<std::size_t>(i)] || kind[static_cast<std::size_t>(i)] == Kind::Swing) continue;
+            if (first) angle = th[static_cast<std::size_t>(i)], first = false;
+            flat = th[static_cast<std::size_t>(i)] == angle;
+        }
+        if (flat && !first && !StartFromDCAngles(net, on, kind, pGen, pDC, th)) {
+            log.push_back("The DC angles of the flat start cannot be found: the flat angles are used.");
+        }
+    }
+
     // Jacobian elements in the order of the admittance entries.
     auto J = SparseMatrix::Create(2 * n);
     if (!J) return fail("the Jacobian cannot be created");
@@ -310,7 +357,9 @@ Solution Solve(const Network& net, const Parameters& par, std::vector<std::strin
             return fail("singular Jacobian in iteration " + std::to_string(iteration + 1) + ": worst mismatch " +
                         Fmt("%.4f", worst) + " MW/Mvar at bus " + std::to_string(worstBus));
         J->Solve(rhs.data());
-        sol.solveMs += Ms(tsym, Clock::now());
+        const auto ts = Clock::now();
+        sol.solveMs += Ms(tsym, ts);
+        if (iteration > 0 && (sol.quickestStepMs == 0 || Ms(tf, ts) < sol.quickestStepMs)) sol.quickestStepMs = Ms(tf, ts);
         sol.numericMs += Ms(tn, tf);
         for (int i = 0; i < n; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);

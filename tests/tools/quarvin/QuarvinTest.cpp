@@ -268,7 +268,7 @@ TEST(QuarvinSolve, FailuresWriteNoSolution) {
         std::string mode;
         std::string logged;
     } cases[] = {
-        {"one iteration", TwoBus(), "MaxIteration,1\r\nTolerance,0.000001\r\n", "0", "no convergence after 1 iteration(s)"},
+        {"one iteration", TwoBus(), "MaxIteration,1\r\nTolerance,0.0000000001\r\n", "0", "no convergence after 1 iteration(s)"},
         {"island without swing",
          Raw30({"1,'A',138,3,0,0,1,1,1,0,1\n2,'B',138,1,0,0,1,1,1,0,1\n3,'C',138,1,0,0,1,1,1,0,1\n", "", "",
                 "1,2,'1',0,0.1,0,0,0,0,0,0,0,0,1,0,1,1\n"}),
@@ -299,8 +299,12 @@ TEST(QuarvinSolve, ConvergedPublicCaseIsReproduced) {
     std::map<long long, double> vmOf;
     for (const auto& b : stored.bus) vmOf[std::llround(b[0])] = b[7];
     for (auto& g : flat.gen) g[5] = vmOf[std::llround(g[0])];
+    // Flat: every other bus at 1 pu and the swing's angle.
+    double swingAngle = 0;
+    for (const auto& b : stored.bus)
+        if (std::llround(b[1]) == 3) swingAngle = b[8];
     for (auto& b : flat.bus)
-        if (std::llround(b[1]) != 3) b[7] = 1.0, b[8] = 0.0;
+        if (std::llround(b[1]) != 3) b[7] = 1.0, b[8] = swingAngle;
     std::vector<std::string> notes;
     const Network net = ParseRaw(matpower::ToRaw30(flat), "ACTIVSg200.raw", notes);
     Parameters p;
@@ -316,4 +320,9 @@ TEST(QuarvinSolve, ConvergedPublicCaseIsReproduced) {
     }
     EXPECT_LT(worstVm, 1e-4);
     EXPECT_LT(worstVa, 0.01);
+    // One iteration is not enough.
+    p.maxIteration = 1;
+    const Solution one = Solve(net, p, log);
+    EXPECT_FALSE(one.converged);
+    EXPECT_EQ(one.failure.rfind("no convergence after 1 iteration(s): worst mismatch ", 0), 0u) << one.failure;
 }
