@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/Log.h"
+#include "engine/network/ColumnInjections.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/sparse/SparseMatrix.h"
 
@@ -211,27 +212,6 @@ int SolveColumns(NetworkData& net, SparseMatrix& matrix, const std::vector<Colum
     return 0;
 }
 
-bool UseDistributedReference(const NetworkData& net) {
-    return net.m_params.m_useLossModel && net.m_params.m_distributedReference;
-}
-
-// Withdrawal of island g's distributed reference buses: -weight / (sum of the
-// island's weights) each; empty when the island has none.
-std::vector<std::pair<int, double>> IslandWithdrawal(const NetworkData& net, int islandId) {
-    std::vector<std::pair<int, double>> w;
-    double sum = 0;
-    for (const DistributedReferenceBus& ref : net.m_distributedReference) {
-        if (ref.m_busIndex < 0 || net.m_buses[static_cast<size_t>(ref.m_busIndex)].m_islandId != islandId) continue;
-        sum += ref.m_weight;
-    }
-    if (sum == 0) return w;
-    for (const DistributedReferenceBus& ref : net.m_distributedReference) {
-        if (ref.m_busIndex < 0 || net.m_buses[static_cast<size_t>(ref.m_busIndex)].m_islandId != islandId) continue;
-        w.emplace_back(ref.m_busIndex, -static_cast<double>(ref.m_weight) / sum);
-    }
-    return w;
-}
-
 void ZeroColumn(GSFMatrix& table, int column, int rowCount) {
     for (int r = 0; r < rowCount && r < table.RowCount(); ++r) {
         if (column >= 0 && column < static_cast<int>(table[r].size())) table[r][static_cast<size_t>(column)] = 0.0f;
@@ -299,9 +279,6 @@ int BuildBaseGSF(NetworkData& net) {
             tasks.push_back(std::move(task));
         }
     }
-    auto endValue = [&net](int bus, double value) {
-        return net.m_buses[static_cast<size_t>(bus)].m_reference != 0 ? 0.0 : value;
-    };
     for (const DCLine& line : net.m_dcLines) {
         const Branch& br = net.m_branches[static_cast<size_t>(line.m_branchIndex)];
         if (!br.IsModeled(0, net.m_params.m_monteCarlo)) {
@@ -310,7 +287,7 @@ int BuildBaseGSF(NetworkData& net) {
         }
         ColumnTask task;
         task.m_column = line.m_column;
-        task.m_rhs = {{br.m_fromBusIndex, endValue(br.m_fromBusIndex, -1.0)}, {br.m_toBusIndex, endValue(br.m_toBusIndex, 1.0)}};
+        task.m_rhs = BranchEndsPattern(net, br, -1.0);
         task.m_ownRow = br.m_gsfRowNeeded != 0 ? br.m_gsfRow : -1;
         task.m_ownRowAdjust = 1.0f;
         task.m_ownRowSet = true;
@@ -324,7 +301,7 @@ int BuildBaseGSF(NetworkData& net) {
         }
         ColumnTask task;
         task.m_column = shifter.m_column;
-        task.m_rhs = {{br.m_fromBusIndex, endValue(br.m_fromBusIndex, 1.0)}, {br.m_toBusIndex, endValue(br.m_toBusIndex, -1.0)}};
+        task.m_rhs = BranchEndsPattern(net, br, 1.0);
         task.m_ownRow = br.m_gsfRowNeeded != 0 ? br.m_gsfRow : -1;
         task.m_ownRowAdjust = -1.0f;
         tasks.push_back(std::move(task));
@@ -342,8 +319,8 @@ int BuildBaseGSF(NetworkData& net) {
 namespace {
 
 // Load-area columns of the branch rows into `table` (column of area k:
-// `columnOf(k)`). The weight of a bus load is `loadOf(load)` less its
-// non-interruptible adder; shares are written only when `writeShares`.
+// `columnOf(k)`), weighted by `loadOf` (AreaColumnWeights); shares are
+// written only when `writeShares`.
 template <class LoadOf, class ColumnOf>
 int AreaColumns(NetworkData& net, SparseMatrix& factored, GSFMatrix& table, LoadOf loadOf, ColumnOf columnOf,
                 bool writeShares) {
@@ -351,9 +328,6 @@ int AreaColumns(NetworkData& net, SparseMatrix& factored, GSFMatrix& table, Load
     const int branchRows = layout.BranchRows();
     const int zeroRows = branchRows + static_cast<int>(net.m_interfaces.size());
     const int n = static_cast<int>(net.m_buses.size());
-    const float base = net.m_params.m_baseMVA;
-    const bool distributed = UseDistributedReference(net);
-    const auto& islands = net.m_sysTopo.Islands();
     std::vector<ColumnTask> tasks;
     for (size_t k = 0; k < net.m_loadAreas.size(); ++k) {
         const NetworkLoadArea& area = net.m_loadAreas[k];
@@ -362,58 +336,28 @@ int AreaColumns(NetworkData& net, SparseMatrix& factored, GSFMatrix& table, Load
         if (external) continue;
         const int column = columnOf(static_cast<int>(k));
         ZeroColumn(table, column, zeroRows);
-        // The island holding most of the area's positive loads.
-        std::vector<int> count(islands.size(), 0);
-        for (const NetworkBusLoad& load : net.m_busLoads) {
-            if (load.m_loadArea != static_cast<int>(k) || !(loadOf(load) > 0) || load.m_busIndex < 0) continue;
-            const int island = net.m_buses[static_cast<size_t>(load.m_busIndex)].m_islandIndex;
-            if (island >= 0) ++count[static_cast<size_t>(island)];
-        }
+        std::vector<double> rhs;
         int chosen = 0;
-        for (size_t g = 1; g < count.size(); ++g) {
-            if (count[g] > count[static_cast<size_t>(chosen)]) chosen = static_cast<int>(g);
-        }
-        std::vector<double> rhs(static_cast<size_t>(n), 0.0);
-        double total = 0;
-        for (const NetworkBusLoad& load : net.m_busLoads) {
-            if (load.m_loadArea != static_cast<int>(k) || !(loadOf(load) > 0) || load.m_busIndex < 0) continue;
-            const NetworkBus& bus = net.m_buses[static_cast<size_t>(load.m_busIndex)];
-            if (bus.m_islandIndex != chosen) continue;
-            const double weight = static_cast<double>(loadOf(load)) - static_cast<double>(base) * load.m_nilaAdder;
-            total += weight;
-            if (bus.m_reference != 0 && !net.m_params.m_distributedReference) continue;
-            rhs[static_cast<size_t>(load.m_busIndex)] += weight;
-        }
-        if (total > 0) {
-            for (double& value : rhs) value /= total;
-            if (writeShares) {
-                for (NetworkBusLoad& load : net.m_busLoads) {
-                    if (load.m_loadArea != static_cast<int>(k) || load.m_busIndex < 0) continue;
-                    const double value = rhs[static_cast<size_t>(load.m_busIndex)];
-                    if (value > 0) load.m_share = static_cast<float>(value);
-                }
+        const int weights = AreaColumnWeights(net, static_cast<int>(k), loadOf, rhs, chosen);
+        if (weights < 0) continue;  // an area without buses keeps its zero column
+        if (writeShares && weights == 0) {
+            for (NetworkBusLoad& load : net.m_busLoads) {
+                if (load.m_loadArea != static_cast<int>(k) || load.m_busIndex < 0) continue;
+                const double value = rhs[static_cast<size_t>(load.m_busIndex)];
+                if (value > 0) load.m_share = static_cast<float>(value);
             }
-        } else {
-            int busCount = 0;
-            for (const NetworkBus& bus : net.m_buses) busCount += bus.m_loadArea == static_cast<int>(k) ? 1 : 0;
-            if (busCount == 0) continue;  // an area without buses keeps its zero column
+        } else if (writeShares) {
             for (int j = 0; j < n; ++j) {
                 const NetworkBus& bus = net.m_buses[static_cast<size_t>(j)];
                 if (bus.m_loadArea != static_cast<int>(k)) continue;
-                rhs[static_cast<size_t>(j)] = 1.0 / busCount;
-                if (writeShares && bus.m_busLoad >= 0 && bus.m_busLoad < static_cast<int>(net.m_busLoads.size())) {
-                    net.m_busLoads[static_cast<size_t>(bus.m_busLoad)].m_share = static_cast<float>(1.0 / busCount);
+                if (bus.m_busLoad >= 0 && bus.m_busLoad < static_cast<int>(net.m_busLoads.size())) {
+                    net.m_busLoads[static_cast<size_t>(bus.m_busLoad)].m_share = static_cast<float>(rhs[static_cast<size_t>(j)]);
                 }
             }
         }
         ColumnTask task;
         task.m_column = column;
-        for (int j = 0; j < n; ++j) {
-            if (rhs[static_cast<size_t>(j)] != 0.0) task.m_rhs.emplace_back(j, rhs[static_cast<size_t>(j)]);
-        }
-        if (distributed && !islands.empty()) {
-            for (const auto& entry : IslandWithdrawal(net, islands[static_cast<size_t>(chosen)].m_id)) task.m_rhs.push_back(entry);
-        }
+        task.m_rhs = AreaColumnPattern(net, rhs, chosen);
         tasks.push_back(std::move(task));
     }
     if (branchRows == 0) return 0;

@@ -8,13 +8,14 @@
 #include <utility>
 
 #include "common/Log.h"
+#include "engine/network/ColumnInjections.h"
 #include "engine/network/ContingencyGSF.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/sparse/SparseMatrix.h"
 
 namespace {
 
-using Pattern = std::vector<std::pair<int, double>>;  // (bus index, value)
+using Pattern = InjectionPattern;
 
 bool Grounded(const NetworkData& net, int bus) { return net.m_buses[static_cast<size_t>(bus)].m_reference != 0; }
 
@@ -29,25 +30,6 @@ bool InMatrix(const NetworkData& net, const Branch& br) {
 }
 
 double StampReactance(float x) { return std::fabs(x) < 1e-6f ? 1e-6 : static_cast<double>(x); }
-
-bool UseDistributedReference(const NetworkData& net) {
-    return net.m_params.m_useLossModel && net.m_params.m_distributedReference;
-}
-
-Pattern IslandWithdrawal(const NetworkData& net, int islandId) {
-    Pattern w;
-    double sum = 0;
-    for (const DistributedReferenceBus& ref : net.m_distributedReference) {
-        if (ref.m_busIndex < 0 || net.m_buses[static_cast<size_t>(ref.m_busIndex)].m_islandId != islandId) continue;
-        sum += ref.m_weight;
-    }
-    if (sum == 0) return w;
-    for (const DistributedReferenceBus& ref : net.m_distributedReference) {
-        if (ref.m_busIndex < 0 || net.m_buses[static_cast<size_t>(ref.m_busIndex)].m_islandId != islandId) continue;
-        w.emplace_back(ref.m_busIndex, -static_cast<double>(ref.m_weight) / sum);
-    }
-    return w;
-}
 
 // The injection pattern of every column of the table, as the base build forms
 // its right-hand sides; an empty pattern for a column the build leaves zero.
@@ -66,65 +48,27 @@ std::vector<Pattern> ColumnPatterns(const NetworkData& net) {
         p.emplace_back(bus, 1.0);
         patterns[static_cast<size_t>(c)] = std::move(p);
     }
-    auto endValue = [&net](int bus, double value) { return Grounded(net, bus) ? 0.0 : value; };
     auto twoEnds = [&](int branchIndex, int column, double fromValue) {
         if (column < 0 || column >= static_cast<int>(patterns.size())) return;
         const Branch& br = net.m_branches[static_cast<size_t>(branchIndex)];
         if (!br.IsModeled(0, net.m_params.m_monteCarlo)) return;
-        patterns[static_cast<size_t>(column)] = {{br.m_fromBusIndex, endValue(br.m_fromBusIndex, fromValue)},
-                                                 {br.m_toBusIndex, endValue(br.m_toBusIndex, -fromValue)}};
+        patterns[static_cast<size_t>(column)] = BranchEndsPattern(net, br, fromValue);
     };
     for (const DCLine& line : net.m_dcLines) twoEnds(line.m_branchIndex, line.m_column, -1.0);
     for (const PhaseShifter& shifter : net.m_phaseShifters) twoEnds(shifter.m_branchIndex, shifter.m_column, 1.0);
-    // Load-area columns: the area's bus loads in the island holding most of
-    // them, weighted by load less the non-interruptible adder; an area without
-    // such loads spreads evenly over its buses.
-    const int n = static_cast<int>(net.m_buses.size());
-    const double base = net.m_params.m_baseMVA;
+    // Load-area columns, as the base build forms them.
     for (size_t k = 0; k < net.m_loadAreas.size(); ++k) {
         const NetworkLoadArea& area = net.m_loadAreas[k];
         const bool external = area.m_region >= 0 && area.m_region < static_cast<int>(net.m_regions.size()) &&
                               net.m_regions[static_cast<size_t>(area.m_region)].ExternalSys != 0;
         const int column = area.m_column;
         if (external || column < 0 || column >= static_cast<int>(patterns.size())) continue;
-        std::vector<int> count(islands.size(), 0);
-        for (const NetworkBusLoad& load : net.m_busLoads) {
-            if (load.m_loadArea != static_cast<int>(k) || !(load.MW > 0) || load.m_busIndex < 0) continue;
-            const int island = net.m_buses[static_cast<size_t>(load.m_busIndex)].m_islandIndex;
-            if (island >= 0) ++count[static_cast<size_t>(island)];
-        }
+        std::vector<double> rhs;
         int chosen = 0;
-        for (size_t g = 1; g < count.size(); ++g) {
-            if (count[g] > count[static_cast<size_t>(chosen)]) chosen = static_cast<int>(g);
+        if (AreaColumnWeights(net, static_cast<int>(k), [](const NetworkBusLoad& load) { return load.MW; }, rhs, chosen) < 0) {
+            continue;
         }
-        std::vector<double> rhs(static_cast<size_t>(n), 0.0);
-        double total = 0;
-        for (const NetworkBusLoad& load : net.m_busLoads) {
-            if (load.m_loadArea != static_cast<int>(k) || !(load.MW > 0) || load.m_busIndex < 0) continue;
-            if (net.m_buses[static_cast<size_t>(load.m_busIndex)].m_islandIndex != chosen) continue;
-            const double weight = static_cast<double>(load.MW) - base * load.m_nilaAdder;
-            total += weight;
-            if (Grounded(net, load.m_busIndex) && !net.m_params.m_distributedReference) continue;
-            rhs[static_cast<size_t>(load.m_busIndex)] += weight;
-        }
-        if (total > 0) {
-            for (double& value : rhs) value /= total;
-        } else {
-            int busCount = 0;
-            for (const NetworkBus& bus : net.m_buses) busCount += bus.m_loadArea == static_cast<int>(k) ? 1 : 0;
-            if (busCount == 0) continue;
-            for (int j = 0; j < n; ++j) {
-                if (net.m_buses[static_cast<size_t>(j)].m_loadArea == static_cast<int>(k)) rhs[static_cast<size_t>(j)] = 1.0 / busCount;
-            }
-        }
-        Pattern p;
-        for (int j = 0; j < n; ++j) {
-            if (rhs[static_cast<size_t>(j)] != 0.0) p.emplace_back(j, rhs[static_cast<size_t>(j)]);
-        }
-        if (UseDistributedReference(net) && !islands.empty()) {
-            for (const auto& entry : IslandWithdrawal(net, islands[static_cast<size_t>(chosen)].m_id)) p.push_back(entry);
-        }
-        patterns[static_cast<size_t>(column)] = std::move(p);
+        patterns[static_cast<size_t>(column)] = AreaColumnPattern(net, rhs, chosen);
     }
     return patterns;
 }

@@ -227,3 +227,78 @@ TEST(FixedOutputAndHandOff, StorageCommitmentLineAndCounters) {
     EXPECT_FLOAT_EQ(data.TGenV[0].m_energyCounts[0], 0.5f);
     EXPECT_FLOAT_EQ(data.TGenV[0].m_lastOutput, 0.5f);
 }
+
+// With the look-ahead logic the fixed-output step and the hand-off write the
+// current hour's slot of the units' window arrays; the hand-off carries the
+// dispatch's bus injections, less the NILA parts, into the next hour.
+TEST(FixedOutputAndHandOff, LookAheadSlotsAndBusInjections) {
+    TQData data;
+    data.TQControl.m_baseMVA = 100;
+    data.TQControl.m_lookAheadLogic = true;
+    SetClock(data, 2024, 1, 2, 3);
+    data.m_hourlyState.m_lookAheadSlot = 27;  // day 2 of the window, hour 4
+    HydroUnit hydro;
+    hydro.InService = true;
+    hydro.CapacityDeration = 1;
+    hydro.m_monthHourly.assign(744, 0.0f);
+    hydro.m_monthHourly[24 + 2] = 30;
+    hydro.m_lookAheadHours1.assign(72, -1.0f);
+    data.HydroGenV = {hydro, hydro};
+    data.HydroGenV[1].InService = false;
+    PumpedStorageUnit ps;
+    ps.InService = true;
+    ps.m_monthHourly.assign(744, 0.0f);
+    ps.m_monthHourly[24 + 2] = -20;
+    ps.m_lookAheadHours.assign(72, -1.0f);
+    data.PSGenV = {ps};
+    CAESUnit caes;
+    caes.InService = true;
+    caes.MaxGenCap = 50;
+    caes.MaxStorage = 500;
+    caes.MinStorage = 100;
+    caes.m_storageLevel = 300;
+    caes.m_pumpRatio = 0.8f;
+    caes.MaxPumpPrice = 12;
+    caes.m_daySchedule[2] = 40;
+    for (auto* v : {&caes.m_lookAheadHours1, &caes.m_lookAheadHours2, &caes.m_lookAheadHours3}) v->assign(72, -1.0f);
+    caes.m_lookAheadDays1.assign(3, -1.0f);
+    data.CAESV = {caes};
+    TQHourlyUpdater updater;
+    updater.updateFixedGeneration(data, CalendarDate(2024, 1, 2));
+    EXPECT_FLOAT_EQ(data.HydroGenV[0].m_lookAheadHours1[27], 0.3f);
+    EXPECT_FLOAT_EQ(data.HydroGenV[1].m_lookAheadHours1[27], 0.0f);  // not in service
+    EXPECT_FLOAT_EQ(data.HydroGenV[0].m_lookAheadHours1[26], -1.0f);
+    EXPECT_FLOAT_EQ(data.PSGenV[0].m_lookAheadHours[27], -0.2f);
+
+    // The dispatch: the CAES unit generated 0.3 and was given 0.05 more.
+    data.m_dispatchMode = true;
+    data.CAESV[0].m_output = 0.3f;
+    data.m_hourlyState.m_caes[0].m_extraGeneration = 0.05f;
+    data.m_hourlyState.m_caes[0].m_lookAheadMode = 2;
+    data.BusV.resize(3);
+    data.m_dispatchRecords.m_busInjection = {0.5, -0.25, 0.0};
+    BusLoad load;
+    load.m_busPosition = 1;
+    data.BusLoadV = {load};
+    data.m_hourlyState.m_busLoadNILA = {0.1f};
+    data.m_hourlyState.m_busLoadAreaNILAShare = {0.04f};
+    FakeCallees callees;
+    ASSERT_EQ(updater.handOff(data, callees), 0);
+    const CAESUnit& after = data.CAESV[0];
+    EXPECT_FLOAT_EQ(after.m_lookAheadHours1[27], 35.0f);  // (0.3 + 0.05) x 100
+    EXPECT_FLOAT_EQ(after.m_lookAheadHours2[27], after.m_storageLevel);
+    EXPECT_FLOAT_EQ(after.m_lookAheadHours3[27], 2.0f);
+    EXPECT_FLOAT_EQ(after.m_lookAheadDays1[1], 12.0f);
+    EXPECT_FLOAT_EQ(after.m_lookAheadHours1[26], -1.0f);
+    const std::vector<double>& previous = data.m_hourlyState.m_busPrevInjection;
+    ASSERT_EQ(previous.size(), 3u);
+    EXPECT_DOUBLE_EQ(previous[0], 0.5);
+    EXPECT_NEAR(previous[1], -0.25 - (0.1 - 0.04), 1e-7);
+    EXPECT_DOUBLE_EQ(previous[2], 0.0);
+
+    // Without the look-ahead logic nothing is recorded.
+    data.TQControl.m_lookAheadLogic = false;
+    data.m_hourlyState.m_lookAheadSlot = 28;
+    ASSERT_EQ(updater.handOff(data, callees), 0);
+    EXPECT_FLOAT_EQ(data.CAESV[0].m_lookAheadHours1[28], -1.0f);
+}

@@ -130,6 +130,53 @@ TEST(ThermalHourly, StartupCostAfterHoursOffLine) {
     EXPECT_FLOAT_EQ(unit.StartupCost, 500.0f);
 }
 
+// The start-up fuel's emissions are priced at each emission group's credit
+// cost, by the unit's share in the group and the fuel's rate of the group's
+// type in the clock's year (the last rate row not after it).
+TEST(ThermalHourly, StartupFuelEmissionCost) {
+    TQData data;
+    data.m_year = 2021;
+    data.TQControl.m_numEmissionType = 2;
+    data.TQControl.m_emissionGroupMode = 3;
+    data.m_EMTypeID = {1, 2};
+    data.m_emissionGroupList.resize(2);
+    data.m_emissionGroupList[0].m_emissionID = 1;
+    data.m_emissionGroupList[1].m_emissionID = 2;
+    // Fuel 7: type 1 at 0.1 lb/MMBtu from 2019 and 0.2 from 2022; type 2 at 0.05.
+    data.m_fuelEmissionRates = {{7, 2019, 1, 0.1f}, {7, 2022, 1, 0.2f}, {7, 2020, 2, 0.05f}, {8, 2019, 1, 9.0f}};
+    UnitEmissionData e;
+    e.m_emissionGroups = {0, 1};
+    e.m_emissionGroupShares = {1.0f, 0.5f};
+    e.m_emissionCreditCost = {20.0f, 40.0f};  // $/lb
+    data.m_thermalEmission = {e};
+    ThermalUnit unit = ThreeBlockUnit();
+    unit.MinimumDownTime = 4;
+    unit.CoolingTimeConstant = 5;
+    unit.ColdStartFuel = 1000;
+    unit.FixedStartupCost = 500;
+    unit.HoursInState = -10;
+    unit.StartupFuelID = 7;
+    const double amount = 1000.0 * (1.0 - std::exp(-2.0));
+    const double emission = amount * (0.1 * 20.0 * 1.0 + 0.05 * 40.0 * 0.5);
+    struct Case {
+        const char* name;
+        int types;
+        int position;
+        double expected;
+    } cases[] = {
+        {"both groups", 2, 0, emission},
+        {"no emission types", 0, 0, 0.0},
+        {"a unit without memberships", 2, -1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.TQControl.m_numEmissionType = c.types;
+        UpdateStartupCost(unit, data, c.position);
+        EXPECT_NEAR(unit.StartupEmissionCost, c.expected, 0.01);
+        EXPECT_NEAR(unit.StartupCost, 3093.99 + c.expected, 0.02);
+    }
+}
+
 TEST(ThermalHourly, QuickStartAndSpin) {
     TQData data;
     struct Case {

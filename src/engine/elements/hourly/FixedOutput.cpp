@@ -72,6 +72,11 @@ void PublishSchedule(std::vector<UnitColumns>& records, size_t index, double v) 
 
 }  // namespace
 
+void RecordLookAheadSlot(const TQData& data, std::vector<float>& window, int slot, double value) {
+    if (!data.TQControl.m_lookAheadLogic || slot < 0 || slot >= static_cast<int>(window.size())) return;
+    window[static_cast<size_t>(slot)] = static_cast<float>(value);
+}
+
 void AddFixedOutput(TQData& data, int kind, double v, int area, int zone) {
     FixedOutputTotals& t = data.m_hourlyState.m_fixedTotals[static_cast<size_t>(kind)];
     t.m_system += v;
@@ -185,6 +190,7 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
         unit.m_output = static_cast<float>(e);
         hs.m_fixedOutput = static_cast<float>(e);
         PublishSchedule(data.m_dispatchRecords.m_hydro, i, e);
+        RecordLookAheadSlot(data, unit.m_lookAheadHours1, state.m_lookAheadSlot, e);
     }
 
     // Energy storage, dispatchable loads, CAES.
@@ -243,12 +249,14 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
         if (!unit.InService) {
             unit.m_output = 0;
             PublishSchedule(data.m_dispatchRecords.m_pumpedStorage, i, 0.0);
+            RecordLookAheadSlot(data, unit.m_lookAheadHours, state.m_lookAheadSlot, 0.0);
             continue;
         }
         const int p = LookupKeyIndex(unit.PlantID, data.m_minPSPlantID, data.m_maxPSPlantID, data.m_psPlantIndex);
         PSPlant* plant = p >= 0 && p < static_cast<int>(data.PSPlantV.size()) ? &data.PSPlantV[static_cast<size_t>(p)] : nullptr;
         const bool reDispatchDay = data.m_psOption == 4 && plant != nullptr && plant->ScheduleMode == 4;
         double c = ScheduleAt(unit.m_monthHourly, hm) / base;
+        RecordLookAheadSlot(data, unit.m_lookAheadHours, state.m_lookAheadSlot, c);
         if (reDispatchDay && !state.m_dayRepeatPass) c = 0;
         ps = PumpedStorageHourState{};
         if ((!control.m_multiPeriod || data.m_dispatchMode) && reDispatchDay && state.m_dayRepeatPass && plant->NumUnits > 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 class TQData;
 struct HourlyResourceUnit;
@@ -28,6 +29,10 @@ double ShapeValueAt(const TQData& data, int shape, int hy);
 // `capacity` (MW) drawn by `pdf`, at most the capacity (and at least 0 when
 // `floorAtZero`); v itself when the variation is 0.1 MW or less.
 double VariedResourceOutput(TQData& data, double v, float variation, float capacity, int pdf, bool floorAtZero);
+// With the look-ahead logic on, `value` into slot `slot` of a unit's window
+// array (the slot of the current hour, HourlyRunState::m_lookAheadSlot);
+// nothing outside the window.
+void RecordLookAheadSlot(const TQData& data, std::vector<float>& window, int slot, double value);
 // A draw by distribution code: 0 uniform in [-1, 1], 1 standard normal, 2 e
 // to a standard normal, other codes 0.
 double DrawByPdf(RandomGenerator& generator, int pdf);

@@ -5,6 +5,7 @@
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
+#include "engine/elements/hourly/FixedOutput.h"
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/hourly/HourlySeries.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
@@ -161,6 +162,16 @@ int TQHourlyUpdater::handOff(TQData& data, HourlyCallees& callees) {
                 SimulateStorageForward(unit, hour);
             }
             if (hour == 24) unit.m_storageLevelDayStart = unit.m_storageLevel;
+        }
+        // The look-ahead window: net output, storage level and mode of the
+        // hour's slot, the maximum pump price of its day.
+        const int slot = state.m_lookAheadSlot;
+        for (size_t i = 0; control.m_lookAheadLogic && slot >= 0 && i < data.CAESV.size(); ++i) {
+            CAESUnit& unit = data.CAESV[i];
+            RecordLookAheadSlot(data, unit.m_lookAheadHours1, slot, static_cast<double>(unit.m_prevOutput) * base);
+            RecordLookAheadSlot(data, unit.m_lookAheadHours2, slot, unit.m_storageLevel);
+            RecordLookAheadSlot(data, unit.m_lookAheadHours3, slot, state.m_caes[i].m_lookAheadMode);
+            RecordLookAheadSlot(data, unit.m_lookAheadDays1, slot / 24, unit.MaxPumpPrice);
         }
     }
 

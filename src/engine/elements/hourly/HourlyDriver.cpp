@@ -188,7 +188,7 @@ int TQHourlyUpdater::update(TQData& data, HourlyCallees& callees, const Calendar
             unit.MaintenanceState = maintenance;
             unit.FuelPrice[0] = unit.GetFuelPriceOfMonth(0, month, data.FuelV);
             if (unit.SecondaryFuelID >= 0) unit.FuelPrice[1] = unit.GetFuelPriceOfMonth(1, month, data.FuelV);
-            UpdateStartupCost(unit, data);
+            UpdateStartupCost(unit, data, i);
             float maxCapacity = 0;
             UpdateHourlyCapacityAndCost(unit, data, flags, maxCapacity);
             extras.m_maxCapacity = maxCapacity;

@@ -53,6 +53,9 @@ struct CAESHourState {
     float m_fixedOutput = 0.0f;
     float m_storedEnergyValue = 0.0f;     // currency
     float m_storedEnergyPrice = 0.0f;     // currency per MWh
+    // The unit's per-hour mode of the look-ahead stage that dispatches it;
+    // the hand-off records it in the unit's window unchanged.
+    std::int32_t m_lookAheadMode = 0;
 };
 
 struct ThermalHourExtras {

@@ -5,6 +5,7 @@
 
 #include "common/CalendarDate.h"
 #include "engine/core/TQData.h"
+#include "engine/elements/EmissionRates.h"
 #include "engine/elements/hourly/HourlySeries.h"
 
 namespace {
@@ -163,7 +164,39 @@ void SelectOutageState(Generator& unit, int hourOfRun) {
     }
 }
 
-double UpdateStartupCost(ThermalUnit& unit, const TQData& data) {
+namespace {
+
+// The emission type of group position `group`: the defined group's type in
+// group mode 3, else the type position inside the block of groups.
+int GroupEmissionType(const TQData& data, int group) {
+    if (group < 0) return -1;
+    if (data.TQControl.m_emissionGroupMode == 3) {
+        return static_cast<size_t>(group) < data.m_emissionGroupList.size()
+                   ? data.m_emissionGroupList[static_cast<size_t>(group)].m_emissionID
+                   : -1;
+    }
+    const size_t types = data.m_EMTypeID.size();
+    return types > 0 ? data.m_EMTypeID[static_cast<size_t>(group) % types] : -1;
+}
+
+}  // namespace
+
+double StartupFuelEmissionCost(const TQData& data, int position, int fuelID, double fuelAmount) {
+    if (position < 0 || static_cast<size_t>(position) >= data.m_thermalEmission.size()) return 0.0;
+    const UnitEmissionData& e = data.m_thermalEmission[static_cast<size_t>(position)];
+    double cost = 0.0;
+    for (size_t k = 0; k < e.m_emissionGroups.size(); ++k) {
+        const int type = GroupEmissionType(data, e.m_emissionGroups[k]);
+        const double credit = k < e.m_emissionCreditCost.size() ? e.m_emissionCreditCost[k] : 0.0;
+        const double share = k < e.m_emissionGroupShares.size() ? e.m_emissionGroupShares[k] : 0.0;
+        if (type < 0 || credit == 0.0 || share == 0.0) continue;
+        const double rate = FuelEmissionRateOf(data.m_fuelEmissionRates, type, fuelID, data.m_year);
+        cost += rate * credit * fuelAmount * share;
+    }
+    return cost;
+}
+
+double UpdateStartupCost(ThermalUnit& unit, const TQData& data, int position) {
     const double old = unit.StartupCost;
     unit.StartupCost = unit.FixedStartupCost;
     unit.StartupFuelAmount = 0;
@@ -176,9 +209,11 @@ double UpdateStartupCost(ThermalUnit& unit, const TQData& data) {
             const double f = 1.0 - std::exp(-t / unit.CoolingTimeConstant);
             unit.StartupCost = static_cast<float>(f * unit.ColdStartFuel * unit.FuelPrice[2] + unit.FixedStartupCost);
             unit.StartupFuelAmount = static_cast<float>(f * unit.ColdStartFuel);
-            // Emission costs of the start-up fuel come from the emission model
-            // of the day, which sets StartupEmissionCost; none without types.
-            if (data.TQControl.m_numEmissionType == 0) unit.StartupEmissionCost = 0;
+            unit.StartupEmissionCost = 0;
+            if (data.TQControl.m_numEmissionType > 0) {
+                unit.StartupEmissionCost = static_cast<float>(
+                    StartupFuelEmissionCost(data, position, unit.StartupFuelID, unit.StartupFuelAmount));
+            }
             unit.StartupCost += unit.StartupEmissionCost;
         }
     }

@@ -19,8 +19,16 @@ int GetMaintenanceState(ThermalUnit& unit, const CalendarDate& today, int hour);
 // The state of the last outage-history entry that has started by `hourOfRun`.
 void SelectOutageState(Generator& unit, int hourOfRun);
 
-// Start-up cost after the hours off line; returns the absolute change.
-double UpdateStartupCost(ThermalUnit& unit, const TQData& data);
+// Start-up cost after the hours off line, with the emission cost of the
+// start-up fuel over the unit's emission-group memberships (`position`: the
+// unit's position among the thermal units, -1 for none); returns the
+// absolute change.
+double UpdateStartupCost(ThermalUnit& unit, const TQData& data, int position = -1);
+
+// The emission cost ($) of `fuelAmount` of fuel `fuelID` burnt by thermal unit
+// `position` in the clock's year: over its emission-group memberships, the
+// fuel's rate of the group's type x the group's credit cost x the share.
+double StartupFuelEmissionCost(const TQData& data, int position, int fuelID, double fuelAmount);
 
 struct ThermalHourFlags {
     bool m_summer = false;
