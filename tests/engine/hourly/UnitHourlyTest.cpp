@@ -10,6 +10,9 @@
 #include "engine/elements/hourly/ThermalHourly.h"
 #include "engine/elements/hourly/UnitsHourly.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
+#include "engine/core/wiring/AccumulatorInputs.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
 
 namespace {
 
@@ -283,4 +286,48 @@ TEST(UnitsHourly, CAESMaxPumpPriceOfTheFirstHourEntersTheStoredValue) {
     UpdateCAESHourly(data, data.CAESV[0], 0, CalendarDate(2024, 1, 1), 2);
     EXPECT_FLOAT_EQ(data.CAESV[0].MaxPumpPrice, 50.0f);
     EXPECT_FLOAT_EQ(data.m_hourlyState.m_caes[0].m_storedEnergyValue, 3750.0f);
+}
+
+// An hourly resource offers what its shape makes available in the hour: the
+// commitment shape while committing, the dispatch shape once dispatching. The
+// dispatch takes it as the column's bound, and the hour's generator record
+// reports it as the unit's capacity.
+TEST(UnitsHourly, HourlyResourceOffersItsHourlyCapacity) {
+    TQData data;
+    data.TQControl.m_baseMVA = 100;
+    data.m_year = 2024;
+    data.m_month = 1;
+    data.m_day = 2;
+    data.m_hour = 5;
+    const int hy = 24 + 5;
+    data.ShapeV.resize(2);
+    data.ShapeV[0].m_values[hy - 1] = 0.6;
+    data.ShapeV[1].m_values[hy - 1] = 0.5;
+    HourlyResourceUnit unit;
+    unit.InService = true;
+    unit.CapacityDeration = 1;
+    unit.Capacity = 50;
+    unit.CommitmentShapeIndex = 0;
+    unit.CommitmentMultiplier = 50;
+    unit.DispatchShapeIndex = 1;
+    unit.DispatchMultiplier = 40;
+    data.HourlyResourceV = {unit};
+    data.m_hourlyResourceCount = 1;
+    SizeDispatchRecords(data);
+    TQHourlyUpdater updater;
+    struct Case {
+        const char* name;
+        bool dispatchPhase;
+        float megawatts;
+    } cases[] = {{"committing", false, 30.0f}, {"dispatching", true, 20.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.m_dispatchMode = c.dispatchPhase;
+        ASSERT_EQ(updater.updateHourlyResource(data, CalendarDate(2024, 1, 2)), 0);
+        EXPECT_FLOAT_EQ(data.HourlyResourceV[0].m_output * 100, c.megawatts);
+        EXPECT_FLOAT_EQ(data.m_dispatchRecords.m_hourlyResource[0].m_scheduledOutput * 100, c.megawatts);
+        TQOutputAccumulator accumulator(data);
+        FillAccumulatorInputs(data, accumulator);
+        EXPECT_FLOAT_EQ(accumulator.m_units[kUnitHourlyResource][0].m_capacity, c.megawatts);
+    }
 }

@@ -41,8 +41,13 @@ void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
     // The schedule of the hour, against which the spillage is measured.
     CopyParallel(acc.m_units[kUnitHydro], dr.m_hydro,
                  [](UnitHour& to, const UnitColumns& from) { to.m_scheduledOutput = from.m_scheduledOutput; });
-    CopyParallel(acc.m_units[kUnitHourlyResource], dr.m_hourlyResource,
-                 [](UnitHour& to, const UnitColumns& from) { to.m_availableOutput = from.m_availableOutput; });
+    // Hourly resources: what the hour's shape makes available is also the
+    // unit's capacity of the hour (MW).
+    const float mva = data.TQControl.m_baseMVA;
+    CopyParallel(acc.m_units[kUnitHourlyResource], dr.m_hourlyResource, [mva](UnitHour& to, const UnitColumns& from) {
+        to.m_availableOutput = from.m_availableOutput;
+        to.m_capacity = mva * from.m_availableOutput;
+    });
 
     CopyParallel(acc.m_busLoads, dr.m_busLoads,
                  [](BusLoadHour& to, const BusLoadDispatch& from) { to.m_unserved = from.m_shedLoad; });
