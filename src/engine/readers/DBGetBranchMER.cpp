@@ -14,6 +14,8 @@ int DBReader::GetBranchMER(TQData* data) {
     } catch (const tq::db::DbError&) {
         // A case without the table has no windows.
         data->m_branchMERCount = 0;
+        data->TQControl.m_hasBranchMER = 0;
+        data->TQControl.m_hasBranchMaintenance = 0;
         LogWarning("No [BranchMER] table found. Please check your input data.");
         return 0;
     }
@@ -32,6 +34,7 @@ int DBReader::GetBranchMER(TQData* data) {
     rs.Close();
     data->m_branchMERCount = static_cast<int>(data->BranchMERV.size());
     data->TQControl.m_hasBranchMER = data->m_branchMERCount > 0 ? 1 : 0;
+    data->TQControl.m_hasBranchMaintenance = data->TQControl.m_hasBranchMER;
     LogInfo("Data extraction on branch maintenance successful.");
     return 0;
 }

@@ -216,7 +216,11 @@ int EngineNetworkService::RestoreNetworkState(TQData& data, int state) {
 
 int EngineNetworkService::CalculateExternalFlow(TQData& data) {
     NetworkLease lease(data);
-    return ExtFlow::CalculateExternalFlow(lease.Net());
+    if (ExtFlow::CalculateExternalFlow(lease.Net()) != 0) return 1;
+    // The external systems' net load is the system's net export in every
+    // hour's energy balance.
+    data.m_dispatchRecords.m_extNetExport = lease.Net().m_externalNetLoad;
+    return 0;
 }
 
 int EngineNetworkService::SetAllBranchesInNetwork(TQData& data) { return ::SetAllBranchesInNetwork(data); }

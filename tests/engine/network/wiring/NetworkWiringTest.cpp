@@ -251,6 +251,26 @@ TEST_F(NetworkWiring, StoreGSFKeepsACopyPerLossModel) {
     EXPECT_NE(m_console.str().find("Error: No loss model 2 in this data object."), std::string::npos);
 }
 
+TEST_F(NetworkWiring, TheExternalNetLoadIsTheEnergyBalancesNetExport) {
+    auto data = Load();
+    data->m_year = 2020;
+    data->m_month = data->m_day = 1;
+    PSSELoadRecord external;
+    external.m_busID = 4;
+    external.m_totalP = 50.0f;
+    data->ExternalPSSELoadV.push_back(external);
+    data->m_dispatchRecords.m_extNetExport = -1.0;
+    ASSERT_EQ(m_network.BindLossModels(*data), 0);
+    ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
+    ASSERT_EQ(m_network.ApplyBranchMaintenance(*data), 0);
+    ASSERT_EQ(m_network.MarkLossElements(*data, 0), 0);
+    ASSERT_EQ(m_network.PrepareMonitoredElements(*data, 1, 0), 0);
+    ASSERT_EQ(m_network.PrepareInjectionBuses(*data, 1), 0);
+    ASSERT_EQ(m_network.CalcBranchBaseFlow(*data, 0), 0);
+    ASSERT_EQ(m_network.CalculateExternalFlow(*data), 0);
+    EXPECT_DOUBLE_EQ(data->m_dispatchRecords.m_extNetExport, 50.0 / data->TQControl.m_baseMVA);
+}
+
 TEST_F(NetworkWiring, LossPreprocessingWritesBothFilesAndStartUpReloadsThem) {
     {
         auto data = Load();

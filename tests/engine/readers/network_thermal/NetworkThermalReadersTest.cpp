@@ -2,6 +2,7 @@
 // small cases built on the template database.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -147,6 +148,49 @@ TEST_F(ReaderCase, BranchOutages) {
     ASSERT_EQ(m_data->m_transOutageEventCount, 1);
     EXPECT_EQ(m_data->TransOutageEventV[0].m_branchIndices[0], -1);
     EXPECT_EQ(m_data->TransOutageEventV[0].m_frequency, 0.0);
+}
+
+TEST(BranchMaintenanceFlag, FollowsTheLoadedWindows) {
+    const char* window =
+        "INSERT INTO BranchMER (BranchID, Mode, Date1, Hour1, Date2, Hour2) VALUES (%d, 1, '2020-03-01 00:00:00', 1, "
+        "'2020-03-02 00:00:00', 24)";
+    struct Case {
+        const char* what;
+        int windowBranch;  // 0: no row
+        bool dropTable;
+        int expected;
+    };
+    const Case cases[] = {
+        {"empty table", 0, false, 0},
+        {"window of an out-of-service branch", 8, false, 0},
+        {"window of a branch in service", 7, false, 1},
+        {"no table", 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        CaseBuilder other;
+        other.BuildMinimalCase(2020);
+        other.AddBus(101, 1);
+        other.AddBus(102, 1);
+        other.AddBranch(7, 101, 102, 0.1);
+        other.AddBranch(8, 101, 102, 0.1);
+        other.Db().Execute("UPDATE Branch SET Status = 0 WHERE BranchID = 8");
+        if (c.windowBranch != 0) {
+            char sql[256];
+            std::snprintf(sql, sizeof sql, window, c.windowBranch);
+            other.Db().Execute(sql);
+        }
+        if (c.dropTable) other.Db().Execute("DROP TABLE BranchMER");
+        other.Close();
+        TQData data;
+        data.TQControl.m_databasePath = other.DatabasePath();
+        data.TQControl.m_hasBranchMaintenance = 1 - c.expected;
+        DBReader reader;
+        ASSERT_EQ(reader.OpenDatabase(&data), 0) << c.what;
+        ASSERT_EQ(reader.GetBranchMER(&data), 0) << c.what;
+        EXPECT_EQ(data.TQControl.m_hasBranchMaintenance, c.expected) << c.what;
+        EXPECT_EQ(data.TQControl.m_hasBranchMER, c.expected) << c.what;
+        reader.CloseDatabase();
+    }
 }
 
 TEST_F(ReaderCase, ThermalUnitsAndClasses) {
