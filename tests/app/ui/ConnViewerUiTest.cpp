@@ -173,7 +173,7 @@ TEST_F(ConnViewerUi, DrawingMatchesTheStoredPicture) {
     const app::ViewerBus bus = app::LoadViewerBus(Db(), 102);
     ASSERT_EQ(bus.branches.size(), 4u);
     const QImage image = Render(bus, 1);
-    const QString stored = QString(TQ_UI_TEST_DATA) + "/conn_viewer_bus102.png";
+    const QString stored = QString(TQ_TEST_DATA_DIR) + "/conn_viewer_bus102.png";
     if (qEnvironmentVariableIsSet("TQ_UPDATE_PICTURES")) image.save(stored);
     QImage expected(stored);
     ASSERT_FALSE(expected.isNull()) << "missing " << stored.toStdString();

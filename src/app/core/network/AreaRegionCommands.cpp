@@ -259,4 +259,103 @@ void DeleteCombinedAreaRegion(tq::db::Connection& db, long long combinedId) {
     db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'COMBINED'", {combinedId});
 }
 
+CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId) {
+    CombinedLists lists;
+    std::set<long long> areas, regions;
+    {
+        tq::db::Statement st = db.Prepare(
+            "SELECT d.Type, d.AreaOrRegionID, COALESCE(CASE d.Type WHEN 1 THEN r.RegionName ELSE a.LoadAreaName END, '') "
+            "FROM CombinedAreaRegionDefinition AS d LEFT JOIN Region AS r ON d.Type = 1 AND r.RegionID = d.AreaOrRegionID "
+            "LEFT JOIN LoadArea AS a ON d.Type = 2 AND a.LoadAreaID = d.AreaOrRegionID "
+            "WHERE d.CombinedAreaRegionID = ?1 ORDER BY d.rowid");
+        st.Bind(1, combinedId);
+        while (st.Step()) {
+            const bool region = st.GetInt64(0) == 1;
+            (region ? regions : areas).insert(st.GetInt64(1));
+            lists.assigned.push_back({st.GetText(2), region ? "Region" : "Area", st.GetInt64(1), false});
+        }
+    }
+    {
+        tq::db::Statement st = db.Prepare(
+            "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM LoadArea INNER JOIN Region ON "
+            "LoadArea.RegionID = Region.RegionID WHERE COALESCE(Region.ExternalSys, 0) = 0 ORDER BY LoadArea.LoadAreaName");
+        while (st.Step())
+            if (!areas.count(st.GetInt64(0))) lists.areas.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
+    }
+    {
+        tq::db::Statement st = db.Prepare(
+            "SELECT RegionID, RegionName FROM Region WHERE COALESCE(ExternalSys, 0) = 0 ORDER BY RegionName");
+        while (st.Step())
+            if (!regions.count(st.GetInt64(0))) lists.regions.push_back({st.GetText(1), "Region", st.GetInt64(0), false});
+    }
+    return lists;
+}
+
+void SaveCombinedMembers(tq::db::Connection& db, long long combinedId, const std::vector<ListRow>& assigned) {
+    tq::db::Transaction tx(db);
+    db.Execute("DELETE FROM CombinedAreaRegionDefinition WHERE CombinedAreaRegionID = ?1", {combinedId});
+    for (const ListRow& r : assigned)
+        db.Execute("INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) "
+                   "VALUES (?1, ?2, ?3)",
+                   {combinedId, r.sub == "Region" ? 1 : 2, r.key});
+    tx.Commit();
+}
+
+AreaExtras ReadAreaExtras(tq::db::Connection& db, long long areaId) {
+    AreaExtras e;
+    tq::db::Statement st =
+        db.Prepare("SELECT MCVariation, MCPercentile, LossPercentage FROM LoadArea WHERE LoadAreaID = ?1");
+    st.Bind(1, areaId);
+    if (st.Step()) {
+        if (!st.IsNull(0)) e.variation = st.GetDouble(0);
+        if (!st.IsNull(1)) e.percentile = st.GetDouble(1);
+        if (!st.IsNull(2)) e.lossPercent = 100.0 * st.GetDouble(2);
+    }
+    return e;
+}
+
+std::string CheckAreaExtras(const AreaExtras& e) {
+    if (e.variation < 0.0) return "Invalid Variation for Load!";
+    if (e.percentile <= 0.0 || e.percentile >= 1.0) return "Invalid Percentile!";
+    if (e.lossPercent < 0.0 || e.lossPercent > 100.0) return "Invalid Loss Percentage!";
+    return {};
+}
+
+void WriteAreaExtras(tq::db::Connection& db, long long areaId, const AreaExtras& e) {
+    db.Execute("UPDATE LoadArea SET MCVariation = ?1, MCPercentile = ?2, LossPercentage = ?3 WHERE LoadAreaID = ?4",
+               {e.variation, e.percentile, e.lossPercent / 100.0, areaId});
+}
+
+std::vector<int> AreaYears(tq::db::Connection& db, long long areaId) {
+    std::vector<int> years;
+    tq::db::Statement st = db.Prepare("SELECT Year FROM LoadAreaLoad WHERE LoadAreaID = ?1 ORDER BY Year");
+    st.Bind(1, areaId);
+    while (st.Step()) years.push_back(st.GetInt(0));
+    return years;
+}
+
+std::string AddReserveGroup(tq::db::Connection& db, std::string_view name) {
+    const std::string n = Trim(name);
+    if (n.empty()) return {};
+    if (db.Scalar("SELECT COUNT(*) FROM ReserveGroup WHERE Name = ?1", {n}).AsInt64() > 0)
+        return "Group Name already exists, please choose another one.";
+    const long long next = db.Scalar("SELECT COALESCE(MAX(GroupID), 0) + 1 FROM ReserveGroup").AsInt64();
+    db.Execute("INSERT INTO ReserveGroup (GroupID, Name, CommitmentReserve, BaseLoadPercent, MWReserve) "
+               "VALUES (?1, ?2, 0.1, 1.0, 0)",
+               {next, n});
+    return {};
+}
+
+std::string DeleteGroupQuestion() {
+    return "This will eliminate the selected group and all its relationships with load areas. Are you sure to "
+           "continue?";
+}
+
+void DeleteReserveGroup(tq::db::Connection& db, long long groupId) {
+    tq::db::Transaction tx(db);
+    db.Execute("UPDATE LoadArea SET ReserveGroupID = 0 WHERE ReserveGroupID = ?1", {groupId});
+    db.Execute("DELETE FROM ReserveGroup WHERE GroupID = ?1", {groupId});
+    tx.Commit();
+}
+
 }  // namespace tq::app

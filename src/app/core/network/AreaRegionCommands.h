@@ -95,4 +95,38 @@ std::string UpdateCombinedName(tq::db::Connection& db, long long combinedId, std
 void MoveFirstSelectedMemberBack(std::vector<ListRow>& assigned, std::vector<ListRow>& target, const std::string& kind);
 void MoveAllMembersBack(std::vector<ListRow>& assigned, std::vector<ListRow>& target, const std::string& kind);
 
+// The combined editor's three lists: areas of study-system regions not yet
+// assigned (sub: the area's region), the assigned members (sub "Area" or
+// "Region"), study-system regions not yet assigned (sub "Region").
+struct CombinedLists {
+    std::vector<ListRow> areas;
+    std::vector<ListRow> assigned;
+    std::vector<ListRow> regions;
+};
+CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId);
+// Rewrites the definition rows from the assigned list (Type 1 region, 2
+// area), in one transaction level.
+void SaveCombinedMembers(tq::db::Connection& db, long long combinedId, const std::vector<ListRow>& assigned);
+
+// The load area editor's Monte Carlo and loss boxes (percentile as shown,
+// loss in percent).
+struct AreaExtras {
+    double variation = 0.0;
+    double percentile = 0.5;
+    double lossPercent = 0.0;
+};
+AreaExtras ReadAreaExtras(tq::db::Connection& db, long long areaId);
+// "" or the message: "Invalid Variation for Load!", "Invalid Percentile!",
+// "Invalid Loss Percentage!".
+std::string CheckAreaExtras(const AreaExtras& extras);
+void WriteAreaExtras(tq::db::Connection& db, long long areaId, const AreaExtras& extras);
+// The years of the area's load files, ascending.
+std::vector<int> AreaYears(tq::db::Connection& db, long long areaId);
+
+// Reserve groups: add with the editor's defaults ("Group Name already
+// exists, please choose another one."), delete releasing its areas.
+std::string AddReserveGroup(tq::db::Connection& db, std::string_view name);
+std::string DeleteGroupQuestion();
+void DeleteReserveGroup(tq::db::Connection& db, long long groupId);
+
 }  // namespace tq::app

@@ -48,13 +48,13 @@ std::string Unquoted(const std::string& text) {
 
 }  // namespace
 
-std::string GetMonthName(int month) {
+std::string BusLoadDistributions::GetMonthName(int month) {
     static const char* const kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     return month >= 1 && month <= 12 ? kNames[month - 1] : "";
 }
 
-std::string GetTOUName(int tou) { return tou == 1 ? "Onpeak" : tou == 2 ? "Offpeak" : ""; }
+std::string BusLoadDistributions::GetTOUName(int tou) { return tou == 1 ? "Onpeak" : tou == 2 ? "Offpeak" : ""; }
 
 long long ParseBracketNumber(std::string_view text) {
     std::size_t open = std::string_view::npos;
@@ -77,7 +77,7 @@ void BusLoadDistributions::Load(tq::db::Connection& db) {
     for (Distribution& d : m_items) {
         tq::db::Statement st = db.Prepare("SELECT Month, TOU FROM BusLoadDistDef WHERE Name = ?1 ORDER BY Month, TOU");
         st.BindText(1, d.name);
-        while (st.Step()) d.slots.emplace_back(st.GetInt(0), st.GetInt(1));
+        while (st.Step()) d.periods.emplace_back(st.GetInt(0), st.GetInt(1));
     }
 }
 
@@ -108,14 +108,14 @@ std::string BusLoadDistributions::AddPeriods(int index, const std::array<bool, 1
     if (index < 0 || index >= static_cast<int>(m_items.size())) return {};
     if (std::none_of(months.begin(), months.end(), [](bool b) { return b; })) return "Please select the month.";
     for (const Distribution& d : m_items)
-        for (const auto& [month, tou] : d.slots)
+        for (const auto& [month, tou] : d.periods)
             if (month >= 1 && month <= 12 && months[month - 1] &&
                 (choice == PeriodChoice::AllHours || static_cast<int>(choice) == tou))
                 return "The selected time peroid(s) has been assigned to other load distribution.";
-    auto& slots = m_items[index].slots;
+    auto& periods = m_items[index].periods;
     const auto add = [&](int month, int tou) {
-        if (!slots.empty() && slots.back().first == 0) slots.back() = {month, tou};
-        else slots.emplace_back(month, tou);
+        if (!periods.empty() && periods.back().first == 0) periods.back() = {month, tou};
+        else periods.emplace_back(month, tou);
     };
     for (int m = 1; m <= 12; ++m) {
         if (!months[m - 1]) continue;
@@ -132,7 +132,7 @@ std::string BusLoadDistributions::AddPeriods(int index, const std::array<bool, 1
 void BusLoadDistributions::ClearPeriod(int index, int shown) {
     if (index < 0 || index >= static_cast<int>(m_items.size()) || shown < 0) return;
     int k = 0;
-    for (auto& slot : m_items[index].slots) {
+    for (auto& slot : m_items[index].periods) {
         if (slot.first == 0) continue;
         if (k++ == shown) {
             slot = {0, 0};
@@ -144,7 +144,7 @@ void BusLoadDistributions::ClearPeriod(int index, int shown) {
 std::vector<std::string> BusLoadDistributions::PeriodLines(int index) const {
     std::vector<std::string> lines;
     if (index < 0 || index >= static_cast<int>(m_items.size())) return lines;
-    for (const auto& [month, tou] : m_items[index].slots)
+    for (const auto& [month, tou] : m_items[index].periods)
         if (month != 0) lines.push_back(GetMonthName(month) + " - " + GetTOUName(tou));
     return lines;
 }
@@ -245,7 +245,7 @@ void BusLoadDistributions::Close(tq::db::Connection& db) const {
     tq::db::Transaction tx(db);
     db.Execute("DELETE FROM BusLoadDistDef");
     for (const Distribution& d : m_items)
-        for (const auto& [month, tou] : d.slots)
+        for (const auto& [month, tou] : d.periods)
             if (month != 0)
                 db.Execute("INSERT INTO BusLoadDistDef (Name, Month, TOU, PowerFlow) VALUES (?1, ?2, ?3, ?4)",
                            {d.name, month, tou, d.powerFlow});

@@ -17,8 +17,6 @@ class Connection;
 
 namespace tq::app {
 
-std::string GetMonthName(int month);  // 1 "Jan" .. 12 "Dec", else ""
-std::string GetTOUName(int tou);      // 1 "Onpeak", 2 "Offpeak", else ""
 // The number between the last "[" before the first "]" and that "]"; 0 when
 // the text has neither.
 long long ParseBracketNumber(std::string_view text);
@@ -27,9 +25,12 @@ enum class PeriodChoice { AllHours = 0, OnPeak = 1, OffPeak = 2 };
 
 class BusLoadDistributions {
 public:
+    static std::string GetMonthName(int month);  // 1 "Jan" .. 12 "Dec", else ""
+    static std::string GetTOUName(int tou);      // 1 "Onpeak", 2 "Offpeak", else ""
+
     struct Distribution {
         std::string name;
-        std::vector<std::pair<int, int>> slots;  // (month, TOU); month 0 = cleared
+        std::vector<std::pair<int, int>> periods;  // (month, TOU); month 0 = cleared
         std::string powerFlow;
     };
 

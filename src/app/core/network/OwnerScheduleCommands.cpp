@@ -1,5 +1,9 @@
 #include "app/core/network/OwnerScheduleCommands.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
+
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/TextCase.h"
@@ -87,6 +91,100 @@ void SaveSchedule(tq::db::Connection& db, const std::vector<ScheduleRow>& rows) 
             "INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Hour1, Date2, Hour2) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
             {++id, r.branchId, r.mode, StoredDate(r.date1), r.hour1, StoredDate(r.date2), r.hour2});
     tx.Commit();
+}
+
+namespace {
+
+// "YYYY-MM-DD ..." or M/D/YYYY as (year, month, day); zeros when neither.
+std::tuple<int, int, int> DateParts(const std::string& text) {
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) == 3 && y > 31) return {y, m, d};
+    if (std::sscanf(text.c_str(), "%d/%d/%d", &m, &d, &y) == 3) return {y, m, d};
+    return {0, 0, 0};
+}
+
+std::string ShownDate(const std::string& stored) {
+    const auto [y, m, d] = DateParts(stored);
+    if (y == 0) return stored;
+    return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
+}
+
+std::vector<std::string> Texts(tq::db::Statement& st) {
+    std::vector<std::string> out;
+    while (st.Step()) out.push_back(st.GetText(0));
+    return out;
+}
+
+}  // namespace
+
+std::vector<ScheduleListRow> LoadScheduleList(tq::db::Connection& db) {
+    std::vector<ScheduleListRow> rows;
+    tq::db::Statement st = db.Prepare(
+        "SELECT m.BranchID, m.Mode, m.Date1, m.Hour1, m.Date2, m.Hour2, f.Name, b.FromBus, t.Name, b.ToBus, b.CKT "
+        "FROM BranchMER AS m INNER JOIN Branch AS b ON m.BranchID = b.BranchID "
+        "LEFT JOIN Bus AS f ON b.FromBus = f.BusID LEFT JOIN Bus AS t ON b.ToBus = t.BusID "
+        "ORDER BY m.BranchID, m.Mode, m.Date1, m.Date2");
+    while (st.Step()) {
+        ScheduleListRow r;
+        r.row.branchId = st.GetInt64(0);
+        r.row.mode = st.IsNull(1) ? 1 : st.GetInt(1);
+        r.row.date1 = ShownDate(st.GetText(2));
+        r.row.hour1 = st.IsNull(3) ? 1 : std::atoi(st.GetText(3).c_str());
+        r.row.date2 = ShownDate(st.GetText(4));
+        r.row.hour2 = st.IsNull(5) ? 24 : std::atoi(st.GetText(5).c_str());
+        r.fromName = st.GetText(6);
+        r.fromBus = st.GetInt64(7);
+        r.toName = st.GetText(8);
+        r.toBus = st.GetInt64(9);
+        r.ckt = st.GetText(10);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+ScheduleListRow FindScheduleBranch(tq::db::Connection& db, const std::string& fromName, const std::string& toName,
+                                   const std::string& ckt) {
+    ScheduleListRow r;
+    tq::db::Statement st = db.Prepare(
+        "SELECT b.BranchID, b.FromBus, b.ToBus, b.CKT FROM Branch AS b INNER JOIN Bus AS f ON b.FromBus = f.BusID "
+        "INNER JOIN Bus AS t ON b.ToBus = t.BusID WHERE f.Name = ?1 AND t.Name = ?2 AND TRIM(b.CKT) = TRIM(?3) "
+        "ORDER BY b.BranchID");
+    st.Bind(1, fromName);
+    st.Bind(2, toName);
+    st.Bind(3, ckt);
+    if (st.Step()) {
+        r.row.branchId = st.GetInt64(0);
+        r.fromBus = st.GetInt64(1);
+        r.toBus = st.GetInt64(2);
+        r.ckt = st.GetText(3);
+        r.fromName = fromName;
+        r.toName = toName;
+    }
+    return r;
+}
+
+std::vector<std::string> ScheduleToBuses(tq::db::Connection& db, const std::string& fromName) {
+    tq::db::Statement st = db.Prepare(
+        "SELECT DISTINCT t.Name FROM Branch AS b INNER JOIN Bus AS f ON b.FromBus = f.BusID "
+        "INNER JOIN Bus AS t ON b.ToBus = t.BusID WHERE f.Name = ?1 ORDER BY b.FromBus, b.ToBus");
+    st.Bind(1, fromName);
+    return Texts(st);
+}
+
+std::vector<std::string> ScheduleCircuits(tq::db::Connection& db, const std::string& fromName,
+                                          const std::string& toName) {
+    tq::db::Statement st = db.Prepare(
+        "SELECT b.CKT FROM Branch AS b INNER JOIN Bus AS f ON b.FromBus = f.BusID "
+        "INNER JOIN Bus AS t ON b.ToBus = t.BusID WHERE f.Name = ?1 AND t.Name = ?2 ORDER BY b.BranchID");
+    st.Bind(1, fromName);
+    st.Bind(2, toName);
+    return Texts(st);
+}
+
+std::string CheckScheduleDates(const ScheduleRow& row) {
+    if (row.mode == 1 && DateParts(row.date1) > DateParts(row.date2))
+        return "Date1 should be no later than Date2 for Mode=1(Maintenance).";
+    return {};
 }
 
 }  // namespace tq::app

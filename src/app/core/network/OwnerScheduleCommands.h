@@ -42,4 +42,29 @@ struct ScheduleRow {
 // error.
 void SaveSchedule(tq::db::Connection& db, const std::vector<ScheduleRow>& rows);
 
+// A schedule row as the editor's list shows it: the stored row and its
+// branch's ends and circuit.
+struct ScheduleListRow {
+    ScheduleRow row;
+    std::string fromName;
+    long long fromBus = 0;
+    std::string toName;
+    long long toBus = 0;
+    std::string ckt;
+};
+// BranchMER with its branches, by BranchID, Mode, Date1, Date2; dates as
+// M/D/YYYY.
+std::vector<ScheduleListRow> LoadScheduleList(tq::db::Connection& db);
+// The branch between the named buses with that circuit (the from-bus named
+// first); BranchID 0 when there is none ("The line does not exist. ").
+ScheduleListRow FindScheduleBranch(tq::db::Connection& db, const std::string& fromName, const std::string& toName,
+                                   const std::string& ckt);
+// The names the edit panel offers: to-buses of branches leaving the named
+// bus, and the circuits between two named buses.
+std::vector<std::string> ScheduleToBuses(tq::db::Connection& db, const std::string& fromName);
+std::vector<std::string> ScheduleCircuits(tq::db::Connection& db, const std::string& fromName,
+                                          const std::string& toName);
+// "Date1 should be no later than Date2 for Mode=1(Maintenance)." or "".
+std::string CheckScheduleDates(const ScheduleRow& row);
+
 }  // namespace tq::app

@@ -129,4 +129,59 @@ void SaveGroupAreas(tq::db::Connection& db, long long groupId, const TwoListMode
     SaveAreaMembership(db, AreaMembership::ReserveGroup, groupId, lists);
 }
 
+namespace {
+
+struct ReserveTableNames {
+    const char* table;
+    const char* id;
+    bool spin;
+};
+
+// Only these fixed names go into the SQL text.
+ReserveTableNames NamesOf(ReserveTable t) {
+    switch (t) {
+    case ReserveTable::LoadArea: return {"LoadArea", "LoadAreaID", true};
+    case ReserveTable::Region: return {"Region", "RegionID", true};
+    case ReserveTable::CombinedAreaRegion: return {"CombinedAreaRegion", "CombinedAreaRegionID", true};
+    case ReserveTable::Group: return {"ReserveGroup", "GroupID", false};
+    }
+    return {"LoadArea", "LoadAreaID", true};
+}
+
+}  // namespace
+
+ReserveFields ReadReserveFields(tq::db::Connection& db, ReserveTable table, long long id) {
+    const ReserveTableNames n = NamesOf(table);
+    tq::db::Statement st = db.Prepare(std::string("SELECT EnforceReserve, BaseLoadPercent, CommitmentReserve, MWReserve, ") +
+                                      (n.spin ? "SpinPortion" : "1.0") + " FROM " + n.table + " WHERE " + n.id + " = ?1");
+    st.Bind(1, id);
+    ReserveFields f;
+    if (!st.Step()) return f;
+    const auto num = [&](int c, double fallback) { return st.IsNull(c) ? fallback : st.GetDouble(c); };
+    f.enforceReserve = !st.IsNull(0) && st.GetInt64(0) != 0;
+    f.baseLoadPercent = 100.0 * num(1, 1.0);
+    f.reservePercent = 100.0 * num(2, 0.1);
+    f.mwReserve = num(3, 0.0);
+    f.spinPercent = 100.0 * num(4, 1.0);
+    return f;
+}
+
+std::string CheckReserveFields(const ReserveFields& f) {
+    const auto within = [](double v) { return v >= 0.0 && v <= 100.0; };
+    if (!within(f.baseLoadPercent)) return "Please set a number between 0 and 100 for base load percent!";
+    if (!within(f.reservePercent)) return "Please set a number between 0 and 100 for reserve percent!";
+    if (!within(f.spinPercent)) return "Please set a number between 0 and 100 for spin percent!";
+    if (f.mwReserve < 0.0) return "Please set a positive number for MW reserve!";
+    return {};
+}
+
+void WriteReserveFields(tq::db::Connection& db, ReserveTable table, long long id, const ReserveFields& f) {
+    const ReserveTableNames n = NamesOf(table);
+    db.Execute(std::string("UPDATE ") + n.table +
+                   " SET EnforceReserve = ?1, BaseLoadPercent = ?2, CommitmentReserve = ?3, MWReserve = ?4" +
+                   (n.spin ? ", SpinPortion = ?5" : "") + " WHERE " + n.id + " = ?6",
+               {f.enforceReserve ? -1 : 0, f.baseLoadPercent / 100.0, f.reservePercent / 100.0, f.mwReserve,
+                f.spinPercent / 100.0, id});
+}
+
 }  // namespace tq::app

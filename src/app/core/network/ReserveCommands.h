@@ -67,6 +67,21 @@ void FillGroupAreaLists(tq::db::Connection& db, long long regionId, long long gr
 // leave it).
 void SaveGroupAreas(tq::db::Connection& db, long long groupId, const TwoListModel& lists);
 
+// The requirement columns every reserve editor shows, percentages as the
+// boxes show them (100 x the stored fraction).
+enum class ReserveTable { LoadArea, Region, CombinedAreaRegion, Group };
+struct ReserveFields {
+    bool enforceReserve = false;
+    double baseLoadPercent = 100.0;
+    double reservePercent = 10.0;
+    double mwReserve = 0.0;
+    double spinPercent = 100.0;  // not kept for groups
+};
+ReserveFields ReadReserveFields(tq::db::Connection& db, ReserveTable table, long long id);
+// "" when the values may be written, else the message naming the box.
+std::string CheckReserveFields(const ReserveFields& fields);
+void WriteReserveFields(tq::db::Connection& db, ReserveTable table, long long id, const ReserveFields& fields);
+
 // Number text as the editors show a Single: shortest form, no trailing zeros.
 std::string FormatSingle(double value);
 

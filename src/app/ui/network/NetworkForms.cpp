@@ -23,10 +23,12 @@
 #include "app/core/shell/DatYearShift.h"
 #include "app/core/shell/Prompt.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/ui/network/AreaForms.h"
 #include "app/ui/network/ConnViewerForm.h"
 #include "app/ui/network/GridEditorForm.h"
 #include "app/ui/network/MarketForecastForm.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/network/OwnerForms.h"
 
 namespace tq::ui {
 
@@ -277,6 +279,19 @@ void RegisterNetworkForms(QWidget* parent, app::AppContext& context, app::Prompt
     openers.Register("Bus", grid(app::GridKind::Bus));
     openers.Register("Branch", grid(app::GridKind::Branch));
     openers.Register("frmLoad", grid(app::GridKind::Load));
+    const auto form = [env](auto make) {
+        return [env, make](const app::FormRequest&) {
+            auto dialog = make(*env);
+            dialog->exec();
+        };
+    };
+    openers.Register("Region", form([](NetworkEnv& e) { return std::make_unique<RegionListForm>(e); }));
+    openers.Register("frmLoadArea", form([](NetworkEnv& e) { return std::make_unique<LoadAreaForm>(e); }));
+    openers.Register("CombinedAreaRegion", form([](NetworkEnv& e) { return std::make_unique<CombinedListForm>(e); }));
+    openers.Register("frmEditOwner", form([](NetworkEnv& e) { return std::make_unique<OwnerForm>(e); }));
+    openers.Register("frmTransSched", form([](NetworkEnv& e) { return std::make_unique<TransSchedForm>(e); }));
+    openers.Register("frmBusLoadDistribution",
+                     form([](NetworkEnv& e) { return std::make_unique<BusLoadDistForm>(e); }));
     openers.Register("AutomaticDownload", [env](const app::FormRequest&) {
         QtForecastDownloader downloader;
         ShowMarketForecast(*env, downloader);

@@ -1,6 +1,9 @@
 // The network editors' forms of the desktop application, registered with the
-// main window's form openers: the component filter ("frmFilter"), the CSV
-// import ("CSV2MDB") and the year shift of load files ("frmDatYearShift").
+// main window's form openers: the grid editors ("Bus", "Branch", "frmLoad"),
+// the connectivity viewer, the area, region, owner, schedule and bus load
+// distribution editors, the component filter ("frmFilter"), the market
+// forecast update, the CSV import ("CSV2MDB") and the year shift of load
+// files ("frmDatYearShift").
 #pragma once
 
 class QWidget;

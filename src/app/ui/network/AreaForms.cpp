@@ -1,0 +1,708 @@
+#include "app/ui/network/AreaForms.h"
+
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "app/core/network/ReserveCommands.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/ui/network/NetworkUi.h"
+#include "app/ui/network/NetworkWidgets.h"
+#include "common/db/Connection.h"
+
+namespace tq::ui {
+
+namespace {
+
+QPushButton* AddButton(QBoxLayout* row, QWidget* owner, const char* name, const char* caption,
+                       std::function<void()> command) {
+    auto* b = new QPushButton(caption, owner);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    QObject::connect(b, &QPushButton::clicked, owner, std::move(command));
+    return b;
+}
+
+// Runs a command, showing a database error instead of ending the form.
+bool Guarded(app::Prompt& prompt, const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return false;
+    }
+}
+
+void ShowAutoMW(app::Prompt& prompt, ReservePanel* panel, const app::AutoMWResult& r) {
+    if (!r.mwText.empty()) panel->MWBox()->setText(Q(r.mwText));
+    if (!r.message.empty()) prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Information, r.title);
+}
+
+std::vector<std::string> Names(const std::vector<app::ListRow>& rows) {
+    std::vector<std::string> out;
+    for (const app::ListRow& r : rows) out.push_back(r.text);
+    return out;
+}
+
+QHBoxLayout* OkCancel(QDialog* dialog, std::function<void()> ok) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    AddButton(row, dialog, "cmdApply", "OK", std::move(ok));
+    AddButton(row, dialog, "cmdCancel", "Cancel", [dialog] { dialog->reject(); });
+    return row;
+}
+
+}  // namespace
+
+// Region list ---------------------------------------------------------------
+
+RegionListForm::RegionListForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
+    setWindowTitle("Region");
+    setObjectName("Region");
+    auto* layout = new QVBoxLayout(this);
+    m_list = MakeList({"RegionName", "External", "Base Load %", "Rsv. %", "Rsv. MW Adder"}, this);
+    m_list->setObjectName("ListView1");
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(m_list, 1);
+    auto* row = new QHBoxLayout;
+    AddButton(row, this, "cmdAdd", "Add", [this] { AddCommand(); });
+    AddButton(row, this, "cmdDel", "Delete", [this] { DeleteCommand(); });
+    AddButton(row, this, "cmdEdit", "Edit", [this] { EditCommand(); });
+    AddButton(row, this, "cmdGroup", "Reserve Group", [this] { GroupCommand(); });
+    AddButton(row, this, "cmdLoadAdjust", "Load Adjust", [this] {
+        m_env.openers.Open(app::FormRequest{"frmLoadDataAdjust", "Area Load Adjust", {}}, m_env.prompt);
+    });
+    row->addStretch(1);
+    AddButton(row, this, "cmdClose", "Close", [this] { accept(); });
+    layout->addLayout(row);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
+    Refresh();
+    resize(640, 400);
+}
+
+void RegionListForm::Refresh() {
+    Guarded(m_env.prompt, [&] {
+        FillList(m_list, m_env.context.CaseConnection,
+                 "SELECT RegionID, RegionName, CASE WHEN COALESCE(ExternalSys, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
+                 "BaseLoadPercent * 100, CommitmentReserve * 100, MWReserve FROM Region ORDER BY RegionName");
+    });
+    const bool any = m_list->topLevelItemCount() > 0;
+    for (const char* name : {"cmdDel", "cmdEdit", "cmdGroup", "cmdLoadAdjust"})
+        findChild<QPushButton*>(name)->setEnabled(any);
+    if (any && m_list->selectedItems().isEmpty()) m_list->topLevelItem(0)->setSelected(true);
+}
+
+void RegionListForm::AddCommand() {
+    const auto name = m_env.prompt.InputBox("Please enter a region name:", "Add Region");
+    if (!name) return;
+    Guarded(m_env.prompt, [&] {
+        const std::string message = app::AddRegion(m_env.context.CaseConnection, *name);
+        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    });
+    Refresh();
+}
+
+void RegionListForm::DeleteCommand() {
+    const long long id = SelectedKey(m_list);
+    if (id == 0) return;
+    if (!m_env.prompt.Question(app::DeleteRegionQuestion(S(SelectedText(m_list))))) return;
+    Guarded(m_env.prompt, [&] {
+        tq::db::Transaction tx(m_env.context.CaseConnection);
+        app::DeleteRegion(m_env.context.CaseConnection, id);
+        tx.Commit();
+    });
+    Refresh();
+}
+
+void RegionListForm::EditCommand() {
+    const long long id = SelectedKey(m_list);
+    if (id == 0) return;
+    RegionEditForm form(m_env, id, S(SelectedText(m_list)));
+    form.exec();
+    Refresh();
+    SelectKey(m_list, id);
+}
+
+void RegionListForm::GroupCommand() {
+    const long long id = SelectedKey(m_list);
+    if (id == 0) return;
+    ReserveGroupForm form(m_env, id, S(SelectedText(m_list)));
+    form.exec();
+}
+
+// Region editor ---------------------------------------------------------------
+
+RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::string& name)
+    : QDialog(env.parent), m_env(env), m_id(regionId), m_active(name) {
+    setWindowTitle("Region Editor");
+    setObjectName("EditRegion");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_name = new QLineEdit(Q(name));
+    m_name->setObjectName("txtName");
+    form->addRow("Region Name:", m_name);
+    layout->addLayout(form);
+    m_reserve = new ReservePanel(true, this);
+    layout->addWidget(m_reserve);
+    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas", "Areas of the region", this);
+    layout->addWidget(m_listsWidget, 1);
+    layout->addLayout(OkCancel(this, [this] {
+        if (Apply()) accept();
+    }));
+    connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
+        Guarded(m_env.prompt, [&] {
+            ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(m_env.context.CaseConnection, Names(m_lists.right)));
+        });
+    });
+    Guarded(m_env.prompt, [&] {
+        m_reserve->Set(app::ReadReserveFields(m_env.context.CaseConnection, app::ReserveTable::Region, m_id));
+        app::FillRegionAreaLists(m_env.context.CaseConnection, m_id, m_lists);
+    });
+    m_listsWidget->Show();
+    resize(640, 560);
+}
+
+bool RegionEditForm::Apply() {
+    tq::db::Connection& db = m_env.context.CaseConnection;
+    app::ReserveFields fields;
+    std::string message;
+    if (!m_reserve->Get(fields, message)) {
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    const bool ok = Guarded(m_env.prompt, [&] {
+        tq::db::Transaction tx(db);
+        message = app::UpdateRegionName(db, m_id, m_active, S(m_name->text()));
+        if (!message.empty()) return;  // the transaction rolls back
+        app::WriteReserveFields(db, app::ReserveTable::Region, m_id, fields);
+        app::SaveRegionAreas(db, m_id, m_lists);
+        tx.Commit();
+        m_active = S(m_name->text().trimmed());
+    });
+    if (ok && !message.empty()) {
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    return ok;
+}
+
+// Load area editor ------------------------------------------------------------
+
+LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
+    setWindowTitle("Load Area");
+    setObjectName("frmLoadArea");
+    auto* layout = new QHBoxLayout(this);
+    m_areas = MakeList({"Area", "Region"}, this);
+    m_areas->setObjectName("treeArea");
+    m_areas->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(m_areas, 1);
+    auto* right = new QVBoxLayout;
+    m_reserve = new ReservePanel(true, this);
+    right->addWidget(m_reserve);
+    auto* mc = new QGroupBox("Monte Carlo and Losses");
+    auto* mcForm = new QFormLayout(mc);
+    const auto box = [](const char* name) {
+        auto* e = new QLineEdit;
+        e->setObjectName(name);
+        e->setValidator(new QDoubleValidator(e));
+        return e;
+    };
+    m_variation = box("txtVariation");
+    m_percentile = box("txtPercentile");
+    m_loss = box("txtLossPercent");
+    mcForm->addRow("Variation:", m_variation);
+    mcForm->addRow("Percentile:", m_percentile);
+    mcForm->addRow("Loss %:", m_loss);
+    right->addWidget(mc);
+    auto* yearsBox = new QGroupBox("Load Profiles");
+    auto* yearsLayout = new QHBoxLayout(yearsBox);
+    m_years = new QListWidget;
+    m_years->setObjectName("lstYear");
+    yearsLayout->addWidget(m_years, 1);
+    auto* yearButtons = new QVBoxLayout;
+    AddButton(yearButtons, this, "cmdDelYear", "Delete", [this] { DeleteYearCommand(); });
+    yearButtons->addStretch(1);
+    yearsLayout->addLayout(yearButtons);
+    right->addWidget(yearsBox);
+    auto* row = new QHBoxLayout;
+    m_buttons[0] = AddButton(row, this, "cmdBusAssign", "Bus Assignment",
+                             [this] { AssignCommand(app::AssignmentDialog::Kind::BusToArea); });
+    m_buttons[1] = AddButton(row, this, "cmdGenAssign", "Generator Assignment",
+                             [this] { AssignCommand(app::AssignmentDialog::Kind::GeneratorToArea); });
+    m_buttons[2] = AddButton(row, this, "cmdDelete", "Delete", [this] { DeleteAreaCommand(); });
+    m_buttons[3] = m_reserve->MWButton();
+    row->addStretch(1);
+    AddButton(row, this, "cmdClose", "Close", [this] { accept(); });
+    right->addLayout(row);
+    layout->addLayout(right, 1);
+    connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
+        Guarded(m_env.prompt,
+                [&] { ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForArea(m_env.context.CaseConnection, m_current)); });
+    });
+    connect(m_areas, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (!ShowArea(RowKey(item))) SelectKey(m_areas, m_current);
+    });
+    Refresh();
+    resize(820, 560);
+}
+
+LoadAreaForm::~LoadAreaForm() = default;
+
+void LoadAreaForm::Refresh() {
+    Guarded(m_env.prompt, [&] {
+        FillList(m_areas, m_env.context.CaseConnection,
+                 "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, COALESCE(Region.RegionName, '') FROM LoadArea "
+                 "LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID ORDER BY LoadArea.LoadAreaName");
+    });
+    const int n = m_areas->topLevelItemCount();
+    m_current = 0;
+    ShowArea(n > 0 ? RowKey(m_areas->topLevelItem(n - 1)) : 0);
+}
+
+bool LoadAreaForm::SaveCurrent() {
+    if (m_current == 0) return true;
+    app::ReserveFields fields;
+    std::string message;
+    app::AreaExtras extras;
+    extras.variation = m_variation->text().toDouble();
+    extras.percentile = m_percentile->text().toDouble();
+    extras.lossPercent = m_loss->text().toDouble();
+    if (!m_reserve->Get(fields, message) || !(message = app::CheckAreaExtras(extras)).empty()) {
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation, "Reserve inputs check");
+        return false;
+    }
+    return Guarded(m_env.prompt, [&] {
+        tq::db::Transaction tx(m_env.context.CaseConnection);
+        app::WriteReserveFields(m_env.context.CaseConnection, app::ReserveTable::LoadArea, m_current, fields);
+        app::WriteAreaExtras(m_env.context.CaseConnection, m_current, extras);
+        tx.Commit();
+    });
+}
+
+bool LoadAreaForm::ShowArea(long long areaId) {
+    if (areaId == m_current && areaId != 0) return true;
+    if (!SaveCurrent()) return false;
+    m_current = areaId;
+    m_currentName.clear();
+    m_years->clear();
+    for (QPushButton* b : m_buttons) b->setEnabled(areaId != 0);
+    if (areaId == 0) {
+        // No area: the values a new area starts with.
+        const app::AreaDefaults d;
+        app::ReserveFields f;
+        f.baseLoadPercent = d.baseLoadPercent;
+        f.reservePercent = d.reservePercent;
+        f.mwReserve = d.mwReserve;
+        m_reserve->Set(f);
+        m_variation->setText(Q(app::FormatSingle(d.variation)));
+        m_percentile->setText(Q(app::FormatSingle(d.percentile)));
+        m_loss->setText(Q(app::FormatSingle(d.lossFraction * 100.0)));
+        return true;
+    }
+    return Guarded(m_env.prompt, [&] {
+        tq::db::Connection& db = m_env.context.CaseConnection;
+        m_currentName = db.Scalar("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1", {areaId}).AsText();
+        m_reserve->Set(app::ReadReserveFields(db, app::ReserveTable::LoadArea, areaId));
+        const app::AreaExtras e = app::ReadAreaExtras(db, areaId);
+        m_variation->setText(Q(app::FormatSingle(e.variation)));
+        m_percentile->setText(Q(app::FormatSingle(e.percentile)));
+        m_loss->setText(Q(app::FormatSingle(e.lossPercent)));
+        for (int y : app::AreaYears(db, areaId)) m_years->addItem(QString::number(y));
+        SelectKey(m_areas, areaId);
+    });
+}
+
+void LoadAreaForm::DeleteYearCommand() {
+    QListWidgetItem* item = m_years->currentItem();
+    if (!item || m_current == 0) return;
+    if (!m_env.prompt.Question(app::DeleteAreaYearQuestion())) return;
+    Guarded(m_env.prompt, [&] {
+        app::DeleteAreaYear(m_env.context.CaseConnection, m_env.context.CasePath, m_current, m_currentName,
+                            item->text().toInt());
+        delete m_years->takeItem(m_years->row(item));
+    });
+}
+
+void LoadAreaForm::DeleteAreaCommand() {
+    if (m_current == 0) return;
+    if (!m_env.prompt.Question(app::DeleteAreaQuestion())) return;
+    Guarded(m_env.prompt, [&] {
+        tq::db::Transaction tx(m_env.context.CaseConnection);
+        app::DeleteArea(m_env.context.CaseConnection, m_env.context.CasePath, m_current, m_currentName);
+        tx.Commit();
+    });
+    m_current = 0;  // nothing left to save
+    Refresh();
+}
+
+void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
+    if (m_current == 0 || !SaveCurrent()) return;
+    AssignmentForm form(m_env, kind, m_current, m_currentName);
+    form.exec();
+}
+
+void LoadAreaForm::done(int r) {
+    if (!SaveCurrent()) return;
+    m_current = 0;
+    QDialog::done(r);
+}
+
+// Combined areas and regions ------------------------------------------------------
+
+CombinedListForm::CombinedListForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
+    setWindowTitle("Combined Areas and Regions");
+    setObjectName("CombinedAreaRegion");
+    auto* layout = new QVBoxLayout(this);
+    m_list = MakeList({"Name", "Base Load %", "Rsv. %", "Rsv. MW Adder"}, this);
+    m_list->setObjectName("ListView1");
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(m_list, 1);
+    auto* row = new QHBoxLayout;
+    AddButton(row, this, "cmdAdd", "Add", [this] { AddCommand(); });
+    AddButton(row, this, "cmdDel", "Delete", [this] { DeleteCommand(); });
+    AddButton(row, this, "cmdEdit", "Edit", [this] { EditCommand(); });
+    row->addStretch(1);
+    AddButton(row, this, "cmdClose", "Close", [this] { accept(); });
+    layout->addLayout(row);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
+    Refresh();
+    resize(560, 360);
+}
+
+void CombinedListForm::Refresh() {
+    Guarded(m_env.prompt, [&] {
+        FillList(m_list, m_env.context.CaseConnection,
+                 "SELECT CombinedAreaRegionID, Name, BaseLoadPercent * 100, CommitmentReserve * 100, MWReserve "
+                 "FROM CombinedAreaRegion ORDER BY Name");
+    });
+    const bool any = m_list->topLevelItemCount() > 0;
+    for (const char* name : {"cmdDel", "cmdEdit"}) findChild<QPushButton*>(name)->setEnabled(any);
+    if (any && m_list->selectedItems().isEmpty()) m_list->topLevelItem(0)->setSelected(true);
+}
+
+void CombinedListForm::AddCommand() {
+    const auto name = m_env.prompt.InputBox("Please enter a name:", "Add Combined Areas and Regions");
+    if (!name) return;
+    Guarded(m_env.prompt, [&] {
+        const std::string message = app::AddCombinedAreaRegion(m_env.context.CaseConnection, *name);
+        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    });
+    Refresh();
+}
+
+void CombinedListForm::DeleteCommand() {
+    const long long id = SelectedKey(m_list);
+    if (id == 0) return;
+    if (!m_env.prompt.Question("Are you sure you want to delete '" + S(SelectedText(m_list)) + "'?")) return;
+    Guarded(m_env.prompt, [&] {
+        tq::db::Transaction tx(m_env.context.CaseConnection);
+        app::DeleteCombinedAreaRegion(m_env.context.CaseConnection, id);
+        tx.Commit();
+    });
+    Refresh();
+}
+
+void CombinedListForm::EditCommand() {
+    const long long id = SelectedKey(m_list);
+    if (id == 0) return;
+    CombinedEditForm form(m_env, id, S(SelectedText(m_list)));
+    form.exec();
+    Refresh();
+}
+
+CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const std::string& name)
+    : QDialog(env.parent), m_env(env), m_id(combinedId), m_active(name) {
+    setWindowTitle("Combined Areas and Regions Editor");
+    setObjectName("EditCombinedAreaRegion");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_name = new QLineEdit(Q(name));
+    m_name->setObjectName("txtName");
+    form->addRow("Name:", m_name);
+    layout->addLayout(form);
+    m_reserve = new ReservePanel(true, this);
+    layout->addWidget(m_reserve);
+    auto* lists = new QHBoxLayout;
+    m_areaView = MakeList({"Area Name", "Region"}, this);
+    m_areaView->setObjectName("ListView1");
+    m_assignedView = MakeList({"Name", "Type"}, this);
+    m_assignedView->setObjectName("ListView2");
+    m_regionView = MakeList({"Region Name", "Type"}, this);
+    m_regionView->setObjectName("ListView3");
+    for (QTreeWidget* v : {m_areaView, m_assignedView, m_regionView}) v->setSortingEnabled(false);
+    const auto moves = [this](const char* prefix, std::vector<app::ListRow>& source, const char* kind) {
+        auto* col = new QVBoxLayout;
+        col->addStretch(1);
+        const std::string k = kind;
+        auto* list = &source;
+        const auto act = [this](std::function<void()> f) {
+            return [this, f] {
+                Mark();
+                f();
+                Show();
+            };
+        };
+        AddButton(col, this, (std::string(prefix) + "Add").c_str(), ">",
+                  act([this, list] { app::TwoListModel::MoveFirstSelected(*list, m_lists.assigned); }));
+        AddButton(col, this, (std::string(prefix) + "Addall").c_str(), ">>",
+                  act([this, list] { app::TwoListModel::MoveAll(*list, m_lists.assigned); }));
+        AddButton(col, this, (std::string(prefix) + "Delete").c_str(), "<",
+                  act([this, list, k] { app::MoveFirstSelectedMemberBack(m_lists.assigned, *list, k); }));
+        AddButton(col, this, (std::string(prefix) + "Deleteall").c_str(), "<<",
+                  act([this, list, k] { app::MoveAllMembersBack(m_lists.assigned, *list, k); }));
+        col->addStretch(1);
+        return col;
+    };
+    lists->addWidget(m_areaView, 1);
+    lists->addLayout(moves("btnArea", m_lists.areas, "Area"));
+    lists->addWidget(m_assignedView, 1);
+    lists->addLayout(moves("btnRegion", m_lists.regions, "Region"));
+    lists->addWidget(m_regionView, 1);
+    layout->addLayout(lists, 1);
+    layout->addLayout(OkCancel(this, [this] {
+        if (Apply()) accept();
+    }));
+    Guarded(m_env.prompt, [&] {
+        m_reserve->Set(app::ReadReserveFields(m_env.context.CaseConnection, app::ReserveTable::CombinedAreaRegion, m_id));
+        m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
+    });
+    Show();
+    resize(820, 560);
+}
+
+QPushButton* CombinedEditForm::Button(const char* name) const { return findChild<QPushButton*>(name); }
+
+void CombinedEditForm::Mark() {
+    const auto mark = [](QTreeWidget* view, std::vector<app::ListRow>& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(static_cast<int>(i));
+            rows[i].selected = item && item->isSelected();
+        }
+    };
+    mark(m_areaView, m_lists.areas);
+    mark(m_assignedView, m_lists.assigned);
+    mark(m_regionView, m_lists.regions);
+}
+
+void CombinedEditForm::Show() {
+    const auto fill = [](QTreeWidget* view, const std::vector<app::ListRow>& rows) {
+        view->clear();
+        for (const app::ListRow& r : rows) AddListRow(view, {Q(r.text), Q(r.sub)}, r.key);
+    };
+    fill(m_areaView, m_lists.areas);
+    fill(m_assignedView, m_lists.assigned);
+    fill(m_regionView, m_lists.regions);
+}
+
+bool CombinedEditForm::Apply() {
+    tq::db::Connection& db = m_env.context.CaseConnection;
+    app::ReserveFields fields;
+    std::string message;
+    if (!m_reserve->Get(fields, message)) {
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    const bool ok = Guarded(m_env.prompt, [&] {
+        tq::db::Transaction tx(db);
+        message = app::UpdateCombinedName(db, m_id, m_active, S(m_name->text()));
+        if (!message.empty()) return;
+        app::WriteReserveFields(db, app::ReserveTable::CombinedAreaRegion, m_id, fields);
+        app::SaveCombinedMembers(db, m_id, m_lists.assigned);
+        tx.Commit();
+    });
+    if (ok && !message.empty()) {
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    return ok;
+}
+
+// Reserve sharing groups ------------------------------------------------------------
+
+ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const std::string& regionName)
+    : QDialog(env.parent), m_env(env), m_region(regionId) {
+    setWindowTitle(Q("Reserve Sharing Groups of " + regionName));
+    setObjectName("EditGroup");
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    m_groups = MakeList({"Reserve Group Name"}, this);
+    m_groups->setObjectName("ListView3");
+    m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
+    top->addWidget(m_groups, 1);
+    auto* groupButtons = new QVBoxLayout;
+    AddButton(groupButtons, this, "cmdAddGroup", "Add Group", [this] { AddGroupCommand(); });
+    AddButton(groupButtons, this, "cmdDelGroup", "Delete Group", [this] { DeleteGroupCommand(); });
+    AddButton(groupButtons, this, "cmdEdit", "Edit", [this] { EditCommand(); });
+    groupButtons->addStretch(1);
+    top->addLayout(groupButtons);
+    m_reserve = new ReservePanel(false, this);
+    m_reserve->setEnabled(false);
+    top->addWidget(m_reserve, 1);
+    layout->addLayout(top);
+    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Group"}, "Areas", "Areas of the group", this);
+    m_listsWidget->setEnabled(false);
+    layout->addWidget(m_listsWidget, 1);
+    layout->addLayout(OkCancel(this, [this] {
+        if (Apply()) accept();
+    }));
+    connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
+        Guarded(m_env.prompt, [&] {
+            ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(m_env.context.CaseConnection, Names(m_lists.right)));
+        });
+    });
+    RefreshGroups();
+    resize(700, 560);
+}
+
+void ReserveGroupForm::RefreshGroups() {
+    Guarded(m_env.prompt, [&] {
+        // The groups of the region's areas and the groups no area of another region uses.
+        FillList(m_groups, m_env.context.CaseConnection,
+                 "SELECT GroupID, Name FROM ReserveGroup WHERE GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE "
+                 "RegionID = ?1) OR GroupID NOT IN (SELECT COALESCE(ReserveGroupID, 0) FROM LoadArea WHERE "
+                 "COALESCE(RegionID, 0) <> ?1) ORDER BY Name",
+                 {{1, m_region}});
+    });
+}
+
+bool ReserveGroupForm::EditCommand() {
+    std::string message;
+    std::optional<app::GroupFields> g;
+    if (!Guarded(m_env.prompt,
+                 [&] { g = app::LoadGroup(m_env.context.CaseConnection, S(SelectedText(m_groups)), &message); }))
+        return false;
+    if (!g) {
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation, "Group not selected");
+        return false;
+    }
+    m_group = g->groupId;
+    app::ReserveFields f;
+    f.enforceReserve = g->enforceReserve;
+    f.baseLoadPercent = g->baseLoadPercent;
+    f.reservePercent = g->reservePercent;
+    f.mwReserve = g->mwReserve;
+    m_reserve->Set(f);
+    Guarded(m_env.prompt, [&] { app::FillGroupAreaLists(m_env.context.CaseConnection, m_region, m_group, m_lists); });
+    m_listsWidget->Show();
+    m_reserve->setEnabled(true);
+    m_listsWidget->setEnabled(true);
+    return true;
+}
+
+void ReserveGroupForm::AddGroupCommand() {
+    const auto name = m_env.prompt.InputBox("Please enter a group name:", "Add Group");
+    if (!name) return;
+    Guarded(m_env.prompt, [&] {
+        const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, *name);
+        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    });
+    RefreshGroups();
+    for (int i = 0; i < m_groups->topLevelItemCount(); ++i)
+        if (m_groups->topLevelItem(i)->text(0) == QString::fromStdString(*name).trimmed())
+            m_groups->topLevelItem(i)->setSelected(true);
+}
+
+void ReserveGroupForm::DeleteGroupCommand() {
+    const long long id = SelectedKey(m_groups);
+    if (id == 0 || !m_env.prompt.Question(app::DeleteGroupQuestion())) return;
+    Guarded(m_env.prompt, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
+    if (id == m_group) {
+        m_group = 0;
+        m_lists = {};
+        m_listsWidget->Show();
+        m_reserve->setEnabled(false);
+        m_listsWidget->setEnabled(false);
+    }
+    RefreshGroups();
+}
+
+bool ReserveGroupForm::Apply() {
+    if (m_group == 0) return true;
+    app::ReserveFields fields;
+    std::string message;
+    if (!m_reserve->Get(fields, message)) {
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    return Guarded(m_env.prompt, [&] {
+        tq::db::Transaction tx(m_env.context.CaseConnection);
+        app::WriteReserveFields(m_env.context.CaseConnection, app::ReserveTable::Group, m_group, fields);
+        app::SaveGroupAreas(m_env.context.CaseConnection, m_group, m_lists);
+        tx.Commit();
+    });
+}
+
+// Assignment dialogs ------------------------------------------------------------------
+
+AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind, long long targetId,
+                               const std::string& targetName)
+    : QDialog(env.parent), m_env(env) {
+    const bool bus = kind == app::AssignmentDialog::Kind::BusToArea;
+    setWindowTitle(Q((bus ? "Assign buses to Load Area: " : "Generator Assignment For: ") + targetName));
+    setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
+    m_dialog = std::make_unique<app::AssignmentDialog>(env.context.CaseConnection, kind, targetId);
+    auto* layout = new QVBoxLayout(this);
+    m_listsWidget = new TwoListWidget(m_dialog->lists,
+                                      bus ? QStringList{"BusID", "Name"} : QStringList{"Name", "ID"}, "", "", this);
+    m_listsWidget->SetMove(">", [this] {
+        const std::string message = m_dialog->MoveSelectedRight();
+        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    });
+    m_listsWidget->SetMove(">>", [this] { m_dialog->MoveAllRight(); });
+    m_listsWidget->SetMove("<", [this] { m_dialog->MoveSelectedLeft(); });
+    m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });
+    for (const char* c : {">", ">>", "<", "<<"})
+        connect(m_listsWidget->Button(c), &QPushButton::clicked, this, [this] { ShowLabels(); });
+    connect(m_listsWidget->Left(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        m_dialog->ClickLeft(static_cast<std::size_t>(m_listsWidget->Left()->indexOfTopLevelItem(item)));
+    });
+    layout->addWidget(m_listsWidget, 1);
+    auto* row = new QHBoxLayout;
+    AddButton(row, this, "cmdResetFilter", "Reset Filter", [this] { ResetFilterCommand(); });
+    row->addStretch(1);
+    AddButton(row, this, "cmdOK", "OK", [this] { OkCommand(); });
+    AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(row);
+    ShowLabels();
+    resize(720, 520);
+}
+
+AssignmentForm::~AssignmentForm() = default;
+
+void AssignmentForm::ShowLabels() {
+    const auto labels = m_listsWidget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (labels.size() >= 2) {
+        labels[0]->setText(Q(m_dialog->LeftLabel()));
+        labels[1]->setText(Q(m_dialog->RightLabel()));
+    }
+}
+
+void AssignmentForm::OkCommand() {
+    if (Guarded(m_env.prompt, [&] { m_dialog->Ok(); })) accept();
+}
+
+void AssignmentForm::ResetFilterCommand() {
+    m_dialog->ResetFilter();
+    m_listsWidget->Show();
+    ShowLabels();
+}
+
+void AssignmentForm::reject() {
+    Guarded(m_env.prompt, [&] { m_dialog->Cancel(); });
+    QDialog::reject();
+}
+
+}  // namespace tq::ui

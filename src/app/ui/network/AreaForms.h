@@ -1,0 +1,181 @@
+// The area and region editors: the region list ("Region") and its editor,
+// the load area editor ("frmLoadArea"), the combined areas and regions list
+// and editor ("CombinedAreaRegion"), the reserve sharing groups of a region,
+// and the bus and generator assignment dialogs.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
+#include "app/core/network/AreaRegionCommands.h"
+#include "app/core/network/AssignmentDialogs.h"
+#include "app/core/network/TwoListModel.h"
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+namespace tq::ui {
+
+struct NetworkEnv;
+class ReservePanel;
+class TwoListWidget;
+
+class RegionListForm : public QDialog {
+public:
+    explicit RegionListForm(NetworkEnv& env);
+    QTreeWidget* List() const { return m_list; }
+    void Refresh();
+    void AddCommand();
+    void DeleteCommand();
+    void EditCommand();
+    void GroupCommand();
+
+private:
+    NetworkEnv& m_env;
+    QTreeWidget* m_list;
+};
+
+class RegionEditForm : public QDialog {
+public:
+    RegionEditForm(NetworkEnv& env, long long regionId, const std::string& name);
+    QLineEdit* NameBox() const { return m_name; }
+    TwoListWidget* Lists() const { return m_listsWidget; }
+    ReservePanel* Reserve() const { return m_reserve; }
+    // OK: the name check, the requirement and the areas; false (with the
+    // message shown) when something is refused.
+    bool Apply();
+
+private:
+    NetworkEnv& m_env;
+    long long m_id;
+    std::string m_active;
+    app::TwoListModel m_lists;
+    QLineEdit* m_name;
+    ReservePanel* m_reserve;
+    TwoListWidget* m_listsWidget;
+};
+
+class LoadAreaForm : public QDialog {
+public:
+    explicit LoadAreaForm(NetworkEnv& env);
+    ~LoadAreaForm() override;
+    QTreeWidget* Areas() const { return m_areas; }
+    QListWidget* Years() const { return m_years; }
+    ReservePanel* Reserve() const { return m_reserve; }
+    QLineEdit* PercentileBox() const { return m_percentile; }
+    long long CurrentArea() const { return m_current; }
+    // Shows an area (0: none) after saving the one shown.
+    bool ShowArea(long long areaId);
+    bool SaveCurrent();
+    void DeleteYearCommand();
+    void DeleteAreaCommand();
+    void AssignCommand(app::AssignmentDialog::Kind kind);
+    void Refresh();
+
+protected:
+    void done(int r) override;
+
+private:
+    NetworkEnv& m_env;
+    long long m_current = 0;
+    std::string m_currentName;
+    QTreeWidget* m_areas;
+    QListWidget* m_years;
+    ReservePanel* m_reserve;
+    QLineEdit* m_variation;
+    QLineEdit* m_percentile;
+    QLineEdit* m_loss;
+    QPushButton* m_buttons[4] = {};
+};
+
+class CombinedListForm : public QDialog {
+public:
+    explicit CombinedListForm(NetworkEnv& env);
+    QTreeWidget* List() const { return m_list; }
+    void Refresh();
+    void AddCommand();
+    void DeleteCommand();
+    void EditCommand();
+
+private:
+    NetworkEnv& m_env;
+    QTreeWidget* m_list;
+};
+
+class CombinedEditForm : public QDialog {
+public:
+    CombinedEditForm(NetworkEnv& env, long long combinedId, const std::string& name);
+    QTreeWidget* AreaList() const { return m_areaView; }
+    QTreeWidget* AssignedList() const { return m_assignedView; }
+    QTreeWidget* RegionList() const { return m_regionView; }
+    app::CombinedLists& Lists() { return m_lists; }
+    QPushButton* Button(const char* name) const;
+    bool Apply();
+
+private:
+    void Show();
+    void Mark();
+
+    NetworkEnv& m_env;
+    long long m_id;
+    std::string m_active;
+    app::CombinedLists m_lists;
+    QLineEdit* m_name;
+    ReservePanel* m_reserve;
+    QTreeWidget* m_areaView;
+    QTreeWidget* m_assignedView;
+    QTreeWidget* m_regionView;
+};
+
+class ReserveGroupForm : public QDialog {
+public:
+    ReserveGroupForm(NetworkEnv& env, long long regionId, const std::string& regionName);
+    QTreeWidget* Groups() const { return m_groups; }
+    TwoListWidget* Lists() const { return m_listsWidget; }
+    ReservePanel* Reserve() const { return m_reserve; }
+    // "Edit": the selected group's fields and areas; false with "Please
+    // select a group to edit!" when none is selected.
+    bool EditCommand();
+    void AddGroupCommand();
+    void DeleteGroupCommand();
+    bool Apply();
+
+private:
+    void RefreshGroups();
+
+    NetworkEnv& m_env;
+    long long m_region;
+    long long m_group = 0;
+    app::TwoListModel m_lists;
+    QTreeWidget* m_groups;
+    ReservePanel* m_reserve;
+    TwoListWidget* m_listsWidget;
+};
+
+// The bus and generator assignment dialogs over app::AssignmentDialog: OK
+// commits, Cancel and the window frame roll back.
+class AssignmentForm : public QDialog {
+public:
+    AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind, long long targetId, const std::string& targetName);
+    ~AssignmentForm() override;
+    app::AssignmentDialog& Dialog() { return *m_dialog; }
+    TwoListWidget* Lists() const { return m_listsWidget; }
+    void OkCommand();
+    void ResetFilterCommand();
+
+protected:
+    void reject() override;
+
+private:
+    void ShowLabels();
+
+    NetworkEnv& m_env;
+    std::unique_ptr<app::AssignmentDialog> m_dialog;
+    TwoListWidget* m_listsWidget;
+};
+
+}  // namespace tq::ui

@@ -1,0 +1,208 @@
+#include "app/ui/network/NetworkWidgets.h"
+
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/core/network/TwoListModel.h"
+#include "app/ui/network/NetworkUi.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::ui {
+
+QTreeWidget* MakeList(const QStringList& headers, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setColumnCount(headers.size());
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    list->setSortingEnabled(true);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return list;
+}
+
+QTreeWidgetItem* AddListRow(QTreeWidget* list, const QStringList& texts, long long key) {
+    auto* item = new QTreeWidgetItem(list, texts);
+    item->setData(0, Qt::UserRole, key);
+    return item;
+}
+
+long long RowKey(const QTreeWidgetItem* item) { return item ? item->data(0, Qt::UserRole).toLongLong() : 0; }
+
+void FillList(QTreeWidget* list, tq::db::Connection& db, const std::string& sql,
+              const std::vector<std::pair<int, long long>>& params) {
+    list->clear();
+    const bool sorting = list->isSortingEnabled();
+    list->setSortingEnabled(false);
+    tq::db::Statement st = db.Prepare(sql);
+    for (const auto& [i, v] : params) st.Bind(i, v);
+    while (st.Step()) {
+        QStringList texts;
+        for (int c = 1; c < st.ColumnCount(); ++c) {
+            const tq::db::Value v = st.GetValue(c);
+            texts << (v.Type() == tq::db::ValueType::Real ? Q(app::FormatSingle(v.Real())) : Q(v.AsText()));
+        }
+        AddListRow(list, texts, st.GetInt64(0));
+    }
+    list->setSortingEnabled(sorting);
+}
+
+long long SelectedKey(const QTreeWidget* list) {
+    const auto items = list->selectedItems();
+    return items.isEmpty() ? 0 : RowKey(items.front());
+}
+
+QString SelectedText(const QTreeWidget* list) {
+    const auto items = list->selectedItems();
+    return items.isEmpty() ? QString() : items.front()->text(0);
+}
+
+void SelectKey(QTreeWidget* list, long long key) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (RowKey(item) == key) {
+            list->setCurrentItem(item);
+            item->setSelected(true);
+            return;
+        }
+    }
+}
+
+TwoListWidget::TwoListWidget(app::TwoListModel& model, const QStringList& headers, const QString& leftCaption,
+                             const QString& rightCaption, QWidget* parent)
+    : QWidget(parent), m_model(model), m_leftCaption(leftCaption), m_rightCaption(rightCaption) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_left = MakeList(headers, this);
+    m_left->setObjectName("ListView1");
+    m_right = MakeList(headers, this);
+    m_right->setObjectName("ListView2");
+    // Rows stay in the model's order; a header click sorts the view only.
+    m_left->setSortingEnabled(false);
+    m_right->setSortingEnabled(false);
+    m_leftLabel = new QLabel(this);
+    m_rightLabel = new QLabel(this);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch(1);
+    const auto add = [&](const char* caption, std::function<void()> move) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(caption);
+        buttons->addWidget(b);
+        m_moves.emplace_back(b, std::move(move));
+        const std::size_t i = m_moves.size() - 1;
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            MarkSelection();
+            m_moves[i].second();
+            Show();
+        });
+    };
+    add(">", [this] { m_model.MoveFirstSelectedRight(); });
+    add(">>", [this] { m_model.MoveAllRight(); });
+    add("<", [this] { m_model.MoveFirstSelectedLeft(); });
+    add("<<", [this] { m_model.MoveAllLeft(); });
+    buttons->addStretch(1);
+    grid->addWidget(m_leftLabel, 0, 0);
+    grid->addWidget(m_rightLabel, 0, 2);
+    grid->addWidget(m_left, 1, 0);
+    grid->addLayout(buttons, 1, 1);
+    grid->addWidget(m_right, 1, 2);
+    connect(m_left, &QTreeWidget::itemDoubleClicked, this, [this] { Button(">")->click(); });
+    connect(m_right, &QTreeWidget::itemDoubleClicked, this, [this] { Button("<")->click(); });
+    Show();
+}
+
+QPushButton* TwoListWidget::Button(const char* caption) const {
+    for (const auto& [b, move] : m_moves)
+        if (b->objectName() == caption) return b;
+    return nullptr;
+}
+
+void TwoListWidget::SetMove(const char* caption, std::function<void()> move) {
+    for (auto& [b, m] : m_moves)
+        if (b->objectName() == caption) m = std::move(move);
+}
+
+void TwoListWidget::MarkSelection() {
+    const auto mark = [](QTreeWidget* view, std::vector<app::ListRow>& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(static_cast<int>(i));
+            rows[i].selected = item && item->isSelected();
+        }
+    };
+    mark(m_left, m_model.left);
+    mark(m_right, m_model.right);
+}
+
+void TwoListWidget::Show() {
+    const auto fill = [](QTreeWidget* view, const std::vector<app::ListRow>& rows) {
+        view->clear();
+        for (const app::ListRow& r : rows) AddListRow(view, {Q(r.text), Q(r.sub)}, r.key);
+    };
+    fill(m_left, m_model.left);
+    fill(m_right, m_model.right);
+    m_leftLabel->setText(QString("%1 (%2)").arg(m_leftCaption).arg(m_model.left.size()));
+    m_rightLabel->setText(QString("%1 (%2)").arg(m_rightCaption).arg(m_model.right.size()));
+}
+
+ReservePanel::ReservePanel(bool withSpin, QWidget* parent) : QGroupBox("Reserve Requirement", parent) {
+    auto* form = new QFormLayout(this);
+    m_enforce = new QCheckBox("Enforce Reserve");
+    m_enforce->setObjectName("chkEnforceReserve");
+    const auto box = [](const char* name) {
+        auto* e = new QLineEdit;
+        e->setObjectName(name);
+        e->setValidator(new QDoubleValidator(e));
+        return e;
+    };
+    m_base = box("txtBaseLoadPercent");
+    m_reserve = box("txtReservePercent");
+    m_mw = box("txtMWReserve");
+    m_spin = box("txtSpinPercent");
+    m_mwButton = new QPushButton("MW");
+    m_mwButton->setObjectName("cmdAutoMW");
+    auto* mwRow = new QHBoxLayout;
+    mwRow->addWidget(m_mw, 1);
+    mwRow->addWidget(m_mwButton);
+    form->addRow(m_enforce);
+    form->addRow("Base Load %:", m_base);
+    form->addRow("Reserve %:", m_reserve);
+    form->addRow("MW Reserve Adder:", mwRow);
+    form->addRow("Spin %:", m_spin);
+    m_spin->setVisible(withSpin);
+    form->labelForField(m_spin)->setVisible(withSpin);
+}
+
+void ReservePanel::Set(const app::ReserveFields& f) {
+    m_enforce->setChecked(f.enforceReserve);
+    m_base->setText(Q(app::FormatSingle(f.baseLoadPercent)));
+    m_reserve->setText(Q(app::FormatSingle(f.reservePercent)));
+    m_mw->setText(Q(app::FormatSingle(f.mwReserve)));
+    m_spin->setText(Q(app::FormatSingle(f.spinPercent)));
+}
+
+bool ReservePanel::Get(app::ReserveFields& f, std::string& message) const {
+    bool ok[4] = {};
+    f.enforceReserve = m_enforce->isChecked();
+    f.baseLoadPercent = m_base->text().toDouble(&ok[0]);
+    f.reservePercent = m_reserve->text().toDouble(&ok[1]);
+    f.mwReserve = m_mw->text().toDouble(&ok[2]);
+    f.spinPercent = m_spin->text().toDouble(&ok[3]);
+    for (bool b : ok)
+        if (!b) {
+            message = "Please input numbers in the reserve boxes.";
+            return false;
+        }
+    message = app::CheckReserveFields(f);
+    return message.empty();
+}
+
+}  // namespace tq::ui

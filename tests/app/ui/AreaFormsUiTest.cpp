@@ -1,0 +1,307 @@
+// The area, region, owner, schedule and distribution editors offscreen on the
+// six-bus case, and every form of the family opened through the registry.
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/core/shell/MenuTable.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/network/AreaForms.h"
+#include "app/ui/network/NetworkForms.h"
+#include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/network/OwnerForms.h"
+
+namespace fs = std::filesystem;
+using namespace tq;
+using tq::test::ClickButton;
+using tq::test::WhenShown;
+
+namespace {
+
+using AreaFormsUi = tq::test::NetworkFormsUi;
+
+void SelectRows(QTreeWidget* list, std::initializer_list<int> rows) {
+    list->clearSelection();
+    for (int r : rows) list->topLevelItem(r)->setSelected(true);
+}
+
+QStringList Texts(QTreeWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
+    return out;
+}
+
+}  // namespace
+
+// Every form of the family opens from its menu entry's form name and closes
+// again through its window frame.
+TEST_F(AreaFormsUi, EveryMenuFormOpensFromTheRegistry) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    const std::pair<const char*, const char*> forms[] = {
+        {"mnuRegion", "Region"},
+        {"mnuArea", "frmLoadArea"},
+        {"mnuCombinedAreaRegion", "CombinedAreaRegion"},
+        {"mnuOwner", "frmEditOwner"},
+        {"mnuTransSched", "frmTransSched"},
+        {"mnuBusLoadDistribution", "frmBusLoadDistribution"},
+        {"mnuNetworkBus", "Bus"},
+        {"mnuNetworkBranch", "Branch"},
+        {"mnuNetworkLoad", "frmLoad"},
+        {"mnuConnViewer", "frmConnViewer"},
+        {"mnuAutomaticDownload", "AutomaticDownload"},
+    };
+    for (const auto& [menu, name] : forms) {
+        SCOPED_TRACE(menu);
+        const app::MenuEntry* entry = app::FindMenuEntry(menu);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(m_openers.Has(entry->form));
+        QString shown;
+        WhenShown<QDialog>([&](QDialog& d) {
+            shown = d.objectName();
+            if (shown == "frmTransSched") m_prompt.QueueAnswer(app::MsgResult::Yes);  // "You may lose the changes."
+            d.close();
+            if (d.isVisible()) d.reject();
+        });
+        m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt);
+        EXPECT_EQ(shown, name);
+        EXPECT_EQ(Db().TransDepth(), 0);
+    }
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
+TEST_F(AreaFormsUi, RegionListDeletesARegionAndReleasesItsAreas) {
+    ui::RegionListForm form(*m_env);
+    ASSERT_EQ(Texts(form.List()), (QStringList{"North", "South"}));
+    SelectRows(form.List(), {0});
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDel");
+    EXPECT_EQ(m_prompt.Messages().back(), "Are you sure you want to delete Region 'North'?");
+    EXPECT_EQ(Texts(form.List()), QStringList{"South"});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea WHERE RegionID = 0"), 2);
+    SelectRows(form.List(), {0});
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDel");
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdEdit")->isEnabled());
+}
+
+TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
+    ui::RegionEditForm form(*m_env, 2, "South");
+    ui::TwoListWidget* lists = form.Lists();
+    // Left: N1, N2 (North); right: S1.
+    ASSERT_EQ(Texts(lists->Left()), (QStringList{"N1", "N2"}));
+    SelectRows(lists->Left(), {0, 1});
+    lists->Button(">")->click();
+    EXPECT_EQ(Texts(lists->Left()), QStringList{"N2"});
+    EXPECT_EQ(Texts(lists->Right()), (QStringList{"S1", "N1"}));
+
+    struct Case {
+        std::string name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {std::string(25, 'x'), "Region name should be less than 24 charactors."},
+        {"North", "Region Name already exists, please choose another one."},
+        {std::string(24, 'y'), ""},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        form.NameBox()->setText(QString::fromStdString(c.name));
+        EXPECT_EQ(form.Apply(), std::string(c.message).empty()) << c.name;
+        EXPECT_EQ(FirstMessage(), c.message);
+    }
+    EXPECT_EQ(Text("SELECT RegionName FROM Region WHERE RegionID = 2"), std::string(24, 'y'));
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(LoadAreaID) FROM LoadArea WHERE RegionID = 2 ORDER BY LoadAreaID"), "1,3");
+}
+
+TEST_F(AreaFormsUi, LoadAreaEditorDefaultsMWAndYearDelete) {
+    {
+        Db().Execute("DELETE FROM LoadArea");
+        ui::LoadAreaForm empty(*m_env);
+        EXPECT_EQ(empty.PercentileBox()->text(), "0.5");
+        EXPECT_EQ(empty.findChild<QLineEdit*>("txtReservePercent")->text(), "10");
+        EXPECT_EQ(empty.findChild<QLineEdit*>("txtBaseLoadPercent")->text(), "100");
+        EXPECT_FALSE(empty.findChild<QPushButton*>("cmdBusAssign")->isEnabled());
+        empty.accept();
+    }
+    Db().ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID, CommitmentReserve, BaseLoadPercent, MCPercentile) "
+        "VALUES (4, 'North', 1, 0.1, 1.0, 0.5);"
+        "INSERT INTO LoadAreaLoad (LoadAreaID, Year) VALUES (4, 2025), (4, 2026);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, LoadAreaID, PSSEMaxCap) VALUES (1, 'U1', 4, 150), "
+        "(2, 'U2', 4, 420);");
+    std::ofstream(m_folder / "Load_North_2025.dat") << "x\n";
+    std::ofstream(m_folder / "Load_North_2026.dat") << "x\n";
+    ui::LoadAreaForm form(*m_env);
+    form.ShowArea(4);
+    ASSERT_EQ(form.CurrentArea(), 4);
+    ASSERT_EQ(form.Years()->count(), 2);
+    form.findChild<QPushButton*>("cmdAutoMW")->click();
+    EXPECT_EQ(form.findChild<QLineEdit*>("txtMWReserve")->text(), "420");
+    form.Years()->setCurrentRow(0);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDelYear");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Year) FROM LoadAreaLoad WHERE LoadAreaID = 4"), "2026");
+    EXPECT_FALSE(fs::exists(m_folder / "Load_North_2025.dat"));
+    EXPECT_TRUE(fs::exists(m_folder / "Load_North_2026.dat"));
+    // A bad value keeps the area shown; a good one is saved when another area is picked.
+    form.PercentileBox()->setText("1.5");
+    EXPECT_FALSE(form.ShowArea(1));
+    EXPECT_EQ(form.CurrentArea(), 4);
+    EXPECT_EQ(FirstMessage().empty(), false);
+    form.PercentileBox()->setText("0.9");
+    EXPECT_TRUE(form.ShowArea(1));
+    EXPECT_EQ(Db().Scalar("SELECT MWReserve FROM LoadArea WHERE LoadAreaID = 4").AsDouble(), 420.0);
+    EXPECT_NEAR(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 4").AsDouble(), 0.9, 1e-9);
+}
+
+TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
+    Db().ExecuteScript(
+        "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1');"
+        "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 2, 1), "
+        "(1, 1, 2), (1, 2, 2);");
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    ASSERT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "South", "N2"}));
+    form.Button("btnAreaDeleteall")->click();
+    EXPECT_EQ(Texts(form.AssignedList()), QStringList{"South"});
+    EXPECT_EQ(Texts(form.AreaList()).size(), 3);
+    SelectRows(form.RegionList(), {0});  // North
+    form.Button("btnRegionAdd")->click();
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"South", "North"}));
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaOrRegionID) FROM CombinedAreaRegionDefinition"), "1:2,1:1");
+}
+
+TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    EXPECT_FALSE(form.EditCommand());
+    EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
+    EXPECT_EQ(m_prompt.Shown().front().title, "Group not selected");
+    m_prompt.QueueText(std::string("G1"));
+    form.AddGroupCommand();
+    ASSERT_TRUE(form.EditCommand());
+    form.Lists()->Button(">>")->click();
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(LoadAreaID) FROM LoadArea WHERE ReserveGroupID = "
+                   "(SELECT GroupID FROM ReserveGroup WHERE Name = 'G1')"),
+              "1,2");
+}
+
+TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
+    Db().Execute("UPDATE Bus SET LoadAreaID = 0 WHERE BusID = 202");
+    {
+        ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 3, "S1");
+        EXPECT_EQ(form.windowTitle(), "Assign buses to Load Area: S1");
+        form.Lists()->Button(">>")->click();
+        EXPECT_EQ(form.Dialog().LeftLabel(), "No bus to select:");
+        ClickButton(&form, "cmdResetFilter");
+        EXPECT_EQ(form.Dialog().LeftLabel(), "Please select from 0 buses:");
+        form.Lists()->Button("<<")->click();
+        ClickButton(&form, "cmdOK");  // an empty right list releases every bus of the area
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE LoadAreaID = 3"), 0);
+    {
+        ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 1, "N1");
+        form.Lists()->Button(">>")->click();
+        form.close();  // the frame: Cancel
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE LoadAreaID = 1"), 3);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
+    Db().Execute("DELETE FROM Owner");
+    ui::OwnerForm form(*m_env);
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdEditGen")->isEnabled());
+    m_prompt.QueueText(std::string("  First  "));
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(Text("SELECT ID || ':' || Name FROM Owner"), "1:First");
+    for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
+        EXPECT_TRUE(form.findChild<QPushButton*>(name)->isEnabled()) << name;
+    m_prompt.QueueText(std::string("First"));
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(m_prompt.Messages().back(), "Owner Name already exists, please choose another one.");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDel");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Owner"), 0);
+    for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
+        EXPECT_FALSE(form.findChild<QPushButton*>(name)->isEnabled()) << name;
+}
+
+TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
+    Db().ExecuteScript(
+        "INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Hour1, Date2, Hour2) VALUES "
+        "(7, 1, 1, '2020-03-01 00:00:00', 1, '2020-03-02 00:00:00', 24),"
+        "(8, 2, 1, '2020-01-01 00:00:00', 1, '2020-01-02 00:00:00', 24),"
+        "(9, 6, 1, '2020-02-01 00:00:00', 1, '2020-02-02 00:00:00', 24);");
+    {
+        ui::TransSchedForm form(*m_env);
+        ASSERT_EQ(form.List()->topLevelItemCount(), 3);
+        form.List()->sortItems(7, Qt::DescendingOrder);  // Date1, newest first
+        ASSERT_TRUE(form.OkCommand());
+    }
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(ID || ':' || BranchID) FROM (SELECT * FROM BranchMER ORDER BY ID)"),
+              "1:1,2:6,3:2");
+    {
+        ui::TransSchedForm form(*m_env);
+        form.AddCommand();  // the first branch from the first bus name
+        form.ModeBox()->setCurrentText("1");
+        form.Date1()->setDate(QDate(2021, 5, 2));
+        form.Date2()->setDate(QDate(2021, 5, 1));
+        EXPECT_FALSE(form.DoneCommand());
+        EXPECT_EQ(m_prompt.Messages().back(), "Date1 should be no later than Date2 for Mode=1(Maintenance).");
+        form.Date2()->setDate(QDate(2021, 5, 3));
+        ASSERT_TRUE(form.DoneCommand());
+        EXPECT_EQ(form.List()->topLevelItemCount(), 4);
+        while (form.List()->topLevelItemCount() > 0) {
+            form.List()->topLevelItem(0)->setSelected(true);
+            m_prompt.QueueAnswer(app::MsgResult::Yes);
+            form.DeleteCommand();
+        }
+        ASSERT_TRUE(form.OkCommand());  // an empty list empties the table
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER"), 0);
+}
+
+TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
+    {
+        ui::BusLoadDistForm form(*m_env);
+        form.show();
+        struct Case {
+            std::string name;
+            bool added;
+        };
+        const Case cases[] = {{"base", false}, {std::string(51, 'n'), false}, {std::string(50, 'n'), true},
+                              {"Summer", true}, {"Summer", false}};
+        for (const Case& c : cases) {
+            m_prompt.ClearShown();
+            m_prompt.QueueText(c.name);
+            const int before = form.Names()->count();
+            form.AddCommand();
+            EXPECT_EQ(form.Names()->count() - before, c.added ? 1 : 0) << c.name;
+            EXPECT_EQ(m_prompt.Messages().empty(), c.added) << c.name;
+        }
+        EXPECT_EQ(FirstMessage(), "The provided name exists in the current name list.\r\nPlease give a new name.");
+        form.Names()->setCurrentRow(1);  // Summer
+        form.Month(1)->setChecked(true);
+        form.Period(1)->setChecked(true);  // on-peak
+        form.AddPeriodCommand();
+        EXPECT_EQ(form.Periods()->item(0)->text(), "Jan - Onpeak");
+        form.close();  // the frame: Close writes the periods
+    }
+    EXPECT_EQ(Text("SELECT Name || ':' || Month || ':' || TOU FROM BusLoadDistDef"), "Summer:1:1");
+}
