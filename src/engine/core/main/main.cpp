@@ -13,6 +13,7 @@
 #include "engine/dispatch/DispatchSolverService.h"
 #include "engine/hydro/HydroServices.h"
 #include "engine/network/service/EngineNetworkService.h"
+#include "engine/pipeline/StagePipeline.h"
 
 int main(int argc, char* argv[]) {
     // `Tarvolen --version` prints the build's version (the About box shows it).
@@ -31,6 +32,10 @@ int main(int argc, char* argv[]) {
     HydroSolverService hydroSolver(*services.solver);
     DispatchSolverService solver(hydroSolver);
     services.solver = &solver;
+    // The commitment pipeline's stage threads (parameter 1106).
+    StagePipeline stagePipeline(solver, network, *services.pipeline);
+    stagePipeline.ReadOptionsFromEnvironment();
+    services.pipeline = &stagePipeline;
     EngineLoops loops(loopSteps, *services.pipeline);
     services.loops = &loops;
     int exitCode = 1;

@@ -7,6 +7,8 @@
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
+#include "engine/pipeline/BidMarkupModel.h"
+#include "engine/pipeline/NewLookAhead.h"
 #include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/hydro/DailyUpdater.h"
@@ -74,6 +76,8 @@ int EngineLoopSteps::OpenOutputFiles(TQData& data) {
 
 int EngineLoopSteps::AccumulateHour(TQData& data, bool finalPass) {
     TQOutputAccumulator& accumulator = AccumulatorOf(data);
+    // Stage copies that write no files read their hour results here too.
+    data.m_outputAccumulator = &accumulator;
     FillAccumulatorInputs(data, accumulator);
     // Buses, units, transmission and zones; a final pass adds the yearly
     // sums and the Monte Carlo rows.
@@ -159,3 +163,27 @@ int EngineLoopSteps::PHEVDispatch(TQData& data) { return PHEVDispatchStep(data);
 int EngineLoopSteps::AdjustPSPriceDay(TQData& data) { return AdjustPSPriceDayStep(data); }
 int EngineLoopSteps::HydroReDispatchDay(TQData& data) { return HydroReDispatchDayStep(data); }
 int EngineLoopSteps::UpdateDailyData(TQData& data) { return DailyUpdater::update(ClockDay(data), data); }
+
+BidMarkupModel& EngineLoopSteps::BidMarkupOf(const TQData& data) {
+    std::lock_guard<std::mutex> lock(m_modelMutex);
+    std::unique_ptr<BidMarkupModel>& slot = m_bidMarkupModels[&data];
+    if (!slot) {
+        slot = std::make_unique<BidMarkupModel>();
+        slot->AllocateZoneArrays(data);
+    }
+    return *slot;
+}
+
+NewLookAhead& EngineLoopSteps::LookAheadOf(const TQData& data) {
+    std::lock_guard<std::mutex> lock(m_modelMutex);
+    std::unique_ptr<NewLookAhead>& slot = m_lookAheads[&data];
+    if (!slot) slot = std::make_unique<NewLookAhead>();
+    return *slot;
+}
+
+int EngineLoopSteps::AllocateBidMarkupZoneArrays(TQData& data) { return BidMarkupOf(data).AllocateZoneArrays(data); }
+int EngineLoopSteps::RunBidMarkupHour(TQData& data) { return BidMarkupOf(data).RunHour(data, *this); }
+int EngineLoopSteps::InitializeLookAhead(TQData& data, int year) { return LookAheadOf(data).Initialize(data, year); }
+int EngineLoopSteps::RunLookAheadHour(TQData& data, bool firstHourOfYear) {
+    return LookAheadOf(data).Run(data, *this, firstHourOfYear);
+}

@@ -13,6 +13,8 @@
 #include "engine/dispatch/ReserveSteps.h"
 
 class TQOutputAccumulator;
+class BidMarkupModel;
+class NewLookAhead;
 
 // The dispatch's hooks as the engine wires them: the commitment reserve, the
 // hourly resources and the Monte Carlo redraw of the hour from the hourly
@@ -81,6 +83,11 @@ public:
     int CheckCommitmentReserve(TQData& data) override;
     // The ancillary-service schedule's set-up after loading.
     int InitializeASSchedule(TQData& data) override;
+    // The bid mark-up model and the look-ahead commitment of each data object.
+    int AllocateBidMarkupZoneArrays(TQData& data) override;
+    int RunBidMarkupHour(TQData& data) override;
+    int InitializeLookAhead(TQData& data, int year) override;
+    int RunLookAheadHour(TQData& data, bool firstHourOfYear) override;
 
 private:
     // The output accumulator of each data object of the run, made at its
@@ -88,6 +95,13 @@ private:
     TQOutputAccumulator& AccumulatorOf(TQData& data);
     std::mutex m_accumulatorMutex;
     std::map<const TQData*, std::unique_ptr<TQOutputAccumulator>> m_accumulators;
+    // The bid mark-up model and look-ahead commitment of each data object,
+    // made at its first use.
+    BidMarkupModel& BidMarkupOf(const TQData& data);
+    NewLookAhead& LookAheadOf(const TQData& data);
+    std::mutex m_modelMutex;
+    std::map<const TQData*, std::unique_ptr<BidMarkupModel>> m_bidMarkupModels;
+    std::map<const TQData*, std::unique_ptr<NewLookAhead>> m_lookAheads;
     EngineDispatchHooks m_dispatchHooks;
     EngineEmissionSteps m_emissionSteps;
 };

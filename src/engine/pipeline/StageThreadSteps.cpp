@@ -1,0 +1,24 @@
+#include "engine/pipeline/StageThreadSteps.h"
+
+#include <atomic>
+
+#include "engine/core/TQData.h"
+
+namespace {
+
+std::atomic<int> g_activeStage{0};
+
+}  // namespace
+
+void SetActiveStage(int stageNumber) {
+    g_activeStage.store(stageNumber >= 1 && stageNumber <= 6 ? stageNumber : 0, std::memory_order_relaxed);
+}
+
+bool IsActiveStage(int stageNumber) {
+    return stageNumber >= 1 && g_activeStage.load(std::memory_order_relaxed) == stageNumber;
+}
+
+std::string StageTimingPrefix(const TQData& data) {
+    return data.m_instanceName + " " + std::to_string(data.m_year) + "-" + std::to_string(data.m_month) + "-" +
+           std::to_string(data.m_day) + " ";
+}

@@ -1,0 +1,20 @@
+// Small helpers of the stage threads that tests use too: the hour count
+// since the study start, the active stage (whose slow hours are echoed to
+// the console) and the stage timing line's head.
+#pragma once
+
+#include <string>
+
+class CalendarDate;
+class TQData;
+
+// Hours from the study start's first hour to `hour` (1..24) of the day.
+long long StudyHourCount(const CalendarDate& start, int year, int month, int day, int hour);
+
+// Makes stage `stageNumber` (1..6) the active stage; any other value leaves
+// none active.
+void SetActiveStage(int stageNumber);
+bool IsActiveStage(int stageNumber);
+
+// "<instance name> <year>-<month>-<day> " of the data object's clock.
+std::string StageTimingPrefix(const TQData& data);

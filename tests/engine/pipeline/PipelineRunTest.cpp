@@ -1,0 +1,190 @@
+// Whole runs of the engine program with the commitment pipeline on, on a
+// four-day case across a year end: the stage runs end normally, write the
+// same files threaded, one stage at a time and with random delays, and a
+// stage that fails ends the run with exit code 1 and its error line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
+
+namespace {
+
+struct EngineRun {
+    int exitCode = -1;
+    std::string log;
+    std::map<std::string, std::string> files;  // every result file, report and the status file
+};
+
+// The case: the smallest two-bus case, 30 December 2019 to 2 January 2020,
+// with the pipeline on and `lookAheadDays` look-ahead days.
+void BuildYearEndCase(CaseBuilder& c, int lookAheadDays) {
+    c.BuildMinimalCase(2019);
+    c.SetParameter(11, "12/30/2019");
+    c.SetParameter(12, "1/2/2020");
+    c.SetParameter(1106, "1");
+    c.SetParameter(1108, std::to_string(lookAheadDays));
+    c.AddLoadFile(1, "A1", 100.0, 2020);
+    c.AddBusLoad(1, "1", 60);
+    c.AddBusLoad(2, "1", 40);
+    c.Exec("INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12) "
+           "VALUES (2, 2020, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5)");
+    for (int key : {10, 11}) {
+        for (int year : {2019, 2020}) {
+            c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, "
+                   "V8, V9, V10, V11, V12) VALUES (?, 2, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                   {key, year});
+        }
+        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
+               "V9, V10, V11, V12) VALUES (?, 1, 2020, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2)",
+               {key});
+    }
+}
+
+// Bid mark-up on: a supplier owns unit 10 and half of unit 11, a
+// load-serving owner the other half; every coefficient but a is 0.
+void AddBidMarkup(CaseBuilder& c) {
+    c.SetParameter(1101, "1");
+    c.SetParameter(731, "0.2");
+    c.Exec("INSERT INTO Owner (ID, Name, Type) VALUES (1, 'GenCo', 0), (2, 'LSE', 1)");
+    c.Exec("INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) VALUES (1, 10, 100), (1, 11, 50), (2, 11, 50)");
+}
+
+// Monte Carlo with two trials and a fixed seed.
+void AddMonteCarlo(CaseBuilder& c) {
+    c.SetParameter(21, "1");
+    c.SetParameter(22, "2");
+    c.SetParameter(23, "0");
+    c.SetParameter(24, "7");
+}
+
+bool IsRunFile(const std::string& name) {
+    const auto ends = [&](const char* tail) {
+        const std::string t(tail);
+        return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+    };
+    return ends(".bin") || ends(".csv") || ends(".SAV") || name == "TQStatus.txt";
+}
+
+EngineRun RunEngine(CaseBuilder& c, const std::vector<std::pair<const char*, std::string>>& environment = {}) {
+    c.Close();
+    for (const auto& [name, value] : environment) setenv(name, value.c_str(), 1);
+    const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
+    for (const auto& entry : environment) unsetenv(entry.first);
+    EngineRun run;
+    run.exitCode = outcome.exitCode;
+    run.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+    for (const auto& entry : std::filesystem::directory_iterator(c.Folder())) {
+        const std::string name = entry.path().filename().string();
+        if (IsRunFile(name)) run.files[name] = c.Files().Read(name);
+    }
+    return run;
+}
+
+int CountLines(const std::string& text, const std::string& part) {
+    int count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) count += line.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+TEST(PipelineRun, TwoAndSixStagesRunTheYearEndCaseToItsEnd) {
+    for (int days : {0, 1}) {
+        SCOPED_TRACE(days);
+        CaseBuilder c;
+        BuildYearEndCase(c, days);
+        const EngineRun run = RunEngine(c);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
+        const char* writer = days == 0 ? "DispatchData " : "DispatchData_LookAhead ";
+        EXPECT_EQ(CountLines(run.log, std::string(writer) + "20"), 96) << run.log;
+        EXPECT_TRUE(run.files.count("HourlySystem_2019.bin"));
+        EXPECT_TRUE(run.files.count("HourlySystem_2020.bin"));
+    }
+}
+
+// Threaded, one stage at a time, and threaded with seeded random delays:
+// every result file, report and the status file are the same bytes, for two
+// and six stages, with and without the bid mark-up model, and over two Monte
+// Carlo trials.
+TEST(PipelineRun, ResultsDoNotDependOnTheStagesTiming) {
+    struct Variant {
+        const char* name;
+        int days;
+        bool markup;
+        bool monteCarlo;
+    };
+    const Variant variants[] = {
+        {"two stages", 0, false, false},
+        {"six stages", 1, false, false},
+        {"two stages, bid mark-up", 0, true, false},
+        {"six stages, bid mark-up", 1, true, false},
+        {"six stages, two Monte Carlo trials", 1, false, true},
+    };
+    const std::vector<std::pair<const char*, std::string>> modes[] = {
+        {},
+        {{"TQ_PIPELINE_SERIAL", "1"}},
+        {{"TQ_PIPELINE_DELAY", "12345:300"}},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        std::vector<EngineRun> runs;
+        for (const auto& environment : modes) {
+            CaseBuilder c;
+            BuildYearEndCase(c, v.days);
+            if (v.markup) AddBidMarkup(c);
+            if (v.monteCarlo) AddMonteCarlo(c);
+            runs.push_back(RunEngine(c, environment));
+            ASSERT_EQ(runs.back().exitCode, 0) << runs.back().log;
+        }
+        ASSERT_GE(runs[0].files.size(), 4u);
+        EXPECT_TRUE(runs[0].files.count("TQStatus.txt"));
+        if (v.markup) {
+            // One row per zone and written hour, from the result-writing stage only.
+            EXPECT_EQ(CountLines(runs[0].files["HourlyBidMarkup_2020.csv"], "\"01/0"), 48)
+                << runs[0].files["HourlyBidMarkup_2020.csv"];
+        }
+        if (v.monteCarlo) {
+            EXPECT_EQ(CountLines(runs[0].files["RandomOutage_Summary_MC.csv"], "Iter_"), 2);
+            EXPECT_EQ(CountLines(runs[0].log, "DispatchData_LookAhead 2020-1-2 Hour 24"), 2);
+        }
+        for (std::size_t m = 1; m < runs.size(); ++m) {
+            ASSERT_EQ(runs[m].files.size(), runs[0].files.size()) << m;
+            for (const auto& [name, bytes] : runs[0].files) {
+                EXPECT_TRUE(runs[m].files.at(name) == bytes) << name << " differs in mode " << m;
+            }
+        }
+    }
+}
+
+// A stage that fails (a failed step, or an exception) ends the run: exit
+// code 1, the stage's error line, and every other stage released from its
+// waits (a stage left waiting would hang the run into the test's time-out;
+// one left unjoined would end the process abnormally).
+TEST(PipelineRun, AFailingStageEndsTheRunWithItsErrorAndExitCodeOne) {
+    const char* names[] = {"CommitData", "DispatchData", "CommitData_2", "DispatchData_2", "CommitData_LookAhead",
+                           "DispatchData_LookAhead"};
+    for (int stage = 0; stage < 6; ++stage) {
+        for (bool throws : {false, true}) {
+            if (throws && stage != 3) continue;  // the exception path once
+            SCOPED_TRACE(std::string(names[stage]) + (throws ? " throws" : " fails"));
+            CaseBuilder c;
+            BuildYearEndCase(c, 1);
+            const EngineRun run =
+                RunEngine(c, {{"TQ_PIPELINE_FAIL", std::to_string(stage) + ":30" + (throws ? ":throw" : "")}});
+            EXPECT_EQ(run.exitCode, 1) << run.log;
+            const std::string expected = std::string(names[stage]) + " Error: " +
+                                         (throws ? "Unknown exception in UC and ED." : "The UC and ED failed on ");
+            EXPECT_NE(run.log.find(expected), std::string::npos) << run.log;
+            EXPECT_EQ(run.log.find("Tarvolen terminated normally"), std::string::npos) << run.log;
+        }
+    }
+}
