@@ -346,6 +346,82 @@ TEST(ASDispatchTest, PumpedStorageOffersPumpingThenGenerating) {
     }
 }
 
+// A hydro unit (100 MW, contribution 0.25) offering RDR and NSR against
+// large requirements: generating 30 MW, its RDR is capped by its spin
+// contribution ("HR0", 25 MW) below its output; at 0 MW it offers nothing.
+TEST(ASDispatchTest, HydroOffersByOutput) {
+    struct Hour { float output; double rdrUpper, rdr, nsrUpper; };
+    const Hour hours[2] = {{0.3f, 0.3, 25, 0}, {0.0f, 0, 0, 0}};
+    for (const Hour& k : hours) {
+        SCOPED_TRACE(k.output);
+        TempFolder folder;
+        auto d = ASCase({{"A", {0, 300}, {0, 20}}}, 100, "100010", {0}, folder);
+        TQData& data = *d;
+        data.m_hydroCount = 1;
+        data.HydroGenV.resize(1);
+        HydroUnit& h = data.HydroGenV[0];
+        h.GeneratorName = "H";
+        h.InService = true;
+        h.BusID = 1;
+        h.Capacity = 100;
+        h.ReserveContribution = 0.25f;
+        h.RampUpRate = h.RampDownRate = 6000;
+        h.LoadAreaIndex = 0;
+        h.RegionIndex = 0;
+        h.m_output = k.output;
+        SizeDispatchRecords(data);
+        data.m_dispatchRecords.m_hydro[0].m_scheduledOutput = k.output;
+        data.m_dispatchRecords.m_loadAreas[0].m_plants.m_hydroPlants.Append(0);
+        data.m_asOffers.resize(2, std::vector<ASOffer>(2));
+        ASAreaSettings& s = data.m_asLoadAreaSettings[0];
+        for (int t : {kRDR, kNSR}) {
+            s.m_asEnforce[t] = true;
+            s.m_asMWReserve[t] = 500;
+            Offer(data, 0, t).m_available = false;
+            Offer(data, 1, t).m_amount = 100;
+        }
+        Prepare(data);
+        ASSERT_EQ(Dispatch(data), 0);
+        EXPECT_NEAR(Column(data, "HA0_0").upper, k.rdrUpper, 1e-7);
+        EXPECT_NEAR(Column(data, "HA0_1").upper, k.nsrUpper, 1e-7);
+        EXPECT_NEAR(Offer(data, 1, kRDR).m_award, k.rdr, 1e-4);
+        EXPECT_EQ(Offer(data, 1, kNSR).m_award, 0.0f);
+        EXPECT_TRUE(RowInUse(data, data.m_dispatchRecords.m_hydro[0].m_asRow + 2));  // "HR0"
+    }
+}
+
+// Energy storage alone in an enforcing area: the area's generation total
+// follows its output, charging 20 MW then giving 30 MW.
+TEST(ASDispatchTest, StorageGenerationTotal) {
+    for (const float output : {-0.2f, 0.3f}) {
+        SCOPED_TRACE(output);
+        TempFolder folder;
+        auto d = ASCase({{"A", {0, 300}, {0, 20}}}, 100, "000100", {0, 0}, folder);
+        TQData& data = *d;
+        data.m_energyStorageCount = 1;
+        data.EnergyStorageV.resize(1);
+        EnergyStorageUnit& e = data.EnergyStorageV[0];
+        e.GeneratorName = "ES";
+        e.InService = true;
+        e.BusID = 1;
+        e.Gen_Max = e.Gen_Min = 30;  // the scheduled output is held
+        e.MaxSpin = 40;
+        e.LoadAreaIndex = 1;
+        e.RegionIndex = 0;
+        SizeDispatchRecords(data);
+        data.m_dispatchRecords.m_energyStorage[0].m_scheduledOutput = output;
+        data.m_dispatchRecords.m_loadAreas[1].m_plants.m_storagePlants.Append(0);
+        data.m_asLoadAreaSettings[1].m_asEnforce[kSR] = true;
+        data.m_asLoadAreaSettings[1].m_asGenerationPercent[kSR] = 0.1f;
+        Prepare(data);
+        ASSERT_EQ(Dispatch(data), 0);
+        EXPECT_NEAR(Activity(data, "AGT1"), output, 1e-7);
+        EXPECT_NEAR(data.LoadAreaV[1].m_genTotal, output * 100, 1e-4);
+        // A tenth of it required, nothing offered: the shortfall.
+        EXPECT_NEAR(Zone(data, 1, kSR).m_slack, std::max(0.0f, output * 10), 1e-4);
+    }
+}
+
 // Hours of one data object with changing requirements, offers and outputs
 // (pumped storage going from pumping to generating) against a fresh build of
 // each hour; no rebuild of the kept model.

@@ -125,15 +125,28 @@ TEST(ASScheduleTest, ProgramWritesTheFileOrWarns) {
     for (const bool enforce : {true, false}) {
         CaseBuilder c;
         c.BuildMinimalCase(2020);
+        c.SetParameter(12, "1/1/2020");
         c.AddBusLoad(1, "1", 80);
+        for (int key : {10, 11}) {
+            c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, "
+                   "V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                   {key});
+        }
         c.Exec("DELETE FROM SimulationControl WHERE ParameterID = 801");
         c.Exec("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (801, 'Ancillary Service Types', "
                "'000100')");
         c.Exec(std::string("INSERT INTO AreaRegionAS (ID, Type, ASType, EnforceReserve, MWReserve) VALUES (1, 1, 4, ") +
                (enforce ? "-1" : "0") + ", 10)");
         c.Close();
-        RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
+        const ProgramOutcome run = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
         const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+        // The day runs with the schedule or with the commitment reserve.
+        const std::size_t stop = log.find(" is not available in this build.");
+        if (run.exitCode != 0 && stop != std::string::npos) {
+            GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build: " << log.substr(log.rfind('\n', stop) + 1);
+        }
+        EXPECT_EQ(run.exitCode, 0) << log;
+        EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
         const bool warned = log.find("Warning: Ancillary service is disabled, since no requirement is enforced.") !=
                             std::string::npos;
         EXPECT_EQ(warned, !enforce) << log;
