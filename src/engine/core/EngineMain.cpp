@@ -203,8 +203,18 @@ int OpenCommitStatusFile(TQData& data) {
     }
     std::vector<int> positions;
     const ::TQControl& control = data.TQControl;
-    return data.m_runFiles->CommitStatus().Open(control.m_caseFolder, control.m_readCommitment,
-                                                control.m_startDate, control.m_endDate, units, positions);
+    if (data.m_runFiles->CommitStatus().Open(control.m_caseFolder, control.m_readCommitment, control.m_startDate,
+                                             control.m_endDate, units, positions) != 0)
+        return 1;
+    // A replayed file: each recorded unit's position in its unit block.
+    std::vector<ThermalDispatch>& thermal = data.m_dispatchRecords.m_thermal;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < data.TGenV.size() && k < positions.size(); ++i) {
+        if (!IsRecordedUnit(control, data.TGenV[i])) continue;
+        if (i < thermal.size()) thermal[i].m_commitFilePosition = positions[k];
+        ++k;
+    }
+    return 0;
 }
 
 int EngineMain(int argc, const char* const argv[], EngineServices& services) {

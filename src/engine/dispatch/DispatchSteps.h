@@ -51,9 +51,13 @@ public:
     virtual int UpdateHourlyResource(TQData& data);         // hourly unit update
     virtual int UpdateMonteCarloOutages(TQData& data);      // outage redraw of the hour
     virtual int CalcDeliveryFactors(TQData& data);          // loss model, start-date hour
-    // The next line of the commitment file; false when none could be read.
-    virtual bool ReadCommitmentLine(TQData& data, std::string& line);
-    // A row of ThermalCommitRecord (and, first, of ThermalExtraCommit).
+    // The codes of the commitment file's next hour line (codes[k - 1] of
+    // position k): 0, or 1 after the reader's error line naming the file and
+    // the line.
+    virtual int ReadCommitmentCodes(TQData& data, std::vector<int>& codes);
+    // The unit's row of the hour in ThermalCommitRecord, or with `extraFile`
+    // in ThermalExtraCommit: 0, or 1 after an error line when the row could
+    // not be written.
     virtual int WriteExtraCommitment(TQData& data, int unit, bool extraFile);
 
 protected:
@@ -86,8 +90,10 @@ int RunReserveCommitment(TQData& data, DispatchHooks& hooks);
 int CommitGeneratingUnit(TQData& data, DispatchHooks& hooks);
 int DualSolution(TQData& data);
 int Perturbation(TQData& data);
-// Applies one line of the commitment file; 1 when the line has no code list.
-int ReplayCommitmentLine(TQData& data, const std::string& line);
+// Applies the codes of an hour line of the commitment file to every thermal
+// unit with a file position (a position past the codes counts as code 0; a
+// unit out of service or unavailable this hour gets -100).
+void ReplayCommitmentCodes(TQData& data, const std::vector<int>& codes);
 // A data line of ThermalExtraCommit / ThermalCommitRecord: quoted fields
 // each followed by a comma, CR LF; quotes inside a name are doubled.
 std::string ExtraCommitmentRow(int year, int month, int day, int hour, const std::string& name,

@@ -7,6 +7,8 @@
 
 #include "common/Log.h"
 #include "common/SplitString.h"
+#include "engine/core/CommitStatusFile.h"
+#include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
@@ -150,11 +152,28 @@ int DispatchHooks::CalcReserveMargin(TQData&) { return NotAvailable("TQOutputAcc
 int DispatchHooks::UpdateHourlyResource(TQData&) { return NotAvailable("TQHourlyUpdater::updateHourlyResource"); }
 int DispatchHooks::UpdateMonteCarloOutages(TQData&) { return NotAvailable("TQHourlyUpdater::updateMonteCarloOutages"); }
 int DispatchHooks::CalcDeliveryFactors(TQData&) { return NotAvailable("LossModel::CalcDeliveryFactor"); }
-bool DispatchHooks::ReadCommitmentLine(TQData&, std::string&) {
-    NotAvailable("reading the commitment file");
-    return false;
+int DispatchHooks::ReadCommitmentCodes(TQData& data, std::vector<int>& codes) {
+    if (data.m_runFiles == nullptr || !data.m_runFiles->CommitStatus().IsOpen() ||
+        data.m_runFiles->CommitStatus().IsSaving()) {
+        LogError("The unit commitment status file is not open for reading.");
+        return 1;
+    }
+    return data.m_runFiles->CommitStatus().ReadHourLine(codes);
 }
-int DispatchHooks::WriteExtraCommitment(TQData&, int, bool) { return NotAvailable("ThermalCommitRecord rows"); }
+int DispatchHooks::WriteExtraCommitment(TQData& data, int unit, bool extraFile) {
+    const tq::results::ResultFile which =
+        extraFile ? tq::results::ResultFile::ThermalExtraCommit : tq::results::ResultFile::ThermalCommitRecord;
+    const char* name = extraFile ? "ThermalExtraCommit" : "ThermalCommitRecord";
+    std::FILE* file = data.m_outputFiles[which];
+    const ThermalUnit& u = data.TGenV[std::size_t(unit)];
+    const std::string row = ExtraCommitmentRow(data.m_year, data.m_month, data.m_day, data.m_hour, u.GeneratorName,
+                                               u.GeneratorID);
+    if (file == nullptr || std::fputs(row.c_str(), file) < 0) {
+        LogError(std::string("Can't write the row of ") + u.GeneratorName + " to " + name + ".");
+        return 1;
+    }
+    return 0;
+}
 
 // ---- Losses ----
 
@@ -447,44 +466,13 @@ std::string ExtraCommitmentRow(int year, int month, int day, int hour, const std
     return head + quoted(name) + quoted(generatorId) + "\r\n";
 }
 
-int ReplayCommitmentLine(TQData& data, const std::string& line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) return 1;
-    std::string list = line.substr(colon + 1);
-    const std::size_t next = list.find(':');
-    if (next != std::string::npos) list.resize(next);
-    // The codes are the fields before the last ",".
-    std::vector<int> codes;
-    std::size_t from = 0;
-    for (std::size_t comma = list.find(','); comma != std::string::npos; comma = list.find(',', from)) {
-        codes.push_back(std::atoi(list.substr(from, comma - from).c_str()));
-        from = comma + 1;
-    }
+void ReplayCommitmentCodes(TQData& data, const std::vector<int>& codes) {
     for (int i = 0; i < data.m_thermalCount; ++i) {
         ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(i)];
-        const int k = t.m_commitFilePosition;
-        if (k <= 0) continue;
-        if (!data.TGenV[std::size_t(i)].InService || t.m_hourlyAvailability == 0) {
-            t.m_commitStatus = kCommitUnavailable;
-            t.m_commitReason = 0;
-            continue;
-        }
-        const int code = std::size_t(k) <= codes.size() ? codes[std::size_t(k - 1)] : 0;
-        switch (code) {
-        case 0: t.m_commitStatus = 0, t.m_commitReason = 0; break;
-        case 1: t.m_commitStatus = 200, t.m_commitReason = 0; break;
-        case 2: t.m_commitStatus = 200, t.m_commitReason = 10; break;
-        case 3: t.m_commitStatus = 200, t.m_commitReason = 20; break;
-        case 4: t.m_commitStatus = 200, t.m_commitReason = 30; break;
-        case 5: t.m_commitStatus = 200, t.m_commitReason = 40; break;
-        case 9: t.m_commitStatus = 200, t.m_commitReason = 150; break;
-        case 15: case 25: case 35: case 45: case 160: case 170:
-            t.m_commitStatus = 200, t.m_commitReason = code;
-            break;
-        default: break;
-        }
+        if (t.m_commitFilePosition <= 0) continue;
+        const bool available = data.TGenV[std::size_t(i)].InService && t.m_hourlyAvailability != 0;
+        ApplyCommitCode(CodeAtPosition(codes, t.m_commitFilePosition), available, t.m_commitStatus, t.m_commitReason);
     }
-    return 0;
 }
 
 int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks) {
@@ -506,12 +494,13 @@ int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks) {
         data.m_dispatchMode = false;
         if (hooks.UpdateHourlyResource(data) > 0) return 1;
         SetTransmissionLimits(data);
-        std::string line;
-        if (!hooks.ReadCommitmentLine(data, line) || ReplayCommitmentLine(data, line) != 0) {
+        std::vector<int> codes;
+        if (hooks.ReadCommitmentCodes(data, codes) != 0) {
             LogError("Commitment file has no line for " + std::to_string(data.m_month) + "/" + std::to_string(data.m_day) +
                      "/" + std::to_string(data.m_year) + " hour " + std::to_string(data.m_hour));
             return 1;
         }
+        ReplayCommitmentCodes(data, codes);
         if (LossOn(data)) {
             if (IsStartDateHour(data)) {
                 RunUnitCommitment(data, hooks);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/EngineMain.h"
 #include "engine/core/LimitViolation.h"
+#include "engine/core/RunFiles.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchFixture.h"
 #include "engine/dispatch/DispatchSteps.h"
@@ -276,13 +278,60 @@ TEST(HourStepTest, ReplayOfACommitmentLine) {
     th[4].m_commitFilePosition = 5;  // beyond the codes of the line: 0
     th[5].m_commitFilePosition = 6;
     d->TGenV[5].InService = false;
-    ASSERT_EQ(ReplayCommitmentLine(*d, "1-1-2020-1:1,2,9,15,"), 0);
+    ReplayCommitmentCodes(*d, {1, 2, 9, 15});  // 1-1-2020-1:1,2,9,15,
     const int expected[6][2] = {{200, 0}, {200, 10}, {200, 150}, {200, 15}, {0, 0}, {-100, 0}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(th[std::size_t(i)].m_commitStatus, expected[i][0]) << i;
         EXPECT_EQ(th[std::size_t(i)].m_commitReason, expected[i][1]) << i;
     }
-    EXPECT_EQ(ReplayCommitmentLine(*d, ""), 1);
+}
+
+// A saved commitment file replayed hour by hour: the units are matched to
+// its unit block by name, bus and generator ID; a unit not in the block
+// keeps its status; a line without its code list stops the run.
+TEST(HourStepTest, ReplayThroughTheCommitmentFile) {
+    TempFolder folder;
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}}, {"B", {50, 100}, {0, 30}}, {"C", {50, 100}, {0, 40}}}, 120);
+    TQData& data = *d;
+    TQControl& c = data.TQControl;
+    c.m_caseFolder = folder.Path();
+    c.m_readCommitment = "1";
+    c.m_startDate = CalendarDate(2020, 1, 1);
+    c.m_endDate = CalendarDate(2020, 1, 1);
+    const char* ids[3] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        data.TGenV[std::size_t(i)].GeneratorID = ids[i];
+        data.TGenV[std::size_t(i)].RetirementDate = CalendarDate(2030, 1, 1).ToOleDateTime();
+    }
+    folder.Write("UC_1-1-2020_1-1-2020.SAV",
+                 "1-1-2020\r\n1-1-2020\r\n2\r\nB,1,b\r\nA,1,a\r\n1-1-2020-1:0,1,\r\n1-1-2020-2\r\n");
+    RunFiles files;
+    data.m_runFiles = &files;
+    ASSERT_EQ(OpenCommitStatusFile(data), 0);
+    auto& th = data.m_dispatchRecords.m_thermal;
+    EXPECT_EQ(th[0].m_commitFilePosition, 2);
+    EXPECT_EQ(th[1].m_commitFilePosition, 1);
+    EXPECT_EQ(th[2].m_commitFilePosition, 0);
+    th[0].m_commitStatus = th[1].m_commitStatus = 200;
+    th[2].m_commitStatus = 150;
+    ASSERT_EQ(HOLAXA(data), 0);
+    RecordingHooks hooks;
+    ASSERT_EQ(UCEDForEnergyAndAS(data, hooks), 0);
+    EXPECT_EQ(th[0].m_commitStatus, 200);
+    EXPECT_EQ(th[1].m_commitStatus, 0);
+    EXPECT_EQ(th[2].m_commitStatus, 150);
+    // A and C at their minimums, A's cheaper block the remaining 20 MW.
+    EXPECT_NEAR(data.TGenV[0].m_output, 0.7, 1e-6);
+    EXPECT_EQ(data.TGenV[1].m_output, 0.0f);
+    EXPECT_NEAR(data.TGenV[2].m_output, 0.5, 1e-6);
+
+    data.m_hour = 2;
+    LogCapture log;
+    EXPECT_EQ(UCEDForEnergyAndAS(data, hooks), 1);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("UC_1-1-2020_1-1-2020.SAV' line 7"), std::string::npos) << text;
+    EXPECT_NE(text.find("Commitment file has no line for 1/1/2020 hour 2"), std::string::npos) << text;
+    files.CloseAll();
 }
 
 TEST(HourStepTest, CommitmentDecision) {
@@ -526,6 +575,41 @@ TEST(HourStepTest, ExtraCommitmentRows) {
     EXPECT_EQ(hooks.rows, expected);
     EXPECT_EQ(ExtraCommitmentRow(2020, 1, 1, 1, "G2", "1"), "\"01/01/2020\",\"00\",\"G2\",\"1\",\r\n");
     EXPECT_EQ(ExtraCommitmentRow(2020, 12, 31, 24, "A \"B\"", "1"), "\"12/31/2020\",\"23\",\"A \"\"B\"\"\",\"1\",\r\n");
+}
+
+// The rows go to the two result files of the year; without a file the
+// row is reported lost.
+TEST(HourStepTest, ExtraCommitmentRowsReachTheirFiles) {
+    TempFolder folder;
+    auto d = OneBusCase({{"G1", {50, 100}, {0, 20}}, {"G2", {50, 100}, {0, 20}}}, 100);
+    TQData& data = *d;
+    data.TQControl.m_marketType = 2;
+    data.m_dispatchRecords.m_extraCommitment = true;
+    data.m_hour = 3;
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 100;
+    data.TGenV[0].m_output = data.TGenV[1].m_output = 0.5f;
+    data.TGenV[0].GeneratorID = "7";
+    data.TGenV[1].GeneratorID = "8";
+    data.TGenV[1].StartupTime = 6.0f;
+    using tq::results::ResultFile;
+    std::FILE* extra = std::fopen(folder.File("extra.csv").c_str(), "wb");
+    std::FILE* record = std::fopen(folder.File("record.csv").c_str(), "wb");
+    ASSERT_TRUE(extra != nullptr && record != nullptr);
+    data.m_outputFiles.Slot(ResultFile::ThermalExtraCommit).file = extra;
+    data.m_outputFiles.Slot(ResultFile::ThermalCommitRecord).file = record;
+    RecordingHooks hooks;
+    ASSERT_EQ(CommitGeneratingUnit(data, hooks), 0);
+    std::fclose(extra);
+    std::fclose(record);
+    EXPECT_EQ(folder.Read("extra.csv"), "\"01/01/2020\",\"02\",\"G2\",\"8\",\r\n");
+    EXPECT_EQ(folder.Read("record.csv"),
+              "\"01/01/2020\",\"02\",\"G1\",\"7\",\r\n\"01/01/2020\",\"02\",\"G2\",\"8\",\r\n");
+
+    data.m_outputFiles.Slot(ResultFile::ThermalExtraCommit).file = nullptr;
+    data.m_outputFiles.Slot(ResultFile::ThermalCommitRecord).file = nullptr;
+    LogCapture log;
+    EXPECT_EQ(hooks.WriteExtraCommitment(data, 0, false), 1);
+    EXPECT_NE(log.Text().find("Can't write the row of G1 to ThermalCommitRecord."), std::string::npos);
 }
 
 // Two days of the hand case with loads that vary: every hour on the kept
