@@ -66,7 +66,7 @@ void TimingLine(TQData& data, const char* label, int hour, Clock::time_point sta
         std::snprintf(text, sizeof text, "...%d systems in this hour.", islands);
         line += text;
     }
-    LogQuiet(line);
+    LogInfo(line);
 }
 
 // The inflexible units of the minimum-generation check: both minimum times
@@ -301,7 +301,7 @@ int MultiPeriod_Commit(TQData& data) {
     if (steps.UpdateHourlyResource(data) > 0) return 1;
     if (steps.SetTransmissionLimits(data) != 0) return 1;
     if (CommitStatusFile::IsSaveMode(c.m_readCommitment)) {
-        EstimateIslandLosses(data);
+        if (c.m_useLossModel) EstimateIslandLosses(data);
         if (!c.m_commitAll) {
             if (steps.RunUnitCommitment(data) != 0) return 1;
             // A unit the step could have committed but did not stays available:
@@ -444,8 +444,7 @@ bool MultiPeriod_CheckPMin(TQData& data) {
             failedEver = true;
         }
         if (iteration > kMaxCheckIterations) {
-            LogConsole("MultiPeriod_CheckPMin Error! Can't make Valley hour solvable!");
-            LogError("MultiPeriod_CheckPMin Error! Can't make Valley hour solvable!");
+            LogInfo("MultiPeriod_CheckPMin Error! Can't make Valley hour solvable!");
             break;
         }
     }

@@ -9,6 +9,7 @@
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/pipeline/MultiPeriod.h"
+#include "engine/pipeline/MultiPeriodService.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ int AllocateMultiPeriodArrays(TQData& data) {
     mp.m_commitPassCount = 2;
     return 0;
 }
+
+int MultiPeriodPipelineService::AllocateMultiPeriodArrays(TQData& data) { return ::AllocateMultiPeriodArrays(data); }
 
 int ClearMultiPeriodArrays(TQData& data) {
     MultiPeriodState& mp = data.m_mpState;

@@ -14,6 +14,7 @@
 #include "engine/hydro/HydroServices.h"
 #include "engine/network/service/EngineNetworkService.h"
 #include "engine/pipeline/StagePipeline.h"
+#include "engine/pipeline/MultiPeriodService.h"
 
 int main(int argc, char* argv[]) {
     // `Tarvolen --version` prints the build's version (the About box shows it).
@@ -36,6 +37,8 @@ int main(int argc, char* argv[]) {
     StagePipeline stagePipeline(solver, network, *services.pipeline);
     stagePipeline.ReadOptionsFromEnvironment();
     services.pipeline = &stagePipeline;
+    MultiPeriodPipelineService multiPeriodPipeline(*services.pipeline);
+    services.pipeline = &multiPeriodPipeline;
     EngineLoops loops(loopSteps, *services.pipeline);
     services.loops = &loops;
     int exitCode = 1;

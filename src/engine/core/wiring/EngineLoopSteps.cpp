@@ -9,6 +9,7 @@
 #include "engine/output/writers/TQOutputAccumulator.h"
 #include "engine/pipeline/BidMarkupModel.h"
 #include "engine/pipeline/NewLookAhead.h"
+#include "engine/pipeline/MultiPeriod.h"
 #include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/hydro/DailyUpdater.h"
@@ -141,6 +142,7 @@ int EngineDispatchHooks::UpdateHourlyResource(TQData& data) {
 }
 
 int EngineLoopSteps::UCEDForEnergyAndAS(TQData& data) { return ::UCEDForEnergyAndAS(data, m_dispatchHooks); }
+int EngineLoopSteps::RunMultiPeriodSimulation(TQData& data) { return ::RunMultiPeriodSimulation(data); }
 int EngineLoopSteps::RunUnitCommitment(TQData& data) { return ::RunUnitCommitment(data, m_dispatchHooks); }
 int EngineLoopSteps::RunEconomicDispatch(TQData& data) { return ::RunEconomicDispatch(data, m_dispatchHooks); }
 float EngineLoopSteps::BusLMP(const TQData& data, int busIndex) {

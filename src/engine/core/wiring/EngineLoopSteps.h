@@ -65,6 +65,8 @@ public:
     int AccumulateHour(TQData& data, bool finalPass) override;
     // The hour's commitment and dispatch, and the stages' passes.
     int UCEDForEnergyAndAS(TQData& data) override;
+    // Parameter 57: the study committed over multi-period horizons.
+    int RunMultiPeriodSimulation(TQData& data) override;
     int RunUnitCommitment(TQData& data) override;
     int RunEconomicDispatch(TQData& data) override;
     float BusLMP(const TQData& data, int busIndex) override;
