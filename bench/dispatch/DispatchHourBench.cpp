@@ -115,6 +115,59 @@ void AddReserveZones(TQData& data, const std::vector<float>& baseLoad) {
     }
 }
 
+// The ancillary-service schedule in place of the commitment reserve: the
+// same ten areas in two regions, every area enforcing regulation up (2 %),
+// spin (5 %) and non-spin (3 %) of its base load; every unit offers each of
+// the three (15 % of its capacity, at prices around its energy price) and
+// ramps a quarter of its capacity per hour.
+int AddAncillaryServices(TQData& data, const std::vector<float>& baseLoad) {
+    AddReserveZones(data, baseLoad);
+    TQControl& c = data.TQControl;
+    c.m_caseFolder = "./";
+    c.m_asTypeCount = 3;
+    const int types[3] = {2, 3, 4};
+    const float share[3] = {0.02f, 0.05f, 0.03f};
+    for (int p = 0; p < 3; ++p) {
+        c.m_asTypes[p] = types[p];
+        c.m_asPenalties[p] = 1000.0f;
+    }
+    c.m_asEnabled = true;
+    data.m_hasUpASRequirement = true;
+    const std::size_t zones = data.LoadAreaV.size() + data.RegionV.size() + 1 + data.CombinedAreaRegionV.size();
+    data.m_asRequirements.assign(zones, std::vector<ASRequirementEntry>(3));
+    data.m_asPeakRequirements = data.m_asOffPeakRequirements = data.m_asRequirements;
+    data.m_asLoadAreaSettings.assign(data.LoadAreaV.size(), ASAreaSettings{});
+    data.m_asRegionSettings.assign(data.RegionV.size(), ASAreaSettings{});
+    data.m_asCombinedSettings.assign(data.CombinedAreaRegionV.size(), ASAreaSettings{});
+    std::vector<double> load(kReserveAreas, 0.0);
+    const int n = int(data.BusV.size());
+    for (int b = 0; b < n; ++b) load[std::size_t(b * kReserveAreas / n)] += baseLoad[std::size_t(b)] * 100.0;
+    for (int a = 0; a < kReserveAreas; ++a) {
+        LoadArea& area = data.LoadAreaV[std::size_t(a)];
+        area.m_enforceReserve = false;
+        area.m_ifApplyUC = area.m_ifApplyED = true;
+        ASAreaSettings& s = data.m_asLoadAreaSettings[std::size_t(a)];
+        for (int p = 0; p < 3; ++p) {
+            s.m_asEnforce[types[p]] = true;
+            s.m_asMWReserve[types[p]] = float(share[p] * load[std::size_t(a)]);
+        }
+    }
+    for (Region& r : data.RegionV) r.m_enforceReserve = false;
+    data.m_asOffers.assign(data.TGenV.size(), std::vector<ASOffer>(3));
+    for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
+        const ThermalDispatch& t = data.m_dispatchRecords.m_thermal[i];
+        data.TGenV[i].RampUpRate = data.TGenV[i].RampDownRate = 0.25f * t.m_availableCapacity;
+        for (int p = 0; p < 3; ++p) {
+            ASOffer& o = data.m_asOffers[i][std::size_t(p)];
+            o.m_amount = 0.15f * t.m_availableCapacity;
+            o.m_price = 0.1f * t.m_blockPrice[1] + float(p);
+        }
+    }
+    data.m_asPeakOffers = data.m_asOffPeakOffers = data.m_asOffers;
+    if (data.TQASSchedule.Initialize(data) != 0) return 1;
+    return data.TQASSchedule.CalcASRequirement(data);
+}
+
 // The device rows on the same grid: the two regions as control areas with
 // a transaction between them, ramp limits on every unit, five interfaces
 // with a ramp step and five nomograms on branch flows.
@@ -297,19 +350,24 @@ struct WeekResult {
     std::vector<float> bits;
 };
 
-WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false, bool devices = false) {
+WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false, bool devices = false,
+                    bool ancillary = false) {
     auto d = BuildCase(g, workers);
     TQData& data = *d;
     if (reserves) AddReserveZones(data, g.baseLoad);
     if (devices) AddDevices(data);
     WeekResult r;
+    if (ancillary && AddAncillaryServices(data, g.baseLoad) != 0) {
+        r.failed = 1;
+        return r;
+    }
     if (HOLAXA(data) != 0) {
         r.failed = 1;
         return r;
     }
     DoneHooks doneHooks;
     ReserveHooks reserveHooks;
-    DispatchHooks& hooks = reserves ? static_cast<DispatchHooks&>(reserveHooks) : doneHooks;
+    DispatchHooks& hooks = reserves || ancillary ? static_cast<DispatchHooks&>(reserveHooks) : doneHooks;
     const XASolveTimes solve0 = GetXASolveTimes();
     const DispatchStepTimes step0 = GetDispatchStepTimes();
     for (int h = 0; h < hours; ++h) {
@@ -351,6 +409,9 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
             r.bits.push_back(a.m_totalSpin);
             r.bits.push_back(a.m_totalNonSpin);
             r.bits.push_back(a.m_unservedSpin);
+        }
+        for (const auto& row : data.m_asRequirements) {
+            for (const ASRequirementEntry& e : row) r.bits.push_back(e.m_price);
         }
     }
     r.rows += (long long)data.m_violationHistory.Violations.size();
@@ -429,5 +490,23 @@ int main(int argc, char** argv) {
                 (withDevices.hourSeconds / fd) / std::max(1e-12, ten.hourSeconds / fh), g.units, kDeviceInterfaces,
                 kDeviceNomograms);
     std::printf("device rows: solves   %.2f per hour\n", double(withDevices.solves) / n);
-    return same && reserveSame ? 0 : 1;
+    // Regulation up, spin and non-spin offered by every unit, same hours.
+    const WeekResult withAS = RunHours(g, hours, 10, false, false, true);
+    if (withAS.failed) {
+        std::printf("the hour step with ancillary services failed\n");
+        return 1;
+    }
+    const double fa = std::max(1, withAS.floorHours);
+    std::printf("ancillary services    %.3f ms per hour (hours 2 to %d), %.2f x the run without "
+                "(RUR, SR, NSR offered by %d units, required by %d areas)\n",
+                1000.0 * withAS.hourSeconds / fa, hours, (withAS.hourSeconds / fa) / std::max(1e-12, ten.hourSeconds / fh),
+                g.units, kReserveAreas);
+    std::printf("ancillary: solves     %.2f per hour\n", double(withAS.solves) / n);
+    const WeekResult asOne = RunHours(g, std::min(hours, 48), 1, false, false, true);
+    const WeekResult asTen = RunHours(g, std::min(hours, 48), 10, false, false, true);
+    const std::size_t asCompared = std::min(asOne.bits.size(), asTen.bits.size());
+    const bool asSame = !asOne.failed && !asTen.failed && asCompared > 0 &&
+                        std::memcmp(asOne.bits.data(), asTen.bits.data(), asCompared * sizeof(float)) == 0;
+    std::printf("ancillary, 1 and 10   %s (%zu values)\n", asSame ? "agree bit for bit" : "DIFFER", asCompared);
+    return same && reserveSame && asSame ? 0 : 1;
 }
