@@ -208,6 +208,10 @@ void ReadTransformer(Source& src, Builder& b, const Record& first) {
     const double t1 = WindingRatio(cw, w1.Num(1, 1.0), w1.Num(2, 0), kvI);
     const double a1 = w1.Num(3, 0);
     const double t2 = WindingRatio(cw, w2.Num(1, 1.0), w2.Num(2, 0), kvJ);
+    auto check = [&](double r, double x, double ratio) {
+        if (r == 0 && x == 0) throw InputError(where + "transformer winding with zero impedance");
+        if (ratio == 0 || !std::isfinite(ratio)) throw InputError(where + "transformer winding with a zero ratio");
+    };
     if (!three) {
         if (stat == 0 || !b.InService(bi) || !b.InService(bj)) return;
         Branch br;
@@ -215,6 +219,7 @@ void ReadTransformer(Source& src, Builder& b, const Record& first) {
         PairImpedance(cz, imp.Num(1, 0), imp.Num(2, 0), imp.Num(3, S), S, br.r, br.x);
         br.ratio = t2 != 0 ? t1 / t2 : t1;
         br.shiftDeg = a1;
+        check(br.r, br.x, br.ratio);
         br.gFrom = gm, br.bFrom = bm;
         net.branches.push_back(br);
         return;
@@ -250,6 +255,7 @@ void ReadTransformer(Source& src, Builder& b, const Record& first) {
         br.r = rw[w], br.x = xw[w];
         br.ratio = tw[w];
         br.shiftDeg = aw[w];
+        check(br.r, br.x, br.ratio);
         if (w == 0) br.gFrom = gm, br.bFrom = bm;
         net.branches.push_back(br);
     }

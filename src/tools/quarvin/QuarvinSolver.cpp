@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/sparse/SparseMatrix.h"
@@ -297,9 +298,15 @@ Solution Solve(const Network& net, const Parameters& par, std::vector<std::strin
             if (on[k] && now[k] == Kind::PQ) fq = Q[k] - scheduledQ(i);
             rhs[2 * k] = -fp;
             rhs[2 * k + 1] = -fq;
-            const double m = std::max(std::fabs(fp), std::fabs(fq)) * S;
+            double m = std::max(std::fabs(fp), std::fabs(fq)) * S;
+            if (!std::isfinite(fp) || !std::isfinite(fq)) m = std::numeric_limits<double>::infinity();
             if (m > worst) worst = m, worstBus = net.buses[k].number;
         }
+        for (int i = 0; i < n && std::isfinite(worst); ++i)
+            if (!std::isfinite(V[static_cast<std::size_t>(i)]) || !std::isfinite(th[static_cast<std::size_t>(i)]))
+                worst = std::numeric_limits<double>::infinity();
+        if (!std::isfinite(worst))
+            return fail("the iteration diverged in iteration " + std::to_string(iteration) + " (values no longer finite)");
         sol.iterations = iteration;
         sol.worstMismatch = worst;
         sol.worstBus = worstBus;

@@ -1,0 +1,80 @@
+// The AC step of an hour's RAW snapshot: the run parameters written to
+// ACPara.DAT, the outside AC load flow (Quarvin) started on the RAW file, and
+// the RAW file rewritten with its solution (bus voltages and angles, unit
+// outputs; every other line as exported). Headless: the snapshot dialog
+// drives it, tests give it a fake program.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tq::exchange {
+
+struct ExchangeContext;
+
+// Runs an outside program (argv, no shell) to its end.
+class ProgramRunner {
+public:
+    virtual ~ProgramRunner() = default;
+    // False with `error` when the program cannot be started.
+    virtual bool Run(const std::vector<std::string>& argv, int& exitCode, std::string& error) = 0;
+};
+
+// The runner of the application: a child process waited for.
+class ChildProcessRunner : public ProgramRunner {
+public:
+    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string& error) override;
+};
+
+inline constexpr const char* kACParameterFile = "ACPara.DAT";
+inline constexpr const char* kACSolutionFile = "ACSolution.DAT";
+inline constexpr const char* kACRawFile = "ACRaw.raw";
+
+struct ACBusSolution {
+    std::int32_t bus = 0;
+    float vm = 0, va = 0;
+};
+struct ACGeneratorSolution {
+    std::int32_t bus = 0;
+    std::string id;  // trimmed
+    float p = 0, q = 0;
+};
+
+class ACLoadFlowStep {
+public:
+    // programFolder: the folder of the installed programs (Quarvin lies there).
+    ACLoadFlowStep(ExchangeContext& context, ProgramRunner& runner, std::string programFolder);
+
+    // A pause between two looks for the solution file (default: one second);
+    // tests give one that returns at once.
+    void SetPause(std::function<void()> pause) { m_pause = std::move(pause); }
+
+    // Writes ACPara.DAT, deletes an old ACSolution.DAT, runs
+    // Quarvin <case folder> <raw> 0 and looks for the solution up to five
+    // times. True when ACSolution.DAT exists afterwards; errors show
+    // "CallACPF=<description>" and give false.
+    bool CallACPF(const std::string& rawPath);
+
+    // Reads ACSolution.DAT (then deleted) and rewrites the RAW file through
+    // ACRaw.raw, renamed over it. False when the RAW file does not exist
+    // (nothing happens) or after an error ("ExportACPSSE:<description>"; the
+    // RAW file keeps the DC snapshot).
+    bool ExportACPSSE(const std::string& rawPath);
+
+    // Fills the two solution lists from ACSolution.DAT and deletes it; an
+    // error shows "ReadACSolution:<description>" and keeps what was read.
+    void ReadACSolution();
+    const std::vector<ACBusSolution>& BusSolution() const { return m_buses; }
+    const std::vector<ACGeneratorSolution>& GeneratorSolution() const { return m_generators; }
+
+private:
+    ExchangeContext& m_context;
+    ProgramRunner& m_runner;
+    std::string m_programFolder;
+    std::function<void()> m_pause;
+    std::vector<ACBusSolution> m_buses;
+    std::vector<ACGeneratorSolution> m_generators;
+};
+
+}  // namespace tq::exchange
