@@ -15,9 +15,12 @@
 
 #include "app/core/network/ConnectivityLayout.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/network/AreaForms.h"
 #include "app/ui/network/ConnViewerForm.h"
+#include "app/ui/network/GridEditorForm.h"
 
 using namespace tq;
+using tq::test::ClickButton;
 namespace v = tq::app::viewer;
 
 namespace {
@@ -185,4 +188,38 @@ TEST_F(ConnViewerUi, DrawingMatchesTheStoredPicture) {
     changed.generators[0].inService = true;
     changed.branches[3].inService = true;
     EXPECT_GT(DifferentPixels(Render(changed, 1), expected), 100);
+}
+
+// With TQ_SCREENSHOT_DIR set (run under Xvfb for a look at the real forms),
+// the viewer, the bus editor and the load area editor are shown and saved as
+// pictures there.
+TEST_F(ConnViewerUi, ScreenshotsForReview) {
+    const QString dir = qEnvironmentVariable("TQ_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TQ_SCREENSHOT_DIR is not set";
+    Db().ExecuteScript(
+        "UPDATE Branch SET Ratio = 1.05 WHERE BranchID = 2;"
+        "INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (102, '1', -1, 10);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorID, GeneratorName, BusID, ServiceStatus) "
+        "VALUES (1, 'G1', 'Unit 1', 102, 0);");
+    const auto save = [&](QWidget& w, const char* name) {
+        w.show();
+        QTest::qWait(300);
+        EXPECT_TRUE(w.grab().save(dir + "/" + name)) << name;
+        w.hide();
+    };
+    m_env->viewerBusId = 102;
+    {
+        ui::ConnViewerForm viewer(*m_env);
+        save(viewer, "conn_viewer.png");
+    }
+    {
+        ui::GridEditorForm editor(*m_env, app::GridKind::Bus);
+        save(editor, "bus_editor.png");
+        ClickButton(&editor, "cmdClose");
+    }
+    {
+        ui::LoadAreaForm areas(*m_env);
+        save(areas, "load_area.png");
+        areas.reject();
+    }
 }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -301,4 +302,29 @@ TEST_F(GridEditorUi, LoadEditorStatusTakesMinusOneAndZero) {
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdClose");
     EXPECT_EQ(Count("SELECT Status FROM PSSELoad WHERE BusID = 101"), -1);
+}
+
+// "Bus Selection": the buses chosen in the component filter join the grid's
+// selection; the filter's own level changes nothing in the case.
+TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    bool driven = false;
+    WhenShown<ui::GridEditorForm>([&](ui::GridEditorForm& editor) {
+        editor.SelectRow(0);
+        WhenShown<QDialog>([&](QDialog& filter) {
+            EXPECT_EQ(filter.windowTitle(), "Bus Selection ");
+            for (const char* step : {"Search", ">>", "OK"})  // an empty query lists every bus
+                for (QPushButton* b : filter.findChildren<QPushButton*>())
+                    if (b->text() == step) b->click();
+        });
+        ClickButton(&editor, "cmdBusSelection");
+        EXPECT_EQ(editor.SelectedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_FALSE(editor.HasChanges());
+        ClickButton(&editor, "cmdClose");
+        driven = true;
+    });
+    m_openers.Open(app::FormRequest{"Bus", "Bus", {}}, m_prompt);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0"), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
 }

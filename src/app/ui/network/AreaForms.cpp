@@ -25,27 +25,6 @@ namespace tq::ui {
 
 namespace {
 
-QPushButton* AddButton(QBoxLayout* row, QWidget* owner, const char* name, const char* caption,
-                       std::function<void()> command) {
-    auto* b = new QPushButton(caption, owner);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    row->addWidget(b);
-    QObject::connect(b, &QPushButton::clicked, owner, std::move(command));
-    return b;
-}
-
-// Runs a command, showing a database error instead of ending the form.
-bool Guarded(app::Prompt& prompt, const std::function<void()>& command) {
-    try {
-        command();
-        return true;
-    } catch (const std::exception& e) {
-        prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
-        return false;
-    }
-}
-
 void ShowAutoMW(app::Prompt& prompt, ReservePanel* panel, const app::AutoMWResult& r) {
     if (!r.mwText.empty()) panel->MWBox()->setText(Q(r.mwText));
     if (!r.message.empty()) prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Information, r.title);
@@ -67,81 +46,110 @@ QHBoxLayout* OkCancel(QDialog* dialog, std::function<void()> ok) {
 
 }  // namespace
 
-// Region list ---------------------------------------------------------------
+// Named lists --------------------------------------------------------------
 
-RegionListForm::RegionListForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
-    setWindowTitle("Region");
-    setObjectName("Region");
+NamedListForm::NamedListForm(NetworkEnv& env, const Kind& kind) : QDialog(env.parent), m_env(env), m_kind(kind) {
+    setWindowTitle(kind.caption);
+    setObjectName(kind.objectName);
     auto* layout = new QVBoxLayout(this);
-    m_list = MakeList({"RegionName", "External", "Base Load %", "Rsv. %", "Rsv. MW Adder"}, this);
+    m_list = MakeList(kind.headers, this);
     m_list->setObjectName("ListView1");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_list, 1);
-    auto* row = new QHBoxLayout;
-    AddButton(row, this, "cmdAdd", "Add", [this] { AddCommand(); });
-    AddButton(row, this, "cmdDel", "Delete", [this] { DeleteCommand(); });
-    AddButton(row, this, "cmdEdit", "Edit", [this] { EditCommand(); });
-    AddButton(row, this, "cmdGroup", "Reserve Group", [this] { GroupCommand(); });
-    AddButton(row, this, "cmdLoadAdjust", "Load Adjust", [this] {
-        m_env.openers.Open(app::FormRequest{"frmLoadDataAdjust", "Area Load Adjust", {}}, m_env.prompt);
-    });
-    row->addStretch(1);
-    AddButton(row, this, "cmdClose", "Close", [this] { accept(); });
-    layout->addLayout(row);
+    m_buttons = new QHBoxLayout;
+    AddButton(m_buttons, this, "cmdAdd", "Add", [this] { AddCommand(); });
+    m_rowButtons.push_back(AddButton(m_buttons, this, "cmdDel", "Delete", [this] { DeleteCommand(); }));
+    m_rowButtons.push_back(AddButton(m_buttons, this, "cmdEdit", "Edit", [this] { EditCommand(); }));
+    m_buttons->addStretch(1);
+    AddButton(m_buttons, this, "cmdClose", "Close", [this] { accept(); });
+    layout->addLayout(m_buttons);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
     Refresh();
     resize(640, 400);
 }
 
-void RegionListForm::Refresh() {
-    Guarded(m_env.prompt, [&] {
-        FillList(m_list, m_env.context.CaseConnection,
-                 "SELECT RegionID, RegionName, CASE WHEN COALESCE(ExternalSys, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
-                 "BaseLoadPercent * 100, CommitmentReserve * 100, MWReserve FROM Region ORDER BY RegionName");
+void NamedListForm::AddRowButton(const char* name, const char* caption,
+                                 std::function<void(long long, const std::string&)> act) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    m_buttons->insertWidget(static_cast<int>(m_rowButtons.size()) + 1, b);
+    connect(b, &QPushButton::clicked, this, [this, act] {
+        if (const long long id = SelectedKey(m_list)) act(id, S(SelectedText(m_list)));
     });
+    m_rowButtons.push_back(b);
+    b->setEnabled(m_list->topLevelItemCount() > 0);
+}
+
+void NamedListForm::Refresh() {
+    Guarded(m_env.prompt, [&] { FillList(m_list, m_env.context.CaseConnection, m_kind.sql); });
     const bool any = m_list->topLevelItemCount() > 0;
-    for (const char* name : {"cmdDel", "cmdEdit", "cmdGroup", "cmdLoadAdjust"})
-        findChild<QPushButton*>(name)->setEnabled(any);
+    for (QPushButton* b : m_rowButtons) b->setEnabled(any);
     if (any && m_list->selectedItems().isEmpty()) m_list->topLevelItem(0)->setSelected(true);
 }
 
-void RegionListForm::AddCommand() {
-    const auto name = m_env.prompt.InputBox("Please enter a region name:", "Add Region");
+void NamedListForm::AddCommand() {
+    const auto name = m_env.prompt.InputBox(m_kind.addPrompt, m_kind.addTitle);
     if (!name) return;
     Guarded(m_env.prompt, [&] {
-        const std::string message = app::AddRegion(m_env.context.CaseConnection, *name);
+        const std::string message = m_kind.add(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
     });
     Refresh();
 }
 
-void RegionListForm::DeleteCommand() {
+void NamedListForm::DeleteCommand() {
     const long long id = SelectedKey(m_list);
     if (id == 0) return;
-    if (!m_env.prompt.Question(app::DeleteRegionQuestion(S(SelectedText(m_list))))) return;
+    if (!m_env.prompt.Question(m_kind.deleteQuestion(S(SelectedText(m_list))))) return;
     Guarded(m_env.prompt, [&] {
         tq::db::Transaction tx(m_env.context.CaseConnection);
-        app::DeleteRegion(m_env.context.CaseConnection, id);
+        m_kind.remove(m_env.context.CaseConnection, id);
         tx.Commit();
     });
     Refresh();
 }
 
-void RegionListForm::EditCommand() {
+void NamedListForm::EditCommand() {
     const long long id = SelectedKey(m_list);
     if (id == 0) return;
-    RegionEditForm form(m_env, id, S(SelectedText(m_list)));
-    form.exec();
+    m_kind.edit(m_env, id, S(SelectedText(m_list)));
     Refresh();
     SelectKey(m_list, id);
 }
 
-void RegionListForm::GroupCommand() {
-    const long long id = SelectedKey(m_list);
-    if (id == 0) return;
-    ReserveGroupForm form(m_env, id, S(SelectedText(m_list)));
-    form.exec();
+RegionListForm::RegionListForm(NetworkEnv& env)
+    : NamedListForm(env, {"Region", "Region",
+                          {"RegionName", "External", "Base Load %", "Rsv. %", "Rsv. MW Adder"},
+                          "SELECT RegionID, RegionName, CASE WHEN COALESCE(ExternalSys, 0) <> 0 THEN 'YES' ELSE 'NO' "
+                          "END, BaseLoadPercent * 100, CommitmentReserve * 100, MWReserve FROM Region ORDER BY RegionName",
+                          "Please enter a region name:", "Add Region", &app::AddRegion, &app::DeleteRegionQuestion,
+                          &app::DeleteRegion,
+                          [](NetworkEnv& e, long long id, const std::string& name) {
+                              RegionEditForm form(e, id, name);
+                              form.exec();
+                          }}) {
+    AddRowButton("cmdGroup", "Reserve Group", [this](long long id, const std::string& name) {
+        ReserveGroupForm form(m_env, id, name);
+        form.exec();
+    });
+    AddRowButton("cmdLoadAdjust", "Load Adjust", [this](long long, const std::string&) {
+        m_env.openers.Open(app::FormRequest{"frmLoadDataAdjust", "Area Load Adjust", {}}, m_env.prompt);
+    });
 }
+
+CombinedListForm::CombinedListForm(NetworkEnv& env)
+    : NamedListForm(env, {"Combined Areas and Regions", "CombinedAreaRegion",
+                          {"Name", "Base Load %", "Rsv. %", "Rsv. MW Adder"},
+                          "SELECT CombinedAreaRegionID, Name, BaseLoadPercent * 100, CommitmentReserve * 100, MWReserve "
+                          "FROM CombinedAreaRegion ORDER BY Name",
+                          "Please enter a name:", "Add Combined Areas and Regions", &app::AddCombinedAreaRegion,
+                          [](std::string_view name) { return "Are you sure you want to delete '" + std::string(name) + "'?"; },
+                          &app::DeleteCombinedAreaRegion,
+                          [](NetworkEnv& e, long long id, const std::string& name) {
+                              CombinedEditForm form(e, id, name);
+                              form.exec();
+                          }}) {}
 
 // Region editor ---------------------------------------------------------------
 
@@ -362,67 +370,6 @@ void LoadAreaForm::done(int r) {
 
 // Combined areas and regions ------------------------------------------------------
 
-CombinedListForm::CombinedListForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
-    setWindowTitle("Combined Areas and Regions");
-    setObjectName("CombinedAreaRegion");
-    auto* layout = new QVBoxLayout(this);
-    m_list = MakeList({"Name", "Base Load %", "Rsv. %", "Rsv. MW Adder"}, this);
-    m_list->setObjectName("ListView1");
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(m_list, 1);
-    auto* row = new QHBoxLayout;
-    AddButton(row, this, "cmdAdd", "Add", [this] { AddCommand(); });
-    AddButton(row, this, "cmdDel", "Delete", [this] { DeleteCommand(); });
-    AddButton(row, this, "cmdEdit", "Edit", [this] { EditCommand(); });
-    row->addStretch(1);
-    AddButton(row, this, "cmdClose", "Close", [this] { accept(); });
-    layout->addLayout(row);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
-    Refresh();
-    resize(560, 360);
-}
-
-void CombinedListForm::Refresh() {
-    Guarded(m_env.prompt, [&] {
-        FillList(m_list, m_env.context.CaseConnection,
-                 "SELECT CombinedAreaRegionID, Name, BaseLoadPercent * 100, CommitmentReserve * 100, MWReserve "
-                 "FROM CombinedAreaRegion ORDER BY Name");
-    });
-    const bool any = m_list->topLevelItemCount() > 0;
-    for (const char* name : {"cmdDel", "cmdEdit"}) findChild<QPushButton*>(name)->setEnabled(any);
-    if (any && m_list->selectedItems().isEmpty()) m_list->topLevelItem(0)->setSelected(true);
-}
-
-void CombinedListForm::AddCommand() {
-    const auto name = m_env.prompt.InputBox("Please enter a name:", "Add Combined Areas and Regions");
-    if (!name) return;
-    Guarded(m_env.prompt, [&] {
-        const std::string message = app::AddCombinedAreaRegion(m_env.context.CaseConnection, *name);
-        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-    });
-    Refresh();
-}
-
-void CombinedListForm::DeleteCommand() {
-    const long long id = SelectedKey(m_list);
-    if (id == 0) return;
-    if (!m_env.prompt.Question("Are you sure you want to delete '" + S(SelectedText(m_list)) + "'?")) return;
-    Guarded(m_env.prompt, [&] {
-        tq::db::Transaction tx(m_env.context.CaseConnection);
-        app::DeleteCombinedAreaRegion(m_env.context.CaseConnection, id);
-        tx.Commit();
-    });
-    Refresh();
-}
-
-void CombinedListForm::EditCommand() {
-    const long long id = SelectedKey(m_list);
-    if (id == 0) return;
-    CombinedEditForm form(m_env, id, S(SelectedText(m_list)));
-    form.exec();
-    Refresh();
-}
-
 CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const std::string& name)
     : QDialog(env.parent), m_env(env), m_id(combinedId), m_active(name) {
     setWindowTitle("Combined Areas and Regions Editor");
@@ -486,25 +433,15 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
 QPushButton* CombinedEditForm::Button(const char* name) const { return findChild<QPushButton*>(name); }
 
 void CombinedEditForm::Mark() {
-    const auto mark = [](QTreeWidget* view, std::vector<app::ListRow>& rows) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            QTreeWidgetItem* item = view->topLevelItem(static_cast<int>(i));
-            rows[i].selected = item && item->isSelected();
-        }
-    };
-    mark(m_areaView, m_lists.areas);
-    mark(m_assignedView, m_lists.assigned);
-    mark(m_regionView, m_lists.regions);
+    MarkSelectedRows(m_areaView, m_lists.areas);
+    MarkSelectedRows(m_assignedView, m_lists.assigned);
+    MarkSelectedRows(m_regionView, m_lists.regions);
 }
 
 void CombinedEditForm::Show() {
-    const auto fill = [](QTreeWidget* view, const std::vector<app::ListRow>& rows) {
-        view->clear();
-        for (const app::ListRow& r : rows) AddListRow(view, {Q(r.text), Q(r.sub)}, r.key);
-    };
-    fill(m_areaView, m_lists.areas);
-    fill(m_assignedView, m_lists.assigned);
-    fill(m_regionView, m_lists.regions);
+    ShowRows(m_areaView, m_lists.areas);
+    ShowRows(m_assignedView, m_lists.assigned);
+    ShowRows(m_regionView, m_lists.regions);
 }
 
 bool CombinedEditForm::Apply() {

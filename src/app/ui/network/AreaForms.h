@@ -5,18 +5,27 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/core/network/AreaRegionCommands.h"
 #include "app/core/network/AssignmentDialogs.h"
 #include "app/core/network/TwoListModel.h"
 
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
+
+namespace tq::db {
+class Connection;
+}
 
 namespace tq::ui {
 
@@ -24,19 +33,51 @@ struct NetworkEnv;
 class ReservePanel;
 class TwoListWidget;
 
-class RegionListForm : public QDialog {
+// A list of named reserve holders with Add, Delete, Edit and Close; buttons
+// that act on the selected row are enabled only while the list has rows.
+class NamedListForm : public QDialog {
 public:
-    explicit RegionListForm(NetworkEnv& env);
+    struct Kind {
+        const char* caption;
+        const char* objectName;
+        QStringList headers;
+        const char* sql;  // key, then the columns shown
+        const char* addPrompt;
+        const char* addTitle;
+        std::string (*add)(tq::db::Connection&, std::string_view);
+        std::string (*deleteQuestion)(std::string_view);
+        void (*remove)(tq::db::Connection&, long long);
+        void (*edit)(NetworkEnv&, long long, const std::string&);
+    };
+    NamedListForm(NetworkEnv& env, const Kind& kind);
     QTreeWidget* List() const { return m_list; }
     void Refresh();
     void AddCommand();
     void DeleteCommand();
     void EditCommand();
-    void GroupCommand();
+
+protected:
+    // A button acting on the selected row (id and name).
+    void AddRowButton(const char* name, const char* caption, std::function<void(long long, const std::string&)> act);
+    NetworkEnv& m_env;
 
 private:
-    NetworkEnv& m_env;
+    Kind m_kind;
     QTreeWidget* m_list;
+    QHBoxLayout* m_buttons;
+    std::vector<QPushButton*> m_rowButtons;
+};
+
+// "Region": the regions, with their reserve groups and the area load adjust.
+class RegionListForm : public NamedListForm {
+public:
+    explicit RegionListForm(NetworkEnv& env);
+};
+
+// "CombinedAreaRegion": the combined areas and regions.
+class CombinedListForm : public NamedListForm {
+public:
+    explicit CombinedListForm(NetworkEnv& env);
 };
 
 class RegionEditForm : public QDialog {
@@ -90,20 +131,6 @@ private:
     QLineEdit* m_percentile;
     QLineEdit* m_loss;
     QPushButton* m_buttons[4] = {};
-};
-
-class CombinedListForm : public QDialog {
-public:
-    explicit CombinedListForm(NetworkEnv& env);
-    QTreeWidget* List() const { return m_list; }
-    void Refresh();
-    void AddCommand();
-    void DeleteCommand();
-    void EditCommand();
-
-private:
-    NetworkEnv& m_env;
-    QTreeWidget* m_list;
 };
 
 class CombinedEditForm : public QDialog {

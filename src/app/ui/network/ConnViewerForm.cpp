@@ -317,6 +317,30 @@ void ConnViewerForm::LayoutPage() {
     m_drawing = false;
 }
 
+namespace {
+
+// A bus looked up by ID or by name: how many rows match, and the first one's
+// other key (name or ID) and base kV as texts.
+struct BusLookup {
+    int rows = 0;
+    std::string other;
+    std::string kv;
+};
+
+BusLookup LookUpBus(tq::db::Connection& db, const char* sql, const tq::db::Value& key) {
+    BusLookup found;
+    tq::db::Statement st = db.Prepare(sql);
+    st.Bind(1, key);
+    while (st.Step())
+        if (++found.rows == 1) {
+            found.other = st.GetText(0);
+            found.kv = st.IsNull(1) ? "" : app::FormatSingle(st.GetDouble(1));
+        }
+    return found;
+}
+
+}  // namespace
+
 bool ConnViewerForm::PickId(const QString& text) {
     bool ok = false;
     const long long id = text.trimmed().toLongLong(&ok);
@@ -324,64 +348,47 @@ bool ConnViewerForm::PickId(const QString& text) {
         m_env.prompt.MessageBox("Input in Bus ID is not valid.", app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;
     }
+    BusLookup bus;
     try {
-        tq::db::Statement st = m_env.context.CaseConnection.Prepare("SELECT Name, BaseKV FROM Bus WHERE BusID = ?1");
-        st.Bind(1, id);
-        int rows = 0;
-        std::string name, kv;
-        while (st.Step()) {
-            if (++rows == 1) {
-                name = st.GetText(0);
-                kv = st.IsNull(1) ? "" : app::FormatSingle(st.GetDouble(1));
-            }
-        }
-        if (rows == 0) {
-            m_env.prompt.MessageBox("Warning: No bus found with ID=" + std::to_string(id) + ". Please check your bus data.");
-            return false;
-        }
-        if (rows > 1) {
-            m_env.prompt.MessageBox("Warning: There are more than one buses with ID= " + std::to_string(id) +
-                                    ". Please check your bus data.");
-            return false;
-        }
-        m_ids->setEditText(QString::number(id));
-        m_names->setEditText(Q(name));
-        m_kv->setText(Q("KV=" + kv));
-        Refresh();
-        return true;
+        bus = LookUpBus(m_env.context.CaseConnection, "SELECT Name, BaseKV FROM Bus WHERE BusID = ?1", id);
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         return false;
     }
+    if (bus.rows != 1) {
+        m_env.prompt.MessageBox(bus.rows == 0 ? "Warning: No bus found with ID=" + std::to_string(id) +
+                                                    ". Please check your bus data."
+                                              : "Warning: There are more than one buses with ID= " + std::to_string(id) +
+                                                    ". Please check your bus data.");
+        return false;
+    }
+    m_ids->setEditText(QString::number(id));
+    m_names->setEditText(Q(bus.other));
+    m_kv->setText(Q("KV=" + bus.kv));
+    Refresh();
+    return true;
 }
 
 bool ConnViewerForm::PickName(const QString& nameText) {
     const std::string name = S(nameText);
+    BusLookup bus;
     try {
-        tq::db::Statement st = m_env.context.CaseConnection.Prepare("SELECT BusID, BaseKV FROM Bus WHERE Name = ?1");
-        st.Bind(1, name);
-        int rows = 0;
-        std::string id, kv;
-        while (st.Step()) {
-            if (++rows == 1) {
-                id = st.GetText(0);
-                kv = st.IsNull(1) ? "" : app::FormatSingle(st.GetDouble(1));
-            }
-        }
-        if (rows != 1) {
-            m_env.prompt.MessageBox(rows == 0 ? "Warning: No bus found with Name='" + name + "'. Please check your bus data."
-                                              : "Warning: There are more than one buses with Name='" + name +
-                                                    "'. Please select from your BusID list.");
-            return false;
-        }
-        m_ids->setEditText(Q(id));
-        m_kv->setText(Q("KV=" + kv));
-        Refresh();
-        return true;
+        bus = LookUpBus(m_env.context.CaseConnection, "SELECT BusID, BaseKV FROM Bus WHERE Name = ?1", name);
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         return false;
     }
+    if (bus.rows != 1) {
+        m_env.prompt.MessageBox(bus.rows == 0 ? "Warning: No bus found with Name='" + name +
+                                                    "'. Please check your bus data."
+                                              : "Warning: There are more than one buses with Name='" + name +
+                                                    "'. Please select from your BusID list.");
+        return false;
+    }
+    m_ids->setEditText(Q(bus.other));
+    m_kv->setText(Q("KV=" + bus.kv));
+    Refresh();
+    return true;
 }
 
 void ConnViewerForm::StatusClicked(int slot, bool ticked) {

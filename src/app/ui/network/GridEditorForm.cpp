@@ -181,6 +181,7 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
         connect(b, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
     };
     add(branch ? "costDEL" : "cmdDelete", "&Delete", &GridEditorForm::DeleteCommand);
+    if (kind == app::GridKind::Bus) add("cmdBusSelection", "Bus Selection", &GridEditorForm::BusSelectionCommand);
     add("CmdFilter", "Filter", &GridEditorForm::FilterCommand);
     add("cmdConnView", "Connectivity", &GridEditorForm::ConnectivityCommand);
     buttons->addStretch(1);
@@ -414,6 +415,20 @@ void GridEditorForm::ConnectivityCommand() {
         m_session->MarkChanged();
     }
     Guard("", [&] { Requery(); });
+}
+
+void GridEditorForm::BusSelectionCommand() {
+    if (RowCount() == 0) return;
+    m_env.selectedBusIds = {0};
+    m_env.openers.Open(app::FormRequest{"frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}}},
+                       m_env.prompt);
+    // The chosen buses join the rows already selected.
+    for (const std::int32_t id : m_env.selectedBusIds)
+        for (int r = 0; r < RowCount(); ++r)
+            if (Row(r)[0] == std::to_string(id))
+                m_grid->selectionModel()->select(m_model->index(r, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_env.selectedBusIds = {0};
 }
 
 void GridEditorForm::FilterCommand() {

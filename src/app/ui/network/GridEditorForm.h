@@ -52,6 +52,8 @@ public:
     void DeleteCommand();
     void ConnectivityCommand();
     void FilterCommand();
+    // Bus editor: the buses chosen in the component filter are selected too.
+    void BusSelectionCommand();
     void EditCell(int row, int column);
     void HeaderClicked(int column);
     bool HasChanges() const;

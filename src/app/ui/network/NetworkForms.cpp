@@ -71,16 +71,36 @@ void MarkSelected(QTableView* view, app::FilterList& list) {
         list.Items()[static_cast<std::size_t>(i.row())].selected = true;
 }
 
-void ShowComponentFilter(QWidget* parent, app::AppContext& context, app::Prompt& prompt, const app::FormRequest& r) {
+// The dialog's caption by mode.
+const char* FilterCaption(int mode, bool busSelection) {
+    switch (mode) {
+    case 1: return busSelection ? "Bus Selection " : "Bus Monitoring ";
+    case 2: return "Line Monitoring ";
+    case 3: return "Monitored System Definition ";
+    case 4: return "Select Bus in Zone ";
+    case 5: return "Transmission Maintenance - Choose Lines";
+    case 6: return "Line Recording";
+    case 7: return "Select Bus for Owner";
+    case 8: return "Select Line for Owner";
+    default: return "Component Filter";
+    }
+}
+
+void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
+    QWidget* parent = env.parent;
+    app::AppContext& context = env.context;
+    app::Prompt& prompt = env.prompt;
     const int mode = std::atoi(r.Member("setType").c_str());
     const long long arg = std::atoll(r.Member("setArg").c_str());
-    auto filter = std::make_unique<app::ComponentFilter>(context.CaseConnection, mode, arg);
+    const bool busSelection = mode == 1 && r.Member("bBusSelection") == "1";
+    auto filter = std::make_unique<app::ComponentFilter>(context.CaseConnection, mode, arg, busSelection);
     const bool bus = app::FamilyOfMode(mode) == app::FilterFamily::Bus;
     const QStringList headers = bus ? QStringList{"BusID", "BusName", "BaseKV"}
                                     : QStringList{"FromBus", "FrBusName", "ToBus", "ToBusName", "CKT", "Scope"};
 
     QDialog dialog(parent);
-    dialog.setWindowTitle("Component Filter");
+    dialog.setWindowTitle(FilterCaption(mode, busSelection));
+    dialog.setObjectName("frmFilter");
     auto* layout = new QVBoxLayout(&dialog);
     auto* queryRow = new QHBoxLayout;
     auto* query = new QLineEdit;
@@ -170,6 +190,7 @@ void ShowComponentFilter(QWidget* parent, app::AppContext& context, app::Prompt&
     QObject::connect(ok, &QPushButton::clicked, [&] {
         try {
             filter->Ok();
+            if (busSelection) env.selectedBusIds = filter->SelectedBusIDs();
             dialog.accept();
         } catch (const std::exception& e) {
             prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
@@ -300,9 +321,7 @@ void RegisterNetworkForms(QWidget* parent, app::AppContext& context, app::Prompt
         ConnViewerForm form(*env);
         form.exec();
     });
-    openers.Register("frmFilter", [parent, &context, &prompt](const app::FormRequest& r) {
-        ShowComponentFilter(parent, context, prompt, r);
-    });
+    openers.Register("frmFilter", [env](const app::FormRequest& r) { ShowComponentFilter(*env, r); });
     openers.Register("CSV2MDB", [parent, &prompt](const app::FormRequest&) { ShowCsvImport(parent, prompt); });
     openers.Register("frmDatYearShift", [parent, &prompt](const app::FormRequest&) { ShowDatYearShift(parent, prompt); });
 }

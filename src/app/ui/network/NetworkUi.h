@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/core/network/ConnectivityLayout.h"
 
@@ -30,6 +32,9 @@ struct NetworkEnv {
     // picked in it, which an editor opened from the viewer moves to.
     long long viewerBusId = 0;
     app::ViewerItem viewerItem;
+    // The buses the component filter hands back to the bus editor's "Bus
+    // Selection" ({0} when none).
+    std::vector<std::int32_t> selectedBusIds{0};
 };
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }

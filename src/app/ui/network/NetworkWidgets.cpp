@@ -13,11 +13,44 @@
 #include <QVBoxLayout>
 
 #include "app/core/network/TwoListModel.h"
+#include "app/core/shell/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
+
+QPushButton* AddButton(QBoxLayout* row, QWidget* owner, const char* name, const char* caption,
+                       std::function<void()> command) {
+    auto* b = new QPushButton(caption, owner);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    QObject::connect(b, &QPushButton::clicked, owner, std::move(command));
+    return b;
+}
+
+bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const std::string& prefix) {
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        prompt.MessageBox(prefix + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return false;
+    }
+}
+
+void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows) {
+    view->clear();
+    for (const app::ListRow& r : rows) AddListRow(view, {Q(r.text), Q(r.sub)}, r.key);
+}
+
+void MarkSelectedRows(const QTreeWidget* view, std::vector<app::ListRow>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QTreeWidgetItem* item = view->topLevelItem(static_cast<int>(i));
+        rows[i].selected = item && item->isSelected();
+    }
+}
 
 QTreeWidget* MakeList(const QStringList& headers, QWidget* parent) {
     auto* list = new QTreeWidget(parent);
@@ -132,23 +165,13 @@ void TwoListWidget::SetMove(const char* caption, std::function<void()> move) {
 }
 
 void TwoListWidget::MarkSelection() {
-    const auto mark = [](QTreeWidget* view, std::vector<app::ListRow>& rows) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            QTreeWidgetItem* item = view->topLevelItem(static_cast<int>(i));
-            rows[i].selected = item && item->isSelected();
-        }
-    };
-    mark(m_left, m_model.left);
-    mark(m_right, m_model.right);
+    MarkSelectedRows(m_left, m_model.left);
+    MarkSelectedRows(m_right, m_model.right);
 }
 
 void TwoListWidget::Show() {
-    const auto fill = [](QTreeWidget* view, const std::vector<app::ListRow>& rows) {
-        view->clear();
-        for (const app::ListRow& r : rows) AddListRow(view, {Q(r.text), Q(r.sub)}, r.key);
-    };
-    fill(m_left, m_model.left);
-    fill(m_right, m_model.right);
+    ShowRows(m_left, m_model.left);
+    ShowRows(m_right, m_model.right);
     m_leftLabel->setText(QString("%1 (%2)").arg(m_leftCaption).arg(m_model.left.size()));
     m_rightLabel->setText(QString("%1 (%2)").arg(m_rightCaption).arg(m_model.right.size()));
 }

@@ -13,6 +13,7 @@
 
 #include "app/core/network/ReserveCommands.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -24,11 +25,23 @@ namespace tq::db {
 class Connection;
 }
 namespace tq::app {
+class Prompt;
 class TwoListModel;
 struct ListRow;
 }  // namespace tq::app
 
 namespace tq::ui {
+
+// A push button named `name` added to row, running command when clicked.
+QPushButton* AddButton(QBoxLayout* row, QWidget* owner, const char* name, const char* caption,
+                       std::function<void()> command);
+// Runs a command; an error is shown (prefix + its text) instead of ending the
+// form. False when it failed.
+bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const std::string& prefix = {});
+
+// The model's rows shown in a list, and the list's selection marked on them.
+void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows);
+void MarkSelectedRows(const QTreeWidget* view, std::vector<app::ListRow>& rows);
 
 // A report view sorted by header clicks; each row keeps its key (UserRole).
 QTreeWidget* MakeList(const QStringList& headers, QWidget* parent = nullptr);

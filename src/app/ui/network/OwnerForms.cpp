@@ -31,26 +31,6 @@ namespace tq::ui {
 
 namespace {
 
-QPushButton* Button(QBoxLayout* row, QWidget* owner, const char* name, const char* caption,
-                    std::function<void()> command) {
-    auto* b = new QPushButton(caption, owner);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    row->addWidget(b);
-    QObject::connect(b, &QPushButton::clicked, owner, std::move(command));
-    return b;
-}
-
-bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const std::string& prefix = {}) {
-    try {
-        command();
-        return true;
-    } catch (const std::exception& e) {
-        prompt.MessageBox(prefix + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
-        return false;
-    }
-}
-
 QDate ParseShownDate(const std::string& text) {
     QDate d = QDate::fromString(Q(text), "M/d/yyyy");
     if (!d.isValid()) d = QDate::fromString(Q(text).left(10), "yyyy-MM-dd");
@@ -73,17 +53,17 @@ OwnerForm::OwnerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     left->addWidget(m_list, 1);
     layout->addLayout(left, 1);
     auto* buttons = new QVBoxLayout;
-    Button(buttons, this, "cmdAdd", "Add ", [this] { AddCommand(); });
-    Button(buttons, this, "cmdDel", "Delete ", [this] { DeleteCommand(); });
-    Button(buttons, this, "cmdEditBus", "Edit Buses", [this] { EditBusesCommand(7); });
-    Button(buttons, this, "cmdEditBranch", "Edit Branches", [this] { EditBusesCommand(8); });
-    Button(buttons, this, "cmdEditGen", "Edit Generators", [this] { EditGeneratorsCommand(); });
+    AddButton(buttons, this, "cmdAdd", "Add ", [this] { AddCommand(); });
+    AddButton(buttons, this, "cmdDel", "Delete ", [this] { DeleteCommand(); });
+    AddButton(buttons, this, "cmdEditBus", "Edit Buses", [this] { EditBusesCommand(7); });
+    AddButton(buttons, this, "cmdEditBranch", "Edit Branches", [this] { EditBusesCommand(8); });
+    AddButton(buttons, this, "cmdEditGen", "Edit Generators", [this] { EditGeneratorsCommand(); });
     for (const char* name : {"cmdImport", "cmdExport"})
-        Button(buttons, this, name, name + 3, [this] {
+        AddButton(buttons, this, name, name + 3, [this] {
             m_env.openers.Open(app::FormRequest{"frmTQImEx", "Import && Export", {{"strCat", "Ownership"}}}, m_env.prompt);
         });
     buttons->addStretch(1);
-    Button(buttons, this, "cmdExit", "Exit", [this] { accept(); });
+    AddButton(buttons, this, "cmdExit", "Exit", [this] { accept(); });
     layout->addLayout(buttons);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { RenameCommand(); });
     Refresh();
@@ -188,15 +168,15 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     layout->addWidget(m_list, 1);
     layout->addWidget(new QLabel("Note: Mode 1 = Line Maintenance; 2 = Line Expansion; 3 = Line Retirement."));
     auto* browse = new QHBoxLayout;
-    Button(browse, this, "cmdAdd", "Add", [this] { AddCommand(); });
-    Button(browse, this, "cmdEdit", "Edit", [this] { EditCommand(); });
-    Button(browse, this, "cmdDel", "Delete", [this] { DeleteCommand(); });
-    Button(browse, this, "cmdAddMultiple", "Add Multiple Lines", [this] { AddMultipleCommand(); });
+    AddButton(browse, this, "cmdAdd", "Add", [this] { AddCommand(); });
+    AddButton(browse, this, "cmdEdit", "Edit", [this] { EditCommand(); });
+    AddButton(browse, this, "cmdDel", "Delete", [this] { DeleteCommand(); });
+    AddButton(browse, this, "cmdAddMultiple", "Add Multiple Lines", [this] { AddMultipleCommand(); });
     browse->addStretch(1);
-    Button(browse, this, "cmdOK", "OK", [this] {
+    AddButton(browse, this, "cmdOK", "OK", [this] {
         if (OkCommand()) accept();
     });
-    Button(browse, this, "cmdCancel", "Cancel", [this] { reject(); });
+    AddButton(browse, this, "cmdCancel", "Cancel", [this] { reject(); });
     layout->addLayout(browse);
 
     m_panel = new QGroupBox("For Editing");
@@ -248,8 +228,8 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     grid->addWidget(m_hour2, 4, 3);
     auto* panelButtons = new QHBoxLayout;
     panelButtons->addStretch(1);
-    Button(panelButtons, this, "cmdDone", "Done", [this] { DoneCommand(); });
-    Button(panelButtons, this, "cmdEditCancel", "Cancel", [this] { SetEditing(false); });
+    AddButton(panelButtons, this, "cmdDone", "Done", [this] { DoneCommand(); });
+    AddButton(panelButtons, this, "cmdEditCancel", "Cancel", [this] { SetEditing(false); });
     grid->addLayout(panelButtons, 5, 0, 1, 4);
     layout->addWidget(m_panel);
 
@@ -447,11 +427,11 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     m_periods = new QListWidget;
     m_periods->setObjectName("lstTime");
     auto* nameButtons = new QHBoxLayout;
-    Button(nameButtons, this, "cmdAdd", "Add", [this] { AddCommand(); });
-    Button(nameButtons, this, "cmdDelete", "Delete", [this] { DeleteCommand(); });
+    AddButton(nameButtons, this, "cmdAdd", "Add", [this] { AddCommand(); });
+    AddButton(nameButtons, this, "cmdDelete", "Delete", [this] { DeleteCommand(); });
     auto* periodButtons = new QHBoxLayout;
-    Button(periodButtons, this, "cmdAddTime", "Add", [this] { AddPeriodCommand(); });
-    Button(periodButtons, this, "cmdDeleteTime", "Delete", [this] { DeletePeriodCommand(); });
+    AddButton(periodButtons, this, "cmdAddTime", "Add", [this] { AddPeriodCommand(); });
+    AddButton(periodButtons, this, "cmdDeleteTime", "Delete", [this] { DeletePeriodCommand(); });
     layout->addWidget(new QLabel("Distributions:"), 0, 0);
     layout->addWidget(m_names, 1, 0);
     layout->addLayout(nameButtons, 2, 0);
@@ -483,12 +463,12 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     m_powerFlow->setObjectName("lblPowerFlow");
     pf->addWidget(psse);
     pf->addWidget(pslf);
-    Button(pf, this, "cmdPowerFlow", "Read Power Flow", [this, pslf] { ReadPowerFlowCommand(pslf->isChecked()); });
+    AddButton(pf, this, "cmdPowerFlow", "Read Power Flow", [this, pslf] { ReadPowerFlowCommand(pslf->isChecked()); });
     pf->addWidget(m_powerFlow, 1);
     layout->addWidget(m_powerFlowFrame, 4, 0, 1, 2);
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch(1);
-    Button(closeRow, this, "cmdClose", "Close", [this] { CloseCommand(); });
+    AddButton(closeRow, this, "cmdClose", "Close", [this] { CloseCommand(); });
     layout->addLayout(closeRow, 5, 0, 1, 2);
     connect(m_names, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
     Guarded(m_env.prompt, [&] { m_model.Load(m_env.context.CaseConnection); });

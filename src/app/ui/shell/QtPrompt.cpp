@@ -1,6 +1,10 @@
 #include "app/ui/shell/QtPrompt.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -61,6 +65,41 @@ std::optional<std::string> QtPrompt::InputBox(const std::string& text, const std
     QString answer = QInputDialog::getText(m_parent, Title(title), Q(text), QLineEdit::Normal, Q(defaultText), &ok);
     if (!ok) return std::nullopt;
     return answer.toStdString();
+}
+
+std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
+    if (request.kind == 0 || request.items.empty()) return InputBox(request.prompt, request.caption, request.preselected);
+    QStringList items;
+    int current = 0;
+    for (const std::string& item : request.items) {
+        if (item == request.preselected) current = items.size();
+        items << Q(item);
+    }
+    bool ok = false;
+    const QString answer = QInputDialog::getItem(m_parent, Title(request.caption), Q(request.prompt), items, current,
+                                                 request.kind == 2, &ok);
+    if (!ok) return std::nullopt;
+    return answer.toStdString();
+}
+
+std::optional<std::pair<std::string, std::string>> QtPrompt::Input2(const std::vector<std::string>& busIds,
+                                                                    const std::vector<std::string>& loadIds) {
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle("PSSELoad");
+    auto* form = new QFormLayout(&dialog);
+    auto* bus = new QComboBox;
+    auto* load = new QComboBox;
+    for (QComboBox* box : {bus, load}) box->setEditable(true);
+    for (const std::string& b : busIds) bus->addItem(Q(b));
+    for (const std::string& l : loadIds) load->addItem(Q(l));
+    form->addRow("BusID:", bus);
+    form->addRow("Load ID:", load);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return std::make_pair(bus->currentText().toStdString(), load->currentText().toStdString());
 }
 
 std::optional<std::string> QtPrompt::OpenFileDialog(const std::string& title, const std::string& filter,

@@ -1,0 +1,52 @@
+// The forecast downloader over QNetworkAccessManager, on local files only:
+// what it fetches arrives whole, and what it refuses or cannot fetch leaves
+// the target as it was.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/network/MarketForecastForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(ForecastDownloader, FetchesWholeOrLeavesTheTargetAlone) {
+    const fs::path dir = fs::temp_directory_path() / ("tq_forecast_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string body = "\"Time Stamp\",\"Capitl\"\n\"01/02/2015 00:00\",1234\n";
+    std::ofstream(dir / "20150102isolf.csv", std::ios::binary) << body;
+    const fs::path target = dir / "copy.csv";
+    struct Case {
+        std::string url;
+        bool ok;
+        std::string after;  // the target's text afterwards
+    };
+    const Case cases[] = {
+        {"file://" + (dir / "20150102isolf.csv").string(), true, body},
+        {"file://" + (dir / "missing.csv").string(), false, body},   // kept from before
+        {"http://127.0.0.1:9/20150102isolf.csv", false, body},       // only https is fetched
+        {"ftp://127.0.0.1/x.csv", false, body},
+    };
+    tq::ui::QtForecastDownloader downloader(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(downloader.Download(c.url, target.string()), c.ok) << downloader.LastError();
+        EXPECT_EQ(c.ok, downloader.LastError().empty());
+        EXPECT_EQ(Read(target), c.after);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // no stray temporary
+    fs::remove_all(dir);
+}
