@@ -150,7 +150,8 @@ int EngineEmissionSteps::PerturbLoadForMER(TQData& data, int year) {
 }
 
 int EngineEmissionSteps::AccumulateHourlyEmission(TQData& data) {
-    std::vector<EmissionUnitHour> hours(data.TGenV.size());
+    std::vector<EmissionUnitHour>& hours = m_unitHours;
+    hours.assign(data.TGenV.size(), EmissionUnitHour{});
     const TQOutputAccumulator* accumulator = data.m_outputAccumulator;
     for (std::size_t i = 0; i < hours.size(); ++i) {
         EmissionUnitHour& hour = hours[i];

@@ -33,5 +33,6 @@ private:
     // The units' cost adders into TQData::m_emissionGroupCostAdder.
     void PublishCostAdders(TQData& data) const;
     EmissionModel m_model;
+    std::vector<EmissionUnitHour> m_unitHours;  // the hour's thermal units, kept between hours
     bool m_built = false;
 };
