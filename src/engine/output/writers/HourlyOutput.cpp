@@ -182,6 +182,7 @@ void HourWriters::WriteBusHour() {
     for (int v = 0; v < kBusVariables; ++v)
         if (sel[v]) chosen[n++] = v;
     const float mva = MVA();
+    const bool deliveryFactor = sel[kBusVariables - 1];
     float* out = Reserve(f, n * m_buses.size());
     const std::size_t count = m_buses.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -190,14 +191,15 @@ void HourWriters::WriteBusHour() {
         if (i + kBusPrefetch < count) {
             const Bus* ahead = &m_data.BusV[static_cast<std::size_t>(m_buses[i + kBusPrefetch])];
             __builtin_prefetch(&ahead->m_lmp);
-            __builtin_prefetch(&ahead->m_deliveryFactor);
+            if (deliveryFactor) __builtin_prefetch(&ahead->m_deliveryFactor);
         }
         const int b = m_buses[i];
         const Bus& bus = m_data.BusV[static_cast<std::size_t>(b)];
         const BusHourResult& r = m_acc.m_buses[static_cast<std::size_t>(b)];
+        // The delivery factor lies apart from the prices: read only when chosen.
         const float values[kBusVariables] = {bus.m_lmp, bus.m_lmpCongestion, bus.m_lmpLoss, r.m_load * mva,
                                              r.m_loadPayment, r.m_unservedLoad * mva, r.m_unservedLoadCost,
-                                             bus.m_deliveryFactor};
+                                             deliveryFactor ? bus.m_deliveryFactor : 0.0f};
         for (std::size_t k = 0; k < n; ++k) out[k] = values[chosen[k]];
         out += n;
     }
