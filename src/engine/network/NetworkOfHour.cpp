@@ -215,10 +215,23 @@ struct NetworkOfHour::Impl {
     std::vector<Pattern> m_patterns;            // per column
     std::vector<std::uint8_t> m_shifterOrDC;    // per branch
     int m_rows = 0, m_columns = 0, m_branchRows = 0;
-    // Tables of earlier availability sets, most recent first.
-    std::list<std::pair<std::vector<int>, GSFMatrix>> m_cache;
+    std::vector<std::uint8_t> m_cleanSolved;    // per column: solved and cleaned of values below 1e-6
 
-    int Derive(NetworkData& net, const std::vector<int>& differing);
+    // The table of a set of differing branches as a rank-k correction of the
+    // start-up branch rows (g: branch rows x k, q and own: k x columns) and
+    // its derived rows; a rebuilt table is kept whole.
+    struct Entry {
+        std::vector<int> m_differing;
+        bool m_lowRank = false;
+        int m_k = 0;
+        std::vector<double> m_g, m_q, m_own;
+        GSFMatrix m_table;  // rebuilt: every row; low rank: the rows after the branch rows
+    };
+    // Tables of earlier availability sets, most recent first.
+    std::list<Entry> m_cache;
+
+    int Derive(NetworkData& net, Entry& entry);
+    void ApplyBranchRows(NetworkData& net, const Entry& entry) const;
     bool VerifyAreaColumns(const NetworkData& net);
 };
 
@@ -267,6 +280,9 @@ int NetworkOfHour::Capture(NetworkData& net) {
         return 1;
     }
     s.m_patterns = ColumnPatterns(net);
+    const size_t clean = CleanColumns(net);
+    s.m_cleanSolved.assign(s.m_patterns.size(), 0);
+    for (size_t c = 0; c < s.m_patterns.size() && c < clean; ++c) s.m_cleanSolved[c] = s.m_patterns[c].empty() ? 0 : 1;
     s.m_lowRankUsable = s.VerifyAreaColumns(net);
     return 0;
 }
@@ -317,10 +333,9 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     }
     const bool cacheable = layoutKept && !net.m_params.m_busLoadDistribution && s.m_rows == net.m_gsf.RowCount();
     const int threads = RowThreads(net, net.m_gsf.RowCount());
-    auto keep = [&]() {
+    auto keep = [&](Impl::Entry entry) {
         if (!cacheable) return;
-        s.m_cache.emplace_front(differing, GSFMatrix());
-        CopyTable(net.m_gsf, s.m_cache.front().second, threads);
+        s.m_cache.push_front(std::move(entry));
         if (static_cast<int>(s.m_cache.size()) > kCacheSize) s.m_cache.pop_back();
     };
     auto rebuild = [&]() {
@@ -335,7 +350,12 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
             return 1;
         }
         ThresholdTable(net.m_gsf, threshold, threads);
-        keep();
+        if (cacheable) {
+            Impl::Entry entry;
+            entry.m_differing = differing;
+            CopyTable(net.m_gsf, entry.m_table, threads);
+            keep(std::move(entry));
+        }
         finish(Path::Rebuild);
         return 0;
     };
@@ -348,10 +368,19 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
         return 0;
     }
     for (auto it = s.m_cache.begin(); it != s.m_cache.end(); ++it) {
-        if (it->first != differing) continue;
+        if (it->m_differing != differing) continue;
         if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
         s.m_cache.splice(s.m_cache.begin(), s.m_cache, it);
-        CopyTable(s.m_cache.front().second, net.m_gsf, threads);
+        const Impl::Entry& entry = s.m_cache.front();
+        if (entry.m_lowRank) {
+            // The branch rows again from their correction, the derived rows as kept.
+            s.ApplyBranchRows(net, entry);
+            std::vector<std::vector<float>>& rows = net.m_gsf.Rows();
+            for (int r = s.m_branchRows; r < s.m_rows; ++r) rows[static_cast<size_t>(r)] = entry.m_table[r - s.m_branchRows];
+            ThresholdTable(net.m_gsf, threshold, threads);
+        } else {
+            CopyTable(entry.m_table, net.m_gsf, threads);
+        }
         finish(Path::Cache);
         return 0;
     }
@@ -360,11 +389,13 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     if (lowRank && MatrixIslandLabels(net) != s.m_islands) lowRank = false;
     if (!lowRank) return rebuild();
     if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
-    const int result = s.Derive(net, differing);
+    Impl::Entry entry;
+    entry.m_differing = differing;
+    const int result = s.Derive(net, entry);
     if (result == 2) return rebuild();  // near-singular: the islands changed after all
     if (result != 0) return 1;
     ThresholdTable(net.m_gsf, threshold, threads);
-    keep();
+    keep(std::move(entry));
     finish(Path::LowRank);
     return 0;
 }
@@ -374,8 +405,12 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
 // S = -1/x for a branch taken out, +1/x for one put in; by the Woodbury
 // identity every column's angles move by -Phi (S^-1 + A^T Phi)^-1 A^T theta,
 // Phi = B^-1 A, and A^T theta of a column is Phi^T times its pattern (B is
-// symmetric). 0 done, 1 failed, 2 singular (islands changed).
-int NetworkOfHour::Impl::Derive(NetworkData& net, const std::vector<int>& differing) {
+// symmetric). The correction of branch row r in column c is then
+// sum_i g[r][i] q[i][c] with g[r][i] = (A_r^T Phi_i) / x_r and q = Z P. The
+// entry keeps g, q and P (the own rows of the branches put back) and the
+// derived rows. 0 done, 1 failed, 2 singular (islands changed).
+int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry) {
+    const std::vector<int>& differing = entry.m_differing;
     const int k = static_cast<int>(differing.size());
     std::vector<std::vector<double>> phi(static_cast<size_t>(k));
     std::vector<const Branch*> br(static_cast<size_t>(k));
@@ -406,10 +441,11 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, const std::vector<int>& differ
     if (!InvertSmall(z, k)) return 2;
     // P[i][c] = A_i^T theta_c of the start-up state, for every column.
     const size_t columns = static_cast<size_t>(m_columns);
-    std::vector<std::vector<double>> p(static_cast<size_t>(k), std::vector<double>(columns, 0.0));
+    entry.m_k = k;
+    entry.m_own.assign(static_cast<size_t>(k) * columns, 0.0);
     for (int i = 0; i < k; ++i) {
         const std::vector<double>& f = phi[static_cast<size_t>(i)];
-        std::vector<double>& out = p[static_cast<size_t>(i)];
+        double* out = entry.m_own.data() + static_cast<size_t>(i) * columns;
         for (size_t c = 0; c < columns; ++c) {
             double sum = 0;
             for (const auto& [bus, value] : m_patterns[c]) sum += f[static_cast<size_t>(bus)] * value;
@@ -417,62 +453,108 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, const std::vector<int>& differ
         }
     }
     // Q = Z P (k x columns): the correction of each column's A^T theta.
-    std::vector<std::vector<double>> q(static_cast<size_t>(k), std::vector<double>(columns, 0.0));
+    entry.m_q.assign(static_cast<size_t>(k) * columns, 0.0);
     for (int i = 0; i < k; ++i) {
+        double* qi = entry.m_q.data() + static_cast<size_t>(i) * columns;
         for (int j = 0; j < k; ++j) {
             const double zij = z[static_cast<size_t>(i) * k + j];
             if (zij == 0) continue;
-            const std::vector<double>& pj = p[static_cast<size_t>(j)];
-            std::vector<double>& qi = q[static_cast<size_t>(i)];
+            const double* pj = entry.m_own.data() + static_cast<size_t>(j) * columns;
             for (size_t c = 0; c < columns; ++c) qi[c] += zij * pj[c];
         }
     }
-    std::vector<int> position(net.m_branches.size(), -1);
-    for (int i = 0; i < k; ++i) position[static_cast<size_t>(differing[static_cast<size_t>(i)])] = i;
+    // g of every branch row that is in the matrix this hour.
+    entry.m_g.assign(static_cast<size_t>(m_branchRows) * k, 0.0);
+    for (int r = 0; r < m_branchRows; ++r) {
+        const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
+        if (row.m_type == kBranchDCLine || !InMatrix(net, row)) continue;
+        for (int i = 0; i < k; ++i) {
+            entry.m_g[static_cast<size_t>(r) * k + i] = Across(phi[static_cast<size_t>(i)], row) / row.X;
+        }
+    }
+    entry.m_lowRank = true;
     // Rows after the branch rows are derived again below; they start from the
     // start-up table.
     GSFMatrix& table = net.m_gsf;
     if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
     for (int r = m_branchRows; r < m_rows; ++r) table[r] = m_startTable[r];
-    const size_t clean = CleanColumns(net);
-    // Branch rows in contiguous parts, one per thread; each row is written
-    // from the start-up row alone, so the table does not depend on the
-    // number of threads.
+    ApplyBranchRows(net, entry);
+    BuildInterfaceGSF(net);
+    if (BuildContGSF(net) != 0) return 1;
+    BuildNomogramGSF(net, false);
+    CleanRows(net, m_branchRows);
+    entry.m_table.Rows().assign(table.Rows().begin() + m_branchRows, table.Rows().end());
+    return 0;
+}
+
+// The branch rows of an entry's table: each from the start-up row and the
+// correction alone, so the table does not depend on the number of threads.
+void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry) const {
+    const int k = entry.m_k;
+    const size_t columns = static_cast<size_t>(m_columns);
+    GSFMatrix& table = net.m_gsf;
+    if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
+    std::vector<int> position(net.m_branches.size(), -1);
+    for (int i = 0; i < k; ++i) position[static_cast<size_t>(entry.m_differing[static_cast<size_t>(i)])] = i;
+    const double* q = entry.m_q.data();
+    const std::uint8_t* cleanSolved = m_cleanSolved.data();
     auto rowsOf = [&](int first, int last) {
-        std::vector<double> g(static_cast<size_t>(k));
         for (int r = first; r < last; ++r) {
             const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
             const Branch& row = net.m_branches[b];
             const std::vector<float>& start = m_startTable[r];
             std::vector<float>& out = table[r];
-            out.assign(start.begin(), start.end());
-            if (row.m_type == kBranchDCLine) continue;  // its row holds only its own constant
-            if (!InMatrix(net, row)) {
-                if (m_inMatrix[b] != 0) {
-                    // Out this hour: the rebuild gives it no factors in the solved columns.
-                    for (size_t c = 0; c < columns && c < out.size(); ++c) {
+            const size_t n = std::min(columns, start.size());
+            out.resize(start.size());
+            const int own = position[b];
+            if (row.m_type == kBranchDCLine || !InMatrix(net, row) || own >= 0) {
+                // A DC line's row holds only its own constant; a branch out
+                // this hour has no factors in the solved columns; a branch put
+                // back gets its own row from its angles.
+                std::copy(start.begin(), start.end(), out.begin());
+                if (row.m_type == kBranchDCLine) continue;
+                if (!InMatrix(net, row)) {
+                    if (m_inMatrix[b] == 0) continue;
+                    for (size_t c = 0; c < n; ++c) {
                         if (!m_patterns[c].empty()) out[c] = 0.0f;
                     }
+                    continue;
+                }
+                const double* g = entry.m_g.data() + static_cast<size_t>(r) * k;
+                const double* p = entry.m_own.data() + static_cast<size_t>(own) * columns;
+                for (size_t c = 0; c < n; ++c) {
+                    if (m_patterns[c].empty()) continue;
+                    double value = p[c] / row.X;
+                    for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
+                    float v = static_cast<float>(value);
+                    if (cleanSolved[c] && std::fabs(v) < 1e-6f) v = 0.0f;
+                    out[c] = v;
                 }
                 continue;
             }
-            const double x = row.X;
-            for (int i = 0; i < k; ++i) g[static_cast<size_t>(i)] = Across(phi[static_cast<size_t>(i)], row) / x;
-            const int own = position[b];
-            for (size_t c = 0; c < columns && c < out.size(); ++c) {
-                if (m_patterns[c].empty()) continue;
-                double value = own >= 0 ? p[static_cast<size_t>(own)][c] / x : static_cast<double>(out[c]);
-                for (int i = 0; i < k; ++i) value -= g[static_cast<size_t>(i)] * q[static_cast<size_t>(i)][c];
-                float v = static_cast<float>(value);
-                if (c < clean && std::fabs(v) < 1e-6f) v = 0.0f;
-                out[c] = v;
+            // A row of the start-up matrix: the start-up values less the
+            // correction (q is 0 in the columns without a solve).
+            const double* g = entry.m_g.data() + static_cast<size_t>(r) * k;
+            const float* from = start.data();
+            float* to = out.data();
+            if (k == 1) {
+                const double g0 = g[0];
+                for (size_t c = 0; c < n; ++c) {
+                    float v = static_cast<float>(static_cast<double>(from[c]) - g0 * q[c]);
+                    if (cleanSolved[c] && std::fabs(v) < 1e-6f) v = 0.0f;
+                    to[c] = v;
+                }
+            } else {
+                for (size_t c = 0; c < n; ++c) {
+                    double value = from[c];
+                    for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
+                    float v = static_cast<float>(value);
+                    if (cleanSolved[c] && std::fabs(v) < 1e-6f) v = 0.0f;
+                    to[c] = v;
+                }
             }
+            for (size_t c = n; c < start.size(); ++c) to[c] = from[c];
         }
     };
     ForRowParts(m_branchRows, RowThreads(net, m_branchRows), rowsOf);
-    BuildInterfaceGSF(net);
-    if (BuildContGSF(net) != 0) return 1;
-    BuildNomogramGSF(net, false);
-    CleanRows(net, m_branchRows);
-    return 0;
 }

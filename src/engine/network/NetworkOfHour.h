@@ -9,9 +9,12 @@
 // contingencies, nomograms) and the cleaning of a rebuild. Updates are never
 // chained: every table is derived from the start-up one, and a small cache
 // keyed by the set of differing branches serves repeated availability sets
-// (the end of a maintenance window returns the start-up table itself). The
-// cached tables and the start-up copy served are kept with the threshold
-// applied, so a repeated set costs one copy.
+// (the end of a maintenance window returns the start-up table itself). A
+// cached rank update keeps only its correction (k columns per branch row, k
+// rows per column) and the rows derived from the branch rows, so a repeated
+// set costs one pass over the table, as a copy would, and the cache costs
+// little memory; a rebuilt table is kept whole. The start-up copy served is
+// kept with the threshold applied.
 //
 // The full rebuild (BuildGSF mode 1) runs when islands split or join, when
 // more than kMaxRank branches differ, when a phase shifter or DC line

@@ -36,6 +36,20 @@ BranchMERWindow Window(int branch, int mode, OleDateTime d1, int h1, OleDateTime
     return w;
 }
 
+// A CAES unit of 50 MW between 100 and 500 MWh of storage at `level`, asked
+// for 40 MW in hour 3.
+CAESUnit StorageAt(float level) {
+    CAESUnit caes;
+    caes.InService = true;
+    caes.MaxGenCap = 50;
+    caes.MaxStorage = 500;
+    caes.MinStorage = 100;
+    caes.m_storageLevel = level;
+    caes.m_pumpRatio = 0.8f;
+    caes.m_daySchedule[2] = 40;
+    return caes;
+}
+
 void SetClock(TQData& data, int year, int month, int day, int hour) {
     data.m_year = year;
     data.m_month = month;
@@ -162,15 +176,7 @@ TEST(FixedOutputAndHandOff, StorageCommitmentLineAndCounters) {
     TQData data;
     data.TQControl.m_baseMVA = 100;
     SetClock(data, 2024, 1, 1, 3);
-    CAESUnit caes;
-    caes.InService = true;
-    caes.MaxGenCap = 50;
-    caes.MaxStorage = 500;
-    caes.MinStorage = 100;
-    caes.m_storageLevel = 100;  // at its minimum
-    caes.m_pumpRatio = 0.8f;
-    caes.m_daySchedule[2] = 40;
-    data.CAESV = {caes};
+    data.CAESV = {StorageAt(100)};  // at its minimum
     // A pumped-storage plant re-dispatched by day with fixed pumping.
     PSPlant plant;
     plant.PlantID = 1;
@@ -251,15 +257,8 @@ TEST(FixedOutputAndHandOff, LookAheadSlotsAndBusInjections) {
     ps.m_monthHourly[24 + 2] = -20;
     ps.m_lookAheadHours.assign(72, -1.0f);
     data.PSGenV = {ps};
-    CAESUnit caes;
-    caes.InService = true;
-    caes.MaxGenCap = 50;
-    caes.MaxStorage = 500;
-    caes.MinStorage = 100;
-    caes.m_storageLevel = 300;
-    caes.m_pumpRatio = 0.8f;
+    CAESUnit caes = StorageAt(300);
     caes.MaxPumpPrice = 12;
-    caes.m_daySchedule[2] = 40;
     for (auto* v : {&caes.m_lookAheadHours1, &caes.m_lookAheadHours2, &caes.m_lookAheadHours3}) v->assign(72, -1.0f);
     caes.m_lookAheadDays1.assign(3, -1.0f);
     data.CAESV = {caes};

@@ -117,6 +117,27 @@ TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
         for (int b : out) SetOut(net, b, false);
     }
     EXPECT_GT(lowRank, 6);
+
+    // A set seen among the last four comes from the cache as it was served
+    // then, with the threshold applied the same way.
+    std::vector<std::pair<std::vector<int>, GSFMatrix>> served;
+    for (int trial = 0; trial < 3; ++trial) {
+        const std::vector<int> out = {static_cast<int>(rng() % net.m_branches.size()),
+                                      static_cast<int>(rng() % net.m_branches.size())};
+        for (int b : out) SetOut(net, b, true);
+        net.m_sysTopo.buildTopo();
+        ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
+        served.emplace_back(out, net.m_gsf);
+        for (int b : out) SetOut(net, b, false);
+    }
+    for (const auto& [out, table] : served) {
+        for (int b : out) SetOut(net, b, true);
+        net.m_sysTopo.buildTopo();
+        ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
+        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::Cache);
+        EXPECT_EQ(net.m_gsf, table);
+        for (int b : out) SetOut(net, b, false);
+    }
 }
 
 TEST(NetworkOfHour, ThresholdZeroesSmallFactorsOnly) {

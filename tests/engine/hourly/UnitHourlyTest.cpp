@@ -26,6 +26,18 @@ ThermalUnit ThreeBlockUnit() {
     return unit;
 }
 
+// Off line for 10 hours: a start-up of 500 fixed and 1000 x (1 - e^-2) of
+// cold-start fuel at 3.
+ThermalUnit TenHoursOffLine() {
+    ThermalUnit unit = ThreeBlockUnit();
+    unit.MinimumDownTime = 4;
+    unit.CoolingTimeConstant = 5;
+    unit.ColdStartFuel = 1000;
+    unit.FixedStartupCost = 500;
+    unit.HoursInState = -10;
+    return unit;
+}
+
 TemporalDataItem Item(int year, int month, int day, int hour, double value) {
     TemporalDataItem item;
     item.m_hour = hour;
@@ -119,12 +131,7 @@ TEST(ThermalHourly, MaintenanceWindowStates) {
 
 TEST(ThermalHourly, StartupCostAfterHoursOffLine) {
     TQData data;
-    ThermalUnit unit = ThreeBlockUnit();
-    unit.MinimumDownTime = 4;
-    unit.CoolingTimeConstant = 5;
-    unit.ColdStartFuel = 1000;
-    unit.FixedStartupCost = 500;
-    unit.HoursInState = -10;
+    ThermalUnit unit = TenHoursOffLine();
     UpdateStartupCost(unit, data);
     EXPECT_NEAR(unit.StartupCost, 3093.99, 0.01);
     EXPECT_TRUE(unit.ChangedThisHour);
@@ -152,12 +159,7 @@ TEST(ThermalHourly, StartupFuelEmissionCost) {
     e.m_emissionGroupShares = {1.0f, 0.5f};
     e.m_emissionCreditCost = {20.0f, 40.0f};  // $/lb
     data.m_thermalEmission = {e};
-    ThermalUnit unit = ThreeBlockUnit();
-    unit.MinimumDownTime = 4;
-    unit.CoolingTimeConstant = 5;
-    unit.ColdStartFuel = 1000;
-    unit.FixedStartupCost = 500;
-    unit.HoursInState = -10;
+    ThermalUnit unit = TenHoursOffLine();
     unit.StartupFuelID = 7;
     const double amount = 1000.0 * (1.0 - std::exp(-2.0));
     const double emission = amount * (0.1 * 20.0 * 1.0 + 0.05 * 40.0 * 0.5);
@@ -207,9 +209,9 @@ TEST(ThermalHourly, QuickStartAndSpin) {
 TEST(ThermalHourly, MustRunAndOfferSeries) {
     TQData data;
     data.TQASSchedule.m_positionOfType[0] = 0;  // regulation down only, at position 0
-    data.m_asOffers.assign(1, std::vector<ASOffer>(1));
-    data.m_asPeakOffers = data.m_asOffers;
-    data.m_asOffPeakOffers = data.m_asOffers;
+    data.m_asResources.assign(1, ASResource{std::vector<ASOffer>(1)});
+    data.m_asResourcesPeak = data.m_asResources;
+    data.m_asResourcesOffPeak = data.m_asResources;
     const CalendarDate day(2024, 3, 4);
     for (double value : {1.0, 1.0000005, 0.5, 2.0}) {
         ThermalUnit unit = ThreeBlockUnit();
@@ -224,19 +226,19 @@ TEST(ThermalHourly, MustRunAndOfferSeries) {
     unit.m_series[19].push_back(Item(2024, 3, 1, 25, 42.0));  // AS_RDR_BIDAMOUNT, peak hours
     data.m_isPeakHour = true;
     UpdateThermalHourly(data, unit, 0, day, 10);
-    EXPECT_FLOAT_EQ(data.m_asOffers[0][0].m_amount, 42.0f);
-    EXPECT_FLOAT_EQ(data.m_asPeakOffers[0][0].m_amount, 42.0f);
-    EXPECT_FLOAT_EQ(data.m_asOffPeakOffers[0][0].m_amount, 0.0f);
+    EXPECT_FLOAT_EQ(data.m_asResources[0].m_offers[0].m_amount, 42.0f);
+    EXPECT_FLOAT_EQ(data.m_asResourcesPeak[0].m_offers[0].m_amount, 42.0f);
+    EXPECT_FLOAT_EQ(data.m_asResourcesOffPeak[0].m_offers[0].m_amount, 0.0f);
     EXPECT_FALSE(unit.ChangedThisHour);
     // A hydro unit's offers sit after the thermal units.
     data.m_thermalCount = 1;
-    data.m_asOffers.assign(2, std::vector<ASOffer>(1));
+    data.m_asResources.assign(2, ASResource{std::vector<ASOffer>(1)});
     HydroUnit hydro;
     hydro.HasTemporalData = true;
     hydro.m_series[19].push_back(Item(2024, 3, 1, 1, 7.0));
     UpdateHydroHourly(data, hydro, 0, day, 10);
-    EXPECT_FLOAT_EQ(data.m_asOffers[1][0].m_amount, 7.0f);
-    EXPECT_FLOAT_EQ(data.m_asOffers[0][0].m_amount, 0.0f);
+    EXPECT_FLOAT_EQ(data.m_asResources[1].m_offers[0].m_amount, 7.0f);
+    EXPECT_FLOAT_EQ(data.m_asResources[0].m_offers[0].m_amount, 0.0f);
 }
 
 TEST(UnitsHourly, VirtualBidBlocks) {
