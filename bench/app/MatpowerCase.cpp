@@ -184,6 +184,21 @@ std::string ToRaw30(const Case& c) {
     return out;
 }
 
+Case FlatStart(const Case& stored) {
+    Case flat = stored;
+    std::map<long long, double> vmOf;
+    double swingAngle = 0;
+    for (const auto& b : stored.bus) {
+        vmOf[std::llround(At(b, BUS_I))] = At(b, VM, 1);
+        if (std::llround(At(b, BUS_TYPE)) == 3) swingAngle = At(b, VA);
+    }
+    for (auto& g : flat.gen)
+        if (g.size() > VG) g[VG] = vmOf[std::llround(At(g, GEN_BUS))];
+    for (auto& b : flat.bus)
+        if (std::llround(At(b, BUS_TYPE)) != 3 && b.size() > VA) b[VM] = 1.0, b[VA] = swingAngle;
+    return flat;
+}
+
 std::string ToEpc(const Case& c) {
     auto record = [](int count, const std::map<int, std::string>& given) {
         std::string text;

@@ -23,6 +23,11 @@ Case ParseCase(const std::string& text, const std::string& name = "case");
 // Version-30 RAW text (LF line ends). Branches with a tap or a shift become
 // two-winding transformers (CW 1, CZ 1).
 std::string ToRaw30(const Case& c);
+// The case as the start of an AC solution: every unit holds its bus's stored
+// voltage, the swing keeps its stored voltage and angle, every other bus is
+// at 1 pu and the swing's angle.
+Case FlatStart(const Case& stored);
+
 // EPC text of version 17; every line is written as three sections.
 std::string ToEpc(const Case& c);
 

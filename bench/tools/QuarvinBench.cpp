@@ -29,16 +29,7 @@ int RunCase(const std::string& path) {
         return 0;
     }
     const matpower::Case stored = matpower::ReadCase(path);
-    matpower::Case flat = stored;
-    std::map<long long, double> vmOf;
-    for (const auto& b : stored.bus) vmOf[std::llround(b[0])] = b[7];
-    for (auto& g : flat.gen) g[5] = vmOf[std::llround(g[0])];
-    // Flat: every other bus at 1 pu and the swing's angle.
-    double swingAngle = 0;
-    for (const auto& b : stored.bus)
-        if (std::llround(b[1]) == 3) swingAngle = b[8];
-    for (auto& b : flat.bus)
-        if (std::llround(b[1]) != 3) b[7] = 1.0, b[8] = swingAngle;
+    const matpower::Case flat = matpower::FlatStart(stored);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tq_quarvin_bench";
     std::filesystem::create_directories(folder);
     const std::string raw = (folder / "case.raw").string();

@@ -10,6 +10,7 @@
 
 #include "app/core/pslf/ExportPSLF.h"
 #include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/pslf/EpcText.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/HourResults.h"
 #include "app/core/psse/NetworkDataExIm.h"
@@ -24,23 +25,6 @@ using namespace tq::exchange;
 namespace {
 
 const char* kHeader = "title\nReference case\n!\nsolution parameters\nsbase 100.0\n!\n";
-
-// One record of `count` fields: "0" everywhere but where given.
-std::string Rec(int count, const std::map<int, std::string>& given) {
-    std::string text;
-    for (int k = 1; k <= count; ++k) {
-        const auto it = given.find(k);
-        if (k > 1) text += ' ';
-        text += it != given.end() ? it->second : "0";
-    }
-    return text + "\n";
-}
-
-std::string Section(const std::string& header, const std::vector<std::string>& records) {
-    std::string text = header + " [" + std::to_string(records.size()) + "]\n";
-    for (const std::string& r : records) text += r;
-    return text;
-}
 
 std::string Q(const std::string& text) { return "\"" + text + "\""; }
 std::string N(double v) { return NumberText(v); }
@@ -79,16 +63,7 @@ std::string Token(const std::string& line, int k) {
 }
 double Value(const std::string& line, int k) { return std::atof(Token(line, k).c_str()); }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
+std::vector<std::string> Lines(const std::string& text) { return TextLines(text); }
 
 // The records of a section ("bus", "load" ...), without its header line.
 std::vector<std::string> SectionLines(const std::vector<std::string>& lines, const std::string& keyword, std::string* header = nullptr) {

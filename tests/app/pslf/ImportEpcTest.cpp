@@ -5,30 +5,13 @@
 #include <map>
 
 #include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/pslf/EpcText.h"
 #include "app/psse/ExchangeCase.h"
 #include "common/db/Connection.h"
 
 using namespace tq::exchange;
 
 namespace {
-
-// One record of `count` fields: "0" everywhere but where given; field 4 is
-// the ":" of bus, generator and load records unless given.
-std::string Rec(int count, const std::map<int, std::string>& given) {
-    std::string text;
-    for (int k = 1; k <= count; ++k) {
-        const auto it = given.find(k);
-        if (k > 1) text += ' ';
-        text += it != given.end() ? it->second : "0";
-    }
-    return text + "\n";
-}
-
-std::string Section(const std::string& header, const std::vector<std::string>& records) {
-    std::string text = header + " [" + std::to_string(records.size()) + "]\n";
-    for (const std::string& r : records) text += r;
-    return text;
-}
 
 const char* kHeader = "title\nA test case\n!\ncomments\nnone\n!\nsolution parameters\nsbase 100.0\ntol 0.1\n!\n";
 

@@ -84,16 +84,7 @@ const char* kRaw =
     "0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA\n"
     "0 / END OF FACTS CONTROL DEVICE DATA\n";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
+std::vector<std::string> Lines(const std::string& text) { return TextLines(text); }
 
 void SetACParameters(ExchangeCase& c) {
     for (const auto& [id, value] : std::vector<std::pair<int, std::string>>{

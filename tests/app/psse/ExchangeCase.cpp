@@ -1,6 +1,7 @@
 #include "app/psse/ExchangeCase.h"
 
 #include <filesystem>
+#include <sstream>
 
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -48,4 +49,15 @@ std::string SharedRawFile(const std::string& name) {
     const std::filesystem::path path =
         std::filesystem::path(TQ_SHARED_DATA_DIR) / "rts-gmlc" / "FormattedData" / "PSSE" / name;
     return std::filesystem::exists(path) ? path.string() : std::string();
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
 }

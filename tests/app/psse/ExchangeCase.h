@@ -37,5 +37,8 @@ public:
     std::string Rows(const std::string& sql);
 };
 
+// The lines of a text, without their LF or CR LF ends.
+std::vector<std::string> TextLines(const std::string& text);
+
 // The RTS-GMLC RAW files of the shared data, "" when absent.
 std::string SharedRawFile(const std::string& name);

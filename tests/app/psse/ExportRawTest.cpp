@@ -71,16 +71,7 @@ void Import(ExchangeCase& c, int version) {
     ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
+std::vector<std::string> Lines(const std::string& text) { return TextLines(text); }
 
 bool Has(const std::vector<std::string>& lines, const std::string& text) {
     for (const std::string& l : lines)

@@ -293,18 +293,7 @@ TEST(QuarvinSolve, ConvergedPublicCaseIsReproduced) {
     const std::string path = std::string(TQ_SHARED_DATA_DIR) + "/matpower/case_ACTIVSg200.m";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not present";
     matpower::Case stored = matpower::ReadCase(path);
-    matpower::Case flat = stored;
-    // Units hold their bus's stored voltage; the swing starts at its stored
-    // voltage, every other bus flat.
-    std::map<long long, double> vmOf;
-    for (const auto& b : stored.bus) vmOf[std::llround(b[0])] = b[7];
-    for (auto& g : flat.gen) g[5] = vmOf[std::llround(g[0])];
-    // Flat: every other bus at 1 pu and the swing's angle.
-    double swingAngle = 0;
-    for (const auto& b : stored.bus)
-        if (std::llround(b[1]) == 3) swingAngle = b[8];
-    for (auto& b : flat.bus)
-        if (std::llround(b[1]) != 3) b[7] = 1.0, b[8] = swingAngle;
+    const matpower::Case flat = matpower::FlatStart(stored);
     std::vector<std::string> notes;
     const Network net = ParseRaw(matpower::ToRaw30(flat), "ACTIVSg200.raw", notes);
     Parameters p;

@@ -47,11 +47,48 @@ const BusText& BusOf(const std::map<std::int32_t, BusText>& buses, std::int32_t 
     return it->second;
 }
 
+// A Branch row of a section's query (FromBus, ToBus, CKT, Status first) with
+// its end buses.
+struct CaseBranch {
+    std::int32_t from = 0, to = 0;
+    std::string ckt, status;
+    const BusText* fromBus = nullptr;
+    const BusText* toBus = nullptr;
+};
+
+CaseBranch ReadCaseBranch(const db::Statement& st, const std::map<std::int32_t, BusText>& buses) {
+    CaseBranch b;
+    b.from = Int32(st, 0), b.to = Int32(st, 1);
+    b.ckt = TextOrEmpty(st, 2);
+    b.fromBus = &BusOf(buses, b.from);
+    b.toBus = &BusOf(buses, b.to);
+    b.status = !st.IsNull(3) && st.GetBool(3) ? "1" : "0";
+    return b;
+}
+
+// The template of a section: its first stored record, split once.
+void SplitTemplate(bool& have, const std::string& first, bool anyStored, const char* what, ExportFields& templ, int count) {
+    if (have) return;
+    if (!anyStored) throw std::runtime_error(std::string("The reference case holds no ") + what + ".");
+    SplitRecord(first, templ, count);
+    have = true;
+}
+
 void SetEnds(ExportFields& f, const BusText& from, const BusText& to) {
     f.SetText(2, from.name);
     f.SetSingle(3, from.baseKV);
     f.SetText(5, to.name);
     f.SetSingle(6, to.baseKV);
+}
+
+// A record of a line or transformer new since the reference case: the
+// template with the case's ends, names, voltages and circuit.
+void StartNewRecord(ExportFields& f, const ExportFields& templ, const CaseBranch& row) {
+    f = templ;
+    f.SetText(1, std::to_string(row.from));
+    f.SetText(4, std::to_string(row.to));
+    SetEnds(f, *row.fromBus, *row.toBus);
+    f.SetText(7, row.ckt);
 }
 
 }  // namespace
@@ -84,28 +121,18 @@ void WriteBranchSection(State& s) {
     bool haveTemplate = false;
     long long count = 0;
     while (st.Step()) {
-        if (!haveTemplate) {
-            if (stored.empty()) throw std::runtime_error("The reference case holds no line record (EPC_Branch is empty).");
-            SplitRecord(stored.front().record, templ, s.counts.branch);
-            haveTemplate = true;
-        }
+        SplitTemplate(haveTemplate, stored.empty() ? std::string() : stored.front().record, !stored.empty(),
+                      "line record (EPC_Branch is empty)", templ, s.counts.branch);
         s.Progress(count, "branch");
-        const std::int32_t from = Int32(st, 0), to = Int32(st, 1);
-        const std::string ckt = TextOrEmpty(st, 2);
-        const BusText& fromBus = BusOf(buses, from);
-        const BusText& toBus = BusOf(buses, to);
-        const std::string status = !st.IsNull(3) && st.GetBool(3) ? "1" : "0";
+        const CaseBranch row = ReadCaseBranch(st, buses);
+        const auto& [from, to, ckt, status, fromBus, toBus] = row;
         const std::string key = BranchKey(from, to, ckt);
         ExportFields& f = s.fields;
         f.Clear();
         ++count;
         const auto found = firstOf.find(key);
         if (found == firstOf.end()) {
-            f = templ;
-            f.SetText(1, std::to_string(from));
-            f.SetText(4, std::to_string(to));
-            SetEnds(f, fromBus, toBus);
-            f.SetText(7, ckt);
+            StartNewRecord(f, templ, row);
             f.SetText(8, "1");
             f.SetText(9, "        ");
             f.SetText(10, ":");
@@ -129,13 +156,13 @@ void WriteBranchSection(State& s) {
                 if (r != found->second) ++count;
                 f.Clear();
                 SplitRecord(stored[r].record, f, s.counts.branch);
-                SetEnds(f, fromBus, toBus);
+                SetEnds(f, *fromBus, *toBus);
                 if (FieldTrim(f, 11) != "2") f.SetText(11, status);
                 lines.push_back(FormatEpcRecord(f, "branch", s.counts));
             }
         } else {
             SplitRecord(stored[found->second].record, f, s.counts.branch);
-            SetEnds(f, fromBus, toBus);
+            SetEnds(f, *fromBus, *toBus);
             f.SetText(11, status);
             f.SetDouble(12, st.GetDouble(4));
             f.SetDouble(13, st.GetDouble(5));
@@ -186,27 +213,16 @@ void WriteTransformerSection(State& s) {
     bool haveTemplate = false;
     long long count = 0;
     while (st.Step()) {
-        if (!haveTemplate) {
-            if (stored.empty())
-                throw std::runtime_error("The reference case holds no transformer record (EPC_Transformer is empty).");
-            SplitRecord(stored.front().record, templ, s.counts.transformer);
-            haveTemplate = true;
-        }
+        SplitTemplate(haveTemplate, stored.empty() ? std::string() : stored.front().record, !stored.empty(),
+                      "transformer record (EPC_Transformer is empty)", templ, s.counts.transformer);
         s.Progress(count, "transformer");
-        const std::int32_t from = Int32(st, 0), to = Int32(st, 1);
-        const std::string ckt = TextOrEmpty(st, 2);
-        const BusText& fromBus = BusOf(buses, from);
-        const BusText& toBus = BusOf(buses, to);
-        const std::string status = !st.IsNull(3) && st.GetBool(3) ? "1" : "0";
+        const CaseBranch row = ReadCaseBranch(st, buses);
+        const auto& [from, to, ckt, status, fromBus, toBus] = row;
         ExportFields& f = s.fields;
         f.Clear();
         const auto found = firstOf.find(BranchKey(from, to, ckt));
         if (found == firstOf.end()) {
-            f = templ;
-            f.SetText(1, std::to_string(from));
-            f.SetText(4, std::to_string(to));
-            SetEnds(f, fromBus, toBus);
-            f.SetText(7, ckt);
+            StartNewRecord(f, templ, row);
             f.SetText(10, status);
             for (int k : {16, 18, 19, 21}) f.SetText(k, "0");
             lines.push_back(FormatEpcRecord(f, "transformer", s.counts));

@@ -170,8 +170,13 @@ bool ReadUnitHourResults(const std::string& path, const HourFileSelection& selec
     return true;
 }
 
-bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector<ShifterHourResult>& out,
-                            std::string& error) {
+namespace {
+
+// The elements of a shifter or DC-line file (entry: int32 from, int32 to,
+// circuit, then entryBytes - 10 bytes) and the flow of each in the hour
+// (value `flowValue` of the element's `values`).
+bool ReadFlowHour(const std::string& path, int hourOfYear, std::size_t entryBytes, std::size_t values,
+                  std::size_t flowValue, std::vector<FlowHourResult>& out, std::string& error) {
     out.clear();
     ResultFile file;
     results::DateHeader header;
@@ -179,57 +184,40 @@ bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector
     if (!file.Open(path, error) || !file.Head(header, n, error)) return false;
     if (n == 0) return true;
     const std::uint64_t entries = static_cast<std::uint64_t>(n);
-    std::vector<unsigned char> dir(entries * results::kShifterEntryBytes);
+    std::vector<unsigned char> dir(entries * entryBytes);
     if (!file.Read(28, dir.data(), dir.size(), error)) return false;
     const std::int64_t r = HourRecordNumber(header, hourOfYear);
     if (r == 0) {
         error = kHourNotFound;
         return false;
     }
-    const std::uint64_t recordBytes = entries * results::kShifterHourValues * 4;
-    std::vector<float> values(entries * results::kShifterHourValues);
-    if (!file.Read(28 + dir.size() + static_cast<std::uint64_t>(r - 1) * recordBytes, values.data(), recordBytes, error))
+    const std::uint64_t recordBytes = entries * values * 4;
+    std::vector<float> hour(entries * values);
+    if (!file.Read(28 + dir.size() + static_cast<std::uint64_t>(r - 1) * recordBytes, hour.data(), recordBytes, error))
         return false;
     out.resize(entries);
     for (std::uint64_t i = 0; i < entries; ++i) {
-        const unsigned char* e = dir.data() + i * results::kShifterEntryBytes;
+        const unsigned char* e = dir.data() + i * entryBytes;
         out[i].fromBus = Int32At(e);
         out[i].toBus = Int32At(e + 4);
         out[i].circuit = Trim(results::FieldText(e + 8, results::kCircuitBytes));
-        out[i].flowMW = values[i * results::kShifterHourValues + 1];
+        out[i].flowMW = hour[i * values + flowValue];
     }
     return true;
 }
 
+}  // namespace
+
+bool ReadShifterHourResults(const std::string& path, int hourOfYear, std::vector<ShifterHourResult>& out,
+                            std::string& error) {
+    // A shifter's values: angle, flow, two money values.
+    return ReadFlowHour(path, hourOfYear, results::kShifterEntryBytes, results::kShifterHourValues, 1, out, error);
+}
+
 bool ReadDCLineHourResults(const std::string& path, int hourOfYear, std::vector<DCLineHourResult>& out,
                            std::string& error) {
-    out.clear();
-    ResultFile file;
-    results::DateHeader header;
-    std::int32_t n = 0;
-    if (!file.Open(path, error) || !file.Head(header, n, error)) return false;
-    if (n == 0) return true;
-    const std::uint64_t entries = static_cast<std::uint64_t>(n);
-    std::vector<unsigned char> dir(entries * results::kDCLineEntryBytes);
-    if (!file.Read(28, dir.data(), dir.size(), error)) return false;
-    const std::int64_t r = HourRecordNumber(header, hourOfYear);
-    if (r == 0) {
-        error = kHourNotFound;
-        return false;
-    }
-    const std::uint64_t recordBytes = entries * results::kDCLineHourValues * 4;
-    std::vector<float> values(entries * results::kDCLineHourValues);
-    if (!file.Read(28 + dir.size() + static_cast<std::uint64_t>(r - 1) * recordBytes, values.data(), recordBytes, error))
-        return false;
-    out.resize(entries);
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        const unsigned char* e = dir.data() + i * results::kDCLineEntryBytes;
-        out[i].fromBus = Int32At(e);
-        out[i].toBus = Int32At(e + 4);
-        out[i].circuit = Trim(results::FieldText(e + 8, results::kCircuitBytes));
-        out[i].flowMW = values[i * results::kDCLineHourValues];
-    }
-    return true;
+    // A DC line's values: flow, losses, operation cost, revenue.
+    return ReadFlowHour(path, hourOfYear, results::kDCLineEntryBytes, results::kDCLineHourValues, 0, out, error);
 }
 
 bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selection, int hourOfYear,

@@ -49,16 +49,14 @@ struct UnitHourResult {
     float generation = 0.0f;    // MW
     float commitment = 0.0f;    // 0 = not committed
 };
-struct ShifterHourResult {
-    std::int32_t fromBus = 0, toBus = 0;
-    std::string circuit;  // trimmed
-    float flowMW = 0.0f;
-};
-struct DCLineHourResult {
+// One phase shifter or DC line of the hour: its ends, circuit and flow.
+struct FlowHourResult {
     std::int32_t fromBus = 0, toBus = 0;
     std::string circuit;  // trimmed
     float flowMW = 0.0f;  // positive from the from bus to the to bus
 };
+using ShifterHourResult = FlowHourResult;
+using DCLineHourResult = FlowHourResult;
 struct BusAngleRow {
     std::int32_t bus = 0;
     float angle = 0.0f;  // degrees
