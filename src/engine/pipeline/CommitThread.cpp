@@ -78,6 +78,7 @@ int CommitThread::RunDay(int firstDay, int firstMonth) {
         };
         if (!m_clock.Wait(m_position, rule, "day start")) return 1;
         d.m_dispatchMode = false;
+        if (m_upstream != nullptr && CopyDayPricesFromUpstream(dayStart) != 0) return 1;
         if (d.m_psOption == 4 &&
             Guarded("pumped-storage price adjustment", [&] { return steps.AdjustPSPriceDay(d); }) != 0) {
             return 1;
@@ -89,6 +90,8 @@ int CommitThread::RunDay(int firstDay, int firstMonth) {
                 ++iteration;
             } while (iteration < control.m_htcIterations);
         }
+        StoreDaySchedules();
+        RecordPSDayLines(dayStart / 24);
         d.PrepareDayRepeat();
     }
 
@@ -118,6 +121,7 @@ int CommitThread::RunDay(int firstDay, int firstMonth) {
         if (Guarded("commitment history update", [&] { return steps.UpdateCommitHistory(d); }) != 0) return 1;
         if (Guarded("hour hand-off", [&] { return steps.HandOff(d); }) != 0) return 1;
         if (hour == 24 && (d.m_psOption == 4 || control.m_hydroThermalCoordination)) m_ring.PutDay(count / 24, d);
+        if (RecordHandOverHour(m_copyCaes) != 0) return 1;
         LogHourTiming(started);
     }
     return 0;
@@ -128,6 +132,11 @@ int CommitThread::RunHourStep() {
     const TQControl& control = d.TQControl;
     if (!WaitHourRule("commitment hour")) return 0;  // aborted: the caller sees it
     d.m_dispatchMode = false;
+    // A later pass takes the next hour's delivery factors from its upstream.
+    if (control.m_useLossModel && control.m_passType > 1 && m_hour + 1 < StudyHours() &&
+        CopyDeliveryFactors(m_hour + 1) != 0) {
+        return 1;
+    }
     if (FailureHook(m_hour) != 0) return 1;
     // With the bid mark-up model the hour is committed and dispatched twice
     // by the model, in place of the stage's own commitment.

@@ -77,6 +77,7 @@ int DispatchThread::RunDay(int firstDay, int firstMonth) {
         // the day before the day's storage schedules.
         const long long dayStart = BeginHour(1);
         if (!WaitWindow(dayStart, control.m_stageWindow[1], false, "CAES scheduling")) return 1;
+        if (ScheduleCaesWindow(dayStart) != 0) return 1;
     }
 
     for (int hour = 1; hour <= 24; ++hour) {
@@ -85,7 +86,9 @@ int DispatchThread::RunDay(int firstDay, int firstMonth) {
         BeginHour(hour);
         d.m_dispatchMode = true;
         if (!WaitHourRule("dispatch hour")) return 1;
-        if (control.m_passType > 1 && control.m_lookAheadDays > 0 && control.m_hydroThermalCoordination) {
+        const bool dayRepeatModes = d.m_psOption == 4 || control.m_hydroThermalCoordination;
+        if (control.m_passType > 1 && control.m_lookAheadDays > 0 && dayRepeatModes && m_upstream != nullptr) {
+            if (CopyStorageHourFromUpstream() != 0) return 1;
             control.m_htcPass = control.m_htcIterations;
         }
         if (Guarded("hourly update", [&] { return steps.UpdateHourlyData(d); }) != 0) return 1;
@@ -112,7 +115,7 @@ int DispatchThread::RunDay(int firstDay, int firstMonth) {
         }
         if (Guarded("commitment history update", [&] { return steps.UpdateCommitHistory(d); }) != 0) return 1;
         if (Guarded("hour hand-off", [&] { return steps.HandOff(d); }) != 0) return 1;
-        if (hour == 24 && (d.m_psOption == 4 || control.m_hydroThermalCoordination)) m_ring.PutDay(m_hour / 24, d);
+        if (hour == 24 && dayRepeatModes) m_ring.PutDay(m_hour / 24, d);
         LogHourTiming(started);
     }
     m_storeStageArrays = false;
@@ -122,14 +125,23 @@ int DispatchThread::RunDay(int firstDay, int firstMonth) {
 
 int DispatchThread::RunHourStep() {
     TQData& d = m_data;
+    const TQControl& control = d.TQControl;
     if (!WaitHourRule("dispatch hour")) return 0;  // aborted: the caller sees it
     d.m_dispatchMode = true;
     if (CopyCommitmentFromUpstream() != 0) return 1;
+    if (control.m_useLossModel && m_upstream != nullptr && CopyDeliveryFactors(m_hour) != 0) return 1;
+    if ((d.m_psOption == 4 || control.m_hydroThermalCoordination) && d.m_hour == 1 && control.m_passType > 1 &&
+        control.m_lookAheadDays > 0 && m_upstream != nullptr && CopyDayPricesFromUpstream(m_hour) != 0) {
+        return 1;
+    }
     if (FailureHook(m_hour) != 0) return 1;
     const int result = d.TQControl.m_bidMarkupModel ? d.m_loopSteps->RunBidMarkupHour(d) : d.RunHourDispatch();
     if (result != 0) return 1;
     d.SaveHourUnitState();
     m_ring.PutCommitment(m_hour, d);
+    // The hour's prices are known now.
+    if (RecordHandOverHour(false) != 0) return 1;
+    RecordDayPrices();
     return 0;
 }
 

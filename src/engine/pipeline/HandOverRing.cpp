@@ -1,25 +1,29 @@
 #include "engine/pipeline/HandOverRing.h"
 
+#include <algorithm>
+
 #include "engine/core/TQData.h"
 
 void HandOverRing::Resize(int hourSlots, int daySlots, int units) {
-    m_units = units;
-    const auto size = [&](auto& slots, int count) {
+    const auto size = [](auto& slots, int count) {
         slots.assign(static_cast<std::size_t>(count), {});
-        for (auto& slot : slots) slot.values.resize(static_cast<std::size_t>(units));
     };
     size(m_commit, hourSlots);
     size(m_pairs[0], hourSlots);
     size(m_pairs[1], hourSlots);
     size(m_days, daySlots);
+    size(m_factors, hourSlots);
+    size(m_storage, hourSlots);
+    size(m_storageDays, daySlots);
+    for (auto& slot : m_commit) slot.value.resize(static_cast<std::size_t>(units));
+    for (auto& slot : m_days) slot.value.resize(static_cast<std::size_t>(units));
 }
 
 void HandOverRing::PutCommitment(long long hour, const TQData& data) {
-    Slot<ThermalHandOver>& slot = m_commit[SlotOf(hour)];
-    slot.tag = hour;
-    const std::size_t units = std::min(slot.values.size(), data.TGenV.size());
-    for (std::size_t i = 0; i < units; ++i) {
-        ThermalHandOver& to = slot.values[i];
+    std::vector<ThermalHandOver>& units = *Write(m_commit, hour);
+    units.resize(data.TGenV.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        ThermalHandOver& to = units[i];
         const ThermalUnit& unit = data.TGenV[i];
         to.outageState = unit.OutageState;
         to.derating = unit.CapacityDeration;
@@ -32,38 +36,40 @@ void HandOverRing::PutCommitment(long long hour, const TQData& data) {
     }
 }
 
-const std::vector<ThermalHandOver>* HandOverRing::Commitment(long long hour) const {
-    if (m_commit.empty()) return nullptr;
-    const Slot<ThermalHandOver>& slot = m_commit[SlotOf(hour)];
-    return slot.tag == hour ? &slot.values : nullptr;
-}
+const std::vector<ThermalHandOver>* HandOverRing::Commitment(long long hour) const { return Read(m_commit, hour); }
 
-std::vector<PairResult>& HandOverRing::PairSlot(int pair, long long hour) {
-    Slot<PairResult>& slot = m_pairs[pair][SlotOf(hour)];
-    slot.tag = hour;
-    return slot.values;
-}
+std::vector<PairResult>& HandOverRing::PairSlot(int pair, long long hour) { return *Write(m_pairs[pair], hour); }
 
-const std::vector<PairResult>* HandOverRing::Pair(int pair, long long hour) const {
-    if (m_pairs[pair].empty()) return nullptr;
-    const Slot<PairResult>& slot = m_pairs[pair][SlotOf(hour)];
-    return slot.tag == hour ? &slot.values : nullptr;
-}
+const std::vector<PairResult>* HandOverRing::Pair(int pair, long long hour) const { return Read(m_pairs[pair], hour); }
 
 void HandOverRing::PutDay(long long day, const TQData& data) {
-    if (m_days.empty()) return;
-    Slot<ThermalDayHandOver>& slot = m_days[static_cast<std::size_t>(day % static_cast<long long>(m_days.size()))];
-    slot.tag = day;
-    const std::size_t units = std::min(slot.values.size(), data.TGenV.size());
-    for (std::size_t i = 0; i < units; ++i) {
-        slot.values[i].hoursInState = data.TGenV[i].HoursInState;
-        slot.values[i].previousStatus =
-            i < data.m_dispatchRecords.m_thermal.size() ? data.m_dispatchRecords.m_thermal[i].m_prevStatus : 0;
+    std::vector<ThermalDayHandOver>* units = Write(m_days, day);
+    if (units == nullptr) return;
+    units->resize(data.TGenV.size());
+    for (std::size_t i = 0; i < units->size(); ++i) {
+        (*units)[i].hoursInState = data.TGenV[i].HoursInState;
+        (*units)[i].previousStatus =
+            i < data.m_dispatchRecords.m_thermal.size() ? data.m_dispatchRecords.m_thermal[i].m_commitStatus : 0;
     }
 }
 
-const std::vector<ThermalDayHandOver>* HandOverRing::Day(long long day) const {
-    if (m_days.empty()) return nullptr;
-    const Slot<ThermalDayHandOver>& slot = m_days[static_cast<std::size_t>(day % static_cast<long long>(m_days.size()))];
-    return slot.tag == day ? &slot.values : nullptr;
+const std::vector<ThermalDayHandOver>* HandOverRing::Day(long long day) const { return Read(m_days, day); }
+
+void HandOverRing::PutDeliveryFactors(long long hour, const TQData& data) {
+    DeliveryFactorHour& factors = *Write(m_factors, hour);
+    factors.buses.resize(data.BusV.size());
+    for (std::size_t b = 0; b < data.BusV.size(); ++b) factors.buses[b] = data.BusV[b].m_deliveryFactor;
+    const std::vector<ZoneDispatch>& areas = data.m_dispatchRecords.m_loadAreas;
+    factors.areas.resize(areas.size());
+    for (std::size_t a = 0; a < areas.size(); ++a) factors.areas[a] = areas[a].m_deliveryFactor;
 }
+
+const DeliveryFactorHour* HandOverRing::DeliveryFactors(long long hour) const { return Read(m_factors, hour); }
+
+StorageHour& HandOverRing::StorageSlot(long long hour) { return *Write(m_storage, hour); }
+
+const StorageHour* HandOverRing::Storage(long long hour) const { return Read(m_storage, hour); }
+
+StorageDay& HandOverRing::StorageDaySlot(long long day) { return *Write(m_storageDays, day); }
+
+const StorageDay* HandOverRing::StorageDayValues(long long day) const { return Read(m_storageDays, day); }

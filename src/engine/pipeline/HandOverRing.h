@@ -1,11 +1,10 @@
 // HandOverRing: the values a pipeline stage hands on to the stage after it,
 // in R hour slots and N + 2 day slots (slot = hour count mod R, day slot =
-// slot div 24). Every slot keeps the hour (or day) it was written for, so a
-// reader that finds another hour there knows the stages lost step and the
-// run fails instead of going on with another hour's values.
+// day count mod (N + 2)). Every slot keeps the hour (or day) it was written
+// for, so a reader that finds another hour there knows the stages lost step
+// and the run fails instead of going on with another hour's values.
 #pragma once
 
-#include <string>
 #include <vector>
 
 class TQData;
@@ -34,17 +33,37 @@ struct ThermalDayHandOver {
     int previousStatus = 0;
 };
 
+// Delivery factors of an hour (loss model on): every bus and load area.
+struct DeliveryFactorHour {
+    std::vector<float> buses, areas;
+};
+
+// Day values of the storage schedules: every CAES unit's maximum pumping
+// price, every pumped-storage plant's two price lines of the day.
+struct StorageDay {
+    std::vector<float> caesMaxPumpPrice, psPumpLine, psGenLine;
+};
+
+// Prices and storage values of an hour: pumped-storage plants and hydro units
+// (price at their bus), CAES units (price at the bus and net output in MW).
+struct StorageHour {
+    std::vector<float> psPrice, hydroPrice, caesPrice, caesOutputMW;
+};
+
 class HandOverRing {
 public:
-    // R hour slots and `daySlots` day slots for `units` thermal units; every
-    // slot starts empty (hour -1).
+    template <class T>
+    struct Slot {
+        long long tag = -1;
+        T value{};
+    };
+
+    // R hour slots and `daySlots` day slots, every slot empty (hour -1).
     void Resize(int hourSlots, int daySlots, int units);
     int HourSlots() const { return static_cast<int>(m_commit.size()); }
-    int DaySlots() const { return static_cast<int>(m_days.size()); }
 
-    // Records the hour's commitment state of every thermal unit of `data`.
+    // The hour's commitment state of every thermal unit of `data`.
     void PutCommitment(long long hour, const TQData& data);
-    // The unit states of `hour`, or null when its slot holds another hour.
     const std::vector<ThermalHandOver>* Commitment(long long hour) const;
 
     // 0 first pair, 1 second pair.
@@ -54,15 +73,32 @@ public:
     void PutDay(long long day, const TQData& data);
     const std::vector<ThermalDayHandOver>* Day(long long day) const;
 
+    void PutDeliveryFactors(long long hour, const TQData& data);
+    const DeliveryFactorHour* DeliveryFactors(long long hour) const;
+
+    StorageHour& StorageSlot(long long hour);
+    const StorageHour* Storage(long long hour) const;
+    StorageDay& StorageDaySlot(long long day);
+    const StorageDay* StorageDayValues(long long day) const;
+
 private:
     template <class T>
-    struct Slot {
-        long long tag = -1;
-        std::vector<T> values;
-    };
-    std::size_t SlotOf(long long hour) const { return static_cast<std::size_t>(hour % static_cast<long long>(m_commit.size())); }
-    int m_units = 0;
-    std::vector<Slot<ThermalHandOver>> m_commit;
-    std::vector<Slot<PairResult>> m_pairs[2];
-    std::vector<Slot<ThermalDayHandOver>> m_days;
+    static T* Write(std::vector<Slot<T>>& slots, long long key) {
+        if (slots.empty()) return nullptr;
+        Slot<T>& slot = slots[static_cast<std::size_t>(key % static_cast<long long>(slots.size()))];
+        slot.tag = key;
+        return &slot.value;
+    }
+    template <class T>
+    static const T* Read(const std::vector<Slot<T>>& slots, long long key) {
+        if (slots.empty() || key < 0) return nullptr;
+        const Slot<T>& slot = slots[static_cast<std::size_t>(key % static_cast<long long>(slots.size()))];
+        return slot.tag == key ? &slot.value : nullptr;
+    }
+    std::vector<Slot<std::vector<ThermalHandOver>>> m_commit;
+    std::vector<Slot<std::vector<PairResult>>> m_pairs[2];
+    std::vector<Slot<std::vector<ThermalDayHandOver>>> m_days;
+    std::vector<Slot<DeliveryFactorHour>> m_factors;
+    std::vector<Slot<StorageHour>> m_storage;
+    std::vector<Slot<StorageDay>> m_storageDays;
 };

@@ -115,6 +115,7 @@ int StagePipeline::RunStages(EngineInstances& instances, int lookAheadDays) {
             threads.push_back(std::make_unique<DispatchThread>(s, data, clock, s == 5));
         }
         threads.back()->SetFailureHook(m_options.failure);
+        threads.back()->SetCopyCaes(s == 4);
     }
     for (int s = 0; s < stageCount; ++s) {
         if (s > 0) threads[static_cast<std::size_t>(s)]->SetUpstream(threads[static_cast<std::size_t>(s - 1)].get());

@@ -75,6 +75,11 @@ long long StageThread::HourCount(int hour) const {
     return StudyHourCount(m_data.TQControl.m_startDate, m_data.m_year, m_data.m_month, m_data.m_day, hour);
 }
 
+long long StageThread::StudyHours() const {
+    const CalendarDate& end = m_data.TQControl.m_endDate;
+    return StudyHourCount(m_data.TQControl.m_startDate, end.GetYear(), end.GetMonth(), end.GetDay(), 24) + 1;
+}
+
 long long StageThread::BeginHour(int hour) {
     m_data.m_hour = hour;
     m_data.TQControl.m_hourIndex = (DayOfYear(m_data.m_year, m_data.m_month, m_data.m_day) - 1) * 24 + hour - 1;
@@ -158,10 +163,9 @@ void StageThread::LogHourTiming(std::chrono::steady_clock::time_point started) {
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     std::string logLine, consoleLine;
-    FormatHourTiming(m_data.m_hour, milliseconds, m_data.m_loopSteps->IslandCount(m_data), logLine, consoleLine);
-    const std::string prefix = StageTimingPrefix(m_data);
-    if (!consoleLine.empty() && IsActiveStage(m_data.m_stageNumber)) LogConsole(prefix + consoleLine);
-    LogQuiet(prefix + logLine);
+    FormatStageTiming(m_data, milliseconds, m_data.m_loopSteps->IslandCount(m_data), logLine, consoleLine);
+    if (!consoleLine.empty() && IsActiveStage(m_data.m_stageNumber)) LogConsole(consoleLine);
+    LogQuiet(logLine);
 }
 
 int StageThread::WalkPeriod() {

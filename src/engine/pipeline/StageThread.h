@@ -38,6 +38,8 @@ public:
     void SetUpstream(StageThread* upstream) { m_upstream = upstream; }
     void AddFollower(StageThread* follower);
     void SetFailureHook(const StageFailureHook& hook) { m_failure = hook; }
+    // The look-ahead commitment stage hands on its upstream's CAES values.
+    void SetCopyCaes(bool copy) { m_copyCaes = copy; }
 
     // Starts the thread on its whole-period run; Join waits for its end.
     void Start();
@@ -81,6 +83,33 @@ protected:
     // A ring slot that holds another hour than `hour`: logged, fails the run.
     int LostStep(const char* what, long long hour);
 
+    // ---- Storage and network hand-over (StageStorage.cpp) ----
+    // The upstream's delivery factors of `hour` into the own buses and areas.
+    int CopyDeliveryFactors(long long hour);
+    // The hour's delivery factors, storage prices, CAES values (relayed from
+    // the upstream with `copyCaes`) and, at hour 24, the day values.
+    int RecordHandOverHour(bool copyCaes);
+    // A dispatch stage: the hour's prices into the day's price arrays.
+    void RecordDayPrices();
+    // A commitment stage's day start: the day's prices (and hydro schedules)
+    // the upstream recorded; after the day's steps the schedules into the
+    // year-indexed arrays.
+    int CopyDayPricesFromUpstream(long long dayStart);
+    void StoreDaySchedules();
+    // The day's pumped-storage price lines after the day's price adjustment.
+    void RecordPSDayLines(long long day);
+    // A dispatch stage of a later pair: the hour's storage schedules and the
+    // pumped-storage price lines from the upstream.
+    int CopyStorageHourFromUpstream();
+    // The hours of the study (the last hour count + 1).
+    long long StudyHours() const;
+    // The look-ahead dispatch stage's day start: each CAES unit's schedule
+    // cost check over the window; status and updated maximum pumping price
+    // per unit.
+    int ScheduleCaesWindow(long long dayStart);
+    std::vector<int> m_caesStatus;
+    std::vector<float> m_caesMaxPumpPrice;
+
     const int m_position;
     TQData& m_data;
     StageClock& m_clock;
@@ -89,8 +118,8 @@ protected:
     HandOverRing m_ring;
     StageFailureHook m_failure;
     bool m_activeStageSet = false;
+    bool m_copyCaes = false;
     long long m_hour = 0;  // the current hour count
-    long long m_aborted = 0;
 
 private:
     void ThreadMain();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/core/LoopRules.h"
 #include "engine/core/TQData.h"
 
 namespace {
@@ -18,7 +19,11 @@ bool IsActiveStage(int stageNumber) {
     return stageNumber >= 1 && g_activeStage.load(std::memory_order_relaxed) == stageNumber;
 }
 
-std::string StageTimingPrefix(const TQData& data) {
-    return data.m_instanceName + " " + std::to_string(data.m_year) + "-" + std::to_string(data.m_month) + "-" +
-           std::to_string(data.m_day) + " ";
+void FormatStageTiming(const TQData& data, double milliseconds, int islands, std::string& logLine,
+                       std::string& consoleLine) {
+    const std::string prefix = data.m_instanceName + " " + std::to_string(data.m_year) + "-" +
+                               std::to_string(data.m_month) + "-" + std::to_string(data.m_day) + " ";
+    FormatHourTiming(data.m_hour, milliseconds, islands, logLine, consoleLine);
+    logLine = prefix + logLine;
+    if (!consoleLine.empty()) consoleLine = prefix + consoleLine;
 }

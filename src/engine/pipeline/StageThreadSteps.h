@@ -16,5 +16,9 @@ long long StudyHourCount(const CalendarDate& start, int year, int month, int day
 void SetActiveStage(int stageNumber);
 bool IsActiveStage(int stageNumber);
 
-// "<instance name> <year>-<month>-<day> " of the data object's clock.
-std::string StageTimingPrefix(const TQData& data);
+// The timing line of a stage's hour: "<instance name> <year>-<month>-<day>
+// Hour %2d done in %10.2f ms" and the islands text. `consoleLine` is empty
+// unless the hour took more than 1000 ms (it then has " ms " before the
+// islands text); the stage echoes it only while it is the active stage.
+void FormatStageTiming(const TQData& data, double milliseconds, int islands, std::string& logLine,
+                       std::string& consoleLine);

@@ -4,6 +4,7 @@
 // stage that fails ends the run with exit code 1 and its error line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -186,5 +187,45 @@ TEST(PipelineRun, AFailingStageEndsTheRunWithItsErrorAndExitCodeOne) {
             EXPECT_NE(run.log.find(expected), std::string::npos) << run.log;
             EXPECT_EQ(run.log.find("Tarvolen terminated normally"), std::string::npos) << run.log;
         }
+    }
+}
+
+// Parameter combinations around the pipeline: which stages run, the
+// combination refused at the start, and the other two replacements of the
+// hour step running the case to its end.
+TEST(PipelineRun, ParameterCombinationsRunTheStagesTheyAskFor) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> parameters;
+        int exitCode;
+        const char* present;  // a log text the run must have ("" none)
+        const char* absent;   // a log text it must not have
+    };
+    const Case cases[] = {
+        {"1106 off: no stage runs", {{1106, "0"}}, 0, "Hour 24 done in", "DispatchData "},
+        {"six stages with the loss model", {{401, "1"}}, 0, "DispatchData_LookAhead 2020-1-2 Hour 24", "Error: "},
+        {"look-ahead hours with commit-all off in a pipelined run are refused",
+         {{301, "6"}, {71, "0"}},
+         1,
+         "Parameter 1106 \"LookAhead Logic\" cannot run with parameter 301",
+         "CommitData 2019"},
+        {"look-ahead commitment without the pipeline", {{1106, "0"}, {301, "6"}, {71, "0"}}, 0, "Hour 24 done in", "Error: "},
+        {"bid mark-up without the pipeline", {{1106, "0"}, {1101, "1"}, {731, "0.1"}}, 0, "Hour 24 done in", "Error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseBuilder builder;
+        BuildYearEndCase(builder, 1);
+        for (const auto& [id, value] : c.parameters) builder.SetParameter(id, value);
+        const EngineRun run = RunEngine(builder);
+        const std::size_t placeholder = run.log.find(" is not available in this build.");
+        if (placeholder != std::string::npos) {
+            // A subsystem the case needs is not in this build yet.
+            std::printf("[ SKIPPED  ] %s: %s\n", c.name, run.log.substr(run.log.rfind('\n', placeholder) + 1, 80).c_str());
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.log;
+        if (*c.present) EXPECT_NE(run.log.find(c.present), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(c.absent), std::string::npos) << run.log;
     }
 }

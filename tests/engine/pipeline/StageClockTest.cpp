@@ -223,3 +223,19 @@ TEST(HandOverRing, ASlotKeepsItsHourAndAnotherHourIsNotFoundThere) {
     EXPECT_EQ(ring.Pair(0, 5), nullptr);
     EXPECT_EQ(ring.Pair(1, 77), nullptr);
 }
+
+TEST(StageTiming, TheHourLineNamesTheStageAndTheDateAndItsIslands) {
+    TQData data;
+    data.m_instanceName = "DispatchData";
+    data.m_year = 2012;
+    data.m_month = 7;
+    data.m_day = 15;
+    data.m_hour = 14;
+    std::string log, console;
+    FormatStageTiming(data, 123.45, 2, log, console);
+    EXPECT_EQ(log, "DispatchData 2012-7-15 Hour 14 done in     123.45 ms...  2 systems in this hour.");
+    EXPECT_EQ(console, "");
+    FormatStageTiming(data, 1500.0, 1, log, console);
+    EXPECT_EQ(log, "DispatchData 2012-7-15 Hour 14 done in    1500.00 ms");
+    EXPECT_EQ(console, "DispatchData 2012-7-15 Hour 14 done in    1500.00 ms ");
+}

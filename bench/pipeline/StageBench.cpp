@@ -1,0 +1,136 @@
+// The pipeline stage threads on a week of the RTS-GMLC demo case, in one run
+// of this program: builds the case once with its builder, then runs the
+// engine program with parameter 1106 off, and on with 0 and 1 look-ahead
+// days, each threaded and serial (the same stage threads one at a time), and
+// prints the wall times, the threaded / serial ratio and the core count.
+//
+//   stage_bench
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/db/Connection.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kDays = 7;
+
+struct Outcome {
+    int exitCode = -1;
+    double seconds = 0.0;
+};
+
+// Runs argv (no shell) in `folder`, console into `consoleFile`.
+Outcome Run(const std::vector<std::string>& args, const std::string& folder, const std::string& consoleFile) {
+    std::vector<std::string> texts = args;
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    Outcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        return outcome;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return outcome;
+}
+
+std::string FirstError(const std::string& path) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Error: ") != std::string::npos) return line;
+    }
+    return "(no error line)";
+}
+
+void SetParameter(const std::string& database, int id, const std::string& value) {
+    tq::db::Connection db(database);
+    db.Execute("DELETE FROM SimulationControl WHERE ParameterID = ?", {id});
+    db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (?, ?, ?)",
+               {id, "P" + std::to_string(id), value});
+}
+
+struct Setting {
+    const char* name;
+    bool pipeline;
+    int lookAheadDays;
+    bool serial;
+};
+
+}  // namespace
+
+int main() {
+    const std::string repo = TQ_REPO_DIR;
+    const std::string data = std::filesystem::path(repo).parent_path() / "shared" / "data" / "rts-gmlc";
+    std::printf("== Pipeline stage threads, RTS-GMLC, a week (7/1/2020 - 7/7/2020), %u cores\n",
+                std::thread::hardware_concurrency());
+    if (!std::filesystem::exists(data + "/SourceData")) {
+        std::printf("   skipped: no data at %s\n", data.c_str());
+        return 0;
+    }
+    const std::string work = std::filesystem::temp_directory_path() / ("tq-stage-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    const std::string built = work + "/case/";
+    const Outcome build = Run({TQ_PYTHON3_PATH, repo + "/examples/rts-gmlc/build_case.py", built, "--start", "7/1/2020",
+                               "--end", "7/" + std::to_string(kDays) + "/2020", "--tqschema", TQSCHEMA_PATH},
+                              work, work + "/build.txt");
+    if (build.exitCode != 0) {
+        std::printf("   case build failed (see %s/build.txt)\n", work.c_str());
+        return 1;
+    }
+    const Setting settings[] = {
+        {"1106 off", false, 0, false},
+        {"N = 0, threaded", true, 0, false},
+        {"N = 0, serial", true, 0, true},
+        {"N = 1, threaded", true, 1, false},
+        {"N = 1, serial", true, 1, true},
+    };
+    double seconds[5] = {};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const Setting& s = settings[i];
+        const std::string folder = work + "/run" + std::to_string(i) + "/";
+        std::filesystem::copy(built, folder, std::filesystem::copy_options::recursive);
+        const std::string database = folder + "TQ Case Template.mdb";
+        SetParameter(database, 1106, s.pipeline ? "1" : "0");
+        SetParameter(database, 1108, std::to_string(s.lookAheadDays));
+        if (s.serial) setenv("TQ_PIPELINE_SERIAL", "1", 1);
+        const Outcome run = Run({TARVOLEN_PATH, database}, folder, folder + "console.txt");
+        unsetenv("TQ_PIPELINE_SERIAL");
+        if (run.exitCode != 0) {
+            std::printf("   %-18s the run stopped: %s\n", s.name, FirstError(folder + "Tarvolen_Log.txt").c_str());
+            std::filesystem::remove_all(work);
+            return 1;
+        }
+        seconds[i] = run.seconds;
+        std::printf("   %-18s %8.2f s\n", s.name, run.seconds);
+    }
+    std::printf("   N = 0 threaded / serial %6.2f\n", seconds[1] / seconds[2]);
+    std::printf("   N = 1 threaded / serial %6.2f  (target below 0.7 on 4 cores)\n", seconds[3] / seconds[4]);
+    std::filesystem::remove_all(work);
+    return 0;
+}

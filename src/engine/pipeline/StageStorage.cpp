@@ -1,0 +1,256 @@
+// The stage threads' hand-over of storage and network values: delivery
+// factors, the hour's prices at the storage units' buses, the CAES values,
+// the pumped-storage and hydro day schedules, and the look-ahead dispatch
+// stage's CAES schedule check over its window.
+#include <algorithm>
+#include <string>
+
+#include "common/CalendarDate.h"
+#include "common/Log.h"
+#include "engine/core/LoopRules.h"
+#include "engine/core/LoopSteps.h"
+#include "engine/core/TQData.h"
+#include "engine/hydro/CAESScheduleCost.h"
+#include "engine/pipeline/StageThread.h"
+#include "engine/pipeline/StageThreadSteps.h"
+
+namespace {
+
+// The schedule cost check takes windows of at most 240 hours.
+constexpr int kMaxCaesWindow = 240;
+
+bool ScheduledPlant(const PSPlant& plant) { return plant.ScheduleMode > 3 && plant.NumUnits >= 1 && !plant.m_unitIndex.empty(); }
+
+float PriceAtBus(TQData& data, int busID) {
+    const int bus = LookupKeyIndex(busID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+    return bus < 0 ? 0.0f : data.m_loopSteps->BusLMP(data, bus);
+}
+
+int DayStartIndex(const TQData& data) { return (DayOfYear(data.m_year, data.m_month, data.m_day) - 1) * 24; }
+
+}  // namespace
+
+int StageThread::CopyDeliveryFactors(long long hour) {
+    if (m_upstream == nullptr) return 0;
+    const DeliveryFactorHour* factors = m_upstream->Ring().DeliveryFactors(hour);
+    if (factors == nullptr) return LostStep("delivery factors", hour);
+    for (std::size_t b = 0; b < factors->buses.size() && b < m_data.BusV.size(); ++b) {
+        m_data.BusV[b].m_deliveryFactor = factors->buses[b];
+    }
+    std::vector<ZoneDispatch>& areas = m_data.m_dispatchRecords.m_loadAreas;
+    for (std::size_t a = 0; a < factors->areas.size() && a < areas.size(); ++a) areas[a].m_deliveryFactor = factors->areas[a];
+    return 0;
+}
+
+int StageThread::RecordHandOverHour(bool copyCaes) {
+    TQData& d = m_data;
+    const TQControl& control = d.TQControl;
+    if (control.m_useLossModel) m_ring.PutDeliveryFactors(m_hour, d);
+    StorageHour& hour = m_ring.StorageSlot(m_hour);
+    hour.psPrice.assign(d.PSPlantV.size(), 0.0f);
+    for (std::size_t p = 0; p < d.PSPlantV.size(); ++p) {
+        const PSPlant& plant = d.PSPlantV[p];
+        if (ScheduledPlant(plant)) {
+            hour.psPrice[p] = PriceAtBus(d, d.PSGenV[static_cast<std::size_t>(plant.m_unitIndex.front())].BusID);
+        }
+    }
+    hour.hydroPrice.assign(d.HydroGenV.size(), 0.0f);
+    if (control.m_hydroThermalCoordination) {
+        for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) hour.hydroPrice[i] = PriceAtBus(d, d.HydroGenV[i].BusID);
+    }
+    if (copyCaes) {
+        // The look-ahead commitment stage hands on what the second pair's
+        // dispatch stage recorded.
+        const StorageHour* from = m_upstream != nullptr ? m_upstream->Ring().Storage(m_hour) : nullptr;
+        if (from == nullptr) return LostStep("CAES hour values", m_hour);
+        hour.caesPrice = from->caesPrice;
+        hour.caesOutputMW = from->caesOutputMW;
+    } else {
+        hour.caesPrice.resize(d.CAESV.size());
+        hour.caesOutputMW.resize(d.CAESV.size());
+        for (std::size_t i = 0; i < d.CAESV.size(); ++i) {
+            hour.caesPrice[i] = PriceAtBus(d, d.CAESV[i].BusID);
+            hour.caesOutputMW[i] = d.CAESV[i].m_output * control.m_baseMVA;
+        }
+    }
+    if (d.m_hour == 24) {
+        StorageDay& day = m_ring.StorageDaySlot(m_hour / 24);
+        const StorageDay* fromDay = copyCaes && m_upstream != nullptr ? m_upstream->Ring().StorageDayValues(m_hour / 24) : nullptr;
+        if (copyCaes && fromDay == nullptr) return LostStep("CAES day values", m_hour);
+        if (copyCaes) {
+            day.caesMaxPumpPrice = fromDay->caesMaxPumpPrice;
+        } else {
+            day.caesMaxPumpPrice.resize(d.CAESV.size());
+            for (std::size_t i = 0; i < d.CAESV.size(); ++i) day.caesMaxPumpPrice[i] = d.CAESV[i].MaxPumpPrice;
+        }
+    }
+    return 0;
+}
+
+void StageThread::RecordPSDayLines(long long day) {
+    TQData& d = m_data;
+    StorageDay& values = m_ring.StorageDaySlot(day);
+    values.psPumpLine.assign(d.PSPlantV.size(), 0.0f);
+    values.psGenLine.assign(d.PSPlantV.size(), 0.0f);
+    for (std::size_t p = 0; p < d.PSPlantV.size() && p < d.m_loopState.m_psPlant.size(); ++p) {
+        values.psPumpLine[p] = d.m_loopState.m_psPlant[p].m_pumpLine;
+        values.psGenLine[p] = d.m_loopState.m_psPlant[p].m_genLine;
+    }
+}
+
+void StageThread::RecordDayPrices() {
+    TQData& d = m_data;
+    const std::size_t slot = static_cast<std::size_t>(std::clamp(d.m_hour - 1, 0, 23));
+    const StorageHour* hour = m_ring.Storage(m_hour);
+    if (hour == nullptr) return;
+    LoopState& state = d.m_loopState;
+    state.m_psPlant.resize(d.PSPlantV.size());
+    state.m_caes.resize(d.CAESV.size());
+    state.m_hydro.resize(d.HydroGenV.size());
+    if (d.m_psOption == 4) {
+        for (std::size_t p = 0; p < d.PSPlantV.size(); ++p) {
+            if (ScheduledPlant(d.PSPlantV[p])) state.m_psPlant[p].m_hourPrice[slot] = CapturePrice(hour->psPrice[p]);
+        }
+    }
+    for (std::size_t i = 0; i < d.CAESV.size() && i < hour->caesPrice.size(); ++i) {
+        state.m_caes[i].m_hourPrice[slot] = hour->caesPrice[i];
+    }
+    if (d.TQControl.m_hydroThermalCoordination) {
+        for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) {
+            state.m_hydro[i].m_hourPrice[slot] = hour->hydroPrice[i];
+            state.m_hydro[i].m_hourOutput[slot] = d.HydroGenV[i].m_output;
+        }
+    }
+}
+
+int StageThread::CopyDayPricesFromUpstream(long long dayStart) {
+    TQData& d = m_data;
+    LoopState& state = d.m_loopState;
+    state.m_psPlant.resize(d.PSPlantV.size());
+    state.m_hydro.resize(d.HydroGenV.size());
+    const bool htc = d.TQControl.m_hydroThermalCoordination;
+    const int first = DayStartIndex(d);
+    for (int h = 0; h < 24; ++h) {
+        const StorageHour* hour = m_upstream->Ring().Storage(dayStart + h);
+        if (hour == nullptr) return LostStep("day prices", dayStart + h);
+        for (std::size_t p = 0; p < d.PSPlantV.size() && p < hour->psPrice.size(); ++p) {
+            if (ScheduledPlant(d.PSPlantV[p])) state.m_psPlant[p].m_hourPrice[static_cast<std::size_t>(h)] = CapturePrice(hour->psPrice[p]);
+        }
+        if (!htc) continue;
+        for (std::size_t i = 0; i < d.HydroGenV.size() && i < hour->hydroPrice.size(); ++i) {
+            state.m_hydro[i].m_hourPrice[static_cast<std::size_t>(h)] = hour->hydroPrice[i];
+            const std::vector<float>& schedule = m_upstream->Data().HydroGenV[i].m_yearHourly;
+            const std::size_t at = static_cast<std::size_t>(first + h);
+            if (at < schedule.size()) {
+                state.m_hydro[i].m_hourOutput[static_cast<std::size_t>(h)] = schedule[at] / d.TQControl.m_baseMVA;
+            }
+        }
+    }
+    return 0;
+}
+
+void StageThread::StoreDaySchedules() {
+    TQData& d = m_data;
+    const int yearStart = DayStartIndex(d);
+    const int monthStart = (d.m_day - 1) * 24;
+    if (d.m_psOption == 4) {
+        for (const PSPlant& plant : d.PSPlantV) {
+            if (!ScheduledPlant(plant)) continue;
+            for (int position : plant.m_unitIndex) {
+                PumpedStorageUnit& unit = d.PSGenV[static_cast<std::size_t>(position)];
+                if (unit.m_yearHourly.size() < 8784) unit.m_yearHourly.resize(8784, 0.0f);
+                for (int h = 0; h < 24; ++h) {
+                    const std::size_t from = static_cast<std::size_t>(monthStart + h);
+                    if (from < unit.m_monthHourly.size()) unit.m_yearHourly[static_cast<std::size_t>(yearStart + h)] = unit.m_monthHourly[from];
+                }
+            }
+        }
+    }
+    if (d.TQControl.m_hydroThermalCoordination) {
+        for (std::size_t i = 0; i < d.HydroGenV.size() && i < d.m_loopState.m_hydro.size(); ++i) {
+            HydroUnit& unit = d.HydroGenV[i];
+            if (unit.m_yearHourly.size() < 8784) unit.m_yearHourly.resize(8784, 0.0f);
+            for (int h = 0; h < 24; ++h) {
+                unit.m_yearHourly[static_cast<std::size_t>(yearStart + h)] =
+                    d.m_loopState.m_hydro[i].m_hourOutput[static_cast<std::size_t>(h)] * d.TQControl.m_baseMVA;
+            }
+        }
+    }
+}
+
+int StageThread::CopyStorageHourFromUpstream() {
+    TQData& d = m_data;
+    const TQData& up = m_upstream->Data();
+    const std::size_t yearIndex = static_cast<std::size_t>(DayStartIndex(d) + d.m_hour - 1);
+    const std::size_t monthIndex = static_cast<std::size_t>((d.m_day - 1) * 24 + d.m_hour - 1);
+    if (d.m_psOption == 4) {
+        const StorageDay* day = m_upstream->Ring().StorageDayValues(m_hour / 24);
+        if (day == nullptr) return LostStep("pumped-storage day values", m_hour);
+        d.m_loopState.m_psPlant.resize(d.PSPlantV.size());
+        for (std::size_t p = 0; p < d.PSPlantV.size(); ++p) {
+            const PSPlant& plant = d.PSPlantV[p];
+            if (!ScheduledPlant(plant)) continue;
+            if (p < day->psPumpLine.size()) {
+                d.m_loopState.m_psPlant[p].m_pumpLine = day->psPumpLine[p];
+                d.m_loopState.m_psPlant[p].m_genLine = day->psGenLine[p];
+            }
+            for (int position : plant.m_unitIndex) {
+                const std::vector<float>& from = up.PSGenV[static_cast<std::size_t>(position)].m_yearHourly;
+                std::vector<float>& to = d.PSGenV[static_cast<std::size_t>(position)].m_monthHourly;
+                if (yearIndex < from.size() && monthIndex < to.size()) to[monthIndex] = from[yearIndex];
+            }
+        }
+    }
+    if (d.TQControl.m_hydroThermalCoordination) {
+        d.m_loopState.m_hydro.resize(d.HydroGenV.size());
+        for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) {
+            const std::vector<float>& from = up.HydroGenV[i].m_yearHourly;
+            if (yearIndex < from.size()) {
+                d.m_loopState.m_hydro[i].m_hourOutput[static_cast<std::size_t>(d.m_hour - 1)] = from[yearIndex] / d.TQControl.m_baseMVA;
+            }
+        }
+    }
+    return 0;
+}
+
+int StageThread::ScheduleCaesWindow(long long dayStart) {
+    TQData& d = m_data;
+    const TQControl& control = d.TQControl;
+    if (d.CAESV.empty() || m_upstream == nullptr) return 0;
+    int window = control.m_stageWindow[1];
+    const CalendarDate& end = control.m_endDate;
+    const long long studyHours = StudyHourCount(control.m_startDate, end.GetYear(), end.GetMonth(), end.GetDay(), 24) + 1;
+    if (dayStart + window > studyHours) window = static_cast<int>(studyHours - dayStart);
+    // The check takes at most 240 hours: a longer window is cut to it.
+    window = std::min(window, kMaxCaesWindow);
+    const HandOverRing& ring = m_upstream->Ring();
+    m_caesStatus.assign(d.CAESV.size(), 0);
+    m_caesMaxPumpPrice.assign(d.CAESV.size(), 0.0f);
+    for (std::size_t i = 0; i < d.CAESV.size(); ++i) {
+        const CAESUnit& unit = d.CAESV[i];
+        std::vector<float> prices(static_cast<std::size_t>(window)), outputs(static_cast<std::size_t>(window));
+        for (int k = 0; k < window; ++k) {
+            const StorageHour* hour = ring.Storage(dayStart + k);
+            if (hour == nullptr || i >= hour->caesPrice.size()) return LostStep("CAES hour values", dayStart + k);
+            prices[static_cast<std::size_t>(k)] = hour->caesPrice[i];
+            outputs[static_cast<std::size_t>(k)] = hour->caesOutputMW[i];
+        }
+        std::vector<float> daily(static_cast<std::size_t>(std::max(1, (window + 23) / 24)), unit.MaxPumpPrice);
+        for (int k = 0; k * 24 < window; ++k) {
+            const StorageDay* day = ring.StorageDayValues(dayStart / 24 + k);
+            if (day == nullptr || i >= day->caesMaxPumpPrice.size()) return LostStep("CAES day values", dayStart + 24 * k);
+            daily[static_cast<std::size_t>(k)] = day->caesMaxPumpPrice[i];
+        }
+        std::vector<float> work(24, 0.0f);
+        const int result = CAES_CalcScheduleCost(&d, prices, outputs, daily, work, unit.m_storageLevel, unit.MaxGenCap,
+                                                 unit.MaxPumpCap, unit.MaxStorage, unit.MinStorage, unit.m_pumpRatio, window,
+                                                 d.m_year, d.m_month, d.m_day);
+        m_caesStatus[i] = result == 1 || result == 2 ? result : 1;
+        m_caesMaxPumpPrice[i] = daily[0];
+        LogQuiet("CAES Month: " + std::to_string(d.m_month) + " Day: " + std::to_string(d.m_day));
+        char line[96];
+        std::snprintf(line, sizeof line, "CAES_Dispatch: ret= %d MaxPumpingPriceUpdate: %f", result, static_cast<double>(daily[0]));
+        LogQuiet(line);
+    }
+    return 0;
+}
