@@ -417,4 +417,18 @@ TEST(EmissionRun, TwoDaysWithAnAllowanceOfZeroConvergeInTheSecondPass) {
     EXPECT_EQ(rated, plain);
 }
 
+TEST(EmissionRun, DailyCreditCostsPriceTheHoursWithoutPasses) {
+    // Option 3: the day's credit cost enters the dispatch and each hour's
+    // emission cost; one ordinary pass, no iteration reports.
+    CaseBuilder c;
+    BuildEmissionCase(c, false);
+    c.SetParameter(701, "3");
+    const EngineRun run = RunEngine(c);
+    const std::string stop = PlaceholderStop(run);
+    if (!stop.empty()) GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build: " << stop;
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Emission Iteration"), std::string::npos);
+    EXPECT_FALSE(c.Files().Exists("YearlyEM_Year2020_Iter1.csv"));
+}
+
 }  // namespace

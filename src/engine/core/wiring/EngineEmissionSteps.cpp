@@ -95,6 +95,10 @@ int EngineEmissionSteps::Allocate(TQData& data) {
     return 0;
 }
 
+int EngineEmissionSteps::UpdateDailyCredits(TQData& data) {
+    return EmissionModel::UpdateCreditCosts(data, CalendarDate(data.m_year, data.m_month, data.m_day));
+}
+
 int EngineEmissionSteps::SaveIterationState(TQData& data) {
     Save(data, m_model.m_iterationSnapshot);
     return 0;

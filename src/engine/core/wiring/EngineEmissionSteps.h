@@ -25,6 +25,10 @@ public:
     int IterationNumber() const override { return m_model.m_iteration; }
 
     const EmissionModel& Model() const { return m_model; }
+    // Emission option 3, each day after the daily update: the credit costs in
+    // force on the object's clock date for its units. Works on `data` alone
+    // (stage copies call it on their own threads). 0.
+    static int UpdateDailyCredits(TQData& data);
     // The model's groups and counts from the loaded emission data (after
     // loading, emission option 2 or more); 1 after its message on failure.
     int Allocate(TQData& data);

@@ -38,6 +38,8 @@ public:
     // Emission option 2: the run's emission model.
     EmissionIterationSteps* EmissionSteps() override { return &m_emissionSteps; }
     int AllocateEmissionArrays(TQData& data) override { return m_emissionSteps.Allocate(data); }
+    // Emission option 3: the credit costs of the data object's day.
+    int UpdateEmissionDaily(TQData& data) override { return EngineEmissionSteps::UpdateDailyCredits(data); }
     int UpdateAnnualData(TQData& data) override;
     int UpdateMonthlyData(TQData& data) override;
     int OpenOutputFiles(TQData& data) override;
