@@ -251,10 +251,6 @@ struct DispatchRecords {
     bool m_dispatchPricing = false;   // the dispatch pass's pricing is running
     // The pricing-reference shift factors and delivery factors are swapped in.
     bool m_pricingSetActive = false;
-    // Interfaces with ramp steps (parallel to InterfaceV, sized when read):
-    // per step the shadow prices of "IUp%d_%d" and "IDn%d_%d", 0 for a step
-    // whose row is not in the LP.
-    std::vector<std::vector<float>> m_interfaceRampUpPrices, m_interfaceRampDownPrices;
     float m_systemEnergyPrice = 0.0f;
     double m_lossRatio = 0.0;
     // Unserved commitment reserve of the pass, summed over all zones (per unit).

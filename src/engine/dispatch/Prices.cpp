@@ -87,10 +87,10 @@ std::vector<CongestionTerm> CongestionTerms(const TQData& data) {
     }
     // Ramp steps of interfaces: both sides' prices on the interface's row.
     for (int k : data.m_rampPenaltyInterfaces) {
-        if (k < 0 || k >= data.m_interfaceCount || std::size_t(k) >= dr.m_interfaceRampUpPrices.size()) continue;
+        if (k < 0 || k >= data.m_interfaceCount) continue;
         const Interface& f = data.InterfaceV[std::size_t(k)];
-        const std::vector<float>& up = dr.m_interfaceRampUpPrices[std::size_t(k)];
-        const std::vector<float>& down = dr.m_interfaceRampDownPrices[std::size_t(k)];
+        const std::vector<float>& up = f.m_rampUpPrice;
+        const std::vector<float>& down = f.m_rampDownPrice;
         for (std::size_t m = 0; m < up.size() && m < down.size(); ++m) {
             if (m >= f.m_ifUseRampingPenalty.size() || !f.m_ifUseRampingPenalty[m]) continue;
             const double price = double(down[m]) + double(up[m]);
@@ -124,16 +124,13 @@ std::vector<CongestionTerm> CongestionTerms(const TQData& data) {
 // The steps' prices of every interface with ramp steps: 0, then the dual of
 // each row of an enabled step that is in the LP.
 void ReadInterfaceRampDuals(TQData& data, DualReader& read) {
-    DispatchRecords& dr = data.m_dispatchRecords;
-    const NetworkNames& nn = dr.m_network;
+    const NetworkNames& nn = data.m_dispatchRecords.m_network;
     const std::size_t interfaces = std::size_t(std::max(data.m_interfaceCount, 0));
-    dr.m_interfaceRampUpPrices.resize(interfaces);
-    dr.m_interfaceRampDownPrices.resize(interfaces);
     for (int k : data.m_rampPenaltyInterfaces) {
         if (k < 0 || std::size_t(k) >= interfaces || std::size_t(k) >= nn.m_interfaceRampRow.size()) continue;
-        const Interface& f = data.InterfaceV[std::size_t(k)];
-        std::vector<float>& up = dr.m_interfaceRampUpPrices[std::size_t(k)];
-        std::vector<float>& down = dr.m_interfaceRampDownPrices[std::size_t(k)];
+        Interface& f = data.InterfaceV[std::size_t(k)];
+        std::vector<float>& up = f.m_rampUpPrice;
+        std::vector<float>& down = f.m_rampDownPrice;
         const std::size_t steps = std::size_t(std::max(f.m_rampEntryCount, 0));
         up.assign(steps, 0.0f);
         down.assign(steps, 0.0f);

@@ -14,6 +14,17 @@ namespace {
 
 bool s_compactLP = false;
 
+// "<from bus name> - <to bus name> - <circuit>" of a branch of the debug
+// listing ("" for none).
+std::string BranchText(const TQData& data, int branch) {
+    if (branch < 0 || std::size_t(branch) >= data.BranchV.size()) return "";
+    const Branch& br = data.BranchV[std::size_t(branch)];
+    auto busName = [&](int bus) {
+        return bus >= 0 && std::size_t(bus) < data.BusV.size() ? data.BusV[std::size_t(bus)].Name : std::string();
+    };
+    return busName(br.m_fromBusIndex) + " - " + busName(br.m_toBusIndex) + " - " + br.CKT;
+}
+
 std::string F(const char* format, long long a) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, a);
@@ -286,39 +297,55 @@ int RegisterXANames(TQData& data) {
     for (int k = 0; k < data.m_nomogramCount; ++k) nn.m_nomogramColumn[std::size_t(k)] = col.Add(F("N%lldP", k));
     // 17. Ancillary services.
     if (as) {
+        // "<kind> AS: <name>: iG - <j>: iAS - <s> colName: <col>"
+        auto asLine = [&](const char* kind, const std::string& name, const char* index, int j, int s, int p) {
+            if (debug > 1) {
+                LogQuiet(std::string(kind) + " AS: " + name + ": " + index + " - " + std::to_string(j) + ": iAS - " +
+                         std::to_string(s) + " colName: " + std::string(ColumnName(data, p)));
+            }
+        };
         for (int j = 0; j < data.m_thermalCount; ++j) {
             for (int s = 0; s < S; ++s) {
                 const int p = col.Add(F("GA%lld_%lld", j, s));
                 if (s == 0) dr.m_thermal[std::size_t(j)].m_asColumn = p;
-                if (debug > 1) LogQuiet("Thermal AS: " + data.TGenV[std::size_t(j)].GeneratorName + ": iG - " +
-                                        std::to_string(j) + ": iAS - " + std::to_string(s) +
-                                        " colName: " + std::string(ColumnName(data, p)));
+                asLine("Thermal", data.TGenV[std::size_t(j)].GeneratorName, "iG", j, s, p);
             }
         }
         for (int j = 0; j < data.m_hydroCount; ++j) {
             for (int s = 0; s < S; ++s) {
                 const int p = col.Add(F("HA%lld_%lld", j, s));
                 if (s == 0) dr.m_hydro[std::size_t(j)].m_asColumn = p;
+                asLine("Hydro", data.HydroGenV[std::size_t(j)].GeneratorName, "iG", j, s, p);
             }
         }
         for (int j = 0; j < data.m_psUnitCount; ++j) {
             for (int s = 0; s < S; ++s) {
                 const int p = col.Add(F("PSA%lld_%lld", j, s));
                 if (s == 0) dr.m_pumpedStorage[std::size_t(j)].m_asColumn = p;
+                asLine("PS", data.PSGenV[std::size_t(j)].GeneratorName, "iG", j, s, p);
             }
         }
-        auto zones = [&](std::vector<ZoneDispatch>& z, int count, const char* unserved, const char* total) {
+        // "<Zone>: <name>: i<A|R|C> - <j>: iAS - <s> colName: <total column>"
+        auto zones = [&](std::vector<ZoneDispatch>& z, int count, const char* unserved, const char* total,
+                         const char* caption, const char* index, auto nameOf) {
             for (int j = 0; j < count; ++j) {
                 for (int s = 0; s < S; ++s) {
                     const int p = col.Add(F(unserved, j, s));
-                    col.Add(F(total, j, s));
+                    const int t = col.Add(F(total, j, s));
                     if (s == 0) z[std::size_t(j)].m_asColumn = p;
+                    if (debug > 1) {
+                        LogQuiet(std::string(caption) + ": " + nameOf(j) + ": " + index + " - " + std::to_string(j) +
+                                 ": iAS - " + std::to_string(s) + " colName: " + std::string(ColumnName(data, t)));
+                    }
                 }
             }
         };
-        zones(dr.m_loadAreas, data.m_loadAreaCount, "SA%lld_%lld", "SAT%lld_%lld");
-        zones(dr.m_regions, data.m_regionCount, "SR%lld_%lld", "SRT%lld_%lld");
-        zones(dr.m_combined, data.m_combinedAreaRegionCount, "SC%lld_%lld", "SCT%lld_%lld");
+        zones(dr.m_loadAreas, data.m_loadAreaCount, "SA%lld_%lld", "SAT%lld_%lld", "Area", "iA",
+              [&](int j) { return data.LoadAreaV[std::size_t(j)].m_loadAreaName; });
+        zones(dr.m_regions, data.m_regionCount, "SR%lld_%lld", "SRT%lld_%lld", "Region", "iR",
+              [&](int j) { return data.RegionV[std::size_t(j)].m_regionName; });
+        zones(dr.m_combined, data.m_combinedAreaRegionCount, "SC%lld_%lld", "SCT%lld_%lld", "Combined", "iC",
+              [&](int j) { return data.CombinedAreaRegionV[std::size_t(j)].m_name; });
         for (int s = 0; s < S; ++s) {
             // The second number of the system column is always 0.
             const int p = col.Add(F("SSys%lld%lld", s + 1, 0));
@@ -502,18 +529,20 @@ int RegisterXANames(TQData& data) {
         const int segments = std::max<int>(1, data.InternalDCLineV[std::size_t(i)].m_sections);
         const int b = data.InternalDCLineV[std::size_t(i)].m_branchIndex;
         for (int s = 0; s < segments; ++s) {
-            if (debug > 1 && b >= 0 && std::size_t(b) < data.BranchV.size()) {
-                const Branch& br = data.BranchV[std::size_t(b)];
-                LogQuiet("XA DC " + std::to_string(br.FromBus) + " - " + std::to_string(br.ToBus) + " - " + br.CKT +
-                         ":    " + std::to_string(i));
-            }
+            if (debug > 1) LogQuiet("XA DC " + BranchText(data, b) + ":    " + std::to_string(i));
             nn.m_dcRow[std::size_t(i)].push_back(row.Add(F("DC%lld_%lld", i, s)));
             row.Add(F("DC%lld_%lld_1", i, s));
             row.Add(F("DC%lld_%lld_2", i, s));
         }
     }
     nn.m_shifterRow.assign(std::size_t(data.m_internalShifterCount), -1);
-    for (int i = 0; i < data.m_internalShifterCount; ++i) nn.m_shifterRow[std::size_t(i)] = row.Add(F("PS%lld", i));
+    for (int i = 0; i < data.m_internalShifterCount; ++i) {
+        if (debug > 1) {
+            LogQuiet("XA Phase Shifter " + BranchText(data, data.InternalShifterV[std::size_t(i)].m_branchIndex) +
+                     ":    " + std::to_string(i));
+        }
+        nn.m_shifterRow[std::size_t(i)] = row.Add(F("PS%lld", i));
+    }
     nn.m_parallelShifterRow.assign(std::size_t(data.m_parallelShifterCount), -1);
     for (int i = 0; i < data.m_parallelShifterCount; ++i) {
         if (debug > 1) {
