@@ -99,7 +99,9 @@ void WorkerPool::RunTasks(int count, const RangeWork& work) {
     m_chunk = std::max(1, count / (threads * 8));
     m_next.store(0, std::memory_order_relaxed);
     m_error = nullptr;
-    if (!m_workers.empty() && count > m_chunk) {
+    // A short list costs less on the owner alone than waking the workers.
+    constexpr int kMinSharedTasks = 256;
+    if (!m_workers.empty() && count > m_chunk && count >= kMinSharedTasks) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_job = &work;

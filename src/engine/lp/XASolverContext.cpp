@@ -91,24 +91,42 @@ std::string XANameKey::Text() const {
   return std::string(SlotText(buf));
 }
 
-void XAModelData::Reserve(int rows, int columns, long long nonZeros) {
+void XAModelData::Reserve(int rows, int columns, long long nonZeros, bool lookups) {
   const int r = std::clamp(rows, 0, 1 << 20);
   const int c = std::clamp(columns, 0, 1 << 20);
   const long long z = std::clamp<long long>(nonZeros, 0, 1 << 22);
   rowKeys.reserve(r);
   rowLower.reserve(r);
   rowUpper.reserve(r);
-  rowIndex.reserve(r);
   colKeys.reserve(c);
   colLower.reserve(c);
   colUpper.reserve(c);
   colCost.reserve(c);
   colFixedByItem.reserve(c);
-  colIndex.reserve(c);
   elemRow.reserve(z);
   elemCol.reserve(z);
   elemValue.reserve(z);
+  if (!lookups) return;
+  rowIndex.reserve(r);
+  colIndex.reserve(c);
   elemIndex.reserve(z);
+}
+
+void XAModelData::Clear() {
+  rowKeys.clear();
+  rowLower.clear();
+  rowUpper.clear();
+  colKeys.clear();
+  colLower.clear();
+  colUpper.clear();
+  colCost.clear();
+  colFixedByItem.clear();
+  rowIndex.clear();
+  colIndex.clear();
+  elemRow.clear();
+  elemCol.clear();
+  elemValue.clear();
+  elemIndex.clear();
 }
 
 int XAModelData::FindRow(const XANameKey& key) const {
@@ -280,8 +298,10 @@ short XASolverContext::OpenPass(XALP& lp, int kind, int rowLimit, int columnLimi
     m_kind = kind;
   }
   m_slots[std::size_t(kind)].model->StartPass();
-  m_cur = XAModelData{};
-  m_cur.Reserve(rowLimit, columnLimit, nonZeroLimit);
+  // Passes of a kept kind reuse the model's storage: the lookup maps keep the
+  // buckets they grew to (their contents never decide an order).
+  m_cur.Clear();
+  m_cur.Reserve(rowLimit, columnLimit, nonZeroLimit, false);
   m_modelOpen = true;
   m_clpMatchesCur = false;
   m_loadedRows = m_loadedCols = m_loadedElems = 0;

@@ -48,7 +48,12 @@ struct XAModelData {
   std::vector<double> elemValue;
   std::unordered_map<std::uint64_t, int> elemIndex;
 
-  void Reserve(int rows, int columns, long long nonZeros);
+  // Room for the limits; the lookup maps too unless `lookups` is false (a
+  // map's buckets are cleared in full at every Clear).
+  void Reserve(int rows, int columns, long long nonZeros, bool lookups = true);
+  // Empties the model and keeps its storage (vectors and the maps' buckets)
+  // for the next one of its kind.
+  void Clear();
   int FindRow(const XANameKey& key) const;
   int FindColumn(const XANameKey& key) const;
   bool SameStructure(const XAModelData& other) const;
