@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -123,7 +124,7 @@ void AddReserveZones(TQData& data, const std::vector<float>& baseLoad) {
 int AddAncillaryServices(TQData& data, const std::vector<float>& baseLoad) {
     AddReserveZones(data, baseLoad);
     TQControl& c = data.TQControl;
-    c.m_caseFolder = "./";
+    c.m_caseFolder = (std::filesystem::temp_directory_path() / "").string();
     c.m_asTypeCount = 3;
     const int types[3] = {2, 3, 4};
     const float share[3] = {0.02f, 0.05f, 0.03f};
@@ -134,11 +135,8 @@ int AddAncillaryServices(TQData& data, const std::vector<float>& baseLoad) {
     c.m_asEnabled = true;
     data.m_hasUpASRequirement = true;
     const std::size_t zones = data.LoadAreaV.size() + data.RegionV.size() + 1 + data.CombinedAreaRegionV.size();
-    data.m_asRequirements.assign(zones, std::vector<ASRequirementEntry>(3));
-    data.m_asPeakRequirements = data.m_asOffPeakRequirements = data.m_asRequirements;
-    data.m_asLoadAreaSettings.assign(data.LoadAreaV.size(), ASAreaSettings{});
-    data.m_asRegionSettings.assign(data.RegionV.size(), ASAreaSettings{});
-    data.m_asCombinedSettings.assign(data.CombinedAreaRegionV.size(), ASAreaSettings{});
+    data.m_asZones.assign(zones, std::vector<ASZoneService>(3));
+    data.m_asZonesPeak = data.m_asZonesOffPeak = data.m_asZones;
     std::vector<double> load(kReserveAreas, 0.0);
     const int n = int(data.BusV.size());
     for (int b = 0; b < n; ++b) load[std::size_t(b * kReserveAreas / n)] += baseLoad[std::size_t(b)] * 100.0;
@@ -146,24 +144,24 @@ int AddAncillaryServices(TQData& data, const std::vector<float>& baseLoad) {
         LoadArea& area = data.LoadAreaV[std::size_t(a)];
         area.m_enforceReserve = false;
         area.m_ifApplyUC = area.m_ifApplyED = true;
-        ASAreaSettings& s = data.m_asLoadAreaSettings[std::size_t(a)];
+        ASAreaSettings& s = data.LoadAreaV[std::size_t(a)];
         for (int p = 0; p < 3; ++p) {
             s.m_asEnforce[types[p]] = true;
             s.m_asMWReserve[types[p]] = float(share[p] * load[std::size_t(a)]);
         }
     }
     for (Region& r : data.RegionV) r.m_enforceReserve = false;
-    data.m_asOffers.assign(data.TGenV.size(), std::vector<ASOffer>(3));
+    data.m_asResources.assign(data.TGenV.size(), ASResource{std::vector<ASOffer>(3)});
     for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
         const ThermalDispatch& t = data.m_dispatchRecords.m_thermal[i];
         data.TGenV[i].RampUpRate = data.TGenV[i].RampDownRate = 0.25f * t.m_availableCapacity;
         for (int p = 0; p < 3; ++p) {
-            ASOffer& o = data.m_asOffers[i][std::size_t(p)];
+            ASOffer& o = data.m_asResources[i].m_offers[std::size_t(p)];
             o.m_amount = 0.15f * t.m_availableCapacity;
             o.m_price = 0.1f * t.m_blockPrice[1] + float(p);
         }
     }
-    data.m_asPeakOffers = data.m_asOffPeakOffers = data.m_asOffers;
+    data.m_asResourcesPeak = data.m_asResourcesOffPeak = data.m_asResources;
     if (data.TQASSchedule.Initialize(data) != 0) return 1;
     return data.TQASSchedule.CalcASRequirement(data);
 }
@@ -410,8 +408,8 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
             r.bits.push_back(a.m_totalNonSpin);
             r.bits.push_back(a.m_unservedSpin);
         }
-        for (const auto& row : data.m_asRequirements) {
-            for (const ASRequirementEntry& e : row) r.bits.push_back(e.m_price);
+        for (const auto& row : data.m_asZones) {
+            for (const ASZoneService& e : row) r.bits.push_back(e.m_price);
         }
     }
     r.rows += (long long)data.m_violationHistory.Violations.size();

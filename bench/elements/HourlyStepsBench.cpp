@@ -56,9 +56,9 @@ void BuildCase(TQData& data, int interfaceYears) {
     }
     data.m_loadAreaCount = 500;
     data.m_regionCount = 50;
-    data.m_asRequirements.assign(551, std::vector<ASRequirementEntry>(2));
-    data.m_asPeakRequirements = data.m_asRequirements;
-    data.m_asOffPeakRequirements = data.m_asRequirements;
+    data.m_asZones.assign(551, std::vector<ASZoneService>(2));
+    data.m_asZonesPeak = data.m_asZones;
+    data.m_asZonesOffPeak = data.m_asZones;
     data.InterfaceV.resize(2000);
     for (int i = 0; i < 2000; ++i) {
         Interface& itf = data.InterfaceV[static_cast<std::size_t>(i)];
@@ -131,7 +131,7 @@ double PlainYear(TQData& data, int interfaceYears, double& seconds) {
                 LoadArea& area = data.LoadAreaV[a];
                 const int item = h >= 8 ? day : day - 1;
                 if (item >= 0) area.m_reserveProfileMW = static_cast<float>(area.m_reserveProfileSeries[static_cast<std::size_t>(item)].m_value);
-                data.m_asRequirements[a][0].m_percent = 5.0f;
+                data.m_asZones[a][0].m_percent = 5.0f;
                 const float load = area.m_hourlyLoad[static_cast<std::size_t>(day * 24 + h - 1)];
                 const float reserve = load * area.m_reserveFactor + area.m_mwReserve + area.m_reserveProfileMW;
                 area.m_spinObligation = reserve * area.m_spinPortion;

@@ -372,21 +372,18 @@ public:
     // emission iteration for the commitment order and the block costs.
     std::vector<double> m_emissionGroupCostAdder;
 
-    // Ancillary services: offers of thermal, then hydro, then pumped-storage
-    // units, n selected services each; requirements of load areas, regions,
-    // combined areas/regions and the system.
-    std::vector<std::vector<ASOffer>> m_asOffers;
-    std::vector<std::vector<ASOffer>> m_asPeakOffers;
-    std::vector<std::vector<ASOffer>> m_asOffPeakOffers;
-    ASRequirementTable m_asRequirements;
-    ASRequirementTable m_asPeakRequirements;
-    ASRequirementTable m_asOffPeakRequirements;
+    // Ancillary services: the resources (offers) of thermal, then hydro, then
+    // pumped-storage units, n selected services each; the zone records of
+    // load areas, regions, the system and combined areas/regions (each zone's
+    // requirement inputs are its own ASAreaSettings).
+    std::vector<ASResource> m_asResources;
+    std::vector<ASResource> m_asResourcesPeak;
+    std::vector<ASResource> m_asResourcesOffPeak;
+    ASZoneTable m_asZones;
+    ASZoneTable m_asZonesPeak;
+    ASZoneTable m_asZonesOffPeak;
     bool m_hasDownASRequirement = false;
     bool m_hasUpASRequirement = false;
-    // Requirement settings, parallel to LoadAreaV, RegionV and CombinedAreaRegionV.
-    std::vector<ASAreaSettings> m_asLoadAreaSettings;
-    std::vector<ASAreaSettings> m_asRegionSettings;
-    std::vector<ASAreaSettings> m_asCombinedSettings;
     // The modelled services, their codes and penalties, and the handle of the
     // hourly ancillary-service file (owned by the main object's schedule).
     ASSchedule TQASSchedule;

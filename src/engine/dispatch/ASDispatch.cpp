@@ -52,16 +52,18 @@ std::size_t TableRow(const TQData& data, ZoneKind kind, int index) {
     }
 }
 
-ASRequirementEntry* Record(TQData& data, std::size_t row, int p) {
-    if (row >= data.m_asRequirements.size() || std::size_t(p) >= data.m_asRequirements[row].size()) return nullptr;
-    return &data.m_asRequirements[row][std::size_t(p)];
+ASZoneService* Record(TQData& data, std::size_t row, int p) {
+    if (row >= data.m_asZones.size() || std::size_t(p) >= data.m_asZones[row].size()) return nullptr;
+    return &data.m_asZones[row][std::size_t(p)];
 }
 
 const ASAreaSettings* Settings(const TQData& data, ZoneKind kind, int index) {
-    const std::vector<ASAreaSettings>& list = kind == kArea     ? data.m_asLoadAreaSettings
-                                              : kind == kRegion ? data.m_asRegionSettings
-                                                                : data.m_asCombinedSettings;
-    return ValidIndex(index, list.size()) ? &list[std::size_t(index)] : nullptr;
+    switch (kind) {
+    case kArea: return ValidIndex(index, data.LoadAreaV.size()) ? &data.LoadAreaV[std::size_t(index)] : nullptr;
+    case kRegion: return ValidIndex(index, data.RegionV.size()) ? &data.RegionV[std::size_t(index)] : nullptr;
+    default:
+        return ValidIndex(index, data.CombinedAreaRegionV.size()) ? &data.CombinedAreaRegionV[std::size_t(index)] : nullptr;
+    }
 }
 
 ZoneDispatch& ZoneRecord(TQData& data, ZoneKind kind, int index) {
@@ -89,7 +91,7 @@ int ZoneCount(const TQData& data, ZoneKind kind) {
 
 // The offers of resource `r` (thermal, then hydro, then pumped storage).
 std::vector<ASOffer>* Offers(TQData& data, std::size_t r) {
-    return r < data.m_asOffers.size() ? &data.m_asOffers[r] : nullptr;
+    return r < data.m_asResources.size() ? &data.m_asResources[r].m_offers : nullptr;
 }
 
 const ASOffer* OfferAt(const std::vector<ASOffer>* offers, int p) {
@@ -170,7 +172,7 @@ int ASSchedule::MakeupAS(TQData& data) {
     const std::size_t T = data.TGenV.size(), H = data.HydroGenV.size();
     auto inModel = [&](ZoneKind kind, int index, int t) { return (m_inModel[TableRow(data, kind, index)] >> t) & 1u; };
     auto requirement = [&](ZoneKind kind, int index, int p) {
-        const ASRequirementEntry* r = Record(data, TableRow(data, kind, index), p);
+        const ASZoneService* r = Record(data, TableRow(data, kind, index), p);
         return r ? double(r->capRequiredModified) / base : 0.0;
     };
     // Supply totals of the cumulated services (RUR into SR; RUR and SR into
@@ -244,9 +246,7 @@ int ASSchedule::MakeupAS(TQData& data) {
         for (int r = 0; r < ZoneCount(data, kRegion); ++r) {
             ZoneDispatch& z = dr.m_regions[std::size_t(r)];
             const Region& region = data.RegionV[std::size_t(r)];
-            const ASAreaSettings empty;
-            const ASAreaSettings* found = Settings(data, kRegion, r);
-            const ASAreaSettings& s = found ? *found : empty;
+            const ASAreaSettings& s = region;
             for (int p = 0; p < m_numTypes; ++p) {
                 const int t = ASTypeIndices[p];
                 if (!inModel(kRegion, r, t)) continue;
@@ -556,10 +556,10 @@ void CreditAward(TQData& data, const Generator& unit, int p, float award) {
     const std::size_t A = data.LoadAreaV.size();
     auto credit = [&](int area, float amount) {
         if (!ValidIndex(area, A)) return;
-        if (ASRequirementEntry* r = Record(data, std::size_t(area), p)) r->m_served += amount;
+        if (ASZoneService* r = Record(data, std::size_t(area), p)) r->m_served += amount;
         const int region = data.LoadAreaV[std::size_t(area)].m_regionPosition;
         if (ValidIndex(region, data.RegionV.size())) {
-            if (ASRequirementEntry* r = Record(data, A + std::size_t(region), p)) r->m_served += amount;
+            if (ASZoneService* r = Record(data, A + std::size_t(region), p)) r->m_served += amount;
         }
     };
     if (data.TQControl.m_reserveDistribution && !unit.ReserveDistribution.empty()) {
@@ -577,9 +577,9 @@ void CreditAward(TQData& data, const Generator& unit, int p, float award) {
         return;
     }
     if (!ValidIndex(unit.LoadAreaIndex, A)) return;
-    if (ASRequirementEntry* r = Record(data, std::size_t(unit.LoadAreaIndex), p)) r->m_served += award;
+    if (ASZoneService* r = Record(data, std::size_t(unit.LoadAreaIndex), p)) r->m_served += award;
     if (ValidIndex(unit.RegionIndex, data.RegionV.size())) {
-        if (ASRequirementEntry* r = Record(data, A + std::size_t(unit.RegionIndex), p)) r->m_served += award;
+        if (ASZoneService* r = Record(data, A + std::size_t(unit.RegionIndex), p)) r->m_served += award;
     }
 }
 
@@ -592,8 +592,8 @@ int ASSchedule::GetDispResultForAS(TQData& data) const {
     for (int kind = kArea; kind <= kCombined; ++kind) {
         for (int j = 0; j < ZoneCount(data, ZoneKind(kind)); ++j) {
             const std::size_t row = TableRow(data, ZoneKind(kind), j);
-            if (row < data.m_asRequirements.size()) {
-                for (ASRequirementEntry& r : data.m_asRequirements[row]) r.m_served = 0.0f;
+            if (row < data.m_asZones.size()) {
+                for (ASZoneService& r : data.m_asZones[row]) r.m_served = 0.0f;
             }
         }
     }
@@ -641,15 +641,15 @@ int ASSchedule::GetDispResultForAS(TQData& data) const {
     for (int g = 0; g < ZoneCount(data, kCombined); ++g) {
         const std::size_t row = TableRow(data, kCombined, g);
         for (int p = 0; p < m_numTypes; ++p) {
-            ASRequirementEntry* r = Record(data, row, p);
+            ASZoneService* r = Record(data, row, p);
             if (!r) continue;
             CombinedMembers(
                 data, data.CombinedAreaRegionV[std::size_t(g)],
                 [&](int a) {
-                    if (const ASRequirementEntry* m = Record(data, TableRow(data, kArea, a), p)) r->m_served += m->m_served;
+                    if (const ASZoneService* m = Record(data, TableRow(data, kArea, a), p)) r->m_served += m->m_served;
                 },
                 [&](int m) {
-                    if (const ASRequirementEntry* e = Record(data, TableRow(data, kRegion, m), p)) r->m_served += e->m_served;
+                    if (const ASZoneService* e = Record(data, TableRow(data, kRegion, m), p)) r->m_served += e->m_served;
                 });
         }
     }
@@ -681,7 +681,7 @@ int ASSchedule::GetASPriceAndSlack(TQData& data) const {
             const std::size_t row = TableRow(data, ZoneKind(kind), j);
             zone.m_genTotal = 0.0f;
             for (int p = 0; p < m_numTypes; ++p) {
-                ASRequirementEntry* r = Record(data, row, p);
+                ASZoneService* r = Record(data, row, p);
                 float price = 0.0f, slack = 0.0f, supplied = 0.0f, total = 0.0f;
                 if (s && s->m_asEnforce[ASTypeIndices[p]]) {
                     if (!value(true, RequirementRow(z, p), "ASSchedule::GetASPriceAndSlack()-1", price) ||

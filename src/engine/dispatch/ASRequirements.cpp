@@ -26,12 +26,12 @@ std::vector<ASZone> Zones(const TQData& data) {
         return i < zones.size() ? &zones[i].m_plants : nullptr;
     };
     std::vector<ASZone> zones;
-    for (std::size_t a = 0; a < areas && a < data.m_asLoadAreaSettings.size(); ++a)
-        zones.push_back({&data.m_asLoadAreaSettings[a], a, data.LoadAreaV[a].m_hourLoad, plantsOf(dr.m_loadAreas, a)});
-    for (std::size_t r = 0; r < regions && r < data.m_asRegionSettings.size(); ++r)
-        zones.push_back({&data.m_asRegionSettings[r], areas + r, float(data.RegionV[r].m_hourLoad), plantsOf(dr.m_regions, r)});
+    for (std::size_t a = 0; a < areas; ++a)
+        zones.push_back({&data.LoadAreaV[a], a, data.LoadAreaV[a].m_hourLoad, plantsOf(dr.m_loadAreas, a)});
+    for (std::size_t r = 0; r < regions; ++r)
+        zones.push_back({&data.RegionV[r], areas + r, float(data.RegionV[r].m_hourLoad), plantsOf(dr.m_regions, r)});
     // The system row lies between the regions and the combined zones.
-    for (std::size_t c = 0; c < data.CombinedAreaRegionV.size() && c < data.m_asCombinedSettings.size(); ++c) {
+    for (std::size_t c = 0; c < data.CombinedAreaRegionV.size(); ++c) {
         const CombinedAreaRegion& g = data.CombinedAreaRegionV[c];
         float load = 0.0f;
         for (int k = 0; k < g.m_areaCount && std::size_t(k) < g.m_areaPositions.size(); ++k) {
@@ -42,7 +42,7 @@ std::vector<ASZone> Zones(const TQData& data) {
             const int r = g.m_memberRegionPositions[std::size_t(k)];
             if (r >= 0 && std::size_t(r) < regions) load += float(data.RegionV[std::size_t(r)].m_hourLoad);
         }
-        zones.push_back({&data.m_asCombinedSettings[c], areas + regions + 1 + c, load, plantsOf(dr.m_combined, c)});
+        zones.push_back({&g, areas + regions + 1 + c, load, plantsOf(dr.m_combined, c)});
     }
     return zones;
 }
@@ -50,25 +50,26 @@ std::vector<ASZone> Zones(const TQData& data) {
 }  // namespace
 
 int ASSchedule::UsePeakASData(TQData& data, bool peak) const {
-    const ASRequirementTable& source = peak ? data.m_asPeakRequirements : data.m_asOffPeakRequirements;
-    for (std::size_t row = 0; row < data.m_asRequirements.size() && row < source.size(); ++row) {
-        std::vector<ASRequirementEntry>& current = data.m_asRequirements[row];
+    const ASZoneTable& source = peak ? data.m_asZonesPeak : data.m_asZonesOffPeak;
+    for (std::size_t row = 0; row < data.m_asZones.size() && row < source.size(); ++row) {
+        std::vector<ASZoneService>& current = data.m_asZones[row];
         for (std::size_t j = 0; j < source[row].size() && j < current.size(); ++j) {
-            const ASRequirementEntry& s = source[row][j];
-            ASRequirementEntry& r = current[j];
+            const ASZoneService& s = source[row][j];
+            ASZoneService& r = current[j];
             r.m_enforced = s.m_enforced;
             r.m_baseLoadPercent = s.m_baseLoadPercent;
             r.m_percent = s.m_percent;
             r.m_mwAdder = s.m_mwAdder;
         }
     }
-    const auto& offers = peak ? data.m_asPeakOffers : data.m_asOffPeakOffers;
-    for (std::size_t k = 0; k < data.m_asOffers.size() && k < offers.size(); ++k) {
-        std::vector<ASOffer>& current = data.m_asOffers[k];
-        for (std::size_t j = 0; j < current.size() && j < offers[k].size(); ++j) {
-            current[j].m_available = offers[k][j].m_available;
-            current[j].m_amount = offers[k][j].m_amount;
-            current[j].m_price = offers[k][j].m_price;
+    const std::vector<ASResource>& resources = peak ? data.m_asResourcesPeak : data.m_asResourcesOffPeak;
+    for (std::size_t k = 0; k < data.m_asResources.size() && k < resources.size(); ++k) {
+        std::vector<ASOffer>& current = data.m_asResources[k].m_offers;
+        const std::vector<ASOffer>& source = resources[k].m_offers;
+        for (std::size_t j = 0; j < current.size() && j < source.size(); ++j) {
+            current[j].m_available = source[j].m_available;
+            current[j].m_amount = source[j].m_amount;
+            current[j].m_price = source[j].m_price;
         }
     }
     return 0;
@@ -81,14 +82,14 @@ int ASSchedule::CalcASRequirement(TQData& data) const {
     for (ThermalDispatch& t : dr.m_thermal) t.m_asEligible.fill(false);
     for (UnitColumns& u : dr.m_hydro) u.m_asEligible.fill(false);
     for (UnitColumns& u : dr.m_pumpedStorage) u.m_asEligible.fill(false);
-    auto record = [&](const ASZone& z, int p) -> ASRequirementEntry* {
-        if (z.row >= data.m_asRequirements.size() || std::size_t(p) >= data.m_asRequirements[z.row].size()) return nullptr;
-        return &data.m_asRequirements[z.row][std::size_t(p)];
+    auto record = [&](const ASZone& z, int p) -> ASZoneService* {
+        if (z.row >= data.m_asZones.size() || std::size_t(p) >= data.m_asZones[z.row].size()) return nullptr;
+        return &data.m_asZones[z.row][std::size_t(p)];
     };
     for (const ASZone& z : zones) {
         const ASAreaSettings& s = *z.settings;
         for (int p = 0; p < m_numTypes; ++p) {
-            ASRequirementEntry* r = record(z, p);
+            ASZoneService* r = record(z, p);
             const int t = ASTypeIndices[p];
             if (!r || t < 0) continue;
             if (!s.m_asEnforce[t]) {
@@ -111,7 +112,7 @@ int ASSchedule::CalcASRequirement(TQData& data) const {
     }
     for (const ASZone& z : zones) {
         for (int p = 0; p < m_numTypes; ++p) {
-            ASRequirementEntry* r = record(z, p);
+            ASZoneService* r = record(z, p);
             const int t = ASTypeIndices[p];
             if (!r || t < 0) continue;
             if (r->m_enforced) {
@@ -139,26 +140,27 @@ int ASSchedule::CalcASRequirement(TQData& data) const {
     // Up services cumulate: NSR takes RUR and SR, SR takes RUR.
     const int rur = m_positionOfType[2], sr = m_positionOfType[3], nsr = m_positionOfType[4];
     for (const ASZone& z : zones) {
-        if (z.row >= data.m_asRequirements.size()) continue;
-        std::vector<ASRequirementEntry>& row = data.m_asRequirements[z.row];
+        if (z.row >= data.m_asZones.size()) continue;
+        std::vector<ASZoneService>& row = data.m_asZones[z.row];
         auto at = [&](int p) { return p >= 0 && std::size_t(p) < row.size() ? &row[std::size_t(p)] : nullptr; };
-        if (ASRequirementEntry* n = at(nsr)) {
-            if (const ASRequirementEntry* r = at(rur)) n->capRequiredModified += r->capRequiredModified;
-            if (const ASRequirementEntry* s = at(sr)) n->capRequiredModified += s->capRequiredModified;
+        if (ASZoneService* n = at(nsr)) {
+            if (const ASZoneService* r = at(rur)) n->capRequiredModified += r->capRequiredModified;
+            if (const ASZoneService* s = at(sr)) n->capRequiredModified += s->capRequiredModified;
         }
-        if (ASRequirementEntry* s = at(sr)) {
-            if (const ASRequirementEntry* r = at(rur)) s->capRequiredModified += r->capRequiredModified;
+        if (ASZoneService* s = at(sr)) {
+            if (const ASZoneService* r = at(rur)) s->capRequiredModified += r->capRequiredModified;
         }
     }
     return 0;
 }
 
 int ASSchedule::ClearASCap(TQData& data) const {
-    for (std::size_t i = 0; i < data.TGenV.size() && i < data.m_asOffers.size(); ++i) {
-        for (ASOffer& offer : data.m_asOffers[i]) offer.m_award = 0.0f;
+    for (std::size_t i = 0; i < data.TGenV.size() && i < data.m_asResources.size(); ++i) {
+        for (ASOffer& offer : data.m_asResources[i].m_offers) offer.m_award = 0.0f;
+        data.m_asResources[i].m_offlineReserve = false;
     }
-    for (std::vector<ASRequirementEntry>& row : data.m_asRequirements) {
-        for (ASRequirementEntry& r : row) r.m_served = r.m_price = r.m_slack = 0.0f;
+    for (std::vector<ASZoneService>& row : data.m_asZones) {
+        for (ASZoneService& r : row) r.m_served = r.m_price = r.m_slack = 0.0f;
     }
     return 0;
 }

@@ -12,22 +12,10 @@ namespace {
 // The zones' settings in zone order: load areas, regions, combined areas/regions.
 template <class Visit>
 void ForZoneSettings(const TQData& data, Visit visit) {
-    for (std::size_t a = 0; a < data.m_asLoadAreaSettings.size(); ++a) {
-        const std::string name = a < data.LoadAreaV.size() ? data.LoadAreaV[a].m_loadAreaName : std::to_string(a);
-        visit(data.m_asLoadAreaSettings[a], a < data.LoadAreaV.size() ? &data.LoadAreaV[a].m_asRequirementSeries : nullptr,
-              "Load area " + name);
-    }
-    for (std::size_t r = 0; r < data.m_asRegionSettings.size(); ++r) {
-        const std::string name = r < data.RegionV.size() ? data.RegionV[r].m_regionName : std::to_string(r);
-        visit(data.m_asRegionSettings[r], r < data.RegionV.size() ? &data.RegionV[r].m_asRequirementSeries : nullptr,
-              "Region " + name);
-    }
-    for (std::size_t c = 0; c < data.m_asCombinedSettings.size(); ++c) {
-        const std::string name = c < data.CombinedAreaRegionV.size() ? data.CombinedAreaRegionV[c].m_name : std::to_string(c);
-        visit(data.m_asCombinedSettings[c],
-              c < data.CombinedAreaRegionV.size() ? &data.CombinedAreaRegionV[c].m_asRequirementSeries : nullptr,
-              "Combined area/region " + name);
-    }
+    for (const LoadArea& a : data.LoadAreaV) visit(a, &a.m_asRequirementSeries, "Load area " + a.m_loadAreaName);
+    for (const Region& r : data.RegionV) visit(r, &r.m_asRequirementSeries, "Region " + r.m_regionName);
+    for (const CombinedAreaRegion& c : data.CombinedAreaRegionV)
+        visit(c, &c.m_asRequirementSeries, "Combined area/region " + c.m_name);
 }
 
 // Position of a type code among the keyword series (AS_RDR, AS_RUR, AS_SR,

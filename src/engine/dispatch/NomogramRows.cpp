@@ -163,7 +163,7 @@ int AddNomogramConstraints(TQData& data) {
             if (type == kNomogramGenerator) {
                 thermalColumns(i, r.UnitFactor(data.TGenV[std::size_t(i)]) + factor);
             } else if (type == kNomogramReserveDown || type == kNomogramReserveUp) {
-                const auto* offers = std::size_t(i) < data.m_asOffers.size() ? &data.m_asOffers[std::size_t(i)] : nullptr;
+                const auto* offers = std::size_t(i) < data.m_asResources.size() ? &data.m_asResources[std::size_t(i)].m_offers : nullptr;
                 ReserveTerms(r, dr.m_thermal[std::size_t(i)].m_asColumn, offers, type == kNomogramReserveUp, factor);
             }
         }

@@ -419,7 +419,7 @@ int CommitGeneratingUnit(TQData& data, DispatchHooks& hooks) {
             // goes by the flexible-down award met earlier in the walk.
             t.m_commitStatus = kCommitOff;
             const std::vector<ASOffer>* offers =
-                std::size_t(i) < data.m_asOffers.size() ? &data.m_asOffers[std::size_t(i)] : nullptr;
+                std::size_t(i) < data.m_asResources.size() ? &data.m_asResources[std::size_t(i)].m_offers : nullptr;
             float flexDown = 0.0f;
             for (int pos = 0; offers && pos < data.TQControl.m_asTypeCount && std::size_t(pos) < offers->size(); ++pos) {
                 const float award = (*offers)[std::size_t(pos)].m_award;

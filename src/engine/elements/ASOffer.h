@@ -1,5 +1,6 @@
 // ASOffer: one resource's offer of one ancillary service: whether it is
-// offered, its price and its amount, then the dispatch's working values.
+// offered, its price and its amount, then the dispatch's working values;
+// ASResource: a unit's offers; ASAreaSettings: a zone's requirement inputs.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,17 @@ struct ASOffer {
     std::int32_t m_flag = 0;
 };
 
-// The ancillary-service requirement settings of one load area, region or
-// combined area/region (AreaRegionAS rows), one entry per service type code
-// 0..5 (RDR, FDR, RUR, SR, NSR, FUR), and its hourly shape adders.
+// The ancillary-service record of one thermal, hydro or pumped-storage unit:
+// its offers, one per modelled service position.
+struct ASResource {
+    std::vector<ASOffer> m_offers;
+    bool m_offlineReserve = false;  // cleared before a commitment; no step sets it
+};
+
+// The ancillary-service inputs of one load area, region or combined
+// area/region (AreaRegionAS rows), one entry per service type code 0..5
+// (RDR, FDR, RUR, SR, NSR, FUR), and its hourly shape adders. Every zone
+// element carries them.
 struct ASAreaSettings {
     bool m_asEnforce[6] = {};
     float m_asBaseLoadPercent[6] = {};

@@ -1,11 +1,11 @@
-// Ancillary-service requirement tables: one row per load area, then one per
-// region, then the system row, then one per combined area/region; one entry
-// per modelled service in each row.
+// Ancillary-service zone tables: one row per load area, then one per region,
+// then the system row, then one per combined area/region; one record per
+// modelled service (by position) in each row.
 #pragma once
 
 #include <vector>
 
-struct ASRequirementEntry {
+struct ASZoneService {
     bool m_enforced = false;
     float m_baseLoadPercent = 0.0f;
     float m_scheduleValue = 0.0f;   // the schedule's own (not written by the hourly updates)
@@ -22,13 +22,13 @@ struct ASRequirementEntry {
     float m_slack = 0.0f;
 };
 
-using ASRequirementTable = std::vector<std::vector<ASRequirementEntry>>;
+using ASZoneTable = std::vector<std::vector<ASZoneService>>;
 
 // The current, peak and off-peak tables an hourly update writes.
-struct ASRequirementTables {
-    ASRequirementTable* current = nullptr;
-    ASRequirementTable* peak = nullptr;
-    ASRequirementTable* offPeak = nullptr;
+struct ASZoneTables {
+    ASZoneTable* current = nullptr;
+    ASZoneTable* peak = nullptr;
+    ASZoneTable* offPeak = nullptr;
 };
 
 // Service type numbers: RDR 0, FDR 1, RUR 2, SR 3, NSR 4, FUR 5. The position

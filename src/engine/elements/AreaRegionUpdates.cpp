@@ -10,7 +10,7 @@ namespace {
 // Type numbers of the services in keyword order (RDR, RUR, SR, NSR, FDR, FUR).
 constexpr int kServiceType[kASRequirementServiceCount] = {0, 2, 3, 4, 1, 5};
 
-void WriteEntry(ASRequirementEntry& entry, int kind, float value) {
+void WriteEntry(ASZoneService& entry, int kind, float value) {
     switch (kind) {
         case kASRequirementEnforce: entry.m_enforced = value > 1.0f - 1e-6f && value < 1.0f + 1e-6f; break;
         case kASRequirementBaseLoadPercent: entry.m_baseLoadPercent = value; break;
@@ -19,9 +19,9 @@ void WriteEntry(ASRequirementEntry& entry, int kind, float value) {
     }
 }
 
-void WriteRequirement(ASRequirementTable* table, int row, int position, int kind, float value) {
+void WriteRequirement(ASZoneTable* table, int row, int position, int kind, float value) {
     if (table == nullptr || row < 0 || row >= static_cast<int>(table->size())) return;
-    std::vector<ASRequirementEntry>& entries = (*table)[static_cast<std::size_t>(row)];
+    std::vector<ASZoneService>& entries = (*table)[static_cast<std::size_t>(row)];
     if (position >= static_cast<int>(entries.size())) return;
     WriteEntry(entries[static_cast<std::size_t>(position)], kind, value);
 }

@@ -22,7 +22,7 @@ enum ASRequirementKind { kASRequirementEnforce = 0, kASRequirementBaseLoadPercen
 struct AreaHourContext {
     bool isPeakHour = false;
     OleDateTime when;                 // the clock's day at hour - 1 o'clock
-    ASRequirementTables tables;
+    ASZoneTables tables;
     const int* asTypes = nullptr;     // modelled service types, asTypeCount of them
     int asTypeCount = 0;
 };

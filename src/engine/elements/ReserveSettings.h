@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-struct ReserveSettings {
+#include "engine/elements/ASOffer.h"
+
+struct ReserveSettings : ASAreaSettings {
     bool m_enforceReserve = false;          // EnforceReserve holds 1
     bool m_largestOnLineUnit = false;
     float m_capMultiplier = 1.0f;

@@ -18,7 +18,7 @@ int ReadASBidInfo(DBReader& reader, TQData* data) {
     const int thermal = static_cast<int>(data->TGenV.size());
     const int hydro = static_cast<int>(data->HydroGenV.size());
     const int ps = static_cast<int>(data->PSGenV.size());
-    std::vector<std::vector<ASOffer>> offers(static_cast<std::size_t>(thermal + hydro + ps));
+    std::vector<ASResource> resources(static_cast<std::size_t>(thermal + hydro + ps));
     for (int r = 0; r < thermal + hydro + ps; ++r) {
         float amount = 0.0f;
         if (r < thermal)
@@ -31,11 +31,11 @@ int ReadASBidInfo(DBReader& reader, TQData* data) {
         offer.m_available = true;
         offer.m_price = 0.0f;
         offer.m_amount = amount;
-        offers[r].assign(static_cast<std::size_t>(n), offer);
+        resources[r].m_offers.assign(static_cast<std::size_t>(n), offer);
     }
-    data->m_asOffers = offers;
-    data->m_asPeakOffers = offers;
-    data->m_asOffPeakOffers = std::move(offers);
+    data->m_asResources = resources;
+    data->m_asResourcesPeak = resources;
+    data->m_asResourcesOffPeak = std::move(resources);
 
     RstASBidInfo rs(reader.Database());
     if (!OpenRecordsetReported(rs)) return 1;
@@ -60,17 +60,17 @@ int ReadASBidInfo(DBReader& reader, TQData* data) {
         for (int p = 0; p < n; ++p)
             if (data->TQControl.m_asTypes[p] + 1 == rs.m_ASType) k = p;
         if (k < 0) continue;
-        auto apply = [&](std::vector<std::vector<ASOffer>>& table) {
-            ASOffer& offer = table[resource][k];
+        auto apply = [&](std::vector<ASResource>& table) {
+            ASOffer& offer = table[resource].m_offers[k];
             offer.m_available = rs.m_Available;
             offer.m_amount = rs.m_BidAmount;
             offer.m_price = rs.m_BidPrice;
         };
         if (rs.m_PeakHour) {
-            apply(data->m_asPeakOffers);
+            apply(data->m_asResourcesPeak);
         } else {
-            apply(data->m_asOffPeakOffers);
-            apply(data->m_asOffers);
+            apply(data->m_asResourcesOffPeak);
+            apply(data->m_asResources);
         }
     }
     rs.Close();
@@ -81,24 +81,29 @@ int ReadASBidInfo(DBReader& reader, TQData* data) {
 void ReadAreaRegionAS(DBReader& reader, TQData* data) {
     const std::size_t rows = data->LoadAreaV.size() + data->RegionV.size() + data->CombinedAreaRegionV.size() + 1;
     const auto n = static_cast<std::size_t>(data->TQControl.m_asTypeCount);
-    data->m_asRequirements.assign(rows, std::vector<ASRequirementEntry>(n));
-    data->m_asPeakRequirements = data->m_asRequirements;
-    data->m_asOffPeakRequirements = data->m_asRequirements;
-    data->m_asLoadAreaSettings.assign(data->LoadAreaV.size(), ASAreaSettings{});
-    data->m_asRegionSettings.assign(data->RegionV.size(), ASAreaSettings{});
-    data->m_asCombinedSettings.assign(data->CombinedAreaRegionV.size(), ASAreaSettings{});
+    data->m_asZones.assign(rows, std::vector<ASZoneService>(n));
+    data->m_asZonesPeak = data->m_asZones;
+    data->m_asZonesOffPeak = data->m_asZones;
+    for (LoadArea& a : data->LoadAreaV) static_cast<ASAreaSettings&>(a) = ASAreaSettings{};
+    for (Region& r : data->RegionV) static_cast<ASAreaSettings&>(r) = ASAreaSettings{};
+    for (CombinedAreaRegion& c : data->CombinedAreaRegionV) static_cast<ASAreaSettings&>(c) = ASAreaSettings{};
+    // The zone's own inputs, by element position of each zone kind.
+    auto zone = [&](int type, int element) -> ASAreaSettings* {
+        auto at = [&](auto& list) -> ASAreaSettings* {
+            return element >= 0 && element < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(element)] : nullptr;
+        };
+        return type == 1 ? at(data->LoadAreaV) : type == 2 ? at(data->RegionV) : at(data->CombinedAreaRegionV);
+    };
 
     struct Pass {
         int m_type;
-        std::vector<ASAreaSettings>* m_settings;
         int m_min, m_max;
         const std::vector<int>* m_index;
     };
     const Pass passes[] = {
-        {1, &data->m_asLoadAreaSettings, data->m_minLoadAreaID, data->m_maxLoadAreaID, &data->m_loadAreaIndex},
-        {2, &data->m_asRegionSettings, data->m_minRegionID, data->m_maxRegionID, &data->m_regionIndex},
-        {3, &data->m_asCombinedSettings, data->m_minCombinedAreaRegionID, data->m_maxCombinedAreaRegionID,
-         &data->m_combinedAreaRegionIndex}};
+        {1, data->m_minLoadAreaID, data->m_maxLoadAreaID, &data->m_loadAreaIndex},
+        {2, data->m_minRegionID, data->m_maxRegionID, &data->m_regionIndex},
+        {3, data->m_minCombinedAreaRegionID, data->m_maxCombinedAreaRegionID, &data->m_combinedAreaRegionIndex}};
     for (const Pass& pass : passes) {
         EngineRecordset rs(reader.Database());
         rs.Open("SELECT * FROM AreaRegionAS WHERE Type = " + std::to_string(pass.m_type) + " ORDER BY ID, ASType");
@@ -110,7 +115,8 @@ void ReadAreaRegionAS(DBReader& reader, TQData* data) {
                 continue;
             }
             const int element = LookupKeyIndex(id, pass.m_min, pass.m_max, *pass.m_index);
-            if (element < 0 || element >= static_cast<int>(pass.m_settings->size())) {
+            ASAreaSettings* settings = zone(pass.m_type, element);
+            if (!settings) {
                 LogSkippedRow("AreaRegionAS", row, "ID", std::to_string(id));
                 continue;
             }
@@ -118,7 +124,7 @@ void ReadAreaRegionAS(DBReader& reader, TQData* data) {
                 data->m_hasDownASRequirement = true;
             else
                 data->m_hasUpASRequirement = true;
-            ASAreaSettings& s = (*pass.m_settings)[element];
+            ASAreaSettings& s = *settings;
             const int j = asType - 1;
             auto single = [&](const char* c) { return static_cast<float>(rs.GetFieldValue(c).AsDouble()); };
             s.m_asEnforce[j] = rs.GetFieldValue("EnforceReserve").AsBool();
@@ -142,17 +148,20 @@ int ReadASShapeAdders(DBReader& reader, TQData* data) {
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const std::string file = rs.GetFieldValue("ShapeFile").AsText();
         const int id = static_cast<int>(rs.GetFieldValue("ID").AsInt64());
-        for (auto* list : {&data->m_asLoadAreaSettings, &data->m_asRegionSettings, &data->m_asCombinedSettings}) {
-            for (ASAreaSettings& s : *list) {
-                for (int j = 0; j < 6; ++j) {
-                    if (!s.m_asEnforce[j] || !s.m_asShapeAdderFlag[j] || s.m_asShapeAdderID[j] < 0) continue;
-                    s.m_asShape[j].resize(8784, 0.0f);
-                    if (s.m_asShapeAdderID[j] != id) continue;
-                    s.m_asShapeFile[j] = file;
-                    if (!ReadShapeFileYear(*data, file, s.m_asShape[j].data())) {
-                        rs.Close();
-                        return 1;
-                    }
+        std::vector<ASAreaSettings*> zones;
+        for (LoadArea& a : data->LoadAreaV) zones.push_back(&a);
+        for (Region& r : data->RegionV) zones.push_back(&r);
+        for (CombinedAreaRegion& c : data->CombinedAreaRegionV) zones.push_back(&c);
+        for (ASAreaSettings* zone : zones) {
+            ASAreaSettings& s = *zone;
+            for (int j = 0; j < 6; ++j) {
+                if (!s.m_asEnforce[j] || !s.m_asShapeAdderFlag[j] || s.m_asShapeAdderID[j] < 0) continue;
+                s.m_asShape[j].resize(8784, 0.0f);
+                if (s.m_asShapeAdderID[j] != id) continue;
+                s.m_asShapeFile[j] = file;
+                if (!ReadShapeFileYear(*data, file, s.m_asShape[j].data())) {
+                    rs.Close();
+                    return 1;
                 }
             }
         }

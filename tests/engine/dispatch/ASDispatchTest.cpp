@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DispatchFixture.h"
+#include "ReserveZones.h"
 #include "engine/core/TempFolder.h"
 #include "engine/dispatch/ASSchedule.h"
 #include "engine/dispatch/DispatchSteps.h"
@@ -40,38 +41,15 @@ std::unique_ptr<TQData> ASCase(const std::vector<UnitSpec>& units, float loadMW,
         c.m_asTypes[c.m_asTypeCount++] = k;
     }
     c.m_asEnabled = true;
-    int regions = 0;
-    for (int r : regionOf) regions = std::max(regions, r + 1);
-    data.m_loadAreaCount = int(regionOf.size());
-    data.LoadAreaV.resize(regionOf.size());
-    data.m_regionCount = regions;
-    data.RegionV.resize(std::size_t(regions));
-    for (std::size_t a = 0; a < regionOf.size(); ++a) {
-        data.LoadAreaV[a].m_loadAreaName = "A" + std::to_string(a);
-        data.LoadAreaV[a].m_regionPosition = regionOf[a];
-        Region& r = data.RegionV[std::size_t(regionOf[a])];
-        r.m_areaPositions.push_back(int(a));
-        r.m_areaCount = int(r.m_areaPositions.size());
-    }
+    AddZones(data, regionOf);
+    const int regions = data.m_regionCount;
     for (LoadArea& a : data.LoadAreaV) a.m_ifApplyUC = a.m_ifApplyED = true;
     for (Region& r : data.RegionV) r.m_ifApplyUC = r.m_ifApplyED = true;
-    data.BusV[0].m_loadArea = 0;
-    for (ThermalUnit& u : data.TGenV) {
-        u.LoadAreaIndex = 0;
-        u.RegionIndex = regionOf[0];
-        u.RampUpRate = u.RampDownRate = 6000;
-    }
-    SizeDispatchRecords(data);
-    for (int j = 0; j < data.m_thermalCount; ++j) {
-        data.m_dispatchRecords.m_loadAreas[0].m_plants.m_thermalPlants.Append(j);
-        data.m_dispatchRecords.m_regions[std::size_t(regionOf[0])].m_plants.m_thermalPlants.Append(j);
-    }
+    for (ThermalUnit& u : data.TGenV) u.RampUpRate = u.RampDownRate = 6000;
     const std::size_t n = std::size_t(c.m_asTypeCount);
-    data.m_asRequirements.assign(regionOf.size() + std::size_t(regions) + 1, std::vector<ASRequirementEntry>(n));
-    data.m_asPeakRequirements = data.m_asOffPeakRequirements = data.m_asRequirements;
-    data.m_asOffers.assign(units.size(), std::vector<ASOffer>(n));
-    data.m_asLoadAreaSettings.assign(regionOf.size(), ASAreaSettings{});
-    data.m_asRegionSettings.assign(std::size_t(regions), ASAreaSettings{});
+    data.m_asZones.assign(regionOf.size() + std::size_t(regions) + 1, std::vector<ASZoneService>(n));
+    data.m_asZonesPeak = data.m_asZonesOffPeak = data.m_asZones;
+    data.m_asResources.assign(units.size(), ASResource{std::vector<ASOffer>(n)});
     data.m_hasDownASRequirement = data.m_hasUpASRequirement = true;
     return d;
 }
@@ -91,7 +69,7 @@ void AddPumpedStorage(TQData& data, float gcap, float pcap, float contribution) 
     p.RegionIndex = 0;
     SizeDispatchRecords(data);
     data.m_dispatchRecords.m_loadAreas[0].m_plants.m_psPlants.Append(0);
-    data.m_asOffers.resize(data.TGenV.size() + 1, std::vector<ASOffer>(std::size_t(data.TQControl.m_asTypeCount)));
+    data.m_asResources.resize(data.TGenV.size() + 1, ASResource{std::vector<ASOffer>(std::size_t(data.TQControl.m_asTypeCount))});
 }
 
 // Position of a service type among the case's selection.
@@ -101,7 +79,7 @@ std::size_t Position(const TQData& data, int type) {
     return std::size_t(std::max(p, 0));
 }
 
-ASOffer& Offer(TQData& data, int resource, int type) { return data.m_asOffers[std::size_t(resource)][Position(data, type)]; }
+ASOffer& Offer(TQData& data, int resource, int type) { return data.m_asResources[std::size_t(resource)].m_offers[Position(data, type)]; }
 
 // Set-up of the schedule and the hour's requirements, then the context.
 void Prepare(TQData& data) {
@@ -118,8 +96,8 @@ int Dispatch(TQData& data) {
     return RunEconomicDispatch(data, hooks);
 }
 
-ASRequirementEntry& Zone(TQData& data, std::size_t row, int type) {
-    return data.m_asRequirements[row][Position(data, type)];
+ASZoneService& Zone(TQData& data, std::size_t row, int type) {
+    return data.m_asZones[row][Position(data, type)];
 }
 
 // The co-optimised spin case: A (20 MW minimum, 80 MW at 20 $/MWh, 600
@@ -130,13 +108,13 @@ std::unique_ptr<TQData> SpinCase(float spinMW, const TempFolder& folder) {
     TQData& data = *d;
     data.TGenV[0].RampUpRate = 600;
     data.TGenV[1].RampUpRate = 300;
-    ASAreaSettings& s = data.m_asLoadAreaSettings[0];
+    ASAreaSettings& s = data.LoadAreaV[0];
     s.m_asEnforce[kSR] = true;
     s.m_asMWReserve[kSR] = spinMW;
-    data.m_asOffers[0][0].m_amount = 50;
-    data.m_asOffers[0][0].m_price = 2;
-    data.m_asOffers[1][0].m_amount = 80;
-    data.m_asOffers[1][0].m_price = 5;
+    data.m_asResources[0].m_offers[0].m_amount = 50;
+    data.m_asResources[0].m_offers[0].m_price = 2;
+    data.m_asResources[1].m_offers[0].m_amount = 80;
+    data.m_asResources[1].m_offers[0].m_price = 5;
     return d;
 }
 
@@ -152,10 +130,10 @@ TEST(ASDispatchTest, SpinCoOptimisedWithEnergy) {
         ASSERT_EQ(Dispatch(data), 0);
         EXPECT_NEAR(data.TGenV[0].m_output * 100, k.a, 1e-4);
         EXPECT_NEAR(data.TGenV[1].m_output * 100, k.b, 1e-4);
-        EXPECT_NEAR(data.m_asOffers[0][0].m_award, k.awardA, 1e-4);
-        EXPECT_NEAR(data.m_asOffers[1][0].m_award, k.awardB, 1e-4);
+        EXPECT_NEAR(data.m_asResources[0].m_offers[0].m_award, k.awardA, 1e-4);
+        EXPECT_NEAR(data.m_asResources[1].m_offers[0].m_award, k.awardB, 1e-4);
         EXPECT_NEAR(RowDual(data, "EBA"), 30.001, 1e-6);
-        const ASRequirementEntry& area = data.m_asRequirements[0][0];
+        const ASZoneService& area = data.m_asZones[0][0];
         EXPECT_NEAR(area.m_price, k.price, 1e-6);
         EXPECT_NEAR(area.m_slack, 0.0, 1e-6);
         EXPECT_NEAR(area.m_served, k.spin, 1e-4);
@@ -163,8 +141,8 @@ TEST(ASDispatchTest, SpinCoOptimisedWithEnergy) {
         EXPECT_NEAR(data.LoadAreaV[0].m_genTotal, 150, 1e-4);
         // The region takes no part: nothing priced or read there, but the
         // awards are credited to it.
-        EXPECT_EQ(data.m_asRequirements[1][0].m_price, 0.0f);
-        EXPECT_NEAR(data.m_asRequirements[1][0].m_served, k.spin, 1e-4);
+        EXPECT_EQ(data.m_asZones[1][0].m_price, 0.0f);
+        EXPECT_NEAR(data.m_asZones[1][0].m_served, k.spin, 1e-4);
         if (k.spin == 60) EXPECT_NEAR(RowDual(data, "GS1"), -7.0, 1e-6);
     }
 }
@@ -208,7 +186,7 @@ TEST(ASDispatchTest, ThermalLimitsByStatusRampAndBlocks) {
         // A shortfall priced below unserved energy: energy comes first.
         for (float& penalty : data.TQControl.m_asPenalties) penalty = 100;
         data.TGenV[0].RampUpRate = data.TGenV[0].RampDownRate = k.ramp;
-        ASAreaSettings& s = data.m_asLoadAreaSettings[0];
+        ASAreaSettings& s = data.LoadAreaV[0];
         s.m_asEnforce[kSR] = true;
         s.m_asMWReserve[kSR] = 200;
         for (int type : {kRDR, kSR, kNSR}) Offer(data, 0, type).m_amount = 100;
@@ -245,13 +223,13 @@ TEST(ASDispatchTest, CumulationGenerationPercentAndShortfallCosts) {
     TempFolder folder;
     auto d = ASCase({{"A", {0, 200}, {0, 20}}}, 150, "001110", {0}, folder);
     TQData& data = *d;
-    ASAreaSettings& s = data.m_asLoadAreaSettings[0];
+    ASAreaSettings& s = data.LoadAreaV[0];
     const float gp[3] = {0.01f, 0.02f, 0.03f};
     for (int t = kRUR; t <= kNSR; ++t) {
         s.m_asEnforce[t] = true;
         s.m_asGenerationPercent[t] = gp[t - kRUR];
     }
-    for (ASOffer& o : data.m_asOffers[0]) o.m_available = false;
+    for (ASOffer& o : data.m_asResources[0].m_offers) o.m_available = false;
     data.LoadAreaV[0].m_ifApplyUC = false;
     Prepare(data);
     ASSERT_EQ(Dispatch(data), 0);
@@ -290,18 +268,18 @@ TEST(ASDispatchTest, AwardsCreditedByDistribution) {
     data.m_dispatchRecords.m_loadAreas[1].m_plants.m_thermalPlants.Append(0);
     data.m_dispatchRecords.m_regions[1].m_plants.m_thermalPlants.Append(0);
     // Area 1 needs 3 MW: the unit's 0.3 share must cover it.
-    data.m_asLoadAreaSettings[1].m_asEnforce[kSR] = true;
-    data.m_asLoadAreaSettings[1].m_asMWReserve[kSR] = 3;
-    data.m_asOffers[0][0].m_amount = 100;
-    data.m_asOffers[0][0].m_price = 1;
+    data.LoadAreaV[1].m_asEnforce[kSR] = true;
+    data.LoadAreaV[1].m_asMWReserve[kSR] = 3;
+    data.m_asResources[0].m_offers[0].m_amount = 100;
+    data.m_asResources[0].m_offers[0].m_price = 1;
     Prepare(data);
     ASSERT_EQ(Dispatch(data), 0);
-    EXPECT_NEAR(data.m_asOffers[0][0].m_award, 10, 1e-4);
+    EXPECT_NEAR(data.m_asResources[0].m_offers[0].m_award, 10, 1e-4);
     const double served[4] = {7, 3, 7, 3};  // areas 0 and 1, regions 0 and 1
-    for (std::size_t row = 0; row < 4; ++row) EXPECT_NEAR(data.m_asRequirements[row][0].m_served, served[row], 1e-4) << row;
-    EXPECT_NEAR(data.m_asRequirements[1][0].m_price, 1.0 / 0.3, 1e-5);
+    for (std::size_t row = 0; row < 4; ++row) EXPECT_NEAR(data.m_asZones[row][0].m_served, served[row], 1e-4) << row;
+    EXPECT_NEAR(data.m_asZones[1][0].m_price, 1.0 / 0.3, 1e-5);
     // Area 0 takes no part: price and supply 0.
-    EXPECT_EQ(data.m_asRequirements[0][0].m_price, 0.0f);
+    EXPECT_EQ(data.m_asZones[0][0].m_price, 0.0f);
     EXPECT_EQ(data.LoadAreaV[0].m_asSupplied[0], 0.0f);
 }
 
@@ -314,7 +292,7 @@ TEST(ASDispatchTest, PumpedStorageOffersPumpingThenGenerating) {
     auto d = ASCase({{"A", {0, 300}, {0, 20}}}, 100, "100110", {0}, folder);
     TQData& data = *d;
     AddPumpedStorage(data, 100, 80, 0.8f);
-    ASAreaSettings& s = data.m_asLoadAreaSettings[0];
+    ASAreaSettings& s = data.LoadAreaV[0];
     for (int t : {kRDR, kSR, kNSR}) {
         s.m_asEnforce[t] = true;
         s.m_asMWReserve[t] = 500;
@@ -372,8 +350,8 @@ TEST(ASDispatchTest, HydroOffersByOutput) {
         SizeDispatchRecords(data);
         data.m_dispatchRecords.m_hydro[0].m_scheduledOutput = k.output;
         data.m_dispatchRecords.m_loadAreas[0].m_plants.m_hydroPlants.Append(0);
-        data.m_asOffers.resize(2, std::vector<ASOffer>(2));
-        ASAreaSettings& s = data.m_asLoadAreaSettings[0];
+        data.m_asResources.resize(2, ASResource{std::vector<ASOffer>(2)});
+        ASAreaSettings& s = data.LoadAreaV[0];
         for (int t : {kRDR, kNSR}) {
             s.m_asEnforce[t] = true;
             s.m_asMWReserve[t] = 500;
@@ -411,8 +389,8 @@ TEST(ASDispatchTest, StorageGenerationTotal) {
         SizeDispatchRecords(data);
         data.m_dispatchRecords.m_energyStorage[0].m_scheduledOutput = output;
         data.m_dispatchRecords.m_loadAreas[1].m_plants.m_storagePlants.Append(0);
-        data.m_asLoadAreaSettings[1].m_asEnforce[kSR] = true;
-        data.m_asLoadAreaSettings[1].m_asGenerationPercent[kSR] = 0.1f;
+        data.LoadAreaV[1].m_asEnforce[kSR] = true;
+        data.LoadAreaV[1].m_asGenerationPercent[kSR] = 0.1f;
         Prepare(data);
         ASSERT_EQ(Dispatch(data), 0);
         EXPECT_NEAR(Activity(data, "AGT1"), output, 1e-7);
@@ -428,11 +406,11 @@ TEST(ASDispatchTest, StorageGenerationTotal) {
 struct ASHour { float sr, nsr, price, psOutput; bool bOffers; };
 
 void ApplyASHour(TQData& data, const ASHour& h) {
-    ASAreaSettings& s = data.m_asLoadAreaSettings[0];
+    ASAreaSettings& s = data.LoadAreaV[0];
     s.m_asMWReserve[kSR] = h.sr;
     s.m_asMWReserve[kNSR] = h.nsr;
-    data.m_asOffers[0][1].m_price = h.price;
-    data.m_asOffers[1][0].m_available = data.m_asOffers[1][1].m_available = h.bOffers;
+    data.m_asResources[0].m_offers[1].m_price = h.price;
+    data.m_asResources[1].m_offers[0].m_available = data.m_asResources[1].m_offers[1].m_available = h.bOffers;
     data.PSGenV[0].m_output = h.psOutput;
 }
 
@@ -441,10 +419,10 @@ std::unique_ptr<TQData> WarmCase(const TempFolder& folder, int workers) {
     TQData& data = *d;
     data.SetPoolWorkerCount(workers);
     AddPumpedStorage(data, 100, 80, 0.8f);
-    ASAreaSettings& s = data.m_asLoadAreaSettings[0];
+    ASAreaSettings& s = data.LoadAreaV[0];
     s.m_asEnforce[kSR] = s.m_asEnforce[kNSR] = true;
     for (std::size_t r = 0; r < 3; ++r) {
-        for (ASOffer& o : data.m_asOffers[r]) {
+        for (ASOffer& o : data.m_asResources[r].m_offers) {
             o.m_amount = 40;
             o.m_price = 1.0f + float(r);
         }
@@ -462,9 +440,9 @@ std::vector<double> HourValues(TQData& data) {
         XAACTC(*data.xalp, name, &x);
         v.push_back(x);
     }
-    for (const auto& offers : data.m_asOffers)
-        for (const ASOffer& o : offers) v.push_back(o.m_award);
-    for (const ASRequirementEntry& e : data.m_asRequirements[0]) {
+    for (const ASResource& resource : data.m_asResources)
+        for (const ASOffer& o : resource.m_offers) v.push_back(o.m_award);
+    for (const ASZoneService& e : data.m_asZones[0]) {
         v.push_back(e.m_price);
         v.push_back(e.m_slack);
     }

@@ -34,9 +34,6 @@ std::unique_ptr<TQData> ScheduleCase(const std::string& selection, const TempFol
     data.LoadAreaV[0].m_loadAreaName = "North";
     data.RegionV.resize(1);
     data.CombinedAreaRegionV.resize(1);
-    data.m_asLoadAreaSettings.resize(1);
-    data.m_asRegionSettings.resize(1);
-    data.m_asCombinedSettings.resize(1);
     data.m_hasDownASRequirement = data.m_hasUpASRequirement = true;
     return d;
 }
@@ -45,7 +42,7 @@ TEST(ASScheduleTest, SetUpBySelection) {
     TempFolder folder;
     auto d = ScheduleCase("000100", folder);
     TQData& data = *d;
-    data.m_asCombinedSettings[0].m_asEnforce[3] = true;
+    data.CombinedAreaRegionV[0].m_asEnforce[3] = true;
     LogCapture log;
     ASSchedule& s = data.TQASSchedule;
     ASSERT_EQ(s.Initialize(data), 0);
@@ -78,7 +75,7 @@ TEST(ASScheduleTest, SetUpBySelection) {
 
     // Down services only: the up requirements are dropped.
     auto down = ScheduleCase("110000", folder);
-    down->m_asLoadAreaSettings[0].m_asEnforce[1] = true;
+    down->LoadAreaV[0].m_asEnforce[1] = true;
     ASSERT_EQ(down->TQASSchedule.Initialize(*down), 0);
     EXPECT_TRUE(down->m_hasDownASRequirement);
     EXPECT_FALSE(down->m_hasUpASRequirement);
@@ -91,8 +88,8 @@ TEST(ASScheduleTest, NoEnforcedServiceSwitchesTheModelOff) {
     auto d = ScheduleCase("000100", folder);
     TQData& data = *d;
     // An enforced service that is not modelled does not count.
-    data.m_asLoadAreaSettings[0].m_asEnforce[2] = true;
-    data.m_asLoadAreaSettings[0].m_asLargestOnLineUnit[3] = true;
+    data.LoadAreaV[0].m_asEnforce[2] = true;
+    data.LoadAreaV[0].m_asLargestOnLineUnit[3] = true;
     LogCapture log;
     ASSERT_EQ(data.TQASSchedule.Initialize(data), 0);
     EXPECT_FALSE(data.TQControl.m_asEnabled);
@@ -104,8 +101,8 @@ TEST(ASScheduleTest, NoEnforcedServiceSwitchesTheModelOff) {
 
     // Modelled and enforced with a largest-unit term: one warning for it.
     auto e = ScheduleCase("000100", folder);
-    e->m_asLoadAreaSettings[0].m_asEnforce[3] = true;
-    e->m_asLoadAreaSettings[0].m_asLargestOnLineUnit[3] = true;
+    e->LoadAreaV[0].m_asEnforce[3] = true;
+    e->LoadAreaV[0].m_asLargestOnLineUnit[3] = true;
     ASSERT_EQ(e->TQASSchedule.Initialize(*e), 0);
     EXPECT_NE(log.Text().find("Load area North: LargestOnLineUnit does not change its SR"), std::string::npos);
 
@@ -172,10 +169,10 @@ TEST(ASScheduleTest, HourlyRequirementsAndCumulation) {
     data.m_loadAreaCount = data.m_regionCount = data.m_combinedAreaRegionCount = 1;
     SizeDispatchRecords(data);
     data.m_dispatchRecords.m_loadAreas[0].m_plants.m_thermalPlants.Append(0);
-    data.m_asRequirements.assign(4, std::vector<ASRequirementEntry>(3));
-    data.m_asPeakRequirements = data.m_asOffPeakRequirements = data.m_asRequirements;
+    data.m_asZones.assign(4, std::vector<ASZoneService>(3));
+    data.m_asZonesPeak = data.m_asZonesOffPeak = data.m_asZones;
     data.LoadAreaV[0].m_hourLoad = 1000;
-    ASAreaSettings& a = data.m_asLoadAreaSettings[0];
+    ASAreaSettings& a = data.LoadAreaV[0];
     // RUR 20 MW, SR 0.05 x 1000 MW + 10 = 60 MW, NSR 30 MW.
     a.m_asEnforce[2] = a.m_asEnforce[3] = a.m_asEnforce[4] = true;
     a.m_asMWReserve[2] = 20;
@@ -184,7 +181,7 @@ TEST(ASScheduleTest, HourlyRequirementsAndCumulation) {
     a.m_asMWReserve[4] = 30;
     // The combined zone's SR follows a shape: index 0 at hour 1 of 1 January,
     // 8783 at hour 24 of 31 December of a leap year.
-    ASAreaSettings& c = data.m_asCombinedSettings[0];
+    ASAreaSettings& c = data.CombinedAreaRegionV[0];
     c.m_asEnforce[3] = true;
     c.m_asShapeAdderFlag[3] = true;
     c.m_asShapeAdderMultiplier[3] = 2.0f;
@@ -193,24 +190,24 @@ TEST(ASScheduleTest, HourlyRequirementsAndCumulation) {
     c.m_asShape[3][8783] = 7.0f;
     // Off-peak slots brought into the current table; the percent slot stays
     // but no longer counts.
-    data.m_asOffPeakRequirements[0][1].m_percent = 0.5f;
-    data.m_asOffPeakOffers.assign(1, std::vector<ASOffer>(3));
-    data.m_asOffPeakOffers[0][1].m_amount = 50;
-    data.m_asOffPeakOffers[0][1].m_price = 2;
-    data.m_asOffers.assign(1, std::vector<ASOffer>(3));
+    data.m_asZonesOffPeak[0][1].m_percent = 0.5f;
+    data.m_asResourcesOffPeak.assign(1, ASResource{std::vector<ASOffer>(3)});
+    data.m_asResourcesOffPeak[0].m_offers[1].m_amount = 50;
+    data.m_asResourcesOffPeak[0].m_offers[1].m_price = 2;
+    data.m_asResources.assign(1, ASResource{std::vector<ASOffer>(3)});
     ASSERT_EQ(data.TQASSchedule.Initialize(data), 0);
     ASSchedule& s = data.TQASSchedule;
     ASSERT_EQ(s.UsePeakASData(data, false), 0);
-    EXPECT_EQ(data.m_asOffers[0][1].m_amount, 50.0f);
-    EXPECT_EQ(data.m_asOffers[0][1].m_price, 2.0f);
+    EXPECT_EQ(data.m_asResources[0].m_offers[1].m_amount, 50.0f);
+    EXPECT_EQ(data.m_asResources[0].m_offers[1].m_price, 2.0f);
     ASSERT_EQ(s.CalcASRequirement(data), 0);
-    const auto& area = data.m_asRequirements[0];
+    const auto& area = data.m_asZones[0];
     EXPECT_FLOAT_EQ(area[1].capRequired, 60);
     const float modified[3] = {20, 80, 110};
     for (int p = 0; p < 3; ++p) EXPECT_FLOAT_EQ(area[std::size_t(p)].capRequiredModified, modified[p]) << p;
-    EXPECT_FALSE(data.m_asRequirements[1][1].m_enforced);
-    EXPECT_EQ(data.m_asRequirements[1][1].capRequired, 0.0f);
-    EXPECT_FLOAT_EQ(data.m_asRequirements[3][1].capRequired, 10);
+    EXPECT_FALSE(data.m_asZones[1][1].m_enforced);
+    EXPECT_EQ(data.m_asZones[1][1].capRequired, 0.0f);
+    EXPECT_FLOAT_EQ(data.m_asZones[3][1].capRequired, 10);
     const auto& eligible = data.m_dispatchRecords.m_thermal[0].m_asEligible;
     EXPECT_TRUE(eligible[2] && eligible[3] && eligible[4]);
     EXPECT_FALSE(eligible[0] || eligible[1] || eligible[5]);
@@ -219,14 +216,14 @@ TEST(ASScheduleTest, HourlyRequirementsAndCumulation) {
     data.m_day = 31;
     data.m_hour = 24;
     ASSERT_EQ(s.CalcASRequirement(data), 0);
-    EXPECT_FLOAT_EQ(data.m_asRequirements[3][1].capRequired, 14);
+    EXPECT_FLOAT_EQ(data.m_asZones[3][1].capRequired, 14);
     // Before a commitment: thermal awards and zone results cleared.
-    data.m_asOffers[0][1].m_award = 9;
-    data.m_asRequirements[0][1].m_served = data.m_asRequirements[0][1].m_price = data.m_asRequirements[2][0].m_slack = 3;
+    data.m_asResources[0].m_offers[1].m_award = 9;
+    data.m_asZones[0][1].m_served = data.m_asZones[0][1].m_price = data.m_asZones[2][0].m_slack = 3;
     ASSERT_EQ(s.ClearASCap(data), 0);
-    EXPECT_EQ(data.m_asOffers[0][1].m_award, 0.0f);
-    EXPECT_EQ(data.m_asRequirements[0][1].m_served + data.m_asRequirements[0][1].m_price, 0.0f);
-    EXPECT_EQ(data.m_asRequirements[2][0].m_slack, 0.0f);
+    EXPECT_EQ(data.m_asResources[0].m_offers[1].m_award, 0.0f);
+    EXPECT_EQ(data.m_asZones[0][1].m_served + data.m_asZones[0][1].m_price, 0.0f);
+    EXPECT_EQ(data.m_asZones[2][0].m_slack, 0.0f);
     (void)s.CloseOutputFile();
 }
 

@@ -329,9 +329,9 @@ TEST(AreaRegionUpdateTest, RequirementEntriesOfTheHour) {
     data.TQControl.m_asTypes[0] = 0;
     data.TQControl.m_asTypes[1] = 3;
     const std::size_t rows = 3 + 2 + 1 + 1;
-    data.m_asRequirements.assign(rows, std::vector<ASRequirementEntry>(2));
-    data.m_asPeakRequirements = data.m_asRequirements;
-    data.m_asOffPeakRequirements = data.m_asRequirements;
+    data.m_asZones.assign(rows, std::vector<ASZoneService>(2));
+    data.m_asZonesPeak = data.m_asZones;
+    data.m_asZonesOffPeak = data.m_asZones;
 
     CombinedAreaRegion& group = data.CombinedAreaRegionV[0];
     group.m_hasTemporalData = true;
@@ -350,16 +350,16 @@ TEST(AreaRegionUpdateTest, RequirementEntriesOfTheHour) {
 
     data.m_isPeakHour = true;
     UpdateAreaRegionsHourly(data, {2012, 1, 1}, 1);
-    EXPECT_TRUE(data.m_asRequirements[6][1].m_enforced);   // first combined: row 3 + 2 + 1
-    EXPECT_TRUE(data.m_asPeakRequirements[6][1].m_enforced);
-    EXPECT_FALSE(data.m_asOffPeakRequirements[6][1].m_enforced);
-    EXPECT_EQ(data.m_asRequirements[6][1].m_percent, 7.0f);
-    for (const ASRequirementEntry& entry : data.m_asRequirements[5]) {  // the system row
+    EXPECT_TRUE(data.m_asZones[6][1].m_enforced);   // first combined: row 3 + 2 + 1
+    EXPECT_TRUE(data.m_asZonesPeak[6][1].m_enforced);
+    EXPECT_FALSE(data.m_asZonesOffPeak[6][1].m_enforced);
+    EXPECT_EQ(data.m_asZones[6][1].m_percent, 7.0f);
+    for (const ASZoneService& entry : data.m_asZones[5]) {  // the system row
         EXPECT_FALSE(entry.m_enforced);
         EXPECT_EQ(entry.m_mwAdder, 0.0f);
     }
-    EXPECT_EQ(data.m_asRequirements[6][0].m_mwAdder, 0.0f);  // FUR not modelled
-    EXPECT_EQ(data.m_asRequirements[4][0].m_mwAdder, 12.0f);  // second region: row 3 + 1
+    EXPECT_EQ(data.m_asZones[6][0].m_mwAdder, 0.0f);  // FUR not modelled
+    EXPECT_EQ(data.m_asZones[4][0].m_mwAdder, 12.0f);  // second region: row 3 + 1
     EXPECT_EQ(region.m_spinPortion, 0.4f);
     EXPECT_EQ(group.m_reserveProfileMW, 0.0f);
 
@@ -368,11 +368,11 @@ TEST(AreaRegionUpdateTest, RequirementEntriesOfTheHour) {
     for (int hour = 2; hour <= 5; ++hour) {
         UpdateAreaRegionsHourly(data, {2012, 1, 1}, hour);
         if (hour <= 4) {
-            EXPECT_EQ(data.m_asRequirements[6][1].m_enforced, enforced[static_cast<std::size_t>(hour - 1)]) << hour;
+            EXPECT_EQ(data.m_asZones[6][1].m_enforced, enforced[static_cast<std::size_t>(hour - 1)]) << hour;
         }
     }
-    EXPECT_FALSE(data.m_asOffPeakRequirements[6][1].m_enforced);
-    EXPECT_TRUE(data.m_asPeakRequirements[6][1].m_enforced);  // the off-peak hours left it
+    EXPECT_FALSE(data.m_asZonesOffPeak[6][1].m_enforced);
+    EXPECT_TRUE(data.m_asZonesPeak[6][1].m_enforced);  // the off-peak hours left it
     EXPECT_EQ(group.m_reserveProfileMW, 33.0f);
 }
 

@@ -119,15 +119,15 @@ TEST(LoadedHourlyCaseTest, TwoDaysOfLimitsTariffsReservesAndTransactions) {
             EXPECT_DOUBLE_EQ(data.m_systemLoad, 140.0) << at;
 
             // Spinning reserve is the one modelled service: entry 0 of A1's row.
-            EXPECT_EQ(data.m_asRequirements[0][0].m_percent, day == 2 ? 7.0f : 0.0f) << at;
+            EXPECT_EQ(data.m_asZones[0][0].m_percent, day == 2 ? 7.0f : 0.0f) << at;
             const bool active = day == 1 && hour >= 6 && hour <= 9;
             EXPECT_EQ(data.MultiMarketTransactionV[0].m_active, active) << at;
             EXPECT_FLOAT_EQ(data.RegionV[0].m_scheduledExportMax, active ? 0.5f - 0.2f : 0.0f) << at;
             EXPECT_FLOAT_EQ(data.RegionV[1].m_scheduledExportMin, active ? 0.2f - 0.5f : 0.0f) << at;
         }
     }
-    EXPECT_EQ(data.m_asPeakRequirements[0][0].m_percent, 7.0f);
-    EXPECT_EQ(data.m_asOffPeakRequirements[0][0].m_percent, 7.0f);
+    EXPECT_EQ(data.m_asZonesPeak[0][0].m_percent, 7.0f);
+    EXPECT_EQ(data.m_asZonesOffPeak[0][0].m_percent, 7.0f);
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ std::unique_ptr<TQData> BuildCase() {
     d.CombinedAreaRegionV.resize(1);
     const float prices[5] = {1.0f, 2.0f, 10.0f, 100.0f, 1000.0f};
     for (float p : prices) {
-        ASRequirementEntry e;
+        ASZoneService e;
         e.m_price = p;
         e.capRequired = p * 2.0f;
         e.m_served = p * 3.0f;
-        d.m_asRequirements.push_back({e});
+        d.m_asZones.push_back({e});
     }
     ThermalUnit t;
     t.LoadAreaIndex = 1;
@@ -33,9 +33,9 @@ std::unique_ptr<TQData> BuildCase() {
     HydroUnit h;
     h.LoadAreaIndex = 0;
     d.HydroGenV.push_back(h);
-    d.m_asOffers.resize(2, std::vector<ASOffer>(1));
-    d.m_asOffers[0][0].m_award = 7.0f;
-    d.m_asOffers[1][0].m_award = 3.0f;
+    d.m_asResources.resize(2, ASResource{std::vector<ASOffer>(1)});
+    d.m_asResources[0].m_offers[0].m_award = 7.0f;
+    d.m_asResources[1].m_offers[0].m_award = 3.0f;
     return owner;
 }
 
@@ -69,7 +69,7 @@ TEST(AncillaryServiceAccumulation, ARepeatedHourDoesNotGrowTheUnitVectors) {
     auto owner = BuildCase();
     TQOutputAccumulator acc(*owner);
     ASSERT_EQ(acc.calcAncillaryServices(), 0);
-    owner->m_asOffers[0][0].m_award = 4.0f;
+    owner->m_asResources[0].m_offers[0].m_award = 4.0f;
     ASSERT_EQ(acc.calcAncillaryServices(), 0);
     ASSERT_EQ(acc.m_units[kUnitThermal][0].m_asAward.size(), 1u);
     EXPECT_FLOAT_EQ(acc.m_units[kUnitThermal][0].m_asAward[0], 4.0f);

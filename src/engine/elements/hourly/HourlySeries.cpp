@@ -29,9 +29,9 @@ namespace {
 constexpr int kOfferServiceType[6] = {0, 2, 3, 4, 1, 5};
 constexpr int kFirstOfferSeries = 18;  // AS_RDR_AVAILABLE (series 19)
 
-void WriteOffer(std::vector<std::vector<ASOffer>>& table, int unit, int service, int field, float value) {
+void WriteOffer(std::vector<ASResource>& table, int unit, int service, int field, float value) {
     if (unit < 0 || unit >= static_cast<int>(table.size())) return;
-    std::vector<ASOffer>& offers = table[static_cast<size_t>(unit)];
+    std::vector<ASOffer>& offers = table[static_cast<size_t>(unit)].m_offers;
     if (service < 0 || service >= static_cast<int>(offers.size())) return;
     ASOffer& offer = offers[static_cast<size_t>(service)];
     switch (field) {
@@ -51,8 +51,8 @@ void ApplyOfferSeries(TQData& data, Generator& unit, int unitPosition, const Ole
             if (!SeriesValueAt(series, data.m_isPeakHour, when, value)) continue;
             const int service = ServicePosition(data, kOfferServiceType[group]);
             if (service < 0) continue;
-            WriteOffer(data.m_asOffers, unitPosition, service, field, value);
-            WriteOffer(data.m_isPeakHour ? data.m_asPeakOffers : data.m_asOffPeakOffers, unitPosition, service, field, value);
+            WriteOffer(data.m_asResources, unitPosition, service, field, value);
+            WriteOffer(data.m_isPeakHour ? data.m_asResourcesPeak : data.m_asResourcesOffPeak, unitPosition, service, field, value);
         }
     }
 }

@@ -9,7 +9,7 @@ AreaHourContext HourContext(TQData& data, const CalendarDate& day, int hour) {
     AreaHourContext context;
     context.isPeakHour = data.m_isPeakHour;
     context.when.SetDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), hour - 1);
-    context.tables = {&data.m_asRequirements, &data.m_asPeakRequirements, &data.m_asOffPeakRequirements};
+    context.tables = {&data.m_asZones, &data.m_asZonesPeak, &data.m_asZonesOffPeak};
     context.asTypes = data.TQControl.m_asTypes;
     context.asTypeCount = data.TQControl.m_asTypeCount;
     return context;

@@ -10,7 +10,7 @@
 
 namespace {
 
-float ZonePrice(const ASRequirementTable& table, std::size_t zone, std::size_t type) {
+float ZonePrice(const ASZoneTable& table, std::size_t zone, std::size_t type) {
     if (zone >= table.size() || type >= table[zone].size()) return 0.0f;
     return table[zone][type].m_price;
 }
@@ -31,7 +31,7 @@ int TQOutputAccumulator::calcAncillaryServices() {
     TQData& d = *m_owner;
     Prepare();
     const int types = std::max(0, d.TQControl.m_asTypeCount);
-    const ASRequirementTable& table = d.m_asRequirements;
+    const ASZoneTable& table = d.m_asZones;
     const std::size_t areas = d.LoadAreaV.size(), regions = d.RegionV.size();
     const std::size_t combined = d.CombinedAreaRegionV.size();
     const std::size_t zones = areas + regions + combined + 1;
@@ -50,7 +50,7 @@ int TQOutputAccumulator::calcAncillaryServices() {
         const std::size_t row = z + 1 == zones && !table.empty() ? table.size() - 1 : z;
         for (std::size_t t = 0; t < static_cast<std::size_t>(types); ++t) {
             if (row >= table.size() || t >= table[row].size()) continue;
-            const ASRequirementEntry& e = table[row][t];
+            const ASZoneService& e = table[row][t];
             m_asZoneRequirement[z][t] = e.capRequired;
             m_asZoneServed[z][t] = e.m_served;
             m_asZonePrice[z][t] = e.m_price;
@@ -77,7 +77,7 @@ int TQOutputAccumulator::calcAncillaryServices() {
             const int a = vector[i].LoadAreaIndex;
             const std::vector<float>* prices =
                 a >= 0 && static_cast<std::size_t>(a) < areas ? &m_asZonePrice[static_cast<std::size_t>(a)] : nullptr;
-            const std::vector<ASOffer>* offers = offer < d.m_asOffers.size() ? &d.m_asOffers[offer] : nullptr;
+            const std::vector<ASOffer>* offers = offer < d.m_asResources.size() ? &d.m_asResources[offer].m_offers : nullptr;
             AssignUnit(m_units[static_cast<std::size_t>(kind)][i], offers, prices, types);
         }
     };

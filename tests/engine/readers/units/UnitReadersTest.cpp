@@ -322,6 +322,8 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     for (int i = 2; i < 4; ++i) d.LoadAreaV[i].m_regionPosition = 1;
     BuildKeyIndex({1, 2, 3, 4}, d.m_minLoadAreaID, d.m_maxLoadAreaID, d.m_loadAreaIndex);
     AddThermalUnit(d, 1, "T1", 2);
+    d.CAESV.resize(1);
+    d.CAESV[0].LoadAreaIndex = 3;
     d.TQControl.m_modelEmission = 2;
     d.TQControl.m_emissionGroupMode = 0;
     f.Exec("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, Enforced, [Allowance(Ton)], StartDate, EndDate, "
@@ -330,6 +332,8 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     EXPECT_EQ(d.m_numEmGroup, 12);
     EXPECT_EQ(d.m_thermalEmission[0].m_emissionGroups, (std::vector<int>{6, 7, 8}));
     EXPECT_EQ(d.m_thermalEmission[0].m_emissionGroupShares, (std::vector<float>{1, 1, 1}));
+    // CAES units join their area's groups as well (their emission cost).
+    EXPECT_EQ(d.CAESV[0].m_emission.m_emissionGroups, (std::vector<int>{9, 10, 11}));
     const EmissionRequirement& r = d.m_EMRequirementsAllYear[2 * 3 + 2][0];  // load area 3, CO2
     EXPECT_TRUE(r.m_enforce);
     EXPECT_FLOAT_EQ(r.m_allowanceTon, 500.0f);
@@ -413,13 +417,13 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9)");
     ASSERT_EQ(f.Reader().GetHydro(&d), 0);
     ASSERT_EQ(f.Reader().GetAncillaryService(&d), 0);
-    ASSERT_EQ(d.m_asOffers.size(), 2u);
-    EXPECT_FLOAT_EQ(d.m_asOffers[1][0].m_amount, 25.0f);  // hydro 100 x 0.25
-    EXPECT_FLOAT_EQ(d.m_asOffers[1][1].m_price, 0.0f);
-    EXPECT_FLOAT_EQ(d.m_asOffers[0][1].m_amount, 12.0f);  // SR bid
-    EXPECT_FLOAT_EQ(d.m_asOffPeakOffers[0][1].m_price, 3.0f);
-    EXPECT_FLOAT_EQ(d.m_asPeakOffers[0][1].m_amount, 80.0f);  // peak table keeps the default
-    EXPECT_FLOAT_EQ(d.m_asOffers[0][0].m_amount, 80.0f);
+    ASSERT_EQ(d.m_asResources.size(), 2u);
+    EXPECT_FLOAT_EQ(d.m_asResources[1].m_offers[0].m_amount, 25.0f);  // hydro 100 x 0.25
+    EXPECT_FLOAT_EQ(d.m_asResources[1].m_offers[1].m_price, 0.0f);
+    EXPECT_FLOAT_EQ(d.m_asResources[0].m_offers[1].m_amount, 12.0f);  // SR bid
+    EXPECT_FLOAT_EQ(d.m_asResourcesOffPeak[0].m_offers[1].m_price, 3.0f);
+    EXPECT_FLOAT_EQ(d.m_asResourcesPeak[0].m_offers[1].m_amount, 80.0f);  // peak table keeps the default
+    EXPECT_FLOAT_EQ(d.m_asResources[0].m_offers[0].m_amount, 80.0f);
     EXPECT_TRUE(d.m_hasDownASRequirement);
     EXPECT_FALSE(d.m_hasUpASRequirement);
     EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
