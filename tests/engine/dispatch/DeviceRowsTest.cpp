@@ -978,7 +978,7 @@ TEST(DeviceRowsTest, EngineRunsADayWithControlAreasRampsAndQuickStart) {
     int hours = 0;
     for (std::size_t at = log.find("\nHour "); at != std::string::npos; at = log.find("\nHour ", at + 1)) ++hours;
     EXPECT_EQ(hours, 24) << log;
-    EXPECT_NE(log.find("XA DC 1 - 2 - 2"), std::string::npos);
+    EXPECT_NE(log.find("XA DC B1 - B2 - 2:    0"), std::string::npos);
     EXPECT_NE(log.find("XA Interface: Tie:"), std::string::npos) << log;
     EXPECT_NE(log.find("XA Nomogram NG:"), std::string::npos) << log;
     std::string listings;

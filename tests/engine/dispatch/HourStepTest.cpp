@@ -243,6 +243,34 @@ TEST(HourStepTest, PricingReferenceBusSetsTheDispatchPrices) {
     EXPECT_TRUE(data.m_network.m_gsf == working);
 }
 
+// The hand case's commitment pass takes two solves (one row added): counted
+// on from a pass that already made `before` solves, 10000 in all pass and
+// 10001 stop the hour.
+TEST(HourStepTest, SolveLimitOfAPass) {
+    struct Case {
+        int before;
+        int result;
+    };
+    for (const Case& c : {Case{9998, 0}, Case{9999, 1}}) {
+        SCOPED_TRACE(c.before);
+        auto d = HandCase();
+        TQData& data = *d;
+        ASSERT_EQ(HOLAXA(data), 0);
+        RecordingHooks hooks;
+        data.m_dispatchMode = false;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(BaseLineDisp(data), 0);
+        ASSERT_EQ(InitializeDispatch(data, hooks), 0);
+        ASSERT_EQ(Finalize(data), 0);
+        data.m_passSolves = c.before;
+        LogCapture log;
+        EXPECT_EQ(ContinueSecurityLoop(data, true), c.result);
+        EXPECT_EQ(data.m_passSolves, c.before + 2);
+        EXPECT_EQ(log.Text().find("Dispatch not finished within max number of iterations") != std::string::npos,
+                  c.result == 1);
+    }
+}
+
 TEST(HourStepTest, WholeHourStepCallsItsNeighboursInOrder) {
     auto d = HandCase();
     ASSERT_EQ(HOLAXA(*d), 0);
@@ -552,6 +580,52 @@ TEST(HourStepTest, InterfaceAboveThenBelowAddsOnlyTheLowerSide) {
     EXPECT_EQ(data.xalp->CoeffList[std::size_t(n - 1)], 900.0);
     EXPECT_TRUE(data.m_dispatchRecords.m_upperRowAdded[0]);
     EXPECT_TRUE(data.m_dispatchRecords.m_lowerRowAdded[0]);
+}
+
+// An interface on line 1-3 with one ramp step: its flow may rise 20 MW
+// above hour 1's 100 MW. The step's up row binds instead of the line's
+// rating: the same dispatch and prices as the hand case, the congestion on
+// the interface's shift factors through the step's price.
+TEST(HourStepTest, InterfaceRampStepPricesCongestion) {
+    auto d = HandCase();
+    TQData& data = *d;
+    data.BranchV[2].RateA = 999;
+    data.m_interfaceCount = 1;
+    data.InterfaceV.resize(1);
+    Interface& f = data.InterfaceV[0];
+    f.m_gsfRow = 2;
+    f.m_hourMaxLimit = 99;
+    f.m_hourMinLimit = -99;
+    f.m_dispatch = f.m_commitment = true;
+    f.m_usesRampingPenalty = true;
+    f.m_rampEntryCount = 1;
+    f.m_ifUseRampingPenalty = {true};
+    f.m_hourReference = {1};
+    f.m_rampUpLimit = {20};
+    f.m_rampDownLimit = {100};
+    f.m_rampUpPenalty = f.m_rampDownPenalty = {5000};
+    f.m_dayFlows.assign(24, 1.0f);
+    f.m_previousDayFlows.assign(24, 1.0f);
+    data.m_rampPenaltyInterfaces = {0};
+    data.m_rampPenaltyInterfaceCount = 1;
+    data.m_hour = 2;
+    SizeDispatchRecords(data);
+    ASSERT_EQ(HOLAXA(data), 0);
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 200;
+    data.m_dispatchMode = true;
+    SetTransmissionLimits(data);
+    RecordingHooks hooks;
+    ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+    EXPECT_NEAR(data.TGenV[0].m_output * 100, 180, 1e-3);
+    EXPECT_NEAR(data.TGenV[1].m_output * 100, 120, 1e-3);
+    ASSERT_EQ(f.m_rampUpPrice.size(), 1u);
+    EXPECT_NEAR(f.m_rampUpPrice[0], -80, 1e-3);
+    EXPECT_EQ(f.m_rampDownPrice[0], 0.0f);
+    const float congestion[3] = {0, 20, 40};
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_NEAR(data.BusV[std::size_t(b)].m_lmpCongestion, congestion[b], 1e-3) << b;
+        EXPECT_NEAR(data.BusV[std::size_t(b)].m_lmp, 20.001 + congestion[b], 1e-3) << b;
+    }
 }
 
 TEST(HourStepTest, ExtraCommitmentRows) {
