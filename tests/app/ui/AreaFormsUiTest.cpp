@@ -305,3 +305,28 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
     }
     EXPECT_EQ(Text("SELECT Name || ':' || Month || ':' || TOU FROM BusLoadDistDef"), "Summer:1:1");
 }
+
+TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
+    Db().Execute("INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1')");
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    ASSERT_EQ(Texts(form.AreaList()), (QStringList{"N1", "N2", "S1"}));
+    ASSERT_EQ(Texts(form.RegionList()), (QStringList{"North", "South"}));
+    form.Button("btnAreaAddall")->click();
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "N2", "S1"}));
+    // South over its assigned area S1: No keeps both as they were, Yes takes S1 out.
+    for (const app::MsgResult answer : {app::MsgResult::No, app::MsgResult::Yes}) {
+        SelectRows(form.RegionList(), {1});
+        m_prompt.QueueAnswer(answer);
+        form.Button("btnRegionAdd")->click();
+    }
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "N2", "South"}));
+    EXPECT_EQ(Texts(form.AreaList()), QStringList{"S1"});
+    EXPECT_EQ(form.AreaList()->topLevelItem(0)->text(1), "South");
+    // An area of an assigned region is refused.
+    m_prompt.ClearShown();
+    SelectRows(form.AreaList(), {0});
+    form.Button("btnAreaAdd")->click();
+    EXPECT_EQ(FirstMessage(), "This area's region is alreaded added!");
+    EXPECT_EQ(Texts(form.AreaList()), QStringList{"S1"});
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}

@@ -1,6 +1,7 @@
 #include "app/core/network/AreaRegionCommands.h"
 
 #include "app/core/network/TwoListModel.h"
+#include "app/core/shell/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/TextCase.h"
@@ -279,8 +280,10 @@ CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId) {
         tq::db::Statement st = db.Prepare(
             "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM LoadArea INNER JOIN Region ON "
             "LoadArea.RegionID = Region.RegionID WHERE COALESCE(Region.ExternalSys, 0) = 0 ORDER BY LoadArea.LoadAreaName");
-        while (st.Step())
+        while (st.Step()) {
+            lists.areaRegion[st.GetInt64(0)] = st.GetText(2);
             if (!areas.count(st.GetInt64(0))) lists.areas.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
+        }
     }
     {
         tq::db::Statement st = db.Prepare(
@@ -289,6 +292,63 @@ CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId) {
             if (!regions.count(st.GetInt64(0))) lists.regions.push_back({st.GetText(1), "Region", st.GetInt64(0), false});
     }
     return lists;
+}
+
+namespace {
+
+// The rows ">" (the first selected) or ">>" (all) moves, taken out of from.
+std::vector<ListRow> TakeRows(std::vector<ListRow>& from, bool all) {
+    std::vector<ListRow> taken, kept;
+    for (ListRow& r : from) {
+        const bool take = all || (r.selected && taken.empty());
+        r.selected = false;
+        (take ? taken : kept).push_back(std::move(r));
+    }
+    from = std::move(kept);
+    return taken;
+}
+
+bool RegionAssigned(const CombinedLists& lists, const std::string& region) {
+    for (const ListRow& r : lists.assigned)
+        if (r.sub == "Region" && r.text == region) return true;
+    return false;
+}
+
+}  // namespace
+
+void AddCombinedAreas(CombinedLists& lists, bool all, Prompt& prompt) {
+    for (ListRow& r : TakeRows(lists.areas, all)) {
+        if (RegionAssigned(lists, lists.areaRegion[r.key])) {
+            prompt.MessageBox("This area's region is alreaded added!", MsgButtons::OK, MsgIcon::Exclamation);
+            lists.areas.push_back(std::move(r));
+            continue;
+        }
+        r.sub = "Area";
+        lists.assigned.push_back(std::move(r));
+    }
+}
+
+void AddCombinedRegions(CombinedLists& lists, bool all, Prompt& prompt) {
+    for (ListRow& region : TakeRows(lists.regions, all)) {
+        std::vector<std::size_t> inside;
+        for (std::size_t i = 0; i < lists.assigned.size(); ++i)
+            if (lists.assigned[i].sub == "Area" && lists.areaRegion[lists.assigned[i].key] == region.text)
+                inside.push_back(i);
+        if (!inside.empty()) {
+            if (!prompt.Question("There are areas in the same region. Are you sure you want to delete those areas?")) {
+                lists.regions.push_back(std::move(region));
+                continue;
+            }
+            for (auto it = inside.rbegin(); it != inside.rend(); ++it) {
+                ListRow area = lists.assigned[*it];
+                area.sub = lists.areaRegion[area.key];
+                lists.assigned.erase(lists.assigned.begin() + static_cast<std::ptrdiff_t>(*it));
+                lists.areas.push_back(std::move(area));
+            }
+        }
+        region.sub = "Region";
+        lists.assigned.push_back(std::move(region));
+    }
 }
 
 void SaveCombinedMembers(tq::db::Connection& db, long long combinedId, const std::vector<ListRow>& assigned) {

@@ -4,6 +4,7 @@
 // editor's) holds the writes.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ class Connection;
 
 namespace tq::app {
 
+class Prompt;
 class TwoListModel;
 struct ListRow;
 
@@ -102,8 +104,17 @@ struct CombinedLists {
     std::vector<ListRow> areas;
     std::vector<ListRow> assigned;
     std::vector<ListRow> regions;
+    std::map<long long, std::string> areaRegion;  // region name of every listed area
 };
 CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId);
+// ">" / ">>" beside the areas: the first selected (or every) area joins the
+// assigned list, except an area whose region is assigned ("This area's
+// region is alreaded added!").
+void AddCombinedAreas(CombinedLists& lists, bool all, Prompt& prompt);
+// ">" / ">>" beside the regions: a region whose areas are assigned asks
+// "There are areas in the same region. Are you sure you want to delete those
+// areas?"; Yes takes those areas out and adds the region, No leaves both.
+void AddCombinedRegions(CombinedLists& lists, bool all, Prompt& prompt);
 // Rewrites the definition rows from the assigned list (Type 1 region, 2
 // area), in one transaction level.
 void SaveCombinedMembers(tq::db::Connection& db, long long combinedId, const std::vector<ListRow>& assigned);

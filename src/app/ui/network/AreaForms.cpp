@@ -402,10 +402,12 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
                 Show();
             };
         };
-        AddButton(col, this, (std::string(prefix) + "Add").c_str(), ">",
-                  act([this, list] { app::TwoListModel::MoveFirstSelected(*list, m_lists.assigned); }));
-        AddButton(col, this, (std::string(prefix) + "Addall").c_str(), ">>",
-                  act([this, list] { app::TwoListModel::MoveAll(*list, m_lists.assigned); }));
+        const auto add = [this, k](bool all) {
+            if (k == "Area") app::AddCombinedAreas(m_lists, all, m_env.prompt);
+            else app::AddCombinedRegions(m_lists, all, m_env.prompt);
+        };
+        AddButton(col, this, (std::string(prefix) + "Add").c_str(), ">", act([add] { add(false); }));
+        AddButton(col, this, (std::string(prefix) + "Addall").c_str(), ">>", act([add] { add(true); }));
         AddButton(col, this, (std::string(prefix) + "Delete").c_str(), "<",
                   act([this, list, k] { app::MoveFirstSelectedMemberBack(m_lists.assigned, *list, k); }));
         AddButton(col, this, (std::string(prefix) + "Deleteall").c_str(), "<<",
@@ -439,6 +441,7 @@ void CombinedEditForm::Mark() {
 }
 
 void CombinedEditForm::Show() {
+    for (app::ListRow& r : m_lists.areas) r.sub = m_lists.areaRegion[r.key];  // an area back from the members
     ShowRows(m_areaView, m_lists.areas);
     ShowRows(m_assignedView, m_lists.assigned);
     ShowRows(m_regionView, m_lists.regions);
