@@ -379,3 +379,75 @@ TEST_F(LossyEndToEnd, RecalculationAfterADispatchKeepsTheShiftFactors) {
     EXPECT_EQ(CalcHourlyDeliveryFactors(d), 1);
     EXPECT_EQ(d.m_network.m_gsf, table);
 }
+
+namespace {
+
+// The lossy case with bus 4 as second reference bus: a loss matrix and a
+// network state for each reference, as the start-up steps prepare them.
+class LossySecondReference : public SecondReferenceEndToEnd {
+protected:
+    void Customize() override {
+        SecondReferenceEndToEnd::Customize();
+        m_case.Db().Execute("UPDATE Branch SET R = 0.01");
+    }
+
+    void PrepareState(TQData& d, int state) {
+        EXPECT_EQ(m_network.MarkLossElements(d, state), 0);
+        EXPECT_EQ(m_network.PrepareMonitoredElements(d, 1, 0), 0);
+        EXPECT_EQ(m_network.PrepareInjectionBuses(d, 1), 0);
+        EXPECT_EQ(m_network.CalcBranchBaseFlow(d, state), 0);
+        EXPECT_EQ(m_network.CalculateLossMatrix(d, state), 0);
+        EXPECT_EQ(m_network.PrepareMonitoredElements(d, 0, 0), 0);
+        EXPECT_EQ(m_network.PrepareInjectionBuses(d, 0), 0);
+        EXPECT_EQ(m_network.BuildGSF(d), 0);
+        EXPECT_EQ(m_network.StoreGSF(d, state), 0);
+        EXPECT_EQ(m_network.LoadLossMatrix(d, state), 0);
+        EXPECT_EQ(m_network.SaveNetworkState(d, state), 0);
+    }
+};
+
+}  // namespace
+
+// Each loss model computes its factors on its own network state: the second
+// one's (bus 4 the reference) stay with that state, the first one's are the
+// records in force, and each table is adjusted from its own stored copy.
+TEST_F(LossySecondReference, EachReferenceKeepsItsOwnFactors) {
+    auto data = LoadAndPrepare();
+    TQData& d = *data;
+    d.TQControl.m_useLossModel = true;
+    d.TQControl.m_updateGSFHourly = true;
+    PrepareState(d, 0);
+    const int swing = d.m_swingBusIndex;
+    d.m_swingBusIndex = d.m_altSwingBusIndex;
+    ASSERT_EQ(m_network.CheckSystemTopology(d), 0);
+    PrepareState(d, 1);
+    ASSERT_EQ(m_network.RestoreNetworkState(d, 0), 0);
+    d.m_swingBusIndex = swing;
+    ASSERT_EQ(m_network.CheckSystemTopology(d), 0);
+    SizeDispatchRecords(d);
+    const GSFMatrix first = d.m_lossModels[0].m_storedGSF;
+    const GSFMatrix second = d.m_lossModels[1].m_storedGSF;
+    ASSERT_NE(first, second);
+
+    d.m_day = 2;
+    d.m_hour = 3;
+    d.m_dispatchRecords.m_busInjection = {0.0, 0.5, 0.0, 0.0};
+    ASSERT_EQ(CalcHourlyDeliveryFactors(d), 0);
+    const std::vector<Bus>& secondBuses = d.m_network.m_states[1].m_buses;
+    ASSERT_EQ(secondBuses.size(), 4u);
+    // In force: bus 1 the reference, bus 2 as the first model makes it.
+    EXPECT_FLOAT_EQ(d.BusV[0].m_deliveryFactor, 1.0f);
+    EXPECT_FLOAT_EQ(d.BusV[1].m_deliveryFactor, static_cast<float>(1.0 - 0.15 * 0.006875));
+    EXPECT_LT(d.BusV[3].m_deliveryFactor, 1.0f);
+    // The second state: bus 4 the reference.
+    EXPECT_FLOAT_EQ(secondBuses[3].m_deliveryFactor, 1.0f);
+    EXPECT_NE(secondBuses[1].m_deliveryFactor, d.BusV[1].m_deliveryFactor);
+    EXPECT_NE(secondBuses[3].m_reference, 0);
+    EXPECT_NE(d.BusV[0].m_reference, 0);
+    // Both tables adjusted, from their own loss-free copies.
+    EXPECT_EQ(d.m_lossModels[0].m_storedGSF, first);
+    EXPECT_EQ(d.m_lossModels[1].m_storedGSF, second);
+    EXPECT_NE(d.m_network.m_gsf, first);
+    EXPECT_NE(d.m_network.m_states[1].m_gsf, second);
+    EXPECT_EQ(d.m_network.m_gsf.RowCount(), first.RowCount());
+}
