@@ -147,6 +147,39 @@ TEST(ASDispatchTest, SpinCoOptimisedWithEnergy) {
     }
 }
 
+// The whole hour: both units start as candidates, the commitment pass (with
+// its own ancillary-service rows and read-back) commits them, and the
+// dispatch pass gives the co-optimised result. The commitment reserve model
+// takes no part.
+TEST(ASDispatchTest, HourCommitsThenDispatchesWithTheSchedule) {
+    class HourHooks : public CommitmentReserveHooks {
+    public:
+        int CalcReserveMargin(TQData&) override { return 0; }
+        int UpdateHourlyResource(TQData&) override { return 0; }
+    };
+    TempFolder folder;
+    auto d = SpinCase(60, folder);
+    TQData& data = *d;
+    data.TQControl.m_commitAll = false;
+    for (ThermalDispatch& t : data.m_dispatchRecords.m_thermal) {
+        t.m_commitStatus = kCommitCandidate;
+        t.m_firstSegmentWidth = t.m_availableCapacity;
+        t.m_orderCost = t.m_blockPrice[1];
+    }
+    Prepare(data);
+    HourHooks hooks;
+    ASSERT_EQ(UCEDForEnergyAndAS(data, hooks), 0);
+    for (const ThermalDispatch& t : data.m_dispatchRecords.m_thermal) EXPECT_EQ(t.m_commitStatus, kCommitOn);
+    EXPECT_NEAR(data.TGenV[0].m_output * 100, 90, 1e-4);
+    EXPECT_NEAR(data.TGenV[1].m_output * 100, 60, 1e-4);
+    EXPECT_NEAR(data.m_asResources[1].m_offers[0].m_award, 50, 1e-4);
+    EXPECT_NEAR(data.m_asZones[0][0].m_price, 12.0, 1e-6);
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    EXPECT_EQ(dr.m_loadAreas[0].m_reserveColumn, -1);
+    EXPECT_EQ(dr.m_thermal[0].m_spinColumn, -1);
+    EXPECT_EQ(dr.m_thermal[0].m_reserveRow, -1);
+}
+
 // Thermal limits by commitment status and block count in a dispatch pass.
 TEST(ASDispatchTest, ThermalLimitsByStatusRampAndBlocks) {
     struct Case {
