@@ -171,6 +171,26 @@ TEST(MonteCarloHourly, HourlyOutageLimitAndTransmissionEvents) {
     EXPECT_EQ(data.TransOutageEventV[0].m_hoursInOutage, 2);
 }
 
+// A dispatchable load's charging load of the hour, from its month schedule,
+// bounds what the dispatch may curtail; one out of service charges nothing.
+TEST(FixedOutputAndHandOff, DispatchableLoadsPublishTheirChargingLoad) {
+    TQData data;
+    data.TQControl.m_baseMVA = 100;
+    SetClock(data, 2024, 1, 2, 3);
+    DispatchLoadPHEVUnit load;
+    load.InService = true;
+    data.PHEVLoadV = {load, load};
+    data.PHEVLoadV[1].InService = false;
+    data.m_hourlyState.m_dispatchLoadSchedule.assign(2, std::vector<float>(744, 0.0f));
+    for (auto& schedule : data.m_hourlyState.m_dispatchLoadSchedule) schedule[24 + 2] = 30.0f;
+    TQHourlyUpdater updater;
+    updater.updateFixedGeneration(data, CalendarDate(2024, 1, 2));
+    ASSERT_EQ(data.m_dispatchRecords.m_phev.size(), 2u);
+    EXPECT_FLOAT_EQ(data.m_dispatchRecords.m_phev[0].m_chargingLoad, 0.3f);
+    EXPECT_FLOAT_EQ(data.PHEVLoadV[0].m_output, 0.3f);
+    EXPECT_FLOAT_EQ(data.m_dispatchRecords.m_phev[1].m_chargingLoad, 0.0f);
+}
+
 TEST(FixedOutputAndHandOff, StorageCommitmentLineAndCounters) {
     LogCapture log;
     TQData data;

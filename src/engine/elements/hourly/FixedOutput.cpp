@@ -202,10 +202,14 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
         if (unit.InService) AddAttributed(data, kFixedEnergyStorage, unit, w);
     }
     state.m_dispatchLoadSchedule.resize(data.PHEVLoadV.size());
+    std::vector<UnitColumns>& phevColumns = data.m_dispatchRecords.m_phev;
+    if (phevColumns.size() < data.PHEVLoadV.size()) phevColumns.resize(data.PHEVLoadV.size());
     for (size_t i = 0; i < data.PHEVLoadV.size(); ++i) {
         DispatchLoadPHEVUnit& unit = data.PHEVLoadV[i];
         const double w = unit.InService ? ScheduleAt(state.m_dispatchLoadSchedule[i], hm) / base : 0.0;
         unit.m_output = static_cast<float>(w);
+        // The dispatch may curtail up to the hour's charging load.
+        phevColumns[i].m_chargingLoad = static_cast<float>(w);
         if (unit.InService) AddAttributed(data, kFixedDispatchLoad, unit, w);
     }
     state.m_caes.resize(data.CAESV.size());
