@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
@@ -152,11 +153,8 @@ struct DayResult {
     std::vector<std::vector<int>> codes;  // per hour line, per listed unit
 };
 
-DayResult RunDay(const DayCase& d) {
-    CaseBuilder c;
-    BuildCase(c, d);
-    const OutputSelection selection = SelectionOfCase(c);
-    c.Close();
+// Runs Tarvolen on a built and closed case.
+DayResult RunCase(CaseBuilder& c, const DayCase& d, const OutputSelection& selection) {
     DayResult r;
     r.exitCode = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()}).exitCode;
     r.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
@@ -195,6 +193,14 @@ DayResult RunDay(const DayCase& d) {
         }
     }
     return r;
+}
+
+DayResult RunDay(const DayCase& d) {
+    CaseBuilder c;
+    BuildCase(c, d);
+    const OutputSelection selection = SelectionOfCase(c);
+    c.Close();
+    return RunCase(c, d, selection);
 }
 
 double Sum(const std::vector<double>& v) {
@@ -289,6 +295,45 @@ TEST(MultiPeriodDay, HorizonShorterThanADayStopsTheRunNamingParameter58) {
     const DayResult r = RunDay(d);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.log.find("parameter 58"), std::string::npos) << r.log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultiPeriodDay, ReplayTakesEachStepsOwnLineAndNamesAMissingOne) {
+    DayCase d;
+    d.load = DayLoad(9, 10);
+    d.mutB = 4.0f;
+    d.startupB = 1200.0;
+    CaseBuilder c;
+    BuildCase(c, d);
+    const OutputSelection selection = SelectionOfCase(c);
+    c.Close();
+    const DayResult saved = RunCase(c, d, selection);
+    ASSERT_EQ(saved.exitCode, 0) << saved.log;
+    {
+        tq::db::Connection db(c.DatabasePath());
+        db.Execute("UPDATE SimulationControl SET Value = '1' WHERE ParameterID = 72");
+    }
+    const std::string file = "UC_1-1-2020_1-1-2020.SAV";
+    const std::string text = c.Files().Read(file);
+    const DayResult replayed = RunCase(c, d, selection);
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.log;
+    for (const char* unit : {"A", "B"}) {
+        ASSERT_EQ(replayed.generation.at(unit).size(), 24u);
+        for (int h = 0; h < 24; ++h) {
+            EXPECT_NEAR(replayed.generation.at(unit)[std::size_t(h)], saved.generation.at(unit)[std::size_t(h)], 1e-3)
+                << unit << " hour " << h + 1;
+        }
+    }
+    // Without the line of hour 11 the run stops and says which line is missing.
+    const std::size_t at = text.find("1-1-2020-11:");
+    ASSERT_NE(at, std::string::npos);
+    c.Files().Write(file, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
+    const DayResult missing = RunCase(c, d, selection);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.log.find("has no line for 1-1-2020-11"), std::string::npos) << missing.log;
 }
 
 }  // namespace
