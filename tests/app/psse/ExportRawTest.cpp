@@ -14,6 +14,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
+#include "tools/quarvin/Quarvin.h"
 
 using namespace tq::exchange;
 
@@ -322,6 +323,11 @@ TEST(ExportRaw, ExportedFilesImportIntoTheSameNetwork) {
               "SELECT * FROM PSSEArea ORDER BY PSSEAreaID", "SELECT * FROM PSSEZone ORDER BY PSSEZoneID",
               "SELECT ID, Name FROM Owner ORDER BY ID"})
             EXPECT_EQ(fresh.Rows(sql), c.Rows(sql)) << version << ": " << sql;
+        // The hour's file solves in AC.
+        std::vector<std::string> log;
+        const tq::quarvin::Network net = tq::quarvin::ReadRaw(target, log);
+        const tq::quarvin::Solution solution = tq::quarvin::Solve(net, tq::quarvin::Parameters{}, log);
+        EXPECT_TRUE(solution.converged) << version << ": " << solution.failure;
     }
 }
 
@@ -395,6 +401,11 @@ TEST(ExportRaw, RtsGmlcRoundTrip) {
               "SELECT * FROM PSSEArea ORDER BY PSSEAreaID", "SELECT * FROM PSSEZone ORDER BY PSSEZoneID",
               "SELECT ID, Name FROM Owner ORDER BY ID"})
             EXPECT_EQ(fresh.Rows(sql), c.Rows(sql)) << version << ": " << sql;
+        // The hour's file solves in AC.
+        std::vector<std::string> log;
+        const tq::quarvin::Network net = tq::quarvin::ReadRaw(target, log);
+        const tq::quarvin::Solution solution = tq::quarvin::Solve(net, tq::quarvin::Parameters{}, log);
+        EXPECT_TRUE(solution.converged) << version << ": " << solution.failure;
     }
 }
 
