@@ -107,9 +107,11 @@ void XAModelData::Reserve(int rows, int columns, long long nonZeros, bool lookup
   elemCol.reserve(z);
   elemValue.reserve(z);
   if (!lookups) return;
-  rowIndex.reserve(r);
-  colIndex.reserve(c);
-  elemIndex.reserve(z);
+  // The indexes grow as names come; the limits only start them.
+  constexpr int kIndexStart = 1 << 14;
+  rowIndex.Reserve(std::size_t(std::min(r, kIndexStart)));
+  colIndex.Reserve(std::size_t(std::min(c, kIndexStart)));
+  elemIndex.Reserve(std::size_t(std::min<long long>(z, kIndexStart)));
 }
 
 void XAModelData::Clear() {
@@ -121,22 +123,20 @@ void XAModelData::Clear() {
   colUpper.clear();
   colCost.clear();
   colFixedByItem.clear();
-  rowIndex.clear();
-  colIndex.clear();
+  rowIndex.Clear();
+  colIndex.Clear();
   elemRow.clear();
   elemCol.clear();
   elemValue.clear();
-  elemIndex.clear();
+  elemIndex.Clear();
 }
 
 int XAModelData::FindRow(const XANameKey& key) const {
-  auto it = rowIndex.find(key);
-  return it == rowIndex.end() ? -1 : it->second;
+  return rowIndex.Find(key);
 }
 
 int XAModelData::FindColumn(const XANameKey& key) const {
-  auto it = colIndex.find(key);
-  return it == colIndex.end() ? -1 : it->second;
+  return colIndex.Find(key);
 }
 
 bool XAModelData::SameStructure(const XAModelData& o) const {
@@ -406,20 +406,20 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
   auto findOrAddRow = [&](std::string_view name) {
     const XANameKey key = XANameKey::FromText(name);
     if (m_lastRow >= 0 && key == m_lastRowKey) return m_lastRow;
-    auto [it, added] = m_cur.rowIndex.try_emplace(key, int(m_cur.rowKeys.size()));
+    const auto [at, added] = m_cur.rowIndex.TryEmplace(key, int(m_cur.rowKeys.size()));
     if (added) {
       m_cur.rowKeys.push_back(key);
       m_cur.rowLower.push_back(-COIN_DBL_MAX);
       m_cur.rowUpper.push_back(COIN_DBL_MAX);
     }
     m_lastRowKey = key;
-    m_lastRow = it->second;
-    return it->second;
+    m_lastRow = at;
+    return at;
   };
   auto findOrAddCol = [&](std::string_view name) {
     const XANameKey key = XANameKey::FromText(name);
     if (m_lastCol >= 0 && key == m_lastColKey) return m_lastCol;
-    auto [it, added] = m_cur.colIndex.try_emplace(key, int(m_cur.colKeys.size()));
+    const auto [at, added] = m_cur.colIndex.TryEmplace(key, int(m_cur.colKeys.size()));
     if (added) {
       m_cur.colKeys.push_back(key);
       m_cur.colLower.push_back(0.0);
@@ -428,8 +428,8 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
       m_cur.colFixedByItem.push_back(0);
     }
     m_lastColKey = key;
-    m_lastCol = it->second;
-    return it->second;
+    m_lastCol = at;
+    return at;
   };
 
   for (int k = 0; k < itemCount; ++k) {
@@ -476,14 +476,14 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
     }
     const int i = findOrAddRow(r);
     const int j = findOrAddCol(c);
-    auto [it, added] = m_cur.elemIndex.try_emplace(ElemKey(i, j), int(m_cur.elemRow.size()));
+    const auto [at, added] = m_cur.elemIndex.TryEmplace(ElemKey(i, j), int(m_cur.elemRow.size()));
     if (added) {
       m_cur.elemRow.push_back(i);
       m_cur.elemCol.push_back(j);
       m_cur.elemValue.push_back(v);
       if (m_clpMatchesCur && i < m_loadedRows && j < m_loadedCols) m_interiorNewElement = true;
     } else {
-      const int e = it->second;
+      const int e = at;
       if (m_cur.elemValue[std::size_t(e)] != v) {
         m_cur.elemValue[std::size_t(e)] = v;
         if (m_clpMatchesCur && e < m_loadedElems) {

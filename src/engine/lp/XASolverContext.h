@@ -3,12 +3,14 @@
 // lp folder's sources include this header.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/lp/XA.h"
@@ -34,6 +36,78 @@ struct XANameKeyHash {
   }
 };
 
+// Key -> position index of the item loop: open addressing in flat arrays, so
+// a pass adds its names without an allocation per key and an emptied index
+// keeps its room. Nothing iterates it (no order depends on it).
+template <class Key, class Hash>
+class XAFlatIndex {
+public:
+  // The position of `key`, or -1.
+  int Find(const Key& key) const {
+    if (m_values.empty()) return -1;
+    for (std::size_t s = Slot(key);; s = (s + 1) & m_mask) {
+      if (m_values[s] < 0) return -1;
+      if (m_keys[s] == key) return m_values[s];
+    }
+  }
+  // Adds key -> value when the key is absent; the key's position and whether
+  // it was added.
+  std::pair<int, bool> TryEmplace(const Key& key, int value) {
+    if (2 * (m_size + 1) > m_values.size()) Grow(2 * (m_size + 1));
+    std::size_t s = Slot(key);
+    for (; m_values[s] >= 0; s = (s + 1) & m_mask) {
+      if (m_keys[s] == key) return {m_values[s], false};
+    }
+    m_keys[s] = key;
+    m_values[s] = value;
+    ++m_size;
+    return {value, true};
+  }
+  void Clear() {
+    if (m_size == 0) return;
+    std::fill(m_values.begin(), m_values.end(), -1);
+    m_size = 0;
+  }
+  void Reserve(std::size_t n) {
+    if (2 * n > m_values.size()) Grow(2 * n);
+  }
+  std::size_t Size() const { return m_size; }
+
+private:
+  std::size_t Slot(const Key& key) const {
+    std::uint64_t h = std::uint64_t(Hash{}(key));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return std::size_t(h) & m_mask;
+  }
+  void Grow(std::size_t atLeast) {
+    std::size_t capacity = 16;
+    while (capacity < atLeast) capacity *= 2;
+    std::vector<Key> keys(capacity);
+    std::vector<int> values(capacity, -1);
+    std::swap(keys, m_keys);
+    std::swap(values, m_values);
+    m_mask = capacity - 1;
+    for (std::size_t s = 0; s < values.size(); ++s) {
+      if (values[s] < 0) continue;
+      std::size_t t = Slot(keys[s]);
+      while (m_values[t] >= 0) t = (t + 1) & m_mask;
+      m_keys[t] = keys[s];
+      m_values[t] = values[s];
+    }
+  }
+
+  std::vector<Key> m_keys;
+  std::vector<int> m_values;  // -1: empty slot
+  std::size_t m_size = 0;
+  std::size_t m_mask = 0;
+};
+
+struct XAElemKeyHash {
+  std::size_t operator()(std::uint64_t k) const noexcept { return std::size_t(k * 0x9E3779B97F4A7C15ull); }
+};
+
 // The model as sent: rows and columns in order of first appearance, elements
 // in order of first appearance. Infinite bounds are held as +-COIN_DBL_MAX.
 struct XAModelData {
@@ -42,11 +116,11 @@ struct XAModelData {
   std::vector<XANameKey> colKeys;
   std::vector<double> colLower, colUpper, colCost;
   std::vector<std::uint8_t> colFixedByItem;
-  std::unordered_map<XANameKey, int, XANameKeyHash> rowIndex, colIndex;
+  XAFlatIndex<XANameKey, XANameKeyHash> rowIndex, colIndex;
 
   std::vector<int> elemRow, elemCol;
   std::vector<double> elemValue;
-  std::unordered_map<std::uint64_t, int> elemIndex;
+  XAFlatIndex<std::uint64_t, XAElemKeyHash> elemIndex;
 
   // Room for the limits; the lookup maps too unless `lookups` is false (a
   // map's buckets are cleared in full at every Clear).

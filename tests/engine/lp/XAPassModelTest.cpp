@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/lp/LpTestHelpers.h"
+#include "engine/lp/XASolverContext.h"
 
 namespace {
 
@@ -166,6 +167,45 @@ TEST(XAPassModelTest, AnUnchangedStructureIsNeverRebuilt) {
   ASSERT_EQ(Send(lp, hour(1)), 0);
   ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
   EXPECT_NEAR(Act(lp, "OBJ"), 10 * 0.5 + 11 * 0.5 + 12 * 0.1, 1e-9);
+}
+
+
+// The item loop's index: keys that share a slot, growth past its start, and
+// an emptied index that serves the next pass.
+TEST(XAFlatIndex, FindsAddsAndEmpties) {
+    // A hash that sends every key to one slot: the worst chain.
+    struct OneSlot {
+        std::size_t operator()(std::uint64_t) const noexcept { return 7; }
+    };
+    XAFlatIndex<std::uint64_t, OneSlot> crowded;
+    XAFlatIndex<std::uint64_t, XAElemKeyHash> spread;
+    for (int round = 0; round < 2; ++round) {
+        for (std::uint64_t k = 0; k < 300; ++k) {
+            const std::uint64_t key = (k << 32) | (k * 3);
+            EXPECT_EQ(crowded.Find(key), -1);
+            EXPECT_EQ(crowded.TryEmplace(key, int(k)), std::make_pair(int(k), true));
+            EXPECT_EQ(spread.TryEmplace(key, int(k) + round), std::make_pair(int(k) + round, true));
+        }
+        for (std::uint64_t k = 0; k < 300; ++k) {
+            const std::uint64_t key = (k << 32) | (k * 3);
+            EXPECT_EQ(crowded.Find(key), int(k));
+            EXPECT_EQ(spread.Find(key), int(k) + round);
+            // A key already there keeps its position.
+            EXPECT_EQ(spread.TryEmplace(key, 9999), std::make_pair(int(k) + round, false));
+        }
+        EXPECT_EQ(spread.Find(std::uint64_t(1) << 40), -1);
+        EXPECT_EQ(spread.Size(), 300u);
+        crowded.Clear();
+        spread.Clear();
+        EXPECT_EQ(spread.Size(), 0u);
+        EXPECT_EQ(spread.Find(0), -1);
+    }
+    XAFlatIndex<XANameKey, XANameKeyHash> names;
+    EXPECT_EQ(names.Find(XANameKey::FromText("EBA")), -1);
+    EXPECT_TRUE(names.TryEmplace(XANameKey::FromText("G1"), 0).second);
+    EXPECT_TRUE(names.TryEmplace(XANameKey::FromText("G10"), 1).second);
+    EXPECT_EQ(names.Find(XANameKey::FromText("G1")), 0);
+    EXPECT_EQ(names.Find(XANameKey::FromText("G10")), 1);
 }
 
 } // namespace
