@@ -220,6 +220,41 @@ TEST(QuarvinSolve, TwoBusesWithAndWithoutQLimits) {
     EXPECT_NEAR(SolveText(TwoBus(1.0)).vm[1], 1.0, 1e-9);
 }
 
+TEST(QuarvinSolve, StepFactorsAndLimitsThatRelease) {
+    // Step factors below 1 reach the same solution in more iterations.
+    struct Case {
+        double vAcc, aAcc;
+    } cases[] = {{1, 1}, {0.5, 1}, {1, 0.5}, {0.7, 0.7}};
+    // Swing bus 1; bus 2 a load of 50 MW and 20 Mvar over R 0.01, X 0.1.
+    const std::string loadBus = Raw30({"1,'SW',138,3,0,0,1,1,1.0,0,1\n2,'LD',138,1,0,0,1,1,1.0,0,1\n",
+                                       "2,'1',1,1,1,50,20,0,0,0,0,1\n", Gen(1, 0),
+                                       "1,2,'1',0.01,0.1,0,100,100,100,0,0,0,0,1,0,1,1\n"});
+    Parameters p;
+    p.tolerance = 0.0001;
+    const Solution full = SolveText(loadBus, p);
+    ASSERT_TRUE(full.converged);
+    EXPECT_LT(full.vm[1], 0.98);
+    for (const Case& k : cases) {
+        Parameters q = p;
+        q.voltageAcceleration = k.vAcc;
+        q.angleAcceleration = k.aAcc;
+        q.maxIteration = 60;
+        const Solution s = SolveText(loadBus, q);
+        ASSERT_TRUE(s.converged) << k.vAcc << " " << k.aAcc;
+        EXPECT_NEAR(s.va[1], full.va[1], 1e-5);
+        EXPECT_NEAR(s.vm[1], full.vm[1], 1e-6);
+        if (k.vAcc < 1 || k.aAcc < 1) EXPECT_GT(s.iterations, full.iterations) << k.vAcc << " " << k.aAcc;
+    }
+    // A limit the bus only touches on the way: a unit whose range holds the
+    // solution's Q ends regulating, at its set voltage.
+    Parameters limits = p;
+    limits.varLimits = 1;
+    const Solution wide = SolveText(TwoBus(1.3), limits);
+    ASSERT_TRUE(wide.converged);
+    EXPECT_NEAR(wide.vm[1], 1.0, 1e-9);
+    EXPECT_NEAR(wide.unitQ[1], 1.2508, 1e-3);
+}
+
 TEST(QuarvinSolve, LoadsShuntsTransformersAndDCLines) {
     // Bus 2 loads 40 MW + 10 Mvar through a transformer; a capacitor of 10
     // Mvar at bus 2 makes up its reactive load; a DC line brings 20 MW of it
