@@ -417,6 +417,29 @@ TEST(EmissionRun, TwoDaysWithAnAllowanceOfZeroConvergeInTheSecondPass) {
     EXPECT_EQ(rated, plain);
 }
 
+TEST(EmissionRun, ACreditCostOfZeroRepeatsTheFirstPassUnchanged) {
+    // Pass 1 caps the adder at 0 and pass 2 counts as converged; its result
+    // files are those of a single pass.
+    CaseBuilder twice;
+    BuildEmissionCase(twice, false);
+    twice.Exec("UPDATE EmissionAllowance SET CreditCost = 0");
+    const EngineRun run = RunEngine(twice);
+    const std::string stop = PlaceholderStop(run);
+    if (!stop.empty()) GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build: " << stop;
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.console.find("Emission iteration completes for Year 2020. Total iteration number is: 2 "),
+              std::string::npos)
+        << run.console;
+    CaseBuilder once;
+    BuildEmissionCase(once, false);
+    once.Exec("UPDATE EmissionAllowance SET CreditCost = 0");
+    once.SetParameter(703, "1");
+    const EngineRun single = RunEngine(once);
+    ASSERT_EQ(single.exitCode, 0) << single.log;
+    EXPECT_NE(single.console.find("Total iteration number is: 1 "), std::string::npos) << single.console;
+    EXPECT_EQ(CaseFiles(twice), CaseFiles(once));
+}
+
 TEST(EmissionRun, DailyCreditCostsPriceTheHoursWithoutPasses) {
     // Option 3: the day's credit cost enters the dispatch and each hour's
     // emission cost; one ordinary pass, no iteration reports.
