@@ -135,19 +135,6 @@ size_t CleanColumns(const NetworkData& net) {
     return static_cast<size_t>(net.m_layout.InjectionColumns()) + net.m_dcLines.size() + net.m_phaseShifters.size();
 }
 
-// The rows from `firstRow` on.
-void CleanRows(NetworkData& net, int firstRow) {
-    const size_t clean = CleanColumns(net);
-    std::vector<std::vector<float>>& rows = net.m_gsf.Rows();
-    for (size_t r = static_cast<size_t>(std::max(firstRow, 0)); r < rows.size(); ++r) {
-        std::vector<float>& row = rows[r];
-        const size_t end = std::min(clean, row.size());
-        for (size_t c = 0; c < end; ++c) {
-            if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;
-        }
-    }
-}
-
 int RowThreads(const NetworkData& net, int rows) {
     int threads = net.m_params.m_threadCount;
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -191,6 +178,28 @@ void ThresholdTable(GSFMatrix& table, float threshold, int threads) {
     });
 }
 
+// The table of the hour as a rebuild leaves it: cleaned of values below 1e-6
+// in the injection, DC-line and phase-shifter columns (after the rows derived
+// from the branch rows were formed), then cut at the threshold, which zeroes
+// whatever the cleaning would.
+void FinishTable(NetworkData& net, float threshold, int threads) {
+    if (threshold >= 0.000001f) {
+        ThresholdTable(net.m_gsf, threshold, threads);
+        return;
+    }
+    const size_t clean = CleanColumns(net);
+    GSFMatrix& table = net.m_gsf;
+    ForRowParts(table.RowCount(), threads, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            std::vector<float>& row = table[r];
+            const size_t end = std::min(clean, row.size());
+            for (size_t c = 0; c < end; ++c) {
+                if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;
+            }
+        }
+    });
+}
+
 }  // namespace
 
 void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow) {
@@ -215,7 +224,6 @@ struct NetworkOfHour::Impl {
     std::vector<Pattern> m_patterns;            // per column
     std::vector<std::uint8_t> m_shifterOrDC;    // per branch
     int m_rows = 0, m_columns = 0, m_branchRows = 0;
-    std::vector<std::uint8_t> m_cleanSolved;    // per column: solved and cleaned of values below 1e-6
 
     // The table of a set of differing branches as a rank-k correction of the
     // start-up branch rows (g: branch rows x k, q and own: k x columns) and
@@ -280,9 +288,6 @@ int NetworkOfHour::Capture(NetworkData& net) {
         return 1;
     }
     s.m_patterns = ColumnPatterns(net);
-    const size_t clean = CleanColumns(net);
-    s.m_cleanSolved.assign(s.m_patterns.size(), 0);
-    for (size_t c = 0; c < s.m_patterns.size() && c < clean; ++c) s.m_cleanSolved[c] = s.m_patterns[c].empty() ? 0 : 1;
     s.m_lowRankUsable = s.VerifyAreaColumns(net);
     return 0;
 }
@@ -377,7 +382,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
             s.ApplyBranchRows(net, entry);
             std::vector<std::vector<float>>& rows = net.m_gsf.Rows();
             for (int r = s.m_branchRows; r < s.m_rows; ++r) rows[static_cast<size_t>(r)] = entry.m_table[r - s.m_branchRows];
-            ThresholdTable(net.m_gsf, threshold, threads);
+            FinishTable(net, threshold, threads);
         } else {
             CopyTable(entry.m_table, net.m_gsf, threads);
         }
@@ -394,7 +399,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     const int result = s.Derive(net, entry);
     if (result == 2) return rebuild();  // near-singular: the islands changed after all
     if (result != 0) return 1;
-    ThresholdTable(net.m_gsf, threshold, threads);
+    FinishTable(net, threshold, threads);
     keep(std::move(entry));
     finish(Path::LowRank);
     return 0;
@@ -482,13 +487,13 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry) {
     BuildInterfaceGSF(net);
     if (BuildContGSF(net) != 0) return 1;
     BuildNomogramGSF(net, false);
-    CleanRows(net, m_branchRows);
     entry.m_table.Rows().assign(table.Rows().begin() + m_branchRows, table.Rows().end());
     return 0;
 }
 
-// The branch rows of an entry's table: each from the start-up row and the
-// correction alone, so the table does not depend on the number of threads.
+// The branch rows of an entry's table, before cleaning and threshold: each
+// from the start-up row and the correction alone, so the table does not
+// depend on the number of threads.
 void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry) const {
     const int k = entry.m_k;
     const size_t columns = static_cast<size_t>(m_columns);
@@ -497,7 +502,6 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry) 
     std::vector<int> position(net.m_branches.size(), -1);
     for (int i = 0; i < k; ++i) position[static_cast<size_t>(entry.m_differing[static_cast<size_t>(i)])] = i;
     const double* q = entry.m_q.data();
-    const std::uint8_t* cleanSolved = m_cleanSolved.data();
     auto rowsOf = [&](int first, int last) {
         for (int r = first; r < last; ++r) {
             const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
@@ -526,9 +530,7 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry) 
                     if (m_patterns[c].empty()) continue;
                     double value = p[c] / row.X;
                     for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
-                    float v = static_cast<float>(value);
-                    if (cleanSolved[c] && std::fabs(v) < 1e-6f) v = 0.0f;
-                    out[c] = v;
+                    out[c] = static_cast<float>(value);
                 }
                 continue;
             }
@@ -539,18 +541,12 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry) 
             float* to = out.data();
             if (k == 1) {
                 const double g0 = g[0];
-                for (size_t c = 0; c < n; ++c) {
-                    float v = static_cast<float>(static_cast<double>(from[c]) - g0 * q[c]);
-                    if (cleanSolved[c] && std::fabs(v) < 1e-6f) v = 0.0f;
-                    to[c] = v;
-                }
+                for (size_t c = 0; c < n; ++c) to[c] = static_cast<float>(static_cast<double>(from[c]) - g0 * q[c]);
             } else {
                 for (size_t c = 0; c < n; ++c) {
                     double value = from[c];
                     for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
-                    float v = static_cast<float>(value);
-                    if (cleanSolved[c] && std::fabs(v) < 1e-6f) v = 0.0f;
-                    to[c] = v;
+                    to[c] = static_cast<float>(value);
                 }
             }
             for (size_t c = n; c < start.size(); ++c) to[c] = from[c];
