@@ -30,24 +30,24 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   matrixChanged = false;
   // Handles of what the pass named since the last sync.
   for (std::size_t i = m_curRowHandle.size(); i < cur.rowKeys.size(); ++i) {
-    auto [it, added] = m_rowIndex.try_emplace(cur.rowKeys[i], int(m_rowKeys.size()));
+    const auto [at, added] = m_rowIndex.TryEmplace(cur.rowKeys[i], int(m_rowKeys.size()));
     if (added) m_rowKeys.push_back(cur.rowKeys[i]);
-    m_curRowHandle.push_back(it->second);
+    m_curRowHandle.push_back(at);
   }
   for (std::size_t j = m_curColHandle.size(); j < cur.colKeys.size(); ++j) {
-    auto [it, added] = m_colIndex.try_emplace(cur.colKeys[j], int(m_colKeys.size()));
+    const auto [at, added] = m_colIndex.TryEmplace(cur.colKeys[j], int(m_colKeys.size()));
     if (added) m_colKeys.push_back(cur.colKeys[j]);
-    m_curColHandle.push_back(it->second);
+    m_curColHandle.push_back(at);
   }
   for (std::size_t e = m_curElemHandle.size(); e < cur.elemRow.size(); ++e) {
     const int r = m_curRowHandle[std::size_t(cur.elemRow[e])];
     const int c = m_curColHandle[std::size_t(cur.elemCol[e])];
-    auto [it, added] = m_elemIndex.try_emplace(ElemKey(r, c), int(m_elemRow.size()));
+    const auto [at, added] = m_elemIndex.TryEmplace(ElemKey(r, c), int(m_elemRow.size()));
     if (added) {
       m_elemRow.push_back(r);
       m_elemCol.push_back(c);
     }
-    m_curElemHandle.push_back(it->second);
+    m_curElemHandle.push_back(at);
   }
 
   const std::size_t m = m_rowKeys.size(), n = m_colKeys.size(), z = m_elemRow.size();

@@ -53,9 +53,9 @@ private:
 
   // Handles.
   std::vector<XANameKey> m_rowKeys, m_colKeys;
-  std::unordered_map<XANameKey, int, XANameKeyHash> m_rowIndex, m_colIndex;
+  XAFlatIndex<XANameKey, XANameKeyHash> m_rowIndex, m_colIndex;
   std::vector<int> m_elemRow, m_elemCol;
-  std::unordered_map<std::uint64_t, int> m_elemIndex;
+  XAFlatIndex<std::uint64_t, XAElemKeyHash> m_elemIndex;
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
