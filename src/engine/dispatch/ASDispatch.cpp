@@ -175,131 +175,109 @@ int ASSchedule::MakeupAS(TQData& data) {
         const ASZoneService* r = Record(data, TableRow(data, kind, index), p);
         return r ? double(r->capRequiredModified) / base : 0.0;
     };
-    // Supply totals of the cumulated services (RUR into SR; RUR and SR into
-    // NSR) that the zone enforces itself, and the running generation percent
-    // on the generation-total columns `totals` (a later item replaces an
-    // earlier one, so each column ends at minus the full sum).
-    auto cumulate = [&](const ASAreaSettings& s, int row, int p, int t, float sum, auto supplyOf, auto totals) {
-        if (t != kNSR && t != kSR) return;
-        for (int i = 0; i < p; ++i) {
+    // The two rows of zone (kind, j) for position p: its supply-total row
+    // ("members" adds the items of what it sums, then the zone's own total at
+    // -1) and its requirement row: own total, cumulated services (RUR into
+    // SR; RUR and SR into NSR) that the zone enforces itself, minus the
+    // running generation percent on the generation-total columns ("totals"
+    // adds them; a later item replaces an earlier one, so each column ends at
+    // minus the full sum), shortfall, at least the requirement. `ownPercent`:
+    // the zone's own percent of the service counts.
+    auto zoneRows = [&](ZoneKind kind, int j, const ASAreaSettings& s, int p, bool ownPercent, auto members,
+                        auto totals) {
+        const ZoneDispatch& z = ZoneRecord(data, kind, j);
+        const int t = ASTypeIndices[p];
+        const int total = SupplyRow(z, p), req = RequirementRow(z, p);
+        MarkRow(data, total);
+        members(total);
+        Item(data, total, SupplyColumn(z, p), -1.0);
+        RowBound(data, total, "FIX", 0.0);
+        MarkRow(data, req);
+        Item(data, req, SupplyColumn(z, p), 1.0);
+        float sum = 0.0f;
+        if (ownPercent && s.m_asGenerationPercent[t] > 1e-6f) {
+            sum = s.m_asGenerationPercent[t];
+            totals(req, -double(sum));
+        }
+        for (int i = 0; i < p && (t == kNSR || t == kSR); ++i) {
             const int u = ASTypeIndices[i];
             if (!(u == kRUR || (u == kSR && t == kNSR)) || !s.m_asEnforce[u]) continue;
-            Item(data, row, supplyOf(i), 1.0);
+            Item(data, req, SupplyColumn(z, i), 1.0);
             if (s.m_asGenerationPercent[u] > 1e-6f) {
                 sum += s.m_asGenerationPercent[u];
-                totals(-double(sum));
+                totals(req, -double(sum));
             }
         }
+        Item(data, req, ShortfallColumn(z, p), 1.0);
+        RowBound(data, req, "MIN", requirement(kind, j, p));
     };
     try {
         for (int w = 0; w < ZoneCount(data, kArea); ++w) {
             ZoneDispatch& z = dr.m_loadAreas[std::size_t(w)];
-            const ASAreaSettings* s = Settings(data, kArea, w);
-            if (!s) continue;
+            const ASAreaSettings& s = data.LoadAreaV[std::size_t(w)];
             for (int p = 0; p < m_numTypes; ++p) {
-                const int t = ASTypeIndices[p];
-                if (!inModel(kArea, w, t)) continue;
-                const int total = SupplyRow(z, p), req = RequirementRow(z, p);
-                MarkRow(data, total);
-                const ZonePlants& plants = z.m_plants;
-                for (int j : plants.m_thermalPlants.m_units) {
-                    ThermalDispatch& td = dr.m_thermal[std::size_t(j)];
-                    const bool online = dispatchPass ? td.m_commitStatus > kCommitCandidate : td.m_commitStatus >= kCommitCandidate;
-                    const ASOffer* o = OfferAt(Offers(data, std::size_t(j)), p);
-                    if (!online || !o || !o->m_available || td.m_asColumn < 0) continue;
-                    const float credit = ReserveCredit(data, data.TGenV[std::size_t(j)], w);
-                    if (credit == 0.0f) continue;
-                    Item(data, total, td.m_asColumn + p, credit);
-                    td.m_providesReserve = true;
-                }
-                auto others = [&](const auto& units, std::vector<UnitColumns>& columns, const PlantIndexList& list,
-                                  std::size_t offset) {
-                    for (int j : list.m_units) {
-                        const ASOffer* o = OfferAt(Offers(data, offset + std::size_t(j)), p);
-                        UnitColumns& u = columns[std::size_t(j)];
-                        if (!units[std::size_t(j)].InService || !o || !o->m_available || u.m_asColumn < 0) continue;
-                        const float credit = ReserveCredit(data, units[std::size_t(j)], w);
+                if (!inModel(kArea, w, ASTypeIndices[p])) continue;
+                // The offers of the area's units, by their credits in it.
+                auto offers = [&](int total) {
+                    const ZonePlants& plants = z.m_plants;
+                    for (int j : plants.m_thermalPlants.m_units) {
+                        ThermalDispatch& td = dr.m_thermal[std::size_t(j)];
+                        const bool online =
+                            dispatchPass ? td.m_commitStatus > kCommitCandidate : td.m_commitStatus >= kCommitCandidate;
+                        const ASOffer* o = OfferAt(Offers(data, std::size_t(j)), p);
+                        if (!online || !o || !o->m_available || td.m_asColumn < 0) continue;
+                        const float credit = ReserveCredit(data, data.TGenV[std::size_t(j)], w);
                         if (credit == 0.0f) continue;
-                        Item(data, total, u.m_asColumn + p, credit);
-                        u.m_providesReserve = true;
+                        Item(data, total, td.m_asColumn + p, credit);
+                        td.m_providesReserve = true;
                     }
+                    auto others = [&](const auto& units, std::vector<UnitColumns>& columns, const PlantIndexList& list,
+                                      std::size_t offset) {
+                        for (int j : list.m_units) {
+                            const ASOffer* o = OfferAt(Offers(data, offset + std::size_t(j)), p);
+                            UnitColumns& u = columns[std::size_t(j)];
+                            if (!units[std::size_t(j)].InService || !o || !o->m_available || u.m_asColumn < 0) continue;
+                            const float credit = ReserveCredit(data, units[std::size_t(j)], w);
+                            if (credit == 0.0f) continue;
+                            Item(data, total, u.m_asColumn + p, credit);
+                            u.m_providesReserve = true;
+                        }
+                    };
+                    others(data.HydroGenV, dr.m_hydro, plants.m_hydroPlants, T);
+                    others(data.PSGenV, dr.m_pumpedStorage, plants.m_psPlants, T + H);
                 };
-                others(data.HydroGenV, dr.m_hydro, plants.m_hydroPlants, T);
-                others(data.PSGenV, dr.m_pumpedStorage, plants.m_psPlants, T + H);
-                Item(data, total, SupplyColumn(z, p), -1.0);
-                RowBound(data, total, "FIX", 0.0);
-
-                MarkRow(data, req);
-                Item(data, req, SupplyColumn(z, p), 1.0);
-                float sum = 0.0f;
-                if (s->m_asGenerationPercent[t] > 1e-6f) {
-                    sum = s->m_asGenerationPercent[t];
-                    Item(data, req, z.m_totalGenColumn, -double(sum));
-                }
-                Item(data, req, ShortfallColumn(z, p), 1.0);
-                RowBound(data, req, "MIN", requirement(kArea, w, p));
-                cumulate(
-                    *s, req, p, t, sum, [&](int i) { return SupplyColumn(z, i); },
-                    [&](double v) { Item(data, req, z.m_totalGenColumn, v); });
+                zoneRows(kArea, w, s, p, true, offers, [&](int req, double v) { Item(data, req, z.m_totalGenColumn, v); });
             }
         }
+        const auto genTotal = [](const ZoneDispatch& m) { return m.m_totalGenColumn; };
         for (int r = 0; r < ZoneCount(data, kRegion); ++r) {
-            ZoneDispatch& z = dr.m_regions[std::size_t(r)];
             const Region& region = data.RegionV[std::size_t(r)];
-            const ASAreaSettings& s = region;
+            auto members = [&](int row, auto column, double v) {
+                RegionAreas(data, region, [&](int a) { Item(data, row, column(dr.m_loadAreas[std::size_t(a)]), v); });
+            };
             for (int p = 0; p < m_numTypes; ++p) {
                 const int t = ASTypeIndices[p];
                 if (!inModel(kRegion, r, t)) continue;
-                const int total = SupplyRow(z, p), req = RequirementRow(z, p);
-                MarkRow(data, total);
-                RegionAreas(data, region, [&](int a) { Item(data, total, SupplyColumn(dr.m_loadAreas[std::size_t(a)], p), 1.0); });
-                Item(data, total, SupplyColumn(z, p), -1.0);
-                RowBound(data, total, "FIX", 0.0);
-                MarkRow(data, req);
-                Item(data, req, SupplyColumn(z, p), 1.0);
-                auto areaTotals = [&](double v) {
-                    RegionAreas(data, region, [&](int a) { Item(data, req, dr.m_loadAreas[std::size_t(a)].m_totalGenColumn, v); });
-                };
-                float sum = 0.0f;
-                if (s.m_asEnforce[t] && s.m_asGenerationPercent[t] > 1e-6f) {
-                    sum = s.m_asGenerationPercent[t];
-                    areaTotals(-double(sum));
-                }
-                cumulate(s, req, p, t, sum, [&](int i) { return SupplyColumn(z, i); }, areaTotals);
-                Item(data, req, ShortfallColumn(z, p), 1.0);
-                RowBound(data, req, "MIN", requirement(kRegion, r, p));
+                const auto supply = [p](const ZoneDispatch& m) { return SupplyColumn(m, p); };
+                zoneRows(
+                    kRegion, r, region, p, region.m_asEnforce[t], [&](int total) { members(total, supply, 1.0); },
+                    [&](int req, double v) { members(req, genTotal, v); });
             }
         }
         for (int g = 0; g < ZoneCount(data, kCombined); ++g) {
-            ZoneDispatch& z = dr.m_combined[std::size_t(g)];
             const CombinedAreaRegion& combined = data.CombinedAreaRegionV[std::size_t(g)];
-            const ASAreaSettings* s = Settings(data, kCombined, g);
-            if (!s) continue;
-            for (int p = 0; p < m_numTypes; ++p) {
-                const int t = ASTypeIndices[p];
-                if (!inModel(kCombined, g, t)) continue;
-                const int total = SupplyRow(z, p), req = RequirementRow(z, p);
-                MarkRow(data, total);
+            // Member areas and member regions alike.
+            auto members = [&](int row, auto column, double v) {
                 CombinedMembers(
-                    data, combined, [&](int a) { Item(data, total, SupplyColumn(dr.m_loadAreas[std::size_t(a)], p), 1.0); },
-                    [&](int m) { Item(data, total, SupplyColumn(dr.m_regions[std::size_t(m)], p), 1.0); });
-                Item(data, total, SupplyColumn(z, p), -1.0);
-                RowBound(data, total, "FIX", 0.0);
-                MarkRow(data, req);
-                Item(data, req, SupplyColumn(z, p), 1.0);
-                auto memberTotals = [&](double v) {
-                    CombinedMembers(
-                        data, combined, [&](int a) { Item(data, req, dr.m_loadAreas[std::size_t(a)].m_totalGenColumn, v); },
-                        [&](int m) { Item(data, req, dr.m_regions[std::size_t(m)].m_totalGenColumn, v); });
-                };
-                float sum = 0.0f;
-                if (s->m_asGenerationPercent[t] > 1e-6f) {
-                    sum = s->m_asGenerationPercent[t];
-                    memberTotals(-double(sum));
-                }
-                cumulate(*s, req, p, t, sum, [&](int i) { return SupplyColumn(z, i); }, memberTotals);
-                Item(data, req, ShortfallColumn(z, p), 1.0);
-                RowBound(data, req, "MIN", requirement(kCombined, g, p));
+                    data, combined, [&](int a) { Item(data, row, column(dr.m_loadAreas[std::size_t(a)]), v); },
+                    [&](int m) { Item(data, row, column(dr.m_regions[std::size_t(m)]), v); });
+            };
+            for (int p = 0; p < m_numTypes; ++p) {
+                if (!inModel(kCombined, g, ASTypeIndices[p])) continue;
+                const auto supply = [p](const ZoneDispatch& m) { return SupplyColumn(m, p); };
+                zoneRows(
+                    kCombined, g, combined, p, true, [&](int total) { members(total, supply, 1.0); },
+                    [&](int req, double v) { members(req, genTotal, v); });
             }
         }
     } catch (...) {

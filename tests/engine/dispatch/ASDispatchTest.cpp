@@ -143,7 +143,9 @@ TEST(ASDispatchTest, SpinCoOptimisedWithEnergy) {
         // awards are credited to it.
         EXPECT_EQ(data.m_asZones[1][0].m_price, 0.0f);
         EXPECT_NEAR(data.m_asZones[1][0].m_served, k.spin, 1e-4);
-        if (k.spin == 60) EXPECT_NEAR(RowDual(data, "GS1"), -7.0, 1e-6);
+        if (k.spin == 60) {
+            EXPECT_NEAR(RowDual(data, "GS1"), -7.0, 1e-6);
+        }
     }
 }
 
@@ -314,6 +316,61 @@ TEST(ASDispatchTest, AwardsCreditedByDistribution) {
     // Area 0 takes no part: price and supply 0.
     EXPECT_EQ(data.m_asZones[0][0].m_price, 0.0f);
     EXPECT_EQ(data.LoadAreaV[0].m_asSupplied[0], 0.0f);
+}
+
+// Two areas in two regions; U0 in area 0 (SR at 1 $/MWh), U1 in area 1 (SR
+// at 2 $/MWh). Region 1 requires 20 MW, a combined zone of area 0 and
+// region 1 requires 30 MW: U1 gives 20, U0 the other 10, both prices 1.
+TEST(ASDispatchTest, RegionAndCombinedZoneRows) {
+    TempFolder folder;
+    auto d = ASCase({{"U0", {0, 200}, {0, 20}}, {"U1", {0, 200}, {0, 20}}}, 100, "000100", {0, 1}, folder);
+    TQData& data = *d;
+    data.TGenV[1].LoadAreaIndex = 1;
+    data.TGenV[1].RegionIndex = 1;
+    data.m_combinedAreaRegionCount = 1;
+    data.CombinedAreaRegionV.resize(1);
+    CombinedAreaRegion& c = data.CombinedAreaRegionV[0];
+    c.m_areaPositions = {0};
+    c.m_areaCount = 1;
+    c.m_memberRegionPositions = {1};
+    c.m_memberRegionCount = 1;
+    c.m_ifApplyED = true;
+    SizeDispatchRecords(data);
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const std::vector<std::pair<ZonePlants*, std::vector<int>>> plants = {
+        {&dr.m_loadAreas[0].m_plants, {0}}, {&dr.m_loadAreas[1].m_plants, {1}}, {&dr.m_regions[0].m_plants, {0}},
+        {&dr.m_regions[1].m_plants, {1}},   {&dr.m_combined[0].m_plants, {0, 1}}};
+    for (const auto& [zone, units] : plants) {
+        zone->m_thermalPlants.Clear();
+        for (int j : units) zone->m_thermalPlants.Append(j);
+    }
+    data.m_asZones.resize(6, std::vector<ASZoneService>(1));  // areas, regions, system, combined
+    data.RegionV[1].m_asEnforce[kSR] = true;
+    data.RegionV[1].m_asMWReserve[kSR] = 20;
+    c.m_asEnforce[kSR] = true;
+    c.m_asMWReserve[kSR] = 30;
+    for (int j = 0; j < 2; ++j) {
+        data.m_asResources[std::size_t(j)].m_offers[0].m_amount = 100;
+        data.m_asResources[std::size_t(j)].m_offers[0].m_price = 1.0f + float(j);
+    }
+    Prepare(data);
+    ASSERT_EQ(Dispatch(data), 0);
+    EXPECT_NEAR(data.m_asResources[0].m_offers[0].m_award, 10, 1e-4);
+    EXPECT_NEAR(data.m_asResources[1].m_offers[0].m_award, 20, 1e-4);
+    // Served (MW) and price ($/MWh) by table row.
+    struct Row { std::size_t row; double served, price; };
+    const Row rows[] = {{0, 10, 0}, {1, 20, 0}, {2, 10, 0}, {3, 20, 1}, {4, 0, 0}, {5, 30, 1}};
+    for (const Row& r : rows) {
+        EXPECT_NEAR(data.m_asZones[r.row][0].m_served, r.served, 1e-4) << r.row;
+        EXPECT_NEAR(data.m_asZones[r.row][0].m_price, r.price, 1e-6) << r.row;
+    }
+    EXPECT_NEAR(data.RegionV[1].m_asSupplied[0], 20, 1e-4);
+    EXPECT_NEAR(data.CombinedAreaRegionV[0].m_asSupplied[0], 30, 1e-4);
+    // Area 1 and region 1 take part through the combined zone; area 0 and
+    // region 0 only through it; the rows exist for all four.
+    for (const ZoneDispatch* z : {&dr.m_loadAreas[0], &dr.m_loadAreas[1], &dr.m_regions[1], &dr.m_combined[0]})
+        EXPECT_TRUE(RowInUse(data, z->m_asRow));
+    EXPECT_FALSE(RowInUse(data, dr.m_regions[0].m_asRow));
 }
 
 // Pumped storage (GCap 100, PCap 80, contribution 0.8) pumping 60 MW, then
