@@ -194,7 +194,7 @@ std::set<std::string> BusColumns(db::Connection& db) {
     return names;
 }
 
-// Adds the missing working columns, then resets all three.
+// Adds the missing working columns (only those).
 void PrepareExportColumns(State& s) {
     const std::set<std::string> have = BusColumns(s.db);
     struct Column {
@@ -206,21 +206,21 @@ void PrepareExportColumns(State& s) {
                                      {"CurType", "ALTER TABLE [Bus] ADD COLUMN CurType INTEGER"}};
     for (const Column& c : columns)
         if (!have.count(c.name)) s.db.Execute(c.sql);
-    s.db.Execute("UPDATE [Bus] SET ExportFlag = 0, CurAngle = 0, CurType = 0");
 }
 
-// The hour's angles and types into the working columns (one statement, one
-// transaction); returns them by bus.
+// The hour's angles and types into the working columns, 0 for a bus
+// BusAngle.bin does not list, ExportFlag false: one pass over Bus through a
+// keyed temporary table (Bus has no index on BusID), in one transaction with
+// the columns' creation. A bus listed twice takes its last record.
 std::map<std::int32_t, BusAngleRow> ReadBusAngles(State& s) {
     std::map<std::int32_t, BusAngleRow> angles;
+    db::Transaction tx(s.db);
+    PrepareExportColumns(s);
     const std::int64_t busCount = s.db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64();
     std::vector<BusAngleRow> rows;
     std::string error;
     if (!ReadBusAngleFile(s.ctx.CaseFile("BusAngle.bin"), rows, error)) throw std::runtime_error(error);
     if (static_cast<std::int64_t>(rows.size()) > busCount) rows.resize(static_cast<std::size_t>(busCount));
-    // One pass over Bus through a keyed temporary table (Bus has no index on
-    // BusID); a bus listed twice takes its last record.
-    db::Transaction tx(s.db);
     s.db.Execute("CREATE TEMP TABLE IF NOT EXISTS ExportBusAngle (BusID INTEGER PRIMARY KEY, Angle REAL, Type INTEGER)");
     s.db.Execute("DELETE FROM temp.ExportBusAngle");
     db::Statement insert = s.db.Prepare("INSERT OR REPLACE INTO temp.ExportBusAngle (BusID, Angle, Type) VALUES (?, ?, ?)");
@@ -230,14 +230,16 @@ std::map<std::int32_t, BusAngleRow> ReadBusAngles(State& s) {
         insert.Execute();
         angles[r.bus] = r;
     }
-    s.db.Execute("UPDATE Bus SET CurAngle = a.Angle, CurType = a.Type FROM temp.ExportBusAngle AS a WHERE Bus.BusID = a.BusID");
+    s.db.Execute(
+        "UPDATE Bus SET ExportFlag = 0, "
+        "CurAngle = COALESCE((SELECT Angle FROM temp.ExportBusAngle AS a WHERE a.BusID = Bus.BusID), 0), "
+        "CurType = COALESCE((SELECT Type FROM temp.ExportBusAngle AS a WHERE a.BusID = Bus.BusID), 0)");
     s.db.Execute("DROP TABLE temp.ExportBusAngle");
     tx.Commit();
     return angles;
 }
 
 void WriteBusSection(State& s) {
-    PrepareExportColumns(s);
     const std::map<std::int32_t, BusAngleRow> angles = ReadBusAngles(s);
     std::map<std::int32_t, std::string> stored;  // first record of a bus
     std::string first;

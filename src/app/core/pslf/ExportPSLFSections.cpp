@@ -305,6 +305,8 @@ void WriteGeneratorSection(State& s) {
         s.ctx.host.ShowMessage("There is no generator record in the database!");
         return;
     }
+    // The work table is rebuilt in one transaction.
+    db::Transaction tx(s.db);
     s.db.Execute("DROP TABLE IF EXISTS [GeneratorEPCExport]");
     s.db.Execute(
         "CREATE TABLE [GeneratorEPCExport] ([GeneratorName] TEXT(255),[GeneratorID] TEXT(2), [BusID] LONG, [BusName] "
@@ -344,7 +346,6 @@ void WriteGeneratorSection(State& s) {
         return t;
     };
     {
-        db::Transaction tx(s.db);
         db::Statement insert = s.db.Prepare(
             "INSERT INTO GeneratorEPCExport (GeneratorName, GeneratorID, BusID, BusName, BusKV, GenID, LongID, "
             "PSSEMaxCap, PSSEMinCap, Coeff) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
