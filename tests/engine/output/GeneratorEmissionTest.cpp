@@ -153,17 +153,19 @@ TEST(GeneratorEmission, SecondaryFuelUnitWithoutBlendUsesItsOwnFuelInUse) {
 TEST(GeneratorEmission, StartupFuelCountsOnceWhateverTheMemberships) {
     struct Case {
         const char* what;
+        int option;
         std::vector<int> groups;
         std::vector<float> shares, credit;
         float amount, cost;
     };
     // 100 MMBtu of start-up fuel at 0.5 lb/MMBtu: 50 lb on top of 340.
     const Case cases[] = {
-        {"one system group", {0, 1}, {1, 1}, {10, 20}, 390.0f, 3900.0f},
-        {"two halves of SO2", {0, 2, 1}, {0.5f, 0.5f, 1}, {10, 30, 20}, 390.0f, 390.0f * 20.0f},
+        {"one system group", 2, {0, 1}, {1, 1}, {10, 20}, 390.0f, 3900.0f},
+        {"two halves of SO2", 2, {0, 2, 1}, {0.5f, 0.5f, 1}, {10, 30, 20}, 390.0f, 390.0f * 20.0f},
+        {"fixed adders: no amounts", 1, {0, 1}, {1, 1}, {10, 20}, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        EmissionCase e(2);
+        EmissionCase e(c.option);
         e.d.TQControl.m_emissionGroupMode = 3;
         e.d.m_emissionGroupList.resize(3);
         e.d.m_emissionGroupList[0].m_emissionID = 1;

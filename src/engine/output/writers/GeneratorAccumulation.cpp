@@ -123,8 +123,9 @@ void ThermalEmissions(const TQData& d, std::size_t i, float mw, const float use[
         }
     }
     // Start-up fuel of a unit committed this hour, counted once, priced as
-    // the running emission of its fuel-based types.
-    if (h.m_previousStatus != 200 && h.m_status == 200 && u.StartupFuelAmount != 0.0f) {
+    // the running emission of its fuel-based types (option 1 counts no
+    // amounts).
+    if (option >= 2 && h.m_previousStatus != 200 && h.m_status == 200 && u.StartupFuelAmount != 0.0f) {
         for (std::size_t e = 0; e < counted; ++e) {
             if (d.m_EMTypeBasis[e] != 0) continue;
             const int type = d.m_EMTypeID[e];
