@@ -438,6 +438,30 @@ TEST(ExportEpc, LoadSpreadingOverTheAreaHourLoad) {
         EXPECT_EQ(Token(loads[0], 22), std::get<2>(k.loads[0]) != 0 ? "1" : "0");
         EXPECT_EQ(loads[0].substr(loads[0].size() - 2), "  ");
     }
+    // Bus load distribution on: a load listed with its bus and id takes the
+    // month's value, one listed by its bus only the first value of its bus,
+    // one whose bus is not listed 0 MW; the listed values share the hour.
+    {
+        Fixture f;
+        for (int b : {1, 2, 3}) f.Bus(b, 1);
+        f.Load(1, "1", 10, 5);
+        f.Load(2, "7", 10, 5);
+        f.Load(3, "1", 10, 5);
+        f.c.builder.SetParameter(76, "1");
+        f.c.Db().Execute("INSERT INTO BusLoadDistDef (Name, Month) VALUES ('JAN', 1), ('FEB', 2)");
+        f.c.Db().Execute("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES "
+                         "('JAN', 1, '1', 300, -1), ('JAN', 2, '2', 100, -1), ('FEB', 3, '1', 999, -1), "
+                         "('JAN', 1, '1', 5, 0)");
+        f.Store(Section("bus data", {BusRec(1, 1)}) + Section("load data", {LoadRec(1, "1")}));
+        Hour h;
+        h.areaLoads = {1000};
+        const auto loads = SectionLines(f.Export(h), "load");
+        ASSERT_EQ(loads.size(), 3u);
+        EXPECT_NEAR(Value(loads[0], 8), 750, 1e-3);
+        EXPECT_NEAR(Value(loads[0], 9), 375, 1e-3);  // Q keeps its ratio to the stored P
+        EXPECT_NEAR(Value(loads[1], 8), 250, 1e-3);
+        EXPECT_NEAR(Value(loads[2], 8), 0, 1e-6);
+    }
     // Version 16 writes 20 fields; no in-service load: an empty section.
     Fixture f;
     f.Bus(1, 1);
