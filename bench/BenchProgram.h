@@ -23,6 +23,7 @@ struct BenchRunOutcome {
     int exitCode = -1;      // -1 when the program did not start or did not exit normally
     double seconds = 0.0;   // wall time
     long peakKilobytes = 0;
+    double cpuSeconds = 0.0;  // the child's user and system time
 };
 
 // Runs `args` (program first) in `folder`, the console into `consoleFile`.
@@ -51,6 +52,8 @@ inline BenchRunOutcome RunBenchProgram(const std::vector<std::string>& args, con
     if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     outcome.peakKilobytes = usage.ru_maxrss;
+    outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return outcome;
 }
 

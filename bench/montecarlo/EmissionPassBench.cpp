@@ -7,59 +7,18 @@
 // emission run adds (target at most 5 %).
 //
 //   emission_pass_bench [end date M/D/2020]   (default 12/31/2020)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
-extern char** environ;
+#include "BenchProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 3;
-
-// Runs argv (no shell) in `folder` with its console into `consoleFile`; the
-// exit code, or -1; `cpuSeconds` the child's user and system time.
-int Run(const std::vector<std::string>& args, const std::string& folder, const std::string& consoleFile,
-        double* cpuSeconds = nullptr) {
-    std::vector<std::string> texts = args;
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (spawned != 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
-    if (cpuSeconds != nullptr) {
-        *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return WEXITSTATUS(status);
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Pass {
     int exitCode = -1;
@@ -71,8 +30,10 @@ struct Pass {
 
 Pass RunEngine(const std::string& caseFolder, const std::string& console) {
     Pass pass;
-    pass.exitCode = Run({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder, console, &pass.cpuSeconds);
-    std::istringstream lines(ReadText(caseFolder + "Tarvolen_Log.txt"));
+    const BenchRunOutcome run = RunBenchProgram({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder, console);
+    pass.exitCode = run.exitCode;
+    pass.cpuSeconds = run.cpuSeconds;
+    std::istringstream lines(ReadBenchFile(caseFolder + "Tarvolen_Log.txt"));
     for (std::string line; std::getline(lines, line);) {
         int hour = 0;
         double ms = 0.0;
@@ -108,16 +69,18 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string plain = work + "/plain/", emission = work + "/emission/";
-    if (Run({TQ_PYTHON3_PATH, repo + "/examples/rts-gmlc/build_case.py", plain, "--data", data, "--tqschema",
-             TQSCHEMA_PATH, "--end", end},
-            work, work + "/build.txt") != 0) {
-        std::printf("   case build failed:\n%s\n", ReadText(work + "/build.txt").c_str());
+    if (RunBenchProgram({TQ_PYTHON3_PATH, repo + "/examples/rts-gmlc/build_case.py", plain, "--data", data,
+                         "--tqschema", TQSCHEMA_PATH, "--end", end},
+                        work, work + "/build.txt")
+            .exitCode != 0) {
+        std::printf("   case build failed:\n%s\n", ReadBenchFile(work + "/build.txt").c_str());
         return 1;
     }
     fs::copy(plain, emission, fs::copy_options::recursive);
-    if (Run({TQ_PYTHON3_PATH, repo + "/bench/montecarlo/add_emissions.py", emission, "--data", data}, work,
-            work + "/emissions.txt") != 0) {
-        std::printf("   adding the emission data failed:\n%s\n", ReadText(work + "/emissions.txt").c_str());
+    if (RunBenchProgram({TQ_PYTHON3_PATH, repo + "/bench/montecarlo/add_emissions.py", emission, "--data", data}, work,
+                        work + "/emissions.txt")
+            .exitCode != 0) {
+        std::printf("   adding the emission data failed:\n%s\n", ReadBenchFile(work + "/emissions.txt").c_str());
         return 1;
     }
     // Alternate runs, the fastest of each kept: the machine's other load
