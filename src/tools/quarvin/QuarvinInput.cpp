@@ -41,14 +41,23 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // Fields of a RAW record: separated by commas or blanks, a text in single
 // quotes one field; a "/" outside quotes starts a comment. Two commas in a
 // row leave an empty field (its default applies).
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(const std::string& line, std::vector<bool>* quotedFields = nullptr) {
     std::vector<std::string> out;
+    std::vector<bool> wasQuoted;
     std::string current;
-    bool quoted = false, have = false, afterComma = true;
-    auto flush = [&] {
-        if (have || afterComma) out.push_back(current);
+    bool quoted = false, have = false, afterComma = true, anyQuote = false;
+    auto push = [&] {
+        out.push_back(current);
+        wasQuoted.push_back(anyQuote);
         current.clear();
         have = false;
+        anyQuote = false;
+    };
+    auto flush = [&] {
+        if (have || afterComma) push();
+        current.clear();
+        have = false;
+        anyQuote = false;
     };
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char ch = line[i];
@@ -60,6 +69,7 @@ std::vector<std::string> Fields(const std::string& line) {
         if (ch == '\'') {
             quoted = true;
             have = true;
+            anyQuote = true;
         } else if (ch == '/') {
             break;
         } else if (ch == ',') {
@@ -67,9 +77,7 @@ std::vector<std::string> Fields(const std::string& line) {
             afterComma = true;
         } else if (ch == ' ' || ch == '\t') {
             if (have) {
-                out.push_back(current);
-                current.clear();
-                have = false;
+                push();
                 afterComma = false;
             }
         } else {
@@ -77,13 +85,17 @@ std::vector<std::string> Fields(const std::string& line) {
             have = true;
         }
     }
-    if (have) out.push_back(current);
+    if (have) push();
+    if (quotedFields) *quotedFields = wasQuoted;
     return out;
 }
 
 class Record {
 public:
-    Record(std::vector<std::string> fields, const std::string& where) : m_fields(std::move(fields)), m_where(where) {}
+    Record(std::vector<std::string> fields, const std::string& where, std::vector<bool> quoted = {})
+        : m_fields(std::move(fields)), m_quoted(std::move(quoted)), m_where(where) {}
+    // True when field k was written in quotes.
+    bool Quoted(std::size_t k) const { return k >= 1 && k <= m_quoted.size() && m_quoted[k - 1]; }
     bool Has(std::size_t k) const { return k >= 1 && k <= m_fields.size() && !Trim(m_fields[k - 1]).empty(); }
     double Num(std::size_t k, double fallback) const {
         if (!Has(k)) return fallback;
@@ -104,6 +116,7 @@ public:
 
 private:
     std::vector<std::string> m_fields;
+    std::vector<bool> m_quoted;
     std::string m_where;
 };
 
@@ -115,7 +128,9 @@ public:
     Record Next() {
         if (AtEnd()) throw InputError(m_name + ": the file ends inside a section");
         const std::string& line = m_lines[m_next++];
-        return Record(Fields(line), Where());
+        std::vector<bool> quoted;
+        std::vector<std::string> fields = Fields(line, &quoted);
+        return Record(std::move(fields), Where(), std::move(quoted));
     }
     const std::string& PeekLine() const { return m_lines[m_next]; }
     // True at a section's closing line ("0 / ..." or "Q"), which it consumes.
@@ -434,12 +449,14 @@ Network ParseRaw(const std::string& text, const std::string& name, std::vector<s
         }
         if (lines > 0) notes.push_back(name + ": VSC DC lines are not represented.");
     }
-    // Switched shunts at their initial susceptance.
+    // Switched shunts at their initial susceptance: BINIT is field 8 in the
+    // layout with RMPCT and the quoted RMIDNT (revision 30, and the kept
+    // lines of a newer source in a file of revision 26), else field 6.
     while (!src.SectionEnds()) {
         const Record r = src.Next();
         const std::string where = src.Where();
         const int bus = b.BusOf(r, r.Int(1, 0), where);
-        net.buses[static_cast<std::size_t>(bus)].bShunt += r.Num(v30 ? 8 : 6, 0);
+        net.buses[static_cast<std::size_t>(bus)].bShunt += r.Num(v30 || r.Quoted(7) ? 8 : 6, 0);
     }
     // The remaining sections are not used.
     (void)S;

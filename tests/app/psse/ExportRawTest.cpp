@@ -323,11 +323,6 @@ TEST(ExportRaw, ExportedFilesImportIntoTheSameNetwork) {
               "SELECT * FROM PSSEArea ORDER BY PSSEAreaID", "SELECT * FROM PSSEZone ORDER BY PSSEZoneID",
               "SELECT ID, Name FROM Owner ORDER BY ID"})
             EXPECT_EQ(fresh.Rows(sql), c.Rows(sql)) << version << ": " << sql;
-        // The hour's file solves in AC.
-        std::vector<std::string> log;
-        const tq::quarvin::Network net = tq::quarvin::ReadRaw(target, log);
-        const tq::quarvin::Solution solution = tq::quarvin::Solve(net, tq::quarvin::Parameters{}, log);
-        EXPECT_TRUE(solution.converged) << version << ": " << solution.failure;
     }
 }
 

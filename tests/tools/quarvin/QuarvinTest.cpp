@@ -120,8 +120,9 @@ TEST(QuarvinInput, Parameters) {
 }
 
 TEST(QuarvinInput, RawRecordsOfBothRevisions) {
-    // Version 26: branch RATIO and ANGLE; loads P, I and Z; a switched shunt
-    // at BINIT (field 6); a type-4 bus and its branch left out.
+    // Version 26: branch RATIO and ANGLE; loads P, I and Z; switched shunts
+    // at BINIT (field 6, or 8 in a kept line of the newer layout with its
+    // quoted RMIDNT); a type-4 bus and its branch left out.
     const std::string v26 =
         "0 100 26\nT\nT\n"
         "1,'A',138,3,5,10,1,1,1.0,0,1\n2,'B',138,1,0,0,1,1,0.98,-3,1\n3,'C',138,4,0,0,1,1,1,0,1\n"
@@ -136,6 +137,7 @@ TEST(QuarvinInput, RawRecordsOfBothRevisions) {
         "1,1,5.0,200,500,400,0,0,'I',0,20,1\n1,2,20,15,0,0.1,345,1,1,1.5,0.5,0.00625,0,0,0,'1',0\n"
         "2,2,20,15,0,0.1,345,1,1,1.5,0.5,0.00625,0,0,0,'1',0\n"
         "0 / END OF TWO-TERMINAL DC DATA, BEGIN SWITCHED SHUNT DATA\n2,0,1.1,0.9,0,25,1,25\n"
+        "2,0,1.1,0.9,0,100,'',7,1,7\n"
         "0 / END OF SWITCHED SHUNT DATA\nQ\n";
     const Network n = Parse(v26);
     EXPECT_EQ(n.revision, 26);
@@ -145,7 +147,7 @@ TEST(QuarvinInput, RawRecordsOfBothRevisions) {
     EXPECT_DOUBLE_EQ(b2.qLoad, 10);
     EXPECT_DOUBLE_EQ(b2.pCurrent, 5);
     EXPECT_DOUBLE_EQ(b2.gShunt, 4);
-    EXPECT_DOUBLE_EQ(b2.bShunt, -3 + 25);
+    EXPECT_DOUBLE_EQ(b2.bShunt, -3 + 25 + 7);
     EXPECT_DOUBLE_EQ(n.buses[0].gShunt, 5);
     ASSERT_EQ(n.branches.size(), 1u);
     EXPECT_EQ(n.branches[0].to, 1);
