@@ -283,14 +283,15 @@ TEST(ASDispatchTest, CumulationGenerationPercentAndShortfallCosts) {
     EXPECT_EQ(Column(data, "SA0_2").cost, 0.0);
 }
 
-// A unit distributed 0.7/0.3 over two areas (type AREA) in two regions.
+// A unit distributed over two areas (type AREA) in two regions: 0.7 to area
+// 0, 0.3 and 0.2 to area 1 (one credit of 0.5 there).
 TEST(ASDispatchTest, AwardsCreditedByDistribution) {
     TempFolder folder;
     auto d = ASCase({{"A", {0, 200}, {0, 20}}}, 100, "000100", {0, 1}, folder);
     TQData& data = *d;
     data.TQControl.m_reserveDistribution = true;
     ThermalUnit& u = data.TGenV[0];
-    u.ReserveDistribution = {{}, {}, {}};
+    u.ReserveDistribution = {{}, {}, {}, {}};
     u.ReserveDistribution[0].Type = u.ReserveDistribution[1].Type = "AREA";
     u.ReserveDistribution[0].AreaIndex = 0;
     u.ReserveDistribution[0].Percentage = 0.7f;
@@ -300,19 +301,22 @@ TEST(ASDispatchTest, AwardsCreditedByDistribution) {
     u.ReserveDistribution[2].Type = "REGION";
     u.ReserveDistribution[2].AreaIndex = 1;
     u.ReserveDistribution[2].Percentage = 0.5f;
+    u.ReserveDistribution[3].Type = "AREA";
+    u.ReserveDistribution[3].AreaIndex = 1;
+    u.ReserveDistribution[3].Percentage = 0.2f;
     data.m_dispatchRecords.m_loadAreas[1].m_plants.m_thermalPlants.Append(0);
     data.m_dispatchRecords.m_regions[1].m_plants.m_thermalPlants.Append(0);
-    // Area 1 needs 3 MW: the unit's 0.3 share must cover it.
+    // Area 1 needs 3 MW: the unit's 0.5 share must cover it.
     data.LoadAreaV[1].m_asEnforce[kSR] = true;
     data.LoadAreaV[1].m_asMWReserve[kSR] = 3;
     data.m_asResources[0].m_offers[0].m_amount = 100;
     data.m_asResources[0].m_offers[0].m_price = 1;
     Prepare(data);
     ASSERT_EQ(Dispatch(data), 0);
-    EXPECT_NEAR(data.m_asResources[0].m_offers[0].m_award, 10, 1e-4);
-    const double served[4] = {7, 3, 7, 3};  // areas 0 and 1, regions 0 and 1
+    EXPECT_NEAR(data.m_asResources[0].m_offers[0].m_award, 6, 1e-4);
+    const double served[4] = {4.2, 3, 4.2, 3};  // areas 0 and 1, regions 0 and 1
     for (std::size_t row = 0; row < 4; ++row) EXPECT_NEAR(data.m_asZones[row][0].m_served, served[row], 1e-4) << row;
-    EXPECT_NEAR(data.m_asZones[1][0].m_price, 1.0 / 0.3, 1e-5);
+    EXPECT_NEAR(data.m_asZones[1][0].m_price, 2.0, 1e-5);
     // Area 0 takes no part: price and supply 0.
     EXPECT_EQ(data.m_asZones[0][0].m_price, 0.0f);
     EXPECT_EQ(data.LoadAreaV[0].m_asSupplied[0], 0.0f);
