@@ -359,6 +359,27 @@ int MultiPeriod_handOff(TQData& data) {
     for (HydroUnit& unit : data.HydroGenV) unit.m_prevOutput = unit.m_output;
     for (PumpedStorageUnit& unit : data.PSGenV) unit.m_prevOutput = unit.m_output;
     for (HourlyResourceUnit& unit : data.HourlyResourceV) unit.m_prevOutput = unit.m_output;
+    // Branch availability against the next step; an outaged branch's
+    // reactance back to its base value (with branch windows or outages).
+    const TQControl& c = data.TQControl;
+    const bool availabilityChanges = c.m_hasBranchMaintenance != 0 || c.m_hasBranchMER != 0 ||
+                                     state.m_hasTransOutages || !data.TransOutageEventV.empty();
+    for (std::size_t b = 0; availabilityChanges && b < data.BranchV.size(); ++b) {
+        Branch& branch = data.BranchV[b];
+        branch.m_availablePrevPass = branch.m_availableThisHour;
+        if (branch.m_availableThisHour == 0) branch.X = branch.m_savedReactance;
+    }
+    // Bus injections, less each bus load's area-level part of the hour.
+    std::vector<double>& previous = state.m_busPrevInjection;
+    previous = data.m_dispatchRecords.m_busInjection;
+    previous.resize(data.BusV.size(), 0.0);
+    for (std::size_t i = 0; i < data.BusLoadV.size(); ++i) {
+        const int bus = data.BusLoadV[i].m_busPosition;
+        if (bus < 0 || std::size_t(bus) >= previous.size()) continue;
+        const float nila = i < state.m_busLoadNILA.size() ? state.m_busLoadNILA[i] : 0.0f;
+        const float share = i < state.m_busLoadAreaNILAShare.size() ? state.m_busLoadAreaNILAShare[i] : 0.0f;
+        previous[std::size_t(bus)] -= nila - share;
+    }
     return 0;
 }
 

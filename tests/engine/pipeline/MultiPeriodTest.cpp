@@ -111,6 +111,28 @@ TEST(MultiPeriodStepStart, ListsTakeAUnitOnceAndClearingTurnsOnlyAvailableUnitsO
     for (int i = 0; i < 4; ++i) EXPECT_EQ(h.Dispatch(i).m_commitStatus, after[i]);
 }
 
+TEST(MultiPeriodStepStart, PassesStartFromTheSavedDayStartAndStepsHandOnTheirResult) {
+    Horizon h(2);
+    h.Unit(0).HoursInState = -3;
+    h.Dispatch(0).m_prevStatus = 0;
+    h.Unit(0).m_prevOutput = 0.0f;
+    SaveThermalCommitState(h.data);
+    // A step: unit 0 committed at 40 MW, then handed on.
+    h.Dispatch(0).m_commitStatus = 200;
+    h.Unit(0).m_output = 0.4f;
+    h.data.RegionV[0].m_hourLoad = 123.0;
+    MultiPeriod_handOff(h.data);
+    EXPECT_EQ(h.Dispatch(0).m_prevStatus, 200);
+    EXPECT_FLOAT_EQ(h.Unit(0).m_prevOutput, 0.4f);
+    EXPECT_DOUBLE_EQ(h.data.m_hourlyState.m_regionPrevLoad[0], 123.0);
+    h.Unit(0).HoursInState = 1;
+    RestoreThermalCommitState(h.data);
+    EXPECT_EQ(h.Unit(0).HoursInState, -3);
+    EXPECT_EQ(h.Dispatch(0).m_prevStatus, 0);
+    EXPECT_EQ(h.data.m_loopState.m_thermal[0].m_dayStartStatus, 0);
+    EXPECT_FLOAT_EQ(h.Unit(0).m_prevOutput, 0.0f);
+}
+
 // ---- Commitment-order adders and costs ----
 
 TEST(MultiPeriodAdders, StartUpAdderCountsStartsOverTheHorizon) {
