@@ -6,18 +6,14 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "common/TextCase.h"
 #include "tools/quarvin/Quarvin.h"
 
 namespace tq::quarvin {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+std::string Trim(const std::string& text) { return std::string(TrimWhitespace(text)); }
 
 std::string ReadText(const std::string& path, bool& exists) {
     std::ifstream in(path, std::ios::binary);

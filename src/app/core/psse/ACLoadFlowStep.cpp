@@ -13,18 +13,14 @@
 #include "app/core/psse/ExportFormat.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/shell/ChildProcess.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 
 namespace tq::exchange {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+std::string Trim(const std::string& text) { return std::string(TrimWhitespace(text)); }
 
 // Fields at commas outside apostrophes, quotes removed from quoted fields.
 std::vector<std::string> RecordFields(const std::string& line) {
