@@ -96,10 +96,10 @@ struct Hour {
 };
 
 // Result files of 2010 (the whole year) with `h` at record `hour`.
-void WriteHour(ExchangeCase& c, int hour, const Hour& h, bool keys = false) {
+void WriteHour(ExchangeCase& c, int hour, const Hour& h, bool keys = false, bool monteCarlo = false) {
     c.Write("SimulationControl.txt", hourfiles::ControlFile(keys));
     const std::string folder = c.context.caseFolder + "/";
-    auto name = [](tq::results::ResultFile f) { return tq::results::ResultFileName(f, 2010, false); };
+    auto name = [monteCarlo](tq::results::ResultFile f) { return tq::results::ResultFileName(f, 2010, monteCarlo); };
     const std::uint64_t hours = 8760;
     hourfiles::File gen;
     gen.count = static_cast<std::int32_t>(h.units.size());
@@ -541,6 +541,19 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
         EXPECT_DOUBLE_EQ(Value(SectionLines(f.Export(h), "generator")[0], 15), mw) << total;
     }
     f.c.builder.SetParameter(401, "1");
+
+    // A Monte Carlo run: its own files, the hour of the first trial.
+    f.c.builder.SetParameter(21, "1");
+    {
+        Hour trial = h;
+        trial.units[0].mw = 321;
+        WriteHour(f.c, 100, trial, false, true);
+        ExportPSLF exporter(f.c.context);
+        ASSERT_EQ(exporter.ExportPLSF(f.c.context.caseFolder + "/mc.epc", {2010, 1, 5}, 100, "16"), 0)
+            << exporter.ErrorMessage();
+        EXPECT_DOUBLE_EQ(Value(SectionLines(Lines(f.c.Read("mc.epc")), "generator")[0], 15), 321);
+    }
+    f.c.builder.SetParameter(21, "0");
 
     // The hour after the file's last: the reader's message, the stop, 1.
     WriteHour(f.c, 100, h);
