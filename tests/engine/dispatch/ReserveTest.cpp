@@ -393,4 +393,47 @@ TEST(ReserveTest, ReserveRowEdgeCases) {
     EXPECT_TRUE(data.m_dispatchRecords.m_loadAreas[1].m_inReserveModel);
 }
 
+// Pumped storage (GCap 100 MW) in an enforcing area, pumping 60 MW then
+// generating 40 MW: its reserve row "PSRR_0" caps spin and non-spin at 1.6,
+// then 0.6 per unit.
+TEST(ReserveTest, PumpedStorageReserveRowOverTwoHours) {
+    auto d = AccountCase(0);
+    TQData& data = *d;
+    data.m_psUnitCount = 1;
+    data.PSGenV.resize(1);
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_loadAreas[0].m_plants.m_psPlants.Append(0);
+    PumpedStorageUnit& p = data.PSGenV[0];
+    p.InService = true;
+    p.GCap = 100;
+    p.ReserveContribution = 0.8f;
+    p.LoadAreaIndex = 0;
+    p.RegionIndex = 0;
+    LoadArea& a = data.LoadAreaV[0];
+    a.m_enforceReserve = true;
+    a.m_spinPortion = 1.0f;
+    a.m_spinObligation = 10;
+    ASSERT_EQ(HOLAXA(data), 0);
+    const float output[2] = {-0.6f, 0.4f};
+    const double bound[2] = {1.6, 0.6};
+    for (int h = 0; h < 2; ++h) {
+        SCOPED_TRACE(h);
+        p.m_output = output[h];
+        data.m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        ASSERT_EQ(MakeupSpinReserve(data), 0);
+        ASSERT_EQ(MakeupNonSpinReserve(data), 0);
+        ASSERT_EQ(MakeupUnitReserveLimits(data), 0);
+        const auto items = BufferedItems(data);
+        double v = 0;
+        ASSERT_TRUE(HasItem(items, "PSRR_0", "MAX", &v));
+        EXPECT_NEAR(v, bound[h], 1e-7);
+        EXPECT_TRUE(HasItem(items, "PSRR_0", "PSS0") && HasItem(items, "PSRR_0", "PSNS0"));
+        // Its fixed output counts in the area's generation total.
+        ASSERT_TRUE(HasItem(items, "ARGT0", "FIX", &v));
+        EXPECT_NEAR(v, -output[h], 1e-7);
+        data.xalp->NumItems = 0;
+    }
+}
+
 }  // namespace
