@@ -264,7 +264,10 @@ int TrialCommitment(TQData& data, int hourOfYear, std::vector<int>& statuses, st
     mp.m_modelBuilt = false;
     InitCommitmentOrderCost(data);
     if (MultiPeriod_Commit(data) != 0) return 1;
-    MultiPeriod_CheckPMin(data);
+    // The check works on the trial's commitment LP; a replayed or commit-all
+    // hour has none.
+    if (mp.m_modelBuilt) MultiPeriod_CheckPMin(data);
+    else mp.m_checkPMinOffList.clear();
     statuses.assign(data.TGenV.size(), 0);
     for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
         int s = data.m_dispatchRecords.m_thermal[i].m_commitStatus;
@@ -304,6 +307,7 @@ int MultiPeriod_Commit(TQData& data) {
         if (c.m_useLossModel) EstimateIslandLosses(data);
         if (!c.m_commitAll) {
             if (steps.RunUnitCommitment(data) != 0) return 1;
+            mp.m_modelBuilt = true;
             // A unit the step could have committed but did not stays available:
             // the reserve make-up and the later passes may still take it.
             for (std::size_t i = 0; i < data.TGenV.size() && i < mp.m_thermal.size(); ++i) {
@@ -332,6 +336,7 @@ int MultiPeriod_Commit(TQData& data) {
                    AdjustReserveObligation(data) > 0;
         };
         if (steps.RunUnitCommitment(data) != 0) LogError("Unit commitment failed. Exit...");
+        else mp.m_modelBuilt = true;
         if (accounts()) return 1;
         if (CommitForCapacityShortage(data, 1)) {
             steps.RunUnitCommitment(data);
