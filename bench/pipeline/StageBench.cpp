@@ -59,6 +59,16 @@ Outcome Run(const std::vector<std::string>& args, const std::string& folder, con
     return outcome;
 }
 
+// The hours the result-writing stage (or the plain hour loop) ran.
+int WrittenHours(const std::string& path, const std::string& head) {
+    std::ifstream in(path);
+    int hours = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(head, 0) == 0 && line.find(" done in ") != std::string::npos) ++hours;
+    }
+    return hours;
+}
+
 std::string FirstError(const std::string& path) {
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
@@ -127,7 +137,9 @@ int main() {
             return 1;
         }
         seconds[i] = run.seconds;
-        std::printf("   %-18s %8.2f s\n", s.name, run.seconds);
+        const std::string writer = !s.pipeline ? "Hour " : s.lookAheadDays > 0 ? "DispatchData_LookAhead " : "DispatchData ";
+        std::printf("   %-18s %8.2f s  (%d hours written)\n", s.name, run.seconds,
+                    WrittenHours(folder + "Tarvolen_Log.txt", writer));
     }
     std::printf("   N = 0 threaded / serial %6.2f\n", seconds[1] / seconds[2]);
     std::printf("   N = 1 threaded / serial %6.2f  (target below 0.7 on 4 cores)\n", seconds[3] / seconds[4]);

@@ -245,10 +245,14 @@ int NewLookAhead::RunLookAheadHour(TQData& data, LoopSteps& steps, int month0, i
     if (k > 0 && steps.UpdateHourlyData(data) != 0) return 1;
     if (DispatchAllCommitted(data, steps) != 0) return 1;
     if (EstimateTransferAfterUC_AreaAndRegion(data) != 0) return 1;
+    RestoreClock(data);
+    return 0;
+}
+
+void NewLookAhead::RestoreClock(TQData& data) const {
     data.m_month = m_savedMonth;
     data.m_day = m_savedDay;
     data.m_hour = m_savedHour;
-    return 0;
 }
 
 int NewLookAhead::RunFullLookAhead(TQData& data, LoopSteps& steps) {
@@ -259,9 +263,7 @@ int NewLookAhead::RunFullLookAhead(TQData& data, LoopSteps& steps) {
         month = m_lookAheadMonth;
         day = m_lookAheadDay;
         StoreSlot(data, steps, k);
-        data.m_month = m_savedMonth;
-        data.m_day = m_savedDay;
-        data.m_hour = m_savedHour;
+        RestoreClock(data);
     }
     CalcCLAI();
     return 0;
@@ -271,9 +273,7 @@ int NewLookAhead::RunNextLookAheadHour(TQData& data, LoopSteps& steps) {
     RunLookAheadHour(data, steps, m_savedMonth, m_savedDay, m_hours - 1);
     m_ringPosition = (m_ringPosition + 1) % m_hours;
     StoreSlot(data, steps, m_ringPosition);
-    data.m_month = m_savedMonth;
-    data.m_day = m_savedDay;
-    data.m_hour = m_savedHour;
+    RestoreClock(data);
     CalcCLAI();
     return 0;
 }
@@ -285,11 +285,12 @@ int NewLookAhead::Commit(TQData& data, LoopSteps& steps, bool first) {
     m_monthChanged = false;
     m_dayChanged = false;
     const int result = first ? RunFullLookAhead(data, steps) : RunNextLookAheadHour(data, steps);
-    data.m_month = m_savedMonth;
-    data.m_day = m_savedDay;
-    data.m_hour = m_savedHour;
+    RestoreClock(data);
     if (result != 0) return 1;
+    const bool listing = data.TQControl.m_xaDebugLevel > 1;
+    if (listing) DumpOrder(data, false);
     ConstructCLAIOrder(data);
+    if (listing) DumpOrder(data, true);
     if (m_monthChanged &&
         (steps.UpdateMonthlyData(data) != 0 || steps.UpdateRegionsMonthly(data) != 0 || steps.HydroPSDispatch(data) != 0)) {
         return 1;
@@ -302,6 +303,37 @@ int NewLookAhead::Commit(TQData& data, LoopSteps& steps, bool first) {
     if (AdjustReserveObligation(data) != 0) return 1;
     CommitByCLAI(data);
     return 0;
+}
+
+void NewLookAhead::DumpOrder(const TQData& data, bool sorted) const {
+    if (sorted) {
+        LogQuiet("*******************After sort************");
+        LogQuiet("Thermal index, MeritOrder, Thermal Name,\tCLAI value");
+    } else {
+        LogQuiet("");
+        LogQuiet("*******************Before sort************");
+        LogQuiet("Thermal index,\tThermal Name,\tCLAI value");
+    }
+    LogQuiet("");
+    LogQuiet("order by regions");
+    char line[256];
+    for (std::size_t r = 0; r < data.RegionV.size() && r < data.m_dispatchRecords.m_regions.size(); ++r) {
+        LogQuiet("Region =" + data.RegionV[r].m_regionName);
+        const ZonePlants& plants = data.m_dispatchRecords.m_regions[r].m_plants;
+        const std::vector<std::int32_t>& units = plants.m_thermalPlants.m_units;
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            const std::size_t unit = static_cast<std::size_t>(units[k]);
+            const std::string& name = unit < data.TGenV.size() ? data.TGenV[unit].GeneratorName : std::string();
+            const double clai = unit < m_clai.size() ? m_clai[unit] : 0.0;
+            if (sorted) {
+                const int order = k < plants.m_thermalOrder.size() ? plants.m_thermalOrder[k] : -1;
+                std::snprintf(line, sizeof line, "%d, %d , %s, %20.10f", static_cast<int>(k), order, name.c_str(), clai);
+            } else {
+                std::snprintf(line, sizeof line, "%d, %s, %20.10f", static_cast<int>(k), name.c_str(), clai);
+            }
+            LogQuiet(line);
+        }
+    }
 }
 
 int NewLookAhead::Run(TQData& data, LoopSteps& steps, bool first) {

@@ -61,6 +61,11 @@ private:
     void StoreSlot(TQData& data, LoopSteps& steps, int slot);
     void SetHourEstimates(TQData& data, int slot);
     void EnsureSized(const TQData& data);
+    // The clock back on the hour being committed.
+    void RestoreClock(TQData& data) const;
+    // The regions' members with their CLAI values (before the sort) or with
+    // their order (after it), to the log file.
+    void DumpOrder(const TQData& data, bool sorted) const;
     int m_savedMonth = 0, m_savedDay = 0, m_savedHour = 0;
     int m_lookAheadMonth = 0, m_lookAheadDay = 0;
 };
