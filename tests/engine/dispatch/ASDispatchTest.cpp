@@ -265,6 +265,11 @@ TEST(ASDispatchTest, CumulationGenerationPercentAndShortfallCosts) {
         s.m_asGenerationPercent[t] = gp[t - kRUR];
     }
     for (ASOffer& o : data.m_asResources[0].m_offers) o.m_available = false;
+    // A RUR offer of nothing at 3 $/MWh: priced, never awarded.
+    data.m_asResources[0].m_offers[0].m_available = true;
+    data.m_asResources[0].m_offers[0].m_price = 3;
+    data.m_dispatchRecords.m_thermal[0].m_orderCost = 20;
+    data.m_dispatchRecords.m_thermal[0].m_prevStatus = kCommitOn;
     data.LoadAreaV[0].m_ifApplyUC = false;
     Prepare(data);
     ASSERT_EQ(Dispatch(data), 0);
@@ -274,6 +279,7 @@ TEST(ASDispatchTest, CumulationGenerationPercentAndShortfallCosts) {
     EXPECT_NEAR(Zone(data, 0, kNSR).m_slack, 9.0, 1e-4);
     EXPECT_NEAR(Zone(data, 0, kNSR).m_price, 1000.0, 1e-6);
     EXPECT_NEAR(Column(data, "SA0_2").cost, 1000.0, 1e-9);
+    EXPECT_NEAR(Column(data, "GA0_0").cost, 3.0, 1e-9);
     // The commitment pass of a zone that does not apply there: cost-free.
     data.m_dispatchMode = false;
     ASSERT_EQ(CallXARCCI(data), 0);
@@ -281,6 +287,9 @@ TEST(ASDispatchTest, CumulationGenerationPercentAndShortfallCosts) {
     ASSERT_EQ(Finalize(data), 0);
     ASSERT_EQ(SolveDispatch(data), 0);
     EXPECT_EQ(Column(data, "SA0_2").cost, 0.0);
+    // The commitment pass adds the unit's last segment cost, 5 % off for a
+    // unit on in the previous hour.
+    EXPECT_NEAR(Column(data, "GA0_0").cost, 3.0 + 0.95 * 20.0, 1e-9);
 }
 
 // A unit distributed over two areas (type AREA) in two regions: 0.7 to area
