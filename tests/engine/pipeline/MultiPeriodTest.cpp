@@ -335,6 +335,51 @@ void UnitAtStep(Horizon& h, int i, std::size_t s, float cap, float spin, float n
     h.Steps(i).m_stepNonSpinCapability[s] = nonSpin;
 }
 
+TEST(MultiPeriodMakeup, StepAccountsAreStoredAndCombinedStepLoadsSumTheirMembers) {
+    Horizon h(1, 2, 2, 1);
+    MultiPeriodState& mp = h.data.m_mpState;
+    LoadArea& area = h.data.LoadAreaV[1];
+    area.m_spinObligation = 11.0f;
+    area.m_committedSpin = 12.0f;
+    area.m_nonSpinObligation = 13.0f;
+    area.m_capObligationAdj = 14.0f;
+    area.m_capCommitted = 15.0f;
+    area.m_capMinCommitted = 16.0f;
+    area.m_largestUnitCap = 17.0f;
+    area.m_capAvailable = 18.0f;
+    area.m_hourLoad = 19.0f;
+    CombinedAreaRegion& c = h.data.CombinedAreaRegionV[0];
+    c.m_areaCount = 1;
+    c.m_areaPositions = {1};
+    c.m_memberRegionCount = 1;
+    c.m_memberRegionPositions = {0};
+    mp.m_loadAreas[1].m_stepHorizonLoad[6] = 40.0;
+    mp.m_regions[0].m_stepHorizonLoad[6] = 2.5;
+    mp.m_stepNumber = 7;
+    mp.m_stepIndex = 6;
+    StorePeriodReserveAccounts(h.data);
+    const MultiPeriodZoneSteps& z = mp.m_loadAreas[1];
+    EXPECT_EQ(z.m_spinRequirement[6], 11.0f);
+    EXPECT_EQ(z.m_committedSpin[6], 12.0f);
+    EXPECT_EQ(z.m_nonSpinRequirement[6], 13.0f);
+    EXPECT_EQ(z.m_capObligationAdj[6], 14.0f);
+    EXPECT_EQ(z.m_committedCapacity[6], 15.0f);
+    EXPECT_EQ(z.m_capMinCommitted[6], 16.0f);
+    EXPECT_EQ(z.m_largestUnitCap[6], 17.0f);
+    EXPECT_EQ(z.m_capAvailable[6], 18.0f);
+    EXPECT_EQ(z.m_stepHourLoad[6], 19.0);
+    EXPECT_EQ(mp.m_combined[0].m_stepHorizonLoad[6], 42.5);
+    // The dispatch pass gives the step its committed and available capacity back.
+    area.m_capCommitted = area.m_capAvailable = 0.0f;
+    LoadPeriodCapacity(h.data);
+    EXPECT_EQ(area.m_capCommitted, 15.0f);
+    EXPECT_EQ(area.m_capAvailable, 18.0f);
+    // A new day clears the accounts but the available capacity.
+    ClearMultiPeriodArrays(h.data);
+    EXPECT_EQ(z.m_spinRequirement[6], 0.0f);
+    EXPECT_EQ(z.m_capAvailable[6], 18.0f);
+}
+
 TEST(MultiPeriodMakeup, CommittedSpinBeyondItsRequirementCoversNonSpin) {
     Horizon h(1);
     h.data.LoadAreaV[0].m_enforceReserve = true;
