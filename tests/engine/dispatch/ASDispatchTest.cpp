@@ -54,24 +54,6 @@ std::unique_ptr<TQData> ASCase(const std::vector<UnitSpec>& units, float loadMW,
     return d;
 }
 
-// Adds one pumped-storage unit in area 0 (after the case's zones exist).
-void AddPumpedStorage(TQData& data, float gcap, float pcap, float contribution) {
-    data.m_psUnitCount = 1;
-    data.PSGenV.resize(1);
-    PumpedStorageUnit& p = data.PSGenV[0];
-    p.GeneratorName = "PS";
-    p.InService = true;
-    p.BusID = 1;
-    p.GCap = gcap;
-    p.PCap = pcap;
-    p.ReserveContribution = contribution;
-    p.LoadAreaIndex = 0;
-    p.RegionIndex = 0;
-    SizeDispatchRecords(data);
-    data.m_dispatchRecords.m_loadAreas[0].m_plants.m_psPlants.Append(0);
-    data.m_asResources.resize(data.TGenV.size() + 1, ASResource{std::vector<ASOffer>(std::size_t(data.TQControl.m_asTypeCount))});
-}
-
 // Position of a service type among the case's selection.
 std::size_t Position(const TQData& data, int type) {
     const int p = ASPositionOfType(data.TQControl.m_asTypes, data.TQControl.m_asTypeCount, type);

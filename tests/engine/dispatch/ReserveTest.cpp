@@ -399,16 +399,8 @@ TEST(ReserveTest, ReserveRowEdgeCases) {
 TEST(ReserveTest, PumpedStorageReserveRowOverTwoHours) {
     auto d = AccountCase(0);
     TQData& data = *d;
-    data.m_psUnitCount = 1;
-    data.PSGenV.resize(1);
-    SizeDispatchRecords(data);
-    data.m_dispatchRecords.m_loadAreas[0].m_plants.m_psPlants.Append(0);
+    AddPumpedStorage(data, 100, 80, 0.8f);
     PumpedStorageUnit& p = data.PSGenV[0];
-    p.InService = true;
-    p.GCap = 100;
-    p.ReserveContribution = 0.8f;
-    p.LoadAreaIndex = 0;
-    p.RegionIndex = 0;
     LoadArea& a = data.LoadAreaV[0];
     a.m_enforceReserve = true;
     a.m_spinPortion = 1.0f;

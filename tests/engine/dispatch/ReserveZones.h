@@ -1,5 +1,5 @@
 // Reserve zones of the one-bus dispatch cases: load areas in regions, every
-// unit in the first area.
+// unit in the first area; a pumped-storage unit there.
 #pragma once
 
 #include <algorithm>
@@ -37,4 +37,24 @@ inline void AddZones(TQData& data, const std::vector<int>& regionOf) {
         dr.m_loadAreas[0].m_plants.m_thermalPlants.Append(j);
         dr.m_regions[std::size_t(regionOf[0])].m_plants.m_thermalPlants.Append(j);
     }
+}
+
+// Adds one pumped-storage unit in area 0 (after the case's zones exist),
+// with its ancillary-service record after the thermal units'.
+inline void AddPumpedStorage(TQData& data, float gcap, float pcap, float contribution) {
+    data.m_psUnitCount = 1;
+    data.PSGenV.resize(1);
+    PumpedStorageUnit& p = data.PSGenV[0];
+    p.GeneratorName = "PS";
+    p.InService = true;
+    p.BusID = 1;
+    p.GCap = gcap;
+    p.PCap = pcap;
+    p.ReserveContribution = contribution;
+    p.LoadAreaIndex = 0;
+    p.RegionIndex = 0;
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_loadAreas[0].m_plants.m_psPlants.Append(0);
+    const std::size_t services = std::size_t(std::max(0, data.TQControl.m_asTypeCount));
+    data.m_asResources.resize(data.TGenV.size() + 1, ASResource{std::vector<ASOffer>(services)});
 }
