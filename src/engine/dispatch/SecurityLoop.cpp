@@ -164,8 +164,17 @@ void FillVector(TQData& data, bool baseLine) {
     }
 }
 
+// The bus columns of `values` that are not 0, ascending.
+void NonZeroBusColumns(const std::vector<float>& values, int busColumns, std::vector<int>& columns) {
+    columns.clear();
+    const int n = std::min(busColumns, int(values.size()));
+    for (int c = 0; c < n; ++c) {
+        if (values[std::size_t(c)] != 0.0f) columns.push_back(c);
+    }
+}
+
 FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>& psAdjust,
-                  std::vector<float>& thermalMW, std::vector<float>& hydro) {
+                  std::vector<float>& thermalMW, std::vector<float>& hydro, std::vector<int>& nonZero) {
     const Columns cols = ColumnLayout(data);
     DispatchRecords& dr = data.m_dispatchRecords;
     shifts.resize(dr.m_shifters.size());
@@ -181,6 +190,8 @@ FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>&
     for (int i = 0; i < data.m_hydroCount; ++i) hydro[std::size_t(i)] = dr.m_hydro[std::size_t(i)].m_scheduledOutput;
     FlowInputs in;
     in.injections = &dr.m_injectionVector;
+    NonZeroBusColumns(dr.m_injectionVector, cols.bus, nonZero);
+    in.busNonZero = &nonZero;
     in.busColumns = cols.bus;
     in.dcColumns = cols.dc;
     in.shifterColumns = cols.shifter;
@@ -444,10 +455,13 @@ int BaseLineDisp(TQData& data) {
     }
     std::vector<double> shifts;
     std::vector<float> ps, thermal, hydro, exempt;
-    FlowInputs in = Inputs(data, shifts, ps, thermal, hydro);
+    std::vector<int> nonZero, exemptNonZero;
+    FlowInputs in = Inputs(data, shifts, ps, thermal, hydro, nonZero);
     if (data.TQControl.m_generatorExempt && data.m_numExemptUnits > 0) {
         ExemptInjections(data, true, exempt);
         in.exemptInjections = &exempt;
+        NonZeroBusColumns(exempt, in.busColumns, exemptNonZero);
+        in.exemptBusNonZero = &exemptNonZero;
     }
     RunBaseLineFlowPool(data, in);
     return 0;
@@ -531,11 +545,14 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
     }
     std::vector<double> shifts;
     std::vector<float> ps, thermal, hydro, exempt;
-    FlowInputs in = Inputs(data, shifts, ps, thermal, hydro);
+    std::vector<int> nonZero, exemptNonZero;
+    FlowInputs in = Inputs(data, shifts, ps, thermal, hydro, nonZero);
     in.useUnitOutputs = &useOutputs;
     if (data.TQControl.m_generatorExempt && data.m_numExemptUnits > 0) {
         ExemptInjections(data, false, exempt);
         in.exemptInjections = &exempt;
+        NonZeroBusColumns(exempt, in.busColumns, exemptNonZero);
+        in.exemptBusNonZero = &exemptNonZero;
     }
     RunDispatchFlowPool(data, in);
 

@@ -50,11 +50,19 @@ bool PumpingProtection(const TQData& data, const LineFlowTask& task) {
 // Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
 // columns, load-area columns.
 double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
-                    const std::vector<float>& inj, bool dispatch) {
+                    const std::vector<float>& inj, const std::vector<int>* nonZero, bool dispatch) {
     double sum = 0.0;
     const int columns = static_cast<int>(std::min(row.size(), inj.size()));
     int c = 0;
     const int busEnd = std::min(columns, in.busColumns);
+    if (nonZero != nullptr) {
+        // The same sum: the terms left out are 0 (and the sum never -0).
+        for (int k : *nonZero) {
+            if (k >= busEnd) break;
+            sum += row[static_cast<std::size_t>(k)] * inj[static_cast<std::size_t>(k)];
+        }
+        c = busEnd;
+    }
     for (; c < busEnd; ++c) sum += row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)];
     const int dcEnd = std::min(columns, busEnd + in.dcColumns);
     if (dispatch) {
@@ -131,12 +139,14 @@ void CalcDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
     const bool loadOutage = contingency != nullptr && task.checkLine >= 0 && contingency->LoadOutageCount() > 0;
 
     const std::vector<float>* inj = in.injections;
+    const std::vector<int>* nonZero = in.busNonZero;
     if (data.TQControl.m_generatorExempt && task.exemptIndex >= 0 && in.exemptInjections != nullptr) {
         inj = in.exemptInjections;
+        nonZero = in.exemptBusNonZero;
     }
     double sum = 0.0;
     if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, true);
-    if (inj != nullptr) sum += InjectionSum(data, in, row, *inj, true);
+    if (inj != nullptr) sum += InjectionSum(data, in, row, *inj, nonZero, true);
     float result = static_cast<float>(task.baseFlow + sum);
 
     if (generatorOutage) {
@@ -183,7 +193,7 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
 
     double sum = 0.0;
     if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, false);
-    if (in.injections != nullptr) sum += InjectionSum(data, in, row, *in.injections, false);
+    if (in.injections != nullptr) sum += InjectionSum(data, in, row, *in.injections, in.busNonZero, false);
     float result = static_cast<float>(sum) + task.baseFlow;
 
     if (generatorOutage) {

@@ -29,6 +29,10 @@ struct FlowInputs {
     // The run's injections without the exempted generator shares (parameter
     // 410); used by tasks with an exemption entry. Null: no exemption list.
     const std::vector<float>* exemptInjections = nullptr;
+    // The bus columns whose value in `injections` (in `exemptInjections`) is
+    // not 0, ascending; null: every bus column. A zero adds nothing to a flow.
+    const std::vector<int>* busNonZero = nullptr;
+    const std::vector<int>* exemptBusNonZero = nullptr;
     // Pumped-storage units: unserved pumping - unused generation - added
     // pumping + added generation of the hour, per unit (null: all 0).
     const std::vector<float>* psAdjustment = nullptr;

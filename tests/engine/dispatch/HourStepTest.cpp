@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "engine/core/EngineMain.h"
 #include "engine/core/LimitViolation.h"
@@ -10,6 +11,7 @@
 #include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchFixture.h"
 #include "engine/dispatch/DispatchSteps.h"
+#include "engine/pipeline/FlowPools.h"
 
 namespace {
 
@@ -625,6 +627,49 @@ TEST(HourStepTest, InterfaceRampStepPricesCongestion) {
     for (int b = 0; b < 3; ++b) {
         EXPECT_NEAR(data.BusV[std::size_t(b)].m_lmpCongestion, congestion[b], 1e-3) << b;
         EXPECT_NEAR(data.BusV[std::size_t(b)].m_lmp, 20.001 + congestion[b], 1e-3) << b;
+    }
+}
+
+// The flow of a row over the non-zero bus columns only is the same bits as
+// over every column, for injections with many zeros and both signs.
+TEST(HourStepTest, FlowsOverNonZeroInjectionsKeepTheirBits) {
+    TQData data;
+    const int columns = 400;
+    data.m_network.m_gsf.Resize(50, columns);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int r = 0; r < 50; ++r) {
+        for (float& v : data.m_network.m_gsf.Row(r)) v = value(random);
+    }
+    std::vector<float> injections(std::size_t(columns), 0.0f);
+    std::vector<int> nonZero;
+    for (int c = 0; c < columns; ++c) {
+        if (c % 3 == 0) continue;
+        injections[std::size_t(c)] = value(random);
+        nonZero.push_back(c);
+    }
+    injections[5] = -0.0f;  // a negative zero is a zero too
+    nonZero.erase(std::find(nonZero.begin(), nonZero.end(), 5));
+    FlowInputs dense;
+    dense.injections = &injections;
+    dense.busColumns = columns;
+    FlowInputs sparse = dense;
+    sparse.busNonZero = &nonZero;
+    for (int r = 0; r < 50; ++r) {
+        float a = 0.0f, b = 0.0f;
+        LineFlowTask task;
+        task.data = &data;
+        task.row = r;
+        task.baseFlow = 0.125f * float(r % 4);
+        task.result = &a;
+        CalcDispatchFlow(data, dense, task);
+        task.result = &b;
+        CalcDispatchFlow(data, sparse, task);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << r;
+        CalcBaseLineFlow(data, dense, task);
+        task.result = &a;
+        CalcBaseLineFlow(data, sparse, task);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << r;
     }
 }
 
