@@ -91,7 +91,7 @@ int CommitThread::RunDay(int firstDay, int firstMonth) {
             } while (iteration < control.m_htcIterations);
         }
         StoreDaySchedules();
-        RecordPSDayLines(dayStart / 24);
+        RecordDayValues(dayStart / 24);
         d.PrepareDayRepeat();
     }
 
@@ -169,8 +169,7 @@ int CommitThread::LookAheadAdjust() {
     int window = control.m_stageWindow[1];
     if (!WaitWindow(dayStart, window, true, "look-ahead adjustment")) return 1;
     // The window ends with the study.
-    const long long studyHours = StudyHourCount(start, end.GetYear(), end.GetMonth(), end.GetDay(), 24) + 1;
-    if (dayStart + window > studyHours) window = static_cast<int>(studyHours - dayStart);
+    window = PipelineRules::WindowHours(dayStart, StudyHours(), window, 0);
     if (m_upstream == nullptr) return 0;
 
     const std::size_t count = d.TGenV.size();

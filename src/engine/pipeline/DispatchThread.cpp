@@ -131,7 +131,7 @@ int DispatchThread::RunHourStep() {
     if (CopyCommitmentFromUpstream() != 0) return 1;
     if (control.m_useLossModel && m_upstream != nullptr && CopyDeliveryFactors(m_hour) != 0) return 1;
     if ((d.m_psOption == 4 || control.m_hydroThermalCoordination) && d.m_hour == 1 && control.m_passType > 1 &&
-        control.m_lookAheadDays > 0 && m_upstream != nullptr && CopyDayPricesFromUpstream(m_hour) != 0) {
+        control.m_lookAheadDays > 0 && m_upstream != nullptr && CopyDayValuesFromUpstream(m_hour / 24) != 0) {
         return 1;
     }
     if (FailureHook(m_hour) != 0) return 1;

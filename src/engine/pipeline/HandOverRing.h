@@ -5,6 +5,7 @@
 // and the run fails instead of going on with another hour's values.
 #pragma once
 
+#include <array>
 #include <vector>
 
 class TQData;
@@ -39,9 +40,12 @@ struct DeliveryFactorHour {
 };
 
 // Day values of the storage schedules: every CAES unit's maximum pumping
-// price, every pumped-storage plant's two price lines of the day.
+// price; every pumped-storage plant's two price lines of the day and the
+// day's 24 prices of the plants and of the hydro units that a commitment
+// stage scheduled the day with.
 struct StorageDay {
     std::vector<float> caesMaxPumpPrice, psPumpLine, psGenLine;
+    std::vector<std::array<float, 24>> psPrices, hydroPrices;
 };
 
 // Prices and storage values of an hour: pumped-storage plants and hydro units

@@ -11,6 +11,7 @@
 #include "engine/core/LoopSteps.h"
 #include "engine/core/TQData.h"
 #include "engine/hydro/CAESScheduleCost.h"
+#include "engine/pipeline/PipelineRules.h"
 #include "engine/pipeline/StageThread.h"
 #include "engine/pipeline/StageThreadSteps.h"
 
@@ -87,15 +88,40 @@ int StageThread::RecordHandOverHour(bool copyCaes) {
     return 0;
 }
 
-void StageThread::RecordPSDayLines(long long day) {
+void StageThread::RecordDayValues(long long day) {
     TQData& d = m_data;
+    const LoopState& state = d.m_loopState;
     StorageDay& values = m_ring.StorageDaySlot(day);
     values.psPumpLine.assign(d.PSPlantV.size(), 0.0f);
     values.psGenLine.assign(d.PSPlantV.size(), 0.0f);
-    for (std::size_t p = 0; p < d.PSPlantV.size() && p < d.m_loopState.m_psPlant.size(); ++p) {
-        values.psPumpLine[p] = d.m_loopState.m_psPlant[p].m_pumpLine;
-        values.psGenLine[p] = d.m_loopState.m_psPlant[p].m_genLine;
+    values.psPrices.assign(d.PSPlantV.size(), {});
+    for (std::size_t p = 0; p < d.PSPlantV.size() && p < state.m_psPlant.size(); ++p) {
+        values.psPumpLine[p] = state.m_psPlant[p].m_pumpLine;
+        values.psGenLine[p] = state.m_psPlant[p].m_genLine;
+        values.psPrices[p] = state.m_psPlant[p].m_hourPrice;
     }
+    values.hydroPrices.assign(d.HydroGenV.size(), {});
+    for (std::size_t i = 0; i < d.HydroGenV.size() && i < state.m_hydro.size(); ++i) {
+        values.hydroPrices[i] = state.m_hydro[i].m_hourPrice;
+    }
+}
+
+int StageThread::CopyDayValuesFromUpstream(long long day) {
+    TQData& d = m_data;
+    const StorageDay* values = m_upstream->Ring().StorageDayValues(day);
+    if (values == nullptr) return LostStep("day prices", day * 24);
+    LoopState& state = d.m_loopState;
+    state.m_psPlant.resize(d.PSPlantV.size());
+    state.m_hydro.resize(d.HydroGenV.size());
+    for (std::size_t p = 0; p < d.PSPlantV.size() && p < values->psPrices.size(); ++p) {
+        if (ScheduledPlant(d.PSPlantV[p])) state.m_psPlant[p].m_hourPrice = values->psPrices[p];
+    }
+    if (d.TQControl.m_hydroThermalCoordination) {
+        for (std::size_t i = 0; i < d.HydroGenV.size() && i < values->hydroPrices.size(); ++i) {
+            state.m_hydro[i].m_hourPrice = values->hydroPrices[i];
+        }
+    }
+    return 0;
 }
 
 void StageThread::RecordDayPrices() {
@@ -217,12 +243,8 @@ int StageThread::ScheduleCaesWindow(long long dayStart) {
     TQData& d = m_data;
     const TQControl& control = d.TQControl;
     if (d.CAESV.empty() || m_upstream == nullptr) return 0;
-    int window = control.m_stageWindow[1];
-    const CalendarDate& end = control.m_endDate;
-    const long long studyHours = StudyHourCount(control.m_startDate, end.GetYear(), end.GetMonth(), end.GetDay(), 24) + 1;
-    if (dayStart + window > studyHours) window = static_cast<int>(studyHours - dayStart);
     // The check takes at most 240 hours: a longer window is cut to it.
-    window = std::min(window, kMaxCaesWindow);
+    const int window = PipelineRules::WindowHours(dayStart, StudyHours(), control.m_stageWindow[1], kMaxCaesWindow);
     const HandOverRing& ring = m_upstream->Ring();
     m_caesStatus.assign(d.CAESV.size(), 0);
     m_caesMaxPumpPrice.assign(d.CAESV.size(), 0.0f);

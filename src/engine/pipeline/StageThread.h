@@ -96,8 +96,11 @@ protected:
     // year-indexed arrays.
     int CopyDayPricesFromUpstream(long long dayStart);
     void StoreDaySchedules();
-    // The day's pumped-storage price lines after the day's price adjustment.
-    void RecordPSDayLines(long long day);
+    // A commitment stage after the day's re-dispatch steps: the day's
+    // price lines and the prices it scheduled with.
+    void RecordDayValues(long long day);
+    // A dispatch stage of a later pair at hour 1: those day prices.
+    int CopyDayValuesFromUpstream(long long day);
     // A dispatch stage of a later pair: the hour's storage schedules and the
     // pumped-storage price lines from the upstream.
     int CopyStorageHourFromUpstream();

@@ -122,13 +122,19 @@ TEST(PipelineRun, ResultsDoNotDependOnTheStagesTiming) {
         int days;
         bool markup;
         bool monteCarlo;
+        int parameter;  // one more parameter set to `value` (0 none)
+        const char* value;
     };
     const Variant variants[] = {
-        {"two stages", 0, false, false},
-        {"six stages", 1, false, false},
-        {"two stages, bid mark-up", 0, true, false},
-        {"six stages, bid mark-up", 1, true, false},
-        {"six stages, two Monte Carlo trials", 1, false, true},
+        {"two stages", 0, false, false, 0, ""},
+        {"six stages", 1, false, false, 0, ""},
+        {"two stages, bid mark-up", 0, true, false, 0, ""},
+        {"six stages, bid mark-up", 1, true, false, 0, ""},
+        {"six stages, two Monte Carlo trials", 1, false, true, 0, ""},
+        // The day-level steps of the later pairs and the day-end state the
+        // dispatch stages take over at hour 1.
+        {"six stages, hydro-thermal coordination", 1, false, false, 67, "1"},
+        {"six stages, pumped-storage option 4", 1, false, false, 53, "4"},
     };
     const std::vector<std::pair<const char*, std::string>> modes[] = {
         {},
@@ -143,6 +149,7 @@ TEST(PipelineRun, ResultsDoNotDependOnTheStagesTiming) {
             BuildYearEndCase(c, v.days);
             if (v.markup) AddBidMarkup(c);
             if (v.monteCarlo) AddMonteCarlo(c);
+            if (v.parameter != 0) c.SetParameter(v.parameter, v.value);
             runs.push_back(RunEngine(c, environment));
             ASSERT_EQ(runs.back().exitCode, 0) << runs.back().log;
         }
