@@ -59,6 +59,7 @@ struct DayCase {
     int horizon = 24;
     int days = 1;
     bool withC = false;             // C: 60 MW, minimum 60, 10 $/MWh, MUT = MDT = 24
+    double cMW = 60.0, cInput = 240.0, cVOM = 2.0;
     float mutB = 1.0f;
     double startupB = 0.0;
 };
@@ -95,7 +96,10 @@ void BuildCase(CaseBuilder& c, const DayCase& d) {
     c.AddFuel(2, "Gas", 2020, 2.0, 0);
     AddUnit(c, 10, "A", 100, 9.0, 1.0f, 1.0f);             // 9 x 2 + 2 = 20 $/MWh
     AddUnit(c, 11, "B", 100, 14.0, d.mutB, 1.0f);          // 14 x 2 + 2 = 30 $/MWh
-    if (d.withC) AddUnit(c, 12, "C", 60, 0.0, 24.0f, 24.0f, 240.0);  // (240 x 2 + 60 x 2) / 60 = 10 $/MWh
+    if (d.withC) {
+        AddUnit(c, 12, "C", d.cMW, 0.0, 24.0f, 24.0f, d.cInput);  // (240 x 2 + 60 x 2) / 60 = 10 $/MWh
+        c.Exec("UPDATE MonthlyVariableSchedule SET V1 = ? WHERE GeneratorKey = 12 AND DataTypeID = 1", {d.cVOM});
+    }
     if (d.startupB > 0.0) {
         c.Exec("INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, Alpha, StartupTime) "
                "VALUES (11, ?, 0, 0, 0)",
@@ -246,6 +250,25 @@ TEST(MultiPeriodDay, InflexibleUnitTooBigForTheValleyIsBlackListedForTheDay) {
         EXPECT_NEAR(r.generation.at("A")[std::size_t(h)], std::min(load, 100.0), 1e-3);
         EXPECT_NEAR(r.generation.at("B")[std::size_t(h)], load - std::min(load, 100.0), 1e-3);
     }
+}
+
+TEST(MultiPeriodDay, ValleyThatNoFixingMakesSolvableEndsTheCheckAfterItsIterations) {
+    // C pays for its output beyond the dump penalty: the valley trial runs
+    // it at twice the load (dumping the half), within 1 MW of its fixed
+    // output, which the dump cannot take.
+    DayCase d;
+    d.withC = true;
+    d.cMW = 58.5;
+    d.cInput = 0.0;
+    d.cVOM = -100000.0;
+    d.load = std::vector<double>(24, 100.0);
+    for (int h = 0; h < 8; ++h) d.load[std::size_t(h)] = 29.0;
+    const DayResult r = RunDay(d);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const std::string message = "MultiPeriod_CheckPMin Error! Can't make Valley hour solvable!";
+    const std::size_t at = r.log.find(message);
+    ASSERT_NE(at, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find(message, at + 1), std::string::npos);  // once: the peak trial was solvable
 }
 
 TEST(MultiPeriodDay, StartedUnitStaysOnForItsMinimumUpTimeWithTheReasonInTheStatusFile) {
