@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,21 @@ std::string FirstError(const std::string& path) {
     return "(no error line)";
 }
 
+// The result files of a run folder (name, bytes).
+std::vector<std::pair<std::string, std::string>> ResultFiles(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".bin" && entry.path().extension() != ".csv") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files.emplace_back(name, bytes.str());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 void SetParameter(const std::string& database, int id, const std::string& value) {
     tq::db::Connection db(database);
     db.Execute("DELETE FROM SimulationControl WHERE ParameterID = ?", {id});
@@ -141,6 +157,11 @@ int main() {
         std::printf("   %-18s %8.2f s  (%d hours written)\n", s.name, run.seconds,
                     WrittenHours(folder + "Tarvolen_Log.txt", writer));
     }
+    const auto same = [&](int a, int b) {
+        return ResultFiles(work + "/run" + std::to_string(a) + "/") == ResultFiles(work + "/run" + std::to_string(b) + "/");
+    };
+    std::printf("   threaded and serial result files identical: N = 0 %s, N = 1 %s\n", same(1, 2) ? "yes" : "NO",
+                same(3, 4) ? "yes" : "NO");
     std::printf("   N = 0 threaded / serial %6.2f\n", seconds[1] / seconds[2]);
     std::printf("   N = 1 threaded / serial %6.2f  (target below 0.7 on 4 cores)\n", seconds[3] / seconds[4]);
     std::filesystem::remove_all(work);
