@@ -5,9 +5,6 @@
 // prints the wall times, the threaded / serial ratio and the core count.
 //
 //   stage_bench
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,44 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProgram.h"
 #include "common/db/Connection.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int kDays = 7;
-
-struct Outcome {
-    int exitCode = -1;
-    double seconds = 0.0;
-};
-
-// Runs argv (no shell) in `folder`, console into `consoleFile`.
-Outcome Run(const std::vector<std::string>& args, const std::string& folder, const std::string& consoleFile) {
-    std::vector<std::string> texts = args;
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    Outcome outcome;
-    const auto started = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        return outcome;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return outcome;
-}
 
 // The hours the result-writing stage (or the plain hour loop) ran.
 int WrittenHours(const std::string& path, const std::string& head) {
@@ -84,10 +49,7 @@ std::vector<std::pair<std::string, std::string>> ResultFiles(const std::string& 
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() != ".bin" && entry.path().extension() != ".csv") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        files.emplace_back(name, bytes.str());
+        files.emplace_back(name, ReadBenchFile(entry.path().string()));
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -122,9 +84,10 @@ int main() {
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     const std::string built = work + "/case/";
-    const Outcome build = Run({TQ_PYTHON3_PATH, repo + "/examples/rts-gmlc/build_case.py", built, "--start", "7/1/2020",
-                               "--end", "7/" + std::to_string(kDays) + "/2020", "--tqschema", TQSCHEMA_PATH},
-                              work, work + "/build.txt");
+    const BenchRunOutcome build =
+        RunBenchProgram({TQ_PYTHON3_PATH, repo + "/examples/rts-gmlc/build_case.py", built, "--start", "7/1/2020", "--end",
+                         "7/" + std::to_string(kDays) + "/2020", "--tqschema", TQSCHEMA_PATH},
+                        work, work + "/build.txt");
     if (build.exitCode != 0) {
         std::printf("   case build failed (see %s/build.txt)\n", work.c_str());
         return 1;
@@ -145,7 +108,7 @@ int main() {
         SetParameter(database, 1106, s.pipeline ? "1" : "0");
         SetParameter(database, 1108, std::to_string(s.lookAheadDays));
         if (s.serial) setenv("TQ_PIPELINE_SERIAL", "1", 1);
-        const Outcome run = Run({TARVOLEN_PATH, database}, folder, folder + "console.txt");
+        const BenchRunOutcome run = RunBenchProgram({TARVOLEN_PATH, database}, folder, folder + "console.txt");
         unsetenv("TQ_PIPELINE_SERIAL");
         if (run.exitCode != 0) {
             std::printf("   %-18s the run stopped: %s\n", s.name, FirstError(folder + "Tarvolen_Log.txt").c_str());
