@@ -3,7 +3,8 @@
 // builder, runs the engine program on a copy for each setting and prints the
 // milliseconds per simulated day of each and their ratio. The day time is the
 // run's wall time less the load and set-up time of the hour-by-hour run (its
-// wall time less the sum of its hour lines), the same case loading both.
+// wall time less the sum of its hour lines), the same case loading both;
+// each setting runs three times and its fastest run counts.
 //
 //   multi_period_bench
 #include <cstdio>
@@ -78,18 +79,28 @@ int main() {
         std::printf("   case build failed:\n%s\n", ReadBenchFile(work + "/build.txt").c_str());
         return 1;
     }
+    // Each setting runs three times; the fastest run counts (the machine is
+    // shared, a day lasts some tens of milliseconds).
+    constexpr int kRepeats = 3;
     BenchRunOutcome runs[2];
     LogFigures logs[2];
     for (int on = 0; on < 2; ++on) {
         const std::string folder = work + (on ? "/on/" : "/off/");
         std::filesystem::copy(built, folder, std::filesystem::copy_options::recursive);
         SetMultiPeriod(folder + "TQ Case Template.mdb", on == 1);
-        runs[on] = RunBenchProgram({TARVOLEN_PATH, folder + "TQ Case Template.mdb"}, folder, work + "/console.txt");
-        logs[on] = ReadLog(ReadBenchFile(folder + "Tarvolen_Log.txt"));
-        if (runs[on].exitCode != 0) {
-            std::printf("   parameter 57 %s: the run stopped: %s\n", on ? "on" : "off", logs[on].firstError.c_str());
-            std::filesystem::remove_all(work);
-            return 1;
+        for (int k = 0; k < kRepeats; ++k) {
+            const BenchRunOutcome run =
+                RunBenchProgram({TARVOLEN_PATH, folder + "TQ Case Template.mdb"}, folder, work + "/console.txt");
+            const LogFigures log = ReadLog(ReadBenchFile(folder + "Tarvolen_Log.txt"));
+            if (run.exitCode != 0) {
+                std::printf("   parameter 57 %s: the run stopped: %s\n", on ? "on" : "off", log.firstError.c_str());
+                std::filesystem::remove_all(work);
+                return 1;
+            }
+            if (k == 0 || run.seconds < runs[on].seconds) {
+                runs[on] = run;
+                logs[on] = log;
+            }
         }
     }
     const double setup = runs[0].seconds - logs[0].hourMilliseconds / 1000.0;
