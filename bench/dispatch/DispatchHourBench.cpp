@@ -166,6 +166,58 @@ int AddAncillaryServices(TQData& data, const std::vector<float>& baseLoad) {
     return data.TQASSchedule.CalcASRequirement(data);
 }
 
+// Twenty pumped-storage units spread over the grid (each 0.5 % of the peak
+// load), in the area and region of their bus, with their ancillary-service
+// records when the schedule is on; they pump at night and generate at the
+// evening peak (StorageHour).
+constexpr int kStorageUnits = 20;
+
+void AddStorage(TQData& data, const std::vector<float>& baseLoad) {
+    double peak = 0.0;
+    for (float l : baseLoad) peak += l;
+    const int n = int(data.BusV.size());
+    data.m_psUnitCount = kStorageUnits;
+    data.PSGenV.resize(kStorageUnits);
+    for (int j = 0; j < kStorageUnits; ++j) {
+        PumpedStorageUnit& p = data.PSGenV[std::size_t(j)];
+        p.GeneratorName = "PS" + std::to_string(j);
+        p.InService = true;
+        p.BusID = 1 + (j * n) / kStorageUnits + n / (2 * kStorageUnits);
+        p.GCap = float(0.005 * peak * 100.0);
+        p.PCap = 0.8f * p.GCap;
+        p.ReserveContribution = 0.8f;
+        const int bus = p.BusID - 1;
+        p.LoadAreaIndex = data.m_loadAreaCount > 0 ? bus * data.m_loadAreaCount / n : -1;
+        p.RegionIndex = p.LoadAreaIndex >= 0 && data.m_regionCount > 0 ? p.LoadAreaIndex % data.m_regionCount : -1;
+    }
+    SizeDispatchRecords(data);
+    DispatchRecords& dr = data.m_dispatchRecords;
+    for (int j = 0; j < kStorageUnits; ++j) {
+        const PumpedStorageUnit& p = data.PSGenV[std::size_t(j)];
+        if (p.LoadAreaIndex >= 0) dr.m_loadAreas[std::size_t(p.LoadAreaIndex)].m_plants.m_psPlants.Append(j);
+        if (p.RegionIndex >= 0) dr.m_regions[std::size_t(p.RegionIndex)].m_plants.m_psPlants.Append(j);
+    }
+    if (data.TQControl.m_asEnabled) {
+        const std::size_t services = std::size_t(data.TQControl.m_asTypeCount);
+        ASOffer offer;
+        offer.m_amount = 0.5f * data.PSGenV[0].GCap;
+        offer.m_price = 2.0f;
+        data.m_asResources.resize(data.TGenV.size() + kStorageUnits, ASResource{std::vector<ASOffer>(services, offer)});
+        data.m_asResourcesPeak = data.m_asResourcesOffPeak = data.m_asResources;
+    }
+}
+
+// The storage units' output of hour h (1..24): pumping at 60 % of their
+// capacity in hours 1 to 6, generating at 80 % in hours 17 to 21.
+void StorageHour(TQData& data, int h) {
+    for (int j = 0; j < data.m_psUnitCount; ++j) {
+        PumpedStorageUnit& p = data.PSGenV[std::size_t(j)];
+        const float mw = h <= 6 ? -0.6f * p.GCap : (h >= 17 && h <= 21 ? 0.8f * p.GCap : 0.0f);
+        p.m_output = mw / 100.0f;
+        data.m_dispatchRecords.m_pumpedStorage[std::size_t(j)].m_scheduledOutput = p.m_output;
+    }
+}
+
 // The device rows on the same grid: the two regions as control areas with
 // a transaction between them, ramp limits on every unit, five interfaces
 // with a ramp step and five nomograms on branch flows.
@@ -349,7 +401,7 @@ struct WeekResult {
 };
 
 WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false, bool devices = false,
-                    bool ancillary = false) {
+                    bool ancillary = false, bool storage = false) {
     auto d = BuildCase(g, workers);
     TQData& data = *d;
     if (reserves) AddReserveZones(data, g.baseLoad);
@@ -358,6 +410,14 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
     if (ancillary && AddAncillaryServices(data, g.baseLoad) != 0) {
         r.failed = 1;
         return r;
+    }
+    if (storage) {
+        if (!reserves && !ancillary) AssignAreas(data);
+        AddStorage(data, g.baseLoad);
+        if (ancillary && data.TQASSchedule.CalcASRequirement(data) != 0) {
+            r.failed = 1;
+            return r;
+        }
     }
     if (HOLAXA(data) != 0) {
         r.failed = 1;
@@ -380,6 +440,7 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
             data.m_dispatchRecords.m_busLoads[std::size_t(b)].m_dayLoad.fill(g.baseLoad[std::size_t(b)] * LoadShape(h));
         }
         for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = kCommitCandidate;
+        if (storage) StorageHour(data, data.m_hour);
         const int before = data.xalp->SolveCount;
         const auto t0 = Clock::now();
         if (UCEDForEnergyAndAS(data, hooks) != 0) {
@@ -506,5 +567,21 @@ int main(int argc, char** argv) {
     const bool asSame = !asOne.failed && !asTen.failed && asCompared > 0 &&
                         std::memcmp(asOne.bits.data(), asTen.bits.data(), asCompared * sizeof(float)) == 0;
     std::printf("ancillary, 1 and 10   %s (%zu values)\n", asSame ? "agree bit for bit" : "DIFFER", asCompared);
+    // With storage units: the same three runs, each against the reserves-off
+    // run with the storage units.
+    const WeekResult storageOff = RunHours(g, hours, 10, false, false, false, true);
+    const WeekResult storageReserve = RunHours(g, hours, 10, true, false, false, true);
+    const WeekResult storageAS = RunHours(g, hours, 10, false, false, true, true);
+    if (storageOff.failed || storageReserve.failed || storageAS.failed) {
+        std::printf("the hour step with storage units failed\n");
+        return 1;
+    }
+    auto perHour = [](const WeekResult& w) { return w.hourSeconds / std::max(1, w.floorHours); };
+    std::printf("storage, reserves off %.3f ms per hour (%d pumped-storage units)\n", 1000.0 * perHour(storageOff),
+                kStorageUnits);
+    std::printf("storage, (a) reserves %.3f ms per hour, %.2f x\n", 1000.0 * perHour(storageReserve),
+                perHour(storageReserve) / std::max(1e-12, perHour(storageOff)));
+    std::printf("storage, (b) services %.3f ms per hour, %.2f x\n", 1000.0 * perHour(storageAS),
+                perHour(storageAS) / std::max(1e-12, perHour(storageOff)));
     return same && reserveSame && asSame ? 0 : 1;
 }
