@@ -62,6 +62,7 @@ void HandOverRing::PutDeliveryFactors(long long hour, const TQData& data) {
     const std::vector<ZoneDispatch>& areas = data.m_dispatchRecords.m_loadAreas;
     factors.areas.resize(areas.size());
     for (std::size_t a = 0; a < areas.size(); ++a) factors.areas[a] = areas[a].m_deliveryFactor;
+    factors.islandLosses = data.m_dispatchRecords.m_estimatedLoss;
 }
 
 const DeliveryFactorHour* HandOverRing::DeliveryFactors(long long hour) const { return Read(m_factors, hour); }

@@ -34,9 +34,11 @@ struct ThermalDayHandOver {
     int previousStatus = 0;
 };
 
-// Delivery factors of an hour (loss model on): every bus and load area.
+// Delivery factors of an hour (loss model on): every bus and load area, and
+// the estimated losses of every modelling island (and region).
 struct DeliveryFactorHour {
     std::vector<float> buses, areas;
+    std::vector<double> islandLosses;
 };
 
 // Day values of the storage schedules: every CAES unit's maximum pumping

@@ -40,6 +40,12 @@ int StageThread::CopyDeliveryFactors(long long hour) {
     }
     std::vector<ZoneDispatch>& areas = m_data.m_dispatchRecords.m_loadAreas;
     for (std::size_t a = 0; a < factors->areas.size() && a < areas.size(); ++a) areas[a].m_deliveryFactor = factors->areas[a];
+    // A dispatch stage of a later pair also takes the islands' hour values.
+    if (m_position % 2 == 1 && m_data.TQControl.m_passType >= 2) {
+        std::vector<double>& losses = m_data.m_dispatchRecords.m_estimatedLoss;
+        if (losses.size() < factors->islandLosses.size()) losses.resize(factors->islandLosses.size(), 0.0);
+        std::copy(factors->islandLosses.begin(), factors->islandLosses.end(), losses.begin());
+    }
     return 0;
 }
 
