@@ -18,6 +18,7 @@
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
 #include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ResultRecords.h"
 #include "engine/fixtures/ProgramRun.h"
 
 using namespace tq::results;
@@ -84,40 +85,6 @@ void BuildRisingLoadDay(CaseBuilder& c, bool commitAll) {
     }
 }
 
-OutputSelection SelectionOfCase(CaseBuilder& c) {
-    std::map<int, std::string> p;
-    tq::db::Statement st(c.Db(), "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205");
-    while (st.Step()) p[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
-    return OutputSelection::FromTexts(p[201], p[202], p[203], p[204], p[205], 0, 0);
-}
-
-// Every hour record of a result file, through the shared reader.
-std::vector<std::vector<float>> HourRecords(const std::string& path, ResultFile file, DirectoryKind kind,
-                                            const OutputSelection& selection, ResultDirectory& dir) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    std::vector<std::vector<float>> records;
-    EXPECT_TRUE(ParseResultDirectory(bytes, kind, path, dir, error)) << error;
-    const std::uint64_t recordBytes = RecordBytes(file, dir, selection);
-    EXPECT_GT(recordBytes, 0u);
-    if (recordBytes == 0) return records;
-    EXPECT_EQ((bytes.size() - dir.DataOffset()) % recordBytes, 0u) << path << ": records are not whole";
-    for (std::uint64_t h = 0; h < RecordCount(dir, recordBytes); ++h) {
-        std::vector<float> values;
-        EXPECT_TRUE(ReadRecord(bytes, dir, recordBytes, h, values, error)) << error;
-        records.push_back(values);
-    }
-    return records;
-}
-
-// Position of variable `variable` in one element's block of the selection.
-int Offset(const bool* flags, int variable) {
-    int at = 0;
-    for (int k = 0; k < variable; ++k) at += flags[k] ? 1 : 0;
-    return at;
-}
-
 void CheckRisingLoadDay(bool commitAll) {
     SCOPED_TRACE(commitAll ? "commit-all" : "unit commitment");
     CaseBuilder c;
@@ -144,14 +111,14 @@ void CheckRisingLoadDay(bool commitAll) {
     ASSERT_EQ(units.size(), std::size_t(kHours));
     ASSERT_EQ(unitDir.generators.size(), 3u) << log;
     const int perUnit = GeneratorValuesPerUnit(selection.generator, kGeneratorFlags, 0, 0);
-    const int generationAt = Offset(selection.generator, 4);
+    const int generationAt = SelectionOffset(selection.generator, 4);
 
     for (int h = 0; h < kHours; ++h) {
         SCOPED_TRACE("hour " + std::to_string(h + 1));
         const std::vector<float>& s = system[std::size_t(h)];
-        const double price = s[std::size_t(Offset(a, 1))], generation = s[std::size_t(Offset(a, 4))];
-        const double served = s[std::size_t(Offset(a, 6))], load = s[std::size_t(Offset(a, 10))];
-        const double cost = s[std::size_t(Offset(a, 11))], dump = s[std::size_t(Offset(a, 20))];
+        const double price = s[std::size_t(SelectionOffset(a, 1))], generation = s[std::size_t(SelectionOffset(a, 4))];
+        const double served = s[std::size_t(SelectionOffset(a, 6))], load = s[std::size_t(SelectionOffset(a, 10))];
+        const double cost = s[std::size_t(SelectionOffset(a, 11))], dump = s[std::size_t(SelectionOffset(a, 20))];
         EXPECT_NEAR(load, LoadOfHour(h + 1), 1e-3);
         EXPECT_NEAR(served, load, 1e-3);
         EXPECT_NEAR(dump, 0.0, 1e-3);
@@ -160,7 +127,7 @@ void CheckRisingLoadDay(bool commitAll) {
         EXPECT_NEAR(price, 29.0, 0.05);
         if (h > 0) {
             // Two more MW at the marginal price, in k$.
-            const double before = system[std::size_t(h - 1)][std::size_t(Offset(a, 11))];
+            const double before = system[std::size_t(h - 1)][std::size_t(SelectionOffset(a, 11))];
             EXPECT_NEAR(cost - before, 2.0 * 29.0 / 1000.0, 1e-3);
         }
         const std::vector<float>& u = units[std::size_t(h)];

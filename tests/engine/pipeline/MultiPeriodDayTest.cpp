@@ -18,6 +18,7 @@
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
 #include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ResultRecords.h"
 #include "engine/fixtures/ProgramRun.h"
 
 using namespace tq::results;
@@ -117,36 +118,6 @@ void BuildCase(CaseBuilder& c, const DayCase& d) {
     }
 }
 
-OutputSelection SelectionOfCase(CaseBuilder& c) {
-    std::map<int, std::string> p;
-    tq::db::Statement st(c.Db(), "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205");
-    while (st.Step()) p[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
-    return OutputSelection::FromTexts(p[201], p[202], p[203], p[204], p[205], 0, 0);
-}
-
-std::vector<std::vector<float>> HourRecords(const std::string& path, ResultFile file, DirectoryKind kind,
-                                            const OutputSelection& selection, ResultDirectory& dir) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    std::vector<std::vector<float>> records;
-    EXPECT_TRUE(ParseResultDirectory(bytes, kind, path, dir, error)) << error;
-    const std::uint64_t recordBytes = RecordBytes(file, dir, selection);
-    if (recordBytes == 0) return records;
-    for (std::uint64_t h = 0; h < RecordCount(dir, recordBytes); ++h) {
-        std::vector<float> values;
-        EXPECT_TRUE(ReadRecord(bytes, dir, recordBytes, h, values, error)) << error;
-        records.push_back(values);
-    }
-    return records;
-}
-
-int Offset(const bool* flags, int variable) {
-    int at = 0;
-    for (int k = 0; k < variable; ++k) at += flags[k] ? 1 : 0;
-    return at;
-}
-
 // What a run left: exit code, log, and per hour the system price and cost
 // (k$) and each unit's generation (MW, by name); the status file's codes.
 struct DayResult {
@@ -167,13 +138,13 @@ DayResult RunCase(CaseBuilder& c, const DayCase& d, const OutputSelection& selec
     const bool* a = selection.areaRegionZone;
     for (const std::vector<float>& s : HourRecords(c.Folder() + "HourlySystem_2020.bin", ResultFile::HourlySystem,
                                                    DirectoryKind::System, selection, systemDir)) {
-        r.price.push_back(s[std::size_t(Offset(a, 1))]);
-        r.cost.push_back(s[std::size_t(Offset(a, 11))]);
+        r.price.push_back(s[std::size_t(SelectionOffset(a, 1))]);
+        r.cost.push_back(s[std::size_t(SelectionOffset(a, 11))]);
     }
     const auto units = HourRecords(c.Folder() + "HourlyGenerator_2020.bin", ResultFile::HourlyGenerator,
                                    DirectoryKind::Generator, selection, unitDir);
     const int perUnit = GeneratorValuesPerUnit(selection.generator, kGeneratorFlags, 0, 0);
-    const int at = Offset(selection.generator, 4);
+    const int at = SelectionOffset(selection.generator, 4);
     for (const std::vector<float>& u : units) {
         for (std::size_t k = 0; k < unitDir.generators.size(); ++k) {
             r.generation[unitDir.generators[k].name].push_back(
