@@ -7,65 +7,16 @@
 // the hours it simulated and the error line it stopped at.
 //
 //   run_year_bench [rts|activsg2000]...   (both when none is named)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "BenchProgram.h"
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    double seconds = 0.0;
-    long peakKilobytes = 0;
-};
-
-// Runs argv (no shell) in `folder`, console into `consoleFile`.
-Outcome Run(const std::vector<std::string>& args, const std::string& folder, const std::string& consoleFile) {
-    std::vector<std::string> texts = args;
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    Outcome outcome;
-    const auto started = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        return outcome;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    outcome.peakKilobytes = usage.ru_maxrss;
-    return outcome;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct LogFigures {
     int hours = 0;
@@ -105,15 +56,15 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     const std::string caseFolder = work + "/case/";
-    const Outcome built = Run({TQ_PYTHON3_PATH, builder, caseFolder, "--tqschema", TQSCHEMA_PATH}, work,
+    const BenchRunOutcome built = RunBenchProgram({TQ_PYTHON3_PATH, builder, caseFolder, "--tqschema", TQSCHEMA_PATH}, work,
                               work + "/build.txt");
     if (built.exitCode != 0) {
-        std::printf("   case build failed:\n%s\n", ReadText(work + "/build.txt").c_str());
+        std::printf("   case build failed:\n%s\n", ReadBenchFile(work + "/build.txt").c_str());
         return;
     }
-    const Outcome run =
-        Run({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder, work + "/console.txt");
-    const LogFigures log = ReadLog(ReadText(caseFolder + "Tarvolen_Log.txt"));
+    const BenchRunOutcome run =
+        RunBenchProgram({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder, work + "/console.txt");
+    const LogFigures log = ReadLog(ReadBenchFile(caseFolder + "Tarvolen_Log.txt"));
     const double yearSeconds = log.hourMilliseconds / 1000.0;
     std::printf("   build            %8.2f s\n", built.seconds);
     std::printf("   load and set-up  %8.2f s\n", run.seconds - yearSeconds);
