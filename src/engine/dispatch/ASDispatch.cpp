@@ -41,14 +41,14 @@ int SupplyRow(const ZoneDispatch& z, int p) { return At(z.m_asRow, 2 * p + 1); }
 // The zone kinds in the order of every zone walk.
 enum ZoneKind { kArea = 0, kRegion = 1, kCombined = 2 };
 
-// Row of a zone in the requirement tables: load areas, regions, the system
-// row, then the combined areas/regions.
+// Row of a zone in the zone tables: load areas, regions, then the combined
+// areas/regions where the table places them.
 std::size_t TableRow(const TQData& data, ZoneKind kind, int index) {
     const std::size_t A = data.LoadAreaV.size(), R = data.RegionV.size();
     switch (kind) {
     case kArea: return std::size_t(index);
     case kRegion: return A + std::size_t(index);
-    default: return A + R + 1 + std::size_t(index);
+    default: return ASCombinedZoneRow(A, R, std::size_t(index));
     }
 }
 
@@ -119,7 +119,7 @@ struct UnitOffers {
 }  // namespace
 
 int ASSchedule::MarkASZones(TQData& data) {
-    const std::size_t rows = data.LoadAreaV.size() + data.RegionV.size() + 1 + data.CombinedAreaRegionV.size();
+    const std::size_t rows = data.LoadAreaV.size() + data.RegionV.size() + data.CombinedAreaRegionV.size() + 1;
     m_inModel.assign(rows, 0);
     for (int kind = kArea; kind <= kCombined; ++kind) {
         for (int j = 0; j < ZoneCount(data, ZoneKind(kind)); ++j) ZoneRecord(data, ZoneKind(kind), j).m_inReserveModel = false;

@@ -42,7 +42,7 @@ std::vector<ASZone> Zones(const TQData& data) {
             const int r = g.m_memberRegionPositions[std::size_t(k)];
             if (r >= 0 && std::size_t(r) < regions) load += float(data.RegionV[std::size_t(r)].m_hourLoad);
         }
-        zones.push_back({&g, areas + regions + 1 + c, load, plantsOf(dr.m_combined, c)});
+        zones.push_back({&g, ASCombinedZoneRow(areas, regions, c), load, plantsOf(dr.m_combined, c)});
     }
     return zones;
 }

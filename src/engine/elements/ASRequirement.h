@@ -3,6 +3,7 @@
 // modelled service (by position) in each row.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 struct ASZoneService {
@@ -30,6 +31,12 @@ struct ASZoneTables {
     ASZoneTable* peak = nullptr;
     ASZoneTable* offPeak = nullptr;
 };
+
+// Row of a combined area/region (position `combined`) in a zone table of
+// `areas` load areas and `regions` regions: after the system row.
+inline std::size_t ASCombinedZoneRow(std::size_t areas, std::size_t regions, std::size_t combined) {
+    return areas + regions + 1 + combined;
+}
 
 // Service type numbers: RDR 0, FDR 1, RUR 2, SR 3, NSR 4, FUR 5. The position
 // of `type` among the modelled types (`types`, `count` of them), -1 when it is
