@@ -1,0 +1,282 @@
+#include "app/core/psse/DiffWithPSSE.h"
+
+#include <charconv>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/psse/PSSEReader.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::exchange {
+
+namespace {
+
+using NetworkDataExIm::Trim;
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// Shortest decimal text of a single-precision value.
+std::string SingleText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+    return std::string(buffer, result.ptr);
+}
+
+std::string WholeText(double value) { return std::to_string(static_cast<long long>(value)); }
+
+std::string Line(std::initializer_list<std::string> items) {
+    std::string line;
+    for (const auto& item : items) line += (line.empty() ? "" : ",") + item;
+    return line;
+}
+
+struct CaseItem {
+    std::vector<std::string> key;
+    std::vector<std::string> shown;
+    bool inFile = false;
+};
+
+class Report {
+public:
+    Report(ExchangeContext& context, LineSource& source, TextWriter& out, const std::string& version)
+        : m_context(context), m_db(context.db), m_source(source), m_out(out), m_version(version) {
+        m_stars = StarBuses();
+    }
+
+    void Buses();
+    void Loads();
+    void Generators();
+    void Branches();
+
+private:
+    // Case buses that are star points of three-winding transformers.
+    std::set<long long> StarBuses() {
+        std::set<long long> stars;
+        db::Statement s = m_db.Prepare(
+            "SELECT ToBus FROM Branch GROUP BY ToBus HAVING COUNT(*) = 3 AND COUNT(DISTINCT TRIM(CKT)) = 1 "
+            "AND ToBus NOT IN (SELECT FromBus FROM Branch WHERE FromBus IS NOT NULL)");
+        while (s.Step()) stars.insert(s.GetInt64(0));
+        return stars;
+    }
+    // The records of the next section without its terminator.
+    std::vector<RAWRecord> Read(RawRecordKind kind, std::size_t hint) {
+        std::vector<RAWRecord> records;
+        ReadRAWRecords(m_source, records, kind, static_cast<std::int32_t>(hint));
+        records.pop_back();
+        return records;
+    }
+    bool NoCaseRows(const std::vector<CaseItem>& items, const char* message) {
+        if (!items.empty()) return false;
+        m_context.host.ShowMessage(message);
+        SkipRawSection(m_source);
+        return true;
+    }
+    void Write(const std::string& line) { m_out.WriteLine(line); }
+
+    ExchangeContext& m_context;
+    db::Connection& m_db;
+    LineSource& m_source;
+    TextWriter& m_out;
+    std::string m_version;
+    std::set<long long> m_stars;
+};
+
+// Lists the file records without a case row, then the case rows without a
+// file record. key gives a record's identity; fileLine its report line.
+template <typename KeyOf, typename FileLine>
+void ListDifferences(std::vector<CaseItem>& items, const std::vector<RAWRecord>& records, KeyOf keyOf,
+                     FileLine fileLine, std::vector<std::string>& fileOnly) {
+    std::set<std::vector<std::string>> caseKeys;
+    for (const auto& item : items) caseKeys.insert(item.key);
+    std::set<std::vector<std::string>> fileKeys;
+    for (const auto& r : records) {
+        const auto key = keyOf(r);
+        fileKeys.insert(key);
+        if (!caseKeys.count(key)) fileOnly.push_back(fileLine(r));
+    }
+    for (auto& item : items) item.inFile = fileKeys.count(item.key) > 0;
+}
+
+std::vector<CaseItem> CaseItems(db::Connection& db, const std::string& sql, int keyColumns,
+                                const std::function<bool(db::Statement&)>& keep = {}) {
+    std::vector<CaseItem> items;
+    db::Statement s = db.Prepare(sql);
+    while (s.Step()) {
+        if (keep && !keep(s)) continue;
+        CaseItem item;
+        for (int c = 0; c < s.ColumnCount(); ++c) {
+            std::string text = s.IsNull(c) ? "" : Trim(s.GetText(c));
+            if (c < keyColumns) item.key.push_back(text);
+            item.shown.push_back(std::move(text));
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void Report::Buses() {
+    std::vector<CaseItem> items;
+    {
+        db::Statement s = m_db.Prepare("SELECT BusID, Name, BaseKV FROM Bus ORDER BY BusID");
+        while (s.Step()) {
+            if (m_stars.count(s.GetInt64(0))) continue;
+            CaseItem item;
+            item.key = {std::to_string(s.GetInt64(0))};
+            item.shown = {std::to_string(s.GetInt64(0)), Quoted(s.IsNull(1) ? "" : s.GetText(1)),
+                          SingleText(s.IsNull(2) ? 0.0 : s.GetDouble(2))};
+            items.push_back(std::move(item));
+        }
+    }
+    if (NoCaseRows(items, "Exit. You have no bus in your Tarvolen system. Please check your data.")) return;
+    const auto records = Read(RawRecordKind::Bus, items.size());
+    std::vector<std::string> fileOnly;
+    ListDifferences(
+        items, records, [](const RAWRecord& r) { return std::vector<std::string>{WholeText(r.Num(1))}; },
+        [](const RAWRecord& r) { return Line({WholeText(r.Num(1)), Quoted(r.Text(2)), SingleText(r.Num(3))}); },
+        fileOnly);
+    Write(Line({Quoted("Buses in the raw file but not in the Tarvolen model:")}));
+    Write(Line({Quoted("BusID"), Quoted("Name"), Quoted("KV")}));
+    for (const auto& l : fileOnly) Write(l);
+    Write(Quoted(""));
+    Write(Quoted("Buses in the Tarvolen model but not in the raw file:"));
+    Write(Line({Quoted("BusID"), Quoted("Name"), Quoted("KV")}));
+    for (const auto& item : items)
+        if (!item.inFile) Write(Line({item.shown[0], item.shown[1], item.shown[2]}));
+}
+
+
+void Report::Loads() {
+    auto items = CaseItems(m_db, "SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID, LoadID", 2);
+    if (NoCaseRows(items, "Exit. You have no load defined in your Tarvolen system. Please check your data.")) return;
+    const auto records = Read(RawRecordKind::Load, items.size());
+    std::vector<std::string> fileOnly;
+    auto key = [](const RAWRecord& r) { return std::vector<std::string>{WholeText(r.Num(1)), Trim(r.Text(2))}; };
+    ListDifferences(
+        items, records, key, [&](const RAWRecord& r) { const auto k = key(r); return Line({k[0], Quoted(k[1])}); },
+        fileOnly);
+    Write(Quoted(""));
+    Write(Quoted("Loads in the raw file but not in the Tarvolen model:"));
+    Write(Line({Quoted("BusID"), Quoted("LoadID")}));
+    for (const auto& l : fileOnly) Write(l);
+    Write(Quoted(""));
+    Write(Quoted("Loads in the Tarvolen model but not in the raw file:"));
+    Write(Line({Quoted("BusID"), Quoted("LoadID")}));
+    for (const auto& item : items)
+        if (!item.inFile) Write(Line({item.shown[0], Quoted(item.shown[1])}));
+}
+
+void Report::Generators() {
+    auto items =
+        CaseItems(m_db, "SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID, GeneratorID", 2);
+    if (NoCaseRows(items, "Exit. You have no generator defined in your Tarvolen system. Please check your data."))
+        return;
+    const auto records = Read(RawRecordKind::Generator, items.size());
+    std::vector<std::string> fileOnly;
+    auto key = [](const RAWRecord& r) { return std::vector<std::string>{WholeText(r.Num(1)), Trim(r.Text(2))}; };
+    ListDifferences(
+        items, records, key, [&](const RAWRecord& r) { const auto k = key(r); return Line({k[0], Quoted(k[1])}); },
+        fileOnly);
+    Write(Quoted(""));
+    Write(Quoted("Generators in the raw file but not in the Tarvolen model:"));
+    Write(Line({Quoted("BusID"), Quoted("GenID")}));
+    for (const auto& l : fileOnly) Write(l);
+    Write(Quoted(""));
+    Write(Quoted("Generators in the Tarvolen model but not in the raw file:"));
+    Write(Line({Quoted("BusID"), Quoted("GenID"), Quoted("Name")}));
+    for (const auto& item : items)
+        if (!item.inFile) Write(Line({item.shown[0], Quoted(item.shown[1]), Quoted(item.shown[2])}));
+}
+
+void Report::Branches() {
+    const bool transformersApart = m_version != "26";
+    const std::set<long long>& stars = m_stars;
+    auto items = CaseItems(
+        m_db, "SELECT FromBus, ToBus, CKT, DCLineNumber, Ratio FROM Branch ORDER BY FromBus, ToBus, CKT", 3,
+        [&](db::Statement& s) {
+            if (!s.IsNull(3) && s.GetInt64(3) != 0) return false;
+            if (!transformersApart) return true;
+            if (!s.IsNull(4) && s.GetDouble(4) != 0) return false;
+            return !stars.count(s.GetInt64(0)) && !stars.count(s.GetInt64(1));
+        });
+    if (NoCaseRows(items, "Exit. You have no branch defined in your Tarvolen system. Please check your data."))
+        return;
+    const auto records = Read(RawRecordKind::Branch, items.size());
+    // Either orientation: the case keys are entered both ways.
+    std::vector<CaseItem> both;
+    for (const auto& item : items) {
+        both.push_back(item);
+        CaseItem reversed = item;
+        std::swap(reversed.key[0], reversed.key[1]);
+        both.push_back(std::move(reversed));
+    }
+    std::vector<std::string> fileOnly;
+    auto key = [](const RAWRecord& r) {
+        return std::vector<std::string>{WholeText(r.Num(1)), WholeText(r.Num(2)), Trim(r.Text(3))};
+    };
+    ListDifferences(
+        both, records, key,
+        [&](const RAWRecord& r) { const auto k = key(r); return Line({k[0], k[1], Quoted(k[2])}); }, fileOnly);
+    Write(Quoted(""));
+    Write(Quoted("Branches in the raw file but not in the Tarvolen model:"));
+    Write(Line({Quoted("FromBusID"), Quoted("ToBusID"), Quoted("CKT")}));
+    for (const auto& l : fileOnly) Write(l);
+    Write(Quoted(""));
+    Write(Quoted("Branches in the Tarvolen model but not in the raw file:"));
+    Write(Line({Quoted("FromBusID"), Quoted("ToBusID"), Quoted("CKT")}));
+    for (std::size_t k = 0; k < items.size(); ++k)
+        if (!both[2 * k].inFile && !both[2 * k + 1].inFile)
+            Write(Line({items[k].shown[0], items[k].shown[1], Quoted(items[k].shown[2])}));
+}
+
+}  // namespace
+
+DiffWithPSSE::DiffWithPSSE(ExchangeContext& context) : m_context(context) {}
+
+bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
+    const std::string reportPath = m_context.CaseFile(kDiffReportName);
+    try {
+        const std::string version = RawFileVersion(path);
+        if (version.empty()) throw ImportError(path + ", line 1: the revision is not 26, 29 to 33.");
+        LineSource source;
+        source.Open(path);
+        TextWriter out;
+        out.Create(reportPath);
+        for (int k = 0; k < 3; ++k) source.ReadLine();
+        out.WriteLine(Quoted("The difference of Bus/Generator/Branch/Load data between the PSSE file and this "
+                             "Tarvolen data is as follows."));
+        out.WriteLine(Quoted(""));
+        Report report(m_context, source, out, version);
+        auto part = [&](const char* status, void (Report::*run)()) {
+            m_context.host.ShowStatus(status);
+            (report.*run)();
+        };
+        // A part's failure leaves the stream inside its section, so the
+        // parts after it cannot be read: the report ends there.
+        part("Processing Buses...", &Report::Buses);
+        part("Processing Loads...", &Report::Loads);
+        if (version == "32") SkipRawSection(source);
+        part("Processing Generators...", &Report::Generators);
+        part("Processing Branches...", &Report::Branches);
+        out.Close();
+    } catch (const std::exception& e) {
+        m_context.host.ShowStatus("");
+        m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
+        return false;
+    }
+    m_context.host.ShowStatus("");
+    if (openReport) openReport(reportPath);
+    return true;
+}
+
+}  // namespace tq::exchange

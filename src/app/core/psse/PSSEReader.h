@@ -1,0 +1,61 @@
+// Records of a PSS/E RAW file read into memory, section by section, for the
+// tools that look at a RAW file without importing it (the update of a case
+// from a newer file, the change report). The reader never writes the case.
+//
+// The caller owns the file: it skips the three header lines and then asks for
+// one section after the other in file order; each call consumes exactly the
+// lines of its section, the closing line included.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/psse/ImportPSSE.h"
+
+namespace tq::exchange {
+
+class LineSource;
+
+// One record: fields 1 to 50 (each empty, a number or a text) and the text of
+// the line left after the last field the kind keeps. For a section's
+// terminator record Rest is the closing line, trimmed.
+struct RAWRecord {
+    static constexpr int kFieldCount = 50;
+    std::array<double, kFieldCount + 1> numbers{};
+    std::array<std::string, kFieldCount + 1> texts{};
+    std::array<bool, kFieldCount + 1> present{};
+    std::string Rest;
+
+    // A field as a number (0 when empty or a text).
+    double Num(int k) const { return numbers[static_cast<std::size_t>(k)]; }
+    // A text field as stored ("" when empty).
+    const std::string& Text(int k) const { return texts[static_cast<std::size_t>(k)]; }
+    bool IsEmpty(int k) const { return !present[static_cast<std::size_t>(k)]; }
+    bool IsTerminator() const { return Num(1) == 0; }
+};
+
+// Kinds of record: "Bus", "PSSELoad", "Generator", "Branch", "FixedShunt".
+enum class RawRecordKind { Bus, Load, Generator, Branch, FixedShunt };
+
+// Reads the section standing next in source into records (replaced). The
+// list ends with the terminator record; countHint sizes it (never trusted as
+// a bound). A read past the end of the file throws ImportError; records then
+// keeps what was read.
+void ReadRAWRecords(LineSource& source, std::vector<RAWRecord>& records, RawRecordKind kind, std::int32_t countHint);
+
+// Parses one line of a kind into record (defaults first) and returns the rest
+// text after the kind's last field.
+std::string ParseRAWRecord(RawRecordKind kind, const std::string& line, RAWRecord& record);
+
+// Consumes lines up to and including the next one whose trimmed text begins
+// with "0".
+void SkipRawSection(LineSource& source);
+
+// The revision on line 1 of a RAW file as the version its sections follow:
+// "26", "30" (29 and 30) or "32" (31 to 33); "" when line 1 gives none.
+// Throws ImportError naming the file when it cannot be read.
+std::string RawFileVersion(const std::string& path);
+
+}  // namespace tq::exchange

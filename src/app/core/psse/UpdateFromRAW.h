@@ -1,0 +1,67 @@
+// The update of the open case from a newer PSS/E RAW file: buses, loads,
+// generators and branches, for the whole system or some PSS/E areas, with the
+// three operations (add what only the file has, modify what both have,
+// delete what only the case has).
+//
+// The file is read by the import's own routine into a case in memory, so an
+// update takes every value exactly as an import of the same file would: an
+// update of a case from the file it was imported from changes no row. The
+// file's three-winding transformers map onto the star buses the case has for
+// them (the common end of the windings with that circuit); two-terminal DC
+// lines match by rectifier and inverter; deletions also remove the rows that
+// depend on what goes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::exchange {
+
+struct ExchangeContext;
+
+struct RawUpdateRequest {
+    std::string path;
+    std::string version;  // "26", "30" or "32" (33 files read as "32")
+    bool addNew = false;
+    bool modify = false;
+    bool remove = false;
+    bool buses = false;
+    bool loads = false;
+    bool generators = false;
+    bool branches = false;
+    std::vector<std::int32_t> areas;  // empty: the whole system
+};
+
+struct UpdateCounts {
+    long added = 0;
+    long modified = 0;
+    long deleted = 0;
+};
+
+class UpdateTQWithPSSE {
+public:
+    explicit UpdateTQWithPSSE(ExchangeContext& context);
+
+    // Runs the checked components in file order. A component that fails is
+    // reported ("Error occured in updating <component>. Err=...") and the run
+    // goes on with the next; false when any step failed (Errors() lists them).
+    bool UpdateFromRAW(const RawUpdateRequest& request);
+
+    const std::vector<std::string>& Errors() const { return m_errors; }
+    UpdateCounts buses, loads, generators, branches;
+
+    // Deletes what depends on a bus: its loads, bus ownership, its units and
+    // branches with their dependent rows, distributed-reference and FTR rows.
+    static void DeleteBusReferences(db::Connection& db, std::int64_t busID);
+
+private:
+    ExchangeContext& m_context;
+    std::vector<std::string> m_errors;
+};
+
+}  // namespace tq::exchange

@@ -1,0 +1,129 @@
+// The RAW change report: identities of buses, loads, generators and branches
+// of a file against the open case, written to DataDiffReport_PSSE.csv.
+#include <gtest/gtest.h>
+
+#include "app/core/psse/DiffWithPSSE.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/core/psse/PSSEReader.h"
+#include "app/psse/ExchangeCase.h"
+#include "app/psse/RawFixtures.h"
+
+using namespace tq::exchange;
+using rawfix::File;
+
+namespace {
+
+const char* kBuses = "101,'BUS A',138.0,3,0,0,1,1,1,1.0,0.0,1\n"
+                     "102,'BUS B',138.0,1,0,0,1,1,1,1.0,0.0,1\n"
+                     "103,'BUS C',69.0,1,0,0,1,1,1,1.0,0.0,1\n";
+const char* kXfmr3 = "101,102,103,'X ',1,1,1,0,0,2,'Y',1,1,1\n"
+                     "0.01,0.1,100,0.01,0.1,100,0.01,0.1,100,1,0\n"
+                     "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                     "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                     "1,69,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n";
+const char* kDC = "7,1,5.0,-250,500,0,0,0,'R',0,20,1\n"
+                  "101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                  "103,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+
+std::string Case30(const char* loads, const char* gens, const char* lines, int version = 30) {
+    std::map<rawfix::Section, std::string> s{{rawfix::Bus, kBuses},
+                                             {rawfix::Load, loads},
+                                             {rawfix::Generator, gens},
+                                             {rawfix::Branch, lines},
+                                             {rawfix::TwoTermDC, kDC}};
+    if (version != 26) s[rawfix::Transformer] = kXfmr3;
+    if (version == 32) {
+        s[rawfix::Bus] = "101,'BUS A',138.0,3,1,1,1,1.0,0.0\n102,'BUS B',138.0,1,1,1,1,1.0,0.0\n"
+                         "103,'BUS C',69.0,1,1,1,1,1.0,0.0\n";
+        s[rawfix::FixedShunt] = "102,'1',1,0,10\n";
+    }
+    return File(version, s, "0, 100.0, " + std::to_string(version == 32 ? 33 : version));
+}
+
+const char* kLoads = "102,'1 ',1,1,1,50,10,0,0,0,0,1\n103,'a',1,1,1,20,5,0,0,0,0,1\n";
+const char* kGens = "101,'1 ',80,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,120,10\n";
+const char* kLines = "101,102,'1 ',0.01,0.1,0.02,100,110,120,0,0,0,0,1,3.0,1,1.0\n";
+
+const std::string kHead =
+    "\"The difference of Bus/Generator/Branch/Load data between the PSSE file and this Tarvolen data is as "
+    "follows.\"\n\"\"\n";
+
+std::string EmptyReport() {
+    return kHead +
+           "\"Buses in the raw file but not in the Tarvolen model:\"\n\"BusID\",\"Name\",\"KV\"\n\"\"\n"
+           "\"Buses in the Tarvolen model but not in the raw file:\"\n\"BusID\",\"Name\",\"KV\"\n\"\"\n"
+           "\"Loads in the raw file but not in the Tarvolen model:\"\n\"BusID\",\"LoadID\"\n\"\"\n"
+           "\"Loads in the Tarvolen model but not in the raw file:\"\n\"BusID\",\"LoadID\"\n\"\"\n"
+           "\"Generators in the raw file but not in the Tarvolen model:\"\n\"BusID\",\"GenID\"\n\"\"\n"
+           "\"Generators in the Tarvolen model but not in the raw file:\"\n\"BusID\",\"GenID\",\"Name\"\n\"\"\n"
+           "\"Branches in the raw file but not in the Tarvolen model:\"\n\"FromBusID\",\"ToBusID\",\"CKT\"\n\"\"\n"
+           "\"Branches in the Tarvolen model but not in the raw file:\"\n\"FromBusID\",\"ToBusID\",\"CKT\"\n";
+}
+
+std::string Report(ExchangeCase& c) {
+    std::string text;
+    for (const auto& line : TextLines(c.Read(kDiffReportName))) text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(RawChangeReport, TheFileACaseWasImportedFromGivesOnlyTitlesAndHeadings) {
+    for (int version : {26, 30, 32}) {
+        ExchangeCase c;
+        const std::string path = c.Write("f.raw", Case30(kLoads, kGens, kLines, version));
+        ImportPSSE import(c.context);
+        import.ImportPSSERAW(path, std::to_string(version));
+        ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+        DiffWithPSSE diff(c.context);
+        std::string opened;
+        diff.openReport = [&](const std::string& p) { opened = p; };
+        ASSERT_TRUE(diff.DiffFromPSSE(path)) << version;
+        EXPECT_EQ(Report(c), EmptyReport()) << version;
+        EXPECT_EQ(opened, c.context.CaseFile(kDiffReportName));
+        // Lines end in CR LF.
+        EXPECT_EQ(c.Read(kDiffReportName).substr(kHead.find('\n') - 0, 2), "\r\n");
+    }
+}
+
+TEST(RawChangeReport, ListsWhatOnlyOneSideHas) {
+    ExchangeCase c;
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(c.Write("old.raw", Case30(kLoads, kGens, kLines)), "30");
+    ASSERT_FALSE(import.Failed());
+    c.Db().Execute("UPDATE Generator SET GeneratorName = NULL");
+    // Load 'a' becomes 'A' (letter case counts), the branch is given the
+    // other way round (equal), a new branch and a new bus; unit 101 goes.
+    const char* loads = "102,'1 ',1,1,1,50,10,0,0,0,0,1\n103,'A',1,1,1,20,5,0,0,0,0,1\n";
+    const char* lines = "102,101,'1 ',0.01,0.1,0.02,100,110,120,0,0,0,0,1,3.0,1,1.0\n"
+                        "102,105,'2',0.01,0.1,0.02,100,110,120,0,0,0,0,1,3.0,1,1.0\n";
+    std::string text = Case30(loads, "", lines);
+    text.insert(text.find("0 / END OF SECTION 1"), "105,'  NEW  ',13.8,1,0,0,1,1,1,1.0,0.0,1\n");
+    DiffWithPSSE diff(c.context);
+    ASSERT_TRUE(diff.DiffFromPSSE(c.Write("new.raw", text)));
+    const std::vector<std::string> lines_ = TextLines(c.Read(kDiffReportName));
+    auto after = [&](const std::string& title) {
+        for (std::size_t k = 0; k + 2 < lines_.size(); ++k)
+            if (lines_[k] == "\"" + title + "\"") return lines_[k + 2];
+        return std::string("?");
+    };
+    EXPECT_EQ(after("Buses in the raw file but not in the Tarvolen model:"), "105,\"  NEW  \",13.8");
+    EXPECT_EQ(after("Loads in the raw file but not in the Tarvolen model:"), "103,\"A\"");
+    EXPECT_EQ(after("Loads in the Tarvolen model but not in the raw file:"), "103,\"a\"");
+    EXPECT_EQ(after("Generators in the Tarvolen model but not in the raw file:"), "101,\"1\",\"\"");
+    EXPECT_EQ(after("Branches in the raw file but not in the Tarvolen model:"), "102,105,\"2\"");
+    EXPECT_EQ(lines_.back(), "\"FromBusID\",\"ToBusID\",\"CKT\"");
+}
+
+TEST(RawChangeReport, AFileThatCannotBeReadIsReported) {
+    ExchangeCase c;
+    DiffWithPSSE diff(c.context);
+    bool opened = false;
+    diff.openReport = [&](const std::string&) { opened = true; };
+    EXPECT_FALSE(diff.DiffFromPSSE(c.Write("bad.raw", "0, 100, 30\nA\nB\n101,'A'\n")));
+    // The empty case says so for its buses; the short file then ends the report.
+    ASSERT_EQ(c.host.messages.size(), 2u);
+    EXPECT_EQ(c.host.messages[0], "Exit. You have no bus in your Tarvolen system. Please check your data.");
+    EXPECT_EQ(c.host.messages[1].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[1];
+    EXPECT_FALSE(opened);
+}

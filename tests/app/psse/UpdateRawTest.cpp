@@ -1,0 +1,288 @@
+// The RAW reader of the update and change report, and the update of a case
+// from a RAW file: records and their defaults, an update from the file a case
+// was imported from (no row changes), and each operation on small files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/core/psse/PSSEReader.h"
+#include "app/core/psse/UpdateFromRAW.h"
+#include "app/psse/ExchangeCase.h"
+#include "app/psse/RawFixtures.h"
+
+using namespace tq::exchange;
+using rawfix::File;
+
+namespace {
+
+void Import(ExchangeCase& c, const std::string& path, const std::string& version) {
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(path, version);
+    ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+}
+
+RawUpdateRequest Everything(const std::string& path, const std::string& version) {
+    RawUpdateRequest r;
+    r.path = path;
+    r.version = version;
+    r.addNew = r.modify = r.remove = true;
+    r.buses = r.loads = r.generators = r.branches = true;
+    return r;
+}
+
+// Every row of the four tables an update writes.
+std::string Network(ExchangeCase& c) {
+    return c.Rows("SELECT * FROM Bus ORDER BY rowid") + "#" + c.Rows("SELECT * FROM PSSELoad ORDER BY rowid") + "#" +
+           c.Rows("SELECT * FROM Generator ORDER BY rowid") + "#" + c.Rows("SELECT * FROM Branch ORDER BY rowid");
+}
+
+const char* kBuses = "101,'BUS A',138.0,3,0,0,1,1,1,1.0,0.0,1\n"
+                     "102,'BUS B',138.0,1,0,0,1,1,1,1.0,0.0,1\n"
+                     "103,'BUS C',69.0,1,0,0,2,1,1,1.0,0.0,1\n"
+                     "104,'BUS D',13.8,2,0,0,2,1,1,1.0,0.0,1\n";
+const char* kLoads = "102,'1 ',1,1,1,50,10,0,0,0,0,1\n103,'A',1,2,1,20,5,0,0,0,0,1\n";
+const char* kGens = "101,'1 ',80,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,120,10\n"
+                    "104,'1 ',0,0,50,-50,1.0,0,100,0,1,0,0,1,0,100,9999,-9999\n";
+const char* kLines = "101,102,'1 ',0.01,0.1,0.02,100,110,120,0,0,0,0,1,3.0,1,1.0\n"
+                     "102,103,'1 ',0.02,0.2,0.0,0,0,0,0,0,0,0,1,0.0,1,1.0\n";
+// A two-winding transformer 101-104 and a three-winding one 101-102-103.
+const char* kTransformers = "101,104,0,'1 ',2,2,1,0,0,2,'T',1,1,1\n"
+                            "0.01,0.1,50\n"
+                            "1.02,138,0,100,0,0,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                            "1.0,13.8\n"
+                            "101,102,103,'X ',1,1,1,0,0,2,'Y',1,1,1\n"
+                            "0.01,0.1,100,0.01,0.1,100,0.01,0.1,100,1,0\n"
+                            "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                            "1,138,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                            "1,69,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n";
+const char* kDC = "7,1,5.0,-250,500,0,0,0,'R',0,20,1\n"
+                  "101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                  "103,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+
+std::string V30File(const char* buses = kBuses, const char* loads = kLoads, const char* gens = kGens,
+                    const char* lines = kLines, const char* transformers = kTransformers) {
+    return File(30, {{rawfix::Bus, buses},
+                     {rawfix::Load, loads},
+                     {rawfix::Generator, gens},
+                     {rawfix::Branch, lines},
+                     {rawfix::Transformer, transformers},
+                     {rawfix::Area, "1,101,0,10,'AREA ONE'\n2,104,0,10,'AREA TWO'\n"},
+                     {rawfix::TwoTermDC, kDC}});
+}
+
+}  // namespace
+
+TEST(RawReader, RecordsOfEachKindTakeTheirDefaultsAndValueRules) {
+    struct Case {
+        RawRecordKind kind;
+        const char* line;
+        std::vector<std::pair<int, double>> numbers;
+        std::vector<std::pair<int, std::string>> texts;
+    } cases[] = {
+        {RawRecordKind::Bus, "101, 'BUS A', 138.0, 1",
+         {{1, 101}, {3, 138}, {4, 1}, {5, 0}, {6, 0}, {7, 1}, {8, 1}, {9, 1}, {10, 0}, {11, 1}},
+         {{2, "BUS A"}}},
+        {RawRecordKind::Bus, "7", {{1, 7}, {9, 1}}, {{2, "        "}}},
+        {RawRecordKind::Generator, "101,'1',-5", {{3, 0}, {17, 9999}, {18, -9999}, {16, 100}, {14, 1}}, {{2, "1"}}},
+        {RawRecordKind::Generator, "101,'2',5,0,0,0,1,0,100,0,1,0,0,1,1,100,-3,-20", {{3, 5}, {17, 0}, {18, 0}}, {}},
+        {RawRecordKind::Branch, "101,-102,'1',0.01,0.1",
+         {{1, 101}, {2, 102}, {4, 0.01}, {5, 0.1}, {6, 0}, {16, 1}}, {{3, "1"}}},
+        {RawRecordKind::Load, "102,'1',1,,5", {{4, 1}, {5, 5}, {12, 1}}, {{2, "1"}}},
+        {RawRecordKind::Load, "102,'1',1,1,1,12.5kW", {{6, 12.5}}, {}},
+    };
+    for (const Case& k : cases) {
+        RAWRecord r;
+        ParseRAWRecord(k.kind, k.line, r);
+        for (const auto& [field, value] : k.numbers) EXPECT_DOUBLE_EQ(r.Num(field), value) << k.line << " #" << field;
+        for (const auto& [field, text] : k.texts) EXPECT_EQ(r.Text(field), text) << k.line << " #" << field;
+    }
+    RAWRecord branch;
+    ParseRAWRecord(RawRecordKind::Branch, "101,102,'1',0.01,0.1", branch);
+    EXPECT_TRUE(branch.IsEmpty(26));
+    RAWRecord extra;
+    EXPECT_EQ(ParseRAWRecord(RawRecordKind::Bus, "1,'A',1,1,0,0,1,1,1,0,1, 99, 'tail'", extra), "99, 'tail'");
+}
+
+TEST(RawReader, SectionsEndAtTheirTerminatorAndAShortFileIsAnError) {
+    ExchangeCase c;
+    const std::string path = c.Write("s.raw", "101, 'BUS A', 138.0, 1\n  0 / END OF BUS DATA  \n201,'1'\n"
+                                              "0 / END OF LOAD DATA\n301,'1',10\n");
+    LineSource source;
+    source.Open(path);
+    std::vector<RAWRecord> records;
+    ReadRAWRecords(source, records, RawRecordKind::Bus, 0);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].Rest, "0 / END OF BUS DATA");
+    SkipRawSection(source);
+    EXPECT_THROW(ReadRAWRecords(source, records, RawRecordKind::Generator, 5000000), ImportError);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_DOUBLE_EQ(records[0].Num(3), 10);
+
+    const struct {
+        const char* first;
+        const char* version;
+    } revisions[] = {{"0, 100, 33, 0", "32"}, {"0, 100, 32", "32"}, {"0,100,29", "30"}, {"0,100,30", "30"},
+                     {"0,100,26", "26"},      {"0,100", ""},        {"0,100,34", ""}};
+    for (const auto& r : revisions)
+        EXPECT_EQ(RawFileVersion(c.Write("r.raw", std::string(r.first) + "\nA\nB\n")), r.version) << r.first;
+}
+
+TEST(RawUpdate, UpdateFromTheImportedFileChangesNoRow) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* version;
+    } cases[] = {
+        {"v30 with transformers and a DC line", V30File(), "30"},
+        {"v32 with a DC line",
+         File(32, {{rawfix::Bus, "101,'A',138,3,1,1,1,1.0,0\n102,'B',138,1,1,1,1,1.0,0\n"},
+                   {rawfix::Load, "102,'1',1,1,1,10,1,0,0,0,0,1\n"},
+                   {rawfix::Generator, "101,'1',5,0,9,-9,1,0,100,0,1,0,0,1,1,100,20,0\n"},
+                   {rawfix::Branch, "101,102,'1',0.01,0.1,0,100,0,0,0,0,0,0,1,1,2.0,1,1.0\n"},
+                   {rawfix::TwoTermDC, "'DC1',1,5.0,100,500,0,0,0,'R',0,20,1\n101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                       "102,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"}}),
+         "32"},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const std::string path = c.Write("ImportedPSSE.raw", k.text);
+        Import(c, path, k.version);
+        const std::string before = Network(c);
+        for (int run = 0; run < 2; ++run) {
+            UpdateTQWithPSSE update(c.context);
+            EXPECT_TRUE(update.UpdateFromRAW(Everything(path, k.version))) << k.name;
+            EXPECT_EQ(Network(c), before) << k.name << " run " << run;
+            EXPECT_EQ(update.buses.added + update.loads.added + update.generators.added + update.branches.added, 0);
+            EXPECT_EQ(update.buses.deleted + update.branches.deleted + update.generators.deleted, 0);
+            EXPECT_GT(update.branches.modified, 0) << k.name;
+        }
+    }
+}
+
+TEST(RawUpdate, RtsGmlcUpdateFromItsOwnFileChangesNoRow) {
+    const std::string path = SharedRawFile("RTS-GMLC.RAW");
+    if (path.empty()) GTEST_SKIP() << "RTS-GMLC RAW file of the shared data is absent";
+    ExchangeCase c;
+    Import(c, path, "V32");
+    const std::string before = Network(c);
+    UpdateTQWithPSSE update(c.context);
+    EXPECT_TRUE(update.UpdateFromRAW(Everything(path, RawFileVersion(path))));
+    EXPECT_EQ(Network(c), before);
+    EXPECT_GT(update.buses.modified, 70);
+}
+
+TEST(RawUpdate, AddModifyAndDeleteFollowTheFile) {
+    ExchangeCase c;
+    Import(c, c.Write("old.raw", V30File()), "30");
+    c.Db().Execute("UPDATE Bus SET PricingZoneID = 7, PZLMPWeight = 0.5 WHERE BusID = 102");
+    c.Db().Execute("UPDATE PSSELoad SET PercentNILA = 90 WHERE BusID = 102");
+    const long long key104 = c.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = 104").AsInt64();
+    const long long bids104 = c.Count("BidCurve", "GeneratorKey = " + std::to_string(key104));
+    ASSERT_GT(bids104, 0);
+    // Bus B renamed, load at 102 with id in lower case and new values, unit at
+    // 104 gone, a new unit at 102, line 101-102 reversed, line 102-103 gone,
+    // and a new two-winding transformer 102-104 with CZ 2 on a 50 MVA base.
+    const std::string buses = std::string(kBuses).replace(std::string(kBuses).find("BUS B"), 5, "BUS 2");
+    const char* loads = "102,'1 ',1,1,1,60,12,0,0,0,0,1\n103,'A',1,2,1,20,5,0,0,0,0,1\n";
+    const char* gens = "101,'1 ',80,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,120,10\n"
+                       "102,'1',30,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,40,5\n";
+    const char* lines = "102,101,'1 ',0.01,0.1,0.02,100,110,120,0,0,0,0,1,3.0,1,1.0\n";
+    const std::string transformers = std::string(kTransformers) + "102,104,0,'2',1,2,1,0,0,2,'N',1,1,1\n"
+                                                                 "0.01,0.1,50\n"
+                                                                 "1.0,138,0,0,0,0,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+                                                                 "1.0,13.8\n";
+    const std::string path = c.Write("new.raw", V30File(buses.c_str(), loads, gens, lines, transformers.c_str()));
+    UpdateTQWithPSSE update(c.context);
+    ASSERT_TRUE(update.UpdateFromRAW(Everything(path, "30"))) << c.host.messages.back();
+    EXPECT_EQ(c.Rows("SELECT Name, PricingZoneID, PZLMPWeight FROM Bus WHERE BusID = 102"), "BUS 2|7|0.5\n");
+    EXPECT_EQ(c.Rows("SELECT PL, QL, PercentNILA FROM PSSELoad WHERE BusID = 102"), "60|12|90\n");
+    EXPECT_EQ(c.Count("Generator", "BusID = 104"), 0);
+    EXPECT_EQ(c.Count("BidCurve", "GeneratorKey = " + std::to_string(key104)), 0);
+    EXPECT_EQ(c.Rows("SELECT GeneratorName, GeneratorType, ServiceStatus, InitialDispatch, LongID, SubType "
+                     "FROM Generator WHERE BusID = 102"),
+              "Gen@BUS_102_ID_1|1|-1|30|NA|NA\n");
+    const std::string newKey = c.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = 102").AsText();
+    EXPECT_EQ(c.Count("BidCurve", "GeneratorKey = " + newKey), 1);
+    EXPECT_EQ(c.Count("NT_Generator", "GeneratorKey = " + newKey), 1);
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus FROM Branch WHERE CKT = '1 ' AND Ratio = 0"), "102|101\n");
+    EXPECT_EQ(c.Count("Branch", "FromBus = 102 AND ToBus = 103"), 0);
+    EXPECT_NEAR(c.Scalar("SELECT R FROM Branch WHERE FromBus = 102 AND ToBus = 104").AsDouble(), 0.02, 1e-7);
+    // The three-winding transformer kept its windings and star bus.
+    EXPECT_EQ(c.Count("Branch", "ToBus = 999999"), 3);
+    EXPECT_EQ(c.Count("Bus", "BusID = 999999"), 1);
+    EXPECT_EQ(c.Count("Branch", "DCLineNumber <> 0"), 1);
+}
+
+TEST(RawUpdate, OperationsAndComponentsAreEachOptional) {
+    ExchangeCase c;
+    Import(c, c.Write("old.raw", V30File()), "30");
+    const char* gens = "101,'1 ',90,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,120,10\n"
+                       "102,'9',30,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,40,5\n";
+    const std::string path = c.Write("new.raw", V30File(kBuses, kLoads, gens, kLines));
+    struct Case {
+        bool add, modify, remove;
+        long long units;
+        double dispatch101;
+    } cases[] = {{true, false, false, 3, 80}, {false, true, false, 2, 90}, {false, false, true, 1, 80}};
+    for (const Case& k : cases) {
+        ExchangeCase fresh;
+        Import(fresh, fresh.Write("old.raw", V30File()), "30");
+        RawUpdateRequest r = Everything(fresh.Write("new.raw", V30File(kBuses, kLoads, gens, kLines)), "30");
+        r.addNew = k.add;
+        r.modify = k.modify;
+        r.remove = k.remove;
+        r.buses = r.loads = r.branches = false;
+        UpdateTQWithPSSE update(fresh.context);
+        ASSERT_TRUE(update.UpdateFromRAW(r)) << fresh.host.messages.back();
+        EXPECT_EQ(fresh.Count("Generator"), k.units) << k.add << k.modify << k.remove;
+        EXPECT_DOUBLE_EQ(fresh.Scalar("SELECT InitialDispatch FROM Generator WHERE BusID = 101").AsDouble(),
+                         k.dispatch101);
+    }
+    (void)path;
+}
+
+TEST(RawUpdate, AreasLimitTheScopeAndABusDeleteTakesWhatHangsOnIt) {
+    ExchangeCase c;
+    Import(c, c.Write("old.raw", V30File()), "30");
+    // The file drops bus 103 (area 2) and bus 104 (area 2) changes its name.
+    const char* buses = "101,'BUS A',138.0,3,0,0,1,1,1,1.0,0.0,1\n"
+                        "102,'BUS B',138.0,1,0,0,1,1,1,1.0,0.0,1\n"
+                        "104,'BUS 4',13.8,2,0,0,2,1,1,1.0,0.0,1\n";
+    const std::string twoWinding(kTransformers, std::string(kTransformers).find("101,102,103"));
+    const std::string path = c.Write("new.raw", V30File(buses, kLoads, kGens, kLines, twoWinding.c_str()));
+    RawUpdateRequest only1 = Everything(path, "30");
+    only1.areas = {1};
+    only1.loads = only1.generators = only1.branches = false;
+    UpdateTQWithPSSE first(c.context);
+    ASSERT_TRUE(first.UpdateFromRAW(only1)) << c.host.messages.back();
+    EXPECT_EQ(c.Count("Bus", "BusID = 103"), 1);
+    EXPECT_EQ(c.Rows("SELECT Name FROM Bus WHERE BusID = 104"), "BUS D\n");
+
+    RawUpdateRequest only2 = only1;
+    only2.areas = {2};
+    UpdateTQWithPSSE second(c.context);
+    ASSERT_TRUE(second.UpdateFromRAW(only2));
+    EXPECT_EQ(c.Rows("SELECT Name FROM Bus WHERE BusID = 104"), "BUS 4\n");
+    EXPECT_EQ(c.Count("Bus", "BusID = 103"), 0);
+    EXPECT_EQ(c.Count("PSSELoad", "BusID = 103"), 0);
+    EXPECT_EQ(c.Count("Branch", "FromBus = 103 OR ToBus = 103"), 0);
+    EXPECT_EQ(c.Count("Bus", "BusID = 999999"), 1);  // star buses are never deleted
+}
+
+TEST(RawUpdate, AFileThatCannotBeReadIsReportedAndChangesNothing) {
+    ExchangeCase c;
+    Import(c, c.Write("old.raw", V30File()), "30");
+    const std::string before = Network(c);
+    for (const std::string& text : {std::string("0, 100\nA\nB\n101,'A',x\n"), std::string()}) {
+        const std::string path = text.empty() ? c.builder.Folder() + "missing.raw" : c.Write("bad.raw", text);
+        UpdateTQWithPSSE update(c.context);
+        c.host.messages.clear();
+        EXPECT_FALSE(update.UpdateFromRAW(Everything(path, "30")));
+        ASSERT_EQ(c.host.messages.size(), 1u);
+        EXPECT_NE(c.host.messages[0].find("Error Occured. Err="), std::string::npos);
+        EXPECT_NE(c.host.messages[0].find(path), std::string::npos) << c.host.messages[0];
+        EXPECT_EQ(Network(c), before);
+    }
+}
