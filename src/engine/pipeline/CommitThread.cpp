@@ -95,32 +95,14 @@ int CommitThread::RunDay(int firstDay, int firstMonth) {
         d.PrepareDayRepeat();
     }
 
-    bool redo = false;
     for (int hour = 1; hour <= 24; ++hour) {
         SetActiveStageOnce();
         const auto started = std::chrono::steady_clock::now();
-        const long long count = BeginHour(hour);
+        BeginHour(hour);
         d.m_dispatchMode = false;
         if (Guarded("hourly update", [&] { return steps.UpdateHourlyData(d); }) != 0) return 1;
         const bool firstHourOfYear = hour == 1 && d.m_month == firstMonth && d.m_day == firstDay;
-        if (!control.m_lookAheadOn || control.m_commitAll) {
-            redo = false;
-            for (;;) {
-                if (Guarded("UC and ED", [&] { return RunHourStep(); }) != 0) return 1;
-                if (m_clock.Aborted()) return 1;
-                if (redo || (d.m_finalPass && d.m_psOption == 4) || !firstHourOfYear || !control.m_useLossModel ||
-                    control.m_readCommitment == "1") {
-                    break;
-                }
-                // The first hour of the year again, now with the loss model's losses.
-                d.m_useEstimatedLosses = false;
-                if (Guarded("UC and ED", [&] { return steps.InitializeCommitStatus(d); }) != 0) return 1;
-                redo = true;
-            }
-        }
-        if (Guarded("commitment history update", [&] { return steps.UpdateCommitHistory(d); }) != 0) return 1;
-        if (Guarded("hour hand-off", [&] { return steps.HandOff(d); }) != 0) return 1;
-        if (hour == 24 && (d.m_psOption == 4 || control.m_hydroThermalCoordination)) m_ring.PutDay(count / 24, d);
+        if (RunHourSteps(firstHourOfYear) != 0 || FinishHour() != 0) return 1;
         if (RecordHandOverHour(m_copyCaes) != 0) return 1;
         LogHourTiming(started);
     }
@@ -160,7 +142,6 @@ int CommitThread::LookAheadAdjust() {
     TQData& d = m_data;
     const TQControl& control = d.TQControl;
     const CalendarDate& start = control.m_startDate;
-    const CalendarDate& end = control.m_endDate;
     if (d.m_month == start.GetMonth() && d.m_day == start.GetDay()) {
         d.m_hour = 1;
         if (Guarded("hourly update", [&] { return d.m_loopSteps->UpdateHourlyData(d); }) != 0) return 1;

@@ -93,29 +93,14 @@ int DispatchThread::RunDay(int firstDay, int firstMonth) {
         }
         if (Guarded("hourly update", [&] { return steps.UpdateHourlyData(d); }) != 0) return 1;
         const bool firstHourOfYear = hour == 1 && d.m_month == firstMonth && d.m_day == firstDay;
-        if (!control.m_lookAheadOn || control.m_commitAll) {
-            bool redo = false;
-            for (;;) {
-                if (Guarded("UC and ED", [&] { return RunHourStep(); }) != 0) return 1;
-                if (m_clock.Aborted()) return 1;
-                if (redo || !firstHourOfYear || !control.m_useLossModel || control.m_readCommitment == "1" ||
-                    (d.m_finalPass && d.m_psOption == 4)) {
-                    break;
-                }
-                d.m_useEstimatedLosses = false;
-                if (Guarded("UC and ED", [&] { return steps.InitializeCommitStatus(d); }) != 0) return 1;
-                redo = true;
-            }
-        }
+        if (RunHourSteps(firstHourOfYear) != 0) return 1;
         if (Guarded("output prosessor", [&] { return steps.AccumulateHour(d, d.m_finalPass); }, true) != 0) return 1;
         if (m_storeStageArrays && StorePairResults() != 0) return 1;
         if (d.m_finalPass && control.m_writesResults &&
             Guarded("output writer", [&] { return steps.WriteHourlyOutput(d); }, true) != 0) {
             return 1;
         }
-        if (Guarded("commitment history update", [&] { return steps.UpdateCommitHistory(d); }) != 0) return 1;
-        if (Guarded("hour hand-off", [&] { return steps.HandOff(d); }) != 0) return 1;
-        if (hour == 24 && dayRepeatModes) m_ring.PutDay(m_hour / 24, d);
+        if (FinishHour() != 0) return 1;
         LogHourTiming(started);
     }
     m_storeStageArrays = false;

@@ -206,3 +206,29 @@ int StageThread::WalkPeriod() {
     }
     return 0;
 }
+
+int StageThread::RunHourSteps(bool firstHourOfYear) {
+    TQData& d = m_data;
+    const TQControl& control = d.TQControl;
+    if (control.m_lookAheadOn && !control.m_commitAll) return 0;
+    for (bool redo = false;; redo = true) {
+        if (Guarded("UC and ED", [&] { return RunHourStep(); }) != 0) return 1;
+        if (m_clock.Aborted()) return 1;
+        if (redo || !firstHourOfYear || !control.m_useLossModel || control.m_readCommitment == "1" ||
+            (d.m_finalPass && d.m_psOption == 4)) {
+            return 0;
+        }
+        // The first hour of the year again, now with the loss model's losses.
+        d.m_useEstimatedLosses = false;
+        if (Guarded("UC and ED", [&] { return d.m_loopSteps->InitializeCommitStatus(d); }) != 0) return 1;
+    }
+}
+
+int StageThread::FinishHour() {
+    TQData& d = m_data;
+    LoopSteps& steps = *d.m_loopSteps;
+    if (Guarded("commitment history update", [&] { return steps.UpdateCommitHistory(d); }) != 0) return 1;
+    if (Guarded("hour hand-off", [&] { return steps.HandOff(d); }) != 0) return 1;
+    if (d.m_hour == 24 && (d.m_psOption == 4 || d.TQControl.m_hydroThermalCoordination)) m_ring.PutDay(m_hour / 24, d);
+    return 0;
+}

@@ -79,6 +79,15 @@ protected:
     virtual int RunDay(int firstDay, int firstMonth) = 0;
     // The hour's wait rule of this stage (commitment or dispatch).
     virtual bool HourRule(long long hour) const = 0;
+    // The stage's own step of the hour: wait rule, copies, commitment or
+    // dispatch, records. 0 also when the run was aborted meanwhile.
+    virtual int RunHourStep() = 0;
+    // The hour step unless the look-ahead commitment takes the hour, again
+    // at the first hour of a year with the loss model's losses. 1 when it
+    // failed or the run was aborted.
+    int RunHourSteps(bool firstHourOfYear);
+    // The commitment history, the hand-off and at hour 24 the day-end state.
+    int FinishHour();
     bool LockedUpstreamDone() const;
     // A ring slot that holds another hour than `hour`: logged, fails the run.
     int LostStep(const char* what, long long hour);
@@ -138,9 +147,9 @@ protected:
     int RunStudyPeriod() override;
     int RunDay(int firstDay, int firstMonth) override;
     bool HourRule(long long hour) const override;
+    int RunHourStep() override;
 
 private:
-    int RunHourStep();
     int LookAheadAdjust();
 };
 
@@ -155,9 +164,9 @@ protected:
     int RunYearEnd() override;
     int RunDay(int firstDay, int firstMonth) override;
     bool HourRule(long long hour) const override;
+    int RunHourStep() override;
 
 private:
-    int RunHourStep();
     int CopyCommitmentFromUpstream();
     int StorePairResults();
     const bool m_lookAheadRun;      // command 3: the look-ahead window rule, results always written
