@@ -8,7 +8,9 @@
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/PSSEReader.h"
+#include "app/core/psse/UpdateDialog.h"
 #include "app/core/psse/UpdateFromRAW.h"
+#include "app/core/shell/Prompt.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/RawFixtures.h"
 
@@ -285,4 +287,64 @@ TEST(RawUpdate, AFileThatCannotBeReadIsReportedAndChangesNothing) {
         EXPECT_NE(c.host.messages[0].find(path), std::string::npos) << c.host.messages[0];
         EXPECT_EQ(Network(c), before);
     }
+}
+
+TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
+    ExchangeCase c;
+    Import(c, c.Write("ImportedPSSE.raw", V30File()), "30");
+    tq::app::ScriptedPrompt prompt;
+    UpdateTQWithPSSEForm form(c.context, prompt);
+    form.Load();
+    EXPECT_EQ(form.fileFrameCaption, "PSLF Epc File");
+    EXPECT_FALSE(form.areaListEnabled);
+    EXPECT_EQ(form.areaEntries, (std::vector<std::string>{"Whole System", "1 : AREA ONE", "2 : AREA TWO"}));
+    form.ChooseFileType(UpdateTQWithPSSEForm::FileType::PSSE32);
+    EXPECT_EQ(form.fileFrameCaption, "PSSE 32 Raw File");
+    EXPECT_EQ(form.fileName, c.context.CaseFile("ImportedPSSE.raw"));
+    EXPECT_EQ(form.addCaption, "Add a component that is in PSS/E but not in current Tarvolen database");
+    EXPECT_TRUE(form.areaListEnabled);
+    form.ClickArea(0);
+    form.ClickArea(1);
+    EXPECT_EQ(form.areaSelected, (std::vector<bool>{false, true, false}));
+    form.ClickArea(0);
+    EXPECT_EQ(form.areaSelected, (std::vector<bool>{true, false, false}));
+
+    // No component: the warning and an empty log.
+    EXPECT_FALSE(form.Update());
+    EXPECT_EQ(prompt.Messages().back(), "Please select the network components that need to be updated.");
+    EXPECT_EQ(c.Read(kUpdateLogName), "");
+    // A missing file.
+    form.updateGen = true;
+    form.fileName = c.builder.Folder() + "none.raw";
+    EXPECT_FALSE(form.Update());
+    EXPECT_EQ(prompt.Messages().back(), "The source file '" + form.fileName + "' does not exist.");
+    // No area selected, after the confirmation (without bus update).
+    form.ChooseFileType(UpdateTQWithPSSEForm::FileType::PSSE30);
+    form.ClickArea(0);
+    prompt.QueueAnswer(tq::app::MsgResult::Yes);
+    EXPECT_FALSE(form.Update());
+    EXPECT_NE(prompt.Shown()[prompt.Shown().size() - 2].text.find("Are you sure to continue without bus update?"),
+              std::string::npos);
+    EXPECT_EQ(prompt.Messages().back(), "Please select the areas that need to be updated.");
+    // Declined: nothing runs.
+    form.ClickArea(0);
+    prompt.QueueAnswer(tq::app::MsgResult::No);
+    EXPECT_FALSE(form.Update());
+    // A run: the closing message and the log's last line.
+    form.modify = true;
+    prompt.QueueAnswer(tq::app::MsgResult::Yes);
+    EXPECT_TRUE(form.Update());
+    EXPECT_EQ(prompt.Messages().back().rfind("The selected data has been updated.", 0), 0u);
+    EXPECT_EQ(c.Read(kUpdateLogName), "Update Tarvolen system successfully!\r\n");
+    // The EPC path with Branch checked carries the DC line note; unwired it
+    // fails loudly and the log says the update failed.
+    form.ChooseFileType(UpdateTQWithPSSEForm::FileType::PSLF18);
+    form.fileName = c.Write("x.epc", "");
+    form.updateBranch = true;
+    form.updateBus = true;
+    prompt.QueueAnswer(tq::app::MsgResult::Yes);
+    EXPECT_TRUE(form.Update());
+    EXPECT_NE(prompt.Messages().back().find("DC Line data is not updated."), std::string::npos);
+    EXPECT_NE(c.Read(kUpdateLogName).find("Update Tarvolen system failed."), std::string::npos);
+    EXPECT_EQ(prompt.PendingAnswers(), 0u);
 }

@@ -1,0 +1,163 @@
+#include "app/core/psse/UpdateDialog.h"
+
+#include <filesystem>
+
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/psse/UpdateFromRAW.h"
+#include "app/core/shell/Prompt.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::exchange {
+
+namespace {
+
+const char* kTitle = "Update Tarvolen Data";
+
+bool IsPSSE(UpdateTQWithPSSEForm::FileType type) { return type != UpdateTQWithPSSEForm::FileType::PSLF18; }
+
+}  // namespace
+
+UpdateTQWithPSSEForm::UpdateTQWithPSSEForm(ExchangeContext& context, app::Prompt& prompt)
+    : m_context(context), m_prompt(prompt) {}
+
+void UpdateTQWithPSSEForm::Load() {
+    statusVisible = false;
+    ChooseFileType(FileType::PSLF18);
+    areaEntries = {"Whole System"};
+    areaSelected = {true};
+    db::Statement areas = m_context.db.Prepare("SELECT PSSEAreaID, PSSEAreaName FROM PSSEArea");
+    while (areas.Step()) {
+        areaEntries.push_back((areas.IsNull(0) ? std::string() : areas.GetText(0)) + " : " +
+                              (areas.IsNull(1) ? std::string() : areas.GetText(1)));
+        areaSelected.push_back(false);
+    }
+}
+
+void UpdateTQWithPSSEForm::ChooseFileType(FileType type) {
+    fileType = type;
+    const bool psse = IsPSSE(type);
+    fileFrameCaption = type == FileType::PSSE32 ? "PSSE 32 Raw File" : psse ? "PSSE Raw File" : "PSLF Epc File";
+    const std::string other = psse ? "PSS/E" : "PSLF";
+    addCaption = "Add a component that is in " + other + " but not in current Tarvolen database";
+    deleteCaption = "Delete a component that is in current Tarvolen database but not in " + other;
+    modifyCaption = "Modify a component's information based on " + other + " file";
+    fileName = m_context.CaseFile(psse ? "ImportedPSSE.raw" : "ImportedPSLF.epc");
+    areaListEnabled = psse;
+}
+
+void UpdateTQWithPSSEForm::ClickArea(std::size_t index) {
+    if (index >= areaSelected.size()) return;
+    areaSelected[index] = !areaSelected[index];
+    if (index == 0 && areaSelected[0])
+        for (std::size_t k = 1; k < areaSelected.size(); ++k) areaSelected[k] = false;
+}
+
+void UpdateTQWithPSSEForm::Browse() {
+    const auto chosen = m_prompt.OpenFileDialog(
+        "Open", IsPSSE(fileType) ? "PSS/E Raw Files(*.raw)|*.raw|" : "PSLF Epc Files(*.epc)|*.epc|",
+        m_context.caseFolder);
+    if (chosen && !chosen->empty()) fileName = *chosen;
+}
+
+bool UpdateTQWithPSSEForm::Update() {
+    using app::MsgButtons;
+    using app::MsgIcon;
+    generatorsNotAdded = false;
+    TextWriter log;
+    std::vector<std::string> logLines;
+    try {
+        log.Create(m_context.CaseFile(kUpdateLogName));
+        if (!updateBus && !updateLoad && !updateGen && !updateBranch) {
+            m_prompt.MessageBox("Please select the network components that need to be updated.", MsgButtons::OK,
+                                MsgIcon::Exclamation);
+            return false;
+        }
+        const std::string path = NetworkDataExIm::Trim(fileName);
+        if (!std::filesystem::is_regular_file(path)) {
+            m_prompt.MessageBox("The source file '" + fileName + "' does not exist.", MsgButtons::OK,
+                                MsgIcon::Critical);
+            return false;
+        }
+        const std::string question =
+            updateBus ? "Depending on size of case and update selection, \r\nprogram may take a long time to update "
+                        "the data.\r\nAre you sure to continue?"
+                      : "You are suggested to include bus update \r\nto make sure network topology consistency when "
+                        "updating other components.\r\nAre you sure to continue without bus update?";
+        if (!m_prompt.Question(question, MsgIcon::Exclamation, kTitle)) return false;
+        RawUpdateRequest request;
+        request.path = path;
+        request.addNew = addNew;
+        request.modify = modify;
+        request.remove = remove;
+        request.buses = updateBus;
+        request.loads = updateLoad;
+        request.generators = updateGen;
+        request.branches = updateBranch;
+        if (areaSelected.empty() || !areaSelected[0]) {
+            for (std::size_t k = 1; k < areaSelected.size() && k < areaEntries.size(); ++k) {
+                if (!areaSelected[k]) continue;
+                std::string entry = areaEntries[k];
+                const std::string number = NetworkDataExIm::Trim(entry.substr(0, entry.find(':')));
+                request.areas.push_back(static_cast<std::int32_t>(std::stol(number)));
+            }
+            if (request.areas.empty()) {
+                m_prompt.MessageBox("Please select the areas that need to be updated.", MsgButtons::OK,
+                                    MsgIcon::Exclamation);
+                return false;
+            }
+        }
+        statusVisible = true;
+        bool ok = false;
+        std::vector<std::string> errors;
+        switch (fileType) {
+        case FileType::PSSE26: request.version = "26"; break;
+        case FileType::PSSE30: request.version = "30"; break;
+        case FileType::PSSE32: request.version = "32"; break;
+        case FileType::PSLF18: request.version = "18"; break;
+        }
+        if (fileType == FileType::PSLF18) {
+            request.areas.clear();
+            if (updateFromEPC) {
+                ok = updateFromEPC(request, logLines, generatorsNotAdded);
+            } else {
+                errors.push_back("Error: the update from an EPC file is not available in this build. ");
+                m_prompt.MessageBox(errors.back());
+            }
+        } else {
+            UpdateTQWithPSSE update(m_context);
+            ok = update.UpdateFromRAW(request);
+            errors = update.Errors();
+        }
+        for (const auto& line : logLines) log.WriteLine(line);
+        for (const auto& line : errors) log.WriteLine(line);
+        // Only an update that had no failure says it succeeded.
+        log.WriteLine(ok ? "Update Tarvolen system successfully!" : "Update Tarvolen system failed.");
+        log.Close();
+        std::string message = ok ? "The selected data has been updated. You may check other related information "
+                                   "through Edit menus to ensure data consistency and network topology rationality."
+                                 : "The update did not complete. Please check the log file " +
+                                       m_context.CaseFile(kUpdateLogName) + ".";
+        if (fileType == FileType::PSLF18 && updateBranch)
+            message += "\r\n\r\nDC Line data is not updated. Please manually do it or contact ZUQ Tarvolen group.";
+        if (generatorsNotAdded) {
+            message += "\r\n\r\nCertain generators were not added in the database. Do you want to check the log "
+                       "file?";
+            if (m_prompt.Question(message, MsgIcon::Exclamation, kTitle) && openLog)
+                openLog(m_context.CaseFile(kUpdateLogName));
+        } else {
+            m_prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Exclamation, kTitle);
+        }
+        statusVisible = false;
+        return true;
+    } catch (const std::exception& e) {
+        log.Close();
+        statusVisible = false;
+        m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
+        return false;
+    }
+}
+
+}  // namespace tq::exchange
