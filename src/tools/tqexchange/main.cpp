@@ -6,6 +6,13 @@
 //   tqexchange export-raw <case folder> <target.raw> --date m/d/yyyy --hour <hour of year> [--version V26|V30]
 //   tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]
 //   tqexchange export-epc <case folder> <target.epc> --date m/d/yyyy --hour <hour of year> [--version 16|17|18]
+//   tqexchange update <case folder> <file.raw> [--version 26|30|32] [--add] [--modify] [--delete]
+//              [--bus] [--load] [--gen] [--branch] [--areas 1,2,...]
+//   tqexchange diff-raw <case folder> <file.raw>
+//
+// update brings the case in line with a newer file (components: all when
+// none is named; at least one operation); diff-raw writes the change report
+// DataDiffReport_PSSE.csv in the case folder. Both exit 1 after a failure.
 //
 // export-raw and export-epc write one hour of the case's finished run (result
 // files and BusAngle.bin of the hour in the case folder) as a RAW file or, on
@@ -29,7 +36,10 @@
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ExportPSSE.h"
 #include "app/core/psse/FieldValues.h"
+#include "app/core/psse/DiffWithPSSE.h"
 #include "app/core/psse/ImportPSSE.h"
+#include "app/core/psse/PSSEReader.h"
+#include "app/core/psse/UpdateFromRAW.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/TemplateDatabases.h"
@@ -60,8 +70,69 @@ int Usage() {
                  "[--version V26|V30] [--verbose]\n"
                  "       tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]\n"
                  "       tqexchange export-epc <case folder> <target.epc> --date m/d/yyyy --hour <hour> "
-                 "[--version 16|17|18] [--verbose]\n";
+                 "[--version 16|17|18] [--verbose]\n"
+                 "       tqexchange update <case folder> <file.raw> [--version 26|30|32] [--add] [--modify] "
+                 "[--delete] [--bus] [--load] [--gen] [--branch] [--areas 1,2,...] [--verbose]\n"
+                 "       tqexchange diff-raw <case folder> <file.raw> [--verbose]\n";
     return 1;
+}
+
+// update and diff-raw.
+int UpdateOrDiff(const std::string& folder, const std::string& file, const std::vector<std::string>& args) {
+    RawUpdateRequest request;
+    request.path = file;
+    bool verbose = false;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--version" && i + 1 < args.size()) request.version = args[++i];
+        else if (a == "--add") request.addNew = true;
+        else if (a == "--modify") request.modify = true;
+        else if (a == "--delete") request.remove = true;
+        else if (a == "--bus") request.buses = true;
+        else if (a == "--load") request.loads = true;
+        else if (a == "--gen") request.generators = true;
+        else if (a == "--branch") request.branches = true;
+        else if (a == "--verbose") verbose = true;
+        else if (a == "--areas" && i + 1 < args.size()) {
+            const std::string list = args[++i];
+            std::size_t start = 0;
+            while (start <= list.size()) {
+                const std::size_t comma = list.find(',', start);
+                const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                double area = 0;
+                if (!TryParseNumber(item, area)) return Usage();
+                request.areas.push_back(static_cast<std::int32_t>(area));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        } else return Usage();
+    }
+    tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
+    ConsoleHost host(verbose);
+    ExchangeContext context{db, folder, host};
+    if (args[0] == "diff-raw") {
+        DiffWithPSSE diff(context);
+        if (!diff.DiffFromPSSE(file)) return 1;
+        std::cout << "The change report was written to '" << context.CaseFile(kDiffReportName) << "'.\n";
+        return 0;
+    }
+    if (!request.addNew && !request.modify && !request.remove) return Usage();
+    if (!request.buses && !request.loads && !request.generators && !request.branches)
+        request.buses = request.loads = request.generators = request.branches = true;
+    if (request.version.empty()) request.version = RawFileVersion(file);
+    if (request.version != "26" && request.version != "30" && request.version != "32") {
+        std::cerr << file << ": the first line gives no revision; name it with --version 26, 30 or 32\n";
+        return 1;
+    }
+    UpdateTQWithPSSE update(context);
+    const bool ok = update.UpdateFromRAW(request);
+    const std::pair<const char*, const UpdateCounts*> parts[] = {
+        {"buses", &update.buses}, {"loads", &update.loads}, {"generators", &update.generators},
+        {"branches", &update.branches}};
+    for (const auto& [name, counts] : parts)
+        std::cout << name << ": " << counts->added << " added, " << counts->modified << " modified, "
+                  << counts->deleted << " deleted\n";
+    return ok ? 0 : 1;
 }
 
 // The RAW version from the revision on the file's first line.
@@ -124,6 +195,14 @@ int main(int argc, char** argv) {
     std::string folder = args[1];
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string file = args[2];
+    if (command == "update" || command == "diff-raw") {
+        try {
+            return UpdateOrDiff(folder, file, args);
+        } catch (const std::exception& e) {
+            std::cerr << "tqexchange: " << e.what() << "\n";
+            return 1;
+        }
+    }
     if (command == "export-raw" || command == "export-epc") {
         try {
             return ExportHour(folder, file, args, command == "export-epc");

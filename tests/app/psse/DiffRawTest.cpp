@@ -127,3 +127,15 @@ TEST(RawChangeReport, AFileThatCannotBeReadIsReported) {
     EXPECT_EQ(c.host.messages[1].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[1];
     EXPECT_FALSE(opened);
 }
+
+TEST(RawChangeReport, RtsGmlcAgainstItsOwnImportGivesOnlyTitlesAndHeadings) {
+    const std::string path = SharedRawFile("RTS-GMLC.RAW");
+    if (path.empty()) GTEST_SKIP() << "RTS-GMLC RAW file of the shared data is absent";
+    ExchangeCase c;
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(path, "V32");
+    ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+    DiffWithPSSE diff(c.context);
+    ASSERT_TRUE(diff.DiffFromPSSE(path));
+    EXPECT_EQ(Report(c), EmptyReport());
+}
