@@ -8,7 +8,8 @@
 namespace {
 
 // Two load areas of one region, a combined group listing area 1 only, one
-// active service; zone records: areas, region, combined group, system.
+// active service; zone records: areas, region, combined group, system, read
+// from a table that keeps the system row before the combined group's.
 std::unique_ptr<TQData> BuildCase() {
     auto owner = std::make_unique<TQData>();
     TQData& d = *owner;
@@ -19,7 +20,7 @@ std::unique_ptr<TQData> BuildCase() {
     for (LoadArea& a : d.LoadAreaV) a.m_regionPosition = 0;
     d.LoadAreaV[0].m_combinedPositions = {0};
     d.CombinedAreaRegionV.resize(1);
-    const float prices[5] = {1.0f, 2.0f, 10.0f, 100.0f, 1000.0f};
+    const float prices[5] = {1.0f, 2.0f, 10.0f, 1000.0f, 100.0f};
     for (float p : prices) {
         ASZoneService e;
         e.m_price = p;
@@ -51,7 +52,7 @@ TEST(AncillaryServiceAccumulation, AreaPricesUnitAwardsAndTheSystemRecord) {
     // Region and combined group keep their own prices.
     EXPECT_FLOAT_EQ(acc.m_asZonePrice[2][0], 10.0f);
     EXPECT_FLOAT_EQ(acc.m_asZonePrice[3][0], 100.0f);
-    // The system's values come from the last record, not the combined group's.
+    // The system's values come from the system row, not the combined group's.
     EXPECT_FLOAT_EQ(acc.m_asZonePrice[4][0], 1000.0f);
     EXPECT_FLOAT_EQ(acc.m_asZoneRequirement[4][0], 2000.0f);
     EXPECT_FLOAT_EQ(acc.m_asZoneServed[4][0], 3000.0f);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/TQData.h"
+#include "engine/elements/ASRequirement.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 
 namespace {
@@ -46,8 +47,11 @@ int TQOutputAccumulator::calcAncillaryServices() {
     fit(m_asZoneServed);
     fit(m_asZonePrice);
     for (std::size_t z = 0; z < zones; ++z) {
-        // The system is the last record of the table, whatever its length.
-        const std::size_t row = z + 1 == zones && !table.empty() ? table.size() - 1 : z;
+        // Records run areas, regions, combined zones, system; the table keeps
+        // the system row between the regions and the combined zones.
+        const std::size_t row = z < areas + regions ? z
+                                : z + 1 == zones    ? areas + regions
+                                                    : ASCombinedZoneRow(areas, regions, z - areas - regions);
         for (std::size_t t = 0; t < static_cast<std::size_t>(types); ++t) {
             if (row >= table.size() || t >= table[row].size()) continue;
             const ASZoneService& e = table[row][t];
@@ -61,7 +65,7 @@ int TQOutputAccumulator::calcAncillaryServices() {
         for (std::size_t t = 0; t < static_cast<std::size_t>(types); ++t) {
             float price = ZonePrice(table, a, t);
             for (int q : area.m_combinedPositions) {
-                if (q >= 0 && static_cast<std::size_t>(q) < combined) price += ZonePrice(table, areas + regions + q, t);
+                if (q >= 0 && static_cast<std::size_t>(q) < combined) price += ZonePrice(table, ASCombinedZoneRow(areas, regions, std::size_t(q)), t);
             }
             if (area.m_regionPosition >= 0 && static_cast<std::size_t>(area.m_regionPosition) < regions)
                 price += ZonePrice(table, areas + static_cast<std::size_t>(area.m_regionPosition), t);
