@@ -47,23 +47,77 @@ bool PumpingProtection(const TQData& data, const LineFlowTask& task) {
     return data.TQControl.m_spsInPumpingMode && task.contingency >= 0 && data.m_finalPass && data.m_psOption == 4;
 }
 
-// Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
-// columns, load-area columns.
-double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
-                    const std::vector<float>& inj, const std::vector<int>* nonZero, bool dispatch) {
-    double sum = 0.0;
-    const int columns = static_cast<int>(std::min(row.size(), inj.size()));
-    int c = 0;
-    const int busEnd = std::min(columns, in.busColumns);
-    if (nonZero != nullptr) {
-        // The same sum: the terms left out are 0 (and the sum never -0).
-        for (int k : *nonZero) {
-            if (k >= busEnd) break;
-            sum += row[static_cast<std::size_t>(k)] * inj[static_cast<std::size_t>(k)];
+int BusEnd(const FlowInputs& in, const std::vector<float>& row, const std::vector<float>& inj) {
+    return std::min(static_cast<int>(std::min(row.size(), inj.size())), in.busColumns);
+}
+
+// The bus columns' part of the flows of `n` rows (at most kBlockRows) with the
+// same bus-column end: each row's terms in column order, the rows side by
+// side so that their sums advance together.
+constexpr int kBlockRows = 8;
+void BusSums(const std::vector<float>* const* rows, int n, const std::vector<float>& inj,
+             const std::vector<int>* nonZero, int busEnd, double* sums) {
+    if (n == 1) {
+        const float* r = rows[0]->data();
+        double sum = 0.0;
+        if (nonZero != nullptr) {
+            // The same sum: the terms left out are 0 (and a sum is never -0).
+            for (int c : *nonZero) {
+                if (c >= busEnd) break;
+                sum += r[c] * inj[static_cast<std::size_t>(c)];
+            }
+        } else {
+            for (int c = 0; c < busEnd; ++c) sum += r[c] * inj[static_cast<std::size_t>(c)];
         }
-        c = busEnd;
+        sums[0] = sum;
+        return;
     }
-    for (; c < busEnd; ++c) sum += row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)];
+    static_assert(kBlockRows == 8, "eight sums side by side");
+    // Eight accumulators in registers: eight independent chains of additions.
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
+    auto rowOf = [&](int k) { return rows[k < n ? k : 0]->data(); };
+    const float *r0 = rowOf(0), *r1 = rowOf(1), *r2 = rowOf(2), *r3 = rowOf(3);
+    const float *r4 = rowOf(4), *r5 = rowOf(5), *r6 = rowOf(6), *r7 = rowOf(7);
+    const float* v = inj.data();
+    auto add = [&](int c) {
+        const float x = v[c];
+        s0 += r0[c] * x;
+        s1 += r1[c] * x;
+        s2 += r2[c] * x;
+        s3 += r3[c] * x;
+        s4 += r4[c] * x;
+        s5 += r5[c] * x;
+        s6 += r6[c] * x;
+        s7 += r7[c] * x;
+    };
+    if (nonZero != nullptr) {
+        for (int c : *nonZero) {
+            if (c >= busEnd) break;
+            add(c);
+        }
+    } else {
+        for (int c = 0; c < busEnd; ++c) add(c);
+    }
+    const double all[kBlockRows] = {s0, s1, s2, s3, s4, s5, s6, s7};
+    for (int k = 0; k < n; ++k) sums[k] = all[k];
+}
+
+// Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
+// columns, load-area columns. `busSum`: the bus columns' part already summed
+// (BusSums), or null.
+double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
+                    const std::vector<float>& inj, const std::vector<int>* nonZero, bool dispatch,
+                    const double* busSum = nullptr) {
+    const int columns = static_cast<int>(std::min(row.size(), inj.size()));
+    const int busEnd = BusEnd(in, row, inj);
+    double sum = 0.0;
+    if (busSum != nullptr) {
+        sum = *busSum;
+    } else {
+        const std::vector<float>* one = &row;
+        BusSums(&one, 1, inj, nonZero, busEnd, &sum);
+    }
+    int c = busEnd;
     const int dcEnd = std::min(columns, busEnd + in.dcColumns);
     if (dispatch) {
         for (; c < dcEnd; ++c) sum += row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)];
@@ -131,22 +185,31 @@ double LostGeneration(const TQData& data, const std::vector<float>& row, const C
 
 }  // namespace
 
-void CalcDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task) {
+namespace {
+
+// The injections and non-zero list a dispatch-flow task sums.
+const std::vector<float>* DispatchInjections(const TQData& data, const FlowInputs& in, const LineFlowTask& task,
+                                             const std::vector<int>*& nonZero) {
+    nonZero = in.busNonZero;
+    if (data.TQControl.m_generatorExempt && task.exemptIndex >= 0 && in.exemptInjections != nullptr) {
+        nonZero = in.exemptBusNonZero;
+        return in.exemptInjections;
+    }
+    return in.injections;
+}
+
+void DispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
     const std::vector<float>& row = data.m_network.m_gsf.Row(task.row);
     const Contingency* contingency =
         task.contingency >= 0 ? &data.ContingencyV[static_cast<std::size_t>(task.contingency)] : nullptr;
     const bool generatorOutage = contingency != nullptr && task.checkLine >= 0 && contingency->GeneratorOutageCount() > 0;
     const bool loadOutage = contingency != nullptr && task.checkLine >= 0 && contingency->LoadOutageCount() > 0;
 
-    const std::vector<float>* inj = in.injections;
-    const std::vector<int>* nonZero = in.busNonZero;
-    if (data.TQControl.m_generatorExempt && task.exemptIndex >= 0 && in.exemptInjections != nullptr) {
-        inj = in.exemptInjections;
-        nonZero = in.exemptBusNonZero;
-    }
+    const std::vector<int>* nonZero = nullptr;
+    const std::vector<float>* inj = DispatchInjections(data, in, task, nonZero);
     double sum = 0.0;
     if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, true);
-    if (inj != nullptr) sum += InjectionSum(data, in, row, *inj, nonZero, true);
+    if (inj != nullptr) sum += InjectionSum(data, in, row, *inj, nonZero, true, busSum);
     float result = static_cast<float>(task.baseFlow + sum);
 
     if (generatorOutage) {
@@ -185,7 +248,7 @@ void CalcDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
     *task.result = result;
 }
 
-void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task) {
+void BaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
     const std::vector<float>& row = data.m_network.m_gsf.Row(task.row);
     const Contingency* contingency =
         task.contingency >= 0 ? &data.ContingencyV[static_cast<std::size_t>(task.contingency)] : nullptr;
@@ -193,7 +256,7 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
 
     double sum = 0.0;
     if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, false);
-    if (in.injections != nullptr) sum += InjectionSum(data, in, row, *in.injections, in.busNonZero, false);
+    if (in.injections != nullptr) sum += InjectionSum(data, in, row, *in.injections, in.busNonZero, false, busSum);
     float result = static_cast<float>(sum) + task.baseFlow;
 
     if (generatorOutage) {
@@ -218,10 +281,59 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
     *task.result = result;
 }
 
+// Tasks begin .. end - 1 of a pool run, kBlockRows at a time where the rows
+// share their injections: their bus sums side by side, each task then as
+// alone. Every flow has the bits it has when computed alone.
+template <class Flow>
+void RunFlowBlock(const TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks, int begin,
+                  int end, bool dispatch, Flow flow) {
+    int i = begin;
+    while (i + kBlockRows <= end) {
+        const std::vector<float>* rows[kBlockRows];
+        const std::vector<float>* inj = nullptr;
+        const std::vector<int>* nonZero = nullptr;
+        int busEnd = -1;
+        bool shared = true;
+        for (int k = 0; k < kBlockRows && shared; ++k) {
+            const LineFlowTask& task = tasks[static_cast<std::size_t>(i + k)];
+            const std::vector<int>* z = in.busNonZero;
+            const std::vector<float>* v = dispatch ? DispatchInjections(data, in, task, z) : in.injections;
+            rows[k] = &data.m_network.m_gsf.Row(task.row);
+            if (k == 0) {
+                inj = v;
+                nonZero = z;
+                if (inj != nullptr) busEnd = BusEnd(in, *rows[0], *inj);
+            }
+            shared = inj != nullptr && v == inj && z == nonZero && BusEnd(in, *rows[k], *inj) == busEnd;
+        }
+        if (!shared) {
+            flow(tasks[static_cast<std::size_t>(i)], nullptr);
+            ++i;
+            continue;
+        }
+        double sums[kBlockRows];
+        BusSums(rows, kBlockRows, *inj, nonZero, busEnd, sums);
+        for (int k = 0; k < kBlockRows; ++k) flow(tasks[static_cast<std::size_t>(i + k)], &sums[k]);
+        i += kBlockRows;
+    }
+    for (; i < end; ++i) flow(tasks[static_cast<std::size_t>(i)], nullptr);
+}
+
+}  // namespace
+
+void CalcDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task) {
+    DispatchFlow(data, in, task, nullptr);
+}
+
+void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task) {
+    BaseLineFlow(data, in, task, nullptr);
+}
+
 int RunDispatchFlowPool(TQData& data, const FlowInputs& in) {
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     data.LinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) CalcDispatchFlow(data, in, tasks[static_cast<std::size_t>(i)]);
+        RunFlowBlock(data, in, tasks, begin, end, true,
+                     [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
     });
     return 0;
 }
@@ -229,7 +341,8 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in) {
 int RunBaseLineFlowPool(TQData& data, const FlowInputs& in) {
     const std::vector<LineFlowTask>& tasks = data.m_dynLineWorkItems;
     data.DynLinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) CalcBaseLineFlow(data, in, tasks[static_cast<std::size_t>(i)]);
+        RunFlowBlock(data, in, tasks, begin, end, false,
+                     [&](const LineFlowTask& task, const double* busSum) { BaseLineFlow(data, in, task, busSum); });
     });
     return 0;
 }

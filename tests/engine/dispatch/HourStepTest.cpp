@@ -671,6 +671,35 @@ TEST(HourStepTest, FlowsOverNonZeroInjectionsKeepTheirBits) {
         CalcBaseLineFlow(data, sparse, task);
         EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << r;
     }
+    // The pools take rows side by side: the same bits as one row at a time,
+    // also where a block is broken by a task that sums other injections.
+    std::vector<float> exempt = injections;
+    exempt[1] = 0.5f;
+    dense.exemptInjections = &exempt;
+    sparse.exemptInjections = &exempt;
+    data.TQControl.m_generatorExempt = true;
+    std::vector<float> alone(50), pooled(50), baseAlone(50), basePooled(50);
+    data.m_lineWorkItems.clear();
+    data.m_dynLineWorkItems.clear();
+    for (int r = 0; r < 50; ++r) {
+        LineFlowTask task;
+        task.data = &data;
+        task.row = r;
+        task.baseFlow = 0.25f;
+        task.exemptIndex = r == 6 || r == 31 ? 0 : -1;
+        task.result = &alone[std::size_t(r)];
+        CalcDispatchFlow(data, dense, task);
+        task.result = &baseAlone[std::size_t(r)];
+        CalcBaseLineFlow(data, dense, task);
+        task.result = &pooled[std::size_t(r)];
+        data.m_lineWorkItems.push_back(task);
+        task.result = &basePooled[std::size_t(r)];
+        data.m_dynLineWorkItems.push_back(task);
+    }
+    ASSERT_EQ(RunDispatchFlowPool(data, sparse), 0);
+    ASSERT_EQ(RunBaseLineFlowPool(data, sparse), 0);
+    EXPECT_EQ(std::memcmp(alone.data(), pooled.data(), alone.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(baseAlone.data(), basePooled.data(), alone.size() * sizeof(float)), 0);
 }
 
 TEST(HourStepTest, ExtraCommitmentRows) {
