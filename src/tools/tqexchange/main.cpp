@@ -6,11 +6,12 @@
 //   tqexchange export-raw <case folder> <target.raw> --date m/d/yyyy --hour <hour of year> [--version V26|V30]
 //   tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]
 //   tqexchange export-epc <case folder> <target.epc> --date m/d/yyyy --hour <hour of year> [--version 16|17|18]
-//   tqexchange update <case folder> <file.raw> [--version 26|30|32] [--add] [--modify] [--delete]
+//   tqexchange update <case folder> <file.raw|file.epc> [--version 26|30|32] [--add] [--modify] [--delete]
 //              [--bus] [--load] [--gen] [--branch] [--areas 1,2,...]
 //   tqexchange diff-raw <case folder> <file.raw>
 //
-// update brings the case in line with a newer file (components: all when
+// update brings the case in line with a newer RAW or (by its extension) EPC
+// file, the latter for the whole case (components: all when
 // none is named; at least one operation); diff-raw writes the change report
 // DataDiffReport_PSSE.csv in the case folder. Both exit 1 after a failure.
 //
@@ -33,6 +34,7 @@
 
 #include "app/core/pslf/ExportPSLF.h"
 #include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ExportPSSE.h"
 #include "app/core/psse/FieldValues.h"
@@ -43,6 +45,7 @@
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/TemplateDatabases.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 
 namespace {
@@ -71,7 +74,7 @@ int Usage() {
                  "       tqexchange store-epc <case folder> <reference.epc> [--version 16|18] [--verbose]\n"
                  "       tqexchange export-epc <case folder> <target.epc> --date m/d/yyyy --hour <hour> "
                  "[--version 16|17|18] [--verbose]\n"
-                 "       tqexchange update <case folder> <file.raw> [--version 26|30|32] [--add] [--modify] "
+                 "       tqexchange update <case folder> <file.raw|file.epc> [--version 26|30|32] [--add] [--modify] "
                  "[--delete] [--bus] [--load] [--gen] [--branch] [--areas 1,2,...] [--verbose]\n"
                  "       tqexchange diff-raw <case folder> <file.raw> [--verbose]\n";
     return 1;
@@ -119,6 +122,21 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
     if (!request.addNew && !request.modify && !request.remove) return Usage();
     if (!request.buses && !request.loads && !request.generators && !request.branches)
         request.buses = request.loads = request.generators = request.branches = true;
+    if (file.size() > 4 && ToLowerAscii(file.substr(file.size() - 4)) == ".epc") {
+        // The whole case from a PSLF file; notes go to the update log.
+        UpdateTQWithPSLF update(context);
+        std::vector<std::string> notes;
+        bool notAdded = false;
+        const bool ok = update.UpdateFromEPC(request, notes, notAdded);
+        for (const auto& note : notes) std::cout << note << "\n";
+        const std::pair<const char*, const UpdateCounts*> parts[] = {
+            {"buses", &update.buses}, {"loads", &update.loads}, {"generators", &update.generators},
+            {"lines", &update.lines}, {"transformers", &update.transformers}};
+        for (const auto& [name, counts] : parts)
+            std::cout << name << ": " << counts->added << " added, " << counts->modified << " modified, "
+                      << counts->deleted << " deleted\n";
+        return ok ? 0 : 1;
+    }
     if (request.version.empty()) request.version = RawFileVersion(file);
     if (request.version != "26" && request.version != "30" && request.version != "32") {
         std::cerr << file << ": the first line gives no revision; name it with --version 26, 30 or 32\n";

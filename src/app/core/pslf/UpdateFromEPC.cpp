@@ -1,0 +1,470 @@
+#include "app/core/pslf/UpdateFromEPC.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "app/core/pslf/PSLFReading.h"
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/psse/RowWriter.h"
+#include "app/core/shell/CaseDataHelpers.h"
+#include "common/TextCase.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::exchange {
+
+namespace {
+
+using NetworkDataExIm::Trim;
+using Row = db::Params;
+
+std::string Low(const std::string& text) { return ToLowerAscii(Trim(text)); }
+std::int64_t Int(const db::Value& v) { return v.IsNull() ? 0 : v.AsInt64(); }
+std::string Str(const db::Value& v) { return v.IsNull() ? std::string() : v.AsText(); }
+
+std::vector<Row> ReadRows(db::Connection& db, const std::string& sql, const Row& params = {}) {
+    std::vector<Row> rows;
+    db::Statement s = db.Prepare(sql);
+    s.BindAll(params);
+    while (s.Step()) {
+        Row row;
+        for (int c = 0; c < s.ColumnCount(); ++c) row.push_back(s.GetValue(c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Column names come from the fixed lists of this file only.
+void Write(db::Connection& db, const std::string& table, const std::vector<std::string>& columns, const Row& values,
+           std::int64_t rowid) {
+    std::string sql;
+    if (rowid > 0) {
+        sql = "UPDATE " + table + " SET ";
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            sql += (k ? ", " : "") + columns[k] + " = ?" + std::to_string(k + 1);
+        sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
+        Row params = values;
+        params.push_back(rowid);
+        db.Execute(sql, params);
+        return;
+    }
+    std::string names, marks;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        names += (k ? ", " : "") + columns[k];
+        marks += (k ? ", ?" : "?") + std::to_string(k + 1);
+    }
+    db.Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", values);
+}
+
+// Case rows by key, each taken once, first free one in case order.
+class Matcher {
+public:
+    void Add(const std::string& key, std::size_t index) { m_free[key].push_back(index); }
+    long Take(const std::string& key) {
+        auto found = m_free.find(key);
+        if (found == m_free.end() || found->second.empty()) return -1;
+        const std::size_t index = found->second.front();
+        found->second.pop_front();
+        return static_cast<long>(index);
+    }
+
+private:
+    std::unordered_map<std::string, std::deque<std::size_t>> m_free;
+};
+
+// A failure already shown to the user.
+class ReportedError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string Key2(std::int64_t bus, const std::string& id) { return std::to_string(bus) + "|" + id; }
+std::string BranchKey(std::int64_t a, std::int64_t b, const std::string& ckt) {
+    return std::to_string(std::min(a, b)) + "|" + std::to_string(std::max(a, b)) + "|" + ckt;
+}
+
+class EPCUpdate {
+public:
+    EPCUpdate(ExchangeContext& c, const RawUpdateRequest& r, std::vector<std::string>& log, bool& notAdded)
+        : m_context(c), m_db(c.db), m_request(r), m_log(log), m_notAdded(notAdded) {}
+
+    void Buses(UpdateCounts& counts);
+    void Loads(UpdateCounts& counts);
+    void Generators(UpdateCounts& counts);
+    void Lines(UpdateCounts& counts);
+    void Transformers(UpdateCounts& counts);
+
+private:
+    EPCSection Read(const std::string& keyword) {
+        EPCSection section = ReadEPCSection(keyword, m_request.path);
+        if (!section.sbaseGiven && !m_baseNoted) {
+            m_log.push_back(m_request.path + ": the file gives no system MVA base (sbase); 100 MVA is used.");
+            m_baseNoted = true;
+        }
+        return section;
+    }
+    std::int64_t NextBranchID() { return Int(m_db.Scalar("SELECT MAX(BranchID) FROM Branch")) + 1; }
+
+    ExchangeContext& m_context;
+    db::Connection& m_db;
+    const RawUpdateRequest& m_request;
+    std::vector<std::string>& m_log;
+    bool& m_notAdded;
+    bool m_baseNoted = false;
+};
+
+void EPCUpdate::Buses(UpdateCounts& counts) {
+    m_context.host.ShowStatus("Reading bus data from database...");
+    std::map<std::int64_t, std::int64_t> cases;  // BusID -> rowid
+    for (const Row& r : ReadRows(m_db, "SELECT BusID, rowid FROM Bus ORDER BY BusID")) cases.emplace(Int(r[0]), Int(r[1]));
+    if (cases.empty()) {
+        m_context.host.ShowMessage("There is no bus data in present Tarvolen system. Please check data.");
+        return;
+    }
+    m_context.host.ShowStatus("Reading bus data from epc file...");
+    const EPCSection section = Read("bus");
+    const EPCSectionTable& t = section.table;
+    std::map<std::int64_t, bool> seen;
+    SectionTransaction tx(m_db);
+    m_context.host.ShowStatus("Updating bus data...");
+    const std::vector<std::string> columns{"Name", "BaseKV", "Type", "GL", "BL", "VM", "VA", "Owner", "PSSEAreaID",
+                                           "PSSEZoneID"};
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::int64_t bus = t.Whole(1, r);
+        const double type = t.Num(5, r);
+        Row values{t.Text(2, r), ToSingle(t.Num(3, r)), type == 0 ? 3 : static_cast<int>(std::fabs(type)), 0, 0,
+                   ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), t.Whole(17, r), t.Whole(9, r), t.Whole(10, r)};
+        const auto found = cases.find(bus);
+        if (found != cases.end()) {
+            seen[bus] = true;
+            if (m_request.modify) {
+                Write(m_db, "Bus", columns, values, found->second);
+                ++counts.modified;
+            }
+        } else if (m_request.addNew) {
+            std::vector<std::string> insert = columns;
+            insert.insert(insert.end(), {"BusID", "PricingZoneID", "PZLMPWeight"});
+            values.insert(values.end(), {bus, 0, 0});
+            Write(m_db, "Bus", insert, values, 0);
+            cases.emplace(bus, m_db.LastInsertId());
+            seen[bus] = true;  // a repeated bus is added once
+            ++counts.added;
+        }
+    }
+    if (!m_request.remove) return;
+    for (const auto& [bus, rowid] : cases) {
+        if (seen.count(bus)) continue;
+        UpdateTQWithPSSE::DeleteBusReferences(m_db, bus);
+        m_db.Execute("DELETE FROM Bus WHERE rowid = ?1", {rowid});
+        ++counts.deleted;
+    }
+}
+
+void EPCUpdate::Loads(UpdateCounts& counts) {
+    m_context.host.ShowStatus("Reading load data from database...");
+    std::vector<Row> cases = ReadRows(m_db, "SELECT rowid, BusID, LoadID FROM PSSELoad ORDER BY BusID");
+    if (cases.empty()) {
+        m_context.host.ShowMessage("There is no load in present Tarvolen system. Please check data.");
+        return;
+    }
+    Matcher matcher;
+    for (std::size_t k = 0; k < cases.size(); ++k) matcher.Add(Key2(Int(cases[k][1]), Low(Str(cases[k][2]))), k);
+    m_context.host.ShowStatus("Reading load data from epc file...");
+    const EPCSection section = Read("load");
+    const EPCSectionTable& t = section.table;
+    std::vector<bool> matched(cases.size(), false);
+    const std::vector<std::string> columns{"BusID", "LoadID", "Status", "PSSELoadAreaID", "PSSELoadZoneID", "PL",
+                                           "QL", "IP", "IQ", "YP", "YQ", "Owner", "PercentNILA", "MWAdderNILA"};
+    SectionTransaction tx(m_db);
+    m_context.host.ShowStatus("Updating load data...");
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::int64_t bus = t.Whole(1, r);
+        const std::string id = Trim(t.Text(4, r)).empty() ? "1" : t.Text(4, r);
+        const Row values{bus, id, t.Num(7, r) == 1, t.Whole(14, r), t.Whole(15, r), ToSingle(t.Num(8, r)),
+                         ToSingle(t.Num(9, r)), ToSingle(t.Num(10, r)), ToSingle(t.Num(11, r)),
+                         ToSingle(-t.Num(12, r)), ToSingle(-t.Num(13, r)), t.Whole(20, r), 100,
+                         t.Num(22, r) == 1 ? ToSingle(t.Num(8, r)) : 0.0f};
+        const long hit = matcher.Take(Key2(bus, Low(t.Text(4, r))));
+        if (hit >= 0) {
+            matched[static_cast<std::size_t>(hit)] = true;
+            if (m_request.modify) {
+                Write(m_db, "PSSELoad", columns, values, Int(cases[static_cast<std::size_t>(hit)][0]));
+                ++counts.modified;
+            }
+        } else if (m_request.addNew) {
+            Write(m_db, "PSSELoad", columns, values, 0);
+            ++counts.added;
+        }
+    }
+    if (!m_request.remove) return;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        if (matched[k]) continue;
+        m_db.Execute("DELETE FROM PSSELoad WHERE rowid = ?1", {cases[k][0]});
+        ++counts.deleted;
+    }
+}
+
+void EPCUpdate::Generators(UpdateCounts& counts) {
+    m_context.host.ShowStatus("Reading generator data from database...");
+    std::vector<Row> cases =
+        ReadRows(m_db, "SELECT rowid, GeneratorKey, BusID, GeneratorID, GeneratorType FROM Generator "
+                       "ORDER BY BusID, GeneratorID");
+    if (cases.empty()) {
+        m_context.host.ShowMessage("There is no generator in present Tarvolen system. Please check data.");
+        return;
+    }
+    Matcher matcher;
+    std::map<std::int64_t, std::vector<std::string>> idsAtBus;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        matcher.Add(Key2(Int(cases[k][2]), Low(Str(cases[k][3]))), k);
+        idsAtBus[Int(cases[k][2])].push_back(Low(Str(cases[k][3])));
+    }
+    m_context.host.ShowStatus("Reading generator data from epc file...");
+    const EPCSection section = Read("generator");
+    const EPCSectionTable& t = section.table;
+    std::vector<bool> matched(cases.size(), false);
+    std::vector<long> hits(t.Count(), -1);
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::int64_t bus = t.Whole(1, r);
+        const std::string id = EPCGeneratorKey(t.Text(4, r));
+        hits[r] = matcher.Take(Key2(bus, id));
+        if (hits[r] >= 0) {
+            matched[static_cast<std::size_t>(hits[r])] = true;
+        } else if (idsAtBus.count(bus)) {
+            std::string list;
+            for (const auto& other : idsAtBus[bus]) list += (list.empty() ? "" : ", ") + other;
+            m_log.push_back("Generator " + id + " on bus " + std::to_string(bus) +
+                            " cannot be found in Tarvolen. Potential mapped generators on the same bus are: " + list);
+            m_notAdded = true;
+        }
+    }
+    SectionTransaction tx(m_db);
+    m_context.host.ShowStatus("Updating generator data...");
+    auto condenser = [&](std::size_t r) { return IsCondenser(t.Num(15, r), t.Num(16, r), t.Num(19, r), t.Num(20, r)); };
+    const std::vector<std::string> modify{"InitialDispatch", "PSSEMaxCap", "PSSEMinCap"};
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::int64_t bus = t.Whole(1, r);
+        const std::string id = EPCGeneratorKey(t.Text(4, r));
+        const Row capacity{ToSingle(t.Num(15, r)), ToSingle(t.Num(16, r)), ToSingle(t.Num(17, r))};
+        if (hits[r] >= 0) {
+            if (!m_request.modify) continue;
+            const Row& c = cases[static_cast<std::size_t>(hits[r])];
+            if (condenser(r)) {
+                app::DeleteGeneratorReferences(m_db, Int(c[1]), static_cast<int>(Int(c[4])));
+                m_db.Execute("DELETE FROM Generator WHERE rowid = ?1", {c[0]});
+                ++counts.deleted;
+            } else {
+                Write(m_db, "Generator", modify, capacity, Int(c[0]));
+                ++counts.modified;
+            }
+            continue;
+        }
+        if (!m_request.addNew) continue;
+        const std::string name = t.Text(2, r);
+        if (Int(m_db.Scalar("SELECT COUNT(*) FROM GenerationDistribution WHERE Type = 'BUS' AND Name = ?1 AND "
+                            "LOWER(GeneratorID) = ?2",
+                            {std::to_string(bus), id})) > 0) {
+            m_log.push_back("Generator: " + name + " with ID " + id + "  at Bus " + std::to_string(bus) +
+                            " is not added becuase it's already defined in GenerationDistribution table.");
+            m_notAdded = true;
+            continue;
+        }
+        if (condenser(r)) {
+            m_log.push_back("Generator: " + name + " with ID " + id + " at Bus " + std::to_string(bus) +
+                            " is not added becuase it's a condenser. Its Pgen is " + t.Text(15, r) +
+                            " MW, Pmax is " + t.Text(16, r) + " MW, Qmax is " + t.Text(19, r) +
+                            " Mvar, and Qmin is " + t.Text(20, r) + " Mvar.");
+            m_notAdded = true;
+            continue;
+        }
+        const std::int64_t key = Int(m_db.Scalar("SELECT MAX(GeneratorKey) FROM Generator")) + 1;
+        Row values{key,
+                   bus,
+                   t.Text(4, r),
+                   "Gen@BUS_" + t.Text(1, r) + "_ID_" + t.Text(4, r),
+                   t.Text(5, r).empty() ? "NA" : t.Text(5, r),
+                   t.Whole(7, r) != 0,  // a Yes/No column: any status but 0 is in service
+                   "NA",
+                   "NA",
+                   1};
+        values.insert(values.end(), capacity.begin(), capacity.end());
+        Write(m_db, "Generator",
+              {"GeneratorKey", "BusID", "GeneratorID", "GeneratorName", "LongID", "ServiceStatus", "LongName",
+               "SubType", "GeneratorType", "InitialDispatch", "PSSEMaxCap", "PSSEMinCap"},
+              values, 0);
+        NetworkDataExIm::SetDefaultDataForGenerator(m_context, static_cast<long>(key));
+        ++counts.added;
+    }
+    if (!m_request.remove) return;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        if (matched[k]) continue;
+        app::DeleteGeneratorReferences(m_db, Int(cases[k][1]), static_cast<int>(Int(cases[k][4])));
+        m_db.Execute("DELETE FROM Generator WHERE rowid = ?1", {cases[k][0]});
+        ++counts.deleted;
+    }
+}
+
+void EPCUpdate::Lines(UpdateCounts& counts) {
+    m_context.host.ShowStatus("Reading branch data from database...");
+    std::vector<Row> cases = ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch "
+                                            "WHERE DCLineNumber = 0 AND Ratio = 0 ORDER BY FromBus, ToBus");
+    if (cases.empty()) {
+        m_context.host.ShowMessage("There is no branch in present Tarvolen system. Please check data.");
+        return;
+    }
+    Matcher matcher;
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Low(Str(cases[k][4]))), k);
+    m_context.host.ShowStatus("Reading branch data from epc file...");
+    const EPCSection section = Read("branch");
+    const EPCSectionTable& t = section.table;
+    std::vector<bool> matched(cases.size(), false);
+    const std::vector<std::string> columns{"FromBus", "ToBus", "CKT", "R", "X", "B", "RateA", "RateB", "RateC",
+                                           "Status", "Length", "PhaseShiftMWUB", "PhaseShiftMWLB",
+                                           "LineFlowRecorded", "Cost", "DerateA", "DerateB", "DerateC"};
+    std::int64_t nextID = NextBranchID();
+    SectionTransaction tx(m_db);
+    m_context.host.ShowStatus("Updating branch data...");
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::int64_t from = std::abs(t.Whole(1, r)), to = std::abs(t.Whole(4, r));
+        const double status = t.Num(11, r);
+        Row values{from, to, t.Text(7, r), ToSingle(t.Num(12, r)), ToSingle(t.Num(13, r)), ToSingle(t.Num(14, r)),
+                   ToSingle(t.Num(15, r)), ToSingle(t.Num(16, r)),
+                   ToSingle(t.Num(17, r) > 0 ? t.Num(17, r) : t.Num(16, r)), !(status == 0 || status == -4),
+                   ToSingle(t.Num(20, r)), 0, 0, false, 0, 1.0, 1.0, 1.0};
+        const long hit = matcher.Take(BranchKey(from, to, Low(t.Text(7, r))));
+        if (hit >= 0) {
+            matched[static_cast<std::size_t>(hit)] = true;
+            if (m_request.modify) {
+                Write(m_db, "Branch", columns, values, Int(cases[static_cast<std::size_t>(hit)][0]));
+                ++counts.modified;
+            }
+        } else if (m_request.addNew) {
+            std::vector<std::string> insert = columns;
+            insert.insert(insert.end(), {"BranchID", "DCLineNumber", "Ratio"});
+            values.insert(values.end(), {nextID++, 0, 0});
+            Write(m_db, "Branch", insert, values, 0);
+            ++counts.added;
+        }
+    }
+    if (!m_request.remove) return;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        if (matched[k]) continue;
+        app::DeleteBranchReferences(m_db, Int(cases[k][1]));
+        m_db.Execute("DELETE FROM Branch WHERE rowid = ?1", {cases[k][0]});
+        ++counts.deleted;
+    }
+}
+
+void EPCUpdate::Transformers(UpdateCounts& counts) {
+    m_context.host.ShowStatus("Reading transformer data from database...");
+    std::vector<Row> cases =
+        ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch WHERE Ratio <> 0 ORDER BY FromBus, ToBus");
+    Matcher matcher;
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Trim(Str(cases[k][4]))), k);
+    m_context.host.ShowStatus("Reading transformer data from epc file...");
+    EPCSection section;
+    try {
+        section = Read("transformer");
+    } catch (const ImportError& e) {
+        if (std::string(e.what()).find("Division by zero") == std::string::npos) throw;
+        m_context.host.ShowMessage(std::string("Error occured. Err=") + e.what());
+        m_context.host.ShowMessage("The MAVBase of some transformer is zero. Please change and re-update the case.");
+        throw ReportedError(std::string("Error occured. Err=") + e.what());
+    }
+    const EPCSectionTable& t = section.table;
+    std::vector<bool> matched(cases.size(), false);
+    const std::vector<std::string> columns{"FromBus", "ToBus", "CKT", "Status", "Ratio", "R", "X", "RateA", "RateB",
+                                           "RateC", "Angle", "Length", "PhaseShiftMWUB", "PhaseShiftMWLB",
+                                           "PhaseShiftUB", "PhaseShiftLB", "LineFlowMonitored", "Cost",
+                                           "LineFlowRecorded", "DerateA", "DerateB", "DerateC"};
+    std::int64_t nextID = NextBranchID();
+    SectionTransaction tx(m_db);
+    m_context.host.ShowStatus("Updating transformer data...");
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::int64_t from = t.Whole(1, r), to = t.Whole(2, r);
+        Row values{from, to, t.Text(3, r), t.Num(4, r) == 1, ToSingle(t.Num(5, r)), ToSingle(t.Num(6, r)),
+                   ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), ToSingle(t.Num(9, r)), ToSingle(t.Num(10, r)),
+                   ToSingle(t.Num(11, r)), 0, ToSingle(t.Num(12, r)), ToSingle(t.Num(13, r)), ToSingle(t.Num(14, r)),
+                   ToSingle(t.Num(15, r)), t.Num(16, r) != 0, ToSingle(t.Num(17, r)), false, 1.0, 1.0, 1.0};
+        const long hit = matcher.Take(BranchKey(from, to, Trim(t.Text(3, r))));
+        if (hit >= 0) {
+            matched[static_cast<std::size_t>(hit)] = true;
+            if (m_request.modify) {
+                Write(m_db, "Branch", columns, values, Int(cases[static_cast<std::size_t>(hit)][0]));
+                ++counts.modified;
+            }
+        } else if (m_request.addNew) {
+            std::vector<std::string> insert = columns;
+            insert.insert(insert.end(), {"BranchID", "DCLineNumber"});
+            values.insert(values.end(), {nextID++, 0});
+            Write(m_db, "Branch", insert, values, 0);
+            ++counts.added;
+        }
+    }
+    if (!m_request.remove) return;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        if (matched[k]) continue;
+        app::DeleteBranchReferences(m_db, Int(cases[k][1]));
+        m_db.Execute("DELETE FROM Branch WHERE rowid = ?1", {cases[k][0]});
+        ++counts.deleted;
+    }
+}
+
+}  // namespace
+
+bool IsCondenser(double pgen, double pmax, double qmax, double qmin) {
+    if (pmax != 0) return false;
+    const double range = qmax - qmin;
+    return (range > 5 && pgen >= -0.1 && pgen <= 0) || (range >= 10 && pgen > -2 && pgen < -0.1);
+}
+
+std::string EPCGeneratorKey(const std::string& id) {
+    std::string key = Low(id);
+    if (key.size() > 1 && key[0] == '0' && std::isdigit(static_cast<unsigned char>(key.back())))
+        key = key.substr(key.size() - 1);
+    return key;
+}
+
+UpdateTQWithPSLF::UpdateTQWithPSLF(ExchangeContext& context) : m_context(context) {}
+
+bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vector<std::string>& logLines,
+                                     bool& generatorsNotAdded) {
+    buses = loads = generators = lines = transformers = UpdateCounts{};
+    EPCUpdate update(m_context, request, logLines, generatorsNotAdded);
+    bool ok = true;
+    auto step = [&](const char* status, auto&& run) {
+        if (status != nullptr) m_context.host.ShowStatus(status);
+        try {
+            run();
+        } catch (const ReportedError& e) {
+            ok = false;
+            logLines.push_back(e.what());
+        } catch (const std::exception& e) {
+            ok = false;
+            const std::string text = std::string("Error occured. Err=") + e.what();
+            logLines.push_back(text);
+            m_context.host.ShowMessage(text);
+        }
+    };
+    if (request.buses) step("Processing Buses...", [&] { update.Buses(buses); });
+    if (request.loads) step("Processing Loads...", [&] { update.Loads(loads); });
+    if (request.generators) step("Processing Generators...", [&] { update.Generators(generators); });
+    if (request.branches) {
+        step("Processing Branches...", [&] { update.Lines(lines); });
+        step(nullptr, [&] { update.Transformers(transformers); });
+    }
+    return ok;
+}
+
+}  // namespace tq::exchange

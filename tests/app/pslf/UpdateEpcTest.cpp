@@ -1,0 +1,231 @@
+// The EPC reader of the update and change report, and the update of a case
+// from an EPC file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/core/pslf/PSLFReading.h"
+#include "app/core/pslf/UpdateFromEPC.h"
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/pslf/EpcText.h"
+#include "app/psse/ExchangeCase.h"
+
+using namespace tq::exchange;
+
+namespace {
+
+std::string Epc(const std::string& sections, const std::string& sbase = "sbase 100.0\n") {
+    return "title\nA case\n!\ncomments\nnone\n!\nsolution parameters\n" + sbase + "!\n" + sections + "end\n";
+}
+
+// A line section record: from, to, circuit, section, status, R, X, B, ratings, length.
+std::string Line(int from, int to, const char* ckt, int section, int status, double r, double x, double b,
+                 double ra, double rb, double rc, double length = 0) {
+    return Rec(51, {{1, std::to_string(from)}, {4, std::to_string(to)}, {7, ckt}, {8, std::to_string(section)},
+                    {9, ":"}, {11, std::to_string(status)}, {12, std::to_string(r)}, {13, std::to_string(x)},
+                    {14, std::to_string(b)}, {15, std::to_string(ra)}, {16, std::to_string(rb)},
+                    {17, std::to_string(rc)}, {20, std::to_string(length)}});
+}
+
+std::string Bus(int n, const char* name, int type, double kv = 138) {
+    return Rec(17, {{1, std::to_string(n)}, {2, std::string("\"") + name + "\""}, {3, std::to_string(kv)},
+                    {4, ":"}, {5, std::to_string(type)}, {7, "1.01"}, {8, "-2.5"}, {9, "1"}, {10, "1"}, {17, "1"}});
+}
+
+std::string Gen(int bus, const char* id, double pgen, double pmax, double qmax, double qmin) {
+    return Rec(62, {{1, std::to_string(bus)}, {2, "\"G\""}, {4, id}, {6, ":"}, {7, "1"}, {15, std::to_string(pgen)},
+                    {16, std::to_string(pmax)}, {17, "0"}, {19, std::to_string(qmax)}, {20, std::to_string(qmin)}});
+}
+
+// A transformer record: windings 1-2 (and 3 at tertiary), star bus, status, type.
+std::string Xfmr(int w1, int w2, int w3, int star, int status, int type, double base = 100) {
+    return Rec(92, {{1, std::to_string(w1)}, {3, "138"}, {4, std::to_string(w2)}, {6, "138"}, {7, "\"1\""},
+                    {10, std::to_string(status)}, {11, std::to_string(type)}, {16, std::to_string(star)},
+                    {19, std::to_string(w3)}, {21, "69"}, {24, std::to_string(base)}, {25, "0.01"}, {26, "0.1"},
+                    {27, "0.01"}, {28, "0.1"}, {29, "0.01"}, {30, "0.1"}, {31, "138"}, {32, "138"}, {33, "69"},
+                    {37, "100"}, {38, "110"}, {39, "0"}, {42, "30"}, {43, "-30"}, {44, "200"}, {45, "-200"},
+                    {47, "1"}, {48, "1"}, {49, "1"}, {50, "1"}});
+}
+
+RawUpdateRequest All(const std::string& path) {
+    RawUpdateRequest r;
+    r.path = path;
+    r.version = "18";
+    r.addNew = r.modify = r.remove = true;
+    r.buses = r.loads = r.generators = r.branches = true;
+    return r;
+}
+
+}  // namespace
+
+TEST(EpcReader, RecordsContinueAcrossLinesAndSectionsAreFoundByKeyword) {
+    ExchangeCase c;
+    const std::string text = Epc("bus [2]\n1 2 3 /\n4 5 /\n6\n7/\n8\n"
+                                 "dc bus [1]\n9 9 9\n"
+                                 "dc line [2]\n1 a\n2 b\n"
+                                 "bus [1]\n10 \"X\"\n");
+    const std::string path = c.Write("a.epc", text);
+    const EPCSection buses = ReadEPCSection("bus", path);
+    ASSERT_EQ(buses.table.Count(), 3u);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(buses.table.Text(k, 0), std::to_string(k));
+    EXPECT_EQ(buses.table.Text(1, 1), "78");
+    EXPECT_EQ(buses.table.Text(2, 2), "X");
+    EXPECT_EQ(ReadEPCSection("dcline", path).table.Count(), 2u);
+    EXPECT_EQ(ReadEPCSection("load", path).table.Count(), 0u);
+    EXPECT_THROW(ReadEPCSection("bogus", path), ImportError);
+    // Fewer records than announced: the error names the file.
+    const std::string shortFile = c.Write("s.epc", "solution parameters\n!\nbus [3]\n1\n");
+    try {
+        ReadEPCSection("bus", shortFile);
+        FAIL();
+    } catch (const ImportError& e) {
+        EXPECT_NE(std::string(e.what()).find(shortFile), std::string::npos) << e.what();
+    }
+}
+
+TEST(EpcReader, SectionsOfALineMerge) {
+    struct Case {
+        int status2;
+        double r;
+        int status;
+    } cases[] = {{1, 0.06, 1}, {0, 0.06, 0}, {2, 0.04, 1}};
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const std::string path = c.Write(
+            "l.epc", Epc(Section("branch data", {Line(1, 2, "\"1\"", 1, 1, 0.01, 0.1, 0.02, 100, 100, 100, 1),
+                                                  Line(1, 2, "\"1\"", 2, k.status2, 0.02, 0.1, 0.5, 80, 120, 90, 2),
+                                                  Line(1, 2, "\"1\"", 3, 1, 0.03, 0.1, 0.5, 90, 90, 90, 3)})));
+        const EPCSectionTable t = ReadEPCSection("branch", path).table;
+        ASSERT_EQ(t.Count(), 1u);
+        EXPECT_NEAR(t.Num(12, 0), k.r, 1e-9) << k.status2;
+        EXPECT_NEAR(t.Num(14, 0), 0.02, 1e-9);
+        EXPECT_EQ(t.Num(15, 0), 80);
+        EXPECT_EQ(t.Num(17, 0), 90);
+        EXPECT_EQ(t.Num(11, 0), k.status);
+    }
+    ExchangeCase c;
+    const std::string bypassed = c.Write("b.epc", Epc(Section("branch", {Line(1, 2, "1", 1, 2, 0.5, 0.5, 0, 1, 1, 1)})));
+    EXPECT_EQ(ReadEPCSection("branch", bypassed).table.Num(12, 0), 1e-8);
+}
+
+TEST(EpcReader, TransformersBecomeBranchRecords) {
+    struct Case {
+        std::string record;
+        std::vector<std::string> ends;  // "from-to-status" per record
+        double shifter;
+    } cases[] = {
+        {Xfmr(1, 2, 0, 0, 1, 14), {"1-2-1"}, 1},
+        {Xfmr(1, 2, 3, 9, 2, 2), {"1-9-1", "2-9-0", "3-9-1"}, 0},
+        {Xfmr(1, 2, 0, 9, 1, 2), {"1-9-1", "2-9-1"}, 0},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const EPCSection s = ReadEPCSection("transformer", c.Write("t.epc", Epc(Section("transformer", {k.record}))));
+        ASSERT_EQ(s.table.Count(), k.ends.size());
+        for (std::size_t r = 0; r < k.ends.size(); ++r) {
+            EXPECT_EQ(std::to_string(s.table.Whole(1, r)) + "-" + std::to_string(s.table.Whole(2, r)) + "-" +
+                          std::to_string(s.table.Whole(4, r)),
+                      k.ends[r]);
+            EXPECT_EQ(s.table.Num(16, r), k.shifter);
+            EXPECT_EQ(s.table.Num(17, r), k.shifter * 0.001);
+            EXPECT_EQ(s.table.Num(10, r), 110);  // rating 3 of 0 falls back to rating 2
+        }
+    }
+    // Two windings on 100 MVA: X 0.1 on the system base; without "sbase" 100 is used.
+    ExchangeCase c;
+    for (const std::string& sbase : {std::string("sbase 100\n"), std::string()}) {
+        const EPCSection s =
+            ReadEPCSection("transformer", c.Write("t.epc", Epc(Section("transformer", {Xfmr(1, 2, 0, 0, 1, 2)}), sbase)));
+        EXPECT_NEAR(s.table.Num(7, 0), 0.1, 1e-6);
+        EXPECT_EQ(s.sbaseGiven, !sbase.empty());
+    }
+    EXPECT_THROW(ReadEPCSection("transformer",
+                                c.Write("z.epc", Epc(Section("transformer", {Xfmr(1, 2, 0, 0, 1, 2, 0)})))),
+                 ImportError);
+}
+
+TEST(EpcUpdate, GeneratorIdsAndCondensers) {
+    EXPECT_EQ(EPCGeneratorKey(" 01 "), "1");
+    EXPECT_EQ(EPCGeneratorKey("0A"), "0a");
+    EXPECT_EQ(EPCGeneratorKey("10"), "10");
+    struct Case {
+        double pgen, pmax, qmax, qmin;
+        bool condenser;
+    } cases[] = {{0, 0, 50, -50, true},  {-1, 0, 4, -4, false},     {-1, 0, 5, -5, true},
+                 {-0.05, 0, 2.5, -2.5, false}, {0, 10, 50, -50, false}, {-2, 0, 50, -50, false}};
+    for (const Case& k : cases)
+        EXPECT_EQ(IsCondenser(k.pgen, k.pmax, k.qmax, k.qmin), k.condenser) << k.pgen << " " << k.qmax - k.qmin;
+}
+
+TEST(EpcUpdate, ComponentsFollowTheFile) {
+    ExchangeCase c;
+    auto& db = c.Db();
+    db.Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type, GL, BL, PricingZoneID, PZLMPWeight) VALUES "
+               "(1, 'A', 138, 1, 5, 5, 7, 0.5), (2, 'B', 138, 1, 0, 0, 1, 1), (3, 'C', 138, 1, 0, 0, 1, 1)");
+    db.Execute("INSERT INTO PSSELoad (BusID, LoadID, PL) VALUES (1, '1', 10), (3, '1', 5)");
+    db.Execute("INSERT INTO Generator (GeneratorKey, BusID, GeneratorID, GeneratorName, GeneratorType, "
+               "InitialDispatch) VALUES (1, 1, '1', 'Unit one', 1, 5), (2, 3, '1', 'At C', 1, 5)");
+    db.Execute("INSERT INTO BidCurve (GeneratorKey, MinInputBid) VALUES (2, 0)");
+    db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, Ratio, Status) VALUES "
+               "(1, 2, 1, '1', 0, 0, 0), (2, 2, 3, '1', 0, 0, -1), (3, 1, 2, 'T', 0, 1.0, -1)");
+    const std::string path = c.Write(
+        "u.epc",
+        Epc(Section("bus data", {Bus(1, "NEW A", 0), Bus(2, "B", -2), Bus(4, "D", 1)}) +
+            Section("branch data", {Line(1, 2, "\"1\"", 1, 1, 0.01, 0.1, 0, 100, 90, 0, 1)}) +
+            Section("transformer data", {Xfmr(1, 2, 0, 0, 1, 2)}) +
+            Section("generator data", {Gen(1, "01", 20, 50, 10, -10), Gen(4, "1", 0, 0, 50, -50),
+                                       Gen(2, "2", 30, 40, 10, -10)}) +
+            Section("load data", {Rec(26, {{1, "1"}, {4, "\"1 \""}, {5, ":"}, {7, "1"}, {8, "25"}, {12, "5"},
+                                           {22, "1"}})})));
+    UpdateTQWithPSLF update(c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_TRUE(update.UpdateFromEPC(All(path), log, notAdded)) << (log.empty() ? "" : log.back());
+    // Buses: modified (pricing zone kept, shunts 0, type 0 -> 3), added, and
+    // bus 3 deleted with its load, unit (and its bid curve) and branch.
+    EXPECT_EQ(c.Rows("SELECT Name, Type, GL, BL, PricingZoneID, PZLMPWeight FROM Bus WHERE BusID = 1"),
+              "NEW A|3|0|0|7|0.5\n");
+    EXPECT_EQ(c.Rows("SELECT Type FROM Bus WHERE BusID = 2"), "2\n");
+    EXPECT_EQ(c.Count("Bus", "BusID = 4"), 1);
+    EXPECT_EQ(c.Count("Bus", "BusID = 3"), 0);
+    EXPECT_EQ(c.Count("PSSELoad", "BusID = 3") + c.Count("Generator", "BusID = 3") +
+                  c.Count("Branch", "FromBus = 3 OR ToBus = 3"),
+              0);
+    // Load: blank-padded id matches; the impedance part turns sign; NILA adder.
+    EXPECT_EQ(c.Rows("SELECT PL, YP, PercentNILA, MWAdderNILA FROM PSSELoad WHERE BusID = 1"), "25|-5|100|25\n");
+    // Generators: "01" matches "1" and keeps its name; the condenser at 4 is
+    // left out with a note; the new unit at 2 gets the default data.
+    EXPECT_EQ(c.Rows("SELECT GeneratorName, InitialDispatch, PSSEMaxCap FROM Generator WHERE BusID = 1"),
+              "Unit one|20|50\n");
+    EXPECT_EQ(c.Count("Generator", "BusID = 4"), 0);
+    EXPECT_TRUE(notAdded);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("is not added becuase it's a condenser."), std::string::npos) << log.back();
+    EXPECT_EQ(c.Rows("SELECT GeneratorName, LongName FROM Generator WHERE BusID = 2"), "Gen@BUS_2_ID_2|NA\n");
+    EXPECT_EQ(c.Count("BidCurve", "GeneratorKey = (SELECT GeneratorKey FROM Generator WHERE BusID = 2)"), 1);
+    EXPECT_EQ(c.Count("BidCurve"), 1);  // the deleted unit's bid curve went with it
+    // The line stored 2-1 takes the file's direction and rating fallback; the
+    // transformer 'T' does not match circuit "1" exactly: replaced.
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, Status, RateC FROM Branch WHERE Ratio = 0"), "1|2|-1|90\n");
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT FROM Branch WHERE Ratio <> 0"), "1|2|1\n");
+}
+
+TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
+    ExchangeCase c;
+    c.Db().Execute("INSERT INTO Bus (BusID) VALUES (1), (2)");
+    c.Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, Ratio, R) VALUES "
+                   "(1, 1, 2, '1', 0, 0, 0.5)");
+    const std::string path =
+        c.Write("z.epc", Epc(Section("branch", {Line(1, 2, "1", 1, 1, 0.01, 0.1, 0, 100, 90, 0)}) +
+                             Section("transformer", {Xfmr(1, 2, 0, 0, 1, 2, 0)})));
+    RawUpdateRequest r = All(path);
+    r.buses = r.loads = r.generators = false;
+    UpdateTQWithPSLF update(c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_FALSE(update.UpdateFromEPC(r, log, notAdded));
+    ASSERT_EQ(c.host.messages.size(), 2u);
+    EXPECT_EQ(c.host.messages[0].rfind("Error occured. Err=", 0), 0u);
+    EXPECT_EQ(c.host.messages[1], "The MAVBase of some transformer is zero. Please change and re-update the case.");
+    EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.01, 1e-7);  // the line step stays done
+}
