@@ -9,11 +9,14 @@
 //   tqexchange update <case folder> <file.raw|file.epc> [--version 26|30|32] [--add] [--modify] [--delete]
 //              [--bus] [--load] [--gen] [--branch] [--areas 1,2,...]
 //   tqexchange diff-raw <case folder> <file.raw>
+//   tqexchange diff-epc <case folder> <file.epc> [--version 14|15|16|17]
 //
 // update brings the case in line with a newer RAW or (by its extension) EPC
 // file, the latter for the whole case (components: all when
 // none is named; at least one operation); diff-raw writes the change report
-// DataDiffReport_PSSE.csv in the case folder. Both exit 1 after a failure.
+// DataDiffReport_PSSE.csv in the case folder; diff-epc writes the EPC change
+// workbook to a temporary folder and prints its path. Each exits 1 after a
+// failure.
 //
 // export-raw and export-epc write one hour of the case's finished run (result
 // files and BusAngle.bin of the hour in the case folder) as a RAW file or, on
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "app/core/pslf/ExportPSLF.h"
+#include "app/core/pslf/DiffWithPSLF.h"
 #include "app/core/pslf/ImportPSLF_Old.h"
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ExchangeHost.h"
@@ -76,7 +80,8 @@ int Usage() {
                  "[--version 16|17|18] [--verbose]\n"
                  "       tqexchange update <case folder> <file.raw|file.epc> [--version 26|30|32] [--add] [--modify] "
                  "[--delete] [--bus] [--load] [--gen] [--branch] [--areas 1,2,...] [--verbose]\n"
-                 "       tqexchange diff-raw <case folder> <file.raw> [--verbose]\n";
+                 "       tqexchange diff-raw <case folder> <file.raw> [--verbose]\n"
+                 "       tqexchange diff-epc <case folder> <file.epc> [--version 14|15|16|17] [--verbose]\n";
     return 1;
 }
 
@@ -113,6 +118,14 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
     tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
     ConsoleHost host(verbose);
     ExchangeContext context{db, folder, host};
+    if (args[0] == "diff-epc") {
+        DiffWithPSLF diff(context);
+        const std::string version = request.version.empty() ? "17" : request.version;
+        if (version != "14" && version != "15" && version != "16" && version != "17") return Usage();
+        if (!diff.DiffFromPSLF(file, version)) return 1;
+        std::cout << "The change report was written to '" << diff.WrittenPath() << "'.\n";
+        return 0;
+    }
     if (args[0] == "diff-raw") {
         DiffWithPSSE diff(context);
         if (!diff.DiffFromPSSE(file)) return 1;
@@ -213,7 +226,7 @@ int main(int argc, char** argv) {
     std::string folder = args[1];
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string file = args[2];
-    if (command == "update" || command == "diff-raw") {
+    if (command == "update" || command == "diff-raw" || command == "diff-epc") {
         try {
             return UpdateOrDiff(folder, file, args);
         } catch (const std::exception& e) {

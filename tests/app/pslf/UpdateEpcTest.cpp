@@ -229,3 +229,93 @@ TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     EXPECT_EQ(c.host.messages[1], "The MAVBase of some transformer is zero. Please change and re-update the case.");
     EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.01, 1e-7);  // the line step stays done
 }
+
+// ---- The EPC change report.
+
+#include <fstream>
+
+#include "app/core/pslf/DiffWithPSLF.h"
+#include "app/core/psse/FieldValues.h"
+
+namespace {
+
+std::string CellText(const ReportSheet& sheet, int row, int col) {
+    const ReportCell* c = sheet.Cell(row, col);
+    if (c == nullptr) return "-";
+    return c->isNumber ? NumberText(c->number) : c->text;
+}
+
+}  // namespace
+
+TEST(EpcChangeReport, SheetsListWhatOnlyOneSideHas) {
+    ExchangeCase c;
+    auto& db = c.Db();
+    db.Execute("INSERT INTO Bus (BusID, Name, BaseKV) VALUES (1, 'A', 138), (2, 'B', 138), (5, 'E', 13.8)");
+    db.Execute("INSERT INTO PSSELoad (BusID, LoadID) VALUES (1, 'A')");
+    db.Execute("INSERT INTO Generator (GeneratorKey, BusID, GeneratorID, GeneratorName) VALUES (1, 1, '1', ' G1 ')");
+    // 2-1 equals the file's 1-2; 1-5 has another X in the file.
+    db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, X, R, Status, DCLineNumber) VALUES "
+               "(1, 2, 1, '1', 0.1, 0, -1, 0), (2, 1, 5, 'A', 0.2, 0, -1, 0), (3, 1, 2, '7', 0, 0.01, -1, 7)");
+    const std::string path = c.Write(
+        "d.epc", Epc(Section("bus", {Bus(1, "RENAMED", 0), Bus(2, "B", 1), Bus(3, "C", 1, 69)}) +
+                     Section("branch", {Line(1, 2, "\"1\"", 1, 1, 0.01, 0.1, 0, 100, 90, 0),
+                                        Line(1, 5, "\"a\"", 1, 1, 0.01, 0.25, 0, 100, 90, 0)}) +
+                     Section("generator", {Gen(1, "01", 20, 50, 10, -10)}) +
+                     Section("load", {Rec(26, {{1, "1"}, {4, "\"a \""}})}) +
+                     Section("dc line", {Rec(45, {{1, "11"}, {4, "12"}, {7, "\"7\""}, {10, "1"}, {13, "0.01"}})}) +
+                     Section("dc converter", {Rec(75, {{1, "1"}, {4, "11"}, {11, "1"}}),
+                                              Rec(75, {{1, "2"}, {4, "12"}, {11, "2"}})})));
+    DiffWithPSLF diff(c.context);
+    std::string shown;
+    diff.openReport = [&](const std::string& p) { shown = p; };
+    ASSERT_TRUE(diff.DiffFromPSLF(path, "17")) << (c.host.messages.empty() ? "" : c.host.messages.back());
+    const auto& sheets = diff.Workbook().Sheets();
+    ASSERT_EQ(sheets.size(), 4u);
+    EXPECT_EQ(sheets[0].Name(), "Buses Difference");
+    EXPECT_EQ(CellText(sheets[0], 1, 1), "Buses in the epc file but not in the Tarvolen database:");
+    EXPECT_EQ(CellText(sheets[0], 3, 3), "BasekV");
+    EXPECT_TRUE(sheets[0].IsBoldItalic(3));
+    EXPECT_EQ(CellText(sheets[0], 4, 1) + "|" + CellText(sheets[0], 4, 2) + "|" + CellText(sheets[0], 4, 3), "3|C|69");
+    EXPECT_EQ(CellText(sheets[0], 4, 5) + "|" + CellText(sheets[0], 4, 7) + "|" + CellText(sheets[0], 5, 5),
+              "5|13.8|-");
+    // "01" is not "1" here: both sides.
+    EXPECT_EQ(CellText(sheets[1], 4, 2) + "|" + CellText(sheets[1], 4, 6) + "|" + CellText(sheets[1], 4, 7),
+              "01|1|G1");
+    EXPECT_EQ(CellText(sheets[2], 4, 1), "-");  // 'a ' matches 'A'
+    // Branch 1-5 listed on both sides, 2-1 on neither; DC line equal.
+    const ReportSheet& b = sheets[3];
+    EXPECT_EQ(CellText(b, 3, 1) + "-" + CellText(b, 3, 2) + " " + CellText(b, 3, 3) + " " + CellText(b, 3, 5),
+              "1-5 a 0.25");
+    EXPECT_EQ(CellText(b, 3, 7) + "-" + CellText(b, 3, 8) + " " + CellText(b, 4, 7), "1-5 -");
+    EXPECT_EQ(b.ColumnFormatOf(5), "0.000000");
+    EXPECT_EQ(CellText(b, 5, 1), "DC Line in the epc file but not in Tarvolen database:");
+    EXPECT_EQ(CellText(b, 7, 1) + CellText(b, 7, 7), "--");
+    // Written to a temporary folder, never the case folder.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.find(c.context.caseFolder), std::string::npos);
+    std::ifstream in(shown, std::ios::binary);
+    char magic[2] = {0, 0};
+    in.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "PK");
+}
+
+TEST(EpcChangeReport, TheDCLineTitleStandsBelowTheLongerBranchList) {
+    ExchangeCase c;
+    auto& db = c.Db();
+    db.Execute("INSERT INTO Bus (BusID) VALUES (1)");
+    for (int k = 1; k <= 20; ++k)
+        db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, X, Status, DCLineNumber) VALUES (?1, 1, ?2, '1', "
+                   "0.1, -1, 0)",
+                   {k, 100 + k});
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 5; ++k) lines.push_back(Line(1, 200 + k, "1", 1, 1, 0, 0.1, 0, 1, 1, 1));
+    DiffWithPSLF diff(c.context);
+    ASSERT_TRUE(diff.DiffFromPSLF(c.Write("d.epc", Epc(Section("branch", lines))), "17"));
+    const ReportSheet& b = diff.Workbook().Sheets()[3];
+    EXPECT_EQ(CellText(b, 22, 7), "1");
+    EXPECT_EQ(CellText(b, 23, 1), "-");
+    EXPECT_EQ(CellText(b, 24, 1), "DC Line in the epc file but not in Tarvolen database:");
+    // The case had no generator or load: those sheets stay untouched.
+    EXPECT_EQ(diff.Workbook().Sheets()[1].Name(), "Sheet2");
+    EXPECT_EQ(c.host.messages.size(), 2u);
+}

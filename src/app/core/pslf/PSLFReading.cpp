@@ -182,8 +182,9 @@ void ConvertTransformer(const std::vector<std::string>& f, double s, EPCSectionT
     }
 }
 
-EPCSection ReadEPCSection(const std::string& keyword, const std::string& path) {
-    const int count = EPCFieldCount(keyword);
+EPCSection ReadEPCSection(const std::string& keyword, const std::string& path, bool rawTransformers) {
+    const bool convert = keyword == "transformer" && !rawTransformers;
+    const int count = keyword == "transformer" && rawTransformers ? 92 : EPCFieldCount(keyword);
     if (count == 0) throw ImportError("'" + keyword + "' is not a section of an EPC file");
     EPCSection result{EPCSectionTable(count), 100.0, false};
     LineSource source;
@@ -206,7 +207,7 @@ EPCSection ReadEPCSection(const std::string& keyword, const std::string& path) {
             }
             for (std::int32_t n = 0; n < records; ++n) {
                 const std::string record = ReadEPCRecord(source);
-                if (keyword == "transformer") {
+                if (convert) {
                     ConvertTransformer(Split(record, 92), result.mvaBase, table);
                     continue;
                 }

@@ -54,7 +54,8 @@ int EPCFieldCount(const std::string& keyword);
 // ImportError naming file and line: a file that cannot be opened or ends
 // early (no solution parameters, fewer records than announced), a bad count,
 // an unknown keyword, a transformer with a zero base ("Division by zero").
-EPCSection ReadEPCSection(const std::string& keyword, const std::string& path);
+// rawTransformers keeps the "transformer" records as their 92 source fields.
+EPCSection ReadEPCSection(const std::string& keyword, const std::string& path, bool rawTransformers = false);
 
 // The record starting at the next line: continuation lines (a trailing "/")
 // joined, the "/" removed and nothing inserted at the join.

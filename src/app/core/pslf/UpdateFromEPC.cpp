@@ -316,7 +316,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
 void EPCUpdate::Lines(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading branch data from database...");
     std::vector<Row> cases = ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch "
-                                            "WHERE DCLineNumber = 0 AND Ratio = 0 ORDER BY FromBus, ToBus");
+                                            "WHERE IFNULL(DCLineNumber, 0) = 0 AND IFNULL(Ratio, 0) = 0 ORDER BY FromBus, ToBus");
     if (cases.empty()) {
         m_context.host.ShowMessage("There is no branch in present Tarvolen system. Please check data.");
         return;
@@ -368,7 +368,7 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
 void EPCUpdate::Transformers(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading transformer data from database...");
     std::vector<Row> cases =
-        ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch WHERE Ratio <> 0 ORDER BY FromBus, ToBus");
+        ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch WHERE IFNULL(Ratio, 0) <> 0 ORDER BY FromBus, ToBus");
     Matcher matcher;
     for (std::size_t k = 0; k < cases.size(); ++k)
         matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Trim(Str(cases[k][4]))), k);

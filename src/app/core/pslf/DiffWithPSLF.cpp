@@ -1,0 +1,374 @@
+#include "app/core/pslf/DiffWithPSLF.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "app/core/pslf/PSLFReading.h"
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/NetworkDataExIm.h"
+#include "common/TextCase.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::exchange {
+
+namespace {
+
+using NetworkDataExIm::Trim;
+
+std::string Low(const std::string& text) { return ToLowerAscii(Trim(text)); }
+
+// One side's item: identity, shown values.
+struct Item {
+    std::int64_t a = 0, b = 0;
+    std::string id;
+    std::string name;
+    double value = 0;  // base kV, or X / R of a branch
+    int status = 0;
+};
+
+// Writes the two lists of a sheet with the title and heading rows of
+// buses, generators and loads.
+void WriteLists(ReportSheet& sheet, const std::string& leftTitle, const std::string& rightTitle,
+                const std::vector<std::string>& headings, const std::vector<std::vector<ReportCell>>& left,
+                const std::vector<std::vector<ReportCell>>& right) {
+    sheet.Merge(1, 1, 2, 3, leftTitle, true);
+    sheet.Merge(1, 5, 2, 7, rightTitle, true);
+    for (std::size_t k = 0; k < headings.size(); ++k) {
+        sheet.SetText(3, static_cast<int>(k) + 1, headings[k]);
+        sheet.SetText(3, static_cast<int>(k) + 5, headings[k]);
+    }
+    sheet.BoldItalicRow(3);
+    auto put = [&](const std::vector<std::vector<ReportCell>>& rows, int firstCol) {
+        int row = 4;
+        for (const auto& cells : rows) {
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                const int col = firstCol + static_cast<int>(k);
+                if (cells[k].isNumber) sheet.SetNumber(row, col, cells[k].number);
+                else sheet.SetText(row, col, cells[k].text);
+            }
+            ++row;
+        }
+    };
+    put(left, 1);
+    put(right, 5);
+}
+
+// A single-precision value as the decimal it was written as (13.8, not
+// 13.800000190734863).
+double Single(double v) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v)).ptr;
+    return std::strtod(std::string(buffer, end).c_str(), nullptr);
+}
+
+ReportCell Num(double v) {
+    ReportCell c;
+    c.isNumber = true;
+    c.number = v;
+    return c;
+}
+ReportCell Txt(const std::string& t) {
+    ReportCell c;
+    c.text = t;
+    return c;
+}
+
+class Comparison {
+public:
+    Comparison(ExchangeContext& context, const std::string& path, const std::string& version, ReportWorkbook& book)
+        : m_context(context), m_db(context.db), m_path(path), m_version(version), m_book(book) {}
+
+    void Buses();
+    void Generators();
+    void Loads();
+    void Branches();
+    void DCLines();
+
+private:
+    ReportSheet& Sheet(int n) { return m_book.Sheets()[static_cast<std::size_t>(n)]; }
+    std::vector<Item> Windings(const EPCSectionTable& t, double s) const;
+
+    ExchangeContext& m_context;
+    db::Connection& m_db;
+    std::string m_path, m_version;
+    ReportWorkbook& m_book;
+    int m_nextBranchRow = 3;
+};
+
+void Comparison::Buses() {
+    std::vector<Item> cases;
+    db::Statement s = m_db.Prepare("SELECT BusID, Name, BaseKV FROM Bus ORDER BY BusID");
+    while (s.Step())
+        cases.push_back({s.GetInt64(0), 0, "", s.IsNull(1) ? "" : s.GetText(1),
+                         Single(s.IsNull(2) ? 0.0 : s.GetDouble(2)), 0});
+    if (cases.empty()) {
+        m_context.host.ShowMessage("There is no bus in present Tarvolen system. Please check data.");
+        return;
+    }
+    const EPCSectionTable t = ReadEPCSection("bus", m_path).table;
+    std::set<std::int64_t> caseKeys, fileKeys;
+    for (const auto& c : cases) caseKeys.insert(c.a);
+    std::vector<std::vector<ReportCell>> left, right;
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::int64_t bus = t.Whole(1, r);
+        fileKeys.insert(bus);
+        if (!caseKeys.count(bus)) left.push_back({Num(double(bus)), Txt(t.Text(2, r)), Num(Single(t.Num(3, r)))});
+    }
+    for (const auto& c : cases)
+        if (!fileKeys.count(c.a)) right.push_back({Num(double(c.a)), Txt(c.name), Num(c.value)});
+    Sheet(0).SetName("Buses Difference");
+    WriteLists(Sheet(0), "Buses in the epc file but not in the Tarvolen database:",
+               "Buses in the Tarvolen database but not in the epc file:", {"Bus ID", "Name", "BasekV"}, left, right);
+}
+
+void Comparison::Generators() {
+    std::vector<Item> cases;
+    db::Statement s = m_db.Prepare("SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID");
+    while (s.Step())
+        cases.push_back({s.GetInt64(0), 0, s.IsNull(1) ? "" : Low(s.GetText(1)), s.IsNull(2) ? "" : Trim(s.GetText(2)),
+                         0, 0});
+    if (cases.empty()) {
+        m_context.host.ShowMessage("There is no generator in present Tarvolen system. Please check data.");
+        return;
+    }
+    const EPCSectionTable t = ReadEPCSection("generator", m_path).table;
+    std::set<std::pair<std::int64_t, std::string>> caseKeys, fileKeys;
+    for (const auto& c : cases) caseKeys.insert({c.a, c.id});
+    std::vector<std::vector<ReportCell>> left, right;
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::pair<std::int64_t, std::string> key{t.Whole(1, r), Low(t.Text(4, r))};
+        fileKeys.insert(key);
+        if (!caseKeys.count(key)) left.push_back({Num(double(key.first)), Txt(key.second), Txt("")});
+    }
+    for (const auto& c : cases)
+        if (!fileKeys.count({c.a, c.id})) right.push_back({Num(double(c.a)), Txt(c.id), Txt(c.name)});
+    Sheet(1).SetName("Generators Difference");
+    WriteLists(Sheet(1), "Generators in the epc file but not in the Tarvolen database:",
+               "Generators in the Tarvolen database but not in the epc file:", {"Bus ID", "Gen ID", "Gen Name"}, left,
+               right);
+}
+
+void Comparison::Loads() {
+    std::vector<Item> cases;
+    db::Statement s = m_db.Prepare("SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID");
+    while (s.Step()) cases.push_back({s.GetInt64(0), 0, s.IsNull(1) ? "" : Low(s.GetText(1)), "", 0, 0});
+    if (cases.empty()) {
+        m_context.host.ShowMessage("There is no load in present Tarvolen system. Please check data.");
+        return;
+    }
+    const EPCSectionTable t = ReadEPCSection("load", m_path).table;
+    std::set<std::pair<std::int64_t, std::string>> caseKeys, fileKeys;
+    for (const auto& c : cases) caseKeys.insert({c.a, c.id});
+    std::vector<std::vector<ReportCell>> left, right;
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        const std::pair<std::int64_t, std::string> key{t.Whole(1, r), Low(t.Text(4, r))};
+        fileKeys.insert(key);
+        if (!caseKeys.count(key)) left.push_back({Num(double(key.first)), Txt(key.second)});
+    }
+    for (const auto& c : cases)
+        if (!fileKeys.count({c.a, c.id})) right.push_back({Num(double(c.a)), Txt(c.id)});
+    Sheet(2).SetName("Loads Difference");
+    WriteLists(Sheet(2), "Loads in the epc file but not in the Tarvolen database:",
+               "Loads in the Tarvolen database but not in the epc file:", {"Bus ID", "Load ID"}, left, right);
+}
+
+std::vector<Item> Comparison::Windings(const EPCSectionTable& t, double s) const {
+    const bool newer = m_version != "14" && m_version != "15";
+    std::vector<Item> out;
+    auto div = [](double a, double b) {
+        if (b == 0) throw ImportError("Division by zero");
+        return a / b;
+    };
+    for (std::size_t r = 0; r < t.Count(); ++r) {
+        auto n = [&](int k) { return t.Num(k, r); };
+        const double flag = newer ? n(75) : 0, f76 = newer ? n(76) : 0, f77 = newer ? n(77) : 0;
+        const double a1 = div((n(47) + n(48) - 1) * n(31), n(3));
+        const double a2 = div(n(49) * n(32), n(6));
+        const float zb = static_cast<float>(div(std::fabs(n(3)) * std::fabs(n(3)), n(24)));
+        const std::string ckt = Low(t.Text(7, r));
+        const double star = n(16);
+        if (star == -1 || star == 0) {
+            double x = n(26) * a2 * a2 * div(a1, a2) * s / n(24);
+            if (flag > 0) x /= zb;
+            out.push_back({std::llabs(t.Whole(1, r)), std::llabs(t.Whole(4, r)), ckt, "", static_cast<float>(x),
+                           t.Whole(10, r)});
+            continue;
+        }
+        const float m = static_cast<float>(s / n(24));
+        const float m13 = f76 > 0 ? static_cast<float>(s / f76) : m;
+        const float m23 = f77 > 0 ? static_cast<float>(s / f77) : m;
+        const double x12 = n(26) * m, x13 = n(28) * m13, x23 = n(30) * m23;
+        const double status = n(10);
+        auto winding = [&](double bus, double x, double a, int outWhen) {
+            if (flag > 0) x /= zb;
+            out.push_back({static_cast<std::int64_t>(std::fabs(bus)), static_cast<std::int64_t>(std::fabs(star)), ckt,
+                           "", static_cast<float>(x * a), status == outWhen || status == 0 ? 0 : 1});
+        };
+        if (n(1) != -1) winding(n(1), (x12 + x13 - x23) / 2, a1, 4);
+        if (n(4) != -1) winding(n(4), (x12 + x23 - x13) / 2, a2, 2);
+        if (n(19) != -1 && n(19) != 0) winding(n(19), (x13 + x23 - x12) / 2, div(n(50) * n(33), n(21)), 3);
+    }
+    return out;
+}
+
+// File items without an equal case item and case items without an equal
+// file item; equal: same ends either way, circuit and status, values closer
+// than 1e-6.
+void Unmatched(const std::vector<Item>& file, const std::vector<Item>& cases, std::vector<const Item*>& fileOnly,
+               std::vector<const Item*>& caseOnly) {
+    std::multimap<std::tuple<std::int64_t, std::int64_t, std::string, int>, std::size_t> byKey;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Item& c = cases[k];
+        byKey.emplace(std::make_tuple(std::min(c.a, c.b), std::max(c.a, c.b), c.id, c.status), k);
+    }
+    std::vector<bool> marked(cases.size(), false);
+    for (const Item& f : file) {
+        const auto range = byKey.equal_range(std::make_tuple(std::min(f.a, f.b), std::max(f.a, f.b), f.id, f.status));
+        bool found = false;
+        for (auto it = range.first; it != range.second && !found; ++it) {
+            if (std::fabs(static_cast<float>(cases[it->second].value) - static_cast<float>(f.value)) < 1e-6f) {
+                marked[it->second] = true;
+                found = true;
+            }
+        }
+        if (!found) fileOnly.push_back(&f);
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        if (!marked[k]) caseOnly.push_back(&cases[k]);
+}
+
+void Comparison::Branches() {
+    std::vector<Item> cases;
+    db::Statement s = m_db.Prepare("SELECT FromBus, ToBus, Status, X, CKT FROM Branch WHERE IFNULL(DCLineNumber, 0) = 0 "
+                                   "ORDER BY FromBus");
+    while (s.Step())
+        cases.push_back({s.GetInt64(0), s.GetInt64(1), s.IsNull(4) ? "" : Low(s.GetText(4)), "",
+                         static_cast<float>(s.IsNull(3) ? 0.0 : s.GetDouble(3)),
+                         !s.IsNull(2) && s.GetInt64(2) == -1 ? 1 : 0});
+    if (cases.empty())
+        m_context.host.ShowMessage("There is no branch in present Tarvolen system. Please check data.");
+    const EPCSectionTable lines = ReadEPCSection("branch", m_path).table;
+    std::vector<Item> file;
+    for (std::size_t r = 0; r < lines.Count(); ++r)
+        file.push_back({std::llabs(lines.Whole(1, r)), std::llabs(lines.Whole(4, r)), Low(lines.Text(7, r)), "",
+                        static_cast<float>(lines.Num(13, r)), lines.Whole(11, r)});
+    const EPCSection transformers = ReadEPCSection("transformer", m_path, true);
+    for (Item& w : Windings(transformers.table, transformers.mvaBase)) file.push_back(std::move(w));
+    std::vector<const Item*> fileOnly, caseOnly;
+    Unmatched(file, cases, fileOnly, caseOnly);
+    ReportSheet& sheet = Sheet(3);
+    sheet.SetName("Branches Difference");
+    sheet.Merge(1, 1, 1, 5, "Branches in the epc file but not in Tarvolen database:");
+    sheet.Merge(1, 7, 1, 11, "Branches in Tarvolen database but not in the epc file:");
+    const char* headings[] = {"From Bus ID", "To Bus ID", "CKT", "Status", "X"};
+    for (int k = 0; k < 5; ++k) {
+        sheet.SetText(2, k + 1, headings[k]);
+        sheet.SetText(2, k + 7, headings[k]);
+    }
+    sheet.BoldItalicRow(2);
+    sheet.ColumnFormat(5, "0.000000");
+    sheet.ColumnFormat(11, "0.000000");
+    auto put = [&](const std::vector<const Item*>& items, int col, int row) {
+        for (const Item* i : items) {
+            sheet.SetNumber(row, col, double(i->a));
+            sheet.SetNumber(row, col + 1, double(i->b));
+            sheet.SetText(row, col + 2, i->id);
+            sheet.SetNumber(row, col + 3, i->status);
+            sheet.SetNumber(row, col + 4, Single(i->value));
+            ++row;
+        }
+    };
+    put(fileOnly, 1, 3);
+    put(caseOnly, 7, 3);
+    m_nextBranchRow = 3 + static_cast<int>(std::max(fileOnly.size(), caseOnly.size()));
+}
+
+void Comparison::DCLines() {
+    std::vector<Item> cases;
+    db::Statement s = m_db.Prepare("SELECT FromBus, ToBus, Status, R, CKT FROM Branch WHERE IFNULL(DCLineNumber, 0) <> 0 "
+                                   "ORDER BY FromBus");
+    while (s.Step())
+        cases.push_back({s.GetInt64(0), s.GetInt64(1), s.IsNull(4) ? "" : Trim(s.GetText(4)), "",
+                         static_cast<float>(s.IsNull(3) ? 0.0 : s.GetDouble(3)),
+                         !s.IsNull(2) && s.GetInt64(2) == -1 ? 1 : 0});
+    const EPCSectionTable lines = ReadEPCSection("dcline", m_path).table;
+    const EPCSectionTable converters = ReadEPCSection("dcconverter", m_path).table;
+    std::vector<Item> file;
+    for (std::size_t r = 0; r < lines.Count(); ++r) {
+        double from = 0, to = 0;
+        for (std::size_t c = 0; c < converters.Count(); ++c) {
+            const double dcBus = converters.Num(4, c);
+            if (dcBus != lines.Num(1, r) && dcBus != lines.Num(4, r)) continue;
+            if (converters.Num(11, c) == 1) from = converters.Num(1, c);
+            else to = converters.Num(1, c);
+        }
+        file.push_back({static_cast<std::int64_t>(std::fabs(from)), static_cast<std::int64_t>(std::fabs(to)),
+                        Trim(lines.Text(7, r)), "", static_cast<float>(lines.Num(13, r)), lines.Whole(10, r)});
+    }
+    std::vector<const Item*> fileOnly, caseOnly;
+    // DC circuits compare exactly: the key keeps them as given.
+    Unmatched(file, cases, fileOnly, caseOnly);
+    ReportSheet& sheet = Sheet(3);
+    const int r = m_nextBranchRow + 1;
+    sheet.Merge(r, 1, r, 5, "DC Line in the epc file but not in Tarvolen database:");
+    sheet.Merge(r, 7, r, 11, "DC Line in Tarvolen database but not in the epc file:");
+    const char* headings[] = {"From Bus ID", "To Bus ID", "CKT", "Status", "R"};
+    for (int k = 0; k < 5; ++k) {
+        sheet.SetText(r + 1, k + 1, headings[k]);
+        sheet.SetText(r + 1, k + 7, headings[k]);
+    }
+    sheet.BoldItalicRow(r + 1);
+    auto put = [&](const std::vector<const Item*>& items, int col) {
+        int row = r + 2;
+        for (const Item* i : items) {
+            sheet.SetNumber(row, col, double(i->a));
+            sheet.SetNumber(row, col + 1, double(i->b));
+            sheet.SetText(row, col + 2, i->id);
+            sheet.SetNumber(row, col + 3, i->status);
+            sheet.SetNumber(row, col + 4, Single(i->value));
+            ++row;
+        }
+    };
+    put(fileOnly, 1);
+    put(caseOnly, 7);
+}
+
+}  // namespace
+
+DiffWithPSLF::DiffWithPSLF(ExchangeContext& context) : m_context(context) {}
+
+bool DiffWithPSLF::DiffFromPSLF(const std::string& path, const std::string& version) {
+    m_book = ReportWorkbook();
+    m_written.clear();
+    for (int k = 1; k <= 4; ++k) m_book.AddSheet("Sheet" + std::to_string(k));
+    try {
+        m_context.host.ShowStatus("Reading data from epc file...");
+        Comparison compare(m_context, path, version, m_book);
+        m_context.host.ShowStatus("Comparing bus data...");
+        compare.Buses();
+        m_context.host.ShowStatus("Comparing generator data...");
+        compare.Generators();
+        m_context.host.ShowStatus("Comparing load data...");
+        compare.Loads();
+        m_context.host.ShowStatus("Comparing branch data...");
+        compare.Branches();
+        compare.DCLines();
+        m_written = WriteWorkbook(m_book, NewReportFolder(), "Network Changes - PSLF");
+    } catch (const std::exception& e) {
+        m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
+        return false;
+    }
+    m_context.host.ShowStatus("");
+    if (openReport) openReport(m_written);
+    return true;
+}
+
+}  // namespace tq::exchange

@@ -1,0 +1,120 @@
+#include "app/core/pslf/ReportWorkbook.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include <xlsxwriter.h>
+
+#include "app/core/psse/FieldValues.h"
+
+namespace tq::exchange {
+
+void ReportSheet::SetText(int row, int col, const std::string& text) {
+    ReportCell cell;
+    cell.text = text;
+    m_cells[{row, col}] = std::move(cell);
+}
+
+void ReportSheet::SetNumber(int row, int col, double value) {
+    ReportCell cell;
+    cell.isNumber = true;
+    cell.number = value;
+    m_cells[{row, col}] = std::move(cell);
+}
+
+void ReportSheet::Merge(int firstRow, int firstCol, int lastRow, int lastCol, const std::string& text, bool wrap) {
+    m_merges.push_back({firstRow, firstCol, lastRow, lastCol, wrap});
+    SetText(firstRow, firstCol, text);
+}
+
+const ReportCell* ReportSheet::Cell(int row, int col) const {
+    const auto found = m_cells.find({row, col});
+    return found == m_cells.end() ? nullptr : &found->second;
+}
+
+bool ReportSheet::IsBoldItalic(int row) const {
+    return std::find(m_boldItalic.begin(), m_boldItalic.end(), row) != m_boldItalic.end();
+}
+
+std::string ReportSheet::ColumnFormatOf(int col) const {
+    const auto found = m_columnFormats.find(col);
+    return found == m_columnFormats.end() ? std::string() : found->second;
+}
+
+ReportSheet& ReportWorkbook::AddSheet(const std::string& name) {
+    m_sheets.emplace_back(name);
+    return m_sheets.back();
+}
+
+std::string NewReportFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tq_report_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot create a temporary folder.");
+    return pattern;
+}
+
+namespace {
+
+bool InMerge(const ReportSheet& sheet, int row, int col) {
+    for (const auto& m : sheet.Merges())
+        if (row >= m.firstRow && row <= m.lastRow && col >= m.firstCol && col <= m.lastCol) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder, const std::string& name) {
+    const std::string path = (std::filesystem::path(folder) / (name + ".xlsx")).string();
+    lxw_workbook* wb = workbook_new(path.c_str());
+    if (wb == nullptr) throw std::runtime_error("Cannot create the workbook '" + path + "'.");
+    // Formats by (bold-italic, wrap, number format); all centred.
+    std::map<std::tuple<bool, bool, std::string>, lxw_format*> formats;
+    auto format = [&](bool boldItalic, bool wrap, const std::string& number) {
+        auto& f = formats[{boldItalic, wrap, number}];
+        if (f == nullptr) {
+            f = workbook_add_format(wb);
+            format_set_align(f, LXW_ALIGN_CENTER);
+            if (boldItalic) {
+                format_set_bold(f);
+                format_set_italic(f);
+            }
+            if (wrap) {
+                format_set_text_wrap(f);
+                format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            }
+            if (!number.empty()) format_set_num_format(f, number.c_str());
+        }
+        return f;
+    };
+    for (const ReportSheet& sheet : book.Sheets()) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.Name().c_str());
+        std::map<int, std::size_t> widths;
+        for (const auto& [at, cell] : sheet.Cells()) {
+            const auto [row, col] = at;
+            if (InMerge(sheet, row, col)) continue;
+            const std::string number = cell.isNumber ? sheet.ColumnFormatOf(col) : std::string();
+            lxw_format* f = format(sheet.IsBoldItalic(row), false, number);
+            const auto r = static_cast<lxw_row_t>(row - 1);
+            const auto c = static_cast<lxw_col_t>(col - 1);
+            if (cell.isNumber) worksheet_write_number(ws, r, c, cell.number, f);
+            else worksheet_write_string(ws, r, c, cell.text.c_str(), f);
+            const std::size_t length = cell.isNumber ? NumberText(cell.number).size() : cell.text.size();
+            widths[col] = std::max(widths[col], length);
+        }
+        for (const auto& m : sheet.Merges()) {
+            const ReportCell* cell = sheet.Cell(m.firstRow, m.firstCol);
+            worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstCol - 1),
+                                  static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastCol - 1),
+                                  cell != nullptr ? cell->text.c_str() : "", format(false, m.wrap, {}));
+        }
+        for (const auto& [col, width] : widths)
+            worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1),
+                                 static_cast<double>(width) + 2, nullptr);
+    }
+    const lxw_error error = workbook_close(wb);
+    if (error != LXW_NO_ERROR)
+        throw std::runtime_error("Cannot write the workbook '" + path + "': " + lxw_strerror(error));
+    return path;
+}
+
+}  // namespace tq::exchange

@@ -1,0 +1,73 @@
+// A small spreadsheet model for the reports that open in the desktop's
+// spreadsheet program: sheets of cells (texts or numbers) with merges, bold
+// and italic rows, column number formats, wrapped merged titles, centred
+// columns fitted to their contents. WriteWorkbook writes it as .xlsx.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tq::exchange {
+
+struct ReportCell {
+    bool isNumber = false;
+    double number = 0;
+    std::string text;
+};
+
+struct ReportMerge {
+    int firstRow, firstCol, lastRow, lastCol;  // 1-based, inclusive
+    bool wrap = false;
+};
+
+class ReportSheet {
+public:
+    explicit ReportSheet(std::string name) : m_name(std::move(name)) {}
+    const std::string& Name() const { return m_name; }
+    void SetName(const std::string& name) { m_name = name; }
+
+    // Rows and columns are 1-based (column 1 is A).
+    void SetText(int row, int col, const std::string& text);
+    void SetNumber(int row, int col, double value);
+    void Merge(int firstRow, int firstCol, int lastRow, int lastCol, const std::string& text, bool wrap = false);
+    void BoldItalicRow(int row) { m_boldItalic.push_back(row); }
+    void ColumnFormat(int col, const std::string& format) { m_columnFormats[col] = format; }
+
+    // The cell, nullptr when empty.
+    const ReportCell* Cell(int row, int col) const;
+    const std::map<std::pair<int, int>, ReportCell>& Cells() const { return m_cells; }
+    const std::vector<ReportMerge>& Merges() const { return m_merges; }
+    bool IsBoldItalic(int row) const;
+    std::string ColumnFormatOf(int col) const;
+    const std::map<int, std::string>& ColumnFormats() const { return m_columnFormats; }
+
+private:
+    std::string m_name;
+    std::map<std::pair<int, int>, ReportCell> m_cells;
+    std::vector<ReportMerge> m_merges;
+    std::vector<int> m_boldItalic;
+    std::map<int, std::string> m_columnFormats;
+};
+
+class ReportWorkbook {
+public:
+    ReportSheet& AddSheet(const std::string& name);
+    std::vector<ReportSheet>& Sheets() { return m_sheets; }
+    const std::vector<ReportSheet>& Sheets() const { return m_sheets; }
+
+private:
+    std::vector<ReportSheet> m_sheets;
+};
+
+// Writes the workbook as <folder>/<name>.xlsx (every column centred and
+// fitted to its longest text) and returns the path; throws
+// std::runtime_error naming the file when it cannot be written.
+std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder, const std::string& name);
+
+// A new private folder under the system's temporary folder for a report
+// (reports are shown, never saved into the case folder).
+std::string NewReportFolder();
+
+}  // namespace tq::exchange
