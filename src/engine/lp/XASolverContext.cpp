@@ -382,6 +382,7 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
   const double* vals = lp.CoeffList.data();
 
   // Check every item first, so that a bad one leaves the model as it was.
+  if (m_itemReadings.size() < std::size_t(itemCount)) m_itemReadings.resize(std::size_t(itemCount));
   for (int k = 0; k < itemCount; ++k) {
     const std::string_view r = SlotText(rows + std::size_t(k) * kXANameWidth);
     const std::string_view c = SlotText(cols + std::size_t(k) * kXANameWidth);
@@ -389,6 +390,8 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
     if (r.empty() || c.empty()) return Fail(lp, kXABadName, ItemText(k, r, c) + ": empty name");
     const ReservedKind rr = Reserved(r);
     const ReservedKind rc = Reserved(c);
+    m_itemReadings[std::size_t(k)] = {std::uint8_t(r.size()), std::uint8_t(c.size()), std::uint8_t(rr),
+                                      std::uint8_t(rc)};
     if (rr != ReservedKind::None && rc != ReservedKind::None) {
       return Fail(lp, kXABadName, ItemText(k, r, c) + ": both names are reserved");
     }
@@ -433,10 +436,11 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
   };
 
   for (int k = 0; k < itemCount; ++k) {
-    const std::string_view r = SlotText(rows + std::size_t(k) * kXANameWidth);
-    const std::string_view c = SlotText(cols + std::size_t(k) * kXANameWidth);
+    const ItemReading& item = m_itemReadings[std::size_t(k)];
+    const std::string_view r(rows + std::size_t(k) * kXANameWidth, item.rowLength);
+    const std::string_view c(cols + std::size_t(k) * kXANameWidth, item.colLength);
     const double v = vals[k];
-    const ReservedKind rr = Reserved(r);
+    const ReservedKind rr = ReservedKind(item.rowKind);
     if (rr != ReservedKind::None) {
       const int j = findOrAddCol(c);
       const std::size_t J = std::size_t(j);
@@ -460,7 +464,7 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
       MarkColDirty(j);
       continue;
     }
-    const ReservedKind rc = Reserved(c);
+    const ReservedKind rc = ReservedKind(item.colKind);
     if (rc != ReservedKind::None) {
       const int i = findOrAddRow(r);
       const std::size_t I = std::size_t(i);

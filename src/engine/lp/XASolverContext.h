@@ -234,6 +234,12 @@ private:
   // Last looked-up names (items often repeat a row or column).
   XANameKey m_lastRowKey, m_lastColKey;
   int m_lastRow = -1, m_lastCol = -1;
+  // The item loop's reading of each item of a call (name lengths and reserved
+  // kinds), kept from its check to its use.
+  struct ItemReading {
+    std::uint8_t rowLength = 0, colLength = 0, rowKind = 0, colKind = 0;
+  };
+  std::vector<ItemReading> m_itemReadings;
 
   // Kept models of the pass kinds; m_kind is the active one (-1: none, the
   // open model is a plain one).
