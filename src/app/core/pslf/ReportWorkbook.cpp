@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
 #include <xlsxwriter.h>
 
@@ -33,8 +34,14 @@ const ReportCell* ReportSheet::Cell(int row, int col) const {
     return found == m_cells.end() ? nullptr : &found->second;
 }
 
+ReportSheet::RowFont ReportSheet::FontOf(int row) const {
+    const auto found = m_fonts.find(row);
+    return found == m_fonts.end() ? RowFont{} : found->second;
+}
+
 bool ReportSheet::IsBoldItalic(int row) const {
-    return std::find(m_boldItalic.begin(), m_boldItalic.end(), row) != m_boldItalic.end();
+    const RowFont f = FontOf(row);
+    return f.bold && f.italic;
 }
 
 std::string ReportSheet::ColumnFormatOf(int col) const {
@@ -67,17 +74,16 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
     const std::string path = (std::filesystem::path(folder) / (name + ".xlsx")).string();
     lxw_workbook* wb = workbook_new(path.c_str());
     if (wb == nullptr) throw std::runtime_error("Cannot create the workbook '" + path + "'.");
-    // Formats by (bold-italic, wrap, number format); all centred.
-    std::map<std::tuple<bool, bool, std::string>, lxw_format*> formats;
-    auto format = [&](bool boldItalic, bool wrap, const std::string& number) {
-        auto& f = formats[{boldItalic, wrap, number}];
+    // Formats by (bold, italic, size, wrap, number format); all centred.
+    std::map<std::tuple<bool, bool, double, bool, std::string>, lxw_format*> formats;
+    auto format = [&](ReportSheet::RowFont font, bool wrap, const std::string& number) {
+        auto& f = formats[{font.bold, font.italic, font.size, wrap, number}];
         if (f == nullptr) {
             f = workbook_add_format(wb);
             format_set_align(f, LXW_ALIGN_CENTER);
-            if (boldItalic) {
-                format_set_bold(f);
-                format_set_italic(f);
-            }
+            if (font.bold) format_set_bold(f);
+            if (font.italic) format_set_italic(f);
+            if (font.size > 0) format_set_font_size(f, font.size);
             if (wrap) {
                 format_set_text_wrap(f);
                 format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
@@ -93,7 +99,7 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
             const auto [row, col] = at;
             if (InMerge(sheet, row, col)) continue;
             const std::string number = cell.isNumber ? sheet.ColumnFormatOf(col) : std::string();
-            lxw_format* f = format(sheet.IsBoldItalic(row), false, number);
+            lxw_format* f = format(sheet.FontOf(row), false, number);
             const auto r = static_cast<lxw_row_t>(row - 1);
             const auto c = static_cast<lxw_col_t>(col - 1);
             if (cell.isNumber) worksheet_write_number(ws, r, c, cell.number, f);
@@ -105,7 +111,7 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
             const ReportCell* cell = sheet.Cell(m.firstRow, m.firstCol);
             worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstCol - 1),
                                   static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastCol - 1),
-                                  cell != nullptr ? cell->text.c_str() : "", format(false, m.wrap, {}));
+                                  cell != nullptr ? cell->text.c_str() : "", format(sheet.FontOf(m.firstRow), m.wrap, {}));
         }
         for (const auto& [col, width] : widths)
             worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1),

@@ -32,7 +32,14 @@ public:
     void SetText(int row, int col, const std::string& text);
     void SetNumber(int row, int col, double value);
     void Merge(int firstRow, int firstCol, int lastRow, int lastCol, const std::string& text, bool wrap = false);
-    void BoldItalicRow(int row) { m_boldItalic.push_back(row); }
+    struct RowFont {
+        bool bold = false;
+        bool italic = false;
+        double size = 0;  // 0: the default size
+    };
+    void BoldItalicRow(int row) { m_fonts[row] = RowFont{true, true, 0}; }
+    void SetRowFont(int row, RowFont font) { m_fonts[row] = font; }
+    RowFont FontOf(int row) const;
     void ColumnFormat(int col, const std::string& format) { m_columnFormats[col] = format; }
 
     // The cell, nullptr when empty.
@@ -47,7 +54,7 @@ private:
     std::string m_name;
     std::map<std::pair<int, int>, ReportCell> m_cells;
     std::vector<ReportMerge> m_merges;
-    std::vector<int> m_boldItalic;
+    std::map<int, RowFont> m_fonts;
     std::map<int, std::string> m_columnFormats;
 };
 
