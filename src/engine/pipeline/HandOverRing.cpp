@@ -15,6 +15,7 @@ void HandOverRing::Resize(int hourSlots, int daySlots, int units) {
     size(m_factors, hourSlots);
     size(m_storage, hourSlots);
     size(m_storageDays, daySlots);
+    size(m_caesDays, daySlots);
     for (auto& slot : m_commit) slot.value.resize(static_cast<std::size_t>(units));
     for (auto& slot : m_days) slot.value.resize(static_cast<std::size_t>(units));
 }
@@ -74,3 +75,7 @@ const StorageHour* HandOverRing::Storage(long long hour) const { return Read(m_s
 StorageDay& HandOverRing::StorageDaySlot(long long day) { return *Write(m_storageDays, day); }
 
 const StorageDay* HandOverRing::StorageDayValues(long long day) const { return Read(m_storageDays, day); }
+
+std::vector<float>& HandOverRing::CaesDaySlot(long long day) { return *Write(m_caesDays, day); }
+
+const std::vector<float>* HandOverRing::CaesDay(long long day) const { return Read(m_caesDays, day); }

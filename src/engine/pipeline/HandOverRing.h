@@ -41,19 +41,21 @@ struct DeliveryFactorHour {
     std::vector<double> islandLosses;
 };
 
-// Day values of the storage schedules: every CAES unit's maximum pumping
-// price; every pumped-storage plant's two price lines of the day and the
-// day's 24 prices of the plants and of the hydro units that a commitment
-// stage scheduled the day with.
+// Day values a commitment stage records at the start of a day: every
+// pumped-storage plant's two price lines of the day and the day's 24 prices
+// of the plants and of the hydro units it scheduled the day with.
 struct StorageDay {
-    std::vector<float> caesMaxPumpPrice, psPumpLine, psGenLine;
+    std::vector<float> psPumpLine, psGenLine;
     std::vector<std::array<float, 24>> psPrices, hydroPrices;
+    // The day's schedules (MW) of every pumped-storage and hydro unit.
+    std::vector<std::array<float, 24>> psSchedule, hydroSchedule;
 };
 
 // Prices and storage values of an hour: pumped-storage plants and hydro units
-// (price at their bus), CAES units (price at the bus and net output in MW).
+// (price at their bus), the hydro units' schedule of the hour (MW), CAES
+// units (price at the bus and net output in MW).
 struct StorageHour {
-    std::vector<float> psPrice, hydroPrice, caesPrice, caesOutputMW;
+    std::vector<float> psPrice, hydroPrice, hydroSchedule, caesPrice, caesOutputMW;
 };
 
 class HandOverRing {
@@ -86,6 +88,10 @@ public:
     const StorageHour* Storage(long long hour) const;
     StorageDay& StorageDaySlot(long long day);
     const StorageDay* StorageDayValues(long long day) const;
+    // The day's maximum pumping price of every CAES unit (recorded at the
+    // day's last hour, apart from the day-start values).
+    std::vector<float>& CaesDaySlot(long long day);
+    const std::vector<float>* CaesDay(long long day) const;
 
 private:
     template <class T>
@@ -107,4 +113,5 @@ private:
     std::vector<Slot<DeliveryFactorHour>> m_factors;
     std::vector<Slot<StorageHour>> m_storage;
     std::vector<Slot<StorageDay>> m_storageDays;
+    std::vector<Slot<std::vector<float>>> m_caesDays;
 };

@@ -62,8 +62,14 @@ int StageThread::RecordHandOverHour(bool copyCaes) {
         }
     }
     hour.hydroPrice.assign(d.HydroGenV.size(), 0.0f);
+    hour.hydroSchedule.assign(d.HydroGenV.size(), 0.0f);
     if (control.m_hydroThermalCoordination) {
-        for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) hour.hydroPrice[i] = PriceAtBus(d, d.HydroGenV[i].BusID);
+        const std::size_t at = static_cast<std::size_t>(DayStartIndex(d) + d.m_hour - 1);
+        for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) {
+            const HydroUnit& unit = d.HydroGenV[i];
+            hour.hydroPrice[i] = PriceAtBus(d, unit.BusID);
+            hour.hydroSchedule[i] = at < unit.m_yearHourly.size() ? unit.m_yearHourly[at] : 0.0f;
+        }
     }
     if (copyCaes) {
         // The look-ahead commitment stage hands on what the second pair's
@@ -81,14 +87,14 @@ int StageThread::RecordHandOverHour(bool copyCaes) {
         }
     }
     if (d.m_hour == 24) {
-        StorageDay& day = m_ring.StorageDaySlot(m_hour / 24);
-        const StorageDay* fromDay = copyCaes && m_upstream != nullptr ? m_upstream->Ring().StorageDayValues(m_hour / 24) : nullptr;
-        if (copyCaes && fromDay == nullptr) return LostStep("CAES day values", m_hour);
+        std::vector<float>& day = m_ring.CaesDaySlot(m_hour / 24);
         if (copyCaes) {
-            day.caesMaxPumpPrice = fromDay->caesMaxPumpPrice;
+            const std::vector<float>* from = m_upstream != nullptr ? m_upstream->Ring().CaesDay(m_hour / 24) : nullptr;
+            if (from == nullptr) return LostStep("CAES day values", m_hour);
+            day = *from;
         } else {
-            day.caesMaxPumpPrice.resize(d.CAESV.size());
-            for (std::size_t i = 0; i < d.CAESV.size(); ++i) day.caesMaxPumpPrice[i] = d.CAESV[i].MaxPumpPrice;
+            day.resize(d.CAESV.size());
+            for (std::size_t i = 0; i < d.CAESV.size(); ++i) day[i] = d.CAESV[i].MaxPumpPrice;
         }
     }
     return 0;
@@ -110,6 +116,19 @@ void StageThread::RecordDayValues(long long day) {
     for (std::size_t i = 0; i < d.HydroGenV.size() && i < state.m_hydro.size(); ++i) {
         values.hydroPrices[i] = state.m_hydro[i].m_hourPrice;
     }
+    const auto daySchedule = [&](const std::vector<float>& yearHourly) {
+        std::array<float, 24> hours{};
+        const int first = DayStartIndex(d);
+        for (int h = 0; h < 24; ++h) {
+            const std::size_t at = static_cast<std::size_t>(first + h);
+            hours[static_cast<std::size_t>(h)] = at < yearHourly.size() ? yearHourly[at] : 0.0f;
+        }
+        return hours;
+    };
+    values.psSchedule.resize(d.PSGenV.size());
+    for (std::size_t u = 0; u < d.PSGenV.size(); ++u) values.psSchedule[u] = daySchedule(d.PSGenV[u].m_yearHourly);
+    values.hydroSchedule.resize(d.HydroGenV.size());
+    for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) values.hydroSchedule[i] = daySchedule(d.HydroGenV[i].m_yearHourly);
 }
 
 int StageThread::CopyDayValuesFromUpstream(long long day) {
@@ -161,7 +180,6 @@ int StageThread::CopyDayPricesFromUpstream(long long dayStart) {
     state.m_psPlant.resize(d.PSPlantV.size());
     state.m_hydro.resize(d.HydroGenV.size());
     const bool htc = d.TQControl.m_hydroThermalCoordination;
-    const int first = DayStartIndex(d);
     for (int h = 0; h < 24; ++h) {
         const StorageHour* hour = m_upstream->Ring().Storage(dayStart + h);
         if (hour == nullptr) return LostStep("day prices", dayStart + h);
@@ -171,11 +189,7 @@ int StageThread::CopyDayPricesFromUpstream(long long dayStart) {
         if (!htc) continue;
         for (std::size_t i = 0; i < d.HydroGenV.size() && i < hour->hydroPrice.size(); ++i) {
             state.m_hydro[i].m_hourPrice[static_cast<std::size_t>(h)] = hour->hydroPrice[i];
-            const std::vector<float>& schedule = m_upstream->Data().HydroGenV[i].m_yearHourly;
-            const std::size_t at = static_cast<std::size_t>(first + h);
-            if (at < schedule.size()) {
-                state.m_hydro[i].m_hourOutput[static_cast<std::size_t>(h)] = schedule[at] / d.TQControl.m_baseMVA;
-            }
+            state.m_hydro[i].m_hourOutput[static_cast<std::size_t>(h)] = hour->hydroSchedule[i] / d.TQControl.m_baseMVA;
         }
     }
     return 0;
@@ -212,12 +226,11 @@ void StageThread::StoreDaySchedules() {
 
 int StageThread::CopyStorageHourFromUpstream() {
     TQData& d = m_data;
-    const TQData& up = m_upstream->Data();
-    const std::size_t yearIndex = static_cast<std::size_t>(DayStartIndex(d) + d.m_hour - 1);
-    const std::size_t monthIndex = static_cast<std::size_t>((d.m_day - 1) * 24 + d.m_hour - 1);
+    const StorageDay* day = m_upstream->Ring().StorageDayValues(m_hour / 24);
+    if (day == nullptr) return LostStep("storage day schedules", m_hour);
+    const std::size_t h = static_cast<std::size_t>(d.m_hour - 1);
+    const std::size_t monthIndex = static_cast<std::size_t>((d.m_day - 1) * 24) + h;
     if (d.m_psOption == 4) {
-        const StorageDay* day = m_upstream->Ring().StorageDayValues(m_hour / 24);
-        if (day == nullptr) return LostStep("pumped-storage day values", m_hour);
         d.m_loopState.m_psPlant.resize(d.PSPlantV.size());
         for (std::size_t p = 0; p < d.PSPlantV.size(); ++p) {
             const PSPlant& plant = d.PSPlantV[p];
@@ -227,19 +240,16 @@ int StageThread::CopyStorageHourFromUpstream() {
                 d.m_loopState.m_psPlant[p].m_genLine = day->psGenLine[p];
             }
             for (int position : plant.m_unitIndex) {
-                const std::vector<float>& from = up.PSGenV[static_cast<std::size_t>(position)].m_yearHourly;
-                std::vector<float>& to = d.PSGenV[static_cast<std::size_t>(position)].m_monthHourly;
-                if (yearIndex < from.size() && monthIndex < to.size()) to[monthIndex] = from[yearIndex];
+                const std::size_t u = static_cast<std::size_t>(position);
+                std::vector<float>& to = d.PSGenV[u].m_monthHourly;
+                if (u < day->psSchedule.size() && monthIndex < to.size()) to[monthIndex] = day->psSchedule[u][h];
             }
         }
     }
     if (d.TQControl.m_hydroThermalCoordination) {
         d.m_loopState.m_hydro.resize(d.HydroGenV.size());
-        for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) {
-            const std::vector<float>& from = up.HydroGenV[i].m_yearHourly;
-            if (yearIndex < from.size()) {
-                d.m_loopState.m_hydro[i].m_hourOutput[static_cast<std::size_t>(d.m_hour - 1)] = from[yearIndex] / d.TQControl.m_baseMVA;
-            }
+        for (std::size_t i = 0; i < d.HydroGenV.size() && i < day->hydroSchedule.size(); ++i) {
+            d.m_loopState.m_hydro[i].m_hourOutput[h] = day->hydroSchedule[i][h] / d.TQControl.m_baseMVA;
         }
     }
     return 0;
@@ -265,9 +275,9 @@ int StageThread::ScheduleCaesWindow(long long dayStart) {
         }
         std::vector<float> daily(static_cast<std::size_t>(std::max(1, (window + 23) / 24)), unit.MaxPumpPrice);
         for (int k = 0; k * 24 < window; ++k) {
-            const StorageDay* day = ring.StorageDayValues(dayStart / 24 + k);
-            if (day == nullptr || i >= day->caesMaxPumpPrice.size()) return LostStep("CAES day values", dayStart + 24 * k);
-            daily[static_cast<std::size_t>(k)] = day->caesMaxPumpPrice[i];
+            const std::vector<float>* day = ring.CaesDay(dayStart / 24 + k);
+            if (day == nullptr || i >= day->size()) return LostStep("CAES day values", dayStart + 24 * k);
+            daily[static_cast<std::size_t>(k)] = (*day)[i];
         }
         std::vector<float> work(24, 0.0f);
         const int result = CAES_CalcScheduleCost(&d, prices, outputs, daily, work, unit.m_storageLevel, unit.MaxGenCap,

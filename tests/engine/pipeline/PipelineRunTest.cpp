@@ -20,6 +20,7 @@ namespace {
 struct EngineRun {
     int exitCode = -1;
     std::string log;
+    std::string console;  // what the program wrote besides its log
     std::map<std::string, std::string> files;  // every result file, report and the status file
 };
 
@@ -80,6 +81,7 @@ EngineRun RunEngine(CaseBuilder& c, const std::vector<std::pair<const char*, std
     for (const auto& entry : environment) unsetenv(entry.first);
     EngineRun run;
     run.exitCode = outcome.exitCode;
+    run.console = outcome.console;
     run.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
     for (const auto& entry : std::filesystem::directory_iterator(c.Folder())) {
         const std::string name = entry.path().filename().string();
@@ -151,7 +153,7 @@ TEST(PipelineRun, ResultsDoNotDependOnTheStagesTiming) {
             if (v.monteCarlo) AddMonteCarlo(c);
             if (v.parameter != 0) c.SetParameter(v.parameter, v.value);
             runs.push_back(RunEngine(c, environment));
-            ASSERT_EQ(runs.back().exitCode, 0) << runs.back().log;
+            ASSERT_EQ(runs.back().exitCode, 0) << runs.back().log << runs.back().console.substr(0, 20000);
         }
         ASSERT_GE(runs[0].files.size(), 4u);
         EXPECT_TRUE(runs[0].files.count("TQStatus.txt"));
@@ -232,7 +234,9 @@ TEST(PipelineRun, ParameterCombinationsRunTheStagesTheyAskFor) {
             continue;
         }
         EXPECT_EQ(run.exitCode, c.exitCode) << run.log;
-        if (*c.present) EXPECT_NE(run.log.find(c.present), std::string::npos) << run.log;
+        if (*c.present) {
+            EXPECT_NE(run.log.find(c.present), std::string::npos) << run.log;
+        }
         EXPECT_EQ(run.log.find(c.absent), std::string::npos) << run.log;
     }
 }
