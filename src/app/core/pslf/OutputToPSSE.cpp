@@ -1,0 +1,297 @@
+#include "app/core/pslf/OutputToPSSE.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/pslf/ExportPSLF.h"
+#include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/psse/ACLoadFlowStep.h"
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/HourResults.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Prompt.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/core/simsetup/HourConverter.h"
+#include "app/schema/CaseSchema.h"
+#include "common/OleDateTime.h"
+#include "common/db/Connection.h"
+
+namespace tq::exchange {
+
+namespace fs = std::filesystem;
+using app::MsgButtons;
+using app::MsgIcon;
+using app::MsgResult;
+
+namespace {
+
+bool IsRaw(OutputToPSSEForm::FileOption o) {
+    return o == OutputToPSSEForm::FileOption::PSSE26 || o == OutputToPSSEForm::FileOption::PSSE30;
+}
+
+std::pair<std::string, std::string> SystemNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char date[32], clock[32];
+    std::strftime(date, sizeof date, "%m/%d/%Y", &local);
+    std::strftime(clock, sizeof clock, "%I:%M:%S %p", &local);
+    return {date, clock};
+}
+
+}  // namespace
+
+OutputToPSSEForm::OutputToPSSEForm(ExchangeContext& context, app::Prompt& prompt, ProgramRunner& runner,
+                                   std::string programFolder)
+    : m_context(context), m_prompt(prompt), m_runner(runner), m_programFolder(std::move(programFolder)) {}
+
+void OutputToPSSEForm::Load() {
+    const db::Value start = m_context.db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 11");
+    const OleDateTime day = app::ParseDateText(start.IsNull() ? std::string() : start.AsText());
+    if (day.IsValid()) date = {day.GetYear(), day.GetMonth(), day.GetDay()};
+    const db::Value mc = m_context.db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 21");
+    double flag = 0;
+    monteCarlo = !mc.IsNull() && TryParseNumber(mc.AsText(), flag) && flag != 0;
+    targetRaw = m_context.CaseFile("ExportedPSSE.raw");
+    targetEpc = m_context.CaseFile("ExportedPSLF.epc");
+    ChooseFileOption(FileOption::PSLF18);
+    hourCombo = "12:00";
+    pm = false;
+    HourControlsChanged();
+    statusVisible = false;
+    ChooseLoadFlow(LoadFlow::DC);
+}
+
+void OutputToPSSEForm::ChooseFileOption(FileOption option) {
+    fileOption = option;
+    const bool raw = IsRaw(option);
+    psseFrameVisible = raw;
+    pslfFrameVisible = !raw;
+    acEnabled = raw;
+    if (!raw && loadFlow == LoadFlow::AC) ChooseLoadFlow(LoadFlow::DC);
+}
+
+void OutputToPSSEForm::ChooseLoadFlow(LoadFlow flow) {
+    if (flow == LoadFlow::AC && !acEnabled) return;
+    loadFlow = flow;
+    if (flow != LoadFlow::None) settingEnabled = flow == LoadFlow::AC;
+}
+
+long OutputToPSSEForm::SelectedHourOfYear() const {
+    double clock = 0;
+    std::string text = hourCombo;
+    if (!TryParseNumber(text.substr(0, text.find(':')), clock) || clock < 1 || clock > 12) return 0;
+    app::ClockHour when;
+    when.year = date.year;
+    when.month = date.month;
+    when.day = date.day;
+    when.clock = static_cast<int>(clock);
+    when.pm = pm;
+    return app::HourOfYear(when);
+}
+
+void OutputToPSSEForm::HourControlsChanged() {
+    const long hour = SelectedHourOfYear();
+    hourField = hour > 0 ? std::to_string(hour) : std::string();
+}
+
+bool OutputToPSSEForm::AcceptsHourKey(char key) { return (key >= '0' && key <= '9') || key == 8 || key == 127; }
+
+bool OutputToPSSEForm::HourFieldLeft() {
+    double n = 0;
+    std::string message;
+    const auto clock = TryParseNumber(hourField, n) ? app::ClockOfHour(date.year, static_cast<long>(n), message)
+                                                     : std::nullopt;
+    if (!clock) {
+        m_prompt.MessageBox("The hour number of year is out of range. Please modify it.", MsgButtons::OK,
+                            MsgIcon::Critical);
+        return false;
+    }
+    date = {clock->year, clock->month, clock->day};
+    hourCombo = std::to_string(clock->clock) + ":00";
+    pm = clock->pm;
+    return true;
+}
+
+void OutputToPSSEForm::Fail(const std::string& message) {
+    m_prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Critical);
+    statusVisible = false;
+}
+
+// The reference records the export copies from. The tables are emptied only
+// once a file was chosen, so a cancelled dialog keeps the records there were.
+bool OutputToPSSEForm::ImportReference(bool raw) {
+    const auto file = m_prompt.OpenFileDialog("Open", raw ? "(*.raw)|*.raw" : "(*.epc)|*.epc", m_context.caseFolder);
+    if (!file) return false;
+    if (raw) {
+        status = "Importing Original PSSE RAW File ...";
+        NetworkDataExIm::ClearRawRecordTables(m_context);
+        ImportPSSE import(m_context);
+        import.SavePSSERawNonTQInfo(*file, fileOption == FileOption::PSSE26 ? "V26" : "V30");
+        return !import.Failed();
+    }
+    status = "Importing Original PSLF epc File ...";
+    for (const char* table :
+         {"EPC_GenInfo", "EPC_Bus", "EPC_Branch", "EPC_Load", "EPC_Generator", "EPC_Transformer", "EPC_Others"})
+        m_context.db.Execute(std::string("DELETE FROM ") + table);
+    ImportPSLF_Old store(m_context);
+    store.SavePSLFEpcRecords(*file, fileOption == FileOption::PSLF16 ? "16" : "18");
+    return !store.Failed();
+}
+
+// Runs the engine's single-hour power flow; true when its status file says 0.
+bool OutputToPSSEForm::RunSingleHourPowerFlow(long hour) {
+    const std::string statusPath = m_context.CaseFile(kSingleHourStatusFile);
+    {
+        std::ofstream out(statusPath, std::ios::binary | std::ios::trunc);
+        out << "99";
+        if (!out) throw ImportError("Cannot write '" + statusPath + "'.");
+    }
+    status = "Running DC power flow ...";
+    const HourFileSelection selection = ReadHourFileSelection(m_context.caseFolder);
+    const std::vector<std::string> argv{(fs::path(m_programFolder) / "Tarvolen").string(),
+                                        m_context.CaseFile(schema::kCaseDatabaseName),
+                                        "3",
+                                        std::to_string(hour),
+                                        std::to_string(date.year),
+                                        std::to_string(selection.GeneratorValues()),
+                                        std::to_string(selection.AreaValues())};
+    int exitCode = 0;
+    std::string error;
+    if (!m_runner.Run(argv, exitCode, error)) {
+        m_prompt.MessageBox("Err=" + error);
+        return false;
+    }
+    // A status still at 99 after the engine ended: re-read once a second, ten
+    // times at most.
+    for (int attempt = 0; attempt <= 10; ++attempt) {
+        std::ifstream in(statusPath, std::ios::binary);
+        if (!in) return false;
+        std::string text;
+        std::getline(in, text);
+        double code = 0;
+        if (!TryParseNumber(text, code)) return false;
+        if (code == 0) return true;
+        if (code != 99) return false;
+        if (attempt < 10 && pause) pause();
+    }
+    return false;
+}
+
+bool OutputToPSSEForm::Export() {
+    statusVisible = true;
+    status = "Opening files ...";
+    const bool raw = IsRaw(fileOption);
+    const std::string target = NetworkDataExIm::Trim(raw ? targetRaw : targetEpc);
+    try {
+        if (fs::exists(target)) {
+            const std::string question = "This may re-write '" + target + "' file. Do you want to continue?";
+            const MsgResult answer = raw ? m_prompt.MessageBox(question, MsgButtons::YesNo, MsgIcon::Exclamation)
+                                         : m_prompt.MessageBox(question, MsgButtons::OKCancel, MsgIcon::Question);
+            if (answer == MsgResult::No || answer == MsgResult::Cancel) {
+                statusVisible = false;
+                return false;
+            }
+        }
+        if (m_prompt.Question("Do you want to import the reference power flow case for this export?") &&
+            !ImportReference(raw)) {
+            statusVisible = false;
+            return false;
+        }
+        const bool held =
+            raw ? !m_context.db.Scalar("SELECT Value FROM NT_GenInfo WHERE ID = 0").IsNull()
+                : m_context.db.Scalar("SELECT COUNT(*) FROM EPC_GenInfo").AsInt64() > 0;
+        if (!held) {
+            m_prompt.MessageBox(raw ? "There is not enough information of PSSE raw data in the database of present "
+                                      "case.\r\nPlease provide the original PSSE power flow case to be refered."
+                                    : "There is not enough information of PSLF epc data in the database of present "
+                                      "case.\r\nPlease provide the original PSLF power flow case to be refered.",
+                                MsgButtons::OK, MsgIcon::Information);
+            if (!ImportReference(raw)) {
+                statusVisible = false;
+                return false;
+            }
+        }
+        const long hour = SelectedHourOfYear();
+        int check = 0;
+        if (checkSnapshotHour) {
+            check = checkSnapshotHour(date.year, hour);
+        } else {
+            app::AppContext app;
+            app.CasePath = m_context.caseFolder;
+            check = app::CheckSnapshotHour(app, date.year, hour, m_prompt);
+        }
+        if (check == 1) {
+            Fail("Failed. The specified hour is not in the original simulation period.\r\nPlease run Tarvolen "
+                 "simulation first.");
+            return false;
+        }
+        if (check == 2) {
+            Fail("Failed. Generator output does not include the three key parameters (Generation(MWh), Maintenance, "
+                 "Commitment) that are required to perform this function. \r\nPlease check the simulation "
+                 "parameters - Hourly Output Settings.");
+            return false;
+        }
+        if (check != 0) {
+            Fail("Unknown error in hourly snapshot output of power flow.");
+            return false;
+        }
+        const std::string busFile = m_context.CaseFile("HourlyBus_" + std::to_string(date.year) +
+                                                       (monteCarlo ? "_MonteCarlo.bin" : ".bin"));
+        if (!fs::exists(busFile)) {
+            Fail("The source file " + busFile + " does not exist.");
+            return false;
+        }
+        if (!RunSingleHourPowerFlow(hour)) {
+            const auto [day, clock] = now ? now() : SystemNow();
+            Fail("Single Hour Snap Shot failed on " + day + " at " + clock + ".");
+            return false;
+        }
+        int result = 1;
+        if (raw) {
+            ExportPSSE exporter(m_context);
+            result = exporter.OutputPSSERAW(target, date, static_cast<int>(hour),
+                                            fileOption == FileOption::PSSE26 ? "V26" : "V30");
+        } else {
+            ExportPSLF exporter(m_context);
+            result = exporter.ExportPLSF(target, date, static_cast<int>(hour),
+                                         fileOption == FileOption::PSLF16 ? "16" : "18");
+        }
+        if (result != 0) {
+            m_prompt.MessageBox(raw ? "File can not be exported. Please refer to 'ExportPSSELog.txt' for details. "
+                                    : "File can not be exported.",
+                                MsgButtons::OK, MsgIcon::Information);
+            statusVisible = false;
+            return false;
+        }
+        if (raw && loadFlow == LoadFlow::AC) {
+            status = "Running AC power flow ...";
+            ACLoadFlowStep ac(m_context, m_runner, m_programFolder);
+            if (pause) ac.SetPause(pause);
+            if (!ac.CallACPF(target)) {
+                Fail("AC power flow can not solve present case.\r\nPlease refer the following PSSE file generated by "
+                     "DC power flow.\r\n" + target);
+                return false;
+            }
+            if (!ac.ExportACPSSE(target)) {
+                statusVisible = false;
+                return false;
+            }
+        }
+        m_prompt.MessageBox("File is exported successfully!", MsgButtons::OK, MsgIcon::Information);
+        statusVisible = false;
+        return true;
+    } catch (const std::exception& e) {
+        statusVisible = false;
+        m_prompt.MessageBox(std::string("OutputNetworkFile: ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace tq::exchange

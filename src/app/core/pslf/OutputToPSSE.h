@@ -1,0 +1,86 @@
+// The logic of the dialog "Output Hourly Dispatch Snapshot": the hour of a
+// finished run (date, clock hour and hour of the year kept in step), the
+// file format and load-flow choice, and the export: the reference power-flow
+// records, the checks, the engine's single-hour DC power flow, the RAW or EPC
+// export and, for a RAW file on request, the AC load flow. The Qt form
+// frmOutputToPSSE shows these members and calls these handlers.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/core/psse/ExportPSSE.h"
+
+namespace tq::app {
+class Prompt;
+}
+
+namespace tq::exchange {
+
+struct ExchangeContext;
+class ProgramRunner;
+
+inline constexpr const char* kSingleHourStatusFile = "TQStatus_SingleHourPF.txt";
+
+class OutputToPSSEForm {
+public:
+    enum class FileOption { PSSE26, PSSE30, PSLF16, PSLF18 };
+    enum class LoadFlow { DC, None, AC };
+
+    // programFolder: where Tarvolen and Quarvin are installed.
+    OutputToPSSEForm(ExchangeContext& context, app::Prompt& prompt, ProgramRunner& runner, std::string programFolder);
+
+    // Form load: the study's start date, 12:00 AM, its hour of the year,
+    // "Output PSLF 18 File", "DC Load Flow", default targets.
+    void Load();
+    void ChooseFileOption(FileOption option);
+    void ChooseLoadFlow(LoadFlow flow);
+    // The date picker, the hour combo or AM/PM changed: the hour field follows.
+    void HourControlsChanged();
+    // The hour of the year the date, combo and AM/PM select.
+    long SelectedHourOfYear() const;
+    // Keys the hour field takes: digits, Backspace (8), Delete (127).
+    static bool AcceptsHourKey(char key);
+    // Leaving the hour field (or Enter): false when the number is out of the
+    // year's range (the message was shown; the focus stays in the field).
+    bool HourFieldLeft();
+    // cmdExport. True when the file was exported (and, with the AC choice,
+    // solved).
+    bool Export();
+
+    // Controls.
+    FileOption fileOption = FileOption::PSLF18;
+    LoadFlow loadFlow = LoadFlow::DC;
+    bool acEnabled = false;
+    bool settingEnabled = false;
+    bool psseFrameVisible = false;
+    bool pslfFrameVisible = true;
+    SnapshotDate date{2000, 1, 1};
+    std::string hourCombo = "12:00";
+    bool pm = false;
+    std::string hourField;
+    std::string targetRaw, targetEpc;
+    std::string status;
+    bool statusVisible = false;
+    bool monteCarlo = false;
+
+    // Waits one second between two reads of the engine's status file (the
+    // clock; tests give one that returns at once). Ten reads at most.
+    std::function<void()> pause;
+    // The hour check of the run's settings (default: the shell's).
+    std::function<int(int year, long hourOfYear)> checkSnapshotHour;
+    // Now as "<date>" and "<time>" for the failure message.
+    std::function<std::pair<std::string, std::string>()> now;
+
+private:
+    bool ImportReference(bool raw);
+    bool RunSingleHourPowerFlow(long hour);
+    void Fail(const std::string& message);
+
+    ExchangeContext& m_context;
+    app::Prompt& m_prompt;
+    ProgramRunner& m_runner;
+    std::string m_programFolder;
+};
+
+}  // namespace tq::exchange

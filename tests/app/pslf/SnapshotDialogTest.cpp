@@ -1,0 +1,165 @@
+// The hourly dispatch snapshot dialog: hour conversions, file and load-flow
+// options, and the export's checks and engine status with a fake runner.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/core/pslf/OutputToPSSE.h"
+#include "app/core/psse/ACLoadFlowStep.h"
+#include "app/core/shell/Prompt.h"
+#include "app/psse/ExchangeCase.h"
+
+using namespace tq::exchange;
+using Form = OutputToPSSEForm;
+
+namespace {
+
+// Answers the engine by writing its status file; records every start.
+class FakeRunner : public ProgramRunner {
+public:
+    explicit FakeRunner(std::string folder) : m_folder(std::move(folder)) {}
+    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string&) override {
+        runs.push_back(argv);
+        if (!status.empty()) std::ofstream(m_folder + "/" + kSingleHourStatusFile, std::ios::trunc) << status;
+        exitCode = 0;
+        return true;
+    }
+    std::string status = "0";  // "" leaves the file as the dialog wrote it
+    std::vector<std::vector<std::string>> runs;
+
+private:
+    std::string m_folder;
+};
+
+struct Dialog {
+    ExchangeCase c;
+    tq::app::ScriptedPrompt prompt;
+    FakeRunner runner{c.context.caseFolder};
+    Form form{c.context, prompt, runner, "/opt/tq/bin"};
+    int pauses = 0;
+
+    Dialog() {
+        c.Db().Execute("UPDATE SimulationControl SET Value = '3/1/2024' WHERE ParameterID = 11");
+        form.Load();
+        form.pause = [this] { ++pauses; };
+        form.checkSnapshotHour = [](int, long) { return 0; };
+        form.now = [] { return std::make_pair(std::string("3/1/2024"), std::string("10:00:00 AM")); };
+        c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" 1111111111111\n");
+        c.Write("HourlyBus_2024.bin", "");
+        c.Db().Execute("UPDATE NT_GenInfo SET Value = '0, 100' WHERE ID = 0");
+    }
+};
+
+}  // namespace
+
+TEST(SnapshotDialog, HourOfYearDateAndClockStayInStep) {
+    Dialog d;
+    EXPECT_EQ(d.form.date.month, 3);
+    EXPECT_EQ(d.form.hourField, "1441");
+    EXPECT_EQ(d.form.fileOption, Form::FileOption::PSLF18);
+    d.form.date = {2024, 12, 31};
+    d.form.hourCombo = "11:00";
+    d.form.pm = true;
+    d.form.HourControlsChanged();
+    EXPECT_EQ(d.form.hourField, "8784");
+    struct Case {
+        const char* typed;
+        int month, day;
+        const char* combo;
+        bool pm;
+    } cases[] = {{"13", 1, 1, "12:00", true}, {"24", 1, 1, "11:00", true}, {"25", 1, 2, "12:00", false},
+                 {"1", 1, 1, "12:00", false}};
+    for (const Case& k : cases) {
+        d.form.hourField = k.typed;
+        ASSERT_TRUE(d.form.HourFieldLeft()) << k.typed;
+        EXPECT_EQ(d.form.date.month * 100 + d.form.date.day, k.month * 100 + k.day) << k.typed;
+        EXPECT_EQ(d.form.hourCombo, k.combo) << k.typed;
+        EXPECT_EQ(d.form.pm, k.pm) << k.typed;
+        EXPECT_EQ(std::to_string(d.form.SelectedHourOfYear()), k.typed);
+    }
+    d.form.date = {2023, 5, 5};
+    d.form.hourField = "8784";
+    EXPECT_FALSE(d.form.HourFieldLeft());
+    EXPECT_EQ(d.prompt.Messages().back(), "The hour number of year is out of range. Please modify it.");
+    EXPECT_EQ(d.form.date.month, 5);
+    EXPECT_TRUE(Form::AcceptsHourKey('7'));
+    EXPECT_FALSE(Form::AcceptsHourKey('x'));
+}
+
+TEST(SnapshotDialog, OptionsAndEarlyStops) {
+    Dialog d;
+    d.form.ChooseFileOption(Form::FileOption::PSSE30);
+    d.form.ChooseLoadFlow(Form::LoadFlow::AC);
+    EXPECT_TRUE(d.form.settingEnabled);
+    EXPECT_TRUE(d.form.psseFrameVisible);
+    d.form.ChooseFileOption(Form::FileOption::PSLF18);
+    EXPECT_EQ(d.form.loadFlow, Form::LoadFlow::DC);
+    EXPECT_FALSE(d.form.acEnabled);
+    d.form.ChooseLoadFlow(Form::LoadFlow::AC);
+    EXPECT_EQ(d.form.loadFlow, Form::LoadFlow::DC);
+
+    // An existing RAW target and No: no run.
+    d.form.ChooseFileOption(Form::FileOption::PSSE30);
+    d.c.Write("ExportedPSSE.raw", "old");
+    d.prompt.QueueAnswer(tq::app::MsgResult::No);
+    EXPECT_FALSE(d.form.Export());
+    EXPECT_TRUE(d.runner.runs.empty());
+    EXPECT_EQ(d.c.Read("ExportedPSSE.raw"), "old");
+}
+
+TEST(SnapshotDialog, ACancelledReferenceKeepsTheRecordsThereWere) {
+    Dialog d;
+    d.form.ChooseFileOption(Form::FileOption::PSSE30);
+    d.prompt.QueueAnswer(tq::app::MsgResult::Yes);  // import a reference case
+    d.prompt.QueuePath(std::nullopt);               // ... but cancel the file
+    EXPECT_FALSE(d.form.Export());
+    EXPECT_EQ(d.c.Scalar("SELECT Value FROM NT_GenInfo WHERE ID = 0").AsText(), "0, 100");
+    EXPECT_TRUE(d.runner.runs.empty());
+}
+
+TEST(SnapshotDialog, TheEngineStatusDecidesAndWaitsAreBounded) {
+    struct Case {
+        const char* status;
+        int pauses;
+    } cases[] = {{"", 10}, {"1", 0}};
+    for (const Case& k : cases) {
+        Dialog d;
+        d.form.ChooseFileOption(Form::FileOption::PSSE26);
+        d.runner.status = k.status;
+        d.prompt.QueueAnswer(tq::app::MsgResult::No);  // no reference import
+        EXPECT_FALSE(d.form.Export());
+        ASSERT_EQ(d.runner.runs.size(), 1u);
+        const auto& argv = d.runner.runs[0];
+        ASSERT_EQ(argv.size(), 7u);
+        EXPECT_EQ(argv[0], "/opt/tq/bin/Tarvolen");
+        EXPECT_EQ(argv[2] + " " + argv[3] + " " + argv[4], "3 1441 2024");
+        EXPECT_EQ(d.prompt.Messages().back(), "Single Hour Snap Shot failed on 3/1/2024 at 10:00:00 AM.");
+        EXPECT_EQ(d.pauses, k.pauses);
+        EXPECT_FALSE(std::ifstream(d.c.context.CaseFile("ExportedPSSE.raw")).good());
+    }
+}
+
+TEST(SnapshotDialog, ChecksOfTheRunStopTheExport) {
+    struct Case {
+        int check;
+        const char* start;
+    } cases[] = {{1, "Failed. The specified hour is not in the original simulation period."},
+                 {2, "Failed. Generator output does not include"},
+                 {3, "Unknown error in hourly snapshot output of power flow."}};
+    for (const Case& k : cases) {
+        Dialog d;
+        d.form.checkSnapshotHour = [&](int, long) { return k.check; };
+        d.prompt.QueueAnswer(tq::app::MsgResult::No);
+        d.c.Db().Execute("INSERT INTO EPC_GenInfo DEFAULT VALUES");
+        EXPECT_FALSE(d.form.Export());
+        EXPECT_EQ(d.prompt.Messages().back().rfind(k.start, 0), 0u) << d.prompt.Messages().back();
+        EXPECT_TRUE(d.runner.runs.empty());
+    }
+    Dialog d;
+    d.prompt.QueueAnswer(tq::app::MsgResult::No);
+    d.c.Db().Execute("INSERT INTO EPC_GenInfo DEFAULT VALUES");
+    std::remove(d.c.context.CaseFile("HourlyBus_2024.bin").c_str());
+    EXPECT_FALSE(d.form.Export());
+    EXPECT_EQ(d.prompt.Messages().back(),
+              "The source file " + d.c.context.CaseFile("HourlyBus_2024.bin") + " does not exist.");
+}
