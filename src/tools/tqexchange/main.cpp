@@ -10,6 +10,14 @@
 //              [--bus] [--load] [--gen] [--branch] [--areas 1,2,...]
 //   tqexchange diff-raw <case folder> <file.raw>
 //   tqexchange diff-epc <case folder> <file.epc> [--version 14|15|16|17]
+//   tqexchange snapshot <case folder> <target> --date m/d/yyyy --hour <hour of year> --format 26|30|16|18
+//              [--ac] [--reference <file.raw|file.epc>] [--programs <folder>]
+//
+// snapshot is the hourly dispatch snapshot dialog without a window: the
+// engine's single-hour power flow (Tarvolen beside tqexchange unless
+// --programs names its folder), the export and, with --ac, Quarvin's AC
+// solution; an existing target is overwritten; --reference imports the
+// reference power-flow case first. Exit code 0 when the file was exported.
 //
 // update brings the case in line with a newer RAW or (by its extension) EPC
 // file, the latter for the whole case (components: all when
@@ -28,7 +36,10 @@
 // line (31 to 33 read as 32); an EPC file's to 17. Exit code 0 after a clean
 // import, 2 after an import with warnings (see the log in the case folder),
 // 1 after an error.
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,6 +49,10 @@
 #include "app/core/pslf/ExportPSLF.h"
 #include "app/core/pslf/DiffWithPSLF.h"
 #include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/pslf/OutputToPSSE.h"
+#include "app/core/psse/ACLoadFlowStep.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Prompt.h"
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ExportPSSE.h"
@@ -81,8 +96,87 @@ int Usage() {
                  "       tqexchange update <case folder> <file.raw|file.epc> [--version 26|30|32] [--add] [--modify] "
                  "[--delete] [--bus] [--load] [--gen] [--branch] [--areas 1,2,...] [--verbose]\n"
                  "       tqexchange diff-raw <case folder> <file.raw> [--verbose]\n"
-                 "       tqexchange diff-epc <case folder> <file.epc> [--version 14|15|16|17] [--verbose]\n";
+                 "       tqexchange diff-epc <case folder> <file.epc> [--version 14|15|16|17] [--verbose]\n"
+                 "       tqexchange snapshot <case folder> <target> --date m/d/yyyy --hour <hour> --format 26|30|16|18 "
+                 "[--ac] [--reference <file>] [--programs <folder>] [--verbose]\n";
     return 1;
+}
+
+// The dialog's questions answered from the command line: overwrite yes, the
+// reference import as --reference says; every message to standard error.
+class CommandPrompt : public tq::app::Prompt {
+public:
+    explicit CommandPrompt(std::string reference) : m_reference(std::move(reference)) {}
+    tq::app::MsgResult MessageBox(const std::string& text, tq::app::MsgButtons buttons, tq::app::MsgIcon,
+                                  const std::string&) override {
+        using tq::app::MsgButtons;
+        using tq::app::MsgResult;
+        if (text.rfind("Do you want to import the reference", 0) == 0)
+            return m_reference.empty() ? MsgResult::No : MsgResult::Yes;
+        if (buttons == MsgButtons::YesNo) return MsgResult::Yes;
+        if (buttons == MsgButtons::OKCancel) return MsgResult::OK;
+        std::cerr << text << "\n";
+        return MsgResult::OK;
+    }
+    std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string&) override {
+        if (m_reference.empty()) return std::nullopt;
+        return m_reference;
+    }
+    std::optional<std::string> SaveFileDialog(const std::string&, const std::string&, const std::string&,
+                                              const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> FolderDialog(const std::string&, const std::string&) override { return std::nullopt; }
+
+private:
+    std::string m_reference;
+};
+
+bool ParseShortDate(const std::string& text, SnapshotDate& date);
+
+int Snapshot(const std::string& folder, const std::string& target, const std::vector<std::string>& args) {
+    std::string dateText, format, reference, programs = tq::app::ProgramFolder();
+    long hour = 0;
+    bool ac = false, verbose = false;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--date" && i + 1 < args.size()) dateText = args[++i];
+        else if (args[i] == "--hour" && i + 1 < args.size()) hour = std::strtol(args[++i].c_str(), nullptr, 10);
+        else if (args[i] == "--format" && i + 1 < args.size()) format = args[++i];
+        else if (args[i] == "--reference" && i + 1 < args.size()) reference = args[++i];
+        else if (args[i] == "--programs" && i + 1 < args.size()) programs = args[++i];
+        else if (args[i] == "--ac") ac = true;
+        else if (args[i] == "--verbose") verbose = true;
+        else return Usage();
+    }
+    SnapshotDate date;
+    if (!ParseShortDate(dateText, date) || hour < 1 || hour > 8784) return Usage();
+    using Option = OutputToPSSEForm::FileOption;
+    Option option;
+    if (format == "26") option = Option::PSSE26;
+    else if (format == "30") option = Option::PSSE30;
+    else if (format == "16") option = Option::PSLF16;
+    else if (format == "18") option = Option::PSLF18;
+    else return Usage();
+    tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
+    ConsoleHost host(verbose);
+    ExchangeContext context{db, folder, host};
+    CommandPrompt prompt(reference);
+    ChildProcessRunner runner;
+    OutputToPSSEForm form(context, prompt, runner, programs);
+    form.Load();
+    form.ChooseFileOption(option);
+    if (ac) form.ChooseLoadFlow(OutputToPSSEForm::LoadFlow::AC);
+    (option == Option::PSSE26 || option == Option::PSSE30 ? form.targetRaw : form.targetEpc) = target;
+    form.date = date;
+    form.hourField = std::to_string(hour);
+    if (!form.HourFieldLeft()) return 1;
+    form.pause = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+    if (!form.Export()) return 1;
+    std::cout << "Hour " << hour << " was written to '" << target << "'.\n";
+    return 0;
 }
 
 // update and diff-raw.
@@ -226,6 +320,14 @@ int main(int argc, char** argv) {
     std::string folder = args[1];
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string file = args[2];
+    if (command == "snapshot") {
+        try {
+            return Snapshot(folder, file, args);
+        } catch (const std::exception& e) {
+            std::cerr << "tqexchange: " << e.what() << "\n";
+            return 1;
+        }
+    }
     if (command == "update" || command == "diff-raw" || command == "diff-epc") {
         try {
             return UpdateOrDiff(folder, file, args);
