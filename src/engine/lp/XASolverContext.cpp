@@ -84,6 +84,15 @@ XANameKey XANameKey::FromText(std::string_view text) {
   return k;
 }
 
+XANameKey XANameKey::FromSlot(const char* slot, std::size_t length) {
+  XANameKey k;
+  std::memcpy(&k.lo, slot, 8);
+  std::memcpy(&k.hi, slot + 8, 2);
+  if (length < 8) k.lo &= (std::uint64_t(1) << (8 * length)) - 1;
+  if (length < 10) k.hi = std::uint16_t(length <= 8 ? 0 : k.hi & 0xFF);
+  return k;
+}
+
 std::string XANameKey::Text() const {
   char buf[16] = {};
   std::memcpy(buf, &lo, 8);
@@ -406,8 +415,9 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
     }
   }
 
+  // `name` lies in its 10-byte slot of the item buffer.
   auto findOrAddRow = [&](std::string_view name) {
-    const XANameKey key = XANameKey::FromText(name);
+    const XANameKey key = XANameKey::FromSlot(name.data(), name.size());
     if (m_lastRow >= 0 && key == m_lastRowKey) return m_lastRow;
     const auto [at, added] = m_cur.rowIndex.TryEmplace(key, int(m_cur.rowKeys.size()));
     if (added) {
@@ -420,7 +430,7 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
     return at;
   };
   auto findOrAddCol = [&](std::string_view name) {
-    const XANameKey key = XANameKey::FromText(name);
+    const XANameKey key = XANameKey::FromSlot(name.data(), name.size());
     if (m_lastCol >= 0 && key == m_lastColKey) return m_lastCol;
     const auto [at, added] = m_cur.colIndex.TryEmplace(key, int(m_cur.colKeys.size()));
     if (added) {

@@ -25,6 +25,9 @@ struct XANameKey {
   bool operator==(const XANameKey&) const = default;
 
   static XANameKey FromText(std::string_view text);
+  // The same key for the first `length` characters of a 10-byte name slot,
+  // read in whole words.
+  static XANameKey FromSlot(const char* slot, std::size_t length);
   std::string Text() const;
 };
 

@@ -1,6 +1,7 @@
 // Kept models of pass kinds: every pass must solve exactly the LP its items
 // describe, whatever earlier passes of its kind (or of another kind) named.
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -199,6 +200,15 @@ TEST(XAFlatIndex, FindsAddsAndEmpties) {
         spread.Clear();
         EXPECT_EQ(spread.Size(), 0u);
         EXPECT_EQ(spread.Find(0), -1);
+    }
+    // A name read from its slot in whole words is the name's key, whatever
+    // the slot holds past its end.
+    for (std::size_t n = 1; n <= 10; ++n) {
+        const std::string name = std::string("ABCDEFGHIJ").substr(0, n);
+        char slot[10];
+        std::memset(slot, 'z', sizeof slot);
+        std::memcpy(slot, name.data(), n);
+        EXPECT_EQ(XANameKey::FromSlot(slot, n), XANameKey::FromText(name)) << n;
     }
     XAFlatIndex<XANameKey, XANameKeyHash> names;
     EXPECT_EQ(names.Find(XANameKey::FromText("EBA")), -1);
