@@ -4,6 +4,7 @@
 // saved commitment, the black list's peak and valley trials and the minimum
 // generation check of a trial hour.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -139,7 +140,38 @@ int ForSteps(TQData& data, const CalendarDate& today, int last, Body body) {
     return 0;
 }
 
+// A pumped-storage plant whose units follow its price curve (option 4).
+bool PriceCurvePlant(const PSPlant& plant) {
+    return plant.ScheduleMode >= 4 && plant.NumUnits >= 1 && !plant.m_unitIndex.empty();
+}
+
 bool LookAheadTakesStep(const TQData& data) { return data.TQControl.m_lookAheadOn && !data.TQControl.m_commitAll; }
+
+// The look-ahead commitment of a step; its failure ends the day.
+int LookAheadStep(TQData& data, bool firstHourOfYear) {
+    if (data.m_loopSteps->RunLookAheadHour(data, firstHourOfYear) == 0) return 0;
+    LogError("Look-ahead commitment failed at " + std::to_string(data.m_year) + "/" + std::to_string(data.m_month) + "/" +
+             std::to_string(data.m_day) + " Hour " + std::to_string(data.m_hour) + ".");
+    return 1;
+}
+
+// The three hour values a repeated pass replays for a thermal unit: output,
+// Monte Carlo outage state and available capacity.
+std::array<float, 3> ThermalHourValues(const ThermalUnit& unit) {
+    return {unit.m_output, float(unit.OutageState), unit.m_hour.AvailableCap};
+}
+
+// The outage states drawn at a step of pass 0, kept for the later passes of
+// the day. The day's histories hold one value per hour, so a step beyond the
+// day (horizon above 24) leaves the day's own hour in place.
+void RecordOutageStates(TQData& data) {
+    const int step = data.m_mpState.m_stepNumber;
+    if (step < 1 || step > 24) return;
+    data.m_loopState.m_thermal.resize(data.TGenV.size());
+    for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
+        data.m_loopState.m_thermal[i].m_hourValues[std::size_t(step - 1)] = ThermalHourValues(data.TGenV[i]);
+    }
+}
 
 // One commitment pass over the horizon.
 int CommitPass(TQData& data, const CalendarDate& today, bool firstDayOfYearLoop) {
@@ -152,13 +184,16 @@ int CommitPass(TQData& data, const CalendarDate& today, bool firstDayOfYearLoop)
         if (firstHourOfYear) SetCommitChangeFlags(data, true);
         return GuardedStep("UC and ED", [&] {
             if (LookAheadTakesStep(data)) {
-                if (steps.RunLookAheadHour(data, firstHourOfYear) != 0) return 1;
+                if (LookAheadStep(data, firstHourOfYear) != 0) return 1;
             } else if (c.m_bidMarkupModel) {
                 if (steps.RunBidMarkupHour(data) != 0) return 1;
             } else {
                 InitCommitmentOrderCost(data);
                 if (MultiPeriod_Commit(data) != 0) return 1;
-                if (c.m_monteCarlo && mp.m_commitPass == 0 && steps.UpdateMonteCarloOutages(data) != 0) return 1;
+                if (c.m_monteCarlo && mp.m_commitPass == 0) {
+                    if (steps.UpdateMonteCarloOutages(data) != 0) return 1;
+                    RecordOutageStates(data);
+                }
                 if (MultiPeriod_Reserve(data) != 0) return 1;
                 SetCommitChangeFlags(data, false);
                 StorePeriodCommitment(data);
@@ -184,7 +219,7 @@ int DispatchPass(TQData& data, const CalendarDate& today, bool firstDayOfYearLoo
         if (GuardedStep("MultiPeriod ED", [&] {
                 for (int repeat = 0; repeat < 2; ++repeat) {
                     if (LookAheadTakesStep(data)) {
-                        if (steps.RunLookAheadHour(data, firstHourOfYear) != 0) return 1;
+                        if (LookAheadStep(data, firstHourOfYear) != 0) return 1;
                     } else if (c.m_bidMarkupModel) {
                         if (steps.RunBidMarkupHour(data) != 0) return 1;
                     } else {
@@ -214,7 +249,7 @@ int DispatchPass(TQData& data, const CalendarDate& today, bool firstDayOfYearLoo
             state.m_thermal.resize(data.TGenV.size());
             for (std::size_t p = 0; p < data.PSPlantV.size() && p < state.m_psPlant.size(); ++p) {
                 const PSPlant& plant = data.PSPlantV[p];
-                if (plant.ScheduleMode < 4 || plant.NumUnits < 1 || plant.m_unitIndex.empty()) continue;
+                if (!PriceCurvePlant(plant)) continue;
                 const int bus = LookupKeyIndex(data.PSGenV[std::size_t(plant.m_unitIndex.front())].BusID, data.m_minBusID,
                                                data.m_maxBusID, data.m_busIndex);
                 const float lmp = bus < 0 ? 0.0f : steps.BusLMP(data, bus);
@@ -222,8 +257,7 @@ int DispatchPass(TQData& data, const CalendarDate& today, bool firstDayOfYearLoo
             }
             for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
                 state.m_thermal[i].m_hourStatus[slot] = data.m_dispatchRecords.m_thermal[i].m_commitStatus;
-                state.m_thermal[i].m_hourValues[slot] = {data.TGenV[i].m_output, float(data.TGenV[i].OutageState),
-                                                         data.TGenV[i].m_hour.AvailableCap};
+                state.m_thermal[i].m_hourValues[slot] = ThermalHourValues(data.TGenV[i]);
                 if (hour == 24) state.m_thermal[i].m_dayStartStatusHours = data.TGenV[i].HoursInState;
             }
         }
@@ -675,6 +709,51 @@ void BackToDayStart(TQData& data, bool firstStudyDay) {
     for (auto& flags : data.m_loopState.m_interfaceViolated) flags = {false, false};
 }
 
+// The first pass's prices at the price-curve plants and the system's
+// unserved load, hour by hour (dispatch debug level above 0).
+void LogPumpedStoragePrices(const TQData& data) {
+    const LoopState& state = data.m_loopState;
+    std::vector<std::size_t> plants;
+    for (std::size_t p = 0; p < data.PSPlantV.size() && p < state.m_psPlant.size(); ++p) {
+        if (PriceCurvePlant(data.PSPlantV[p])) plants.push_back(p);
+    }
+    std::ostringstream header;
+    header << " Hour ,  ";
+    for (std::size_t p : plants) header << data.PSPlantV[p].PlantName << " ,   ";
+    header << " ,  System Unserved Load ";
+    LogQuiet(header.str());
+    for (int hour = 1; hour <= 24; ++hour) {
+        const std::size_t slot = std::size_t(hour - 1);
+        std::ostringstream row;
+        row << hour << " ,  ";
+        for (std::size_t p : plants) row << state.m_psPlant[p].m_hourPrice[slot] << " ,    ";
+        row << state.m_hourlyUnservedLoad[slot] << " ,    ";
+        LogQuiet(row.str());
+    }
+}
+
+// Every plant's storage and price lines after the day's price adjustment
+// (dispatch debug level above 0).
+void LogPumpedStorageLines(const TQData& data, int day, int month, int year) {
+    const LoopState& state = data.m_loopState;
+    const std::size_t count = std::min(data.PSPlantV.size(), state.m_psPlant.size());
+    LogQuiet(std::to_string(day) + "/" + std::to_string(month) + "/" + std::to_string(year));
+    std::ostringstream storage, pump, gen;
+    storage << "Storage ,  ";
+    pump << "PumpLine ,  ";
+    gen << "GenLine ,  ";
+    for (std::size_t p = 0; p < count; ++p) {
+        const PSPlantLoopState& plant = state.m_psPlant[p];
+        storage << plant.m_storageVolume << "," << plant.m_storageChange << "," << data.PSPlantV[p].StartVolume
+                << " ,    ";
+        pump << plant.m_pumpLine << " ,    ";
+        gen << plant.m_genLine << " ,    ";
+    }
+    LogQuiet(storage.str());
+    LogQuiet(pump.str());
+    LogQuiet(gen.str());
+}
+
 // One day with its repeats (pumped-storage price lines, hydro-thermal
 // coordination).
 int RunStudyDay(TQData& data, int day, int month, int year, int firstDay, int firstMonth) {
@@ -691,11 +770,14 @@ int RunStudyDay(TQData& data, int day, int month, int year, int firstDay, int fi
     for (;;) {
         data.StoreDayEndState();
         if (data.m_psOption != 4 && !c.m_hydroThermalCoordination) break;
+        const bool debug = c.m_xaDebugLevel > 0;
+        if (debug && !data.m_finalPass) LogPumpedStoragePrices(data);
         if (data.m_psOption == 4 && !data.m_finalPass) {
             if (steps.AdjustPSPriceDay(data) != 0) return 1;
         } else if (c.m_hydroThermalCoordination && steps.HydroReDispatchDay(data) != 0) {
             return 1;
         }
+        if (debug && data.m_psOption == 4) LogPumpedStorageLines(data, day, month, year);
         if (c.m_hydroThermalCoordination) {
             if (++c.m_htcPass >= c.m_htcIterations) data.m_finalPass = true;
         } else {

@@ -1,0 +1,376 @@
+// The multi-period study's loops on a stand-in for the other subsystems: the
+// debug tables of a repeated pumped-storage day, the Monte Carlo outage
+// states kept by the first commitment pass, a failing look-ahead commitment,
+// and the black list's peak and valley trials reused by trial, year and hour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/Log.h"
+#include "engine/core/LoopSteps.h"
+#include "engine/core/TQData.h"
+#include "engine/core/TempFolder.h"
+#include "engine/pipeline/MultiPeriod.h"
+#include "TestFiles.h"
+
+namespace {
+
+// Answers the loops' callees with success (an unexpected callee keeps the
+// placeholder's error and fails the run), counts them and lets a test shape
+// what the hour steps leave behind.
+class DayStandIn final : public PlaceholderLoopSteps {
+public:
+    std::map<std::string, int> counts;
+    std::vector<std::string> hourlyUpdates;   // "month-day-hour" of every hourly update
+    int failLookAheadAt = 0;                  // the look-ahead call (from 1) that fails; 0 none
+    float lmp = 0.0f;
+    std::map<int, float> unservedAtHour;      // per unit, by hour of the day
+    std::map<int, float> outputAtHour;        // unit 0's output after the hourly update, by hour of the day
+
+    int Count(const std::string& step) const {
+        const auto it = counts.find(step);
+        return it == counts.end() ? 0 : it->second;
+    }
+
+    int UpdateAnnualData(TQData&) override { return Step("UpdateAnnualData"); }
+    int InitializeLookAhead(TQData&, int) override { return Step("InitializeLookAhead"); }
+    int OpenOutputFiles(TQData&) override { return Step("OpenOutputFiles"); }
+    int WriteOutputHeaders(TQData&) override { return Step("WriteOutputHeaders"); }
+    int WriteYearlySummaries(TQData&) override { return Step("WriteYearlySummaries"); }
+    int CloseOutputFiles(TQData&) override { return Step("CloseOutputFiles"); }
+    int UpdateMonthlyData(TQData&) override { return Step("UpdateMonthlyData"); }
+    int UpdateRegionsMonthly(TQData&) override { return Step("UpdateRegionsMonthly"); }
+    int HydroPSDispatch(TQData&) override { return Step("HydroPSDispatch"); }
+    int PHEVDispatch(TQData&) override { return Step("PHEVDispatch"); }
+    int UpdateDailyData(TQData&) override { return Step("UpdateDailyData"); }
+    int UpdateEmissionDaily(TQData&) override { return Step("UpdateEmissionDaily"); }
+    // The price adjustment moves the lines of every plant.
+    int AdjustPSPriceDay(TQData& data) override {
+        for (PSPlantLoopState& plant : data.m_loopState.m_psPlant) {
+            plant.m_pumpLine = 12.5f;
+            plant.m_genLine = 40.25f;
+            plant.m_storageChange = -30.0f;
+        }
+        return Step("AdjustPSPriceDay");
+    }
+    int HydroReDispatchDay(TQData&) override { return Step("HydroReDispatchDay"); }
+    int UpdateHourlyData(TQData& data) override {
+        hourlyUpdates.push_back(std::to_string(data.m_month) + "-" + std::to_string(data.m_day) + "-" +
+                                std::to_string(data.m_hour));
+        const auto output = outputAtHour.find(data.m_hour);
+        if (output != outputAtHour.end()) data.TGenV[0].m_output = output->second;
+        return Step("UpdateHourlyData");
+    }
+    int RunLookAheadHour(TQData&, bool) override {
+        const int call = ++counts["RunLookAheadHour"];
+        return call == failLookAheadAt ? 1 : 0;
+    }
+    int AccumulateHour(TQData&, bool) override { return Step("AccumulateHour"); }
+    int WriteHourlyOutput(TQData&) override { return Step("WriteHourlyOutput"); }
+    int UpdateCommitHistory(TQData&) override { return Step("UpdateCommitHistory"); }
+    int HandOff(TQData&) override { return Step("HandOff"); }
+    int UpdateHourlyResource(TQData&) override { return Step("UpdateHourlyResource"); }
+    int SetTransmissionLimits(TQData&) override { return Step("SetTransmissionLimits"); }
+    // Every unit's draw: outage state 10 x pass + step, available capacity
+    // 1000 + the same.
+    int UpdateMonteCarloOutages(TQData& data) override {
+        const MultiPeriodState& mp = data.m_mpState;
+        for (ThermalUnit& unit : data.TGenV) {
+            unit.OutageState = 10 * mp.m_commitPass + mp.m_stepNumber;
+            unit.m_hour.AvailableCap = 1000.0f + float(unit.OutageState);
+        }
+        return Step("UpdateMonteCarloOutages");
+    }
+    int RunUnitCommitment(TQData&) override { return Step("RunUnitCommitment"); }
+    int ApplyConditionalConstraints(TQData&) override { return Step("ApplyConditionalConstraints"); }
+    int RunEconomicDispatch(TQData& data) override {
+        const auto it = unservedAtHour.find(data.m_hour);
+        data.m_dispatchRecords.m_totalUnservedEnergy = it == unservedAtHour.end() ? 0.0f : it->second;
+        return Step("RunEconomicDispatch");
+    }
+    float BusLMP(const TQData&, int) override { return lmp; }
+    int IslandCount(const TQData&) override { return 1; }
+
+private:
+    int Step(const std::string& step) {
+        ++counts[step];
+        return 0;
+    }
+};
+
+// A one-day multi-period study of two thermal units on the stand-in, without
+// the black list's trials, its log in a temporary folder.
+class MultiPeriodRun {
+public:
+    MultiPeriodRun() {
+        TQControl& c = data.TQControl;
+        c.m_startDate = CalendarDate(2020, 1, 1);
+        c.m_endDate = CalendarDate(2020, 1, 1);
+        c.ComputeStudyHours();
+        c.m_caseFolder = folder.Path();
+        c.m_multiPeriod = true;
+        c.m_multiPeriod58 = 24;
+        c.m_flag96 = false;
+        c.m_readCommitment = "0";
+        data.m_loopSteps = &steps;
+        data.m_thermalCount = 2;
+        data.TGenV.resize(2);
+        data.m_dispatchRecords.m_thermal.resize(2);
+        for (ThermalUnit& unit : data.TGenV) {
+            unit.InService = true;
+            unit.MaintenanceState = 2;
+        }
+        OpenLogFile(folder.File("Tarvolen_Log.txt"));
+        SetLogConsole(&console);
+    }
+    ~MultiPeriodRun() {
+        SetLogConsole(nullptr);
+        CloseLogFile();
+    }
+
+    // Pumped-storage option 4 with one price-curve plant of one unit at bus 7.
+    void AddPriceCurvePlant() {
+        data.m_psOption = 4;
+        data.m_psUnitCount = 1;
+        data.PSGenV.resize(1);
+        data.PSGenV[0].BusID = 7;
+        BuildKeyIndex({7}, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+        data.PSPlantV.resize(1);
+        PSPlant& plant = data.PSPlantV[0];
+        plant.PlantName = "Upper Lake";
+        plant.ScheduleMode = 4;
+        plant.NumUnits = 1;
+        plant.m_unitIndex = {0};
+        plant.StartVolume = 500.0f;
+    }
+
+    int Run() { return RunMultiPeriodSimulation(data); }
+    std::vector<std::string> LogLines() const {
+        FlushLog();
+        std::vector<std::string> lines;
+        std::istringstream text(ReadWholeFile(folder.File("Tarvolen_Log.txt")));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+    bool Logged(const std::string& line) const {
+        const std::vector<std::string> lines = LogLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    std::string Log() const {
+        FlushLog();
+        return ReadWholeFile(folder.File("Tarvolen_Log.txt"));
+    }
+
+    TempFolder folder;
+    DayStandIn steps;
+    TQData data;
+    std::ostringstream console;
+};
+
+// ---- Debug tables of a repeated day ----
+
+TEST(MultiPeriodDebugTables, RepeatedDayLogsPricesUnservedLoadAndPriceLinesAtTheDebugLevel) {
+    struct Case {
+        const char* name;
+        int debugLevel;
+        bool pumpedStorage;    // option 4 with a price-curve plant
+        bool coordination;     // hydro-thermal coordination, one iteration
+        bool priceTable, storageLines;
+    };
+    const Case cases[] = {
+        {"option 4, debug level 1", 1, true, false, true, true},
+        {"option 4, no debug level", 0, true, false, false, false},
+        {"coordination only, debug level 2", 2, false, true, true, false},
+        {"a day run once, debug level 1", 1, false, false, false, false},
+    };
+    const std::string header = " Hour ,  Upper Lake ,    ,  System Unserved Load ";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MultiPeriodRun run;
+        run.data.TQControl.m_xaDebugLevel = k.debugLevel;
+        if (k.pumpedStorage) run.AddPriceCurvePlant();
+        if (k.coordination) {
+            run.data.TQControl.m_hydroThermalCoordination = true;
+            run.data.TQControl.m_htcIterations = 1;
+        }
+        run.steps.lmp = 23.456f;
+        run.steps.unservedAtHour[7] = 0.05f;  // 5 MW on the 100 MVA base
+        ASSERT_EQ(run.Run(), 0) << run.Log();
+
+        const std::vector<std::string> lines = run.LogLines();
+        const auto headerAt = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind(" Hour ,  ", 0) == 0;
+        });
+        EXPECT_EQ(headerAt != lines.end(), k.priceTable);
+        if (k.priceTable && headerAt != lines.end()) {
+            // The header, then hours 1 to 24 of the first pass.
+            ASSERT_GE(lines.end() - headerAt, 25);
+            if (k.pumpedStorage) {
+                EXPECT_EQ(*headerAt, header);
+                EXPECT_EQ(headerAt[1], "1 ,  23.46 ,    0 ,    ");
+                EXPECT_EQ(headerAt[7], "7 ,  23.46 ,    5 ,    ");
+                EXPECT_EQ(headerAt[24], "24 ,  23.46 ,    0 ,    ");
+            } else {
+                EXPECT_EQ(*headerAt, " Hour ,   ,  System Unserved Load ");
+                EXPECT_EQ(headerAt[7], "7 ,  5 ,    ");
+            }
+        }
+        EXPECT_EQ(run.Logged("1/1/2020"), k.storageLines);
+        EXPECT_EQ(run.Logged("Storage ,  500,-30,500 ,    "), k.storageLines);
+        EXPECT_EQ(run.Logged("PumpLine ,  12.5 ,    "), k.storageLines);
+        EXPECT_EQ(run.Logged("GenLine ,  40.25 ,    "), k.storageLines);
+    }
+}
+
+// ---- Monte Carlo outage states of the first pass ----
+
+TEST(MultiPeriodOutages, FirstPassDrawsEachStepOnceAndKeepsTheDaysHours) {
+    struct Case {
+        const char* name;
+        bool monteCarlo;
+        int horizon;
+        int draws;
+    };
+    const Case cases[] = {
+        {"a day's horizon", true, 24, 24},
+        {"a horizon into the next day keeps the day's own hours", true, 30, 30},
+        {"no Monte Carlo", false, 24, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MultiPeriodRun run;
+        run.data.TQControl.m_monteCarlo = k.monteCarlo;
+        run.data.TQControl.m_multiPeriod58 = k.horizon;
+        ASSERT_EQ(run.Run(), 0) << run.Log();
+        // Pass 0 only: the second pass and the dispatch pass keep the draws.
+        EXPECT_EQ(run.steps.Count("UpdateMonteCarloOutages"), k.draws);
+        for (std::size_t i = 0; i < run.data.TGenV.size(); ++i) {
+            const ThermalLoopState& unit = run.data.m_loopState.m_thermal[i];
+            for (int hour = 1; hour <= 24; ++hour) {
+                const std::array<float, 3>& values = unit.m_hourValues[std::size_t(hour - 1)];
+                const float state = k.monteCarlo ? float(hour) : 0.0f;
+                EXPECT_FLOAT_EQ(values[1], state) << "unit " << i << " hour " << hour;
+                EXPECT_FLOAT_EQ(values[2], k.monteCarlo ? 1000.0f + state : 0.0f) << "unit " << i << " hour " << hour;
+            }
+        }
+    }
+}
+
+// ---- Look-ahead commitment ----
+
+TEST(MultiPeriodLookAhead, FailedLookAheadCommitmentEndsTheDayWithItsLine) {
+    struct Case {
+        const char* name;
+        int failAt;            // look-ahead call that fails (0: none)
+        int result;
+        int writtenHours;
+        const char* line;
+    };
+    // Calls 1-24 commit pass 0, 25-48 pass 1, 49-72 dispatch the day.
+    const Case cases[] = {
+        {"first step of the first pass", 1, 1, 0, "Error: Look-ahead commitment failed at 2020/1/1 Hour 1. "},
+        {"step 5 of the second pass", 29, 1, 0, "Error: Look-ahead commitment failed at 2020/1/1 Hour 5. "},
+        {"step 3 of the dispatch pass", 51, 1, 2, "Error: Look-ahead commitment failed at 2020/1/1 Hour 3. "},
+        {"every step succeeds", 0, 0, 24, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MultiPeriodRun run;
+        run.data.TQControl.m_lookAheadOn = true;
+        run.data.TQControl.m_lookAheadHours = 48;
+        run.data.TQControl.m_commitAll = false;
+        run.steps.failLookAheadAt = k.failAt;
+        EXPECT_EQ(run.Run(), k.result);
+        EXPECT_EQ(run.steps.Count("WriteHourlyOutput"), k.writtenHours);
+        EXPECT_EQ(run.steps.Count("RunLookAheadHour"), k.failAt > 0 ? k.failAt : 72);
+        // The look-ahead takes the step in place of the program's own commitment.
+        EXPECT_EQ(run.steps.Count("RunUnitCommitment"), 0);
+        if (k.line != nullptr) {
+            EXPECT_TRUE(run.Logged(k.line)) << run.Log();
+        }
+        EXPECT_EQ(run.steps.Count("CloseOutputFiles"), k.result == 0 ? 1 : 0);
+    }
+}
+
+// ---- Peak and valley trials of the black list ----
+
+// An inflexible unit (both minimum times a day, capacity equal to its
+// minimum) that runs at the peak and not at the valley; the system load of
+// 2020 and 2021 peaks at hour 30 of the year (2 January, hour 7) and has its
+// valley at hour 40 (2 January, hour 17).
+struct TrialCase {
+    MultiPeriodRun run;
+
+    TrialCase() {
+        TQData& data = run.data;
+        TQControl& c = data.TQControl;
+        c.m_flag96 = true;
+        c.m_commitAll = true;   // the trials commit without an LP of their own
+        c.m_multiPeriod58 = 48;
+        data.m_thermalCount = 1;
+        data.TGenV.resize(1);
+        data.m_dispatchRecords.m_thermal.resize(1);
+        ThermalUnit& unit = data.TGenV[0];
+        unit.GeneratorName = "C";
+        unit.InService = true;
+        unit.MaintenanceState = 2;
+        unit.MinimumUpTime = 24.0f;
+        unit.MinimumDownTime = 24.0f;
+        data.m_dispatchRecords.m_thermal[0].m_availableCapacity = 60.0f;
+        data.m_dispatchRecords.m_thermal[0].m_minCapacity = 60.0f;
+        data.m_loadAreaCount = 1;
+        data.LoadAreaV.resize(1);
+        data.LoadAreaV[0].m_hourlyLoad.assign(8784, 100.0f);
+        data.LoadAreaV[0].m_hourlyLoad[30] = 150.0f;
+        data.LoadAreaV[0].m_hourlyLoad[40] = 50.0f;
+        run.steps.outputAtHour = {{7, 0.6f}, {17, 0.0f}};
+        EXPECT_EQ(AllocateMultiPeriodArrays(data), 0);
+    }
+
+    // The black list of one day; returns the hours its trials updated.
+    std::vector<std::string> Day(int trial, int year, int month, int day) {
+        TQData& data = run.data;
+        data.m_trial = trial;
+        data.m_year = year;
+        data.m_month = month;
+        data.m_day = day;
+        data.m_hour = 1;
+        run.steps.hourlyUpdates.clear();
+        EXPECT_EQ(MultiPeriod_BuildThermalBlackList(data), 0);
+        return run.steps.hourlyUpdates;
+    }
+};
+
+TEST(MultiPeriodBlackList, PeakAndValleyTrialsAreReusedOnlyForTheSameTrialYearAndHour) {
+    TrialCase t;
+    const std::vector<std::string> both = {"1-2-7", "1-2-17"};
+    struct Step {
+        const char* name;
+        int trial, year, month, day;
+        std::vector<std::string> trialHours;
+    };
+    const Step steps[] = {
+        {"first day: both trials run", 1, 2020, 1, 1, both},
+        {"next day, the same peak and valley hours: reused", 1, 2020, 1, 2, {}},
+        {"another Monte Carlo trial: run again", 2, 2020, 1, 2, both},
+        {"the same trial again: reused", 2, 2020, 1, 1, {}},
+        {"the same hours of another year: run again", 2, 2021, 1, 1, both},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(t.Day(s.trial, s.year, s.month, s.day), s.trialHours);
+        // A reused trial keeps the list it gave: the unit runs at the peak
+        // and not at the valley, so it stays black-listed.
+        EXPECT_EQ(t.run.data.m_mpState.m_thermalBlackList, std::vector<int>{0});
+        // The clock is back on the day.
+        EXPECT_EQ(t.run.data.m_day, s.day);
+        EXPECT_EQ(t.run.data.m_month, s.month);
+    }
+    EXPECT_TRUE(t.run.Logged(" Thermal black list : 0 iG = 0 Name = C"));
+}
+
+}  // namespace
