@@ -15,6 +15,7 @@
 #include "app/ui/shell/QtPrompt.h"
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/simsetup/SimsetupForms.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
         window = std::make_unique<tq::ui::TarvolenWindow>(context, prompt, openers);
         simsetup = std::make_unique<tq::ui::SimsetupForms>(*window, context, prompt, openers);
         tq::ui::RegisterNetworkForms(window.get(), context, prompt, openers);
+        tq::ui::RegisterExchangeForms(window.get(), context, prompt, openers);
         prompt.SetParent(window.get());
         window->show();
         window->LoadWindow();

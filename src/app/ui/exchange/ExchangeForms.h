@@ -1,0 +1,30 @@
+// The power-flow exchange dialogs of the desktop application, registered with
+// the main window's form openers: "frmOutputToPSSE" (Output Hourly Dispatch
+// Snapshot), "frmUpdateTQWithPSSE" (Update TQ From Power Flow Case) and
+// "frmComparePSLFCont" (PSLF Contingency Comparision). Thin forms over the
+// headless logic of src/app/core/psse and pslf.
+#pragma once
+
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+namespace tq::app {
+struct AppContext;
+class Prompt;
+class FormOpeners;
+}  // namespace tq::app
+
+namespace tq::ui {
+
+void RegisterExchangeForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
+                           app::FormOpeners& openers);
+
+// The dialogs themselves (shown modally by the openers; tests drive them).
+std::unique_ptr<QDialog> MakeOutputToPSSEForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
+                                              app::FormOpeners& openers);
+std::unique_ptr<QDialog> MakeUpdateTQWithPSSEForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
+std::unique_ptr<QDialog> MakeComparePSLFContForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
+
+}  // namespace tq::ui

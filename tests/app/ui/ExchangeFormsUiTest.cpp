@@ -1,0 +1,84 @@
+// The power-flow exchange dialogs offscreen on the six-bus case: opened from
+// their menu entries through the registry, and their controls driving the
+// headless logic.
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "app/core/shell/MenuTable.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/exchange/ExchangeForms.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+using tq::test::WhenShown;
+
+namespace {
+
+using ExchangeFormsUi = tq::test::NetworkFormsUi;
+
+}  // namespace
+
+TEST_F(ExchangeFormsUi, MenuFormsOpenFromTheRegistry) {
+    ui::RegisterExchangeForms(nullptr, m_context, m_prompt, m_openers);
+    const std::pair<const char*, const char*> forms[] = {{"menuHourlySnapshot", "frmOutputToPSSE"},
+                                                         {"menuImportUpdateWithNewRawFile", "frmUpdateTQWithPSSE"}};
+    for (const auto& [menu, name] : forms) {
+        SCOPED_TRACE(menu);
+        const app::MenuEntry* entry = app::FindMenuEntry(menu);
+        ASSERT_NE(entry, nullptr);
+        QString shown;
+        WhenShown<QDialog>([&](QDialog& d) {
+            shown = d.objectName();
+            d.reject();
+        });
+        m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt);
+        EXPECT_EQ(shown, name);
+    }
+    ASSERT_TRUE(m_openers.Has("frmComparePSLFCont"));
+}
+
+TEST_F(ExchangeFormsUi, SnapshotControlsFollowTheOptionsAndTheHour) {
+    auto form = ui::MakeOutputToPSSEForm(nullptr, m_context, m_prompt, m_openers);
+    auto* psse = form->findChild<QGroupBox*>("fraPSSE");
+    auto* ac = form->findChild<QRadioButton*>("optAC");
+    ASSERT_NE(psse, nullptr);
+    EXPECT_FALSE(psse->isEnabled());
+    EXPECT_FALSE(ac->isEnabled());
+    form->findChild<QRadioButton*>("optPSSE30")->click();
+    EXPECT_TRUE(psse->isEnabled());
+    ac->click();
+    EXPECT_TRUE(form->findChild<QPushButton*>("cmdACSetting")->isEnabled());
+    form->findChild<QRadioButton*>("optPSLF18")->click();
+    EXPECT_TRUE(form->findChild<QRadioButton*>("optDC")->isChecked());
+    auto* hour = form->findChild<QLineEdit*>("txtHour");
+    hour->setText("25");
+    emit hour->editingFinished();
+    EXPECT_TRUE(form->findChild<QRadioButton*>("HourOpt0")->isChecked());
+    EXPECT_EQ(hour->text(), "25");
+}
+
+TEST_F(ExchangeFormsUi, UpdateFormWarnsWithoutComponentsAndSwitchesFileTypes) {
+    auto form = ui::MakeUpdateTQWithPSSEForm(nullptr, m_context, m_prompt);
+    EXPECT_FALSE(form->findChild<QListWidget*>("lstArea")->isEnabled());
+    form->findChild<QRadioButton*>("optPSSE32")->click();
+    EXPECT_EQ(form->findChild<QGroupBox*>("fraFileSelect")->title(), "PSSE 32 Raw File");
+    EXPECT_TRUE(form->findChild<QListWidget*>("lstArea")->isEnabled());
+    EXPECT_EQ(form->findChild<QCheckBox*>("chkModify")->text(), "Modify a component's information based on PSS/E file");
+    ClickButton(form.get(), "cmdUpdate");
+    EXPECT_EQ(m_prompt.Messages().back(), "Please select the network components that need to be updated.");
+}
+
+TEST_F(ExchangeFormsUi, ComparisonFormAsksForTwoBaseCases) {
+    auto form = ui::MakeComparePSLFContForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtDiffLimit")->text(), "3");
+    ClickButton(form.get(), "cmdGenReport");
+    EXPECT_EQ(m_prompt.Messages().back(), "Please select two basecases to make the comparison.");
+}
