@@ -85,6 +85,21 @@ bool SolvePattern(const NetworkData& net, SparseMatrix& matrix, const Pattern& p
     return true;
 }
 
+// The branch's incidence in the B matrix: +1 at its from-bus, -1 at its
+// to-bus, nothing at a grounded bus.
+Pattern Incidence(const NetworkData& net, const Branch& br) {
+    Pattern a;
+    if (!Grounded(net, br.m_fromBusIndex)) a.emplace_back(br.m_fromBusIndex, 1.0);
+    if (!Grounded(net, br.m_toBusIndex)) a.emplace_back(br.m_toBusIndex, -1.0);
+    return a;
+}
+
+double Dot(const std::vector<double>& x, const Pattern& pattern) {
+    double sum = 0;
+    for (const auto& [bus, value] : pattern) sum += x[static_cast<size_t>(bus)] * value;
+    return sum;
+}
+
 double Across(const std::vector<double>& x, const Branch& br) {
     return x[static_cast<size_t>(br.m_fromBusIndex)] - x[static_cast<size_t>(br.m_toBusIndex)];
 }
@@ -159,11 +174,18 @@ void ForRowParts(int rows, int threads, Work work) {
     for (std::thread& t : pool) t.join();
 }
 
-// A copy of `from` into `to`, row by row in parallel parts.
-void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads) {
+// A copy of `from` into `to`, row by row in parallel parts; with a threshold
+// (>= 1e-6) every value below it is copied as 0.
+void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads, float threshold = 0.0f) {
     to.Rows().resize(from.Rows().size());
     ForRowParts(from.RowCount(), threads, [&](int first, int last) {
-        for (int r = first; r < last; ++r) to[r].assign(from[r].begin(), from[r].end());
+        for (int r = first; r < last; ++r) {
+            to[r].assign(from[r].begin(), from[r].end());
+            if (threshold < 0.000001f) continue;
+            for (float& value : to[r]) {
+                if (std::fabs(value) < threshold) value = 0.0f;
+            }
+        }
     });
 }
 
@@ -215,8 +237,15 @@ struct NetworkOfHour::Impl {
     bool m_captured = false;
     bool m_lowRankUsable = false;
     GSFMatrix m_startTable;
-    GSFMatrix m_startServed;                    // the start-up table with the threshold below
-    float m_servedThreshold = -1.0f;
+    float m_servedThreshold = -1.0f;            // the threshold the cache was cut at
+    // The factors of the start-up branch rows that the cleaning zeroed (below
+    // 1e-6 in the injection, DC-line and phase-shifter columns), as solved at
+    // the capture: row r's entries are [m_cleanedStart[r], m_cleanedStart[r+1])
+    // of the column and value lists. An update starts from the uncleaned value,
+    // as a rebuild does, and cleans after.
+    std::vector<std::size_t> m_cleanedStart;
+    std::vector<int> m_cleanedColumn;
+    std::vector<float> m_cleanedValue;
     std::unique_ptr<SparseMatrix> m_matrix;     // start-up B matrix, factored
     std::vector<std::uint8_t> m_inMatrix;       // per branch at the capture
     std::vector<float> m_reactance;             // per branch: reactance stamped at the capture
@@ -241,12 +270,37 @@ struct NetworkOfHour::Impl {
     int Derive(NetworkData& net, Entry& entry);
     void ApplyBranchRows(NetworkData& net, const Entry& entry) const;
     bool VerifyAreaColumns(const NetworkData& net);
+    bool CaptureCleaned(const NetworkData& net);
 };
 
 NetworkOfHour::NetworkOfHour() : m_impl(std::make_unique<Impl>()) {}
 NetworkOfHour::~NetworkOfHour() = default;
 
 bool NetworkOfHour::Captured() const { return m_impl->m_captured; }
+
+namespace {
+
+size_t TableBytes(const GSFMatrix& table) {
+    size_t bytes = table.Rows().capacity() * sizeof(std::vector<float>);
+    for (const std::vector<float>& row : table.Rows()) bytes += row.capacity() * sizeof(float);
+    return bytes;
+}
+
+}  // namespace
+
+size_t NetworkOfHour::KeptBytes() const {
+    const Impl& s = *m_impl;
+    size_t bytes = TableBytes(s.m_startTable) + s.m_cleanedStart.capacity() * sizeof(size_t) +
+                   s.m_cleanedColumn.capacity() * sizeof(int) + s.m_cleanedValue.capacity() * sizeof(float);
+    for (const Pattern& p : s.m_patterns) bytes += sizeof(Pattern) + p.capacity() * sizeof(p[0]);
+    for (const Impl::Entry& e : s.m_cache) {
+        bytes += (e.m_g.capacity() + e.m_q.capacity() + e.m_own.capacity()) * sizeof(double) + TableBytes(e.m_table);
+    }
+    if (m_second) bytes += m_second->KeptBytes();
+    return bytes;
+}
+
+size_t NetworkOfHour::CleanedFactors() const { return m_impl->m_cleanedValue.size(); }
 
 NetworkOfHour& NetworkOfHour::SecondReference() {
     if (!m_second) m_second = std::make_unique<NetworkOfHour>();
@@ -288,8 +342,46 @@ int NetworkOfHour::Capture(NetworkData& net) {
         return 1;
     }
     s.m_patterns = ColumnPatterns(net);
-    s.m_lowRankUsable = s.VerifyAreaColumns(net);
+    s.m_lowRankUsable = s.VerifyAreaColumns(net) && s.CaptureCleaned(net);
     return 0;
+}
+
+// Solves every start-up branch row with the kept factorisation (one solve per
+// row: the row is the branch's incidence solved, dotted with each column's
+// pattern, over its reactance) and keeps the factors the cleaning zeroed. A
+// row that does not match the start-up table (a table cut at a threshold or
+// read from a file of another network) makes the rank update unusable.
+bool NetworkOfHour::Impl::CaptureCleaned(const NetworkData& net) {
+    const size_t clean = std::min(CleanColumns(net), static_cast<size_t>(m_columns));
+    m_cleanedStart.assign(static_cast<size_t>(m_branchRows) + 1, 0);
+    m_cleanedColumn.clear();
+    m_cleanedValue.clear();
+    std::vector<double> f;
+    for (int r = 0; r < m_branchRows; ++r) {
+        m_cleanedStart[static_cast<size_t>(r)] = m_cleanedColumn.size();
+        const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
+        if (row.m_type == kBranchDCLine || !InMatrix(net, row)) continue;
+        if (!SolvePattern(net, *m_matrix, Incidence(net, row), f)) return false;
+        const std::vector<float>& start = m_startTable[r];
+        const size_t n = std::min(clean, start.size());
+        for (size_t c = 0; c < n; ++c) {
+            if (m_patterns[c].empty()) continue;
+            const double value = Dot(f, m_patterns[c]) / row.X;
+            const double kept = start[c];
+            if (std::fabs(value - kept) > 1e-5 * std::max(1.0, std::fabs(value))) return false;
+            // Below 1e-9 a factor moves no result by more than that (and the
+            // factors that are 0, in rows of radial branches, solve to noise
+            // there): those are not kept.
+            if (kept == 0.0 && std::fabs(value) >= 1e-9) {
+                m_cleanedColumn.push_back(static_cast<int>(c));
+                m_cleanedValue.push_back(static_cast<float>(value));
+            }
+        }
+    }
+    m_cleanedStart[static_cast<size_t>(m_branchRows)] = m_cleanedColumn.size();
+    m_cleanedColumn.shrink_to_fit();
+    m_cleanedValue.shrink_to_fit();
+    return true;
 }
 
 // The area patterns were formed apart from the build: a solve of each must
@@ -319,8 +411,6 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     if (threshold != s.m_servedThreshold) {
         // The tables kept were cut at another threshold.
         s.m_cache.clear();
-        s.m_startServed = s.m_startTable;
-        ApplyGSFThresholdToRows(s.m_startServed.Rows(), threshold);
         s.m_servedThreshold = threshold;
     }
     const auto finish = [this, &net](Path path) {
@@ -368,7 +458,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     const bool logs = net.m_layout.m_totalRows > 0;
     if (differing.empty()) {
         if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
-        CopyTable(s.m_startServed, net.m_gsf, threads);
+        CopyTable(s.m_startTable, net.m_gsf, threads, threshold);
         finish(Path::StartUp);
         return 0;
     }
@@ -424,10 +514,7 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry) {
         const size_t b = static_cast<size_t>(differing[static_cast<size_t>(i)]);
         br[static_cast<size_t>(i)] = &net.m_branches[b];
         const Branch& branch = net.m_branches[b];
-        Pattern a;
-        if (!Grounded(net, branch.m_fromBusIndex)) a.emplace_back(branch.m_fromBusIndex, 1.0);
-        if (!Grounded(net, branch.m_toBusIndex)) a.emplace_back(branch.m_toBusIndex, -1.0);
-        if (!SolvePattern(net, *m_matrix, a, phi[static_cast<size_t>(i)])) {
+        if (!SolvePattern(net, *m_matrix, Incidence(net, branch), phi[static_cast<size_t>(i)])) {
             LogError("Error in solving the shift-factor columns.");
             return 1;
         }
@@ -451,11 +538,7 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry) {
     for (int i = 0; i < k; ++i) {
         const std::vector<double>& f = phi[static_cast<size_t>(i)];
         double* out = entry.m_own.data() + static_cast<size_t>(i) * columns;
-        for (size_t c = 0; c < columns; ++c) {
-            double sum = 0;
-            for (const auto& [bus, value] : m_patterns[c]) sum += f[static_cast<size_t>(bus)] * value;
-            out[c] = sum;
-        }
+        for (size_t c = 0; c < columns; ++c) out[c] = Dot(f, m_patterns[c]);
     }
     // Q = Z P (k x columns): the correction of each column's A^T theta.
     entry.m_q.assign(static_cast<size_t>(k) * columns, 0.0);
@@ -550,6 +633,14 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry) 
                 }
             }
             for (size_t c = n; c < start.size(); ++c) to[c] = from[c];
+            // The factors the start-up cleaning zeroed, from their solved values.
+            const size_t cleanedEnd = m_cleanedStart[static_cast<size_t>(r) + 1];
+            for (size_t j = m_cleanedStart[static_cast<size_t>(r)]; j < cleanedEnd; ++j) {
+                const size_t c = static_cast<size_t>(m_cleanedColumn[j]);
+                double value = m_cleanedValue[j];
+                for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
+                to[c] = static_cast<float>(value);
+            }
         }
     };
     ForRowParts(m_branchRows, RowThreads(net, m_branchRows), rowsOf);

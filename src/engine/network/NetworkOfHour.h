@@ -13,8 +13,15 @@
 // cached rank update keeps only its correction (k columns per branch row, k
 // rows per column) and the rows derived from the branch rows, so a repeated
 // set costs one pass over the table, as a copy would, and the cache costs
-// little memory; a rebuilt table is kept whole. The start-up copy served is
-// kept with the threshold applied.
+// little memory; a rebuilt table is kept whole. The start-up table is kept
+// once, as captured, and served with the threshold applied as it is copied.
+//
+// The start-up table was cleaned of factors below 1e-6; an update from the
+// cleaned values would miss by up to 2e-6 where a cleaned factor crosses the
+// cleaning band. The capture therefore solves each branch row once with the
+// kept factorisation and keeps the cleaned factors (column and value, only
+// those: a small part of the table), so an update starts from the same
+// uncleaned values a rebuild solves for and agrees with it to float rounding.
 //
 // The full rebuild (BuildGSF mode 1) runs when islands split or join, when
 // more than kMaxRank branches differ, when a phase shifter or DC line
@@ -22,6 +29,7 @@
 // be matched by the kept factorisation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +64,11 @@ public:
     NetworkOfHour& SecondReference();
 
     Path LastPath() const { return m_lastPath; }
+    // Bytes held for the refresh: start-up table, cleaned factors, column
+    // patterns, cache (the second reference's tables included).
+    std::size_t KeptBytes() const;
+    // How many start-up factors the cleaning zeroed that the capture kept.
+    std::size_t CleanedFactors() const;
     // How many times each path ran since the capture.
     int Count(Path path) const { return m_counts[static_cast<int>(path)]; }
 

@@ -2,6 +2,7 @@
 // differ, against full rebuilds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "engine/network/NetworkOfHour.h"
@@ -100,6 +101,8 @@ TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
     Build(net, folder.Path());
     NetworkOfHour hour;
     ASSERT_EQ(hour.Capture(net), 0);
+    // The start-up cleaning zeroed factors near 1e-6 that an update must see.
+    EXPECT_GT(hour.CleanedFactors(), 0u);
     std::mt19937 rng(11);
     int lowRank = 0;
     for (int trial = 0; trial < 12; ++trial) {
@@ -111,9 +114,11 @@ TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
         const GSFMatrix expected = Rebuilt(net);
         ASSERT_EQ(hour.Refresh(net), 0);
         lowRank += hour.LastPath() == NetworkOfHour::Path::LowRank ? 1 : 0;
-        // The start-up table was cleaned of values below 1e-6 before the
-        // update, so a factor next to the cleaning band may differ by that much.
-        ExpectTablesNear(net.m_gsf, expected, 2e-6);
+        ExpectTablesNear(net.m_gsf, expected, 1e-6);
+        // The same set again, from the kept correction.
+        ASSERT_EQ(hour.Refresh(net), 0);
+        if (lowRank > 0) EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::Cache);
+        ExpectTablesNear(net.m_gsf, expected, 1e-6);
         for (int b : out) SetOut(net, b, false);
     }
     EXPECT_GT(lowRank, 6);
@@ -138,6 +143,68 @@ TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
         EXPECT_EQ(net.m_gsf, table);
         for (int b : out) SetOut(net, b, false);
     }
+}
+
+TEST(NetworkOfHour, StartUpTableCutAtAThresholdIsServedButNotUpdated) {
+    // A start-up table already cut at a threshold (here in the bus columns
+    // only) has lost factors no update could recover: the refresh rebuilds,
+    // and still serves that table back when the availability returns.
+    TempCaseFolder folder;
+    LogCapture log;
+    NetworkData net;
+    MeshedNetwork(net, 60, 100, 3);
+    Build(net, folder.Path());
+    for (std::vector<float>& row : net.m_gsf.Rows()) {
+        for (int c = 0; c < net.m_layout.InjectionColumns(); ++c) {
+            if (std::fabs(row[static_cast<size_t>(c)]) < 0.05f) row[static_cast<size_t>(c)] = 0.0f;
+        }
+    }
+    GSFMatrix cut = net.m_gsf;
+    ApplyGSFThresholdToRows(cut.Rows(), 0.05f);  // as it is served at that threshold
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(net), 0);
+    for (int b : {5, 17}) {
+        SetOut(net, b, true);
+        net.m_sysTopo.buildTopo();
+        GSFMatrix expected = Rebuilt(net);
+        ApplyGSFThresholdToRows(expected.Rows(), 0.05f);
+        ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
+        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::Rebuild);
+        ExpectTablesNear(net.m_gsf, expected, 1e-6);
+        SetOut(net, b, false);
+    }
+    net.m_sysTopo.buildTopo();
+    ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
+    EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::StartUp);
+    EXPECT_EQ(net.m_gsf, cut);
+}
+
+TEST(NetworkOfHour, StartUpTableIsServedAtTheThresholdOfTheHour) {
+    TempCaseFolder folder;
+    LogCapture log;
+    NetworkData net;
+    MeshedNetwork(net, 60, 100, 3);
+    Build(net, folder.Path());
+    GSFMatrix cut = net.m_gsf;
+    ApplyGSFThresholdToRows(cut.Rows(), 0.05f);
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(net), 0);
+    const GSFMatrix startUp = net.m_gsf;
+    SetOut(net, 9, true);
+    net.m_sysTopo.buildTopo();
+    ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
+    SetOut(net, 9, false);
+    net.m_sysTopo.buildTopo();
+    ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
+    EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::StartUp);
+    EXPECT_EQ(net.m_gsf, cut);
+    SetOut(net, 9, true);
+    net.m_sysTopo.buildTopo();
+    ASSERT_EQ(hour.Refresh(net, 0.0f), 0);
+    SetOut(net, 9, false);
+    net.m_sysTopo.buildTopo();
+    ASSERT_EQ(hour.Refresh(net, 0.0f), 0);
+    EXPECT_EQ(net.m_gsf, startUp);
 }
 
 TEST(NetworkOfHour, ThresholdZeroesSmallFactorsOnly) {
