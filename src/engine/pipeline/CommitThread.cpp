@@ -127,13 +127,11 @@ int CommitThread::RunHourStep() {
     d.SaveHourUnitState();
     m_ring.PutCommitment(m_hour, d);
     if ((control.m_passType == 2 || control.m_passType == 3) && control.m_lookAheadDays > 0 && m_upstream != nullptr) {
-        d.CopyStage1UnitState(m_upstream->Data());
+        // The first pair's results of the hour go on down the chain (the
+        // plant schedules travel in the day slots).
         const std::vector<PairResult>* first = m_upstream->Ring().Pair(0, m_hour);
         if (first == nullptr) return LostStep("first-pair result", m_hour);
         m_ring.PairSlot(0, m_hour) = *first;
-        if ((d.m_psOption == 4 || control.m_hydroThermalCoordination) && d.m_hour == 1) {
-            d.CopyPSPlantSchedule(m_upstream->Data());
-        }
     }
     return 0;
 }

@@ -170,7 +170,6 @@ int DispatchThread::StorePairResults() {
         d.SaveStage1UnitState();
     } else {
         if (m_upstream != nullptr) {
-            d.CopyStage1UnitState(m_upstream->Data());
             if (control.m_lookAheadDays > 0) {
                 const std::vector<PairResult>* first = m_upstream->Ring().Pair(0, m_hour);
                 if (first == nullptr) return LostStep("first-pair result", m_hour);
