@@ -790,6 +790,10 @@ int RunStudyDay(TQData& data, int day, int month, int year, int firstDay, int fi
         if (RunMultiPeriodDay(data, day, month, year, firstDay, firstMonth) != 0) return 1;
         if (data.m_finalPass) {
             data.StoreDayEndState();
+            // The hydro re-dispatch of the next day ramps from the last hour's output.
+            for (std::size_t i = 0; i < data.HydroGenV.size() && i < data.m_loopState.m_hydro.size(); ++i) {
+                data.m_loopState.m_hydro[i].m_lastHourOutput = data.HydroGenV[i].m_output;
+            }
             break;
         }
     }

@@ -1,6 +1,7 @@
 // The multi-period study's loops on a stand-in for the other subsystems: the
-// debug tables of a repeated pumped-storage day, the Monte Carlo outage
-// states kept by the first commitment pass, a failing look-ahead commitment,
+// debug tables of a repeated pumped-storage day, the hydro output a repeated
+// day hands on, the Monte Carlo outage states kept by the first commitment
+// pass, a failing look-ahead commitment,
 // and the black list's peak and valley trials reused by trial, year and hour.
 #include <gtest/gtest.h>
 
@@ -223,6 +224,30 @@ TEST(MultiPeriodDebugTables, RepeatedDayLogsPricesUnservedLoadAndPriceLinesAtThe
         EXPECT_EQ(run.Logged("Storage ,  500,-30,500 ,    "), k.storageLines);
         EXPECT_EQ(run.Logged("PumpLine ,  12.5 ,    "), k.storageLines);
         EXPECT_EQ(run.Logged("GenLine ,  40.25 ,    "), k.storageLines);
+    }
+}
+
+TEST(MultiPeriodDayRepeat, FinalPassHandsTheLastHourOfHydroOnToTheNextDay) {
+    struct Case {
+        const char* name;
+        bool coordination;
+        float carried;
+    };
+    const Case cases[] = {
+        {"coordinated day, repeated", true, 0.35f},
+        {"a day run once keeps the value of before", false, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MultiPeriodRun run;
+        run.data.HydroGenV.resize(1);
+        run.data.HydroGenV[0].m_output = 0.35f;
+        run.data.TQControl.m_hydroThermalCoordination = k.coordination;
+        run.data.TQControl.m_htcIterations = 1;
+        ASSERT_EQ(run.Run(), 0) << run.Log();
+        EXPECT_EQ(run.steps.Count("HydroReDispatchDay"), k.coordination ? 1 : 0);
+        ASSERT_EQ(run.data.m_loopState.m_hydro.size(), 1u);
+        EXPECT_FLOAT_EQ(run.data.m_loopState.m_hydro[0].m_lastHourOutput, k.carried);
     }
 }
 
