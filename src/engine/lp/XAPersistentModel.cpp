@@ -21,6 +21,12 @@ XAPersistentModel::XAPersistentModel() = default;
 XAPersistentModel::~XAPersistentModel() = default;
 
 void XAPersistentModel::StartPass() {
+  // An empty pass (Sync never ran) keeps the guesses of the pass before.
+  if (!m_curRowHandle.empty() || !m_curColHandle.empty() || !m_curElemHandle.empty()) {
+    m_curRowHandle.swap(m_prevRowHandle);
+    m_curColHandle.swap(m_prevColHandle);
+    m_curElemHandle.swap(m_prevElemHandle);
+  }
   m_curRowHandle.clear();
   m_curColHandle.clear();
   m_curElemHandle.clear();
@@ -29,12 +35,21 @@ void XAPersistentModel::StartPass() {
 bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData& cur, bool& matrixChanged) {
   matrixChanged = false;
   // Handles of what the pass named since the last sync.
+  // A guess is a handle whose key is the one named: the handle of that key.
   for (std::size_t i = m_curRowHandle.size(); i < cur.rowKeys.size(); ++i) {
+    if (i < m_prevRowHandle.size() && m_rowKeys[std::size_t(m_prevRowHandle[i])] == cur.rowKeys[i]) {
+      m_curRowHandle.push_back(m_prevRowHandle[i]);
+      continue;
+    }
     const auto [at, added] = m_rowIndex.TryEmplace(cur.rowKeys[i], int(m_rowKeys.size()));
     if (added) m_rowKeys.push_back(cur.rowKeys[i]);
     m_curRowHandle.push_back(at);
   }
   for (std::size_t j = m_curColHandle.size(); j < cur.colKeys.size(); ++j) {
+    if (j < m_prevColHandle.size() && m_colKeys[std::size_t(m_prevColHandle[j])] == cur.colKeys[j]) {
+      m_curColHandle.push_back(m_prevColHandle[j]);
+      continue;
+    }
     const auto [at, added] = m_colIndex.TryEmplace(cur.colKeys[j], int(m_colKeys.size()));
     if (added) m_colKeys.push_back(cur.colKeys[j]);
     m_curColHandle.push_back(at);
@@ -42,6 +57,13 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   for (std::size_t e = m_curElemHandle.size(); e < cur.elemRow.size(); ++e) {
     const int r = m_curRowHandle[std::size_t(cur.elemRow[e])];
     const int c = m_curColHandle[std::size_t(cur.elemCol[e])];
+    if (e < m_prevElemHandle.size()) {
+      const std::size_t h = std::size_t(m_prevElemHandle[e]);
+      if (m_elemRow[h] == r && m_elemCol[h] == c) {
+        m_curElemHandle.push_back(int(h));
+        continue;
+      }
+    }
     const auto [at, added] = m_elemIndex.TryEmplace(ElemKey(r, c), int(m_elemRow.size()));
     if (added) {
       m_elemRow.push_back(r);

@@ -68,4 +68,7 @@ private:
   // Handles of the open pass's rows, columns and elements (by their position
   // in the pass's model data).
   std::vector<int> m_curRowHandle, m_curColHandle, m_curElemHandle;
+  // The handles of the pass before, by position: passes of a kind mostly name
+  // the same things in the same order, so a handle there is tried first.
+  std::vector<int> m_prevRowHandle, m_prevColHandle, m_prevElemHandle;
 };
