@@ -6,7 +6,16 @@
 
 #include <unistd.h>
 
+#include "app/core/pslf/ComparePSLFCont.h"
 #include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/pslf/PSLFReading.h"
+#include "app/core/pslf/UpdateFromEPC.h"
+#include "app/core/psse/ACLoadFlowStep.h"
+#include "app/core/psse/DiffWithPSSE.h"
+#include "app/core/psse/ExchangeFiles.h"
+#include "app/core/psse/PSSEReader.h"
+#include "app/core/psse/UpdateFromRAW.h"
+#include "app/core/shell/Prompt.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/schema/CaseSchema.h"
@@ -91,6 +100,70 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         ImportPSLF_Old store(context);
         store.SavePSLFEpcRecords(path, selector % 2 == 0 ? "16" : "18");
         result = store.Failed() ? -1 : 0;
+        break;
+    }
+    case ExchangeTarget::RawReader: {
+        static const char* versions[] = {"26", "30", "32"};
+        const char* version = versions[selector % 3];
+        try {
+            LineSource source;
+            source.Open(path);
+            for (RawRecordKind kind : {RawRecordKind::Bus, RawRecordKind::Load, RawRecordKind::FixedShunt,
+                                       RawRecordKind::Generator, RawRecordKind::Branch}) {
+                std::vector<RAWRecord> records;
+                ReadRAWRecords(source, records, kind, 1);
+            }
+        } catch (const ImportError&) {
+            result = -1;
+        }
+        DiffWithPSSE diff(context);
+        diff.DiffFromPSSE(path);
+        RawUpdateRequest request;
+        request.path = path;
+        request.version = version;
+        request.addNew = request.modify = request.remove = true;
+        request.buses = request.loads = request.generators = request.branches = true;
+        UpdateTQWithPSSE update(context);
+        if (!update.UpdateFromRAW(request)) result = -1;
+        break;
+    }
+    case ExchangeTarget::EpcReader: {
+        for (const char* keyword : {"bus", "branch", "transformer", "generator", "load", "area", "zone", "owner",
+                                    "dcline", "dcconverter"}) {
+            try {
+                ReadEPCSection(keyword, path, selector % 2 == 1);
+            } catch (const ImportError&) {
+                result = -1;
+            }
+        }
+        RawUpdateRequest request;
+        request.path = path;
+        request.version = "18";
+        request.addNew = request.modify = request.remove = true;
+        request.buses = request.loads = request.generators = request.branches = true;
+        UpdateTQWithPSLF update(context);
+        std::vector<std::string> log;
+        bool notAdded = false;
+        if (!update.UpdateFromEPC(request, log, notAdded)) result = -1;
+        break;
+    }
+    case ExchangeTarget::ACSolution: {
+        struct NoProgram : ProgramRunner {
+            bool Run(const std::vector<std::string>&, int&, std::string& error) override {
+                error = "not in the fuzzer";
+                return false;
+            }
+        } runner;
+        std::filesystem::rename(path, c.folder + "/" + kACSolutionFile);
+        ACLoadFlowStep step(context, runner, c.folder);
+        step.ReadACSolution();
+        result = static_cast<int>(step.BusSolution().size() + step.GeneratorSolution().size());
+        break;
+    }
+    case ExchangeTarget::ContingencyReport: {
+        tq::app::HeadlessPrompt prompt([](const std::string&) {});
+        ComparePSLFContForm form(c.folder, prompt);
+        result = form.ReadContingencyReport(path) ? static_cast<int>(form.violations.size()) : -1;
         break;
     }
     }

@@ -13,6 +13,10 @@ enum class ExchangeTarget {
     RawReRead,  // version from the first byte (V26, V30)
     EpcImport,  // mode and version from the first byte
     EpcStore,   // version from the first byte (16, 18)
+    RawReader,  // the RAW reader's sections, the change report and the update (version from the first byte)
+    EpcReader,  // every section of the EPC reader and the update from an EPC file
+    ACSolution,        // ACSolution.DAT of the AC step
+    ContingencyReport, // a PSLF contingency report of the comparison
 };
 
 // Runs one input; returns the import's warning count (or -1 after an

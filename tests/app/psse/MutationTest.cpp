@@ -175,3 +175,21 @@ TEST(ExchangeMutation, FuzzCorpusAndCrashFixturesRun) {
             EXPECT_NO_THROW(run(t, entry.path())) << entry.path();
     }
 }
+
+// The readers of the update, the change reports and the AC step.
+TEST(ExchangeMutation, RawReaderUpdateAndReportSurviveMutatedFiles) {
+    RunMutations(ExchangeTarget::RawReader, RawSeeds(), 26120, 120);
+}
+
+TEST(ExchangeMutation, EpcReaderAndUpdateSurviveMutatedFiles) {
+    RunMutations(ExchangeTarget::EpcReader, {EpcSeed()}, 27101, 150);
+}
+
+TEST(ExchangeMutation, SolutionAndContingencyReportsSurviveMutatedFiles) {
+    RunMutations(ExchangeTarget::ACSolution, {"Bus,2\n101,1.0,0.0\n102,0.98,-2.5\nGenerator,1\n101,1,50.0,12.5\n"},
+                 26119, 200);
+    RunMutations(ExchangeTarget::ContingencyReport,
+                 {"C1;L1; RateA ;100.0;1;;500;100;;x;y;;;;A\nC1;L1; RateA ;103.0;1;;500;100;;x;y;;;;B\n"
+                  "C9;DIVERGE Excessive P/Q mismatch;;;;;;;;;;;;;B\n"},
+                 27123, 200);
+}
