@@ -12,7 +12,7 @@
 #include "engine/core/LoopSteps.h"
 #include "engine/core/TQData.h"
 
-class RecordingSteps final : public LoopSteps {
+class RecordingSteps : public LoopSteps {
 public:
     std::map<std::string, int> counts;
     std::vector<std::string> periods;   // "Y2020", "M2020-3", "D2020-3-15", in call order

@@ -12,43 +12,25 @@
 #include <vector>
 
 #include "common/Log.h"
-#include "engine/core/LoopSteps.h"
 #include "engine/core/TQData.h"
 #include "engine/core/TempFolder.h"
+#include "engine/loops/RecordingSteps.h"
 #include "engine/pipeline/MultiPeriod.h"
 #include "TestFiles.h"
 
 namespace {
 
-// Answers the loops' callees with success (an unexpected callee keeps the
-// placeholder's error and fails the run), counts them and lets a test shape
-// what the hour steps leave behind.
-class DayStandIn final : public PlaceholderLoopSteps {
+// The loops' recording stand-in, shaped for the multi-period day: every
+// callee succeeds and is counted; a test sets what the hour steps leave
+// behind.
+class DayStandIn final : public RecordingSteps {
 public:
-    std::map<std::string, int> counts;
     std::vector<std::string> hourlyUpdates;   // "month-day-hour" of every hourly update
     int failLookAheadAt = 0;                  // the look-ahead call (from 1) that fails; 0 none
     float lmp = 0.0f;
     std::map<int, float> unservedAtHour;      // per unit, by hour of the day
     std::map<int, float> outputAtHour;        // unit 0's output after the hourly update, by hour of the day
 
-    int Count(const std::string& step) const {
-        const auto it = counts.find(step);
-        return it == counts.end() ? 0 : it->second;
-    }
-
-    int UpdateAnnualData(TQData&) override { return Step("UpdateAnnualData"); }
-    int InitializeLookAhead(TQData&, int) override { return Step("InitializeLookAhead"); }
-    int OpenOutputFiles(TQData&) override { return Step("OpenOutputFiles"); }
-    int WriteOutputHeaders(TQData&) override { return Step("WriteOutputHeaders"); }
-    int WriteYearlySummaries(TQData&) override { return Step("WriteYearlySummaries"); }
-    int CloseOutputFiles(TQData&) override { return Step("CloseOutputFiles"); }
-    int UpdateMonthlyData(TQData&) override { return Step("UpdateMonthlyData"); }
-    int UpdateRegionsMonthly(TQData&) override { return Step("UpdateRegionsMonthly"); }
-    int HydroPSDispatch(TQData&) override { return Step("HydroPSDispatch"); }
-    int PHEVDispatch(TQData&) override { return Step("PHEVDispatch"); }
-    int UpdateDailyData(TQData&) override { return Step("UpdateDailyData"); }
-    int UpdateEmissionDaily(TQData&) override { return Step("UpdateEmissionDaily"); }
     // The price adjustment moves the lines of every plant.
     int AdjustPSPriceDay(TQData& data) override {
         for (PSPlantLoopState& plant : data.m_loopState.m_psPlant) {
@@ -56,26 +38,19 @@ public:
             plant.m_genLine = 40.25f;
             plant.m_storageChange = -30.0f;
         }
-        return Step("AdjustPSPriceDay");
+        return RecordingSteps::AdjustPSPriceDay(data);
     }
-    int HydroReDispatchDay(TQData&) override { return Step("HydroReDispatchDay"); }
     int UpdateHourlyData(TQData& data) override {
         hourlyUpdates.push_back(std::to_string(data.m_month) + "-" + std::to_string(data.m_day) + "-" +
                                 std::to_string(data.m_hour));
         const auto output = outputAtHour.find(data.m_hour);
         if (output != outputAtHour.end()) data.TGenV[0].m_output = output->second;
-        return Step("UpdateHourlyData");
+        return RecordingSteps::UpdateHourlyData(data);
     }
-    int RunLookAheadHour(TQData&, bool) override {
-        const int call = ++counts["RunLookAheadHour"];
-        return call == failLookAheadAt ? 1 : 0;
+    int RunLookAheadHour(TQData& data, bool firstHourOfYear) override {
+        RecordingSteps::RunLookAheadHour(data, firstHourOfYear);
+        return Count("RunLookAheadHour") == failLookAheadAt ? 1 : 0;
     }
-    int AccumulateHour(TQData&, bool) override { return Step("AccumulateHour"); }
-    int WriteHourlyOutput(TQData&) override { return Step("WriteHourlyOutput"); }
-    int UpdateCommitHistory(TQData&) override { return Step("UpdateCommitHistory"); }
-    int HandOff(TQData&) override { return Step("HandOff"); }
-    int UpdateHourlyResource(TQData&) override { return Step("UpdateHourlyResource"); }
-    int SetTransmissionLimits(TQData&) override { return Step("SetTransmissionLimits"); }
     // Every unit's draw: outage state 10 x pass + step, available capacity
     // 1000 + the same.
     int UpdateMonteCarloOutages(TQData& data) override {
@@ -84,23 +59,14 @@ public:
             unit.OutageState = 10 * mp.m_commitPass + mp.m_stepNumber;
             unit.m_hour.AvailableCap = 1000.0f + float(unit.OutageState);
         }
-        return Step("UpdateMonteCarloOutages");
+        return RecordingSteps::UpdateMonteCarloOutages(data);
     }
-    int RunUnitCommitment(TQData&) override { return Step("RunUnitCommitment"); }
-    int ApplyConditionalConstraints(TQData&) override { return Step("ApplyConditionalConstraints"); }
     int RunEconomicDispatch(TQData& data) override {
         const auto it = unservedAtHour.find(data.m_hour);
         data.m_dispatchRecords.m_totalUnservedEnergy = it == unservedAtHour.end() ? 0.0f : it->second;
-        return Step("RunEconomicDispatch");
+        return RecordingSteps::RunEconomicDispatch(data);
     }
     float BusLMP(const TQData&, int) override { return lmp; }
-    int IslandCount(const TQData&) override { return 1; }
-
-private:
-    int Step(const std::string& step) {
-        ++counts[step];
-        return 0;
-    }
 };
 
 // A one-day multi-period study of two thermal units on the stand-in, without
