@@ -345,7 +345,10 @@ int main(int argc, char** argv) {
     NetworkOfHour tables;
     t0 = Clock::now();
     tables.Capture(c.net);
-    std::printf("capture (start-up factorisation, area patterns): %.0f ms\n", Ms(t0));
+    std::printf("capture (start-up factorisation, area patterns, cleaned factors): %.0f ms\n", Ms(t0));
+    const double tableMB = static_cast<double>(c.net.m_gsf.RowCount()) * c.net.m_layout.m_totalColumns * sizeof(float) / 1e6;
+    std::printf("  kept for the refresh: %.1f MB (one table %.1f MB; cleaned factors kept %zu)\n",
+                static_cast<double>(tables.KeptBytes()) / 1e6, tableMB, tables.CleanedFactors());
     std::mt19937 rng(31);
     std::vector<double> changedMs, topologyMs, outMs, backMs;
     for (int day = 0; day < kDays; ++day) {
@@ -362,6 +365,7 @@ int main(int argc, char** argv) {
             changedMs.push_back(Ms(t0));
         }
     }
+    std::printf("  kept after the changed hours (cache included): %.1f MB\n", static_cast<double>(tables.KeptBytes()) / 1e6);
     std::printf("changed hours: %zu (rank update %d, start-up table %d, cache %d, rebuild %d)\n", changedMs.size(),
                 tables.Count(NetworkOfHour::Path::LowRank), tables.Count(NetworkOfHour::Path::StartUp),
                 tables.Count(NetworkOfHour::Path::Cache), tables.Count(NetworkOfHour::Path::Rebuild));

@@ -1,6 +1,7 @@
 #include "engine/network/NetworkOfHour.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <list>
 #include <numeric>
@@ -346,41 +347,89 @@ int NetworkOfHour::Capture(NetworkData& net) {
     return 0;
 }
 
-// Solves every start-up branch row with the kept factorisation (one solve per
-// row: the row is the branch's incidence solved, dotted with each column's
-// pattern, over its reactance) and keeps the factors the cleaning zeroed. A
-// row that does not match the start-up table (a table cut at a threshold or
-// read from a file of another network) makes the rank update unusable.
+// Solves every start-up branch row with the kept factorisation (the row is
+// the branch's incidence solved, dotted with each column's pattern, over its
+// reactance; rows in blocks, in parallel parts, each part with its own copy of
+// the factorisation, bit for bit the same) and keeps the factors the cleaning
+// zeroed. A row that does not match the start-up table (a table cut at a
+// threshold or read from a file of another network) makes the rank update
+// unusable.
 bool NetworkOfHour::Impl::CaptureCleaned(const NetworkData& net) {
+    constexpr int kBlock = 16;
     const size_t clean = std::min(CleanColumns(net), static_cast<size_t>(m_columns));
+    const size_t n = net.m_buses.size();
+    std::vector<std::vector<std::pair<int, float>>> cleaned(static_cast<size_t>(m_branchRows));
+    std::vector<int> active;  // rows of branches in the matrix, in row order
+    for (int r = 0; r < m_branchRows; ++r) {
+        const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
+        if (row.m_type != kBranchDCLine && InMatrix(net, row)) active.push_back(r);
+    }
+    std::atomic<bool> matched{true};
+    const int blocks = (static_cast<int>(active.size()) + kBlock - 1) / kBlock;
+    ForRowParts(blocks, std::max(1, std::min(RowThreads(net, m_branchRows), blocks)), [&](int firstBlock, int lastBlock) {
+        if (firstBlock >= lastBlock) return;
+        std::unique_ptr<SparseSolveContext> context = m_matrix->MakeSolveContext();
+        if (context == nullptr) {
+            matched = false;
+            return;
+        }
+        std::vector<double> x(n * kBlock);
+        std::vector<double> f(n);
+        for (int block = firstBlock; block < lastBlock && matched; ++block) {
+            const int first = block * kBlock;
+            const int count = std::min(kBlock, static_cast<int>(active.size()) - first);
+            std::fill(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n) * count, 0.0);
+            for (int j = 0; j < count; ++j) {
+                const int r = active[static_cast<size_t>(first + j)];
+                const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
+                for (const auto& [bus, value] : Incidence(net, row)) x[static_cast<size_t>(j) * n + static_cast<size_t>(bus)] += value;
+            }
+            if (context->Solve(x.data(), count) != kSparseOkay) {
+                matched = false;
+                return;
+            }
+            for (int j = 0; j < count; ++j) {
+                const int r = active[static_cast<size_t>(first + j)];
+                const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
+                f.assign(x.begin() + static_cast<std::ptrdiff_t>(n) * j, x.begin() + static_cast<std::ptrdiff_t>(n) * (j + 1));
+                for (size_t b = 0; b < n; ++b) {
+                    if (Grounded(net, static_cast<int>(b))) f[b] = 0.0;
+                }
+                const std::vector<float>& start = m_startTable[r];
+                const size_t end = std::min(clean, start.size());
+                std::vector<std::pair<int, float>>& out = cleaned[static_cast<size_t>(r)];
+                for (size_t c = 0; c < end; ++c) {
+                    if (m_patterns[c].empty()) continue;
+                    const double value = Dot(f, m_patterns[c]) / row.X;
+                    const double kept = start[c];
+                    if (std::fabs(value - kept) > 1e-5 * std::max(1.0, std::fabs(value))) {
+                        matched = false;
+                        return;
+                    }
+                    // Below 1e-9 a factor moves no result by more than that
+                    // (and the factors that are 0, in rows of radial branches,
+                    // solve to noise there): those are not kept.
+                    if (kept == 0.0 && std::fabs(value) >= 1e-9) out.emplace_back(static_cast<int>(c), static_cast<float>(value));
+                }
+            }
+        }
+    });
+    if (!matched) return false;
     m_cleanedStart.assign(static_cast<size_t>(m_branchRows) + 1, 0);
+    size_t total = 0;
+    for (const auto& row : cleaned) total += row.size();
     m_cleanedColumn.clear();
     m_cleanedValue.clear();
-    std::vector<double> f;
+    m_cleanedColumn.reserve(total);
+    m_cleanedValue.reserve(total);
     for (int r = 0; r < m_branchRows; ++r) {
         m_cleanedStart[static_cast<size_t>(r)] = m_cleanedColumn.size();
-        const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
-        if (row.m_type == kBranchDCLine || !InMatrix(net, row)) continue;
-        if (!SolvePattern(net, *m_matrix, Incidence(net, row), f)) return false;
-        const std::vector<float>& start = m_startTable[r];
-        const size_t n = std::min(clean, start.size());
-        for (size_t c = 0; c < n; ++c) {
-            if (m_patterns[c].empty()) continue;
-            const double value = Dot(f, m_patterns[c]) / row.X;
-            const double kept = start[c];
-            if (std::fabs(value - kept) > 1e-5 * std::max(1.0, std::fabs(value))) return false;
-            // Below 1e-9 a factor moves no result by more than that (and the
-            // factors that are 0, in rows of radial branches, solve to noise
-            // there): those are not kept.
-            if (kept == 0.0 && std::fabs(value) >= 1e-9) {
-                m_cleanedColumn.push_back(static_cast<int>(c));
-                m_cleanedValue.push_back(static_cast<float>(value));
-            }
+        for (const auto& [column, value] : cleaned[static_cast<size_t>(r)]) {
+            m_cleanedColumn.push_back(column);
+            m_cleanedValue.push_back(value);
         }
     }
     m_cleanedStart[static_cast<size_t>(m_branchRows)] = m_cleanedColumn.size();
-    m_cleanedColumn.shrink_to_fit();
-    m_cleanedValue.shrink_to_fit();
     return true;
 }
 

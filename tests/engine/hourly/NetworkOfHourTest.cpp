@@ -145,6 +145,28 @@ TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
     }
 }
 
+TEST(NetworkOfHour, TablesDoNotDependOnTheThreadCount) {
+    std::vector<GSFMatrix> tables;
+    std::vector<size_t> cleanedCounts;
+    for (int threads : {1, 4}) {
+        TempCaseFolder folder;
+        LogCapture log;
+        NetworkData net;
+        MeshedNetwork(net, 300, 520, 5);
+        Build(net, folder.Path(), threads);
+        NetworkOfHour hour;
+        ASSERT_EQ(hour.Capture(net), 0);
+        cleanedCounts.push_back(hour.CleanedFactors());
+        for (int b : {12, 200}) SetOut(net, b, true);
+        net.m_sysTopo.buildTopo();
+        ASSERT_EQ(hour.Refresh(net), 0);
+        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
+        tables.push_back(net.m_gsf);
+    }
+    EXPECT_EQ(cleanedCounts[0], cleanedCounts[1]);
+    EXPECT_TRUE(tables[0] == tables[1]);
+}
+
 TEST(NetworkOfHour, StartUpTableCutAtAThresholdIsServedButNotUpdated) {
     // A start-up table already cut at a threshold (here in the bus columns
     // only) has lost factors no update could recover: the refresh rebuilds,
