@@ -112,6 +112,24 @@ int IndexReplayFile(TQData& data) {
     return 0;
 }
 
+bool LookAheadTakesStep(const TQData& data) { return data.TQControl.m_lookAheadOn && !data.TQControl.m_commitAll; }
+
+// In a Monte Carlo run only pass 0 draws the outage states; the second pass
+// and the dispatch pass give each of the day's steps the states its hour drew
+// there, before the hourly update prices the units' capacity (a look-ahead or
+// bid mark-up step draws none).
+void ReplayOutageStates(TQData& data) {
+    const TQControl& c = data.TQControl;
+    const MultiPeriodState& mp = data.m_mpState;
+    if (!c.m_monteCarlo || LookAheadTakesStep(data) || c.m_bidMarkupModel) return;
+    if (!data.m_dispatchMode && mp.m_commitPass == 0) return;
+    if (mp.m_stepNumber < 1 || mp.m_stepNumber > 24) return;
+    const std::size_t slot = std::size_t(mp.m_stepNumber - 1);
+    for (std::size_t i = 0; i < data.TGenV.size() && i < data.m_loopState.m_thermal.size(); ++i) {
+        data.TGenV[i].OutageState = int(data.m_loopState.m_thermal[i].m_hourValues[slot][1]);
+    }
+}
+
 // The steps of a pass: runs `body` for steps 1..last with the clock on each
 // step's day and hour; the daily update runs whenever the horizon enters a
 // new day, and at step 1 when the horizon is longer than a day (an earlier
@@ -132,6 +150,7 @@ int ForSteps(TQData& data, const CalendarDate& today, int last, Body body) {
             if (GuardedStep("daily update", [&] { return steps.UpdateDailyData(data); }) != 0) return 1;
         }
         const Clock::time_point started = Clock::now();
+        ReplayOutageStates(data);
         if (GuardedStep("hourly update", [&] { return steps.UpdateHourlyData(data); }) != 0) return 1;
         // The hourly update keeps the clock; a step never moves it.
         SetClock(data, date, hour);
@@ -145,7 +164,6 @@ bool PriceCurvePlant(const PSPlant& plant) {
     return plant.ScheduleMode >= 4 && plant.NumUnits >= 1 && !plant.m_unitIndex.empty();
 }
 
-bool LookAheadTakesStep(const TQData& data) { return data.TQControl.m_lookAheadOn && !data.TQControl.m_commitAll; }
 
 // The look-ahead commitment of a step; its failure ends the day.
 int LookAheadStep(TQData& data, bool firstHourOfYear) {

@@ -30,6 +30,7 @@ public:
     float lmp = 0.0f;
     std::map<int, float> unservedAtHour;      // per unit, by hour of the day
     std::map<int, float> outputAtHour;        // unit 0's output after the hourly update, by hour of the day
+    std::vector<int> outageAtUpdate;          // unit 0's outage state at every hourly update
 
     // The price adjustment moves the lines of every plant.
     int AdjustPSPriceDay(TQData& data) override {
@@ -43,6 +44,7 @@ public:
     int UpdateHourlyData(TQData& data) override {
         hourlyUpdates.push_back(std::to_string(data.m_month) + "-" + std::to_string(data.m_day) + "-" +
                                 std::to_string(data.m_hour));
+        if (!data.TGenV.empty()) outageAtUpdate.push_back(data.TGenV[0].OutageState);
         const auto output = outputAtHour.find(data.m_hour);
         if (output != outputAtHour.end()) data.TGenV[0].m_output = output->second;
         return RecordingSteps::UpdateHourlyData(data);
@@ -237,8 +239,16 @@ TEST(MultiPeriodOutages, FirstPassDrawsEachStepOnceAndKeepsTheDaysHours) {
         run.data.TQControl.m_monteCarlo = k.monteCarlo;
         run.data.TQControl.m_multiPeriod58 = k.horizon;
         ASSERT_EQ(run.Run(), 0) << run.Log();
-        // Pass 0 only: the second pass and the dispatch pass keep the draws.
+        // Pass 0 only: the second pass and the dispatch pass keep the draws
+        // and see each hour's own states when their hourly update runs.
         EXPECT_EQ(run.steps.Count("UpdateMonteCarloOutages"), k.draws);
+        const std::vector<int>& seen = run.steps.outageAtUpdate;
+        ASSERT_EQ(seen.size(), std::size_t(2 * k.horizon + 24));
+        for (int step = 1; step <= 24; ++step) {
+            const int state = k.monteCarlo ? step : 0;
+            EXPECT_EQ(seen[std::size_t(k.horizon + step - 1)], state) << "second pass, step " << step;
+            EXPECT_EQ(seen[std::size_t(2 * k.horizon + step - 1)], state) << "dispatch pass, step " << step;
+        }
         for (std::size_t i = 0; i < run.data.TGenV.size(); ++i) {
             const ThermalLoopState& unit = run.data.m_loopState.m_thermal[i];
             for (int hour = 1; hour <= 24; ++hour) {
