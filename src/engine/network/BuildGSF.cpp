@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "engine/network/ContingencyGSF.h"
 #include "engine/network/NetworkModel.h"
+#include "engine/network/RowParts.h"
 #include "engine/sparse/SparseMatrix.h"
 
 namespace {
@@ -160,34 +161,47 @@ int UpdateGSF(NetworkData& net) {
     return CalculateGSF(net);
 }
 
-int BuildInterfaceGSF(NetworkData& net) {
-    const int branchRows = net.m_layout.BranchRows();
-    for (size_t i = 0; i < net.m_interfaces.size(); ++i) {
-        const int row = branchRows + static_cast<int>(i);
-        if (row >= net.m_gsf.RowCount()) break;
-        std::vector<float>& target = net.m_gsf[row];
-        std::fill(target.begin(), target.end(), 0.0f);
+namespace {
+
+// Interface i's row: its members' branch rows, weighted, in member order; the
+// same in every bus-load distribution's own table.
+void BuildOneInterfaceRow(NetworkData& net, size_t i, int branchRows) {
+    const int row = branchRows + static_cast<int>(i);
+    std::vector<float>& target = net.m_gsf[row];
+    std::fill(target.begin(), target.end(), 0.0f);
+    for (const InterfaceMember& member : net.m_interfaces[i].m_members) {
+        if (member.m_branchIndex < 0 || member.m_branchIndex >= static_cast<int>(net.m_branches.size())) continue;
+        const int memberRow = net.m_branches[static_cast<size_t>(member.m_branchIndex)].m_gsfRow;
+        if (memberRow < 0 || memberRow >= branchRows) continue;
+        AddScaledRow(target, net.m_gsf[memberRow], member.m_direction * member.m_coefficient);
+    }
+    if (!net.m_params.m_busLoadDistribution) return;
+    for (BusLoadDistribution& dist : net.m_loadDistributions) {
+        if (row >= static_cast<int>(dist.m_gsfRows.size())) continue;
+        std::vector<float>& own = dist.m_gsfRows[static_cast<size_t>(row)];
+        std::fill(own.begin(), own.end(), 0.0f);
         for (const InterfaceMember& member : net.m_interfaces[i].m_members) {
             if (member.m_branchIndex < 0 || member.m_branchIndex >= static_cast<int>(net.m_branches.size())) continue;
             const int memberRow = net.m_branches[static_cast<size_t>(member.m_branchIndex)].m_gsfRow;
-            if (memberRow < 0 || memberRow >= branchRows) continue;
-            AddScaledRow(target, net.m_gsf[memberRow], member.m_direction * member.m_coefficient);
-        }
-        if (!net.m_params.m_busLoadDistribution) continue;
-        for (BusLoadDistribution& dist : net.m_loadDistributions) {
-            if (row >= static_cast<int>(dist.m_gsfRows.size())) continue;
-            std::vector<float>& own = dist.m_gsfRows[static_cast<size_t>(row)];
-            std::fill(own.begin(), own.end(), 0.0f);
-            for (const InterfaceMember& member : net.m_interfaces[i].m_members) {
-                if (member.m_branchIndex < 0 || member.m_branchIndex >= static_cast<int>(net.m_branches.size())) continue;
-                const int memberRow = net.m_branches[static_cast<size_t>(member.m_branchIndex)].m_gsfRow;
-                if (memberRow < 0 || memberRow >= branchRows || memberRow >= static_cast<int>(dist.m_gsfRows.size())) continue;
-                AddScaledRow(own, dist.m_gsfRows[static_cast<size_t>(memberRow)], member.m_direction * member.m_coefficient);
-            }
+            if (memberRow < 0 || memberRow >= branchRows || memberRow >= static_cast<int>(dist.m_gsfRows.size())) continue;
+            AddScaledRow(own, dist.m_gsfRows[static_cast<size_t>(memberRow)], member.m_direction * member.m_coefficient);
         }
     }
+}
+
+}  // namespace
+
+int BuildInterfaceGSF(NetworkData& net) {
+    const int branchRows = net.m_layout.BranchRows();
+    const int interfaces = std::max(0, std::min(static_cast<int>(net.m_interfaces.size()), net.m_gsf.RowCount() - branchRows));
+    // Each interface's rows are sums of branch rows in member order: parts of
+    // the interfaces on threads give the same values.
+    ForRowParts(interfaces, RowPartThreads(net.m_params.m_threadCount, interfaces, 16), [&net, branchRows](int first, int last) {
+        for (int i = first; i < last; ++i) BuildOneInterfaceRow(net, static_cast<size_t>(i), branchRows);
+    });
     return 0;
 }
+
 
 int BuildNomogramGSF(NetworkData& net, bool append) {
     for (const NetworkNomogram& nomogram : net.m_nomograms) {

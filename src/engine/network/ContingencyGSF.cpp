@@ -768,6 +768,12 @@ bool IsIllConditioned(const DenseMatrix& m) {
 
 int BuildContGSF(NetworkData& net) {
     const int count = static_cast<int>(net.m_contingencies.size());
+    // Contingencies without a tripped branch have no rows to build (the
+    // inputs shared by the builds cost a pass over the network).
+    if (std::none_of(net.m_contingencies.begin(), net.m_contingencies.end(), [](const Contingency& cont) { return cont.HasOutage(); })) {
+        if (net.m_gsfFirstBuild) net.m_params.m_screenContingencies = false;
+        return 0;
+    }
     for (Contingency& cont : net.m_contingencies) {
         if (cont.HasOutage()) ExpandCheckLines(net, cont);
     }

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <list>
 #include <numeric>
-#include <thread>
 #include <utility>
 
 #include "common/Log.h"
 #include "engine/network/ColumnInjections.h"
 #include "engine/network/ContingencyGSF.h"
 #include "engine/network/NetworkModel.h"
+#include "engine/network/RowParts.h"
 #include "engine/sparse/SparseMatrix.h"
 
 namespace {
@@ -151,29 +151,7 @@ size_t CleanColumns(const NetworkData& net) {
     return static_cast<size_t>(net.m_layout.InjectionColumns()) + net.m_dcLines.size() + net.m_phaseShifters.size();
 }
 
-int RowThreads(const NetworkData& net, int rows) {
-    int threads = net.m_params.m_threadCount;
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::max(1, std::min(threads, rows / 64));
-}
-
-// work(first, last) over rows [0, rows) in contiguous parts, one per thread;
-// each row depends on nothing another part writes, so the result does not
-// depend on the number of threads.
-template <class Work>
-void ForRowParts(int rows, int threads, Work work) {
-    if (threads <= 1) {
-        work(0, rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) {
-        const int first = static_cast<int>(static_cast<long long>(rows) * t / threads);
-        const int last = static_cast<int>(static_cast<long long>(rows) * (t + 1) / threads);
-        pool.emplace_back(work, first, last);
-    }
-    for (std::thread& t : pool) t.join();
-}
+int RowThreads(const NetworkData& net, int rows) { return RowPartThreads(net.m_params.m_threadCount, rows, 64); }
 
 // A copy of `from` into `to`, row by row in parallel parts; with a threshold
 // (>= 1e-6) every value below it is copied as 0.

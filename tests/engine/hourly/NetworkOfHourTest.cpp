@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "engine/network/NetworkOfHour.h"
 #include "engine/network/NetworkTestUtil.h"
@@ -19,6 +20,25 @@ void SetOut(NetworkData& net, int branch, bool out) {
         br.X = 1e9f;  // as the hour's availability step does
     } else {
         br.X = br.m_savedReactance;
+    }
+}
+
+// `count` interfaces of three branches each, one of them against its default
+// direction, with coefficients other than 1.
+void AddInterfaces(NetworkData& net, int count) {
+    const int branches = static_cast<int>(net.m_branches.size());
+    for (int i = 0; i < count; ++i) {
+        NetworkInterface itf;
+        itf.ID = i + 1;
+        itf.Name = "Interface " + std::to_string(i + 1);
+        for (int m = 0; m < 3; ++m) {
+            InterfaceMember member;
+            member.m_branchIndex = (i * 7 + m * 13) % branches;
+            member.m_direction = m == 1 ? -1.0f : 1.0f;
+            member.m_coefficient = 0.5f + 0.25f * static_cast<float>(m);
+            itf.m_members.push_back(member);
+        }
+        net.m_interfaces.push_back(itf);
     }
 }
 
@@ -98,7 +118,9 @@ TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
     LogCapture log;
     NetworkData net;
     MeshedNetwork(net, 200, 320, 7);
+    AddInterfaces(net, 20);
     Build(net, folder.Path());
+    ASSERT_EQ(net.m_gsf.RowCount(), net.m_layout.BranchRows() + 20);
     NetworkOfHour hour;
     ASSERT_EQ(hour.Capture(net), 0);
     // The start-up cleaning zeroed factors near 1e-6 that an update must see.
@@ -153,6 +175,7 @@ TEST(NetworkOfHour, TablesDoNotDependOnTheThreadCount) {
         LogCapture log;
         NetworkData net;
         MeshedNetwork(net, 300, 520, 5);
+        AddInterfaces(net, 48);
         Build(net, folder.Path(), threads);
         NetworkOfHour hour;
         ASSERT_EQ(hour.Capture(net), 0);
