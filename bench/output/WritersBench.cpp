@@ -2,8 +2,9 @@
 // variables, 2,000 units with 12 unit variables, 2,000 monitored lines with 3
 // line variables, 50 areas with 16 area variables) through the output
 // accumulator's steps and TQData::WriteHourlyOutput into a temporary folder,
-// then the same number of bytes by a plain sequential write; prints MB/s,
-// their ratio and the accumulation ms per hour.
+// then the same number of bytes by plain sequential writes (into one file,
+// and into files of the same sizes as the result files); prints MB/s, the
+// ratios and the accumulation ms per hour.
 //
 //   output_writers_bench [hours]   (default 8760)
 #include <algorithm>
@@ -96,10 +97,13 @@ int main(int argc, char** argv) {
     TQOutputAccumulator acc(d);
     d.m_outputAccumulator = &acc;
     d.m_year = 2021;
-    if (d.OpenOutputFiles() != 0 || d.WriteOutputHeaders() != 0) return 1;
-    const std::uintmax_t headerBytes = 0;
+    // The writers' time covers everything that moves bytes to the files:
+    // opening and headers, the hours, the summaries and the closing.
     double accumulateSeconds = 0.0, writeSeconds = 0.0;
     const Clock::time_point start = Clock::now();
+    const Clock::time_point opened = Clock::now();
+    if (d.OpenOutputFiles() != 0 || d.WriteOutputHeaders() != 0) return 1;
+    writeSeconds += Seconds(opened);
     for (int hour = 0; hour < hours; ++hour) {
         d.m_month = 1 + (hour / 24) % 12;
         d.m_day = 1 + (hour / 24) % 28;
@@ -117,27 +121,50 @@ int main(int argc, char** argv) {
         if (d.WriteHourlyOutput() != 0) return 1;
         writeSeconds += Seconds(w);
     }
+    const Clock::time_point closing = Clock::now();
     if (d.WriteYearlySummaries() != 0 || d.CloseOutputFiles() != 0) return 1;
+    writeSeconds += Seconds(closing);
     const double totalSeconds = Seconds(start);
-    const double bytes = static_cast<double>(FolderBytes(folder) - headerBytes);
-
-    // The same bytes by a plain sequential write of 64 KiB blocks.
-    const std::filesystem::path plain = folder / "plain.bin";
-    std::vector<char> block(1 << 16, 'x');
-    const Clock::time_point p = Clock::now();
-    std::FILE* f = std::fopen(plain.string().c_str(), "wb");
-    if (f == nullptr) return 1;
-    for (double left = bytes; left > 0; left -= static_cast<double>(block.size())) {
-        std::fwrite(block.data(), 1, static_cast<std::size_t>(std::min(left, static_cast<double>(block.size()))), f);
+    std::vector<std::uintmax_t> sizes;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.is_regular_file()) sizes.push_back(e.file_size());
     }
-    std::fclose(f);
+    const double bytes = static_cast<double>(FolderBytes(folder));
+    // The floors start as the writers did: without dirty pages of their own.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    // The same bytes by plain sequential writes of 64 KiB blocks: into one
+    // file, and into as many files of the same sizes as the writers made.
+    std::vector<char> block(1 << 16, 'x');
+    const auto plainWrite = [&](const std::filesystem::path& path, std::uintmax_t size) {
+        std::FILE* f = std::fopen(path.string().c_str(), "wb");
+        if (f == nullptr) return false;
+        for (std::uintmax_t left = size; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
+            if (std::fwrite(block.data(), 1, n, f) != n) break;
+            left -= n;
+        }
+        return std::fclose(f) == 0;
+    };
+    const Clock::time_point p = Clock::now();
+    if (!plainWrite(folder / "plain.bin", static_cast<std::uintmax_t>(bytes))) return 1;
     const double plainSeconds = Seconds(p);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const Clock::time_point q = Clock::now();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (!plainWrite(folder / ("plain" + std::to_string(i) + ".bin"), sizes[i])) return 1;
+    }
+    const double sameFilesSeconds = Seconds(q);
     const double mb = bytes / 1e6;
-    std::printf("output_writers_bench: %d hours, %.1f MB of result files\n", hours, mb);
-    std::printf("writers:     %.1f MB/s (write time %.2f s, whole loop %.2f s)\n", mb / writeSeconds, writeSeconds,
-                totalSeconds);
-    std::printf("plain write: %.1f MB/s (%.2f s)\n", mb / plainSeconds, plainSeconds);
-    std::printf("ratio writers/plain: %.2f\n", (mb / writeSeconds) / (mb / plainSeconds));
+    std::printf("output_writers_bench: %d hours, %.1f MB of result files in %zu files\n", hours, mb, sizes.size());
+    std::printf("writers:                 %.1f MB/s (write time %.2f s, whole loop %.2f s)\n", mb / writeSeconds,
+                writeSeconds, totalSeconds);
+    std::printf("plain write, one file:   %.1f MB/s (%.2f s)\n", mb / plainSeconds, plainSeconds);
+    std::printf("plain write, same files: %.1f MB/s (%.2f s)\n", mb / sameFilesSeconds, sameFilesSeconds);
+    std::printf("ratio writers/plain (one file): %.2f\n", plainSeconds / writeSeconds);
+    std::printf("ratio writers/plain (same files): %.2f\n", sameFilesSeconds / writeSeconds);
     std::printf("accumulation steps: %.3f ms per hour\n", 1000.0 * accumulateSeconds / hours);
     std::filesystem::remove_all(folder);
     return 0;

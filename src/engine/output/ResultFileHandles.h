@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/results/ResultFileLayout.h"
 
@@ -18,6 +19,11 @@ struct ResultFileSlot {
     std::string writePath;       // where the bytes go until the set closes
     bool appending = false;      // opened "a+b" by a later trial
     std::uintmax_t startLength = 0;  // appending: the file's length before this trial
+    // Hour records not yet handed to the stream (see StagedRecords.h): the
+    // first stagedCount values of staged.
+    std::vector<float> staged;
+    std::size_t stagedCount = 0;
+    bool stagedWriteFailed = false;  // a block of staged values did not reach the file
 };
 
 struct ResultFileHandles {

@@ -19,7 +19,7 @@ int HourlyCommitmentCode(int status, int reason, bool asEnabled, bool asCommitte
 }
 
 void HourWriters::WriteGeneratorHour() {
-    std::FILE* f = File(ResultFile::HourlyGenerator);
+    const ResultFile f = ResultFile::HourlyGenerator;
     Put(f, m_acc.m_systemEnergyPrice);
     const bool* sel = m_data.TQControl.m_outputGenerator;
     bool any = false;
@@ -30,7 +30,7 @@ void HourWriters::WriteGeneratorHour() {
     }
 }
 
-void HourWriters::WriteUnit(std::FILE* f, const RecordedUnit& ref, const UnitHour& h) {
+void HourWriters::WriteUnit(ResultFile f, const RecordedUnit& ref, const UnitHour& h) {
     TQData& d = m_data;
     const ::TQControl& c = d.TQControl;
     const bool* sel = c.m_outputGenerator;

@@ -20,8 +20,6 @@ using namespace tq::results;
 
 namespace {
 
-constexpr std::size_t kBusPrefetch = 16;
-
 bool AnyFlag(const bool* flags, int n) {
     for (int i = 0; i < n; ++i)
         if (flags[i]) return true;
@@ -41,30 +39,23 @@ HourWriters::HourWriters(TQData& data) : m_data(data), m_acc(*data.m_outputAccum
 
 float HourWriters::MVA() const { return m_data.TQControl.m_baseMVA; }
 
-void HourWriters::StartRecord(std::FILE* file) {
-    Emit();
-    m_recordFile = file;
-}
-
-void HourWriters::PutPerType(std::FILE* file, const std::vector<float>& values, int count, bool enabled) {
+void HourWriters::PutPerType(ResultFile file, const std::vector<float>& values, int count, bool enabled) {
     for (int k = 0; k < count; ++k) {
         const bool has = enabled && k < static_cast<int>(values.size());
         Put(file, has ? values[static_cast<std::size_t>(k)] : 0.0f);
     }
 }
 
-void HourWriters::Emit() {
-    if (m_recordFile != nullptr && m_used > 0) WriteFloat32Values(m_recordFile, m_record.data(), m_used);
-    m_used = 0;
-    m_recordFile = nullptr;
-}
+void HourWriters::WriteFullBlocks() { WriteFullStagedBlocks(m_data.m_outputFiles); }
+
+ResultFileSlot& HourWriters::Slot(ResultFile file) { return m_data.m_outputFiles.Slot(file); }
 
 std::FILE* HourWriters::File(ResultFile file) const { return m_data.m_outputFiles[file]; }
 
 void HourWriters::WriteBranchHour() {
     const bool* sel = m_data.TQControl.m_outputBranch;
     if (!AnyFlag(sel, kBranchVariables)) return;
-    std::FILE* f = File(ResultFile::HourlyBranch);
+    const ResultFile f = ResultFile::HourlyBranch;
     for (const RecordedLineRef& line : m_lines) {
         const std::size_t p = static_cast<std::size_t>(line.position);
         const LineHour* m = line.monitored && p < m_acc.m_monitoredLines.size() ? &m_acc.m_monitoredLines[p] : nullptr;
@@ -78,7 +69,7 @@ void HourWriters::WriteBranchHour() {
 
 void HourWriters::WriteInterfaceHour() {
     TQData& d = m_data;
-    std::FILE* f = File(ResultFile::HourlyInterface);
+    const ResultFile f = ResultFile::HourlyInterface;
     const int interfaces = RecordedInterfaceCount(d);
     for (int i = 0; i < interfaces; ++i) {
         const Interface& itf = d.InterfaceV[static_cast<std::size_t>(i)];
@@ -135,7 +126,7 @@ void HourWriters::WriteContingencyHour() {
     const bool* sel = m_data.TQControl.m_outputContingencyLine;
     if (!AnyFlag(sel, kContingencyVariables)) return;
     TQData& d = m_data;
-    std::FILE* f = File(ResultFile::HourlyContingency);
+    const ResultFile f = ResultFile::HourlyContingency;
     for (std::size_t c = 0; c < d.ContingencyV.size(); ++c) {
         SelectedCheckLines(d, static_cast<int>(c), m_selected);
         for (const SelectedCheckLine& s : m_selected) {
@@ -147,7 +138,7 @@ void HourWriters::WriteContingencyHour() {
 }
 
 void HourWriters::WriteNomogramHour() {
-    std::FILE* f = File(ResultFile::HourlyNomogram);
+    const ResultFile f = ResultFile::HourlyNomogram;
     for (std::size_t n = 0; n < m_data.NomogramV.size(); ++n) {
         const NomogramHour& h = m_acc.m_nomograms[n];
         Put(f, h.m_value * MVA());
@@ -173,7 +164,7 @@ void HourWriters::WriteTransMultiMarketHour() {
 }
 
 void HourWriters::WriteBusHour() {
-    std::FILE* f = File(ResultFile::HourlyBus);
+    const ResultFile f = ResultFile::HourlyBus;
     Put(f, m_acc.m_systemEnergyPrice);
     const bool* sel = m_data.TQControl.m_outputBus;
     if (!AnyFlag(sel, kBusVariables)) return;
@@ -182,30 +173,25 @@ void HourWriters::WriteBusHour() {
     for (int v = 0; v < kBusVariables; ++v)
         if (sel[v]) chosen[n++] = v;
     const float mva = MVA();
+    // The hour's prices come compact from the accumulator (gathered by the
+    // yearly sums of a written hour, or here).
+    if (!m_acc.m_busPricesGathered) m_acc.GatherBusPrices(nullptr);
     const bool deliveryFactor = sel[kBusVariables - 1];
     float* out = Reserve(f, n * m_buses.size());
     const std::size_t count = m_buses.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // The bus records are large and cold after the hour's steps: fetch
-        // a few ahead.
-        if (i + kBusPrefetch < count) {
-            const Bus* ahead = &m_data.BusV[static_cast<std::size_t>(m_buses[i + kBusPrefetch])];
-            __builtin_prefetch(&ahead->m_lmp);
-            if (deliveryFactor) __builtin_prefetch(&ahead->m_deliveryFactor);
-        }
         const int b = m_buses[i];
-        const Bus& bus = m_data.BusV[static_cast<std::size_t>(b)];
         const BusHourResult& r = m_acc.m_buses[static_cast<std::size_t>(b)];
-        // The delivery factor lies apart from the prices: read only when chosen.
-        const float values[kBusVariables] = {bus.m_lmp, bus.m_lmpCongestion, bus.m_lmpLoss, r.m_load * mva,
-                                             r.m_loadPayment, r.m_unservedLoad * mva, r.m_unservedLoadCost,
-                                             deliveryFactor ? bus.m_deliveryFactor : 0.0f};
+        // The delivery factor lies in the large bus record: read only when chosen.
+        const float values[kBusVariables] = {
+            r.m_lmp, r.m_lmpCongestion, r.m_lmpLoss, r.m_load * mva, r.m_loadPayment, r.m_unservedLoad * mva,
+            r.m_unservedLoadCost, deliveryFactor ? m_data.BusV[static_cast<std::size_t>(b)].m_deliveryFactor : 0.0f};
         for (std::size_t k = 0; k < n; ++k) out[k] = values[chosen[k]];
         out += n;
     }
 }
 
-void HourWriters::WriteBlock(std::FILE* f, const HourlyResultBlock& b, BlockKind kind, const std::vector<float>* asRequirement,
+void HourWriters::WriteBlock(ResultFile f, const HourlyResultBlock& b, BlockKind kind, const std::vector<float>* asRequirement,
                              const std::vector<float>* asServed, const std::vector<float>* asPrice) {
     const bool* sel = m_data.TQControl.m_outputAreaRegionZone;
     const bool zone = kind == BlockKind::PricingZone, owner = kind == BlockKind::Owner, system = kind == BlockKind::System;
@@ -259,7 +245,7 @@ void HourWriters::WriteBlocks() {
     const std::size_t areaZones = d.LoadAreaV.size(), regionZones = d.RegionV.size();
     auto writeBlock = [&](ResultFile file, const HourlyResultBlock& block, BlockKind kind, std::size_t zone) {
         const bool as = d.TQControl.m_asEnabled && zone < m_acc.m_asZonePrice.size();
-        WriteBlock(File(file), block, kind, as ? &m_acc.m_asZoneRequirement[zone] : nullptr,
+        WriteBlock(file, block, kind, as ? &m_acc.m_asZoneRequirement[zone] : nullptr,
                    as ? &m_acc.m_asZoneServed[zone] : nullptr, as ? &m_acc.m_asZonePrice[zone] : nullptr);
     };
     for (int a : m_areas)
@@ -273,15 +259,15 @@ void HourWriters::WriteBlocks() {
                    areaZones + regionZones + c);
     writeBlock(ResultFile::HourlySystem, m_acc.m_systemHourlyResults, BlockKind::System,
                m_acc.m_asZonePrice.empty() ? 0 : m_acc.m_asZonePrice.size() - 1);
-    for (const PricingZone& z : d.PricingZoneV) WriteBlock(File(ResultFile::HourlyPricingZone), z.m_hourlyResult, BlockKind::PricingZone);
+    for (const PricingZone& z : d.PricingZoneV) WriteBlock(ResultFile::HourlyPricingZone, z.m_hourlyResult, BlockKind::PricingZone);
     const int owners = std::min(d.m_ownerCount, static_cast<int>(d.OwnerV.size()));
     for (int o = 0; o < owners; ++o)
-        WriteBlock(File(ResultFile::HourlyOwner), d.OwnerV[static_cast<std::size_t>(o)].m_results, BlockKind::Owner);
+        WriteBlock(ResultFile::HourlyOwner, d.OwnerV[static_cast<std::size_t>(o)].m_results, BlockKind::Owner);
 }
 
 void HourWriters::WriteShifterHour() {
     TQData& d = m_data;
-    std::FILE* f = File(ResultFile::HourlyShifter);
+    const ResultFile f = ResultFile::HourlyShifter;
     const bool previousAngle = d.TQControl.m_parStartPrevAngle;
     for (std::size_t s = 0; s < d.InternalShifterV.size(); ++s) {
         const int branchIndex = d.InternalShifterV[s].m_branchIndex;
@@ -317,7 +303,7 @@ void HourWriters::WriteShifterHour() {
 
 void HourWriters::WriteDCLineHour() {
     TQData& d = m_data;
-    std::FILE* f = File(ResultFile::HourlyDCLine);
+    const ResultFile f = ResultFile::HourlyDCLine;
     for (std::size_t l = 0; l < d.InternalDCLineV.size(); ++l) {
         Put(f, static_cast<float>(m_acc.m_dcLineFlows[l] * MVA()));
         Put(f, d.TQControl.m_useLossModel ? m_acc.m_dcLineLosses[l] * MVA() : 0.0f);
@@ -343,7 +329,8 @@ int TQData::WriteHourlyOutput() {
     w.WriteBlocks();
     w.WriteShifterHour();
     w.WriteDCLineHour();
-    w.Emit();
+    w.WriteFullBlocks();
+    m_outputAccumulator->m_busPricesGathered = false;
     m_outputAccumulator->UnitUpdatesAfterWriters();
     // Shift factors of the hours the case asks for.
     for (const auto& [date, hour] : GSFRecordTimes) {

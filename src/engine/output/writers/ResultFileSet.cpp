@@ -9,6 +9,7 @@
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/output/BinaryWriteBuffer.h"
+#include "engine/output/StagedRecords.h"
 
 using tq::results::ResultFile;
 using tq::results::ResultFileInfoAt;
@@ -40,7 +41,7 @@ constexpr ResultFile kCloseOrder[kResultFileCount] = {
 // Closes one slot's stream; false when a byte of it may not have reached the file.
 bool CloseSlot(ResultFileSlot& slot) {
     if (slot.file == nullptr) return true;
-    bool ok = true;
+    bool ok = !slot.stagedWriteFailed;
     if (TakeWriteBufferError(slot.file)) ok = false;
     if (std::fflush(slot.file) != 0) ok = false;
     if (std::ferror(slot.file) != 0) ok = false;
@@ -131,9 +132,12 @@ int TQData::OpenOutputFiles() {
             AbandonSet(m_outputFiles);
             return 1;
         }
-        // The shared buffer hands the stream blocks of 4096 bytes; a larger
-        // stream buffer turns them into fewer system writes (same bytes).
-        std::setvbuf(slot.file, nullptr, _IOFBF, kStreamBufferBytes);
+        // The hour records of the staged files come in blocks of their own
+        // and go straight to the file; the other files get blocks of 4096
+        // bytes from the shared buffer, or rows, which a larger stream buffer
+        // turns into fewer system writes (same bytes).
+        if (IsStagedResultFile(info.file)) std::setvbuf(slot.file, nullptr, _IONBF, 0);
+        else std::setvbuf(slot.file, nullptr, _IOFBF, kStreamBufferBytes);
     }
     if (create) {
         // Creating the set replaces last run's files of the year: none of
@@ -148,6 +152,7 @@ int TQData::OpenOutputFiles() {
 
 int TQData::CloseOutputFiles() {
     if (!m_outputFiles.open) return 0;
+    WriteAllStagedValues(m_outputFiles);
     FlushWriteBuffer();
     bool ok = true;
     for (ResultFile file : kCloseOrder) {

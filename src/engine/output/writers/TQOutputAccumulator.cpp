@@ -125,6 +125,7 @@ int TQOutputAccumulator::calcBus() {
     const float p2 = d.TQControl.m_penalty32;
     const int h = std::clamp(d.m_hour, 1, 24) - 1;
     for (BusHourResult& r : m_buses) r = BusHourResult{};
+    m_busPricesGathered = false;
     for (std::size_t i = 0; i < d.BusLoadV.size() && i < m_busLoads.size(); ++i) {
         BusLoadHour& rec = m_busLoads[i];
         const BusLoad& load = d.BusLoadV[i];
@@ -158,6 +159,20 @@ int TQOutputAccumulator::calcBus() {
         if (r->m_unservedLoad > 0.001f) m_loadShedThisHour = true;
     }
     return 0;
+}
+
+void TQOutputAccumulator::GatherBusPrices(std::vector<float>* lmpSums) {
+    const std::vector<Bus>& buses = m_owner->BusV;
+    const std::size_t n = std::min(buses.size(), m_buses.size());
+    for (std::size_t b = 0; b < n; ++b) {
+        const Bus& bus = buses[b];
+        BusHourResult& r = m_buses[b];
+        r.m_lmp = bus.m_lmp;
+        r.m_lmpCongestion = bus.m_lmpCongestion;
+        r.m_lmpLoss = bus.m_lmpLoss;
+        if (lmpSums != nullptr && bus.m_priceMonitored != 0) (*lmpSums)[b] += bus.m_lmp;
+    }
+    m_busPricesGathered = true;
 }
 
 int TQOutputAccumulator::calcTransmission() {

@@ -28,6 +28,11 @@ struct BusHourResult {
     float m_loadPayment = 0;       // $
     float m_unservedLoad = 0;      // pu
     float m_unservedLoadCost = 0;  // $
+    // The bus's prices of the hour ($/MWh), copied from its record by
+    // GatherBusPrices so that the hour writer reads them from here.
+    float m_lmp = 0;
+    float m_lmpCongestion = 0;
+    float m_lmpLoss = 0;
 };
 
 // One bus-load record (parallel to BusLoadV).
@@ -212,6 +217,12 @@ public:
     void AppendMonteCarloRows(bool transOutageThisHour);
 
     bool m_loadShedThisHour = false;
+
+    // Copies every bus's prices into m_buses; with lmpSums, adds the price
+    // of each recorded bus to its sum in the same pass. Sets
+    // m_busPricesGathered (cleared by calcBus and after the hour is written).
+    void GatherBusPrices(std::vector<float>* lmpSums);
+    bool m_busPricesGathered = false;
 
     // ---- Hour inputs and results, parallel to the owner's vectors ----
     std::vector<BusHourResult> m_buses;                 // BusV

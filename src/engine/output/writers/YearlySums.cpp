@@ -104,8 +104,13 @@ int TQOutputAccumulator::accumulateYearlySums() {
     };
 
     // 1. Recorded buses.
-    for (std::size_t b = 0; b < d.BusV.size(); ++b) {
-        if (d.BusV[b].m_priceMonitored != 0) m_busLmpSum[b] += d.BusV[b].m_lmp;
+    // The pass also gathers the hour's prices for the bus writer.
+    if (m_buses.size() == d.BusV.size()) {
+        GatherBusPrices(&m_busLmpSum);
+    } else {
+        for (std::size_t b = 0; b < d.BusV.size(); ++b) {
+            if (d.BusV[b].m_priceMonitored != 0) m_busLmpSum[b] += d.BusV[b].m_lmp;
+        }
     }
     // 2. Units.
     const int kinds = d.TQControl.m_marketType == 1 ? kUnitKinds : kUnitVirtualBid;
