@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include "app/core/shell/Tarvolen.h"
 #include "app/network/NetworkFixture.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/network/ConnViewerForm.h"
 #include "app/ui/network/GridEditorForm.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/network/NetworkUi.h"
@@ -327,4 +329,82 @@ TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {
     EXPECT_TRUE(driven);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0"), 0);
     EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// The viewer opened from the branch editor writes inside the editor's level:
+// the editor then counts as changed, and Close answered No undoes the switch.
+TEST_F(GridEditorUi, ViewerStatusChangesBelongToTheBranchEditor) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    bool viewed = false;
+    WhenShown<ui::GridEditorForm>([&](ui::GridEditorForm& editor) {
+        editor.SelectRow(0);  // 101-102 (rows by from-bus): the viewer shows bus 101
+        EXPECT_EQ(editor.Row(0)[1], "101");
+        WhenShown<QDialog>([&](QDialog& viewer) {
+            if (auto* form = dynamic_cast<ui::ConnViewerForm*>(&viewer)) {
+                EXPECT_EQ(form->Bus().busId, 101);
+                form->StatusBox(1)->click();  // branch 1 (to 102) out of service
+                viewed = true;
+            }
+            viewer.reject();
+        });
+        ClickButton(&editor, "cmdConnView");
+        EXPECT_EQ(Count("SELECT Status FROM Branch WHERE BranchID = 1"), 0);
+        EXPECT_TRUE(editor.HasChanges());
+        m_prompt.QueueAnswer(app::MsgResult::No);
+        ClickButton(&editor, "costCLOSE");
+        EXPECT_EQ(m_prompt.Messages().back(), "Update?");
+    });
+    m_openers.Open(app::FormRequest{"Branch", "Branch", {}}, m_prompt);
+    ASSERT_TRUE(viewed);
+    EXPECT_EQ(Count("SELECT Status FROM Branch WHERE BranchID = 1"), -1);
+    EXPECT_FALSE(m_context.ConnViewerOpen);
+}
+
+// Add in each editor: the answers are checked before a row is written, and
+// the new row becomes the current one.
+TEST_F(GridEditorUi, AddChecksTheAnswersAndSelectsTheNewRow) {
+    struct Case {
+        app::GridKind kind;
+        std::vector<std::string> answers;
+        std::vector<std::string> messages;
+        const char* count;  // SQL counting the rows the add should have written
+        long long rows;
+        const char* newKey;  // the current row's first cell afterwards; nullptr: nothing added
+    };
+    const Case cases[] = {
+        {app::GridKind::Bus, {"abc"}, {"The assigned bus number is not valid."}, "SELECT COUNT(*) FROM Bus", 6, nullptr},
+        {app::GridKind::Bus, {"101"}, {"The assigned new bus number exists in current case. please choose another one."},
+         "SELECT COUNT(*) FROM Bus", 6, nullptr},
+        {app::GridKind::Bus, {" 301 "}, {}, "SELECT COUNT(*) FROM Bus WHERE Name = 'Bus301' AND LoadAreaID = 1", 1, "301"},
+        {app::GridKind::Branch, {"999", "101", "202"}, {"The selected bus is not existing. Please select again."},
+         "SELECT COUNT(*) FROM Branch WHERE FromBus = 101 AND ToBus = 202 AND CKT = 'NA' AND DerateA = 1", 1, "7"},
+        {app::GridKind::Branch, {"101", "0"}, {}, "SELECT COUNT(*) FROM Branch", 7, nullptr},  // the one above kept
+        {app::GridKind::Load, {"102", "L1"}, {}, "SELECT COUNT(*) FROM PSSELoad WHERE BusID = 102 AND LoadID = 'L1'", 1,
+         "102"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.front());
+        ui::GridEditorForm form(*m_env, c.kind);
+        m_prompt.ClearShown();
+        for (const std::string& a : c.answers) m_prompt.QueueText(a);
+        ClickButton(&form, c.kind == app::GridKind::Branch ? "costADD" : "cmdAdd");
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+        EXPECT_EQ(m_prompt.Messages(), c.messages);
+        EXPECT_EQ(Count(c.count), c.rows);
+        EXPECT_EQ(form.HasChanges(), c.newKey != nullptr);
+        if (c.newKey) {
+            ASSERT_GE(form.CurrentRow(), 0);
+            EXPECT_EQ(form.Row(form.CurrentRow())[0], c.newKey);
+            m_prompt.QueueAnswer(app::MsgResult::Yes);  // keep it
+        }
+        form.close();
+    }
+    // The same load again is a duplicate.
+    ui::GridEditorForm form(*m_env, app::GridKind::Load);
+    m_prompt.ClearShown();
+    m_prompt.QueueText(std::string("102"));
+    m_prompt.QueueText(std::string("L1"));
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"The load record is duplicate!"});
+    form.close();
 }

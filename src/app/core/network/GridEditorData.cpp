@@ -5,6 +5,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 #include "common/db/Statement.h"
+#include "common/TextCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,6 +280,39 @@ void DeleteGridRow(tq::db::Connection& db, GridKind kind, long long key) {
     case GridKind::Branch: DeleteBranch(db, key); break;
     case GridKind::Load: db.Execute("DELETE FROM PSSELoad WHERE rowid = ?1", {key}); break;
     }
+}
+
+std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long long* busId) {
+    double v = 0.0;
+    if (!ParseNumber(answer, &v) || v != std::floor(v) || v <= 0 || v > 2147483647.0)
+        return "The assigned bus number is not valid.";
+    const long long id = static_cast<long long>(v);
+    if (BusExists(db, id)) return "The assigned new bus number exists in current case. please choose another one.";
+    db.Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type, GL, BL, PSSEAreaID, PSSEZoneID, VM, VA, LoadAreaID, "
+               "PricingZoneID, PZLMPWeight, ClearingPriceMonitored) VALUES (?1, ?2, 0, 1, 0, 0, 0, 0, 1, 0, "
+               "(SELECT COALESCE(MIN(LoadAreaID), 0) FROM LoadArea), "
+               "(SELECT COALESCE(MIN(PricingZoneID), 0) FROM PricingZone), 1, 0)",
+               {id, "Bus" + std::to_string(id)});
+    if (busId) *busId = id;
+    return {};
+}
+
+long long AddGridBranch(tq::db::Connection& db, long long fromBus, long long toBus) {
+    const long long id = db.Scalar("SELECT COALESCE(MAX(BranchID), 0) + 1 FROM Branch").AsInt64();
+    db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, PhaseShiftMWUB, PhaseShiftMWLB, Penalty, Cost, "
+               "DerateA, DerateB, DerateC) VALUES (?1, ?2, ?3, 'NA', 0, 0, 0, 0, 1.0, 1.0, 1.0)",
+               {id, fromBus, toBus});
+    return id;
+}
+
+std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::string& loadId) {
+    const std::string id(TrimWhitespace(loadId));
+    if (db.Scalar("SELECT COUNT(*) FROM PSSELoad WHERE BusID = ?1 AND LoadID = ?2", {busId, id}).AsInt64() > 0)
+        return "The load record is duplicate!";
+    db.Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PSSELoadAreaID, PSSELoadZoneID, PL, QL, IP, IQ, YP, YQ, "
+               "PercentNILA, MWAdderNILA) VALUES (?1, ?2, -1, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0)",
+               {busId, id});
+    return {};
 }
 
 }  // namespace tq::app

@@ -63,4 +63,15 @@ GridQuestion GridDeleteQuestion(tq::db::Connection& db, GridKind kind, const Gri
 // Deletes one row with what refers to it (bus: every connected component).
 void DeleteGridRow(tq::db::Connection& db, GridKind kind, long long key);
 
+// Adding rows ("" on success, else the message and nothing added).
+// A bus: "The assigned bus number is not valid." for an empty or non-numeric
+// answer, "The assigned new bus number exists in current case. please choose
+// another one." for a number in use; the row gets the editor's defaults (the
+// smallest load area and pricing zone).
+std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long long* busId = nullptr);
+// A branch between two existing buses, CKT "NA", derates 1.
+long long AddGridBranch(tq::db::Connection& db, long long fromBus, long long toBus);
+// A load: "The load record is duplicate!" for a pair in use.
+std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::string& loadId);
+
 }  // namespace tq::app

@@ -25,7 +25,10 @@
 #include "app/core/shell/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/network/NetworkWidgets.h"
 #include "common/TextCase.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
 
 namespace tq::ui {
 
@@ -180,6 +183,7 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
         buttons->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
     };
+    add(branch ? "costADD" : "cmdAdd", "&Add", &GridEditorForm::AddCommand);
     add(branch ? "costDEL" : "cmdDelete", "&Delete", &GridEditorForm::DeleteCommand);
     if (kind == app::GridKind::Bus) add("cmdBusSelection", "Bus Selection", &GridEditorForm::BusSelectionCommand);
     add("CmdFilter", "Filter", &GridEditorForm::FilterCommand);
@@ -262,13 +266,7 @@ void GridEditorForm::Requery() {
 }
 
 bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const std::exception& e) {
-        m_env.prompt.MessageBox(what + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
-        return false;
-    }
+    return Guarded(m_env.prompt, action, what);
 }
 
 void GridEditorForm::UpdateCommand() {
@@ -391,6 +389,82 @@ void GridEditorForm::DeleteCommand() {
         }
         Requery();
         SelectRow(std::min(rows.front(), RowCount() - 1));
+    });
+}
+
+namespace {
+
+// Asks for a bus of the case until one that exists is given; 0 when cancelled.
+long long AskExistingBus(app::Prompt& prompt, tq::db::Connection& db, const std::string& question) {
+    std::vector<std::string> buses;
+    if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() < 50000) {
+        tq::db::Statement st = db.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
+        while (st.Step()) buses.push_back(st.GetText(0));
+    }
+    for (;;) {
+        app::InputRequest request;
+        request.formIndex = buses.empty() ? 13 : 12;
+        request.caption = "Add a New Branch";
+        request.prompt = question;
+        request.items = buses;
+        std::string answer;
+        app::RunInput1(prompt, request, answer);
+        const long long bus = std::atoll(answer.c_str());
+        if (bus == 0) return 0;
+        if (app::BusExists(db, bus)) return bus;
+        prompt.MessageBox("The selected bus is not existing. Please select again.", app::MsgButtons::OK,
+                          app::MsgIcon::Exclamation);
+    }
+}
+
+}  // namespace
+
+void GridEditorForm::AddCommand() {
+    tq::db::Connection& db = m_env.context.CaseConnection;
+    Guard("", [&] {
+        std::string message;
+        std::string select;
+        if (m_kind == app::GridKind::Bus) {
+            app::InputRequest request;
+            request.formIndex = 1;
+            request.caption = "Add a New Bus";
+            request.prompt = "New bus BusID:";
+            std::string answer;
+            app::RunInput1(m_env.prompt, request, answer);
+            long long id = 0;
+            message = app::AddGridBus(db, answer, &id);
+            select = std::to_string(id);
+        } else if (m_kind == app::GridKind::Branch) {
+            if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() == 0) {
+                message = "No Bus is defined in present database.";
+            } else {
+                const long long from = AskExistingBus(m_env.prompt, db, "New branch FromBusID:");
+                if (from == 0) return;
+                const long long to = AskExistingBus(m_env.prompt, db, "New branch ToBusID:");
+                if (to == 0) return;
+                select = std::to_string(app::AddGridBranch(db, from, to));
+            }
+        } else {
+            std::vector<std::string> buses, loads;
+            tq::db::Statement st = db.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
+            while (st.Step()) buses.push_back(st.GetText(0));
+            for (int i = 1; i <= 9; ++i) loads.push_back(std::to_string(i));
+            std::string bus, load;
+            if (!app::RunInput2(m_env.prompt, buses, loads, bus, load) || bus.empty() || load.empty()) return;
+            message = app::AddGridLoad(db, std::atoll(bus.c_str()), load);
+            select = bus;
+        }
+        if (!message.empty()) {
+            m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        m_session->MarkChanged();
+        Requery();
+        for (int r = 0; r < RowCount(); ++r)
+            if (Row(r)[0] == select) {
+                SelectRow(r);
+                break;
+            }
     });
 }
 

@@ -50,6 +50,9 @@ public:
     void CloseCommand();
     void FindCommand();
     void DeleteCommand();
+    // Bus: a new number; branch: a from-bus and a to-bus that exist; load: a
+    // bus and a load identifier.
+    void AddCommand();
     void ConnectivityCommand();
     void FilterCommand();
     // Bus editor: the buses chosen in the component filter are selected too.
