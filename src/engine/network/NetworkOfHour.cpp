@@ -179,24 +179,33 @@ void ThresholdTable(GSFMatrix& table, float threshold, int threads) {
     });
 }
 
-// The table of the hour as a rebuild leaves it: cleaned of values below 1e-6
-// in the injection, DC-line and phase-shifter columns (after the rows derived
-// from the branch rows were formed), then cut at the threshold, which zeroes
-// whatever the cleaning would.
-void FinishTable(NetworkData& net, float threshold, int threads) {
+// A row of the table of the hour as a rebuild leaves it: cleaned of values
+// below 1e-6 in the first `clean` columns (injection buses, DC lines, phase
+// shifters), then cut at the threshold, which zeroes whatever the cleaning
+// would.
+void FinishRow(std::vector<float>& row, size_t clean, float threshold) {
     if (threshold >= 0.000001f) {
-        ThresholdTable(net.m_gsf, threshold, threads);
+        for (float& value : row) {
+            if (std::fabs(value) < threshold) value = 0.0f;
+        }
         return;
     }
+    const size_t end = std::min(clean, row.size());
+    for (size_t c = 0; c < end; ++c) {
+        if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;
+    }
+}
+
+// FinishRow over every row but those `finished` marks (branch rows finished
+// as they were written, which no derived row reads); a rebuild cleans after
+// the derived rows were formed, and so do these.
+void FinishTable(NetworkData& net, float threshold, int threads, const std::vector<std::uint8_t>& finished) {
     const size_t clean = CleanColumns(net);
     GSFMatrix& table = net.m_gsf;
     ForRowParts(table.RowCount(), threads, [&](int first, int last) {
         for (int r = first; r < last; ++r) {
-            std::vector<float>& row = table[r];
-            const size_t end = std::min(clean, row.size());
-            for (size_t c = 0; c < end; ++c) {
-                if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;
-            }
+            if (r < static_cast<int>(finished.size()) && finished[static_cast<size_t>(r)] != 0) continue;
+            FinishRow(table[r], clean, threshold);
         }
     });
 }
@@ -246,8 +255,8 @@ struct NetworkOfHour::Impl {
     // Tables of earlier availability sets, most recent first.
     std::list<Entry> m_cache;
 
-    int Derive(NetworkData& net, Entry& entry);
-    void ApplyBranchRows(NetworkData& net, const Entry& entry) const;
+    int Derive(NetworkData& net, Entry& entry, float threshold, int threads);
+    void ApplyBranchRows(NetworkData& net, const Entry& entry, const std::vector<std::uint8_t>& finishNow, float threshold) const;
     bool VerifyAreaColumns(const NetworkData& net);
     bool CaptureCleaned(const NetworkData& net);
 };
@@ -496,10 +505,11 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
         const Impl::Entry& entry = s.m_cache.front();
         if (entry.m_lowRank) {
             // The branch rows again from their correction, the derived rows as kept.
-            s.ApplyBranchRows(net, entry);
+            const std::vector<std::uint8_t> branchRows(static_cast<size_t>(s.m_branchRows), 1);
+            s.ApplyBranchRows(net, entry, branchRows, threshold);
             std::vector<std::vector<float>>& rows = net.m_gsf.Rows();
             for (int r = s.m_branchRows; r < s.m_rows; ++r) rows[static_cast<size_t>(r)] = entry.m_table[r - s.m_branchRows];
-            FinishTable(net, threshold, threads);
+            FinishTable(net, threshold, threads, branchRows);
         } else {
             CopyTable(entry.m_table, net.m_gsf, threads);
         }
@@ -513,10 +523,9 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
     Impl::Entry entry;
     entry.m_differing = differing;
-    const int result = s.Derive(net, entry);
+    const int result = s.Derive(net, entry, threshold, threads);
     if (result == 2) return rebuild();  // near-singular: the islands changed after all
     if (result != 0) return 1;
-    FinishTable(net, threshold, threads);
     keep(std::move(entry));
     finish(Path::LowRank);
     return 0;
@@ -531,7 +540,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
 // sum_i g[r][i] q[i][c] with g[r][i] = (A_r^T Phi_i) / x_r and q = Z P. The
 // entry keeps g, q and P (the own rows of the branches put back) and the
 // derived rows. 0 done, 1 failed, 2 singular (islands changed).
-int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry) {
+int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry, float threshold, int threads) {
     const std::vector<int>& differing = entry.m_differing;
     const int k = static_cast<int>(differing.size());
     std::vector<std::vector<double>> phi(static_cast<size_t>(k));
@@ -593,18 +602,33 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry) {
     GSFMatrix& table = net.m_gsf;
     if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
     for (int r = m_branchRows; r < m_rows; ++r) table[r] = m_startTable[r];
-    ApplyBranchRows(net, entry);
+    // The branch rows no derived row reads are finished as they are written;
+    // the others and the derived rows once these are formed.
+    std::vector<std::uint8_t> finishNow(static_cast<size_t>(m_branchRows), 1);
+    if (std::any_of(net.m_contingencies.begin(), net.m_contingencies.end(), [](const Contingency& cont) { return cont.HasOutage(); })) {
+        std::fill(finishNow.begin(), finishNow.end(), 0);
+    }
+    for (const NetworkInterface& itf : net.m_interfaces) {
+        for (const InterfaceMember& member : itf.m_members) {
+            if (member.m_branchIndex < 0 || member.m_branchIndex >= static_cast<int>(net.m_branches.size())) continue;
+            const int row = net.m_branches[static_cast<size_t>(member.m_branchIndex)].m_gsfRow;
+            if (row >= 0 && row < m_branchRows) finishNow[static_cast<size_t>(row)] = 0;
+        }
+    }
+    ApplyBranchRows(net, entry, finishNow, threshold);
     BuildInterfaceGSF(net);
     if (BuildContGSF(net) != 0) return 1;
     BuildNomogramGSF(net, false);
     entry.m_table.Rows().assign(table.Rows().begin() + m_branchRows, table.Rows().end());
+    FinishTable(net, threshold, threads, finishNow);
     return 0;
 }
 
 // The branch rows of an entry's table, before cleaning and threshold: each
 // from the start-up row and the correction alone, so the table does not
 // depend on the number of threads.
-void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry) const {
+void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry, const std::vector<std::uint8_t>& finishNow,
+                                          float threshold) const {
     const int k = entry.m_k;
     const size_t columns = static_cast<size_t>(m_columns);
     GSFMatrix& table = net.m_gsf;
@@ -612,63 +636,67 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry) 
     std::vector<int> position(net.m_branches.size(), -1);
     for (int i = 0; i < k; ++i) position[static_cast<size_t>(entry.m_differing[static_cast<size_t>(i)])] = i;
     const double* q = entry.m_q.data();
-    auto rowsOf = [&](int first, int last) {
-        for (int r = first; r < last; ++r) {
-            const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
-            const Branch& row = net.m_branches[b];
-            const std::vector<float>& start = m_startTable[r];
-            std::vector<float>& out = table[r];
-            const size_t n = std::min(columns, start.size());
-            out.resize(start.size());
-            const int own = position[b];
-            if (row.m_type == kBranchDCLine || !InMatrix(net, row) || own >= 0) {
-                // A DC line's row holds only its own constant; a branch out
-                // this hour has no factors in the solved columns; a branch put
-                // back gets its own row from its angles.
-                std::copy(start.begin(), start.end(), out.begin());
-                if (row.m_type == kBranchDCLine) continue;
-                if (!InMatrix(net, row)) {
-                    if (m_inMatrix[b] == 0) continue;
-                    for (size_t c = 0; c < n; ++c) {
-                        if (!m_patterns[c].empty()) out[c] = 0.0f;
-                    }
-                    continue;
-                }
-                const double* g = entry.m_g.data() + static_cast<size_t>(r) * k;
-                const double* p = entry.m_own.data() + static_cast<size_t>(own) * columns;
+    auto rowOf = [&](int r) {
+        const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
+        const Branch& row = net.m_branches[b];
+        const std::vector<float>& start = m_startTable[r];
+        std::vector<float>& out = table[r];
+        const size_t n = std::min(columns, start.size());
+        out.resize(start.size());
+        const int own = position[b];
+        if (row.m_type == kBranchDCLine || !InMatrix(net, row) || own >= 0) {
+            // A DC line's row holds only its own constant; a branch out
+            // this hour has no factors in the solved columns; a branch put
+            // back gets its own row from its angles.
+            std::copy(start.begin(), start.end(), out.begin());
+            if (row.m_type == kBranchDCLine) return;
+            if (!InMatrix(net, row)) {
+                if (m_inMatrix[b] == 0) return;
                 for (size_t c = 0; c < n; ++c) {
-                    if (m_patterns[c].empty()) continue;
-                    double value = p[c] / row.X;
-                    for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
-                    out[c] = static_cast<float>(value);
+                    if (!m_patterns[c].empty()) out[c] = 0.0f;
                 }
-                continue;
+                return;
             }
-            // A row of the start-up matrix: the start-up values less the
-            // correction (q is 0 in the columns without a solve).
             const double* g = entry.m_g.data() + static_cast<size_t>(r) * k;
-            const float* from = start.data();
-            float* to = out.data();
-            if (k == 1) {
-                const double g0 = g[0];
-                for (size_t c = 0; c < n; ++c) to[c] = static_cast<float>(static_cast<double>(from[c]) - g0 * q[c]);
-            } else {
-                for (size_t c = 0; c < n; ++c) {
-                    double value = from[c];
-                    for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
-                    to[c] = static_cast<float>(value);
-                }
+            const double* p = entry.m_own.data() + static_cast<size_t>(own) * columns;
+            for (size_t c = 0; c < n; ++c) {
+                if (m_patterns[c].empty()) continue;
+                double value = p[c] / row.X;
+                for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
+                out[c] = static_cast<float>(value);
             }
-            for (size_t c = n; c < start.size(); ++c) to[c] = from[c];
-            // The factors the start-up cleaning zeroed, from their solved values.
-            const size_t cleanedEnd = m_cleanedStart[static_cast<size_t>(r) + 1];
-            for (size_t j = m_cleanedStart[static_cast<size_t>(r)]; j < cleanedEnd; ++j) {
-                const size_t c = static_cast<size_t>(m_cleanedColumn[j]);
-                double value = m_cleanedValue[j];
+            return;
+        }
+        // A row of the start-up matrix: the start-up values less the
+        // correction (q is 0 in the columns without a solve).
+        const double* g = entry.m_g.data() + static_cast<size_t>(r) * k;
+        const float* from = start.data();
+        float* to = out.data();
+        if (k == 1) {
+            const double g0 = g[0];
+            for (size_t c = 0; c < n; ++c) to[c] = static_cast<float>(static_cast<double>(from[c]) - g0 * q[c]);
+        } else {
+            for (size_t c = 0; c < n; ++c) {
+                double value = from[c];
                 for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
                 to[c] = static_cast<float>(value);
             }
         }
+        for (size_t c = n; c < start.size(); ++c) to[c] = from[c];
+        // The factors the start-up cleaning zeroed, from their solved values.
+        const size_t cleanedEnd = m_cleanedStart[static_cast<size_t>(r) + 1];
+        for (size_t j = m_cleanedStart[static_cast<size_t>(r)]; j < cleanedEnd; ++j) {
+            const size_t c = static_cast<size_t>(m_cleanedColumn[j]);
+            double value = m_cleanedValue[j];
+            for (int i = 0; i < k; ++i) value -= g[i] * q[static_cast<size_t>(i) * columns + c];
+            to[c] = static_cast<float>(value);
+        }
     };
-    ForRowParts(m_branchRows, RowThreads(net, m_branchRows), rowsOf);
+    const size_t clean = CleanColumns(net);
+    ForRowParts(m_branchRows, RowThreads(net, m_branchRows), [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            rowOf(r);
+            if (finishNow[static_cast<size_t>(r)] != 0) FinishRow(table[r], clean, threshold);
+        }
+    });
 }

@@ -167,6 +167,33 @@ TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
     }
 }
 
+TEST(NetworkOfHour, BranchesPutBackIntoAStartUpStateWithOutagesEqualFullRebuilds) {
+    // The start-up state has branches out; the hour puts one or both back,
+    // alone or with another taken out.
+    TempCaseFolder folder;
+    LogCapture log;
+    NetworkData net;
+    MeshedNetwork(net, 200, 320, 9);
+    AddInterfaces(net, 12);
+    for (int b : {40, 41}) SetOut(net, b, true);
+    Build(net, folder.Path());
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(net), 0);
+    const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases = {
+        {{40}, {}}, {{40, 41}, {}}, {{41}, {77}}, {{40, 41}, {150, 3}}};
+    for (const auto& [back, out] : cases) {
+        for (int b : back) SetOut(net, b, false);
+        for (int b : out) SetOut(net, b, true);
+        net.m_sysTopo.buildTopo();
+        const GSFMatrix expected = Rebuilt(net);
+        ASSERT_EQ(hour.Refresh(net), 0);
+        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
+        ExpectTablesNear(net.m_gsf, expected, 1e-6);
+        for (int b : back) SetOut(net, b, true);
+        for (int b : out) SetOut(net, b, false);
+    }
+}
+
 TEST(NetworkOfHour, TablesDoNotDependOnTheThreadCount) {
     std::vector<GSFMatrix> tables;
     std::vector<size_t> cleanedCounts;
