@@ -36,6 +36,46 @@ std::vector<std::string> Names(const std::vector<app::ListRow>& rows) {
     return out;
 }
 
+// The name box and the reserve boxes at the top of a named editor.
+QLineEdit* AddNameAndReserve(QVBoxLayout* layout, QWidget* owner, const char* label, const std::string& name,
+                             ReservePanel*& reserve) {
+    auto* form = new QFormLayout;
+    auto* box = new QLineEdit(Q(name));
+    box->setObjectName("txtName");
+    form->addRow(label, box);
+    layout->addLayout(form);
+    reserve = new ReservePanel(true, owner);
+    layout->addWidget(reserve);
+    return box;
+}
+
+// OK of a named editor: the reserve boxes checked, then in one transaction
+// the name check (its message refuses the whole write), the requirement and
+// what save writes.
+bool ApplyNamedEditor(NetworkEnv& env, const ReservePanel* panel, app::ReserveTable table, long long id,
+                      const std::function<std::string()>& rename, const std::function<void()>& save) {
+    tq::db::Connection& db = env.context.CaseConnection;
+    app::ReserveFields fields;
+    std::string message;
+    if (!panel->Get(fields, message)) {
+        env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    const bool ok = Guarded(env.prompt, [&] {
+        tq::db::Transaction tx(db);
+        message = rename();
+        if (!message.empty()) return;  // the transaction rolls back
+        app::WriteReserveFields(db, table, id, fields);
+        save();
+        tx.Commit();
+    });
+    if (ok && !message.empty()) {
+        env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    return ok;
+}
+
 QHBoxLayout* OkCancel(QDialog* dialog, std::function<void()> ok) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -158,13 +198,7 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     setWindowTitle("Region Editor");
     setObjectName("EditRegion");
     auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    m_name = new QLineEdit(Q(name));
-    m_name->setObjectName("txtName");
-    form->addRow("Region Name:", m_name);
-    layout->addLayout(form);
-    m_reserve = new ReservePanel(true, this);
-    layout->addWidget(m_reserve);
+    m_name = AddNameAndReserve(layout, this, "Region Name:", name, m_reserve);
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas", "Areas of the region", this);
     layout->addWidget(m_listsWidget, 1);
     layout->addLayout(OkCancel(this, [this] {
@@ -185,25 +219,11 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
 
 bool RegionEditForm::Apply() {
     tq::db::Connection& db = m_env.context.CaseConnection;
-    app::ReserveFields fields;
-    std::string message;
-    if (!m_reserve->Get(fields, message)) {
-        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return false;
-    }
-    const bool ok = Guarded(m_env.prompt, [&] {
-        tq::db::Transaction tx(db);
-        message = app::UpdateRegionName(db, m_id, m_active, S(m_name->text()));
-        if (!message.empty()) return;  // the transaction rolls back
-        app::WriteReserveFields(db, app::ReserveTable::Region, m_id, fields);
-        app::SaveRegionAreas(db, m_id, m_lists);
-        tx.Commit();
-        m_active = S(m_name->text().trimmed());
-    });
-    if (ok && !message.empty()) {
-        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return false;
-    }
+    const bool ok = ApplyNamedEditor(
+        m_env, m_reserve, app::ReserveTable::Region, m_id,
+        [&] { return app::UpdateRegionName(db, m_id, m_active, S(m_name->text())); },
+        [&] { app::SaveRegionAreas(db, m_id, m_lists); });
+    if (ok) m_active = S(m_name->text().trimmed());
     return ok;
 }
 
@@ -375,13 +395,7 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
     setWindowTitle("Combined Areas and Regions Editor");
     setObjectName("EditCombinedAreaRegion");
     auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    m_name = new QLineEdit(Q(name));
-    m_name->setObjectName("txtName");
-    form->addRow("Name:", m_name);
-    layout->addLayout(form);
-    m_reserve = new ReservePanel(true, this);
-    layout->addWidget(m_reserve);
+    m_name = AddNameAndReserve(layout, this, "Name:", name, m_reserve);
     auto* lists = new QHBoxLayout;
     m_areaView = MakeList({"Area Name", "Region"}, this);
     m_areaView->setObjectName("ListView1");
@@ -449,24 +463,11 @@ void CombinedEditForm::Show() {
 
 bool CombinedEditForm::Apply() {
     tq::db::Connection& db = m_env.context.CaseConnection;
-    app::ReserveFields fields;
-    std::string message;
-    if (!m_reserve->Get(fields, message)) {
-        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return false;
-    }
-    const bool ok = Guarded(m_env.prompt, [&] {
-        tq::db::Transaction tx(db);
-        message = app::UpdateCombinedName(db, m_id, m_active, S(m_name->text()));
-        if (!message.empty()) return;
-        app::WriteReserveFields(db, app::ReserveTable::CombinedAreaRegion, m_id, fields);
-        app::SaveCombinedMembers(db, m_id, m_lists.assigned);
-        tx.Commit();
-    });
-    if (ok && !message.empty()) {
-        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return false;
-    }
+    const bool ok = ApplyNamedEditor(
+        m_env, m_reserve, app::ReserveTable::CombinedAreaRegion, m_id,
+        [&] { return app::UpdateCombinedName(db, m_id, m_active, S(m_name->text())); },
+        [&] { app::SaveCombinedMembers(db, m_id, m_lists.assigned); });
+    if (ok) m_active = S(m_name->text().trimmed());
     return ok;
 }
 
