@@ -167,30 +167,41 @@ TEST(NetworkOfHour, RandomOutagesOnTwoHundredBusesEqualFullRebuilds) {
     }
 }
 
-TEST(NetworkOfHour, BranchesPutBackIntoAStartUpStateWithOutagesEqualFullRebuilds) {
-    // The start-up state has branches out; the hour puts one or both back,
-    // alone or with another taken out.
+// A meshed network with interfaces, its branches `out` out, built at start-up.
+struct Meshed {
     TempCaseFolder folder;
     LogCapture log;
     NetworkData net;
-    MeshedNetwork(net, 200, 320, 9);
-    AddInterfaces(net, 12);
-    for (int b : {40, 41}) SetOut(net, b, true);
-    Build(net, folder.Path());
+    Meshed(int buses, int branches, unsigned seed, int interfaces, const std::vector<int>& out = {}, int threads = 1) {
+        MeshedNetwork(net, buses, branches, seed);
+        AddInterfaces(net, interfaces);
+        for (int b : out) SetOut(net, b, true);
+        Build(net, folder.Path(), threads);
+    }
+    // Takes the branches out (or puts them back) and rebuilds the topology.
+    void Switch(const std::vector<int>& branches, bool out) {
+        for (int b : branches) SetOut(net, b, out);
+        net.m_sysTopo.buildTopo();
+    }
+};
+
+TEST(NetworkOfHour, BranchesPutBackIntoAStartUpStateWithOutagesEqualFullRebuilds) {
+    // The start-up state has branches out; the hour puts one or both back,
+    // alone or with others taken out.
+    Meshed m(200, 320, 9, 12, {40, 41});
     NetworkOfHour hour;
-    ASSERT_EQ(hour.Capture(net), 0);
+    ASSERT_EQ(hour.Capture(m.net), 0);
     const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases = {
         {{40}, {}}, {{40, 41}, {}}, {{41}, {77}}, {{40, 41}, {150, 3}}};
     for (const auto& [back, out] : cases) {
-        for (int b : back) SetOut(net, b, false);
-        for (int b : out) SetOut(net, b, true);
-        net.m_sysTopo.buildTopo();
-        const GSFMatrix expected = Rebuilt(net);
-        ASSERT_EQ(hour.Refresh(net), 0);
+        for (int b : back) SetOut(m.net, b, false);
+        m.Switch(out, true);
+        const GSFMatrix expected = Rebuilt(m.net);
+        ASSERT_EQ(hour.Refresh(m.net), 0);
         EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
-        ExpectTablesNear(net.m_gsf, expected, 1e-6);
-        for (int b : back) SetOut(net, b, true);
-        for (int b : out) SetOut(net, b, false);
+        ExpectTablesNear(m.net.m_gsf, expected, 1e-6);
+        for (int b : back) SetOut(m.net, b, true);
+        m.Switch(out, false);
     }
 }
 
@@ -198,20 +209,14 @@ TEST(NetworkOfHour, TablesDoNotDependOnTheThreadCount) {
     std::vector<GSFMatrix> tables;
     std::vector<size_t> cleanedCounts;
     for (int threads : {1, 4}) {
-        TempCaseFolder folder;
-        LogCapture log;
-        NetworkData net;
-        MeshedNetwork(net, 300, 520, 5);
-        AddInterfaces(net, 48);
-        Build(net, folder.Path(), threads);
+        Meshed m(300, 520, 5, 48, {}, threads);
         NetworkOfHour hour;
-        ASSERT_EQ(hour.Capture(net), 0);
+        ASSERT_EQ(hour.Capture(m.net), 0);
         cleanedCounts.push_back(hour.CleanedFactors());
-        for (int b : {12, 200}) SetOut(net, b, true);
-        net.m_sysTopo.buildTopo();
-        ASSERT_EQ(hour.Refresh(net), 0);
+        m.Switch({12, 200}, true);
+        ASSERT_EQ(hour.Refresh(m.net), 0);
         EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
-        tables.push_back(net.m_gsf);
+        tables.push_back(m.net.m_gsf);
     }
     EXPECT_EQ(cleanedCounts[0], cleanedCounts[1]);
     EXPECT_TRUE(tables[0] == tables[1]);
@@ -221,62 +226,46 @@ TEST(NetworkOfHour, StartUpTableCutAtAThresholdIsServedButNotUpdated) {
     // A start-up table already cut at a threshold (here in the bus columns
     // only) has lost factors no update could recover: the refresh rebuilds,
     // and still serves that table back when the availability returns.
-    TempCaseFolder folder;
-    LogCapture log;
-    NetworkData net;
-    MeshedNetwork(net, 60, 100, 3);
-    Build(net, folder.Path());
-    for (std::vector<float>& row : net.m_gsf.Rows()) {
-        for (int c = 0; c < net.m_layout.InjectionColumns(); ++c) {
+    Meshed m(60, 100, 3, 0);
+    for (std::vector<float>& row : m.net.m_gsf.Rows()) {
+        for (int c = 0; c < m.net.m_layout.InjectionColumns(); ++c) {
             if (std::fabs(row[static_cast<size_t>(c)]) < 0.05f) row[static_cast<size_t>(c)] = 0.0f;
         }
     }
-    GSFMatrix cut = net.m_gsf;
+    GSFMatrix cut = m.net.m_gsf;
     ApplyGSFThresholdToRows(cut.Rows(), 0.05f);  // as it is served at that threshold
     NetworkOfHour hour;
-    ASSERT_EQ(hour.Capture(net), 0);
+    ASSERT_EQ(hour.Capture(m.net), 0);
     for (int b : {5, 17}) {
-        SetOut(net, b, true);
-        net.m_sysTopo.buildTopo();
-        GSFMatrix expected = Rebuilt(net);
+        m.Switch({b}, true);
+        GSFMatrix expected = Rebuilt(m.net);
         ApplyGSFThresholdToRows(expected.Rows(), 0.05f);
-        ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
+        ASSERT_EQ(hour.Refresh(m.net, 0.05f), 0);
         EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::Rebuild);
-        ExpectTablesNear(net.m_gsf, expected, 1e-6);
-        SetOut(net, b, false);
+        ExpectTablesNear(m.net.m_gsf, expected, 1e-6);
+        m.Switch({b}, false);
     }
-    net.m_sysTopo.buildTopo();
-    ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
+    ASSERT_EQ(hour.Refresh(m.net, 0.05f), 0);
     EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::StartUp);
-    EXPECT_EQ(net.m_gsf, cut);
+    EXPECT_EQ(m.net.m_gsf, cut);
 }
 
 TEST(NetworkOfHour, StartUpTableIsServedAtTheThresholdOfTheHour) {
-    TempCaseFolder folder;
-    LogCapture log;
-    NetworkData net;
-    MeshedNetwork(net, 60, 100, 3);
-    Build(net, folder.Path());
-    GSFMatrix cut = net.m_gsf;
+    Meshed m(60, 100, 3, 0);
+    const GSFMatrix startUp = m.net.m_gsf;
+    GSFMatrix cut = m.net.m_gsf;
     ApplyGSFThresholdToRows(cut.Rows(), 0.05f);
     NetworkOfHour hour;
-    ASSERT_EQ(hour.Capture(net), 0);
-    const GSFMatrix startUp = net.m_gsf;
-    SetOut(net, 9, true);
-    net.m_sysTopo.buildTopo();
-    ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
-    SetOut(net, 9, false);
-    net.m_sysTopo.buildTopo();
-    ASSERT_EQ(hour.Refresh(net, 0.05f), 0);
-    EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::StartUp);
-    EXPECT_EQ(net.m_gsf, cut);
-    SetOut(net, 9, true);
-    net.m_sysTopo.buildTopo();
-    ASSERT_EQ(hour.Refresh(net, 0.0f), 0);
-    SetOut(net, 9, false);
-    net.m_sysTopo.buildTopo();
-    ASSERT_EQ(hour.Refresh(net, 0.0f), 0);
-    EXPECT_EQ(net.m_gsf, startUp);
+    ASSERT_EQ(hour.Capture(m.net), 0);
+    // Cut at 0.05, then served whole at threshold 0.
+    for (const auto& [threshold, expected] : {std::pair<float, const GSFMatrix*>{0.05f, &cut}, {0.0f, &startUp}}) {
+        m.Switch({9}, true);
+        ASSERT_EQ(hour.Refresh(m.net, threshold), 0);
+        m.Switch({9}, false);
+        ASSERT_EQ(hour.Refresh(m.net, threshold), 0);
+        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::StartUp);
+        EXPECT_EQ(m.net.m_gsf, *expected);
+    }
 }
 
 TEST(NetworkOfHour, ThresholdZeroesSmallFactorsOnly) {
