@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "MatpowerCase.h"
 
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/ImportPSSE.h"
@@ -261,6 +265,10 @@ TEST(RawUpdate, AreasLimitTheScopeAndABusDeleteTakesWhatHangsOnIt) {
     ASSERT_TRUE(first.UpdateFromRAW(only1)) << c.host.messages.back();
     EXPECT_EQ(c.Count("Bus", "BusID = 103"), 1);
     EXPECT_EQ(c.Rows("SELECT Name FROM Bus WHERE BusID = 104"), "BUS D\n");
+    // The three-winding transformer left the file: its star bus (area 1) went
+    // with its windings.
+    EXPECT_EQ(c.Count("Bus", "BusID = 999999"), 0);
+    EXPECT_EQ(c.Count("Branch", "ToBus = 999999"), 0);
 
     RawUpdateRequest only2 = only1;
     only2.areas = {2};
@@ -270,7 +278,6 @@ TEST(RawUpdate, AreasLimitTheScopeAndABusDeleteTakesWhatHangsOnIt) {
     EXPECT_EQ(c.Count("Bus", "BusID = 103"), 0);
     EXPECT_EQ(c.Count("PSSELoad", "BusID = 103"), 0);
     EXPECT_EQ(c.Count("Branch", "FromBus = 103 OR ToBus = 103"), 0);
-    EXPECT_EQ(c.Count("Bus", "BusID = 999999"), 1);  // star buses are never deleted
 }
 
 TEST(RawUpdate, AFileThatCannotBeReadIsReportedAndChangesNothing) {
@@ -347,4 +354,41 @@ TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     EXPECT_NE(prompt.Messages().back().find("DC Line data is not updated."), std::string::npos);
     EXPECT_NE(c.Read(kUpdateLogName).find("Update Tarvolen system failed."), std::string::npos);
     EXPECT_EQ(prompt.PendingAnswers(), 0u);
+}
+
+TEST(RawUpdate, ABusListedInTheFileIsOrdinaryWhateverItsBranches) {
+    // Bus 104 ends three lines of circuit 1 (as a star bus would), but the
+    // file lists it: renamed in the file, it is modified; dropped, deleted.
+    const char* lines = "101,104,'1 ',0.01,0.1,0,100,0,0,0,0,0,0,1,0,1,1.0\n"
+                        "102,104,'1 ',0.01,0.1,0,100,0,0,0,0,0,0,1,0,1,1.0\n"
+                        "103,104,'1 ',0.01,0.1,0,100,0,0,0,0,0,0,1,0,1,1.0\n";
+    struct Case {
+        std::string buses;
+        const char* name;
+        long long count;
+    } cases[] = {{std::string(kBuses).replace(std::string(kBuses).find("BUS D"), 5, "BUS 4"), "BUS 4\n", 1},
+                 {std::string(kBuses).substr(0, std::string(kBuses).find("104,")), "", 0}};
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        Import(c, c.Write("old.raw", V30File(kBuses, kLoads, "", lines, "")), "30");
+        RawUpdateRequest r = Everything(c.Write("new.raw", V30File(k.buses.c_str(), kLoads, "", lines, "")), "30");
+        r.loads = r.generators = r.branches = false;
+        UpdateTQWithPSSE update(c.context);
+        ASSERT_TRUE(update.UpdateFromRAW(r));
+        EXPECT_EQ(c.Rows("SELECT Name FROM Bus WHERE BusID = 104"), k.name);
+        EXPECT_EQ(c.Count("Branch", "ToBus = 104"), k.count * 3);
+    }
+}
+
+TEST(RawUpdate, MatpowerGridUpdateFromItsOwnFileChangesNoRow) {
+    const std::string grid = std::string(TQ_SHARED_DATA_DIR) + "/matpower/case_ACTIVSg200.m";
+    if (!std::filesystem::exists(grid)) GTEST_SKIP() << "case_ACTIVSg200.m of the shared data is absent";
+    ExchangeCase c;
+    const std::string path = c.Write("grid.raw", matpower::ToRaw30(matpower::ReadCase(grid)));
+    Import(c, path, "30");
+    const std::string before = Network(c);
+    UpdateTQWithPSSE update(c.context);
+    ASSERT_TRUE(update.UpdateFromRAW(Everything(path, "30")));
+    EXPECT_EQ(Network(c), before);
+    EXPECT_EQ(update.buses.modified, 200);
 }

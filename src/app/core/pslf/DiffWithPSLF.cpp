@@ -81,6 +81,31 @@ ReportCell Txt(const std::string& t) {
     return c;
 }
 
+// Branch rows of sheet 4 from row, columns col to col + 4.
+void PutBranches(ReportSheet& sheet, const std::vector<const Item*>& items, int row, int col) {
+    for (const Item* i : items) {
+        sheet.SetNumber(row, col, double(i->a));
+        sheet.SetNumber(row, col + 1, double(i->b));
+        sheet.SetText(row, col + 2, i->id);
+        sheet.SetNumber(row, col + 3, i->status);
+        sheet.SetNumber(row, col + 4, Single(i->value));
+        ++row;
+    }
+}
+
+// The two titles of a branch list at row and its headings below them.
+void BranchHeadings(ReportSheet& sheet, int row, const std::string& left, const std::string& right,
+                    const char* value) {
+    sheet.Merge(row, 1, row, 5, left);
+    sheet.Merge(row, 7, row, 11, right);
+    const char* headings[] = {"From Bus ID", "To Bus ID", "CKT", "Status", value};
+    for (int k = 0; k < 5; ++k) {
+        sheet.SetText(row + 1, k + 1, headings[k]);
+        sheet.SetText(row + 1, k + 7, headings[k]);
+    }
+    sheet.BoldItalicRow(row + 1);
+}
+
 class Comparison {
 public:
     Comparison(ExchangeContext& context, const std::string& path, const std::string& version, ReportWorkbook& book)
@@ -93,6 +118,8 @@ public:
     void DCLines();
 
 private:
+    void BusAndId(int sheet, const char* sql, const char* keyword, const char* message, const char* name,
+                  const char* what, std::vector<std::string> headings);
     ReportSheet& Sheet(int n) { return m_book.Sheets()[static_cast<std::size_t>(n)]; }
     std::vector<Item> Windings(const EPCSectionTable& t, double s) const;
 
@@ -129,55 +156,51 @@ void Comparison::Buses() {
                "Buses in the Tarvolen database but not in the epc file:", {"Bus ID", "Name", "BasekV"}, left, right);
 }
 
-void Comparison::Generators() {
+// Generators and loads: (bus, trimmed lower-case ID); the generator sheet
+// also shows the case's name (empty for the file's units).
+void Comparison::BusAndId(int sheet, const char* sql, const char* keyword, const char* message, const char* name,
+                          const char* what, std::vector<std::string> headings) {
+    const bool withName = headings.size() == 3;
     std::vector<Item> cases;
-    db::Statement s = m_db.Prepare("SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID");
+    db::Statement s = m_db.Prepare(sql);
     while (s.Step())
-        cases.push_back({s.GetInt64(0), 0, s.IsNull(1) ? "" : Low(s.GetText(1)), s.IsNull(2) ? "" : Trim(s.GetText(2)),
-                         0, 0});
+        cases.push_back({s.GetInt64(0), 0, s.IsNull(1) ? "" : Low(s.GetText(1)),
+                         withName && !s.IsNull(2) ? Trim(s.GetText(2)) : "", 0, 0});
     if (cases.empty()) {
-        m_context.host.ShowMessage("There is no generator in present Tarvolen system. Please check data.");
+        m_context.host.ShowMessage(message);
         return;
     }
-    const EPCSectionTable t = ReadEPCSection("generator", m_path).table;
+    const EPCSectionTable t = ReadEPCSection(keyword, m_path).table;
     std::set<std::pair<std::int64_t, std::string>> caseKeys, fileKeys;
     for (const auto& c : cases) caseKeys.insert({c.a, c.id});
     std::vector<std::vector<ReportCell>> left, right;
+    auto cells = [&](std::int64_t bus, const std::string& id, const std::string& shownName) {
+        std::vector<ReportCell> row{Num(double(bus)), Txt(id)};
+        if (withName) row.push_back(Txt(shownName));
+        return row;
+    };
     for (std::size_t r = 0; r < t.Count(); ++r) {
         const std::pair<std::int64_t, std::string> key{t.Whole(1, r), Low(t.Text(4, r))};
         fileKeys.insert(key);
-        if (!caseKeys.count(key)) left.push_back({Num(double(key.first)), Txt(key.second), Txt("")});
+        if (!caseKeys.count(key)) left.push_back(cells(key.first, key.second, ""));
     }
     for (const auto& c : cases)
-        if (!fileKeys.count({c.a, c.id})) right.push_back({Num(double(c.a)), Txt(c.id), Txt(c.name)});
-    Sheet(1).SetName("Generators Difference");
-    WriteLists(Sheet(1), "Generators in the epc file but not in the Tarvolen database:",
-               "Generators in the Tarvolen database but not in the epc file:", {"Bus ID", "Gen ID", "Gen Name"}, left,
-               right);
+        if (!fileKeys.count({c.a, c.id})) right.push_back(cells(c.a, c.id, c.name));
+    Sheet(sheet).SetName(name);
+    WriteLists(Sheet(sheet), std::string(what) + " in the epc file but not in the Tarvolen database:",
+               std::string(what) + " in the Tarvolen database but not in the epc file:", headings, left, right);
+}
+
+void Comparison::Generators() {
+    BusAndId(1, "SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID", "generator",
+             "There is no generator in present Tarvolen system. Please check data.", "Generators Difference",
+             "Generators", {"Bus ID", "Gen ID", "Gen Name"});
 }
 
 void Comparison::Loads() {
-    std::vector<Item> cases;
-    db::Statement s = m_db.Prepare("SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID");
-    while (s.Step()) cases.push_back({s.GetInt64(0), 0, s.IsNull(1) ? "" : Low(s.GetText(1)), "", 0, 0});
-    if (cases.empty()) {
-        m_context.host.ShowMessage("There is no load in present Tarvolen system. Please check data.");
-        return;
-    }
-    const EPCSectionTable t = ReadEPCSection("load", m_path).table;
-    std::set<std::pair<std::int64_t, std::string>> caseKeys, fileKeys;
-    for (const auto& c : cases) caseKeys.insert({c.a, c.id});
-    std::vector<std::vector<ReportCell>> left, right;
-    for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::pair<std::int64_t, std::string> key{t.Whole(1, r), Low(t.Text(4, r))};
-        fileKeys.insert(key);
-        if (!caseKeys.count(key)) left.push_back({Num(double(key.first)), Txt(key.second)});
-    }
-    for (const auto& c : cases)
-        if (!fileKeys.count({c.a, c.id})) right.push_back({Num(double(c.a)), Txt(c.id)});
-    Sheet(2).SetName("Loads Difference");
-    WriteLists(Sheet(2), "Loads in the epc file but not in the Tarvolen database:",
-               "Loads in the Tarvolen database but not in the epc file:", {"Bus ID", "Load ID"}, left, right);
+    BusAndId(2, "SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID", "load",
+             "There is no load in present Tarvolen system. Please check data.", "Loads Difference", "Loads",
+             {"Bus ID", "Load ID"});
 }
 
 std::vector<Item> Comparison::Windings(const EPCSectionTable& t, double s) const {
@@ -266,28 +289,12 @@ void Comparison::Branches() {
     Unmatched(file, cases, fileOnly, caseOnly);
     ReportSheet& sheet = Sheet(3);
     sheet.SetName("Branches Difference");
-    sheet.Merge(1, 1, 1, 5, "Branches in the epc file but not in Tarvolen database:");
-    sheet.Merge(1, 7, 1, 11, "Branches in Tarvolen database but not in the epc file:");
-    const char* headings[] = {"From Bus ID", "To Bus ID", "CKT", "Status", "X"};
-    for (int k = 0; k < 5; ++k) {
-        sheet.SetText(2, k + 1, headings[k]);
-        sheet.SetText(2, k + 7, headings[k]);
-    }
-    sheet.BoldItalicRow(2);
+    BranchHeadings(sheet, 1, "Branches in the epc file but not in Tarvolen database:",
+                   "Branches in Tarvolen database but not in the epc file:", "X");
     sheet.ColumnFormat(5, "0.000000");
     sheet.ColumnFormat(11, "0.000000");
-    auto put = [&](const std::vector<const Item*>& items, int col, int row) {
-        for (const Item* i : items) {
-            sheet.SetNumber(row, col, double(i->a));
-            sheet.SetNumber(row, col + 1, double(i->b));
-            sheet.SetText(row, col + 2, i->id);
-            sheet.SetNumber(row, col + 3, i->status);
-            sheet.SetNumber(row, col + 4, Single(i->value));
-            ++row;
-        }
-    };
-    put(fileOnly, 1, 3);
-    put(caseOnly, 7, 3);
+    PutBranches(sheet, fileOnly, 3, 1);
+    PutBranches(sheet, caseOnly, 3, 7);
     m_nextBranchRow = 3 + static_cast<int>(std::max(fileOnly.size(), caseOnly.size()));
 }
 
@@ -318,27 +325,10 @@ void Comparison::DCLines() {
     Unmatched(file, cases, fileOnly, caseOnly);
     ReportSheet& sheet = Sheet(3);
     const int r = m_nextBranchRow + 1;
-    sheet.Merge(r, 1, r, 5, "DC Line in the epc file but not in Tarvolen database:");
-    sheet.Merge(r, 7, r, 11, "DC Line in Tarvolen database but not in the epc file:");
-    const char* headings[] = {"From Bus ID", "To Bus ID", "CKT", "Status", "R"};
-    for (int k = 0; k < 5; ++k) {
-        sheet.SetText(r + 1, k + 1, headings[k]);
-        sheet.SetText(r + 1, k + 7, headings[k]);
-    }
-    sheet.BoldItalicRow(r + 1);
-    auto put = [&](const std::vector<const Item*>& items, int col) {
-        int row = r + 2;
-        for (const Item* i : items) {
-            sheet.SetNumber(row, col, double(i->a));
-            sheet.SetNumber(row, col + 1, double(i->b));
-            sheet.SetText(row, col + 2, i->id);
-            sheet.SetNumber(row, col + 3, i->status);
-            sheet.SetNumber(row, col + 4, Single(i->value));
-            ++row;
-        }
-    };
-    put(fileOnly, 1);
-    put(caseOnly, 7);
+    BranchHeadings(sheet, r, "DC Line in the epc file but not in Tarvolen database:",
+                   "DC Line in Tarvolen database but not in the epc file:", "R");
+    PutBranches(sheet, fileOnly, r + 2, 1);
+    PutBranches(sheet, caseOnly, r + 2, 7);
 }
 
 }  // namespace

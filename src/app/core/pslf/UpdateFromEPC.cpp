@@ -15,6 +15,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/psse/RowWriter.h"
+#include "app/core/psse/UpdateRows.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -25,61 +26,18 @@ namespace tq::exchange {
 namespace {
 
 using NetworkDataExIm::Trim;
-using Row = db::Params;
+using Row = UpdateRow;
 
 std::string Low(const std::string& text) { return ToLowerAscii(Trim(text)); }
-std::int64_t Int(const db::Value& v) { return v.IsNull() ? 0 : v.AsInt64(); }
-std::string Str(const db::Value& v) { return v.IsNull() ? std::string() : v.AsText(); }
+std::int64_t Int(const db::Value& v) { return IntOf(v); }
+std::string Str(const db::Value& v) { return TextOf(v); }
 
-std::vector<Row> ReadRows(db::Connection& db, const std::string& sql, const Row& params = {}) {
-    std::vector<Row> rows;
-    db::Statement s = db.Prepare(sql);
-    s.BindAll(params);
-    while (s.Step()) {
-        Row row;
-        for (int c = 0; c < s.ColumnCount(); ++c) row.push_back(s.GetValue(c));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// Column names come from the fixed lists of this file only.
+// Adds (rowid 0) or rewrites a row.
 void Write(db::Connection& db, const std::string& table, const std::vector<std::string>& columns, const Row& values,
            std::int64_t rowid) {
-    std::string sql;
-    if (rowid > 0) {
-        sql = "UPDATE " + table + " SET ";
-        for (std::size_t k = 0; k < columns.size(); ++k)
-            sql += (k ? ", " : "") + columns[k] + " = ?" + std::to_string(k + 1);
-        sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
-        Row params = values;
-        params.push_back(rowid);
-        db.Execute(sql, params);
-        return;
-    }
-    std::string names, marks;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        names += (k ? ", " : "") + columns[k];
-        marks += (k ? ", ?" : "?") + std::to_string(k + 1);
-    }
-    db.Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", values);
+    if (rowid > 0) WriteRow(db, table, columns, values, rowid);
+    else InsertRow(db, table, columns, values);
 }
-
-// Case rows by key, each taken once, first free one in case order.
-class Matcher {
-public:
-    void Add(const std::string& key, std::size_t index) { m_free[key].push_back(index); }
-    long Take(const std::string& key) {
-        auto found = m_free.find(key);
-        if (found == m_free.end() || found->second.empty()) return -1;
-        const std::size_t index = found->second.front();
-        found->second.pop_front();
-        return static_cast<long>(index);
-    }
-
-private:
-    std::unordered_map<std::string, std::deque<std::size_t>> m_free;
-};
 
 // A failure already shown to the user.
 class ReportedError : public std::runtime_error {
@@ -176,7 +134,7 @@ void EPCUpdate::Loads(UpdateCounts& counts) {
         m_context.host.ShowMessage("There is no load in present Tarvolen system. Please check data.");
         return;
     }
-    Matcher matcher;
+    KeyMatcher matcher;
     for (std::size_t k = 0; k < cases.size(); ++k) matcher.Add(Key2(Int(cases[k][1]), Low(Str(cases[k][2]))), k);
     m_context.host.ShowStatus("Reading load data from epc file...");
     const EPCSection section = Read("load");
@@ -205,12 +163,7 @@ void EPCUpdate::Loads(UpdateCounts& counts) {
             ++counts.added;
         }
     }
-    if (!m_request.remove) return;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        if (matched[k]) continue;
-        m_db.Execute("DELETE FROM PSSELoad WHERE rowid = ?1", {cases[k][0]});
-        ++counts.deleted;
-    }
+    if (m_request.remove) DeleteUnmatched(m_db, "PSSELoad", cases, matched, counts);
 }
 
 void EPCUpdate::Generators(UpdateCounts& counts) {
@@ -222,7 +175,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
         m_context.host.ShowMessage("There is no generator in present Tarvolen system. Please check data.");
         return;
     }
-    Matcher matcher;
+    KeyMatcher matcher;
     std::map<std::int64_t, std::vector<std::string>> idsAtBus;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         matcher.Add(Key2(Int(cases[k][2]), Low(Str(cases[k][3]))), k);
@@ -259,7 +212,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
             if (!m_request.modify) continue;
             const Row& c = cases[static_cast<std::size_t>(hits[r])];
             if (condenser(r)) {
-                app::DeleteGeneratorReferences(m_db, Int(c[1]), static_cast<int>(Int(c[4])));
+                DeleteUnitRowReferences(m_db, c);
                 m_db.Execute("DELETE FROM Generator WHERE rowid = ?1", {c[0]});
                 ++counts.deleted;
             } else {
@@ -304,13 +257,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
         NetworkDataExIm::SetDefaultDataForGenerator(m_context, static_cast<long>(key));
         ++counts.added;
     }
-    if (!m_request.remove) return;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        if (matched[k]) continue;
-        app::DeleteGeneratorReferences(m_db, Int(cases[k][1]), static_cast<int>(Int(cases[k][4])));
-        m_db.Execute("DELETE FROM Generator WHERE rowid = ?1", {cases[k][0]});
-        ++counts.deleted;
-    }
+    if (m_request.remove) DeleteUnmatched(m_db, "Generator", cases, matched, counts, DeleteUnitRowReferences);
 }
 
 void EPCUpdate::Lines(UpdateCounts& counts) {
@@ -321,7 +268,7 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
         m_context.host.ShowMessage("There is no branch in present Tarvolen system. Please check data.");
         return;
     }
-    Matcher matcher;
+    KeyMatcher matcher;
     for (std::size_t k = 0; k < cases.size(); ++k)
         matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Low(Str(cases[k][4]))), k);
     m_context.host.ShowStatus("Reading branch data from epc file...");
@@ -356,20 +303,14 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
             ++counts.added;
         }
     }
-    if (!m_request.remove) return;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        if (matched[k]) continue;
-        app::DeleteBranchReferences(m_db, Int(cases[k][1]));
-        m_db.Execute("DELETE FROM Branch WHERE rowid = ?1", {cases[k][0]});
-        ++counts.deleted;
-    }
+    if (m_request.remove) DeleteUnmatched(m_db, "Branch", cases, matched, counts, DeleteBranchRowReferences);
 }
 
 void EPCUpdate::Transformers(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading transformer data from database...");
     std::vector<Row> cases =
         ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch WHERE IFNULL(Ratio, 0) <> 0 ORDER BY FromBus, ToBus");
-    Matcher matcher;
+    KeyMatcher matcher;
     for (std::size_t k = 0; k < cases.size(); ++k)
         matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Trim(Str(cases[k][4]))), k);
     m_context.host.ShowStatus("Reading transformer data from epc file...");
@@ -412,13 +353,7 @@ void EPCUpdate::Transformers(UpdateCounts& counts) {
             ++counts.added;
         }
     }
-    if (!m_request.remove) return;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        if (matched[k]) continue;
-        app::DeleteBranchReferences(m_db, Int(cases[k][1]));
-        m_db.Execute("DELETE FROM Branch WHERE rowid = ?1", {cases[k][0]});
-        ++counts.deleted;
-    }
+    if (m_request.remove) DeleteUnmatched(m_db, "Branch", cases, matched, counts, DeleteBranchRowReferences);
 }
 
 }  // namespace

@@ -60,12 +60,17 @@ public:
     void Branches();
 
 private:
-    // Case buses that are star points of three-winding transformers.
+    void BusAndId(const char* sql, RawRecordKind kind, const char* message, const std::string& what,
+                  const char* idHeading, bool withName);
+    // Case buses that are star points of three-winding transformers as the
+    // import makes them: named by their number, the to-end of exactly three
+    // branches of one circuit.
     std::set<long long> StarBuses() {
         std::set<long long> stars;
         db::Statement s = m_db.Prepare(
             "SELECT ToBus FROM Branch GROUP BY ToBus HAVING COUNT(*) = 3 AND COUNT(DISTINCT TRIM(CKT)) = 1 "
-            "AND ToBus NOT IN (SELECT FromBus FROM Branch WHERE FromBus IS NOT NULL)");
+            "AND ToBus NOT IN (SELECT FromBus FROM Branch WHERE FromBus IS NOT NULL) "
+            "AND ToBus IN (SELECT BusID FROM Bus WHERE TRIM(Name) = CAST(BusID AS TEXT))");
         while (s.Step()) stars.insert(s.GetInt64(0));
         return stars;
     }
@@ -127,10 +132,11 @@ std::vector<CaseItem> CaseItems(db::Connection& db, const std::string& sql, int 
 
 void Report::Buses() {
     std::vector<CaseItem> items;
+    std::vector<long long> stars;  // star-like case buses, left out unless the file lists them
     {
         db::Statement s = m_db.Prepare("SELECT BusID, Name, BaseKV FROM Bus ORDER BY BusID");
         while (s.Step()) {
-            if (m_stars.count(s.GetInt64(0))) continue;
+            if (m_stars.count(s.GetInt64(0))) stars.push_back(s.GetInt64(0));
             CaseItem item;
             item.key = {std::to_string(s.GetInt64(0))};
             item.shown = {std::to_string(s.GetInt64(0)), Quoted(s.IsNull(1) ? "" : s.GetText(1)),
@@ -140,6 +146,11 @@ void Report::Buses() {
     }
     if (NoCaseRows(items, "Exit. You have no bus in your Tarvolen system. Please check your data.")) return;
     const auto records = Read(RawRecordKind::Bus, items.size());
+    std::set<long long> listed;
+    for (const auto& r : records) listed.insert(static_cast<long long>(r.Num(1)));
+    for (const long long bus : stars)
+        if (listed.count(bus)) m_stars.erase(bus);
+    std::erase_if(items, [&](const CaseItem& item) { return m_stars.count(std::stoll(item.key[0])) > 0; });
     std::vector<std::string> fileOnly;
     ListDifferences(
         items, records, [](const RAWRecord& r) { return std::vector<std::string>{WholeText(r.Num(1))}; },
@@ -156,46 +167,43 @@ void Report::Buses() {
 }
 
 
-void Report::Loads() {
-    auto items = CaseItems(m_db, "SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID, LoadID", 2);
-    if (NoCaseRows(items, "Exit. You have no load defined in your Tarvolen system. Please check your data.")) return;
-    const auto records = Read(RawRecordKind::Load, items.size());
+// Loads and generators: (bus, trimmed identifier), identifiers compared
+// letter for letter; the case side of generators also shows the name.
+void Report::BusAndId(const char* sql, RawRecordKind kind, const char* message, const std::string& what,
+                      const char* idHeading, bool withName) {
+    auto items = CaseItems(m_db, sql, 2);
+    if (NoCaseRows(items, message)) return;
+    const auto records = Read(kind, items.size());
     std::vector<std::string> fileOnly;
     auto key = [](const RAWRecord& r) { return std::vector<std::string>{WholeText(r.Num(1)), Trim(r.Text(2))}; };
     ListDifferences(
         items, records, key, [&](const RAWRecord& r) { const auto k = key(r); return Line({k[0], Quoted(k[1])}); },
         fileOnly);
     Write(Quoted(""));
-    Write(Quoted("Loads in the raw file but not in the Tarvolen model:"));
-    Write(Line({Quoted("BusID"), Quoted("LoadID")}));
+    Write(Quoted(what + " in the raw file but not in the Tarvolen model:"));
+    Write(Line({Quoted("BusID"), Quoted(idHeading)}));
     for (const auto& l : fileOnly) Write(l);
     Write(Quoted(""));
-    Write(Quoted("Loads in the Tarvolen model but not in the raw file:"));
-    Write(Line({Quoted("BusID"), Quoted("LoadID")}));
-    for (const auto& item : items)
-        if (!item.inFile) Write(Line({item.shown[0], Quoted(item.shown[1])}));
+    Write(Quoted(what + " in the Tarvolen model but not in the raw file:"));
+    Write(withName ? Line({Quoted("BusID"), Quoted(idHeading), Quoted("Name")}) : Line({Quoted("BusID"), Quoted(idHeading)}));
+    for (const auto& item : items) {
+        if (item.inFile) continue;
+        Write(withName ? Line({item.shown[0], Quoted(item.shown[1]), Quoted(item.shown[2])})
+                       : Line({item.shown[0], Quoted(item.shown[1])}));
+    }
+}
+
+void Report::Loads() {
+    BusAndId("SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID, LoadID", RawRecordKind::Load,
+             "Exit. You have no load defined in your Tarvolen system. Please check your data.", "Loads", "LoadID",
+             false);
 }
 
 void Report::Generators() {
-    auto items =
-        CaseItems(m_db, "SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID, GeneratorID", 2);
-    if (NoCaseRows(items, "Exit. You have no generator defined in your Tarvolen system. Please check your data."))
-        return;
-    const auto records = Read(RawRecordKind::Generator, items.size());
-    std::vector<std::string> fileOnly;
-    auto key = [](const RAWRecord& r) { return std::vector<std::string>{WholeText(r.Num(1)), Trim(r.Text(2))}; };
-    ListDifferences(
-        items, records, key, [&](const RAWRecord& r) { const auto k = key(r); return Line({k[0], Quoted(k[1])}); },
-        fileOnly);
-    Write(Quoted(""));
-    Write(Quoted("Generators in the raw file but not in the Tarvolen model:"));
-    Write(Line({Quoted("BusID"), Quoted("GenID")}));
-    for (const auto& l : fileOnly) Write(l);
-    Write(Quoted(""));
-    Write(Quoted("Generators in the Tarvolen model but not in the raw file:"));
-    Write(Line({Quoted("BusID"), Quoted("GenID"), Quoted("Name")}));
-    for (const auto& item : items)
-        if (!item.inFile) Write(Line({item.shown[0], Quoted(item.shown[1]), Quoted(item.shown[2])}));
+    BusAndId("SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID, GeneratorID",
+             RawRecordKind::Generator,
+             "Exit. You have no generator defined in your Tarvolen system. Please check your data.", "Generators",
+             "GenID", true);
 }
 
 void Report::Branches() {

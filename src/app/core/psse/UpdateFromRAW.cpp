@@ -17,6 +17,7 @@
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/psse/PSSEReader.h"
 #include "app/core/psse/RowWriter.h"
+#include "app/core/psse/UpdateRows.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/TemplateDatabases.h"
@@ -28,7 +29,7 @@ namespace tq::exchange {
 
 namespace {
 
-using Row = db::Params;
+using Row = UpdateRow;
 
 class QuietHost : public ExchangeHost {
 public:
@@ -42,7 +43,8 @@ public:
 struct ImportedFile {
     std::filesystem::path folder;
     db::Connection db;
-    std::unordered_set<std::int64_t> fileBuses;  // buses the bus section lists (star buses are not)
+    std::unordered_set<std::int64_t> fileBuses;  // buses the bus section lists
+    std::unordered_set<std::int64_t> starBuses;  // buses the import made for three-winding transformers
 
     ImportedFile(const std::string& path, const std::string& version) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tq_update_XXXXXX").string();
@@ -62,6 +64,9 @@ struct ImportedFile {
         ReadRAWRecords(source, records, RawRecordKind::Bus, 1000);
         for (std::size_t k = 0; k + 1 < records.size(); ++k)
             fileBuses.insert(static_cast<std::int64_t>(records[k].Num(1)));
+        db::Statement all = db.Prepare("SELECT BusID FROM Bus");
+        while (all.Step())
+            if (!fileBuses.count(all.GetInt64(0))) starBuses.insert(all.GetInt64(0));
     }
     ~ImportedFile() {
         db.Close();
@@ -70,8 +75,8 @@ struct ImportedFile {
     }
 };
 
-std::string Key(const db::Value& v) { return ToLowerAscii(NetworkDataExIm::Trim(v.IsNull() ? "" : v.AsText())); }
-std::int64_t Int(const db::Value& v) { return v.IsNull() ? 0 : v.AsInt64(); }
+std::string Key(const db::Value& v) { return ToLowerAscii(NetworkDataExIm::Trim(TextOf(v))); }
+std::int64_t Int(const db::Value& v) { return IntOf(v); }
 
 std::string JoinColumns(const std::vector<std::string>& columns) {
     std::string text;
@@ -79,56 +84,8 @@ std::string JoinColumns(const std::vector<std::string>& columns) {
     return text;
 }
 
-// Every row of a query, its columns in order.
-std::vector<Row> ReadRows(db::Connection& db, const std::string& sql, const Row& params = {}) {
-    std::vector<Row> rows;
-    db::Statement s = db.Prepare(sql);
-    s.BindAll(params);
-    while (s.Step()) {
-        Row row;
-        for (int c = 0; c < s.ColumnCount(); ++c) row.push_back(s.GetValue(c));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// Sets columns (names from the lists below only) of the row with rowid.
-void UpdateRow(db::Connection& db, const std::string& table, const std::vector<std::string>& columns,
-               const Row& values, std::int64_t rowid) {
-    std::string sql = "UPDATE " + table + " SET ";
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        sql += (k ? ", " : "") + columns[k] + " = ?" + std::to_string(k + 1);
-    sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
-    Row params = values;
-    params.push_back(rowid);
-    db.Execute(sql, params);
-}
-
-void InsertRow(db::Connection& db, const std::string& table, const std::vector<std::string>& columns,
-               const Row& values) {
-    std::string marks;
-    for (std::size_t k = 0; k < columns.size(); ++k) marks += (k ? ", ?" : "?") + std::to_string(k + 1);
-    db.Execute("INSERT INTO " + table + " (" + JoinColumns(columns) + ") VALUES (" + marks + ")", values);
-}
-
 bool InAreas(const std::vector<std::int32_t>& areas, std::int64_t area) {
     return std::find(areas.begin(), areas.end(), area) != areas.end();
-}
-
-// Case buses that are star points of three-winding transformers: the to-end
-// of exactly three branches of one circuit and of no other branch.
-std::set<std::int64_t> CaseStarBuses(db::Connection& db) {
-    std::map<std::int64_t, std::vector<std::string>> toEnds;
-    std::set<std::int64_t> fromEnds;
-    for (const Row& r : ReadRows(db, "SELECT FromBus, ToBus, CKT FROM Branch")) {
-        fromEnds.insert(Int(r[0]));
-        toEnds[Int(r[1])].push_back(Key(r[2]));
-    }
-    std::set<std::int64_t> stars;
-    for (const auto& [bus, circuits] : toEnds)
-        if (circuits.size() == 3 && circuits[0] == circuits[1] && circuits[1] == circuits[2] && !fromEnds.count(bus))
-            stars.insert(bus);
-    return stars;
 }
 
 const std::vector<std::string> kBusColumns{"Name", "BaseKV", "Type", "PSSEAreaID", "PSSEZoneID", "VM", "VA", "Owner"};
@@ -171,18 +128,20 @@ private:
     db::Connection& m_db;
     const RawUpdateRequest& m_request;
     ImportedFile& m_file;
+    // The case's star buses of the file's three-winding transformers: files
+    // never list them, so the bus update leaves them alone. A star bus whose
+    // transformer left the file is an unlisted bus like any other.
     std::set<std::int64_t> m_caseStars;
     std::map<std::int64_t, std::int64_t> m_starOf;  // star bus of the file's import -> the case's
 };
 
 void RawUpdate::MapStarBuses() {
-    m_caseStars = CaseStarBuses(m_db);
     // The windings of each transformer of the file, by its star bus.
     std::map<std::int64_t, std::vector<std::int64_t>> ends;
     std::map<std::int64_t, std::string> circuit;
     for (const Row& r : ReadRows(m_file.db, "SELECT FromBus, ToBus, CKT FROM Branch ORDER BY rowid")) {
         const std::int64_t to = Int(r[1]);
-        if (m_file.fileBuses.count(to)) continue;
+        if (!m_file.starBuses.count(to)) continue;
         ends[to].push_back(Int(r[0]));
         circuit[to] = Key(r[2]);
     }
@@ -266,7 +225,7 @@ void RawUpdate::Buses(UpdateCounts& counts) {
         if (found != caseRow.end()) {
             seen.insert(bus);
             if (m_request.modify) {
-                UpdateRow(m_db, "Bus", columns, values, found->second);
+                WriteRow(m_db, "Bus", columns, values, found->second);
                 ++counts.modified;
             }
         } else if (m_request.addNew && !allBuses.count(bus)) {
@@ -288,24 +247,6 @@ void RawUpdate::Buses(UpdateCounts& counts) {
     }
 }
 
-// Matches file rows to case rows by key, each case row once, the first free
-// one in case order.
-class KeyMatcher {
-public:
-    void AddCase(const std::string& key, std::size_t index) { m_free[key].push_back(index); }
-    // The case index, or -1 when none is free.
-    long Take(const std::string& key) {
-        const auto found = m_free.find(key);
-        if (found == m_free.end() || found->second.empty()) return -1;
-        const std::size_t index = found->second.front();
-        found->second.pop_front();
-        return static_cast<long>(index);
-    }
-
-private:
-    std::unordered_map<std::string, std::deque<std::size_t>> m_free;
-};
-
 std::string PairKey(std::int64_t bus, const std::string& id) { return std::to_string(bus) + "|" + id; }
 
 void RawUpdate::Loads(UpdateCounts& counts) {
@@ -314,7 +255,7 @@ void RawUpdate::Loads(UpdateCounts& counts) {
     KeyMatcher matcher;
     for (Row& r : ReadRows(m_db, "SELECT rowid, BusID, LoadID, PSSELoadAreaID FROM PSSELoad ORDER BY BusID, LoadID")) {
         if (!Whole() && !InAreas(m_request.areas, Int(r[3]))) continue;
-        matcher.AddCase(PairKey(Int(r[1]), Key(r[2])), cases.size());
+        matcher.Add(PairKey(Int(r[1]), Key(r[2])), cases.size());
         cases.push_back(std::move(r));
     }
     std::vector<bool> matched(cases.size(), false);
@@ -326,7 +267,7 @@ void RawUpdate::Loads(UpdateCounts& counts) {
         if (hit >= 0) {
             matched[static_cast<std::size_t>(hit)] = true;
             if (m_request.modify) {
-                UpdateRow(m_db, "PSSELoad", kLoadColumns, r, Int(cases[static_cast<std::size_t>(hit)][0]));
+                WriteRow(m_db, "PSSELoad", kLoadColumns, r, Int(cases[static_cast<std::size_t>(hit)][0]));
                 ++counts.modified;
             }
         } else if (m_request.addNew) {
@@ -340,12 +281,7 @@ void RawUpdate::Loads(UpdateCounts& counts) {
             ++counts.added;
         }
     }
-    if (!m_request.remove) return;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        if (matched[k]) continue;
-        m_db.Execute("DELETE FROM PSSELoad WHERE rowid = ?1", {cases[k][0]});
-        ++counts.deleted;
-    }
+    if (m_request.remove) DeleteUnmatched(m_db, "PSSELoad", cases, matched, counts);
 }
 
 void RawUpdate::Generators(UpdateCounts& counts) {
@@ -356,7 +292,7 @@ void RawUpdate::Generators(UpdateCounts& counts) {
                                  "(SELECT b.PSSEAreaID FROM Bus b WHERE b.BusID = g.BusID LIMIT 1) "
                                  "FROM Generator g ORDER BY g.BusID, g.GeneratorID")) {
         if (!Whole() && !InAreas(m_request.areas, Int(r[5]))) continue;
-        matcher.AddCase(PairKey(Int(r[2]), Key(r[3])), cases.size());
+        matcher.Add(PairKey(Int(r[2]), Key(r[3])), cases.size());
         cases.push_back(std::move(r));
     }
     std::vector<bool> matched(cases.size(), false);
@@ -370,7 +306,7 @@ void RawUpdate::Generators(UpdateCounts& counts) {
         if (hit >= 0) {
             matched[static_cast<std::size_t>(hit)] = true;
             if (m_request.modify) {
-                UpdateRow(m_db, "Generator", kGenModify, Row(r.end() - 3, r.end()),
+                WriteRow(m_db, "Generator", kGenModify, Row(r.end() - 3, r.end()),
                           Int(cases[static_cast<std::size_t>(hit)][0]));
                 ++counts.modified;
             }
@@ -394,13 +330,7 @@ void RawUpdate::Generators(UpdateCounts& counts) {
             ++counts.added;
         }
     }
-    if (!m_request.remove) return;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        if (matched[k]) continue;
-        app::DeleteGeneratorReferences(m_db, Int(cases[k][1]), static_cast<int>(Int(cases[k][4])));
-        m_db.Execute("DELETE FROM Generator WHERE rowid = ?1", {cases[k][0]});
-        ++counts.deleted;
-    }
+    if (m_request.remove) DeleteUnmatched(m_db, "Generator", cases, matched, counts, DeleteUnitRowReferences);
 }
 
 void RawUpdate::Branches(UpdateCounts& counts) {
@@ -424,7 +354,7 @@ void RawUpdate::Branches(UpdateCounts& counts) {
         const std::int64_t dc = Int(r[5]);
         if (dc != 0) dcNumbers.insert(dc);
         if (!inScope(Int(r[2]), Int(r[3]))) continue;
-        matcher.AddCase(dc != 0 ? dcKey(Int(r[2]), Int(r[3])) : lineKey(Int(r[2]), Int(r[3]), Key(r[4])), cases.size());
+        matcher.Add(dc != 0 ? dcKey(Int(r[2]), Int(r[3])) : lineKey(Int(r[2]), Int(r[3]), Key(r[4])), cases.size());
         cases.push_back(std::move(r));
     }
     std::vector<bool> matched(cases.size(), false);
@@ -442,7 +372,7 @@ void RawUpdate::Branches(UpdateCounts& counts) {
         std::int64_t ends[2] = {Int(r[0]), Int(r[1])};
         bool newStar = false;
         for (std::int64_t& e : ends) {
-            if (m_file.fileBuses.count(e)) continue;
+            if (!m_file.starBuses.count(e)) continue;
             const auto star = m_starOf.find(e);
             if (star != m_starOf.end()) e = star->second;
             else newStar = true;
@@ -458,15 +388,15 @@ void RawUpdate::Branches(UpdateCounts& counts) {
             if (dc != 0) {
                 Row values;
                 for (const std::size_t p : dcPositions) values.push_back(r[p]);
-                UpdateRow(m_db, "Branch", kDCColumns, values, Int(c[0]));
+                WriteRow(m_db, "Branch", kDCColumns, values, Int(c[0]));
             } else {
-                UpdateRow(m_db, "Branch", kLineColumns, Row(r.begin(), r.begin() + 23), Int(c[0]));
+                WriteRow(m_db, "Branch", kLineColumns, Row(r.begin(), r.begin() + 23), Int(c[0]));
             }
             ++counts.modified;
         } else if (m_request.addNew) {
             for (int k = 0; k < 2; ++k) {
                 const std::int64_t original = Int(r[static_cast<std::size_t>(k)]);
-                r[static_cast<std::size_t>(k)] = m_file.fileBuses.count(original) ? original : NewStarBus(original);
+                r[static_cast<std::size_t>(k)] = m_file.starBuses.count(original) ? NewStarBus(original) : original;
             }
             if (dc != 0) {
                 std::int64_t number = dc;
@@ -482,13 +412,7 @@ void RawUpdate::Branches(UpdateCounts& counts) {
             ++counts.added;
         }
     }
-    if (!m_request.remove) return;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        if (matched[k]) continue;
-        app::DeleteBranchReferences(m_db, Int(cases[k][1]));
-        m_db.Execute("DELETE FROM Branch WHERE rowid = ?1", {cases[k][0]});
-        ++counts.deleted;
-    }
+    if (m_request.remove) DeleteUnmatched(m_db, "Branch", cases, matched, counts, DeleteBranchRowReferences);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// Row helpers shared by the updates of a case from a power-flow file (RAW
+// and EPC): rows read whole, rows written by rowid, case rows matched to file
+// elements by key, and the deletion of the case rows no element matched.
+// Table and column names come from the callers' fixed lists only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/db/Value.h"
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::exchange {
+
+struct UpdateCounts;
+
+using UpdateRow = db::Params;
+
+// The value as a whole number (0 for Null).
+std::int64_t IntOf(const db::Value& value);
+// The value as text ("" for Null).
+std::string TextOf(const db::Value& value);
+
+// Every row of a query, its columns in order.
+std::vector<UpdateRow> ReadRows(db::Connection& db, const std::string& sql, const UpdateRow& params = {});
+// Sets columns of the row with rowid.
+void WriteRow(db::Connection& db, const std::string& table, const std::vector<std::string>& columns,
+              const UpdateRow& values, std::int64_t rowid);
+// Adds a row.
+void InsertRow(db::Connection& db, const std::string& table, const std::vector<std::string>& columns,
+               const UpdateRow& values);
+
+// Case rows by key, each taken once: the first free one in case order.
+class KeyMatcher {
+public:
+    void Add(const std::string& key, std::size_t index) { m_free[key].push_back(index); }
+    // The case index, or -1 when none is free.
+    long Take(const std::string& key);
+
+private:
+    std::unordered_map<std::string, std::deque<std::size_t>> m_free;
+};
+
+// What hangs on a case row before it goes: a unit row (rowid, GeneratorKey,
+// BusID, GeneratorID, GeneratorType) and a branch row (rowid, BranchID, ...).
+using RowReferences = void (*)(db::Connection& db, const UpdateRow& row);
+void DeleteUnitRowReferences(db::Connection& db, const UpdateRow& row);
+void DeleteBranchRowReferences(db::Connection& db, const UpdateRow& row);
+
+// Deletes the case rows (rowid in column 0) that matched no file element,
+// with what hangs on each first; counts them.
+void DeleteUnmatched(db::Connection& db, const std::string& table, const std::vector<UpdateRow>& cases,
+                     const std::vector<bool>& matched, UpdateCounts& counts, RowReferences references = nullptr);
+
+}  // namespace tq::exchange
