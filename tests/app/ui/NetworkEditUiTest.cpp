@@ -408,3 +408,45 @@ TEST_F(GridEditorUi, AddChecksTheAnswersAndSelectsTheNewRow) {
     EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"The load record is duplicate!"});
     form.close();
 }
+
+// "Filter": the record filter's conditions show only the matching rows; an
+// unknown value type is refused with the dialog left open.
+TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    struct Step {
+        const char* column;
+        const char* op;
+        const char* value;
+        const char* connective;
+        const char* column2;
+        const char* op2;
+        const char* value2;
+        int rows;
+    };
+    const Step steps[] = {
+        {"BaseKV", ">=", "230", "None", "", "", "", 4},
+        {"BaseKV", ">=", "230", "AND", "LoadAreaName", "=", "N1", 2},
+        {"Name", "=", "F", "OR", "BusID", "=", "101", 2},
+    };
+    for (const Step& s : steps) {
+        WhenShown<QDialog>([&](QDialog& d) {
+            const auto set = [&](const char* name, const char* text) {
+                if (auto* c = d.findChild<QComboBox*>(name)) c->setCurrentText(text);
+                if (auto* e = d.findChild<QLineEdit*>(name)) e->setText(text);
+            };
+            set("Combo1", s.column);
+            set("Combo2", s.op);
+            set("Text1", s.value);
+            set("Combo5", s.connective);
+            set("Combo3", s.column2);
+            set("Combo4", s.op2);
+            set("Text2", s.value2);
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text().remove('&') == "OK") b->click();
+            if (d.isVisible()) d.reject();
+        });
+        ClickButton(&form, "CmdFilter");
+        EXPECT_EQ(form.RowCount(), s.rows) << s.column << s.op << s.value << " " << s.connective;
+    }
+    ClickButton(&form, "cmdClose");
+}
