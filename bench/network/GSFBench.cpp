@@ -2,6 +2,9 @@
 // factorisation, and the full shift-factor table with every branch monitored,
 // on one thread and on all of them. A sample of rows is checked against an
 // independent solve (dense LU at 2,000 buses, conjugate gradients at 10,000).
+// Then the network of the hour on the same table: its capture (factorisation
+// and the start-up factors the cleaning zeroed), the memory it keeps, and one
+// branch out and back.
 //
 //   network_gsf_bench [buses branches]...   (default: 2000 3000 10000 13000)
 #include <chrono>
@@ -9,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/Log.h"
 #include "engine/network/NetworkModel.h"
+#include "engine/network/NetworkOfHour.h"
 #include "engine/sparse/SparseMatrix.h"
 
 namespace {
@@ -242,6 +247,32 @@ void Run(int buses, int branches) {
     std::printf("  check of %d sampled rows against %s: largest difference %.2e %s\n", samples,
                 dense ? "a dense LU solve" : "conjugate gradients", worst, worst < 1e-5 ? "(ok)" : "(MISMATCH)");
     if (worst >= 1e-5) std::exit(1);
+
+    // The table as a calculation leaves it: cleaned below 1e-6 in the bus columns.
+    for (std::vector<float>& row : net.m_gsf.Rows()) {
+        for (int c = 0; c < net.m_layout.InjectionColumns(); ++c) {
+            if (std::fabs(row[static_cast<size_t>(c)]) < 1e-6f) row[static_cast<size_t>(c)] = 0.0f;
+        }
+    }
+    NetworkOfHour tables;
+    start = Clock::now();
+    if (tables.Capture(net) != 0) std::exit(1);
+    const double capture = Seconds(start);
+    const double cells = static_cast<double>(net.m_layout.m_totalRows) * net.m_layout.m_totalColumns;
+    std::printf("  network of the hour: capture %.3f s; keeps %.0f MB (the table %.0f MB; %zu cleaned factors, %.2f%% of it)\n",
+                capture, static_cast<double>(tables.KeptBytes()) / 1e6, 4.0 * cells / 1e6, tables.CleanedFactors(),
+                100.0 * static_cast<double>(tables.CleanedFactors()) / cells);
+    Branch& br = net.m_branches[static_cast<size_t>(branches / 3)];
+    for (bool out : {true, false}) {
+        br.m_availableThisHour = out ? 0 : 1;
+        br.X = out ? 1e9f : br.m_savedReactance;
+        net.m_sysTopo.buildTopo();
+        start = Clock::now();
+        if (tables.Refresh(net) != 0) std::exit(1);
+        std::printf("  network of the hour, one branch %s: %.3f s (%s)\n", out ? "out" : "back", Seconds(start),
+                    tables.LastPath() == NetworkOfHour::Path::LowRank ? "rank update"
+                    : tables.LastPath() == NetworkOfHour::Path::StartUp ? "start-up table" : "other");
+    }
 }
 
 }  // namespace
@@ -250,6 +281,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<int, int>> sizes;
     for (int i = 1; i + 1 < argc; i += 2) sizes.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
     if (sizes.empty()) sizes = {{2000, 3000}, {10000, 13000}};
+    std::ostringstream console;  // the engine's log lines stay out of the figures
+    SetLogConsole(&console);
     for (const auto& [buses, branches] : sizes) Run(buses, branches);
     return 0;
 }
