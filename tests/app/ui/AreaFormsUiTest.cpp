@@ -125,6 +125,14 @@ TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
         EXPECT_EQ(FirstMessage(), c.message);
     }
     EXPECT_EQ(Text("SELECT RegionName FROM Region WHERE RegionID = 2"), std::string(24, 'y'));
+    // Losses are a choice only for an external region.
+    EXPECT_FALSE(form.LossBox()->isEnabled());
+    form.ExternalBox()->setChecked(true);
+    form.LossBox()->setChecked(false);
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(Text("SELECT ExternalSys || ',' || ExtLossModeled FROM Region WHERE RegionID = 2"), "-1,0");
+    form.ExternalBox()->setChecked(false);
+    EXPECT_TRUE(form.LossBox()->isChecked());
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(LoadAreaID) FROM LoadArea WHERE RegionID = 2 ORDER BY LoadAreaID"), "1,3");
 }
 

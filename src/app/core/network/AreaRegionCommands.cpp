@@ -160,6 +160,22 @@ std::string UpdateRegionName(tq::db::Connection& db, long long regionId, std::st
     return RenameNamed(db, kRegionTable, regionId, activeName, text, false);
 }
 
+RegionFlags ReadRegionFlags(tq::db::Connection& db, long long regionId) {
+    RegionFlags f;
+    tq::db::Statement st = db.Prepare("SELECT ExternalSys, ExtLossModeled FROM Region WHERE RegionID = ?1");
+    st.Bind(1, regionId);
+    if (st.Step()) {
+        f.external = !st.IsNull(0) && st.GetInt64(0) != 0;
+        f.lossModeled = !f.external || (!st.IsNull(1) && st.GetInt64(1) != 0);
+    }
+    return f;
+}
+
+void WriteRegionFlags(tq::db::Connection& db, long long regionId, const RegionFlags& f) {
+    db.Execute("UPDATE Region SET ExternalSys = ?1, ExtLossModeled = ?2 WHERE RegionID = ?3",
+               {f.external ? -1 : 0, (!f.external || f.lossModeled) ? -1 : 0, regionId});
+}
+
 void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists) {
     lists.left.clear();
     lists.right.clear();

@@ -39,6 +39,15 @@ void DeleteRegion(tq::db::Connection& db, long long regionId);
 // new one renames the region and its REGION Temporal_Data rows.
 std::string UpdateRegionName(tq::db::Connection& db, long long regionId, std::string_view activeName,
                              std::string_view text);
+// The region's external flags as the editor shows them: whether it is an
+// external system, and whether its losses are modelled (always ticked for a
+// study-system region).
+struct RegionFlags {
+    bool external = false;
+    bool lossModeled = true;
+};
+RegionFlags ReadRegionFlags(tq::db::Connection& db, long long regionId);
+void WriteRegionFlags(tq::db::Connection& db, long long regionId, const RegionFlags& flags);
 // Left: areas of other regions (region "None" when theirs does not exist);
 // right: the region's areas. Both in name order.
 void FillRegionAreaLists(tq::db::Connection& db, long long regionId, TwoListModel& lists);

@@ -1,5 +1,6 @@
 #include "app/ui/network/AreaForms.h"
 
+#include <QCheckBox>
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -199,6 +200,20 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     setObjectName("EditRegion");
     auto* layout = new QVBoxLayout(this);
     m_name = AddNameAndReserve(layout, this, "Region Name:", name, m_reserve);
+    auto* flags = new QHBoxLayout;
+    m_external = new QCheckBox("External System");
+    m_external->setObjectName("chkExternalSys");
+    m_loss = new QCheckBox("Loss Modeled");
+    m_loss->setObjectName("chkLoss");
+    flags->addWidget(m_external);
+    flags->addWidget(m_loss);
+    flags->addStretch(1);
+    layout->insertLayout(1, flags);
+    // Losses are a choice only for an external region; a study-system region always models them.
+    connect(m_external, &QCheckBox::toggled, this, [this](bool external) {
+        m_loss->setEnabled(external);
+        if (!external) m_loss->setChecked(true);
+    });
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas", "Areas of the region", this);
     layout->addWidget(m_listsWidget, 1);
     layout->addLayout(OkCancel(this, [this] {
@@ -212,6 +227,10 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     Guarded(m_env.prompt, [&] {
         m_reserve->Set(app::ReadReserveFields(m_env.context.CaseConnection, app::ReserveTable::Region, m_id));
         app::FillRegionAreaLists(m_env.context.CaseConnection, m_id, m_lists);
+        const app::RegionFlags f = app::ReadRegionFlags(m_env.context.CaseConnection, m_id);
+        m_external->setChecked(f.external);
+        m_loss->setChecked(f.lossModeled);
+        m_loss->setEnabled(f.external);
     });
     m_listsWidget->Show();
     resize(640, 560);
@@ -222,7 +241,10 @@ bool RegionEditForm::Apply() {
     const bool ok = ApplyNamedEditor(
         m_env, m_reserve, app::ReserveTable::Region, m_id,
         [&] { return app::UpdateRegionName(db, m_id, m_active, S(m_name->text())); },
-        [&] { app::SaveRegionAreas(db, m_id, m_lists); });
+        [&] {
+            app::WriteRegionFlags(db, m_id, {m_external->isChecked(), m_loss->isChecked()});
+            app::SaveRegionAreas(db, m_id, m_lists);
+        });
     if (ok) m_active = S(m_name->text().trimmed());
     return ok;
 }

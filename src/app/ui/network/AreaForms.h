@@ -17,6 +17,7 @@
 #include "app/core/network/AssignmentDialogs.h"
 #include "app/core/network/TwoListModel.h"
 
+class QCheckBox;
 class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
@@ -84,6 +85,8 @@ class RegionEditForm : public QDialog {
 public:
     RegionEditForm(NetworkEnv& env, long long regionId, const std::string& name);
     QLineEdit* NameBox() const { return m_name; }
+    QCheckBox* ExternalBox() const { return m_external; }
+    QCheckBox* LossBox() const { return m_loss; }
     TwoListWidget* Lists() const { return m_listsWidget; }
     ReservePanel* Reserve() const { return m_reserve; }
     // OK: the name check, the requirement and the areas; false (with the
@@ -96,6 +99,8 @@ private:
     std::string m_active;
     app::TwoListModel m_lists;
     QLineEdit* m_name;
+    QCheckBox* m_external;
+    QCheckBox* m_loss;
     ReservePanel* m_reserve;
     TwoListWidget* m_listsWidget;
 };
