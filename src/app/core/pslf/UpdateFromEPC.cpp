@@ -151,17 +151,8 @@ void EPCUpdate::Loads(UpdateCounts& counts) {
                          ToSingle(t.Num(9, r)), ToSingle(t.Num(10, r)), ToSingle(t.Num(11, r)),
                          ToSingle(-t.Num(12, r)), ToSingle(-t.Num(13, r)), t.Whole(20, r), 100,
                          t.Num(22, r) == 1 ? ToSingle(t.Num(8, r)) : 0.0f};
-        const long hit = matcher.Take(Key2(bus, Low(t.Text(4, r))));
-        if (hit >= 0) {
-            matched[static_cast<std::size_t>(hit)] = true;
-            if (m_request.modify) {
-                Write(m_db, "PSSELoad", columns, values, Int(cases[static_cast<std::size_t>(hit)][0]));
-                ++counts.modified;
-            }
-        } else if (m_request.addNew) {
-            Write(m_db, "PSSELoad", columns, values, 0);
-            ++counts.added;
-        }
+        ApplyElement(m_db, {"PSSELoad", columns, {}, {}}, matcher, Key2(bus, Low(t.Text(4, r))), cases, matched,
+                     values, m_request.addNew, m_request.modify, counts);
     }
     if (m_request.remove) DeleteUnmatched(m_db, "PSSELoad", cases, matched, counts);
 }
@@ -288,20 +279,11 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
                    ToSingle(t.Num(15, r)), ToSingle(t.Num(16, r)),
                    ToSingle(t.Num(17, r) > 0 ? t.Num(17, r) : t.Num(16, r)), !(status == 0 || status == -4),
                    ToSingle(t.Num(20, r)), 0, 0, false, 0, 1.0, 1.0, 1.0};
-        const long hit = matcher.Take(BranchKey(from, to, Low(t.Text(7, r))));
-        if (hit >= 0) {
-            matched[static_cast<std::size_t>(hit)] = true;
-            if (m_request.modify) {
-                Write(m_db, "Branch", columns, values, Int(cases[static_cast<std::size_t>(hit)][0]));
-                ++counts.modified;
-            }
-        } else if (m_request.addNew) {
-            std::vector<std::string> insert = columns;
-            insert.insert(insert.end(), {"BranchID", "DCLineNumber", "Ratio"});
-            values.insert(values.end(), {nextID++, 0, 0});
-            Write(m_db, "Branch", insert, values, 0);
-            ++counts.added;
-        }
+        if (ApplyElement(m_db, {"Branch", columns, {"BranchID", "DCLineNumber", "Ratio"}, {nextID, 0, 0}}, matcher,
+                         BranchKey(from, to, Low(t.Text(7, r))), cases, matched, values, m_request.addNew,
+                         m_request.modify, counts) < 0 &&
+            m_request.addNew)
+            ++nextID;
     }
     if (m_request.remove) DeleteUnmatched(m_db, "Branch", cases, matched, counts, DeleteBranchRowReferences);
 }
@@ -338,20 +320,11 @@ void EPCUpdate::Transformers(UpdateCounts& counts) {
                    ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), ToSingle(t.Num(9, r)), ToSingle(t.Num(10, r)),
                    ToSingle(t.Num(11, r)), 0, ToSingle(t.Num(12, r)), ToSingle(t.Num(13, r)), ToSingle(t.Num(14, r)),
                    ToSingle(t.Num(15, r)), t.Num(16, r) != 0, ToSingle(t.Num(17, r)), false, 1.0, 1.0, 1.0};
-        const long hit = matcher.Take(BranchKey(from, to, Trim(t.Text(3, r))));
-        if (hit >= 0) {
-            matched[static_cast<std::size_t>(hit)] = true;
-            if (m_request.modify) {
-                Write(m_db, "Branch", columns, values, Int(cases[static_cast<std::size_t>(hit)][0]));
-                ++counts.modified;
-            }
-        } else if (m_request.addNew) {
-            std::vector<std::string> insert = columns;
-            insert.insert(insert.end(), {"BranchID", "DCLineNumber"});
-            values.insert(values.end(), {nextID++, 0});
-            Write(m_db, "Branch", insert, values, 0);
-            ++counts.added;
-        }
+        if (ApplyElement(m_db, {"Branch", columns, {"BranchID", "DCLineNumber"}, {nextID, 0}}, matcher,
+                         BranchKey(from, to, Trim(t.Text(3, r))), cases, matched, values, m_request.addNew,
+                         m_request.modify, counts) < 0 &&
+            m_request.addNew)
+            ++nextID;
     }
     if (m_request.remove) DeleteUnmatched(m_db, "Branch", cases, matched, counts, DeleteBranchRowReferences);
 }

@@ -263,23 +263,8 @@ void RawUpdate::Loads(UpdateCounts& counts) {
     m_context.host.ShowStatus("Load: Updating Tarvolen Database...");
     for (const Row& r : ReadRows(m_file.db, "SELECT " + JoinColumns(kLoadColumns) + " FROM PSSELoad ORDER BY rowid")) {
         if (!Whole() && !InAreas(m_request.areas, Int(r[3]))) continue;
-        const long hit = matcher.Take(PairKey(Int(r[0]), Key(r[1])));
-        if (hit >= 0) {
-            matched[static_cast<std::size_t>(hit)] = true;
-            if (m_request.modify) {
-                WriteRow(m_db, "PSSELoad", kLoadColumns, r, Int(cases[static_cast<std::size_t>(hit)][0]));
-                ++counts.modified;
-            }
-        } else if (m_request.addNew) {
-            std::vector<std::string> columns = kLoadColumns;
-            columns.push_back("PercentNILA");
-            columns.push_back("MWAdderNILA");
-            Row values = r;
-            values.push_back(100);
-            values.push_back(0);
-            InsertRow(m_db, "PSSELoad", columns, values);
-            ++counts.added;
-        }
+        ApplyElement(m_db, {"PSSELoad", kLoadColumns, {"PercentNILA", "MWAdderNILA"}, {100, 0}}, matcher,
+                     PairKey(Int(r[0]), Key(r[1])), cases, matched, r, m_request.addNew, m_request.modify, counts);
     }
     if (m_request.remove) DeleteUnmatched(m_db, "PSSELoad", cases, matched, counts);
 }

@@ -51,6 +51,27 @@ long KeyMatcher::Take(const std::string& key) {
     return static_cast<long>(index);
 }
 
+long ApplyElement(db::Connection& db, const ElementWrite& write, KeyMatcher& matcher, const std::string& key,
+                  const std::vector<UpdateRow>& cases, std::vector<bool>& matched, const UpdateRow& values,
+                  bool addNew, bool modify, UpdateCounts& counts) {
+    const long hit = matcher.Take(key);
+    if (hit >= 0) {
+        matched[static_cast<std::size_t>(hit)] = true;
+        if (modify) {
+            WriteRow(db, write.table, write.columns, values, IntOf(cases[static_cast<std::size_t>(hit)][0]));
+            ++counts.modified;
+        }
+    } else if (addNew) {
+        std::vector<std::string> columns = write.columns;
+        columns.insert(columns.end(), write.addColumns.begin(), write.addColumns.end());
+        UpdateRow row = values;
+        row.insert(row.end(), write.addValues.begin(), write.addValues.end());
+        InsertRow(db, write.table, columns, row);
+        ++counts.added;
+    }
+    return hit;
+}
+
 void DeleteUnitRowReferences(db::Connection& db, const UpdateRow& row) {
     app::DeleteGeneratorReferences(db, IntOf(row[1]), static_cast<int>(IntOf(row[4])));
 }

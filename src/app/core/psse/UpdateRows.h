@@ -47,6 +47,20 @@ private:
     std::unordered_map<std::string, std::deque<std::size_t>> m_free;
 };
 
+// One file element against the case rows (rowid in column 0): matched by key
+// to a free row, that row's columns are rewritten (with modify); unmatched,
+// a row is added with the columns and the add-only extras (with add). Marks
+// the matched row in matched; returns its index, -1 when none.
+struct ElementWrite {
+    const std::string& table;
+    const std::vector<std::string>& columns;
+    std::vector<std::string> addColumns;
+    UpdateRow addValues;
+};
+long ApplyElement(db::Connection& db, const ElementWrite& write, KeyMatcher& matcher, const std::string& key,
+                  const std::vector<UpdateRow>& cases, std::vector<bool>& matched, const UpdateRow& values,
+                  bool addNew, bool modify, UpdateCounts& counts);
+
 // What hangs on a case row before it goes: a unit row (rowid, GeneratorKey,
 // BusID, GeneratorID, GeneratorType) and a branch row (rowid, BranchID, ...).
 using RowReferences = void (*)(db::Connection& db, const UpdateRow& row);
