@@ -34,9 +34,15 @@ double StampReactance(float x) { return std::fabs(x) < 1e-6f ? 1e-6 : static_cas
 
 // The injection pattern of every column of the table, as the base build forms
 // its right-hand sides; an empty pattern for a column the build leaves zero.
-std::vector<Pattern> ColumnPatterns(const NetworkData& net) {
+// A bus column's distributed withdrawal is its island's, kept once in
+// `withdrawals` (`shared` holds its index per column, -1 for none): a column
+// is then its own pattern plus that withdrawal.
+std::vector<Pattern> ColumnPatterns(const NetworkData& net, std::vector<int>& shared, std::vector<Pattern>& withdrawals) {
     const GSFLayout& layout = net.m_layout;
     std::vector<Pattern> patterns(static_cast<size_t>(std::max(layout.m_totalColumns, 0)));
+    shared.assign(patterns.size(), -1);
+    withdrawals.clear();
+    std::vector<int> withdrawalOfIsland;  // by island position
     const bool distributed = UseDistributedReference(net);
     const auto& islands = net.m_sysTopo.Islands();
     for (int c = 0; c < layout.InjectionColumns() && c < static_cast<int>(patterns.size()); ++c) {
@@ -45,9 +51,16 @@ std::vector<Pattern> ColumnPatterns(const NetworkData& net) {
         const int k = b.m_islandIndex;
         if (k < 0 || k >= static_cast<int>(islands.size()) || islands[static_cast<size_t>(k)].m_id != b.m_islandId) continue;
         if (b.m_reference != 0 && !net.m_params.m_distributedReference) continue;
-        Pattern p = distributed ? IslandWithdrawal(net, b.m_islandId) : Pattern{};
-        p.emplace_back(bus, 1.0);
-        patterns[static_cast<size_t>(c)] = std::move(p);
+        if (distributed) {
+            if (withdrawalOfIsland.empty()) withdrawalOfIsland.assign(islands.size(), -1);
+            int& w = withdrawalOfIsland[static_cast<size_t>(k)];
+            if (w < 0) {
+                w = static_cast<int>(withdrawals.size());
+                withdrawals.push_back(IslandWithdrawal(net, b.m_islandId));
+            }
+            shared[static_cast<size_t>(c)] = w;
+        }
+        patterns[static_cast<size_t>(c)] = Pattern{{bus, 1.0}};
     }
     auto twoEnds = [&](int branchIndex, int column, double fromValue) {
         if (column < 0 || column >= static_cast<int>(patterns.size())) return;
@@ -238,7 +251,20 @@ struct NetworkOfHour::Impl {
     std::vector<std::uint8_t> m_inMatrix;       // per branch at the capture
     std::vector<float> m_reactance;             // per branch: reactance stamped at the capture
     std::vector<int> m_islands;                 // island labels at the capture
-    std::vector<Pattern> m_patterns;            // per column
+    std::vector<Pattern> m_patterns;            // per column: its own pattern (empty: not solved)
+    std::vector<int> m_shared;                  // per column: its withdrawal, or -1
+    std::vector<Pattern> m_withdrawals;         // distributed withdrawals, one per island
+
+    // x's product with every withdrawal, then with column c's whole pattern.
+    std::vector<double> WithdrawalDots(const std::vector<double>& x) const {
+        std::vector<double> dots(m_withdrawals.size());
+        for (size_t w = 0; w < dots.size(); ++w) dots[w] = Dot(x, m_withdrawals[w]);
+        return dots;
+    }
+    double ColumnDot(const std::vector<double>& x, size_t c, const std::vector<double>& withdrawalDots) const {
+        const int w = m_shared[c];
+        return (w >= 0 ? withdrawalDots[static_cast<size_t>(w)] : 0.0) + Dot(x, m_patterns[c]);
+    }
     std::vector<std::uint8_t> m_shifterOrDC;    // per branch
     int m_rows = 0, m_columns = 0, m_branchRows = 0;
 
@@ -281,6 +307,8 @@ size_t NetworkOfHour::KeptBytes() const {
     size_t bytes = TableBytes(s.m_startTable) + s.m_cleanedStart.capacity() * sizeof(size_t) +
                    s.m_cleanedColumn.capacity() * sizeof(int) + s.m_cleanedValue.capacity() * sizeof(float);
     for (const Pattern& p : s.m_patterns) bytes += sizeof(Pattern) + p.capacity() * sizeof(p[0]);
+    for (const Pattern& p : s.m_withdrawals) bytes += sizeof(Pattern) + p.capacity() * sizeof(p[0]);
+    bytes += s.m_shared.capacity() * sizeof(int);
     for (const Impl::Entry& e : s.m_cache) {
         bytes += (e.m_g.capacity() + e.m_q.capacity() + e.m_own.capacity()) * sizeof(double) + TableBytes(e.m_table);
     }
@@ -329,7 +357,7 @@ int NetworkOfHour::Capture(NetworkData& net) {
         s.m_matrix.reset();
         return 1;
     }
-    s.m_patterns = ColumnPatterns(net);
+    s.m_patterns = ColumnPatterns(net, s.m_shared, s.m_withdrawals);
     s.m_lowRankUsable = s.VerifyAreaColumns(net) && s.CaptureCleaned(net);
     return 0;
 }
@@ -382,12 +410,13 @@ bool NetworkOfHour::Impl::CaptureCleaned(const NetworkData& net) {
                 for (size_t b = 0; b < n; ++b) {
                     if (Grounded(net, static_cast<int>(b))) f[b] = 0.0;
                 }
+                const std::vector<double> withdrawalDots = WithdrawalDots(f);
                 const std::vector<float>& start = m_startTable[r];
                 const size_t end = std::min(clean, start.size());
                 std::vector<std::pair<int, float>>& out = cleaned[static_cast<size_t>(r)];
                 for (size_t c = 0; c < end; ++c) {
                     if (m_patterns[c].empty()) continue;
-                    const double value = Dot(f, m_patterns[c]) / row.X;
+                    const double value = ColumnDot(f, c, withdrawalDots) / row.X;
                     const double kept = start[c];
                     if (std::fabs(value - kept) > 1e-5 * std::max(1.0, std::fabs(value))) {
                         matched = false;
@@ -574,7 +603,8 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry, float threshold,
     for (int i = 0; i < k; ++i) {
         const std::vector<double>& f = phi[static_cast<size_t>(i)];
         double* out = entry.m_own.data() + static_cast<size_t>(i) * columns;
-        for (size_t c = 0; c < columns; ++c) out[c] = Dot(f, m_patterns[c]);
+        const std::vector<double> withdrawalDots = WithdrawalDots(f);
+        for (size_t c = 0; c < columns; ++c) out[c] = ColumnDot(f, c, withdrawalDots);
     }
     // Q = Z P (k x columns): the correction of each column's A^T theta.
     entry.m_q.assign(static_cast<size_t>(k) * columns, 0.0);

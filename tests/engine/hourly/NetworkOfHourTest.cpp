@@ -205,6 +205,29 @@ TEST(NetworkOfHour, BranchesPutBackIntoAStartUpStateWithOutagesEqualFullRebuilds
     }
 }
 
+TEST(NetworkOfHour, OutagesWithADistributedReferenceEqualFullRebuilds) {
+    TempCaseFolder folder;
+    LogCapture log;
+    NetworkData net;
+    MeshedNetwork(net, 120, 200, 13);
+    AddInterfaces(net, 6);
+    net.m_params.m_useLossModel = true;
+    net.m_params.m_distributedReference = true;
+    for (int bus : {0, 10, 25, 60, 99}) net.m_distributedReference.push_back({bus, 1.0f + static_cast<float>(bus % 4)});
+    Build(net, folder.Path());
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(net), 0);
+    for (const std::vector<int>& out : {std::vector<int>{7}, std::vector<int>{30, 131}}) {
+        for (int b : out) SetOut(net, b, true);
+        net.m_sysTopo.buildTopo();
+        const GSFMatrix expected = Rebuilt(net);
+        ASSERT_EQ(hour.Refresh(net), 0);
+        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
+        ExpectTablesNear(net.m_gsf, expected, 1e-6);
+        for (int b : out) SetOut(net, b, false);
+    }
+}
+
 TEST(NetworkOfHour, TablesDoNotDependOnTheThreadCount) {
     std::vector<GSFMatrix> tables;
     std::vector<size_t> cleanedCounts;
