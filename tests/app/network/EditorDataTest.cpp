@@ -75,6 +75,35 @@ TEST_F(EditorDataTest, CellWritesGoToTheColumnsFieldAndRefuseBadAnswers) {
     EXPECT_EQ(rows.keys[0], 1);
 }
 
+TEST_F(EditorDataTest, DuplicatedBranchesCopyTheirOwnRowOnly) {
+    m_db.ExecuteScript(
+        "UPDATE Branch SET R = 0.02, X = 0.2, RateA = 400, DCLineMWLevel = 150 WHERE BranchID = 4;"
+        "INSERT INTO Ownership_Branch (OwnerID, BranchID, Percentage) VALUES (1, 4, 100);");
+    struct Case {
+        long long source;
+        std::vector<std::string> questions;
+        const char* copy;  // the copy's columns
+    };
+    const Case cases[] = {
+        {1, {}, "NA|0|"},
+        {4, {"The selected DC line will be duplicated.\r\nContinue?"}, "NA|2|150.0"},  // the next DC-line number
+        {5, {"The selected phase shifter will be duplicated.\r\nContinue?"}, "NA|0|"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DuplicateBranchQuestions(m_db, c.source), c.questions) << c.source;
+        const long long id = DuplicateGridBranch(m_db, c.source, 201, 103);
+        EXPECT_EQ(m_db.Scalar("SELECT CKT || '|' || DCLineNumber || '|' || IFNULL(DCLineMWLevel, '') FROM Branch "
+                              "WHERE BranchID = ?1 AND FromBus = 201 AND ToBus = 103",
+                              {id})
+                      .AsText(),
+                  c.copy)
+            << c.source;
+        EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM Ownership_Branch WHERE BranchID = ?1", {id}).AsInt64(), 0);
+    }
+    EXPECT_EQ(m_db.Scalar("SELECT X FROM Branch WHERE BranchID = 8").AsDouble(), m_db.Scalar("SELECT X FROM Branch WHERE BranchID = 4").AsDouble());
+    EXPECT_THROW(DuplicateGridBranch(m_db, 99, 101, 102), std::invalid_argument);
+}
+
 TEST(ConnectivityViewer, SymbolsFollowRatioPhaseShiftAndDCNumber) {
     struct Case {
         double ratio, psub;

@@ -450,3 +450,26 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
     }
     ClickButton(&form, "cmdClose");
 }
+
+TEST_F(GridEditorUi, DuplicateAsksForADCLineAndCopiesTheCurrentBranch) {
+    ui::GridEditorForm form(*m_env, app::GridKind::Branch);
+    int dcRow = -1;
+    for (int r = 0; r < form.RowCount(); ++r)
+        if (form.Row(r)[0] == "4") dcRow = r;
+    ASSERT_GE(dcRow, 0);
+    form.SelectRow(dcRow);
+    m_prompt.QueueAnswer(app::MsgResult::No);  // "The selected DC line will be duplicated."
+    ClickButton(&form, "cmdDuplicate");
+    EXPECT_FALSE(form.HasChanges());
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    m_prompt.QueueText(std::string("201"));
+    m_prompt.QueueText(std::string("103"));
+    ClickButton(&form, "cmdDuplicate");
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    ASSERT_GE(form.CurrentRow(), 0);
+    EXPECT_EQ(form.Row(form.CurrentRow())[0], "7");
+    EXPECT_EQ(Count("SELECT DCLineNumber FROM Branch WHERE BranchID = 7 AND FromBus = 201 AND ToBus = 103"), 2);
+    m_prompt.QueueAnswer(app::MsgResult::No);  // "Update?"
+    ClickButton(&form, "costCLOSE");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 6);
+}

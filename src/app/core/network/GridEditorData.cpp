@@ -305,6 +305,36 @@ long long AddGridBranch(tq::db::Connection& db, long long fromBus, long long toB
     return id;
 }
 
+std::vector<std::string> DuplicateBranchQuestions(tq::db::Connection& db, long long branchId) {
+    std::vector<std::string> questions;
+    tq::db::Statement st = db.Prepare(
+        "SELECT COALESCE(DCLineNumber, 0) <> 0, COALESCE(PhaseShiftUB, 0) <> 0 OR COALESCE(PhaseShiftLB, 0) <> 0 OR "
+        "COALESCE(PhaseShiftMWUB, 0) <> 0 OR COALESCE(PhaseShiftMWLB, 0) <> 0 FROM Branch WHERE BranchID = ?1");
+    st.Bind(1, branchId);
+    if (st.Step()) {
+        if (st.GetInt64(0)) questions.push_back("The selected DC line will be duplicated.\r\nContinue?");
+        if (st.GetInt64(1)) questions.push_back("The selected phase shifter will be duplicated.\r\nContinue?");
+    }
+    return questions;
+}
+
+long long DuplicateGridBranch(tq::db::Connection& db, long long branchId, long long fromBus, long long toBus) {
+    tq::db::Transaction tx(db);
+    const long long id = db.Scalar("SELECT COALESCE(MAX(BranchID), 0) + 1 FROM Branch").AsInt64();
+    const int copied = db.Execute(
+        "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, R, X, B, RateA, RateB, RateC, Ratio, Angle, Status, "
+        "LineFlowMonitored, PhaseShiftUB, PhaseShiftLB, DCLineNumber, BusIDofRectifier, BusIDofInverter, DCLineMWLevel, "
+        "Penalty, PhaseShiftMWUB, PhaseShiftMWLB, Cost, DerateA, DerateB, DerateC) "
+        "SELECT ?1, ?2, ?3, 'NA', R, X, B, RateA, RateB, RateC, Ratio, Angle, Status, LineFlowMonitored, PhaseShiftUB, "
+        "PhaseShiftLB, CASE WHEN COALESCE(DCLineNumber, 0) <> 0 THEN (SELECT MAX(DCLineNumber) + 1 FROM Branch) "
+        "ELSE 0 END, BusIDofRectifier, BusIDofInverter, DCLineMWLevel, Penalty, PhaseShiftMWUB, PhaseShiftMWLB, Cost, "
+        "DerateA, DerateB, DerateC FROM Branch WHERE BranchID = ?4",
+        {id, fromBus, toBus, branchId});
+    if (copied != 1) throw std::invalid_argument("Branch " + std::to_string(branchId) + " is not in the case.");
+    tx.Commit();
+    return id;
+}
+
 std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::string& loadId) {
     const std::string id(TrimWhitespace(loadId));
     if (db.Scalar("SELECT COUNT(*) FROM PSSELoad WHERE BusID = ?1 AND LoadID = ?2", {busId, id}).AsInt64() > 0)

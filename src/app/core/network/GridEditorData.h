@@ -71,6 +71,13 @@ void DeleteGridRow(tq::db::Connection& db, GridKind kind, long long key);
 std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long long* busId = nullptr);
 // A branch between two existing buses, CKT "NA", derates 1.
 long long AddGridBranch(tq::db::Connection& db, long long fromBus, long long toBus);
+// The questions before a branch is duplicated: one for a DC line, one for a
+// phase shifter (both for a branch that is both).
+std::vector<std::string> DuplicateBranchQuestions(tq::db::Connection& db, long long branchId);
+// A copy of the branch's own row between two other buses: CKT "NA", a DC line
+// gets the next free DC-line number, nothing that refers to the branch is
+// copied. The new BranchID.
+long long DuplicateGridBranch(tq::db::Connection& db, long long branchId, long long fromBus, long long toBus);
 // A load: "The load record is duplicate!" for a pair in use.
 std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::string& loadId);
 

@@ -184,6 +184,7 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
         connect(b, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
     };
     add(branch ? "costADD" : "cmdAdd", "&Add", &GridEditorForm::AddCommand);
+    if (branch) add("cmdDuplicate", "Duplicate", &GridEditorForm::DuplicateCommand);
     add(branch ? "costDEL" : "cmdDelete", "&Delete", &GridEditorForm::DeleteCommand);
     if (kind == app::GridKind::Bus) add("cmdBusSelection", "Bus Selection", &GridEditorForm::BusSelectionCommand);
     add("CmdFilter", "Filter", &GridEditorForm::FilterCommand);
@@ -417,6 +418,14 @@ long long AskExistingBus(app::Prompt& prompt, tq::db::Connection& db, const std:
     }
 }
 
+// The two ends of a new branch; false when either question is cancelled.
+bool AskBranchEnds(app::Prompt& prompt, tq::db::Connection& db, long long& from, long long& to) {
+    from = AskExistingBus(prompt, db, "New branch FromBusID:");
+    if (from == 0) return false;
+    to = AskExistingBus(prompt, db, "New branch ToBusID:");
+    return to != 0;
+}
+
 }  // namespace
 
 void GridEditorForm::AddCommand() {
@@ -438,10 +447,8 @@ void GridEditorForm::AddCommand() {
             if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() == 0) {
                 message = "No Bus is defined in present database.";
             } else {
-                const long long from = AskExistingBus(m_env.prompt, db, "New branch FromBusID:");
-                if (from == 0) return;
-                const long long to = AskExistingBus(m_env.prompt, db, "New branch ToBusID:");
-                if (to == 0) return;
+                long long from = 0, to = 0;
+                if (!AskBranchEnds(m_env.prompt, db, from, to)) return;
                 select = std::to_string(app::AddGridBranch(db, from, to));
             }
         } else {
@@ -465,6 +472,33 @@ void GridEditorForm::AddCommand() {
                 SelectRow(r);
                 break;
             }
+    });
+}
+
+void GridEditorForm::DuplicateCommand() {
+    if (RowCount() == 0) return;
+    const int row = CurrentRow();
+    if (row < 0) {
+        m_env.prompt.MessageBox("Please select a branch.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return;
+    }
+    tq::db::Connection& db = m_env.context.CaseConnection;
+    const long long source = m_model->rows.keys[static_cast<std::size_t>(row)];
+    Guard("", [&] {
+        for (const std::string& question : app::DuplicateBranchQuestions(db, source))
+            if (!m_env.prompt.Question(question)) return;
+        if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() == 0) {
+            m_env.prompt.MessageBox("No Bus is defined in present database.", app::MsgButtons::OK,
+                                    app::MsgIcon::Exclamation);
+            return;
+        }
+        long long from = 0, to = 0;
+        if (!AskBranchEnds(m_env.prompt, db, from, to)) return;
+        const std::string id = std::to_string(app::DuplicateGridBranch(db, source, from, to));
+        m_session->MarkChanged();
+        Requery();
+        for (int r = 0; r < RowCount(); ++r)
+            if (Row(r)[0] == id) SelectRow(r);
     });
 }
 

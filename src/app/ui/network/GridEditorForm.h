@@ -53,6 +53,8 @@ public:
     // Bus: a new number; branch: a from-bus and a to-bus that exist; load: a
     // bus and a load identifier.
     void AddCommand();
+    // Branch editor: the current branch copied between two other buses.
+    void DuplicateCommand();
     void ConnectivityCommand();
     void FilterCommand();
     // Bus editor: the buses chosen in the component filter are selected too.
