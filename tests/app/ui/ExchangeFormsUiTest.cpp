@@ -82,3 +82,12 @@ TEST_F(ExchangeFormsUi, ComparisonFormAsksForTwoBaseCases) {
     ClickButton(form.get(), "cmdGenReport");
     EXPECT_EQ(m_prompt.Messages().back(), "Please select two basecases to make the comparison.");
 }
+
+TEST_F(ExchangeFormsUi, ACParametersFormRefusesAFactorAboveOne) {
+    auto form = ui::MakeACPFParaForm(nullptr, m_context, m_prompt);
+    EXPECT_TRUE(form->findChild<QRadioButton*>("optTapDirect")->isChecked());
+    form->findChild<QLineEdit*>("txtVAcc")->setText("1.5");
+    ClickButton(form.get(), "cmdSave");
+    EXPECT_EQ(m_prompt.Messages().back(), "Voltage Acceleration Factor must be less than 1. Please modify it.");
+    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 906"), "1");
+}

@@ -21,6 +21,7 @@
 #include "app/core/pslf/OutputToPSSE.h"
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ACLoadFlowStep.h"
+#include "app/core/psse/ACPFPara.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/UpdateDialog.h"
 #include "app/core/shell/AppContext.h"
@@ -459,7 +460,79 @@ private:
     bool m_showing = false;
 };
 
+// ---- AC Load Flow Parameters
+
+class ACPFParaDialog : public QDialog {
+public:
+    ACPFParaDialog(QWidget* parent, app::AppContext& app, app::Prompt& prompt)
+        : QDialog(parent), m_form(app.CaseConnection, prompt) {
+        setWindowTitle("AC Load Flow Parameters");
+        setObjectName("frmACPFPara");
+        m_form.Load();
+        auto* layout = new QGridLayout(this);
+        int row = 0;
+        auto text = [&](const char* label, const char* name, const std::string& value) {
+            layout->addWidget(new QLabel(label, this), row, 0);
+            auto* edit = Named(new QLineEdit(Q(value), this), name);
+            edit->installEventFilter(new KeyFilter(edit, &exchange::ACPFParaForm::AcceptsKey));
+            layout->addWidget(edit, row++, 1, 1, 2);
+            return edit;
+        };
+        auto pair = [&](const char* label, const char* yesName, const char* yes, const char* noName, const char* no,
+                        bool on) {
+            layout->addWidget(new QLabel(label, this), row, 0);
+            auto* group = new QWidget(this);
+            auto* gl = new QHBoxLayout(group);
+            auto* a = Named(new QRadioButton(yes, group), yesName);
+            auto* b = Named(new QRadioButton(no, group), noName);
+            gl->addWidget(a);
+            gl->addWidget(b);
+            (on ? a : b)->setChecked(true);
+            layout->addWidget(group, row++, 1, 1, 2);
+            return a;
+        };
+        m_iterations = text("Max Iterations: ", "txtMaxIteration", m_form.maxIteration);
+        m_tap = pair("Tap Adjustment: ", "optTapDirect", "Direct", "optTapLock", "Lock Taps", m_form.tapDirect);
+        m_shifter = pair("Phase Shifter Adjustment: ", "optPhaseShifterAdjYes", "Yes", "optPhaseShifterAdjNo", "No",
+                         m_form.phaseShifterAdjust);
+        m_var = pair("Var Limits: ", "optVarLimitsImpose", "Impose Immediately", "optVarLimitsIgnore", "Ignore",
+                     m_form.varLimitsImpose);
+        m_shunt = pair("Auto Switched Shunt Adjustment: ", "optSwitchShuntAdjYes", "Yes", "optSwitchShuntAdjNo", "No",
+                       m_form.switchedShuntAdjust);
+        m_volt = text("Voltage Acc: ", "txtVAcc", m_form.voltageAcc);
+        m_angle = text("Angle Acc: ", "txtAAcc", m_form.angleAcc);
+        m_tolerance = text("Tolerance: ", "txtTolerance", m_form.tolerance);
+        auto* buttons = new QHBoxLayout;
+        connect(Button(this, buttons, "cmdSave", "Save"), &QPushButton::clicked, this, [this] {
+            m_form.maxIteration = S(m_iterations->text());
+            m_form.voltageAcc = S(m_volt->text());
+            m_form.angleAcc = S(m_angle->text());
+            m_form.tolerance = S(m_tolerance->text());
+            m_form.tapDirect = m_tap->isChecked();
+            m_form.phaseShifterAdjust = m_shifter->isChecked();
+            m_form.varLimitsImpose = m_var->isChecked();
+            m_form.switchedShuntAdjust = m_shunt->isChecked();
+            if (m_form.Save()) {
+                accept();
+            } else if (!m_form.focusField.empty()) {
+                if (auto* box = findChild<QLineEdit*>(Q(m_form.focusField))) box->setFocus();
+            }
+        });
+        connect(Button(this, buttons, "cmdClose", "Close"), &QPushButton::clicked, this, &QDialog::reject);
+        layout->addLayout(buttons, row, 0, 1, 3);
+    }
+
+private:
+    exchange::ACPFParaForm m_form;
+    QLineEdit *m_iterations = nullptr, *m_volt = nullptr, *m_angle = nullptr, *m_tolerance = nullptr;
+    QRadioButton *m_tap = nullptr, *m_shifter = nullptr, *m_var = nullptr, *m_shunt = nullptr;
+};
+
 }  // namespace
+
+std::unique_ptr<QDialog> MakeACPFParaForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
+    return std::make_unique<ACPFParaDialog>(parent, context, prompt);
+}
 
 std::unique_ptr<QDialog> MakeOutputToPSSEForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                                               app::FormOpeners& openers) {
@@ -480,6 +553,11 @@ void RegisterExchangeForms(QWidget* parent, app::AppContext& context, app::Promp
     openers.Register("frmUpdateTQWithPSSE", [=, &context, &prompt](const app::FormRequest&) {
         MakeUpdateTQWithPSSEForm(parent, context, prompt)->exec();
     });
+    // Built here unless the constraint forms registered their own already.
+    if (!openers.Has("frmACPFPara"))
+        openers.Register("frmACPFPara", [=, &context, &prompt](const app::FormRequest&) {
+            MakeACPFParaForm(parent, context, prompt)->exec();
+        });
     openers.Register("frmComparePSLFCont", [=, &context, &prompt](const app::FormRequest&) {
         MakeComparePSLFContForm(parent, context, prompt)->exec();
     });

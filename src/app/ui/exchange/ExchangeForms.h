@@ -1,7 +1,8 @@
 // The power-flow exchange dialogs of the desktop application, registered with
 // the main window's form openers: "frmOutputToPSSE" (Output Hourly Dispatch
 // Snapshot), "frmUpdateTQWithPSSE" (Update TQ From Power Flow Case) and
-// "frmComparePSLFCont" (PSLF Contingency Comparision). Thin forms over the
+// "frmComparePSLFCont" (PSLF Contingency Comparision), and "frmACPFPara" (AC
+// Load Flow Parameters) unless registered already. Thin forms over the
 // headless logic of src/app/core/psse and pslf.
 #pragma once
 
@@ -26,5 +27,7 @@ std::unique_ptr<QDialog> MakeOutputToPSSEForm(QWidget* parent, app::AppContext& 
                                               app::FormOpeners& openers);
 std::unique_ptr<QDialog> MakeUpdateTQWithPSSEForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 std::unique_ptr<QDialog> MakeComparePSLFContForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
+// "AC Load Flow Parameters" (frmACPFPara), opened by the snapshot's Setting.
+std::unique_ptr<QDialog> MakeACPFParaForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 
 }  // namespace tq::ui
