@@ -24,15 +24,45 @@ struct EngineRun {
     std::map<std::string, std::string> files;  // every result file, report and the status file
 };
 
+// A load file of `year` whose hours follow a daily shape (60 MW at night,
+// up to 230 MW by day, a little different each day): two lines a day of
+// twelve "%5d" hours behind the month and 18 blanks.
+std::string ShapedLoadText(int year) {
+    std::string text;
+    for (int month = 1; month <= 12; ++month) {
+        const int days = (month == 2) ? (year % 4 == 0 ? 29 : 28) : (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
+        for (int day = 1; day <= days; ++day) {
+            for (int half = 0; half < 2; ++half) {
+                char line[96];
+                int at = std::snprintf(line, sizeof line, "%02d%-18s", month, "");
+                for (int k = 0; k < 12; ++k) {
+                    const int hour = half * 12 + k + 1;
+                    const int mw = hour >= 8 && hour <= 21 ? 150 + 10 * ((day + hour) % 9) : 60 + 5 * (hour % 4);
+                    at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%5d", mw);
+                }
+                text += std::string(line) + "\r\n";
+            }
+        }
+    }
+    return text;
+}
+
 // The case: the smallest two-bus case, 30 December 2019 to 2 January 2020,
-// with the pipeline on and `lookAheadDays` look-ahead days.
+// with the pipeline on and `lookAheadDays` look-ahead days, a daily load
+// shape and commit-all off, so that the commitment changes through the day.
 void BuildYearEndCase(CaseBuilder& c, int lookAheadDays) {
     c.BuildMinimalCase(2019);
     c.SetParameter(11, "12/30/2019");
     c.SetParameter(12, "1/2/2020");
     c.SetParameter(1106, "1");
     c.SetParameter(1108, std::to_string(lookAheadDays));
-    c.AddLoadFile(1, "A1", 100.0, 2020);
+    c.SetParameter(71, "0");
+    c.Exec("DELETE FROM LoadAreaLoad");
+    for (int year : {2019, 2020}) {
+        const std::string file = "A1_" + std::to_string(year) + ".dat";
+        c.Files().Write(file, ShapedLoadText(year));
+        c.Exec("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (1, ?, ?)", {year, file});
+    }
     c.AddBusLoad(1, "1", 60);
     c.AddBusLoad(2, "1", 40);
     c.Exec("INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12) "
