@@ -69,6 +69,7 @@ public:
     // R hour slots and `daySlots` day slots, every slot empty (hour -1).
     void Resize(int hourSlots, int daySlots, int units);
     int HourSlots() const { return static_cast<int>(m_commit.size()); }
+    int DaySlots() const { return static_cast<int>(m_days.size()); }
 
     // The hour's commitment state of every thermal unit of `data`.
     void PutCommitment(long long hour, const TQData& data);

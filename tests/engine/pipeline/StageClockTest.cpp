@@ -14,6 +14,7 @@
 #include "engine/pipeline/HandOverRing.h"
 #include "engine/pipeline/PipelineRules.h"
 #include "engine/pipeline/StageClock.h"
+#include "engine/pipeline/StageThread.h"
 #include "engine/pipeline/StageThreadSteps.h"
 #include "engine/core/TQData.h"
 
@@ -255,4 +256,21 @@ TEST(StageTiming, TheHourLineNamesTheStageAndTheDateAndItsIslands) {
     FormatStageTiming(data, 1500.0, 1, log, console);
     EXPECT_EQ(log, "DispatchData 2012-7-15 Hour 14 done in    1500.00 ms");
     EXPECT_EQ(console, "DispatchData 2012-7-15 Hour 14 done in    1500.00 ms ");
+}
+
+// N look-ahead days: R = N x 24 + 48 hour slots, N + 2 day slots, a window
+// of N x 24 + 24 hours.
+TEST(StageThreads, RingsAndWindowFollowTheLookAheadDays) {
+    for (int days : {0, 1, 2}) {
+        TQData data;
+        data.TQControl.SetLookAheadDays(days);
+        StageClock clock(2, {});
+        CommitThread commit(0, data, clock);
+        DispatchThread dispatch(1, data, clock, false);
+        EXPECT_EQ(commit.Ring().HourSlots(), days * 24 + 48) << days;
+        EXPECT_EQ(dispatch.Ring().HourSlots(), days * 24 + 48) << days;
+        EXPECT_EQ(commit.Ring().DaySlots(), days + 2) << days;
+        EXPECT_EQ(data.TQControl.m_stageWindow[1], days * 24 + 24) << days;
+        EXPECT_EQ(data.TQControl.m_stageWindow[3], days * 24 + 48) << days;
+    }
 }
