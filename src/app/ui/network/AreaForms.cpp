@@ -175,7 +175,7 @@ RegionListForm::RegionListForm(NetworkEnv& env)
         form.exec();
     });
     AddRowButton("cmdLoadAdjust", "Load Adjust", [this](long long, const std::string&) {
-        m_env.openers.Open(app::FormRequest{"frmLoadDataAdjust", "Area Load Adjust", {}}, m_env.prompt);
+        OpenForm(m_env, "frmLoadDataAdjust", "Area Load Adjust");
     });
 }
 
@@ -400,8 +400,9 @@ void LoadAreaForm::DeleteAreaCommand() {
 
 void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
     if (m_current == 0 || !SaveCurrent()) return;
-    AssignmentForm form(m_env, kind, m_current, m_currentName);
-    form.exec();
+    std::unique_ptr<AssignmentForm> form;
+    if (Guarded(m_env.prompt, [&] { form = std::make_unique<AssignmentForm>(m_env, kind, m_current, m_currentName); }))
+        form->exec();
 }
 
 void LoadAreaForm::done(int r) {

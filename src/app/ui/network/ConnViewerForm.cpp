@@ -20,6 +20,7 @@
 #include "app/core/shell/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/network/NetworkWidgets.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -460,7 +461,7 @@ void ConnViewerForm::EditCommand() {
             m_env.viewerItem = {};
             return;
         }
-        m_env.openers.Open(app::FormRequest{t.form, t.caption, {}}, m_env.prompt);
+        OpenForm(m_env, t.form, t.caption);
         break;
     }
     m_ids->setEditText(QString::number(m_nav.Current()));

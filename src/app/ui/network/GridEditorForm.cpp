@@ -517,7 +517,7 @@ void GridEditorForm::ConnectivityCommand() {
         return;
     }
     m_env.viewerBusId = std::atoll(Row(row)[m_kind == app::GridKind::Branch ? 1 : 0].c_str());
-    m_env.openers.Open(app::FormRequest{"frmConnViewer", "Connectivity Viewer", {}}, m_env.prompt);
+    OpenForm(m_env, "frmConnViewer", "Connectivity Viewer");
     if (m_kind == app::GridKind::Branch) {
         // Branch statuses may have changed in the viewer, inside this level.
         m_session->MarkChanged();
@@ -528,8 +528,7 @@ void GridEditorForm::ConnectivityCommand() {
 void GridEditorForm::BusSelectionCommand() {
     if (RowCount() == 0) return;
     m_env.selectedBusIds = {0};
-    m_env.openers.Open(app::FormRequest{"frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}}},
-                       m_env.prompt);
+    OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
     // The chosen buses join the rows already selected.
     for (const std::int32_t id : m_env.selectedBusIds)
         for (int r = 0; r < RowCount(); ++r)

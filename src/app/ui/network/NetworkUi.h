@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/network/ConnectivityLayout.h"
@@ -36,6 +37,11 @@ struct NetworkEnv {
     // Selection" ({0} when none).
     std::vector<std::int32_t> selectedBusIds{0};
 };
+
+// Opens a form of the registry from a form's command; an error while it
+// loads is shown instead of leaving the command. False when it failed.
+bool OpenForm(NetworkEnv& env, const std::string& form, const std::string& caption,
+              std::vector<std::pair<std::string, std::string>> members = {});
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string S(const QString& s) { return s.toStdString(); }

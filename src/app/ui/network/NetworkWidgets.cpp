@@ -14,6 +14,7 @@
 
 #include "app/core/network/TwoListModel.h"
 #include "app/core/shell/Prompt.h"
+#include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -38,6 +39,12 @@ bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const st
         prompt.MessageBox(prefix + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;
     }
+}
+
+bool OpenForm(NetworkEnv& env, const std::string& form, const std::string& caption,
+              std::vector<std::pair<std::string, std::string>> members) {
+    return Guarded(env.prompt,
+                   [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
 }
 
 void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows) {

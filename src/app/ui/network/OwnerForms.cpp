@@ -60,7 +60,7 @@ OwnerForm::OwnerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     AddButton(buttons, this, "cmdEditGen", "Edit Generators", [this] { EditGeneratorsCommand(); });
     for (const char* name : {"cmdImport", "cmdExport"})
         AddButton(buttons, this, name, name + 3, [this] {
-            m_env.openers.Open(app::FormRequest{"frmTQImEx", "Import && Export", {{"strCat", "Ownership"}}}, m_env.prompt);
+            OpenForm(m_env, "frmTQImEx", "Import && Export", {{"strCat", "Ownership"}});
         });
     buttons->addStretch(1);
     AddButton(buttons, this, "cmdExit", "Exit", [this] { accept(); });
@@ -131,11 +131,8 @@ void OwnerForm::EditBusesCommand(int mode) {
         m_env.prompt.MessageBox("No Owner selected! Please select one first");
         return;
     }
-    m_env.openers.Open(app::FormRequest{"frmFilter",
-                                        mode == 7 ? "Select Bus for Owner" : "Select Line for Owner",
-                                        {{"setType", std::to_string(mode)},
-                                         {"setArg", std::to_string(SelectedKey(m_list))}}},
-                       m_env.prompt);
+    OpenForm(m_env, "frmFilter", mode == 7 ? "Select Bus for Owner" : "Select Line for Owner",
+             {{"setType", std::to_string(mode)}, {"setArg", std::to_string(SelectedKey(m_list))}});
 }
 
 void OwnerForm::EditGeneratorsCommand() {
@@ -403,8 +400,7 @@ bool TransSchedForm::OkCommand() {
 
 void TransSchedForm::AddMultipleCommand() {
     if (!OkCommand()) return;
-    m_env.openers.Open(app::FormRequest{"frmFilter", "Transmission Maintenance - Choose Lines", {{"setType", "5"}}},
-                       m_env.prompt);
+    OpenForm(m_env, "frmFilter", "Transmission Maintenance - Choose Lines", {{"setType", "5"}});
     Guarded(m_env.prompt, [&] { m_rows = app::LoadScheduleList(m_env.context.CaseConnection); });
     ShowList();
     SetEditing(false);
