@@ -343,8 +343,11 @@ int NewLookAhead::Run(TQData& data, LoopSteps& steps, bool first) {
     }
     EnsureSized(data);
     if (first) m_ringPosition = 0;
+    // The commitment phase's transmission limits, then the dispatch phase's.
+    data.m_dispatchMode = false;
     if (steps.SetTransmissionLimits(data) != 0) return 1;
     if (Commit(data, steps, first) != 0) return 1;
+    data.m_dispatchMode = true;
     if (steps.SetTransmissionLimits(data) != 0) return 1;
     return steps.RunEconomicDispatch(data) != 0 ? 1 : 0;
 }
