@@ -178,6 +178,7 @@ int StageThread::WalkPeriod() {
         d.m_year = year;
         if (Guarded("annual data update", [&] { return steps.UpdateAnnualData(d); }) != 0) return 1;
         if (control.m_lookAheadOn) {
+            LogInfo("Initializing variables for look-ahead algorithms");
             // Its result is not a reason to stop: the hours test their own.
             steps.InitializeLookAhead(d, year);
         }
