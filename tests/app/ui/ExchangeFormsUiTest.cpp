@@ -43,6 +43,15 @@ TEST_F(ExchangeFormsUi, MenuFormsOpenFromTheRegistry) {
         EXPECT_EQ(shown, name);
     }
     ASSERT_TRUE(m_openers.Has("frmComparePSLFCont"));
+    // The change reports: a cancelled Open dialog does nothing.
+    for (const char* menu : {"menuDiffFromPSSE", "menuDiffFromPSLF_V17"}) {
+        const app::MenuEntry* entry = app::FindMenuEntry(menu);
+        ASSERT_NE(entry, nullptr) << menu;
+        m_prompt.QueuePath(std::nullopt);
+        EXPECT_TRUE(m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt));
+    }
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    EXPECT_TRUE(m_prompt.Messages().empty());
 }
 
 TEST_F(ExchangeFormsUi, SnapshotControlsFollowTheOptionsAndTheHour) {

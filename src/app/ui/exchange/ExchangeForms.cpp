@@ -18,10 +18,12 @@
 #include <QVBoxLayout>
 
 #include "app/core/pslf/ComparePSLFCont.h"
+#include "app/core/pslf/DiffWithPSLF.h"
 #include "app/core/pslf/OutputToPSSE.h"
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ACLoadFlowStep.h"
 #include "app/core/psse/ACPFPara.h"
+#include "app/core/psse/DiffWithPSSE.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/UpdateDialog.h"
 #include "app/core/shell/AppContext.h"
@@ -528,6 +530,27 @@ private:
     QRadioButton *m_tap = nullptr, *m_shifter = nullptr, *m_var = nullptr, *m_shunt = nullptr;
 };
 
+// The two change reports of the main window's menu: the file from the Open
+// dialog (cancelled: nothing), then the report, shown in the spreadsheet
+// program.
+void RunChangeReport(app::AppContext& app, app::Prompt& prompt, bool epc, const std::string& version) {
+    const auto file = prompt.OpenFileDialog("Open", epc ? "*.epc|*.epc" : "*.raw|*.raw", app.CasePath);
+    if (!file || file->empty()) return;
+    QLabel* none = nullptr;
+    LabelHost host(none, prompt);
+    exchange::ExchangeContext context{app.CaseConnection, app.CasePath, host};
+    auto show = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
+    if (epc) {
+        exchange::DiffWithPSLF diff(context);
+        diff.openReport = show;
+        diff.DiffFromPSLF(*file, version);
+    } else {
+        exchange::DiffWithPSSE diff(context);
+        diff.openReport = show;
+        diff.DiffFromPSSE(*file);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<QDialog> MakeACPFParaForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
@@ -558,6 +581,11 @@ void RegisterExchangeForms(QWidget* parent, app::AppContext& context, app::Promp
         openers.Register("frmACPFPara", [=, &context, &prompt](const app::FormRequest&) {
             MakeACPFParaForm(parent, context, prompt)->exec();
         });
+    openers.Register("DiffFromPSSE",
+                     [&context, &prompt](const app::FormRequest&) { RunChangeReport(context, prompt, false, ""); });
+    openers.Register("DiffFromPSLF", [&context, &prompt](const app::FormRequest& r) {
+        RunChangeReport(context, prompt, true, r.Member("version"));
+    });
     openers.Register("frmComparePSLFCont", [=, &context, &prompt](const app::FormRequest&) {
         MakeComparePSLFContForm(parent, context, prompt)->exec();
     });

@@ -2,7 +2,8 @@
 // the main window's form openers: "frmOutputToPSSE" (Output Hourly Dispatch
 // Snapshot), "frmUpdateTQWithPSSE" (Update TQ From Power Flow Case) and
 // "frmComparePSLFCont" (PSLF Contingency Comparision), and "frmACPFPara" (AC
-// Load Flow Parameters) unless registered already. Thin forms over the
+// Load Flow Parameters) unless registered already, and the change reports of
+// the menu ("DiffFromPSSE", "DiffFromPSLF" with its version). Thin forms over the
 // headless logic of src/app/core/psse and pslf.
 #pragma once
 
