@@ -28,10 +28,8 @@ void GrowStaged(ResultFileSlot& slot, std::size_t count) {
     slot.staged.resize(std::max({needed, 2 * slot.staged.size(), kStagedBlockBytes / 4 + std::size_t{1024}}));
 }
 
-void WriteStagedValues(ResultFileSlot& slot) {
-    const std::size_t count = slot.stagedCount;
+void WriteValues(ResultFileSlot& slot, const float* values, std::size_t count) {
     if (count == 0) return;
-    slot.stagedCount = 0;
     std::FILE* file = slot.file;
     if (file == nullptr) {
         slot.stagedWriteFailed = true;
@@ -42,13 +40,19 @@ void WriteStagedValues(ResultFileSlot& slot) {
     if (SharedWriteBuffer().HeldFile() == file && SharedWriteBuffer().HeldBytes() > 0) FlushWriteBuffer();
     bool written;
     if constexpr (std::endian::native == std::endian::little) {
-        written = std::fwrite(slot.staged.data(), 4 * count, 1, file) == 1;
+        written = std::fwrite(values, 4 * count, 1, file) == 1;
     } else {
         std::vector<unsigned char> bytes(4 * count);
-        for (std::size_t i = 0; i < count; ++i) StoreFloat32LE(bytes.data() + 4 * i, slot.staged[i]);
+        for (std::size_t i = 0; i < count; ++i) StoreFloat32LE(bytes.data() + 4 * i, values[i]);
         written = std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
     }
     if (!written) slot.stagedWriteFailed = true;
+}
+
+void WriteStagedValues(ResultFileSlot& slot) {
+    const std::size_t count = slot.stagedCount;
+    slot.stagedCount = 0;
+    WriteValues(slot, slot.staged.data(), count);
 }
 
 void WriteFullStagedBlocks(ResultFileHandles& files) {

@@ -13,7 +13,7 @@
 
 #include "engine/output/ResultFileHandles.h"
 
-constexpr std::size_t kStagedBlockBytes = std::size_t{1} << 18;
+constexpr std::size_t kStagedBlockBytes = std::size_t{1} << 16;
 
 // True for the files whose hour records are staged (the hourly binary files
 // the hour writers fill).
@@ -21,6 +21,9 @@ bool IsStagedResultFile(tq::results::ResultFile file);
 
 // Hands the slot's staged values to its stream in one write.
 void WriteStagedValues(ResultFileSlot& slot);
+// Hands `count` values to the slot's stream in one write, behind what the
+// shared buffer holds for it; the slot's staged values must have gone first.
+void WriteValues(ResultFileSlot& slot, const float* values, std::size_t count);
 // Hands over the staged values of every slot that holds a block or more.
 void WriteFullStagedBlocks(ResultFileHandles& files);
 // Hands over the staged values of every slot (before closing the set).

@@ -140,6 +140,62 @@ TEST(StagedRecords, OnlyTheHourlyBinaryFilesOfTheHourWritersAreStaged) {
     }
 }
 
+// Bus records of a block or more go to the file straight from the
+// accumulator's record, behind the header and the records before them.
+TEST(StagedRecords, LargeBusRecordsFollowTheHeaderAndEachOther) {
+    OutputFixture f;
+    TQData& d = f.Data();
+    for (int v = 0; v < kBusVariables; ++v) d.TQControl.m_outputBus[v] = true;
+    const std::size_t extra = kStagedBlockBytes / (4 * kBusVariables) + 100;
+    for (std::size_t i = 0; i < extra; ++i) {
+        Bus bus;
+        bus.BusID = static_cast<int>(100 + i);
+        bus.Name = "B" + std::to_string(i);
+        bus.m_priceMonitored = 1;
+        d.BusV.push_back(bus);
+    }
+    d.m_busCount = static_cast<int>(d.BusV.size());
+    TQOutputAccumulator acc(d);
+    d.m_outputAccumulator = &acc;
+    acc.ResetYearlySums();
+    d.m_year = 2013;
+    ASSERT_EQ(d.OpenOutputFiles(), 0);
+    ASSERT_EQ(d.WriteOutputHeaders(), 0);
+    for (int hour = 1; hour <= 3; ++hour) {
+        d.m_month = 1;
+        d.m_day = 1;
+        d.m_hour = hour;
+        for (std::size_t b = 0; b < d.BusV.size(); ++b) {
+            d.BusV[b].m_lmp = static_cast<float>(hour) + 0.001f * static_cast<float>(b);
+            d.BusV[b].m_deliveryFactor = 0.5f;
+        }
+        if (hour != 2) ASSERT_EQ(acc.run(true), 0) << f.Log();
+        acc.m_systemEnergyPrice = 30.0f + static_cast<float>(hour);
+        ASSERT_EQ(d.WriteHourlyOutput(), 0) << f.Log();
+    }
+    ASSERT_EQ(d.CloseOutputFiles(), 0) << f.Log();
+    const std::string name = ResultFileName(ResultFile::HourlyBus, 2013, false);
+    const std::string bytes = f.Read(name);
+    ResultDirectory dir;
+    std::string error;
+    ASSERT_TRUE(ParseResultDirectory(bytes, DirectoryKind::Bus, name, dir, error)) << error;
+    const std::size_t recorded = extra + 2;
+    const std::uint64_t recordBytes = 4 + 4 * kBusVariables * recorded;
+    ASSERT_GE(recordBytes, kStagedBlockBytes);
+    ASSERT_EQ(RecordCount(dir, recordBytes), 3u);
+    ASSERT_EQ(dir.fileBytes, dir.DataOffset() + 3 * recordBytes);
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        std::vector<float> values;
+        ASSERT_TRUE(ReadRecord(bytes, dir, recordBytes, i, values, error)) << error;
+        const float hour = static_cast<float>(i + 1);
+        EXPECT_EQ(values[0], 30.0f + hour);
+        // The last recorded bus: its price and delivery factor.
+        const std::size_t b = d.BusV.size() - 1;
+        EXPECT_EQ(values[values.size() - kBusVariables], hour + 0.001f * static_cast<float>(b)) << "hour " << i + 1;
+        EXPECT_EQ(values.back(), 0.5f);
+    }
+}
+
 // The bus record carries the prices the bus has when the hour is written:
 // gathered by the yearly sums of an accumulated hour, or by the writer when
 // the hour was not accumulated since.

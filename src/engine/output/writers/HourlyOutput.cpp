@@ -1,6 +1,9 @@
 // The hour records of the hourly result files, the multi-market transaction
 // rows and the unit hour record with the commitment status line.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -163,32 +166,33 @@ void HourWriters::WriteTransMultiMarketHour() {
     }
 }
 
-void HourWriters::WriteBusHour() {
+int HourWriters::WriteBusHour() {
     const ResultFile f = ResultFile::HourlyBus;
-    Put(f, m_acc.m_systemEnergyPrice);
     const bool* sel = m_data.TQControl.m_outputBus;
-    if (!AnyFlag(sel, kBusVariables)) return;
-    int chosen[kBusVariables];
-    std::size_t n = 0;
-    for (int v = 0; v < kBusVariables; ++v)
-        if (sel[v]) chosen[n++] = v;
-    const float mva = MVA();
-    // The hour's prices come compact from the accumulator (gathered by the
-    // yearly sums of a written hour, or here).
-    if (!m_acc.m_busPricesGathered) m_acc.GatherBusPrices(nullptr);
-    const bool deliveryFactor = sel[kBusVariables - 1];
-    float* out = Reserve(f, n * m_buses.size());
-    const std::size_t count = m_buses.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const int b = m_buses[i];
-        const BusHourResult& r = m_acc.m_buses[static_cast<std::size_t>(b)];
-        // The delivery factor lies in the large bus record: read only when chosen.
-        const float values[kBusVariables] = {
-            r.m_lmp, r.m_lmpCongestion, r.m_lmpLoss, r.m_load * mva, r.m_loadPayment, r.m_unservedLoad * mva,
-            r.m_unservedLoadCost, deliveryFactor ? m_data.BusV[static_cast<std::size_t>(b)].m_deliveryFactor : 0.0f};
-        for (std::size_t k = 0; k < n; ++k) out[k] = values[chosen[k]];
-        out += n;
+    if (!AnyFlag(sel, kBusVariables)) {
+        Put(f, m_acc.m_systemEnergyPrice);
+        return 0;
     }
+    // The record is built by the yearly sums of a written hour, in their pass
+    // over the bus records, or here.
+    if (!m_acc.m_busRecordReady) m_acc.BuildBusRecord(nullptr);
+    const std::size_t width = static_cast<std::size_t>(std::count(sel, sel + kBusVariables, true));
+    const std::size_t size = m_acc.m_busRecordSize;
+    if (size != 1 + width * m_buses.size()) {
+        LogError("The hour record of HourlyBus does not match its recorded buses.");
+        return 1;
+    }
+    float* record = m_acc.m_busRecord.data();
+    record[0] = m_acc.m_systemEnergyPrice;
+    ResultFileSlot& slot = Slot(f);
+    if (4 * size >= kStagedBlockBytes) {
+        // A block or more: straight from the record, after what is staged.
+        WriteStagedValues(slot);
+        WriteValues(slot, record, size);
+    } else {
+        std::memcpy(Reserve(f, size), record, 4 * size);
+    }
+    return 0;
 }
 
 void HourWriters::WriteBlock(ResultFile f, const HourlyResultBlock& b, BlockKind kind, const std::vector<float>* asRequirement,
@@ -324,13 +328,13 @@ int TQData::WriteHourlyOutput() {
     w.WriteContingencyHour();
     w.WriteNomogramHour();
     w.WriteTransMultiMarketHour();
-    w.WriteBusHour();
+    if (w.WriteBusHour() != 0) return 1;
     w.WriteGeneratorHour();
     w.WriteBlocks();
     w.WriteShifterHour();
     w.WriteDCLineHour();
     w.WriteFullBlocks();
-    m_outputAccumulator->m_busPricesGathered = false;
+    m_outputAccumulator->m_busRecordReady = false;
     m_outputAccumulator->UnitUpdatesAfterWriters();
     // Shift factors of the hours the case asks for.
     for (const auto& [date, hour] : GSFRecordTimes) {

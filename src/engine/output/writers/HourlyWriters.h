@@ -31,7 +31,7 @@ public:
     void WriteContingencyHour();
     void WriteNomogramHour();
     void WriteTransMultiMarketHour();
-    void WriteBusHour();
+    int WriteBusHour();  // 1 when its record does not match the recorded buses
     void WriteGeneratorHour();
     void WriteBlocks();  // areas, regions, combined, system, zones, owners
     void WriteShifterHour();
@@ -52,8 +52,13 @@ private:
             if (sel[v]) out[used++] = values[v];
         ReturnStagedValues(Slot(file), static_cast<std::size_t>(n) - used);
     }
-    // Room for `n` more values of the record of `file`.
-    float* Reserve(ResultFile file, std::size_t n) { return StageValues(Slot(file), n); }
+    // Room for `n` more values of the record of `file`; a full block staged
+    // before goes to the file first.
+    float* Reserve(ResultFile file, std::size_t n) {
+        ResultFileSlot& slot = Slot(file);
+        if (4 * slot.stagedCount >= kStagedBlockBytes) WriteStagedValues(slot);
+        return StageValues(slot, n);
+    }
     ResultFileSlot& Slot(ResultFile file);
     void PutPerType(ResultFile file, const std::vector<float>& values, int count, bool enabled);
     enum class BlockKind { Area, System, PricingZone, Owner };

@@ -125,7 +125,7 @@ int TQOutputAccumulator::calcBus() {
     const float p2 = d.TQControl.m_penalty32;
     const int h = std::clamp(d.m_hour, 1, 24) - 1;
     for (BusHourResult& r : m_buses) r = BusHourResult{};
-    m_busPricesGathered = false;
+    m_busRecordReady = false;
     for (std::size_t i = 0; i < d.BusLoadV.size() && i < m_busLoads.size(); ++i) {
         BusLoadHour& rec = m_busLoads[i];
         const BusLoad& load = d.BusLoadV[i];
@@ -161,18 +161,34 @@ int TQOutputAccumulator::calcBus() {
     return 0;
 }
 
-void TQOutputAccumulator::GatherBusPrices(std::vector<float>* lmpSums) {
-    const std::vector<Bus>& buses = m_owner->BusV;
-    const std::size_t n = std::min(buses.size(), m_buses.size());
-    for (std::size_t b = 0; b < n; ++b) {
-        const Bus& bus = buses[b];
-        BusHourResult& r = m_buses[b];
-        r.m_lmp = bus.m_lmp;
-        r.m_lmpCongestion = bus.m_lmpCongestion;
-        r.m_lmpLoss = bus.m_lmpLoss;
-        if (lmpSums != nullptr && bus.m_priceMonitored != 0) (*lmpSums)[b] += bus.m_lmp;
+void TQOutputAccumulator::BuildBusRecord(std::vector<float>* lmpSums) {
+    using tq::results::kBusVariables;
+    TQData& d = *m_owner;
+    const bool* sel = d.TQControl.m_outputBus;
+    int chosen[kBusVariables];
+    std::size_t n = 0;
+    for (int v = 0; v < kBusVariables; ++v)
+        if (sel[v]) chosen[n++] = v;
+    const bool deliveryFactor = sel[kBusVariables - 1];
+    const float mva = d.TQControl.m_baseMVA;
+    const std::size_t buses = std::min(d.BusV.size(), m_buses.size());
+    if (m_busRecord.size() < 1 + n * buses) m_busRecord.resize(1 + n * buses);
+    float* out = m_busRecord.data() + 1;
+    for (std::size_t b = 0; b < buses; ++b) {
+        const Bus& bus = d.BusV[b];
+        if (bus.m_priceMonitored == 0) continue;
+        if (lmpSums != nullptr) (*lmpSums)[b] += bus.m_lmp;
+        if (n == 0) continue;
+        const BusHourResult& r = m_buses[b];
+        // The delivery factor lies apart from the prices: read only when chosen.
+        const float values[kBusVariables] = {bus.m_lmp, bus.m_lmpCongestion, bus.m_lmpLoss, r.m_load * mva,
+                                             r.m_loadPayment, r.m_unservedLoad * mva, r.m_unservedLoadCost,
+                                             deliveryFactor ? bus.m_deliveryFactor : 0.0f};
+        for (std::size_t k = 0; k < n; ++k) out[k] = values[chosen[k]];
+        out += n;
     }
-    m_busPricesGathered = true;
+    m_busRecordSize = static_cast<std::size_t>(out - m_busRecord.data());
+    m_busRecordReady = true;
 }
 
 int TQOutputAccumulator::calcTransmission() {

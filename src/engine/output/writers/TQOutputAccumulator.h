@@ -28,11 +28,6 @@ struct BusHourResult {
     float m_loadPayment = 0;       // $
     float m_unservedLoad = 0;      // pu
     float m_unservedLoadCost = 0;  // $
-    // The bus's prices of the hour ($/MWh), copied from its record by
-    // GatherBusPrices so that the hour writer reads them from here.
-    float m_lmp = 0;
-    float m_lmpCongestion = 0;
-    float m_lmpLoss = 0;
 };
 
 // One bus-load record (parallel to BusLoadV).
@@ -218,11 +213,15 @@ public:
 
     bool m_loadShedThisHour = false;
 
-    // Copies every bus's prices into m_buses; with lmpSums, adds the price
-    // of each recorded bus to its sum in the same pass. Sets
-    // m_busPricesGathered (cleared by calcBus and after the hour is written).
-    void GatherBusPrices(std::vector<float>* lmpSums);
-    bool m_busPricesGathered = false;
+    // The hour record of the hourly bus file in m_busRecord: the system
+    // price (set by the writer) then the selected variables of every
+    // recorded bus. With lmpSums, adds the price of each recorded bus to its
+    // sum in the same pass over the bus records. Sets m_busRecordReady
+    // (cleared by calcBus and after the hour is written).
+    void BuildBusRecord(std::vector<float>* lmpSums);
+    std::vector<float> m_busRecord;     // its first m_busRecordSize values
+    std::size_t m_busRecordSize = 0;
+    bool m_busRecordReady = false;
 
     // ---- Hour inputs and results, parallel to the owner's vectors ----
     std::vector<BusHourResult> m_buses;                 // BusV

@@ -104,9 +104,9 @@ int TQOutputAccumulator::accumulateYearlySums() {
     };
 
     // 1. Recorded buses.
-    // The pass also gathers the hour's prices for the bus writer.
+    // The same pass over the bus records builds the hour's bus record.
     if (m_buses.size() == d.BusV.size()) {
-        GatherBusPrices(&m_busLmpSum);
+        BuildBusRecord(&m_busLmpSum);
     } else {
         for (std::size_t b = 0; b < d.BusV.size(); ++b) {
             if (d.BusV[b].m_priceMonitored != 0) m_busLmpSum[b] += d.BusV[b].m_lmp;
