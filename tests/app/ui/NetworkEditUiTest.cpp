@@ -431,14 +431,20 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
     for (const Step& s : steps) {
         WhenShown<QDialog>([&](QDialog& d) {
             const auto set = [&](const char* name, const char* text) {
-                if (auto* c = d.findChild<QComboBox*>(name)) c->setCurrentText(text);
-                if (auto* e = d.findChild<QLineEdit*>(name)) e->setText(text);
+                auto* c = d.findChild<QComboBox*>(name);
+                ASSERT_NE(c, nullptr) << name;
+                if (c->isEditable()) c->setEditText(text);
+                else c->setCurrentText(text);
             };
             set("Combo1", s.column);
+            if (std::string(s.column) == "BaseKV")  // a free column: nothing offered
+                EXPECT_EQ(d.findChild<QComboBox*>("Text1")->count(), 0);
             set("Combo2", s.op);
             set("Text1", s.value);
             set("Combo5", s.connective);
             set("Combo3", s.column2);
+            if (std::string(s.column2) == "LoadAreaName")  // the lookup's names are offered
+                EXPECT_EQ(d.findChild<QComboBox*>("Text2")->count(), 3);
             set("Combo4", s.op2);
             set("Text2", s.value2);
             for (QPushButton* b : d.findChildren<QPushButton*>())

@@ -247,6 +247,22 @@ void WriteGridLookup(tq::db::Connection& db, long long busId, int column, long l
     db.Execute(sql[column - 6], {id, busId});
 }
 
+std::vector<std::string> RecordFilterValues(tq::db::Connection& db, GridKind kind, int column) {
+    std::vector<std::string> values;
+    if (kind == GridKind::Bus && column == 3) return {"1", "2", "3", "4"};
+    if (kind == GridKind::Bus && column == 10) return {"-1", "0"};
+    if (kind == GridKind::Bus && IsGridLookupColumn(kind, column)) {
+        for (const auto& choice : GridLookupChoices(db, column)) values.push_back(choice.first);
+        return values;
+    }
+    if (kind == GridKind::Load && (column == 3 || column == 4)) {
+        tq::db::Statement st = db.Prepare(column == 3 ? "SELECT LoadAreaName FROM LoadArea ORDER BY LoadAreaName"
+                                                      : "SELECT RegionName FROM Region ORDER BY RegionName");
+        while (st.Step()) values.push_back(st.GetText(0));
+    }
+    return values;
+}
+
 GridQuestion GridDeleteQuestion(tq::db::Connection& db, GridKind kind, const GridRows& rows,
                                 const std::vector<int>& selectedRows) {
     const std::size_t n = selectedRows.size();

@@ -52,6 +52,11 @@ void WriteGridCell(tq::db::Connection& db, GridKind kind, long long key, int col
 std::vector<std::pair<std::string, long long>> GridLookupChoices(tq::db::Connection& db, int column);
 void WriteGridLookup(tq::db::Connection& db, long long busId, int column, long long id);
 
+// The values the record filter offers for a column (empty: typed freely):
+// bus Type "1".."4", Monitored "-1" and "0", the lookup names; load area and
+// region names in the load editor.
+std::vector<std::string> RecordFilterValues(tq::db::Connection& db, GridKind kind, int column);
+
 // The Yes/No question before the selected rows (indexes into rows) are
 // deleted; an empty text asks nothing (one bus with nothing connected).
 struct GridQuestion {

@@ -89,14 +89,14 @@ private:
 namespace {
 
 // The record filter: one or two conditions on the grid's columns.
-bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::GridKind kind,
+bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, tq::db::Connection& db, app::GridKind kind,
                      std::function<bool(const tq::db::Recordset&)>& filter) {
     QDialog dialog(parent);
     dialog.setWindowTitle("Filter");
     auto* grid = new QGridLayout(&dialog);
     QComboBox* columns[2];
     QComboBox* operators[2];
-    QLineEdit* values[2];
+    QComboBox* values[2];
     for (int i = 0; i < 2; ++i) {
         columns[i] = new QComboBox;
         if (i == 1) columns[i]->addItem("");
@@ -104,7 +104,19 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::GridKind kind,
         operators[i] = new QComboBox;
         if (i == 1) operators[i]->addItem("");
         for (const std::string& o : app::RecordFilterOperators()) operators[i]->addItem(Q(o));
-        values[i] = new QLineEdit;
+        values[i] = new QComboBox;
+        values[i]->setEditable(true);
+        // A column with known values offers them; any value may still be typed.
+        QObject::connect(columns[i], &QComboBox::currentTextChanged, values[i], [&db, kind, i, columns, values] {
+            const int column = columns[i]->currentIndex() - (i == 1 ? 1 : 0);
+            values[i]->clear();
+            try {
+                for (const std::string& v : app::RecordFilterValues(db, kind, column)) values[i]->addItem(Q(v));
+            } catch (const std::exception&) {
+                // No list: the value is typed.
+            }
+            values[i]->setEditText({});
+        });
         columns[i]->setObjectName(i == 0 ? "Combo1" : "Combo3");
         operators[i]->setObjectName(i == 0 ? "Combo2" : "Combo4");
         values[i]->setObjectName(i == 0 ? "Text1" : "Text2");
@@ -121,8 +133,10 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::GridKind kind,
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::accepted, [&] {
         const std::string conn = connective->currentText() == "None" ? "" : S(connective->currentText());
-        app::RecordCondition a{S(columns[0]->currentText()), S(operators[0]->currentText()), S(values[0]->text())};
-        app::RecordCondition b{S(columns[1]->currentText()), S(operators[1]->currentText()), S(values[1]->text())};
+        app::RecordCondition a{S(columns[0]->currentText()), S(operators[0]->currentText()),
+                               S(values[0]->currentText())};
+        app::RecordCondition b{S(columns[1]->currentText()), S(operators[1]->currentText()),
+                               S(values[1]->currentText())};
         try {
             const auto predicate = app::BuildRecordFilter(static_cast<app::RecordKind>(static_cast<int>(kind) + 1), a,
                                                           conn, b);
@@ -540,7 +554,7 @@ void GridEditorForm::BusSelectionCommand() {
 
 void GridEditorForm::FilterCommand() {
     std::function<bool(const tq::db::Recordset&)> filter = m_filter;
-    if (!AskRecordFilter(this, m_env.prompt, m_kind, filter)) return;
+    if (!AskRecordFilter(this, m_env.prompt, m_env.context.CaseConnection, m_kind, filter)) return;
     m_filter = filter;
     Guard("", [&] { Requery(); });
 }
