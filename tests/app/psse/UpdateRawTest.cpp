@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "MatpowerCase.h"
 
@@ -391,4 +392,42 @@ TEST(RawUpdate, MatpowerGridUpdateFromItsOwnFileChangesNoRow) {
     ASSERT_TRUE(update.UpdateFromRAW(Everything(path, "30")));
     EXPECT_EQ(Network(c), before);
     EXPECT_EQ(update.buses.modified, 200);
+}
+
+TEST(RawUpdate, TheFileIsReadNoFurtherThanTheLastComponentChecked) {
+    struct Case {
+        int version;
+        bool buses, generators;
+        std::map<rawfix::Section, std::string> sections;
+        rawfix::Section broken;  // a section after the last one needed, made unreadable
+    } cases[] = {
+        {26, true, false, {{rawfix::Bus, "101,'A',138,3,0,0,1,1,1,1,0\n102,'B',138,1,0,0,1,1,1,1,0\n"}},
+         rawfix::Load},
+        {32, false, true,
+         {{rawfix::Bus, "101,'A',138,3,1,1,1,1.0,0\n102,'B',138,1,1,1,1,1.0,0\n"},
+          {rawfix::FixedShunt, "102,'1',1,0,10\n"},
+          {rawfix::Generator, "101,'1',5,0,9,-9,1,0,100,0,1,0,0,1,1,100,20,0\n"}},
+         rawfix::Branch},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const std::string version = std::to_string(k.version);
+        Import(c, c.Write("old.raw", File(k.version, k.sections, "0, 100.0, " + version)), version);
+        auto changed = k.sections;
+        changed[rawfix::Bus].replace(changed[rawfix::Bus].find("'B'"), 3, "'NEW'");
+        changed[rawfix::Generator] = k.generators ? "101,'1',7,0,9,-9,1,0,100,0,1,0,0,1,1,100,20,0\n" : "";
+        changed[k.broken] = "x,y,z\n";
+        RawUpdateRequest r = Everything(c.Write("new.raw", File(k.version, changed, "0, 100.0, " + version)), version);
+        r.buses = k.buses;
+        r.generators = k.generators;
+        r.loads = r.branches = false;
+        UpdateTQWithPSSE update(c.context);
+        ASSERT_TRUE(update.UpdateFromRAW(r)) << k.version << " " << (update.Errors().empty() ? "" : update.Errors()[0]);
+        EXPECT_EQ(c.Rows("SELECT Name FROM Bus WHERE BusID = 102"), k.buses ? "NEW\n" : "B\n");
+        if (k.generators) EXPECT_EQ(c.Rows("SELECT InitialDispatch FROM Generator"), "7\n");
+        // With branches checked the whole file is read: the broken section fails.
+        r.branches = true;
+        UpdateTQWithPSSE all(c.context);
+        EXPECT_FALSE(all.UpdateFromRAW(r));
+    }
 }

@@ -16,6 +16,7 @@
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/psse/PSSEReader.h"
+#include "app/core/psse/RawSections.h"
 #include "app/core/psse/RowWriter.h"
 #include "app/core/psse/UpdateRows.h"
 #include "app/core/shell/CaseDataHelpers.h"
@@ -40,22 +41,61 @@ public:
 
 // The file imported into a case of its own, in memory, with a private folder
 // for the import's log and backup.
-struct ImportedFile {
+class ImportedFile {
+public:
     std::filesystem::path folder;
     db::Connection db;
     std::unordered_set<std::int64_t> fileBuses;  // buses the bus section lists
     std::unordered_set<std::int64_t> starBuses;  // buses the import made for three-winding transformers
 
-    ImportedFile(const std::string& path, const std::string& version) {
+    // sections: how many sections of the file the update needs (0: all);
+    // the file is read no further.
+    ImportedFile(const std::string& path, const std::string& version, int sections) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tq_update_XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw ImportError("Cannot create a temporary folder.");
         folder = pattern;
+        try {
+            Load(path, version, sections);
+        } catch (...) {
+            Remove();
+            throw;
+        }
+    }
+    ~ImportedFile() { Remove(); }
+
+private:
+    void Remove() {
+        db.Close();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    // The file's first sections (single-line records only), then an end line
+    // for every section after them.
+    std::string FirstSections(const std::string& path, int sections) {
+        const std::string copy = (folder / "sections.raw").string();
+        LineSource source;
+        source.Open(path);
+        TextWriter out;
+        out.Create(copy);
+        for (int k = 0; k < 3; ++k) out.WriteLine(source.ReadLine());
+        for (int ended = 0; ended < sections;) {
+            const std::string line = source.ReadLine();
+            out.WriteLine(line);
+            if (IsRawEndLine(line) || NetworkDataExIm::Trim(line).empty()) ++ended;
+        }
+        for (int k = 0; k < 40; ++k) out.WriteLine("0");
+        out.Close();
+        return copy;
+    }
+
+    void Load(const std::string& path, const std::string& version, int sections) {
         db.Open(":memory:", db::OpenMode::Create);
         schema::CreateTables(db, schema::CaseTables(), schema::CaseSeeds());
         QuietHost host;
         ExchangeContext context{db, folder.string(), host};
         ImportPSSE import(context);
-        import.ImportPSSERAW(path, version);
+        import.ImportPSSERAW(sections > 0 ? FirstSections(path, sections) : path, version);
         if (import.Failed()) throw ImportError(import.ErrorMessage());
         LineSource source;
         source.Open(path);
@@ -67,11 +107,6 @@ struct ImportedFile {
         db::Statement all = db.Prepare("SELECT BusID FROM Bus");
         while (all.Step())
             if (!fileBuses.count(all.GetInt64(0))) starBuses.insert(all.GetInt64(0));
-    }
-    ~ImportedFile() {
-        db.Close();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -423,7 +458,14 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
     buses = loads = generators = branches = UpdateCounts{};
     std::unique_ptr<ImportedFile> file;
     try {
-        file = std::make_unique<ImportedFile>(request.path, request.version);
+        // Without branches the update needs the sections up to the units only
+        // (single-line records), and reads the file no further.
+        int sections = 0;
+        if (!request.branches) {
+            const int shunts = request.version == "32" ? 1 : 0;
+            sections = request.generators ? 3 + shunts : request.loads ? 2 : 1;
+        }
+        file = std::make_unique<ImportedFile>(request.path, request.version, sections);
     } catch (const std::exception& e) {
         m_errors.push_back(std::string("Error Occured. Err=") + e.what());
         m_context.host.ShowMessage(m_errors.back());
