@@ -2,7 +2,8 @@
 // of this program: builds the case once with its builder, then runs the
 // engine program with parameter 1106 off, and on with 0 and 1 look-ahead
 // days, each threaded and serial (the same stage threads one at a time), and
-// prints the wall times, the threaded / serial ratio and the core count.
+// prints the wall times (best of three runs), the threaded / serial ratio,
+// whether threaded and serial runs wrote the same files, and the core count.
 //
 //   stage_bench
 #include <unistd.h>
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int kDays = 7;
+constexpr int kRepeats = 3;
 
 // The hours the result-writing stage (or the plain hour loop) ran.
 int WrittenHours(const std::string& path, const std::string& head) {
@@ -108,13 +110,21 @@ int main() {
         SetParameter(database, 1106, s.pipeline ? "1" : "0");
         SetParameter(database, 1108, std::to_string(s.lookAheadDays));
         if (s.serial) setenv("TQ_PIPELINE_SERIAL", "1", 1);
-        const BenchRunOutcome run = RunBenchProgram({TARVOLEN_PATH, database}, folder, folder + "console.txt");
+        // The best of three runs: the week is short and the machine shared.
+        BenchRunOutcome run;
+        double best = 0.0;
+        for (int repeat = 0; repeat < kRepeats; ++repeat) {
+            run = RunBenchProgram({TARVOLEN_PATH, database}, folder, folder + "console.txt");
+            if (run.exitCode != 0) break;
+            best = repeat == 0 ? run.seconds : std::min(best, run.seconds);
+        }
         unsetenv("TQ_PIPELINE_SERIAL");
         if (run.exitCode != 0) {
             std::printf("   %-18s the run stopped: %s\n", s.name, FirstError(folder + "Tarvolen_Log.txt").c_str());
             std::filesystem::remove_all(work);
             return 1;
         }
+        run.seconds = best;
         seconds[i] = run.seconds;
         const std::string writer = !s.pipeline ? "Hour " : s.lookAheadDays > 0 ? "DispatchData_LookAhead " : "DispatchData ";
         std::printf("   %-18s %8.2f s  (%d hours written)\n", s.name, run.seconds,
