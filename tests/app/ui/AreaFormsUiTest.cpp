@@ -192,6 +192,15 @@ TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
     EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"South", "North"}));
     ASSERT_TRUE(form.Apply());
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaOrRegionID) FROM CombinedAreaRegionDefinition"), "1:2,1:1");
+    // "MW" over the members: units of area N2 (in North) and of S1 count, not of other areas.
+    Db().ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, LoadAreaID, PSSEMaxCap) VALUES (1, 'U1', 2, 150), "
+        "(2, 'U2', 3, 420);");
+    form.findChild<QPushButton*>("cmdAutoMW")->click();
+    EXPECT_EQ(form.findChild<QLineEdit*>("txtMWReserve")->text(), "420");
+    Db().Execute("UPDATE Generator SET LoadAreaID = 9 WHERE GeneratorKey = 2");
+    form.findChild<QPushButton*>("cmdAutoMW")->click();
+    EXPECT_EQ(form.findChild<QLineEdit*>("txtMWReserve")->text(), "150");
 }
 
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {

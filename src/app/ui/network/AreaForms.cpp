@@ -461,6 +461,22 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
     layout->addLayout(OkCancel(this, [this] {
         if (Apply()) accept();
     }));
+    // "MW": the largest unit of the member areas and of the member regions' areas.
+    connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
+        Guarded(m_env.prompt, [&] {
+            tq::db::Connection& db = m_env.context.CaseConnection;
+            std::vector<std::string> areas;
+            for (const app::ListRow& r : m_lists.assigned) {
+                if (r.sub == "Area") areas.push_back(r.text);
+                else
+                    for (const auto& [areaId, region] : m_lists.areaRegion)
+                        if (region == r.text)
+                            areas.push_back(
+                                db.Scalar("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1", {areaId}).AsText());
+            }
+            ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(db, areas));
+        });
+    });
     Guarded(m_env.prompt, [&] {
         m_reserve->Set(app::ReadReserveFields(m_env.context.CaseConnection, app::ReserveTable::CombinedAreaRegion, m_id));
         m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
