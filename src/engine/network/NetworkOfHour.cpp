@@ -172,11 +172,17 @@ void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads, float threshol
     to.Rows().resize(from.Rows().size());
     ForRowParts(from.RowCount(), threads, [&](int first, int last) {
         for (int r = first; r < last; ++r) {
-            to[r].assign(from[r].begin(), from[r].end());
-            if (threshold < 0.000001f) continue;
-            for (float& value : to[r]) {
-                if (std::fabs(value) < threshold) value = 0.0f;
+            if (threshold < 0.000001f) {
+                to[r].assign(from[r].begin(), from[r].end());
+                continue;
             }
+            // One pass, as a copy.
+            const std::vector<float>& in = from[r];
+            std::vector<float>& out = to[r];
+            out.resize(in.size());
+            const float* source = in.data();
+            float* target = out.data();
+            for (size_t c = 0, n = in.size(); c < n; ++c) target[c] = std::fabs(source[c]) < threshold ? 0.0f : source[c];
         }
     });
 }
