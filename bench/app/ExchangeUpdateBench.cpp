@@ -36,15 +36,6 @@ public:
     void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
 };
 
-RawUpdateRequest Everything(const std::string& path, const std::string& version) {
-    RawUpdateRequest r;
-    r.path = path;
-    r.version = version;
-    r.addNew = r.modify = r.remove = true;
-    r.buses = r.loads = r.generators = r.branches = true;
-    return r;
-}
-
 long Touched(const UpdateCounts& c) { return c.added + c.modified + c.deleted; }
 
 }  // namespace
@@ -76,7 +67,7 @@ int main(int argc, char** argv) {
     auto t1 = Clock::now();
     std::printf("RAW import (floor)          %8.3f s\n", Seconds(t0, t1));
     UpdateTQWithPSSE update(context);
-    const bool ok = update.UpdateFromRAW(Everything(raw, "30"));
+    const bool ok = update.UpdateFromRAW(RawUpdateRequest::Everything(raw, "30"));
     auto t2 = Clock::now();
     std::printf("RAW update, all components  %8.3f s  %s, rows touched: bus %ld load %ld unit %ld branch %ld\n",
                 Seconds(t1, t2), ok ? "ok" : "FAILED", Touched(update.buses), Touched(update.loads),
@@ -93,7 +84,7 @@ int main(int argc, char** argv) {
     UpdateTQWithPSLF epcUpdate(context);
     std::vector<std::string> log;
     bool notAdded = false;
-    const bool epcOk = epcUpdate.UpdateFromEPC(Everything(epc, "18"), log, notAdded);
+    const bool epcOk = epcUpdate.UpdateFromEPC(RawUpdateRequest::Everything(epc, "18"), log, notAdded);
     auto t5 = Clock::now();
     std::printf("EPC update, all components  %8.3f s  %s, rows touched: bus %ld load %ld unit %ld line %ld xfmr %ld\n",
                 Seconds(t4, t5), epcOk ? "ok" : "FAILED", Touched(epcUpdate.buses), Touched(epcUpdate.loads),

@@ -47,14 +47,7 @@ std::string Xfmr(int w1, int w2, int w3, int star, int status, int type, double 
                     {47, "1"}, {48, "1"}, {49, "1"}, {50, "1"}});
 }
 
-RawUpdateRequest All(const std::string& path) {
-    RawUpdateRequest r;
-    r.path = path;
-    r.version = "18";
-    r.addNew = r.modify = r.remove = true;
-    r.buses = r.loads = r.generators = r.branches = true;
-    return r;
-}
+RawUpdateRequest All(const std::string& path) { return RawUpdateRequest::Everything(path, "18"); }
 
 }  // namespace
 

@@ -118,13 +118,8 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         }
         DiffWithPSSE diff(context);
         diff.DiffFromPSSE(path);
-        RawUpdateRequest request;
-        request.path = path;
-        request.version = version;
-        request.addNew = request.modify = request.remove = true;
-        request.buses = request.loads = request.generators = request.branches = true;
         UpdateTQWithPSSE update(context);
-        if (!update.UpdateFromRAW(request)) result = -1;
+        if (!update.UpdateFromRAW(RawUpdateRequest::Everything(path, version))) result = -1;
         break;
     }
     case ExchangeTarget::EpcReader: {
@@ -136,15 +131,10 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
                 result = -1;
             }
         }
-        RawUpdateRequest request;
-        request.path = path;
-        request.version = "18";
-        request.addNew = request.modify = request.remove = true;
-        request.buses = request.loads = request.generators = request.branches = true;
         UpdateTQWithPSLF update(context);
         std::vector<std::string> log;
         bool notAdded = false;
-        if (!update.UpdateFromEPC(request, log, notAdded)) result = -1;
+        if (!update.UpdateFromEPC(RawUpdateRequest::Everything(path, "18"), log, notAdded)) result = -1;
         break;
     }
     case ExchangeTarget::ACSolution: {

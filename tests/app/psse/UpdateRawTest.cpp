@@ -30,15 +30,6 @@ void Import(ExchangeCase& c, const std::string& path, const std::string& version
     ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
 }
 
-RawUpdateRequest Everything(const std::string& path, const std::string& version) {
-    RawUpdateRequest r;
-    r.path = path;
-    r.version = version;
-    r.addNew = r.modify = r.remove = true;
-    r.buses = r.loads = r.generators = r.branches = true;
-    return r;
-}
-
 // Every row of the four tables an update writes.
 std::string Network(ExchangeCase& c) {
     return c.Rows("SELECT * FROM Bus ORDER BY rowid") + "#" + c.Rows("SELECT * FROM PSSELoad ORDER BY rowid") + "#" +
@@ -159,7 +150,7 @@ TEST(RawUpdate, UpdateFromTheImportedFileChangesNoRow) {
         const std::string before = Network(c);
         for (int run = 0; run < 2; ++run) {
             UpdateTQWithPSSE update(c.context);
-            EXPECT_TRUE(update.UpdateFromRAW(Everything(path, k.version))) << k.name;
+            EXPECT_TRUE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, k.version))) << k.name;
             EXPECT_EQ(Network(c), before) << k.name << " run " << run;
             EXPECT_EQ(update.buses.added + update.loads.added + update.generators.added + update.branches.added, 0);
             EXPECT_EQ(update.buses.deleted + update.branches.deleted + update.generators.deleted, 0);
@@ -175,7 +166,7 @@ TEST(RawUpdate, RtsGmlcUpdateFromItsOwnFileChangesNoRow) {
     Import(c, path, "V32");
     const std::string before = Network(c);
     UpdateTQWithPSSE update(c.context);
-    EXPECT_TRUE(update.UpdateFromRAW(Everything(path, RawFileVersion(path))));
+    EXPECT_TRUE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, RawFileVersion(path))));
     EXPECT_EQ(Network(c), before);
     EXPECT_GT(update.buses.modified, 70);
 }
@@ -202,7 +193,7 @@ TEST(RawUpdate, AddModifyAndDeleteFollowTheFile) {
                                                                  "1.0,13.8\n";
     const std::string path = c.Write("new.raw", V30File(buses.c_str(), loads, gens, lines, transformers.c_str()));
     UpdateTQWithPSSE update(c.context);
-    ASSERT_TRUE(update.UpdateFromRAW(Everything(path, "30"))) << c.host.messages.back();
+    ASSERT_TRUE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, "30"))) << c.host.messages.back();
     EXPECT_EQ(c.Rows("SELECT Name, PricingZoneID, PZLMPWeight FROM Bus WHERE BusID = 102"), "BUS 2|7|0.5\n");
     EXPECT_EQ(c.Rows("SELECT PL, QL, PercentNILA FROM PSSELoad WHERE BusID = 102"), "60|12|90\n");
     EXPECT_EQ(c.Count("Generator", "BusID = 104"), 0);
@@ -236,7 +227,7 @@ TEST(RawUpdate, OperationsAndComponentsAreEachOptional) {
     for (const Case& k : cases) {
         ExchangeCase fresh;
         Import(fresh, fresh.Write("old.raw", V30File()), "30");
-        RawUpdateRequest r = Everything(fresh.Write("new.raw", V30File(kBuses, kLoads, gens, kLines)), "30");
+        RawUpdateRequest r = RawUpdateRequest::Everything(fresh.Write("new.raw", V30File(kBuses, kLoads, gens, kLines)), "30");
         r.addNew = k.add;
         r.modify = k.modify;
         r.remove = k.remove;
@@ -259,7 +250,7 @@ TEST(RawUpdate, AreasLimitTheScopeAndABusDeleteTakesWhatHangsOnIt) {
                         "104,'BUS 4',13.8,2,0,0,2,1,1,1.0,0.0,1\n";
     const std::string twoWinding(kTransformers, std::string(kTransformers).find("101,102,103"));
     const std::string path = c.Write("new.raw", V30File(buses, kLoads, kGens, kLines, twoWinding.c_str()));
-    RawUpdateRequest only1 = Everything(path, "30");
+    RawUpdateRequest only1 = RawUpdateRequest::Everything(path, "30");
     only1.areas = {1};
     only1.loads = only1.generators = only1.branches = false;
     UpdateTQWithPSSE first(c.context);
@@ -289,7 +280,7 @@ TEST(RawUpdate, AFileThatCannotBeReadIsReportedAndChangesNothing) {
         const std::string path = text.empty() ? c.builder.Folder() + "missing.raw" : c.Write("bad.raw", text);
         UpdateTQWithPSSE update(c.context);
         c.host.messages.clear();
-        EXPECT_FALSE(update.UpdateFromRAW(Everything(path, "30")));
+        EXPECT_FALSE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, "30")));
         ASSERT_EQ(c.host.messages.size(), 1u);
         EXPECT_NE(c.host.messages[0].find("Error Occured. Err="), std::string::npos);
         EXPECT_NE(c.host.messages[0].find(path), std::string::npos) << c.host.messages[0];
@@ -372,7 +363,7 @@ TEST(RawUpdate, ABusListedInTheFileIsOrdinaryWhateverItsBranches) {
     for (const Case& k : cases) {
         ExchangeCase c;
         Import(c, c.Write("old.raw", V30File(kBuses, kLoads, "", lines, "")), "30");
-        RawUpdateRequest r = Everything(c.Write("new.raw", V30File(k.buses.c_str(), kLoads, "", lines, "")), "30");
+        RawUpdateRequest r = RawUpdateRequest::Everything(c.Write("new.raw", V30File(k.buses.c_str(), kLoads, "", lines, "")), "30");
         r.loads = r.generators = r.branches = false;
         UpdateTQWithPSSE update(c.context);
         ASSERT_TRUE(update.UpdateFromRAW(r));
@@ -389,7 +380,7 @@ TEST(RawUpdate, MatpowerGridUpdateFromItsOwnFileChangesNoRow) {
     Import(c, path, "30");
     const std::string before = Network(c);
     UpdateTQWithPSSE update(c.context);
-    ASSERT_TRUE(update.UpdateFromRAW(Everything(path, "30")));
+    ASSERT_TRUE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, "30")));
     EXPECT_EQ(Network(c), before);
     EXPECT_EQ(update.buses.modified, 200);
 }
@@ -417,7 +408,7 @@ TEST(RawUpdate, TheFileIsReadNoFurtherThanTheLastComponentChecked) {
         changed[rawfix::Bus].replace(changed[rawfix::Bus].find("'B'"), 3, "'NEW'");
         changed[rawfix::Generator] = k.generators ? "101,'1',7,0,9,-9,1,0,100,0,1,0,0,1,1,100,20,0\n" : "";
         changed[k.broken] = "x,y,z\n";
-        RawUpdateRequest r = Everything(c.Write("new.raw", File(k.version, changed, "0, 100.0, " + version)), version);
+        RawUpdateRequest r = RawUpdateRequest::Everything(c.Write("new.raw", File(k.version, changed, "0, 100.0, " + version)), version);
         r.buses = k.buses;
         r.generators = k.generators;
         r.loads = r.branches = false;

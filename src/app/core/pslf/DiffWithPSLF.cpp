@@ -122,6 +122,7 @@ private:
                   const char* what, std::vector<std::string> headings);
     ReportSheet& Sheet(int n) { return m_book.Sheets()[static_cast<std::size_t>(n)]; }
     std::vector<Item> Windings(const EPCSectionTable& t, double s) const;
+    std::vector<Item> CaseBranches(const char* sql, bool lowerCircuit);
 
     ExchangeContext& m_context;
     db::Connection& m_db;
@@ -268,14 +269,23 @@ void Unmatched(const std::vector<Item>& file, const std::vector<Item>& cases, st
         if (!marked[k]) caseOnly.push_back(&cases[k]);
 }
 
-void Comparison::Branches() {
+// Case branches of a query (FromBus, ToBus, Status, value, CKT): status 1
+// for an in-service row, circuits lower-cased for AC branches, kept for DC.
+std::vector<Item> Comparison::CaseBranches(const char* sql, bool lowerCircuit) {
     std::vector<Item> cases;
-    db::Statement s = m_db.Prepare("SELECT FromBus, ToBus, Status, X, CKT FROM Branch WHERE IFNULL(DCLineNumber, 0) = 0 "
-                                   "ORDER BY FromBus");
-    while (s.Step())
-        cases.push_back({s.GetInt64(0), s.GetInt64(1), s.IsNull(4) ? "" : Low(s.GetText(4)), "",
+    db::Statement s = m_db.Prepare(sql);
+    while (s.Step()) {
+        const std::string ckt = s.IsNull(4) ? "" : s.GetText(4);
+        cases.push_back({s.GetInt64(0), s.GetInt64(1), lowerCircuit ? Low(ckt) : Trim(ckt), "",
                          static_cast<float>(s.IsNull(3) ? 0.0 : s.GetDouble(3)),
                          !s.IsNull(2) && s.GetInt64(2) == -1 ? 1 : 0});
+    }
+    return cases;
+}
+
+void Comparison::Branches() {
+    const std::vector<Item> cases = CaseBranches(
+        "SELECT FromBus, ToBus, Status, X, CKT FROM Branch WHERE IFNULL(DCLineNumber, 0) = 0 ORDER BY FromBus", true);
     if (cases.empty())
         m_context.host.ShowMessage("There is no branch in present Tarvolen system. Please check data.");
     const EPCSectionTable lines = ReadEPCSection("branch", m_path).table;
@@ -299,13 +309,8 @@ void Comparison::Branches() {
 }
 
 void Comparison::DCLines() {
-    std::vector<Item> cases;
-    db::Statement s = m_db.Prepare("SELECT FromBus, ToBus, Status, R, CKT FROM Branch WHERE IFNULL(DCLineNumber, 0) <> 0 "
-                                   "ORDER BY FromBus");
-    while (s.Step())
-        cases.push_back({s.GetInt64(0), s.GetInt64(1), s.IsNull(4) ? "" : Trim(s.GetText(4)), "",
-                         static_cast<float>(s.IsNull(3) ? 0.0 : s.GetDouble(3)),
-                         !s.IsNull(2) && s.GetInt64(2) == -1 ? 1 : 0});
+    const std::vector<Item> cases = CaseBranches(
+        "SELECT FromBus, ToBus, Status, R, CKT FROM Branch WHERE IFNULL(DCLineNumber, 0) <> 0 ORDER BY FromBus", false);
     const EPCSectionTable lines = ReadEPCSection("dcline", m_path).table;
     const EPCSectionTable converters = ReadEPCSection("dcconverter", m_path).table;
     std::vector<Item> file;

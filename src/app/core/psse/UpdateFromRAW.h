@@ -35,6 +35,16 @@ struct RawUpdateRequest {
     bool generators = false;
     bool branches = false;
     std::vector<std::int32_t> areas;  // empty: the whole system
+
+    // Every component, every operation, the whole system.
+    static RawUpdateRequest Everything(const std::string& path, const std::string& version) {
+        RawUpdateRequest r;
+        r.path = path;
+        r.version = version;
+        r.addNew = r.modify = r.remove = true;
+        r.buses = r.loads = r.generators = r.branches = true;
+        return r;
+    }
 };
 
 struct UpdateCounts {
