@@ -174,7 +174,13 @@ void TQOutputAccumulator::BuildBusRecord(std::vector<float>* lmpSums) {
     const std::size_t buses = std::min(d.BusV.size(), m_buses.size());
     if (m_busRecord.size() < 1 + n * buses) m_busRecord.resize(1 + n * buses);
     float* out = m_busRecord.data() + 1;
+    constexpr std::size_t kAhead = 16;  // bus records are large and cold: fetch a few ahead
     for (std::size_t b = 0; b < buses; ++b) {
+        if (b + kAhead < buses) {
+            const Bus& ahead = d.BusV[b + kAhead];
+            __builtin_prefetch(&ahead.m_priceMonitored);
+            __builtin_prefetch(&ahead.m_lmpLoss);
+        }
         const Bus& bus = d.BusV[b];
         if (bus.m_priceMonitored == 0) continue;
         if (lmpSums != nullptr) (*lmpSums)[b] += bus.m_lmp;
