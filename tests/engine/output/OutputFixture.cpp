@@ -1,6 +1,7 @@
 #include "OutputFixture.h"
 
 #include "common/Log.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
 
 namespace {
 
@@ -184,4 +185,12 @@ int OutputFixture::WriteYear(int year) {
     const int headers = first ? m_data->WriteOutputHeaders() : 0;
     const int close = m_data->CloseOutputFiles();
     return headers != 0 || close != 0 ? 1 : 0;
+}
+
+int OutputFixture::StartYear(TQOutputAccumulator& acc, int year) {
+    m_data->m_outputAccumulator = &acc;
+    acc.ResetYearlySums();
+    m_data->m_year = year;
+    if (m_data->OpenOutputFiles() != 0) return 1;
+    return m_data->WriteOutputHeaders() != 0 ? 1 : 0;
 }

@@ -9,6 +9,8 @@
 #include "engine/core/TQData.h"
 #include "engine/core/TempFolder.h"
 
+class TQOutputAccumulator;
+
 class OutputFixture {
 public:
     OutputFixture();
@@ -23,6 +25,9 @@ public:
     // Opens the year's set, writes its headers (trial 1) and closes it: 0, or 1
     // when a step failed.
     int WriteYear(int year);
+    // Makes `acc` the data object's accumulator with its yearly sums at 0,
+    // opens the year's set and writes its headers: 0, or 1 when a step failed.
+    int StartYear(TQOutputAccumulator& acc, int year);
 
 private:
     TempFolder m_folder;

@@ -156,11 +156,7 @@ TEST(StagedRecords, LargeBusRecordsFollowTheHeaderAndEachOther) {
     }
     d.m_busCount = static_cast<int>(d.BusV.size());
     TQOutputAccumulator acc(d);
-    d.m_outputAccumulator = &acc;
-    acc.ResetYearlySums();
-    d.m_year = 2013;
-    ASSERT_EQ(d.OpenOutputFiles(), 0);
-    ASSERT_EQ(d.WriteOutputHeaders(), 0);
+    ASSERT_EQ(f.StartYear(acc, 2013), 0) << f.Log();
     for (int hour = 1; hour <= 3; ++hour) {
         d.m_month = 1;
         d.m_day = 1;
@@ -204,11 +200,7 @@ TEST(StagedRecords, BusRecordsCarryThePricesOfTheWrittenHour) {
     TQData& d = f.Data();
     for (int v = 0; v < kBusVariables; ++v) d.TQControl.m_outputBus[v] = v < 3;
     TQOutputAccumulator acc(d);
-    d.m_outputAccumulator = &acc;
-    acc.ResetYearlySums();
-    d.m_year = 2013;
-    ASSERT_EQ(d.OpenOutputFiles(), 0);
-    ASSERT_EQ(d.WriteOutputHeaders(), 0);
+    ASSERT_EQ(f.StartYear(acc, 2013), 0) << f.Log();
     struct Hour {
         float lmp;
         bool accumulate;
