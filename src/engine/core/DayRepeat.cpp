@@ -90,6 +90,7 @@ int TQData::PrepareRun() {
     state.m_regionIslandValues2.assign(regionIslands, 0.0);
 
     state.m_lossesIncluded = control.m_useLossModel;
+    m_useEstimatedLosses = control.m_useLossModel;
     if (control.m_useLossModel && m_loopSteps->CalcAreaBranchLosses(*this) != 0) return 1;
 
     if (m_psOption == 4) {

@@ -198,6 +198,9 @@ public:
     int m_distRefBusCount = 0;              // distributed reference buses (parameter 403)
     std::vector<int> m_distRefBusIndex;
     std::vector<float> m_distRefWeight;
+    // Set by PrepareRun when the loss model is on; the loops clear it before
+    // they solve the year's first hour again. While it is set, the study's
+    // first hour starts its loss estimates from 0.
     bool m_useEstimatedLosses = false;
     bool m_markupPass = true;
     // Pass flags, fixed-output totals and unit working values of the hourly

@@ -243,7 +243,8 @@ int EstimateIslandLosses(TQData& data) {
     if (total < 0.0f) total = 0.0f;
     dr.m_lossRatio = LossRatio(data, total);
     for (int i = 0; i < islands; ++i) dr.m_estimatedLoss[std::size_t(i)] = loss[std::size_t(i)];
-    if (data.IsFirstHourOfStudy() && !data.m_dispatchMode) {
+    // The study's first commitment starts its correction from no difference.
+    if (data.IsFirstHourOfStudy() && data.m_useEstimatedLosses && !data.m_dispatchMode) {
         for (int i = 0; i < islands; ++i) dr.m_prevEstimatedLoss[std::size_t(i)] = loss[std::size_t(i)];
     }
     return 0;
@@ -318,6 +319,9 @@ int RunUnitCommitment(TQData& data, DispatchHooks& hooks) {
     for (;;) {
         if (BuildPass(data, hooks, true) != 0) return 1;
         if (SecurityLoop(data, true) != 0) return 1;
+        // A commitment of the day has been solved: the loss model may take
+        // its injections from now on.
+        ++data.m_hourlyState.m_dispatchCount;
         const bool markedUp = c.m_bidMarkupModel && data.m_markupPass;
         if (!c.m_multiPeriod && !repeated && LossOn(data) && !markedUp) {
             if (IsStartDateHour(data) && hooks.CalcDeliveryFactors(data) > 0) return 1;

@@ -83,6 +83,7 @@ int PrepareQuickStartUnits(TQData& data) {
 
 int QuickStartReDispatch(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
+    ++data.m_hourlyState.m_dispatchCount;
     const double base = BaseMVA(data);
     std::vector<int> bounded;
     for (int i = 0; i < data.m_thermalCount; ++i) {

@@ -329,6 +329,7 @@ int DailyUpdater::update(const CalendarDate& date, TQData& data) {
     std::fill(dr.m_lowerRowAdded.begin(), dr.m_lowerRowAdded.end(), std::uint8_t{0});
 
     if (c.m_hydroThermalCoordination) data.m_hourlyState.m_htcIteration = 0;
+    data.m_hourlyState.m_dispatchCount = 0;
 
     // The credit costs of the day: option 3 prices the dispatch with them,
     // and the hour's emission costs of options 2 and 3 take the credit-cost

@@ -623,6 +623,7 @@ int RunMultiPeriodDay(TQData& data, int day, int month, int year, int firstDay, 
     // 1. Black list, from the state at the day start.
     data.m_violationHistory.Violations.clear();
     data.m_violationHistory.NumViolations = 0;
+    data.m_hourlyState.m_dispatchCount = 0;
     ClearMultiPeriodArrays(data);
     SaveThermalCommitState(data);
     SaveStorageState(data);

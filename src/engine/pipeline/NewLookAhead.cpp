@@ -302,6 +302,7 @@ int NewLookAhead::Commit(TQData& data, LoopSteps& steps, bool first) {
     if (AcctCapForReserveAndReport(data) != 0) return 1;
     if (AdjustReserveObligation(data) != 0) return 1;
     CommitByCLAI(data);
+    ++data.m_hourlyState.m_dispatchCount;
     return 0;
 }
 

@@ -327,12 +327,14 @@ TEST_F(LossyEndToEnd, HourlyDeliveryFactorsAndTheirShiftFactors) {
         const char* name;
         int day, hour;
         bool dispatchPhase;
-        double weight;  // of the new value; 0: nothing injected
+        int dispatchCount;  // commitments of the day so far
+        double weight;      // of the new value; 0: nothing injected
     };
     const Case cases[] = {
-        {"first hour, committing", 1, 1, false, 0.0},
-        {"first hour, dispatching", 1, 1, true, 0.7},
-        {"later hour", 2, 3, false, 0.3},
+        {"first hour, committing", 1, 1, false, 0, 0.0},
+        {"first hour, dispatching", 1, 1, true, 1, 0.7},
+        {"first hour, dispatching before any commitment", 1, 1, true, 0, 0.0},
+        {"later hour", 2, 3, false, 0, 0.3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +343,7 @@ TEST_F(LossyEndToEnd, HourlyDeliveryFactorsAndTheirShiftFactors) {
         d.m_day = c.day;
         d.m_hour = c.hour;
         d.m_dispatchMode = c.dispatchPhase;
+        d.m_hourlyState.m_dispatchCount = c.dispatchCount;
         d.m_dispatchRecords.m_busInjection = {0.0, 0.5, 0.0, 0.0};
         ASSERT_EQ(CalcHourlyDeliveryFactors(d), 0);
         const double k = c.weight * 0.5;

@@ -15,6 +15,7 @@
 #include "engine/hydro/DailyUpdater.h"
 #include "engine/hydro/EnergyStorageSchedule.h"
 #include "engine/hydro/HydroServices.h"
+#include "engine/network/service/NetworkLease.h"
 #include "engine/dispatch/ReserveSteps.h"
 
 namespace {
@@ -40,6 +41,7 @@ int EngineLoopSteps::CheckMonthlyVariables(TQData& data) {
 }
 
 int EngineLoopSteps::SampleTrial(TQData& data, int trial) { return data.DrawTrial(trial); }
+int EngineLoopSteps::CalcAreaBranchLosses(TQData& data) { return ::CalcAreaBranchLosses(data); }
 int EngineLoopSteps::UpdateAnnualData(TQData& data) { return data.UpdateAnnualData(); }
 int EngineLoopSteps::UpdateMonthlyData(TQData& data) { return data.UpdateMonthlyData(); }
 namespace {

@@ -28,11 +28,13 @@ public:
     int CalcDeliveryFactors(TQData& data) override;
 };
 
-class EngineLoopSteps final : public PlaceholderLoopSteps {
+class EngineLoopSteps : public PlaceholderLoopSteps {
 public:
     EngineLoopSteps();
     ~EngineLoopSteps() override;
     int CheckMonthlyVariables(TQData& data) override;
+    // Loss model: the areas' branch losses at the start of a run.
+    int CalcAreaBranchLosses(TQData& data) override;
     // The Monte Carlo draws of a trial and its trial log.
     int SampleTrial(TQData& data, int trial) override;
     // Emission option 2: the run's emission model.

@@ -62,10 +62,7 @@ DeliveryFactorInputs DeliveryFactorInputsOf(const TQData& data, bool hourly) {
     in.m_firstHourOfStartDate =
         data.m_hour == 1 && data.m_month == control.m_startDate.GetMonth() && data.m_day == control.m_startDate.GetDay();
     in.m_firstHourOfStudy = data.IsFirstHourOfStudy();
-    // Before the first commitment of the study nothing has been dispatched:
-    // the recalculation follows a solve, the hourly update follows one only
-    // on a data object already in its dispatch phase.
-    in.m_dispatchCount = std::max(state.m_dispatchCount, (!hourly || data.m_dispatchMode) ? 1 : 0);
+    in.m_dispatchCount = state.m_dispatchCount;
     in.m_busInjections = dr.m_busInjection;
     in.m_busInjections.resize(data.BusV.size(), 0.0);
     in.m_prevBusInjections = state.m_busPrevInjection;
@@ -120,7 +117,7 @@ int CalcHourlyDeliveryFactors(TQData& data) {
             if (UpdateLossDeliveryFactors(data, net, 1, in, control.m_updateGSFHourly) != 0) return 1;
         }
         if (UpdateLossDeliveryFactors(data, net, 0, in, false) != 0) return 1;
-        if (data.IsFirstHourOfStudy() && data.m_hourlyState.m_resetLossEstimates && !data.m_dispatchMode) {
+        if (data.IsFirstHourOfStudy() && data.m_useEstimatedLosses && !data.m_dispatchMode) {
             DispatchRecords& dr = data.m_dispatchRecords;
             const size_t slots = static_cast<size_t>(net.m_sysTopo.ModelingIslandCount()) + data.RegionV.size();
             dr.m_estimatedLoss.assign(std::max(slots, dr.m_estimatedLoss.size()), 0.0);

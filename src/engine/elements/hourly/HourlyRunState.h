@@ -83,11 +83,10 @@ struct HourlyRunState {
     bool m_shortageCommitFlag = false;
     // Rows of the shift-factor table written since the threshold last ran.
     bool m_gsfRowsWritten = true;
-    // Set by the run loops: the loss estimates start from 0 at the first
-    // hour of the study.
-    bool m_resetLossEstimates = false;
-    // Commitment passes of the day so far (the daily update resets it, the
-    // commitment passes raise it); the loss model reads whether any ran.
+    // Commitment passes of the day so far: the daily and yearly updates and
+    // the multi-period day reset it; the commitment pass, the quick-start
+    // re-dispatch and the look-ahead commitment raise it. At the study's
+    // first hour the loss model takes no injections while it is 0.
     int m_dispatchCount = 0;
     // Look-ahead pipeline: the slot of the current hour in the look-ahead
     // window (hours from the window's start), set by the stage that runs the

@@ -195,6 +195,7 @@ int YearlyUpdater::update(int year, TQData& data) {
     data.m_violationHistory.Violations.clear();
     data.m_violationHistory.NumViolations = 0;
     data.m_dailyUpdate.m_violationResetDate = data.TQControl.m_startDate;
+    data.m_hourlyState.m_dispatchCount = 0;
 
     if (data.TQControl.m_lookAheadLogic && PrepareLookAheadYear(year, data) != 0) return 1;
     return 0;
