@@ -33,6 +33,7 @@ struct Solve {
     int countBefore = 0, countAfter = 0;
     double lossModelFactor = 1.0;    // the loss model's load-area factor
     double dispatchFactor = 1.0;     // the dispatch's area record
+    double secondStateFactor = 1.0;  // the area's factor with the second reference bus
     double areaPriceLoss = 0.0;
     double energyPrice = 0.0;
 };
@@ -51,6 +52,8 @@ public:
         if (!data.m_dispatchRecords.m_loadAreas.empty()) {
             s.dispatchFactor = data.m_dispatchRecords.m_loadAreas[0].m_deliveryFactor;
         }
+        const std::vector<NetworkLoadArea>& second = data.m_network.m_states[1].m_loadAreas;
+        if (!second.empty()) s.secondStateFactor = second[0].m_deliveryFactor;
         if (!data.LoadAreaV.empty()) s.areaPriceLoss = data.LoadAreaV[0].m_areaPriceLoss;
         s.energyPrice = data.m_dispatchRecords.m_systemEnergyPrice;
         solves.push_back(s);
@@ -61,9 +64,14 @@ public:
 
 // Two days of the smallest case with resistance on its branch, the load at
 // the far bus and the loss model on; the units committed by the commitment
-// pass or all committed (parameter 71).
-void BuildLossyCase(CaseBuilder& c, bool commitAll) {
+// pass or all committed (parameter 71). With `secondReference` a third bus
+// of Type 0 hangs off bus 2 on a lossy branch of its own.
+void BuildLossyCase(CaseBuilder& c, bool commitAll, bool secondReference = false) {
     c.BuildMinimalCase(2020);
+    if (secondReference) {
+        c.AddBus(3, 0);
+        c.AddBranch(2, 2, 3, 0.01);
+    }
     c.SetParameter(12, "1/2/2020");
     c.SetParameter(71, commitAll ? "1" : "0");
     c.SetParameter(401, "1");
@@ -150,5 +158,30 @@ TEST(LossyStudy, TheDispatchPricesAreasOnTheLossModelsFactorsAndCountsTheDaysCom
             EXPECT_FLOAT_EQ(static_cast<float>(s.dispatchFactor), static_cast<float>(s.lossModelFactor));
             EXPECT_NEAR(s.areaPriceLoss, (s.dispatchFactor - 1.0) * 2.0 * s.energyPrice, 1e-6 * std::fabs(s.energyPrice));
         }
+    }
+}
+
+// With a second reference bus the economic dispatch prices on that bus's
+// set: the swap must bring the factors the hour's update computed on the
+// second network state, not the ones kept at start-up (all 1).
+TEST(LossyStudy, ThePricingReferenceSetCarriesTheHoursFactors) {
+    CaseBuilder c;
+    BuildLossyCase(c, false, true);
+    std::ostringstream console;
+    SetLogConsole(&console);
+    RecordingEngineSteps steps;
+    const int exitCode = RunInProcess(c.DatabasePath(), steps);
+    SetLogConsole(nullptr);
+    ASSERT_EQ(exitCode, 0) << console.str();
+    ASSERT_EQ(steps.solves.size(), 49u);
+    for (std::size_t k = 2; k < steps.solves.size(); ++k) {
+        const Solve& s = steps.solves[k];
+        SCOPED_TRACE("day " + std::to_string(s.day) + " hour " + std::to_string(s.hour));
+        EXPECT_GT(std::fabs(s.secondStateFactor - 1.0), 1e-5);
+        EXPECT_GT(std::fabs(s.secondStateFactor - s.lossModelFactor), 1e-5);
+        // The area is priced on the second state's factor; the dispatch's
+        // own record keeps the first loss model's.
+        EXPECT_NEAR(s.areaPriceLoss, (s.secondStateFactor - 1.0) * 2.0 * s.energyPrice, 1e-6 * std::fabs(s.energyPrice));
+        EXPECT_FLOAT_EQ(static_cast<float>(s.dispatchFactor), static_cast<float>(s.lossModelFactor));
     }
 }
