@@ -633,11 +633,14 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry, float threshold,
         }
     }
     entry.m_lowRank = true;
-    // Rows after the branch rows are derived again below; they start from the
-    // start-up table.
+    // Rows after the branch rows are derived again below; the contingency rows
+    // start from the start-up table (a build writes the rows it touches), the
+    // interface and nomogram rows are written whole.
     GSFMatrix& table = net.m_gsf;
     if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
-    for (int r = m_branchRows; r < m_rows; ++r) table[r] = m_startTable[r];
+    const int interfaceEnd = std::min(m_rows, m_branchRows + static_cast<int>(net.m_interfaces.size()));
+    for (int r = m_branchRows; r < interfaceEnd; ++r) table[r].resize(m_startTable[r].size());
+    for (int r = interfaceEnd; r < m_rows; ++r) table[r] = m_startTable[r];
     // The branch rows no derived row reads are finished as they are written;
     // the others and the derived rows once these are formed.
     std::vector<std::uint8_t> finishNow(static_cast<size_t>(m_branchRows), 1);

@@ -228,6 +228,30 @@ TEST(NetworkOfHour, OutagesWithADistributedReferenceEqualFullRebuilds) {
     }
 }
 
+TEST(NetworkOfHour, ContingencyRowsFollowTheUpdatedBranchRows) {
+    TempCaseFolder folder;
+    LogCapture log;
+    NetworkData net;
+    MeshedNetwork(net, 120, 200, 17);
+    AddInterfaces(net, 6);
+    AddContingency(net, "C1", {20}, {21, 50, 90});
+    AddContingency(net, "C2", {60, 61}, {5, 120});
+    Build(net, folder.Path());
+    const int contingencyRows = net.m_gsf.RowCount() - net.m_layout.BranchRows() - 6;
+    ASSERT_GT(contingencyRows, 0);
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(net), 0);
+    for (const std::vector<int>& out : {std::vector<int>{34}, std::vector<int>{21, 141}}) {
+        for (int b : out) SetOut(net, b, true);
+        net.m_sysTopo.buildTopo();
+        const GSFMatrix expected = Rebuilt(net);
+        ASSERT_EQ(hour.Refresh(net), 0);
+        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
+        ExpectTablesNear(net.m_gsf, expected, 1e-6);
+        for (int b : out) SetOut(net, b, false);
+    }
+}
+
 TEST(NetworkOfHour, TablesDoNotDependOnTheThreadCount) {
     std::vector<GSFMatrix> tables;
     std::vector<size_t> cleanedCounts;
