@@ -2,6 +2,8 @@
 // base cases, and the rows, groups and footer of the workbook.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/core/pslf/ComparePSLFCont.h"
 #include "app/core/shell/Prompt.h"
 #include "app/psse/ExchangeCase.h"
@@ -71,7 +73,8 @@ TEST(ContingencyComparison, RowsByLowerBoundSideAndArea) {
     EXPECT_EQ(Cell(s, 10, 1), "Friday, Mar 1 2024");
     EXPECT_EQ(Cell(s, 12, 1), "Contingency List For DIVERGE Excessive P/Q mismatch ");
     EXPECT_EQ(Cell(s, 13, 1) + "|" + Cell(s, 14, 1), "C9 of B|-");
-    EXPECT_FALSE(shown.empty());
+    ASSERT_FALSE(shown.empty());
+    std::filesystem::remove_all(std::filesystem::path(shown).parent_path());
 }
 
 TEST(ContingencyComparison, BadReportsAndKeys) {

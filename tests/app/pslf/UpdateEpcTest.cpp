@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/core/pslf/PSLFReading.h"
 #include "app/core/pslf/UpdateFromEPC.h"
@@ -290,6 +291,7 @@ TEST(EpcChangeReport, SheetsListWhatOnlyOneSideHas) {
     char magic[2] = {0, 0};
     in.read(magic, 2);
     EXPECT_EQ(std::string(magic, 2), "PK");
+    std::filesystem::remove_all(std::filesystem::path(shown).parent_path());
 }
 
 TEST(EpcChangeReport, TheDCLineTitleStandsBelowTheLongerBranchList) {
@@ -311,4 +313,5 @@ TEST(EpcChangeReport, TheDCLineTitleStandsBelowTheLongerBranchList) {
     // The case had no generator or load: those sheets stay untouched.
     EXPECT_EQ(diff.Workbook().Sheets()[1].Name(), "Sheet2");
     EXPECT_EQ(c.host.messages.size(), 2u);
+    std::filesystem::remove_all(std::filesystem::path(diff.WrittenPath()).parent_path());
 }
