@@ -4,7 +4,9 @@
 // block goes to the file in one system call without another copy.
 //
 // A file's staged values follow whatever the shared write buffer holds for it
-// (the header): handing them over writes that out first. Everything staged
+// (the header): handing them over writes that out first. Nothing may write
+// to a staged file through the shared buffer while it holds staged values
+// (those bytes would land before them). Everything staged
 // reaches the file when the set closes (CloseOutputFiles); a block that fails
 // marks its slot, and the closing then reports the file.
 #pragma once

@@ -6,39 +6,6 @@
 #include "engine/core/TQData.h"
 #include "engine/elements/EmissionData.h"
 
-float FuelEmissionRateOf(const std::vector<FuelEmissionRate>& rates, int typeID, int fuelID, int year) {
-    float rate = 0.0f;
-    for (const FuelEmissionRate& row : rates) {
-        if (row.m_emissionID == typeID && row.m_fuelID == fuelID && row.m_year <= year) rate = row.m_emissionRate;
-    }
-    return rate;
-}
-
-const UnitEmissionCurve* FindUnitEmissionCurve(const UnitEmissionData& unit, int typeID, int fuelID, int year) {
-    const UnitEmissionCurve* found = nullptr;
-    for (const UnitEmissionCurve& curve : unit.m_emissionCurves) {
-        if (curve.m_emissionID == typeID && curve.m_fuelID == fuelID && curve.m_year <= year) found = &curve;
-    }
-    return found;
-}
-
-float CurveEmission(const UnitEmissionCurve& curve, float mw) {
-    float amount = 0.0f;
-    float remaining = mw;
-    const int segments = std::clamp(curve.m_numBlock, 0, 7);
-    for (int k = 0; k < segments; ++k) {
-        const float width = curve.m_blockCap[static_cast<std::size_t>(k)];
-        const float rate = curve.m_blockRate[static_cast<std::size_t>(k)];
-        if (remaining <= width) {
-            amount += remaining * rate;
-            break;
-        }
-        amount += width * rate;
-        remaining -= width;
-    }
-    return amount;
-}
-
 int EmissionGroupTypeID(const TQData& data, int group) {
     if (group < 0 || group >= data.m_numEmGroup) return -1;
     if (data.TQControl.m_emissionGroupMode == 3) {
@@ -58,14 +25,34 @@ float CreditCostInForce(const EmissionRequirement& r, const CalendarDate& date) 
     return 0.0f;
 }
 
+namespace {
+
+std::size_t MembershipCount(const UnitEmissionData& unit) {
+    return std::min({unit.m_emissionGroups.size(), unit.m_emissionGroupShares.size(), unit.m_emissionCreditCost.size()});
+}
+
+}  // namespace
+
 float UnitCreditPrice(const TQData& data, const UnitEmissionData& unit, int typeID, bool summed) {
+    // The float product of two floats is their exact product rounded once,
+    // as the double one rounded to float.
+    if (!summed) return static_cast<float>(UnitLastCreditPrice(data, unit, typeID));
     float price = 0.0f;
-    const std::size_t n = std::min({unit.m_emissionGroups.size(), unit.m_emissionGroupShares.size(),
-                                    unit.m_emissionCreditCost.size()});
+    const std::size_t n = MembershipCount(unit);
     for (std::size_t k = 0; k < n; ++k) {
         if (EmissionGroupTypeID(data, unit.m_emissionGroups[k]) != typeID) continue;
         const float p = unit.m_emissionCreditCost[k] * unit.m_emissionGroupShares[k];
-        price = summed ? price + p : p;
+        price += p;
+    }
+    return price;
+}
+
+double UnitLastCreditPrice(const TQData& data, const UnitEmissionData& unit, int typeID) {
+    double price = 0.0;
+    const std::size_t n = MembershipCount(unit);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (EmissionGroupTypeID(data, unit.m_emissionGroups[k]) != typeID) continue;
+        price = static_cast<double>(unit.m_emissionCreditCost[k]) * unit.m_emissionGroupShares[k];
     }
     return price;
 }
