@@ -14,6 +14,8 @@
 
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "engine/pipeline/StageThreadSteps.h"
+#include "common/CalendarDate.h"
 
 namespace {
 
@@ -269,4 +271,36 @@ TEST(PipelineRun, ParameterCombinationsRunTheStagesTheyAskFor) {
         }
         EXPECT_EQ(run.log.find(c.absent), std::string::npos) << run.log;
     }
+}
+
+// One stage at a time the log shows the stages' order: with one look-ahead
+// day every hour of CommitData_2 runs when DispatchData has run the 48 hours
+// after it, and CommitData_LookAhead likewise behind DispatchData_2, until
+// the stage ahead finishes.
+TEST(PipelineRun, WithOneLookAheadDayTheLaterCommitmentStagesRunFortyEightHoursBehind) {
+    CaseBuilder c;
+    BuildYearEndCase(c, 1);
+    const EngineRun run = RunEngine(c, {{"TQ_PIPELINE_SERIAL", "1"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const CalendarDate start(2019, 12, 30);
+    std::map<std::string, long long> done;  // the last hour count each stage logged
+    const struct {
+        const char* stage;
+        const char* ahead;
+    } pairs[] = {{"CommitData_2", "DispatchData"}, {"CommitData_LookAhead", "DispatchData_2"}};
+    int checked = 0;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);) {
+        char name[40];
+        int y = 0, m = 0, d = 0, h = 0;
+        if (std::sscanf(line.c_str(), "%39s %d-%d-%d Hour %d done in", name, &y, &m, &d, &h) != 5) continue;
+        const long long hour = StudyHourCount(start, y, m, d, h);
+        done[name] = hour;
+        for (const auto& p : pairs) {
+            if (p.stage != std::string(name) || hour + 48 >= 96) continue;
+            EXPECT_EQ(done[p.ahead], hour + 48) << line;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 60);
 }
