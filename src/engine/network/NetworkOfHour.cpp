@@ -7,6 +7,10 @@
 #include <numeric>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/Log.h"
 #include "engine/network/ColumnInjections.h"
 #include "engine/network/ContingencyGSF.h"
@@ -166,6 +170,23 @@ size_t CleanColumns(const NetworkData& net) {
 
 int RowThreads(const NetworkData& net, int rows) { return RowPartThreads(net.m_params.m_threadCount, rows, 64); }
 
+// out[c] = in[c], or 0 where |in[c]| < limit (a NaN is kept), for c < n;
+// `out` may be `in`. Four values at a time where the target has SSE2, as
+// fast as a plain copy.
+void CutBelow(const float* in, float* out, size_t n, float limit) {
+    size_t c = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 cut = _mm_set1_ps(limit);
+    for (; c + 4 <= n; c += 4) {
+        const __m128 v = _mm_loadu_ps(in + c);
+        const __m128 keep = _mm_cmpnlt_ps(_mm_and_ps(v, magnitude), cut);
+        _mm_storeu_ps(out + c, _mm_and_ps(v, keep));
+    }
+#endif
+    for (; c < n; ++c) out[c] = std::fabs(in[c]) < limit ? 0.0f : in[c];
+}
+
 // A copy of `from` into `to`, row by row in parallel parts; with a threshold
 // (>= 1e-6) every value below it is copied as 0.
 void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads, float threshold = 0.0f) {
@@ -182,7 +203,7 @@ void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads, float threshol
             out.resize(in.size());
             const float* source = in.data();
             float* target = out.data();
-            for (size_t c = 0, n = in.size(); c < n; ++c) target[c] = std::fabs(source[c]) < threshold ? 0.0f : source[c];
+            CutBelow(source, target, in.size(), threshold);
         }
     });
 }
@@ -190,11 +211,7 @@ void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads, float threshol
 void ThresholdTable(GSFMatrix& table, float threshold, int threads) {
     if (threshold < 0.000001f) return;
     ForRowParts(table.RowCount(), threads, [&](int first, int last) {
-        for (int r = first; r < last; ++r) {
-            for (float& value : table[r]) {
-                if (std::fabs(value) < threshold) value = 0.0f;
-            }
-        }
+        for (int r = first; r < last; ++r) CutBelow(table[r].data(), table[r].data(), table[r].size(), threshold);
     });
 }
 
@@ -204,15 +221,10 @@ void ThresholdTable(GSFMatrix& table, float threshold, int threads) {
 // would.
 void FinishRow(std::vector<float>& row, size_t clean, float threshold) {
     if (threshold >= 0.000001f) {
-        for (float& value : row) {
-            if (std::fabs(value) < threshold) value = 0.0f;
-        }
+        CutBelow(row.data(), row.data(), row.size(), threshold);
         return;
     }
-    const size_t end = std::min(clean, row.size());
-    for (size_t c = 0; c < end; ++c) {
-        if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;
-    }
+    CutBelow(row.data(), row.data(), std::min(clean, row.size()), 1e-6f);
 }
 
 // FinishRow over every row but those `finished` marks (branch rows finished
@@ -234,9 +246,7 @@ void FinishTable(NetworkData& net, float threshold, int threads, const std::vect
 void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow) {
     if (threshold < 0.000001f) return;
     for (size_t r = static_cast<size_t>(std::max(firstRow, 0)); r < rows.size(); ++r) {
-        for (float& value : rows[r]) {
-            if (std::fabs(value) < threshold) value = 0.0f;
-        }
+        CutBelow(rows[r].data(), rows[r].data(), rows[r].size(), threshold);
     }
 }
 

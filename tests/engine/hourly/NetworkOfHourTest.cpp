@@ -325,3 +325,22 @@ TEST(NetworkOfHour, ThresholdZeroesSmallFactorsOnly) {
     EXPECT_EQ(rows[1][0], 0.0f);
     EXPECT_EQ(rows[1][1], -0.3f);
 }
+
+TEST(NetworkOfHour, ThresholdCutsLongRowsAsShortOnes) {
+    // Rows long enough for the four-at-a-time cut, with a tail: |value| below
+    // the threshold becomes 0 (signs alike), at or above it stays, NaN stays.
+    const float nan = std::nanf("");
+    std::vector<std::vector<float>> rows = {
+        {-0.049f, 0.05f, -0.05f, 0.2f, 0.0499f, -1.5f, nan, 1e-7f, -0.051f, 0.01f, 3.0f}};
+    ApplyGSFThresholdToRows(rows, 0.05f);
+    const float expected[] = {0.0f, 0.05f, -0.05f, 0.2f, 0.0f, -1.5f, nan, 0.0f, -0.051f, 0.0f, 3.0f};
+    ASSERT_EQ(rows[0].size(), std::size(expected));
+    for (size_t c = 0; c < rows[0].size(); ++c) {
+        if (std::isnan(expected[c])) {
+            EXPECT_TRUE(std::isnan(rows[0][c])) << c;
+        } else {
+            EXPECT_EQ(rows[0][c], expected[c]) << c;
+            EXPECT_EQ(std::signbit(rows[0][c]), std::signbit(expected[c])) << c;
+        }
+    }
+}
