@@ -6,61 +6,26 @@
 
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchSupport.h"
+#include "engine/elements/EmissionData.h"
+#include "engine/output/writers/EmissionPrices.h"
 
 namespace {
 
 enum : int { kFuelBased = 0, kOutputBased = 1 };
 
-// The emission type of group position `group`: the defined group's type in
-// group mode 3, else the type position inside the area / region / system
-// block of groups.
-int GroupTypeID(const TQData& data, int group) {
-    if (group < 0) return -1;
-    if (data.TQControl.m_emissionGroupMode == 3) {
-        return std::size_t(group) < data.m_emissionGroupList.size()
-                   ? data.m_emissionGroupList[std::size_t(group)].m_emissionID
-                   : -1;
-    }
-    const int types = int(data.m_EMTypeID.size());
-    return types > 0 ? data.m_EMTypeID[std::size_t(group % types)] : -1;
-}
-
 int TypeBasis(const TQData& data, std::size_t typePosition) {
     return typePosition < data.m_EMTypeBasis.size() ? data.m_EMTypeBasis[typePosition] : kFuelBased;
 }
 
-// Emission rate of a fuel (lb/MMBtu): the last EmissionFuel row of the type
-// and fuel whose year is not after `year`; 0 when none.
 float FuelRate(const TQData& data, int typeID, int fuelID, int year) {
-    float rate = 0.0f;
-    for (const FuelEmissionRate& row : data.m_fuelEmissionRates) {
-        if (row.m_emissionID == typeID && row.m_fuelID == fuelID && row.m_year <= year) rate = row.m_emissionRate;
-    }
-    return rate;
+    return FuelEmissionRateOf(data.m_fuelEmissionRates, typeID, fuelID, year);
 }
 
-// The unit's last emission curve of the type and fuel whose year is not
-// after `year`, or nullptr.
+// The unit's emission curve of the type and fuel in `year`, or nullptr (also
+// for no fuel).
 const UnitEmissionCurve* FindCurve(const TQData& data, int unit, int typeID, int fuelID, int year) {
     if (fuelID < 0 || std::size_t(unit) >= data.m_thermalEmission.size()) return nullptr;
-    const UnitEmissionCurve* found = nullptr;
-    for (const UnitEmissionCurve& c : data.m_thermalEmission[std::size_t(unit)].m_emissionCurves) {
-        if (c.m_emissionID == typeID && c.m_fuelID == fuelID && c.m_year <= year) found = &c;
-    }
-    return found;
-}
-
-// The unit's credit cost of the type ($/lb): the credit cost of its last
-// membership in a group of the type, times its share there.
-double CreditCost(const TQData& data, const UnitEmissionData& e, int typeID) {
-    double cw = 0.0;
-    for (int k = 0; k < e.m_numEmissionGroups && std::size_t(k) < e.m_emissionGroups.size(); ++k) {
-        if (GroupTypeID(data, e.m_emissionGroups[std::size_t(k)]) != typeID) continue;
-        const double cost = std::size_t(k) < e.m_emissionCreditCost.size() ? e.m_emissionCreditCost[std::size_t(k)] : 0.0;
-        const double share = std::size_t(k) < e.m_emissionGroupShares.size() ? e.m_emissionGroupShares[std::size_t(k)] : 0.0;
-        cw = cost * share;
-    }
-    return cw;
+    return FindUnitEmissionCurve(data.m_thermalEmission[std::size_t(unit)], typeID, fuelID, year);
 }
 
 struct UnitFuels {
@@ -139,7 +104,8 @@ double UnitEmissionCost(const TQData& data, int unit, int block) {
     double cost = 0.0;
     for (std::size_t t = 0; t < data.m_EMTypeID.size(); ++t) {
         const int type = data.m_EMTypeID[t];
-        const double cw = CreditCost(data, e, type);
+        // The credit cost of the unit's last membership of a group of the type.
+        const double cw = UnitLastCreditPrice(data, e, type);
         const bool outputBased = TypeBasis(data, t) == kOutputBased;
         if (fuels.switching) {
             const int fuel = FuelInUse(fuels);

@@ -1,11 +1,22 @@
-// Emission-rate lookups on the loaded emission data.
+// Emission-rate lookups on the loaded emission data. Every list lookup keeps
+// the last matching row, as the tables are ordered by year.
 #pragma once
 
 #include <vector>
 
 struct FuelEmissionRate;
+struct UnitEmissionCurve;
+struct UnitEmissionData;
 
 // The rate of emission type `typeID` for fuel `fuelID` (lb/MMBtu): the last
 // EmissionFuel row of the type and fuel whose year is not after `year`; 0
 // when none.
 float FuelEmissionRateOf(const std::vector<FuelEmissionRate>& rates, int typeID, int fuelID, int year);
+
+// The unit's last emission curve of the type and fuel with Year not after
+// `year`; nullptr when none.
+const UnitEmissionCurve* FindUnitEmissionCurve(const UnitEmissionData& unit, int typeID, int fuelID, int year);
+
+// lb of `mw` walked over the curve's segments (the part beyond its last
+// segment emits nothing).
+float CurveEmission(const UnitEmissionCurve& curve, float mw);

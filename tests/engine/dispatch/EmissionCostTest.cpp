@@ -67,6 +67,7 @@ void AddEmissionData(TQData& data) {
     data.m_EMTypeID = {5, 7};
     data.m_EMTypeBasis = {1, 0};
     data.TQControl.m_emissionGroupMode = 2;
+    data.m_numEmGroup = 2;
     ThermalUnit& a = data.TGenV[0];
     a.FuelID = 1;
     a.SecondaryFuelID = 2;
@@ -171,6 +172,7 @@ TEST(EmissionCost, CreditCostOfTheLastMembershipOfEachType) {
     data.TQControl.m_modelEmission = 3;
     data.TQControl.m_emissionGroupMode = 3;
     data.m_emissionGroupList.resize(3);
+    data.m_numEmGroup = 3;
     data.m_emissionGroupList[0].m_emissionID = 7;
     data.m_emissionGroupList[1].m_emissionID = 7;
     data.m_emissionGroupList[2].m_emissionID = 5;

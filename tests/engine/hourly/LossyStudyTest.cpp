@@ -9,21 +9,14 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Log.h"
-#include "engine/core/EngineLoops.h"
-#include "engine/core/EngineMain.h"
-#include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
 #include "engine/core/wiring/EngineLoopSteps.h"
-#include "engine/dbaccess/CaseDatabaseLoader.h"
-#include "engine/dispatch/DispatchSolverService.h"
+#include "engine/core/wiring/EngineProgram.h"
 #include "engine/fixtures/CaseBuilder.h"
-#include "engine/hydro/HydroServices.h"
-#include "engine/network/service/EngineNetworkService.h"
-#include "engine/pipeline/MultiPeriodService.h"
-#include "engine/pipeline/StagePipeline.h"
 
 namespace {
 
@@ -85,29 +78,27 @@ void BuildLossyCase(CaseBuilder& c, bool commitAll, bool secondReference = false
     c.Close();
 }
 
-// The engine program's own wiring (as its main does), with recording steps.
-int RunInProcess(const std::string& database, RecordingEngineSteps& steps) {
-    EngineServices services;
-    PostLoadPreparation preparation(steps);
-    CaseDatabaseLoader loader(preparation);
-    services.loader = &loader;
-    EngineNetworkService network(*services.network);
-    services.network = &network;
-    RegisterHydroScheduling();
-    HydroSolverService hydroSolver(*services.solver);
-    DispatchSolverService solver(hydroSolver);
-    services.solver = &solver;
-    StagePipeline stagePipeline(solver, network, *services.pipeline);
-    services.pipeline = &stagePipeline;
-    MultiPeriodPipelineService multiPeriodPipeline(*services.pipeline);
-    services.pipeline = &multiPeriodPipeline;
-    EngineLoops loops(steps, *services.pipeline);
-    services.loops = &loops;
+// The study run in process by the engine program with recording steps.
+struct StudyRun {
+    int exitCode = -1;
+    std::string console;
+    std::vector<Solve> solves;
+};
+
+StudyRun RunStudy(const CaseBuilder& c) {
+    std::ostringstream console;
+    SetLogConsole(&console);
+    RecordingEngineSteps steps;
+    const std::string database = c.DatabasePath();
     const char* argv[] = {"Tarvolen", database.c_str()};
-    const int exitCode = EngineMain(2, argv, services);
+    StudyRun run;
+    run.exitCode = RunEngineProgram(2, argv, steps);
     FlushLog();
     CloseLogFile();
-    return exitCode;
+    SetLogConsole(nullptr);
+    run.console = console.str();
+    run.solves = std::move(steps.solves);
+    return run;
 }
 
 }  // namespace
@@ -117,23 +108,19 @@ TEST(LossyStudy, TheDispatchPricesAreasOnTheLossModelsFactorsAndCountsTheDaysCom
         SCOPED_TRACE(commitAll ? "all committed" : "commitment pass");
         CaseBuilder c;
         BuildLossyCase(c, commitAll);
-        std::ostringstream console;
-        SetLogConsole(&console);
-        RecordingEngineSteps steps;
-        const int exitCode = RunInProcess(c.DatabasePath(), steps);
-        SetLogConsole(nullptr);
-        ASSERT_EQ(exitCode, 0) << console.str();
+        const StudyRun run = RunStudy(c);
+        ASSERT_EQ(run.exitCode, 0) << run.console;
 
         // The first hour of the study is solved twice: first with the loss
         // estimates started from 0, then again with the loss model's losses.
-        ASSERT_EQ(steps.solves.size(), 49u);
-        EXPECT_TRUE(steps.solves[0].estimatesFromZero);
-        EXPECT_FALSE(steps.solves[1].estimatesFromZero);
-        EXPECT_EQ(steps.solves[1].hour, 1);
+        ASSERT_EQ(run.solves.size(), 49u);
+        EXPECT_TRUE(run.solves[0].estimatesFromZero);
+        EXPECT_FALSE(run.solves[1].estimatesFromZero);
+        EXPECT_EQ(run.solves[1].hour, 1);
 
         int previousDay = 0;
-        for (std::size_t k = 0; k < steps.solves.size(); ++k) {
-            const Solve& s = steps.solves[k];
+        for (std::size_t k = 0; k < run.solves.size(); ++k) {
+            const Solve& s = run.solves[k];
             SCOPED_TRACE("day " + std::to_string(s.day) + " hour " + std::to_string(s.hour) + " solve " +
                          std::to_string(k));
             const bool firstOfDay = s.day != previousDay;
@@ -167,15 +154,11 @@ TEST(LossyStudy, TheDispatchPricesAreasOnTheLossModelsFactorsAndCountsTheDaysCom
 TEST(LossyStudy, ThePricingReferenceSetCarriesTheHoursFactors) {
     CaseBuilder c;
     BuildLossyCase(c, false, true);
-    std::ostringstream console;
-    SetLogConsole(&console);
-    RecordingEngineSteps steps;
-    const int exitCode = RunInProcess(c.DatabasePath(), steps);
-    SetLogConsole(nullptr);
-    ASSERT_EQ(exitCode, 0) << console.str();
-    ASSERT_EQ(steps.solves.size(), 49u);
-    for (std::size_t k = 2; k < steps.solves.size(); ++k) {
-        const Solve& s = steps.solves[k];
+    const StudyRun run = RunStudy(c);
+    ASSERT_EQ(run.exitCode, 0) << run.console;
+    ASSERT_EQ(run.solves.size(), 49u);
+    for (std::size_t k = 2; k < run.solves.size(); ++k) {
+        const Solve& s = run.solves[k];
         SCOPED_TRACE("day " + std::to_string(s.day) + " hour " + std::to_string(s.hour));
         EXPECT_GT(std::fabs(s.secondStateFactor - 1.0), 1e-5);
         EXPECT_GT(std::fabs(s.secondStateFactor - s.lossModelFactor), 1e-5);
