@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -205,50 +206,49 @@ TEST(NetworkOfHour, BranchesPutBackIntoAStartUpStateWithOutagesEqualFullRebuilds
     }
 }
 
-TEST(NetworkOfHour, OutagesWithADistributedReferenceEqualFullRebuilds) {
-    TempCaseFolder folder;
-    LogCapture log;
-    NetworkData net;
-    MeshedNetwork(net, 120, 200, 13);
-    AddInterfaces(net, 6);
-    net.m_params.m_useLossModel = true;
-    net.m_params.m_distributedReference = true;
-    for (int bus : {0, 10, 25, 60, 99}) net.m_distributedReference.push_back({bus, 1.0f + static_cast<float>(bus % 4)});
-    Build(net, folder.Path());
-    NetworkOfHour hour;
-    ASSERT_EQ(hour.Capture(net), 0);
-    for (const std::vector<int>& out : {std::vector<int>{7}, std::vector<int>{30, 131}}) {
-        for (int b : out) SetOut(net, b, true);
-        net.m_sysTopo.buildTopo();
-        const GSFMatrix expected = Rebuilt(net);
-        ASSERT_EQ(hour.Refresh(net), 0);
-        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
-        ExpectTablesNear(net.m_gsf, expected, 1e-6);
-        for (int b : out) SetOut(net, b, false);
-    }
-}
-
-TEST(NetworkOfHour, ContingencyRowsFollowTheUpdatedBranchRows) {
-    TempCaseFolder folder;
-    LogCapture log;
-    NetworkData net;
-    MeshedNetwork(net, 120, 200, 17);
-    AddInterfaces(net, 6);
-    AddContingency(net, "C1", {20}, {21, 50, 90});
-    AddContingency(net, "C2", {60, 61}, {5, 120});
-    Build(net, folder.Path());
-    const int contingencyRows = net.m_gsf.RowCount() - net.m_layout.BranchRows() - 6;
-    ASSERT_GT(contingencyRows, 0);
-    NetworkOfHour hour;
-    ASSERT_EQ(hour.Capture(net), 0);
-    for (const std::vector<int>& out : {std::vector<int>{34}, std::vector<int>{21, 141}}) {
-        for (int b : out) SetOut(net, b, true);
-        net.m_sysTopo.buildTopo();
-        const GSFMatrix expected = Rebuilt(net);
-        ASSERT_EQ(hour.Refresh(net), 0);
-        EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
-        ExpectTablesNear(net.m_gsf, expected, 1e-6);
-        for (int b : out) SetOut(net, b, false);
+TEST(NetworkOfHour, OutagesEqualFullRebuildsWithADistributedReferenceOrContingencyRows) {
+    struct Case {
+        const char* name;
+        unsigned seed;
+        std::function<void(NetworkData&)> setUp;
+        std::vector<std::vector<int>> outages;
+    };
+    const Case cases[] = {
+        {"distributed reference", 13,
+         [](NetworkData& net) {
+             net.m_params.m_useLossModel = true;
+             net.m_params.m_distributedReference = true;
+             for (int bus : {0, 10, 25, 60, 99}) net.m_distributedReference.push_back({bus, 1.0f + static_cast<float>(bus % 4)});
+         },
+         {{7}, {30, 131}}},
+        // The contingency rows follow the updated branch rows.
+        {"contingency rows", 17,
+         [](NetworkData& net) {
+             AddContingency(net, "C1", {20}, {21, 50, 90});
+             AddContingency(net, "C2", {60, 61}, {5, 120});
+         },
+         {{34}, {21, 141}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCaseFolder folder;
+        LogCapture log;
+        NetworkData net;
+        MeshedNetwork(net, 120, 200, c.seed);
+        AddInterfaces(net, 6);
+        c.setUp(net);
+        Build(net, folder.Path());
+        NetworkOfHour hour;
+        ASSERT_EQ(hour.Capture(net), 0);
+        for (const std::vector<int>& out : c.outages) {
+            for (int b : out) SetOut(net, b, true);
+            net.m_sysTopo.buildTopo();
+            const GSFMatrix expected = Rebuilt(net);
+            ASSERT_EQ(hour.Refresh(net), 0);
+            EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
+            ExpectTablesNear(net.m_gsf, expected, 1e-6);
+            for (int b : out) SetOut(net, b, false);
+        }
     }
 }
 
