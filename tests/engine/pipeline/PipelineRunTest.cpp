@@ -259,12 +259,7 @@ TEST(PipelineRun, ParameterCombinationsRunTheStagesTheyAskFor) {
         BuildYearEndCase(builder, 1);
         for (const auto& [id, value] : c.parameters) builder.SetParameter(id, value);
         const EngineRun run = RunEngine(builder);
-        const std::size_t placeholder = run.log.find(" is not available in this build.");
-        if (placeholder != std::string::npos) {
-            // A subsystem the case needs is not in this build yet.
-            std::printf("[ SKIPPED  ] %s: %s\n", c.name, run.log.substr(run.log.rfind('\n', placeholder) + 1, 80).c_str());
-            continue;
-        }
+        EXPECT_EQ(run.log.find(" is not available in this build."), std::string::npos) << run.log;
         EXPECT_EQ(run.exitCode, c.exitCode) << run.log;
         if (*c.present) {
             EXPECT_NE(run.log.find(c.present), std::string::npos) << run.log;
