@@ -27,6 +27,23 @@ float Capacity(const TQData& data, int unit) {
     return data.m_dispatchRecords.m_thermal[std::size_t(unit)].m_availableCapacity;
 }
 
+// The capacity and base cost the day's adders take: those in force after
+// the pass (its last step's). A unit out of service at that step takes those
+// of the latest step it was available, so that an outage at the end of the
+// horizon does not price it out of the whole day; out at every step, it keeps
+// the last step's.
+struct AdderBasis {
+    float capacity;
+    float baseCost;
+};
+
+AdderBasis BasisOf(const TQData& data, int unit) {
+    const MultiPeriodThermal& m = data.m_mpState.m_thermal[std::size_t(unit)];
+    const float last = Capacity(data, unit);
+    if (last < 1e-6f && m.m_availableStepCapacity >= 1e-6f) return {m.m_availableStepCapacity, m.m_availableStepBaseCost};
+    return {last, m.m_commitBaseCost};
+}
+
 float CFTarget(const TQData& data, int cls) {
     const TQControl& c = data.TQControl;
     switch (cls) {
@@ -53,6 +70,7 @@ int ResetCommitmentAdders(TQData& data) {
         const ThermalUnit& u = data.TGenV[i];
         m.m_commitBaseCost = m.m_startupAdder = m.m_rampTimeAdder = m.m_minUpTimeAdder = 0.0f;
         m.m_capacityFactorAdder = m.m_horizonCapacityFactor = 0.0f;
+        m.m_availableStepCapacity = m.m_availableStepBaseCost = 0.0f;
         m.m_remainingDownHours = 0;
         const int dayStart = i < data.m_loopState.m_thermal.size() ? data.m_loopState.m_thermal[i].m_dayStartStatus : 0;
         const float inState = float(std::abs(u.HoursInState));
@@ -66,7 +84,12 @@ int InitCommitmentOrderCost(TQData& data) {
     for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
         const ThermalUnit& u = data.TGenV[i];
         const float flac = Capacity(data, int(i)) < 1e-6f ? kNoCost : u.m_hour.FullLoadAvgCost;
-        data.m_mpState.m_thermal[i].m_commitBaseCost = std::min(flac, kNoCost);
+        MultiPeriodThermal& m = data.m_mpState.m_thermal[i];
+        m.m_commitBaseCost = std::min(flac, kNoCost);
+        if (Capacity(data, int(i)) >= 1e-6f) {
+            m.m_availableStepCapacity = Capacity(data, int(i));
+            m.m_availableStepBaseCost = m.m_commitBaseCost;
+        }
     }
     return 0;
 }
@@ -76,7 +99,8 @@ int CalcStartupCostAdder(TQData& data) {
     for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
         MultiPeriodThermal& m = data.m_mpState.m_thermal[i];
         const ThermalUnit& u = data.TGenV[i];
-        const float cap = Capacity(data, int(i));
+        const AdderBasis basis = BasisOf(data, int(i));
+        const float cap = basis.capacity;
         int starts = 0, onSteps = 0;
         for (std::size_t s = 0; s < m.m_stepOutput.size(); ++s) {
             const bool on = m.m_stepOutput[s] > 1e-6f;
@@ -98,7 +122,8 @@ int CalcCapacityFactorAdder(TQData& data) {
     const float base = data.TQControl.m_baseMVA;
     for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
         MultiPeriodThermal& m = data.m_mpState.m_thermal[i];
-        const float cap = Capacity(data, int(i));
+        const AdderBasis basis = BasisOf(data, int(i));
+        const float cap = basis.capacity;
         float sum = 0.0f;
         for (float v : m.m_stepOutput) sum += v;
         const float n = float(std::max<std::size_t>(1, m.m_stepOutput.size()));
@@ -106,7 +131,7 @@ int CalcCapacityFactorAdder(TQData& data) {
         const float target = CFTarget(data, m.m_multiPeriodClass);
         if (target < 0.0f) continue;
         m.m_capacityFactorAdder =
-            target > m.m_horizonCapacityFactor ? (target - m.m_horizonCapacityFactor) * m.m_commitBaseCost : 0.0f;
+            target > m.m_horizonCapacityFactor ? (target - m.m_horizonCapacityFactor) * basis.baseCost : 0.0f;
     }
     return 0;
 }
@@ -115,10 +140,11 @@ int CalcRampTimeAdder(TQData& data) {
     if (!Sized(data)) return 0;
     for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
         MultiPeriodThermal& m = data.m_mpState.m_thermal[i];
-        const float cap = Capacity(data, int(i));
+        const AdderBasis basis = BasisOf(data, int(i));
+        const float cap = basis.capacity;
         const float ramp = data.TGenV[i].RampUpRate;
         if (cap < 1e-6f || !(ramp > 0.0f)) m.m_rampTimeAdder = kNoCost;  // a zero ramp rate never reaches capacity
-        else m.m_rampTimeAdder = cap / ramp * m.m_commitBaseCost;
+        else m.m_rampTimeAdder = cap / ramp * basis.baseCost;
     }
     return 0;
 }
@@ -128,10 +154,11 @@ int CalcMinUpTimeAdder(TQData& data) {
     for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
         MultiPeriodThermal& m = data.m_mpState.m_thermal[i];
         const ThermalUnit& u = data.TGenV[i];
-        const float cap = Capacity(data, int(i));
+        const AdderBasis basis = BasisOf(data, int(i));
+        const float cap = basis.capacity;
         const float target = CFTarget(data, m.m_multiPeriodClass);
         if (cap < 1e-6f) m.m_minUpTimeAdder = kNoCost;
-        else if (target >= 0.0f) m.m_minUpTimeAdder = u.MinimumUpTime * target * m.m_commitBaseCost + u.StartupCost / cap;
+        else if (target >= 0.0f) m.m_minUpTimeAdder = u.MinimumUpTime * target * basis.baseCost + u.StartupCost / cap;
     }
     return 0;
 }

@@ -44,6 +44,11 @@ struct MultiPeriodThermal {
     float m_capacityFactorAdder = 0.0f;
     float m_horizonCapacityFactor = 0.0f;
     int m_remainingDownHours = 0;                // minimum down time still to run at the day start
+    // Available capacity (MW) and base cost of the latest step of the day at
+    // which the unit had capacity: what the adders take when it has none at
+    // the last step.
+    float m_availableStepCapacity = 0.0f;
+    float m_availableStepBaseCost = 0.0f;
     double m_reserveValue = 0.0;                 // kept for the low-congestion test; nothing sets it
 
     // Saved between passes.

@@ -128,6 +128,27 @@ struct DayResult {
     std::vector<std::vector<int>> codes;  // per hour line, per listed unit
 };
 
+// The codes of the commitment status file's hour lines, per line and listed unit.
+std::vector<std::vector<int>> StatusCodes(CaseBuilder& c, const DayCase& d) {
+    std::vector<std::vector<int>> lines;
+    const std::string file = "UC_1-1-2020_" + std::to_string(d.days) + "-1-2020.SAV";
+    if (!c.Files().Exists(file)) return lines;
+    std::istringstream in(c.Files().Read(file));
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::vector<int> codes;
+        std::istringstream fields(line.substr(colon + 1));
+        std::string field;
+        while (std::getline(fields, field, ',')) {
+            if (!field.empty() && field != "\r") codes.push_back(std::stoi(field));
+        }
+        lines.push_back(codes);
+    }
+    return lines;
+}
+
 // Runs Tarvolen on a built and closed case.
 DayResult RunCase(CaseBuilder& c, const DayCase& d, const OutputSelection& selection) {
     DayResult r;
@@ -151,22 +172,7 @@ DayResult RunCase(CaseBuilder& c, const DayCase& d, const OutputSelection& selec
                 u[kLeadingSystemPriceValues + k * std::size_t(perUnit) + std::size_t(at)]);
         }
     }
-    const std::string file = "UC_1-1-2020_" + std::to_string(d.days) + "-1-2020.SAV";
-    if (c.Files().Exists(file)) {
-        std::istringstream in(c.Files().Read(file));
-        std::string line;
-        while (std::getline(in, line)) {
-            const std::size_t colon = line.find(':');
-            if (colon == std::string::npos) continue;
-            std::vector<int> codes;
-            std::istringstream fields(line.substr(colon + 1));
-            std::string field;
-            while (std::getline(fields, field, ',')) {
-                if (!field.empty() && field != "\r") codes.push_back(std::stoi(field));
-            }
-            r.codes.push_back(codes);
-        }
-    }
+    r.codes = StatusCodes(c, d);
     return r;
 }
 
@@ -281,6 +287,57 @@ TEST(MultiPeriodDay, LongerHorizonCommitsIntoTheNextDayAndWritesOnlyTheDaysHours
         EXPECT_NEAR(r.generation.at("A")[std::size_t(h)], std::min(load, 100.0), 1e-3) << "hour " << h + 1;
     }
     EXPECT_NEAR(Sum(r.cost) * 1000.0, 2 * 54000.0, 2.0);
+}
+
+TEST(MultiPeriodDay, MonteCarloTrialsCommitAndDispatchEveryDayWithTheirOutageDraws) {
+    // Two trials of two days, both units with forced outages.
+    DayCase d;
+    d.days = 2;
+    CaseBuilder c;
+    BuildCase(c, d);
+    c.SetParameter(21, "1");
+    c.SetParameter(22, "2");
+    c.SetParameter(23, "0");
+    c.SetParameter(24, "7");
+    c.Exec("UPDATE Generator SET FOR = 0.1, OutageDuration = 10 WHERE GeneratorKey IN (10, 11)");
+    c.Close();
+    const int exitCode = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()}).exitCode;
+    const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+    ASSERT_EQ(exitCode, 0) << log;
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    // Per trial and day: two commitment passes and one dispatch pass of 24 steps.
+    EXPECT_EQ(count("Commit Process - 2020/1/"), 2 * 2 * 48) << log;
+    EXPECT_EQ(count("Dispatch Process - 2020/1/"), 2 * 2 * 24) << log;
+    EXPECT_EQ(count("Error"), 0) << log;
+    EXPECT_TRUE(c.Files().Exists("HourlySystem_2020_MonteCarlo.bin"));
+
+    // The seed's draws of trial 2 (its trial log lists each unit's outage
+    // states with the hour of the run they start): B out in hour 23 and in
+    // hours 40-42 (2 January, hours 16-18); A never.
+    const std::string draws = c.Files().Read("LogFile_2.csv");
+    ASSERT_NE(draws.find("2,Generator with adj,B,1,23"), std::string::npos) << draws;
+    ASSERT_NE(draws.find("2,Generator with adj,B,0,24"), std::string::npos) << draws;
+    ASSERT_NE(draws.find("2,Generator with adj,B,1,40"), std::string::npos) << draws;
+    ASSERT_NE(draws.find("2,Generator with adj,B,0,43"), std::string::npos) << draws;
+    ASSERT_EQ(draws.find("2,Generator with adj,A,0"), std::string::npos) << draws;
+    // Every pass of the day keeps the hour's draw: B is committed for the
+    // high-load hours 9-20 except while it is out, and an outage in the last
+    // hour of the day does not keep it off the rest of the day.
+    const std::vector<std::vector<int>> codes = StatusCodes(c, d);
+    ASSERT_EQ(codes.size(), 2u * 48u);
+    for (int trial = 1; trial <= 2; ++trial) {
+        for (int hour = 1; hour <= 48; ++hour) {
+            const std::vector<int>& line = codes[std::size_t((trial - 1) * 48 + hour - 1)];
+            ASSERT_EQ(line.size(), 2u);
+            const int h = (hour - 1) % 24 + 1;
+            const bool out = trial == 2 && (hour == 23 || (hour >= 40 && hour <= 42));
+            EXPECT_EQ(line[1] != 0, h >= 9 && h <= 20 && !out) << "trial " << trial << ", hour " << hour;
+        }
+    }
 }
 
 TEST(MultiPeriodDay, HorizonShorterThanADayStopsTheRunNamingParameter58) {

@@ -227,6 +227,41 @@ TEST(MultiPeriodAdders, UnitStartedForTwoPeakHoursCarriesStartUpAndCapacityFacto
     EXPECT_NEAR(MultiPeriodOrderCost(h.data, 0, 195, false), 40.75, 1e-4);
 }
 
+TEST(MultiPeriodAdders, UnitOutOnlyAtTheLastStepKeepsTheAddersOfItsAvailableHours) {
+    // The unit of the test above, with an outage at the horizon's last step
+    // or at every step.
+    struct Case {
+        const char* name;
+        bool availableBefore;
+        float startup, capacityFactor, ramp;
+    };
+    const Case cases[] = {
+        {"out at the last step only", true, 3.0f, 7.75f, 2.0f * 30.0f},
+        {"out at every step", false, 1000000.0f, 0.3f * 1000000.0f, 1000000.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Horizon h(1);
+        h.Unit(0).MinimumUpTime = 4.0f;
+        h.Unit(0).StartupCost = 1200.0f;
+        h.Unit(0).RampUpRate = 50.0f;
+        h.Unit(0).m_hour.FullLoadAvgCost = 30.0f;
+        AllocateMultiPeriodArrays(h.data);
+        ResetCommitmentAdders(h.data);
+        for (int step = 1; step <= kSteps; ++step) {
+            h.Dispatch(0).m_availableCapacity = c.availableBefore && step < kSteps ? 100.0f : 0.0f;
+            InitCommitmentOrderCost(h.data);
+        }
+        if (c.availableBefore) h.Steps(0).m_stepOutput[8] = h.Steps(0).m_stepOutput[9] = 0.5f;
+        CalcStartupCostAdder(h.data);
+        CalcCapacityFactorAdder(h.data);
+        CalcRampTimeAdder(h.data);
+        EXPECT_NEAR(h.Steps(0).m_startupAdder, c.startup, 1e-4f);
+        EXPECT_NEAR(h.Steps(0).m_capacityFactorAdder, c.capacityFactor, 1e-2f);
+        EXPECT_NEAR(h.Steps(0).m_rampTimeAdder, c.ramp, 1e-4f);
+    }
+}
+
 TEST(MultiPeriodAdders, RemainingDownTimeComesFromTheDayStart) {
     Horizon h(3);
     const int dayStart[] = {0, 200, 0};
