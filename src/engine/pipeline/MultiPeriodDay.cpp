@@ -115,18 +115,17 @@ int IndexReplayFile(TQData& data) {
 bool LookAheadTakesStep(const TQData& data) { return data.TQControl.m_lookAheadOn && !data.TQControl.m_commitAll; }
 
 // In a Monte Carlo run only pass 0 draws the outage states; the second pass
-// and the dispatch pass give each of the day's steps the states its hour drew
-// there, before the hourly update prices the units' capacity (a look-ahead or
+// and the dispatch pass give each step the states drawn at that step there,
+// before the hourly update prices the units' capacity (a look-ahead or
 // bid mark-up step draws none).
 void ReplayOutageStates(TQData& data) {
     const TQControl& c = data.TQControl;
     const MultiPeriodState& mp = data.m_mpState;
     if (!c.m_monteCarlo || LookAheadTakesStep(data) || c.m_bidMarkupModel) return;
     if (!data.m_dispatchMode && mp.m_commitPass == 0) return;
-    if (mp.m_stepNumber < 1 || mp.m_stepNumber > 24) return;
-    const std::size_t slot = std::size_t(mp.m_stepNumber - 1);
-    for (std::size_t i = 0; i < data.TGenV.size() && i < data.m_loopState.m_thermal.size(); ++i) {
-        data.TGenV[i].OutageState = int(data.m_loopState.m_thermal[i].m_hourValues[slot][1]);
+    const std::size_t s = std::size_t(mp.m_stepIndex);
+    for (std::size_t i = 0; i < data.TGenV.size() && i < mp.m_thermal.size(); ++i) {
+        if (s < mp.m_thermal[i].m_stepOutageState.size()) data.TGenV[i].OutageState = mp.m_thermal[i].m_stepOutageState[s];
     }
 }
 
@@ -180,10 +179,16 @@ std::array<float, 3> ThermalHourValues(const ThermalUnit& unit) {
 }
 
 // The outage states drawn at a step of pass 0, kept for the later passes of
-// the day. The day's histories hold one value per hour, so a step beyond the
-// day (horizon above 24) leaves the day's own hour in place.
+// the day: per step, and in the day's hourly histories that the hourly update
+// of a repeated day replays. Those hold one value per hour, so a step beyond
+// the day (horizon above 24) leaves the day's own hour in place there.
 void RecordOutageStates(TQData& data) {
-    const int step = data.m_mpState.m_stepNumber;
+    MultiPeriodState& mp = data.m_mpState;
+    const int step = mp.m_stepNumber;
+    for (std::size_t i = 0; i < data.TGenV.size() && i < mp.m_thermal.size(); ++i) {
+        std::vector<int>& states = mp.m_thermal[i].m_stepOutageState;
+        if (std::size_t(mp.m_stepIndex) < states.size()) states[std::size_t(mp.m_stepIndex)] = data.TGenV[i].OutageState;
+    }
     if (step < 1 || step > 24) return;
     data.m_loopState.m_thermal.resize(data.TGenV.size());
     for (std::size_t i = 0; i < data.TGenV.size(); ++i) {

@@ -86,6 +86,7 @@ int AllocateMultiPeriodArrays(TQData& data) {
         SizeSteps(t.m_stepSpinCapability, N);
         SizeSteps(t.m_stepNonSpinCapability, N);
         SizeSteps(t.m_stepReserveValue, N);
+        SizeSteps(t.m_stepOutageState, N);
         t.m_multiPeriodClass = MultiPeriodClassOf(data, int(i));
     }
     SizeOutputs(mp.m_hydro, data.HydroGenV.size(), N);

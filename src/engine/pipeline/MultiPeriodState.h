@@ -34,6 +34,7 @@ struct MultiPeriodThermal {
     std::vector<float> m_stepMinCapacity, m_stepAvailableCapacity;    // MW
     std::vector<float> m_stepSpinCapability, m_stepNonSpinCapability; // MW
     std::vector<float> m_stepReserveValue;
+    std::vector<int> m_stepOutageState;          // Monte Carlo outage state drawn in pass 0
 
     // Commitment-order cost and adders of the day ($/MWh).
     int m_multiPeriodClass = 2;                  // 1 base load, 2 intermediate, 3 peaker

@@ -244,10 +244,12 @@ TEST(MultiPeriodOutages, FirstPassDrawsEachStepOnceAndKeepsTheDaysHours) {
         EXPECT_EQ(run.steps.Count("UpdateMonteCarloOutages"), k.draws);
         const std::vector<int>& seen = run.steps.outageAtUpdate;
         ASSERT_EQ(seen.size(), std::size_t(2 * k.horizon + 24));
-        for (int step = 1; step <= 24; ++step) {
+        for (int step = 1; step <= k.horizon; ++step) {
             const int state = k.monteCarlo ? step : 0;
             EXPECT_EQ(seen[std::size_t(k.horizon + step - 1)], state) << "second pass, step " << step;
-            EXPECT_EQ(seen[std::size_t(2 * k.horizon + step - 1)], state) << "dispatch pass, step " << step;
+            if (step <= 24) {
+                EXPECT_EQ(seen[std::size_t(2 * k.horizon + step - 1)], state) << "dispatch pass, step " << step;
+            }
         }
         for (std::size_t i = 0; i < run.data.TGenV.size(); ++i) {
             const ThermalLoopState& unit = run.data.m_loopState.m_thermal[i];
