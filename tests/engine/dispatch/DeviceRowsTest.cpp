@@ -699,8 +699,11 @@ TEST(DeviceRowsTest, QuickStartUnitsStartOrStayOff) {
         EXPECT_EQ(q.m_blockMW[1], 100.0f);
         ASSERT_EQ(RunDevicePass(*d, true), 0);
         d->m_passSolves = 7;
+        d->m_hourlyState.m_dispatchCount = 2;
         ASSERT_EQ(QuickStartReDispatch(*d), 0);
         EXPECT_EQ(d->m_passSolves, 7);
+        // The re-dispatch counts among the day's commitments.
+        EXPECT_EQ(d->m_hourlyState.m_dispatchCount, 3);
         EXPECT_EQ(q.m_commitStatus, kCommitOn);
         EXPECT_NEAR(d->TGenV[2].m_output, 0.4, 1e-6);
         EXPECT_NEAR(RowDual(*d, "EBA"), 60.001, 1e-6);
@@ -719,6 +722,7 @@ TEST(DeviceRowsTest, QuickStartUnitsStartOrStayOff) {
         d->m_passSolves = 7;
         ASSERT_EQ(QuickStartReDispatch(*d), 0);
         EXPECT_EQ(d->m_passSolves, 8);
+        EXPECT_EQ(d->m_hourlyState.m_dispatchCount, 1);
         EXPECT_EQ(d->m_dispatchRecords.m_thermal[2].m_commitStatus, kCommitOff);
         EXPECT_EQ(d->TGenV[2].m_output, 0.0f);
         EXPECT_NEAR(Activity(*d, "G11"), 0.25, 1e-6);  // B at 35 MW
