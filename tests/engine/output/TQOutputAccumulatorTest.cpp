@@ -228,3 +228,29 @@ TEST(OutputAccumulator, UnitContributions) {
         EXPECT_FLOAT_EQ(c.Area().m_emissionAmount[0], 3.0f);
     }
 }
+
+// With the loss model and a loss-reference bus, the zone records take the
+// delivery factors of the reference's kept set; the hour's own factors are
+// put back afterwards. Without a kept set the hour's own factors serve.
+TEST(OutputAccumulator, ZoneRecordsUseTheLossReferenceDeliveryFactors) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "reference set kept" : "no reference set");
+        AccumulatorCase c;
+        c.d.TQControl.m_useLossModel = true;
+        c.d.m_hasAltSwingBus = 1;
+        for (Bus& bus : c.d.BusV) bus.m_deliveryFactor = 0.95f;
+        c.acc->m_areas[0].m_areaDeliveryFactor = 0.9f;
+        NetworkState& reference = c.d.m_network.m_states[1];
+        reference.m_saved = kept;
+        reference.m_buses = c.d.BusV;
+        for (Bus& bus : reference.m_buses) bus.m_deliveryFactor = 0.85f;
+        reference.m_loadAreas.resize(1);
+        reference.m_loadAreas[0].m_deliveryFactor = 0.8f;
+        c.acc->m_busLoads[0].m_hourlyLoad[4] = 1.0f;
+        ASSERT_EQ(c.acc->calcBus(), 0);
+        ASSERT_EQ(c.acc->calcARSZO(), 0);
+        EXPECT_FLOAT_EQ(c.Area().m_deliveryFactor, kept ? 0.85f : 0.95f);
+        for (const Bus& bus : c.d.BusV) EXPECT_FLOAT_EQ(bus.m_deliveryFactor, 0.95f);
+        EXPECT_FLOAT_EQ(c.acc->m_areas[0].m_areaDeliveryFactor, 0.9f);
+    }
+}

@@ -247,7 +247,20 @@ int TQOutputAccumulator::calcARSZO() {
     const float mva = d.TQControl.m_baseMVA;
     const int types = std::max(d.TQControl.m_numEmissionType, 0);
 
-    // 1. Loss-reference exchange of the delivery factors.
+    // 1. Loss-reference exchange of the delivery factors: the second set is
+    // the one the hourly delivery-factor step keeps with the network's second
+    // state.
+    if (d.TQControl.m_useLossModel && d.m_hasAltSwingBus != 0) {
+        const NetworkState& reference = d.m_network.m_states[1];
+        m_lossReferenceBusFactors.clear();
+        m_lossReferenceAreaFactors.clear();
+        if (reference.m_saved && reference.m_buses.size() == d.BusV.size() &&
+            reference.m_loadAreas.size() >= d.LoadAreaV.size()) {
+            for (const auto& bus : reference.m_buses) m_lossReferenceBusFactors.push_back(bus.m_deliveryFactor);
+            for (std::size_t a = 0; a < d.LoadAreaV.size(); ++a)
+                m_lossReferenceAreaFactors.push_back(reference.m_loadAreas[a].m_deliveryFactor);
+        }
+    }
     const bool exchange = d.TQControl.m_useLossModel && d.m_hasAltSwingBus != 0 &&
                           m_lossReferenceBusFactors.size() == d.BusV.size() &&
                           m_lossReferenceAreaFactors.size() == d.LoadAreaV.size();
