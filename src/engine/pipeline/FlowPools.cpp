@@ -1,5 +1,12 @@
 #include "engine/pipeline/FlowPools.h"
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
 
@@ -73,12 +80,71 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
         return;
     }
     static_assert(kBlockRows == 8, "eight sums side by side");
-    // Eight accumulators in registers: eight independent chains of additions.
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
     auto rowOf = [&](int k) { return rows[k < n ? k : 0]->data(); };
     const float *r0 = rowOf(0), *r1 = rowOf(1), *r2 = rowOf(2), *r3 = rowOf(3);
     const float *r4 = rowOf(4), *r5 = rowOf(5), *r6 = rowOf(6), *r7 = rowOf(7);
     const float* v = inj.data();
+#if defined(__SSE2__)
+    // Four consecutive columns at a time: the eight rows' four values
+    // transposed into columns, each column's eight products (float) widened
+    // and added to the rows' sums (double) in column order: lane for lane
+    // the operations of add(c), so the same bits.
+    __m128d a01 = _mm_setzero_pd(), a23 = _mm_setzero_pd(), a45 = _mm_setzero_pd(), a67 = _mm_setzero_pd();
+    // One column's products of rows 0-3 (p) and 4-7 (q) into the sums.
+    auto accumulate = [&](__m128 p, __m128 q) {
+        a01 = _mm_add_pd(a01, _mm_cvtps_pd(p));
+        a23 = _mm_add_pd(a23, _mm_cvtps_pd(_mm_movehl_ps(p, p)));
+        a45 = _mm_add_pd(a45, _mm_cvtps_pd(q));
+        a67 = _mm_add_pd(a67, _mm_cvtps_pd(_mm_movehl_ps(q, q)));
+    };
+    auto add4 = [&](int c) {
+        __m128 x0 = _mm_loadu_ps(r0 + c), x1 = _mm_loadu_ps(r1 + c);
+        __m128 x2 = _mm_loadu_ps(r2 + c), x3 = _mm_loadu_ps(r3 + c);
+        __m128 y0 = _mm_loadu_ps(r4 + c), y1 = _mm_loadu_ps(r5 + c);
+        __m128 y2 = _mm_loadu_ps(r6 + c), y3 = _mm_loadu_ps(r7 + c);
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+        const __m128 xs[4] = {x0, x1, x2, x3};
+        const __m128 ys[4] = {y0, y1, y2, y3};
+        for (int j = 0; j < 4; ++j) {
+            const __m128 x = _mm_set1_ps(v[c + j]);
+            accumulate(_mm_mul_ps(xs[j], x), _mm_mul_ps(ys[j], x));
+        }
+    };
+    auto addOne = [&](int c) {
+        const __m128 x = _mm_set1_ps(v[c]);
+        accumulate(_mm_mul_ps(_mm_setr_ps(r0[c], r1[c], r2[c], r3[c]), x),
+                   _mm_mul_ps(_mm_setr_ps(r4[c], r5[c], r6[c], r7[c]), x));
+    };
+    if (nonZero != nullptr) {
+        // Runs of four consecutive listed columns go four at a time.
+        const int* z = nonZero->data();
+        const std::size_t count = nonZero->size();
+        std::size_t k = 0;
+        while (k < count && z[k] < busEnd) {
+            const int c = z[k];
+            if (k + 3 < count && z[k + 3] == c + 3 && c + 3 < busEnd) {
+                add4(c);
+                k += 4;
+            } else {
+                addOne(c);
+                ++k;
+            }
+        }
+    } else {
+        int c = 0;
+        for (; c + 4 <= busEnd; c += 4) add4(c);
+        for (; c < busEnd; ++c) addOne(c);
+    }
+    double lanes[kBlockRows];
+    _mm_storeu_pd(lanes, a01);
+    _mm_storeu_pd(lanes + 2, a23);
+    _mm_storeu_pd(lanes + 4, a45);
+    _mm_storeu_pd(lanes + 6, a67);
+    for (int k = 0; k < n; ++k) sums[k] = lanes[k];
+#else
+    // Eight accumulators in registers: eight independent chains of additions.
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
     auto add = [&](int c) {
         const float x = v[c];
         s0 += r0[c] * x;
@@ -100,6 +166,7 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
     }
     const double all[kBlockRows] = {s0, s1, s2, s3, s4, s5, s6, s7};
     for (int k = 0; k < n; ++k) sums[k] = all[k];
+#endif
 }
 
 // Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
@@ -281,20 +348,23 @@ void BaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& 
     *task.result = result;
 }
 
-// Tasks begin .. end - 1 of a pool run, kBlockRows at a time where the rows
-// share their injections: their bus sums side by side, each task then as
-// alone. Every flow has the bits it has when computed alone.
+// Tasks begin .. end - 1 of a pool run, up to kBlockRows at a time where the
+// rows share their injections: their bus sums side by side, each task then as
+// alone. The short block at the end of a run goes side by side too (a run is
+// rarely a multiple of kBlockRows). Every flow has the bits it has when
+// computed alone.
 template <class Flow>
 void RunFlowBlock(const TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks, int begin,
                   int end, bool dispatch, Flow flow) {
     int i = begin;
-    while (i + kBlockRows <= end) {
+    while (end - i >= 2) {
+        const int n = std::min(kBlockRows, end - i);
         const std::vector<float>* rows[kBlockRows];
         const std::vector<float>* inj = nullptr;
         const std::vector<int>* nonZero = nullptr;
         int busEnd = -1;
         bool shared = true;
-        for (int k = 0; k < kBlockRows && shared; ++k) {
+        for (int k = 0; k < n && shared; ++k) {
             const LineFlowTask& task = tasks[static_cast<std::size_t>(i + k)];
             const std::vector<int>* z = in.busNonZero;
             const std::vector<float>* v = dispatch ? DispatchInjections(data, in, task, z) : in.injections;
@@ -312,9 +382,9 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const std::vector<Li
             continue;
         }
         double sums[kBlockRows];
-        BusSums(rows, kBlockRows, *inj, nonZero, busEnd, sums);
-        for (int k = 0; k < kBlockRows; ++k) flow(tasks[static_cast<std::size_t>(i + k)], &sums[k]);
-        i += kBlockRows;
+        BusSums(rows, n, *inj, nonZero, busEnd, sums);
+        for (int k = 0; k < n; ++k) flow(tasks[static_cast<std::size_t>(i + k)], &sums[k]);
+        i += n;
     }
     for (; i < end; ++i) flow(tasks[static_cast<std::size_t>(i)], nullptr);
 }

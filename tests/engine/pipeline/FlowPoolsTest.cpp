@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -253,5 +254,72 @@ TEST(FlowPools, FlowEdgeCases) {
         EXPECT_FLOAT_EQ(s.BaseLine(), 0.3125f);
         s.data.m_dispatchMode = true;
         EXPECT_FLOAT_EQ(s.BaseLine(), 0.3125f - 0.25f * 0.6f);
+    }
+}
+
+// Pool runs sum rows side by side, up to eight at a time, four consecutive
+// columns at a step where the non-zero list allows: every flow must keep the
+// bits of the same task computed alone, in one chain of additions, whatever
+// the length of the run and the gaps of the non-zero list.
+TEST(FlowPools, BlockedRunsGiveTheBitsOfOneRowAlone) {
+    RandomTable t(37, 301);
+    // Huge terms that cancel in pairs (columns 8m and 8m + 4): the small
+    // terms between them are rounded to the huge partial sums, so the order
+    // of the additions shows in the bits of the flow.
+    const int bus = t.in.busColumns;
+    for (int r = 0; r < 37; ++r) {
+        std::vector<float>& row = t.data.m_network.m_gsf.Row(r);
+        for (int c = 4; c < bus; c += 8) row[static_cast<std::size_t>(c)] = row[static_cast<std::size_t>(c - 4)];
+    }
+    for (int c = 0; c + 4 < bus; c += 8) {
+        t.injections[static_cast<std::size_t>(c)] = std::ldexp(1.0f, 36);
+        t.injections[static_cast<std::size_t>(c + 4)] = -std::ldexp(1.0f, 36);
+    }
+    std::mt19937 random(7);
+    const std::vector<LineFlowTask> all = t.data.m_lineWorkItems;
+    const std::vector<float> dense = t.injections;
+    std::vector<int> full, gaps, pairs, scattered;
+    for (int c = 0; c < bus; ++c) {
+        // The cancelling columns are always listed.
+        const bool huge = c % 4 == 0;
+        full.push_back(c);
+        if (huge || (c % 11 != 5 && c % 17 != 3)) gaps.push_back(c);
+        if (huge || c % 3 != 2) pairs.push_back(c);
+        if (huge || random() % 4 == 0) scattered.push_back(c);
+    }
+    struct Pattern {
+        const char* name;
+        const std::vector<int>* list;
+    };
+    const Pattern patterns[] = {{"no list", nullptr}, {"every column", &full}, {"runs with gaps", &gaps},
+                                {"runs of two", &pairs}, {"scattered", &scattered}};
+    for (const Pattern& p : patterns) {
+        // Unlisted bus columns carry no injection, as in a run.
+        t.injections = dense;
+        if (p.list != nullptr) {
+            std::vector<char> listed(static_cast<std::size_t>(bus), 0);
+            for (int c : *p.list) listed[static_cast<std::size_t>(c)] = 1;
+            for (int c = 0; c < bus; ++c)
+                if (!listed[static_cast<std::size_t>(c)]) t.injections[static_cast<std::size_t>(c)] = 0.0f;
+        }
+        t.in.busNonZero = p.list;
+        for (int count : {1, 2, 3, 7, 8, 9, 15, 17, 37}) {
+            t.data.m_lineWorkItems.assign(all.begin(), all.begin() + count);
+            t.data.m_dynLineWorkItems = t.data.m_lineWorkItems;
+            for (bool baseLine : {false, true}) {
+                std::vector<float> alone(static_cast<std::size_t>(count));
+                for (int k = 0; k < count; ++k) {
+                    if (baseLine) CalcBaseLineFlow(t.data, t.in, all[static_cast<std::size_t>(k)]);
+                    else CalcDispatchFlow(t.data, t.in, all[static_cast<std::size_t>(k)]);
+                    alone[static_cast<std::size_t>(k)] = t.slots[static_cast<std::size_t>(k)];
+                }
+                for (int workers : {0, 3}) {
+                    std::vector<float> pooled = RunFlows(t, workers, baseLine);
+                    pooled.resize(static_cast<std::size_t>(count));
+                    EXPECT_TRUE(SameBits(pooled, alone))
+                        << p.name << ", " << count << " tasks, " << workers << " workers, base line " << baseLine;
+                }
+            }
+        }
     }
 }
