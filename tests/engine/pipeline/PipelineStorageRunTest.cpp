@@ -1,0 +1,303 @@
+// Whole runs of the engine program with the commitment pipeline on and one
+// storage unit of each kind (hydro, pumped storage, energy storage, CAES) in
+// a four-day case across a year end. The stages hand the units' schedules,
+// storage levels, day prices and look-ahead slots on to each other; the
+// files a run writes must not depend on the stages' timing, and the units
+// must really run (else the comparison proves nothing).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/results/ResultFileLayout.h"
+#include "common/results/ResultFileReader.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/ResultRecords.h"
+
+using namespace tq::results;
+
+namespace {
+
+using Environment = std::vector<std::pair<const char*, std::string>>;
+
+struct StorageRun {
+    int exitCode = -1;
+    std::string log;
+    std::map<std::string, std::string> files;  // result files, CSV reports and the status file
+};
+
+int DaysIn(int year, int month) {
+    if (month == 2) return year % 4 == 0 ? 29 : 28;
+    return month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31;
+}
+
+// A year of day lines as load and shape files hold them: two lines a day of
+// twelve "%5d" hours behind the month and 18 blanks, hour `hour` (1-24) of
+// day `day` of its month holding value(day, hour).
+std::string DayLinesText(int year, int (*value)(int day, int hour)) {
+    std::string text;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= DaysIn(year, month); ++day) {
+            for (int half = 0; half < 2; ++half) {
+                char line[96];
+                int at = std::snprintf(line, sizeof line, "%02d%-18s", month, "");
+                for (int k = 0; k < 12; ++k) {
+                    at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%5d",
+                                        value(day, half * 12 + k + 1));
+                }
+                text += std::string(line) + "\r\n";
+            }
+        }
+    }
+    return text;
+}
+
+// A strong daily swing (70 MW at night, up to 240 MW by day), so storage has
+// cheap hours to fill in and dear ones to serve.
+int SwingLoad(int day, int hour) {
+    return hour >= 9 && hour <= 21 ? 170 + 7 * ((day + 2 * hour) % 11) : 70 + 4 * (hour % 3);
+}
+
+void MonthlyRow(CaseBuilder& c, int key, int dataType, int year, double value) {
+    c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, "
+           "V10, V11, V12) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           {key, dataType, year, value, value, value, value, value, value, value, value, value, value, value, value});
+}
+
+// What a variant of the case turns on besides the pipeline.
+struct StorageOptions {
+    int lookAheadDays = 0;
+    bool pumpedStorageRedispatch = false;  // parameter 53 = 4 with a plant of mode 4
+    bool hydroCoordination = false;        // parameter 67, two iterations
+    bool monteCarlo = false;               // two trials with a fixed seed
+};
+
+// 30 December 2019 to 2 January 2020 on the smallest two-bus case, pipeline
+// on, commit-all off; the thermal units get dearer fuel in 2020 so that the
+// year end changes the prices the storage units see. Units: hydro 20
+// (dispatch-one, monthly energy), pumped storage 21 with its plant, energy
+// storage 22 charging on a shape, CAES 23 burning gas.
+void BuildStorageYearEndCase(CaseBuilder& c, const StorageOptions& options) {
+    c.BuildMinimalCase(2019);
+    c.SetParameter(11, "12/30/2019");
+    c.SetParameter(12, "1/2/2020");
+    c.SetParameter(1106, "1");
+    c.SetParameter(1108, std::to_string(options.lookAheadDays));
+    c.SetParameter(71, "0");
+    c.Exec("DELETE FROM LoadAreaLoad");
+    for (int year : {2019, 2020}) {
+        const std::string file = "A1_" + std::to_string(year) + ".dat";
+        c.Files().Write(file, DayLinesText(year, SwingLoad));
+        c.Exec("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (1, ?, ?)", {year, file});
+    }
+    c.AddBusLoad(1, "1", 60);
+    c.AddBusLoad(2, "1", 40);
+    c.Exec("INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12) "
+           "VALUES (2, 2020, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5)");
+    for (int key : {10, 11}) {
+        for (int year : {2019, 2020}) MonthlyRow(c, key, 2, year, 0.0);
+        MonthlyRow(c, key, 1, 2020, 2.0);
+    }
+
+    c.AddGenerator(20, "H20", 2, 1, 40.0f);
+    c.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier, ScheduleMode, Capacity, RampUpRate, RampDownRate) "
+           "VALUES (20, 0, 1, 2, 40, 20, 20)");
+    // Fixed O&M, VOM, minimum, maximum and monthly energy (10 MW on average).
+    for (int year : {2019, 2020}) {
+        for (const auto& [type, value] : {std::pair{1, 0.0}, {2, 0.0}, {3, 2.0}, {4, 40.0}, {5, 7440.0}}) {
+            MonthlyRow(c, 20, type, year, value);
+        }
+    }
+
+    c.AddGenerator(21, "P21", 3, 2, 50.0f);
+    c.Exec("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap, WeeklyEnergy, PlantID) "
+           "VALUES (21, 0.75, 40, 50, 900, 7)");
+    c.Exec("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, StartVolume, "
+           "EndVolume, PlantEfficiency, CostBenefitRatio, PlantCapFactor, ScheduleMode, ScheduleCycle) "
+           "VALUES (7, 'Plant', 1, 600, 0, 300, 300, 0.75, 1, 0.3, ?, 1)",
+           {options.pumpedStorageRedispatch ? 4 : 3});
+    if (options.pumpedStorageRedispatch) c.SetParameter(53, "4");
+
+    c.Files().Write("Charge.dat", DayLinesText(2020, [](int, int hour) { return hour <= 6 || hour >= 23 ? 1 : 0; }));
+    c.Exec("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (1, 'Charge', 'Charge.dat')");
+    c.AddGenerator(22, "E22", 5, 1, 30.0f);
+    c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, ScheduleMode, IndexAreaRegion) "
+           "VALUES (22, 1, 20, 200, 3, 1)");
+
+    c.AddGenerator(23, "C23", 8, 2, 30.0f);
+    c.Exec("INSERT INTO CAEStorage (GeneratorKey, MaxStorage, MinStorage, InitialStorage, MaxGenCap, MinGenCap, "
+           "MaxPumpCap, MinPumpCap, MaxPumpPrice, CostBenefitRatio, PumpRequired, HeatRate, RampRate, FuelID, "
+           "ScheduleMode, IndexAreaRegion) VALUES (23, 300, 0, 120, 30, 0, 20, 0, 40, 85, 0.8, 4, 30, 2, 2, 1)");
+    // Every unit in load area 1; the storage units' fixed and variable O&M,
+    // and the pumped-storage unit's storage level and capacity factor.
+    c.Exec("UPDATE Generator SET LoadAreaID = 1");
+    for (int year : {2019, 2020}) {
+        for (int key : {21, 22, 23}) {
+            MonthlyRow(c, key, 1, year, 0.0);
+            MonthlyRow(c, key, 2, year, 1.0);
+        }
+        MonthlyRow(c, 21, 7, year, 300.0);
+        MonthlyRow(c, 21, 8, year, 0.5);
+    }
+    if (options.monteCarlo) {
+        c.SetParameter(21, "1");
+        c.SetParameter(22, "2");
+        c.SetParameter(23, "0");
+        c.SetParameter(24, "7");
+    }
+    if (options.hydroCoordination) {
+        c.SetParameter(67, "1");
+        c.SetParameter(69, "2");
+        for (int year : {2019, 2020}) MonthlyRow(c, 20, 10, year, 0.5);  // the re-dispatch P value
+    }
+}
+
+bool IsRunFile(const std::string& name) {
+    for (const char* tail : {".bin", ".csv", ".SAV"}) {
+        const std::string t(tail);
+        if (name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0) return true;
+    }
+    return name == "TQStatus.txt";
+}
+
+StorageRun RunCase(CaseBuilder& c, const Environment& environment = {}) {
+    c.Close();
+    for (const auto& [name, value] : environment) setenv(name, value.c_str(), 1);
+    const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
+    for (const auto& entry : environment) unsetenv(entry.first);
+    StorageRun run;
+    run.exitCode = outcome.exitCode;
+    run.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+    for (const auto& entry : std::filesystem::directory_iterator(c.Folder())) {
+        const std::string name = entry.path().filename().string();
+        if (IsRunFile(name)) run.files[name] = c.Files().Read(name);
+    }
+    return run;
+}
+
+// Each unit's hourly generation over both years' generator files, by name.
+std::map<std::string, std::vector<double>> UnitOutputs(CaseBuilder& c, const OutputSelection& selection) {
+    std::map<std::string, std::vector<double>> outputs;
+    const int perUnit = GeneratorValuesPerUnit(selection.generator, kGeneratorFlags, 0, 0);
+    const int generationAt = SelectionOffset(selection.generator, 4);
+    for (int year : {2019, 2020}) {
+        ResultDirectory dir;
+        const auto records = HourRecords(c.Folder() + "HourlyGenerator_" + std::to_string(year) + ".bin",
+                                          ResultFile::HourlyGenerator, DirectoryKind::Generator, selection, dir);
+        for (const auto& record : records) {
+            for (std::size_t k = 0; k < dir.generators.size(); ++k) {
+                const std::size_t at = kLeadingSystemPriceValues + k * std::size_t(perUnit) + std::size_t(generationAt);
+                outputs[dir.generators[k].name].push_back(at < record.size() ? record[at] : NAN);
+            }
+        }
+    }
+    return outputs;
+}
+
+int CountPrefixed(const std::vector<std::string>& lines, const std::string& head) {
+    int count = 0;
+    for (const std::string& line : lines) count += line.rfind(head, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+void ExpectSameFiles(const StorageRun& expected, const StorageRun& actual, const std::string& what) {
+    ASSERT_EQ(actual.files.size(), expected.files.size()) << what;
+    for (const auto& [name, bytes] : expected.files) {
+        const auto it = actual.files.find(name);
+        ASSERT_NE(it, actual.files.end()) << name << " missing in " << what;
+        EXPECT_TRUE(it->second == bytes) << name << " differs in " << what;
+    }
+}
+
+}  // namespace
+
+// The look-ahead dispatch stage's CAES scheduling lines of the log, in order:
+// they show the prices and pumping-price day values it took from the ring.
+std::vector<std::string> CAESSchedulingLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("CAES", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+struct Variant {
+    const char* name;
+    StorageOptions options;
+    // The run writes the same files with the pipeline off: two stages with no
+    // day-level repeat split each hour's commitment and dispatch between the
+    // two stages and compute the same numbers.
+    bool sameWithoutPipeline;
+};
+
+const Variant kVariants[] = {
+    {"two stages", {0, false, false}, true},
+    {"six stages", {1, false, false}, false},
+    {"two stages, pumped-storage re-dispatch", {0, true, false}, false},
+    {"six stages, pumped-storage re-dispatch", {1, true, false}, false},
+    {"six stages, hydro-thermal coordination", {1, false, true}, false},
+    // Each trial starts its stages again from the year's storage levels.
+    {"six stages, pumped-storage re-dispatch, two Monte Carlo trials", {1, true, false, true}, false},
+};
+
+// Threaded, one stage at a time and threaded with seeded random delays: the
+// same bytes in every result file, report and the status file, and the same
+// CAES scheduling in the look-ahead stage, for two and six stages and with
+// the day-level storage steps of the later pairs; every storage unit moves.
+TEST(PipelineStorageRun, StorageUnitsHandOverTheSameValuesWhateverTheStagesTiming) {
+    const Environment modes[] = {
+        {},
+        {{"TQ_PIPELINE_SERIAL", "1"}},
+        {{"TQ_PIPELINE_DELAY", "271828:300"}},
+    };
+    const char* modeNames[] = {"threaded", "serial", "delayed"};
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        std::vector<StorageRun> runs;
+        std::map<std::string, std::vector<double>> outputs;
+        for (const Environment& environment : modes) {
+            CaseBuilder c;
+            BuildStorageYearEndCase(c, v.options);
+            const OutputSelection selection = SelectionOfCase(c);
+            runs.push_back(RunCase(c, environment));
+            ASSERT_EQ(runs.back().exitCode, 0) << runs.back().log;
+            EXPECT_EQ(runs.back().log.find("Error: "), std::string::npos) << runs.back().log;
+            // (The units' movement is read from single-trial runs.)
+            if (runs.size() == 1 && !v.options.monteCarlo) outputs = UnitOutputs(c, selection);
+        }
+        ASSERT_TRUE(runs[0].files.count("TQStatus.txt"));
+        for (const char* unit : {"H20", "P21", "E22", "C23"}) {
+            if (v.options.monteCarlo) break;
+            SCOPED_TRACE(unit);
+            ASSERT_EQ(outputs[unit].size(), 96u);
+            double moved = 0.0;
+            for (double g : outputs[unit]) moved += std::fabs(g);
+            EXPECT_GT(moved, 1.0);
+        }
+        const std::vector<std::string> caes = CAESSchedulingLines(runs[0].log);
+        if (v.options.lookAheadDays > 0) {
+            EXPECT_EQ(CountPrefixed(caes, "CAES_Dispatch: ret= "), v.options.monteCarlo ? 8 : 4) << runs[0].log;
+        }
+        for (std::size_t m = 1; m < runs.size(); ++m) {
+            ExpectSameFiles(runs[0], runs[m], modeNames[m]);
+            EXPECT_EQ(CAESSchedulingLines(runs[m].log), caes) << modeNames[m];
+        }
+        if (v.sameWithoutPipeline) {
+            CaseBuilder c;
+            BuildStorageYearEndCase(c, v.options);
+            c.SetParameter(1106, "0");
+            const StorageRun plain = RunCase(c);
+            ASSERT_EQ(plain.exitCode, 0) << plain.log;
+            ExpectSameFiles(runs[0], plain, "the run without the pipeline");
+        }
+    }
+}
