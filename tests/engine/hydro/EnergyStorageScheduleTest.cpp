@@ -161,3 +161,101 @@ TEST(EnergyStorageSchedule, TheDispatchedHourIsAccountedAndOverflowSpilled) {
     EXPECT_FLOAT_EQ(s.m_level[0], 100.0f);
     EXPECT_FLOAT_EQ(s.m_hourSpill, 40.0f);
 }
+
+namespace {
+
+// The unit's hours over consecutive days as the hour loop runs them: the day
+// schedule is built, each hour the dispatch takes the hour's scheduled MW in
+// full, the store accounts the hour, and the day's end carries the store over.
+struct HourTrace {
+    std::vector<float> output, spill;
+};
+
+HourTrace RunDays(TQData& d, int days) {
+    HourTrace trace;
+    EnergyStorageUnit& u = d.EnergyStorageV[0];
+    StorageLoopState& s = d.m_loopState.m_storage[0];
+    for (int day = 0; day < days; ++day) {
+        EXPECT_EQ(EnergyStorage_ScheduleDay(CalendarDate(2012, 7, 15 + day), d), 0);
+        for (int h = 0; h < 24; ++h) {
+            trace.output.push_back(u.m_daySchedule[static_cast<std::size_t>(h)]);
+            trace.spill.push_back(EnergyStorage_CalcHour(d, 0, s.m_input.data(), u.m_daySchedule.data(), h));
+        }
+        s.m_storageDayStart = s.m_storageEnd;
+        s.m_generatedLastHour = trace.output.back() >= 1e-6f;
+        s.m_chargedLastHour = s.m_charging >= 1e-6f;
+    }
+    return trace;
+}
+
+// A flat 100 MW area; 20 MW of input in hours 1..6 and 23..24 of every day.
+void BuildChargeCase(TQData& d, EnergyStorageUnit u) {
+    BuildCase(d, 100.0f, 100.0f);
+    for (std::size_t h = 0; h < 24; ++h) d.LoadAreaV[0].m_monthLoad[kDm + 24 + h] = 100.0f;
+    std::vector<double>& shape = d.ShapeV[0].m_values;
+    shape.assign(366 * 24, 0.0);
+    for (std::size_t day = 0; day < 366; ++day) {
+        for (std::size_t h : {0, 1, 2, 3, 4, 5, 22, 23}) shape[day * 24 + h] = 1.0;
+    }
+    u.InMultiplier = 20.0f;
+    d.EnergyStorageV.push_back(u);
+    SetStart(d, 0, 0.0f);
+}
+
+}  // namespace
+
+// A unit without generating power (Gen_Max 0) and without room to store
+// (MaxToStorage 0) gets an empty day schedule, or none at all with an unknown
+// mode. The hour-1 value is dispatched from that schedule and its input is
+// spilled; only the re-simulation of the later hours after each dispatched
+// hour passes their input through as output.
+TEST(EnergyStorageSchedule, AUnitThatCannotStoreOrGenerateSpillsTheFirstHourInput) {
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        TQData d;
+        EnergyStorageUnit u = LosslessUnit(0.0f, 0.0f);
+        u.ScheduleMode = mode;
+        u.StorageMAX = 200.0f;
+        u.StorageEfficiency = 0.9f;
+        u.MaxToStorage = 0.0f;
+        u.MaxFromStorage = 0.0f;
+        BuildChargeCase(d, u);
+        testing::internal::CaptureStdout();
+        const HourTrace t = RunDays(d, 2);
+        testing::internal::GetCapturedStdout();
+        for (int day = 0; day < 2; ++day) {
+            for (int h = 0; h < 24; ++h) {
+                const std::size_t at = static_cast<std::size_t>(day * 24 + h);
+                const bool input = h < 6 || h >= 22;
+                const float output = h == 0 || !input ? 0.0f : 20.0f;
+                EXPECT_FLOAT_EQ(t.output[at], output) << "day " << day << " hour " << h + 1;
+                EXPECT_FLOAT_EQ(t.spill[at], h == 0 ? 20.0f : 0.0f) << "day " << day << " hour " << h + 1;
+            }
+        }
+    }
+}
+
+// The hours before m_hoursBeforeInput run at the minimum output before the
+// day is simulated, whatever the proposal gave them; with a night input the
+// count is the input-free gap of the day, so the first hours of the day are
+// the ones held at the minimum (off with a zero minimum).
+TEST(EnergyStorageSchedule, TheHoursBeforeTheInputCountRunAtTheMinimum) {
+    for (float genMin : {0.0f, 5.0f}) {
+        SCOPED_TRACE(genMin);
+        TQData d;
+        EnergyStorageUnit u = LosslessUnit(30.0f, genMin);
+        u.StorageMAX = 200.0f;
+        u.StorageEfficiency = 0.9f;
+        d.EnergyStorageV.push_back(u);
+        SetStart(d, 0, 80.0f);
+        StorageLoopState& s = d.m_loopState.m_storage[0];
+        s.m_hoursBeforeInput = 16;  // input in hours 1..6 and 23..24
+        for (std::size_t h : {0, 1, 2, 3, 4, 5, 22, 23}) s.m_input[h] = 20.0f;
+        std::array<float, 24> target{}, gen{};
+        target.fill(100100.0f);
+        gen.fill(6.5f);
+        int runHours = 0;
+        EnergyStorage_SimulateDay(d, 0, s.m_input.data(), target.data(), gen.data(), runHours);
+        for (std::size_t h = 0; h < 24; ++h) EXPECT_FLOAT_EQ(gen[h], h < 16 ? genMin : 6.5f) << "hour " << h + 1;
+    }
+}
