@@ -329,6 +329,40 @@ std::uint64_t RecordCount(const ResultDirectory& dir, std::uint64_t recordBytes)
     return (dir.fileBytes - dir.DataOffset()) / recordBytes;
 }
 
+bool SplitTrials(ResultFile file, const ResultDirectory& dir, std::uint64_t recordBytes, const std::string& what,
+                 TrialSplit& out, std::string& error) {
+    out = TrialSplit{};
+    const ResultFileKind kind = ResultFileInfoOf(file).kind;
+    if (kind == ResultFileKind::Csv || recordBytes == 0) {
+        error = what + ": the file carries no hour records or trial blocks";
+        return false;
+    }
+    const std::uint64_t data = dir.fileBytes > dir.DataOffset() ? dir.fileBytes - dir.DataOffset() : 0;
+    if (data % recordBytes != 0) {
+        error = what + ": " + std::to_string(data % recordBytes) + " bytes after the last whole record of " +
+                std::to_string(recordBytes) + " bytes";
+        return false;
+    }
+    const std::uint64_t records = data / recordBytes;
+    if (kind == ResultFileKind::Summary) {
+        out.recordsPerTrial = 1;
+    } else {
+        const int days = DaysCovered(dir.header);
+        if (days <= 0) {
+            error = what + ": the date header covers no day";
+            return false;
+        }
+        out.recordsPerTrial = 24ULL * static_cast<std::uint64_t>(days);
+    }
+    if (records % out.recordsPerTrial != 0) {
+        error = what + ": " + std::to_string(records) + " records are not whole trials of " +
+                std::to_string(out.recordsPerTrial);
+        return false;
+    }
+    out.trials = records / out.recordsPerTrial;
+    return true;
+}
+
 bool ReadRecord(const std::string& bytes, const ResultDirectory& dir, std::uint64_t recordBytes, std::uint64_t index,
                 std::vector<float>& values, std::string& error) {
     values.clear();

@@ -112,6 +112,21 @@ bool ParseResultDirectory(const std::string& bytes, DirectoryKind kind, const st
 std::uint64_t RecordBytes(ResultFile file, const ResultDirectory& dir, const OutputSelection& selection);
 // Records (hours, or trials' blocks) the file holds after its directory.
 std::uint64_t RecordCount(const ResultDirectory& dir, std::uint64_t recordBytes);
+// How the records of a file split into Monte Carlo trials: trial 1 writes
+// the header, directory and its records, every later trial appends its own
+// behind them (a run without Monte Carlo is one trial). An hourly file's
+// trial holds 24 records per day its header covers; a summary file's trial
+// is one block. Record r of trial t (both 0-based) is record
+// t x recordsPerTrial + r.
+struct TrialSplit {
+    std::uint64_t trials = 0;
+    std::uint64_t recordsPerTrial = 0;
+};
+// False with `error` naming `what` when the file's data are not whole trials
+// (a record cut short, or an hourly file whose hours stop inside a trial).
+// A file with no records is zero trials.
+bool SplitTrials(ResultFile file, const ResultDirectory& dir, std::uint64_t recordBytes, const std::string& what,
+                 TrialSplit& out, std::string& error);
 // The float32 values of record `index` (0-based) of a file's bytes. False
 // with `error` when the record is not complete in the file.
 bool ReadRecord(const std::string& bytes, const ResultDirectory& dir, std::uint64_t recordBytes,

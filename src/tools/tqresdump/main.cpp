@@ -1,5 +1,6 @@
 // tqresdump: prints a binary result file as text (header, directory, then
-// one line per hour record or trial block), for golden comparisons.
+// one line per hour record or trial block, trial by trial for Monte Carlo
+// files), for golden comparisons.
 //
 //   tqresdump <file> [<p201> <p202> <p203> <p204> <p205> <E> <A>]
 //
@@ -100,10 +101,26 @@ int main(int argc, char** argv) {
     const std::uint64_t records = RecordCount(dir, recordBytes);
     std::printf("records %llu of %llu bytes\n", static_cast<unsigned long long>(records),
                 static_cast<unsigned long long>(recordBytes));
+    // A Monte Carlo file holds its trials one after another: with more than
+    // one, each trial gets a "trial <t>" line and its records are numbered
+    // from 0 again (hour of the file, or 0 for a summary block).
+    TrialSplit split;
+    std::string splitError;
+    const bool whole = records > 0 && SplitTrials(file, dir, recordBytes, argv[1], split, splitError);
+    if (whole && split.trials > 1) {
+        std::printf("trials %llu of %llu records\n", static_cast<unsigned long long>(split.trials),
+                    static_cast<unsigned long long>(split.recordsPerTrial));
+    }
     std::vector<float> values;
     for (std::uint64_t r = 0; r < records; ++r) {
         if (!ReadRecord(bytes, dir, recordBytes, r, values, error)) break;
-        std::printf("%llu:", static_cast<unsigned long long>(r));
+        std::uint64_t shown = r;
+        if (whole && split.trials > 1) {
+            if (r % split.recordsPerTrial == 0)
+                std::printf("trial %llu\n", static_cast<unsigned long long>(r / split.recordsPerTrial + 1));
+            shown = r % split.recordsPerTrial;
+        }
+        std::printf("%llu:", static_cast<unsigned long long>(shown));
         for (float v : values) std::printf(" %.9g", static_cast<double>(v));
         std::printf("\n");
     }
@@ -113,6 +130,10 @@ int main(int argc, char** argv) {
                      "%s: %llu bytes after the last whole record (the record size follows the run's parameters 201 "
                      "to 205 and its emission and service type counts: pass them when they are not all on, 0 and 0)\n",
                      argv[1], static_cast<unsigned long long>(rest));
+        return 1;
+    }
+    if (records > 0 && !whole) {
+        std::fprintf(stderr, "%s\n", splitError.c_str());
         return 1;
     }
     return 0;

@@ -166,3 +166,54 @@ TEST(ResultFileReader, ReadsTheDirectoryFromDisk) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// Monte Carlo files hold their trials one after another behind one header and
+// directory: an hourly file's trial is 24 records per day the header covers,
+// a summary file's trial is one block; data that stop inside a record or a
+// trial are an error naming the file.
+TEST(ResultFileReader, SplitsTheRecordsIntoTrials) {
+    const OutputSelection none = OutputSelection::FromTexts("", "", "", "", "", 0, 0);
+    const auto busFile = [](int days, std::size_t values) {
+        Bytes b;
+        for (int v : {2012, 12, 31 - days + 1, 2012, 12, 31}) b.Int(v);
+        b.Int(1), b.Int(101), b.Float(138.0f), b.Text("North", 20);
+        for (std::size_t k = 0; k < values; ++k) b.Float(static_cast<float>(k));
+        return b.s;
+    };
+    struct Case {
+        const char* name;
+        ResultFile file;
+        std::string bytes;
+        bool ok;
+        std::uint64_t trials, recordsPerTrial;
+        const char* errorPart;
+    };
+    Bytes summary;  // two trials' blocks of one bus
+    summary.Header();
+    summary.Int(1), summary.Int(101), summary.Float(138.0f), summary.Text("North", 20);
+    summary.Float(1.0f), summary.Float(2.0f);
+    const Case cases[] = {
+        {"one trial of two days", ResultFile::HourlyBus, busFile(2, 48), true, 1, 48, ""},
+        {"three trials of one day", ResultFile::HourlyBus, busFile(1, 72), true, 3, 24, ""},
+        {"no records", ResultFile::HourlyBus, busFile(1, 0), true, 0, 24, ""},
+        {"a trial cut short", ResultFile::HourlyBus, busFile(1, 30), false, 0, 0, "30 records are not whole trials of 24"},
+        {"summary blocks", ResultFile::SummaryBus, summary.s, true, 2, 1, ""},
+        {"half a record", ResultFile::SummaryBus, summary.s + "ab", false, 0, 0, "2 bytes after the last whole record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultDirectory d;
+        std::string error;
+        ASSERT_TRUE(ParseResultDirectory(c.bytes, DirectoryKind::Bus, "HourlyBus_2012_MonteCarlo.bin", d, error)) << error;
+        TrialSplit split;
+        const bool ok = SplitTrials(c.file, d, RecordBytes(c.file, d, none), "HourlyBus_2012_MonteCarlo.bin", split, error);
+        EXPECT_EQ(ok, c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(split.trials, c.trials);
+            EXPECT_EQ(split.recordsPerTrial, c.recordsPerTrial);
+        } else {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            EXPECT_NE(error.find("HourlyBus_2012_MonteCarlo.bin"), std::string::npos) << error;
+        }
+    }
+}

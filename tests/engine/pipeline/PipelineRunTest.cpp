@@ -5,26 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/fixtures/CaseBuilder.h"
-#include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/CaseRun.h"
 #include "engine/pipeline/StageThreadSteps.h"
 #include "common/CalendarDate.h"
 
 namespace {
-
-struct EngineRun {
-    int exitCode = -1;
-    std::string log;
-    std::string console;  // what the program wrote besides its log
-    std::map<std::string, std::string> files;  // every result file, report and the status file
-};
 
 // A load file of `year` whose hours follow a daily shape (60 MW at night,
 // up to 230 MW by day, a little different each day): two lines a day of
@@ -98,30 +89,6 @@ void AddMonteCarlo(CaseBuilder& c) {
     c.SetParameter(24, "7");
 }
 
-bool IsRunFile(const std::string& name) {
-    const auto ends = [&](const char* tail) {
-        const std::string t(tail);
-        return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
-    };
-    return ends(".bin") || ends(".csv") || ends(".SAV") || name == "TQStatus.txt";
-}
-
-EngineRun RunEngine(CaseBuilder& c, const std::vector<std::pair<const char*, std::string>>& environment = {}) {
-    c.Close();
-    for (const auto& [name, value] : environment) setenv(name, value.c_str(), 1);
-    const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
-    for (const auto& entry : environment) unsetenv(entry.first);
-    EngineRun run;
-    run.exitCode = outcome.exitCode;
-    run.console = outcome.console;
-    run.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
-    for (const auto& entry : std::filesystem::directory_iterator(c.Folder())) {
-        const std::string name = entry.path().filename().string();
-        if (IsRunFile(name)) run.files[name] = c.Files().Read(name);
-    }
-    return run;
-}
-
 int CountLines(const std::string& text, const std::string& part) {
     int count = 0;
     std::istringstream lines(text);
@@ -136,7 +103,7 @@ TEST(PipelineRun, TwoAndSixStagesRunTheYearEndCaseToItsEnd) {
         SCOPED_TRACE(days);
         CaseBuilder c;
         BuildYearEndCase(c, days);
-        const EngineRun run = RunEngine(c);
+        const CaseRun run = RunCase(TARVOLEN_PATH, c);
         ASSERT_EQ(run.exitCode, 0) << run.log;
         EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
         const char* writer = days == 0 ? "DispatchData " : "DispatchData_LookAhead ";
@@ -177,14 +144,14 @@ TEST(PipelineRun, ResultsDoNotDependOnTheStagesTiming) {
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
-        std::vector<EngineRun> runs;
+        std::vector<CaseRun> runs;
         for (const auto& environment : modes) {
             CaseBuilder c;
             BuildYearEndCase(c, v.days);
             if (v.markup) AddBidMarkup(c);
             if (v.monteCarlo) AddMonteCarlo(c);
             if (v.parameter != 0) c.SetParameter(v.parameter, v.value);
-            runs.push_back(RunEngine(c, environment));
+            runs.push_back(RunCase(TARVOLEN_PATH, c, environment));
             ASSERT_EQ(runs.back().exitCode, 0) << runs.back().log << runs.back().console.substr(0, 20000);
         }
         ASSERT_GE(runs[0].files.size(), 4u);
@@ -220,8 +187,8 @@ TEST(PipelineRun, AFailingStageEndsTheRunWithItsErrorAndExitCodeOne) {
             SCOPED_TRACE(std::string(names[stage]) + (throws ? " throws" : " fails"));
             CaseBuilder c;
             BuildYearEndCase(c, 1);
-            const EngineRun run =
-                RunEngine(c, {{"TQ_PIPELINE_FAIL", std::to_string(stage) + ":30" + (throws ? ":throw" : "")}});
+            const CaseRun run =
+                RunCase(TARVOLEN_PATH, c, {{"TQ_PIPELINE_FAIL", std::to_string(stage) + ":30" + (throws ? ":throw" : "")}});
             EXPECT_EQ(run.exitCode, 1) << run.log;
             const std::string expected = std::string(names[stage]) + " Error: " +
                                          (throws ? "Unknown exception in UC and ED." : "The UC and ED failed on ");
@@ -258,7 +225,7 @@ TEST(PipelineRun, ParameterCombinationsRunTheStagesTheyAskFor) {
         CaseBuilder builder;
         BuildYearEndCase(builder, 1);
         for (const auto& [id, value] : c.parameters) builder.SetParameter(id, value);
-        const EngineRun run = RunEngine(builder);
+        const CaseRun run = RunCase(TARVOLEN_PATH, builder);
         EXPECT_EQ(run.log.find(" is not available in this build."), std::string::npos) << run.log;
         EXPECT_EQ(run.exitCode, c.exitCode) << run.log;
         if (*c.present) {
@@ -275,7 +242,7 @@ TEST(PipelineRun, ParameterCombinationsRunTheStagesTheyAskFor) {
 TEST(PipelineRun, WithOneLookAheadDayTheLaterCommitmentStagesRunFortyEightHoursBehind) {
     CaseBuilder c;
     BuildYearEndCase(c, 1);
-    const EngineRun run = RunEngine(c, {{"TQ_PIPELINE_SERIAL", "1"}});
+    const CaseRun run = RunCase(TARVOLEN_PATH, c, {{"TQ_PIPELINE_SERIAL", "1"}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
     const CalendarDate start(2019, 12, 30);
     std::map<std::string, long long> done;  // the last hour count each stage logged

@@ -8,8 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,20 +17,12 @@
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
 #include "engine/fixtures/CaseBuilder.h"
-#include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/CaseRun.h"
 #include "engine/fixtures/ResultRecords.h"
 
 using namespace tq::results;
 
 namespace {
-
-using Environment = std::vector<std::pair<const char*, std::string>>;
-
-struct StorageRun {
-    int exitCode = -1;
-    std::string log;
-    std::map<std::string, std::string> files;  // result files, CSV reports and the status file
-};
 
 int DaysIn(int year, int month) {
     if (month == 2) return year % 4 == 0 ? 29 : 28;
@@ -160,29 +150,6 @@ void BuildStorageYearEndCase(CaseBuilder& c, const StorageOptions& options) {
     }
 }
 
-bool IsRunFile(const std::string& name) {
-    for (const char* tail : {".bin", ".csv", ".SAV"}) {
-        const std::string t(tail);
-        if (name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0) return true;
-    }
-    return name == "TQStatus.txt";
-}
-
-StorageRun RunCase(CaseBuilder& c, const Environment& environment = {}) {
-    c.Close();
-    for (const auto& [name, value] : environment) setenv(name, value.c_str(), 1);
-    const ProgramOutcome outcome = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
-    for (const auto& entry : environment) unsetenv(entry.first);
-    StorageRun run;
-    run.exitCode = outcome.exitCode;
-    run.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
-    for (const auto& entry : std::filesystem::directory_iterator(c.Folder())) {
-        const std::string name = entry.path().filename().string();
-        if (IsRunFile(name)) run.files[name] = c.Files().Read(name);
-    }
-    return run;
-}
-
 // Each unit's hourly generation over both years' generator files, by name.
 std::map<std::string, std::vector<double>> UnitOutputs(CaseBuilder& c, const OutputSelection& selection) {
     std::map<std::string, std::vector<double>> outputs;
@@ -208,7 +175,7 @@ int CountPrefixed(const std::vector<std::string>& lines, const std::string& head
     return count;
 }
 
-void ExpectSameFiles(const StorageRun& expected, const StorageRun& actual, const std::string& what) {
+void ExpectSameFiles(const CaseRun& expected, const CaseRun& actual, const std::string& what) {
     ASSERT_EQ(actual.files.size(), expected.files.size()) << what;
     for (const auto& [name, bytes] : expected.files) {
         const auto it = actual.files.find(name);
@@ -254,7 +221,7 @@ const Variant kVariants[] = {
 // CAES scheduling in the look-ahead stage, for two and six stages and with
 // the day-level storage steps of the later pairs; every storage unit moves.
 TEST(PipelineStorageRun, StorageUnitsHandOverTheSameValuesWhateverTheStagesTiming) {
-    const Environment modes[] = {
+    const RunEnvironment modes[] = {
         {},
         {{"TQ_PIPELINE_SERIAL", "1"}},
         {{"TQ_PIPELINE_DELAY", "271828:300"}},
@@ -262,13 +229,13 @@ TEST(PipelineStorageRun, StorageUnitsHandOverTheSameValuesWhateverTheStagesTimin
     const char* modeNames[] = {"threaded", "serial", "delayed"};
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
-        std::vector<StorageRun> runs;
+        std::vector<CaseRun> runs;
         std::map<std::string, std::vector<double>> outputs;
-        for (const Environment& environment : modes) {
+        for (const RunEnvironment& environment : modes) {
             CaseBuilder c;
             BuildStorageYearEndCase(c, v.options);
             const OutputSelection selection = SelectionOfCase(c);
-            runs.push_back(RunCase(c, environment));
+            runs.push_back(RunCase(TARVOLEN_PATH, c, environment));
             ASSERT_EQ(runs.back().exitCode, 0) << runs.back().log;
             EXPECT_EQ(runs.back().log.find("Error: "), std::string::npos) << runs.back().log;
             // (The units' movement is read from single-trial runs.)
@@ -295,9 +262,67 @@ TEST(PipelineStorageRun, StorageUnitsHandOverTheSameValuesWhateverTheStagesTimin
             CaseBuilder c;
             BuildStorageYearEndCase(c, v.options);
             c.SetParameter(1106, "0");
-            const StorageRun plain = RunCase(c);
+            const CaseRun plain = RunCase(TARVOLEN_PATH, c);
             ASSERT_EQ(plain.exitCode, 0) << plain.log;
             ExpectSameFiles(runs[0], plain, "the run without the pipeline");
         }
+    }
+}
+
+// A two-trial Monte Carlo run writes each year's generator file once with
+// its header and directory and then both trials' hours behind each other:
+// read trial by trial, each trial holds every hour of the year's part of the
+// study, with a system price within the penalty prices, each unit's output within what it
+// can do, and the storage units moving in both trials.
+TEST(PipelineStorageRun, TwoMonteCarloTrialsReadBackTrialByTrial) {
+    CaseBuilder c;
+    StorageOptions options;
+    options.lookAheadDays = 1;
+    options.pumpedStorageRedispatch = true;
+    options.monteCarlo = true;
+    BuildStorageYearEndCase(c, options);
+    const OutputSelection selection = SelectionOfCase(c);
+    const CaseRun run = RunCase(TARVOLEN_PATH, c);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_FALSE(run.files.count("HourlyGenerator_2019.bin"));
+    const int perUnit = GeneratorValuesPerUnit(selection.generator, kGeneratorFlags, 0, 0);
+    const int generationAt = SelectionOffset(selection.generator, 4);
+    const std::map<std::string, float> capacity = {{"H20", 40.0f}, {"P21", 50.0f}, {"E22", 30.0f}, {"C23", 30.0f}};
+    std::map<std::string, double> moved[2];
+    for (const auto& [year, hours] : {std::pair{2019, 48u}, {2020, 48u}}) {
+        SCOPED_TRACE(year);
+        ResultDirectory dir;
+        const auto trials =
+            TrialHourRecords(c.Folder() + "HourlyGenerator_" + std::to_string(year) + "_MonteCarlo.bin",
+                             ResultFile::HourlyGenerator, DirectoryKind::Generator, selection, dir);
+        ASSERT_EQ(trials.size(), 2u);
+        ASSERT_EQ(dir.generators.size(), 6u);
+        for (std::size_t t = 0; t < trials.size(); ++t) {
+            SCOPED_TRACE(t + 1);
+            ASSERT_EQ(trials[t].size(), hours);
+            for (const auto& record : trials[t]) {
+                ASSERT_EQ(record.size(), kLeadingSystemPriceValues + dir.generators.size() * std::size_t(perUnit));
+                // (Hours that dump surplus energy price it at minus the
+                // area-level load-shedding penalty, parameter 32.)
+                EXPECT_TRUE(std::isfinite(record[0]) && std::fabs(record[0]) <= 4000.0f) << record[0];
+                double total = 0.0;
+                for (std::size_t k = 0; k < dir.generators.size(); ++k) {
+                    const float g = record[kLeadingSystemPriceValues + k * std::size_t(perUnit) +
+                                          std::size_t(generationAt)];
+                    const std::string& name = dir.generators[k].name;
+                    ASSERT_TRUE(std::isfinite(g)) << name;
+                    total += g;
+                    const auto limit = capacity.find(name);
+                    if (limit == capacity.end()) continue;
+                    EXPECT_LE(g, limit->second + 1e-3f) << name;
+                    EXPECT_GE(g, -limit->second - 1e-3f) << name;
+                    moved[t][name] += std::fabs(g);
+                }
+                EXPECT_GT(total, 0.0);
+            }
+        }
+    }
+    for (int t = 0; t < 2; ++t) {
+        for (const char* unit : {"H20", "P21", "E22", "C23"}) EXPECT_GT(moved[t][unit], 1.0) << unit << " trial " << t + 1;
     }
 }
