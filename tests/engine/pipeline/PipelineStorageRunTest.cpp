@@ -326,3 +326,43 @@ TEST(PipelineStorageRun, TwoMonteCarloTrialsReadBackTrialByTrial) {
         for (const char* unit : {"H20", "P21", "E22", "C23"}) EXPECT_GT(moved[t][unit], 1.0) << unit << " trial " << t + 1;
     }
 }
+
+// Under the pumped-storage day re-dispatch the dispatch may take back what
+// the unit's schedule puts on the system (unserved pumping, generation not
+// delivered, extra pumping, added generation) within the hour's limits. An
+// hour that dumps surplus energy (priced at minus the area-level
+// load-shedding penalty) therefore never has the unit generating into it,
+// and the generator file shows what the dispatch kept of the schedule: the
+// unit runs at full generation, full pumping or not at all. (With the
+// look-ahead stages the later stages keep the adjustments at 0.)
+TEST(PipelineStorageRun, ReDispatchedPumpedStorageGivesWayToASurplus) {
+    for (const char* pipeline : {"1", "0"}) {
+        SCOPED_TRACE(pipeline);
+        CaseBuilder c;
+        StorageOptions options;
+        options.pumpedStorageRedispatch = true;
+        BuildStorageYearEndCase(c, options);
+        c.SetParameter(1106, pipeline);
+        const OutputSelection selection = SelectionOfCase(c);
+        const CaseRun run = RunCase(TARVOLEN_PATH, c);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        const std::vector<double> pumped = UnitOutputs(c, selection)["P21"];
+        std::vector<double> prices;
+        for (int year : {2019, 2020}) {
+            ResultDirectory dir;
+            for (const auto& record : HourRecords(c.Folder() + "HourlyGenerator_" + std::to_string(year) + ".bin",
+                                                  ResultFile::HourlyGenerator, DirectoryKind::Generator, selection, dir)) {
+                prices.push_back(record.empty() ? NAN : record[0]);
+            }
+        }
+        ASSERT_EQ(pumped.size(), 96u);
+        ASSERT_EQ(prices.size(), 96u);
+        for (std::size_t h = 0; h < prices.size(); ++h) {
+            SCOPED_TRACE(h);
+            if (prices[h] <= -3999.0) EXPECT_LE(pumped[h], 1e-3);
+            const bool blockLoaded = std::fabs(pumped[h]) < 1e-3 || std::fabs(pumped[h] - 50.0) < 1e-3 ||
+                                     std::fabs(pumped[h] + 40.0) < 1e-3;
+            EXPECT_TRUE(blockLoaded) << pumped[h];
+        }
+    }
+}

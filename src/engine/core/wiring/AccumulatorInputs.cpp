@@ -41,6 +41,13 @@ void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
     // The schedule of the hour, against which the spillage is measured.
     CopyParallel(acc.m_units[kUnitHydro], dr.m_hydro,
                  [](UnitHour& to, const UnitColumns& from) { to.m_scheduledOutput = from.m_scheduledOutput; });
+    // Pumped storage: what the dispatch changed of the unit's schedule.
+    CopyParallel(acc.m_units[kUnitPumpedStorage], dr.m_pumpedStorage, [](UnitHour& to, const UnitColumns& from) {
+        to.m_unservedPump = from.m_adjustResult[0];
+        to.m_unusedGen = from.m_adjustResult[1];
+        to.m_addPump = from.m_adjustResult[2];
+        to.m_addGen = from.m_adjustResult[3];
+    });
     // Hourly resources: what the hour's shape makes available is also the
     // unit's capacity of the hour (MW).
     const float mva = data.TQControl.m_baseMVA;

@@ -70,6 +70,22 @@ void PublishSchedule(std::vector<UnitColumns>& records, size_t index, double v) 
     records[index].m_availableOutput = static_cast<float>(v);
 }
 
+// The dispatch LP bounds a re-dispatched pumped-storage unit's four
+// adjustment columns (unserved pumping, generation not delivered, extra
+// pumping, added generation) by the hour's limits and prices them at its
+// plant's pumping and generating price lines; without them every column is
+// fixed at 0 and the unit's schedule cannot give way, not even to a surplus.
+void PublishAdjustmentLimits(TQData& data, size_t index, const PumpedStorageHourState& ps, int plant) {
+    auto& records = data.m_dispatchRecords.m_pumpedStorage;
+    if (index >= records.size()) return;
+    UnitColumns& u = records[index];
+    u.m_adjustLimit = {ps.m_fixedPumping, ps.m_fixedGeneration, ps.m_pumpingHeadroom, ps.m_generationHeadroom};
+    const auto& lines = data.m_loopState.m_psPlant;
+    const bool known = plant >= 0 && static_cast<size_t>(plant) < lines.size();
+    u.m_plantPumpingPrice = known ? lines[static_cast<size_t>(plant)].m_pumpLine : 0.0f;
+    u.m_plantGeneratingPrice = known ? lines[static_cast<size_t>(plant)].m_genLine : 0.0f;
+}
+
 }  // namespace
 
 void RecordLookAheadSlot(const TQData& data, std::vector<float>& window, int slot, double value) {
@@ -253,6 +269,7 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
         if (!unit.InService) {
             unit.m_output = 0;
             PublishSchedule(data.m_dispatchRecords.m_pumpedStorage, i, 0.0);
+            PublishAdjustmentLimits(data, i, PumpedStorageHourState{}, -1);
             RecordLookAheadSlot(data, unit.m_lookAheadHours, state.m_lookAheadSlot, 0.0);
             continue;
         }
@@ -299,6 +316,7 @@ void TQHourlyUpdater::updateFixedGeneration(TQData& data, const CalendarDate& da
         }
         unit.m_output = static_cast<float>(c);
         PublishSchedule(data.m_dispatchRecords.m_pumpedStorage, i, c);
+        PublishAdjustmentLimits(data, i, ps, p);
         AddFixedOutput(data, kFixedPumpedStorage, c, unit.LoadAreaIndex, unit.m_pricingZone);
     }
 

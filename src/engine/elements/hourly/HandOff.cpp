@@ -232,6 +232,19 @@ void ReschedulePumpedStorage(TQData& data, int hour) {
             pumpLine = 0.0f;
         }
     };
+    // What the dispatch took of each re-dispatched unit's schedule: unserved
+    // pumping, generation not delivered, extra pumping, added generation.
+    const auto& records = data.m_dispatchRecords.m_pumpedStorage;
+    for (size_t i = 0; i < data.PSGenV.size() && i < records.size(); ++i) {
+        const PSPlant* plant = plantOf(data.PSGenV[i]);
+        if (plant == nullptr || plant->ScheduleMode < 4) continue;
+        const auto& a = records[i].m_adjustResult;
+        PumpedStorageHourState& ps = state.m_pumped[i];
+        ps.m_unservedPumping = a[0];
+        ps.m_notDelivered = a[1];
+        ps.m_extraPumping = a[2];
+        ps.m_addedGeneration = a[3];
+    }
     const int dayOffset = (data.m_day - 1) * 24;
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < data.PSGenV.size(); ++i) {
