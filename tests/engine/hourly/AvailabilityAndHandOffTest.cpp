@@ -2,14 +2,18 @@
 // and the hand-off.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "common/CalendarDate.h"
 #include "engine/core/TQData.h"
+#include "engine/core/wiring/AccumulatorInputs.h"
+#include "engine/dispatch/DispatchLP.h"
 #include "engine/elements/LogCapture.h"
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/hourly/FakeCallees.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
+#include "engine/output/writers/TQOutputAccumulator.h"
 
 namespace {
 
@@ -320,4 +324,52 @@ TEST(FixedOutputAndHandOff, LookAheadSlotsAndBusInjections) {
     data.m_hourlyState.m_lookAheadSlot = 28;
     ASSERT_EQ(updater.handOff(data, callees), 0);
     EXPECT_FLOAT_EQ(data.CAESV[0].m_lookAheadHours1[28], -1.0f);
+}
+
+// The dispatch may change a CAES unit's schedule through four adjustments
+// (compression not served, generation not delivered, added compression,
+// added generation). The hour's generator record and the next hour's
+// starting output are the net of the schedule and these adjustments, and the
+// day schedule's current hour becomes what the unit actually generated.
+TEST(FixedOutputAndHandOff, CAESDispatchAdjustmentsReachResultsAndNextHour) {
+    struct Case {
+        const char* name;
+        float output;
+        std::array<float, 4> adjust;
+        float net;
+        float scheduleOfHour;  // MW; unchanged when the adjustment is too small to reschedule
+    } cases[] = {
+        {"added generation", 0.3f, {0, 0, 0, 0.05f}, 0.35f, 35.0f},
+        {"generation not delivered", 0.3f, {0, 0.1f, 0, 0}, 0.2f, 20.0f},
+        {"added compression", -0.2f, {0, 0, 0.05f, 0}, -0.25f, -20.0f},
+        {"compression not served", -0.2f, {0.15f, 0, 0, 0}, -0.05f, -20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQData data;
+        data.TQControl.m_baseMVA = 100;
+        SetClock(data, 2024, 1, 2, 3);
+        data.m_dispatchMode = true;
+        CAESUnit caes = StorageAt(300);
+        caes.MaxPumpCap = 40;
+        caes.m_daySchedule[2] = c.output * 100;
+        caes.m_daySchedule[4] = 30;
+        data.CAESV = {caes};
+        data.m_caesCount = 1;
+        SizeDispatchRecords(data);
+        data.CAESV[0].m_output = c.output;
+        data.m_dispatchRecords.m_caes[0].m_adjustResult = c.adjust;
+
+        TQOutputAccumulator accumulator(data);
+        FillAccumulatorInputs(data, accumulator);
+        ASSERT_EQ(accumulator.m_units[kUnitCAES].size(), 1u);
+        const UnitHour& h = accumulator.m_units[kUnitCAES][0];
+        EXPECT_NEAR(h.m_unservedPump + c.output - h.m_unusedGen + h.m_addGen - h.m_addPump, c.net, 1e-6);
+
+        TQHourlyUpdater updater;
+        FakeCallees callees;
+        ASSERT_EQ(updater.handOff(data, callees), 0);
+        EXPECT_NEAR(data.CAESV[0].m_prevOutput, c.net, 1e-6);
+        EXPECT_NEAR(data.CAESV[0].m_daySchedule[2], c.scheduleOfHour, 1e-4);
+    }
 }

@@ -17,6 +17,16 @@ void CopyParallel(std::vector<To>& to, const std::vector<From>& from, Copy copy)
 
 void CopyFlow(LineHour& to, const ConstraintFlow& from) { to.m_flow = from.m_flow; }
 
+// The four adjustment columns of a storage unit's schedule: unserved pumping
+// (or compression), generation not delivered, added pumping (or
+// compression), added generation.
+void CopyAdjustments(UnitHour& to, const UnitColumns& from) {
+    to.m_unservedPump = from.m_adjustResult[0];
+    to.m_unusedGen = from.m_adjustResult[1];
+    to.m_addPump = from.m_adjustResult[2];
+    to.m_addGen = from.m_adjustResult[3];
+}
+
 }  // namespace
 
 void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
@@ -41,13 +51,9 @@ void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
     // The schedule of the hour, against which the spillage is measured.
     CopyParallel(acc.m_units[kUnitHydro], dr.m_hydro,
                  [](UnitHour& to, const UnitColumns& from) { to.m_scheduledOutput = from.m_scheduledOutput; });
-    // Pumped storage: what the dispatch changed of the unit's schedule.
-    CopyParallel(acc.m_units[kUnitPumpedStorage], dr.m_pumpedStorage, [](UnitHour& to, const UnitColumns& from) {
-        to.m_unservedPump = from.m_adjustResult[0];
-        to.m_unusedGen = from.m_adjustResult[1];
-        to.m_addPump = from.m_adjustResult[2];
-        to.m_addGen = from.m_adjustResult[3];
-    });
+    // Pumped storage and CAES: what the dispatch changed of the unit's schedule.
+    CopyParallel(acc.m_units[kUnitPumpedStorage], dr.m_pumpedStorage, CopyAdjustments);
+    CopyParallel(acc.m_units[kUnitCAES], dr.m_caes, CopyAdjustments);
     // Hourly resources: what the hour's shape makes available is also the
     // unit's capacity of the hour (MW).
     const float mva = data.TQControl.m_baseMVA;

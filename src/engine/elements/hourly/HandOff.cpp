@@ -101,8 +101,18 @@ int TQHourlyUpdater::handOff(TQData& data, HourlyCallees& callees) {
     for (PumpedStorageUnit& unit : data.PSGenV) unit.m_prevOutput = unit.m_output;
     for (HourlyResourceUnit& unit : data.HourlyResourceV) unit.m_prevOutput = unit.m_output;
     Fit(state.m_caes, data.CAESV.size());
+    const auto& caesRecords = data.m_dispatchRecords.m_caes;
     for (size_t i = 0; i < data.CAESV.size(); ++i) {
-        const CAESHourState& c = state.m_caes[i];
+        CAESHourState& c = state.m_caes[i];
+        // What the dispatch changed of the unit's schedule: added generation,
+        // generation not delivered, added compression, compression not served.
+        if (i < caesRecords.size()) {
+            const auto& a = caesRecords[i].m_adjustResult;
+            c.m_extraGeneration = a[3];
+            c.m_notDelivered = a[1];
+            c.m_compression1 = a[2];
+            c.m_compression2 = a[0];
+        }
         CAESUnit& unit = data.CAESV[i];
         unit.m_prevOutput = unit.m_output + c.m_extraGeneration - c.m_notDelivered - c.m_compression1 + c.m_compression2;
     }
