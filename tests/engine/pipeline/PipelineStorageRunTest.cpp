@@ -169,6 +169,19 @@ std::map<std::string, std::vector<double>> UnitOutputs(CaseBuilder& c, const Out
     return outputs;
 }
 
+// The system energy price of every hour over both years' generator files.
+std::vector<double> SystemPrices(CaseBuilder& c, const OutputSelection& selection) {
+    std::vector<double> prices;
+    for (int year : {2019, 2020}) {
+        ResultDirectory dir;
+        for (const auto& record : HourRecords(c.Folder() + "HourlyGenerator_" + std::to_string(year) + ".bin",
+                                              ResultFile::HourlyGenerator, DirectoryKind::Generator, selection, dir)) {
+            prices.push_back(record.empty() ? NAN : record[0]);
+        }
+    }
+    return prices;
+}
+
 int CountPrefixed(const std::vector<std::string>& lines, const std::string& head) {
     int count = 0;
     for (const std::string& line : lines) count += line.rfind(head, 0) == 0 ? 1 : 0;
@@ -347,14 +360,7 @@ TEST(PipelineStorageRun, ReDispatchedPumpedStorageGivesWayToASurplus) {
         const CaseRun run = RunCase(TARVOLEN_PATH, c);
         ASSERT_EQ(run.exitCode, 0) << run.log;
         const std::vector<double> pumped = UnitOutputs(c, selection)["P21"];
-        std::vector<double> prices;
-        for (int year : {2019, 2020}) {
-            ResultDirectory dir;
-            for (const auto& record : HourRecords(c.Folder() + "HourlyGenerator_" + std::to_string(year) + ".bin",
-                                                  ResultFile::HourlyGenerator, DirectoryKind::Generator, selection, dir)) {
-                prices.push_back(record.empty() ? NAN : record[0]);
-            }
-        }
+        const std::vector<double> prices = SystemPrices(c, selection);
         ASSERT_EQ(pumped.size(), 96u);
         ASSERT_EQ(prices.size(), 96u);
         for (std::size_t h = 0; h < prices.size(); ++h) {
@@ -363,6 +369,42 @@ TEST(PipelineStorageRun, ReDispatchedPumpedStorageGivesWayToASurplus) {
             const bool blockLoaded = std::fabs(pumped[h]) < 1e-3 || std::fabs(pumped[h] - 50.0) < 1e-3 ||
                                      std::fabs(pumped[h] + 40.0) < 1e-3;
             EXPECT_TRUE(blockLoaded) << pumped[h];
+        }
+    }
+}
+
+// The dispatch may take back what a CAES unit's day schedule puts on the
+// system (compression not served, generation not delivered) or add to it
+// (added compression, added generation). The generator file shows the
+// unit's output net of these adjustments, so in every hour the units' outputs
+// add up to the area load (two-bus case without losses), and exceed it only
+// by what an hour of surplus (priced at minus the area-level load-shedding
+// penalty) dumps.
+TEST(PipelineStorageRun, CAESOutputIncludesTheDispatchAdjustments) {
+    CaseBuilder c;
+    StorageOptions options;
+    options.pumpedStorageRedispatch = true;
+    BuildStorageYearEndCase(c, options);
+    const OutputSelection selection = SelectionOfCase(c);
+    const CaseRun run = RunCase(TARVOLEN_PATH, c);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const std::map<std::string, std::vector<double>> outputs = UnitOutputs(c, selection);
+    const std::vector<double> prices = SystemPrices(c, selection);
+    ASSERT_EQ(prices.size(), 96u);
+    ASSERT_EQ(outputs.count("C23"), 1u);
+    const int days[] = {30, 31, 1, 2};
+    for (std::size_t h = 0; h < prices.size(); ++h) {
+        SCOPED_TRACE(h);
+        double total = 0;
+        for (const auto& [name, values] : outputs) {
+            ASSERT_EQ(values.size(), 96u) << name;
+            total += values[h];
+        }
+        const double load = SwingLoad(days[h / 24], static_cast<int>(h % 24) + 1);
+        if (prices[h] <= -3999.0) {
+            EXPECT_GE(total, load - 1e-3);
+        } else {
+            EXPECT_NEAR(total, load, 1e-3) << "C23 " << outputs.at("C23")[h];
         }
     }
 }
