@@ -250,28 +250,18 @@ int TQOutputAccumulator::calcARSZO() {
     // 1. Loss-reference exchange of the delivery factors: the second set is
     // the one the hourly delivery-factor step keeps with the network's second
     // state.
-    if (d.TQControl.m_useLossModel && d.m_hasAltSwingBus != 0) {
-        const NetworkState& reference = d.m_network.m_states[1];
-        m_lossReferenceBusFactors.clear();
-        m_lossReferenceAreaFactors.clear();
-        if (reference.m_saved && reference.m_buses.size() == d.BusV.size() &&
-            reference.m_loadAreas.size() >= d.LoadAreaV.size()) {
-            for (const auto& bus : reference.m_buses) m_lossReferenceBusFactors.push_back(bus.m_deliveryFactor);
-            for (std::size_t a = 0; a < d.LoadAreaV.size(); ++a)
-                m_lossReferenceAreaFactors.push_back(reference.m_loadAreas[a].m_deliveryFactor);
-        }
-    }
-    const bool exchange = d.TQControl.m_useLossModel && d.m_hasAltSwingBus != 0 &&
-                          m_lossReferenceBusFactors.size() == d.BusV.size() &&
-                          m_lossReferenceAreaFactors.size() == d.LoadAreaV.size();
+    const NetworkState& reference = d.m_network.m_states[1];
+    const bool exchange = d.TQControl.m_useLossModel && d.m_hasAltSwingBus != 0 && reference.m_saved &&
+                          reference.m_buses.size() == d.BusV.size() &&
+                          reference.m_loadAreas.size() >= d.LoadAreaV.size() && m_areas.size() <= d.LoadAreaV.size();
     if (exchange) {
         for (std::size_t b = 0; b < d.BusV.size(); ++b) {
             m_savedBusFactors[b] = d.BusV[b].m_deliveryFactor;
-            d.BusV[b].m_deliveryFactor = m_lossReferenceBusFactors[b];
+            d.BusV[b].m_deliveryFactor = reference.m_buses[b].m_deliveryFactor;
         }
         for (std::size_t a = 0; a < m_areas.size(); ++a) {
             m_savedAreaFactors[a] = m_areas[a].m_areaDeliveryFactor;
-            m_areas[a].m_areaDeliveryFactor = m_lossReferenceAreaFactors[a];
+            m_areas[a].m_areaDeliveryFactor = reference.m_loadAreas[a].m_deliveryFactor;
         }
     }
 

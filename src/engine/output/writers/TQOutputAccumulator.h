@@ -242,9 +242,6 @@ public:
     std::vector<float> m_shifterOperationCost, m_shifterRevenue;    // per internal phase shifter
     float m_systemEnergyPrice = 0;                      // $/MWh
     double m_systemFixedNetExport = 0;                  // pu
-    // The second set of delivery factors kept for a loss-reference bus (a
-    // bus of type 0), per bus and per load area; empty: none.
-    std::vector<float> m_lossReferenceBusFactors, m_lossReferenceAreaFactors;
 
     HourlyResultBlock m_systemHourlyResults;
 
