@@ -27,6 +27,7 @@
 #include "app/core/shell/Tarvolen.h"
 #include "app/network/NetworkFixture.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/MainWindowDriver.h"
 #include "app/ui/network/ConnViewerForm.h"
 #include "app/ui/network/GridEditorForm.h"
 #include "app/ui/network/NetworkForms.h"
@@ -53,12 +54,6 @@ std::string Dump(const std::string& database) {
     const app::ProcessResult r = app::RunAndCapture({TQSCHEMA_PROGRAM, "dump", database}, 60000);
     EXPECT_EQ(r.exitCode, 0) << r.error;
     return r.output;
-}
-
-void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
-    ASSERT_NE(item, nullptr);
-    tree->scrollToItem(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
 }
 
 fs::path TempDir(const std::string& stem) {
@@ -97,22 +92,8 @@ TEST(NetworkEditUi, BusDeletedFromTheEditMenu) {
         ui::RegisterNetworkForms(window.get(), context, prompt, openers);
         window->show();
         window->LoadWindow();
-        QTreeWidget* tree = window->Tree();
-        prompt.QueuePath(project + "/TQ Project.mdb");
-        window->Action("mnuProjectLoadItem")->trigger();
-        QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
-        ASSERT_NE(ws, nullptr);
-        tree->expandItem(ws);
-        ClickItem(tree, ws->child(0));
-        prompt.QueuePath(caseDb);
-        window->Action("mnuCaseLoadItem")->trigger();
-        ws = tree->topLevelItem(0)->child(0);
-        tree->expandItem(ws);
-        ClickItem(tree, ws->child(0));
-        QTreeWidgetItem* projectItem = tree->topLevelItem(0)->child(0)->child(0);
-        ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
-        ClickItem(tree, projectItem->child(0));
-        ASSERT_TRUE(window->Logic().CaseIsOpen()) << ::testing::PrintToString(prompt.Messages());
+        OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", caseDb);
+        if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(window->Action("mnuNetworkBus")->isEnabled());
 
         bool driven = false;

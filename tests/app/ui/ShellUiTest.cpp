@@ -24,6 +24,7 @@
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/QtTestEnvironment.h"
+#include "app/ui/MainWindowDriver.h"
 #include "common/db/Connection.h"
 
 namespace fs = std::filesystem;
@@ -45,12 +46,6 @@ fs::path TempDir(const std::string& stem) {
 int RunProgram(const std::vector<std::string>& argv) {
     app::ProcessResult r = app::RunAndCapture(argv, 60000);
     return r.started ? r.exitCode : -1;
-}
-
-void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
-    ASSERT_NE(item, nullptr);
-    tree->scrollToItem(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "app/ui/simsetup/SimsetupForms.h"
 #include "app/ui/QtTestEnvironment.h"
+#include "app/ui/MainWindowDriver.h"
 #include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
 
@@ -54,12 +55,6 @@ fs::path TempDir(const std::string& stem) {
     std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
-}
-
-void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
-    ASSERT_NE(item, nullptr);
-    tree->scrollToItem(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
 }
 
 // Registers and opens a small built case, starts a run from the form with
@@ -104,22 +99,9 @@ void StartSimulation(const std::string& engine, int waitSeconds,
     ui::SimsetupForms forms(*window, context, prompt, openers);
     window->show();
     window->LoadWindow();
+    OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", caseDb);
     QTreeWidget* tree = window->Tree();
-    prompt.QueuePath(project + "/TQ Project.mdb");
-    window->Action("mnuProjectLoadItem")->trigger();
-    QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
-    ASSERT_NE(ws, nullptr);
-    tree->expandItem(ws);
-    ClickItem(tree, ws->child(0));
-    prompt.QueuePath(caseDb);
-    window->Action("mnuCaseLoadItem")->trigger();
-    ws = tree->topLevelItem(0)->child(0);
-    tree->expandItem(ws);
-    ClickItem(tree, ws->child(0));
-    QTreeWidgetItem* projectItem = tree->topLevelItem(0)->child(0)->child(0);
-    ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
-    ClickItem(tree, projectItem->child(0));
-    ASSERT_TRUE(window->Logic().CaseIsOpen()) << ::testing::PrintToString(prompt.Messages());
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The form: set the period and press Go.
     bool sawForm = false;
