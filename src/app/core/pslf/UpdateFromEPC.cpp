@@ -99,7 +99,7 @@ void EPCUpdate::Buses(UpdateCounts& counts) {
     for (std::size_t r = 0; r < t.Count(); ++r) {
         const std::int64_t bus = t.Whole(1, r);
         const double type = t.Num(5, r);
-        Row values{t.Text(2, r), ToSingle(t.Num(3, r)), type == 0 ? 3 : static_cast<int>(std::fabs(type)), 0, 0,
+        Row values{t.Text(2, r), ToSingle(t.Num(3, r)), type == 0 ? 3 : RoundToLong(std::fabs(type)), 0, 0,
                    ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), t.Whole(17, r), t.Whole(9, r), t.Whole(10, r)};
         const auto found = cases.find(bus);
         if (found != cases.end()) {
