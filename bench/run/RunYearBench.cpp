@@ -3,8 +3,10 @@
 // year times, milliseconds per simulated hour, the LP floor (mean warm solve
 // time of the run's dispatch models, from the engine's "LP solves:" log line;
 // the cold first solves apart), the ratio of the hour time to it, solves per
-// hour and the engine's peak memory. A run that stops early is reported with
-// the hours it simulated and the error line it stopped at.
+// hour, the LP time per hour (all solves' time spread over the hours) with
+// the hour's ratio to it, and the engine's peak memory. A run that stops
+// early is reported with the hours it simulated and the error line it
+// stopped at.
 //
 //   run_year_bench [rts|activsg2000]...   (both when none is named)
 #include <cstdio>
@@ -78,6 +80,16 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
             std::printf("   hour / LP floor  %8.2f\n", log.hourMilliseconds / log.hours / log.warmMean);
             std::printf("   solves per hour  %8.2f\n",
                         static_cast<double>(log.coldSolves + log.warmSolves) / log.hours);
+            // Every solve of the year at its own mean, spread evenly over the
+            // hours: the warm solves at the warm mean plus the few cold first
+            // solves at theirs. An hour with 2.19 solves can never come within
+            // 2x of one solve, but it can within 2x of this.
+            const double lpPerHour =
+                (static_cast<double>(log.warmSolves) * log.warmMean + static_cast<double>(log.coldSolves) * log.coldMean) /
+                log.hours;
+            std::printf("   LP time per hour %8.3f ms  (warm solves x warm mean + cold solves x cold mean, / hours)\n",
+                        lpPerHour);
+            std::printf("   hour / LP time per hour %8.2f\n", log.hourMilliseconds / log.hours / lpPerHour);
         }
     } else {
         std::printf("   LP floor              n/a  (no warm solve in the run)\n");
