@@ -1,6 +1,7 @@
 #include "engine/core/CommitStatusFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 
 #include "common/Log.h"
@@ -193,9 +194,23 @@ void CommitStatusFile::WriteUnitList(const std::vector<CommitUnitIdentity>& unit
 
 void CommitStatusFile::WriteHourLine(int day, int month, int year, int hour,
                                      const std::vector<int>& codes) {
-    std::string line = DateText(day, month, year) + "-" + std::to_string(hour) + ":";
-    for (int code : codes) line.append(std::to_string(code)).append(",");
-    line.append("\r\n");
+    // One allocation: the date and hour, then up to 12 characters per code.
+    std::string line;
+    line.resize(48 + 12 * codes.size());
+    char* out = line.data();
+    char* const end = out + line.size();
+    const auto put = [&](int value, char after) {
+        out = std::to_chars(out, end, value).ptr;
+        *out++ = after;
+    };
+    put(day, '-');
+    put(month, '-');
+    put(year, '-');
+    put(hour, ':');
+    for (int code : codes) put(code, ',');
+    *out++ = '\r';
+    *out++ = '\n';
+    line.resize(static_cast<std::size_t>(out - line.data()));
     std::lock_guard<std::mutex> lock(m_writeMutex);
     if (!m_saving) return;
     m_out << line;

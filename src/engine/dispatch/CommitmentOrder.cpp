@@ -46,20 +46,30 @@ void SortZoneOrders(std::vector<ZoneDispatch>& zones, const TQData& data) {
 
 } // namespace
 
-double RoundToDigits(double value, int n) {
-    const double p = PowerOfTen(n);
+namespace {
+
+// `value` rounded half away from zero at 10^-n, with p = 10^|n|.
+double RoundWithPower(double value, int n, double p) {
     const double x = n < 0 ? value / p : value * p;
     const double r = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
     return n < 0 ? r * p : r / p;
 }
 
+}  // namespace
+
+double RoundToDigits(double value, int n) { return RoundWithPower(value, n, PowerOfTen(n)); }
+
 double RoundToDigits(float value, int n) { return RoundToDigits(double(value), n); }
 
 void SortIndicesWithTieBreak(std::vector<double>& values, std::vector<int>& indices, int n) {
     const std::size_t count = values.size();
-    std::vector<std::pair<int, double>> pairs(count);
-    for (std::size_t i = 0; i < count; ++i) pairs[i] = {int(i), RoundToDigits(values[i], n)};
-    std::stable_sort(pairs.begin(), pairs.end(), IndexValueLess);
+    // The sort runs several times an hour: each thread keeps its pairs.
+    thread_local std::vector<std::pair<int, double>> pairs;
+    pairs.resize(count);
+    const double p = PowerOfTen(n);
+    for (std::size_t i = 0; i < count; ++i) pairs[i] = {int(i), RoundWithPower(values[i], n, p)};
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.second < b.second; });
     const double step = n < 0 ? PowerOfTen(n) : 1.0 / PowerOfTen(n);
     indices.resize(count);
     double offset = 0.0;

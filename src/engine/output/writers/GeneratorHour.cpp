@@ -136,14 +136,18 @@ void WriteCommitmentRecord(TQData& data) {
     if (data.m_runFiles == nullptr || data.m_outputAccumulator == nullptr) return;
     CommitStatusFile& status = data.m_runFiles->CommitStatus();
     if (!status.IsSaving() || !status.IsOpen()) return;
-    std::vector<int> thermal;
-    RecordedThermalUnits(data, thermal);
-    std::vector<int> codes;
-    codes.reserve(thermal.size());
-    const std::vector<UnitHour>& hours = data.m_outputAccumulator->m_units[kUnitThermal];
-    for (int i : thermal) {
-        const UnitHour& h = hours[static_cast<std::size_t>(i)];
-        codes.push_back(CommitCodeOf(h.m_status, h.m_commitReason));
+    data.m_outputAccumulator->Writers().WriteCommitmentCodes(status);
+}
+
+void HourWriters::WriteCommitmentCodes(CommitStatusFile& status) {
+    // The recorded thermal units lead the recorded units, in TGenV order:
+    // the list of the file's unit block.
+    m_commitCodes.clear();
+    const std::vector<UnitHour>& hours = m_acc.m_units[kUnitThermal];
+    for (const RecordedUnit& ref : m_units) {
+        if (ref.kind != kUnitThermal) break;
+        const UnitHour& h = hours[static_cast<std::size_t>(ref.index)];
+        m_commitCodes.push_back(CommitCodeOf(h.m_status, h.m_commitReason));
     }
-    status.WriteHourLine(data.m_day, data.m_month, data.m_year, data.m_hour, codes);
+    status.WriteHourLine(m_data.m_day, m_data.m_month, m_data.m_year, m_data.m_hour, m_commitCodes);
 }

@@ -10,6 +10,7 @@
 #include "engine/output/StagedRecords.h"
 #include "engine/output/writers/RecordedSets.h"
 
+class CommitStatusFile;
 class TQData;
 class TQOutputAccumulator;
 struct HourlyResultBlock;
@@ -38,6 +39,9 @@ public:
     void WriteDCLineHour();
     // Hands every file's staged records that fill a block to its stream.
     void WriteFullBlocks();
+    // The hour line of the commitment status file: the code of every
+    // recorded thermal unit.
+    void WriteCommitmentCodes(CommitStatusFile& status);
 
 private:
     using ResultFile = tq::results::ResultFile;
@@ -76,4 +80,5 @@ private:
     std::vector<RecordedLineRef> m_lines;
     std::vector<RampPseudoInterface> m_ramps;
     std::vector<SelectedCheckLine> m_selected;
+    std::vector<int> m_commitCodes;
 };
