@@ -160,3 +160,60 @@ TEST(GeneratorAccumulation, EnergyStorageShortfallMovesToLaterHours) {
         EXPECT_NEAR(g.acc->m_units[kUnitEnergyStorage][0].m_revenue, c.dispatched * 30.0f, 1e-3);
     }
 }
+
+// The hour's share of the fixed O&M follows the schedule's month and row:
+// a new month, a new year's row, a new trial and a unit added all show at
+// once in the unit's total cost.
+TEST(GeneratorAccumulation, FixedCostShareFollowsMonthYearAndUnits) {
+    const auto schedule = [] {
+        MonthlyVariable y2012, y2013;
+        y2012.Year = 2012;
+        y2013.Year = 2013;
+        for (int m = 1; m <= 12; ++m) {
+            y2012.MonthValue[std::size_t(m)] = 1000.0f * float(m);
+            y2013.MonthValue[std::size_t(m)] = 5000.0f + 10.0f * float(m);
+        }
+        return std::vector<MonthlyVariable>{y2012, y2013};
+    };
+    GenCase g;
+    ThermalUnit t = OneBlockUnit(0.0f);
+    t.m_monthlyFOM = schedule();
+    t.UpdateFOMRow(2012);
+    g.d.TGenV.push_back(t);
+    HydroUnit h;
+    h.BusID = 1;
+    h.m_monthlyFOM = schedule();
+    h.UpdateFOMRow(2012);
+    g.d.HydroGenV.push_back(h);
+    g.Ready();
+    const auto fixedShare = [&](int kind, std::size_t i) {
+        const UnitHour& u = g.acc->m_units[std::size_t(kind)][i];
+        return u.m_totalCost - u.m_productionCost;
+    };
+    struct Step {
+        int trial, year, month;
+        bool addHydro;
+        float expected;  // the month's FOM over its hours
+    } steps[] = {
+        {1, 2012, 7, false, 7000.0f / (31 * 24)},
+        {1, 2012, 7, false, 7000.0f / (31 * 24)},
+        {1, 2012, 2, false, 2000.0f / (29 * 24)},          // leap February
+        {1, 2013, 2, false, 5020.0f / (28 * 24)},          // the annual update moved to 2013's row
+        {2, 2013, 2, true, 5020.0f / (28 * 24)},           // a new trial, one unit more
+    };
+    for (const Step& s : steps) {
+        g.d.m_trial = s.trial;
+        g.d.m_year = s.year;
+        g.d.m_month = s.month;
+        if (s.year == 2013) {
+            for (ThermalUnit& u : g.d.TGenV) u.UpdateFOMRow(2013);
+            for (HydroUnit& u : g.d.HydroGenV) u.UpdateFOMRow(2013);
+        }
+        if (s.addHydro) g.d.HydroGenV.push_back(g.d.HydroGenV.front());
+        ASSERT_EQ(g.acc->calcGen(true), 0);
+        EXPECT_FLOAT_EQ(fixedShare(kUnitThermal, 0), s.expected) << s.year << "-" << s.month;
+        for (std::size_t i = 0; i < g.d.HydroGenV.size(); ++i) {
+            EXPECT_FLOAT_EQ(fixedShare(kUnitHydro, i), s.expected) << s.year << "-" << s.month << " hydro " << i;
+        }
+    }
+}

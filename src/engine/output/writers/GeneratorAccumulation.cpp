@@ -238,7 +238,43 @@ void PricedHour(const TQData& d, const Generator& u, UnitHour& h, float energyMW
     h.m_netRevenue = h.m_revenue - h.m_totalCost;
 }
 
+template <class Units>
+bool SharesFit(const std::vector<float>& shares, const Units& units) {
+    return shares.size() == units.size();
+}
+
+template <class Units>
+void FillFixedCostShares(std::vector<float>& shares, const Units& units, int month, float hours) {
+    shares.resize(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) shares[i] = units[i].GetMonthlyFOM(month) / hours;
+}
+
 }  // namespace
+
+void TQOutputAccumulator::RefreshFixedCostShares(int month, float hours) {
+    const TQData& d = *m_owner;
+    std::array<std::vector<float>, kUnitKinds>& s = m_fixedCostShare;
+    const bool fits = SharesFit(s[kUnitThermal], d.TGenV) && SharesFit(s[kUnitHydro], d.HydroGenV) &&
+                      SharesFit(s[kUnitPumpedStorage], d.PSGenV) && SharesFit(s[kUnitHourlyResource], d.HourlyResourceV) &&
+                      SharesFit(s[kUnitEnergyStorage], d.EnergyStorageV) && SharesFit(s[kUnitDispatchLoad], d.PHEVLoadV) &&
+                      SharesFit(s[kUnitCAES], d.CAESV) && SharesFit(s[kUnitVirtualBid], d.VirtualBidV);
+    if (fits && m_fixedCostOwner == &d && m_fixedCostTrial == d.m_trial && m_fixedCostYear == d.m_year &&
+        m_fixedCostMonth == month) {
+        return;
+    }
+    FillFixedCostShares(s[kUnitThermal], d.TGenV, month, hours);
+    FillFixedCostShares(s[kUnitHydro], d.HydroGenV, month, hours);
+    FillFixedCostShares(s[kUnitPumpedStorage], d.PSGenV, month, hours);
+    FillFixedCostShares(s[kUnitHourlyResource], d.HourlyResourceV, month, hours);
+    FillFixedCostShares(s[kUnitEnergyStorage], d.EnergyStorageV, month, hours);
+    FillFixedCostShares(s[kUnitDispatchLoad], d.PHEVLoadV, month, hours);
+    FillFixedCostShares(s[kUnitCAES], d.CAESV, month, hours);
+    FillFixedCostShares(s[kUnitVirtualBid], d.VirtualBidV, month, hours);
+    m_fixedCostOwner = &d;
+    m_fixedCostTrial = d.m_trial;
+    m_fixedCostYear = d.m_year;
+    m_fixedCostMonth = month;
+}
 
 void TQOutputAccumulator::SetEnergyStorageHourStep(StorageHourStep step) { g_storageHourStep = step; }
 
@@ -254,15 +290,17 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
         LogError("EnergyStorage_CalcHour is not available in this build.");
         return 1;
     }
+    RefreshFixedCostShares(month, hours);
+    const auto fixedCost = [this](int kind, std::size_t i) { return m_fixedCostShare[static_cast<std::size_t>(kind)][i]; };
     for (std::size_t i = 0; i < d.TGenV.size(); ++i) {
-        ThermalHour(d, i, m_units[kUnitThermal][i], d.TGenV[i].GetMonthlyFOM(month) / hours);
+        ThermalHour(d, i, m_units[kUnitThermal][i], fixedCost(kUnitThermal, i));
     }
     for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) {
         const HydroUnit& u = d.HydroGenV[i];
         UnitHour& h = m_units[kUnitHydro][i];
         const float mw = mva * u.m_output;
         if (c.m_bankHydroSpillage) h.m_bankedEnergy = h.m_previousBankedEnergy + h.m_scheduledOutput - u.m_output;
-        PricedHour(d, u, h, mw, mw, u.GetMonthlyFOM(month) / hours);
+        PricedHour(d, u, h, mw, mw, fixedCost(kUnitHydro, i));
         if (c.m_enableSpillage && !c.m_bankHydroSpillage) {
             const float v = mva * h.m_scheduledOutput - mw;
             h.m_spillage = v > 0.1f ? v : 0.0f;
@@ -272,13 +310,13 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
         const PumpedStorageUnit& u = d.PSGenV[i];
         UnitHour& h = m_units[kUnitPumpedStorage][i];
         const float n = (h.m_unservedPump + u.m_output - h.m_unusedGen + h.m_addGen - h.m_addPump) * mva;
-        PricedHour(d, u, h, std::fabs(n), n, u.GetMonthlyFOM(month) / hours);
+        PricedHour(d, u, h, std::fabs(n), n, fixedCost(kUnitPumpedStorage, i));
     }
     for (std::size_t i = 0; i < d.HourlyResourceV.size(); ++i) {
         const HourlyResourceUnit& u = d.HourlyResourceV[i];
         UnitHour& h = m_units[kUnitHourlyResource][i];
         const float mw = mva * u.m_output;
-        PricedHour(d, u, h, mw, mw, u.GetMonthlyFOM(month) / hours);
+        PricedHour(d, u, h, mw, mw, fixedCost(kUnitHourlyResource, i));
         if (c.m_enableSpillage) {
             const float v = mva * h.m_availableOutput - mw;
             h.m_spillage = v > 0.1f ? v : 0.0f;
@@ -314,12 +352,12 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
     for (std::size_t i = 0; i < d.EnergyStorageV.size(); ++i) {
         const EnergyStorageUnit& u = d.EnergyStorageV[i];
         const float mw = mva * u.m_output;
-        PricedHour(d, u, m_units[kUnitEnergyStorage][i], mw, mw, u.GetMonthlyFOM(month) / hours);
+        PricedHour(d, u, m_units[kUnitEnergyStorage][i], mw, mw, fixedCost(kUnitEnergyStorage, i));
     }
     for (std::size_t i = 0; i < d.PHEVLoadV.size(); ++i) {
         const DispatchLoadPHEVUnit& u = d.PHEVLoadV[i];
         const float mw = mva * u.m_output;
-        PricedHour(d, u, m_units[kUnitDispatchLoad][i], mw, mw, u.GetMonthlyFOM(month) / hours);
+        PricedHour(d, u, m_units[kUnitDispatchLoad][i], mw, mw, fixedCost(kUnitDispatchLoad, i));
     }
     for (std::size_t i = 0; i < d.CAESV.size(); ++i) {
         const CAESUnit& u = d.CAESV[i];
@@ -348,7 +386,7 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
         }
         h.m_energyCost = std::fabs(n) * u.MonthlyVOM;
         h.m_productionCost = h.m_fuelCost + h.m_energyCost;
-        h.m_totalCost = h.m_productionCost + u.GetMonthlyFOM(month) / hours;
+        h.m_totalCost = h.m_productionCost + fixedCost(kUnitCAES, i);
         if (!d.IsFirstHourOfStudy() && n > 1e-6f && (u.m_prevOutput < -1e-6f || std::fabs(u.m_prevOutput) < 1e-6f)) {
             h.m_totalCost += u.StartupCost;
         }
@@ -376,7 +414,7 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
             NoFuel(h);
             h.m_energyCost = p * h.m_bidPrice;
             h.m_productionCost = h.m_energyCost;
-            h.m_totalCost = h.m_productionCost + u.GetMonthlyFOM(month) / hours;
+            h.m_totalCost = h.m_productionCost + fixedCost(kUnitVirtualBid, i);
             if (!u.m_bidCapacity.empty() && !u.m_bidPrice.empty()) {
                 h.m_totalCost -= std::min(e, u.m_bidCapacity[0]) * u.m_bidPrice[0];
             }

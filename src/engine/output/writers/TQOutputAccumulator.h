@@ -259,6 +259,16 @@ private:
     void UnitContributions();  // every unit into its areas, regions, system, zone, owners
     void EstimateLosses();
 
+    // Each unit's fixed O&M cost of one hour of the month ($: the month's
+    // FOM over the month's hours), per kind. The schedules change row only
+    // at the annual update and value only with the month, so the shares are
+    // taken again only when the data object, trial, year or month (or a
+    // unit count) changes.
+    void RefreshFixedCostShares(int month, float hours);
+    std::array<std::vector<float>, kUnitKinds> m_fixedCostShare;
+    const TQData* m_fixedCostOwner = nullptr;
+    int m_fixedCostTrial = 0, m_fixedCostYear = 0, m_fixedCostMonth = 0;
+
     TQData* m_owner;
     // Working values, sized by Prepare.
     std::vector<float> m_savedBusFactors, m_savedAreaFactors;
