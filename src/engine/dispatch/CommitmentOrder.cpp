@@ -26,27 +26,69 @@ double PowerOfTen(int n) {
     return result;
 }
 
+// True when `order` holds each of 0..count-1 once.
+bool IsPermutation(const std::vector<int>& order, std::size_t count, std::vector<unsigned char>& seen) {
+    if (order.size() != count) return false;
+    seen.assign(count, 0);
+    for (int p : order) {
+        if (p < 0 || std::size_t(p) >= count || seen[std::size_t(p)] != 0) return false;
+        seen[std::size_t(p)] = 1;
+    }
+    return true;
+}
+
+// Insertion sort of the permutation `order` by `before` (a strict total
+// order on positions), which the hours' orders mostly keep from one hour to
+// the next. False, with `order` in no particular order, when it took more
+// than a few moves per entry: the caller sorts another way.
+template <class Before>
+bool InsertionSortFrom(std::vector<int>& order, Before before) {
+    const std::size_t count = order.size();
+    std::size_t budget = 8 * count + 64;
+    for (std::size_t k = 1; k < count; ++k) {
+        const int p = order[k];
+        std::size_t j = k;
+        while (j > 0 && before(p, order[j - 1])) {
+            order[j] = order[j - 1];
+            --j;
+            if (budget-- == 0) return false;
+        }
+        order[j] = p;
+    }
+    return true;
+}
+
+// Each zone's thermal units in ascending order cost (as float), as positions
+// in its list. Distinct costs have one sorted order, which the last order
+// sorted again reaches in a few moves; costs with a tie or a NaN go through
+// the index quicksort, whose order among equal keys is its own.
 void SortZoneOrders(std::vector<ZoneDispatch>& zones, const TQData& data) {
     std::vector<float> values;
     std::vector<int> positions;
+    std::vector<unsigned char> seen;
     for (auto& z : zones) {
         const PlantIndexList& list = z.m_plants.m_thermalPlants;
         if (list.m_count < 1) continue;
-        values.resize(std::size_t(list.m_count));
-        positions.resize(std::size_t(list.m_count));
-        for (int k = 0; k < list.m_count; ++k) {
-            values[std::size_t(k)] =
-                float(data.m_dispatchRecords.m_thermal[std::size_t(list.m_units[std::size_t(k)])].m_orderCost);
-            positions[std::size_t(k)] = k;
+        const std::size_t count = std::size_t(list.m_count);
+        values.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            values[k] = float(data.m_dispatchRecords.m_thermal[std::size_t(list.m_units[k])].m_orderCost);
         }
-        if (list.m_count > 1) QuickSortWithIndex(values.data(), 0, list.m_count - 1, positions.data());
-        z.m_plants.m_thermalOrder.assign(positions.begin(), positions.end());
+        std::vector<int>& order = z.m_plants.m_thermalOrder;
+        if (IsPermutation(order, count, seen) &&
+            InsertionSortFrom(order, [&](int a, int b) { return values[std::size_t(a)] < values[std::size_t(b)]; })) {
+            bool distinct = !std::isnan(values[std::size_t(order[0])]);
+            for (std::size_t k = 1; k < count && distinct; ++k) {
+                distinct = values[std::size_t(order[k - 1])] < values[std::size_t(order[k])];
+            }
+            if (distinct) continue;
+        }
+        positions.resize(count);
+        for (std::size_t k = 0; k < count; ++k) positions[k] = int(k);
+        if (count > 1) QuickSortWithIndex(values.data(), 0, int(count) - 1, positions.data());
+        order.assign(positions.begin(), positions.end());
     }
 }
-
-} // namespace
-
-namespace {
 
 // `value` rounded half away from zero at 10^-n, with p = 10^|n|.
 double RoundWithPower(double value, int n, double p) {
@@ -61,15 +103,51 @@ double RoundToDigits(double value, int n) { return RoundWithPower(value, n, Powe
 
 double RoundToDigits(float value, int n) { return RoundToDigits(double(value), n); }
 
-void SortIndicesWithTieBreak(std::vector<double>& values, std::vector<int>& indices, int n) {
+namespace {
+
+using IndexValue = std::pair<int, double>;
+
+// The pairs (position, value rounded at 10^-n) of `values` in ascending
+// value, equal values in position order. With `likely` (a permutation of the
+// positions, such as the last hour's order) and no NaN the order is the one
+// total order of (value, position), which an insertion sort from `likely`
+// reaches in a few moves; otherwise a stable sort from position order.
+void SortedPairs(const std::vector<double>& values, int n, const std::vector<int>* likely,
+                 std::vector<IndexValue>& pairs) {
     const std::size_t count = values.size();
-    // The sort runs several times an hour: each thread keeps its pairs.
-    thread_local std::vector<std::pair<int, double>> pairs;
-    pairs.resize(count);
     const double p = PowerOfTen(n);
+    thread_local std::vector<double> rounded;
+    thread_local std::vector<int> order;
+    thread_local std::vector<unsigned char> seen;
+    if (likely != nullptr && IsPermutation(*likely, count, seen)) {
+        rounded.resize(count);
+        bool numbers = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            rounded[i] = RoundWithPower(values[i], n, p);
+            numbers = numbers && !std::isnan(rounded[i]);
+        }
+        order = *likely;
+        if (numbers && InsertionSortFrom(order, [&](int a, int b) {
+                const double va = rounded[std::size_t(a)], vb = rounded[std::size_t(b)];
+                return va < vb || (!(vb < va) && a < b);
+            })) {
+            pairs.resize(count);
+            for (std::size_t k = 0; k < count; ++k) pairs[k] = {order[k], rounded[std::size_t(order[k])]};
+            return;
+        }
+    }
+    pairs.resize(count);
     for (std::size_t i = 0; i < count; ++i) pairs[i] = {int(i), RoundWithPower(values[i], n, p)};
     std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.second < b.second; });
+                     [](const IndexValue& a, const IndexValue& b) { return a.second < b.second; });
+}
+
+// The tie-break sort of SortIndicesWithTieBreak, from a likely order.
+void SortIndicesFrom(std::vector<double>& values, std::vector<int>& indices, int n, const std::vector<int>* likely) {
+    const std::size_t count = values.size();
+    // The sort runs several times an hour: each thread keeps its pairs.
+    thread_local std::vector<IndexValue> pairs;
+    SortedPairs(values, n, likely, pairs);
     const double step = n < 0 ? PowerOfTen(n) : 1.0 / PowerOfTen(n);
     indices.resize(count);
     double offset = 0.0;
@@ -79,6 +157,12 @@ void SortIndicesWithTieBreak(std::vector<double>& values, std::vector<int>& indi
         values[k] = pairs[k].second + offset;
         if (k + 1 < count && pairs[k + 1].second - pairs[k].second > offset) offset = 0.0;
     }
+}
+
+}  // namespace
+
+void SortIndicesWithTieBreak(std::vector<double>& values, std::vector<int>& indices, int n) {
+    SortIndicesFrom(values, indices, n, nullptr);
 }
 
 namespace {
@@ -143,7 +227,8 @@ int ConstructCommitmentOrder(TQData& data) {
             first[std::size_t(i)] = cost;
             second[std::size_t(i)] = t.m_secondSegmentWidth > 1e-6 ? cost + t.m_secondSegmentCost - m : 0.0;
         }
-        SortIndicesWithTieBreak(first, order, 3);
+        // The last hour's system order is where this hour's mostly is.
+        SortIndicesFrom(first, order, 3, &dr.m_thermalOrder);
         for (int k = 0; k < count; ++k) dr.m_thermal[std::size_t(order[std::size_t(k)])].m_orderCost = first[std::size_t(k)];
         dr.m_thermalOrder = order;
         SortIndicesWithTieBreak(second, order, 3);

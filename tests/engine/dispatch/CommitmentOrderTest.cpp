@@ -3,6 +3,7 @@
 // pays a much larger start-up adder in a class-3 hour.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/core/TQData.h"
@@ -42,6 +43,79 @@ TEST(CommitmentOrder, ALookAheadHourUsesTheClassOfItsOwnDayAndHour) {
         data.m_hour = c.hour;
         ASSERT_EQ(ConstructCommitmentOrder(data), 0);
         EXPECT_EQ(data.m_dispatchRecords.m_thermalOrder, c.order) << "day " << c.day << " hour " << c.hour;
+    }
+}
+
+// The order an hour leaves behind is only where the next hour's sort starts:
+// every sequence of costs (rising, reversed, ties before and after rounding,
+// costs too close for a float, one unit jumping to the front) gives the
+// system, second-segment and zone orders of a fresh computation.
+TEST(CommitmentOrder, TheLastHoursOrderChangesNoOrder) {
+    constexpr int kUnits = 40;
+    const auto setUp = [](TQData& data) {
+        data.m_thermalCount = kUnits;
+        data.m_dispatchRecords.m_thermal.resize(kUnits);
+        for (int i = 0; i < kUnits; ++i) {
+            ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(i)];
+            t.m_prevStatus = i % 3 == 0 ? 0 : 200;
+            t.m_startupCostAdder = 0.5f;
+            t.m_secondSegmentWidth = i % 4 == 0 ? 0.0 : 10.0;
+        }
+        data.m_dispatchRecords.m_loadAreas.resize(2);
+        data.m_dispatchRecords.m_regions.resize(1);
+        for (int i = 0; i < kUnits; ++i) {
+            if (i % 2 == 0) data.m_dispatchRecords.m_loadAreas[0].m_plants.m_thermalPlants.Append(i);
+            data.m_dispatchRecords.m_loadAreas[1].m_plants.m_thermalPlants.Append(kUnits - 1 - i);
+            if (i < 25) data.m_dispatchRecords.m_regions[0].m_plants.m_thermalPlants.Append(i);
+        }
+        data.m_year = 2020;
+        data.m_month = 1;
+        data.m_day = 1;
+        data.m_hour = 1;
+    };
+    const auto cost = [](int hour, int i) -> double {
+        switch (hour) {
+            case 0: return 20.0 + 0.37 * i;
+            case 1: return 20.0 + 0.37 * (i ^ 1);           // neighbours swapped
+            case 2: return 40.0 - 0.37 * i;                 // reversed
+            case 3: return 20.0 + i % 5;                     // ties
+            case 4: return 20.0 + 0.0001 * i;                // ties once rounded
+            case 5: return 1.0e7 + 0.01 * i;                 // one float for several units
+            case 6: return i == kUnits - 1 ? 1.0 : 20.0 + 0.37 * i;  // the last unit first
+            default: return 25.0 + std::sin(double(i * hour));
+        }
+    };
+    TQData warm, fresh;
+    setUp(warm);
+    setUp(fresh);
+    for (int hour = 0; hour < 10; ++hour) {
+        for (TQData* data : {&warm, &fresh}) {
+            for (int i = 0; i < kUnits; ++i) {
+                ThermalDispatch& t = data->m_dispatchRecords.m_thermal[std::size_t(i)];
+                t.m_firstSegmentCost = cost(hour, i);
+                t.m_secondSegmentCost = cost(hour, i) + 3.0 + (i % 3);
+            }
+        }
+        // The fresh data object forgets its orders before each hour.
+        fresh.m_dispatchRecords.m_thermalOrder.clear();
+        for (auto* zones : {&fresh.m_dispatchRecords.m_loadAreas, &fresh.m_dispatchRecords.m_regions}) {
+            for (ZoneDispatch& z : *zones) z.m_plants.m_thermalOrder.assign(3, 0);
+        }
+        ASSERT_EQ(ConstructCommitmentOrder(warm), 0);
+        ASSERT_EQ(ConstructCommitmentOrder(fresh), 0);
+        const DispatchRecords& w = warm.m_dispatchRecords;
+        const DispatchRecords& f = fresh.m_dispatchRecords;
+        EXPECT_EQ(w.m_thermalOrder, f.m_thermalOrder) << "hour " << hour;
+        for (int i = 0; i < kUnits; ++i) {
+            EXPECT_EQ(w.m_thermal[std::size_t(i)].m_orderCost, f.m_thermal[std::size_t(i)].m_orderCost) << hour << "/" << i;
+            EXPECT_EQ(w.m_thermal[std::size_t(i)].m_secondOrderCost, f.m_thermal[std::size_t(i)].m_secondOrderCost)
+                << hour << "/" << i;
+        }
+        for (std::size_t a = 0; a < 2; ++a) {
+            EXPECT_EQ(w.m_loadAreas[a].m_plants.m_thermalOrder, f.m_loadAreas[a].m_plants.m_thermalOrder)
+                << "hour " << hour << " area " << a;
+        }
+        EXPECT_EQ(w.m_regions[0].m_plants.m_thermalOrder, f.m_regions[0].m_plants.m_thermalOrder) << "hour " << hour;
     }
 }
 
