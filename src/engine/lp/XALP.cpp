@@ -1,6 +1,7 @@
 #include "engine/lp/XALP.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,10 +16,14 @@ namespace {
 
 constexpr int kColNameListChars = 100000;
 
+// The text of a 10-byte name slot: up to its first NUL (the first eight
+// bytes are searched as one word).
 std::string_view SlotText(const char* slot) {
-  std::size_t n = 0;
-  while (n < std::size_t(kXANameWidth) && slot[n] != '\0') ++n;
-  return std::string_view(slot, n);
+  std::uint64_t word;
+  std::memcpy(&word, slot, 8);
+  const std::uint64_t zero = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  if (zero != 0) return std::string_view(slot, std::size_t(std::countr_zero(zero) / 8));
+  return std::string_view(slot, slot[8] == '\0' ? 8 : slot[9] == '\0' ? 9 : 10);
 }
 
 void WriteSlot(char* slot, std::string_view text, const char* what) {
@@ -98,7 +103,20 @@ void XALP::AppendItem(std::string_view row, std::string_view column, double valu
     }
     NumItems = 0;
   }
-  StoreItem(NumItems, row, column, value);
+  const std::size_t slot = std::size_t(NumItems);
+  const std::size_t end = (slot + 1) * kXANameWidth;
+  if (row.size() - 1 < std::size_t(kXANameWidth) && column.size() - 1 < std::size_t(kXANameWidth) &&
+      slot < CoeffList.size() && end <= RowNameList.size() && end <= ColNameList.size()) {
+    char* r = &RowNameList[slot * kXANameWidth];
+    char* c = &ColNameList[slot * kXANameWidth];
+    std::memset(r, 0, kXANameWidth);
+    std::memcpy(r, row.data(), row.size());
+    std::memset(c, 0, kXANameWidth);
+    std::memcpy(c, column.data(), column.size());
+    CoeffList[slot] = value;
+  } else {
+    StoreItem(NumItems, row, column, value); // throws
+  }
   ++NumItems;
   ++TotNumItems;
 }

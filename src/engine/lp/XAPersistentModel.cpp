@@ -21,101 +21,147 @@ XAPersistentModel::XAPersistentModel() = default;
 XAPersistentModel::~XAPersistentModel() = default;
 
 void XAPersistentModel::StartPass() {
-  // An empty pass (Sync never ran) keeps the guesses of the pass before.
-  if (!m_curRowHandle.empty() || !m_curColHandle.empty() || !m_curElemHandle.empty()) {
-    m_curRowHandle.swap(m_prevRowHandle);
-    m_curColHandle.swap(m_prevColHandle);
-    m_curElemHandle.swap(m_prevElemHandle);
-  }
+  for (int h : m_curRowHandle) m_rowPos[std::size_t(h)] = -1;
+  for (int h : m_curColHandle) m_colPos[std::size_t(h)] = -1;
+  for (int h : m_curElemHandle) m_elemPos[std::size_t(h)] = -1;
   m_curRowHandle.clear();
   m_curColHandle.clear();
   m_curElemHandle.clear();
+  // An empty pass keeps the guesses of the pass before.
+  if (!m_stream.empty()) {
+    m_stream.swap(m_prevStream);
+    m_stream.clear();
+    ++m_passTag;
+  }
+  m_cursor = 0;
+  if (!m_reads.empty()) {
+    m_reads.swap(m_prevReads);
+    m_reads.clear();
+    ++m_readTag;
+  }
+  m_readCursor = 0;
+}
+
+int XAPersistentModel::RowHandleOf(const XANameKey& key) {
+  const auto [at, added] = m_rowIndex.TryEmplace(key, int(m_rowKeys.size()));
+  if (added) {
+    m_rowKeys.push_back(key);
+    m_rowPos.push_back(-1);
+    m_rowItemAt.resize(m_rowItemAt.size() + 3, 0);
+  }
+  return at;
+}
+
+int XAPersistentModel::ColumnHandleOf(const XANameKey& key) {
+  const auto [at, added] = m_colIndex.TryEmplace(key, int(m_colKeys.size()));
+  if (added) {
+    m_colKeys.push_back(key);
+    m_colPos.push_back(-1);
+    m_colItemAt.resize(m_colItemAt.size() + 4, 0);
+    m_colReadAt.push_back(0);
+  }
+  return at;
+}
+
+int XAPersistentModel::ElementHandleOf(int row, int col) {
+  const auto [at, added] = m_elemIndex.TryEmplace(ElemKey(row, col), int(m_elemRow.size()));
+  if (added) {
+    m_elemRow.push_back(row);
+    m_elemCol.push_back(col);
+    m_elemPos.push_back(-1);
+    m_elemItemAt.push_back(0);
+  }
+  return at;
+}
+
+XAPersistentModel::PassItem XAPersistentModel::ResolveByLookup(const XANameKey& row, const XANameKey& col,
+                                                               int rowKind, int colKind) {
+  int rh = -1, ch = -1, eh = -1;
+  if (rowKind == 0) rh = RowHandleOf(row);
+  if (colKind == 0) ch = ColumnHandleOf(col);
+  if (rh >= 0 && ch >= 0) eh = ElementHandleOf(rh, ch);
+  // Where the pass before sent this item: go on from there (an item it did
+  // not send leaves the place as it is).
+  std::uint64_t& at = ItemAt(rowKind, colKind, rh, ch, eh);
+  if (std::uint32_t(at >> 32) + 1 == m_passTag) m_cursor = std::size_t(std::uint32_t(at)) + 1;
+  return Place(rh, ch, eh, at, row, col);
+}
+
+int XAPersistentModel::FindPassRow(const XANameKey& key) const {
+  const int h = m_rowIndex.Find(key);
+  return h < 0 ? -1 : m_rowPos[std::size_t(h)];
+}
+
+int XAPersistentModel::FindPassColumn(const XANameKey& key) {
+  int h = -1;
+  const bool guessed = m_readCursor < m_prevReads.size() && m_prevReads[m_readCursor].key == key;
+  if (guessed && m_prevReads[m_readCursor].handle >= 0) {
+    h = m_prevReads[m_readCursor].handle;
+    ++m_readCursor;
+  } else {
+    h = m_colIndex.Find(key);
+    if (guessed) {
+      ++m_readCursor;
+    } else if (h >= 0) {
+      // Go on from where the pass before read this column.
+      const std::uint64_t at = m_colReadAt[std::size_t(h)];
+      if (std::uint32_t(at >> 32) + 1 == m_readTag) m_readCursor = std::size_t(std::uint32_t(at)) + 1;
+    }
+  }
+  if (h >= 0) m_colReadAt[std::size_t(h)] = (std::uint64_t(m_readTag) << 32) | std::uint32_t(m_reads.size());
+  m_reads.push_back({key, h});
+  return h < 0 ? -1 : m_colPos[std::size_t(h)];
 }
 
 bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData& cur, bool& matrixChanged) {
   matrixChanged = false;
-  // Handles of what the pass named since the last sync.
-  // A guess is a handle whose key is the one named: the handle of that key.
-  for (std::size_t i = m_curRowHandle.size(); i < cur.rowKeys.size(); ++i) {
-    if (i < m_prevRowHandle.size() && m_rowKeys[std::size_t(m_prevRowHandle[i])] == cur.rowKeys[i]) {
-      m_curRowHandle.push_back(m_prevRowHandle[i]);
-      continue;
-    }
-    const auto [at, added] = m_rowIndex.TryEmplace(cur.rowKeys[i], int(m_rowKeys.size()));
-    if (added) m_rowKeys.push_back(cur.rowKeys[i]);
-    m_curRowHandle.push_back(at);
-  }
-  for (std::size_t j = m_curColHandle.size(); j < cur.colKeys.size(); ++j) {
-    if (j < m_prevColHandle.size() && m_colKeys[std::size_t(m_prevColHandle[j])] == cur.colKeys[j]) {
-      m_curColHandle.push_back(m_prevColHandle[j]);
-      continue;
-    }
-    const auto [at, added] = m_colIndex.TryEmplace(cur.colKeys[j], int(m_colKeys.size()));
-    if (added) m_colKeys.push_back(cur.colKeys[j]);
-    m_curColHandle.push_back(at);
-  }
-  for (std::size_t e = m_curElemHandle.size(); e < cur.elemRow.size(); ++e) {
-    const int r = m_curRowHandle[std::size_t(cur.elemRow[e])];
-    const int c = m_curColHandle[std::size_t(cur.elemCol[e])];
-    if (e < m_prevElemHandle.size()) {
-      const std::size_t h = std::size_t(m_prevElemHandle[e]);
-      if (m_elemRow[h] == r && m_elemCol[h] == c) {
-        m_curElemHandle.push_back(int(h));
-        continue;
-      }
-    }
-    const auto [at, added] = m_elemIndex.TryEmplace(ElemKey(r, c), int(m_elemRow.size()));
-    if (added) {
-      m_elemRow.push_back(r);
-      m_elemCol.push_back(c);
-    }
-    m_curElemHandle.push_back(at);
-  }
-
   const std::size_t m = m_rowKeys.size(), n = m_colKeys.size(), z = m_elemRow.size();
-  // Defaults of what the pass did not name: free rows, columns fixed at 0.
-  m_wantRowLower.assign(m, -COIN_DBL_MAX);
-  m_wantRowUpper.assign(m, COIN_DBL_MAX);
-  m_wantColLower.assign(n, 0.0);
-  m_wantColUpper.assign(n, 0.0);
-  m_wantColCost.assign(n, 0.0);
-  std::vector<std::uint8_t> rowNamed(m, 0), colNamed(n, 0);
-  for (std::size_t i = 0; i < cur.rowKeys.size(); ++i) {
-    const std::size_t h = std::size_t(m_curRowHandle[i]);
-    rowNamed[h] = 1;
-    m_wantRowLower[h] = cur.rowLower[i];
-    m_wantRowUpper[h] = cur.rowUpper[i];
-  }
-  for (std::size_t j = 0; j < cur.colKeys.size(); ++j) {
-    const std::size_t h = std::size_t(m_curColHandle[j]);
-    colNamed[h] = 1;
-    m_wantColLower[h] = cur.colLower[j];
-    m_wantColUpper[h] = cur.colUpper[j];
-    m_wantColCost[h] = cur.colCost[j];
-  }
+  const std::size_t loadedElems = std::size_t(m_loadedElems);
+
   // Coefficients: between a named row and a named column the pass's value or
   // 0; elsewhere (a free row or a column fixed at 0) they do not act, so the
-  // solver keeps what it holds.
-  m_wantElemValue.resize(z);
-  for (std::size_t e = 0; e < z; ++e) {
-    const bool acts = rowNamed[std::size_t(m_elemRow[e])] && colNamed[std::size_t(m_elemCol[e])];
-    m_wantElemValue[e] = acts ? 0.0 : (e < std::size_t(m_loadedElems) ? m_elemValue[e] : 0.0);
-  }
-  for (std::size_t e = 0; e < cur.elemRow.size(); ++e) {
-    m_wantElemValue[std::size_t(m_curElemHandle[e])] = cur.elemValue[e];
-  }
-
+  // solver keeps what it holds. An element appearing or vanishing inside the
+  // block the solver holds changes the matrix's pattern: rebuild (rare once
+  // the model has grown).
   bool rebuild = !clp || !m_loaded;
-  if (!rebuild) {
-    // An element appearing or vanishing inside the block the solver holds
-    // changes the matrix's pattern: rebuild (rare once the model has grown).
-    for (std::size_t e = 0; e < z && !rebuild; ++e) {
-      const bool inside = m_elemRow[e] < m_loadedRows && m_elemCol[e] < m_loadedCols;
-      if (!inside) continue;
-      const double had = e < std::size_t(m_loadedElems) ? m_elemValue[e] : 0.0;
-      if ((had == 0.0) != (m_wantElemValue[e] == 0.0)) rebuild = true;
+  m_wantElemValue.resize(z);
+  m_changedElems.clear();
+  for (std::size_t e = 0; e < z; ++e) {
+    const int r = m_elemRow[e], c = m_elemCol[e];
+    const double had = e < loadedElems ? m_elemValue[e] : 0.0;
+    const int p = m_elemPos[e];
+    double want = had;
+    if (p >= 0) want = cur.elemValue[std::size_t(p)];
+    else if (m_rowPos[std::size_t(r)] >= 0 && m_colPos[std::size_t(c)] >= 0) want = 0.0;
+    m_wantElemValue[e] = want;
+    if (r < m_loadedRows && c < m_loadedCols) {
+      if ((had == 0.0) != (want == 0.0)) rebuild = true;
+      if (e < loadedElems && want != had) m_changedElems.push_back(int(e));
     }
   }
+
+  // Defaults of what the pass did not name: free rows, columns fixed at 0.
+  m_wantRowLower.resize(m);
+  m_wantRowUpper.resize(m);
+  for (std::size_t h = 0; h < m; ++h) {
+    const int p = m_rowPos[h];
+    m_wantRowLower[h] = p >= 0 ? cur.rowLower[std::size_t(p)] : -COIN_DBL_MAX;
+    m_wantRowUpper[h] = p >= 0 ? cur.rowUpper[std::size_t(p)] : COIN_DBL_MAX;
+  }
+  m_wantColLower.resize(n);
+  m_wantColUpper.resize(n);
+  m_wantColCost.resize(n);
+  for (std::size_t h = 0; h < n; ++h) {
+    const int p = m_colPos[h];
+    if (p >= 0) {
+      m_wantColLower[h] = cur.colLower[std::size_t(p)];
+      m_wantColUpper[h] = cur.colUpper[std::size_t(p)];
+      m_wantColCost[h] = cur.colCost[std::size_t(p)];
+    } else {
+      m_wantColLower[h] = m_wantColUpper[h] = m_wantColCost[h] = 0.0;
+    }
+  }
+
   if (rebuild) {
     Build(clp);
     matrixChanged = true;
@@ -136,12 +182,10 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     }
     if (m_wantColCost[J] != m_colCost[J]) model.setObjectiveCoefficient(j, m_wantColCost[J]);
   }
-  for (int e = 0; e < m_loadedElems; ++e) {
+  for (int e : m_changedElems) {
     const std::size_t E = std::size_t(e);
-    if (m_wantElemValue[E] != m_elemValue[E] && m_elemRow[E] < m_loadedRows && m_elemCol[E] < m_loadedCols) {
-      model.modifyCoefficient(m_elemRow[E], m_elemCol[E], m_wantElemValue[E], false);
-      matrixChanged = true;
-    }
+    model.modifyCoefficient(m_elemRow[E], m_elemCol[E], m_wantElemValue[E], false);
+    matrixChanged = true;
   }
 
   const int oldRows = m_loadedRows, oldCols = m_loadedCols;

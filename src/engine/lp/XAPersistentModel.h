@@ -27,14 +27,44 @@ public:
   XAPersistentModel();
   ~XAPersistentModel();
 
+  // Where one item of the open pass lands: the pass positions of its row
+  // (-1 for a column item), its column (-1 for a row item) and its element
+  // (-1 unless a coefficient), and which of them the pass names first here.
+  struct PassItem {
+    int row = -1, col = -1, elem = -1;
+    bool rowAdded = false, colAdded = false, elemAdded = false;
+  };
+  // Resolves one checked item of the open pass. `rowKind` is the reserved
+  // kind of the row name (1 to 4, 0: a row), `colKind` that of the column name
+  // (1 to 3, 0: a column). Passes of a kind mostly send the same items in the
+  // same order, so the item at the same place of the pass before is tried
+  // first (two key comparisons); a miss looks the names up and moves the
+  // place to where the pass before sent that item.
+  PassItem Resolve(const XANameKey& row, const XANameKey& col, int rowKind, int colKind) {
+    if (m_cursor < m_prevStream.size()) {
+      const StreamItem& guess = m_prevStream[m_cursor];
+      if (guess.row == row && guess.col == col) {
+        ++m_cursor;
+        return Place(guess.rh, guess.ch, guess.eh, ItemAt(rowKind, colKind, guess.rh, guess.ch, guess.eh), row, col);
+      }
+    }
+    return ResolveByLookup(row, col, rowKind, colKind);
+  }
+  // Pass position of a row / column the open pass named (-1: not named).
+  // Reads of columns also follow the order of the pass before: the column
+  // read at the same place then is tried first.
+  int FindPassRow(const XANameKey& key) const;
+  int FindPassColumn(const XANameKey& key);
+
   // Brings `clp` (the model of this kind, null when it has to be built) to the
-  // LP `cur` describes. Returns true when the solver model was (re)built: the
+  // LP `cur` describes (`cur` holds the open pass's rows, columns and elements
+  // by pass position). Returns true when the solver model was (re)built: the
   // first time, or when an element appeared between a row and a column the
   // solver already held; the basis then carries over by handle. `matrixChanged`
   // reports a change of the matrix (the factorisation cannot be kept).
   bool Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData& cur, bool& matrixChanged);
 
-  // Handle (solver position) of row `i` / column `j` of the last synced pass.
+  // Handle (solver position) of row `i` / column `j` of the open pass.
   int RowHandle(int i) const { return m_curRowHandle[std::size_t(i)]; }
   int ColumnHandle(int j) const { return m_curColHandle[std::size_t(j)]; }
 
@@ -50,6 +80,37 @@ public:
 
 private:
   void Build(std::unique_ptr<ClpSimplex>& clp);
+  int RowHandleOf(const XANameKey& key);
+  int ColumnHandleOf(const XANameKey& key);
+  int ElementHandleOf(int row, int col);
+  // Slot of an item's identity in m_itemAt (row items, column items and
+  // elements each in a range of their own, by handle).
+  std::uint64_t& ItemAt(int rowKind, int colKind, int rh, int ch, int eh) {
+    if (rowKind != 0) return m_colItemAt[std::size_t(ch) * 4 + std::size_t(rowKind - 1)];
+    if (colKind != 0) return m_rowItemAt[std::size_t(rh) * 3 + std::size_t(colKind - 1)];
+    return m_elemItemAt[std::size_t(eh)];
+  }
+  PassItem ResolveByLookup(const XANameKey& row, const XANameKey& col, int rowKind, int colKind);
+  // Records the item (identity slot `at`) in the open pass's stream and
+  // places its handles in the pass.
+  PassItem Place(int rh, int ch, int eh, std::uint64_t& at, const XANameKey& row, const XANameKey& col) {
+    at = (std::uint64_t(m_passTag) << 32) | std::uint32_t(m_stream.size());
+    m_stream.push_back({row, col, rh, ch, eh});
+    PassItem p;
+    if (rh >= 0) p.row = PlaceHandle(m_rowPos, m_curRowHandle, rh, p.rowAdded);
+    if (ch >= 0) p.col = PlaceHandle(m_colPos, m_curColHandle, ch, p.colAdded);
+    if (eh >= 0) p.elem = PlaceHandle(m_elemPos, m_curElemHandle, eh, p.elemAdded);
+    return p;
+  }
+  static int PlaceHandle(std::vector<int>& pos, std::vector<int>& handles, int h, bool& added) {
+    int& at = pos[std::size_t(h)];
+    if (at < 0) {
+      at = int(handles.size());
+      handles.push_back(h);
+      added = true;
+    }
+    return at;
+  }
 
   // Handles.
   std::vector<XANameKey> m_rowKeys, m_colKeys;
@@ -62,13 +123,37 @@ private:
   // What this sync wants.
   std::vector<double> m_wantRowLower, m_wantRowUpper, m_wantColLower, m_wantColUpper, m_wantColCost,
       m_wantElemValue;
+  std::vector<int> m_changedElems;
   bool m_loaded = false;
   int m_loadedRows = 0, m_loadedCols = 0, m_loadedElems = 0;
 
   // Handles of the open pass's rows, columns and elements (by their position
-  // in the pass's model data).
+  // in the pass), and the position of each handle in the open pass (-1: not
+  // named by it).
   std::vector<int> m_curRowHandle, m_curColHandle, m_curElemHandle;
-  // The handles of the pass before, by position: passes of a kind mostly name
-  // the same things in the same order, so a handle there is tried first.
-  std::vector<int> m_prevRowHandle, m_prevColHandle, m_prevElemHandle;
+  std::vector<int> m_rowPos, m_colPos, m_elemPos;
+
+  // The items of the open pass and of the pass before, in order, with the
+  // handles they resolved to.
+  struct StreamItem {
+    XANameKey row, col;
+    int rh = -1, ch = -1, eh = -1;
+  };
+  std::vector<StreamItem> m_stream, m_prevStream;
+  std::size_t m_cursor = 0; // the place in m_prevStream the next item is tried at
+  // Per item identity: (pass tag << 32) | its place in that pass's stream.
+  std::vector<std::uint64_t> m_rowItemAt, m_colItemAt, m_elemItemAt;
+  std::uint32_t m_passTag = 1; // tag of the open pass's stream
+
+  // The column reads of the open pass and of the pass before (handle -1: no
+  // such column), the place of the next read in m_prevReads, and per column
+  // handle (read tag << 32) | its place among the reads of that pass.
+  struct ReadItem {
+    XANameKey key;
+    int handle = -1;
+  };
+  std::vector<ReadItem> m_reads, m_prevReads;
+  std::size_t m_readCursor = 0;
+  std::vector<std::uint64_t> m_colReadAt;
+  std::uint32_t m_readTag = 1;
 };

@@ -8,7 +8,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <bit>
 #include <filesystem>
+#include <tuple>
 
 #include <ClpSimplex.hpp>
 #include <CoinError.hpp>
@@ -21,14 +23,41 @@ namespace {
 
 constexpr double kInfinite = 1e30; // item values of this magnitude are infinite
 
+// Name keys are read from their slots in whole words, low byte first.
+static_assert(std::endian::native == std::endian::little);
+
 enum class ReservedKind { None, Min, Max, Fix, Obj };
 
-ReservedKind Reserved(std::string_view name) {
-  if (name.size() != 3) return ReservedKind::None;
-  if (name == "MIN") return ReservedKind::Min;
-  if (name == "MAX") return ReservedKind::Max;
-  if (name == "FIX") return ReservedKind::Fix;
-  if (name == "OBJ") return ReservedKind::Obj;
+// The key of the name in a 10-byte slot, up to its first NUL.
+inline XANameKey SlotKey(const char* slot) {
+  XANameKey k;
+  std::memcpy(&k.lo, slot, 8);
+  const std::uint64_t zero = (k.lo - 0x0101010101010101ull) & ~k.lo & 0x8080808080808080ull;
+  if (zero != 0) {
+    // The lowest flagged byte is the first NUL.
+    const int length = std::countr_zero(zero) / 8;
+    k.lo = length == 0 ? 0 : k.lo & (~0ull >> (64 - 8 * length));
+    return k;
+  }
+  std::memcpy(&k.hi, slot + 8, 2);
+  if ((k.hi & 0xFF) == 0) k.hi = 0;
+  else if ((k.hi >> 8) == 0) k.hi &= 0xFF;
+  return k;
+}
+
+constexpr XANameKey ReservedKey(char a, char b, char c) {
+  XANameKey k;
+  k.lo = std::uint64_t(std::uint8_t(a)) | (std::uint64_t(std::uint8_t(b)) << 8) |
+         (std::uint64_t(std::uint8_t(c)) << 16);
+  return k;
+}
+
+inline ReservedKind Reserved(const XANameKey& k) {
+  if (k.hi != 0 || (k.lo >> 24) != 0) return ReservedKind::None;
+  if (k == ReservedKey('M', 'I', 'N')) return ReservedKind::Min;
+  if (k == ReservedKey('M', 'A', 'X')) return ReservedKind::Max;
+  if (k == ReservedKey('F', 'I', 'X')) return ReservedKind::Fix;
+  if (k == ReservedKey('O', 'B', 'J')) return ReservedKind::Obj;
   return ReservedKind::None;
 }
 
@@ -84,14 +113,7 @@ XANameKey XANameKey::FromText(std::string_view text) {
   return k;
 }
 
-XANameKey XANameKey::FromSlot(const char* slot, std::size_t length) {
-  XANameKey k;
-  std::memcpy(&k.lo, slot, 8);
-  std::memcpy(&k.hi, slot + 8, 2);
-  if (length < 8) k.lo &= (std::uint64_t(1) << (8 * length)) - 1;
-  if (length < 10) k.hi = std::uint16_t(length <= 8 ? 0 : k.hi & 0xFF);
-  return k;
-}
+XANameKey XANameKey::FromSlot(const char* slot) { return SlotKey(slot); }
 
 std::string XANameKey::Text() const {
   char buf[16] = {};
@@ -320,6 +342,14 @@ short XASolverContext::OpenPass(XALP& lp, int kind, int rowLimit, int columnLimi
   return Ok(lp);
 }
 
+int XASolverContext::FindRow(const XANameKey& key) const {
+  return m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->FindPassRow(key) : m_cur.FindRow(key);
+}
+
+int XASolverContext::FindColumn(const XANameKey& key) {
+  return m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->FindPassColumn(key) : m_cur.FindColumn(key);
+}
+
 int XASolverContext::ClpRow(int i) const {
   return m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->RowHandle(i) : i;
 }
@@ -393,14 +423,22 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
   // Check every item first, so that a bad one leaves the model as it was.
   if (m_itemReadings.size() < std::size_t(itemCount)) m_itemReadings.resize(std::size_t(itemCount));
   for (int k = 0; k < itemCount; ++k) {
+    ItemReading& item = m_itemReadings[std::size_t(k)];
+    item.row = SlotKey(rows + std::size_t(k) * kXANameWidth);
+    item.col = SlotKey(cols + std::size_t(k) * kXANameWidth);
+    const ReservedKind rr = Reserved(item.row);
+    const ReservedKind rc = Reserved(item.col);
+    item.rowKind = std::uint8_t(rr);
+    item.colKind = std::uint8_t(rc);
+    const double v = vals[k];
+    const bool isBound = rc != ReservedKind::None || rr == ReservedKind::Min || rr == ReservedKind::Max ||
+                         rr == ReservedKind::Fix;
+    const bool bad = item.row.lo == 0 || item.col.lo == 0 || (rr != ReservedKind::None && rc != ReservedKind::None) ||
+                     rc == ReservedKind::Obj || std::isnan(v) || (!isBound && !(std::fabs(v) < kInfinite));
+    if (!bad) continue;
     const std::string_view r = SlotText(rows + std::size_t(k) * kXANameWidth);
     const std::string_view c = SlotText(cols + std::size_t(k) * kXANameWidth);
-    const double v = vals[k];
     if (r.empty() || c.empty()) return Fail(lp, kXABadName, ItemText(k, r, c) + ": empty name");
-    const ReservedKind rr = Reserved(r);
-    const ReservedKind rc = Reserved(c);
-    m_itemReadings[std::size_t(k)] = {std::uint8_t(r.size()), std::uint8_t(c.size()), std::uint8_t(rr),
-                                      std::uint8_t(rc)};
     if (rr != ReservedKind::None && rc != ReservedKind::None) {
       return Fail(lp, kXABadName, ItemText(k, r, c) + ": both names are reserved");
     }
@@ -408,51 +446,59 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
       return Fail(lp, kXABadName, ItemText(k, r, c) + ": \"OBJ\" is not a column");
     }
     if (std::isnan(v)) return Fail(lp, kXABadValue, ItemText(k, r, c) + ": value is not a number");
-    const bool isBound = rc != ReservedKind::None || rr == ReservedKind::Min || rr == ReservedKind::Max ||
-                         rr == ReservedKind::Fix;
-    if (!isBound && !(std::fabs(v) < kInfinite)) {
-      return Fail(lp, kXABadValue, ItemText(k, r, c) + ": value " + Fmt(v) + " is not finite");
-    }
+    return Fail(lp, kXABadValue, ItemText(k, r, c) + ": value " + Fmt(v) + " is not finite");
   }
 
-  // `name` lies in its 10-byte slot of the item buffer.
-  auto findOrAddRow = [&](std::string_view name) {
-    const XANameKey key = XANameKey::FromSlot(name.data(), name.size());
-    if (m_lastRow >= 0 && key == m_lastRowKey) return m_lastRow;
-    const auto [at, added] = m_cur.rowIndex.TryEmplace(key, int(m_cur.rowKeys.size()));
-    if (added) {
-      m_cur.rowKeys.push_back(key);
+  const bool pass = m_kind >= 0;
+  XAPersistentModel* kept = pass ? m_slots[std::size_t(m_kind)].model.get() : nullptr;
+  // Positions of the plain model's names, by lookup.
+  auto findOrAddRow = [&](const XANameKey& key) {
+    if (m_lastRow >= 0 && key == m_lastRowKey) return std::pair<int, bool>(m_lastRow, false);
+    const auto found = m_cur.rowIndex.TryEmplace(key, int(m_cur.rowKeys.size()));
+    m_lastRowKey = key;
+    m_lastRow = found.first;
+    return found;
+  };
+  auto findOrAddCol = [&](const XANameKey& key) {
+    if (m_lastCol >= 0 && key == m_lastColKey) return std::pair<int, bool>(m_lastCol, false);
+    const auto found = m_cur.colIndex.TryEmplace(key, int(m_cur.colKeys.size()));
+    m_lastColKey = key;
+    m_lastCol = found.first;
+    return found;
+  };
+
+  for (int k = 0; k < itemCount; ++k) {
+    const ItemReading& item = m_itemReadings[std::size_t(k)];
+    const double v = vals[k];
+    const ReservedKind rr = ReservedKind(item.rowKind);
+    const ReservedKind rc = ReservedKind(item.colKind);
+    int i = -1, j = -1, e = -1;
+    bool rowAdded = false, colAdded = false, elemAdded = false;
+    if (pass) {
+      const XAPersistentModel::PassItem at = kept->Resolve(item.row, item.col, item.rowKind, item.colKind);
+      i = at.row;
+      j = at.col;
+      e = at.elem;
+      rowAdded = at.rowAdded;
+      colAdded = at.colAdded;
+      elemAdded = at.elemAdded;
+    } else {
+      if (rr == ReservedKind::None) std::tie(i, rowAdded) = findOrAddRow(item.row);
+      if (rc == ReservedKind::None) std::tie(j, colAdded) = findOrAddCol(item.col);
+    }
+    if (rowAdded) {
+      m_cur.rowKeys.push_back(item.row);
       m_cur.rowLower.push_back(-COIN_DBL_MAX);
       m_cur.rowUpper.push_back(COIN_DBL_MAX);
     }
-    m_lastRowKey = key;
-    m_lastRow = at;
-    return at;
-  };
-  auto findOrAddCol = [&](std::string_view name) {
-    const XANameKey key = XANameKey::FromSlot(name.data(), name.size());
-    if (m_lastCol >= 0 && key == m_lastColKey) return m_lastCol;
-    const auto [at, added] = m_cur.colIndex.TryEmplace(key, int(m_cur.colKeys.size()));
-    if (added) {
-      m_cur.colKeys.push_back(key);
+    if (colAdded) {
+      m_cur.colKeys.push_back(item.col);
       m_cur.colLower.push_back(0.0);
       m_cur.colUpper.push_back(COIN_DBL_MAX);
       m_cur.colCost.push_back(0.0);
       m_cur.colFixedByItem.push_back(0);
     }
-    m_lastColKey = key;
-    m_lastCol = at;
-    return at;
-  };
-
-  for (int k = 0; k < itemCount; ++k) {
-    const ItemReading& item = m_itemReadings[std::size_t(k)];
-    const std::string_view r(rows + std::size_t(k) * kXANameWidth, item.rowLength);
-    const std::string_view c(cols + std::size_t(k) * kXANameWidth, item.colLength);
-    const double v = vals[k];
-    const ReservedKind rr = ReservedKind(item.rowKind);
     if (rr != ReservedKind::None) {
-      const int j = findOrAddCol(c);
       const std::size_t J = std::size_t(j);
       switch (rr) {
       case ReservedKind::Min:
@@ -471,12 +517,10 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
         m_cur.colCost[J] = v;
         break;
       }
-      MarkColDirty(j);
+      if (!pass) MarkColDirty(j);
       continue;
     }
-    const ReservedKind rc = ReservedKind(item.colKind);
     if (rc != ReservedKind::None) {
-      const int i = findOrAddRow(r);
       const std::size_t I = std::size_t(i);
       if (rc == ReservedKind::Min) {
         m_cur.rowLower[I] = ToBound(v);
@@ -485,27 +529,22 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
       } else {
         m_cur.rowLower[I] = m_cur.rowUpper[I] = ToBound(v);
       }
-      MarkRowDirty(i);
+      if (!pass) MarkRowDirty(i);
       continue;
     }
-    const int i = findOrAddRow(r);
-    const int j = findOrAddCol(c);
-    const auto [at, added] = m_cur.elemIndex.TryEmplace(ElemKey(i, j), int(m_cur.elemRow.size()));
-    if (added) {
+    if (!pass) std::tie(e, elemAdded) = m_cur.elemIndex.TryEmplace(ElemKey(i, j), int(m_cur.elemRow.size()));
+    if (elemAdded) {
       m_cur.elemRow.push_back(i);
       m_cur.elemCol.push_back(j);
       m_cur.elemValue.push_back(v);
       if (m_clpMatchesCur && i < m_loadedRows && j < m_loadedCols) m_interiorNewElement = true;
-    } else {
-      const int e = at;
-      if (m_cur.elemValue[std::size_t(e)] != v) {
-        m_cur.elemValue[std::size_t(e)] = v;
-        if (m_clpMatchesCur && e < m_loadedElems) {
-          if (m_elemIsDirty.size() <= std::size_t(e)) m_elemIsDirty.resize(std::size_t(e) + 1, 0);
-          if (!m_elemIsDirty[std::size_t(e)]) {
-            m_elemIsDirty[std::size_t(e)] = 1;
-            m_dirtyElems.push_back(e);
-          }
+    } else if (m_cur.elemValue[std::size_t(e)] != v) {
+      m_cur.elemValue[std::size_t(e)] = v;
+      if (m_clpMatchesCur && e < m_loadedElems) {
+        if (m_elemIsDirty.size() <= std::size_t(e)) m_elemIsDirty.resize(std::size_t(e) + 1, 0);
+        if (!m_elemIsDirty[std::size_t(e)]) {
+          m_elemIsDirty[std::size_t(e)] = 1;
+          m_dirtyElems.push_back(e);
         }
       }
     }
@@ -967,12 +1006,12 @@ short XASolverContext::Activity(XALP& lp, std::string_view name, double* value) 
     *value = m_clp->objectiveValue();
     return Ok(lp);
   }
-  if (const int j = m_cur.FindColumn(key); j >= 0) {
+  if (const int j = FindColumn(key); j >= 0) {
     if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(name) + "\" has not been solved");
     *value = m_clp->primalColumnSolution()[ClpCol(j)];
     return Ok(lp);
   }
-  if (const int i = m_cur.FindRow(key); i >= 0) {
+  if (const int i = FindRow(key); i >= 0) {
     if (i >= m_solvedRows) return Fail(lp, kXANoSolution, "Row \"" + std::string(name) + "\" has not been solved");
     *value = m_clp->primalRowSolution()[ClpRow(i)];
     return Ok(lp);
@@ -985,12 +1024,12 @@ short XASolverContext::Dual(XALP& lp, std::string_view name, double* value) {
   if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
   const XANameKey key = XANameKey::FromText(name);
   // CLP reports duals and reduced costs in the model's own sense.
-  if (const int i = m_cur.FindRow(key); i >= 0) {
+  if (const int i = FindRow(key); i >= 0) {
     if (i >= m_solvedRows) return Fail(lp, kXANoSolution, "Row \"" + std::string(name) + "\" has not been solved");
     *value = m_clp->dualRowSolution()[ClpRow(i)];
     return Ok(lp);
   }
-  if (const int j = m_cur.FindColumn(key); j >= 0) {
+  if (const int j = FindColumn(key); j >= 0) {
     if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(name) + "\" has not been solved");
     *value = m_clp->dualColumnSolution()[ClpCol(j)];
     return Ok(lp);
@@ -1001,7 +1040,7 @@ short XASolverContext::Dual(XALP& lp, std::string_view name, double* value) {
 short XASolverContext::Variable(XALP& lp, std::string_view column, XAVarResult* result) {
   if (!result) return Fail(lp, kXABadArgument, "XAVAR needs an output");
   if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
-  const int j = m_cur.FindColumn(XANameKey::FromText(column));
+  const int j = FindColumn(XANameKey::FromText(column));
   if (j < 0) return Fail(lp, kXAUnknownName, "The model has no column \"" + std::string(column) + "\"");
   if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(column) + "\" has not been solved");
   const std::size_t J = std::size_t(j);

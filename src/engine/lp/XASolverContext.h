@@ -25,9 +25,9 @@ struct XANameKey {
   bool operator==(const XANameKey&) const = default;
 
   static XANameKey FromText(std::string_view text);
-  // The same key for the first `length` characters of a 10-byte name slot,
-  // read in whole words.
-  static XANameKey FromSlot(const char* slot, std::size_t length);
+  // The same key for the name in a 10-byte slot (up to its first NUL), read
+  // in whole words.
+  static XANameKey FromSlot(const char* slot);
   std::string Text() const;
 };
 
@@ -196,6 +196,9 @@ private:
   void SyncPass(); // Sync of a pass on a kept model
   // Parks the active kept model in its slot (no model is active afterwards).
   void ParkKind();
+  // Position of a named row / column in the open model (-1: not named).
+  int FindRow(const XANameKey& key) const;
+  int FindColumn(const XANameKey& key);
   // Solver position of row i / column j of the open model.
   int ClpRow(int i) const;
   int ClpCol(int j) const;
@@ -240,7 +243,8 @@ private:
   // The item loop's reading of each item of a call (name lengths and reserved
   // kinds), kept from its check to its use.
   struct ItemReading {
-    std::uint8_t rowLength = 0, colLength = 0, rowKind = 0, colKind = 0;
+    XANameKey row, col;
+    std::uint8_t rowKind = 0, colKind = 0;
   };
   std::vector<ItemReading> m_itemReadings;
 

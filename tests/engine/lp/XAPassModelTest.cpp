@@ -1,5 +1,6 @@
 // Kept models of pass kinds: every pass must solve exactly the LP its items
 // describe, whatever earlier passes of its kind (or of another kind) named.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -125,6 +126,89 @@ TEST(XAPassModelTest, EveryPassMatchesAColdBuildOfItsItems) {
   }
 }
 
+// A pass's items are placed by the order of the pass before; whatever the new
+// order (the same, reversed, a block inserted or dropped in the middle, one
+// item sent twice), the kept model solves exactly the LP of its items, and
+// reads in any order see exactly what the pass named.
+TEST(XAPassModelTest, ItemsInAnyOrderGiveTheLpOfAColdBuild) {
+  // Base pass: units with costs, bounds and balance terms, two flow rows.
+  std::vector<LpItem> base;
+  for (int g = 0; g < 8; ++g) {
+    const std::string col = Name("G", g);
+    base.push_back({"OBJ", col, 10.0 + 3 * g});
+    base.push_back({"MAX", col, 0.4});
+    base.push_back({"EBA", col, 1});
+    base.push_back({Name("MP", g % 2), col, 0.1 * (g % 3) - 0.1});
+  }
+  base.push_back({"MP0", "MAX", 0.05});
+  base.push_back({"MP1", "MIN", -0.08});
+  base.push_back({"EBA", "DUMP", -1});
+  base.push_back({"OBJ", "DUMP", 2000});
+  base.push_back({"EBA", "FIX", 2.2});
+  const auto middle = base.begin() + std::ptrdiff_t(base.size() / 2);
+  // A violation row: a coefficient per unit, a bound and a penalised slack.
+  std::vector<LpItem> row;
+  for (int g = 0; g < 8; ++g) row.push_back({"MX1", Name("G", g), 0.05 * (g + 1)});
+  row.push_back({"MX1", "S1", -1});
+  row.push_back({"OBJ", "S1", 5000});
+  row.push_back({"MX1", "MAX", 0.3});
+
+  struct Edit {
+    const char* what;
+    std::vector<LpItem> items;
+  };
+  std::vector<Edit> edits;
+  edits.push_back({"the same items", base});
+  edits.push_back({"reversed", {base.rbegin(), base.rend()}});
+  edits.push_back({"the same again", base});
+  {
+    std::vector<LpItem> it(base.begin(), middle);
+    it.insert(it.end(), row.begin(), row.end());
+    it.insert(it.end(), middle, base.end());
+    edits.push_back({"a row inserted in the middle", it});
+  }
+  edits.push_back({"the row dropped", base});
+  {
+    std::vector<LpItem> it(base.begin(), middle - 6);
+    it.insert(it.end(), middle, base.end());
+    edits.push_back({"a block dropped", it});
+  }
+  {
+    auto it = base;
+    it.erase(it.begin() + 2);                     // unit 0's balance term
+    it.push_back({"EBA", "G3", 0.5});             // sent twice: the later value holds
+    it.insert(it.begin() + 5, {"MAX", "G1", 0.1}); // an earlier bound of G1 is replaced by its own item
+    edits.push_back({"one item dropped, one sent twice", it});
+  }
+  edits.push_back({"back to the base", base});
+
+  XALP lp;
+  StartContext(lp);
+  for (int round = 0; round < 2; ++round) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.what) + ", round " + std::to_string(round));
+      ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+      lp.NumItems = lp.TotNumItems = 0;
+      ASSERT_EQ(Send(lp, e.items), 0);
+      const PassResult kept = ReadAll(lp, e.items);
+      ExpectSame(kept, Cold(e.items));
+      // The same columns read in the reverse order, then every column name
+      // of the whole table: only what the pass named can be read.
+      std::vector<LpItem> reversed(e.items.rbegin(), e.items.rend());
+      PassResult back = ReadAll(lp, reversed);
+      std::reverse(back.values.begin(), back.values.end());
+      std::reverse(back.duals.begin(), back.duals.end());
+      ExpectSame(back, kept);
+      for (const char* col : {"G0", "G5", "S1", "DUMP"}) {
+        bool named = false;
+        for (const auto& item : e.items) named = named || item.column == col;
+        double v = 0;
+        EXPECT_EQ(XAACTC(lp, col, &v), named ? 0 : 1) << col;
+      }
+    }
+  }
+}
+
 TEST(XAPassModelTest, NamesThePassDidNotSendCannotBeRead) {
   XALP lp;
   StartContext(lp);
@@ -202,13 +286,14 @@ TEST(XAFlatIndex, FindsAddsAndEmpties) {
         EXPECT_EQ(spread.Find(0), -1);
     }
     // A name read from its slot in whole words is the name's key, whatever
-    // the slot holds past its end.
-    for (std::size_t n = 1; n <= 10; ++n) {
+    // the slot holds past its NUL (an empty slot is the empty key).
+    for (std::size_t n = 0; n <= 10; ++n) {
         const std::string name = std::string("ABCDEFGHIJ").substr(0, n);
         char slot[10];
         std::memset(slot, 'z', sizeof slot);
         std::memcpy(slot, name.data(), n);
-        EXPECT_EQ(XANameKey::FromSlot(slot, n), XANameKey::FromText(name)) << n;
+        if (n < sizeof slot) slot[n] = '\0';
+        EXPECT_EQ(XANameKey::FromSlot(slot), XANameKey::FromText(name)) << n;
     }
     XAFlatIndex<XANameKey, XANameKeyHash> names;
     EXPECT_EQ(names.Find(XANameKey::FromText("EBA")), -1);
