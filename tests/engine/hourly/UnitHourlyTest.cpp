@@ -6,6 +6,7 @@
 
 #include "common/CalendarDate.h"
 #include "engine/core/TQData.h"
+#include "engine/elements/hourly/FixedOutput.h"
 #include "engine/elements/hourly/HourlySeries.h"
 #include "engine/elements/hourly/ThermalHourly.h"
 #include "engine/elements/hourly/UnitsHourly.h"
@@ -331,5 +332,47 @@ TEST(UnitsHourly, HourlyResourceOffersItsHourlyCapacity) {
         TQOutputAccumulator accumulator(data);
         FillAccumulatorInputs(data, accumulator);
         EXPECT_FLOAT_EQ(accumulator.m_units[kUnitHourlyResource][0].m_capacity, c.megawatts);
+    }
+}
+
+// A shape's value of an hour is its year's value whatever the hours asked
+// before: days in order, a look-ahead into the next day and back, the year's
+// end, new values at a new year or trial and a shape added all read what
+// the shape records hold at that moment.
+TEST(UnitsHourly, ShapeValuesOfTheDayFollowTheShapeRecords) {
+    TQData data;
+    data.m_year = 0;  // the first step fills the records
+    const auto fill = [&](std::size_t shapes, double scale, std::size_t hours) {
+        data.ShapeV.resize(shapes);
+        for (std::size_t s = 0; s < shapes; ++s) {
+            data.ShapeV[s].m_values.assign(hours, 0.0);
+            for (std::size_t k = 0; k < hours; ++k) data.ShapeV[s].m_values[k] = scale * double(s + 1) + double(k) / 1e4;
+        }
+    };
+    struct Step {
+        int shape, hy;
+        int year = 2020, trial = 1;
+        std::size_t shapes = 3;
+    };
+    const Step steps[] = {
+        {0, 1}, {1, 1}, {2, 24}, {0, 25},             // day 1, then day 2
+        {1, 49}, {1, 30}, {2, 31}, {0, 49},           // a look-ahead into day 3, back to day 2, day 3 again
+        {0, 50, 2021}, {1, 8000, 2021},               // a new year's values, the same day of the year first
+        {1, 8000, 2021, 2},                           // a new trial's values
+        {1, 8001, 2021, 2, 4}, {3, 8002, 2021, 2, 4}, // one shape more
+        {0, 8760, 2021, 2, 4}, {2, 8761, 2021, 2, 4}, // the year's last hour, past it
+        {1, 0, 2021, 2, 4}, {5, 3, 2021, 2, 4},       // hour 0, no such shape
+    };
+    for (const Step& s : steps) {
+        if (s.year != data.m_year || s.trial != data.m_trial || s.shapes != data.ShapeV.size()) {
+            data.m_year = s.year;
+            data.m_trial = s.trial;
+            fill(s.shapes, double(s.year - 2019) * 10.0 + double(s.trial), s.year == 2020 ? 8784 : 8760);
+        }
+        double expected = 0.0;
+        if (s.shape < int(data.ShapeV.size()) && s.hy >= 1 && s.hy <= int(data.ShapeV[std::size_t(s.shape)].m_values.size())) {
+            expected = data.ShapeV[std::size_t(s.shape)].m_values[std::size_t(s.hy - 1)];
+        }
+        EXPECT_EQ(ShapeValueAt(data, s.shape, s.hy), expected) << "shape " << s.shape << " hour " << s.hy << " year " << s.year;
     }
 }

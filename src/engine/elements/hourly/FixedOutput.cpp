@@ -111,10 +111,33 @@ void AddHourlyResourceOutput(TQData& data, const HourlyResourceUnit& unit, doubl
     AddToZone(t, unit.m_pricingZone, v);
 }
 
-double ShapeValueAt(const TQData& data, int shape, int hy) {
-    if (shape < 0 || shape >= static_cast<int>(data.ShapeV.size())) return 0.0;
-    const auto& values = data.ShapeV[static_cast<size_t>(shape)].m_values;
-    return hy >= 1 && hy <= static_cast<int>(values.size()) ? values[static_cast<size_t>(hy - 1)] : 0.0;
+double ShapeValueAt(TQData& data, int shape, int hy) {
+    if (shape < 0 || shape >= static_cast<int>(data.ShapeV.size()) || hy < 1) return 0.0;
+    // The year's value; 0 past its end.
+    const auto yearValue = [&](size_t k) {
+        const auto& values = data.ShapeV[static_cast<size_t>(shape)].m_values;
+        return k < values.size() ? values[k] : 0.0;
+    };
+    ShapeDayTable& t = data.m_hourlyState.m_shapeDay;
+    const size_t shapes = data.ShapeV.size();
+    const int first = (hy - 1) / 24 * 24 + 1;
+    if (t.m_year != data.m_year || t.m_trial != data.m_trial || t.m_filledFor.size() != shapes) {
+        t.m_year = data.m_year;
+        t.m_trial = data.m_trial;
+        t.m_filledFor.assign(shapes, -1);
+        t.m_values.assign(24 * shapes, 0.0);
+        t.m_firstHour = first;
+    } else if (first > t.m_firstHour) {
+        t.m_firstHour = first;  // a later day: every column is stale
+    } else if (first < t.m_firstHour) {
+        return yearValue(static_cast<size_t>(hy - 1));  // an earlier day (a look-back) reads the year
+    }
+    const size_t column = static_cast<size_t>(shape);
+    if (t.m_filledFor[column] != first) {
+        for (size_t h = 0; h < 24; ++h) t.m_values[h * shapes + column] = yearValue(static_cast<size_t>(first - 1) + h);
+        t.m_filledFor[column] = first;
+    }
+    return t.m_values[static_cast<size_t>(hy - first) * shapes + column];
 }
 
 bool HourlyResourceOutOfService(TQData& data, size_t index) {

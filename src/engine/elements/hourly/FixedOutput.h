@@ -23,8 +23,9 @@ void SetHourlyResourceOutput(TQData& data, size_t index, double v);
 // dispatch copy set to 0) when unit `index` is not in service.
 bool HourlyResourceOutOfService(TQData& data, size_t index);
 // The value of shape position `shape` at hour of the year `hy` (from 1); 0
-// without one.
-double ShapeValueAt(const TQData& data, int shape, int hy);
+// without one. Served from the data object's table of the day's shape
+// values (HourlyRunState::m_shapeDay), which it fills.
+double ShapeValueAt(TQData& data, int shape, int hy);
 // v (per unit) with the Monte Carlo variation of `variation` percent of
 // `capacity` (MW) drawn by `pdf`, at most the capacity (and at least 0 when
 // `floorAtZero`); v itself when the variation is 0.1 MW or less.

@@ -71,6 +71,18 @@ struct HourlyResourceHourState {
     float m_dispatchOutput = 0.0f;        // per unit
 };
 
+// The shape values of one day of the year, each shape's 24 hours taken at
+// its first look-up in the day. Row h holds hour h of the day for every
+// shape, so an hour reads one short row instead of a value in each shape's
+// year. Shape values change only at the annual update: a new year or trial
+// empties the table.
+struct ShapeDayTable {
+    int m_firstHour = -1;            // hour of the year (from 1) of row 0; -1: empty
+    int m_year = 0, m_trial = 0;
+    std::vector<int> m_filledFor;    // per shape, the m_firstHour its column holds; -1: none
+    std::vector<double> m_values;    // 24 rows x shapes
+};
+
 struct HourlyRunState {
     // ---- Pass flags (the dispatch phase is TQData::m_dispatchMode) ----
     bool m_dayRepeatPass = true;          // false on the first pass of a day run twice
@@ -122,4 +134,5 @@ struct HourlyRunState {
     // Bus-load distributions whose load-area columns are up to date since the
     // last topology change (parallel to the network's distributions).
     std::vector<std::uint8_t> m_distributionComputed;
+    ShapeDayTable m_shapeDay;                        // ShapeValueAt's day of shape values
 };
