@@ -16,10 +16,12 @@
 namespace {
 
 // The hourly updates tell a day's first pass from its repeat, and the
-// coordination iteration, by these.
-void MarkDayPass(HourlyRunState& state, bool finalPass, int htcPass) {
-    state.m_dayRepeatPass = finalPass;
-    state.m_htcIteration = htcPass;
+// coordination iteration, by these; the dispatch builds and reads the
+// pumped-storage adjustments only in the pass whose results are kept.
+void MarkDayPass(TQData& data) {
+    data.m_hourlyState.m_dayRepeatPass = data.m_finalPass;
+    data.m_hourlyState.m_htcIteration = data.TQControl.m_htcPass;
+    data.m_dispatchRecords.m_finalDayPass = data.m_finalPass;
 }
 
 // One pipeline stage object: its role, its pass type with no look-ahead day
@@ -191,7 +193,7 @@ int TQData::RunDay(int firstDay, int firstMonth) {
     // A new day starts on the day's own network; a repeated pass keeps what
     // the earlier passes changed.
     m_hourlyState.m_topologyChangedToday = false;
-    MarkDayPass(m_hourlyState, m_finalPass, control.m_htcPass);
+    MarkDayPass(*this);
     if (RunHoursOfDay(m_day, m_month, m_year, firstDay, firstMonth) != 0) return 1;
     for (;;) {
         StoreDayEndState();
@@ -199,7 +201,7 @@ int TQData::RunDay(int firstDay, int firstMonth) {
         if (m_psOption == 4 && !m_finalPass && steps.AdjustPSPriceDay(*this) != 0) return 1;
         if (control.m_hydroThermalCoordination && steps.HydroReDispatchDay(*this) != 0) return 1;
         PrepareDayRepeat();
-        MarkDayPass(m_hourlyState, m_finalPass, control.m_htcPass);
+        MarkDayPass(*this);
         if (RunHoursOfDay(m_day, m_month, m_year, firstDay, firstMonth) != 0) return 1;
         if (!control.m_hydroThermalCoordination || m_finalPass) {
             FinishDayRepeat();
@@ -249,6 +251,7 @@ int TQData::ResetStorageForYear() {
         PSPlantLoopState& plant = state.m_psPlant[p];
         plant.m_storageChange = 0.0f;
         plant.m_storageVolume = PSPlantV[p].StartVolume;
+        PSPlantV[p].m_storageLevel = PSPlantV[p].StartVolume;
         plant.m_lastPumpLine = -100.0f;
         plant.m_lastGenLine = -100.0f;
     }

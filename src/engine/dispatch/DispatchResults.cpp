@@ -51,6 +51,32 @@ private:
     int m_result = 0;
 };
 
+// The dump column of the energy balance that holds the unit's bus: "DUMP"
+// of the single system, "DUMP%d" of its modelling island; empty when that
+// balance has none.
+std::string DumpColumnOf(const TQData& data, const Generator& unit) {
+    const auto& islands = data.m_dispatchRecords.m_islands;
+    if (data.m_network.m_sysTopo.Islands().size() <= 1) {
+        return data.TQControl.m_multipleControlAreas == 0 ? "DUMP" : "";
+    }
+    const int bus = LookupKeyIndex(unit.BusID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+    if (bus < 0 || std::size_t(bus) >= data.BusV.size()) return "";
+    const int island = data.BusV[std::size_t(bus)].m_islandIndex;
+    if (island < 0 || std::size_t(island) >= islands.size() || !islands[std::size_t(island)].m_hasBalanceRow) return "";
+    return "DUMP" + std::to_string(island);
+}
+
+// Pumping that the step cancels puts that energy back on the system: the
+// balance of the unit's bus must be able to dump it, beyond the surplus its
+// right-hand side allows for, or the next solve has no solution.
+void RoomToDumpCancelledPumping(TQData& data, Reader& read, const Generator& unit, double cancelled) {
+    if (cancelled <= 0.0) return;
+    const std::string dump = DumpColumnOf(data, unit);
+    XAVarResult var;
+    if (dump.empty() || !read.Var(dump, "GetDispResults()-7.2", var)) return;
+    AddXAItem(data, "MAX", dump, var.upper + cancelled);
+}
+
 // Pumped-storage rule of the repeat pass under option 4: a scheduled unit
 // solved at a partial output gets its adjustment columns fixed so that its
 // total dispatch is 0 in the next solve. True when the LP was changed.
@@ -85,6 +111,7 @@ bool PumpedStorageStep(TQData& data, Reader& read) {
                 u.m_adjustResult[UP] = -s;
                 if (std::fabs(var[UP].lower - var[UP].upper) > 1e-6) {
                     AddColumnItem(data, "FIX", u.m_adjust[UP], -s);
+                    RoomToDumpCancelledPumping(data, read, unit, -double(s) - var[UP].value);
                     dr.m_resolveRequested = true;
                     return true;
                 }
@@ -142,6 +169,7 @@ bool PumpedStorageStep(TQData& data, Reader& read) {
             } else {
                 fix(UP, 0.0f), fix(AP, 0.0f), fix(AG, 0.0f), fix(UG, s);
             }
+            RoomToDumpCancelledPumping(data, read, unit, -e);
             dr.m_resolveRequested = true;
             return true;
         }
@@ -170,8 +198,13 @@ int GetDispResults(TQData& data) {
             if (read.Value("DUMP" + std::to_string(k), "GetDispResults()-4", v)) dr.m_islands[k].m_dumpEnergy = float(v);
         }
     }
-    // 2. Pumped storage under option 4 in the repeat pass.
+    // 2. Pumped storage under option 4 in the repeat pass. A day's first
+    // pass has no adjustment columns: its flows and reserves must not see
+    // what the previous day's repeat pass took of the schedules.
     if (data.m_psOption == 4 && dr.m_finalDayPass && PumpedStorageStep(data, read)) return 0;
+    if (data.m_psOption == 4 && !dr.m_finalDayPass) {
+        for (UnitColumns& u : dr.m_pumpedStorage) u.m_adjustResult.fill(0.0f);
+    }
 
     // 3. Nomograms whose row is in the model: row activity + slack + the
     // base-line term of the hour.

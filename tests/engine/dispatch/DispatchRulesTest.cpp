@@ -379,40 +379,93 @@ TEST(DispatchRulesTest, PlantListsOfAreasAndRegions) {
     EXPECT_EQ(dr.m_thermalOrder.size(), 2u);
 }
 
+// Gives a one-bus case a pumped-storage unit at bus 1 whose plant 7 is
+// re-dispatched by day (option 4, plant mode 4); its dispatch columns.
+UnitColumns& AddReDispatchedPumpedStorage(TQData& d, float gcap, float pcap) {
+    d.m_psUnitCount = 1;
+    d.PSGenV.resize(1);
+    d.PSGenV[0].BusID = 1;
+    d.PSGenV[0].PlantID = 7;
+    d.PSGenV[0].GCap = gcap;
+    d.PSGenV[0].PCap = pcap;
+    d.PSPlantV.resize(1);
+    d.PSPlantV[0].PlantID = 7;
+    d.PSPlantV[0].ScheduleMode = 4;
+    d.m_minPSPlantID = d.m_maxPSPlantID = 7;
+    d.m_psPlantIndex = {0};
+    d.m_psOption = 4;
+    SizeDispatchRecords(d);
+    return d.m_dispatchRecords.m_pumpedStorage[0];
+}
+
+// Solves the dispatch pass of a case whose pumped-storage unit the LP runs
+// at a partial output: the step cancels the schedule by fixing adjustment
+// `taken` at the whole schedule and asks for a new solve, after which the
+// unit's total dispatch is 0 and nothing more is fixed.
+void SolveCancelledScheduleAgain(TQData& d, int taken) {
+    const UnitColumns& ps = d.m_dispatchRecords.m_pumpedStorage[0];
+    ASSERT_EQ(HOLAXA(d), 0);
+    d.m_dispatchRecords.m_resolveRequested = false;
+    ASSERT_EQ(RunPass(d, true), 0);
+    ASSERT_TRUE(d.m_dispatchRecords.m_resolveRequested);
+    EXPECT_FLOAT_EQ(ps.m_adjustResult[std::size_t(taken)], std::fabs(ps.m_scheduledOutput));
+    Finalize(d);
+    ASSERT_EQ(SolveDispatch(d), 0);
+    d.m_dispatchRecords.m_resolveRequested = false;
+    ASSERT_EQ(GetDispResults(d), 0);
+    EXPECT_FALSE(d.m_dispatchRecords.m_resolveRequested);
+    const auto& r = ps.m_adjustResult;
+    EXPECT_NEAR(r[0] + ps.m_scheduledOutput - r[1] - r[2] + r[3], 0.0, 1e-9);
+}
+
 TEST(DispatchRulesTest, PartialPumpedStorageIsFixedAndSolvedAgain) {
     auto d = OneBusCase({{"A", {10, 300}, {0, 20}}}, 100);
-    d->m_psUnitCount = 1;
     d->PSGenV.resize(1);
-    d->PSGenV[0].BusID = 1;
-    d->PSGenV[0].PlantID = 7;
-    d->PSGenV[0].GCap = 100;
-    d->PSGenV[0].PCap = 100;
     d->PSGenV[0].GeneratingPrice = 15;
-    d->PSPlantV.resize(1);
-    d->PSPlantV[0].PlantID = 7;
-    d->PSPlantV[0].ScheduleMode = 4;
-    d->m_minPSPlantID = d->m_maxPSPlantID = 7;
-    d->m_psPlantIndex = {0};
-    d->m_psOption = 4;
-    SizeDispatchRecords(*d);
-    UnitColumns& ps = d->m_dispatchRecords.m_pumpedStorage[0];
+    UnitColumns& ps = AddReDispatchedPumpedStorage(*d, 100, 100);
     ps.m_scheduledOutput = 0.5f;             // generating at half its capacity
     ps.m_adjustLimit = {0.0f, 0.5f, 0.0f, 0.5f};
     ps.m_plantPumpingPrice = 10;
     ps.m_plantGeneratingPrice = 15;
+    SolveCancelledScheduleAgain(*d, 1);  // unused generation = the schedule
+    EXPECT_NEAR(d->TGenV[0].m_output, 1.0, 1e-9);
+}
+
+// A one-bus case with a re-dispatched pumped-storage unit scheduled to pump
+// 40 MW against a unit at its 100 MW minimum and a 74 MW load: the net load
+// of the balance row is 14 MW.
+std::unique_ptr<TQData> PumpingAgainstAMinimum(bool finalDayPass) {
+    auto d = OneBusCase({{"A", {100, 50}, {0, 20}}}, 74);
+    d->m_dispatchRecords.m_finalDayPass = finalDayPass;
+    UnitColumns& ps = AddReDispatchedPumpedStorage(*d, 50, 40);
+    ps.m_scheduledOutput = -0.4f;
+    ps.m_adjustLimit = {0.4f, 0.0f, 0.0f, 0.0f};
+    ps.m_plantPumpingPrice = 1.15f;
+    ps.m_plantGeneratingPrice = 1.53f;
+    return d;
+}
+
+// Taking back 14 MW of the pumping balances the hour, but a partial pump is
+// cancelled whole: the 26 MW beyond the net load go to the dump, which the
+// next solve must be able to take.
+TEST(DispatchRulesTest, CancelledPumpingIsDumped) {
+    auto d = PumpingAgainstAMinimum(true);
+    SolveCancelledScheduleAgain(*d, 0);  // unserved pumping = the schedule
+    EXPECT_NEAR(d->TGenV[0].m_output, 1.0, 1e-9);
+    EXPECT_NEAR(d->m_dispatchRecords.m_islands[0].m_dumpEnergy, 0.26, 1e-6);
+}
+
+// The first pass of a re-dispatched day has no adjustment columns: what the
+// previous day's kept pass took of the schedule is not read into this hour.
+TEST(DispatchRulesTest, FirstPassOfARepeatedDayHasNoPumpedStorageAdjustments) {
+    auto d = PumpingAgainstAMinimum(false);
+    UnitColumns& ps = d->m_dispatchRecords.m_pumpedStorage[0];
+    ps.m_adjustResult = {0.4f, 0.0f, 0.0f, 0.1f};  // left by the day before
     ASSERT_EQ(HOLAXA(*d), 0);
     d->m_dispatchRecords.m_resolveRequested = false;
     ASSERT_EQ(RunPass(*d, true), 0);
-    ASSERT_TRUE(d->m_dispatchRecords.m_resolveRequested);
-    EXPECT_FLOAT_EQ(ps.m_adjustResult[1], 0.5f);  // unused generation = the schedule
-    Finalize(*d);
-    ASSERT_EQ(SolveDispatch(*d), 0);
-    d->m_dispatchRecords.m_resolveRequested = false;
-    ASSERT_EQ(GetDispResults(*d), 0);
     EXPECT_FALSE(d->m_dispatchRecords.m_resolveRequested);
-    const auto& r = ps.m_adjustResult;
-    EXPECT_NEAR(r[0] + ps.m_scheduledOutput - r[1] - r[2] + r[3], 0.0, 1e-9);
-    EXPECT_NEAR(d->TGenV[0].m_output, 1.0, 1e-9);
+    EXPECT_EQ(ps.m_adjustResult, (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 } // namespace

@@ -68,13 +68,42 @@ struct StorageOptions {
     bool pumpedStorageRedispatch = false;  // parameter 53 = 4 with a plant of mode 4
     bool hydroCoordination = false;        // parameter 67, two iterations
     bool monteCarlo = false;               // two trials with a fixed seed
+    bool pumpedStorageOnly = false;        // no hydro, energy storage or CAES unit
 };
+
+// Hydro unit 20: dispatch-one, monthly energy 10 MW on average.
+void AddHydroUnit(CaseBuilder& c) {
+    c.AddGenerator(20, "H20", 2, 1, 40.0f);
+    c.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier, ScheduleMode, Capacity, RampUpRate, RampDownRate) "
+           "VALUES (20, 0, 1, 2, 40, 20, 20)");
+    // Fixed O&M, VOM, minimum, maximum and monthly energy (10 MW on average).
+    for (int year : {2019, 2020}) {
+        for (const auto& [type, value] : {std::pair{1, 0.0}, {2, 0.0}, {3, 2.0}, {4, 40.0}, {5, 7440.0}}) {
+            MonthlyRow(c, 20, type, year, value);
+        }
+    }
+}
+
+// Energy storage 22 charging on a shape; CAES 23 burning gas.
+void AddEnergyStorageAndCAESUnits(CaseBuilder& c) {
+    c.Files().Write("Charge.dat", DayLinesText(2020, [](int, int hour) { return hour <= 6 || hour >= 23 ? 1 : 0; }));
+    c.Exec("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (1, 'Charge', 'Charge.dat')");
+    c.AddGenerator(22, "E22", 5, 1, 30.0f);
+    c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, ScheduleMode, IndexAreaRegion) "
+           "VALUES (22, 1, 20, 200, 3, 1)");
+
+    c.AddGenerator(23, "C23", 8, 2, 30.0f);
+    c.Exec("INSERT INTO CAEStorage (GeneratorKey, MaxStorage, MinStorage, InitialStorage, MaxGenCap, MinGenCap, "
+           "MaxPumpCap, MinPumpCap, MaxPumpPrice, CostBenefitRatio, PumpRequired, HeatRate, RampRate, FuelID, "
+           "ScheduleMode, IndexAreaRegion) VALUES (23, 300, 0, 120, 30, 0, 20, 0, 40, 85, 0.8, 4, 30, 2, 2, 1)");
+}
 
 // 30 December 2019 to 2 January 2020 on the smallest two-bus case, pipeline
 // on, commit-all off; the thermal units get dearer fuel in 2020 so that the
 // year end changes the prices the storage units see. Units: hydro 20
 // (dispatch-one, monthly energy), pumped storage 21 with its plant, energy
-// storage 22 charging on a shape, CAES 23 burning gas.
+// storage 22 charging on a shape, CAES 23 burning gas (pumped storage alone
+// with `pumpedStorageOnly`).
 void BuildStorageYearEndCase(CaseBuilder& c, const StorageOptions& options) {
     c.BuildMinimalCase(2019);
     c.SetParameter(11, "12/30/2019");
@@ -97,15 +126,7 @@ void BuildStorageYearEndCase(CaseBuilder& c, const StorageOptions& options) {
         MonthlyRow(c, key, 1, 2020, 2.0);
     }
 
-    c.AddGenerator(20, "H20", 2, 1, 40.0f);
-    c.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier, ScheduleMode, Capacity, RampUpRate, RampDownRate) "
-           "VALUES (20, 0, 1, 2, 40, 20, 20)");
-    // Fixed O&M, VOM, minimum, maximum and monthly energy (10 MW on average).
-    for (int year : {2019, 2020}) {
-        for (const auto& [type, value] : {std::pair{1, 0.0}, {2, 0.0}, {3, 2.0}, {4, 40.0}, {5, 7440.0}}) {
-            MonthlyRow(c, 20, type, year, value);
-        }
-    }
+    if (!options.pumpedStorageOnly) AddHydroUnit(c);
 
     c.AddGenerator(21, "P21", 3, 2, 50.0f);
     c.Exec("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap, WeeklyEnergy, PlantID) "
@@ -116,21 +137,13 @@ void BuildStorageYearEndCase(CaseBuilder& c, const StorageOptions& options) {
            {options.pumpedStorageRedispatch ? 4 : 3});
     if (options.pumpedStorageRedispatch) c.SetParameter(53, "4");
 
-    c.Files().Write("Charge.dat", DayLinesText(2020, [](int, int hour) { return hour <= 6 || hour >= 23 ? 1 : 0; }));
-    c.Exec("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (1, 'Charge', 'Charge.dat')");
-    c.AddGenerator(22, "E22", 5, 1, 30.0f);
-    c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, ScheduleMode, IndexAreaRegion) "
-           "VALUES (22, 1, 20, 200, 3, 1)");
+    if (!options.pumpedStorageOnly) AddEnergyStorageAndCAESUnits(c);
 
-    c.AddGenerator(23, "C23", 8, 2, 30.0f);
-    c.Exec("INSERT INTO CAEStorage (GeneratorKey, MaxStorage, MinStorage, InitialStorage, MaxGenCap, MinGenCap, "
-           "MaxPumpCap, MinPumpCap, MaxPumpPrice, CostBenefitRatio, PumpRequired, HeatRate, RampRate, FuelID, "
-           "ScheduleMode, IndexAreaRegion) VALUES (23, 300, 0, 120, 30, 0, 20, 0, 40, 85, 0.8, 4, 30, 2, 2, 1)");
     // Every unit in load area 1; the storage units' fixed and variable O&M,
     // and the pumped-storage unit's storage level and capacity factor.
     c.Exec("UPDATE Generator SET LoadAreaID = 1");
     for (int year : {2019, 2020}) {
-        for (int key : {21, 22, 23}) {
+        for (int key : options.pumpedStorageOnly ? std::vector<int>{21} : std::vector<int>{21, 22, 23}) {
             MonthlyRow(c, key, 1, year, 0.0);
             MonthlyRow(c, key, 2, year, 1.0);
         }
@@ -195,6 +208,32 @@ void ExpectSameFiles(const CaseRun& expected, const CaseRun& actual, const std::
         ASSERT_NE(it, actual.files.end()) << name << " missing in " << what;
         EXPECT_TRUE(it->second == bytes) << name << " differs in " << what;
     }
+}
+
+// What a run of the case under the pumped-storage re-dispatch wrote, with
+// the pipeline on ("1") or off ("0"): each unit's hourly generation by name
+// and the hours' system prices.
+struct ReDispatchRun {
+    std::map<std::string, std::vector<double>> outputs;
+    std::vector<double> prices;
+};
+
+// Runs the case (all storage units, or pumped storage alone); false, with a
+// test failure showing the log, when the run fails.
+bool RunReDispatchCase(const char* pipeline, bool pumpedStorageOnly, ReDispatchRun& result) {
+    CaseBuilder c;
+    StorageOptions options;
+    options.pumpedStorageRedispatch = true;
+    options.pumpedStorageOnly = pumpedStorageOnly;
+    BuildStorageYearEndCase(c, options);
+    c.SetParameter(1106, pipeline);
+    const OutputSelection selection = SelectionOfCase(c);
+    const CaseRun run = RunCase(TARVOLEN_PATH, c);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    if (run.exitCode != 0) return false;
+    result.outputs = UnitOutputs(c, selection);
+    result.prices = SystemPrices(c, selection);
+    return true;
 }
 
 }  // namespace
@@ -351,21 +390,17 @@ TEST(PipelineStorageRun, TwoMonteCarloTrialsReadBackTrialByTrial) {
 TEST(PipelineStorageRun, ReDispatchedPumpedStorageGivesWayToASurplus) {
     for (const char* pipeline : {"1", "0"}) {
         SCOPED_TRACE(pipeline);
-        CaseBuilder c;
-        StorageOptions options;
-        options.pumpedStorageRedispatch = true;
-        BuildStorageYearEndCase(c, options);
-        c.SetParameter(1106, pipeline);
-        const OutputSelection selection = SelectionOfCase(c);
-        const CaseRun run = RunCase(TARVOLEN_PATH, c);
-        ASSERT_EQ(run.exitCode, 0) << run.log;
-        const std::vector<double> pumped = UnitOutputs(c, selection)["P21"];
-        const std::vector<double> prices = SystemPrices(c, selection);
+        ReDispatchRun run;
+        if (!RunReDispatchCase(pipeline, false, run)) continue;
+        const std::vector<double>& pumped = run.outputs["P21"];
+        const std::vector<double>& prices = run.prices;
         ASSERT_EQ(pumped.size(), 96u);
         ASSERT_EQ(prices.size(), 96u);
         for (std::size_t h = 0; h < prices.size(); ++h) {
             SCOPED_TRACE(h);
-            if (prices[h] <= -3999.0) EXPECT_LE(pumped[h], 1e-3);
+            if (prices[h] <= -3999.0) {
+                EXPECT_LE(pumped[h], 1e-3);
+            }
             const bool blockLoaded = std::fabs(pumped[h]) < 1e-3 || std::fabs(pumped[h] - 50.0) < 1e-3 ||
                                      std::fabs(pumped[h] + 40.0) < 1e-3;
             EXPECT_TRUE(blockLoaded) << pumped[h];
@@ -379,32 +414,67 @@ TEST(PipelineStorageRun, ReDispatchedPumpedStorageGivesWayToASurplus) {
 // unit's output net of these adjustments, so in every hour the units' outputs
 // add up to the area load (two-bus case without losses), and exceed it only
 // by what an hour of surplus (priced at minus the area-level load-shedding
-// penalty) dumps.
+// penalty) dumps. The same holds without the pipeline, where each day runs
+// twice under the pumped-storage re-dispatch: a first pass that commits the
+// units and prices the day, and the kept pass on that commitment with the
+// re-dispatched schedules; with and without the other storage units.
 TEST(PipelineStorageRun, CAESOutputIncludesTheDispatchAdjustments) {
-    CaseBuilder c;
-    StorageOptions options;
-    options.pumpedStorageRedispatch = true;
-    BuildStorageYearEndCase(c, options);
-    const OutputSelection selection = SelectionOfCase(c);
-    const CaseRun run = RunCase(TARVOLEN_PATH, c);
-    ASSERT_EQ(run.exitCode, 0) << run.log;
-    const std::map<std::string, std::vector<double>> outputs = UnitOutputs(c, selection);
-    const std::vector<double> prices = SystemPrices(c, selection);
-    ASSERT_EQ(prices.size(), 96u);
-    ASSERT_EQ(outputs.count("C23"), 1u);
-    const int days[] = {30, 31, 1, 2};
-    for (std::size_t h = 0; h < prices.size(); ++h) {
-        SCOPED_TRACE(h);
-        double total = 0;
-        for (const auto& [name, values] : outputs) {
-            ASSERT_EQ(values.size(), 96u) << name;
-            total += values[h];
+    struct Case {
+        const char* pipeline;
+        bool pumpedStorageOnly;
+    };
+    for (const Case& k : {Case{"1", false}, Case{"0", false}, Case{"0", true}}) {
+        SCOPED_TRACE(std::string("pipeline ") + k.pipeline + (k.pumpedStorageOnly ? ", pumped storage only" : ""));
+        ReDispatchRun run;
+        if (!RunReDispatchCase(k.pipeline, k.pumpedStorageOnly, run)) continue;
+        const std::map<std::string, std::vector<double>>& outputs = run.outputs;
+        const std::vector<double>& prices = run.prices;
+        ASSERT_EQ(prices.size(), 96u);
+        ASSERT_EQ(outputs.count("C23"), k.pumpedStorageOnly ? 0u : 1u);
+        const int days[] = {30, 31, 1, 2};
+        int surplusHours = 0;
+        for (std::size_t h = 0; h < prices.size(); ++h) {
+            SCOPED_TRACE(h);
+            double total = 0;
+            for (const auto& [name, values] : outputs) {
+                ASSERT_EQ(values.size(), 96u) << name;
+                total += values[h];
+            }
+            const double load = SwingLoad(days[h / 24], static_cast<int>(h % 24) + 1);
+            // Nothing is unserved in this case: every price is an offer's or the dump's.
+            EXPECT_TRUE(prices[h] <= -3999.0 || (prices[h] > 0.0 && prices[h] < 100.0)) << prices[h];
+            if (prices[h] <= -3999.0) {
+                ++surplusHours;
+                EXPECT_GE(total, load - 1e-3);
+            } else {
+                EXPECT_NEAR(total, load, 1e-3);
+            }
         }
-        const double load = SwingLoad(days[h / 24], static_cast<int>(h % 24) + 1);
-        if (prices[h] <= -3999.0) {
-            EXPECT_GE(total, load - 1e-3);
-        } else {
-            EXPECT_NEAR(total, load, 1e-3) << "C23 " << outputs.at("C23")[h];
+        // Most hours clear at an offer.
+        EXPECT_LT(surplusHours, 48);
+    }
+}
+
+// A pumped-storage plant starts every year with its start volume in the
+// pond (300 MWh here, minimum 0): the re-dispatched unit generates within
+// the year from that water and what it pumps (at 75 %), and the pond is
+// full again when the next year starts. Without and with the pipeline.
+TEST(PipelineStorageRun, PumpedStorageGeneratesFromItsPondsStartVolumeEachYear) {
+    for (const char* pipeline : {"0", "1"}) {
+        SCOPED_TRACE(std::string("pipeline ") + pipeline);
+        ReDispatchRun run;
+        if (!RunReDispatchCase(pipeline, true, run)) continue;
+        const std::vector<double>& pumped = run.outputs["P21"];
+        ASSERT_EQ(pumped.size(), 96u);
+        for (std::size_t year = 0; year < 2; ++year) {
+            SCOPED_TRACE(2019 + year);
+            double generated = 0.0, pumpedIn = 0.0;
+            for (std::size_t h = 48 * year; h < 48 * (year + 1); ++h) {
+                (pumped[h] > 0.0 ? generated : pumpedIn) += std::fabs(pumped[h]);
+                // The pond never runs dry below its minimum.
+                EXPECT_LE(generated, 300.0 + 0.75 * pumpedIn + 1e-3) << h;
+            }
+            EXPECT_GE(generated, 100.0);
         }
     }
 }
