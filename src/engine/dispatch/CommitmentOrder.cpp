@@ -231,7 +231,11 @@ int ConstructCommitmentOrder(TQData& data) {
         SortIndicesFrom(first, order, 3, &dr.m_thermalOrder);
         for (int k = 0; k < count; ++k) dr.m_thermal[std::size_t(order[std::size_t(k)])].m_orderCost = first[std::size_t(k)];
         dr.m_thermalOrder = order;
-        SortIndicesWithTieBreak(second, order, 3);
+        // The second-segment order this thread sorted last is where this one
+        // mostly is (any start gives the same order).
+        thread_local std::vector<int> lastSecondOrder;
+        SortIndicesFrom(second, order, 3, &lastSecondOrder);
+        lastSecondOrder = order;
         for (int k = 0; k < count; ++k) {
             dr.m_thermal[std::size_t(order[std::size_t(k)])].m_secondOrderCost = second[std::size_t(k)];
         }

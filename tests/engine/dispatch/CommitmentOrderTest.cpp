@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/core/TQData.h"
@@ -46,7 +47,8 @@ TEST(CommitmentOrder, ALookAheadHourUsesTheClassOfItsOwnDayAndHour) {
     }
 }
 
-// The order an hour leaves behind is only where the next hour's sort starts:
+// The orders an hour leaves behind (in the data object, and the thread's last
+// sort) are only where the next hour's sorts start:
 // every sequence of costs (rising, reversed, ties before and after rounding,
 // costs too close for a float, one unit jumping to the front) gives the
 // system, second-segment and zone orders of a fresh computation.
@@ -102,7 +104,10 @@ TEST(CommitmentOrder, TheLastHoursOrderChangesNoOrder) {
             for (ZoneDispatch& z : *zones) z.m_plants.m_thermalOrder.assign(3, 0);
         }
         ASSERT_EQ(ConstructCommitmentOrder(warm), 0);
-        ASSERT_EQ(ConstructCommitmentOrder(fresh), 0);
+        // On a thread of its own, which has sorted nothing before.
+        int freshResult = -1;
+        std::thread([&] { freshResult = ConstructCommitmentOrder(fresh); }).join();
+        ASSERT_EQ(freshResult, 0);
         const DispatchRecords& w = warm.m_dispatchRecords;
         const DispatchRecords& f = fresh.m_dispatchRecords;
         EXPECT_EQ(w.m_thermalOrder, f.m_thermalOrder) << "hour " << hour;
