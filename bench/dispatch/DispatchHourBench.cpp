@@ -11,6 +11,10 @@
 // worker per pool gives the same bits as a week with ten.
 //
 //   dispatch_hour_bench [hours] [buses]     (defaults 168 and 2000)
+//
+// With TQ_BENCH_DUMP=<file> set, every run's compared values (flows, LMPs,
+// reserve and service figures, hour by hour) are written to <file> as raw
+// float32, run after run, so two builds can be compared bit for bit (cmp).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -400,6 +404,23 @@ struct WeekResult {
     std::vector<float> bits;
 };
 
+// Every run's compared values in run order, for TQ_BENCH_DUMP.
+std::vector<float>& Dumped() {
+    static std::vector<float> all;
+    return all;
+}
+
+// Writes the collected values; false when the file cannot be written.
+bool WriteDump() {
+    const char* path = std::getenv("TQ_BENCH_DUMP");
+    if (path == nullptr || *path == '\0') return true;
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    const std::vector<float>& all = Dumped();
+    const bool ok = std::fwrite(all.data(), sizeof(float), all.size(), f) == all.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false, bool devices = false,
                     bool ancillary = false, bool storage = false) {
     auto d = BuildCase(g, workers);
@@ -474,6 +495,7 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
         }
     }
     r.rows += (long long)data.m_violationHistory.Violations.size();
+    Dumped().insert(Dumped().end(), r.bits.begin(), r.bits.end());
     const XASolveTimes solve1 = GetXASolveTimes();
     const DispatchStepTimes step1 = GetDispatchStepTimes();
     r.solveSeconds = (solve1.coldSeconds + solve1.warmSeconds) - (solve0.coldSeconds + solve0.warmSeconds);
@@ -511,6 +533,9 @@ int main(int argc, char** argv) {
                 1000.0 * ten.floorSeconds / fh);
     std::printf("hour / floor          %.2f\n", ten.hourSeconds / std::max(1e-12, ten.floorSeconds));
     std::printf("all LP solves         %.3f ms per hour\n", 1000.0 * ten.solveSeconds / n);
+    std::printf("hour / all LP solves  %.2f (the floor ratio above: %.2f)\n",
+                (ten.hourSeconds / fh) / std::max(1e-12, ten.solveSeconds / n),
+                ten.hourSeconds / std::max(1e-12, ten.floorSeconds));
     std::printf("solves per hour       %.2f\n", double(ten.solves) / n);
     std::printf("rows per day          %.1f\n", double(ten.rows) / double(std::max<long long>(1, ten.days)));
     std::printf("flows                 %.3f ms per hour\n", 1000.0 * ten.flowSeconds / n);
@@ -583,5 +608,9 @@ int main(int argc, char** argv) {
                 perHour(storageReserve) / std::max(1e-12, perHour(storageOff)));
     std::printf("storage, (b) services %.3f ms per hour, %.2f x\n", 1000.0 * perHour(storageAS),
                 perHour(storageAS) / std::max(1e-12, perHour(storageOff)));
+    if (!WriteDump()) {
+        std::printf("could not write the compared values to %s\n", std::getenv("TQ_BENCH_DUMP"));
+        return 1;
+    }
     return same && reserveSame && asSame ? 0 : 1;
 }

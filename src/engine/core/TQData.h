@@ -78,6 +78,7 @@ class XALP;
 class RunFiles;
 class TQOutputAccumulator;
 class NetworkOfHour;
+struct KeptFlowSums;
 
 // Element tables: each table keeps its count, its record vector, the smallest
 // and largest database key, and a key-to-index table (index = key - smallest
@@ -637,6 +638,9 @@ public:
     // The shift-factor tables of the hours' branch availability (start-up
     // table, kept factorisation, cache); each object keeps its own.
     std::shared_ptr<NetworkOfHour> m_networkOfHour;
+    // The flow check's kept bus sums, for screening the next check (engine/pipeline/FlowPools);
+    // each object keeps its own.
+    std::shared_ptr<KeptFlowSums> m_keptFlowSums;
 
     // True while the network records are lent to m_network (NetworkLease).
     bool m_networkLent = false;

@@ -76,6 +76,11 @@ int BaseLineDisp(TQData& data);
 // (at most 10000 in all).
 int ContinueSecurityLoop(TQData& data, bool commitmentPass);
 bool CheckConvergence(TQData& data, LimitViolation& worst);
+// The same check between the solves of a security loop: flows that cannot be
+// the worst violation keep an estimate (within the bound of their excess)
+// until a check finds none, which computes every flow exactly. The same
+// violation is chosen.
+bool ScreenConvergence(TQData& data, LimitViolation& worst);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
 int EstimateIslandLosses(TQData& data);
 // The island estimate summed by region (the entries after the islands), with

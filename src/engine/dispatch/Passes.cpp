@@ -56,7 +56,7 @@ int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
         if (GetDispResults(data) != 0) return 1;
         if (dr.m_resolveRequested) continue;
         CalcBusInjections(data);
-        const bool violated = CheckConvergence(data, worst);
+        const bool violated = ScreenConvergence(data, worst);
         if (violated) {
             if (commitmentPass && LossOn(data)) EstimateIslandLosses(data);
             data.m_violationHistory.Violations.push_back(worst);

@@ -1,10 +1,12 @@
 // The security loop's network side: bus and area injections, base-line flows,
 // the flow check with its worst violation, and the penalised row that a
 // violation adds to the LP.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
@@ -415,6 +417,9 @@ int BuildBaseLineInjectionVector(TQData& data) {
 
 int BaseLineDisp(TQData& data) {
     const StepTimer timer(false);
+    // A pass starts on the network of its hour: no screening against sums
+    // of another pass.
+    DropKeptFlowSums(data);
     if (BuildBaseLineInjectionVector(data) != 0) return 1;
     DispatchRecords& dr = data.m_dispatchRecords;
     auto& items = data.m_dynLineWorkItems;
@@ -467,7 +472,88 @@ int BaseLineDisp(TQData& data) {
     return 0;
 }
 
-bool CheckConvergence(TQData& data, LimitViolation& worst) {
+namespace {
+
+// An element the flow check can choose: its limits, whether the row of each
+// side can still be added, its flow and its flow task (-1: none).
+struct CheckedElement {
+    int kind = LimitViolation::None;
+    int index = -1;
+    int sub = -1;
+    float upper = 0.0f, lower = 0.0f;
+    bool aboveFree = true, belowFree = true;
+    const float* flow = nullptr;
+    int task = -1;
+};
+
+// The excess of a flow over the element's limits; 0 on a side whose row is in
+// the model already.
+float ElementExcess(const CheckedElement& e, float flow) {
+    const float excess = CalcLimitExcess(flow, e.upper, e.lower);
+    if ((excess > 0.0f && !e.aboveFree) || (excess < 0.0f && !e.belowFree)) return 0.0f;
+    return excess;
+}
+
+// The worst violation: the first element with the largest excess. True when
+// it is larger than 1e-6.
+bool ChooseWorst(const std::vector<CheckedElement>& elements, LimitViolation& worst) {
+    worst.m_amount = 0.0f;
+    for (const CheckedElement& e : elements) {
+        const float excess = ElementExcess(e, *e.flow);
+        if (std::fabs(excess) > std::fabs(worst.m_amount)) {
+            worst.m_kind = e.kind;
+            worst.m_index = e.index;
+            worst.m_subIndex = e.sub;
+            worst.m_upperLimit = e.upper;
+            worst.m_lowerLimit = e.lower;
+            worst.m_amount = excess;
+            worst.m_isAbove = excess > 0.0f;
+        }
+    }
+    return std::fabs(worst.m_amount) > 1e-6f;
+}
+
+// A check between the solves of a security loop, on the kept sums: every
+// element gets bounds of its excess; one that cannot reach the largest excess
+// some element surely has, or 1e-6, cannot be chosen and keeps the low end of
+// its flow's bounds; the others are computed exactly, then the choice runs as
+// always. True with the same violation the exact check chooses; false when
+// nothing is kept or nothing exceeds 1e-6 (then every flow must be exact).
+enum class Screening { Chosen, NoneAbove, NothingKept };
+
+Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<CheckedElement>& elements,
+                        LimitViolation& worst) {
+    std::vector<int> positions;
+    positions.reserve(elements.size());
+    for (const CheckedElement& e : elements) {
+        if (e.task >= 0) positions.push_back(e.task);
+    }
+    std::vector<float> low, high;
+    if (!ScreenDispatchFlowPool(data, in, positions, low, high)) return Screening::NothingKept;
+    std::vector<float> most(elements.size(), 0.0f);
+    float sure = 0.0f;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const CheckedElement& e = elements[i];
+        if (e.task < 0) {
+            most[i] = std::fabs(ElementExcess(e, *e.flow));
+            sure = std::max(sure, most[i]);
+            continue;
+        }
+        const float a = ElementExcess(e, low[std::size_t(e.task)]);
+        const float b = ElementExcess(e, high[std::size_t(e.task)]);
+        most[i] = std::max(std::fabs(a), std::fabs(b));
+        if (a > 0.0f && b > 0.0f) sure = std::max(sure, a);
+        else if (a < 0.0f && b < 0.0f) sure = std::max(sure, -b);
+    }
+    std::vector<int> exact;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].task >= 0 && most[i] > 1e-6f && most[i] >= sure) exact.push_back(elements[i].task);
+    }
+    RunDispatchFlowTasks(data, in, exact);
+    return ChooseWorst(elements, worst) ? Screening::Chosen : Screening::NoneAbove;
+}
+
+bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     const StepTimer timer(false);
     worst.m_amount = 0.0f;
     if (BuildDispatchInjectionVector(data) != 0) return true;
@@ -519,10 +605,15 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
     auto add = [&](int row, int contingency, int checkLine, float baseFlow, float* result, int marker) {
         AppendFlowTask(data, items, row, contingency, checkLine, baseFlow, result, marker);
     };
+    // The task of each element the check can choose (-1: none, its flow stays).
+    std::vector<int> monitoredTask, interfaceTask, checkLineTask;
+    auto added = [&](std::size_t before) { return items.size() > before ? int(before) : -1; };
     const GSFLayout& layout = data.m_network.m_layout;
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
         const int b = layout.m_monitoredLines[k].m_branchIndex;
+        const std::size_t before = items.size();
         add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_monitoredFlows[k].m_flow, -1);
+        monitoredTask.push_back(added(before));
     }
     for (std::size_t k = 0; k < layout.m_recordedLines.size(); ++k) {
         const int b = layout.m_recordedLines[k].m_branchIndex;
@@ -530,8 +621,10 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         const float baseFlow = InterfaceBaseFlow(data, k);
+        const std::size_t before = items.size();
         add(data.InterfaceV[std::size_t(k)].m_gsfRow, -1, -1, baseFlow, &dr.m_interfaceFlows[std::size_t(k)].m_flow,
             InterfaceExemptMarker(data, k));
+        interfaceTask.push_back(added(before));
     }
     for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
         const Contingency& ct = data.ContingencyV[c];
@@ -540,7 +633,9 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
             const ContingencyCheckLine& line = ct.m_checkLines[l];
             if (!line.m_selected) continue;
             const float baseFlow = line.CheckLineType == 1 ? BranchBaseFlow(data, line.m_elementIndex) : line.m_baseFlow;
+            const std::size_t before = items.size();
             add(line.m_gsfRow, int(c), adjusted ? int(l) : -1, baseFlow, &dr.m_checkLineFlows[c][l].m_flow, -1);
+            checkLineTask.push_back(added(before));
         }
     }
     std::vector<double> shifts;
@@ -554,56 +649,68 @@ bool CheckConvergence(TQData& data, LimitViolation& worst) {
         NonZeroBusColumns(exempt, in.busColumns, exemptNonZero);
         in.exemptBusNonZero = &exemptNonZero;
     }
-    RunDispatchFlowPool(data, in);
 
+    // The elements in the order of the choice: monitored lines, interfaces,
+    // selected check lines.
     const NetworkNames& nn = dr.m_network;
-    auto consider = [&](int kind, int index, int sub, float upper, float lower, float excess) {
-        if (std::fabs(excess) > std::fabs(worst.m_amount)) {
-            worst.m_kind = kind;
-            worst.m_index = index;
-            worst.m_subIndex = sub;
-            worst.m_upperLimit = upper;
-            worst.m_lowerLimit = lower;
-            worst.m_amount = excess;
-            worst.m_isAbove = excess > 0.0f;
-        }
-    };
+    std::vector<CheckedElement> elements;
+    elements.reserve(monitoredTask.size() + interfaceTask.size() + checkLineTask.size());
+    // A side whose row is in the model already is not chosen again.
+    auto rowFree = [&](int base, int side) { return !RowInUse(data, base < 0 ? -1 : base + side); };
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
         const MonitoredLine& m = layout.m_monitoredLines[k];
-        float upper = 0, lower = 0;
-        GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, upper, lower);
-        float excess = CalcLimitExcess(dr.m_monitoredFlows[k].m_flow, upper, lower);
+        CheckedElement e{LimitViolation::MonitoredLine, int(k), -1};
+        GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, e.upper, e.lower);
         const int base = k < nn.m_monitoredRow.size() ? nn.m_monitoredRow[k] : -1;
-        const int row = base < 0 ? -1 : base + (excess > 0 ? 0 : 1);
-        if (excess != 0.0f && RowInUse(data, row)) excess = 0.0f;
-        consider(LimitViolation::MonitoredLine, int(k), -1, upper, lower, excess);
+        e.aboveFree = rowFree(base, 0);
+        e.belowFree = rowFree(base, 1);
+        e.flow = &dr.m_monitoredFlows[k].m_flow;
+        e.task = monitoredTask[k];
+        elements.push_back(e);
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         const Interface& f = data.InterfaceV[std::size_t(k)];
         const bool on = InterfaceEnforced(data, k);
-        const float upper = on ? f.m_hourMaxLimit : 99999.0f;
-        const float lower = on ? f.m_hourMinLimit : -99999.0f;
-        float excess = CalcLimitExcess(dr.m_interfaceFlows[std::size_t(k)].m_flow, upper, lower);
-        if (excess > 0 && dr.m_upperRowAdded[std::size_t(k)]) excess = 0.0f;
-        if (excess < 0 && dr.m_lowerRowAdded[std::size_t(k)]) excess = 0.0f;
-        consider(LimitViolation::Interface, k, -1, upper, lower, excess);
+        CheckedElement e{LimitViolation::Interface, k, -1};
+        e.upper = on ? f.m_hourMaxLimit : 99999.0f;
+        e.lower = on ? f.m_hourMinLimit : -99999.0f;
+        e.aboveFree = !dr.m_upperRowAdded[std::size_t(k)];
+        e.belowFree = !dr.m_lowerRowAdded[std::size_t(k)];
+        e.flow = &dr.m_interfaceFlows[std::size_t(k)].m_flow;
+        e.task = interfaceTask[std::size_t(k)];
+        elements.push_back(e);
     }
+    std::size_t selected = 0;
     for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
         const Contingency& ct = data.ContingencyV[c];
         for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
             const ContingencyCheckLine& line = ct.m_checkLines[l];
             if (!line.m_selected) continue;
-            float upper = 0, lower = 0;
-            GetBranchFlowLimits(data, line.CheckLineType == 1 ? line.m_elementIndex : -1, line.m_limit, upper, lower);
-            float excess = CalcLimitExcess(dr.m_checkLineFlows[c][l].m_flow, upper, lower);
+            CheckedElement e{LimitViolation::ContingencyCheckLine, int(c), int(l)};
+            GetBranchFlowLimits(data, line.CheckLineType == 1 ? line.m_elementIndex : -1, line.m_limit, e.upper, e.lower);
             const int base = (c < nn.m_checkLineRow.size() && l < nn.m_checkLineRow[c].size()) ? nn.m_checkLineRow[c][l] : -1;
-            const int row = base < 0 ? -1 : base + (excess > 0 ? 0 : 1);
-            if (excess != 0.0f && RowInUse(data, row)) excess = 0.0f;
-            consider(LimitViolation::ContingencyCheckLine, int(c), int(l), upper, lower, excess);
+            e.aboveFree = rowFree(base, 0);
+            e.belowFree = rowFree(base, 1);
+            e.flow = &dr.m_checkLineFlows[c][l].m_flow;
+            e.task = checkLineTask[selected++];
+            elements.push_back(e);
         }
     }
-    return std::fabs(worst.m_amount) > 1e-6f;
+    const LimitViolation before = worst;
+    // The exact pass is kept when nothing usable was (the first check of a
+    // pass, or too much changed since).
+    const Screening screening = screen ? ScreenedCheck(data, in, elements, worst) : Screening::NoneAbove;
+    if (screening == Screening::Chosen) return true;
+    worst = before;
+    RunDispatchFlowPool(data, in, screening == Screening::NothingKept);
+    return ChooseWorst(elements, worst);
 }
+
+} // namespace
+
+bool CheckConvergence(TQData& data, LimitViolation& worst) { return CheckFlows(data, worst, false); }
+
+bool ScreenConvergence(TQData& data, LimitViolation& worst) { return CheckFlows(data, worst, true); }
 
 int ModifyDispatch(TQData& data, const LimitViolation& v) {
     DispatchRecords& dr = data.m_dispatchRecords;

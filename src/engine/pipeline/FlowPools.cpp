@@ -1,10 +1,18 @@
 #include "engine/pipeline/FlowPools.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TQ_FLOW_AVX2 1
 #endif
 
 #include "engine/core/TQData.h"
@@ -58,28 +66,130 @@ int BusEnd(const FlowInputs& in, const std::vector<float>& row, const std::vecto
     return std::min(static_cast<int>(std::min(row.size(), inj.size())), in.busColumns);
 }
 
+constexpr int kBlockRows = 8;
+
+#if defined(TQ_FLOW_AVX2)
+// The eight-row sums of BusSums on AVX2: eight consecutive columns of the
+// eight rows multiplied by the injections (float), the products transposed so
+// that a vector holds one column of the eight rows, each column's products
+// widened and added to the rows' sums (double) in column order: lane for lane
+// the operations of the scalar sum, so the same bits. Rows past `n` repeat
+// row 0 and are dropped.
+template <bool kMagnitudes>
+__attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const* rows, int n,
+                                                  const std::vector<float>& inj, const std::vector<int>* nonZero,
+                                                  int busEnd, double* sums, float* magnitudes) {
+    const float* r[kBlockRows];
+    for (int k = 0; k < kBlockRows; ++k) r[k] = rows[k < n ? k : 0]->data();
+    const float* v = inj.data();
+    __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
+    __m256 magnitude = _mm256_setzero_ps();
+    const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+#define TQ_FLOW_ADD_COLUMN(p)                                                          \
+    do {                                                                               \
+        const __m256 column_ = (p);                                                    \
+        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(column_)));    \
+        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(column_, 1))); \
+        if constexpr (kMagnitudes) magnitude = _mm256_add_ps(magnitude, _mm256_and_ps(column_, magnitudeMask)); \
+    } while (false)
+    int k = 0;
+    const int* listed = nonZero != nullptr ? nonZero->data() : nullptr;
+    const int count = nonZero != nullptr ? static_cast<int>(nonZero->size()) : busEnd;
+    while (k < count) {
+        const int c = listed != nullptr ? listed[k] : k;
+        if (c >= busEnd) break;
+        const bool eight = k + 7 < count && (listed != nullptr ? listed[k + 7] == c + 7 : true) && c + 7 < busEnd;
+        if (eight) {
+            const __m256 x = _mm256_loadu_ps(v + c);
+            const __m256 p0 = _mm256_mul_ps(_mm256_loadu_ps(r[0] + c), x);
+            const __m256 p1 = _mm256_mul_ps(_mm256_loadu_ps(r[1] + c), x);
+            const __m256 p2 = _mm256_mul_ps(_mm256_loadu_ps(r[2] + c), x);
+            const __m256 p3 = _mm256_mul_ps(_mm256_loadu_ps(r[3] + c), x);
+            const __m256 p4 = _mm256_mul_ps(_mm256_loadu_ps(r[4] + c), x);
+            const __m256 p5 = _mm256_mul_ps(_mm256_loadu_ps(r[5] + c), x);
+            const __m256 p6 = _mm256_mul_ps(_mm256_loadu_ps(r[6] + c), x);
+            const __m256 p7 = _mm256_mul_ps(_mm256_loadu_ps(r[7] + c), x);
+            const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1);
+            const __m256 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
+            const __m256 t4 = _mm256_unpacklo_ps(p4, p5), t5 = _mm256_unpackhi_ps(p4, p5);
+            const __m256 t6 = _mm256_unpacklo_ps(p6, p7), t7 = _mm256_unpackhi_ps(p6, p7);
+            const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+            const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+            const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+            const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+            TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u0, u4, 0x20));
+            TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u1, u5, 0x20));
+            TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u2, u6, 0x20));
+            TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u3, u7, 0x20));
+            TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u0, u4, 0x31));
+            TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u1, u5, 0x31));
+            TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u2, u6, 0x31));
+            TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u3, u7, 0x31));
+            k += 8;
+        } else {
+            const __m256 column = _mm256_set_ps(r[7][c], r[6][c], r[5][c], r[4][c], r[3][c], r[2][c], r[1][c], r[0][c]);
+            TQ_FLOW_ADD_COLUMN(_mm256_mul_ps(column, _mm256_set1_ps(v[c])));
+            ++k;
+        }
+    }
+#undef TQ_FLOW_ADD_COLUMN
+    double lanes[kBlockRows];
+    _mm256_storeu_pd(lanes, low);
+    _mm256_storeu_pd(lanes + 4, high);
+    for (int i = 0; i < n; ++i) sums[i] = lanes[i];
+    if constexpr (kMagnitudes) {
+        float m[kBlockRows];
+        _mm256_storeu_ps(m, magnitude);
+        for (int i = 0; i < n; ++i) magnitudes[i] = m[i];
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+#endif
+
 // The bus columns' part of the flows of `n` rows (at most kBlockRows) with the
 // same bus-column end: each row's terms in column order, the rows side by
-// side so that their sums advance together.
-constexpr int kBlockRows = 8;
+// side so that their sums advance together. With kMagnitudes, `magnitudes`
+// receives each row's sum of |term| in float (the screening's error bound).
+template <bool kMagnitudes>
 void BusSums(const std::vector<float>* const* rows, int n, const std::vector<float>& inj,
-             const std::vector<int>* nonZero, int busEnd, double* sums) {
+             const std::vector<int>* nonZero, int busEnd, double* sums, float* magnitudes) {
     if (n == 1) {
         const float* r = rows[0]->data();
         double sum = 0.0;
+        float magnitude = 0.0f;
+        auto add = [&](int c) {
+            const float term = r[c] * inj[static_cast<std::size_t>(c)];
+            sum += term;
+            if constexpr (kMagnitudes) magnitude += std::fabs(term);
+        };
         if (nonZero != nullptr) {
             // The same sum: the terms left out are 0 (and a sum is never -0).
             for (int c : *nonZero) {
                 if (c >= busEnd) break;
-                sum += r[c] * inj[static_cast<std::size_t>(c)];
+                add(c);
             }
         } else {
-            for (int c = 0; c < busEnd; ++c) sum += r[c] * inj[static_cast<std::size_t>(c)];
+            for (int c = 0; c < busEnd; ++c) add(c);
         }
         sums[0] = sum;
+        if constexpr (kMagnitudes) magnitudes[0] = magnitude;
         return;
     }
     static_assert(kBlockRows == 8, "eight sums side by side");
+#if defined(TQ_FLOW_AVX2)
+    if (HasAvx2()) {
+        BusSumsAvx2<kMagnitudes>(rows, n, inj, nonZero, busEnd, sums, magnitudes);
+        return;
+    }
+#endif
     auto rowOf = [&](int k) { return rows[k < n ? k : 0]->data(); };
     const float *r0 = rowOf(0), *r1 = rowOf(1), *r2 = rowOf(2), *r3 = rowOf(3);
     const float *r4 = rowOf(4), *r5 = rowOf(5), *r6 = rowOf(6), *r7 = rowOf(7);
@@ -90,12 +200,18 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
     // and added to the rows' sums (double) in column order: lane for lane
     // the operations of add(c), so the same bits.
     __m128d a01 = _mm_setzero_pd(), a23 = _mm_setzero_pd(), a45 = _mm_setzero_pd(), a67 = _mm_setzero_pd();
+    __m128 m0123 = _mm_setzero_ps(), m4567 = _mm_setzero_ps();
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     // One column's products of rows 0-3 (p) and 4-7 (q) into the sums.
     auto accumulate = [&](__m128 p, __m128 q) {
         a01 = _mm_add_pd(a01, _mm_cvtps_pd(p));
         a23 = _mm_add_pd(a23, _mm_cvtps_pd(_mm_movehl_ps(p, p)));
         a45 = _mm_add_pd(a45, _mm_cvtps_pd(q));
         a67 = _mm_add_pd(a67, _mm_cvtps_pd(_mm_movehl_ps(q, q)));
+        if constexpr (kMagnitudes) {
+            m0123 = _mm_add_ps(m0123, _mm_and_ps(p, magnitudeMask));
+            m4567 = _mm_add_ps(m4567, _mm_and_ps(q, magnitudeMask));
+        }
     };
     auto add4 = [&](int c) {
         __m128 x0 = _mm_loadu_ps(r0 + c), x1 = _mm_loadu_ps(r1 + c);
@@ -142,9 +258,16 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
     _mm_storeu_pd(lanes + 4, a45);
     _mm_storeu_pd(lanes + 6, a67);
     for (int k = 0; k < n; ++k) sums[k] = lanes[k];
+    if constexpr (kMagnitudes) {
+        float m[kBlockRows];
+        _mm_storeu_ps(m, m0123);
+        _mm_storeu_ps(m + 4, m4567);
+        for (int k = 0; k < n; ++k) magnitudes[k] = m[k];
+    }
 #else
     // Eight accumulators in registers: eight independent chains of additions.
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
+    float m[kBlockRows] = {};
     auto add = [&](int c) {
         const float x = v[c];
         s0 += r0[c] * x;
@@ -155,6 +278,10 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
         s5 += r5[c] * x;
         s6 += r6[c] * x;
         s7 += r7[c] * x;
+        if constexpr (kMagnitudes) {
+            const float* r[kBlockRows] = {r0, r1, r2, r3, r4, r5, r6, r7};
+            for (int k = 0; k < kBlockRows; ++k) m[k] += std::fabs(r[k][c] * x);
+        }
     };
     if (nonZero != nullptr) {
         for (int c : *nonZero) {
@@ -166,6 +293,9 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
     }
     const double all[kBlockRows] = {s0, s1, s2, s3, s4, s5, s6, s7};
     for (int k = 0; k < n; ++k) sums[k] = all[k];
+    if constexpr (kMagnitudes) {
+        for (int k = 0; k < n; ++k) magnitudes[k] = m[k];
+    }
 #endif
 }
 
@@ -182,7 +312,7 @@ double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<
         sum = *busSum;
     } else {
         const std::vector<float>* one = &row;
-        BusSums(&one, 1, inj, nonZero, busEnd, &sum);
+        BusSums<false>(&one, 1, inj, nonZero, busEnd, &sum, nullptr);
     }
     int c = busEnd;
     const int dcEnd = std::min(columns, busEnd + in.dcColumns);
@@ -265,7 +395,9 @@ const std::vector<float>* DispatchInjections(const TQData& data, const FlowInput
     return in.injections;
 }
 
-void DispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
+// The flow of a dispatch-flow task; `busSum`: its bus columns' part (BusSums),
+// or null to sum it here.
+float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
     const std::vector<float>& row = data.m_network.m_gsf.Row(task.row);
     const Contingency* contingency =
         task.contingency >= 0 ? &data.ContingencyV[static_cast<std::size_t>(task.contingency)] : nullptr;
@@ -312,7 +444,11 @@ void DispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& 
         }
         result = static_cast<float>(result + shed);
     }
-    *task.result = result;
+    return result;
+}
+
+void DispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
+    *task.result = DispatchFlowValue(data, in, task, busSum);
 }
 
 void BaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
@@ -348,45 +484,207 @@ void BaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& 
     *task.result = result;
 }
 
-// Tasks begin .. end - 1 of a pool run, up to kBlockRows at a time where the
-// rows share their injections: their bus sums side by side, each task then as
-// alone. The short block at the end of a run goes side by side too (a run is
-// rarely a multiple of kBlockRows). Every flow has the bits it has when
-// computed alone.
+// Which injections a task's bus sum used: 0 the injections, 1 the exempt
+// injections, -1 none (no bus sum).
+int InjectionSource(const FlowInputs& in, const std::vector<float>* inj) {
+    if (inj == nullptr) return -1;
+    if (inj == in.injections) return 0;
+    return inj == in.exemptInjections ? 1 : -1;
+}
+
+// The injections and bus-column end of one task's bus sum.
+struct BusSumInputs {
+    const std::vector<float>* inj = nullptr;
+    const std::vector<int>* nonZero = nullptr;
+    int busEnd = -1;
+};
+
+BusSumInputs BusSumInputsOf(const TQData& data, const FlowInputs& in, const LineFlowTask& task, bool dispatch) {
+    BusSumInputs b;
+    b.nonZero = in.busNonZero;
+    b.inj = dispatch ? DispatchInjections(data, in, task, b.nonZero) : in.injections;
+    if (b.inj != nullptr) b.busEnd = BusEnd(in, data.m_network.m_gsf.Row(task.row), *b.inj);
+    return b;
+}
+
+}  // namespace
+
+// A dispatch-flow pass kept for screening. Per task: its row, the injections
+// its bus sum used, the bus-column end, the exact sum and the sum of its
+// terms' magnitudes, and the running estimate of the sum for the injections
+// of the last screening (the kept sum plus every change since, added check
+// after check), with the sum of the changes' magnitudes and their count. The
+// bus columns of both injection vectors as of the last screening; what the
+// sums are valid for (hour, shift-factor table, task list).
+struct KeptFlowSums {
+    struct Entry {
+        int row = -1;
+        int source = -1;  // -1: computed exactly from now on
+        int busEnd = 0;
+        int seen = 0;     // screenings this entry has followed
+        double sum = 0.0;
+        float magnitude = 0.0f;
+        double estimate = 0.0;
+        double change = 0.0;
+        long long changes = 0;
+    };
+    bool valid = false;
+    int screenings = 0;
+    int year = 0, month = 0, day = 0, hour = 0;
+    const void* table = nullptr;
+    int tableRows = 0;
+    int busColumns = 0;
+    std::vector<Entry> entries;
+    std::vector<float> injections[2];
+    bool hasInjections[2] = {false, false};
+};
+
+namespace {
+
+// The task at position i of a run: the i-th listed task, or task i.
+struct TaskList {
+    const std::vector<LineFlowTask>& tasks;
+    const int* listed = nullptr;
+    int Position(int i) const { return listed != nullptr ? listed[i] : i; }
+    const LineFlowTask& operator[](int i) const { return tasks[static_cast<std::size_t>(Position(i))]; }
+};
+
+// Positions begin .. end - 1 of a pool run, up to kBlockRows at a time where
+// the rows share their injections: their bus sums side by side, each task
+// then as alone. The short block at the end of a run goes side by side too (a
+// run is rarely a multiple of kBlockRows). Every flow has the bits it has when
+// computed alone. With `kept`, each task's bus sum and magnitude go to its
+// entry.
 template <class Flow>
-void RunFlowBlock(const TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks, int begin,
-                  int end, bool dispatch, Flow flow) {
+void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& tasks, int begin, int end, bool dispatch,
+                  KeptFlowSums* kept, Flow flow) {
+    auto keep = [&](int i, const BusSumInputs& b, double sum, float magnitude) {
+        const LineFlowTask& task = tasks[i];
+        KeptFlowSums::Entry& e = kept->entries[static_cast<std::size_t>(tasks.Position(i))];
+        e.row = task.row;
+        e.source = InjectionSource(in, b.inj);
+        e.busEnd = b.busEnd;
+        e.sum = sum;
+        e.magnitude = magnitude;
+        e.estimate = sum;
+        e.change = 0.0;
+        e.changes = 0;
+        e.seen = 0;
+    };
+    // A task alone: with `kept`, its bus sum formed here (the same bits).
+    auto alone = [&](int i) {
+        const LineFlowTask& task = tasks[i];
+        if (kept == nullptr) {
+            flow(task, nullptr);
+            return;
+        }
+        const BusSumInputs b = BusSumInputsOf(data, in, task, dispatch);
+        if (b.inj == nullptr) {
+            keep(i, b, 0.0, 0.0f);
+            flow(task, nullptr);
+            return;
+        }
+        const std::vector<float>* row = &data.m_network.m_gsf.Row(task.row);
+        double sum = 0.0;
+        float magnitude = 0.0f;
+        BusSums<true>(&row, 1, *b.inj, b.nonZero, b.busEnd, &sum, &magnitude);
+        keep(i, b, sum, magnitude);
+        flow(task, &sum);
+    };
     int i = begin;
     while (end - i >= 2) {
         const int n = std::min(kBlockRows, end - i);
         const std::vector<float>* rows[kBlockRows];
-        const std::vector<float>* inj = nullptr;
-        const std::vector<int>* nonZero = nullptr;
-        int busEnd = -1;
+        BusSumInputs first;
         bool shared = true;
         for (int k = 0; k < n && shared; ++k) {
-            const LineFlowTask& task = tasks[static_cast<std::size_t>(i + k)];
-            const std::vector<int>* z = in.busNonZero;
-            const std::vector<float>* v = dispatch ? DispatchInjections(data, in, task, z) : in.injections;
-            rows[k] = &data.m_network.m_gsf.Row(task.row);
-            if (k == 0) {
-                inj = v;
-                nonZero = z;
-                if (inj != nullptr) busEnd = BusEnd(in, *rows[0], *inj);
-            }
-            shared = inj != nullptr && v == inj && z == nonZero && BusEnd(in, *rows[k], *inj) == busEnd;
+            const BusSumInputs b = BusSumInputsOf(data, in, tasks[i + k], dispatch);
+            rows[k] = &data.m_network.m_gsf.Row(tasks[i + k].row);
+            if (k == 0) first = b;
+            shared = first.inj != nullptr && b.inj == first.inj && b.nonZero == first.nonZero && b.busEnd == first.busEnd;
         }
         if (!shared) {
-            flow(tasks[static_cast<std::size_t>(i)], nullptr);
+            alone(i);
             ++i;
             continue;
         }
         double sums[kBlockRows];
-        BusSums(rows, n, *inj, nonZero, busEnd, sums);
-        for (int k = 0; k < n; ++k) flow(tasks[static_cast<std::size_t>(i + k)], &sums[k]);
+        float magnitudes[kBlockRows];
+        if (kept != nullptr) {
+            BusSums<true>(rows, n, *first.inj, first.nonZero, first.busEnd, sums, magnitudes);
+            for (int k = 0; k < n; ++k) keep(i + k, first, sums[k], magnitudes[k]);
+        } else {
+            BusSums<false>(rows, n, *first.inj, first.nonZero, first.busEnd, sums, nullptr);
+        }
+        for (int k = 0; k < n; ++k) flow(tasks[i + k], &sums[k]);
         i += n;
     }
-    for (; i < end; ++i) flow(tasks[static_cast<std::size_t>(i)], nullptr);
+    for (; i < end; ++i) alone(i);
+}
+
+bool KeptFor(const KeptFlowSums& kept, const TQData& data, const FlowInputs& in, std::size_t taskCount) {
+    return kept.valid && kept.year == data.m_year && kept.month == data.m_month && kept.day == data.m_day &&
+           kept.hour == data.m_hour && kept.table == data.m_network.m_gsf.Rows().data() &&
+           kept.tableRows == data.m_network.m_gsf.RowCount() && kept.busColumns == in.busColumns &&
+           kept.entries.size() == taskCount;
+}
+
+// The bus columns where `now` differs from `before` (bit for bit), ascending;
+// false when more than `limit` differ.
+bool ChangedColumns(const std::vector<float>& before, const std::vector<float>& now, int columns, int limit,
+                    std::vector<int>& changed) {
+    changed.clear();
+    if (static_cast<int>(before.size()) < columns || static_cast<int>(now.size()) < columns) return false;
+    for (int c = 0; c < columns; ++c) {
+        if (std::memcmp(&before[static_cast<std::size_t>(c)], &now[static_cast<std::size_t>(c)], sizeof(float)) != 0) {
+            if (static_cast<int>(changed.size()) == limit) return false;
+            changed.push_back(c);
+        }
+    }
+    return true;
+}
+
+// Bounds of one task's flow from its kept sum. The running estimate adds
+// the term differences of the columns changed since the last screening. The
+// exact sum (in column order) and the estimate differ by at most the rounding
+// of both: (n + k + 2) eps (4 A + |S| + 4 D), A the kept magnitude (a float
+// sum, at most twice the true one), S the kept sum, D the sum of the
+// differences' magnitudes, n the terms of a sum, k the differences added.
+// Every step from the bus sum to the flow is monotone, so the flows at
+// estimate -/+ bound enclose the exact one. False when the task cannot be
+// estimated (the entry is then left for exact sums).
+bool FlowBounds(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const KeptFlowSums& kept,
+                KeptFlowSums::Entry& e, const std::vector<int>* changed, float& low, float& high) {
+    const bool follows = e.source >= 0 && e.row == task.row && e.seen == kept.screenings - 1;
+    const BusSumInputs b = follows ? BusSumInputsOf(data, in, task, true) : BusSumInputs{};
+    if (!follows || InjectionSource(in, b.inj) != e.source || b.busEnd != e.busEnd) return false;
+    const float* r = data.m_network.m_gsf.Row(task.row).data();
+    const float* now = b.inj->data();
+    const float* before = kept.injections[e.source].data();
+    for (int c : changed[e.source]) {
+        if (c >= e.busEnd) break;
+        const float termNow = r[c] * now[c];
+        const float termBefore = r[c] * before[c];
+        const double d = double(termNow) - double(termBefore);
+        e.estimate += d;
+        e.change += std::fabs(d);
+        ++e.changes;
+    }
+    e.seen = kept.screenings;
+    const double terms = double(e.busEnd) + double(e.changes) + 2.0;
+    const double bound = terms * DBL_EPSILON * (4.0 * double(e.magnitude) + std::fabs(e.sum) + 4.0 * e.change);
+    // Room for the rounding of estimate -/+ bound itself.
+    const double room = 2.0 * bound + 2.0 * DBL_EPSILON * std::fabs(e.estimate) + 1e-300;
+    if (!std::isfinite(e.estimate) || !std::isfinite(room)) return false;
+    const double lowSum = e.estimate - room, highSum = e.estimate + room;
+    low = DispatchFlowValue(data, in, task, &lowSum);
+    high = DispatchFlowValue(data, in, task, &highSum);
+    return low <= high;
+}
+
+KeptFlowSums& KeptSums(TQData& data) {
+    if (!data.m_keptFlowSums) data.m_keptFlowSums = std::make_shared<KeptFlowSums>();
+    return *data.m_keptFlowSums;
 }
 
 }  // namespace
@@ -399,19 +697,99 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
     BaseLineFlow(data, in, task, nullptr);
 }
 
-int RunDispatchFlowPool(TQData& data, const FlowInputs& in) {
+int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
+    KeptFlowSums* kept = nullptr;
+    if (keep) {
+        kept = &KeptSums(data);
+        kept->valid = false;
+        kept->screenings = 0;
+        kept->entries.assign(tasks.size(), KeptFlowSums::Entry{});
+        const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
+        for (int v = 0; v < 2; ++v) {
+            kept->hasInjections[v] = vectors[v] != nullptr;
+            if (vectors[v] != nullptr) kept->injections[v] = *vectors[v];
+            else kept->injections[v].clear();
+        }
+    }
+    const TaskList list{tasks};
     data.LinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, tasks, begin, end, true,
+        RunFlowBlock(data, in, list, begin, end, true, kept,
+                     [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
+    });
+    if (kept != nullptr) {
+        kept->year = data.m_year;
+        kept->month = data.m_month;
+        kept->day = data.m_day;
+        kept->hour = data.m_hour;
+        kept->table = data.m_network.m_gsf.Rows().data();
+        kept->tableRows = data.m_network.m_gsf.RowCount();
+        kept->busColumns = in.busColumns;
+        kept->valid = true;
+    }
+    return 0;
+}
+
+int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<int>& positions) {
+    const TaskList list{data.m_lineWorkItems, positions.data()};
+    data.LinePool().RunTasks(static_cast<int>(positions.size()), [&](int begin, int end) {
+        RunFlowBlock(data, in, list, begin, end, true, nullptr,
                      [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
     });
     return 0;
 }
 
+bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vector<int>& positions,
+                            std::vector<float>& low, std::vector<float>& high) {
+    const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
+    if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) return false;
+    KeptFlowSums& kept = *data.m_keptFlowSums;
+    // Past a quarter of the bus columns changed, the exact sums cost little more.
+    const int limit = std::max(1, in.busColumns / 4);
+    std::vector<int> changed[2];
+    const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
+    bool usable[2] = {false, false};
+    for (int v = 0; v < 2; ++v) {
+        if (vectors[v] == nullptr || !kept.hasInjections[v]) continue;
+        usable[v] = ChangedColumns(kept.injections[v], *vectors[v], in.busColumns, limit, changed[v]);
+        if (!usable[v]) changed[v].clear();
+        if (!usable[v] && v == 0) return false;
+    }
+    ++kept.screenings;
+    low.assign(tasks.size(), 0.0f);
+    high.assign(tasks.size(), 0.0f);
+    data.LinePool().RunTasks(static_cast<int>(positions.size()), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const std::size_t t = static_cast<std::size_t>(positions[static_cast<std::size_t>(i)]);
+            const LineFlowTask& task = tasks[t];
+            KeptFlowSums::Entry& e = kept.entries[t];
+            float lo = 0.0f, hi = 0.0f;
+            if (e.source < 0 || !usable[e.source] || !FlowBounds(data, in, task, kept, e, changed, lo, hi)) {
+                e.source = -1;
+                lo = hi = DispatchFlowValue(data, in, task, nullptr);
+            }
+            low[t] = lo;
+            high[t] = hi;
+            *task.result = lo;
+        }
+    });
+    // The next screening counts its changes from these injections.
+    for (int v = 0; v < 2; ++v) {
+        if (usable[v]) kept.injections[v] = *vectors[v];
+        else kept.hasInjections[v] = false;
+    }
+    return true;
+}
+
+void DropKeptFlowSums(TQData& data) {
+    if (data.m_keptFlowSums) data.m_keptFlowSums->valid = false;
+}
+
 int RunBaseLineFlowPool(TQData& data, const FlowInputs& in) {
     const std::vector<LineFlowTask>& tasks = data.m_dynLineWorkItems;
+    const TaskList list{tasks};
     data.DynLinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, tasks, begin, end, false,
+        RunFlowBlock(data, in, list, begin, end, false, nullptr,
                      [&](const LineFlowTask& task, const double* busSum) { BaseLineFlow(data, in, task, busSum); });
     });
     return 0;

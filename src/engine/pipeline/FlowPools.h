@@ -53,5 +53,26 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
 
 // Every task of m_lineWorkItems on the line pool; every task of
 // m_dynLineWorkItems on the dynamic line pool. 0; an empty list wakes nobody.
-int RunDispatchFlowPool(TQData& data, const FlowInputs& in);
+// With `keep`, each dispatch-flow task's bus-column sum (with the sum of its
+// terms' magnitudes) and the injections it used are kept for screening.
+int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep = false);
 int RunBaseLineFlowPool(TQData& data, const FlowInputs& in);
+
+// The listed tasks of m_lineWorkItems only (ascending positions), exactly as
+// RunDispatchFlowPool computes them. 0.
+int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<int>& tasks);
+
+// Screening of a flow check against the kept sums: for each listed task
+// (position in m_lineWorkItems), bounds low[t] <= flow <= high[t] of the flow
+// RunDispatchFlowPool would compute now, from the kept bus sum plus the terms
+// of the injection columns that changed since (a task that cannot be
+// estimated is computed exactly: low = high = its flow). low[t] is written to
+// the task's slot. `low` and `high` get one entry per task. False, with
+// nothing written, when nothing usable is kept (no kept pass, another task
+// list, other shift factors or hour, or too many changed columns for the
+// estimate to pay).
+bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vector<int>& tasks,
+                            std::vector<float>& low, std::vector<float>& high);
+
+// Forgets the kept sums (the shift factors or the flow tasks change).
+void DropKeptFlowSums(TQData& data);
