@@ -423,7 +423,7 @@ TEST(PipelineStorageRun, CAESOutputIncludesTheDispatchAdjustments) {
         const char* pipeline;
         bool pumpedStorageOnly;
     };
-    for (const Case& k : {Case{"1", false}, Case{"0", false}, Case{"0", true}}) {
+    for (const Case& k : {Case{"1", false}, Case{"0", false}, Case{"1", true}, Case{"0", true}}) {
         SCOPED_TRACE(std::string("pipeline ") + k.pipeline + (k.pumpedStorageOnly ? ", pumped storage only" : ""));
         ReDispatchRun run;
         if (!RunReDispatchCase(k.pipeline, k.pumpedStorageOnly, run)) continue;
