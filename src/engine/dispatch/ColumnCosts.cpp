@@ -8,6 +8,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
+#include "engine/dispatch/TieBreakSort.h"
 
 namespace {
 
@@ -17,6 +18,40 @@ struct BlockCostEntry {
     int unit;
     int block;
 };
+
+// The blocks in the cost order this thread's last dispatch pass gave them,
+// where this pass's order mostly is: a start for the tie-break sort, which
+// gives the same order from any start.
+thread_local std::vector<BlockCostEntry> t_lastBlockOrder;
+
+// Positions in `entries` in the last pass's order, then the blocks that pass
+// did not have in position order.
+const std::vector<int>& LikelyBlockOrder(const std::vector<BlockCostEntry>& entries) {
+    thread_local std::vector<int> position, likely;
+    position.clear();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const std::size_t key = std::size_t(entries[k].unit) * 8 + std::size_t(entries[k].block);
+        if (position.size() <= key) position.resize(key + 1, -1);
+        position[key] = int(k);
+    }
+    likely.clear();
+    for (const BlockCostEntry& e : t_lastBlockOrder) {
+        const std::size_t key = std::size_t(e.unit) * 8 + std::size_t(e.block);
+        if (key >= position.size() || position[key] < 0) continue;
+        likely.push_back(position[key]);
+        position[key] = -1;
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const std::size_t key = std::size_t(entries[k].unit) * 8 + std::size_t(entries[k].block);
+        if (position[key] >= 0) likely.push_back(int(k));
+    }
+    return likely;
+}
+
+void RememberBlockOrder(const std::vector<BlockCostEntry>& entries, const std::vector<int>& order) {
+    t_lastBlockOrder.clear();
+    for (int k : order) t_lastBlockOrder.push_back(entries[std::size_t(k)]);
+}
 
 // 1 when a unit's emission cost is not available.
 int ThermalDispatchCosts(TQData& data) {
@@ -59,7 +94,8 @@ int ThermalDispatchCosts(TQData& data) {
         }
     }
     std::vector<int> order;
-    SortIndicesWithTieBreak(costs, order, 3);
+    SortIndicesWithTieBreakFrom(costs, order, 3, &LikelyBlockOrder(entries));
+    RememberBlockOrder(entries, order);
     for (std::size_t k = 0; k < order.size(); ++k) {
         const BlockCostEntry& e = entries[std::size_t(order[k])];
         const int column = dr.m_thermal[std::size_t(e.unit)].m_blockColumns[std::size_t(e.block)];

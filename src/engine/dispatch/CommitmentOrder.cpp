@@ -11,6 +11,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
+#include "engine/dispatch/TieBreakSort.h"
 
 namespace {
 
@@ -142,8 +143,10 @@ void SortedPairs(const std::vector<double>& values, int n, const std::vector<int
                      [](const IndexValue& a, const IndexValue& b) { return a.second < b.second; });
 }
 
-// The tie-break sort of SortIndicesWithTieBreak, from a likely order.
-void SortIndicesFrom(std::vector<double>& values, std::vector<int>& indices, int n, const std::vector<int>* likely) {
+}  // namespace
+
+void SortIndicesWithTieBreakFrom(std::vector<double>& values, std::vector<int>& indices, int n,
+                                 const std::vector<int>* likely) {
     const std::size_t count = values.size();
     // The sort runs several times an hour: each thread keeps its pairs.
     thread_local std::vector<IndexValue> pairs;
@@ -159,10 +162,8 @@ void SortIndicesFrom(std::vector<double>& values, std::vector<int>& indices, int
     }
 }
 
-}  // namespace
-
 void SortIndicesWithTieBreak(std::vector<double>& values, std::vector<int>& indices, int n) {
-    SortIndicesFrom(values, indices, n, nullptr);
+    SortIndicesWithTieBreakFrom(values, indices, n, nullptr);
 }
 
 namespace {
@@ -228,13 +229,13 @@ int ConstructCommitmentOrder(TQData& data) {
             second[std::size_t(i)] = t.m_secondSegmentWidth > 1e-6 ? cost + t.m_secondSegmentCost - m : 0.0;
         }
         // The last hour's system order is where this hour's mostly is.
-        SortIndicesFrom(first, order, 3, &dr.m_thermalOrder);
+        SortIndicesWithTieBreakFrom(first, order, 3, &dr.m_thermalOrder);
         for (int k = 0; k < count; ++k) dr.m_thermal[std::size_t(order[std::size_t(k)])].m_orderCost = first[std::size_t(k)];
         dr.m_thermalOrder = order;
         // The second-segment order this thread sorted last is where this one
         // mostly is (any start gives the same order).
         thread_local std::vector<int> lastSecondOrder;
-        SortIndicesFrom(second, order, 3, &lastSecondOrder);
+        SortIndicesWithTieBreakFrom(second, order, 3, &lastSecondOrder);
         lastSecondOrder = order;
         for (int k = 0; k < count; ++k) {
             dr.m_thermal[std::size_t(order[std::size_t(k)])].m_secondOrderCost = second[std::size_t(k)];

@@ -9,6 +9,7 @@
 
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/TieBreakSort.h"
 
 namespace {
 
@@ -121,6 +122,43 @@ TEST(CommitmentOrder, TheLastHoursOrderChangesNoOrder) {
                 << "hour " << hour << " area " << a;
         }
         EXPECT_EQ(w.m_regions[0].m_plants.m_thermalOrder, f.m_regions[0].m_plants.m_thermalOrder) << "hour " << hour;
+    }
+}
+
+// The tie-break sort gives the same order and values from any start: the
+// right order, a reversed or shuffled one, one that is not a permutation;
+// over ties before and after rounding, NaN and infinities.
+TEST(CommitmentOrder, TheTieBreakSortIsTheSameFromAnyStart) {
+    const double nan = std::nan("");
+    const double inf = 1.0 / 0.0;
+    const std::vector<std::vector<double>> valueSets = {
+        {3.0, 1.0, 2.0, 1.0, 5.5, -2.0, 0.0, -0.0},
+        {20.0001, 20.0002, 20.0, 19.9996, 20.0004, 20.0},  // equal once rounded
+        {1.0, nan, 0.5, nan, 2.0},
+        {inf, -inf, 1.0, inf, 0.0},
+        {},
+        {7.25},
+    };
+    for (std::size_t set = 0; set < valueSets.size(); ++set) {
+        const std::vector<double>& values = valueSets[set];
+        const int count = int(values.size());
+        std::vector<double> expected = values;
+        std::vector<int> expectedOrder;
+        SortIndicesWithTieBreak(expected, expectedOrder, 3);
+        std::vector<int> reversed(expectedOrder.rbegin(), expectedOrder.rend());
+        std::vector<int> shuffled;
+        for (int k = 0; k < count; ++k) shuffled.push_back((k * 5 + 3) % std::max(count, 1));
+        const std::vector<std::vector<int>> starts = {expectedOrder, reversed, shuffled, {0, 0, 1}, {}};
+        for (std::size_t s = 0; s < starts.size(); ++s) {
+            std::vector<double> v = values;
+            std::vector<int> order;
+            SortIndicesWithTieBreakFrom(v, order, 3, &starts[s]);
+            EXPECT_EQ(order, expectedOrder) << "set " << set << " start " << s;
+            for (int k = 0; k < count; ++k) {
+                const double a = v[std::size_t(k)], b = expected[std::size_t(k)];
+                EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << "set " << set << " start " << s << " at " << k;
+            }
+        }
     }
 }
 
