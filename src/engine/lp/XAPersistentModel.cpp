@@ -58,7 +58,8 @@ int XAPersistentModel::ColumnHandleOf(const XANameKey& key) {
     m_colKeys.push_back(key);
     m_colPos.push_back(-1);
     m_colItemAt.resize(m_colItemAt.size() + 4, 0);
-    m_colReadAt.push_back(0);
+    m_colFirstRead[0].push_back(0);
+    m_colFirstRead[1].push_back(0);
   }
   return at;
 }
@@ -103,12 +104,15 @@ int XAPersistentModel::FindPassColumn(const XANameKey& key) {
     if (guessed) {
       ++m_readCursor;
     } else if (h >= 0) {
-      // Go on from where the pass before read this column.
-      const std::uint64_t at = m_colReadAt[std::size_t(h)];
+      // Go on from where the pass before first read this column.
+      const std::uint64_t at = m_colFirstRead[(m_readTag - 1) & 1][std::size_t(h)];
       if (std::uint32_t(at >> 32) + 1 == m_readTag) m_readCursor = std::size_t(std::uint32_t(at)) + 1;
     }
   }
-  if (h >= 0) m_colReadAt[std::size_t(h)] = (std::uint64_t(m_readTag) << 32) | std::uint32_t(m_reads.size());
+  if (h >= 0) {
+    std::uint64_t& first = m_colFirstRead[m_readTag & 1][std::size_t(h)];
+    if (std::uint32_t(first >> 32) != m_readTag) first = (std::uint64_t(m_readTag) << 32) | std::uint32_t(m_reads.size());
+  }
   m_reads.push_back({key, h});
   return h < 0 ? -1 : m_colPos[std::size_t(h)];
 }

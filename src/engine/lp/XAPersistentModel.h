@@ -93,7 +93,8 @@ private:
   PassItem ResolveByLookup(const XANameKey& row, const XANameKey& col, int rowKind, int colKind);
   // Records the item (identity slot `at`) in the open pass's stream and
   // places its handles in the pass.
-  PassItem Place(int rh, int ch, int eh, std::uint64_t& at, const XANameKey& row, const XANameKey& col) {
+  [[gnu::always_inline]] PassItem Place(int rh, int ch, int eh, std::uint64_t& at, const XANameKey& row,
+                                        const XANameKey& col) {
     at = (std::uint64_t(m_passTag) << 32) | std::uint32_t(m_stream.size());
     m_stream.push_back({row, col, rh, ch, eh});
     PassItem p;
@@ -102,7 +103,8 @@ private:
     if (eh >= 0) p.elem = PlaceHandle(m_elemPos, m_curElemHandle, eh, p.elemAdded);
     return p;
   }
-  static int PlaceHandle(std::vector<int>& pos, std::vector<int>& handles, int h, bool& added) {
+  [[gnu::always_inline]] static int PlaceHandle(std::vector<int>& pos, std::vector<int>& handles, int h,
+                                                bool& added) {
     int& at = pos[std::size_t(h)];
     if (at < 0) {
       at = int(handles.size());
@@ -147,13 +149,15 @@ private:
 
   // The column reads of the open pass and of the pass before (handle -1: no
   // such column), the place of the next read in m_prevReads, and per column
-  // handle (read tag << 32) | its place among the reads of that pass.
+  // handle (read tag << 32) | its first place among the reads of that pass,
+  // for the pass of an odd and of an even tag (a pass may read its columns
+  // several times over: a miss goes on from the first read of the column).
   struct ReadItem {
     XANameKey key;
     int handle = -1;
   };
   std::vector<ReadItem> m_reads, m_prevReads;
   std::size_t m_readCursor = 0;
-  std::vector<std::uint64_t> m_colReadAt;
+  std::vector<std::uint64_t> m_colFirstRead[2];
   std::uint32_t m_readTag = 1;
 };

@@ -28,20 +28,27 @@ static_assert(std::endian::native == std::endian::little);
 
 enum class ReservedKind { None, Min, Max, Fix, Obj };
 
-// The key of the name in a 10-byte slot, up to its first NUL.
+// The bits below the first zero byte of `word` (all of them when it has none).
+inline std::uint64_t BelowFirstZeroByte(std::uint64_t word) {
+  // The lowest flagged byte is the first zero byte; bytes above it may be
+  // flagged wrongly, which does not matter here.
+  const std::uint64_t zero = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  return (zero - 1) & ~zero;
+}
+
+// The key of the name in a 10-byte slot, up to its first NUL (without
+// branches: name lengths vary from item to item).
 inline XANameKey SlotKey(const char* slot) {
+  std::uint64_t lo = 0;
+  std::uint16_t hi = 0;
+  std::memcpy(&lo, slot, 8);
+  std::memcpy(&hi, slot + 8, 2);
+  const std::uint64_t keepLo = BelowFirstZeroByte(lo);
+  // The last two characters count only when the first eight have no NUL.
+  const std::uint64_t keepHi = BelowFirstZeroByte(hi) & (std::uint64_t(0) - (keepLo >> 63));
   XANameKey k;
-  std::memcpy(&k.lo, slot, 8);
-  const std::uint64_t zero = (k.lo - 0x0101010101010101ull) & ~k.lo & 0x8080808080808080ull;
-  if (zero != 0) {
-    // The lowest flagged byte is the first NUL.
-    const int length = std::countr_zero(zero) / 8;
-    k.lo = length == 0 ? 0 : k.lo & (~0ull >> (64 - 8 * length));
-    return k;
-  }
-  std::memcpy(&k.hi, slot + 8, 2);
-  if ((k.hi & 0xFF) == 0) k.hi = 0;
-  else if ((k.hi >> 8) == 0) k.hi &= 0xFF;
+  k.lo = lo & keepLo;
+  k.hi = std::uint16_t(hi & keepHi);
   return k;
 }
 
