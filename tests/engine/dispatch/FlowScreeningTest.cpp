@@ -1,0 +1,258 @@
+// The security loop's screened flow check against the exact one: between
+// solves, rows that cannot be the worst violation keep an estimate of their
+// flow, yet the chosen violation is always the one the exact check chooses,
+// and a check that finds none leaves every flow exact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/core/LimitViolation.h"
+#include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSteps.h"
+
+namespace {
+
+// Buses 1..n (column b-1 each), one monitored line per shift-factor row
+// (rating `limit` per unit), thermal units committed at the given buses, no
+// load: the flows follow the units' outputs alone.
+std::unique_ptr<TQData> Case(const std::vector<std::vector<float>>& rows, const std::vector<int>& unitBus,
+                             int workers) {
+    auto d = std::make_unique<TQData>();
+    TQData& data = *d;
+    data.SetPoolWorkerCount(workers);
+    data.TQControl.m_baseMVA = 100.0f;
+    data.m_year = 2020;
+    data.m_month = data.m_day = data.m_hour = 1;
+    data.m_dispatchMode = true;
+    const int n = int(rows.front().size());
+    data.m_busCount = n;
+    data.BusV.resize(std::size_t(n));
+    for (int b = 0; b < n; ++b) {
+        data.BusV[std::size_t(b)].BusID = b + 1;
+        data.BusV[std::size_t(b)].m_injectionColumn = b;
+        data.m_busIndex.push_back(b);
+        data.m_network.m_layout.m_injectionBuses.push_back(b);
+    }
+    data.BusV[0].m_isSwing = true;
+    data.m_minBusID = 1;
+    data.m_maxBusID = n;
+    const int lines = int(rows.size());
+    data.m_branchCount = lines;
+    data.BranchV.resize(std::size_t(lines));
+    data.m_network.m_gsf.Resize(lines, n);
+    for (int k = 0; k < lines; ++k) {
+        data.BranchV[std::size_t(k)].m_gsfRow = k;
+        data.m_network.m_gsf.Row(k) = rows[std::size_t(k)];
+        MonitoredLine m;
+        m.m_branchIndex = k;
+        m.m_limit = 1.0f;
+        data.m_network.m_layout.m_monitoredLines.push_back(m);
+    }
+    data.m_thermalCount = int(unitBus.size());
+    data.TGenV.resize(unitBus.size());
+    SizeDispatchRecords(data);
+    for (std::size_t i = 0; i < unitBus.size(); ++i) {
+        data.TGenV[i].BusID = unitBus[i];
+        data.TGenV[i].InService = true;
+        data.m_dispatchRecords.m_thermal[i].m_commitStatus = 1;
+    }
+    return d;
+}
+
+void SetLimit(TQData& data, int line, float limit) {
+    data.m_network.m_layout.m_monitoredLines[std::size_t(line)].m_limit = limit;
+}
+
+std::vector<float> Flows(const TQData& data) {
+    std::vector<float> flows;
+    for (const auto& f : data.m_dispatchRecords.m_monitoredFlows) flows.push_back(f.m_flow);
+    return flows;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+struct Outcome {
+    bool violated = false;
+    LimitViolation worst;
+    std::vector<float> flows;  // every flow when nothing is violated
+};
+
+// The screened check on the units' outputs, then the exact check on the same
+// state; the exact one's flows when the screened one found nothing.
+void CheckBoth(TQData& data, Outcome& screened, Outcome& exact) {
+    CalcBusInjections(data);
+    screened.violated = ScreenConvergence(data, screened.worst);
+    screened.flows = Flows(data);
+    exact.violated = CheckConvergence(data, exact.worst);
+    exact.flows = Flows(data);
+}
+
+void ExpectSameChoice(const Outcome& screened, const Outcome& exact, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(screened.violated, exact.violated);
+    if (exact.violated) {
+        EXPECT_EQ(screened.worst, exact.worst);
+    } else {
+        EXPECT_TRUE(SameBits(screened.flows, exact.flows)) << "a check without violation leaves exact flows";
+    }
+}
+
+// Row 0 sums 2^60 + u + (-2^60) + x in column order: an output u of 1 joins
+// 2^60 and is lost, so the exact flow is x for u of 0 or 1, while the kept
+// sum plus the change of u says x + 1 (u from 0 to 1) or x - 1 (u from 1 to
+// 0). Row 1 carries one unit of its own.
+constexpr float kHuge = 1152921504606846976.0f;  // 2^60
+std::unique_ptr<TQData> CancellingCase(float x, float u, float other, int workers) {
+    auto d = Case({{0, 1, 1, 1, 1, 0}, {0, 0, 0, 0, 0, 1}}, {2, 3, 4, 5, 6}, workers);
+    TQData& data = *d;
+    const float outputs[5] = {kHuge, u, -kHuge, x, other};
+    for (int i = 0; i < 5; ++i) data.TGenV[std::size_t(i)].m_output = outputs[i];
+    SetLimit(data, 0, 0.5f);
+    SetLimit(data, 1, 0.5f);
+    return d;
+}
+
+TEST(FlowScreening, RowsTheEstimateWouldMisjudgeAreSummedExactly) {
+    struct Row {
+        const char* what;
+        float x;       // row 0's exact flow
+        float before;  // u at the kept check, then u after
+        float after;
+        float other;   // row 1's flow
+        bool violated;
+        int line;      // the line chosen
+    };
+    const Row cases[] = {
+        // The estimate (1.3) would put row 0 first; its exact flow is within
+        // its limit, and row 1 is the violation.
+        {"the estimate alone picks another row", 0.3f, 0.0f, 1.0f, 0.8f, true, 1},
+        // The estimate (-0.25) would hide row 0, the worst violation (0.25).
+        {"the estimate alone hides the worst row", 0.75f, 1.0f, 0.0f, 0.6f, true, 0},
+        // Row 0 one float below its limit: no violation, though the
+        // estimate says 1.5.
+        {"a row just below its limit", std::nextafter(0.5f, 0.0f), 0.0f, 1.0f, 0.4f, false, -1},
+        // Row 0 just past the threshold above its limit, hidden by the
+        // estimate (-0.5): it is the only violation.
+        {"a row just above its limit", 0.500002f, 1.0f, 0.0f, 0.4f, true, 0},
+    };
+    for (int workers : {1, 10}) {
+        for (const Row& c : cases) {
+            auto d = CancellingCase(c.x, c.before, c.other, workers);
+            TQData& data = *d;
+            Outcome first, firstExact;
+            CheckBoth(data, first, firstExact);
+            ExpectSameChoice(first, firstExact, c.what);
+            data.TGenV[1].m_output = c.after;
+            Outcome screened, exact;
+            CheckBoth(data, screened, exact);
+            ExpectSameChoice(screened, exact, c.what);
+            EXPECT_EQ(exact.violated, c.violated) << c.what;
+            if (c.violated) {
+                EXPECT_EQ(exact.worst.m_index, c.line) << c.what;
+            }
+            EXPECT_EQ(data.m_dispatchRecords.m_monitoredFlows[0].m_flow, c.x) << c.what;
+        }
+    }
+}
+
+// Kept sums belong to their shift factors: a new hour or a new pass (whose
+// network may differ) starts from exact sums. Row 1's factor doubles: with
+// the kept sums it would still look like 0.8 and row 2 (excess 0.5) would be
+// chosen; the exact flow 1.6 makes row 1 the worst.
+TEST(FlowScreening, NewShiftFactorsAreNeverScreenedWithOldSums) {
+    enum Change { NextHour, NextPass };
+    for (Change change : {NextHour, NextPass}) {
+        auto d = Case({{0, 1, 0}, {0, 0, 1}, {0, 1, 1}}, {2, 3}, 1);
+        TQData& data = *d;
+        data.TGenV[0].m_output = 0.2f;
+        data.TGenV[1].m_output = 0.8f;
+        SetLimit(data, 1, 0.5f);
+        SetLimit(data, 2, 0.5f);
+        Outcome first, firstExact;
+        CheckBoth(data, first, firstExact);
+        ASSERT_TRUE(first.violated);
+        ASSERT_EQ(first.worst.m_index, 2);
+        data.m_network.m_gsf.Row(1)[2] = 2.0f;
+        if (change == NextHour) {
+            ++data.m_hour;
+        } else {
+            ASSERT_EQ(BaseLineDisp(data), 0);
+        }
+        Outcome screened, exact;
+        CheckBoth(data, screened, exact);
+        ExpectSameChoice(screened, exact, change == NextHour ? "next hour" : "next pass");
+        ASSERT_TRUE(exact.violated);
+        EXPECT_EQ(exact.worst.m_index, 1);
+        EXPECT_FLOAT_EQ(exact.worst.m_amount, 1.1f);
+    }
+}
+
+// A loop of checks on a radial grid of 300 buses (every row shared out over
+// the workers): a few units move between checks, limits sit close to the
+// flows; each screened check chooses as the exact one, with 1 and 10 workers
+// giving the same choices and flows.
+TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
+    constexpr int kBuses = 300, kUnits = 80, kChecks = 40;
+    std::mt19937 rng(20);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<int> parent(kBuses, 0);
+    for (int b = 1; b < kBuses; ++b) parent[std::size_t(b)] = std::max(0, b - 1 - int(u(rng) * 5));
+    std::vector<std::vector<float>> rows(kBuses - 1, std::vector<float>(kBuses, 0.0f));
+    for (int j = 1; j < kBuses; ++j) {
+        for (int b = j; b != 0; b = parent[std::size_t(b)]) rows[std::size_t(b - 1)][std::size_t(j)] = -1.0f;
+    }
+    std::vector<int> unitBus(kUnits);
+    for (int i = 0; i < kUnits; ++i) unitBus[std::size_t(i)] = 2 + int(u(rng) * (kBuses - 1)) % (kBuses - 1);
+    std::vector<float> start(kUnits);
+    for (float& s : start) s = float(0.2 + u(rng));
+    // Each check: two to four units move by up to 0.3 pu.
+    std::vector<std::vector<std::pair<int, float>>> moves(kChecks);
+    for (auto& m : moves) {
+        const int count = 2 + int(u(rng) * 3);
+        for (int k = 0; k < count; ++k) m.emplace_back(int(u(rng) * kUnits) % kUnits, float(0.6 * u(rng) - 0.3));
+    }
+    std::vector<float> scatter(kBuses - 1);
+    for (float& f : scatter) f = float(0.97 + 0.06 * u(rng));
+    std::vector<std::vector<float>> flowsByWorkers;
+    std::vector<std::vector<LimitViolation>> choicesByWorkers;
+    for (int workers : {1, 10}) {
+        auto d = Case(rows, unitBus, workers);
+        TQData& data = *d;
+        for (int i = 0; i < kUnits; ++i) data.TGenV[std::size_t(i)].m_output = start[std::size_t(i)];
+        // Limits at the starting flows' magnitude, slightly scattered.
+        CalcBusInjections(data);
+        LimitViolation ignored;
+        CheckConvergence(data, ignored);
+        for (int k = 0; k < kBuses - 1; ++k) {
+            const float f = std::fabs(data.m_dispatchRecords.m_monitoredFlows[std::size_t(k)].m_flow);
+            SetLimit(data, k, f * scatter[std::size_t(k)] + 0.01f);
+        }
+        std::vector<float> flows;
+        std::vector<LimitViolation> choices;
+        int screenedViolations = 0;
+        for (int c = 0; c < kChecks; ++c) {
+            for (const auto& [unit, delta] : moves[std::size_t(c)]) data.TGenV[std::size_t(unit)].m_output += delta;
+            Outcome screened, exact;
+            CheckBoth(data, screened, exact);
+            ExpectSameChoice(screened, exact, "loop");
+            choices.push_back(exact.worst);
+            flows.insert(flows.end(), exact.flows.begin(), exact.flows.end());
+            if (screened.violated) ++screenedViolations;
+        }
+        EXPECT_GT(screenedViolations, kChecks / 2) << "the loop should mostly find violations";
+        flowsByWorkers.push_back(flows);
+        choicesByWorkers.push_back(choices);
+    }
+    EXPECT_TRUE(SameBits(flowsByWorkers[0], flowsByWorkers[1]));
+    EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
+}
+
+} // namespace
