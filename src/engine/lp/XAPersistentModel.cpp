@@ -1,5 +1,7 @@
 #include "engine/lp/XAPersistentModel.h"
 
+#include <algorithm>
+
 #include <ClpSimplex.hpp>
 #include <CoinFinite.hpp>
 
@@ -47,6 +49,7 @@ int XAPersistentModel::RowHandleOf(const XANameKey& key) {
   if (added) {
     m_rowKeys.push_back(key);
     m_rowPos.push_back(-1);
+    m_rowElems.emplace_back();
     m_rowItemAt.resize(m_rowItemAt.size() + 3, 0);
   }
   return at;
@@ -70,6 +73,7 @@ int XAPersistentModel::ElementHandleOf(int row, int col) {
     m_elemRow.push_back(row);
     m_elemCol.push_back(col);
     m_elemPos.push_back(-1);
+    m_rowElems[std::size_t(row)].push_back(at);
     m_elemItemAt.push_back(0);
   }
   return at;
@@ -124,25 +128,33 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
 
   // Coefficients: between a named row and a named column the pass's value or
   // 0; elsewhere (a free row or a column fixed at 0) they do not act, so the
-  // solver keeps what it holds. An element appearing or vanishing inside the
-  // block the solver holds changes the matrix's pattern: rebuild (rare once
-  // the model has grown).
+  // solver keeps what it holds: only the elements of the named rows are
+  // visited. An element appearing or vanishing inside the block the solver
+  // holds changes the matrix's pattern: rebuild (rare once the model has
+  // grown). Elements the solver does not hold yet start at 0.
   bool rebuild = !clp || !m_loaded;
-  m_wantElemValue.resize(z);
+  m_elemValue.resize(z);
+  std::fill(m_elemValue.begin() + std::ptrdiff_t(loadedElems), m_elemValue.end(), 0.0);
   m_changedElems.clear();
-  for (std::size_t e = 0; e < z; ++e) {
-    const int r = m_elemRow[e], c = m_elemCol[e];
-    const double had = e < loadedElems ? m_elemValue[e] : 0.0;
-    const int p = m_elemPos[e];
-    double want = had;
-    if (p >= 0) want = cur.elemValue[std::size_t(p)];
-    else if (m_rowPos[std::size_t(r)] >= 0 && m_colPos[std::size_t(c)] >= 0) want = 0.0;
-    m_wantElemValue[e] = want;
-    if (r < m_loadedRows && c < m_loadedCols) {
-      if ((had == 0.0) != (want == 0.0)) rebuild = true;
-      if (e < loadedElems && want != had) m_changedElems.push_back(int(e));
+  for (const int r : m_curRowHandle) {
+    for (const int e : m_rowElems[std::size_t(r)]) {
+      const std::size_t E = std::size_t(e);
+      const int c = m_elemCol[E];
+      if (m_colPos[std::size_t(c)] < 0) continue;
+      const int p = m_elemPos[E];
+      const double want = p >= 0 ? cur.elemValue[std::size_t(p)] : 0.0;
+      const double had = m_elemValue[E];
+      if (r < m_loadedRows && c < m_loadedCols && (had == 0.0) != (want == 0.0)) rebuild = true;
+      if (E < loadedElems) {
+        if (want != had) m_changedElems.push_back({e, want});
+      } else {
+        m_elemValue[E] = want;
+      }
     }
   }
+  // The solver's calls in element order.
+  std::sort(m_changedElems.begin(), m_changedElems.end(),
+            [](const ChangedElement& a, const ChangedElement& b) { return a.elem < b.elem; });
 
   // Defaults of what the pass did not name: free rows, columns fixed at 0.
   m_wantRowLower.resize(m);
@@ -167,6 +179,8 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   }
 
   if (rebuild) {
+    m_wantElemValue = m_elemValue;
+    for (const ChangedElement& ch : m_changedElems) m_wantElemValue[std::size_t(ch.elem)] = ch.value;
     Build(clp);
     matrixChanged = true;
     return true;
@@ -186,9 +200,9 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     }
     if (m_wantColCost[J] != m_colCost[J]) model.setObjectiveCoefficient(j, m_wantColCost[J]);
   }
-  for (int e : m_changedElems) {
-    const std::size_t E = std::size_t(e);
-    model.modifyCoefficient(m_elemRow[E], m_elemCol[E], m_wantElemValue[E], false);
+  for (const ChangedElement& ch : m_changedElems) {
+    const std::size_t E = std::size_t(ch.elem);
+    model.modifyCoefficient(m_elemRow[E], m_elemCol[E], ch.value, false);
     matrixChanged = true;
   }
 
@@ -198,7 +212,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     const int k = int(m) - oldRows;
     std::vector<CoinBigIndex> start(std::size_t(k) + 1, 0);
     for (std::size_t e = 0; e < z; ++e) {
-      if (m_elemRow[e] >= oldRows && m_elemCol[e] < oldCols && m_wantElemValue[e] != 0.0) {
+      if (m_elemRow[e] >= oldRows && m_elemCol[e] < oldCols && m_elemValue[e] != 0.0) {
         ++start[std::size_t(m_elemRow[e] - oldRows) + 1];
       }
     }
@@ -207,10 +221,10 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     std::vector<double> val(col.size());
     std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
     for (std::size_t e = 0; e < z; ++e) {
-      if (m_elemRow[e] >= oldRows && m_elemCol[e] < oldCols && m_wantElemValue[e] != 0.0) {
+      if (m_elemRow[e] >= oldRows && m_elemCol[e] < oldCols && m_elemValue[e] != 0.0) {
         const CoinBigIndex p = fill[std::size_t(m_elemRow[e] - oldRows)]++;
         col[std::size_t(p)] = m_elemCol[e];
-        val[std::size_t(p)] = m_wantElemValue[e];
+        val[std::size_t(p)] = m_elemValue[e];
       }
     }
     model.addRows(k, m_wantRowLower.data() + oldRows, m_wantRowUpper.data() + oldRows, start.data(), col.data(),
@@ -222,17 +236,17 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     const int k = int(n) - oldCols;
     std::vector<CoinBigIndex> start(std::size_t(k) + 1, 0);
     for (std::size_t e = 0; e < z; ++e) {
-      if (m_elemCol[e] >= oldCols && m_wantElemValue[e] != 0.0) ++start[std::size_t(m_elemCol[e] - oldCols) + 1];
+      if (m_elemCol[e] >= oldCols && m_elemValue[e] != 0.0) ++start[std::size_t(m_elemCol[e] - oldCols) + 1];
     }
     for (int c = 0; c < k; ++c) start[std::size_t(c) + 1] += start[std::size_t(c)];
     std::vector<int> row(static_cast<std::size_t>(start[std::size_t(k)]));
     std::vector<double> val(row.size());
     std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
     for (std::size_t e = 0; e < z; ++e) {
-      if (m_elemCol[e] >= oldCols && m_wantElemValue[e] != 0.0) {
+      if (m_elemCol[e] >= oldCols && m_elemValue[e] != 0.0) {
         const CoinBigIndex p = fill[std::size_t(m_elemCol[e] - oldCols)]++;
         row[std::size_t(p)] = m_elemRow[e];
-        val[std::size_t(p)] = m_wantElemValue[e];
+        val[std::size_t(p)] = m_elemValue[e];
       }
     }
     model.addColumns(k, m_wantColLower.data() + oldCols, m_wantColUpper.data() + oldCols,
@@ -247,7 +261,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   m_colLower.swap(m_wantColLower);
   m_colUpper.swap(m_wantColUpper);
   m_colCost.swap(m_wantColCost);
-  m_elemValue.swap(m_wantElemValue);
+  for (const ChangedElement& ch : m_changedElems) m_elemValue[std::size_t(ch.elem)] = ch.value;
   m_loadedRows = int(m);
   m_loadedCols = int(n);
   m_loadedElems = int(z);

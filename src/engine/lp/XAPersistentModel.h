@@ -119,13 +119,19 @@ private:
   XAFlatIndex<XANameKey, XANameKeyHash> m_rowIndex, m_colIndex;
   std::vector<int> m_elemRow, m_elemCol;
   XAFlatIndex<std::uint64_t, XAElemKeyHash> m_elemIndex;
+  std::vector<std::vector<int>> m_rowElems; // the elements of each row
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
   // What this sync wants.
   std::vector<double> m_wantRowLower, m_wantRowUpper, m_wantColLower, m_wantColUpper, m_wantColCost,
       m_wantElemValue;
-  std::vector<int> m_changedElems;
+  // Coefficients of elements the solver holds that this sync changes.
+  struct ChangedElement {
+    int elem;
+    double value;
+  };
+  std::vector<ChangedElement> m_changedElems;
   bool m_loaded = false;
   int m_loadedRows = 0, m_loadedCols = 0, m_loadedElems = 0;
 
