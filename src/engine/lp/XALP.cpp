@@ -37,14 +37,13 @@ void WriteSlot(char* slot, std::string_view text, const char* what) {
 
 } // namespace
 
-std::string_view XANameEntry::Name() const { return SlotText(name); }
-
 void XANameEntry::SetName(std::string_view text) {
   if (text.size() > std::size_t(kXANameWidth)) {
     throw std::length_error("LP name \"" + std::string(text) + "\" is longer than 10 characters");
   }
   std::memset(name, 0, kXANameWidth);
   std::memcpy(name, text.data(), text.size());
+  length = std::uint8_t(SlotText(name).size());
 }
 
 XALP::XALP() {

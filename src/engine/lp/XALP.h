@@ -26,9 +26,10 @@ inline constexpr int kXANameWidth = 10;
 struct XANameEntry {
   char name[kXANameWidth] = {};
   std::uint8_t inUse = 0;
+  std::uint8_t length = 0; // characters of the name (kept by SetName)
 
-  // The name as text (up to the first NUL, at most 10 characters).
-  std::string_view Name() const;
+  // The name as text (at most 10 characters).
+  std::string_view Name() const { return std::string_view(name, length); }
   // Stores `text` (at most 10 characters; longer text throws std::length_error).
   void SetName(std::string_view text);
 };
