@@ -114,7 +114,15 @@ void WorkerPool::RunTasks(int count, const RangeWork& work) {
         m_job = nullptr;
         m_done.wait(lock, [&] { return m_busy == 0; });
     } else {
-        Drain(work);
+        // The owner alone: the same runs in order, without the hand-out
+        // counter (its locked add waits for every store of the task before).
+        for (int begin = 0; begin < count; begin += m_chunk) {
+            try {
+                work(begin, std::min(count, begin + m_chunk));
+            } catch (...) {
+                Record(std::current_exception());
+            }
+        }
     }
     std::exception_ptr error;
     {

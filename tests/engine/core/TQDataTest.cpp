@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -107,6 +108,28 @@ TEST(TQData, PoolsRunEveryItemIntoItsOwnSlot) {
     data.DynLinePool().SetWork([](const LineFlowTask& item) { *item.result = 1.0f; });
     EXPECT_EQ(data.RunDynLineDispatchPool(), 0);
     EXPECT_EQ(results[24], 1.0f);
+}
+
+// Every task of a run is done once, on the owner alone or shared with the
+// workers, short lists and long; a task that throws fails the run, and the
+// pool runs again afterwards.
+TEST(TQData, PoolRunsDoEveryTaskOnce) {
+    for (int workers : {0, 3}) {
+        WorkerPool pool;
+        ASSERT_EQ(pool.Create(workers), 0);
+        for (int count : {1, 7, 255, 256, 1000}) {
+            std::vector<int> done(std::size_t(count), 0);
+            pool.RunTasks(count, [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) ++done[std::size_t(i)];
+            });
+            EXPECT_EQ(std::count(done.begin(), done.end(), 1), count) << workers << " workers, " << count << " tasks";
+            EXPECT_THROW(pool.RunTasks(count, [&](int begin, int end) {
+                             for (int i = begin; i < end; ++i)
+                                 if (i == count / 2) throw std::runtime_error("task failed");
+                         }),
+                         std::runtime_error);
+        }
+    }
 }
 
 TEST(TQData, KeyIndexTables) {
