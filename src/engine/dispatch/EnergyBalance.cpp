@@ -67,13 +67,14 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
     // Thermal units; a region's dispatch row takes every committed unit.
     const int lowestDispatchStatus = byRegion ? 0 : kCommitCandidate;
     for (int i = 0; i < data.m_thermalCount; ++i) {
-        const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
+        // The status first: a unit out of the row needs no look at its record.
+        if (t.m_commitStatus <= (data.m_dispatchMode ? lowestDispatchStatus : 0)) continue;
+        const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const int bus = UnitBus(data, u);
         if (!unitIn(u, bus)) continue;
         const double f = BusFactor(data, bus);
         if (data.m_dispatchMode) {
-            if (t.m_commitStatus <= lowestDispatchStatus) continue;
             const int blocks = std::min(t.m_blockCount, 7);
             for (int k = 1; k < blocks; ++k) {
                 if (t.m_blockColumns[std::size_t(k)] < 0) continue;
@@ -83,7 +84,6 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             }
             s.capThMin += f * t.m_blockMW[0] / base;
         } else {
-            if (t.m_commitStatus <= 0) continue;
             AddColumnItem(data, row, t.m_blockColumns[0], f);
             if (t.m_secondSegmentWidth > 0.0) AddColumnItem(data, row, t.m_blockColumns[1], f);
             s.upperBound += f * t.m_availableCapacity / base;
