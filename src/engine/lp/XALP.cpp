@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +14,9 @@
 #include "engine/lp/XASolverContext.h"
 
 namespace {
+
+// Name slots are read and written in whole words, low byte first.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr int kColNameListChars = 100000;
 
@@ -26,13 +30,38 @@ std::string_view SlotText(const char* slot) {
   return std::string_view(slot, slot[8] == '\0' ? 8 : slot[9] == '\0' ? 9 : 10);
 }
 
+// Writes a name of 1 to 10 characters into its slot, zero-padded, as one
+// 8-byte and one 2-byte store (no library copy; the bytes are read in whole
+// words, never past the name).
+inline void PutName(char* slot, std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t lo = 0;
+  std::uint16_t hi = 0;
+  if (n >= 8) {
+    std::memcpy(&lo, p, 8);
+    if (n == 10) std::memcpy(&hi, p + 8, 2);
+    else if (n == 9) hi = std::uint8_t(p[8]);
+  } else if (n >= 4) {
+    // Two overlapping words; the shared bytes are the same.
+    std::uint32_t a = 0, b = 0;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    lo = std::uint64_t(a) | (std::uint64_t(b) << (8 * (n - 4)));
+  } else {
+    lo = std::uint64_t(std::uint8_t(p[0])) | (std::uint64_t(std::uint8_t(p[n / 2])) << (8 * (n / 2))) |
+         (std::uint64_t(std::uint8_t(p[n - 1])) << (8 * (n - 1)));
+  }
+  std::memcpy(slot, &lo, 8);
+  std::memcpy(slot + 8, &hi, 2);
+}
+
 void WriteSlot(char* slot, std::string_view text, const char* what) {
   if (text.empty() || text.size() > std::size_t(kXANameWidth)) {
     throw std::length_error(std::string("LP ") + what + " name \"" + std::string(text) +
                             "\" must have 1 to 10 characters");
   }
-  std::memset(slot, 0, kXANameWidth);
-  std::memcpy(slot, text.data(), text.size());
+  PutName(slot, text);
 }
 
 } // namespace
@@ -106,12 +135,8 @@ void XALP::AppendItem(std::string_view row, std::string_view column, double valu
   const std::size_t end = (slot + 1) * kXANameWidth;
   if (row.size() - 1 < std::size_t(kXANameWidth) && column.size() - 1 < std::size_t(kXANameWidth) &&
       slot < CoeffList.size() && end <= RowNameList.size() && end <= ColNameList.size()) {
-    char* r = &RowNameList[slot * kXANameWidth];
-    char* c = &ColNameList[slot * kXANameWidth];
-    std::memset(r, 0, kXANameWidth);
-    std::memcpy(r, row.data(), row.size());
-    std::memset(c, 0, kXANameWidth);
-    std::memcpy(c, column.data(), column.size());
+    PutName(&RowNameList[slot * kXANameWidth], row);
+    PutName(&ColNameList[slot * kXANameWidth], column);
     CoeffList[slot] = value;
   } else {
     StoreItem(NumItems, row, column, value); // throws

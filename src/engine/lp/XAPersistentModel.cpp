@@ -87,9 +87,9 @@ XAPersistentModel::PassItem XAPersistentModel::ResolveByLookup(const XANameKey& 
   if (rh >= 0 && ch >= 0) eh = ElementHandleOf(rh, ch);
   // Where the pass before sent this item: go on from there (an item it did
   // not send leaves the place as it is).
-  std::uint64_t& at = ItemAt(rowKind, colKind, rh, ch, eh);
+  const std::uint64_t at = ItemAt(rowKind, colKind, rh, ch, eh);
   if (std::uint32_t(at >> 32) + 1 == m_passTag) m_cursor = std::size_t(std::uint32_t(at)) + 1;
-  return Place(rh, ch, eh, at, row, col);
+  return Place(rh, ch, eh, rowKind, colKind);
 }
 
 int XAPersistentModel::FindPassRow(const XANameKey& key) const {

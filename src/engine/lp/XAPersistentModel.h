@@ -42,10 +42,13 @@ public:
   // place to where the pass before sent that item.
   PassItem Resolve(const XANameKey& row, const XANameKey& col, int rowKind, int colKind) {
     if (m_cursor < m_prevStream.size()) {
+      // The same reserved kinds, and the same names where they are names.
       const StreamItem& guess = m_prevStream[m_cursor];
-      if (guess.row == row && guess.col == col) {
+      if (guess.rowKind == rowKind && guess.colKind == colKind &&
+          (rowKind != 0 || m_rowKeys[std::size_t(guess.rh)] == row) &&
+          (colKind != 0 || m_colKeys[std::size_t(guess.ch)] == col)) {
         ++m_cursor;
-        return Place(guess.rh, guess.ch, guess.eh, ItemAt(rowKind, colKind, guess.rh, guess.ch, guess.eh), row, col);
+        return Place(guess.rh, guess.ch, guess.eh, rowKind, colKind);
       }
     }
     return ResolveByLookup(row, col, rowKind, colKind);
@@ -91,12 +94,11 @@ private:
     return m_elemItemAt[std::size_t(eh)];
   }
   PassItem ResolveByLookup(const XANameKey& row, const XANameKey& col, int rowKind, int colKind);
-  // Records the item (identity slot `at`) in the open pass's stream and
-  // places its handles in the pass.
-  [[gnu::always_inline]] PassItem Place(int rh, int ch, int eh, std::uint64_t& at, const XANameKey& row,
-                                        const XANameKey& col) {
-    at = (std::uint64_t(m_passTag) << 32) | std::uint32_t(m_stream.size());
-    m_stream.push_back({row, col, rh, ch, eh});
+  // Records the item in the open pass's stream and places its handles in
+  // the pass.
+  [[gnu::always_inline]] PassItem Place(int rh, int ch, int eh, int rowKind, int colKind) {
+    ItemAt(rowKind, colKind, rh, ch, eh) = (std::uint64_t(m_passTag) << 32) | std::uint32_t(m_stream.size());
+    m_stream.push_back({rh, ch, eh, std::uint8_t(rowKind), std::uint8_t(colKind)});
     PassItem p;
     if (rh >= 0) p.row = PlaceHandle(m_rowPos, m_curRowHandle, rh, p.rowAdded);
     if (ch >= 0) p.col = PlaceHandle(m_colPos, m_curColHandle, ch, p.colAdded);
@@ -141,11 +143,11 @@ private:
   std::vector<int> m_curRowHandle, m_curColHandle, m_curElemHandle;
   std::vector<int> m_rowPos, m_colPos, m_elemPos;
 
-  // The items of the open pass and of the pass before, in order, with the
-  // handles they resolved to.
+  // The items of the open pass and of the pass before, in order: the
+  // handles they resolved to and the reserved kinds of their names.
   struct StreamItem {
-    XANameKey row, col;
     int rh = -1, ch = -1, eh = -1;
+    std::uint8_t rowKind = 0, colKind = 0;
   };
   std::vector<StreamItem> m_stream, m_prevStream;
   std::size_t m_cursor = 0; // the place in m_prevStream the next item is tried at

@@ -60,12 +60,12 @@ constexpr XANameKey ReservedKey(char a, char b, char c) {
 }
 
 inline ReservedKind Reserved(const XANameKey& k) {
-  if (k.hi != 0 || (k.lo >> 24) != 0) return ReservedKind::None;
-  if (k == ReservedKey('M', 'I', 'N')) return ReservedKind::Min;
-  if (k == ReservedKey('M', 'A', 'X')) return ReservedKind::Max;
-  if (k == ReservedKey('F', 'I', 'X')) return ReservedKind::Fix;
-  if (k == ReservedKey('O', 'B', 'J')) return ReservedKind::Obj;
-  return ReservedKind::None;
+  // Without branches: short names and long ones come mixed.
+  constexpr std::uint64_t kMin = ReservedKey('M', 'I', 'N').lo, kMax = ReservedKey('M', 'A', 'X').lo,
+                          kFix = ReservedKey('F', 'I', 'X').lo, kObj = ReservedKey('O', 'B', 'J').lo;
+  const int kind = int(k.lo == kMin) * int(ReservedKind::Min) + int(k.lo == kMax) * int(ReservedKind::Max) +
+                   int(k.lo == kFix) * int(ReservedKind::Fix) + int(k.lo == kObj) * int(ReservedKind::Obj);
+  return ReservedKind(k.hi == 0 ? kind : 0);
 }
 
 std::string_view SlotText(const char* slot) {
@@ -541,8 +541,10 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
     }
     if (!pass) std::tie(e, elemAdded) = m_cur.elemIndex.TryEmplace(ElemKey(i, j), int(m_cur.elemRow.size()));
     if (elemAdded) {
-      m_cur.elemRow.push_back(i);
-      m_cur.elemCol.push_back(j);
+      if (!pass) { // a kept model holds the rows and columns of its elements
+        m_cur.elemRow.push_back(i);
+        m_cur.elemCol.push_back(j);
+      }
       m_cur.elemValue.push_back(v);
       if (m_clpMatchesCur && i < m_loadedRows && j < m_loadedCols) m_interiorNewElement = true;
     } else if (m_cur.elemValue[std::size_t(e)] != v) {
@@ -569,7 +571,7 @@ XAModelSize XASolverContext::ModelSize() const {
   if (!m_modelOpen) return s;
   s.rows = int(m_cur.rowKeys.size());
   s.columns = int(m_cur.colKeys.size());
-  s.nonZeros = (long long)m_cur.elemRow.size();
+  s.nonZeros = (long long)m_cur.elemValue.size();
   return s;
 }
 

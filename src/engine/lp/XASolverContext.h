@@ -119,9 +119,9 @@ struct XAModelData {
   std::vector<XANameKey> colKeys;
   std::vector<double> colLower, colUpper, colCost;
   std::vector<std::uint8_t> colFixedByItem;
-  XAFlatIndex<XANameKey, XANameKeyHash> rowIndex, colIndex;
+  XAFlatIndex<XANameKey, XANameKeyHash> rowIndex, colIndex; // plain models only
 
-  std::vector<int> elemRow, elemCol;
+  std::vector<int> elemRow, elemCol; // plain models only (a pass's are in its kept model)
   std::vector<double> elemValue;
   XAFlatIndex<std::uint64_t, XAElemKeyHash> elemIndex;
 

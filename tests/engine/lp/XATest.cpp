@@ -249,6 +249,19 @@ TEST(XALPRecordTest, NameSlotsHoldTenCharactersWithoutTerminator) {
   EXPECT_THROW(lp.StoreItem(0, "ABCDEFGHIJK", "C", 0), std::length_error);
   EXPECT_THROW(lp.StoreItem(0, "", "C", 0), std::length_error);
   EXPECT_THROW(lp.StoreItem(3, "R", "C", 0), std::out_of_range);
+  // Every length, taken from longer text and written over a full slot: the
+  // name and zeros after it, nothing from past its end.
+  const std::string text = "abcdefghijklmn";
+  for (std::size_t n = 1; n <= 10; ++n) {
+    lp.StoreItem(0, "ZZZZZZZZZZ", "ZZZZZZZZZZ", 0);
+    lp.AppendItem(std::string_view(text).substr(0, n), std::string_view(text).substr(4, n), 1.0);
+    lp.NumItems = 0;
+    char row[10] = {}, column[10] = {};
+    std::memcpy(row, text.data(), n);
+    std::memcpy(column, text.data() + 4, n);
+    EXPECT_EQ(std::memcmp(&lp.RowNameList[0], row, 10), 0) << n;
+    EXPECT_EQ(std::memcmp(&lp.ColNameList[0], column, 10), 0) << n;
+  }
 }
 
 TEST(XALPRecordTest, FullBufferIsSentAndStartsAgainAtSlotZero) {
