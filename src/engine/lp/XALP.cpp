@@ -145,17 +145,14 @@ void XALP::AppendItem(std::string_view row, std::string_view column, double valu
   ++TotNumItems;
 }
 
-void XALP::AddItem(std::string_view row, std::string_view column, double value, bool multiPeriod) {
-  if (TotNumItems >= MaxNonZeros) {
-    if (!multiPeriod) {
-      LogQuiet("TotNumItems=" + std::to_string(TotNumItems) + ", MaxNonZeros=" + std::to_string(MaxNonZeros));
-      LogError("XA buffer overflown");
-      FlushLog();
-      std::exit(1);
-    }
-    TotNumItems = MaxNonZeros;
+void XALP::ItemLimitReached(bool multiPeriod) {
+  if (!multiPeriod) {
+    LogQuiet("TotNumItems=" + std::to_string(TotNumItems) + ", MaxNonZeros=" + std::to_string(MaxNonZeros));
+    LogError("XA buffer overflown");
+    FlushLog();
+    std::exit(1);
   }
-  AppendItem(row, column, value);
+  TotNumItems = MaxNonZeros;
 }
 
 int XAMemoryTier(int estimate) {

@@ -105,7 +105,10 @@ public:
   // MaxNonZeros=<m>" to the log, logs the error "XA buffer overflown" and ends
   // the process with exit code 1; in multi-period mode sets TotNumItems back to
   // MaxNonZeros and goes on. Then AppendItem.
-  void AddItem(std::string_view row, std::string_view column, double value, bool multiPeriod);
+  void AddItem(std::string_view row, std::string_view column, double value, bool multiPeriod) {
+    if (TotNumItems >= MaxNonZeros) ItemLimitReached(multiPeriod);
+    AppendItem(row, column, value);
+  }
   // Row and column name of buffered slot `slot`.
   std::string_view SlotRowName(int slot) const;
   std::string_view SlotColumnName(int slot) const;
@@ -122,6 +125,9 @@ public:
   std::unique_ptr<XASolverContext>& SolverSlot() { return m_solver; }
 
 private:
+  // The item limit step of AddItem (ends the process outside multi-period mode).
+  void ItemLimitReached(bool multiPeriod);
+
   std::unique_ptr<XASolverContext> m_solver;
 };
 

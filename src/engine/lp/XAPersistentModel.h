@@ -38,8 +38,8 @@ public:
   // kind of the row name (1 to 4, 0: a row), `colKind` that of the column name
   // (1 to 3, 0: a column). Passes of a kind mostly send the same items in the
   // same order, so the item at the same place of the pass before is tried
-  // first (two key comparisons); a miss looks the names up and moves the
-  // place to where the pass before sent that item.
+  // first (its kinds and names compared); a miss looks the names up and
+  // moves the place to where the pass before sent that item.
   PassItem Resolve(const XANameKey& row, const XANameKey& col, int rowKind, int colKind) {
     if (m_cursor < m_prevStream.size()) {
       // The same reserved kinds, and the same names where they are names.
@@ -86,8 +86,9 @@ private:
   int RowHandleOf(const XANameKey& key);
   int ColumnHandleOf(const XANameKey& key);
   int ElementHandleOf(int row, int col);
-  // Slot of an item's identity in m_itemAt (row items, column items and
-  // elements each in a range of their own, by handle).
+  // The record of an item's identity: of a row item in m_rowItemAt, of a
+  // column item in m_colItemAt (a slot per reserved kind), of an element in
+  // m_elemItemAt, by handle.
   std::uint64_t& ItemAt(int rowKind, int colKind, int rh, int ch, int eh) {
     if (rowKind != 0) return m_colItemAt[std::size_t(ch) * 4 + std::size_t(rowKind - 1)];
     if (colKind != 0) return m_rowItemAt[std::size_t(rh) * 3 + std::size_t(colKind - 1)];
@@ -105,6 +106,7 @@ private:
     if (eh >= 0) p.elem = PlaceHandle(m_elemPos, m_curElemHandle, eh, p.elemAdded);
     return p;
   }
+  // The pass position of handle `h`, appended to the pass when it is new.
   [[gnu::always_inline]] static int PlaceHandle(std::vector<int>& pos, std::vector<int>& handles, int h,
                                                 bool& added) {
     int& at = pos[std::size_t(h)];
