@@ -79,6 +79,7 @@ class RunFiles;
 class TQOutputAccumulator;
 class NetworkOfHour;
 struct KeptFlowSums;
+struct ViolationRowColumns;
 
 // Element tables: each table keeps its count, its record vector, the smallest
 // and largest database key, and a key-to-index table (index = key - smallest
@@ -641,6 +642,9 @@ public:
     // The flow check's kept bus sums, for screening the next check (engine/pipeline/FlowPools);
     // each object keeps its own.
     std::shared_ptr<KeptFlowSums> m_keptFlowSums;
+    // The shift-factor columns the violation rows read, per thermal unit and bus load
+    // (engine/dispatch/SecurityLoop); each object keeps its own.
+    std::shared_ptr<ViolationRowColumns> m_violationRowColumns;
 
     // True while the network records are lent to m_network (NetworkLease).
     bool m_networkLent = false;

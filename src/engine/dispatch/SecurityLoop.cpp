@@ -15,6 +15,20 @@
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/pipeline/FlowPools.h"
 
+// Where each thermal unit and bus load reads its shift factor in a violation
+// row, for the network of the pass: the unit's bus column (-1: a reference
+// bus or none, kDistributed: it has its own distribution), the load's bus
+// column or its area's (-1: a reference bus, or none). A row's walk skips
+// what reads a zero without touching the element's records.
+struct ViolationRowColumns {
+    static constexpr int kDistributed = -2;
+    bool valid = false;
+    int year = 0, month = 0, day = 0, hour = 0;
+    bool distributedReference = false;
+    int bus = 0, dc = 0, shifter = 0, area = 0;
+    std::vector<int> thermal, busLoad;
+};
+
 namespace {
 
 int BusOf(const TQData& data, int busId) { return LookupKeyIndex(busId, data.m_minBusID, data.m_maxBusID, data.m_busIndex); }
@@ -418,8 +432,9 @@ int BuildBaseLineInjectionVector(TQData& data) {
 int BaseLineDisp(TQData& data) {
     const StepTimer timer(false);
     // A pass starts on the network of its hour: no screening against sums
-    // of another pass.
+    // of another pass, no violation-row columns of another network.
     DropKeptFlowSums(data);
+    if (data.m_violationRowColumns) data.m_violationRowColumns->valid = false;
     if (BuildBaseLineInjectionVector(data) != 0) return 1;
     DispatchRecords& dr = data.m_dispatchRecords;
     auto& items = data.m_dynLineWorkItems;
@@ -808,8 +823,57 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
     return 0;
 }
 
+namespace {
+
+const ViolationRowColumns& RowColumns(TQData& data) {
+    if (!data.m_violationRowColumns) data.m_violationRowColumns = std::make_shared<ViolationRowColumns>();
+    ViolationRowColumns& rc = *data.m_violationRowColumns;
+    const Columns cols = ColumnLayout(data);
+    const bool distributed = data.TQControl.m_distributedReference;
+    if (rc.valid && rc.year == data.m_year && rc.month == data.m_month && rc.day == data.m_day &&
+        rc.hour == data.m_hour && rc.distributedReference == distributed && rc.bus == cols.bus && rc.dc == cols.dc &&
+        rc.shifter == cols.shifter && rc.area == cols.area && int(rc.thermal.size()) == data.m_thermalCount &&
+        int(rc.busLoad.size()) == data.m_busLoadCount)
+        return rc;
+    auto isReference = [&](int bus) {
+        if (distributed || bus < 0 || std::size_t(bus) >= data.BusV.size()) return false;
+        const Bus& b = data.BusV[std::size_t(bus)];
+        return b.m_reference != 0 || b.m_isSwing;
+    };
+    rc.thermal.assign(std::size_t(std::max(data.m_thermalCount, 0)), -1);
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        const Generator& g = data.TGenV[std::size_t(i)];
+        const int bus = BusOf(data, g.BusID);
+        int& column = rc.thermal[std::size_t(i)];
+        if (!g.GenerationDistribution.empty()) column = ViolationRowColumns::kDistributed;
+        else if (!isReference(bus)) column = BusColumn(data, bus);
+    }
+    rc.busLoad.assign(std::size_t(std::max(data.m_busLoadCount, 0)), -1);
+    for (int k = 0; k < data.m_busLoadCount; ++k) {
+        const BusLoad& rec = data.BusLoadV[std::size_t(k)];
+        if (isReference(rec.m_busPosition)) continue;
+        int column = BusColumn(data, rec.m_busPosition);
+        if (column < 0 && rec.m_loadAreaPosition >= 0) column = cols.Area(rec.m_loadAreaPosition);
+        rc.busLoad[std::size_t(k)] = column;
+    }
+    rc.year = data.m_year;
+    rc.month = data.m_month;
+    rc.day = data.m_day;
+    rc.hour = data.m_hour;
+    rc.distributedReference = distributed;
+    rc.bus = cols.bus;
+    rc.dc = cols.dc;
+    rc.shifter = cols.shifter;
+    rc.area = cols.area;
+    rc.valid = true;
+    return rc;
+}
+
+} // namespace
+
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
                               int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
+    const ViolationRowColumns& rc = RowColumns(data);
     const std::vector<float>& gsf = data.m_network.m_gsf.Row(gsfRow);
     const DispatchRecords& dr = data.m_dispatchRecords;
     const TQControl& c = data.TQControl;
@@ -864,8 +928,13 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     auto add = [&](int column, double value) {
         if (column >= 0 && value != 0.0) AddXAItem(data, row, ColumnName(data, column), value);
     };
+    // Without outage or exemption adjustments a unit's coefficient is its
+    // column's shift factor: a zero sends nothing.
+    const bool adjusted = exempt || (contingency && contingency->GeneratorOutageCount() > 0 && checkLine >= 0);
     double cf = 0.0;
     for (int i = 0; i < data.m_thermalCount; ++i) {
+        const int column = rc.thermal[std::size_t(i)];
+        if (column == -1 || (!adjusted && column >= 0 && entry(column) == 0.0)) continue;
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0) continue;
         const Generator& g = data.TGenV[std::size_t(i)];
@@ -933,14 +1002,12 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         }
     }
     for (int k = 0; k < data.m_busLoadCount; ++k) {
+        const double value = entry(rc.busLoad[std::size_t(k)]);
+        if (value == 0.0) continue;
         const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
         if (!b.m_shedFlag) continue;
         if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) continue;
-        const BusLoad& rec = data.BusLoadV[std::size_t(k)];
-        if (isReference(rec.m_busPosition)) continue;
-        int column = BusColumn(data, rec.m_busPosition);
-        if (column < 0 && rec.m_loadAreaPosition >= 0) column = cols.Area(rec.m_loadAreaPosition);
-        add(b.m_shedColumn, entry(column));
+        add(b.m_shedColumn, value);
     }
     for (int i = 0; i < data.m_internalDCLineCount; ++i) {
         const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "engine/core/EngineMain.h"
@@ -11,6 +12,7 @@
 #include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchFixture.h"
 #include "engine/dispatch/DispatchSteps.h"
+#include "engine/dispatch/DispatchSupport.h"
 #include "engine/pipeline/FlowPools.h"
 
 namespace {
@@ -420,6 +422,49 @@ TEST(HourStepTest, ViolationChecksAndRows) {
     bad.m_kind = 9;
     EXPECT_EQ(ModifyDispatch(data, bad), 1);
     EXPECT_NE(log.Text().find("Error: Invalid line type returned by feasibility check"), std::string::npos);
+}
+
+// A violation row reads each unit's and load's shift factor through the
+// network of its pass: when the next hour or the next pass brings another
+// network (bus 2 reads the factors of column 1, bus 3 those of column 2),
+// its rows follow.
+TEST(HourStepTest, ViolationRowsFollowTheNetworkOfThePass) {
+    enum Change { NextHour, NextPass };
+    for (Change change : {NextHour, NextPass}) {
+        auto d = HandCase();
+        TQData& data = *d;
+        ASSERT_EQ(HOLAXA(data), 0);
+        for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 200;
+        data.m_dispatchRecords.m_busLoads[0].m_shedFlag = true;
+        // The coefficients of line 1-3's row: column name -> value.
+        auto row = [&] {
+            std::map<std::string, double> items;
+            const int from = data.xalp->NumItems;
+            AddViolationCoefficients(data, "ROW", 2, nullptr, -1, false, LimitViolation::MonitoredLine);
+            for (int i = from; i < data.xalp->NumItems; ++i) {
+                EXPECT_EQ(data.xalp->SlotRowName(i), "ROW");
+                items[std::string(data.xalp->SlotColumnName(i))] += data.xalp->CoeffList[std::size_t(i)];
+            }
+            data.xalp->NumItems = from;
+            return items;
+        };
+        const auto before = row();
+        const std::string g2(ColumnName(data, data.m_dispatchRecords.m_thermal[1].m_blockColumns[0]));
+        const std::string shed(ColumnName(data, data.m_dispatchRecords.m_busLoads[0].m_shedColumn));
+        ASSERT_EQ(before.size(), 2u);  // G1 sits at the swing bus
+        EXPECT_DOUBLE_EQ(before.at(g2), -0.25);
+        EXPECT_DOUBLE_EQ(before.at(shed), -0.5);
+        data.BusV[1].m_injectionColumn = 0;
+        data.BusV[2].m_injectionColumn = 1;
+        if (change == NextHour) {
+            ++data.m_hour;
+        } else {
+            ASSERT_EQ(BaseLineDisp(data), 0);
+        }
+        const auto after = row();
+        ASSERT_EQ(after.size(), 1u) << (change == NextHour ? "next hour" : "next pass");
+        EXPECT_DOUBLE_EQ(after.at(shed), -0.25);
+    }
 }
 
 TEST(HourStepTest, OneAndTenWorkersGiveTheSameBits) {
