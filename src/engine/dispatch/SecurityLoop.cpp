@@ -246,6 +246,8 @@ bool GeneratorsOnly(const Contingency& c) {
 float BranchBaseFlow(const TQData& data, int branch) {
     if (branch < 0 || std::size_t(branch) >= data.BranchV.size()) return 0.0f;
     const Branch& b = data.BranchV[std::size_t(branch)];
+    // No base flow adds nothing, modelled or not (a flow's sum is never -0).
+    if (b.m_baseFlow == 0.0) return 0.0f;
     return b.IsModeled(1, data.TQControl.m_monteCarlo) ? float(b.m_baseFlow) : 0.0f;
 }
 
@@ -624,6 +626,8 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     std::vector<int> monitoredTask, interfaceTask, checkLineTask;
     auto added = [&](std::size_t before) { return items.size() > before ? int(before) : -1; };
     const GSFLayout& layout = data.m_network.m_layout;
+    monitoredTask.reserve(layout.m_monitoredLines.size());
+    interfaceTask.reserve(std::size_t(std::max(data.m_interfaceCount, 0)));
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
         const int b = layout.m_monitoredLines[k].m_branchIndex;
         const std::size_t before = items.size();
