@@ -829,6 +829,13 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
 
 namespace {
 
+// A bus whose injection is the reference's (none with a distributed reference).
+bool IsReferenceBus(const TQData& data, int bus) {
+    if (data.TQControl.m_distributedReference || bus < 0 || std::size_t(bus) >= data.BusV.size()) return false;
+    const Bus& b = data.BusV[std::size_t(bus)];
+    return b.m_reference != 0 || b.m_isSwing;
+}
+
 const ViolationRowColumns& RowColumns(TQData& data) {
     if (!data.m_violationRowColumns) data.m_violationRowColumns = std::make_shared<ViolationRowColumns>();
     ViolationRowColumns& rc = *data.m_violationRowColumns;
@@ -839,11 +846,7 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         rc.shifter == cols.shifter && rc.area == cols.area && int(rc.thermal.size()) == data.m_thermalCount &&
         int(rc.busLoad.size()) == data.m_busLoadCount)
         return rc;
-    auto isReference = [&](int bus) {
-        if (distributed || bus < 0 || std::size_t(bus) >= data.BusV.size()) return false;
-        const Bus& b = data.BusV[std::size_t(bus)];
-        return b.m_reference != 0 || b.m_isSwing;
-    };
+    auto isReference = [&](int bus) { return IsReferenceBus(data, bus); };
     rc.thermal.assign(std::size_t(std::max(data.m_thermalCount, 0)), -1);
     for (int i = 0; i < data.m_thermalCount; ++i) {
         const Generator& g = data.TGenV[std::size_t(i)];
@@ -883,11 +886,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     const TQControl& c = data.TQControl;
     const Columns cols = ColumnLayout(data);
     auto entry = [&](int column) { return (column >= 0 && std::size_t(column) < gsf.size()) ? double(gsf[std::size_t(column)]) : 0.0; };
-    auto isReference = [&](int bus) {
-        if (c.m_distributedReference || bus < 0 || std::size_t(bus) >= data.BusV.size()) return false;
-        const Bus& b = data.BusV[std::size_t(bus)];
-        return b.m_reference != 0 || b.m_isSwing;
-    };
+    auto isReference = [&](int bus) { return IsReferenceBus(data, bus); };
     // Base coefficient of a unit (kind code, index), or nothing.
     auto unitCoefficient = [&](const Generator& g, int kindCode, int index, double& out) {
         const int bus = BusOf(data, g.BusID);
