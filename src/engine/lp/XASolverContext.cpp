@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <bit>
 #include <filesystem>
 #include <tuple>
 
