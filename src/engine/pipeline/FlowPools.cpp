@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -95,20 +96,42 @@ __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const
     int k = 0;
     const int* listed = nonZero != nullptr ? nonZero->data() : nullptr;
     const int count = nonZero != nullptr ? static_cast<int>(nonZero->size()) : busEnd;
+    // Eight columns from c go together when at least four of them are listed:
+    // the products of the others are masked to +0, which leaves every sum as
+    // it is (a sum is never -0), as when they are left out.
+    constexpr int kTogether = 4;
     while (k < count) {
         const int c = listed != nullptr ? listed[k] : k;
         if (c >= busEnd) break;
-        const bool eight = k + 7 < count && (listed != nullptr ? listed[k + 7] == c + 7 : true) && c + 7 < busEnd;
-        if (eight) {
+        int next = k + 1;
+        if (c + 7 < busEnd) {
+            if (listed == nullptr) {
+                next = k + 8;
+            } else {
+                while (next < count && listed[next] < c + 8) ++next;
+            }
+        }
+        if (next - k >= kTogether) {
             const __m256 x = _mm256_loadu_ps(v + c);
-            const __m256 p0 = _mm256_mul_ps(_mm256_loadu_ps(r[0] + c), x);
-            const __m256 p1 = _mm256_mul_ps(_mm256_loadu_ps(r[1] + c), x);
-            const __m256 p2 = _mm256_mul_ps(_mm256_loadu_ps(r[2] + c), x);
-            const __m256 p3 = _mm256_mul_ps(_mm256_loadu_ps(r[3] + c), x);
-            const __m256 p4 = _mm256_mul_ps(_mm256_loadu_ps(r[4] + c), x);
-            const __m256 p5 = _mm256_mul_ps(_mm256_loadu_ps(r[5] + c), x);
-            const __m256 p6 = _mm256_mul_ps(_mm256_loadu_ps(r[6] + c), x);
-            const __m256 p7 = _mm256_mul_ps(_mm256_loadu_ps(r[7] + c), x);
+            const bool masked = next - k < 8;
+            __m256 keep = _mm256_setzero_ps();
+            if (masked) {
+                alignas(32) std::int32_t lanes[8] = {};
+                for (int i = k; i < next; ++i) lanes[listed[i] - c] = -1;
+                keep = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)));
+            }
+#define TQ_FLOW_PRODUCT(row)                                                                  \
+    (masked ? _mm256_and_ps(_mm256_mul_ps(_mm256_loadu_ps((row) + c), x), keep) \
+            : _mm256_mul_ps(_mm256_loadu_ps((row) + c), x))
+            const __m256 p0 = TQ_FLOW_PRODUCT(r[0]);
+            const __m256 p1 = TQ_FLOW_PRODUCT(r[1]);
+            const __m256 p2 = TQ_FLOW_PRODUCT(r[2]);
+            const __m256 p3 = TQ_FLOW_PRODUCT(r[3]);
+            const __m256 p4 = TQ_FLOW_PRODUCT(r[4]);
+            const __m256 p5 = TQ_FLOW_PRODUCT(r[5]);
+            const __m256 p6 = TQ_FLOW_PRODUCT(r[6]);
+            const __m256 p7 = TQ_FLOW_PRODUCT(r[7]);
+#undef TQ_FLOW_PRODUCT
             const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1);
             const __m256 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
             const __m256 t4 = _mm256_unpacklo_ps(p4, p5), t5 = _mm256_unpackhi_ps(p4, p5);
@@ -129,7 +152,7 @@ __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const
             TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u1, u5, 0x31));
             TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u2, u6, 0x31));
             TQ_FLOW_ADD_COLUMN(_mm256_permute2f128_ps(u3, u7, 0x31));
-            k += 8;
+            k = next;
         } else {
             const __m256 column = _mm256_set_ps(r[7][c], r[6][c], r[5][c], r[4][c], r[3][c], r[2][c], r[1][c], r[0][c]);
             TQ_FLOW_ADD_COLUMN(_mm256_mul_ps(column, _mm256_set1_ps(v[c])));
