@@ -93,12 +93,14 @@ int TQOutputAccumulator::accumulateYearlySums() {
             d.RegionV[static_cast<std::size_t>(r)].m_yearlyResult.m_loadCongestionPayment += v;
         }
     };
-    const auto constraint = [&](ConstraintYearSums& sums, float shadow, float cost, float flow, int row) {
+    // `row()` gives the constraint's shift-factor row, which only a
+    // congested hour needs.
+    const auto constraint = [&](ConstraintYearSums& sums, float shadow, float cost, float flow, auto row) {
         if (std::fabs(shadow) > 1e-6f) {
             ++sums.m_congestedHours;
             sums.m_congestionCostSum += cost;
             sums.m_shadowPriceSum += shadow;
-            payments(sums, row, shadow);
+            payments(sums, row(), shadow);
         }
         sums.m_flowSum += flow;
     };
@@ -155,16 +157,17 @@ int TQOutputAccumulator::accumulateYearlySums() {
     const GSFLayout& layout = d.m_network.m_layout;
     for (std::size_t l = 0; l < m_monitoredLines.size(); ++l) {
         const LineHour& h = m_monitoredLines[l];
-        const int branch = l < layout.m_monitoredLines.size() ? layout.m_monitoredLines[l].m_branchIndex : -1;
-        const int row = branch >= 0 && branch < static_cast<int>(d.BranchV.size()) ? d.BranchV[static_cast<std::size_t>(branch)].m_gsfRow : -1;
-        constraint(m_lineSums[l], h.m_shadowPrice, h.m_congestionCost, h.m_flow, row);
+        constraint(m_lineSums[l], h.m_shadowPrice, h.m_congestionCost, h.m_flow, [&] {
+            const int branch = l < layout.m_monitoredLines.size() ? layout.m_monitoredLines[l].m_branchIndex : -1;
+            return branch >= 0 && branch < static_cast<int>(d.BranchV.size()) ? d.BranchV[static_cast<std::size_t>(branch)].m_gsfRow : -1;
+        });
     }
     // 4. Interfaces and their ramp entries.
     for (std::size_t i = 0; i < m_interfaces.size() && i < d.InterfaceV.size(); ++i) {
         const InterfaceHour& h = m_interfaces[i];
         ConstraintYearSums& s = m_interfaceSums[i];
         const int row = d.InterfaceV[i].m_gsfRow;
-        constraint(s, h.m_shadowPrice, h.m_congestionCost, h.m_flow, row);
+        constraint(s, h.m_shadowPrice, h.m_congestionCost, h.m_flow, [row] { return row; });
         if (!h.m_hasRampRows) continue;
         for (std::size_t k = 0; k < h.m_rampShadowPrice.size() && k < s.m_rampCongestedHours.size(); ++k) {
             if (std::fabs(h.m_rampShadowPrice[k]) <= 1e-6f) continue;
@@ -180,14 +183,15 @@ int TQOutputAccumulator::accumulateYearlySums() {
         for (std::size_t k = 0; k < m_checkLines[c].size() && k < contingency.m_checkLines.size(); ++k) {
             if (contingency.m_checkLines[k].m_selected == 0) continue;
             const LineHour& h = m_checkLines[c][k];
-            constraint(m_checkLineSums[c][k], h.m_shadowPrice, h.m_congestionCost, h.m_flow,
-                       contingency.m_checkLines[k].m_gsfRow);
+            const int row = contingency.m_checkLines[k].m_gsfRow;
+            constraint(m_checkLineSums[c][k], h.m_shadowPrice, h.m_congestionCost, h.m_flow, [row] { return row; });
         }
     }
     // 6. Nomograms.
     for (std::size_t n = 0; n < m_nomograms.size() && n < d.NomogramV.size(); ++n) {
         const NomogramHour& h = m_nomograms[n];
-        constraint(m_nomogramSums[n], h.m_shadowPrice, h.m_congestionCost, h.m_value, d.NomogramV[n].m_gsfRow);
+        const int row = d.NomogramV[n].m_gsfRow;
+        constraint(m_nomogramSums[n], h.m_shadowPrice, h.m_congestionCost, h.m_value, [row] { return row; });
     }
     // 7. Load areas and regions of internal regions.
     const auto add = [&](SummaryResultBlock& s, const HourlyResultBlock& b) {
