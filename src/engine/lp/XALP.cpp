@@ -15,9 +15,6 @@
 
 namespace {
 
-// Name slots are read and written in whole words, low byte first.
-static_assert(std::endian::native == std::endian::little);
-
 constexpr int kColNameListChars = 100000;
 
 // The text of a 10-byte name slot: up to its first NUL (the first eight
@@ -31,29 +28,11 @@ std::string_view SlotText(const char* slot) {
 }
 
 // Writes a name of 1 to 10 characters into its slot, zero-padded, as one
-// 8-byte and one 2-byte store (no library copy; the bytes are read in whole
-// words, never past the name).
+// 8-byte and one 2-byte store.
 inline void PutName(char* slot, std::string_view text) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  std::uint64_t lo = 0;
-  std::uint16_t hi = 0;
-  if (n >= 8) {
-    std::memcpy(&lo, p, 8);
-    if (n == 10) std::memcpy(&hi, p + 8, 2);
-    else if (n == 9) hi = std::uint8_t(p[8]);
-  } else if (n >= 4) {
-    // Two overlapping words; the shared bytes are the same.
-    std::uint32_t a = 0, b = 0;
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + n - 4, 4);
-    lo = std::uint64_t(a) | (std::uint64_t(b) << (8 * (n - 4)));
-  } else {
-    lo = std::uint64_t(std::uint8_t(p[0])) | (std::uint64_t(std::uint8_t(p[n / 2])) << (8 * (n / 2))) |
-         (std::uint64_t(std::uint8_t(p[n - 1])) << (8 * (n - 1)));
-  }
-  std::memcpy(slot, &lo, 8);
-  std::memcpy(slot + 8, &hi, 2);
+  const XANameKey key = XANameKey::FromText(text);
+  std::memcpy(slot, &key.lo, 8);
+  std::memcpy(slot + 8, &key.hi, 2);
 }
 
 void WriteSlot(char* slot, std::string_view text, const char* what) {

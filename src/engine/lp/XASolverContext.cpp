@@ -23,9 +23,6 @@ namespace {
 
 constexpr double kInfinite = 1e30; // item values of this magnitude are infinite
 
-// Name keys are read from their slots in whole words, low byte first.
-static_assert(std::endian::native == std::endian::little);
-
 enum class ReservedKind { None, Min, Max, Fix, Obj };
 
 // The bits below the first zero byte of `word` (all of them when it has none).
@@ -110,15 +107,6 @@ std::string Fmt(double v) {
 } // namespace
 
 // ---------------------------------------------------------------- names, data
-
-XANameKey XANameKey::FromText(std::string_view text) {
-  char buf[16] = {};
-  std::memcpy(buf, text.data(), std::min<std::size_t>(text.size(), kXANameWidth));
-  XANameKey k;
-  std::memcpy(&k.lo, buf, 8);
-  std::memcpy(&k.hi, buf + 8, 2);
-  return k;
-}
 
 XANameKey XANameKey::FromSlot(const char* slot) { return SlotKey(slot); }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,13 +20,37 @@
 class ClpSimplex;
 class XAPersistentModel;
 
+// Names are read and written in whole words, low byte first.
+static_assert(std::endian::native == std::endian::little);
+
 // A name of up to 10 characters as two words, zero-padded.
 struct XANameKey {
   std::uint64_t lo = 0;
   std::uint16_t hi = 0;
   bool operator==(const XANameKey&) const = default;
 
-  static XANameKey FromText(std::string_view text);
+  // The key of the first 10 characters of `text`, read in whole words and
+  // never past its end (no byte-wise copy: the key is read at once after).
+  static XANameKey FromText(std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = std::min<std::size_t>(text.size(), 10);
+    XANameKey k;
+    if (n >= 8) {
+      std::memcpy(&k.lo, p, 8);
+      if (n == 10) std::memcpy(&k.hi, p + 8, 2);
+      else if (n == 9) k.hi = std::uint8_t(p[8]);
+    } else if (n >= 4) {
+      // Two overlapping words; the shared bytes are the same.
+      std::uint32_t a = 0, b = 0;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      k.lo = std::uint64_t(a) | (std::uint64_t(b) << (8 * (n - 4)));
+    } else if (n > 0) {
+      k.lo = std::uint64_t(std::uint8_t(p[0])) | (std::uint64_t(std::uint8_t(p[n / 2])) << (8 * (n / 2))) |
+             (std::uint64_t(std::uint8_t(p[n - 1])) << (8 * (n - 1)));
+    }
+    return k;
+  }
   // The same key for the name in a 10-byte slot (up to its first NUL), read
   // in whole words.
   static XANameKey FromSlot(const char* slot);
