@@ -137,18 +137,18 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   std::fill(m_elemValue.begin() + std::ptrdiff_t(loadedElems), m_elemValue.end(), 0.0);
   m_changedElems.clear();
   for (const int r : m_curRowHandle) {
+    const bool rowHeld = r < m_loadedRows;
     for (const int e : m_rowElems[std::size_t(r)]) {
       const std::size_t E = std::size_t(e);
       const int c = m_elemCol[E];
-      if (m_colPos[std::size_t(c)] < 0) continue;
-      const int p = m_elemPos[E];
-      const double want = p >= 0 ? cur.elemValue[std::size_t(p)] : 0.0;
+      const int p = m_elemPos[E]; // a sent element's column is named
       const double had = m_elemValue[E];
-      if (r < m_loadedRows && c < m_loadedCols && (had == 0.0) != (want == 0.0)) rebuild = true;
-      if (E < loadedElems) {
-        if (want != had) m_changedElems.push_back({e, want});
-      } else {
-        m_elemValue[E] = want;
+      const double sent = p >= 0 ? cur.elemValue[std::size_t(p)] : 0.0;
+      const double want = m_colPos[std::size_t(c)] >= 0 ? sent : had;
+      rebuild |= rowHeld & (c < m_loadedCols) & ((had == 0.0) != (want == 0.0));
+      if (want != had) {
+        if (E < loadedElems) m_changedElems.push_back({e, want});
+        else m_elemValue[E] = want;
       }
     }
   }
