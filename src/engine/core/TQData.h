@@ -79,7 +79,7 @@ class RunFiles;
 class TQOutputAccumulator;
 class NetworkOfHour;
 struct KeptFlowSums;
-struct ViolationRowColumns;
+struct SecurityLoopLists;
 
 // Element tables: each table keeps its count, its record vector, the smallest
 // and largest database key, and a key-to-index table (index = key - smallest
@@ -642,9 +642,10 @@ public:
     // The flow check's kept bus sums, for screening the next check (engine/pipeline/FlowPools);
     // each object keeps its own.
     std::shared_ptr<KeptFlowSums> m_keptFlowSums;
-    // The shift-factor columns the violation rows read, per thermal unit and bus load
-    // (engine/dispatch/SecurityLoop); each object keeps its own.
-    std::shared_ptr<ViolationRowColumns> m_violationRowColumns;
+    // Lists the security loop makes once per pass: the shift-factor columns its
+    // violation rows read and its flow check's tasks (engine/dispatch/SecurityLoop);
+    // each object keeps its own.
+    std::shared_ptr<SecurityLoopLists> m_securityLoopLists;
 
     // True while the network records are lent to m_network (NetworkLease).
     bool m_networkLent = false;

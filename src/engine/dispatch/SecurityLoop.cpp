@@ -29,6 +29,46 @@ struct ViolationRowColumns {
     std::vector<int> thermal, busLoad;
 };
 
+// An element the flow check can choose: its limits, its row position (-1:
+// none; an interface's sides are its added flags), whether the row of each
+// side can still be added, its flow and its flow task (-1: none).
+struct CheckedElement {
+    int kind = LimitViolation::None;
+    int index = -1;
+    int sub = -1;
+    float upper = 0.0f, lower = 0.0f;
+    int rowBase = -1;
+    bool aboveFree = true, belowFree = true;
+    const float* flow = nullptr;
+    int task = -1;
+};
+
+// The flow check's tasks and elements of a pass (the screened checks between
+// its solves reuse them): valid for the hour, the pass kind and the flow
+// records they point into.
+struct FlowCheckPlan {
+    bool valid = false;
+    int year = 0, month = 0, day = 0, hour = 0;
+    bool dispatchMode = false;
+    std::vector<const void*> slots;
+    std::vector<LineFlowTask> items;
+    std::vector<CheckedElement> elements;
+};
+
+struct SecurityLoopLists {
+    ViolationRowColumns rowColumns;
+    FlowCheckPlan plan;
+};
+
+namespace {
+
+SecurityLoopLists& Lists(TQData& data) {
+    if (!data.m_securityLoopLists) data.m_securityLoopLists = std::make_shared<SecurityLoopLists>();
+    return *data.m_securityLoopLists;
+}
+
+} // namespace
+
 namespace {
 
 int BusOf(const TQData& data, int busId) { return LookupKeyIndex(busId, data.m_minBusID, data.m_maxBusID, data.m_busIndex); }
@@ -436,7 +476,10 @@ int BaseLineDisp(TQData& data) {
     // A pass starts on the network of its hour: no screening against sums
     // of another pass, no violation-row columns of another network.
     DropKeptFlowSums(data);
-    if (data.m_violationRowColumns) data.m_violationRowColumns->valid = false;
+    if (data.m_securityLoopLists) {
+        data.m_securityLoopLists->rowColumns.valid = false;
+        data.m_securityLoopLists->plan.valid = false;
+    }
     if (BuildBaseLineInjectionVector(data) != 0) return 1;
     DispatchRecords& dr = data.m_dispatchRecords;
     auto& items = data.m_dynLineWorkItems;
@@ -490,18 +533,6 @@ int BaseLineDisp(TQData& data) {
 }
 
 namespace {
-
-// An element the flow check can choose: its limits, whether the row of each
-// side can still be added, its flow and its flow task (-1: none).
-struct CheckedElement {
-    int kind = LimitViolation::None;
-    int index = -1;
-    int sub = -1;
-    float upper = 0.0f, lower = 0.0f;
-    bool aboveFree = true, belowFree = true;
-    const float* flow = nullptr;
-    int task = -1;
-};
 
 // The excess of a flow over the element's limits; 0 on a side whose row is in
 // the model already.
@@ -570,6 +601,108 @@ Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<Ch
     return ChooseWorst(elements, worst) ? Screening::Chosen : Screening::NoneAbove;
 }
 
+// The flow tasks of a check (monitored lines, recorded lines, interfaces,
+// selected check lines) and the elements it can choose, in the order of the
+// choice: monitored lines, interfaces, selected check lines.
+void BuildCheckPlan(TQData& data, std::vector<LineFlowTask>& items, std::vector<CheckedElement>& elements) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    items.clear();
+    elements.clear();
+    auto add = [&](int row, int contingency, int checkLine, float baseFlow, float* result, int marker) {
+        AppendFlowTask(data, items, row, contingency, checkLine, baseFlow, result, marker);
+    };
+    // The task of each element the check can choose (-1: none, its flow stays).
+    auto added = [&](std::size_t before) { return items.size() > before ? int(before) : -1; };
+    const GSFLayout& layout = data.m_network.m_layout;
+    const NetworkNames& nn = dr.m_network;
+    for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
+        const MonitoredLine& m = layout.m_monitoredLines[k];
+        const std::size_t before = items.size();
+        add(BranchRow(data, m.m_branchIndex), -1, -1, BranchBaseFlow(data, m.m_branchIndex), &dr.m_monitoredFlows[k].m_flow,
+            -1);
+        CheckedElement e{LimitViolation::MonitoredLine, int(k), -1};
+        GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, e.upper, e.lower);
+        e.rowBase = k < nn.m_monitoredRow.size() ? nn.m_monitoredRow[k] : -1;
+        e.flow = &dr.m_monitoredFlows[k].m_flow;
+        e.task = added(before);
+        elements.push_back(e);
+    }
+    for (std::size_t k = 0; k < layout.m_recordedLines.size(); ++k) {
+        const int b = layout.m_recordedLines[k].m_branchIndex;
+        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_recordedFlows[k].m_flow, -1);
+    }
+    for (int k = 0; k < data.m_interfaceCount; ++k) {
+        const Interface& f = data.InterfaceV[std::size_t(k)];
+        const std::size_t before = items.size();
+        add(f.m_gsfRow, -1, -1, InterfaceBaseFlow(data, k), &dr.m_interfaceFlows[std::size_t(k)].m_flow,
+            InterfaceExemptMarker(data, k));
+        const bool on = InterfaceEnforced(data, k);
+        CheckedElement e{LimitViolation::Interface, k, -1};
+        e.upper = on ? f.m_hourMaxLimit : 99999.0f;
+        e.lower = on ? f.m_hourMinLimit : -99999.0f;
+        e.flow = &dr.m_interfaceFlows[std::size_t(k)].m_flow;
+        e.task = added(before);
+        elements.push_back(e);
+    }
+    for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
+        const Contingency& ct = data.ContingencyV[c];
+        const bool adjusted = ct.GeneratorOutageCount() > 0 || ct.LoadOutageCount() > 0;
+        for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
+            const ContingencyCheckLine& line = ct.m_checkLines[l];
+            if (!line.m_selected) continue;
+            const int branch = line.CheckLineType == 1 ? line.m_elementIndex : -1;
+            const float baseFlow = line.CheckLineType == 1 ? BranchBaseFlow(data, line.m_elementIndex) : line.m_baseFlow;
+            const std::size_t before = items.size();
+            add(line.m_gsfRow, int(c), adjusted ? int(l) : -1, baseFlow, &dr.m_checkLineFlows[c][l].m_flow, -1);
+            CheckedElement e{LimitViolation::ContingencyCheckLine, int(c), int(l)};
+            GetBranchFlowLimits(data, branch, line.m_limit, e.upper, e.lower);
+            e.rowBase = (c < nn.m_checkLineRow.size() && l < nn.m_checkLineRow[c].size()) ? nn.m_checkLineRow[c][l] : -1;
+            e.flow = &dr.m_checkLineFlows[c][l].m_flow;
+            e.task = added(before);
+            elements.push_back(e);
+        }
+    }
+}
+
+// Whether the row of each side of each element can still be added: a side
+// whose row is in the model already is not chosen again.
+void RefreshSides(const TQData& data, std::vector<CheckedElement>& elements) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    for (CheckedElement& e : elements) {
+        if (e.kind == LimitViolation::Interface) {
+            e.aboveFree = !dr.m_upperRowAdded[std::size_t(e.index)];
+            e.belowFree = !dr.m_lowerRowAdded[std::size_t(e.index)];
+        } else {
+            e.aboveFree = !RowInUse(data, e.rowBase < 0 ? -1 : e.rowBase);
+            e.belowFree = !RowInUse(data, e.rowBase < 0 ? -1 : e.rowBase + 1);
+        }
+    }
+}
+
+// The flow records the plan's tasks and elements point into.
+std::vector<const void*> FlowSlots(const TQData& data) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    std::vector<const void*> slots{dr.m_monitoredFlows.data(), dr.m_recordedFlows.data(), dr.m_interfaceFlows.data(),
+                                   dr.m_checkLineFlows.data()};
+    for (const auto& lines : dr.m_checkLineFlows) slots.push_back(lines.data());
+    return slots;
+}
+
+bool PlanFits(const FlowCheckPlan& plan, const TQData& data) {
+    return plan.valid && plan.year == data.m_year && plan.month == data.m_month && plan.day == data.m_day &&
+           plan.hour == data.m_hour && plan.dispatchMode == data.m_dispatchMode && plan.slots == FlowSlots(data);
+}
+
+void StampPlan(FlowCheckPlan& plan, const TQData& data) {
+    plan.year = data.m_year;
+    plan.month = data.m_month;
+    plan.day = data.m_day;
+    plan.hour = data.m_hour;
+    plan.dispatchMode = data.m_dispatchMode;
+    plan.slots = FlowSlots(data);
+    plan.valid = true;
+}
+
 bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     const StepTimer timer(false);
     worst.m_amount = 0.0f;
@@ -619,44 +752,21 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
         }
     }
     dr.m_genLossWithinLimit = useOutputs;
-    auto add = [&](int row, int contingency, int checkLine, float baseFlow, float* result, int marker) {
-        AppendFlowTask(data, items, row, contingency, checkLine, baseFlow, result, marker);
-    };
-    // The task of each element the check can choose (-1: none, its flow stays).
-    std::vector<int> monitoredTask, interfaceTask, checkLineTask;
-    auto added = [&](std::size_t before) { return items.size() > before ? int(before) : -1; };
-    const GSFLayout& layout = data.m_network.m_layout;
-    monitoredTask.reserve(layout.m_monitoredLines.size());
-    interfaceTask.reserve(std::size_t(std::max(data.m_interfaceCount, 0)));
-    for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
-        const int b = layout.m_monitoredLines[k].m_branchIndex;
-        const std::size_t before = items.size();
-        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_monitoredFlows[k].m_flow, -1);
-        monitoredTask.push_back(added(before));
-    }
-    for (std::size_t k = 0; k < layout.m_recordedLines.size(); ++k) {
-        const int b = layout.m_recordedLines[k].m_branchIndex;
-        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_recordedFlows[k].m_flow, -1);
-    }
-    for (int k = 0; k < data.m_interfaceCount; ++k) {
-        const float baseFlow = InterfaceBaseFlow(data, k);
-        const std::size_t before = items.size();
-        add(data.InterfaceV[std::size_t(k)].m_gsfRow, -1, -1, baseFlow, &dr.m_interfaceFlows[std::size_t(k)].m_flow,
-            InterfaceExemptMarker(data, k));
-        interfaceTask.push_back(added(before));
-    }
-    for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
-        const Contingency& ct = data.ContingencyV[c];
-        const bool adjusted = ct.GeneratorOutageCount() > 0 || ct.LoadOutageCount() > 0;
-        for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
-            const ContingencyCheckLine& line = ct.m_checkLines[l];
-            if (!line.m_selected) continue;
-            const float baseFlow = line.CheckLineType == 1 ? BranchBaseFlow(data, line.m_elementIndex) : line.m_baseFlow;
-            const std::size_t before = items.size();
-            add(line.m_gsfRow, int(c), adjusted ? int(l) : -1, baseFlow, &dr.m_checkLineFlows[c][l].m_flow, -1);
-            checkLineTask.push_back(added(before));
+    // The tasks and elements: a screened check reuses those of its pass.
+    std::vector<CheckedElement> own;
+    std::vector<CheckedElement>* elements = &own;
+    if (screen) {
+        FlowCheckPlan& plan = Lists(data).plan;
+        if (!PlanFits(plan, data)) {
+            BuildCheckPlan(data, plan.items, plan.elements);
+            StampPlan(plan, data);
         }
+        items = plan.items;
+        elements = &plan.elements;
+    } else {
+        BuildCheckPlan(data, items, own);
     }
+    RefreshSides(data, *elements);
     std::vector<double> shifts;
     std::vector<float> ps, thermal, hydro, exempt;
     std::vector<int> nonZero, exemptNonZero;
@@ -669,60 +779,14 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
         in.exemptBusNonZero = &exemptNonZero;
     }
 
-    // The elements in the order of the choice: monitored lines, interfaces,
-    // selected check lines.
-    const NetworkNames& nn = dr.m_network;
-    std::vector<CheckedElement> elements;
-    elements.reserve(monitoredTask.size() + interfaceTask.size() + checkLineTask.size());
-    // A side whose row is in the model already is not chosen again.
-    auto rowFree = [&](int base, int side) { return !RowInUse(data, base < 0 ? -1 : base + side); };
-    for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
-        const MonitoredLine& m = layout.m_monitoredLines[k];
-        CheckedElement e{LimitViolation::MonitoredLine, int(k), -1};
-        GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, e.upper, e.lower);
-        const int base = k < nn.m_monitoredRow.size() ? nn.m_monitoredRow[k] : -1;
-        e.aboveFree = rowFree(base, 0);
-        e.belowFree = rowFree(base, 1);
-        e.flow = &dr.m_monitoredFlows[k].m_flow;
-        e.task = monitoredTask[k];
-        elements.push_back(e);
-    }
-    for (int k = 0; k < data.m_interfaceCount; ++k) {
-        const Interface& f = data.InterfaceV[std::size_t(k)];
-        const bool on = InterfaceEnforced(data, k);
-        CheckedElement e{LimitViolation::Interface, k, -1};
-        e.upper = on ? f.m_hourMaxLimit : 99999.0f;
-        e.lower = on ? f.m_hourMinLimit : -99999.0f;
-        e.aboveFree = !dr.m_upperRowAdded[std::size_t(k)];
-        e.belowFree = !dr.m_lowerRowAdded[std::size_t(k)];
-        e.flow = &dr.m_interfaceFlows[std::size_t(k)].m_flow;
-        e.task = interfaceTask[std::size_t(k)];
-        elements.push_back(e);
-    }
-    std::size_t selected = 0;
-    for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
-        const Contingency& ct = data.ContingencyV[c];
-        for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
-            const ContingencyCheckLine& line = ct.m_checkLines[l];
-            if (!line.m_selected) continue;
-            CheckedElement e{LimitViolation::ContingencyCheckLine, int(c), int(l)};
-            GetBranchFlowLimits(data, line.CheckLineType == 1 ? line.m_elementIndex : -1, line.m_limit, e.upper, e.lower);
-            const int base = (c < nn.m_checkLineRow.size() && l < nn.m_checkLineRow[c].size()) ? nn.m_checkLineRow[c][l] : -1;
-            e.aboveFree = rowFree(base, 0);
-            e.belowFree = rowFree(base, 1);
-            e.flow = &dr.m_checkLineFlows[c][l].m_flow;
-            e.task = checkLineTask[selected++];
-            elements.push_back(e);
-        }
-    }
     const LimitViolation before = worst;
     // The exact pass is kept when nothing usable was (the first check of a
     // pass, or too much changed since).
-    const Screening screening = screen ? ScreenedCheck(data, in, elements, worst) : Screening::NoneAbove;
+    const Screening screening = screen ? ScreenedCheck(data, in, *elements, worst) : Screening::NoneAbove;
     if (screening == Screening::Chosen) return true;
     worst = before;
     RunDispatchFlowPool(data, in, screening == Screening::NothingKept);
-    return ChooseWorst(elements, worst);
+    return ChooseWorst(*elements, worst);
 }
 
 } // namespace
@@ -837,8 +901,7 @@ bool IsReferenceBus(const TQData& data, int bus) {
 }
 
 const ViolationRowColumns& RowColumns(TQData& data) {
-    if (!data.m_violationRowColumns) data.m_violationRowColumns = std::make_shared<ViolationRowColumns>();
-    ViolationRowColumns& rc = *data.m_violationRowColumns;
+    ViolationRowColumns& rc = Lists(data).rowColumns;
     const Columns cols = ColumnLayout(data);
     const bool distributed = data.TQControl.m_distributedReference;
     if (rc.valid && rc.year == data.m_year && rc.month == data.m_month && rc.day == data.m_day &&

@@ -163,8 +163,8 @@ TEST(FlowScreening, RowsTheEstimateWouldMisjudgeAreSummedExactly) {
     }
 }
 
-// Kept sums belong to their shift factors: a new hour or a new pass (whose
-// network may differ) starts from exact sums. Row 1's factor doubles: with
+// Kept sums and lists belong to their network: a new hour or a new pass
+// (whose network and limits may differ) starts from exact sums and new lists. Row 1's factor doubles: with
 // the kept sums it would still look like 0.8 and row 2 (excess 0.5) would be
 // chosen; the exact flow 1.6 makes row 1 the worst.
 TEST(FlowScreening, NewShiftFactorsAreNeverScreenedWithOldSums) {
@@ -192,6 +192,19 @@ TEST(FlowScreening, NewShiftFactorsAreNeverScreenedWithOldSums) {
         ASSERT_TRUE(exact.violated);
         EXPECT_EQ(exact.worst.m_index, 1);
         EXPECT_FLOAT_EQ(exact.worst.m_amount, 1.1f);
+        // New limits come the same way: row 1 may now carry 2 pu, which
+        // leaves row 2 as the worst.
+        SetLimit(data, 1, 2.0f);
+        if (change == NextHour) {
+            ++data.m_hour;
+        } else {
+            ASSERT_EQ(BaseLineDisp(data), 0);
+        }
+        Outcome again, againExact;
+        CheckBoth(data, again, againExact);
+        ExpectSameChoice(again, againExact, change == NextHour ? "next hour, limits" : "next pass, limits");
+        ASSERT_TRUE(againExact.violated);
+        EXPECT_EQ(againExact.worst.m_index, 2);
     }
 }
 
