@@ -20,10 +20,17 @@
 // bus or none, kDistributed: it has its own distribution), the load's bus
 // column or its area's (-1: a reference bus, or none). A row's walk skips
 // what reads a zero without touching the element's records.
+// The hour a list was made for.
+struct HourStamp {
+    int year = 0, month = 0, day = 0, hour = 0;
+    static HourStamp Of(const TQData& data) { return {data.m_year, data.m_month, data.m_day, data.m_hour}; }
+    friend bool operator==(const HourStamp&, const HourStamp&) = default;
+};
+
 struct ViolationRowColumns {
     static constexpr int kDistributed = -2;
     bool valid = false;
-    int year = 0, month = 0, day = 0, hour = 0;
+    HourStamp stamp;
     bool distributedReference = false;
     int bus = 0, dc = 0, shifter = 0, area = 0;
     std::vector<int> thermal, busLoad;
@@ -48,7 +55,7 @@ struct CheckedElement {
 // records they point into.
 struct FlowCheckPlan {
     bool valid = false;
-    int year = 0, month = 0, day = 0, hour = 0;
+    HourStamp stamp;
     bool dispatchMode = false;
     std::vector<const void*> slots;
     std::vector<LineFlowTask> items;
@@ -689,15 +696,12 @@ std::vector<const void*> FlowSlots(const TQData& data) {
 }
 
 bool PlanFits(const FlowCheckPlan& plan, const TQData& data) {
-    return plan.valid && plan.year == data.m_year && plan.month == data.m_month && plan.day == data.m_day &&
-           plan.hour == data.m_hour && plan.dispatchMode == data.m_dispatchMode && plan.slots == FlowSlots(data);
+    return plan.valid && plan.stamp == HourStamp::Of(data) && plan.dispatchMode == data.m_dispatchMode &&
+           plan.slots == FlowSlots(data);
 }
 
 void StampPlan(FlowCheckPlan& plan, const TQData& data) {
-    plan.year = data.m_year;
-    plan.month = data.m_month;
-    plan.day = data.m_day;
-    plan.hour = data.m_hour;
+    plan.stamp = HourStamp::Of(data);
     plan.dispatchMode = data.m_dispatchMode;
     plan.slots = FlowSlots(data);
     plan.valid = true;
@@ -904,8 +908,7 @@ const ViolationRowColumns& RowColumns(TQData& data) {
     ViolationRowColumns& rc = Lists(data).rowColumns;
     const Columns cols = ColumnLayout(data);
     const bool distributed = data.TQControl.m_distributedReference;
-    if (rc.valid && rc.year == data.m_year && rc.month == data.m_month && rc.day == data.m_day &&
-        rc.hour == data.m_hour && rc.distributedReference == distributed && rc.bus == cols.bus && rc.dc == cols.dc &&
+    if (rc.valid && rc.stamp == HourStamp::Of(data) && rc.distributedReference == distributed && rc.bus == cols.bus && rc.dc == cols.dc &&
         rc.shifter == cols.shifter && rc.area == cols.area && int(rc.thermal.size()) == data.m_thermalCount &&
         int(rc.busLoad.size()) == data.m_busLoadCount)
         return rc;
@@ -926,10 +929,7 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         if (column < 0 && rec.m_loadAreaPosition >= 0) column = cols.Area(rec.m_loadAreaPosition);
         rc.busLoad[std::size_t(k)] = column;
     }
-    rc.year = data.m_year;
-    rc.month = data.m_month;
-    rc.day = data.m_day;
-    rc.hour = data.m_hour;
+    rc.stamp = HourStamp::Of(data);
     rc.distributedReference = distributed;
     rc.bus = cols.bus;
     rc.dc = cols.dc;

@@ -180,31 +180,26 @@ TEST(FlowScreening, NewShiftFactorsAreNeverScreenedWithOldSums) {
         CheckBoth(data, first, firstExact);
         ASSERT_TRUE(first.violated);
         ASSERT_EQ(first.worst.m_index, 2);
+        // The next hour or pass, then its checks; the exact one's outcome.
+        auto next = [&](const char* what) {
+            if (change == NextHour) ++data.m_hour;
+            else EXPECT_EQ(BaseLineDisp(data), 0);
+            Outcome screened, exact;
+            CheckBoth(data, screened, exact);
+            ExpectSameChoice(screened, exact, what);
+            return exact;
+        };
         data.m_network.m_gsf.Row(1)[2] = 2.0f;
-        if (change == NextHour) {
-            ++data.m_hour;
-        } else {
-            ASSERT_EQ(BaseLineDisp(data), 0);
-        }
-        Outcome screened, exact;
-        CheckBoth(data, screened, exact);
-        ExpectSameChoice(screened, exact, change == NextHour ? "next hour" : "next pass");
-        ASSERT_TRUE(exact.violated);
-        EXPECT_EQ(exact.worst.m_index, 1);
-        EXPECT_FLOAT_EQ(exact.worst.m_amount, 1.1f);
+        const Outcome factors = next("new factors");
+        ASSERT_TRUE(factors.violated);
+        EXPECT_EQ(factors.worst.m_index, 1);
+        EXPECT_FLOAT_EQ(factors.worst.m_amount, 1.1f);
         // New limits come the same way: row 1 may now carry 2 pu, which
         // leaves row 2 as the worst.
         SetLimit(data, 1, 2.0f);
-        if (change == NextHour) {
-            ++data.m_hour;
-        } else {
-            ASSERT_EQ(BaseLineDisp(data), 0);
-        }
-        Outcome again, againExact;
-        CheckBoth(data, again, againExact);
-        ExpectSameChoice(again, againExact, change == NextHour ? "next hour, limits" : "next pass, limits");
-        ASSERT_TRUE(againExact.violated);
-        EXPECT_EQ(againExact.worst.m_index, 2);
+        const Outcome limits = next("new limits");
+        ASSERT_TRUE(limits.violated);
+        EXPECT_EQ(limits.worst.m_index, 2);
     }
 }
 
