@@ -25,10 +25,10 @@ XAPersistentModel::~XAPersistentModel() = default;
 void XAPersistentModel::StartPass() {
   for (int h : m_curRowHandle) m_rowPos[std::size_t(h)] = -1;
   for (int h : m_curColHandle) m_colPos[std::size_t(h)] = -1;
-  for (int h : m_curElemHandle) m_elemPos[std::size_t(h)] = -1;
   m_curRowHandle.clear();
   m_curColHandle.clear();
-  m_curElemHandle.clear();
+  ++m_passNumber;
+  m_passElements = 0;
   // An empty pass keeps the guesses of the pass before.
   if (!m_stream.empty()) {
     m_stream.swap(m_prevStream);
@@ -72,7 +72,8 @@ int XAPersistentModel::ElementHandleOf(int row, int col) {
   if (added) {
     m_elemRow.push_back(row);
     m_elemCol.push_back(col);
-    m_elemPos.push_back(-1);
+    m_elemSent.push_back(0);
+    m_sentValue.push_back(0.0);
     m_rowElems[std::size_t(row)].push_back(at);
     m_elemItemAt.push_back(0);
   }
@@ -141,9 +142,9 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     for (const int e : m_rowElems[std::size_t(r)]) {
       const std::size_t E = std::size_t(e);
       const int c = m_elemCol[E];
-      const int p = m_elemPos[E]; // a sent element's column is named
       const double had = m_elemValue[E];
-      const double sent = p >= 0 ? cur.elemValue[std::size_t(p)] : 0.0;
+      // A sent element's column is named.
+      const double sent = m_elemSent[E] == m_passNumber ? m_sentValue[E] : 0.0;
       const double want = m_colPos[std::size_t(c)] >= 0 ? sent : had;
       rebuild |= rowHeld & (c < m_loadedCols) & ((had == 0.0) != (want == 0.0));
       if (want != had) {

@@ -28,11 +28,12 @@ public:
   ~XAPersistentModel();
 
   // Where one item of the open pass lands: the pass positions of its row
-  // (-1 for a column item), its column (-1 for a row item) and its element
-  // (-1 unless a coefficient), and which of them the pass names first here.
+  // (-1 for a column item) and its column (-1 for a row item), which of them
+  // the pass names first here, and the handle of its element (-1 unless a
+  // coefficient; its value goes to SetElementValue).
   struct PassItem {
     int row = -1, col = -1, elem = -1;
-    bool rowAdded = false, colAdded = false, elemAdded = false;
+    bool rowAdded = false, colAdded = false;
   };
   // Resolves one checked item of the open pass. `rowKind` is the reserved
   // kind of the row name (1 to 4, 0: a row), `colKind` that of the column name
@@ -53,6 +54,11 @@ public:
     }
     return ResolveByLookup(row, col, rowKind, colKind);
   }
+  // The coefficient the open pass sends for element handle `e` (a later
+  // item for the same element replaces it).
+  void SetElementValue(int e, double value) { m_sentValue[std::size_t(e)] = value; }
+  // Elements the open pass has sent.
+  int PassElements() const { return m_passElements; }
   // Pass position of a row / column the open pass named (-1: not named).
   // Reads of columns also follow the order of the pass before: the column
   // read at the same place then is tried first.
@@ -60,8 +66,8 @@ public:
   int FindPassColumn(const XANameKey& key);
 
   // Brings `clp` (the model of this kind, null when it has to be built) to the
-  // LP `cur` describes (`cur` holds the open pass's rows, columns and elements
-  // by pass position). Returns true when the solver model was (re)built: the
+  // LP the open pass describes (`cur` holds its rows and columns by pass
+  // position; its coefficients are kept here by element handle). Returns true when the solver model was (re)built: the
   // first time, or when an element appeared between a row and a column the
   // solver already held; the basis then carries over by handle. `matrixChanged`
   // reports a change of the matrix (the factorisation cannot be kept).
@@ -103,7 +109,13 @@ private:
     PassItem p;
     if (rh >= 0) p.row = PlaceHandle(m_rowPos, m_curRowHandle, rh, p.rowAdded);
     if (ch >= 0) p.col = PlaceHandle(m_colPos, m_curColHandle, ch, p.colAdded);
-    if (eh >= 0) p.elem = PlaceHandle(m_elemPos, m_curElemHandle, eh, p.elemAdded);
+    if (eh >= 0) {
+      if (m_elemSent[std::size_t(eh)] != m_passNumber) {
+        m_elemSent[std::size_t(eh)] = m_passNumber;
+        ++m_passElements;
+      }
+      p.elem = eh;
+    }
     return p;
   }
   // The pass position of handle `h`, appended to the pass when it is new.
@@ -139,11 +151,17 @@ private:
   bool m_loaded = false;
   int m_loadedRows = 0, m_loadedCols = 0, m_loadedElems = 0;
 
-  // Handles of the open pass's rows, columns and elements (by their position
-  // in the pass), and the position of each handle in the open pass (-1: not
-  // named by it).
-  std::vector<int> m_curRowHandle, m_curColHandle, m_curElemHandle;
-  std::vector<int> m_rowPos, m_colPos, m_elemPos;
+  // Handles of the open pass's rows and columns (by their position in the
+  // pass), and the position of each handle in the open pass (-1: not named
+  // by it).
+  std::vector<int> m_curRowHandle, m_curColHandle;
+  std::vector<int> m_rowPos, m_colPos;
+  // Per element handle: the number of the last pass that sent it, and the
+  // value that pass sent.
+  std::vector<std::uint32_t> m_elemSent;
+  std::vector<double> m_sentValue;
+  std::uint32_t m_passNumber = 1; // of the open pass (every pass counts)
+  int m_passElements = 0;
 
   // The items of the open pass and of the pass before, in order: the
   // handles they resolved to and the reserved kinds of their names.

@@ -476,7 +476,6 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
       e = at.elem;
       rowAdded = at.rowAdded;
       colAdded = at.colAdded;
-      elemAdded = at.elemAdded;
     } else {
       if (rr == ReservedKind::None) std::tie(i, rowAdded) = findOrAddRow(item.row);
       if (rc == ReservedKind::None) std::tie(j, colAdded) = findOrAddCol(item.col);
@@ -527,12 +526,14 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
       if (!pass) MarkRowDirty(i);
       continue;
     }
-    if (!pass) std::tie(e, elemAdded) = m_cur.elemIndex.TryEmplace(ElemKey(i, j), int(m_cur.elemRow.size()));
+    if (pass) { // a kept model holds the coefficients of its passes
+      kept->SetElementValue(e, v);
+      continue;
+    }
+    std::tie(e, elemAdded) = m_cur.elemIndex.TryEmplace(ElemKey(i, j), int(m_cur.elemRow.size()));
     if (elemAdded) {
-      if (!pass) { // a kept model holds the rows and columns of its elements
-        m_cur.elemRow.push_back(i);
-        m_cur.elemCol.push_back(j);
-      }
+      m_cur.elemRow.push_back(i);
+      m_cur.elemCol.push_back(j);
       m_cur.elemValue.push_back(v);
       if (m_clpMatchesCur && i < m_loadedRows && j < m_loadedCols) m_interiorNewElement = true;
     } else if (m_cur.elemValue[std::size_t(e)] != v) {
@@ -559,7 +560,7 @@ XAModelSize XASolverContext::ModelSize() const {
   if (!m_modelOpen) return s;
   s.rows = int(m_cur.rowKeys.size());
   s.columns = int(m_cur.colKeys.size());
-  s.nonZeros = (long long)m_cur.elemValue.size();
+  s.nonZeros = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->PassElements() : (long long)m_cur.elemValue.size();
   return s;
 }
 

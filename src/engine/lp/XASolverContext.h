@@ -147,7 +147,8 @@ struct XAModelData {
   std::vector<std::uint8_t> colFixedByItem;
   XAFlatIndex<XANameKey, XANameKeyHash> rowIndex, colIndex; // plain models only
 
-  std::vector<int> elemRow, elemCol; // plain models only (a pass's are in its kept model)
+  // Elements of a plain model (a pass's are kept in its kept model).
+  std::vector<int> elemRow, elemCol;
   std::vector<double> elemValue;
   XAFlatIndex<std::uint64_t, XAElemKeyHash> elemIndex;
 

@@ -192,6 +192,17 @@ TEST(XAPassModelTest, ItemsInAnyOrderGiveTheLpOfAColdBuild) {
       ASSERT_EQ(Send(lp, e.items), 0);
       const PassResult kept = ReadAll(lp, e.items);
       ExpectSame(kept, Cold(e.items));
+      // The pass counts what it named, as a fresh model of its items does.
+      {
+        XALP cold;
+        StartContext(cold);
+        Open(cold);
+        ASSERT_EQ(Send(cold, e.items), 0);
+        const XAModelSize a = XAGetModelSize(lp), b = XAGetModelSize(cold);
+        EXPECT_EQ(a.rows, b.rows);
+        EXPECT_EQ(a.columns, b.columns);
+        EXPECT_EQ(a.nonZeros, b.nonZeros);
+      }
       // The same columns read in the reverse order, then every column name
       // of the whole table: only what the pass named can be read.
       std::vector<LpItem> reversed(e.items.rbegin(), e.items.rend());
