@@ -62,9 +62,31 @@ struct FlowCheckPlan {
     std::vector<CheckedElement> elements;
 };
 
+// The base-line flows of the monitored lines and the selected check lines of
+// a pass are read only for the row a violation adds (ModifyDispatch, and the
+// rows replayed at the start of a pass): each is computed when its row is
+// first added, from the base-line inputs of the pass kept here, the same bits
+// as computed with the others. Until then its record holds 0. A check line
+// whose contingency trips units or protects pumping reads unit outputs the
+// solves change: it is computed with the others at the start of the pass.
+struct DeferredBaseLine {
+    bool valid = false;
+    const void* table = nullptr;
+    int tableRows = 0;
+    std::vector<const void*> slots;
+    std::vector<float> injections;
+    std::vector<int> nonZero;
+    std::vector<double> shifts;
+    int busColumns = 0, dcColumns = 0, shifterColumns = 0, areaColumns = 0;
+    // Tasks without contingency terms, and whether each is still to compute.
+    std::vector<LineFlowTask> tasks;
+    std::vector<std::uint8_t> pending;
+};
+
 struct SecurityLoopLists {
     ViolationRowColumns rowColumns;
     FlowCheckPlan plan;
+    DeferredBaseLine baseLine;
 };
 
 namespace {
@@ -478,6 +500,43 @@ int BuildBaseLineInjectionVector(TQData& data) {
     return 0;
 }
 
+namespace {
+
+// The flow records the deferred base-line tasks point into.
+std::vector<const void*> BaseLineSlots(const TQData& data) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    std::vector<const void*> slots{dr.m_monitoredFlows.data(), dr.m_checkLineFlows.data()};
+    for (const auto& lines : dr.m_checkLineFlows) slots.push_back(lines.data());
+    return slots;
+}
+
+// The base-line flow of a monitored line or check line: computed now when it
+// was deferred at the start of the pass (then kept in its record).
+float BaseLineFlowOf(TQData& data, float& slot) {
+    if (!data.m_securityLoopLists) return slot;
+    DeferredBaseLine& d = data.m_securityLoopLists->baseLine;
+    if (!d.valid || d.table != data.m_network.m_gsf.Rows().data() || d.tableRows != data.m_network.m_gsf.RowCount() ||
+        d.slots != BaseLineSlots(data))
+        return slot;
+    for (std::size_t i = 0; i < d.tasks.size(); ++i) {
+        if (d.tasks[i].result != &slot || !d.pending[i]) continue;
+        FlowInputs in;
+        in.injections = &d.injections;
+        in.busNonZero = &d.nonZero;
+        in.busColumns = d.busColumns;
+        in.dcColumns = d.dcColumns;
+        in.shifterColumns = d.shifterColumns;
+        in.areaColumns = d.areaColumns;
+        in.shifterShift = &d.shifts;
+        CalcBaseLineFlow(data, in, d.tasks[i]);
+        d.pending[i] = 0;
+        break;
+    }
+    return slot;
+}
+
+} // namespace
+
 int BaseLineDisp(TQData& data) {
     const StepTimer timer(false);
     // A pass starts on the network of its hour: no screening against sums
@@ -499,9 +558,20 @@ int BaseLineDisp(TQData& data) {
         const int b = layout.m_tariffBranches[k].m_branchIndex;
         add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_tariffFlows[k].m_baseLineFlow, -1);
     }
+    // Tasks read only for a violation's row wait until then (their records
+    // hold 0 meanwhile): no unit outputs of the pass's solves reach them.
+    DeferredBaseLine& deferred = Lists(data).baseLine;
+    deferred.valid = false;
+    deferred.tasks.clear();
+    const bool pumpingProtection =
+        data.TQControl.m_spsInPumpingMode && data.m_finalPass && data.m_psOption == 4;
+    auto defer = [&](int row, float baseFlow, float* result) {
+        *result = 0.0f;
+        AppendFlowTask(data, deferred.tasks, row, -1, -1, baseFlow, result, -1);
+    };
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
         const int b = layout.m_monitoredLines[k].m_branchIndex;
-        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_monitoredFlows[k].m_baseLineFlow, -1);
+        defer(BranchRow(data, b), BranchBaseFlow(data, b), &dr.m_monitoredFlows[k].m_baseLineFlow);
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         dr.m_coefficientsAdded[std::size_t(k)] = 0;
@@ -514,8 +584,13 @@ int BaseLineDisp(TQData& data) {
         for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
             const ContingencyCheckLine& line = ct.m_checkLines[l];
             if (!line.m_selected) continue;
-            add(line.m_gsfRow, int(c), GeneratorsOnly(ct) ? int(l) : -1, line.m_baseFlow,
-                &dr.m_checkLineFlows[c][l].m_baseLineFlow, -1);
+            float* result = &dr.m_checkLineFlows[c][l].m_baseLineFlow;
+            const bool tripsUnits = GeneratorsOnly(ct);
+            if (tripsUnits || pumpingProtection) {
+                add(line.m_gsfRow, int(c), tripsUnits ? int(l) : -1, line.m_baseFlow, result, -1);
+            } else {
+                defer(line.m_gsfRow, line.m_baseFlow, result);
+            }
         }
     }
     for (int k = 0; k < data.m_nomogramCount; ++k) {
@@ -536,6 +611,18 @@ int BaseLineDisp(TQData& data) {
         in.exemptBusNonZero = &exemptNonZero;
     }
     RunBaseLineFlowPool(data, in);
+    deferred.table = data.m_network.m_gsf.Rows().data();
+    deferred.tableRows = data.m_network.m_gsf.RowCount();
+    deferred.slots = BaseLineSlots(data);
+    deferred.injections = dr.m_injectionVector;
+    deferred.nonZero = nonZero;
+    deferred.shifts = shifts;
+    deferred.busColumns = in.busColumns;
+    deferred.dcColumns = in.dcColumns;
+    deferred.shifterColumns = in.shifterColumns;
+    deferred.areaColumns = in.areaColumns;
+    deferred.pending.assign(deferred.tasks.size(), 1);
+    deferred.valid = true;
     return 0;
 }
 
@@ -813,7 +900,7 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
         const MonitoredLine& m = layout.m_monitoredLines[std::size_t(v.m_index)];
         gsfRow = BranchRow(data, m.m_branchIndex);
         GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, upper, lower);
-        baseLine = dr.m_monitoredFlows[std::size_t(v.m_index)].m_baseLineFlow;
+        baseLine = BaseLineFlowOf(data, dr.m_monitoredFlows[std::size_t(v.m_index)].m_baseLineFlow);
         penalty = m.m_branchIndex >= 0 ? data.BranchV[std::size_t(m.m_branchIndex)].Penalty : 0.0f;
         row = nn.m_monitoredRow[std::size_t(v.m_index)];
         slack = nn.m_monitoredColumn[std::size_t(v.m_index)];
@@ -826,7 +913,7 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
         gsfRow = line.m_gsfRow;
         const int branch = line.CheckLineType == 1 ? line.m_elementIndex : -1;
         GetBranchFlowLimits(data, branch, line.m_limit, upper, lower);
-        baseLine = dr.m_checkLineFlows[std::size_t(v.m_index)][std::size_t(checkLine)].m_baseLineFlow;
+        baseLine = BaseLineFlowOf(data, dr.m_checkLineFlows[std::size_t(v.m_index)][std::size_t(checkLine)].m_baseLineFlow);
         penalty = line.m_overloadCost > 0.0f ? line.m_overloadCost
                                              : (branch >= 0 ? data.BranchV[std::size_t(branch)].Penalty : 0.0f);
         row = nn.m_checkLineRow[std::size_t(v.m_index)][std::size_t(checkLine)];
