@@ -901,4 +901,50 @@ TEST(HourStepTest, CommitmentDecisionByAncillaryServiceAwards) {
     EXPECT_EQ(th[2].m_commitReason, 0);
 }
 
+// The base-line flow a violation row subtracts from its limits is the flow of
+// the pass's base-line injections, whatever the solves of the pass have moved
+// since, and the next pass's row reads the next pass's own.
+TEST(HourStepTest, AViolationRowReadsTheBaseLineOfItsPass) {
+    for (int workers : {1, 10}) {
+        auto d = HandCase();
+        TQData& data = *d;
+        data.SetPoolWorkerCount(workers);
+        auto& dr = data.m_dispatchRecords;
+        for (auto& t : dr.m_thermal) t.m_commitStatus = 200;
+        data.m_dispatchMode = true;
+        struct Pass {
+            float g2BaseLineMW;  // G2's base-line output at the start of the pass
+            float g2MovedMW;     // and after a solve, before the check
+            float baseLine;      // line 1-3's base-line flow: 1.5 - 0.25 x G2
+        };
+        // The load alone puts 150 MW on line 1-3 (rated 120); G2 at 0 or 40
+        // MW leaves it overloaded.
+        const Pass passes[] = {{50, 0, 1.375f}, {100, 40, 1.25f}};
+        for (const Pass& p : passes) {
+            // A new program: the line's row can be added again.
+            ASSERT_EQ(HOLAXA(data), 0);
+            SetTransmissionLimits(data);
+            dr.m_thermal[0].m_blockMW[0] = 50;
+            dr.m_thermal[1].m_blockMW[0] = p.g2BaseLineMW;
+            ASSERT_EQ(BaseLineDisp(data), 0);
+            dr.m_thermal[1].m_blockMW[0] = p.g2MovedMW;
+            data.TGenV[0].m_output = 3.0f;
+            data.TGenV[1].m_output = p.g2MovedMW / 100;
+            CalcBusInjections(data);
+            LimitViolation worst;
+            ASSERT_TRUE(CheckConvergence(data, worst));
+            ASSERT_EQ(worst.m_kind, LimitViolation::MonitoredLine);
+            ASSERT_EQ(worst.m_index, 2);
+            data.xalp->NumItems = 0;
+            ASSERT_EQ(ModifyDispatch(data, worst), 0);
+            double side = 0.0;
+            for (int i = 0; i < data.xalp->NumItems; ++i) {
+                if (std::string(data.xalp->SlotColumnName(i)) == "MAX") side = data.xalp->CoeffList[std::size_t(i)];
+            }
+            EXPECT_EQ(side, double(1.2f) - double(p.baseLine)) << "workers " << workers;
+            EXPECT_EQ(dr.m_monitoredFlows[2].m_baseLineFlow, p.baseLine);
+        }
+    }
+}
+
 } // namespace
