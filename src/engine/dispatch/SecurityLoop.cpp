@@ -566,7 +566,7 @@ int BaseLineDisp(TQData& data) {
     const bool pumpingProtection =
         data.TQControl.m_spsInPumpingMode && data.m_finalPass && data.m_psOption == 4;
     auto defer = [&](int row, float baseFlow, float* result) {
-        *result = 0.0f;
+        if (row >= 0) *result = 0.0f;
         AppendFlowTask(data, deferred.tasks, row, -1, -1, baseFlow, result, -1);
     };
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
