@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 // row, for the network of the pass: the unit's bus column (-1: a reference
 // bus or none, kDistributed: it has its own distribution), the load's bus
 // column or its area's (-1: a reference bus, or none). A row's walk skips
-// what reads a zero without touching the element's records.
+// what reads a zero without touching the element's records; a unit with a
+// bus column gets its coefficient from that column, and the commitment
+// pass's swing-bus test from `thermalAtSwing`, without reading its record.
 // The hour a list was made for.
 struct HourStamp {
     int year = 0, month = 0, day = 0, hour = 0;
@@ -32,8 +35,11 @@ struct ViolationRowColumns {
     bool valid = false;
     HourStamp stamp;
     bool distributedReference = false;
-    int bus = 0, dc = 0, shifter = 0, area = 0;
+    int bus = 0, dc = 0, shifter = 0, area = 0, swingBus = -1;
     std::vector<int> thermal, busLoad;
+    // 1: a unit without a distribution at the network's swing bus (never
+    // with a distributed reference).
+    std::vector<std::uint8_t> thermalAtSwing;
 };
 
 // An element the flow check can choose: its limits, its row position (-1:
@@ -996,17 +1002,21 @@ const ViolationRowColumns& RowColumns(TQData& data) {
     const Columns cols = ColumnLayout(data);
     const bool distributed = data.TQControl.m_distributedReference;
     if (rc.valid && rc.stamp == HourStamp::Of(data) && rc.distributedReference == distributed && rc.bus == cols.bus && rc.dc == cols.dc &&
-        rc.shifter == cols.shifter && rc.area == cols.area && int(rc.thermal.size()) == data.m_thermalCount &&
+        rc.shifter == cols.shifter && rc.area == cols.area && rc.swingBus == data.m_network.m_swingBus &&
+        int(rc.thermal.size()) == data.m_thermalCount &&
         int(rc.busLoad.size()) == data.m_busLoadCount)
         return rc;
     auto isReference = [&](int bus) { return IsReferenceBus(data, bus); };
     rc.thermal.assign(std::size_t(std::max(data.m_thermalCount, 0)), -1);
+    rc.thermalAtSwing.assign(rc.thermal.size(), 0);
     for (int i = 0; i < data.m_thermalCount; ++i) {
         const Generator& g = data.TGenV[std::size_t(i)];
         const int bus = BusOf(data, g.BusID);
         int& column = rc.thermal[std::size_t(i)];
         if (!g.GenerationDistribution.empty()) column = ViolationRowColumns::kDistributed;
         else if (!isReference(bus)) column = BusColumn(data, bus);
+        rc.thermalAtSwing[std::size_t(i)] =
+            g.GenerationDistribution.empty() && !distributed && bus == data.m_network.m_swingBus ? 1 : 0;
     }
     rc.busLoad.assign(std::size_t(std::max(data.m_busLoadCount, 0)), -1);
     for (int k = 0; k < data.m_busLoadCount; ++k) {
@@ -1022,6 +1032,7 @@ const ViolationRowColumns& RowColumns(TQData& data) {
     rc.dc = cols.dc;
     rc.shifter = cols.shifter;
     rc.area = cols.area;
+    rc.swingBus = data.m_network.m_swingBus;
     rc.valid = true;
     return rc;
 }
@@ -1037,16 +1048,9 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     const Columns cols = ColumnLayout(data);
     auto entry = [&](int column) { return (column >= 0 && std::size_t(column) < gsf.size()) ? double(gsf[std::size_t(column)]) : 0.0; };
     auto isReference = [&](int bus) { return IsReferenceBus(data, bus); };
-    // Base coefficient of a unit (kind code, index), or nothing.
-    auto unitCoefficient = [&](const Generator& g, int kindCode, int index, double& out) {
-        const int bus = BusOf(data, g.BusID);
-        if (g.GenerationDistribution.empty() || !walk.distributionFactors) {
-            if (isReference(bus) || BusColumn(data, bus) < 0) return false;
-            out = entry(BusColumn(data, bus));
-        } else {
-            if (std::size_t(gsfRow) >= g.m_distributionGSF.size()) return false;
-            out = g.m_distributionGSF[std::size_t(gsfRow)];
-        }
+    // A unit's base coefficient `out` with the outage and exemption
+    // adjustments of the row (kind code, index).
+    auto adjustCoefficient = [&](const Generator& g, int kindCode, int index, double& out) {
         if (contingency && contingency->GeneratorOutageCount() > 0 && checkLine >= 0) {
             for (int i = 0; i < contingency->GeneratorOutageCount(); ++i) {
                 if (contingency->m_outagedUnitKind[std::size_t(i)] != kindCode ||
@@ -1075,6 +1079,18 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
                 break;
             }
         }
+    };
+    // Base coefficient of a unit (kind code, index), or nothing.
+    auto unitCoefficient = [&](const Generator& g, int kindCode, int index, double& out) {
+        const int bus = BusOf(data, g.BusID);
+        if (g.GenerationDistribution.empty() || !walk.distributionFactors) {
+            if (isReference(bus) || BusColumn(data, bus) < 0) return false;
+            out = entry(BusColumn(data, bus));
+        } else {
+            if (std::size_t(gsfRow) >= g.m_distributionGSF.size()) return false;
+            out = g.m_distributionGSF[std::size_t(gsfRow)];
+        }
+        adjustCoefficient(g, kindCode, index, out);
         return true;
     };
     // A zero coefficient changes nothing in a new row: it is not sent.
@@ -1085,17 +1101,26 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     // column's shift factor: a zero sends nothing.
     const bool adjusted = exempt || (contingency && contingency->GeneratorOutageCount() > 0 && checkLine >= 0);
     double cf = 0.0;
-    for (int i = 0; i < data.m_thermalCount; ++i) {
-        const int column = rc.thermal[std::size_t(i)];
-        if (column == -1 || (!adjusted && column >= 0 && entry(column) == 0.0)) continue;
+    // The row and the lists are read through locals the calls below cannot
+    // change (the compiler would otherwise re-read the vectors each step).
+    const float* const gsfData = gsf.data();
+    const std::size_t gsfSize = gsf.size();
+    auto isZero = [&](int column) { return std::size_t(column) >= gsfSize || gsfData[column] == 0.0f; };
+    const int* const thermalColumn = rc.thermal.data();
+    const int thermalCount = data.m_thermalCount;
+    for (int i = 0; i < thermalCount; ++i) {
+        const int column = thermalColumn[i];
+        if (column == -1 || (!adjusted && column >= 0 && isZero(column))) continue;
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0) continue;
         const Generator& g = data.TGenV[std::size_t(i)];
-        if (!data.m_dispatchMode && walk.swingInCommitment) {
-            const int bus = BusOf(data, g.BusID);
-            if (g.GenerationDistribution.empty() && !c.m_distributedReference && bus == data.m_network.m_swingBus) continue;
+        if (!data.m_dispatchMode && walk.swingInCommitment && rc.thermalAtSwing[std::size_t(i)]) continue;
+        if (column >= 0) {
+            cf = entry(column);
+            adjustCoefficient(g, kGenThermal, i, cf);
+        } else if (!unitCoefficient(g, kGenThermal, i, cf)) {
+            continue;
         }
-        if (!unitCoefficient(g, kGenThermal, i, cf)) continue;
         if (data.m_dispatchMode) {
             for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) add(t.m_blockColumns[std::size_t(k)], cf);
         } else {
@@ -1154,9 +1179,12 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             }
         }
     }
-    for (int k = 0; k < data.m_busLoadCount; ++k) {
-        const double value = entry(rc.busLoad[std::size_t(k)]);
-        if (value == 0.0) continue;
+    const int* const busLoadColumn = rc.busLoad.data();
+    const int busLoadCount = data.m_busLoadCount;
+    for (int k = 0; k < busLoadCount; ++k) {
+        const int column = busLoadColumn[k];
+        if (column < 0 || isZero(column)) continue;
+        const double value = double(gsfData[column]);
         const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
         if (!b.m_shedFlag) continue;
         if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) continue;
