@@ -3,11 +3,18 @@
 // violation adds to the LP.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TQ_ROW_AVX2 1
+#endif
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
@@ -997,6 +1004,46 @@ bool IsReferenceBus(const TQData& data, int bus) {
     return b.m_reference != 0 || b.m_isSwing;
 }
 
+#if defined(TQ_ROW_AVX2)
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+// Bit j set: `columns[j]` (j < 8) reads a non-zero entry of the row, or
+// (with `alsoBelow`) is below -1.
+__attribute__((target("avx2"))) unsigned NonZeroEntries8(const float* row, int size, const int* columns, bool alsoBelow) {
+    const __m256i column = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns));
+    const __m256i inRow = _mm256_and_si256(_mm256_cmpgt_epi32(column, _mm256_set1_epi32(-1)),
+                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(size), column));
+    const __m256 value = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), row, column, _mm256_castsi256_ps(inRow), 4);
+    const __m256 nonZero = _mm256_and_ps(_mm256_cmp_ps(value, _mm256_setzero_ps(), _CMP_NEQ_UQ), _mm256_castsi256_ps(inRow));
+    unsigned bits = unsigned(_mm256_movemask_ps(nonZero));
+    if (alsoBelow) bits |= unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(-1), column))));
+    return bits;
+}
+#endif
+
+// Calls `visit(k)`, in order, for each k below `count` whose `columns[k]`
+// reads a non-zero entry of the row (`size` entries), or (with `alsoBelow`)
+// is below -1. Eight columns are tested at a time where the processor can.
+template <class Visit>
+void ForEachNonZero(const float* row, std::size_t size, const int* columns, int count, bool alsoBelow, Visit&& visit) {
+    int k = 0;
+#if defined(TQ_ROW_AVX2)
+    if (HasAvx2() && size < std::size_t(std::numeric_limits<int>::max())) {
+        for (; k + 8 <= count; k += 8) {
+            for (unsigned bits = NonZeroEntries8(row, int(size), columns + k, alsoBelow); bits != 0; bits &= bits - 1)
+                visit(k + std::countr_zero(bits));
+        }
+    }
+#endif
+    for (; k < count; ++k) {
+        const int column = columns[k];
+        if ((column >= 0 && std::size_t(column) < size && row[column] != 0.0f) || (alsoBelow && column < -1)) visit(k);
+    }
+}
+
 const ViolationRowColumns& RowColumns(TQData& data) {
     ViolationRowColumns& rc = Lists(data).rowColumns;
     const Columns cols = ColumnLayout(data);
@@ -1102,24 +1149,24 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     const bool adjusted = exempt || (contingency && contingency->GeneratorOutageCount() > 0 && checkLine >= 0);
     double cf = 0.0;
     // The row and the lists are read through locals the calls below cannot
-    // change (the compiler would otherwise re-read the vectors each step).
+    // change (the compiler would otherwise re-read the vectors each step);
+    // units and bus loads whose shift factor is zero are passed over eight
+    // at a time.
     const float* const gsfData = gsf.data();
     const std::size_t gsfSize = gsf.size();
-    auto isZero = [&](int column) { return std::size_t(column) >= gsfSize || gsfData[column] == 0.0f; };
     const int* const thermalColumn = rc.thermal.data();
     const int thermalCount = data.m_thermalCount;
-    for (int i = 0; i < thermalCount; ++i) {
+    auto thermalUnit = [&](int i) {
         const int column = thermalColumn[i];
-        if (column == -1 || (!adjusted && column >= 0 && isZero(column))) continue;
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
-        if (t.m_commitStatus <= 0) continue;
+        if (t.m_commitStatus <= 0) return;
         const Generator& g = data.TGenV[std::size_t(i)];
-        if (!data.m_dispatchMode && walk.swingInCommitment && rc.thermalAtSwing[std::size_t(i)]) continue;
+        if (!data.m_dispatchMode && walk.swingInCommitment && rc.thermalAtSwing[std::size_t(i)]) return;
         if (column >= 0) {
             cf = entry(column);
             adjustCoefficient(g, kGenThermal, i, cf);
         } else if (!unitCoefficient(g, kGenThermal, i, cf)) {
-            continue;
+            return;
         }
         if (data.m_dispatchMode) {
             for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) add(t.m_blockColumns[std::size_t(k)], cf);
@@ -1127,6 +1174,13 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             add(t.m_blockColumns[0], cf);
             if (t.m_secondSegmentWidth > 0.0) add(t.m_blockColumns[1], cf);
         }
+    };
+    if (adjusted) {
+        for (int i = 0; i < thermalCount; ++i) {
+            if (thermalColumn[i] != -1) thermalUnit(i);
+        }
+    } else {
+        ForEachNonZero(gsfData, gsfSize, thermalColumn, thermalCount, true, thermalUnit);
     }
     if (c.m_enableSpillage) {
         for (int i = 0; i < data.m_hydroCount; ++i) {
@@ -1181,15 +1235,14 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     }
     const int* const busLoadColumn = rc.busLoad.data();
     const int busLoadCount = data.m_busLoadCount;
-    for (int k = 0; k < busLoadCount; ++k) {
-        const int column = busLoadColumn[k];
-        if (column < 0 || isZero(column)) continue;
-        const double value = double(gsfData[column]);
+    auto busLoad = [&](int k) {
+        const double value = double(gsfData[busLoadColumn[k]]);
         const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
-        if (!b.m_shedFlag) continue;
-        if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) continue;
+        if (!b.m_shedFlag) return;
+        if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) return;
         add(b.m_shedColumn, value);
-    }
+    };
+    ForEachNonZero(gsfData, gsfSize, busLoadColumn, busLoadCount, false, busLoad);
     for (int i = 0; i < data.m_internalDCLineCount; ++i) {
         const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];
         const double e = entry(cols.Dc(i));

@@ -11,51 +11,99 @@
 
 namespace {
 
-// Buses 1 (reference) and 2; G1 at bus 1, G2 and G3 at bus 2; one line
-// whose shift factor is -0.5 at bus 2.
-std::unique_ptr<TQData> TwoBusCase() {
-    auto d = OneBusCase({{"G1", {50, 250}, {0, 20}, 200}, {"G2", {50, 250}, {0, 30}, 200}, {"G3", {50, 250}, {0, 40}, 0}}, 0);
+// Units G1, G2, ... on buses 1 (the reference), 2, ... as `unitBus` says;
+// one line whose shift factors by bus are `shift`.
+std::unique_ptr<TQData> BusCase(const std::vector<int>& unitBus, const std::vector<float>& shift) {
+    std::vector<UnitSpec> units;
+    for (std::size_t i = 0; i < unitBus.size(); ++i) units.push_back({"G" + std::to_string(i + 1), {50, 250}, {0, 20}, 200});
+    auto d = OneBusCase(units, 0);
     TQData& data = *d;
     data.TQControl.m_commitAll = false;
-    data.m_busCount = 2;
-    data.BusV.resize(2);
-    for (int b = 0; b < 2; ++b) {
+    const int buses = int(shift.size());
+    data.m_busCount = buses;
+    data.BusV.resize(std::size_t(buses));
+    data.m_busIndex.clear();
+    data.m_network.m_layout.m_injectionBuses.clear();
+    for (int b = 0; b < buses; ++b) {
         data.BusV[std::size_t(b)].BusID = b + 1;
         data.BusV[std::size_t(b)].m_islandIndex = 0;
         data.BusV[std::size_t(b)].m_injectionColumn = b;
+        data.m_busIndex.push_back(b);
+        data.m_network.m_layout.m_injectionBuses.push_back(b);
     }
     data.BusV[0].m_isSwing = true;
-    data.m_maxBusID = 2;
-    data.m_busIndex = {0, 1};
+    data.m_maxBusID = buses;
     data.m_swingBusIndex = 0;
     data.m_network.m_swingBus = 0;
-    data.m_network.m_layout.m_injectionBuses = {0, 1};
-    data.TGenV[1].BusID = 2;
-    data.TGenV[2].BusID = 2;
-    data.m_network.m_gsf.Resize(1, 2);
-    data.m_network.m_gsf.Row(0)[1] = -0.5f;
-    auto& th = data.m_dispatchRecords.m_thermal;
-    for (auto& t : th) t.m_firstSegmentWidth = 300;
+    for (std::size_t i = 0; i < unitBus.size(); ++i) data.TGenV[i].BusID = unitBus[i];
+    data.m_network.m_gsf.Resize(1, buses);
+    for (int b = 0; b < buses; ++b) data.m_network.m_gsf.Row(0)[std::size_t(b)] = shift[std::size_t(b)];
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_firstSegmentWidth = 300;
     return d;
 }
 
-// The row's coefficients by unit name (units without one are absent).
-std::map<std::string, double> UnitCoefficients(TQData& data, const InjectionWalk& walk = InjectionWalk()) {
+// Buses 1 (reference) and 2; G1 at bus 1, G2 and G3 (off) at bus 2; the
+// line's shift factor is -0.5 at bus 2.
+std::unique_ptr<TQData> TwoBusCase() {
+    auto d = BusCase({1, 2, 2}, {0.0f, -0.5f});
+    d->m_dispatchRecords.m_thermal[2].m_commitStatus = 0;
+    return d;
+}
+
+// The row's unit coefficients in the order sent (units without one are absent).
+std::vector<std::pair<std::string, double>> SentCoefficients(TQData& data, const InjectionWalk& walk = InjectionWalk()) {
     const int from = data.xalp->NumItems;
     AddViolationCoefficients(data, "ROW", 0, nullptr, -1, false, LimitViolation::MonitoredLine, walk);
-    std::map<std::string, double> byUnit;
+    std::vector<std::pair<std::string, double>> sent;
     for (int i = from; i < data.xalp->NumItems; ++i) {
         const std::string column(data.xalp->SlotColumnName(i));
         for (int u = 0; u < data.m_thermalCount; ++u) {
             if (column == ColumnName(data, data.m_dispatchRecords.m_thermal[std::size_t(u)].m_blockColumns[0]))
-                byUnit[data.TGenV[std::size_t(u)].GeneratorName] += data.xalp->CoeffList[std::size_t(i)];
+                sent.emplace_back(data.TGenV[std::size_t(u)].GeneratorName, data.xalp->CoeffList[std::size_t(i)]);
         }
     }
     data.xalp->NumItems = from;
-    return byUnit;
+    return sent;
 }
 
 using Coefficients = std::map<std::string, double>;
+
+Coefficients UnitCoefficients(TQData& data, const InjectionWalk& walk = InjectionWalk()) {
+    Coefficients byUnit;
+    for (const auto& [unit, value] : SentCoefficients(data, walk)) byUnit[unit] += value;
+    return byUnit;
+}
+
+// Nineteen units over five buses (more than two blocks of eight, and a
+// tail): zero and negative-zero shift factors, the reference bus, a unit
+// with its own distribution and one at a bus outside the line's row each
+// take part or not, in unit order.
+TEST(ViolationRowUnitsTest, UnitsOfARowInOrder) {
+    const std::vector<int> unitBus = {2, 1, 3, 4, 5, 2, 2, 5, 3, 1, 4, 5, 2, 3, 5, 6, 2, 4, 5};
+    const std::vector<float> shift = {0.25f, 0.5f, 0.0f, -0.0f, -0.75f};
+    auto d = BusCase(unitBus, shift);
+    TQData& data = *d;
+    // Bus 6 has a column past the end of the row.
+    data.BusV.push_back(data.BusV[4]);
+    data.BusV[5].BusID = 6;
+    data.m_busIndex.push_back(5);
+    data.m_maxBusID = 6;
+    data.m_busCount = 6;
+    data.BusV[5].m_injectionColumn = 5;
+    // G9 injects through its own distribution.
+    data.TGenV[8].GenerationDistribution.resize(1);
+    data.TGenV[8].m_distributionGSF = {0.125f};
+    ASSERT_EQ(HOLAXA(data), 0);
+    data.m_dispatchRecords.m_thermal[11].m_commitStatus = 0;  // G12 off
+    std::vector<std::pair<std::string, double>> expected;
+    for (std::size_t i = 0; i < unitBus.size(); ++i) {
+        const std::string name = "G" + std::to_string(i + 1);
+        if (i == 8) expected.emplace_back(name, 0.125);
+        else if (i != 11 && unitBus[i] == 2) expected.emplace_back(name, 0.5);
+        else if (i != 11 && unitBus[i] == 5) expected.emplace_back(name, -0.75);
+    }
+    EXPECT_EQ(SentCoefficients(data), expected);
+}
 
 TEST(ViolationRowUnitsTest, CommitmentWrittenBetweenTwoRowsOfAPass) {
     auto d = TwoBusCase();
