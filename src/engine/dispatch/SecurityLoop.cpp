@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -17,6 +18,7 @@
 #endif
 
 #include "common/Log.h"
+#include "engine/core/CpuFeatures.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSteps.h"
@@ -94,6 +96,9 @@ struct DeferredBaseLine {
     // Tasks without contingency terms, and whether each is still to compute.
     std::vector<LineFlowTask> tasks;
     std::vector<std::uint8_t> pending;
+    // (result slot, task) of every task, sorted by slot: a row finds its task
+    // without a walk over all of them.
+    std::vector<std::pair<std::uintptr_t, int>> taskOfSlot;
 };
 
 struct SecurityLoopLists {
@@ -523,16 +528,31 @@ std::vector<const void*> BaseLineSlots(const TQData& data) {
     return slots;
 }
 
+// True when the flow records still lie where `slots` (BaseLineSlots) saw them.
+bool SameBaseLineSlots(const TQData& data, const std::vector<const void*>& slots) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    if (slots.size() != dr.m_checkLineFlows.size() + 2 || slots[0] != dr.m_monitoredFlows.data() ||
+        slots[1] != dr.m_checkLineFlows.data())
+        return false;
+    for (std::size_t c = 0; c < dr.m_checkLineFlows.size(); ++c) {
+        if (slots[c + 2] != dr.m_checkLineFlows[c].data()) return false;
+    }
+    return true;
+}
+
 // The base-line flow of a monitored line or check line: computed now when it
 // was deferred at the start of the pass (then kept in its record).
 float BaseLineFlowOf(TQData& data, float& slot) {
     if (!data.m_securityLoopLists) return slot;
     DeferredBaseLine& d = data.m_securityLoopLists->baseLine;
     if (!d.valid || d.table != data.m_network.m_gsf.Rows().data() || d.tableRows != data.m_network.m_gsf.RowCount() ||
-        d.slots != BaseLineSlots(data))
+        !SameBaseLineSlots(data, d.slots))
         return slot;
-    for (std::size_t i = 0; i < d.tasks.size(); ++i) {
-        if (d.tasks[i].result != &slot || !d.pending[i]) continue;
+    const auto key = reinterpret_cast<std::uintptr_t>(&slot);
+    const auto first = std::lower_bound(d.taskOfSlot.begin(), d.taskOfSlot.end(), std::pair<std::uintptr_t, int>(key, -1));
+    for (auto at = first; at != d.taskOfSlot.end() && at->first == key; ++at) {
+        const std::size_t i = std::size_t(at->second);
+        if (!d.pending[i]) continue;
         FlowInputs in;
         in.injections = &d.injections;
         in.busNonZero = &d.nonZero;
@@ -635,6 +655,11 @@ int BaseLineDisp(TQData& data) {
     deferred.shifterColumns = in.shifterColumns;
     deferred.areaColumns = in.areaColumns;
     deferred.pending.assign(deferred.tasks.size(), 1);
+    deferred.taskOfSlot.clear();
+    for (std::size_t i = 0; i < deferred.tasks.size(); ++i) {
+        deferred.taskOfSlot.emplace_back(reinterpret_cast<std::uintptr_t>(deferred.tasks[i].result), int(i));
+    }
+    std::sort(deferred.taskOfSlot.begin(), deferred.taskOfSlot.end());
     deferred.valid = true;
     return 0;
 }
@@ -1005,10 +1030,6 @@ bool IsReferenceBus(const TQData& data, int bus) {
 }
 
 #if defined(TQ_ROW_AVX2)
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
 
 // Bit j set: `columns[j]` (j < 8) reads a non-zero entry of the row, or
 // (with `alsoBelow`) is below -1.
@@ -1031,7 +1052,7 @@ template <class Visit>
 void ForEachNonZero(const float* row, std::size_t size, const int* columns, int count, bool alsoBelow, Visit&& visit) {
     int k = 0;
 #if defined(TQ_ROW_AVX2)
-    if (HasAvx2() && size < std::size_t(std::numeric_limits<int>::max())) {
+    if (CpuHasAvx2() && size < std::size_t(std::numeric_limits<int>::max())) {
         for (; k + 8 <= count; k += 8) {
             for (unsigned bits = NonZeroEntries8(row, int(size), columns + k, alsoBelow); bits != 0; bits &= bits - 1)
                 visit(k + std::countr_zero(bits));

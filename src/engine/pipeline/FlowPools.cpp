@@ -16,6 +16,7 @@
 #define TQ_FLOW_AVX2 1
 #endif
 
+#include "engine/core/CpuFeatures.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
 
@@ -171,10 +172,6 @@ __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const
     }
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
 #endif
 
 // The bus columns' part of the flows of `n` rows (at most kBlockRows) with the
@@ -208,7 +205,7 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
     }
     static_assert(kBlockRows == 8, "eight sums side by side");
 #if defined(TQ_FLOW_AVX2)
-    if (HasAvx2()) {
+    if (CpuHasAvx2()) {
         BusSumsAvx2<kMagnitudes>(rows, n, inj, nonZero, busEnd, sums, magnitudes);
         return;
     }
