@@ -13,6 +13,7 @@
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
 #include "engine/pipeline/StageThreadSteps.h"
+#include "engine/pipeline/YearEndCase.h"
 #include "common/CalendarDate.h"
 
 namespace {
@@ -40,37 +41,9 @@ std::string ShapedLoadText(int year) {
     return text;
 }
 
-// The case: the smallest two-bus case, 30 December 2019 to 2 January 2020,
-// with the pipeline on and `lookAheadDays` look-ahead days, a daily load
-// shape and commit-all off, so that the commitment changes through the day.
-void BuildYearEndCase(CaseBuilder& c, int lookAheadDays) {
-    c.BuildMinimalCase(2019);
-    c.SetParameter(11, "12/30/2019");
-    c.SetParameter(12, "1/2/2020");
-    c.SetParameter(1106, "1");
-    c.SetParameter(1108, std::to_string(lookAheadDays));
-    c.SetParameter(71, "0");
-    c.Exec("DELETE FROM LoadAreaLoad");
-    for (int year : {2019, 2020}) {
-        const std::string file = "A1_" + std::to_string(year) + ".dat";
-        c.Files().Write(file, ShapedLoadText(year));
-        c.Exec("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (1, ?, ?)", {year, file});
-    }
-    c.AddBusLoad(1, "1", 60);
-    c.AddBusLoad(2, "1", 40);
-    c.Exec("INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12) "
-           "VALUES (2, 2020, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5)");
-    for (int key : {10, 11}) {
-        for (int year : {2019, 2020}) {
-            c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, "
-                   "V8, V9, V10, V11, V12) VALUES (?, 2, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-                   {key, year});
-        }
-        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
-               "V9, V10, V11, V12) VALUES (?, 1, 2020, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2)",
-               {key});
-    }
-}
+// The case: the two-bus year-end case with a daily load shape, so that the
+// commitment changes through the day.
+void BuildYearEndCase(CaseBuilder& c, int lookAheadDays) { BuildTwoBusYearEndCase(c, lookAheadDays, ShapedLoadText); }
 
 // Bid mark-up on: a supplier owns unit 10 and half of unit 11, a
 // load-serving owner the other half; every coefficient but a is 0.

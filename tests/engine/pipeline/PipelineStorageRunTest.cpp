@@ -19,6 +19,7 @@
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
 #include "engine/fixtures/ResultRecords.h"
+#include "engine/pipeline/YearEndCase.h"
 
 using namespace tq::results;
 
@@ -105,26 +106,7 @@ void AddEnergyStorageAndCAESUnits(CaseBuilder& c) {
 // storage 22 charging on a shape, CAES 23 burning gas (pumped storage alone
 // with `pumpedStorageOnly`).
 void BuildStorageYearEndCase(CaseBuilder& c, const StorageOptions& options) {
-    c.BuildMinimalCase(2019);
-    c.SetParameter(11, "12/30/2019");
-    c.SetParameter(12, "1/2/2020");
-    c.SetParameter(1106, "1");
-    c.SetParameter(1108, std::to_string(options.lookAheadDays));
-    c.SetParameter(71, "0");
-    c.Exec("DELETE FROM LoadAreaLoad");
-    for (int year : {2019, 2020}) {
-        const std::string file = "A1_" + std::to_string(year) + ".dat";
-        c.Files().Write(file, DayLinesText(year, SwingLoad));
-        c.Exec("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (1, ?, ?)", {year, file});
-    }
-    c.AddBusLoad(1, "1", 60);
-    c.AddBusLoad(2, "1", 40);
-    c.Exec("INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12) "
-           "VALUES (2, 2020, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5, 3.5)");
-    for (int key : {10, 11}) {
-        for (int year : {2019, 2020}) MonthlyRow(c, key, 2, year, 0.0);
-        MonthlyRow(c, key, 1, 2020, 2.0);
-    }
+    BuildTwoBusYearEndCase(c, options.lookAheadDays, [](int year) { return DayLinesText(year, SwingLoad); });
 
     if (!options.pumpedStorageOnly) AddHydroUnit(c);
 
