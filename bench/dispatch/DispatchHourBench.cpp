@@ -546,6 +546,9 @@ int main(int argc, char** argv) {
                       std::memcmp(one.bits.data(), ten.bits.data(), compared * sizeof(float)) == 0;
     std::printf("1 and 10 workers      %s (%zu values of %d hours)\n", same ? "agree bit for bit" : "DIFFER", compared,
                 std::min(hours, 168));
+    // TQ_BENCH_MAIN_ONLY=1 stops here, for profiling the plain hour alone.
+    if (const char* only = std::getenv("TQ_BENCH_MAIN_ONLY"); only != nullptr && *only != '\0' && *only != '0')
+        return same ? 0 : 1;
     // The commitment reserve model in every area and region, same hours.
     const WeekResult withReserve = RunHours(g, hours, 10, true);
     if (withReserve.failed) {
