@@ -2,7 +2,9 @@
 // its builder, runs the engine program on it and prints the build, load and
 // year times, milliseconds per simulated hour, the LP floor (mean warm solve
 // time of the run's dispatch models, from the engine's "LP solves:" log line;
-// the cold first solves apart), the ratio of the hour time to it, solves per
+// the cold first solves apart), the ratio of the hour time to it, the pass
+// floor (each pass's final LP re-solved from the previous hour's final basis
+// of its kind, timed by the engine) and the hour's ratio to it, solves per
 // hour, the LP time per hour (all solves' time spread over the hours) with
 // the hour's ratio to it, and the engine's peak memory. A run that stops
 // early is reported with the hours it simulated and the error line it
@@ -26,6 +28,8 @@ struct LogFigures {
     long long coldSolves = 0, warmSolves = 0;
     double coldMean = 0.0, warmMean = 0.0;
     bool haveSolves = false;
+    long long floorHours = 0;
+    double floorMean = 0.0;
     std::string firstError;
 };
 
@@ -41,6 +45,8 @@ LogFigures ReadLog(const std::string& log) {
         } else if (std::sscanf(line.c_str(), "LP solves: %lld cold (mean %lf ms), %lld warm (mean %lf ms)",
                                &figures.coldSolves, &figures.coldMean, &figures.warmSolves, &figures.warmMean) == 4) {
             figures.haveSolves = true;
+        } else if (std::sscanf(line.c_str(), "LP floor: %lld hours, mean %lf ms per hour", &figures.floorHours,
+                               &figures.floorMean) == 2) {
         } else if (figures.firstError.empty() && line.rfind("Error: ", 0) == 0) {
             figures.firstError = line;
         }
@@ -91,6 +97,12 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
                         lpPerHour);
             std::printf("   hour / LP time per hour %8.2f\n", log.hourMilliseconds / log.hours / lpPerHour);
         }
+        if (log.floorHours > 0 && log.floorMean > 0.0 && log.hours > 0) {
+            std::printf("   pass floor       %8.3f ms per hour  (each pass's final LP re-solved on a copy from the "
+                        "previous hour's final basis of its kind, every pass that kept a model, %lld hours)\n",
+                        log.floorMean, log.floorHours);
+            std::printf("   hour / pass floor %7.2f\n", log.hourMilliseconds / log.hours / log.floorMean);
+        }
     } else {
         std::printf("   LP floor              n/a  (no warm solve in the run)\n");
     }
@@ -115,6 +127,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The pass floor is timed by the engine when asked (TQ_LP_FLOOR=0 turns it
+    // off); its re-solves are left out of the hour times it logs.
+    setenv("TQ_LP_FLOOR", "1", 0);
     if (rts) Bench("RTS-GMLC, 2020", data + "/rts-gmlc/SourceData", repo + "/examples/rts-gmlc/build_case.py");
     if (activ) {
         Bench("ACTIVSg2000, 2016", data + "/matpower/case_ACTIVSg2000.m", repo + "/bench/run/build_activsg2000.py");

@@ -1,9 +1,11 @@
 // The 24 hours of a day of the market simulation, the hour steps of the
 // pipeline's commitment and dispatch stages and their unit-state copies.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 #include "common/Log.h"
@@ -12,6 +14,7 @@
 #include "engine/core/LoopSteps.h"
 #include "engine/core/EmissionIterationSteps.h"
 #include "engine/core/TQData.h"
+#include "engine/lp/XA.h"
 
 namespace {
 
@@ -28,7 +31,46 @@ std::array<float, 3> ThermalHourValues(const ThermalUnit& unit) {
     return {unit.m_output, static_cast<float>(unit.OutageState), unit.m_hour.AvailableCap};
 }
 
+std::atomic<long long> g_floorHours{0};
+std::atomic<long long> g_floorNanoseconds{0};
+
 }  // namespace
+
+bool LPFloorWanted() {
+    static const bool wanted = [] {
+        const char* v = std::getenv("TQ_LP_FLOOR");
+        return v != nullptr && *v != '\0' && *v != '0';
+    }();
+    return wanted;
+}
+
+double TallyLPFloor(TQData& data) {
+    if (!data.xalp) return 0.0;
+    const auto started = std::chrono::steady_clock::now();
+    // A kind without a kept model (a case whose commitment is not by LP) or
+    // without a previous hour's basis gives -1 and is left out.
+    double seconds = 0.0;
+    bool timed = false;
+    for (int kind = 0; kind < 2; ++kind) {
+        const double s = XAFloorSolveSeconds(*data.xalp, kind);
+        if (s >= 0.0) {
+            seconds += s;
+            timed = true;
+        }
+    }
+    if (timed) {
+        g_floorHours.fetch_add(1, std::memory_order_relaxed);
+        g_floorNanoseconds.fetch_add(static_cast<long long>(seconds * 1e9), std::memory_order_relaxed);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+LPFloorTally GetLPFloorTally() {
+    LPFloorTally tally;
+    tally.hours = g_floorHours.load(std::memory_order_relaxed);
+    tally.seconds = static_cast<double>(g_floorNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
+    return tally;
+}
 
 float CapturePrice(float lmp) {
     return static_cast<float>(std::floor(static_cast<double>(lmp) * 100.0 + 0.49) / 100.0);
@@ -102,6 +144,7 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
             }) != 0) {
             return 1;
         }
+        const double floorMilliseconds = LPFloorWanted() ? TallyLPFloor(*this) : 0.0;
 
         if (GuardedStep("output prosessor", [&] { return steps.AccumulateHour(*this, m_finalPass); }) != 0) return 1;
         if (m_emissionSteps != nullptr && GuardedStep("output prosessor", [&] {
@@ -146,7 +189,8 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
         }
 
         const double milliseconds =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() -
+            floorMilliseconds;
         std::string logLine, consoleLine;
         FormatHourTiming(m_hour, milliseconds, steps.IslandCount(*this), logLine, consoleLine);
         LogQuiet(logLine);

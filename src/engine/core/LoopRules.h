@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+class TQData;
+
 // An LMP recorded for a day's re-dispatch: floor(100 x + 0.49) / 100.
 float CapturePrice(float lmp);
 
@@ -23,3 +25,16 @@ bool ShouldRedrawOutages(int psOption, bool bidMarkup, bool markupPass, bool htc
 // Types of the 24 hours of a day by net load: 1 off-peak (below the minimum
 // plus a fifth of the day's range), 3 the peak hours, 2 the others.
 std::array<int, 24> ClassifyDayHours(const std::array<float, 24>& netLoad);
+
+// Benchmarks only: with TQ_LP_FLOOR set in the environment, after each hour
+// the final LP of each pass that kept one (commitment, dispatch) is re-solved
+// on a copy from the previous hour's final basis of its kind, the solve alone
+// timed. The hour's timing line leaves that time out.
+bool LPFloorWanted();
+struct LPFloorTally {
+    long long hours = 0;  // hours with at least one pass timed
+    double seconds = 0.0; // their floor time, all timed passes
+};
+// Times the hour's floor and adds it to the tally; returns the wall time it took.
+double TallyLPFloor(TQData& data);
+LPFloorTally GetLPFloorTally();

@@ -8,6 +8,7 @@
 #include "common/Log.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/GuardedStep.h"
+#include "engine/core/LoopRules.h"
 #include "engine/core/LoopSteps.h"
 #include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
@@ -85,6 +86,12 @@ int TQData::RunTrials(EngineInstances& instances, PipelineService& pipeline) {
                   solves.coldSolves, meanMs(solves.coldSolves, solves.coldSeconds), solves.warmSolves,
                   meanMs(solves.warmSolves, solves.warmSeconds));
     LogQuiet(line);
+    if (LPFloorWanted()) {
+        const LPFloorTally floor = GetLPFloorTally();
+        std::snprintf(line, sizeof line, "LP floor: %lld hours, mean %.3f ms per hour", floor.hours,
+                      meanMs(floor.hours, floor.seconds));
+        LogQuiet(line);
+    }
     return 0;
 }
 
