@@ -15,7 +15,7 @@ namespace {
 // leaves the target as it was and makes the call's result 1.
 class Reader {
 public:
-    explicit Reader(TQData& data) : m_data(data), m_lp(*data.xalp) {}
+    explicit Reader(TQData& data) : m_lp(*data.xalp) {}
 
     bool Value(std::string_view name, const char* tag, double& out) {
         if (XAACTC(m_lp, name, &out) == 0) return true;
@@ -34,9 +34,11 @@ public:
     }
     // Value of the column at `position` when it is in use; `fallback` otherwise.
     float Column(int position, const char* tag, float fallback) {
-        if (!ColumnInUse(m_data, position)) return fallback;
+        if (position < 0) return fallback;
+        const XANameEntry& entry = m_lp.ColumnTable[std::size_t(position)];
+        if (entry.inUse == 0) return fallback;
         double v = fallback;
-        if (!Value(ColumnName(m_data, position), tag, v)) return fallback;
+        if (!Value(entry.Name(), tag, v)) return fallback;
         return float(v);
     }
     int Result() const { return m_result; }
@@ -46,7 +48,6 @@ private:
         m_lp.ReportError(tag);
         m_result = 1;
     }
-    TQData& m_data;
     XALP& m_lp;
     int m_result = 0;
 };
@@ -217,42 +218,48 @@ int GetDispResults(TQData& data) {
         data.NomogramV[std::size_t(k)].m_flow =
             float(activity + slack + dr.m_nomogramFlows[std::size_t(k)].m_baseLineFlow);
     }
-    // 4. Thermal units.
+    // 4. Thermal units. A unit has block columns for its first NumBlock
+    // blocks (at most 7) from the registration of its names on: the block
+    // count is read from them, not from the unit's record. The outputs go to
+    // the records in a walk of their own: unit records of several KB each
+    // are each a cache and TLB miss, and a walk without name look-ups in
+    // between keeps many of those misses in flight at once.
+    const std::vector<XANameEntry>& columns = data.xalp->ColumnTable;
+    auto inUse = [&columns](int column) { return column >= 0 && columns[std::size_t(column)].inUse != 0; };
+    thread_local std::vector<float> outputs;
+    outputs.assign(std::size_t(std::max(data.m_thermalCount, 0)), 0.0f);
     for (int i = 0; i < data.m_thermalCount; ++i) {
-        ThermalUnit& u = data.TGenV[std::size_t(i)];
         ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (data.m_dispatchMode) t.m_isMarginal = 0;
         if (t.m_commitStatus <= 0) {
-            u.m_output = 0.0f;
             t.m_spinReserve = t.m_nonSpinReserve = 0.0f;
             continue;
         }
+        float& out = outputs[std::size_t(i)];
         if (data.m_dispatchMode) {
-            const int blocks = u.NumBlock;
-            if (blocks < 1) {
-                u.m_output = 0.0f;
-            } else {
+            if (t.m_blockColumns[0] >= 0) {
                 double output = double(t.m_blockMW[0]) / base;
-                for (int k = 1; k < blocks && k < 7; ++k) {
-                    const int column = t.m_blockColumns[std::size_t(k)];
-                    if (!ColumnInUse(data, column)) continue;
+                for (std::size_t k = 1; k < t.m_blockColumns.size(); ++k) {
+                    const int column = t.m_blockColumns[k];
+                    if (!inUse(column)) continue;
                     XAVarResult v;
-                    if (!read.Var(ColumnName(data, column), "GetDispResults()-6", v)) continue;
+                    if (!read.Var(columns[std::size_t(column)].Name(), "GetDispResults()-6", v)) continue;
                     output += v.value;
                     if (v.status & kXAVarBasic) t.m_isMarginal = 1;
                 }
-                u.m_output = float(output);
+                out = float(output);
             }
         } else {
             double output = read.Column(t.m_blockColumns[0], "GetDispResults()-7", 0.0f);
             if (t.m_secondSegmentWidth >= 1e-6) output += read.Column(t.m_blockColumns[1], "GetDispResults()-7", 0.0f);
-            u.m_output = float(output);
+            out = float(output);
         }
         if (!c.m_asEnabled) {
             t.m_spinReserve = read.Column(t.m_spinColumn, "GetDispResults()-7", 0.0f);
             t.m_nonSpinReserve = read.Column(t.m_nonSpinColumn, "GetDispResults()-7", 0.0f);
         }
     }
+    for (int i = 0; i < data.m_thermalCount; ++i) data.TGenV[std::size_t(i)].m_output = outputs[std::size_t(i)];
     // 5. Reserve of pumped storage and hydro.
     if (!c.m_asEnabled) {
         for (auto* units : {&dr.m_pumpedStorage, &dr.m_hydro}) {
@@ -329,13 +336,15 @@ int GetDispResults(TQData& data) {
         }
     }
     // 9. Bus loads.
-    dr.m_totalUnservedEnergy = 0.0f;
+    float unserved = 0.0f;
     for (auto& b : dr.m_busLoads) {
         b.m_shedLoad = 0.0f;
-        if (!ColumnInUse(data, b.m_shedColumn)) continue;
-        b.m_shedLoad = read.Column(b.m_shedColumn, "GetDispResults()-8", 0.0f);
-        dr.m_totalUnservedEnergy += b.m_shedLoad;
+        if (!inUse(b.m_shedColumn)) continue;
+        double v = 0.0;
+        if (read.Value(columns[std::size_t(b.m_shedColumn)].Name(), "GetDispResults()-8", v)) b.m_shedLoad = float(v);
+        unserved += b.m_shedLoad;
     }
+    dr.m_totalUnservedEnergy = unserved;
     // 10. DC lines.
     for (int i = 0; i < data.m_internalDCLineCount; ++i) {
         const DCLine& line = data.InternalDCLineV[std::size_t(i)];

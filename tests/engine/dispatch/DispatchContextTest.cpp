@@ -111,6 +111,40 @@ TEST(DispatchContextTest, UnitWithOneBlockOutputsExactlyItsMinimum) {
     EXPECT_NEAR(d->TGenV[0].m_output, 1.2, 1e-6);
 }
 
+// The read-back of a dispatch pass takes a unit's blocks as its record had
+// them when the names were registered: none (0 output, whatever its offer),
+// at most seven, and an off unit's output of an earlier pass is cleared.
+TEST(DispatchContextTest, DispatchOutputsFollowTheUnitsBlockCounts) {
+    struct Case {
+        const char* what;
+        int numBlock;
+        int status;
+        float expected;  // per unit
+    };
+    const Case cases[] = {
+        {"no blocks", 0, 200, 0.0f},
+        {"blocks below zero", -2, 200, 0.0f},
+        {"all seven blocks", 7, 200, 3.3f},
+        {"more than seven", 9, 200, 3.3f},
+        {"two of seven", 2, 200, 1.0f},
+        {"off", 7, 0, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The unit under test is the cheapest; a dear second unit takes the rest.
+        auto d = OneBusCase({{"T", {50, 50, 50, 40, 40, 50, 50}, {0, 10, 11, 12, 13, 14, 15}, k.status},
+                             {"B", {50, 900}, {0, 90}}},
+                            600);
+        d->TGenV[0].NumBlock = std::int16_t(k.numBlock);
+        d->TGenV[0].m_output = 5.0f;
+        ASSERT_EQ(HOLAXA(*d), 0);
+        ASSERT_EQ(RunPass(*d, true), 0);
+        EXPECT_NEAR(d->TGenV[0].m_output, k.expected, 1e-6);
+        // A unit with blocks reads back what the balance row counted of it.
+        if (k.numBlock > 0) EXPECT_NEAR(d->TGenV[0].m_output + d->TGenV[1].m_output, 6.0, 1e-6);
+    }
+}
+
 TEST(DispatchContextTest, FailedReadIsReportedAndTheOtherReadsStillRun) {
     LogCapture log;
     auto d = OneBusCase(kThreeUnits, 300);
