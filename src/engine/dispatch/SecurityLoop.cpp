@@ -545,8 +545,8 @@ bool SameBaseLineSlots(const TQData& data, const std::vector<const void*>& slots
 float BaseLineFlowOf(TQData& data, float& slot) {
     if (!data.m_securityLoopLists) return slot;
     DeferredBaseLine& d = data.m_securityLoopLists->baseLine;
-    if (!d.valid || d.table != data.m_network.m_gsf.Rows().data() || d.tableRows != data.m_network.m_gsf.RowCount() ||
-        !SameBaseLineSlots(data, d.slots))
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    if (!d.valid || d.table != table.Rows().data() || d.tableRows != table.RowCount() || !SameBaseLineSlots(data, d.slots))
         return slot;
     const auto key = reinterpret_cast<std::uintptr_t>(&slot);
     const auto first = std::lower_bound(d.taskOfSlot.begin(), d.taskOfSlot.end(), std::pair<std::uintptr_t, int>(key, -1));
@@ -644,7 +644,7 @@ int BaseLineDisp(TQData& data) {
         in.exemptBusNonZero = &exemptNonZero;
     }
     RunBaseLineFlowPool(data, in);
-    deferred.table = data.m_network.m_gsf.Rows().data();
+    deferred.table = std::as_const(data).m_network.m_gsf.Rows().data();
     deferred.tableRows = data.m_network.m_gsf.RowCount();
     deferred.slots = BaseLineSlots(data);
     deferred.injections = dr.m_injectionVector;
@@ -914,7 +914,8 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     const Screening screening = screen ? ScreenedCheck(data, in, *elements, worst) : Screening::NoneAbove;
     if (screening == Screening::Chosen) return true;
     worst = before;
-    RunDispatchFlowPool(data, in, screening == Screening::NothingKept);
+    if (screen && screening == Screening::NoneAbove) FinishScreenedFlows(data, in);
+    else RunDispatchFlowPool(data, in, screening == Screening::NothingKept);
     return ChooseWorst(*elements, worst);
 }
 
@@ -990,7 +991,7 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
     MarkRow(data, row);
     MarkColumn(data, slack);
     const std::string rowName(RowName(data, row));
-    const std::vector<float>& gsf = data.m_network.m_gsf.Row(gsfRow);
+    const std::vector<float>& gsf = std::as_const(data).m_network.m_gsf.Row(gsfRow);
     auto entry = [&](int column) { return (column >= 0 && std::size_t(column) < gsf.size()) ? double(gsf[std::size_t(column)]) : 0.0; };
     const bool skipCoefficients = interfaceRow && dr.m_coefficientsAdded[std::size_t(v.m_index)];
     if (!skipCoefficients) {
@@ -1110,7 +1111,7 @@ const ViolationRowColumns& RowColumns(TQData& data) {
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
                               int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
     const ViolationRowColumns& rc = RowColumns(data);
-    const std::vector<float>& gsf = data.m_network.m_gsf.Row(gsfRow);
+    const std::vector<float>& gsf = std::as_const(data).m_network.m_gsf.Row(gsfRow);
     const DispatchRecords& dr = data.m_dispatchRecords;
     const TQControl& c = data.TQControl;
     const Columns cols = ColumnLayout(data);

@@ -1,6 +1,7 @@
 // The shift-factor table and its layout lists.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,23 +9,46 @@
 // One row per constraint (branch rows, interfaces, selected check lines,
 // nomograms), one float32 per column (injection buses, internal DC lines,
 // internal phase shifters, load areas).
+//
+// Stamp() names the table's contents: two tables with the same stamp hold the
+// same values (a copy keeps the stamp of its source). Every access that can
+// change the table (the non-const accessors) drops the stamp, and the next
+// Stamp() hands out a new one, so what is derived from the table can be kept
+// for as long as the stamp stays.
 class GSFMatrix {
 public:
+    GSFMatrix() = default;
+    GSFMatrix(const GSFMatrix& other) : m_rows(other.m_rows), m_stamp(other.m_stamp.load(std::memory_order_relaxed)) {}
+    GSFMatrix(GSFMatrix&& other) noexcept
+        : m_rows(std::move(other.m_rows)), m_stamp(other.m_stamp.exchange(0, std::memory_order_relaxed)) {}
+    GSFMatrix& operator=(const GSFMatrix& other);
+    GSFMatrix& operator=(GSFMatrix&& other) noexcept;
+
     int RowCount() const { return static_cast<int>(m_rows.size()); }
-    std::vector<float>& Row(int r) { return m_rows[static_cast<std::size_t>(r)]; }
+    std::vector<float>& Row(int r) { return Changing().m_rows[static_cast<std::size_t>(r)]; }
     const std::vector<float>& Row(int r) const { return m_rows[static_cast<std::size_t>(r)]; }
     std::vector<float>& operator[](int r) { return Row(r); }
     const std::vector<float>& operator[](int r) const { return Row(r); }
-    void Clear() { m_rows.clear(); }
+    void Clear() { Changing().m_rows.clear(); }
     // rows x columns, all zero.
     void Resize(int rows, int columns);
-    void AppendRow(std::vector<float> row) { m_rows.push_back(std::move(row)); }
-    std::vector<std::vector<float>>& Rows() { return m_rows; }
+    void AppendRow(std::vector<float> row) { Changing().m_rows.push_back(std::move(row)); }
+    std::vector<std::vector<float>>& Rows() { return Changing().m_rows; }
     const std::vector<std::vector<float>>& Rows() const { return m_rows; }
-    bool operator==(const GSFMatrix& other) const = default;
+    // The values alone are compared.
+    bool operator==(const GSFMatrix& other) const { return m_rows == other.m_rows; }
+
+    // Never 0.
+    std::uint64_t Stamp() const;
 
 private:
+    GSFMatrix& Changing() {
+        m_stamp.store(0, std::memory_order_relaxed);
+        return *this;
+    }
+
     std::vector<std::vector<float>> m_rows;
+    mutable std::atomic<std::uint64_t> m_stamp{0};  // 0: none handed out since the last change
 };
 
 struct MonitoredLine {

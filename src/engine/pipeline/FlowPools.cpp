@@ -1,11 +1,15 @@
 #include "engine/pipeline/FlowPools.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +74,11 @@ int BusEnd(const FlowInputs& in, const std::vector<float>& row, const std::vecto
 
 constexpr int kBlockRows = 8;
 
+// The position in `nonZero` of its first column at or after `begin`.
+int FirstListed(const std::vector<int>& nonZero, int begin) {
+    return static_cast<int>(std::lower_bound(nonZero.begin(), nonZero.end(), begin) - nonZero.begin());
+}
+
 #if defined(TQ_FLOW_AVX2)
 // The eight-row sums of BusSums on AVX2: eight consecutive columns of the
 // eight rows multiplied by the injections (float), the products transposed so
@@ -80,7 +89,7 @@ constexpr int kBlockRows = 8;
 template <bool kMagnitudes>
 __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const* rows, int n,
                                                   const std::vector<float>& inj, const std::vector<int>* nonZero,
-                                                  int busEnd, double* sums, float* magnitudes) {
+                                                  int begin, int busEnd, double* sums, float* magnitudes) {
     const float* r[kBlockRows];
     for (int k = 0; k < kBlockRows; ++k) r[k] = rows[k < n ? k : 0]->data();
     const float* v = inj.data();
@@ -94,7 +103,7 @@ __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const
         high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(column_, 1))); \
         if constexpr (kMagnitudes) magnitude = _mm256_add_ps(magnitude, _mm256_and_ps(column_, magnitudeMask)); \
     } while (false)
-    int k = 0;
+    int k = nonZero != nullptr ? FirstListed(*nonZero, begin) : begin;
     const int* listed = nonZero != nullptr ? nonZero->data() : nullptr;
     const int count = nonZero != nullptr ? static_cast<int>(nonZero->size()) : busEnd;
     // Eight columns from c go together when at least four of them are listed:
@@ -180,7 +189,7 @@ __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const
 // receives each row's sum of |term| in float (the screening's error bound).
 template <bool kMagnitudes>
 void BusSums(const std::vector<float>* const* rows, int n, const std::vector<float>& inj,
-             const std::vector<int>* nonZero, int busEnd, double* sums, float* magnitudes) {
+             const std::vector<int>* nonZero, int begin, int busEnd, double* sums, float* magnitudes) {
     if (n == 1) {
         const float* r = rows[0]->data();
         double sum = 0.0;
@@ -192,12 +201,14 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
         };
         if (nonZero != nullptr) {
             // The same sum: the terms left out are 0 (and a sum is never -0).
-            for (int c : *nonZero) {
+            const int count = static_cast<int>(nonZero->size());
+            for (int k = FirstListed(*nonZero, begin); k < count; ++k) {
+                const int c = (*nonZero)[static_cast<std::size_t>(k)];
                 if (c >= busEnd) break;
                 add(c);
             }
         } else {
-            for (int c = 0; c < busEnd; ++c) add(c);
+            for (int c = begin; c < busEnd; ++c) add(c);
         }
         sums[0] = sum;
         if constexpr (kMagnitudes) magnitudes[0] = magnitude;
@@ -206,7 +217,7 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
     static_assert(kBlockRows == 8, "eight sums side by side");
 #if defined(TQ_FLOW_AVX2)
     if (CpuHasAvx2()) {
-        BusSumsAvx2<kMagnitudes>(rows, n, inj, nonZero, busEnd, sums, magnitudes);
+        BusSumsAvx2<kMagnitudes>(rows, n, inj, nonZero, begin, busEnd, sums, magnitudes);
         return;
     }
 #endif
@@ -256,7 +267,7 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
         // Runs of four consecutive listed columns go four at a time.
         const int* z = nonZero->data();
         const std::size_t count = nonZero->size();
-        std::size_t k = 0;
+        std::size_t k = static_cast<std::size_t>(FirstListed(*nonZero, begin));
         while (k < count && z[k] < busEnd) {
             const int c = z[k];
             if (k + 3 < count && z[k + 3] == c + 3 && c + 3 < busEnd) {
@@ -268,7 +279,7 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
             }
         }
     } else {
-        int c = 0;
+        int c = begin;
         for (; c + 4 <= busEnd; c += 4) add4(c);
         for (; c < busEnd; ++c) addOne(c);
     }
@@ -304,12 +315,14 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
         }
     };
     if (nonZero != nullptr) {
-        for (int c : *nonZero) {
+        const int count = static_cast<int>(nonZero->size());
+        for (int k = FirstListed(*nonZero, begin); k < count; ++k) {
+            const int c = (*nonZero)[static_cast<std::size_t>(k)];
             if (c >= busEnd) break;
             add(c);
         }
     } else {
-        for (int c = 0; c < busEnd; ++c) add(c);
+        for (int c = begin; c < busEnd; ++c) add(c);
     }
     const double all[kBlockRows] = {s0, s1, s2, s3, s4, s5, s6, s7};
     for (int k = 0; k < n; ++k) sums[k] = all[k];
@@ -332,7 +345,7 @@ double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<
         sum = *busSum;
     } else {
         const std::vector<float>* one = &row;
-        BusSums<false>(&one, 1, inj, nonZero, busEnd, &sum, nullptr);
+        BusSums<false>(&one, 1, inj, nonZero, 0, busEnd, &sum, nullptr);
     }
     int c = busEnd;
     const int dcEnd = std::min(columns, busEnd + in.dcColumns);
@@ -542,6 +555,7 @@ struct KeptFlowSums {
         int source = -1;  // -1: computed exactly from now on
         int busEnd = 0;
         int seen = 0;     // screenings this entry has followed
+        int exactAt = -1; // the screening that wrote its exact flow
         double sum = 0.0;
         float magnitude = 0.0f;
         double estimate = 0.0;
@@ -551,12 +565,24 @@ struct KeptFlowSums {
     bool valid = false;
     int screenings = 0;
     int year = 0, month = 0, day = 0, hour = 0;
-    const void* table = nullptr;
-    int tableRows = 0;
+    std::uint64_t table = 0;  // the shift-factor table's stamp
     int busColumns = 0;
     std::vector<Entry> entries;
     std::vector<float> injections[2];
     bool hasInjections[2] = {false, false};
+
+    // Where each row of the table of `spanTable` has entries other than 0:
+    // columns spanFirst .. spanLast - 1 (none when equal). A term outside
+    // is 0 times a finite injection: it adds nothing to a sum.
+    std::uint64_t spanTable = 0;
+    std::vector<int> spanFirst, spanLast;
+    // The order in which a full dispatch-flow run visits its tasks: rows
+    // of like span side by side, so that a block's sums run over little
+    // more than each row's own span. Made for the table of `orderTable`
+    // and the tasks' rows and injections in `orderKey`.
+    std::uint64_t orderTable = 0;
+    std::vector<int> orderKey;
+    std::vector<int> order;
 };
 
 namespace {
@@ -575,9 +601,27 @@ struct TaskList {
 // run is rarely a multiple of kBlockRows). Every flow has the bits it has when
 // computed alone. With `kept`, each task's bus sum and magnitude go to its
 // entry.
+// The columns where the bus sums of `n` rows can have terms other than 0:
+// from `begin` to `busEnd` trimmed to the rows' spans (all of them without
+// spans).
+struct ColumnRange {
+    int begin = 0, end = 0;
+};
+
+ColumnRange RowsRange(const KeptFlowSums* spans, const int* rows, int n, int busEnd) {
+    if (spans == nullptr) return {0, busEnd};
+    int first = busEnd, last = 0;
+    for (int k = 0; k < n; ++k) {
+        const std::size_t r = static_cast<std::size_t>(rows[k]);
+        first = std::min(first, spans->spanFirst[r]);
+        last = std::max(last, spans->spanLast[r]);
+    }
+    return {first, std::min(last, busEnd)};
+}
+
 template <class Flow>
 void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& tasks, int begin, int end, bool dispatch,
-                  KeptFlowSums* kept, Flow flow) {
+                  KeptFlowSums* kept, const KeptFlowSums* spans, Flow flow) {
     auto keep = [&](int i, const BusSumInputs& b, double sum, float magnitude) {
         const LineFlowTask& task = tasks[i];
         KeptFlowSums::Entry& e = kept->entries[static_cast<std::size_t>(tasks.Position(i))];
@@ -589,37 +633,45 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         e.estimate = sum;
         e.change = 0.0;
         e.changes = 0;
-        e.seen = 0;
+        e.seen = kept->screenings;
+        e.exactAt = -1;
     };
-    // A task alone: with `kept`, its bus sum formed here (the same bits).
+    // A task alone: its bus sum formed here (the same bits), over its span.
     auto alone = [&](int i) {
         const LineFlowTask& task = tasks[i];
-        if (kept == nullptr) {
+        if (kept == nullptr && spans == nullptr) {
             flow(task, nullptr);
             return;
         }
         const BusSumInputs b = BusSumInputsOf(data, in, task, dispatch);
         if (b.inj == nullptr) {
-            keep(i, b, 0.0, 0.0f);
+            if (kept != nullptr) keep(i, b, 0.0, 0.0f);
             flow(task, nullptr);
             return;
         }
         const std::vector<float>* row = &data.m_network.m_gsf.Row(task.row);
+        const ColumnRange range = RowsRange(spans, &task.row, 1, b.busEnd);
         double sum = 0.0;
         float magnitude = 0.0f;
-        BusSums<true>(&row, 1, *b.inj, b.nonZero, b.busEnd, &sum, &magnitude);
-        keep(i, b, sum, magnitude);
+        if (kept != nullptr) {
+            BusSums<true>(&row, 1, *b.inj, b.nonZero, range.begin, range.end, &sum, &magnitude);
+            keep(i, b, sum, magnitude);
+        } else {
+            BusSums<false>(&row, 1, *b.inj, b.nonZero, range.begin, range.end, &sum, nullptr);
+        }
         flow(task, &sum);
     };
     int i = begin;
     while (end - i >= 2) {
         const int n = std::min(kBlockRows, end - i);
         const std::vector<float>* rows[kBlockRows];
+        int rowIndex[kBlockRows];
         BusSumInputs first;
         bool shared = true;
         for (int k = 0; k < n && shared; ++k) {
             const BusSumInputs b = BusSumInputsOf(data, in, tasks[i + k], dispatch);
-            rows[k] = &data.m_network.m_gsf.Row(tasks[i + k].row);
+            rowIndex[k] = tasks[i + k].row;
+            rows[k] = &data.m_network.m_gsf.Row(rowIndex[k]);
             if (k == 0) first = b;
             shared = first.inj != nullptr && b.inj == first.inj && b.nonZero == first.nonZero && b.busEnd == first.busEnd;
         }
@@ -630,11 +682,12 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         }
         double sums[kBlockRows];
         float magnitudes[kBlockRows];
+        const ColumnRange range = RowsRange(spans, rowIndex, n, first.busEnd);
         if (kept != nullptr) {
-            BusSums<true>(rows, n, *first.inj, first.nonZero, first.busEnd, sums, magnitudes);
+            BusSums<true>(rows, n, *first.inj, first.nonZero, range.begin, range.end, sums, magnitudes);
             for (int k = 0; k < n; ++k) keep(i + k, first, sums[k], magnitudes[k]);
         } else {
-            BusSums<false>(rows, n, *first.inj, first.nonZero, first.busEnd, sums, nullptr);
+            BusSums<false>(rows, n, *first.inj, first.nonZero, range.begin, range.end, sums, nullptr);
         }
         for (int k = 0; k < n; ++k) flow(tasks[i + k], &sums[k]);
         i += n;
@@ -644,8 +697,7 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
 
 bool KeptFor(const KeptFlowSums& kept, const TQData& data, const FlowInputs& in, std::size_t taskCount) {
     return kept.valid && kept.year == data.m_year && kept.month == data.m_month && kept.day == data.m_day &&
-           kept.hour == data.m_hour && kept.table == data.m_network.m_gsf.Rows().data() &&
-           kept.tableRows == data.m_network.m_gsf.RowCount() && kept.busColumns == in.busColumns &&
+           kept.hour == data.m_hour && kept.table == data.m_network.m_gsf.Stamp() && kept.busColumns == in.busColumns &&
            kept.entries.size() == taskCount;
 }
 
@@ -673,16 +725,32 @@ bool ChangedColumns(const std::vector<float>& before, const std::vector<float>& 
 // Every step from the bus sum to the flow is monotone, so the flows at
 // estimate -/+ bound enclose the exact one. False when the task cannot be
 // estimated (the entry is then left for exact sums).
+//
+// With `spans`, the changed columns outside the row's span are passed over:
+// their terms are 0 before and now. While every difference added is 0 the
+// estimate is the exact sum, bit for bit (the sum adds terms of the same
+// values in the same order; a sum is never -0): then low = high = the flow.
 bool FlowBounds(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const KeptFlowSums& kept,
-                KeptFlowSums::Entry& e, const std::vector<int>* changed, float& low, float& high) {
+                const KeptFlowSums* spans, KeptFlowSums::Entry& e, const std::vector<int>* changed, float& low,
+                float& high) {
     const bool follows = e.source >= 0 && e.row == task.row && e.seen == kept.screenings - 1;
     const BusSumInputs b = follows ? BusSumInputsOf(data, in, task, true) : BusSumInputs{};
     if (!follows || InjectionSource(in, b.inj) != e.source || b.busEnd != e.busEnd) return false;
     const float* r = data.m_network.m_gsf.Row(task.row).data();
     const float* now = b.inj->data();
     const float* before = kept.injections[e.source].data();
-    for (int c : changed[e.source]) {
-        if (c >= e.busEnd) break;
+    const std::vector<int>& columns = changed[e.source];
+    std::size_t k = 0;
+    int end = e.busEnd;
+    if (spans != nullptr) {
+        const std::size_t row = static_cast<std::size_t>(task.row);
+        k = static_cast<std::size_t>(std::lower_bound(columns.begin(), columns.end(), spans->spanFirst[row]) -
+                                     columns.begin());
+        end = std::min(end, spans->spanLast[row]);
+    }
+    for (; k < columns.size(); ++k) {
+        const int c = columns[k];
+        if (c >= end) break;
         const float termNow = r[c] * now[c];
         const float termBefore = r[c] * before[c];
         const double d = double(termNow) - double(termBefore);
@@ -691,6 +759,11 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, const LineFlowTask& ta
         ++e.changes;
     }
     e.seen = kept.screenings;
+    if (e.change == 0.0 && std::isfinite(e.sum)) {
+        low = high = DispatchFlowValue(data, in, task, &e.sum);
+        e.exactAt = kept.screenings;
+        return true;
+    }
     const double terms = double(e.busEnd) + double(e.changes) + 2.0;
     const double bound = terms * DBL_EPSILON * (4.0 * double(e.magnitude) + std::fabs(e.sum) + 4.0 * e.change);
     // Room for the rounding of estimate -/+ bound itself.
@@ -702,9 +775,93 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, const LineFlowTask& ta
     return low <= high;
 }
 
+// The flow of one dispatch-flow task, its bus sum over its span.
+float ExactDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task,
+                        const KeptFlowSums* spans) {
+    const BusSumInputs b = BusSumInputsOf(data, in, task, true);
+    if (b.inj == nullptr || spans == nullptr) return DispatchFlowValue(data, in, task, nullptr);
+    const std::vector<float>* row = &data.m_network.m_gsf.Row(task.row);
+    const ColumnRange range = RowsRange(spans, &task.row, 1, b.busEnd);
+    double sum = 0.0;
+    BusSums<false>(&row, 1, *b.inj, b.nonZero, range.begin, range.end, &sum, nullptr);
+    return DispatchFlowValue(data, in, task, &sum);
+}
+
 KeptFlowSums& KeptSums(TQData& data) {
     if (!data.m_keptFlowSums) data.m_keptFlowSums = std::make_shared<KeptFlowSums>();
     return *data.m_keptFlowSums;
+}
+
+// True when every bus column of the injections a run can use is finite.
+bool FiniteBusColumns(const FlowInputs& in) {
+    for (const std::vector<float>* v : {in.injections, in.exemptInjections}) {
+        if (v == nullptr) continue;
+        const std::size_t n = std::min(v->size(), static_cast<std::size_t>(std::max(in.busColumns, 0)));
+        for (std::size_t c = 0; c < n; ++c) {
+            if (!std::isfinite((*v)[c])) return false;
+        }
+    }
+    return true;
+}
+
+// The row spans of the current table (made when the table changed), or null
+// when a run cannot use them (an injection that is not finite).
+const KeptFlowSums* Spans(TQData& data, const FlowInputs& in) {
+    if (!FiniteBusColumns(in)) return nullptr;
+    KeptFlowSums& kept = KeptSums(data);
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    const std::uint64_t stamp = table.Stamp();
+    if (kept.spanTable == stamp) return &kept;
+    const int rows = table.RowCount();
+    kept.spanFirst.assign(static_cast<std::size_t>(rows), 0);
+    kept.spanLast.assign(static_cast<std::size_t>(rows), 0);
+    data.LinePool().RunTasks(rows, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r) {
+            const std::vector<float>& row = table.Row(r);
+            int first = 0, last = static_cast<int>(row.size());
+            while (last > 0 && row[static_cast<std::size_t>(last - 1)] == 0.0f) --last;
+            while (first < last && row[static_cast<std::size_t>(first)] == 0.0f) ++first;
+            // A row of zeros: a span that widens no block's.
+            if (first == last) first = std::numeric_limits<int>::max(), last = 0;
+            kept.spanFirst[static_cast<std::size_t>(r)] = first;
+            kept.spanLast[static_cast<std::size_t>(r)] = last;
+        }
+    });
+    kept.spanTable = stamp;
+    return &kept;
+}
+
+// The visiting order of a full dispatch-flow run (see KeptFlowSums::order):
+// tasks by their injections, then by the bit width of their span's length,
+// then by where it starts.
+const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
+    const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
+    std::vector<int> key(tasks.size() * 2);
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        key[2 * t] = tasks[t].row;
+        key[2 * t + 1] = tasks[t].exemptIndex >= 0 ? 1 : 0;
+    }
+    if (kept.orderTable == kept.spanTable && key == kept.orderKey) return kept.order;
+    struct Sorted {
+        int exempt, width, first, position;
+        bool operator<(const Sorted& o) const {
+            return std::tie(exempt, width, first, position) < std::tie(o.exempt, o.width, o.first, o.position);
+        }
+    };
+    std::vector<Sorted> sorted(tasks.size());
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        const std::size_t r = static_cast<std::size_t>(tasks[t].row);
+        const int first = kept.spanFirst[r];
+        const int length = std::max(0, kept.spanLast[r] - first);
+        sorted[t] = {key[2 * t + 1], static_cast<int>(std::bit_width(static_cast<unsigned>(length))), first,
+                     static_cast<int>(t)};
+    }
+    std::sort(sorted.begin(), sorted.end());
+    kept.order.resize(tasks.size());
+    for (std::size_t t = 0; t < tasks.size(); ++t) kept.order[t] = sorted[t].position;
+    kept.orderKey = std::move(key);
+    kept.orderTable = kept.spanTable;
+    return kept.order;
 }
 
 }  // namespace
@@ -732,9 +889,10 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
             else kept->injections[v].clear();
         }
     }
-    const TaskList list{tasks};
+    const KeptFlowSums* spans = Spans(data, in);
+    const TaskList list{tasks, spans != nullptr ? FullRunOrder(data, KeptSums(data)).data() : nullptr};
     data.LinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, list, begin, end, true, kept,
+        RunFlowBlock(data, in, list, begin, end, true, kept, spans,
                      [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
     });
     if (kept != nullptr) {
@@ -742,18 +900,43 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
         kept->month = data.m_month;
         kept->day = data.m_day;
         kept->hour = data.m_hour;
-        kept->table = data.m_network.m_gsf.Rows().data();
-        kept->tableRows = data.m_network.m_gsf.RowCount();
+        kept->table = std::as_const(data).m_network.m_gsf.Stamp();
         kept->busColumns = in.busColumns;
         kept->valid = true;
     }
     return 0;
 }
 
+// Every task's flow exactly, after a screening of the same injections: a task
+// whose screening proved its flow exact keeps it, the others are summed, and
+// their sums kept for the next screening as after a full kept run.
+int FinishScreenedFlows(TQData& data, const FlowInputs& in) {
+    const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
+    if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) {
+        return RunDispatchFlowPool(data, in, true);
+    }
+    KeptFlowSums& kept = *data.m_keptFlowSums;
+    const KeptFlowSums* spans = Spans(data, in);
+    const std::vector<int>* order = spans != nullptr ? &FullRunOrder(data, kept) : nullptr;
+    std::vector<int> summed;
+    summed.reserve(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const int t = order != nullptr ? (*order)[i] : static_cast<int>(i);
+        if (kept.entries[static_cast<std::size_t>(t)].exactAt != kept.screenings) summed.push_back(t);
+    }
+    const TaskList list{tasks, summed.data()};
+    data.LinePool().RunTasks(static_cast<int>(summed.size()), [&](int begin, int end) {
+        RunFlowBlock(data, in, list, begin, end, true, &kept, spans,
+                     [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
+    });
+    return 0;
+}
+
 int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<int>& positions) {
+    const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{data.m_lineWorkItems, positions.data()};
     data.LinePool().RunTasks(static_cast<int>(positions.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, list, begin, end, true, nullptr,
+        RunFlowBlock(data, in, list, begin, end, true, nullptr, spans,
                      [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
     });
     return 0;
@@ -775,6 +958,14 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
         if (!usable[v]) changed[v].clear();
         if (!usable[v] && v == 0) return false;
     }
+    // Terms outside a row's span are 0 before and now while both injections
+    // are finite (the unchanged columns are the current ones).
+    const KeptFlowSums* spans = Spans(data, in);
+    for (int v = 0; v < 2 && spans != nullptr; ++v) {
+        for (int c : changed[v]) {
+            if (!std::isfinite(kept.injections[v][static_cast<std::size_t>(c)])) spans = nullptr;
+        }
+    }
     ++kept.screenings;
     low.assign(tasks.size(), 0.0f);
     high.assign(tasks.size(), 0.0f);
@@ -784,9 +975,9 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
             const LineFlowTask& task = tasks[t];
             KeptFlowSums::Entry& e = kept.entries[t];
             float lo = 0.0f, hi = 0.0f;
-            if (e.source < 0 || !usable[e.source] || !FlowBounds(data, in, task, kept, e, changed, lo, hi)) {
+            if (e.source < 0 || !usable[e.source] || !FlowBounds(data, in, task, kept, spans, e, changed, lo, hi)) {
                 e.source = -1;
-                lo = hi = DispatchFlowValue(data, in, task, nullptr);
+                lo = hi = ExactDispatchFlow(data, in, task, spans);
             }
             low[t] = lo;
             high[t] = hi;
@@ -807,9 +998,10 @@ void DropKeptFlowSums(TQData& data) {
 
 int RunBaseLineFlowPool(TQData& data, const FlowInputs& in) {
     const std::vector<LineFlowTask>& tasks = data.m_dynLineWorkItems;
+    const KeptFlowSums* spans = tasks.empty() ? nullptr : Spans(data, in);
     const TaskList list{tasks};
     data.DynLinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, list, begin, end, false, nullptr,
+        RunFlowBlock(data, in, list, begin, end, false, nullptr, spans,
                      [&](const LineFlowTask& task, const double* busSum) { BaseLineFlow(data, in, task, busSum); });
     });
     return 0;

@@ -74,5 +74,11 @@ int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<i
 bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vector<int>& tasks,
                             std::vector<float>& low, std::vector<float>& high);
 
+// Every task of m_lineWorkItems, as RunDispatchFlowPool computes it, right
+// after a ScreenDispatchFlowPool of the same inputs: the tasks whose flow the
+// screening found exact keep it, the others are summed and their sums kept
+// (a run with `keep` when nothing usable is kept). 0.
+int FinishScreenedFlows(TQData& data, const FlowInputs& in);
+
 // Forgets the kept sums (the shift factors or the flow tasks change).
 void DropKeptFlowSums(TQData& data);
