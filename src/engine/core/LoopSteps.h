@@ -84,6 +84,12 @@ public:
     // ---- Values the loops read ----
     virtual float BusLMP(const TQData& data, int busIndex) = 0;  // the hour's LMP at a bus position
     virtual int IslandCount(const TQData& data) = 0;              // islands of the object's topology
+    // The run's dispatch step figures for the closing log line: seconds in
+    // the flow and the price runs, violation rows added. False where the
+    // build keeps none.
+    virtual bool DispatchStepFigures(double& /*flowSeconds*/, double& /*priceSeconds*/, long long& /*rows*/) {
+        return false;
+    }
 };
 
 class PlaceholderLoopSteps : public LoopSteps {

@@ -92,6 +92,13 @@ int TQData::RunTrials(EngineInstances& instances, PipelineService& pipeline) {
                       meanMs(floor.hours, floor.seconds));
         LogQuiet(line);
     }
+    double flowSeconds = 0.0, priceSeconds = 0.0;
+    long long rows = 0;
+    if (m_loopSteps != nullptr && m_loopSteps->DispatchStepFigures(flowSeconds, priceSeconds, rows)) {
+        std::snprintf(line, sizeof line, "Dispatch steps: flows %.3f s, prices %.3f s, %lld violation rows",
+                      flowSeconds, priceSeconds, rows);
+        LogQuiet(line);
+    }
     return 0;
 }
 

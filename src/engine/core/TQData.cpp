@@ -38,6 +38,21 @@ int LookupKeyIndex(int key, int minKey, int maxKey, const std::vector<int>& keyI
     return keyIndex[static_cast<size_t>(key - minKey)];
 }
 
+namespace {
+
+// TQ_POOL_WORKERS, for benchmarks and tests: the workers of each pool (0 to
+// 256; 0 runs every task on the owner). Unset or not such a number: `fallback`.
+// Results do not depend on it.
+int PoolWorkersFromEnvironment(int fallback) {
+    const char* text = std::getenv("TQ_POOL_WORKERS");
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const long workers = std::strtol(text, &end, 10);
+    return *end == '\0' && workers >= 0 && workers <= 256 ? static_cast<int>(workers) : fallback;
+}
+
+}  // namespace
+
 TQData::TQData()
     : xalp(std::make_unique<XALP>()),
       HydroXALP(std::make_unique<XALP>()),
@@ -45,6 +60,7 @@ TQData::TQData()
       m_lineThreads(std::make_unique<WorkerPool>()),
       m_dynLineThreads(std::make_unique<WorkerPool>()),
       m_lmpThreads(std::make_unique<WorkerPool>()) {
+    m_poolWorkers = PoolWorkersFromEnvironment(m_poolWorkers);
     if (CreateWorkerThreads() != 0) LogError("Can't create Line Dispatch Threads");
     m_hourlyValues.assign(24, 0.0);
     m_stageEnabled = false;

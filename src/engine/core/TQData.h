@@ -496,7 +496,8 @@ public:
     int UpdateMonthlyData();
 
     // Worker pools: line-flow, dynamic line-flow and price workers, ten each
-    // unless SetPoolWorkerCount says otherwise.
+    // unless SetPoolWorkerCount (or TQ_POOL_WORKERS in the environment, read
+    // when the object is made) says otherwise.
     int CreateWorkerThreads();   // 0, or 1 when a pool could not be made
     // Recreates the three pools with `workers` workers each (0: the owner
     // runs every task itself). Results do not depend on it. 0, or 1.

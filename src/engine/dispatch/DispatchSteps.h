@@ -114,3 +114,6 @@ struct DispatchStepTimes {
     double priceSeconds = 0.0;
 };
 DispatchStepTimes GetDispatchStepTimes();
+// Process-wide count of the violation rows the security loops have added
+// (one per worst violation found), for the benchmarks.
+long long GetViolationRowCount();

@@ -1,6 +1,7 @@
 // The passes of an hour: the model builder, the commitment pass with its
 // security loop and loss repeat, the dispatch pass with its loss correction,
 // the commitment decision, and the hour step that runs them.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr int kMaxSolvesPerPass = 10000;
+
+// Violation rows added by every security loop of the process (benchmarks).
+std::atomic<long long> s_violationRows{0};
 
 bool LossOn(const TQData& data) { return data.TQControl.m_useLossModel; }
 bool AS(const TQData& data) { return data.TQControl.m_asEnabled; }
@@ -61,6 +65,7 @@ int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
             if (commitmentPass && LossOn(data)) EstimateIslandLosses(data);
             data.m_violationHistory.Violations.push_back(worst);
             data.m_violationHistory.NumViolations = int(data.m_violationHistory.Violations.size());
+            s_violationRows.fetch_add(1, std::memory_order_relaxed);
             data.xalp->NumItems = 0;
             if (ModifyDispatch(data, worst) != 0) return 1;
             if (Finalize(data) != 0) return 1;
@@ -72,6 +77,8 @@ int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
         if (!violated) return 0;
     }
 }
+
+long long GetViolationRowCount() { return s_violationRows.load(std::memory_order_relaxed); }
 
 namespace {
 

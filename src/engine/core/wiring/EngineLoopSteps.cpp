@@ -147,6 +147,14 @@ int EngineLoopSteps::UCEDForEnergyAndAS(TQData& data) { return ::UCEDForEnergyAn
 int EngineLoopSteps::RunMultiPeriodSimulation(TQData& data) { return ::RunMultiPeriodSimulation(data); }
 int EngineLoopSteps::RunUnitCommitment(TQData& data) { return ::RunUnitCommitment(data, m_dispatchHooks); }
 int EngineLoopSteps::RunEconomicDispatch(TQData& data) { return ::RunEconomicDispatch(data, m_dispatchHooks); }
+bool EngineLoopSteps::DispatchStepFigures(double& flowSeconds, double& priceSeconds, long long& rows) {
+    const DispatchStepTimes times = GetDispatchStepTimes();
+    flowSeconds = times.flowSeconds;
+    priceSeconds = times.priceSeconds;
+    rows = GetViolationRowCount();
+    return true;
+}
+
 float EngineLoopSteps::BusLMP(const TQData& data, int busIndex) {
     return busIndex >= 0 && static_cast<std::size_t>(busIndex) < data.BusV.size()
                ? data.BusV[static_cast<std::size_t>(busIndex)].m_lmp

@@ -74,6 +74,7 @@ public:
     int RunUnitCommitment(TQData& data) override;
     int RunEconomicDispatch(TQData& data) override;
     float BusLMP(const TQData& data, int busIndex) override;
+    bool DispatchStepFigures(double& flowSeconds, double& priceSeconds, long long& rows) override;
     // Dispatch LP steps.
     int CalcPSSELoadDistribution(TQData& data) override;
     int RegisterPlantToAreaAndRegion(TQData& data) override;
