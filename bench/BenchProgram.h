@@ -1,10 +1,13 @@
 // Running a program of the build from a benchmark: argv through posix_spawn
 // (never a shell) in a working folder, standard output and error into a
-// file, with the wall time and the child's peak memory; and reading a file
-// whole. Header only: every benchmark that runs the engine program shares it.
+// file, with the wall time and the child's peak memory, optionally with
+// extra environment variables and a time limit; reading a file whole; and
+// the figures of the engine's log (Tarvolen_Log.txt). Header only: every
+// benchmark that runs the engine program shares it.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,9 +15,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -24,15 +29,33 @@ struct BenchRunOutcome {
     double seconds = 0.0;   // wall time
     long peakKilobytes = 0;
     double cpuSeconds = 0.0;  // the child's user and system time
+    bool timedOut = false;    // stopped at the time limit (exitCode -1)
 };
 
 // Runs `args` (program first) in `folder`, the console into `consoleFile`.
+// `environment` adds or replaces variables ("NAME=value") of this process's
+// environment for the child; a `timeLimitSeconds` above 0 stops the child
+// (SIGKILL) when it runs longer.
 inline BenchRunOutcome RunBenchProgram(const std::vector<std::string>& args, const std::string& folder,
-                                       const std::string& consoleFile) {
+                                       const std::string& consoleFile,
+                                       const std::vector<std::string>& environment = {},
+                                       double timeLimitSeconds = 0.0) {
     std::vector<std::string> texts = args;
     std::vector<char*> argv;
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        bool replaced = false;
+        for (const std::string& v : variables) {
+            const std::size_t equals = v.find('=');
+            replaced = replaced || (equals != std::string::npos && std::strncmp(*e, v.c_str(), equals + 1) == 0);
+        }
+        if (!replaced) envp.push_back(*e);
+    }
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -41,7 +64,7 @@ inline BenchRunOutcome RunBenchProgram(const std::vector<std::string>& args, con
     BenchRunOutcome outcome;
     const auto started = std::chrono::steady_clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
@@ -49,7 +72,21 @@ inline BenchRunOutcome RunBenchProgram(const std::vector<std::string>& args, con
     }
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    pid_t waited = 0;
+    if (timeLimitSeconds > 0.0) {
+        while ((waited = wait4(child, &status, WNOHANG, &usage)) == 0) {
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > timeLimitSeconds) {
+                kill(child, SIGKILL);
+                outcome.timedOut = true;
+                waited = wait4(child, &status, 0, &usage);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    } else {
+        waited = wait4(child, &status, 0, &usage);
+    }
+    if (waited == child && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     outcome.peakKilobytes = usage.ru_maxrss;
     outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -62,4 +99,47 @@ inline std::string ReadBenchFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The figures of an engine run's log: the hour timing lines, the closing
+// "LP solves:", "LP floor:" (TQ_LP_FLOOR set) and "Dispatch steps:" lines,
+// and the first error line.
+struct EngineLogFigures {
+    int hours = 0;
+    double hourMilliseconds = 0.0;       // all hours
+    double firstHourMilliseconds = 0.0;  // the run's first hour (its models built and solved cold)
+    long long coldSolves = 0, warmSolves = 0;
+    double coldMean = 0.0, warmMean = 0.0;
+    bool haveSolves = false;
+    long long floorHours = 0;
+    double floorMean = 0.0;  // ms per hour
+    bool haveSteps = false;
+    double flowSeconds = 0.0, priceSeconds = 0.0;
+    long long violationRows = 0;
+    std::string firstError;
+};
+
+inline EngineLogFigures ReadEngineLog(const std::string& log) {
+    EngineLogFigures figures;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int hour = 0;
+        double ms = 0.0;
+        if (std::sscanf(line.c_str(), "Hour %d done in %lf ms", &hour, &ms) == 2) {
+            if (figures.hours == 0) figures.firstHourMilliseconds = ms;
+            ++figures.hours;
+            figures.hourMilliseconds += ms;
+        } else if (std::sscanf(line.c_str(), "LP solves: %lld cold (mean %lf ms), %lld warm (mean %lf ms)",
+                               &figures.coldSolves, &figures.coldMean, &figures.warmSolves, &figures.warmMean) == 4) {
+            figures.haveSolves = true;
+        } else if (std::sscanf(line.c_str(), "LP floor: %lld hours, mean %lf ms per hour", &figures.floorHours,
+                               &figures.floorMean) == 2) {
+        } else if (std::sscanf(line.c_str(), "Dispatch steps: flows %lf s, prices %lf s, %lld violation rows",
+                               &figures.flowSeconds, &figures.priceSeconds, &figures.violationRows) == 3) {
+            figures.haveSteps = true;
+        } else if (figures.firstError.empty() && line.rfind("Error: ", 0) == 0) {
+            figures.firstError = line;
+        }
+    }
+    return figures;
 }

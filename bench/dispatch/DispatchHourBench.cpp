@@ -1,20 +1,37 @@
-// Hours of the dispatch step on a synthetic grid of ACTIVSg2000 size (2,000
-// buses, a branch per bus on a meshed tree, every branch monitored, 540
-// thermal units of three blocks, a load on every bus that follows a daily
-// shape): commitment by LP, then the dispatch with the security loop, shadow
-// prices and LMPs, hour after hour on the kept models.
+// Hours of the dispatch step, first on the real ACTIVSg2000 grid through the
+// engine program, then on a synthetic grid of its size in process.
 //
-// Prints: mean hour time and mean floor (per pass, a re-solve of its final
-// LP from the previous hour's final basis of its kind, on a copy, timing the
-// solve alone) and their ratio, all LP solve time, solves per hour, violation
-// rows per day, time in flows and in prices, and whether a week with one
-// worker per pool gives the same bits as a week with ten.
+// ACTIVSg2000 (when case_ACTIVSg2000.m and scenarios_ACTIVSg2000.m are in
+// the shared data's matpower folder): the 8,784 hours of 2016 built by
+// bench/run/build_activsg2000.py (area loads from the scenarios file, every
+// branch monitored, LP commitment) and run by Tarvolen with its floor timing
+// on (TQ_LP_FLOOR); the figures come from its log. Then one July week run
+// twice, with one and with ten workers per pool (TQ_POOL_WORKERS), and every
+// result file of the two compared byte for byte. A year that fails or runs
+// past five minutes with LP commitment is reported with its reason and run
+// again with the case's own commitment (every unit committed).
 //
-//   dispatch_hour_bench [hours] [buses]     (defaults 168 and 2000)
+// Synthetic (2,000 buses, a branch per bus on a meshed tree, every branch
+// monitored, 540 thermal units of three blocks, a load on every bus that
+// follows a daily shape): commitment by LP, then the dispatch with the
+// security loop, shadow prices and LMPs, hour after hour on the kept models.
 //
-// With TQ_BENCH_DUMP=<file> set, every run's compared values (flows, LMPs,
-// reserve and service figures, hour by hour) are written to <file> as raw
-// float32, run after run, so two builds can be compared bit for bit (cmp).
+// Prints for each: mean hour time and mean floor (per pass, a re-solve of
+// its final LP from the previous hour's final basis of its kind, on a copy,
+// timing the solve alone) and their ratio, solves per hour, violation rows
+// per day, time in flows and in prices, and whether a week with one worker
+// per pool gives the same results as a week with ten; the synthetic part
+// also all LP solve time and the runs with reserves, device rows, ancillary
+// services and storage.
+//
+//   dispatch_hour_bench [hours] [buses]     (synthetic; defaults 168 and 2000)
+//
+// TQ_BENCH_SYNTHETIC_ONLY=1 leaves out the ACTIVSg2000 part;
+// TQ_BENCH_MAIN_ONLY=1 runs only the plain synthetic run, for profiling it
+// alone. With TQ_BENCH_DUMP=<file> set, every synthetic run's compared
+// values (flows, LMPs, reserve and service figures, hour by hour) are
+// written to <file> as raw float32, run after run, so two builds can be
+// compared bit for bit (cmp).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,8 +40,11 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "BenchProgram.h"
 
 #include "common/CalendarDate.h"
 #include "engine/core/LimitViolation.h"
@@ -40,6 +60,188 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// ---- ACTIVSg2000 through the engine program ----
+
+constexpr double kYearTimeLimitSeconds = 300.0;
+
+struct ActivCase {
+    std::string dataFolder;  // the matpower folder of the shared data
+    std::string work;        // this bench's temporary folder
+};
+
+// The number after a table's name in the builder's "Rows per table" list (-1 when absent).
+long TableRows(const std::string& buildOutput, const std::string& table) {
+    std::istringstream lines(buildOutput);
+    for (std::string line; std::getline(lines, line);) {
+        char name[64] = {0};
+        long rows = 0;
+        if (std::sscanf(line.c_str(), " %63s %ld", name, &rows) == 2 && table == name) return rows;
+    }
+    return -1;
+}
+
+// Builds the case into <work>/<name>/ with the builder's `options`; the
+// builder's output, or empty (after printing why) when the build failed.
+std::string BuildActivCase(const ActivCase& c, const std::string& name, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {TQ_PYTHON3_PATH, std::string(TQ_REPO_DIR) + "/bench/run/build_activsg2000.py",
+                                     c.work + "/" + name + "/", "--data", c.dataFolder, "--tqschema", TQSCHEMA_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    const std::string output = c.work + "/build-" + name + ".txt";
+    if (RunBenchProgram(args, c.work, output).exitCode != 0) {
+        std::printf("   case build failed:\n%s\n", ReadBenchFile(output).c_str());
+        return std::string();
+    }
+    return ReadBenchFile(output);
+}
+
+struct EngineRun {
+    BenchRunOutcome outcome;
+    EngineLogFigures log;
+};
+
+EngineRun RunEngine(const std::string& caseFolder, const std::vector<std::string>& environment,
+                    double timeLimitSeconds = 0.0) {
+    EngineRun run;
+    run.outcome = RunBenchProgram({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder,
+                                  caseFolder + "console.txt", environment, timeLimitSeconds);
+    run.log = ReadEngineLog(ReadBenchFile(caseFolder + "Tarvolen_Log.txt"));
+    return run;
+}
+
+// Why a run does not count: empty when it ran to the end.
+std::string RunFault(const EngineRun& run) {
+    if (run.outcome.timedOut) {
+        return "stopped after " + std::to_string(int(kYearTimeLimitSeconds)) + " s, after " +
+               std::to_string(run.log.hours) + " hours";
+    }
+    if (run.outcome.exitCode != 0) {
+        return "exit code " + std::to_string(run.outcome.exitCode) + " after " + std::to_string(run.log.hours) +
+               " hours" + (run.log.firstError.empty() ? std::string() : ": " + run.log.firstError);
+    }
+    if (run.log.hours < 2 || !run.log.haveSolves || !run.log.haveSteps) return "the log lacks the run's figures";
+    return std::string();
+}
+
+// The files a run wrote into its folder (all but those of `before`), the
+// log and the progress file apart: their timings differ from run to run.
+std::set<std::string> WrittenFiles(const std::string& folder, const std::set<std::string>& before) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || before.count(name) != 0) continue;
+        if (name == "Tarvolen_Log.txt" || name == "TQStatus.txt" || name == "console.txt") continue;
+        names.insert(name);
+    }
+    return names;
+}
+
+std::set<std::string> FolderFiles(const std::string& folder) { return WrittenFiles(folder, {}); }
+
+// One week run with one and with ten workers per pool, from one built case
+// in the same folder (the echo of the settings names it): prints whether
+// every file the runs wrote agrees byte for byte; true when they do.
+bool CompareWorkerWeeks(const ActivCase& c, bool lpCommitment) {
+    const char* start = "7/1/2016";
+    const char* end = "7/7/2016";
+    std::vector<std::string> options = {"--start", start, "--end", end};
+    if (lpCommitment) options.push_back("--lp-commitment");
+    if (BuildActivCase(c, "week", options).empty()) return false;
+    const std::string ten = c.work + "/week/", one = c.work + "/week-1/", input = c.work + "/week-input/";
+    namespace fs = std::filesystem;
+    fs::copy(ten, input, fs::copy_options::recursive);
+    const std::set<std::string> inputs = FolderFiles(ten);
+    const EngineRun runOne = RunEngine(ten, {"TQ_POOL_WORKERS=1", "TQ_LP_FLOOR=0"});
+    fs::rename(ten, one);
+    fs::copy(input, ten, fs::copy_options::recursive);
+    const EngineRun runTen = RunEngine(ten, {"TQ_POOL_WORKERS=10", "TQ_LP_FLOOR=0"});
+    for (const EngineRun* run : {&runOne, &runTen}) {
+        const std::string fault = RunFault(*run);
+        if (!fault.empty()) {
+            std::printf("   1 and 10 workers  the week (%s to %s) failed: %s\n", start, end, fault.c_str());
+            return false;
+        }
+    }
+    const std::set<std::string> filesOne = WrittenFiles(one, inputs), filesTen = WrittenFiles(ten, inputs);
+    std::vector<std::string> differing;
+    for (const std::string& name : filesOne) {
+        if (filesTen.count(name) == 0 || ReadBenchFile(one + name) != ReadBenchFile(ten + name)) differing.push_back(name);
+    }
+    for (const std::string& name : filesTen) {
+        if (filesOne.count(name) == 0) differing.push_back(name);
+    }
+    if (differing.empty() && !filesOne.empty()) {
+        std::printf("   1 and 10 workers  agree byte for byte (%zu result files of a week, %s to %s, %d hours)\n",
+                    filesOne.size(), start, end, runOne.log.hours);
+        return true;
+    }
+    std::printf("   1 and 10 workers  DIFFER (%s to %s):", start, end);
+    for (const std::string& name : differing) std::printf(" %s", name.c_str());
+    std::printf("%s\n", filesOne.empty() ? " (no result files)" : "");
+    return false;
+}
+
+// The ACTIVSg2000 section; false when it could not give its figures or the
+// two weeks differ. An absent data set is said and is no failure.
+bool BenchActivsg2000(const std::string& dataFolder) {
+    std::printf("== ACTIVSg2000, 2016 (8,784 hours, LP commitment)\n");
+    if (!std::filesystem::exists(dataFolder + "/case_ACTIVSg2000.m") ||
+        !std::filesystem::exists(dataFolder + "/scenarios_ACTIVSg2000.m")) {
+        std::printf("   skipped: no case_ACTIVSg2000.m and scenarios_ACTIVSg2000.m in %s; the synthetic grid follows\n",
+                    dataFolder.c_str());
+        return true;
+    }
+    ActivCase c{dataFolder, (std::filesystem::temp_directory_path() / ("tq-dispatch-bench-" + std::to_string(getpid())))
+                                .string()};
+    std::filesystem::remove_all(c.work);
+    std::filesystem::create_directories(c.work);
+    bool lpCommitment = true;
+    std::string built = BuildActivCase(c, "year", {"--lp-commitment"});
+    if (built.empty()) return false;
+    EngineRun year = RunEngine(c.work + "/year/", {"TQ_LP_FLOOR=1"}, kYearTimeLimitSeconds);
+    if (const std::string fault = RunFault(year); !fault.empty()) {
+        std::printf("   LP commitment     failed: %s\n", fault.c_str());
+        std::printf("   falling back to the case's own commitment (every unit committed)\n");
+        lpCommitment = false;
+        std::filesystem::remove_all(c.work + "/year");
+        built = BuildActivCase(c, "year", {});
+        if (built.empty()) return false;
+        year = RunEngine(c.work + "/year/", {"TQ_LP_FLOOR=1"}, kYearTimeLimitSeconds);
+        if (const std::string again = RunFault(year); !again.empty()) {
+            std::printf("   the year failed again: %s\n", again.c_str());
+            std::filesystem::remove_all(c.work);
+            return false;
+        }
+    }
+    const EngineLogFigures& log = year.log;
+    const double hours = log.hours;
+    const double days = hours / 24.0;
+    const double meanHour = (log.hourMilliseconds - log.firstHourMilliseconds) / (hours - 1.0);
+    std::printf("   case              %ld buses, %ld branches (all monitored), %ld thermal units\n",
+                TableRows(built, "Bus"), TableRows(built, "Branch"), TableRows(built, "Generator"));
+    std::printf("   commitment        %s\n", lpCommitment ? "LP commitment pass every hour" : "every unit committed");
+    std::printf("   simulated hours   %d, in %.1f s (peak memory %.0f MB)\n", log.hours, year.outcome.seconds,
+                year.outcome.peakKilobytes / 1024.0);
+    std::printf("   mean hour time    %.3f ms (hours 2 to %d; the floor's re-solves left out)\n", meanHour, log.hours);
+    if (log.floorHours > 0 && log.floorMean > 0.0) {
+        std::printf("   mean floor        %.3f ms (per pass: its final LP re-solved on a copy from the previous hour's "
+                    "final basis of its kind, the solve alone; %lld hours)\n",
+                    log.floorMean, log.floorHours);
+        std::printf("   hour / floor      %.2f (target 2 or less)\n", meanHour / log.floorMean);
+    } else {
+        std::printf("   mean floor        n/a (the engine logged no floor)\n");
+    }
+    std::printf("   solves per hour   %.2f (%lld cold, %lld warm; warm mean %.3f ms)\n",
+                double(log.coldSolves + log.warmSolves) / hours, log.coldSolves, log.warmSolves, log.warmMean);
+    std::printf("   rows per day      %.1f (%lld violation rows)\n", double(log.violationRows) / days, log.violationRows);
+    std::printf("   flows             %.3f ms per hour\n", 1000.0 * log.flowSeconds / hours);
+    std::printf("   prices            %.3f ms per hour\n", 1000.0 * log.priceSeconds / hours);
+    const bool same = CompareWorkerWeeks(c, lpCommitment);
+    std::filesystem::remove_all(c.work);
+    return same;
+}
+
+// ---- The synthetic grid, in process ----
 
 // The neighbouring steps of the hour: done (reserves, updates, accumulation).
 class DoneHooks : public DispatchHooks {
@@ -449,9 +651,9 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
     DispatchHooks& hooks = reserves || ancillary ? static_cast<DispatchHooks&>(reserveHooks) : doneHooks;
     const XASolveTimes solve0 = GetXASolveTimes();
     const DispatchStepTimes step0 = GetDispatchStepTimes();
+    const long long rows0 = GetViolationRowCount();
     for (int h = 0; h < hours; ++h) {
         if (h % 24 == 0) {
-            r.rows += (long long)data.m_violationHistory.Violations.size();
             data.m_violationHistory.Violations.clear();
             ++r.days;
         }
@@ -494,7 +696,7 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
             for (const ASZoneService& e : row) r.bits.push_back(e.m_price);
         }
     }
-    r.rows += (long long)data.m_violationHistory.Violations.size();
+    r.rows = GetViolationRowCount() - rows0;
     Dumped().insert(Dumped().end(), r.bits.begin(), r.bits.end());
     const XASolveTimes solve1 = GetXASolveTimes();
     const DispatchStepTimes step1 = GetDispatchStepTimes();
@@ -507,6 +709,15 @@ WeekResult RunHours(const Grid& g, int hours, int workers, bool reserves = false
 } // namespace
 
 int main(int argc, char** argv) {
+    const auto flag = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0' && *v != '0';
+    };
+    bool activOk = true;
+    if (!flag("TQ_BENCH_SYNTHETIC_ONLY") && !flag("TQ_BENCH_MAIN_ONLY")) {
+        activOk = BenchActivsg2000(std::string(TQ_SHARED_DATA_DIR) + "/matpower");
+        std::printf("== Synthetic grid\n");
+    }
     const int hours = argc > 1 ? std::max(1, std::atoi(argv[1])) : 168;
     Grid g;
     if (argc > 2) g.buses = std::max(10, std::atoi(argv[2]));
@@ -547,8 +758,7 @@ int main(int argc, char** argv) {
     std::printf("1 and 10 workers      %s (%zu values of %d hours)\n", same ? "agree bit for bit" : "DIFFER", compared,
                 std::min(hours, 168));
     // TQ_BENCH_MAIN_ONLY=1 stops here, for profiling the plain hour alone.
-    if (const char* only = std::getenv("TQ_BENCH_MAIN_ONLY"); only != nullptr && *only != '\0' && *only != '0')
-        return same ? 0 : 1;
+    if (flag("TQ_BENCH_MAIN_ONLY")) return same ? 0 : 1;
     // The commitment reserve model in every area and region, same hours.
     const WeekResult withReserve = RunHours(g, hours, 10, true);
     if (withReserve.failed) {
@@ -615,5 +825,5 @@ int main(int argc, char** argv) {
         std::printf("could not write the compared values to %s\n", std::getenv("TQ_BENCH_DUMP"));
         return 1;
     }
-    return same && reserveSame && asSame ? 0 : 1;
+    return same && reserveSame && asSame && activOk ? 0 : 1;
 }

@@ -22,38 +22,6 @@
 
 namespace {
 
-struct LogFigures {
-    int hours = 0;
-    double hourMilliseconds = 0.0;
-    long long coldSolves = 0, warmSolves = 0;
-    double coldMean = 0.0, warmMean = 0.0;
-    bool haveSolves = false;
-    long long floorHours = 0;
-    double floorMean = 0.0;
-    std::string firstError;
-};
-
-LogFigures ReadLog(const std::string& log) {
-    LogFigures figures;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        int hour = 0;
-        double ms = 0.0;
-        if (std::sscanf(line.c_str(), "Hour %d done in %lf ms", &hour, &ms) == 2) {
-            ++figures.hours;
-            figures.hourMilliseconds += ms;
-        } else if (std::sscanf(line.c_str(), "LP solves: %lld cold (mean %lf ms), %lld warm (mean %lf ms)",
-                               &figures.coldSolves, &figures.coldMean, &figures.warmSolves, &figures.warmMean) == 4) {
-            figures.haveSolves = true;
-        } else if (std::sscanf(line.c_str(), "LP floor: %lld hours, mean %lf ms per hour", &figures.floorHours,
-                               &figures.floorMean) == 2) {
-        } else if (figures.firstError.empty() && line.rfind("Error: ", 0) == 0) {
-            figures.firstError = line;
-        }
-    }
-    return figures;
-}
-
 void Bench(const char* title, const std::string& dataPath, const std::string& builder) {
     std::printf("== %s\n", title);
     if (!std::filesystem::exists(dataPath)) {
@@ -72,7 +40,7 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
     }
     const BenchRunOutcome run =
         RunBenchProgram({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder, work + "/console.txt");
-    const LogFigures log = ReadLog(ReadBenchFile(caseFolder + "Tarvolen_Log.txt"));
+    const EngineLogFigures log = ReadEngineLog(ReadBenchFile(caseFolder + "Tarvolen_Log.txt"));
     const double yearSeconds = log.hourMilliseconds / 1000.0;
     std::printf("   build            %8.2f s\n", built.seconds);
     std::printf("   load and set-up  %8.2f s\n", run.seconds - yearSeconds);

@@ -4,6 +4,7 @@ of case_ACTIVSg2000.m with the 8,784 hourly area loads of
 scenarios_ACTIVSg2000.m, as a 2016 study.
 
     python3 bench/run/build_activsg2000.py <new case folder> [--data <matpower folder>]
+                                           [--start M/D/2016] [--end M/D/2016] [--lp-commitment]
 
 One region with the case's eight areas as load areas (a load file each);
 every bus with its load as a bus load and the reference bus as Type 3; every
@@ -11,9 +12,14 @@ branch, monitored at its rating; every generator in service as a thermal unit
 whose quadratic cost c2 P^2 + c1 P + c0 becomes three blocks between Pmin and
 Pmax on a fuel priced 1 $/MMBtu (fuel input = cost). Python 3 standard
 library only; the case writer is the one of the example cases.
+
+Every unit is committed (the case template's setting) unless
+--lp-commitment is given: then the engine commits the units hour by hour
+with its LP commitment pass before each dispatch.
 """
 
 import argparse
+import datetime
 import os
 import re
 import sys
@@ -112,7 +118,18 @@ def cost_blocks(c2, c1, c0, pmin, pmax):
     return caps, cost(pmin), rates
 
 
-def build(case, data):
+def study_date(text):
+    """A date of the study year, M/D/2016, for --start and --end."""
+    try:
+        date = datetime.datetime.strptime(text, "%m/%d/%Y").date()
+    except ValueError:
+        raise argparse.ArgumentTypeError("'%s' is not a date M/D/YYYY" % text) from None
+    if date.year != YEAR:
+        raise argparse.ArgumentTypeError("'%s' is not in %d, the year of the load data" % (text, YEAR))
+    return date
+
+
+def build(case, data, start, end, lp_commitment):
     case_path = os.path.join(data, "case_ACTIVSg2000.m")
     scenario_path = os.path.join(data, "scenarios_ACTIVSg2000.m")
     try:
@@ -129,9 +146,11 @@ def build(case, data):
     if len(costs) != len(gens):
         raise InputError(case_path, None, "mpc.gencost", "%d cost rows for %d generators" % (len(costs), len(gens)))
 
-    case.set_parameter(11, "1/1/%d" % YEAR)
-    case.set_parameter(12, "12/31/%d" % YEAR)
+    case.set_parameter(11, "%d/%d/%d" % (start.month, start.day, start.year))
+    case.set_parameter(12, "%d/%d/%d" % (end.month, end.day, end.year))
     case.set_parameter(72, "0")
+    if lp_commitment:
+        case.set_parameter(71, "0")  # commit all off: the LP commitment pass decides
 
     bus_area = {}
     for number, row in buses:
@@ -198,12 +217,21 @@ def main(argv):
     parser.add_argument("folder", help="new case folder (must not hold a case yet)")
     parser.add_argument("--data", default=os.path.join(os.path.dirname(REPO), "shared", "data", "matpower"))
     parser.add_argument("--tqschema", default=None)
+    parser.add_argument("--start", type=study_date, default=datetime.date(YEAR, 1, 1),
+                        help="study start date, M/D/%d" % YEAR)
+    parser.add_argument("--end", type=study_date, default=datetime.date(YEAR, 12, 31),
+                        help="study end date, M/D/%d" % YEAR)
+    parser.add_argument("--lp-commitment", action="store_true",
+                        help="commit the units by the engine's LP commitment pass (default: every unit committed)")
     args = parser.parse_args(argv)
+    if args.end < args.start:
+        parser.error("the end date %s is before the start date %s" % (args.end, args.start))
     if not os.path.isfile(os.path.join(args.data, "case_ACTIVSg2000.m")):
         sys.stderr.write("error: no ACTIVSg2000 data: expected case_ACTIVSg2000.m and scenarios_ACTIVSg2000.m "
                          "in %s\n" % os.path.abspath(args.data))
         return 1
-    code, left_out = write_case(args.folder, args.tqschema, REPO, "ACTIVSg2000", lambda case: build(case, args.data))
+    code, left_out = write_case(args.folder, args.tqschema, REPO, "ACTIVSg2000",
+                                lambda case: build(case, args.data, args.start, args.end, args.lp_commitment))
     if code != 0:
         return code
     print("Left out: %d generators out of service or without capacity" % left_out)
