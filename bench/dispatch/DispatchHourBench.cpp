@@ -233,6 +233,11 @@ bool BenchActivsg2000(const std::string& dataFolder) {
     }
     std::printf("   solves per hour   %.2f (%lld cold, %lld warm; warm mean %.3f ms)\n",
                 double(log.coldSolves + log.warmSolves) / hours, log.coldSolves, log.warmSolves, log.warmMean);
+    // Every solve of the run at its kind's mean, spread over the hours.
+    const double solveMilliseconds =
+        (double(log.coldSolves) * log.coldMean + double(log.warmSolves) * log.warmMean) / hours;
+    std::printf("   all LP solves     %.3f ms per hour (hour / all LP solves %.2f)\n", solveMilliseconds,
+                meanHour / std::max(1e-12, solveMilliseconds));
     std::printf("   rows per day      %.1f (%lld violation rows)\n", double(log.violationRows) / days, log.violationRows);
     std::printf("   flows             %.3f ms per hour\n", 1000.0 * log.flowSeconds / hours);
     std::printf("   prices            %.3f ms per hour\n", 1000.0 * log.priceSeconds / hours);
