@@ -53,15 +53,29 @@ void RememberBlockOrder(const std::vector<BlockCostEntry>& entries, const std::v
     for (int k : order) t_lastBlockOrder.push_back(entries[std::size_t(k)]);
 }
 
+// The thermal units whose status is above `lowest` and whose record is of
+// a unit kind, in unit order. The records (several KB each, every one a
+// cache and TLB miss) are read in a walk of their own, with nothing in
+// between that would keep the misses from overlapping.
+const std::vector<int>& PricedThermalUnits(const TQData& data, int lowest) {
+    thread_local std::vector<int> units;
+    units.clear();
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    for (int i = 0; i < data.m_thermalCount; ++i) {
+        if (dr.m_thermal[std::size_t(i)].m_commitStatus <= lowest) continue;
+        if (data.TGenV[std::size_t(i)].GeneratorType >= 1) units.push_back(i);
+    }
+    return units;
+}
+
 // 1 when a unit's emission cost is not available.
 int ThermalDispatchCosts(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
     std::vector<BlockCostEntry> entries;
     std::vector<double> costs;
-    for (int i = 0; i < data.m_thermalCount; ++i) {
+    for (const int i : PricedThermalUnits(data, kCommitCandidate)) {
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
-        if (t.m_commitStatus <= kCommitCandidate || u.GeneratorType < 1) continue;
         // The curve of the blocks that have MW, in block order (position 0 is
         // the minimum output and is not priced).
         std::array<float, 8> cost{}, mw{};
@@ -107,10 +121,8 @@ int ThermalDispatchCosts(TQData& data) {
 void ThermalCommitmentCosts(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const bool as = data.TQControl.m_asEnabled;
-    for (int i = 0; i < data.m_thermalCount; ++i) {
-        const ThermalUnit& u = data.TGenV[std::size_t(i)];
+    for (const int i : PricedThermalUnits(data, 0)) {
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
-        if (t.m_commitStatus <= 0 || u.GeneratorType < 1) continue;
         const double keep = t.m_prevStatus == kCommitOn ? 0.95 : 1.0;
         const double c0 = double(t.m_costMultiplier) * t.m_orderCost * keep;
         AddColumnItem(data, "OBJ", t.m_blockColumns[0], c0);

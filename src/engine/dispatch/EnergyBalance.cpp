@@ -65,14 +65,22 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
     };
     auto unitIn = [&](const Generator& g, int bus) { return byRegion ? g.RegionIndex == scope.region : inRow(bus); };
     // Thermal units; a region's dispatch row takes every committed unit.
+    // The status first: a unit out of the row needs no look at its record.
+    // The records of the others (several KB each, every one a cache and TLB
+    // miss) are read in a walk of their own, with nothing in between that
+    // would keep the misses from overlapping.
     const int lowestDispatchStatus = byRegion ? 0 : kCommitCandidate;
+    const int lowest = data.m_dispatchMode ? lowestDispatchStatus : 0;
+    thread_local std::vector<std::pair<int, int>> inRowUnits;  // (unit, its bus)
+    inRowUnits.clear();
     for (int i = 0; i < data.m_thermalCount; ++i) {
-        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
-        // The status first: a unit out of the row needs no look at its record.
-        if (t.m_commitStatus <= (data.m_dispatchMode ? lowestDispatchStatus : 0)) continue;
+        if (dr.m_thermal[std::size_t(i)].m_commitStatus <= lowest) continue;
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const int bus = UnitBus(data, u);
-        if (!unitIn(u, bus)) continue;
+        if (unitIn(u, bus)) inRowUnits.emplace_back(i, bus);
+    }
+    for (const auto& [i, bus] : inRowUnits) {
+        const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         const double f = BusFactor(data, bus);
         if (data.m_dispatchMode) {
             const int blocks = std::min(t.m_blockCount, 7);

@@ -145,6 +145,57 @@ TEST(DispatchContextTest, DispatchOutputsFollowTheUnitsBlockCounts) {
     }
 }
 
+// Each island's balance row takes the units at its buses: in the commitment
+// pass every unit with a positive status, in the dispatch pass the units
+// above candidate; an off unit and a unit at an unknown bus are in no row.
+TEST(DispatchContextTest, IslandBalanceRowsTakeTheUnitsOfTheirBuses) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 20}, 200},
+                         {"B", {50, 100}, {0, 25}, 200},
+                         {"C", {50, 100}, {0, 30}, 0},
+                         {"D", {50, 100}, {0, 35}, kCommitCandidate},
+                         {"E", {50, 100}, {0, 40}, 200}},
+                        300);
+    TQData& data = *d;
+    data.m_busCount = 2;
+    data.BusV.resize(2);
+    data.BusV[1].BusID = 2;
+    data.m_maxBusID = 2;
+    data.m_busIndex = {0, 1};
+    auto& islands = data.m_network.m_sysTopo.Islands();
+    islands.assign(2, ModelingIsland{});
+    for (int b = 0; b < 2; ++b) {
+        data.BusV[std::size_t(b)].m_islandIndex = b;
+        islands[std::size_t(b)].m_buses = {b};
+        islands[std::size_t(b)].m_busCount = 10;
+    }
+    const int bus[] = {1, 2, 1, 2, 7};  // E's bus is not in the case
+    for (int i = 0; i < 5; ++i) data.TGenV[std::size_t(i)].BusID = bus[i];
+    for (auto& t : data.m_dispatchRecords.m_thermal) t.m_firstSegmentWidth = 150;
+    ASSERT_EQ(HOLAXA(data), 0);
+    for (const bool dispatchPass : {false, true}) {
+        SCOPED_TRACE(dispatchPass ? "dispatch pass" : "commitment pass");
+        data.m_dispatchMode = dispatchPass;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        const int from = data.xalp->NumItems;
+        ASSERT_EQ(AddIslandEnergyBalances(data), 0);
+        std::vector<std::string> row0, row1;
+        for (int k = from; k < data.xalp->NumItems; ++k) {
+            const std::string row(data.xalp->SlotRowName(k)), column(data.xalp->SlotColumnName(k));
+            if (column.rfind("G", 0) != 0) continue;
+            (row == "EBI0" ? row0 : row1).push_back(row == "EBI0" || row == "EBI1" ? column : "?" + row);
+        }
+        // Commitment columns are "G<10 i>", the dispatch pass's first block "G<10 i + 1>".
+        if (dispatchPass) {
+            EXPECT_EQ(row0, (std::vector<std::string>{"G1"}));
+            EXPECT_EQ(row1, (std::vector<std::string>{"G11"}));
+        } else {
+            EXPECT_EQ(row0, (std::vector<std::string>{"G0"}));
+            EXPECT_EQ(row1, (std::vector<std::string>{"G10", "G30"}));
+        }
+        data.xalp->NumItems = from;
+    }
+}
+
 TEST(DispatchContextTest, FailedReadIsReportedAndTheOtherReadsStillRun) {
     LogCapture log;
     auto d = OneBusCase(kThreeUnits, 300);

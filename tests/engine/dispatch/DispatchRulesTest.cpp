@@ -81,6 +81,18 @@ TEST(DispatchRulesTest, DispatchBlockCostsAndCommitmentCosts) {
     EXPECT_NEAR(Column(*d, "G20").cost, 0.0, 1e-12);
 }
 
+// The dispatch pass prices the blocks of unit records of a unit kind only:
+// an isolated unit (negative type) has no cost and takes no tie-break step.
+TEST(DispatchRulesTest, IsolatedUnitBlocksAreNotPriced) {
+    auto d = OneBusCase({{"A", {50, 100}, {0, 30}}, {"B", {50, 100}, {0, 30}}, {"C", {50, 100}, {0, 30}}}, 200);
+    d->TGenV[1].GeneratorType = -kGenThermal;
+    ASSERT_EQ(HOLAXA(*d), 0);
+    ASSERT_EQ(RunPass(*d, true), 0);
+    EXPECT_NEAR(Column(*d, "G1").cost, 30.001, 1e-9);
+    EXPECT_NEAR(Column(*d, "G11").cost, 0.0, 1e-12);
+    EXPECT_NEAR(Column(*d, "G21").cost, 30.002, 1e-9);
+}
+
 TEST(DispatchRulesTest, CurvesThatDoNotSettleAndZeroMWBlocks) {
     // A falling curve that needs more passes than allowed: 2, costs kept.
     std::vector<float> costs = {0, 40, 30, 20, 10};
