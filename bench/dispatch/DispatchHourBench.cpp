@@ -241,6 +241,8 @@ bool BenchActivsg2000(const std::string& dataFolder) {
     std::printf("   rows per day      %.1f (%lld violation rows)\n", double(log.violationRows) / days, log.violationRows);
     std::printf("   flows             %.3f ms per hour\n", 1000.0 * log.flowSeconds / hours);
     std::printf("   prices            %.3f ms per hour\n", 1000.0 * log.priceSeconds / hours);
+    std::printf("   rest of the hour  %.3f ms (mean hour less all LP solves, flows and prices)\n",
+                meanHour - solveMilliseconds - 1000.0 * (log.flowSeconds + log.priceSeconds) / hours);
     const bool same = CompareWorkerWeeks(c, lpCommitment);
     std::filesystem::remove_all(c.work);
     return same;

@@ -43,7 +43,10 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
     const EngineLogFigures log = ReadEngineLog(ReadBenchFile(caseFolder + "Tarvolen_Log.txt"));
     const double yearSeconds = log.hourMilliseconds / 1000.0;
     std::printf("   build            %8.2f s\n", built.seconds);
-    std::printf("   load and set-up  %8.2f s\n", run.seconds - yearSeconds);
+    // The hour lines leave the floor's re-solves out; so does the set-up time.
+    const double floorSeconds = static_cast<double>(log.floorHours) * log.floorMean / 1000.0;
+    std::printf("   load and set-up  %8.2f s%s\n", run.seconds - yearSeconds - floorSeconds,
+                log.floorHours > 0 ? "  (the floor's timed re-solves left out, not the copies they work on)" : "");
     std::printf("   simulated hours  %8d%s\n", log.hours, run.exitCode == 0 ? "" : "  (the run stopped early)");
     std::printf("   year (hours)     %8.2f s\n", yearSeconds);
     if (log.hours > 0) std::printf("   per hour         %8.3f ms\n", log.hourMilliseconds / log.hours);
