@@ -879,12 +879,17 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
     clp.setNumberIterations(0);
     const bool cold = !m_hasBasis;
     const auto solveStarted = std::chrono::steady_clock::now();
+    // Work areas stay between solves (1). The factorisation is reused when
+    // the matrix and basis are as the last solve left them (2). Set-up the
+    // solver can skip when the matrix is unchanged (4: no new element check
+    // or row copy); every matrix change clears the solver's "unchanged" mark,
+    // so a changed matrix gets the full set-up.
     if (!m_hasBasis) {
       clp.dual(0, 1);
     } else if (m_keepFactorization) {
-      clp.dual(0, 1 | 2);
+      clp.dual(0, 1 | 2 | 4);
     } else {
-      clp.dual(0, 1);
+      clp.dual(0, 1 | 4);
     }
     if (clp.status() == 4 || clp.status() == 5) {
       // Numerical trouble from the kept basis: once more from the slack basis.

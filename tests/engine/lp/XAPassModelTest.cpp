@@ -266,6 +266,39 @@ TEST(XAPassModelTest, AnUnchangedStructureIsNeverRebuilt) {
 }
 
 
+// Passes of one kind that send the same items but for one coefficient, with
+// unchanged passes in between: every pass solves the LP of its own items.
+TEST(XAPassModelTest, ACoefficientChangeAfterUnchangedPassesIsSolved) {
+  auto pass = [](double coefficient, double limit) {
+    std::vector<LpItem> it;
+    for (int g = 0; g < 6; ++g) {
+      it.push_back({"EBA", Name("G", g), 1});
+      it.push_back({"OBJ", Name("G", g), 10.0 + g});
+      it.push_back({"MAX", Name("G", g), 0.5});
+      it.push_back({"MP0", Name("G", g), g == 0 ? coefficient : 0.1 * g});
+    }
+    it.push_back({"MP0", "MAX", limit});
+    it.push_back({"EBA", "DUMP", -1});
+    it.push_back({"OBJ", "DUMP", 2000});
+    it.push_back({"EBA", "FIX", 2.0});
+    return it;
+  };
+  const std::pair<double, double> passes[] = {{0.5, 0.3}, {0.5, 0.3}, {0.5, 0.35}, {0.9, 0.35},
+                                              {0.9, 0.35}, {0.2, 0.35}, {0.2, 0.3}, {0.9, 0.3}};
+  XALP lp;
+  StartContext(lp);
+  for (const auto& [coefficient, limit] : passes) {
+    SCOPED_TRACE("coefficient " + std::to_string(coefficient) + " limit " + std::to_string(limit));
+    ASSERT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+    const auto items = pass(coefficient, limit);
+    ASSERT_EQ(Send(lp, items), 0);
+    const PassResult cold = Cold(items);
+    ExpectSame(ReadAll(lp, items), cold);
+    ExpectSame(ReadAll(lp, items), cold); // re-solved with nothing changed
+  }
+  EXPECT_EQ(XARebuildCount(lp), 1);
+}
+
 // The item loop's index: keys that share a slot, growth past its start, and
 // an emptied index that serves the next pass.
 TEST(XAFlatIndex, FindsAddsAndEmpties) {

@@ -146,6 +146,39 @@ TEST(XAWarmStartTest, ChangesToAKeptModelMatchAFreshModel) {
   }
 }
 
+// The same changes one after another on one kept model, each step re-solved
+// twice (the second time with nothing changed): after every step the kept
+// model solves what a fresh model of all the items so far solves, so a
+// matrix change after unchanged re-solves is never missed.
+TEST(XAWarmStartTest, AChainOfChangesOnOneKeptModelMatchesAFreshModelAtEveryStep) {
+  const SmallDispatch d(9);
+  const std::vector<std::vector<LpItem>> steps = {
+      {{"MAX", "G0_0", 0.05}, {"OBJ", "G3_0", 80}},
+      {{"F0", "NI1", 0.9}, {"EBA", "G0_1", 0.97}},
+      {{"EBA", "FIX", 70}, {"Z1", "FIX", 9}},
+      {{"F0", "NI1", -0.4}},
+      {{"MP1", "NI0", 1}, {"MP1", "NI1", -1}, {"MP1", "MAX", 0.5}},
+      {{"MP1", "NI1", -0.6}, {"OBJ", "G4_1", 1}},
+      {{"F3", "G7_0", 0.4}, {"F3", "MAX", 0.5}},
+      {{"EBA", "NEWG", 1}, {"Z0", "NEWG", 1}, {"OBJ", "NEWG", 5}, {"MAX", "NEWG", 2}},
+      {{"Z0", "NEWG", 0.5}},
+  };
+  XALP lp;
+  StartContext(lp);
+  Open(lp);
+  std::vector<std::vector<LpItem>> sent = {d.Items(0)};
+  ASSERT_EQ(Send(lp, sent[0]), 0);
+  ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    ASSERT_EQ(Send(lp, steps[k]), 0);
+    sent.push_back(steps[k]);
+    const Solution fresh = FreshSolve(sent, kCols, kRows);
+    ExpectSame(Read(lp, kCols, kRows), fresh);
+    ExpectSame(Read(lp, kCols, kRows), fresh);
+  }
+}
+
 TEST(XAWarmStartTest, ReopenedModelsStartFromTheCarriedBasis) {
   const SmallDispatch d(11);
   XALP lp;
