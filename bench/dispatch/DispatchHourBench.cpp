@@ -42,6 +42,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchProgram.h"
@@ -67,7 +68,14 @@ constexpr double kYearTimeLimitSeconds = 300.0;
 
 struct ActivCase {
     std::string dataFolder;  // the matpower folder of the shared data
-    std::string work;        // this bench's temporary folder
+    std::string work;        // this bench's temporary folder, made afresh and removed at the end
+    ActivCase(std::string data, std::string folder) : dataFolder(std::move(data)), work(std::move(folder)) {
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+    }
+    ~ActivCase() { std::filesystem::remove_all(work); }
+    ActivCase(const ActivCase&) = delete;
+    ActivCase& operator=(const ActivCase&) = delete;
 };
 
 // The number after a table's name in the builder's "Rows per table" list (-1 when absent).
@@ -191,10 +199,8 @@ bool BenchActivsg2000(const std::string& dataFolder) {
                     dataFolder.c_str());
         return true;
     }
-    ActivCase c{dataFolder, (std::filesystem::temp_directory_path() / ("tq-dispatch-bench-" + std::to_string(getpid())))
-                                .string()};
-    std::filesystem::remove_all(c.work);
-    std::filesystem::create_directories(c.work);
+    const ActivCase c(dataFolder,
+                      (std::filesystem::temp_directory_path() / ("tq-dispatch-bench-" + std::to_string(getpid()))).string());
     bool lpCommitment = true;
     std::string built = BuildActivCase(c, "year", {"--lp-commitment"});
     if (built.empty()) return false;
@@ -209,7 +215,6 @@ bool BenchActivsg2000(const std::string& dataFolder) {
         year = RunEngine(c.work + "/year/", {"TQ_LP_FLOOR=1"}, kYearTimeLimitSeconds);
         if (const std::string again = RunFault(year); !again.empty()) {
             std::printf("   the year failed again: %s\n", again.c_str());
-            std::filesystem::remove_all(c.work);
             return false;
         }
     }
@@ -243,9 +248,7 @@ bool BenchActivsg2000(const std::string& dataFolder) {
     std::printf("   prices            %.3f ms per hour\n", 1000.0 * log.priceSeconds / hours);
     std::printf("   rest of the hour  %.3f ms (mean hour less all LP solves, flows and prices)\n",
                 meanHour - solveMilliseconds - 1000.0 * (log.flowSeconds + log.priceSeconds) / hours);
-    const bool same = CompareWorkerWeeks(c, lpCommitment);
-    std::filesystem::remove_all(c.work);
-    return same;
+    return CompareWorkerWeeks(c, lpCommitment);
 }
 
 // ---- The synthetic grid, in process ----
