@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
+#include "engine/lp/XALP.h"
 
 bool ContingencyOutagesSomething(const Contingency& c) {
     return !c.m_outagedBranches.empty() || !c.m_outagedUnitIndex.empty() || !c.m_droppedLoadPos.empty() ||
@@ -20,12 +21,14 @@ float BaseMVA(const TQData& data) { return data.TQControl.m_baseMVA; }
 
 void AddColumnItem(TQData& data, std::string_view row, int column, double value) {
     if (column < 0) return;
-    AddXAItem(data, row, ColumnName(data, column), value);
+    XALP& lp = *data.xalp;
+    lp.AddItem(row, lp.ColumnTable[std::size_t(column)].Name(), value, data.TQControl.m_multiPeriod);
 }
 
 void AddRowItem(TQData& data, int row, std::string_view column, double value) {
     if (row < 0) return;
-    AddXAItem(data, RowName(data, row), column, value);
+    XALP& lp = *data.xalp;
+    lp.AddItem(lp.RowTable[std::size_t(row)].Name(), column, value, data.TQControl.m_multiPeriod);
 }
 
 std::string Num(double value) {
