@@ -540,6 +540,31 @@ bool SameBaseLineSlots(const TQData& data, const std::vector<const void*>& slots
     return true;
 }
 
+// The deferred task that writes `slot` and is still to compute, or -1.
+int PendingBaseLineTask(DeferredBaseLine& d, const float& slot) {
+    const auto key = reinterpret_cast<std::uintptr_t>(&slot);
+    const auto first = std::lower_bound(d.taskOfSlot.begin(), d.taskOfSlot.end(), std::pair<std::uintptr_t, int>(key, -1));
+    for (auto at = first; at != d.taskOfSlot.end() && at->first == key; ++at) {
+        if (d.pending[std::size_t(at->second)]) return at->second;
+    }
+    return -1;
+}
+
+// Computes the listed deferred tasks (ascending, each still to compute).
+void ComputeDeferredBaseLine(TQData& data, DeferredBaseLine& d, const std::vector<int>& tasks) {
+    if (tasks.empty()) return;
+    FlowInputs in;
+    in.injections = &d.injections;
+    in.busNonZero = &d.nonZero;
+    in.busColumns = d.busColumns;
+    in.dcColumns = d.dcColumns;
+    in.shifterColumns = d.shifterColumns;
+    in.areaColumns = d.areaColumns;
+    in.shifterShift = &d.shifts;
+    RunBaseLineFlowTasks(data, in, d.tasks, tasks);
+    for (int i : tasks) d.pending[std::size_t(i)] = 0;
+}
+
 // The base-line flow of a monitored line or check line: computed now when it
 // was deferred at the start of the pass (then kept in its record).
 float BaseLineFlowOf(TQData& data, float& slot) {
@@ -548,32 +573,30 @@ float BaseLineFlowOf(TQData& data, float& slot) {
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
     if (!d.valid || d.table != table.Rows().data() || d.tableRows != table.RowCount() || !SameBaseLineSlots(data, d.slots))
         return slot;
-    const auto key = reinterpret_cast<std::uintptr_t>(&slot);
-    const auto first = std::lower_bound(d.taskOfSlot.begin(), d.taskOfSlot.end(), std::pair<std::uintptr_t, int>(key, -1));
-    for (auto at = first; at != d.taskOfSlot.end() && at->first == key; ++at) {
-        const std::size_t i = std::size_t(at->second);
-        if (!d.pending[i]) continue;
-        FlowInputs in;
-        in.injections = &d.injections;
-        in.busNonZero = &d.nonZero;
-        in.busColumns = d.busColumns;
-        in.dcColumns = d.dcColumns;
-        in.shifterColumns = d.shifterColumns;
-        in.areaColumns = d.areaColumns;
-        in.shifterShift = &d.shifts;
-        CalcBaseLineFlow(data, in, d.tasks[i]);
-        d.pending[i] = 0;
-        break;
-    }
+    const int task = PendingBaseLineTask(d, slot);
+    if (task >= 0) ComputeDeferredBaseLine(data, d, {task});
     return slot;
+}
+
+// The base-line record a violation's row reads (null: none deferred).
+float* ViolationBaseLineSlot(TQData& data, const LimitViolation& v) {
+    DispatchRecords& dr = data.m_dispatchRecords;
+    const std::size_t k = std::size_t(v.m_index);
+    if (v.m_kind == LimitViolation::MonitoredLine && v.m_index >= 0 && k < dr.m_monitoredFlows.size())
+        return &dr.m_monitoredFlows[k].m_baseLineFlow;
+    if (v.m_kind == LimitViolation::ContingencyCheckLine && v.m_index >= 0 && k < dr.m_checkLineFlows.size() &&
+        v.m_subIndex >= 0 && std::size_t(v.m_subIndex) < dr.m_checkLineFlows[k].size())
+        return &dr.m_checkLineFlows[k][std::size_t(v.m_subIndex)].m_baseLineFlow;
+    return nullptr;
 }
 
 } // namespace
 
 int BaseLineDisp(TQData& data) {
     const StepTimer timer(false);
-    // A pass starts on the network of its hour: no screening against sums
-    // of another pass, no violation-row columns of another network.
+    // A pass starts on the network of its hour: no violation-row columns of
+    // another network, no screening against sums of another pass (its
+    // solves differ in too many columns for the estimate to pay).
     DropKeptFlowSums(data);
     if (data.m_securityLoopLists) {
         data.m_securityLoopLists->rowColumns.valid = false;
@@ -661,6 +684,17 @@ int BaseLineDisp(TQData& data) {
     }
     std::sort(deferred.taskOfSlot.begin(), deferred.taskOfSlot.end());
     deferred.valid = true;
+    // The rows of the day's violations, replayed as the pass's model is
+    // built, read theirs first: those are computed together.
+    std::vector<int> replayed;
+    for (const LimitViolation& v : data.m_violationHistory.Violations) {
+        const float* slot = ViolationBaseLineSlot(data, v);
+        const int task = slot != nullptr ? PendingBaseLineTask(deferred, *slot) : -1;
+        if (task >= 0) replayed.push_back(task);
+    }
+    std::sort(replayed.begin(), replayed.end());
+    replayed.erase(std::unique(replayed.begin(), replayed.end()), replayed.end());
+    ComputeDeferredBaseLine(data, deferred, replayed);
     return 0;
 }
 

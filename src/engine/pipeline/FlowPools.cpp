@@ -548,7 +548,7 @@ BusSumInputs BusSumInputsOf(const TQData& data, const FlowInputs& in, const Line
 // of the last screening (the kept sum plus every change since, added check
 // after check), with the sum of the changes' magnitudes and their count. The
 // bus columns of both injection vectors as of the last screening; what the
-// sums are valid for (hour, shift-factor table, task list).
+// sums are valid for (shift-factor table, bus columns, task count).
 struct KeptFlowSums {
     struct Entry {
         int row = -1;
@@ -564,7 +564,6 @@ struct KeptFlowSums {
     };
     bool valid = false;
     int screenings = 0;
-    int year = 0, month = 0, day = 0, hour = 0;
     std::uint64_t table = 0;  // the shift-factor table's stamp
     int busColumns = 0;
     std::vector<Entry> entries;
@@ -695,9 +694,10 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
     for (; i < end; ++i) alone(i);
 }
 
+// A kept sum depends on its row and the injections alone: it serves any later
+// check while the table keeps its stamp.
 bool KeptFor(const KeptFlowSums& kept, const TQData& data, const FlowInputs& in, std::size_t taskCount) {
-    return kept.valid && kept.year == data.m_year && kept.month == data.m_month && kept.day == data.m_day &&
-           kept.hour == data.m_hour && kept.table == data.m_network.m_gsf.Stamp() && kept.busColumns == in.busColumns &&
+    return kept.valid && kept.table == data.m_network.m_gsf.Stamp() && kept.busColumns == in.busColumns &&
            kept.entries.size() == taskCount;
 }
 
@@ -896,10 +896,6 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
                      [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
     });
     if (kept != nullptr) {
-        kept->year = data.m_year;
-        kept->month = data.m_month;
-        kept->day = data.m_day;
-        kept->hour = data.m_hour;
         kept->table = std::as_const(data).m_network.m_gsf.Stamp();
         kept->busColumns = in.busColumns;
         kept->valid = true;
@@ -994,6 +990,17 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
 
 void DropKeptFlowSums(TQData& data) {
     if (data.m_keptFlowSums) data.m_keptFlowSums->valid = false;
+}
+
+int RunBaseLineFlowTasks(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,
+                         const std::vector<int>& positions) {
+    const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
+    const TaskList list{tasks, positions.data()};
+    data.DynLinePool().RunTasks(static_cast<int>(positions.size()), [&](int begin, int end) {
+        RunFlowBlock(data, in, list, begin, end, false, nullptr, spans,
+                     [&](const LineFlowTask& task, const double* busSum) { BaseLineFlow(data, in, task, busSum); });
+    });
+    return 0;
 }
 
 int RunBaseLineFlowPool(TQData& data, const FlowInputs& in) {

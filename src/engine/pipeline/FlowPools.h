@@ -57,6 +57,10 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
 // terms' magnitudes) and the injections it used are kept for screening.
 int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep = false);
 int RunBaseLineFlowPool(TQData& data, const FlowInputs& in);
+// The listed base-line tasks of `tasks` (positions), exactly as
+// RunBaseLineFlowPool computes them, on the dynamic line pool. 0.
+int RunBaseLineFlowTasks(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,
+                         const std::vector<int>& positions);
 
 // The listed tasks of m_lineWorkItems only (ascending positions), exactly as
 // RunDispatchFlowPool computes them. 0.
@@ -69,8 +73,8 @@ int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<i
 // estimated is computed exactly: low = high = its flow). low[t] is written to
 // the task's slot. `low` and `high` get one entry per task. False, with
 // nothing written, when nothing usable is kept (no kept pass, another task
-// list, other shift factors or hour, or too many changed columns for the
-// estimate to pay).
+// count, a shift-factor table of another stamp, or too many changed columns
+// for the estimate to pay).
 bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vector<int>& tasks,
                             std::vector<float>& low, std::vector<float>& high);
 
