@@ -8,31 +8,41 @@
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
+#include "engine/lp/XALP.h"
 
 namespace reserve_rows {
 
 inline bool ValidIndex(int index, std::size_t size) { return index >= 0 && std::size_t(index) < size; }
 
 // One item (row, column, value) addressed by positions; both marked in use.
+// The rows of a pass take thousands of these: the name tables are read here,
+// not through the helpers of the other files.
 inline void Item(TQData& data, int row, int column, double value) {
     if (row < 0 || column < 0) return;
-    AddXAItem(data, RowName(data, row), ColumnName(data, column), value);
-    MarkRow(data, row);
-    MarkColumn(data, column);
+    XALP& lp = *data.xalp;
+    XANameEntry& r = lp.RowTable[std::size_t(row)];
+    XANameEntry& c = lp.ColumnTable[std::size_t(column)];
+    lp.AddItem(r.Name(), c.Name(), value, data.TQControl.m_multiPeriod);
+    r.inUse = 1;
+    c.inUse = 1;
 }
 
 // A row's bound ("FIX", "MIN", "MAX").
 inline void RowBound(TQData& data, int row, const char* kind, double value) {
     if (row < 0) return;
-    AddRowItem(data, row, kind, value);
-    MarkRow(data, row);
+    XALP& lp = *data.xalp;
+    XANameEntry& r = lp.RowTable[std::size_t(row)];
+    lp.AddItem(r.Name(), kind, value, data.TQControl.m_multiPeriod);
+    r.inUse = 1;
 }
 
 // A column's bound or cost ("FIX", "MIN", "MAX", "OBJ").
 inline void ColumnBound(TQData& data, const char* kind, int column, double value) {
     if (column < 0) return;
-    AddColumnItem(data, kind, column, value);
-    MarkColumn(data, column);
+    XALP& lp = *data.xalp;
+    XANameEntry& c = lp.ColumnTable[std::size_t(column)];
+    lp.AddItem(kind, c.Name(), value, data.TQControl.m_multiPeriod);
+    c.inUse = 1;
 }
 
 // Member areas of a region.
