@@ -63,6 +63,7 @@ int XAPersistentModel::ColumnHandleOf(const XANameKey& key) {
     m_colItemAt.resize(m_colItemAt.size() + 4, 0);
     m_colFirstRead[0].push_back(0);
     m_colFirstRead[1].push_back(0);
+    m_colElems.emplace_back();
   }
   return at;
 }
@@ -75,6 +76,8 @@ int XAPersistentModel::ElementHandleOf(int row, int col) {
     m_elemSent.push_back(0);
     m_sentValue.push_back(0.0);
     m_rowElems[std::size_t(row)].push_back(at);
+    m_colElems[std::size_t(col)].push_back(at);
+    m_elemVisit.push_back(0);
     m_elemItemAt.push_back(0);
   }
   return at;
@@ -122,9 +125,93 @@ int XAPersistentModel::FindPassColumn(const XANameKey& key) {
   return h < 0 ? -1 : m_colPos[std::size_t(h)];
 }
 
+bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& cur, bool& matrixChanged) {
+  // The solver holds every handle; the rows, columns and elements the pass
+  // had named at the sync before are as that sync left them, so only these
+  // can differ now: rows and columns first named since (every element of a
+  // new row; the elements of a new column in named rows), and the rows,
+  // columns and elements of the items sent since.
+  if (++m_visitStamp == 0) {
+    std::fill(m_elemVisit.begin(), m_elemVisit.end(), 0u);
+    m_visitStamp = 1;
+  }
+  m_changedElems.clear();
+  auto visit = [&](int e) {
+    const std::size_t E = std::size_t(e);
+    if (m_elemVisit[E] == m_visitStamp) return true;
+    m_elemVisit[E] = m_visitStamp;
+    const double had = m_elemValue[E];
+    const double sent = m_elemSent[E] == m_passNumber ? m_sentValue[E] : 0.0;
+    const double want = m_colPos[std::size_t(m_elemCol[E])] >= 0 ? sent : had;
+    if ((had == 0.0) != (want == 0.0)) return false; // the pattern changes: rebuild
+    if (want != had) m_changedElems.push_back({e, want});
+    return true;
+  };
+  for (std::size_t p = m_syncedRows; p < m_curRowHandle.size(); ++p) {
+    for (const int e : m_rowElems[std::size_t(m_curRowHandle[p])]) {
+      if (!visit(e)) return false;
+    }
+  }
+  for (std::size_t p = m_syncedCols; p < m_curColHandle.size(); ++p) {
+    for (const int e : m_colElems[std::size_t(m_curColHandle[p])]) {
+      if (m_rowPos[std::size_t(m_elemRow[std::size_t(e)])] >= 0 && !visit(e)) return false;
+    }
+  }
+  for (std::size_t k = m_syncedItems; k < m_stream.size(); ++k) {
+    if (m_stream[k].eh >= 0 && !visit(m_stream[k].eh)) return false;
+  }
+
+  // Bounds and costs: of the new rows and columns and of the bound and cost
+  // items since.
+  auto syncRow = [&](int h) {
+    const std::size_t H = std::size_t(h), p = std::size_t(m_rowPos[H]);
+    if (cur.rowLower[p] != m_rowLower[H] || cur.rowUpper[p] != m_rowUpper[H]) {
+      m_rowLower[H] = cur.rowLower[p];
+      m_rowUpper[H] = cur.rowUpper[p];
+      model.setRowBounds(h, m_rowLower[H], m_rowUpper[H]);
+    }
+  };
+  auto syncColumn = [&](int h) {
+    const std::size_t H = std::size_t(h), p = std::size_t(m_colPos[H]);
+    if (cur.colLower[p] != m_colLower[H] || cur.colUpper[p] != m_colUpper[H]) {
+      m_colLower[H] = cur.colLower[p];
+      m_colUpper[H] = cur.colUpper[p];
+      model.setColumnBounds(h, m_colLower[H], m_colUpper[H]);
+    }
+    if (cur.colCost[p] != m_colCost[H]) {
+      m_colCost[H] = cur.colCost[p];
+      model.setObjectiveCoefficient(h, m_colCost[H]);
+    }
+  };
+  for (std::size_t p = m_syncedRows; p < m_curRowHandle.size(); ++p) syncRow(m_curRowHandle[p]);
+  for (std::size_t p = m_syncedCols; p < m_curColHandle.size(); ++p) syncColumn(m_curColHandle[p]);
+  for (std::size_t k = m_syncedItems; k < m_stream.size(); ++k) {
+    const StreamItem& it = m_stream[k];
+    if (it.rowKind != 0) syncColumn(it.ch);
+    else if (it.colKind != 0) syncRow(it.rh);
+  }
+
+  // The solver's calls in element order.
+  std::sort(m_changedElems.begin(), m_changedElems.end(),
+            [](const ChangedElement& a, const ChangedElement& b) { return a.elem < b.elem; });
+  for (const ChangedElement& ch : m_changedElems) {
+    const std::size_t E = std::size_t(ch.elem);
+    model.modifyCoefficient(m_elemRow[E], m_elemCol[E], ch.value, false);
+    m_elemValue[E] = ch.value;
+  }
+  matrixChanged = !m_changedElems.empty();
+  return true;
+}
+
 bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData& cur, bool& matrixChanged) {
   matrixChanged = false;
   const std::size_t m = m_rowKeys.size(), n = m_colKeys.size(), z = m_elemRow.size();
+  if (clp && m_loaded && m_syncedPass == m_passNumber && m == std::size_t(m_loadedRows) &&
+      n == std::size_t(m_loadedCols) && z == std::size_t(m_loadedElems) &&
+      SyncSincePrevious(*clp, cur, matrixChanged)) {
+    MarkSynced();
+    return false;
+  }
   const std::size_t loadedElems = std::size_t(m_loadedElems);
 
   // Coefficients: between a named row and a named column the pass's value or
@@ -183,6 +270,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     m_wantElemValue = m_elemValue;
     for (const ChangedElement& ch : m_changedElems) m_wantElemValue[std::size_t(ch.elem)] = ch.value;
     Build(clp);
+    MarkSynced();
     matrixChanged = true;
     return true;
   }
@@ -266,6 +354,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   m_loadedRows = int(m);
   m_loadedCols = int(n);
   m_loadedElems = int(z);
+  MarkSynced();
   return false;
 }
 

@@ -71,6 +71,8 @@ public:
   // first time, or when an element appeared between a row and a column the
   // solver already held; the basis then carries over by handle. `matrixChanged`
   // reports a change of the matrix (the factorisation cannot be kept).
+  // A later sync in the same pass looks only at what the items sent since
+  // the sync before could have changed.
   bool Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData& cur, bool& matrixChanged);
 
   // Handle (solver position) of row `i` / column `j` of the open pass.
@@ -80,7 +82,10 @@ public:
   // Called when a new pass opens: handles of the pass are mapped afresh.
   void StartPass();
   // Forget the solver side (after a solver failure): the next Sync rebuilds.
-  void Invalidate() { m_loaded = false; }
+  void Invalidate() {
+    m_loaded = false;
+    m_syncedPass = 0;
+  }
 
   int Rows() const { return int(m_rowKeys.size()); }
   int Columns() const { return int(m_colKeys.size()); }
@@ -89,6 +94,17 @@ public:
 
 private:
   void Build(std::unique_ptr<ClpSimplex>& clp);
+  // Brings the solver model to the open pass from the sync before in the
+  // same pass, by the items placed since; false (nothing changed) when the
+  // full sync is needed: new handles, or an element appearing or vanishing.
+  bool SyncSincePrevious(ClpSimplex& model, const XAModelData& cur, bool& matrixChanged);
+  // Marks what the open pass has sent so far as synced.
+  void MarkSynced() {
+    m_syncedPass = m_passNumber;
+    m_syncedItems = m_stream.size();
+    m_syncedRows = m_curRowHandle.size();
+    m_syncedCols = m_curColHandle.size();
+  }
   int RowHandleOf(const XANameKey& key);
   int ColumnHandleOf(const XANameKey& key);
   int ElementHandleOf(int row, int col);
@@ -135,7 +151,7 @@ private:
   XAFlatIndex<XANameKey, XANameKeyHash> m_rowIndex, m_colIndex;
   std::vector<int> m_elemRow, m_elemCol;
   XAFlatIndex<std::uint64_t, XAElemKeyHash> m_elemIndex;
-  std::vector<std::vector<int>> m_rowElems; // the elements of each row
+  std::vector<std::vector<int>> m_rowElems, m_colElems; // the elements of each row, of each column
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
@@ -150,6 +166,13 @@ private:
   std::vector<ChangedElement> m_changedElems;
   bool m_loaded = false;
   int m_loadedRows = 0, m_loadedCols = 0, m_loadedElems = 0;
+  // The last sync: its pass number (0: none since the solver model changed
+  // hands), the items of the stream and the pass rows and columns it saw.
+  std::uint32_t m_syncedPass = 0;
+  std::size_t m_syncedItems = 0, m_syncedRows = 0, m_syncedCols = 0;
+  // Per element handle, the stamp of the sync that last looked at it.
+  std::vector<std::uint32_t> m_elemVisit;
+  std::uint32_t m_visitStamp = 0;
 
   // Handles of the open pass's rows and columns (by their position in the
   // pass), and the position of each handle in the open pass (-1: not named

@@ -299,6 +299,58 @@ TEST(XAPassModelTest, ACoefficientChangeAfterUnchangedPassesIsSolved) {
   EXPECT_EQ(XARebuildCount(lp), 1);
 }
 
+// Inside one pass, items sent between solves: bounds re-sent, coefficients
+// re-sent with new values, rows and columns the pass had not named (known
+// from an earlier pass, with or without their old elements), and new ones.
+// After every step the kept model solves the LP of all the pass's items.
+TEST(XAPassModelTest, ItemsSentBetweenSolvesOfAPassGiveTheLpOfAColdBuild) {
+  std::vector<LpItem> first;
+  for (int g = 0; g < 8; ++g) {
+    first.push_back({"EBA", Name("G", g), 1});
+    first.push_back({"OBJ", Name("G", g), 10.0 + 2 * g});
+    first.push_back({"MAX", Name("G", g), 0.5});
+    first.push_back({Name("MP", g % 2), Name("G", g), 0.1 * (g % 4) - 0.15});
+  }
+  first.push_back({"MP0", "MAX", 0.05});
+  first.push_back({"MP1", "MIN", -0.05});
+  first.push_back({"EBA", "DUMP", -1});
+  first.push_back({"OBJ", "DUMP", 2000});
+  first.push_back({"EBA", "FIX", 2.5});
+  // The second pass leaves out units 6 and 7 and both flow rows.
+  std::vector<LpItem> second;
+  for (const auto& it : first) {
+    if (it.row.rfind("MP", 0) == 0 || it.column == "G6" || it.column == "G7") continue;
+    second.push_back(it);
+  }
+  const std::vector<std::vector<LpItem>> steps = {
+      {{"MAX", "G2", 0.2}, {"OBJ", "G1", 30}},                      // bounds and costs
+      {{"MP1", "G1", 0.3}, {"MP1", "G3", -0.2}, {"MP1", "MAX", 0.02}, // an old row, part of its elements,
+       {"MP1", "S1", -1}, {"OBJ", "S1", 500}},                      // and its penalised slack
+      {{"MP1", "G3", 0.6}},                                         // a coefficient sent again
+      {{"EBA", "G7", 1}, {"OBJ", "G7", 1}, {"MAX", "G7", 0.1}},      // an old column with its element
+      {{"OBJ", "G6", 1}, {"MAX", "G6", 0.3}},                       // an old column without its element
+      {{"MP1", "G7", 0.5}, {"EBA", "NEWC", 1}, {"OBJ", "NEWC", 4}}, // a new element and a new column
+      {{"EBA", "FIX", 2.8}, {"MP1", "MAX", 0.01}},                  // right-hand sides
+  };
+  XALP lp;
+  StartContext(lp);
+  ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+  ASSERT_EQ(Send(lp, first), 0);
+  ExpectSame(ReadAll(lp, first), Cold(first));
+  ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+  auto all = second;
+  ASSERT_EQ(Send(lp, second), 0);
+  ExpectSame(ReadAll(lp, all), Cold(all));
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    ASSERT_EQ(Send(lp, steps[k]), 0);
+    all.insert(all.end(), steps[k].begin(), steps[k].end());
+    const PassResult kept = ReadAll(lp, all);
+    EXPECT_EQ(kept.modelStatus, kXAModelOptimal);
+    ExpectSame(kept, Cold(all));
+  }
+}
+
 // The item loop's index: keys that share a slot, growth past its start, and
 // an emptied index that serves the next pass.
 TEST(XAFlatIndex, FindsAddsAndEmpties) {
