@@ -166,10 +166,11 @@ TEST(FlowScreening, RowsTheEstimateWouldMisjudgeAreSummedExactly) {
 // Kept sums and lists belong to their network: a new hour or a new pass
 // (whose network and limits may differ) starts from exact sums and new lists. Row 1's factor doubles: with
 // the kept sums it would still look like 0.8 and row 2 (excess 0.5) would be
-// chosen; the exact flow 1.6 makes row 1 the worst.
+// chosen; the exact flow 1.6 makes row 1 the worst. A factor changed in
+// place, in the same hour and pass, is seen too.
 TEST(FlowScreening, NewShiftFactorsAreNeverScreenedWithOldSums) {
-    enum Change { NextHour, NextPass };
-    for (Change change : {NextHour, NextPass}) {
+    enum Change { NextHour, NextPass, InPlace };
+    for (Change change : {NextHour, NextPass, InPlace}) {
         auto d = Case({{0, 1, 0}, {0, 0, 1}, {0, 1, 1}}, {2, 3}, 1);
         TQData& data = *d;
         data.TGenV[0].m_output = 0.2f;
@@ -183,7 +184,7 @@ TEST(FlowScreening, NewShiftFactorsAreNeverScreenedWithOldSums) {
         // The next hour or pass, then its checks; the exact one's outcome.
         auto next = [&](const char* what) {
             if (change == NextHour) ++data.m_hour;
-            else EXPECT_EQ(BaseLineDisp(data), 0);
+            else if (change == NextPass) EXPECT_EQ(BaseLineDisp(data), 0);
             Outcome screened, exact;
             CheckBoth(data, screened, exact);
             ExpectSameChoice(screened, exact, what);
@@ -194,6 +195,7 @@ TEST(FlowScreening, NewShiftFactorsAreNeverScreenedWithOldSums) {
         ASSERT_TRUE(factors.violated);
         EXPECT_EQ(factors.worst.m_index, 1);
         EXPECT_FLOAT_EQ(factors.worst.m_amount, 1.1f);
+        if (change == InPlace) continue;  // limits are set once per pass
         // New limits come the same way: row 1 may now carry 2 pu, which
         // leaves row 2 as the worst.
         SetLimit(data, 1, 2.0f);
@@ -264,3 +266,27 @@ TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
 }
 
 } // namespace
+
+// The base-line flows of the lines in the day's violations are read as soon
+// as a pass builds its model (their rows are replayed): the pass's start
+// computes them, every other line's waiting until its row is first added.
+TEST(FlowScreening, ReplayedViolationsHaveTheirBaseLineFlowsAtThePassStart) {
+    for (int workers : {1, 10}) {
+        auto d = Case({{0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, {2, 3}, workers);
+        TQData& data = *d;
+        data.m_dispatchRecords.m_thermal[0].m_blockMW[0] = 20.0f;
+        data.m_dispatchRecords.m_thermal[1].m_blockMW[0] = 80.0f;
+        for (int line : {2, 0, 2}) {
+            LimitViolation v;
+            v.m_kind = LimitViolation::MonitoredLine;
+            v.m_index = line;
+            data.m_violationHistory.Violations.push_back(v);
+        }
+        ASSERT_EQ(BaseLineDisp(data), 0);
+        const auto& flows = data.m_dispatchRecords.m_monitoredFlows;
+        EXPECT_EQ(flows[0].m_baseLineFlow, 0.2f);
+        EXPECT_EQ(flows[1].m_baseLineFlow, 0.0f);
+        EXPECT_EQ(flows[2].m_baseLineFlow, float(double(0.2f) + double(0.8f)));
+        EXPECT_EQ(flows[3].m_baseLineFlow, 0.0f);
+    }
+}

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -322,4 +323,125 @@ TEST(FlowPools, BlockedRunsGiveTheBitsOfOneRowAlone) {
             }
         }
     }
+}
+
+namespace {
+
+// RandomTable with each row's bus columns 0 outside a span of its own (some
+// rows all 0, some dense), cancelling huge terms inside, so that the order of
+// the additions shows in the bits of a flow.
+void GiveRowsSpans(RandomTable& t) {
+    std::mt19937 random(99);
+    const int bus = t.in.busColumns;
+    for (int r = 0; r < t.data.m_network.m_gsf.RowCount(); ++r) {
+        std::vector<float>& row = t.data.m_network.m_gsf.Row(r);
+        int first = static_cast<int>(random() % static_cast<unsigned>(bus));
+        int last = first + static_cast<int>(random() % static_cast<unsigned>(bus - first + 1));
+        if (r % 13 == 0) first = last = 0;  // no bus entries
+        if (r % 17 == 1) first = 0, last = bus;
+        for (int c = 0; c < bus; ++c) {
+            if (c < first || c >= last) row[static_cast<std::size_t>(c)] = 0.0f;
+        }
+        for (int c = first + 4; c < last; c += 8) row[static_cast<std::size_t>(c)] = row[static_cast<std::size_t>(c - 4)];
+    }
+    for (int c = 0; c + 4 < bus; c += 8) {
+        t.injections[static_cast<std::size_t>(c)] = std::ldexp(1.0f, 36);
+        t.injections[static_cast<std::size_t>(c + 4)] = -std::ldexp(1.0f, 36);
+    }
+}
+
+std::vector<float> FlowsAlone(RandomTable& t, bool baseLine) {
+    std::vector<float> alone(t.slots.size());
+    for (std::size_t k = 0; k < t.data.m_lineWorkItems.size(); ++k) {
+        const LineFlowTask& task = t.data.m_lineWorkItems[k];
+        if (baseLine) CalcBaseLineFlow(t.data, t.in, task);
+        else CalcDispatchFlow(t.data, t.in, task);
+        alone[k] = t.slots[k];
+    }
+    return alone;
+}
+
+}  // namespace
+
+// Pool runs sum a row only where it has entries (and visit rows of like spans
+// side by side): every flow keeps the bits of the full sum in column order,
+// also for rows of zeros; an injection that is not finite reaches every row,
+// as in the full sum.
+TEST(FlowPools, RowsWithZeroEndsGiveTheBitsOfTheFullSum) {
+    RandomTable t(300, 700);
+    GiveRowsSpans(t);
+    std::vector<int> listed;
+    for (int c = 0; c < t.in.busColumns; ++c) {
+        if (c % 7 != 3) listed.push_back(c);
+    }
+    for (int c = 0; c < t.in.busColumns; ++c) {
+        if (c % 7 == 3) t.injections[static_cast<std::size_t>(c)] = 0.0f;
+    }
+    const float notFinite[] = {0.0f, std::numeric_limits<float>::infinity()};
+    for (float extra : notFinite) {
+        // Column 5 is outside most rows' spans.
+        if (extra != 0.0f) t.injections[5] = extra;
+        const std::vector<int>* lists[] = {nullptr, &listed};
+        for (const std::vector<int>* list : lists) {
+            t.in.busNonZero = list;
+            for (bool baseLine : {false, true}) {
+                const std::vector<float> alone = FlowsAlone(t, baseLine);
+                for (int workers : {0, 4}) {
+                    SCOPED_TRACE(testing::Message() << "inf " << (extra != 0.0f) << ", list " << (list != nullptr)
+                                                    << ", base line " << baseLine << ", " << workers << " workers");
+                    EXPECT_TRUE(SameBits(RunFlows(t, workers, baseLine), alone));
+                    if (!baseLine) {
+                        std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+                        RunDispatchFlowPool(t.data, t.in, true);
+                        EXPECT_TRUE(SameBits(t.slots, alone));
+                    }
+                }
+            }
+        }
+    }
+    int notFiniteFlows = 0;
+    for (float f : FlowsAlone(t, false)) notFiniteFlows += std::isfinite(f) ? 0 : 1;
+    EXPECT_EQ(notFiniteFlows, static_cast<int>(t.slots.size()));
+}
+
+// Screening against kept sums: a row none of whose entries meets a changed
+// injection gets its exact flow (low = high), the others bounds around it;
+// the no-violation run after it leaves every flow exact and keeps fresh sums
+// for the next screening. A table changed in place is never screened.
+TEST(FlowPools, ScreeningKeepsRowsTheChangesMissExact) {
+    RandomTable t(300, 700);
+    GiveRowsSpans(t);
+    ASSERT_EQ(t.data.SetPoolWorkerCount(4), 0);
+    std::vector<int> all(t.slots.size());
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+    RunDispatchFlowPool(t.data, t.in, true);
+    std::mt19937 random(5);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A few columns move (one of them to 0, out of the non-zero terms).
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t c = 1 + random() % static_cast<unsigned>(t.in.busColumns - 1);
+            t.injections[c] = k == 0 ? 0.0f : t.injections[c] * 1.5f + 0.125f;
+        }
+        const std::vector<float> exact = FlowsAlone(t, false);
+        std::vector<float> low, high;
+        std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+        ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+        int proved = 0;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            EXPECT_LE(low[k], exact[k]) << k;
+            EXPECT_GE(high[k], exact[k]) << k;
+            if (low[k] == high[k]) {
+                EXPECT_TRUE(SameBits({low[k]}, {exact[k]})) << k;
+                ++proved;
+            }
+        }
+        EXPECT_GT(proved, 50);
+        EXPECT_LT(proved, 300);
+        FinishScreenedFlows(t.data, t.in);
+        EXPECT_TRUE(SameBits(t.slots, exact));
+    }
+    t.data.m_network.m_gsf.Row(7)[0] += 1.0f;
+    std::vector<float> low, high;
+    EXPECT_FALSE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
 }

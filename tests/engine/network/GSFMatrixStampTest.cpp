@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "engine/network/GSFMatrix.h"
+
+namespace {
+
+GSFMatrix Table(float value) {
+    GSFMatrix t;
+    t.Resize(2, 3);
+    t.Row(1)[2] = value;
+    return t;
+}
+
+}  // namespace
+
+// A stamp names one content: copies and moves carry it, reading keeps it,
+// anything that may write gives the table a new one, never handed out before.
+TEST(GSFMatrixStamp, NamesTheContents) {
+    GSFMatrix a = Table(0.5f);
+    const std::uint64_t first = a.Stamp();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(a.Stamp(), first);
+    const GSFMatrix& view = a;
+    EXPECT_EQ(view.Row(1)[2], 0.5f);
+    EXPECT_EQ(view.Rows().size(), 2u);
+    EXPECT_EQ(a.Stamp(), first) << "const reads keep the stamp";
+
+    GSFMatrix copy = a;
+    EXPECT_EQ(copy.Stamp(), first);
+    EXPECT_EQ(copy, a);
+    GSFMatrix assigned = Table(0.5f);
+    EXPECT_EQ(assigned, a) << "equal values compare equal whatever their stamps";
+    EXPECT_NE(assigned.Stamp(), first);
+    assigned = a;
+    EXPECT_EQ(assigned.Stamp(), first);
+
+    GSFMatrix moved = std::move(copy);
+    EXPECT_EQ(moved.Stamp(), first);
+    EXPECT_NE(copy.Stamp(), first) << "what is left of a moved table is another table";
+
+    GSFMatrix other = Table(0.25f);
+    const std::uint64_t second = other.Stamp();
+    std::swap(moved, other);
+    EXPECT_EQ(moved.Stamp(), second);
+    EXPECT_EQ(other.Stamp(), first);
+
+    // Every writing access, even one that writes nothing.
+    struct Write {
+        const char* what;
+        void (*write)(GSFMatrix&);
+    };
+    const Write writes[] = {
+        {"Row", [](GSFMatrix& t) { t.Row(0)[0] = 1.0f; }},
+        {"operator[]", [](GSFMatrix& t) { (void)t[1]; }},
+        {"Rows", [](GSFMatrix& t) { (void)t.Rows(); }},
+        {"AppendRow", [](GSFMatrix& t) { t.AppendRow({1.0f, 2.0f, 3.0f}); }},
+        {"Resize", [](GSFMatrix& t) { t.Resize(2, 3); }},
+        {"Clear", [](GSFMatrix& t) { t.Clear(); }},
+    };
+    std::uint64_t last = a.Stamp();
+    for (const Write& w : writes) {
+        w.write(a);
+        const std::uint64_t now = a.Stamp();
+        EXPECT_GT(now, last) << w.what;
+        EXPECT_NE(now, second) << w.what;
+        last = now;
+    }
+}
