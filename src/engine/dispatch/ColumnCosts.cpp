@@ -71,8 +71,12 @@ const std::vector<int>& PricedThermalUnits(const TQData& data, int lowest) {
 // 1 when a unit's emission cost is not available.
 int ThermalDispatchCosts(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
-    std::vector<BlockCostEntry> entries;
-    std::vector<double> costs;
+    // Every dispatch pass fills these: each thread keeps its own.
+    thread_local std::vector<BlockCostEntry> entries;
+    thread_local std::vector<double> costs;
+    thread_local std::vector<int> order;
+    entries.clear();
+    costs.clear();
     for (const int i : PricedThermalUnits(data, kCommitCandidate)) {
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
@@ -107,7 +111,6 @@ int ThermalDispatchCosts(TQData& data) {
             costs.push_back(k < count ? cost[std::size_t(k)] : original[std::size_t(k)]);
         }
     }
-    std::vector<int> order;
     SortIndicesWithTieBreakFrom(costs, order, 3, &LikelyBlockOrder(entries));
     RememberBlockOrder(entries, order);
     for (std::size_t k = 0; k < order.size(); ++k) {
