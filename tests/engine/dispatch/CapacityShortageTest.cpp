@@ -22,11 +22,7 @@ std::unique_ptr<TQData> ShortageCase(int islands) {
     for (int i = 0; i < 4; ++i) specs.push_back({"U" + std::to_string(i), {20, 40}, {0, 20}, 0});
     auto d = OneBusCase(specs, 0);
     TQData& data = *d;
-    data.m_busCount = 2;
-    data.BusV.resize(2);
-    data.BusV[1].BusID = 2;
-    data.m_maxBusID = 2;
-    data.m_busIndex = {0, 1};
+    AddSecondBus(data);
     data.m_loadAreaCount = data.m_regionCount = 2;
     data.LoadAreaV.resize(2);
     data.RegionV.resize(2);

@@ -156,11 +156,7 @@ TEST(DispatchContextTest, IslandBalanceRowsTakeTheUnitsOfTheirBuses) {
                          {"E", {50, 100}, {0, 40}, 200}},
                         300);
     TQData& data = *d;
-    data.m_busCount = 2;
-    data.BusV.resize(2);
-    data.BusV[1].BusID = 2;
-    data.m_maxBusID = 2;
-    data.m_busIndex = {0, 1};
+    AddSecondBus(data);
     auto& islands = data.m_network.m_sysTopo.Islands();
     islands.assign(2, ModelingIsland{});
     for (int b = 0; b < 2; ++b) {

@@ -94,6 +94,15 @@ inline std::unique_ptr<TQData> OneBusCase(const std::vector<UnitSpec>& units, fl
     return d;
 }
 
+// A second bus (ID 2, position 1) beside the bus of a one-bus case.
+inline void AddSecondBus(TQData& data) {
+    data.m_busCount = 2;
+    data.BusV.resize(2);
+    data.BusV[1].BusID = 2;
+    data.m_maxBusID = 2;
+    data.m_busIndex = {0, 1};
+}
+
 // One pass: open, bounds, costs, balance, send, solve, read. Returns the
 // first failing step's result.
 inline int RunPass(TQData& data, bool dispatchPass) {
