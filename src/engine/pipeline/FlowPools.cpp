@@ -181,6 +181,40 @@ __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const
     }
 }
 
+// The sums of BusSumsAvx2 for eight rows stored column by column: `block`
+// holds the eight rows' values of column `first`, then of first + 1, ...
+// One vector of products per column, without the transposes: lane for lane
+// the same operations, so the same bits.
+template <bool kMagnitudes>
+__attribute__((target("avx2"))) void InterleavedSumsAvx2(const float* block, int first, const std::vector<float>& inj,
+                                                          const std::vector<int>* nonZero, int begin, int end,
+                                                          double* sums, float* magnitudes) {
+    const float* v = inj.data();
+    __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
+    __m256 magnitude = _mm256_setzero_ps();
+    const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+#define TQ_FLOW_ADD_INTERLEAVED(column)                                                                        \
+    do {                                                                                                       \
+        const int c_ = (column);                                                                               \
+        const __m256 p_ = _mm256_mul_ps(_mm256_loadu_ps(block + std::size_t(c_ - first) * kBlockRows),         \
+                                        _mm256_set1_ps(v[c_]));                                                \
+        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(p_)));                                 \
+        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(p_, 1)));                             \
+        if constexpr (kMagnitudes) magnitude = _mm256_add_ps(magnitude, _mm256_and_ps(p_, magnitudeMask));    \
+    } while (false)
+    if (nonZero != nullptr) {
+        const int* listed = nonZero->data();
+        const int count = static_cast<int>(nonZero->size());
+        for (int k = FirstListed(*nonZero, begin); k < count && listed[k] < end; ++k) TQ_FLOW_ADD_INTERLEAVED(listed[k]);
+    } else {
+        for (int c = begin; c < end; ++c) TQ_FLOW_ADD_INTERLEAVED(c);
+    }
+#undef TQ_FLOW_ADD_INTERLEAVED
+    _mm256_storeu_pd(sums, low);
+    _mm256_storeu_pd(sums + 4, high);
+    if constexpr (kMagnitudes) _mm256_storeu_ps(magnitudes, magnitude);
+}
+
 #endif
 
 // The bus columns' part of the flows of `n` rows (at most kBlockRows) with the
@@ -582,6 +616,16 @@ struct KeptFlowSums {
     std::uint64_t orderTable = 0;
     std::vector<int> orderKey;
     std::vector<int> order;
+    // The rows of each whole group of eight in `order` (its tasks 8g ..
+    // 8g + 7) stored column by column over the group's span: group g's
+    // columns groupFirst[g] .. groupLast[g] - 1, eight values per column
+    // from groupOffset[g]. Made when a second full run meets the same order
+    // (a table that changes at every run is not copied); dropped with it.
+    int runsOnOrder = 0;
+    bool grouped = false;
+    std::vector<float> interleaved;
+    std::vector<std::size_t> groupOffset;
+    std::vector<int> groupFirst, groupLast;
 };
 
 namespace {
@@ -618,9 +662,11 @@ ColumnRange RowsRange(const KeptFlowSums* spans, const int* rows, int n, int bus
     return {first, std::min(last, busEnd)};
 }
 
+// With `grouped` (a full run in spans->order with its groups made), blocks
+// follow the groups of eight, and a whole group sums its interleaved rows.
 template <class Flow>
 void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& tasks, int begin, int end, bool dispatch,
-                  KeptFlowSums* kept, const KeptFlowSums* spans, Flow flow) {
+                  KeptFlowSums* kept, const KeptFlowSums* spans, Flow flow, bool grouped = false) {
     auto keep = [&](int i, const BusSumInputs& b, double sum, float magnitude) {
         const LineFlowTask& task = tasks[i];
         KeptFlowSums::Entry& e = kept->entries[static_cast<std::size_t>(tasks.Position(i))];
@@ -662,7 +708,12 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
     };
     int i = begin;
     while (end - i >= 2) {
-        const int n = std::min(kBlockRows, end - i);
+        const int n = std::min(grouped ? kBlockRows - i % kBlockRows : kBlockRows, end - i);
+        if (n < 2) {
+            alone(i);
+            ++i;
+            continue;
+        }
         const std::vector<float>* rows[kBlockRows];
         int rowIndex[kBlockRows];
         BusSumInputs first;
@@ -682,11 +733,27 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         double sums[kBlockRows];
         float magnitudes[kBlockRows];
         const ColumnRange range = RowsRange(spans, rowIndex, n, first.busEnd);
-        if (kept != nullptr) {
+        bool summed = false;
+#if defined(TQ_FLOW_AVX2)
+        if (grouped && n == kBlockRows) {
+            const std::size_t g = static_cast<std::size_t>(i / kBlockRows);
+            const float* block = spans->interleaved.data() + spans->groupOffset[g];
+            const int from = spans->groupFirst[g];
+            if (kept != nullptr) {
+                InterleavedSumsAvx2<true>(block, from, *first.inj, first.nonZero, range.begin, range.end, sums, magnitudes);
+            } else {
+                InterleavedSumsAvx2<false>(block, from, *first.inj, first.nonZero, range.begin, range.end, sums, nullptr);
+            }
+            summed = true;
+        }
+#endif
+        if (!summed && kept != nullptr) {
             BusSums<true>(rows, n, *first.inj, first.nonZero, range.begin, range.end, sums, magnitudes);
-            for (int k = 0; k < n; ++k) keep(i + k, first, sums[k], magnitudes[k]);
-        } else {
+        } else if (!summed) {
             BusSums<false>(rows, n, *first.inj, first.nonZero, range.begin, range.end, sums, nullptr);
+        }
+        if (kept != nullptr) {
+            for (int k = 0; k < n; ++k) keep(i + k, first, sums[k], magnitudes[k]);
         }
         for (int k = 0; k < n; ++k) flow(tasks[i + k], &sums[k]);
         i += n;
@@ -861,7 +928,57 @@ const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
     for (std::size_t t = 0; t < tasks.size(); ++t) kept.order[t] = sorted[t].position;
     kept.orderKey = std::move(key);
     kept.orderTable = kept.spanTable;
+    kept.runsOnOrder = 0;
+    kept.grouped = false;
+    kept.interleaved.clear();
     return kept.order;
+}
+
+// Makes the interleaved groups of the current order (see KeptFlowSums) on
+// the second full run that meets it; true when they are there. AVX2 only.
+bool MakeGroups(TQData& data, KeptFlowSums& kept) {
+#if defined(TQ_FLOW_AVX2)
+    if (kept.grouped) return true;
+    if (!CpuHasAvx2() || ++kept.runsOnOrder < 2) return false;
+    const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    const std::size_t groups = kept.order.size() / kBlockRows;
+    kept.groupOffset.assign(groups, 0);
+    kept.groupFirst.assign(groups, 0);
+    kept.groupLast.assign(groups, 0);
+    std::size_t size = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        int rows[kBlockRows];
+        for (int k = 0; k < kBlockRows; ++k) rows[k] = tasks[static_cast<std::size_t>(kept.order[g * kBlockRows + k])].row;
+        const ColumnRange range = RowsRange(&kept, rows, kBlockRows, std::numeric_limits<int>::max());
+        kept.groupOffset[g] = size;
+        kept.groupFirst[g] = range.begin < range.end ? range.begin : 0;
+        kept.groupLast[g] = range.begin < range.end ? range.end : 0;
+        size += static_cast<std::size_t>(kept.groupLast[g] - kept.groupFirst[g]) * kBlockRows;
+    }
+    kept.interleaved.assign(size, 0.0f);
+    data.LinePool().RunTasks(static_cast<int>(groups), [&](int begin, int end) {
+        for (int g = begin; g < end; ++g) {
+            const std::size_t gi = static_cast<std::size_t>(g);
+            float* out = kept.interleaved.data() + kept.groupOffset[gi];
+            for (int k = 0; k < kBlockRows; ++k) {
+                const std::vector<float>& row =
+                    table.Row(tasks[static_cast<std::size_t>(kept.order[gi * kBlockRows + static_cast<std::size_t>(k)])].row);
+                const int last = std::min(kept.groupLast[gi], static_cast<int>(row.size()));
+                for (int c = kept.groupFirst[gi]; c < last; ++c) {
+                    out[static_cast<std::size_t>(c - kept.groupFirst[gi]) * kBlockRows + static_cast<std::size_t>(k)] =
+                        row[static_cast<std::size_t>(c)];
+                }
+            }
+        }
+    });
+    kept.grouped = true;
+    return true;
+#else
+    (void)data;
+    (void)kept;
+    return false;
+#endif
 }
 
 }  // namespace
@@ -891,9 +1008,11 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
     }
     const KeptFlowSums* spans = Spans(data, in);
     const TaskList list{tasks, spans != nullptr ? FullRunOrder(data, KeptSums(data)).data() : nullptr};
+    const bool grouped = spans != nullptr && MakeGroups(data, KeptSums(data));
     data.LinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, list, begin, end, true, kept, spans,
-                     [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
+        RunFlowBlock(
+            data, in, list, begin, end, true, kept, spans,
+            [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped);
     });
     if (kept != nullptr) {
         kept->table = std::as_const(data).m_network.m_gsf.Stamp();
