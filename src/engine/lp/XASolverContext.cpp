@@ -883,13 +883,16 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
     // the matrix and basis are as the last solve left them (2). Set-up the
     // solver can skip when the matrix is unchanged (4: no new element check
     // or row copy); every matrix change clears the solver's "unchanged" mark,
-    // so a changed matrix gets the full set-up.
+    // so a changed matrix gets the full set-up. With scaling on but no scale
+    // factors held (none made yet, or the solver chose not to scale) the
+    // factors are worked out again from a fresh row copy: full set-up then.
+    const int skipSetUp = (clp.scalingFlag() == 0 || clp.rowScale() != nullptr) ? 4 : 0;
     if (!m_hasBasis) {
       clp.dual(0, 1);
     } else if (m_keepFactorization) {
-      clp.dual(0, 1 | 2 | 4);
+      clp.dual(0, 1 | 2 | skipSetUp);
     } else {
-      clp.dual(0, 1 | 4);
+      clp.dual(0, 1 | skipSetUp);
     }
     if (clp.status() == 4 || clp.status() == 5) {
       // Numerical trouble from the kept basis: once more from the slack basis.
