@@ -15,7 +15,9 @@
 
 namespace {
 
-bool SameBits(const double* a, const double* b, int n) { return std::memcmp(a, b, sizeof(double) * std::size_t(n)) == 0; }
+bool SameBits(const double* a, const double* b, int n) {
+  return std::memcmp(a, b, sizeof(double) * std::size_t(n)) == 0;
+}
 
 // Both models in one state, bit for bit (solution, duals, basis).
 void ExpectSameSolve(const ClpSimplex& full, const ClpSimplex& skipped) {
