@@ -663,7 +663,8 @@ ColumnRange RowsRange(const KeptFlowSums* spans, const int* rows, int n, int bus
 }
 
 // With `grouped` (a full run in spans->order with its groups made), blocks
-// follow the groups of eight, and a whole group sums its interleaved rows.
+// follow the groups of eight and sum their group's interleaved rows (a block
+// of part of a group takes its rows' lanes).
 template <class Flow>
 void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& tasks, int begin, int end, bool dispatch,
                   KeptFlowSums* kept, const KeptFlowSums* spans, Flow flow, bool grouped = false) {
@@ -706,14 +707,10 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         }
         flow(task, &sum);
     };
+    const std::size_t groups = grouped ? spans->groupOffset.size() : 0;
     int i = begin;
-    while (end - i >= 2) {
+    while (end - i >= 2 || (end > i && static_cast<std::size_t>(i / kBlockRows) < groups)) {
         const int n = std::min(grouped ? kBlockRows - i % kBlockRows : kBlockRows, end - i);
-        if (n < 2) {
-            alone(i);
-            ++i;
-            continue;
-        }
         const std::vector<float>* rows[kBlockRows];
         int rowIndex[kBlockRows];
         BusSumInputs first;
@@ -735,14 +732,22 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         const ColumnRange range = RowsRange(spans, rowIndex, n, first.busEnd);
         bool summed = false;
 #if defined(TQ_FLOW_AVX2)
-        if (grouped && n == kBlockRows) {
-            const std::size_t g = static_cast<std::size_t>(i / kBlockRows);
+        const std::size_t g = static_cast<std::size_t>(i / kBlockRows);
+        if (g < groups) {
             const float* block = spans->interleaved.data() + spans->groupOffset[g];
             const int from = spans->groupFirst[g];
+            double lanes[kBlockRows];
+            float laneMagnitudes[kBlockRows];
             if (kept != nullptr) {
-                InterleavedSumsAvx2<true>(block, from, *first.inj, first.nonZero, range.begin, range.end, sums, magnitudes);
+                InterleavedSumsAvx2<true>(block, from, *first.inj, first.nonZero, range.begin, range.end, lanes,
+                                          laneMagnitudes);
             } else {
-                InterleavedSumsAvx2<false>(block, from, *first.inj, first.nonZero, range.begin, range.end, sums, nullptr);
+                InterleavedSumsAvx2<false>(block, from, *first.inj, first.nonZero, range.begin, range.end, lanes, nullptr);
+            }
+            const int lane = i % kBlockRows;
+            for (int k = 0; k < n; ++k) {
+                sums[k] = lanes[lane + k];
+                magnitudes[k] = kept != nullptr ? laneMagnitudes[lane + k] : 0.0f;
             }
             summed = true;
         }
