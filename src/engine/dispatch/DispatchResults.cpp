@@ -220,10 +220,11 @@ int GetDispResults(TQData& data) {
     }
     // 4. Thermal units. A unit has block columns for its first NumBlock
     // blocks (at most 7) from the registration of its names on: the block
-    // count is read from them, not from the unit's record. The outputs go to
-    // the records in a walk of their own: unit records of several KB each
-    // are each a cache and TLB miss, and a walk without name look-ups in
-    // between keeps many of those misses in flight at once.
+    // count is read from them, not from the unit's record, which only a unit
+    // without block columns (none at the registration, or come since) needs.
+    // The outputs go to the records in a walk of their own: unit records of
+    // several KB each are each a cache and TLB miss, and a walk without name
+    // look-ups in between keeps many of those misses in flight at once.
     const std::vector<XANameEntry>& columns = data.xalp->ColumnTable;
     auto inUse = [&columns](int column) { return column >= 0 && columns[std::size_t(column)].inUse != 0; };
     thread_local std::vector<float> outputs;
@@ -237,7 +238,7 @@ int GetDispResults(TQData& data) {
         }
         float& out = outputs[std::size_t(i)];
         if (data.m_dispatchMode) {
-            if (t.m_blockColumns[0] >= 0) {
+            if (t.m_blockColumns[0] >= 0 || data.TGenV[std::size_t(i)].NumBlock >= 1) {
                 double output = double(t.m_blockMW[0]) / base;
                 for (std::size_t k = 1; k < t.m_blockColumns.size(); ++k) {
                     const int column = t.m_blockColumns[k];

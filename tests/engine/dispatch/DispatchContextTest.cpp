@@ -113,13 +113,16 @@ TEST(DispatchContextTest, UnitWithOneBlockOutputsExactlyItsMinimum) {
 
 // The read-back of a dispatch pass takes a unit's blocks as its record had
 // them when the names were registered: none (0 output, whatever its offer),
-// at most seven, and an off unit's output of an earlier pass is cleared.
+// at most seven, and an off unit's output of an earlier pass is cleared. A
+// unit given blocks after the registration has no block columns: its
+// minimum block.
 TEST(DispatchContextTest, DispatchOutputsFollowTheUnitsBlockCounts) {
     struct Case {
         const char* what;
         int numBlock;
         int status;
         float expected;  // per unit
+        int laterNumBlock = -1;  // NumBlock set after the registration (-1: none)
     };
     const Case cases[] = {
         {"no blocks", 0, 200, 0.0f},
@@ -128,6 +131,7 @@ TEST(DispatchContextTest, DispatchOutputsFollowTheUnitsBlockCounts) {
         {"more than seven", 9, 200, 3.3f},
         {"two of seven", 2, 200, 1.0f},
         {"off", 7, 0, 0.0f},
+        {"blocks after the registration", 0, 200, 0.5f, 7},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -138,10 +142,13 @@ TEST(DispatchContextTest, DispatchOutputsFollowTheUnitsBlockCounts) {
         d->TGenV[0].NumBlock = std::int16_t(k.numBlock);
         d->TGenV[0].m_output = 5.0f;
         ASSERT_EQ(HOLAXA(*d), 0);
+        if (k.laterNumBlock >= 0) d->TGenV[0].NumBlock = std::int16_t(k.laterNumBlock);
         ASSERT_EQ(RunPass(*d, true), 0);
         EXPECT_NEAR(d->TGenV[0].m_output, k.expected, 1e-6);
         // A unit with blocks reads back what the balance row counted of it.
-        if (k.numBlock > 0) EXPECT_NEAR(d->TGenV[0].m_output + d->TGenV[1].m_output, 6.0, 1e-6);
+        if (k.numBlock > 0) {
+            EXPECT_NEAR(d->TGenV[0].m_output + d->TGenV[1].m_output, 6.0, 1e-6);
+        }
     }
 }
 
