@@ -616,6 +616,7 @@ struct KeptFlowSums {
     std::uint64_t orderTable = 0;
     std::vector<int> orderKey;
     std::vector<int> order;
+    std::vector<int> orderIndex;  // per task, its place in `order`
     // The rows of each whole group of eight in `order` (its tasks 8g ..
     // 8g + 7) stored column by column over the group's span: group g's
     // columns groupFirst[g] .. groupLast[g] - 1, eight values per column
@@ -799,12 +800,14 @@ bool ChangedColumns(const std::vector<float>& before, const std::vector<float>& 
 // estimated (the entry is then left for exact sums).
 //
 // With `spans`, the changed columns outside the row's span are passed over:
-// their terms are 0 before and now. While every difference added is 0 the
+// their terms are 0 before and now; with `groups` as well (the interleaved
+// groups of the current order and table), the row's entries are read from its
+// group, where the rows' entries of a column lie together. While every difference added is 0 the
 // estimate is the exact sum, bit for bit (the sum adds terms of the same
 // values in the same order; a sum is never -0): then low = high = the flow.
-bool FlowBounds(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const KeptFlowSums& kept,
-                const KeptFlowSums* spans, KeptFlowSums::Entry& e, const std::vector<int>* changed, float& low,
-                float& high) {
+bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const LineFlowTask& task,
+                const KeptFlowSums& kept, const KeptFlowSums* spans, const KeptFlowSums* groups, KeptFlowSums::Entry& e,
+                const std::vector<int>* changed, float& low, float& high) {
     const bool follows = e.source >= 0 && e.row == task.row && e.seen == kept.screenings - 1;
     const BusSumInputs b = follows ? BusSumInputsOf(data, in, task, true) : BusSumInputs{};
     if (!follows || InjectionSource(in, b.inj) != e.source || b.busEnd != e.busEnd) return false;
@@ -814,17 +817,27 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, const LineFlowTask& ta
     const std::vector<int>& columns = changed[e.source];
     std::size_t k = 0;
     int end = e.busEnd;
+    // The row's entries in its group: entry c at lane[(c - laneFirst) x 8].
+    const float* lane = nullptr;
+    int laneFirst = 0;
     if (spans != nullptr) {
         const std::size_t row = static_cast<std::size_t>(task.row);
         k = static_cast<std::size_t>(std::lower_bound(columns.begin(), columns.end(), spans->spanFirst[row]) -
                                      columns.begin());
         end = std::min(end, spans->spanLast[row]);
+        const std::size_t place = groups != nullptr ? static_cast<std::size_t>(groups->orderIndex[t]) : 0;
+        const std::size_t g = place / kBlockRows;
+        if (groups != nullptr && g < groups->groupOffset.size() && groups->orderKey[2 * t] == task.row) {
+            lane = groups->interleaved.data() + groups->groupOffset[g] + place % kBlockRows;
+            laneFirst = groups->groupFirst[g];
+        }
     }
     for (; k < columns.size(); ++k) {
         const int c = columns[k];
         if (c >= end) break;
-        const float termNow = r[c] * now[c];
-        const float termBefore = r[c] * before[c];
+        const float entry = lane != nullptr ? lane[static_cast<std::size_t>(c - laneFirst) * kBlockRows] : r[c];
+        const float termNow = entry * now[c];
+        const float termBefore = entry * before[c];
         const double d = double(termNow) - double(termBefore);
         e.estimate += d;
         e.change += std::fabs(d);
@@ -930,7 +943,11 @@ const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
     }
     std::sort(sorted.begin(), sorted.end());
     kept.order.resize(tasks.size());
-    for (std::size_t t = 0; t < tasks.size(); ++t) kept.order[t] = sorted[t].position;
+    kept.orderIndex.resize(tasks.size());
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        kept.order[t] = sorted[t].position;
+        kept.orderIndex[static_cast<std::size_t>(sorted[t].position)] = static_cast<int>(t);
+    }
     kept.orderKey = std::move(key);
     kept.orderTable = kept.spanTable;
     kept.runsOnOrder = 0;
@@ -1086,6 +1103,12 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
             if (!std::isfinite(kept.injections[v][static_cast<std::size_t>(c)])) spans = nullptr;
         }
     }
+    // The interleaved groups, where they belong to this table and order.
+    const KeptFlowSums* groups = spans != nullptr && kept.grouped && kept.orderTable == kept.spanTable &&
+                                         kept.orderIndex.size() == tasks.size() &&
+                                         kept.orderKey.size() == 2 * tasks.size()
+                                     ? &kept
+                                     : nullptr;
     ++kept.screenings;
     low.assign(tasks.size(), 0.0f);
     high.assign(tasks.size(), 0.0f);
@@ -1095,7 +1118,8 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
             const LineFlowTask& task = tasks[t];
             KeptFlowSums::Entry& e = kept.entries[t];
             float lo = 0.0f, hi = 0.0f;
-            if (e.source < 0 || !usable[e.source] || !FlowBounds(data, in, task, kept, spans, e, changed, lo, hi)) {
+            if (e.source < 0 || !usable[e.source] ||
+                !FlowBounds(data, in, t, task, kept, spans, groups, e, changed, lo, hi)) {
                 e.source = -1;
                 lo = hi = ExactDispatchFlow(data, in, task, spans);
             }

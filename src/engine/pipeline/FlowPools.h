@@ -3,7 +3,10 @@
 // base flow, corrected for the generator and bus-load outages of one
 // contingency. Every task writes only its own slot; products are formed in
 // float32 and summed in double in a fixed order, so the flows are the same
-// bits for any number of workers.
+// bits for any number of workers. A sum runs only over the columns where its
+// row has entries other than 0 (while the injections are finite: a term of a
+// zero entry adds nothing), rows of like spans side by side; what is derived
+// from the shift-factor table for this is kept while the table's stamp stays.
 //
 // What the dispatch supplies for a run (the injections and the unit results
 // that live in its own records) comes in FlowInputs; everything else is read

@@ -409,39 +409,43 @@ TEST(FlowPools, RowsWithZeroEndsGiveTheBitsOfTheFullSum) {
 // the no-violation run after it leaves every flow exact and keeps fresh sums
 // for the next screening. A table changed in place is never screened.
 TEST(FlowPools, ScreeningKeepsRowsTheChangesMissExact) {
-    RandomTable t(300, 700);
-    GiveRowsSpans(t);
-    ASSERT_EQ(t.data.SetPoolWorkerCount(4), 0);
-    std::vector<int> all(t.slots.size());
-    for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
-    RunDispatchFlowPool(t.data, t.in, true);
-    std::mt19937 random(5);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        // A few columns move (one of them to 0, out of the non-zero terms).
-        for (int k = 0; k < 3; ++k) {
-            const std::size_t c = 1 + random() % static_cast<unsigned>(t.in.busColumns - 1);
-            t.injections[c] = k == 0 ? 0.0f : t.injections[c] * 1.5f + 0.125f;
-        }
-        const std::vector<float> exact = FlowsAlone(t, false);
-        std::vector<float> low, high;
-        std::fill(t.slots.begin(), t.slots.end(), -99.0f);
-        ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
-        int proved = 0;
-        for (std::size_t k = 0; k < all.size(); ++k) {
-            EXPECT_LE(low[k], exact[k]) << k;
-            EXPECT_GE(high[k], exact[k]) << k;
-            if (low[k] == high[k]) {
-                EXPECT_TRUE(SameBits({low[k]}, {exact[k]})) << k;
-                ++proved;
+    // One full run, or two (the second one keeps the rows in groups of eight,
+    // which the screening reads).
+    for (int fullRuns : {1, 2}) {
+        RandomTable t(300, 700);
+        GiveRowsSpans(t);
+        ASSERT_EQ(t.data.SetPoolWorkerCount(4), 0);
+        std::vector<int> all(t.slots.size());
+        for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+        for (int run = 0; run < fullRuns; ++run) RunDispatchFlowPool(t.data, t.in, true);
+        std::mt19937 random(5);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << fullRuns << " full runs, round " << round);
+            // A few columns move (one of them to 0, out of the non-zero terms).
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t c = 1 + random() % static_cast<unsigned>(t.in.busColumns - 1);
+                t.injections[c] = k == 0 ? 0.0f : t.injections[c] * 1.5f + 0.125f;
             }
+            const std::vector<float> exact = FlowsAlone(t, false);
+            std::vector<float> low, high;
+            std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+            ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+            int proved = 0;
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                EXPECT_LE(low[k], exact[k]) << k;
+                EXPECT_GE(high[k], exact[k]) << k;
+                if (low[k] == high[k]) {
+                    EXPECT_TRUE(SameBits({low[k]}, {exact[k]})) << k;
+                    ++proved;
+                }
+            }
+            EXPECT_GT(proved, 50);
+            EXPECT_LT(proved, 300);
+            FinishScreenedFlows(t.data, t.in);
+            EXPECT_TRUE(SameBits(t.slots, exact));
         }
-        EXPECT_GT(proved, 50);
-        EXPECT_LT(proved, 300);
-        FinishScreenedFlows(t.data, t.in);
-        EXPECT_TRUE(SameBits(t.slots, exact));
+        t.data.m_network.m_gsf.Row(7)[0] += 1.0f;
+        std::vector<float> low, high;
+        EXPECT_FALSE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
     }
-    t.data.m_network.m_gsf.Row(7)[0] += 1.0f;
-    std::vector<float> low, high;
-    EXPECT_FALSE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
 }
