@@ -1136,6 +1136,16 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
     return true;
 }
 
+bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last) {
+    const KeptFlowSums* kept = data.m_keptFlowSums.get();
+    if (kept == nullptr || row < 0 || static_cast<std::size_t>(row) >= kept->spanFirst.size() ||
+        kept->spanTable != data.m_network.m_gsf.Stamp())
+        return false;
+    first = kept->spanFirst[static_cast<std::size_t>(row)];
+    last = kept->spanLast[static_cast<std::size_t>(row)];
+    return true;
+}
+
 void DropKeptFlowSums(TQData& data) {
     if (data.m_keptFlowSums) data.m_keptFlowSums->valid = false;
 }

@@ -87,5 +87,10 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
 // (a run with `keep` when nothing usable is kept). 0.
 int FinishScreenedFlows(TQData& data, const FlowInputs& in);
 
+// Columns first .. last - 1 hold every entry other than 0 of the shift-factor
+// table's row (first >= last: none). False when not known for the table as it
+// is now (spans are found by the flow runs).
+bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last);
+
 // Forgets the kept sums (the shift factors or the flow tasks change).
 void DropKeptFlowSums(TQData& data);

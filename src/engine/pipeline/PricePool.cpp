@@ -1,9 +1,12 @@
 #include "engine/pipeline/PricePool.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/pipeline/FlowPools.h"
 
 namespace {
 
@@ -149,10 +152,23 @@ void CalcBusBlock(TQData& data, const PriceInputs& in, int begin, int end) {
                 bus.m_lmpLoss = 0.0f;
             }
         }
+        // The block's priced columns: a term whose row has no entry among
+        // them adds 0 times its (finite) price to each bus, which leaves
+        // every sum as it is (a sum is never -0).
+        int lowest = std::numeric_limits<int>::max(), highest = -1;
+        for (int k = 0; k < count; ++k) {
+            if (!priced[k]) continue;
+            lowest = std::min(lowest, column[k]);
+            highest = std::max(highest, column[k]);
+        }
         for (const CongestionTerm& term : in.terms) {
             const std::vector<float>& row = gsf.Row(term.row);
             const int width = static_cast<int>(row.size());
-            for (int k = 0; k < count; ++k) {
+            int spanFirst = 0, spanLast = 0;
+            const bool missed = std::isfinite(term.shadowPrice) &&
+                                ShiftFactorRowSpan(data, term.row, spanFirst, spanLast) &&
+                                (spanFirst >= spanLast || spanLast <= lowest || spanFirst > highest);
+            for (int k = 0; k < count && !missed; ++k) {
                 if (priced[k] && column[k] < width) congestion[k] += row[static_cast<std::size_t>(column[k])] * term.shadowPrice;
             }
             if (term.nomogram >= 0 && term.nomogram < static_cast<int>(data.NomogramV.size())) {

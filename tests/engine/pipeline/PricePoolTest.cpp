@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "engine/core/TQData.h"
+#include "engine/pipeline/FlowPools.h"
 #include "engine/pipeline/PricePool.h"
 
 namespace {
@@ -165,4 +168,49 @@ TEST(PricePool, PricesAreTheSameBitsForAnyWorkerCount) {
         CalcBusLMP(data, in, p);
         EXPECT_EQ(std::memcmp(&data.BusV[static_cast<std::size_t>(p)].m_lmp, &owner[static_cast<std::size_t>(p)], sizeof(float)), 0) << p;
     }
+}
+
+// Once the flow runs know where each row has entries, a term whose row has
+// none among a block of buses is passed over there: the prices keep their
+// bits, also with a price that is not finite (0 times it is not 0).
+TEST(PricePool, TermsWhoseRowsMissABlockKeepThePrices) {
+    TQData data;
+    const int buses = 700, rows = 60;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    data.m_network.m_gsf.Resize(rows, buses);
+    for (int r = 0; r < rows; ++r) {
+        // Row r has entries in columns 11 r .. 11 r + 39 only.
+        std::vector<float>& row = data.m_network.m_gsf.Row(r);
+        for (int c = 11 * r; c < std::min(buses, 11 * r + 40); ++c) row[static_cast<std::size_t>(c)] = value(random);
+    }
+    for (int b = 0; b < buses; ++b) {
+        Bus bus;
+        bus.BusID = b + 1;
+        bus.m_injectionColumn = b;
+        data.BusV.push_back(bus);
+        data.m_network.m_layout.m_injectionBuses.push_back(b);
+    }
+    PriceInputs in;
+    in.systemEnergyPrice = 25.0f;
+    in.referencePriceDone = true;
+    for (int r = 0; r < rows; ++r) in.terms.push_back({r, 10.0 * value(random), -1});
+    auto prices = [&] {
+        RunBusPricePool(data, in);
+        std::vector<float> lmps;
+        for (const Bus& bus : data.BusV) lmps.push_back(bus.m_lmp);
+        return lmps;
+    };
+    std::vector<float> injections(static_cast<std::size_t>(buses), 0.5f);
+    FlowInputs flows;
+    flows.injections = &injections;
+    flows.busColumns = buses;
+    for (double extra : {0.0, std::numeric_limits<double>::infinity()}) {
+        in.terms[3].shadowPrice = extra != 0.0 ? extra : 1.0;
+        (void)data.m_network.m_gsf.Rows();  // a new stamp: no spans known
+        const std::vector<float> full = prices();
+        RunDispatchFlowPool(data, flows);  // finds the spans
+        EXPECT_EQ(std::memcmp(prices().data(), full.data(), full.size() * sizeof(float)), 0) << extra;
+    }
+    EXPECT_TRUE(std::isnan(data.BusV[600].m_lmp));
 }
