@@ -80,6 +80,16 @@ int FirstListed(const std::vector<int>& nonZero, int begin) {
 }
 
 #if defined(TQ_FLOW_AVX2)
+// One column's products of the eight rows (p) added to their sums and, with
+// kMagnitudes, their magnitudes; for the sum functions below.
+#define TQ_FLOW_ADD_COLUMN(p)                                                          \
+    do {                                                                               \
+        const __m256 column_ = (p);                                                    \
+        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(column_)));    \
+        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(column_, 1))); \
+        if constexpr (kMagnitudes) magnitude = _mm256_add_ps(magnitude, _mm256_and_ps(column_, magnitudeMask)); \
+    } while (false)
+
 // The eight-row sums of BusSums on AVX2: eight consecutive columns of the
 // eight rows multiplied by the injections (float), the products transposed so
 // that a vector holds one column of the eight rows, each column's products
@@ -96,13 +106,6 @@ __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const
     __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
     __m256 magnitude = _mm256_setzero_ps();
     const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-#define TQ_FLOW_ADD_COLUMN(p)                                                          \
-    do {                                                                               \
-        const __m256 column_ = (p);                                                    \
-        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(column_)));    \
-        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(column_, 1))); \
-        if constexpr (kMagnitudes) magnitude = _mm256_add_ps(magnitude, _mm256_and_ps(column_, magnitudeMask)); \
-    } while (false)
     int k = nonZero != nullptr ? FirstListed(*nonZero, begin) : begin;
     const int* listed = nonZero != nullptr ? nonZero->data() : nullptr;
     const int count = nonZero != nullptr ? static_cast<int>(nonZero->size()) : busEnd;
@@ -169,7 +172,6 @@ __attribute__((target("avx2"))) void BusSumsAvx2(const std::vector<float>* const
             ++k;
         }
     }
-#undef TQ_FLOW_ADD_COLUMN
     double lanes[kBlockRows];
     _mm256_storeu_pd(lanes, low);
     _mm256_storeu_pd(lanes + 4, high);
@@ -193,27 +195,24 @@ __attribute__((target("avx2"))) void InterleavedSumsAvx2(const float* block, int
     __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
     __m256 magnitude = _mm256_setzero_ps();
     const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-#define TQ_FLOW_ADD_INTERLEAVED(column)                                                                        \
-    do {                                                                                                       \
-        const int c_ = (column);                                                                               \
-        const __m256 p_ = _mm256_mul_ps(_mm256_loadu_ps(block + std::size_t(c_ - first) * kBlockRows),         \
-                                        _mm256_set1_ps(v[c_]));                                                \
-        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(p_)));                                 \
-        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(p_, 1)));                             \
-        if constexpr (kMagnitudes) magnitude = _mm256_add_ps(magnitude, _mm256_and_ps(p_, magnitudeMask));    \
-    } while (false)
     if (nonZero != nullptr) {
         const int* listed = nonZero->data();
         const int count = static_cast<int>(nonZero->size());
-        for (int k = FirstListed(*nonZero, begin); k < count && listed[k] < end; ++k) TQ_FLOW_ADD_INTERLEAVED(listed[k]);
+        for (int k = FirstListed(*nonZero, begin); k < count && listed[k] < end; ++k) {
+            const int c = listed[k];
+            TQ_FLOW_ADD_COLUMN(_mm256_mul_ps(_mm256_loadu_ps(block + std::size_t(c - first) * kBlockRows), _mm256_set1_ps(v[c])));
+        }
     } else {
-        for (int c = begin; c < end; ++c) TQ_FLOW_ADD_INTERLEAVED(c);
+        for (int c = begin; c < end; ++c) {
+            TQ_FLOW_ADD_COLUMN(_mm256_mul_ps(_mm256_loadu_ps(block + std::size_t(c - first) * kBlockRows), _mm256_set1_ps(v[c])));
+        }
     }
-#undef TQ_FLOW_ADD_INTERLEAVED
     _mm256_storeu_pd(sums, low);
     _mm256_storeu_pd(sums + 4, high);
     if constexpr (kMagnitudes) _mm256_storeu_ps(magnitudes, magnitude);
 }
+
+#undef TQ_FLOW_ADD_COLUMN
 
 #endif
 

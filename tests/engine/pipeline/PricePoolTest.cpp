@@ -131,6 +131,21 @@ TEST(PricePool, AreaPrice) {
     EXPECT_NEAR(area.m_areaLevelLoadPrice, 30.0 - 5.0 + (0.98f - 1.0) * 60.0, 1e-9);
 }
 
+namespace {
+
+// Buses 1 .. n, bus b at injection column b - 1.
+void AddBuses(TQData& data, int buses) {
+    for (int b = 0; b < buses; ++b) {
+        Bus bus;
+        bus.BusID = b + 1;
+        bus.m_injectionColumn = b;
+        data.BusV.push_back(bus);
+        data.m_network.m_layout.m_injectionBuses.push_back(b);
+    }
+}
+
+}  // namespace
+
 TEST(PricePool, PricesAreTheSameBitsForAnyWorkerCount) {
     TQData data;
     const int buses = 2000, rows = 3000;
@@ -139,14 +154,8 @@ TEST(PricePool, PricesAreTheSameBitsForAnyWorkerCount) {
     data.m_network.m_gsf.Resize(rows, buses);
     for (int r = 0; r < rows; ++r)
         for (float& v : data.m_network.m_gsf.Row(r)) v = value(random);
-    for (int b = 0; b < buses; ++b) {
-        Bus bus;
-        bus.BusID = b + 1;
-        bus.m_injectionColumn = b;
-        bus.m_deliveryFactor = 1.0f + 0.01f * value(random);
-        data.BusV.push_back(bus);
-        data.m_network.m_layout.m_injectionBuses.push_back(b);
-    }
+    AddBuses(data, buses);
+    for (Bus& bus : data.BusV) bus.m_deliveryFactor = 1.0f + 0.01f * value(random);
     data.TQControl.m_useLossModel = true;
     PriceInputs in;
     in.systemEnergyPrice = 25.0f;
@@ -184,13 +193,7 @@ TEST(PricePool, TermsWhoseRowsMissABlockKeepThePrices) {
         std::vector<float>& row = data.m_network.m_gsf.Row(r);
         for (int c = 11 * r; c < std::min(buses, 11 * r + 40); ++c) row[static_cast<std::size_t>(c)] = value(random);
     }
-    for (int b = 0; b < buses; ++b) {
-        Bus bus;
-        bus.BusID = b + 1;
-        bus.m_injectionColumn = b;
-        data.BusV.push_back(bus);
-        data.m_network.m_layout.m_injectionBuses.push_back(b);
-    }
+    AddBuses(data, buses);
     PriceInputs in;
     in.systemEnergyPrice = 25.0f;
     in.referencePriceDone = true;
