@@ -3,6 +3,7 @@
 // pass's limit with a penalised slack.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/LimitViolation.h"
 #include "engine/core/TQData.h"
@@ -135,7 +136,7 @@ int AddNomogramConstraints(TQData& data) {
         if (rowPosition < 0 || n.m_gsfRow < 0) continue;
         const float fixed = CalcNomogramFixedTerm(data, k);
         MarkRow(data, rowPosition);
-        RowContext r{data, data.m_network.m_gsf.Row(n.m_gsfRow), n.m_gsfRow, std::string(RowName(data, rowPosition))};
+        RowContext r{data, std::as_const(data).m_network.m_gsf.Row(n.m_gsfRow), n.m_gsfRow, std::string(RowName(data, rowPosition))};
         // Shift-factor terms of every LP injection.
         AddViolationCoefficients(data, r.row, n.m_gsfRow, nullptr, -1, false, LimitViolation::MonitoredLine, walk);
 

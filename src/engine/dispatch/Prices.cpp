@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
@@ -328,7 +329,7 @@ int Perturbation(TQData& data) {
                 const Contingency& ct = data.ContingencyV[ci];
                 for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
                     if (!ct.m_checkLines[l].m_selected || ct.m_checkLines[l].m_gsfRow < 0) continue;
-                    const auto& row = data.m_network.m_gsf.Row(ct.m_checkLines[l].m_gsfRow);
+                    const auto& row = std::as_const(data).m_network.m_gsf.Row(ct.m_checkLines[l].m_gsfRow);
                     const double g = std::size_t(column) < row.size() ? row[std::size_t(column)] : 0.0;
                     const int base = dr.m_network.m_checkLineRow[ci][l];
                     if (RowInUse(data, base)) s += g * dr.m_checkLineFlows[ci][l].m_shadowPriceForward;
