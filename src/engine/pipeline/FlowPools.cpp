@@ -619,8 +619,8 @@ struct KeptFlowSums {
     // The rows of each whole group of eight in `order` (its tasks 8g ..
     // 8g + 7) stored column by column over the group's span: group g's
     // columns groupFirst[g] .. groupLast[g] - 1, eight values per column
-    // from groupOffset[g]. Made when a second full run meets the same order
-    // (a table that changes at every run is not copied); dropped with it.
+    // from groupOffset[g]. Made when the fourth full run meets the same order
+    // (a table that keeps changing is not copied); dropped with it.
     int runsOnOrder = 0;
     bool grouped = false;
     std::vector<float> interleaved;
@@ -956,11 +956,13 @@ const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
 }
 
 // Makes the interleaved groups of the current order (see KeptFlowSums) on
-// the second full run that meets it; true when they are there. AVX2 only.
+// the fourth full run that meets it; true when they are there. AVX2 only.
 bool MakeGroups(TQData& data, KeptFlowSums& kept) {
 #if defined(TQ_FLOW_AVX2)
     if (kept.grouped) return true;
-    if (!CpuHasAvx2() || ++kept.runsOnOrder < 2) return false;
+    // A table that changes every hour or so is not copied: a few runs first.
+    constexpr int kRunsBeforeGroups = 4;
+    if (!CpuHasAvx2() || ++kept.runsOnOrder < kRunsBeforeGroups) return false;
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
     const std::size_t groups = kept.order.size() / kBlockRows;

@@ -409,9 +409,9 @@ TEST(FlowPools, RowsWithZeroEndsGiveTheBitsOfTheFullSum) {
 // the no-violation run after it leaves every flow exact and keeps fresh sums
 // for the next screening. A table changed in place is never screened.
 TEST(FlowPools, ScreeningKeepsRowsTheChangesMissExact) {
-    // One full run, or two (the second one keeps the rows in groups of eight,
-    // which the screening reads).
-    for (int fullRuns : {1, 2}) {
+    // One full run, or four (the fourth one keeps the rows in groups of
+    // eight, which the screening reads).
+    for (int fullRuns : {1, 4}) {
         RandomTable t(300, 700);
         GiveRowsSpans(t);
         ASSERT_EQ(t.data.SetPoolWorkerCount(4), 0);
