@@ -49,6 +49,23 @@ struct ViolationRowColumns {
     // 1: a unit without a distribution at the network's swing bus (never
     // with a distributed reference).
     std::vector<std::uint8_t> thermalAtSwing;
+    // Changes whenever `thermal` or `busLoad` change (not when they are
+    // made again, the same, for a new hour).
+    std::uint64_t generation = 0;
+};
+
+// For each shift-factor row that has had a violation row: the units (with a
+// column below -1, or reading a non-zero entry) and the bus loads (reading a
+// non-zero entry) its walk visits, in order. What a walk reads of the row
+// and of the column lists is the table's values and the lists themselves:
+// the scans are kept while the table's stamp and the lists' generation stay.
+struct RowScans {
+    std::uint64_t gsfStamp = 0, generation = 0;
+    struct Scan {
+        bool valid = false;
+        std::vector<int> thermal, busLoad;
+    };
+    std::vector<Scan> rows;
 };
 
 // An element the flow check can choose: its limits, its row position (-1:
@@ -105,6 +122,7 @@ struct SecurityLoopLists {
     ViolationRowColumns rowColumns;
     FlowCheckPlan plan;
     DeferredBaseLine baseLine;
+    RowScans scans;
 };
 
 namespace {
@@ -1110,24 +1128,29 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         int(rc.busLoad.size()) == data.m_busLoadCount)
         return rc;
     auto isReference = [&](int bus) { return IsReferenceBus(data, bus); };
-    rc.thermal.assign(std::size_t(std::max(data.m_thermalCount, 0)), -1);
-    rc.thermalAtSwing.assign(rc.thermal.size(), 0);
+    std::vector<int> thermal(std::size_t(std::max(data.m_thermalCount, 0)), -1);
+    rc.thermalAtSwing.assign(thermal.size(), 0);
     for (int i = 0; i < data.m_thermalCount; ++i) {
         const Generator& g = data.TGenV[std::size_t(i)];
         const int bus = BusOf(data, g.BusID);
-        int& column = rc.thermal[std::size_t(i)];
+        int& column = thermal[std::size_t(i)];
         if (!g.GenerationDistribution.empty()) column = ViolationRowColumns::kDistributed;
         else if (!isReference(bus)) column = BusColumn(data, bus);
         rc.thermalAtSwing[std::size_t(i)] =
             g.GenerationDistribution.empty() && !distributed && bus == data.m_network.m_swingBus ? 1 : 0;
     }
-    rc.busLoad.assign(std::size_t(std::max(data.m_busLoadCount, 0)), -1);
+    std::vector<int> busLoad(std::size_t(std::max(data.m_busLoadCount, 0)), -1);
     for (int k = 0; k < data.m_busLoadCount; ++k) {
         const BusLoad& rec = data.BusLoadV[std::size_t(k)];
         if (isReference(rec.m_busPosition)) continue;
         int column = BusColumn(data, rec.m_busPosition);
         if (column < 0 && rec.m_loadAreaPosition >= 0) column = cols.Area(rec.m_loadAreaPosition);
-        rc.busLoad[std::size_t(k)] = column;
+        busLoad[std::size_t(k)] = column;
+    }
+    if (rc.generation == 0 || thermal != rc.thermal || busLoad != rc.busLoad) {
+        rc.thermal = std::move(thermal);
+        rc.busLoad = std::move(busLoad);
+        ++rc.generation;
     }
     rc.stamp = HourStamp::Of(data);
     rc.distributedReference = distributed;
@@ -1140,11 +1163,36 @@ const ViolationRowColumns& RowColumns(TQData& data) {
     return rc;
 }
 
+// The walk's units and bus loads for shift-factor row `gsfRow` (see RowScans).
+const RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gsfRow) {
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    RowScans& scans = Lists(data).scans;
+    const std::uint64_t stamp = table.Stamp();
+    if (scans.gsfStamp != stamp || scans.generation != rc.generation) {
+        scans.rows.clear();
+        scans.gsfStamp = stamp;
+        scans.generation = rc.generation;
+    }
+    if (scans.rows.size() < std::size_t(table.RowCount())) scans.rows.resize(std::size_t(table.RowCount()));
+    RowScans::Scan& scan = scans.rows[std::size_t(gsfRow)];
+    if (scan.valid) return scan;
+    const std::vector<float>& gsf = table.Row(gsfRow);
+    scan.thermal.clear();
+    scan.busLoad.clear();
+    ForEachNonZero(gsf.data(), gsf.size(), rc.thermal.data(), int(rc.thermal.size()), true,
+                   [&](int i) { scan.thermal.push_back(i); });
+    ForEachNonZero(gsf.data(), gsf.size(), rc.busLoad.data(), int(rc.busLoad.size()), false,
+                   [&](int k) { scan.busLoad.push_back(k); });
+    scan.valid = true;
+    return scan;
+}
+
 } // namespace
 
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
                               int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
     const ViolationRowColumns& rc = RowColumns(data);
+    const RowScans::Scan& scan = ScanOf(data, rc, gsfRow);
     const std::vector<float>& gsf = std::as_const(data).m_network.m_gsf.Row(gsfRow);
     const DispatchRecords& dr = data.m_dispatchRecords;
     const TQControl& c = data.TQControl;
@@ -1206,10 +1254,9 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     double cf = 0.0;
     // The row and the lists are read through locals the calls below cannot
     // change (the compiler would otherwise re-read the vectors each step);
-    // units and bus loads whose shift factor is zero are passed over eight
-    // at a time.
+    // units and bus loads whose shift factor is zero are not visited (the
+    // row's kept scan).
     const float* const gsfData = gsf.data();
-    const std::size_t gsfSize = gsf.size();
     const int* const thermalColumn = rc.thermal.data();
     const int thermalCount = data.m_thermalCount;
     auto thermalUnit = [&](int i) {
@@ -1236,7 +1283,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             if (thermalColumn[i] != -1) thermalUnit(i);
         }
     } else {
-        ForEachNonZero(gsfData, gsfSize, thermalColumn, thermalCount, true, thermalUnit);
+        for (const int i : scan.thermal) thermalUnit(i);
     }
     if (c.m_enableSpillage) {
         for (int i = 0; i < data.m_hydroCount; ++i) {
@@ -1290,7 +1337,6 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         }
     }
     const int* const busLoadColumn = rc.busLoad.data();
-    const int busLoadCount = data.m_busLoadCount;
     auto busLoad = [&](int k) {
         const double value = double(gsfData[busLoadColumn[k]]);
         const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
@@ -1298,7 +1344,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) return;
         add(b.m_shedColumn, value);
     };
-    ForEachNonZero(gsfData, gsfSize, busLoadColumn, busLoadCount, false, busLoad);
+    for (const int k : scan.busLoad) busLoad(k);
     for (int i = 0; i < data.m_internalDCLineCount; ++i) {
         const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];
         const double e = entry(cols.Dc(i));

@@ -147,4 +147,35 @@ TEST(ViolationRowUnitsTest, SwingBusOfTheCommitmentPassFollowsTheNetwork) {
     }
 }
 
+// A row's units follow the shift factors and the bus columns they read when
+// either changes between two rows: a unit whose factor turns non-zero joins,
+// one whose factor turns zero leaves.
+TEST(ViolationRowUnitsTest, RowsFollowChangedFactorsAndColumns) {
+    enum Change { NextHour, NextPass };
+    for (Change change : {NextHour, NextPass}) {
+        // G1 at bus 2, G2 and G3 at bus 3.
+        auto d = BusCase({2, 3, 3}, {0.0f, -0.5f, 0.0f});
+        TQData& data = *d;
+        ASSERT_EQ(HOLAXA(data), 0);
+        EXPECT_EQ(UnitCoefficients(data), (Coefficients{{"G1", -0.5}}));
+        data.m_network.m_gsf.Row(0)[2] = 0.25f;
+        EXPECT_EQ(UnitCoefficients(data), (Coefficients{{"G1", -0.5}, {"G2", 0.25}, {"G3", 0.25}}));
+        data.m_network.m_gsf.Row(0)[1] = 0.0f;
+        EXPECT_EQ(UnitCoefficients(data), (Coefficients{{"G2", 0.25}, {"G3", 0.25}}));
+        // Another table put in its place.
+        GSFMatrix other;
+        other.Resize(1, 3);
+        other.Row(0) = {0.0f, 1.0f, 0.0f};
+        data.m_network.m_gsf = other;
+        EXPECT_EQ(UnitCoefficients(data), (Coefficients{{"G1", 1.0}}));
+        // The network of the next hour or pass: bus 2 reads column 2, bus 3 column 1.
+        data.BusV[1].m_injectionColumn = 2;
+        data.BusV[2].m_injectionColumn = 1;
+        if (change == NextHour) ++data.m_hour;
+        else ASSERT_EQ(BaseLineDisp(data), 0);
+        EXPECT_EQ(UnitCoefficients(data), (Coefficients{{"G2", 1.0}, {"G3", 1.0}}))
+            << (change == NextHour ? "next hour" : "next pass");
+    }
+}
+
 } // namespace
