@@ -24,6 +24,7 @@
 #include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/pipeline/FlowPools.h"
+#include "engine/lp/XALP.h"
 
 // Where each thermal unit and bus load reads its shift factor in a violation
 // row, for the network of the pass: the unit's bus column (-1: a reference
@@ -1244,9 +1245,18 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         adjustCoefficient(g, kindCode, index, out);
         return true;
     };
-    // A zero coefficient changes nothing in a new row: it is not sent.
+    // A zero coefficient changes nothing in a new row: it is not sent. The
+    // row's coefficients go to the LP as one list (a row replayed in pass
+    // after pass mostly sends the same list again).
+    thread_local std::vector<int> listColumns;
+    thread_local std::vector<double> listValues;
+    listColumns.clear();
+    listValues.clear();
     auto add = [&](int column, double value) {
-        if (column >= 0 && value != 0.0) AddXAItem(data, row, ColumnName(data, column), value);
+        if (column >= 0 && value != 0.0) {
+            listColumns.push_back(column);
+            listValues.push_back(value);
+        }
     };
     // Without outage or exemption adjustments a unit's coefficient is its
     // column's shift factor: a zero sends nothing.
@@ -1369,4 +1379,5 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
         if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
     }
+    data.xalp->AddRowItems(row, listColumns.data(), listValues.data(), int(listColumns.size()), c.m_multiPeriod);
 }

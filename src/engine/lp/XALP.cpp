@@ -101,15 +101,17 @@ void XALP::StoreItem(int slot, std::string_view row, std::string_view column, do
   CoeffList[std::size_t(slot)] = value;
 }
 
-void XALP::AppendItem(std::string_view row, std::string_view column, double value) {
-  if (NumItems >= MaxNumItemToAdd) {
-    if (XARCCM(*this, NumItems) != 0) {
-      TransferFailed = true;
-      ReportError("Finalize()");
-      if (XAMODEL(*this) != 0) ReportError("Finalize()-XAMODEL");
-    }
-    NumItems = 0;
+void XALP::SendBufferedItems() {
+  if (XARCCM(*this, NumItems) != 0) {
+    TransferFailed = true;
+    ReportError("Finalize()");
+    if (XAMODEL(*this) != 0) ReportError("Finalize()-XAMODEL");
   }
+  NumItems = 0;
+}
+
+void XALP::AppendItem(std::string_view row, std::string_view column, double value) {
+  if (NumItems >= MaxNumItemToAdd) SendBufferedItems();
   const std::size_t slot = std::size_t(NumItems);
   const std::size_t end = (slot + 1) * kXANameWidth;
   if (row.size() - 1 < std::size_t(kXANameWidth) && column.size() - 1 < std::size_t(kXANameWidth) &&
@@ -122,6 +124,19 @@ void XALP::AppendItem(std::string_view row, std::string_view column, double valu
   }
   ++NumItems;
   ++TotNumItems;
+}
+
+void XALP::AddRowItems(std::string_view row, const int* columns, const double* values, int count, bool multiPeriod) {
+  XASolverContext* solver = m_solver.get();
+  if (solver && solver->KeptPassOpen() && count > 0) {
+    // As a whole only when no item of the list can reach the item limit.
+    if (TotNumItems <= MaxNonZeros - count && solver->AddRecordedRow(*this, row, columns, values, count)) {
+      TotNumItems += count;
+      return;
+    }
+    solver->NoteRow(*this, row, columns, count);
+  }
+  for (int k = 0; k < count; ++k) AddItem(row, ColumnTable[std::size_t(columns[k])].Name(), values[k], multiPeriod);
 }
 
 void XALP::ItemLimitReached(bool multiPeriod) {

@@ -109,6 +109,15 @@ public:
     if (TotNumItems >= MaxNonZeros) ItemLimitReached(multiPeriod);
     AppendItem(row, column, value);
   }
+  // The coefficients of one row, by column position in ColumnTable, with the
+  // same effect as an AddItem for each in order. On a kept model a list with
+  // the columns the row sent this way in an earlier pass (the same names in
+  // the same order) is placed as a whole after the buffered items are sent,
+  // without a pass through the item buffers.
+  void AddRowItems(std::string_view row, const int* columns, const double* values, int count, bool multiPeriod);
+  // Sends the buffered items (XARCCM; a failure is reported with the tag
+  // "Finalize()") and empties the buffers.
+  void SendBufferedItems();
   // Row and column name of buffered slot `slot`.
   std::string_view SlotRowName(int slot) const;
   std::string_view SlotColumnName(int slot) const;

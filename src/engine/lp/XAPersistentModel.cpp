@@ -23,6 +23,7 @@ XAPersistentModel::XAPersistentModel() = default;
 XAPersistentModel::~XAPersistentModel() = default;
 
 void XAPersistentModel::StartPass() {
+  RecordNotedRows();
   for (int h : m_curRowHandle) m_rowPos[std::size_t(h)] = -1;
   for (int h : m_curColHandle) m_colPos[std::size_t(h)] = -1;
   m_curRowHandle.clear();
@@ -123,6 +124,40 @@ int XAPersistentModel::FindPassColumn(const XANameKey& key) {
   }
   m_reads.push_back({key, h});
   return h < 0 ? -1 : m_colPos[std::size_t(h)];
+}
+
+bool XAPersistentModel::SameColumns(int rh, const XANameKey* cols, int count) const {
+  const std::vector<int>& elems = m_rowRecords[std::size_t(rh)];
+  if (elems.size() != std::size_t(count)) return false;
+  for (int k = 0; k < count; ++k) {
+    if (!(m_colKeys[std::size_t(m_elemCol[std::size_t(elems[std::size_t(k)])])] == cols[k])) return false;
+  }
+  return true;
+}
+
+void XAPersistentModel::NoteRow(std::size_t from, const XANameKey& row, const XANameKey* cols, int count) {
+  m_notedRows.push_back({from, m_notedCols.size(), row, count});
+  m_notedCols.insert(m_notedCols.end(), cols, cols + count);
+}
+
+void XAPersistentModel::RecordNotedRows() {
+  for (const NotedRow& n : m_notedRows) {
+    const int rh = m_rowIndex.Find(n.row);
+    if (rh < 0 || n.from > m_stream.size() || m_stream.size() - n.from < std::size_t(n.count)) continue;
+    bool same = true;
+    for (int k = 0; k < n.count && same; ++k) {
+      const StreamItem& it = m_stream[n.from + std::size_t(k)];
+      same = it.rowKind == 0 && it.colKind == 0 && it.rh == rh && it.eh >= 0 &&
+             m_colKeys[std::size_t(it.ch)] == m_notedCols[n.first + std::size_t(k)];
+    }
+    if (!same) continue;
+    if (m_rowRecords.size() <= std::size_t(rh)) m_rowRecords.resize(std::size_t(rh) + 1);
+    std::vector<int>& elems = m_rowRecords[std::size_t(rh)];
+    elems.resize(std::size_t(n.count));
+    for (int k = 0; k < n.count; ++k) elems[std::size_t(k)] = m_stream[n.from + std::size_t(k)].eh;
+  }
+  m_notedRows.clear();
+  m_notedCols.clear();
 }
 
 bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& cur, bool& matrixChanged) {

@@ -54,6 +54,36 @@ public:
     }
     return ResolveByLookup(row, col, rowKind, colKind);
   }
+  // The handle of row `row` when a list of its coefficients has been recorded
+  // (-1 otherwise).
+  int RecordedRow(const XANameKey& row) const {
+    const int rh = m_rowIndex.Find(row);
+    return rh >= 0 && std::size_t(rh) < m_rowRecords.size() && !m_rowRecords[std::size_t(rh)].empty() ? rh : -1;
+  }
+  // The columns (names, in order) of the list recorded for row `rh` are `cols`.
+  bool SameColumns(int rh, const XANameKey* cols, int count) const;
+  // The element of item `k` of row `rh`'s recorded list, placed in the open
+  // pass exactly as Resolve would place an item naming it.
+  PassItem PlaceRowItem(int rh, int k) {
+    const int eh = m_rowRecords[std::size_t(rh)][std::size_t(k)];
+    const int ch = m_elemCol[std::size_t(eh)];
+    if (m_cursor < m_prevStream.size()) {
+      const StreamItem& guess = m_prevStream[m_cursor];
+      if (guess.rowKind == 0 && guess.colKind == 0 && guess.rh == rh && guess.ch == ch) {
+        ++m_cursor;
+        return Place(rh, ch, eh, 0, 0);
+      }
+    }
+    const std::uint64_t at = m_elemItemAt[std::size_t(eh)];
+    if (std::uint32_t(at >> 32) + 1 == m_passTag) m_cursor = std::size_t(std::uint32_t(at)) + 1;
+    return Place(rh, ch, eh, 0, 0);
+  }
+  // Items placed in the open pass so far.
+  std::size_t PassItems() const { return m_stream.size(); }
+  // The list of row `row` (columns `cols`) will take the places from `from`
+  // in the open pass: when the pass ends with exactly those items there, the
+  // list is recorded as the row's.
+  void NoteRow(std::size_t from, const XANameKey& row, const XANameKey* cols, int count);
   // The coefficient the open pass sends for element handle `e` (a later
   // item for the same element replaces it).
   void SetElementValue(int e, double value) { m_sentValue[std::size_t(e)] = value; }
@@ -197,6 +227,19 @@ private:
   // Per item identity: (pass tag << 32) | its place in that pass's stream.
   std::vector<std::uint64_t> m_rowItemAt, m_colItemAt, m_elemItemAt;
   std::uint32_t m_passTag = 1; // tag of the open pass's stream
+
+  // Per row handle, the elements of the list last recorded for it, in order.
+  std::vector<std::vector<int>> m_rowRecords;
+  // Lists noted in the open pass (their columns in m_notedCols).
+  struct NotedRow {
+    std::size_t from = 0, first = 0;
+    XANameKey row;
+    int count = 0;
+  };
+  std::vector<NotedRow> m_notedRows;
+  std::vector<XANameKey> m_notedCols;
+  // Records the noted lists that the open pass's items match.
+  void RecordNotedRows();
 
   // The column reads of the open pass and of the pass before (handle -1: no
   // such column), the place of the next read in m_prevReads, and per column

@@ -403,6 +403,79 @@ void XASolverContext::MarkColDirty(int c) {
   }
 }
 
+void XASolverContext::AppendNamed(const XANameKey& row, const XANameKey& col, bool rowAdded, bool colAdded) {
+  if (rowAdded) {
+    m_cur.rowKeys.push_back(row);
+    m_cur.rowLower.push_back(-COIN_DBL_MAX);
+    m_cur.rowUpper.push_back(COIN_DBL_MAX);
+  }
+  if (colAdded) {
+    m_cur.colKeys.push_back(col);
+    m_cur.colLower.push_back(0.0);
+    m_cur.colUpper.push_back(COIN_DBL_MAX);
+    m_cur.colCost.push_back(0.0);
+    m_cur.colFixedByItem.push_back(0);
+  }
+}
+
+XANameKey XASolverContext::RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count) {
+  // A name as the item path writes it into its slot, read back.
+  char slot[kXANameWidth];
+  const XANameKey text = XANameKey::FromText(rowName);
+  std::memcpy(slot, &text.lo, 8);
+  std::memcpy(slot + 8, &text.hi, 2);
+  m_rowColumnKeys.resize(std::size_t(count));
+  for (int k = 0; k < count; ++k) m_rowColumnKeys[std::size_t(k)] = SlotKey(lp.ColumnTable[std::size_t(columns[k])].name);
+  return SlotKey(slot);
+}
+
+bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const int* columns, const double* values,
+                                     int count) {
+  if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
+  const XANameKey row = RowListKeys(lp, rowName, columns, count);
+  XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
+  const int rh = kept.RecordedRow(row);
+  if (rh < 0) return false;
+  // Items the item check would refuse, and bound items, go that way.
+  for (int k = 0; k < count; ++k) {
+    if (!(std::fabs(values[k]) < kInfinite)) return false;
+  }
+  const XANameKey* cols = m_rowColumnKeys.data();
+  const bool same = kept.SameColumns(rh, cols, count);
+  if (!same) {
+    for (int k = 0; k < count; ++k) {
+      if (cols[k].lo == 0 || Reserved(cols[k]) != ReservedKind::None) return false;
+    }
+  }
+  if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
+  if (same) {
+    for (int k = 0; k < count; ++k) {
+      const XAPersistentModel::PassItem at = kept.PlaceRowItem(rh, k);
+      if (at.rowAdded | at.colAdded) AppendNamed(row, cols[k], at.rowAdded, at.colAdded);
+      kept.SetElementValue(at.elem, values[k]);
+    }
+  } else {
+    // Other columns: each item resolved as AddItems resolves it, and the
+    // list recorded in place of the one before.
+    kept.NoteRow(kept.PassItems(), row, cols, count);
+    for (int k = 0; k < count; ++k) {
+      const XAPersistentModel::PassItem at = kept.Resolve(row, cols[k], 0, 0);
+      if (at.rowAdded | at.colAdded) AppendNamed(row, cols[k], at.rowAdded, at.colAdded);
+      kept.SetElementValue(at.elem, values[k]);
+    }
+  }
+  Ok(lp);
+  return true;
+}
+
+void XASolverContext::NoteRow(XALP& lp, std::string_view rowName, const int* columns, int count) {
+  if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return;
+  const XANameKey row = RowListKeys(lp, rowName, columns, count);
+  XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
+  // Every buffered item takes one place in the pass when it is sent.
+  kept.NoteRow(kept.PassItems() + std::size_t(std::max(lp.NumItems, 0)), row, m_rowColumnKeys.data(), count);
+}
+
 short XASolverContext::AddItems(XALP& lp, int itemCount) {
   if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
   if (itemCount < 0 || std::size_t(itemCount) > lp.CoeffList.size() ||
@@ -480,18 +553,7 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
       if (rr == ReservedKind::None) std::tie(i, rowAdded) = findOrAddRow(item.row);
       if (rc == ReservedKind::None) std::tie(j, colAdded) = findOrAddCol(item.col);
     }
-    if (rowAdded) {
-      m_cur.rowKeys.push_back(item.row);
-      m_cur.rowLower.push_back(-COIN_DBL_MAX);
-      m_cur.rowUpper.push_back(COIN_DBL_MAX);
-    }
-    if (colAdded) {
-      m_cur.colKeys.push_back(item.col);
-      m_cur.colLower.push_back(0.0);
-      m_cur.colUpper.push_back(COIN_DBL_MAX);
-      m_cur.colCost.push_back(0.0);
-      m_cur.colFixedByItem.push_back(0);
-    }
+    if (rowAdded | colAdded) AppendNamed(item.row, item.col, rowAdded, colAdded);
     if (rr != ReservedKind::None) {
       const std::size_t J = std::size_t(j);
       switch (rr) {

@@ -201,6 +201,17 @@ public:
   // Opens a new empty pass on the kept model of kind `kind` (0 to 15).
   short OpenPass(XALP& lp, int kind, int rowLimit, int columnLimit, int nonZeroLimit);
   short AddItems(XALP& lp, int itemCount);
+  // The coefficients of one row as a list (columns are positions in
+  // lp.ColumnTable, values in order), on a kept model: when the list's
+  // columns are those recorded for the row (its elements then have handles),
+  // the buffered items are sent and the list's items are placed as AddItems
+  // would place them (true); false changes nothing.
+  bool AddRecordedRow(XALP& lp, std::string_view row, const int* columns, const double* values, int count);
+  // A row's list about to go through the item buffers: once its items are in
+  // (at the end of the pass), it is recorded for AddRecordedRow.
+  void NoteRow(XALP& lp, std::string_view row, const int* columns, int count);
+  // A pass on a kept model is open.
+  bool KeptPassOpen() const { return m_modelOpen && m_kind >= 0; }
   short CheckModel(XALP& lp);
   short Solve(XALP& lp, short* modelStatus, short* solutionStatus);
   short Activity(XALP& lp, std::string_view name, double* value);
@@ -240,6 +251,11 @@ private:
   void ClearDirty();
   void MarkRowDirty(int r);
   void MarkColDirty(int c);
+  // The keys the item path reads for a row's name and the columns of its list
+  // (the columns' into m_rowColumnKeys).
+  XANameKey RowListKeys(const XALP& lp, std::string_view row, const int* columns, int count);
+  // Appends the row / column an item names first in the open model.
+  void AppendNamed(const XANameKey& row, const XANameKey& col, bool rowAdded, bool colAdded);
 
   std::unique_ptr<ClpSimplex> m_clp;
   XASettings m_settings;
@@ -274,6 +290,7 @@ private:
     std::uint8_t rowKind = 0, colKind = 0;
   };
   std::vector<ItemReading> m_itemReadings;
+  std::vector<XANameKey> m_rowColumnKeys; // scratch of AddRecordedRow and NoteRow
 
   // Kept models of the pass kinds; m_kind is the active one (-1: none, the
   // open model is a plain one).
