@@ -115,6 +115,28 @@ TEST(RawChangeReport, ListsWhatOnlyOneSideHas) {
     EXPECT_EQ(lines_.back(), "\"FromBusID\",\"ToBusID\",\"CKT\"");
 }
 
+TEST(RawChangeReport, BusNumbersBeyondAWholeNumberAreListedAsTheFileGivesThem) {
+    ExchangeCase c;
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(c.Write("old.raw", Case30(kLoads, kGens, kLines)), "30");
+    ASSERT_FALSE(import.Failed());
+    // A damaged file: a bus and a branch end numbered far past any bus number.
+    const char* lines = "101,102,'1 ',0.01,0.1,0.02,100,110,120,0,0,0,0,1,3.0,1,1.0\n"
+                        "102,1.5e35,'2',0.01,0.1,0.02,100,110,120,0,0,0,0,1,3.0,1,1.0\n";
+    std::string text = Case30(kLoads, kGens, lines);
+    text.insert(text.find("0 / END OF SECTION 1"), "-2e30,'FAR',13.8,1,0,0,1,1,1,1.0,0.0,1\n");
+    DiffWithPSSE diff(c.context);
+    ASSERT_TRUE(diff.DiffFromPSSE(c.Write("new.raw", text)));
+    const std::vector<std::string> lines_ = TextLines(c.Read(kDiffReportName));
+    auto after = [&](const std::string& title) {
+        for (std::size_t k = 0; k + 2 < lines_.size(); ++k)
+            if (lines_[k] == "\"" + title + "\"") return lines_[k + 2];
+        return std::string("?");
+    };
+    EXPECT_EQ(after("Buses in the raw file but not in the Tarvolen model:"), "-2e+30,\"FAR\",13.8");
+    EXPECT_EQ(after("Branches in the raw file but not in the Tarvolen model:"), "102,1.5e+35,\"2\"");
+}
+
 TEST(RawChangeReport, AFileThatCannotBeReadIsReported) {
     ExchangeCase c;
     DiffWithPSSE diff(c.context);

@@ -171,7 +171,8 @@ TEST(ExchangeMutation, FuzzCorpusAndCrashFixturesRun) {
     EXPECT_GE(seeds, 5);
     for (const auto& entry : fs::directory_iterator(root / "crashes")) {
         if (entry.path().extension() == ".md") continue;
-        for (ExchangeTarget t : {ExchangeTarget::RawImport, ExchangeTarget::RawReRead, ExchangeTarget::EpcImport})
+        for (ExchangeTarget t : {ExchangeTarget::RawImport, ExchangeTarget::RawReRead, ExchangeTarget::EpcImport,
+                                 ExchangeTarget::RawReader})
             EXPECT_NO_THROW(run(t, entry.path())) << entry.path();
     }
 }

@@ -33,7 +33,23 @@ std::string SingleText(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string WholeText(double value) { return std::to_string(static_cast<long long>(value)); }
+// A number read from the file as a whole number, when it is one that fits;
+// false for NaN, infinities and values beyond the 64-bit range.
+bool WholeNumber(double value, long long& out) {
+    if (!(value > -9.2e18 && value < 9.2e18)) return false;
+    out = static_cast<long long>(value);
+    return true;
+}
+
+// The whole-number text of a file value; a value that cannot be one is shown
+// as the file gave it, in the shortest decimal text.
+std::string WholeText(double value) {
+    long long whole = 0;
+    if (WholeNumber(value, whole)) return std::to_string(whole);
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
 
 std::string Line(std::initializer_list<std::string> items) {
     std::string line;
@@ -147,7 +163,10 @@ void Report::Buses() {
     if (NoCaseRows(items, "Exit. You have no bus in your Tarvolen system. Please check your data.")) return;
     const auto records = Read(RawRecordKind::Bus, items.size());
     std::set<long long> listed;
-    for (const auto& r : records) listed.insert(static_cast<long long>(r.Num(1)));
+    for (const auto& r : records) {
+        long long bus = 0;
+        if (WholeNumber(r.Num(1), bus)) listed.insert(bus);
+    }
     for (const long long bus : stars)
         if (listed.count(bus)) m_stars.erase(bus);
     std::erase_if(items, [&](const CaseItem& item) { return m_stars.count(std::stoll(item.key[0])) > 0; });
