@@ -48,6 +48,14 @@ const std::string kHead =
     "\"The difference of Bus/Generator/Branch/Load data between the PSSE file and this Tarvolen data is as "
     "follows.\"\n\"\"\n";
 
+// The first listed row under a section title (the line after its headings);
+// "?" when the report has no such section.
+std::string FirstRowAfter(const std::vector<std::string>& lines, const std::string& title) {
+    for (std::size_t k = 0; k + 2 < lines.size(); ++k)
+        if (lines[k] == "\"" + title + "\"") return lines[k + 2];
+    return "?";
+}
+
 std::string EmptyReport() {
     return kHead +
            "\"Buses in the raw file but not in the Tarvolen model:\"\n\"BusID\",\"Name\",\"KV\"\n\"\"\n"
@@ -102,11 +110,7 @@ TEST(RawChangeReport, ListsWhatOnlyOneSideHas) {
     DiffWithPSSE diff(c.context);
     ASSERT_TRUE(diff.DiffFromPSSE(c.Write("new.raw", text)));
     const std::vector<std::string> lines_ = TextLines(c.Read(kDiffReportName));
-    auto after = [&](const std::string& title) {
-        for (std::size_t k = 0; k + 2 < lines_.size(); ++k)
-            if (lines_[k] == "\"" + title + "\"") return lines_[k + 2];
-        return std::string("?");
-    };
+    auto after = [&](const std::string& title) { return FirstRowAfter(lines_, title); };
     EXPECT_EQ(after("Buses in the raw file but not in the Tarvolen model:"), "105,\"  NEW  \",13.8");
     EXPECT_EQ(after("Loads in the raw file but not in the Tarvolen model:"), "103,\"A\"");
     EXPECT_EQ(after("Loads in the Tarvolen model but not in the raw file:"), "103,\"a\"");
@@ -128,11 +132,7 @@ TEST(RawChangeReport, BusNumbersBeyondAWholeNumberAreListedAsTheFileGivesThem) {
     DiffWithPSSE diff(c.context);
     ASSERT_TRUE(diff.DiffFromPSSE(c.Write("new.raw", text)));
     const std::vector<std::string> lines_ = TextLines(c.Read(kDiffReportName));
-    auto after = [&](const std::string& title) {
-        for (std::size_t k = 0; k + 2 < lines_.size(); ++k)
-            if (lines_[k] == "\"" + title + "\"") return lines_[k + 2];
-        return std::string("?");
-    };
+    auto after = [&](const std::string& title) { return FirstRowAfter(lines_, title); };
     EXPECT_EQ(after("Buses in the raw file but not in the Tarvolen model:"), "-2e+30,\"FAR\",13.8");
     EXPECT_EQ(after("Branches in the raw file but not in the Tarvolen model:"), "102,1.5e+35,\"2\"");
 }
