@@ -226,6 +226,11 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
     else if (it.colKind != 0) syncRow(it.rh);
   }
 
+  matrixChanged = SendChangedElements(model);
+  return true;
+}
+
+bool XAPersistentModel::SendChangedElements(ClpSimplex& model) {
   // The solver's calls in element order.
   std::sort(m_changedElems.begin(), m_changedElems.end(),
             [](const ChangedElement& a, const ChangedElement& b) { return a.elem < b.elem; });
@@ -234,8 +239,7 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
     model.modifyCoefficient(m_elemRow[E], m_elemCol[E], ch.value, false);
     m_elemValue[E] = ch.value;
   }
-  matrixChanged = !m_changedElems.empty();
-  return true;
+  return !m_changedElems.empty();
 }
 
 bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData& cur, bool& matrixChanged) {
@@ -275,9 +279,6 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
       }
     }
   }
-  // The solver's calls in element order.
-  std::sort(m_changedElems.begin(), m_changedElems.end(),
-            [](const ChangedElement& a, const ChangedElement& b) { return a.elem < b.elem; });
 
   // Defaults of what the pass did not name: free rows, columns fixed at 0.
   m_wantRowLower.resize(m);
@@ -324,11 +325,9 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     }
     if (m_wantColCost[J] != m_colCost[J]) model.setObjectiveCoefficient(j, m_wantColCost[J]);
   }
-  for (const ChangedElement& ch : m_changedElems) {
-    const std::size_t E = std::size_t(ch.elem);
-    model.modifyCoefficient(m_elemRow[E], m_elemCol[E], ch.value, false);
-    matrixChanged = true;
-  }
+  // The changed elements lie in the block the solver held: the new rows and
+  // columns below do not read them.
+  matrixChanged = SendChangedElements(model);
 
   const int oldRows = m_loadedRows, oldCols = m_loadedCols;
   if (int(m) > oldRows) {
@@ -385,7 +384,6 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   m_colLower.swap(m_wantColLower);
   m_colUpper.swap(m_wantColUpper);
   m_colCost.swap(m_wantColCost);
-  for (const ChangedElement& ch : m_changedElems) m_elemValue[std::size_t(ch.elem)] = ch.value;
   m_loadedRows = int(m);
   m_loadedCols = int(n);
   m_loadedElems = int(z);

@@ -128,6 +128,9 @@ private:
   // same pass, by the items placed since; false (nothing changed) when the
   // full sync is needed: new handles, or an element appearing or vanishing.
   bool SyncSincePrevious(ClpSimplex& model, const XAModelData& cur, bool& matrixChanged);
+  // Sends m_changedElems to the solver in element order and keeps them as
+  // held; true when there was any.
+  bool SendChangedElements(ClpSimplex& model);
   // Marks what the open pass has sent so far as synced.
   void MarkSynced() {
     m_syncedPass = m_passNumber;
