@@ -638,12 +638,6 @@ struct TaskList {
     const LineFlowTask& operator[](int i) const { return tasks[static_cast<std::size_t>(Position(i))]; }
 };
 
-// Positions begin .. end - 1 of a pool run, up to kBlockRows at a time where
-// the rows share their injections: their bus sums side by side, each task
-// then as alone. The short block at the end of a run goes side by side too (a
-// run is rarely a multiple of kBlockRows). Every flow has the bits it has when
-// computed alone. With `kept`, each task's bus sum and magnitude go to its
-// entry.
 // The columns where the bus sums of `n` rows can have terms other than 0:
 // from `begin` to `busEnd` trimmed to the rows' spans (all of them without
 // spans).
@@ -662,6 +656,23 @@ ColumnRange RowsRange(const KeptFlowSums* spans, const int* rows, int n, int bus
     return {first, std::min(last, busEnd)};
 }
 
+// One row's bus sum over its span, as BusSums forms it for the row alone; with
+// kMagnitudes, the sum of its terms' magnitudes goes to `magnitude`.
+template <bool kMagnitudes>
+double SpanBusSum(const TQData& data, const BusSumInputs& b, int row, const KeptFlowSums* spans, float* magnitude) {
+    const std::vector<float>* values = &data.m_network.m_gsf.Row(row);
+    const ColumnRange range = RowsRange(spans, &row, 1, b.busEnd);
+    double sum = 0.0;
+    BusSums<kMagnitudes>(&values, 1, *b.inj, b.nonZero, range.begin, range.end, &sum, magnitude);
+    return sum;
+}
+
+// Positions begin .. end - 1 of a pool run, up to kBlockRows at a time where
+// the rows share their injections: their bus sums side by side, each task
+// then as alone. The short block at the end of a run goes side by side too (a
+// run is rarely a multiple of kBlockRows). Every flow has the bits it has when
+// computed alone. With `kept`, each task's bus sum and magnitude go to its
+// entry.
 // With `grouped` (a full run in spans->order with its groups made), blocks
 // follow the groups of eight and sum their group's interleaved rows (a block
 // of part of a group takes its rows' lanes).
@@ -695,15 +706,13 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
             flow(task, nullptr);
             return;
         }
-        const std::vector<float>* row = &data.m_network.m_gsf.Row(task.row);
-        const ColumnRange range = RowsRange(spans, &task.row, 1, b.busEnd);
         double sum = 0.0;
-        float magnitude = 0.0f;
         if (kept != nullptr) {
-            BusSums<true>(&row, 1, *b.inj, b.nonZero, range.begin, range.end, &sum, &magnitude);
+            float magnitude = 0.0f;
+            sum = SpanBusSum<true>(data, b, task.row, spans, &magnitude);
             keep(i, b, sum, magnitude);
         } else {
-            BusSums<false>(&row, 1, *b.inj, b.nonZero, range.begin, range.end, &sum, nullptr);
+            sum = SpanBusSum<false>(data, b, task.row, spans, nullptr);
         }
         flow(task, &sum);
     };
@@ -864,10 +873,7 @@ float ExactDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlow
                         const KeptFlowSums* spans) {
     const BusSumInputs b = BusSumInputsOf(data, in, task, true);
     if (b.inj == nullptr || spans == nullptr) return DispatchFlowValue(data, in, task, nullptr);
-    const std::vector<float>* row = &data.m_network.m_gsf.Row(task.row);
-    const ColumnRange range = RowsRange(spans, &task.row, 1, b.busEnd);
-    double sum = 0.0;
-    BusSums<false>(&row, 1, *b.inj, b.nonZero, range.begin, range.end, &sum, nullptr);
+    const double sum = SpanBusSum<false>(data, b, task.row, spans, nullptr);
     return DispatchFlowValue(data, in, task, &sum);
 }
 
