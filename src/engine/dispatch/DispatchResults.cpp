@@ -339,10 +339,7 @@ int GetDispResults(TQData& data) {
     // 9. Bus loads.
     float unserved = 0.0f;
     for (auto& b : dr.m_busLoads) {
-        b.m_shedLoad = 0.0f;
-        if (!inUse(b.m_shedColumn)) continue;
-        double v = 0.0;
-        if (read.Value(columns[std::size_t(b.m_shedColumn)].Name(), "GetDispResults()-8", v)) b.m_shedLoad = float(v);
+        b.m_shedLoad = read.Column(b.m_shedColumn, "GetDispResults()-8", 0.0f);
         unserved += b.m_shedLoad;
     }
     dr.m_totalUnservedEnergy = unserved;
