@@ -547,18 +547,6 @@ std::vector<const void*> BaseLineSlots(const TQData& data) {
     return slots;
 }
 
-// True when the flow records still lie where `slots` (BaseLineSlots) saw them.
-bool SameBaseLineSlots(const TQData& data, const std::vector<const void*>& slots) {
-    const DispatchRecords& dr = data.m_dispatchRecords;
-    if (slots.size() != dr.m_checkLineFlows.size() + 2 || slots[0] != dr.m_monitoredFlows.data() ||
-        slots[1] != dr.m_checkLineFlows.data())
-        return false;
-    for (std::size_t c = 0; c < dr.m_checkLineFlows.size(); ++c) {
-        if (slots[c + 2] != dr.m_checkLineFlows[c].data()) return false;
-    }
-    return true;
-}
-
 // The deferred task that writes `slot` and is still to compute, or -1.
 int PendingBaseLineTask(DeferredBaseLine& d, const float& slot) {
     const auto key = reinterpret_cast<std::uintptr_t>(&slot);
@@ -590,7 +578,7 @@ float BaseLineFlowOf(TQData& data, float& slot) {
     if (!data.m_securityLoopLists) return slot;
     DeferredBaseLine& d = data.m_securityLoopLists->baseLine;
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
-    if (!d.valid || d.table != table.Rows().data() || d.tableRows != table.RowCount() || !SameBaseLineSlots(data, d.slots))
+    if (!d.valid || d.table != table.Rows().data() || d.tableRows != table.RowCount() || d.slots != BaseLineSlots(data))
         return slot;
     const int task = PendingBaseLineTask(d, slot);
     if (task >= 0) ComputeDeferredBaseLine(data, d, {task});
