@@ -418,7 +418,9 @@ void XASolverContext::AppendNamed(const XANameKey& row, const XANameKey& col, bo
   }
 }
 
-XANameKey XASolverContext::RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count) {
+bool XASolverContext::RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count,
+                                  XANameKey& row) {
+  if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
   // A name as the item path writes it into its slot, read back.
   char slot[kXANameWidth];
   const XANameKey text = XANameKey::FromText(rowName);
@@ -426,13 +428,14 @@ XANameKey XASolverContext::RowListKeys(const XALP& lp, std::string_view rowName,
   std::memcpy(slot + 8, &text.hi, 2);
   m_rowColumnKeys.resize(std::size_t(count));
   for (int k = 0; k < count; ++k) m_rowColumnKeys[std::size_t(k)] = SlotKey(lp.ColumnTable[std::size_t(columns[k])].name);
-  return SlotKey(slot);
+  row = SlotKey(slot);
+  return true;
 }
 
 bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const int* columns, const double* values,
                                      int count) {
-  if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
-  const XANameKey row = RowListKeys(lp, rowName, columns, count);
+  XANameKey row;
+  if (!RowListKeys(lp, rowName, columns, count, row)) return false;
   XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
   const int rh = kept.RecordedRow(row);
   if (rh < 0) return false;
@@ -469,8 +472,8 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
 }
 
 void XASolverContext::NoteRow(XALP& lp, std::string_view rowName, const int* columns, int count) {
-  if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return;
-  const XANameKey row = RowListKeys(lp, rowName, columns, count);
+  XANameKey row;
+  if (!RowListKeys(lp, rowName, columns, count, row)) return;
   XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
   // Every buffered item takes one place in the pass when it is sent.
   kept.NoteRow(kept.PassItems() + std::size_t(std::max(lp.NumItems, 0)), row, m_rowColumnKeys.data(), count);

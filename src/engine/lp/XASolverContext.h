@@ -251,9 +251,10 @@ private:
   void ClearDirty();
   void MarkRowDirty(int r);
   void MarkColDirty(int c);
-  // The keys the item path reads for a row's name and the columns of its list
-  // (the columns' into m_rowColumnKeys).
-  XANameKey RowListKeys(const XALP& lp, std::string_view row, const int* columns, int count);
+  // The keys the item path reads for a row's name (into `row`) and the
+  // columns of its list (into m_rowColumnKeys); false, with nothing read,
+  // when no kept pass is open or the name is not 1 to 10 characters.
+  bool RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count, XANameKey& row);
   // Appends the row / column an item names first in the open model.
   void AppendNamed(const XANameKey& row, const XANameKey& col, bool rowAdded, bool colAdded);
 
