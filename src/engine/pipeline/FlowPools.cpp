@@ -1010,6 +1010,25 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept) {
 #endif
 }
 
+// `count` tasks of `list` as dispatch flows on the line pool.
+void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, int count, KeptFlowSums* kept,
+                      const KeptFlowSums* spans, bool grouped = false) {
+    data.LinePool().RunTasks(count, [&](int begin, int end) {
+        RunFlowBlock(
+            data, in, list, begin, end, true, kept, spans,
+            [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped);
+    });
+}
+
+// `count` tasks of `list` as base-line flows on the dynamic line pool.
+void RunBaseLineFlows(TQData& data, const FlowInputs& in, const TaskList& list, int count,
+                      const KeptFlowSums* spans) {
+    data.DynLinePool().RunTasks(count, [&](int begin, int end) {
+        RunFlowBlock(data, in, list, begin, end, false, nullptr, spans,
+                     [&](const LineFlowTask& task, const double* busSum) { BaseLineFlow(data, in, task, busSum); });
+    });
+}
+
 }  // namespace
 
 void CalcDispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task) {
@@ -1038,11 +1057,7 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
     const KeptFlowSums* spans = Spans(data, in);
     const TaskList list{tasks, spans != nullptr ? FullRunOrder(data, KeptSums(data)).data() : nullptr};
     const bool grouped = spans != nullptr && MakeGroups(data, KeptSums(data));
-    data.LinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        RunFlowBlock(
-            data, in, list, begin, end, true, kept, spans,
-            [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped);
-    });
+    RunDispatchFlows(data, in, list, static_cast<int>(tasks.size()), kept, spans, grouped);
     if (kept != nullptr) {
         kept->table = std::as_const(data).m_network.m_gsf.Stamp();
         kept->busColumns = in.busColumns;
@@ -1069,20 +1084,14 @@ int FinishScreenedFlows(TQData& data, const FlowInputs& in) {
         if (kept.entries[static_cast<std::size_t>(t)].exactAt != kept.screenings) summed.push_back(t);
     }
     const TaskList list{tasks, summed.data()};
-    data.LinePool().RunTasks(static_cast<int>(summed.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, list, begin, end, true, &kept, spans,
-                     [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
-    });
+    RunDispatchFlows(data, in, list, static_cast<int>(summed.size()), &kept, spans);
     return 0;
 }
 
 int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<int>& positions) {
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{data.m_lineWorkItems, positions.data()};
-    data.LinePool().RunTasks(static_cast<int>(positions.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, list, begin, end, true, nullptr, spans,
-                     [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); });
-    });
+    RunDispatchFlows(data, in, list, static_cast<int>(positions.size()), nullptr, spans);
     return 0;
 }
 
@@ -1161,10 +1170,7 @@ int RunBaseLineFlowTasks(TQData& data, const FlowInputs& in, const std::vector<L
                          const std::vector<int>& positions) {
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{tasks, positions.data()};
-    data.DynLinePool().RunTasks(static_cast<int>(positions.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, list, begin, end, false, nullptr, spans,
-                     [&](const LineFlowTask& task, const double* busSum) { BaseLineFlow(data, in, task, busSum); });
-    });
+    RunBaseLineFlows(data, in, list, static_cast<int>(positions.size()), spans);
     return 0;
 }
 
@@ -1172,9 +1178,6 @@ int RunBaseLineFlowPool(TQData& data, const FlowInputs& in) {
     const std::vector<LineFlowTask>& tasks = data.m_dynLineWorkItems;
     const KeptFlowSums* spans = tasks.empty() ? nullptr : Spans(data, in);
     const TaskList list{tasks};
-    data.DynLinePool().RunTasks(static_cast<int>(tasks.size()), [&](int begin, int end) {
-        RunFlowBlock(data, in, list, begin, end, false, nullptr, spans,
-                     [&](const LineFlowTask& task, const double* busSum) { BaseLineFlow(data, in, task, busSum); });
-    });
+    RunBaseLineFlows(data, in, list, static_cast<int>(tasks.size()), spans);
     return 0;
 }
