@@ -90,10 +90,8 @@ XAPersistentModel::PassItem XAPersistentModel::ResolveByLookup(const XANameKey& 
   if (rowKind == 0) rh = RowHandleOf(row);
   if (colKind == 0) ch = ColumnHandleOf(col);
   if (rh >= 0 && ch >= 0) eh = ElementHandleOf(rh, ch);
-  // Where the pass before sent this item: go on from there (an item it did
-  // not send leaves the place as it is).
-  const std::uint64_t at = ItemAt(rowKind, colKind, rh, ch, eh);
-  if (std::uint32_t(at >> 32) + 1 == m_passTag) m_cursor = std::size_t(std::uint32_t(at)) + 1;
+  // Where the pass before sent this item: go on from there.
+  GoOnAfter(ItemAt(rowKind, colKind, rh, ch, eh));
   return Place(rh, ch, eh, rowKind, colKind);
 }
 

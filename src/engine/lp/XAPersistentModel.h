@@ -74,8 +74,7 @@ public:
         return Place(rh, ch, eh, 0, 0);
       }
     }
-    const std::uint64_t at = m_elemItemAt[std::size_t(eh)];
-    if (std::uint32_t(at >> 32) + 1 == m_passTag) m_cursor = std::size_t(std::uint32_t(at)) + 1;
+    GoOnAfter(m_elemItemAt[std::size_t(eh)]);
     return Place(rh, ch, eh, 0, 0);
   }
   // Items placed in the open pass so far.
@@ -150,6 +149,11 @@ private:
     return m_elemItemAt[std::size_t(eh)];
   }
   PassItem ResolveByLookup(const XANameKey& row, const XANameKey& col, int rowKind, int colKind);
+  // Moves the place to just after an item's identity record `at` when the
+  // pass before sent that item (an item it did not send leaves it as it is).
+  void GoOnAfter(std::uint64_t at) {
+    if (std::uint32_t(at >> 32) + 1 == m_passTag) m_cursor = std::size_t(std::uint32_t(at)) + 1;
+  }
   // Records the item in the open pass's stream and places its handles in
   // the pass.
   [[gnu::always_inline]] PassItem Place(int rh, int ch, int eh, int rowKind, int colKind) {
