@@ -846,7 +846,7 @@ void RefreshSides(const TQData& data, std::vector<CheckedElement>& elements) {
             e.aboveFree = !dr.m_upperRowAdded[std::size_t(e.index)];
             e.belowFree = !dr.m_lowerRowAdded[std::size_t(e.index)];
         } else {
-            e.aboveFree = !RowInUse(data, e.rowBase < 0 ? -1 : e.rowBase);
+            e.aboveFree = !RowInUse(data, e.rowBase);
             e.belowFree = !RowInUse(data, e.rowBase < 0 ? -1 : e.rowBase + 1);
         }
     }
@@ -1116,7 +1116,6 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         int(rc.thermal.size()) == data.m_thermalCount &&
         int(rc.busLoad.size()) == data.m_busLoadCount)
         return rc;
-    auto isReference = [&](int bus) { return IsReferenceBus(data, bus); };
     std::vector<int> thermal(std::size_t(std::max(data.m_thermalCount, 0)), -1);
     rc.thermalAtSwing.assign(thermal.size(), 0);
     for (int i = 0; i < data.m_thermalCount; ++i) {
@@ -1124,14 +1123,14 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         const int bus = BusOf(data, g.BusID);
         int& column = thermal[std::size_t(i)];
         if (!g.GenerationDistribution.empty()) column = ViolationRowColumns::kDistributed;
-        else if (!isReference(bus)) column = BusColumn(data, bus);
+        else if (!IsReferenceBus(data, bus)) column = BusColumn(data, bus);
         rc.thermalAtSwing[std::size_t(i)] =
             g.GenerationDistribution.empty() && !distributed && bus == data.m_network.m_swingBus ? 1 : 0;
     }
     std::vector<int> busLoad(std::size_t(std::max(data.m_busLoadCount, 0)), -1);
     for (int k = 0; k < data.m_busLoadCount; ++k) {
         const BusLoad& rec = data.BusLoadV[std::size_t(k)];
-        if (isReference(rec.m_busPosition)) continue;
+        if (IsReferenceBus(data, rec.m_busPosition)) continue;
         int column = BusColumn(data, rec.m_busPosition);
         if (column < 0 && rec.m_loadAreaPosition >= 0) column = cols.Area(rec.m_loadAreaPosition);
         busLoad[std::size_t(k)] = column;
@@ -1187,7 +1186,6 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     const TQControl& c = data.TQControl;
     const Columns cols = ColumnLayout(data);
     auto entry = [&](int column) { return (column >= 0 && std::size_t(column) < gsf.size()) ? double(gsf[std::size_t(column)]) : 0.0; };
-    auto isReference = [&](int bus) { return IsReferenceBus(data, bus); };
     // A unit's base coefficient `out` with the outage and exemption
     // adjustments of the row (kind code, index).
     auto adjustCoefficient = [&](const Generator& g, int kindCode, int index, double& out) {
@@ -1224,7 +1222,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     auto unitCoefficient = [&](const Generator& g, int kindCode, int index, double& out) {
         const int bus = BusOf(data, g.BusID);
         if (g.GenerationDistribution.empty() || !walk.distributionFactors) {
-            if (isReference(bus) || BusColumn(data, bus) < 0) return false;
+            if (IsReferenceBus(data, bus) || BusColumn(data, bus) < 0) return false;
             out = entry(BusColumn(data, bus));
         } else {
             if (std::size_t(gsfRow) >= g.m_distributionGSF.size()) return false;
