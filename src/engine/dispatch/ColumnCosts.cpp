@@ -24,25 +24,28 @@ struct BlockCostEntry {
 // gives the same order from any start.
 thread_local std::vector<BlockCostEntry> t_lastBlockOrder;
 
+// A block's place in a table over every unit's eight block positions.
+std::size_t BlockKey(const BlockCostEntry& e) { return std::size_t(e.unit) * 8 + std::size_t(e.block); }
+
 // Positions in `entries` in the last pass's order, then the blocks that pass
 // did not have in position order.
 const std::vector<int>& LikelyBlockOrder(const std::vector<BlockCostEntry>& entries) {
     thread_local std::vector<int> position, likely;
     position.clear();
     for (std::size_t k = 0; k < entries.size(); ++k) {
-        const std::size_t key = std::size_t(entries[k].unit) * 8 + std::size_t(entries[k].block);
+        const std::size_t key = BlockKey(entries[k]);
         if (position.size() <= key) position.resize(key + 1, -1);
         position[key] = int(k);
     }
     likely.clear();
     for (const BlockCostEntry& e : t_lastBlockOrder) {
-        const std::size_t key = std::size_t(e.unit) * 8 + std::size_t(e.block);
+        const std::size_t key = BlockKey(e);
         if (key >= position.size() || position[key] < 0) continue;
         likely.push_back(position[key]);
         position[key] = -1;
     }
     for (std::size_t k = 0; k < entries.size(); ++k) {
-        const std::size_t key = std::size_t(entries[k].unit) * 8 + std::size_t(entries[k].block);
+        const std::size_t key = BlockKey(entries[k]);
         if (position[key] >= 0) likely.push_back(int(k));
     }
     return likely;
