@@ -855,9 +855,9 @@ void RefreshSides(const TQData& data, std::vector<CheckedElement>& elements) {
 // The flow records the plan's tasks and elements point into.
 std::vector<const void*> FlowSlots(const TQData& data) {
     const DispatchRecords& dr = data.m_dispatchRecords;
-    std::vector<const void*> slots{dr.m_monitoredFlows.data(), dr.m_recordedFlows.data(), dr.m_interfaceFlows.data(),
-                                   dr.m_checkLineFlows.data()};
-    for (const auto& lines : dr.m_checkLineFlows) slots.push_back(lines.data());
+    std::vector<const void*> slots = BaseLineSlots(data);
+    slots.push_back(dr.m_recordedFlows.data());
+    slots.push_back(dr.m_interfaceFlows.data());
     return slots;
 }
 
