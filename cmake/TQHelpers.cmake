@@ -82,3 +82,12 @@ function(tq_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# tq_ui_library(<name> [DEPS <targets>...])
+# A library of Qt forms (as tq_library), also listed in the global property
+# TQ_UI_FORM_LIBS, which src/app/ui gathers into tq_ui_all: the program and
+# the form tests link every form library through it.
+function(tq_ui_library name)
+  tq_library(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TQ_UI_FORM_LIBS ${name})
+endfunction()

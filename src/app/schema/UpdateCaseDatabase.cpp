@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/UpgradeSteps.h"
 #include "app/schema/UpgradeVersion.h"
 #include "common/db/Connection.h"
@@ -176,7 +176,8 @@ public:
     std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;
     }
-    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string&) override {
+    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string&,
+                                              const std::string&) override {
         return std::nullopt;
     }
     std::optional<std::string> SaveFileDialog(const std::string&, const std::string&, const std::string&,

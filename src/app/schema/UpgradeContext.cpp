@@ -8,7 +8,7 @@
 #include <set>
 
 #include "common/TextCase.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/LegacyLayouts.h"
 #include "app/schema/ParameterCatalogue.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/SchemaTypes.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/SchemaSql.h"
 #include "app/schema/UpgradeSteps.h"

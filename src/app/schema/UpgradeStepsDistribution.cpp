@@ -1,7 +1,7 @@
 // Generation distribution tables: the reserve table, the unit identifier, the
 // keys by unit, area and region (with their data check and log), and the name
 // columns put back where only the keys are left.
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/UpgradeSteps.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"

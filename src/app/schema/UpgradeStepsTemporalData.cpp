@@ -1,6 +1,6 @@
 // Temporal_Data: the AttParameter column and the identifier check, the one
 // step that can end the upgrade.
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/UpgradeSteps.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"

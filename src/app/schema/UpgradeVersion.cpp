@@ -1,6 +1,6 @@
 #include "app/schema/UpgradeVersion.h"
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/ParameterCatalogue.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"

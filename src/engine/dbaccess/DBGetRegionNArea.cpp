@@ -6,7 +6,7 @@
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
-#include "engine/dbaccess/CaseFiles.h"
+#include "common/CaseFiles.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstCombinedAreaRegion.h"
 #include "engine/dbaccess/RstCombinedAreaRegionDefinition.h"

@@ -5,7 +5,7 @@
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
-#include "engine/dbaccess/CaseFiles.h"
+#include "common/CaseFiles.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstShape.h"
 #include "engine/dbaccess/ReaderSupport.h"

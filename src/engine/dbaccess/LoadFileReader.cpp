@@ -8,7 +8,7 @@
 #include "common/Log.h"
 #include "common/SplitString.h"
 #include "engine/core/TQData.h"
-#include "engine/dbaccess/CaseFiles.h"
+#include "common/CaseFiles.h"
 
 namespace {
 

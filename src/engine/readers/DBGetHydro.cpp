@@ -6,7 +6,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
-#include "engine/dbaccess/CaseFiles.h"
+#include "common/CaseFiles.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstHydro.h"

@@ -52,7 +52,7 @@
 #include "app/core/pslf/OutputToPSSE.h"
 #include "app/core/psse/ACLoadFlowStep.h"
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ExportPSSE.h"
@@ -121,7 +121,8 @@ public:
     std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;
     }
-    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string&) override {
+    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string&,
+                                              const std::string&) override {
         if (m_reference.empty()) return std::nullopt;
         return m_reference;
     }

@@ -1,6 +1,6 @@
 #include "app/core/fuels/LoadModule.h"
 #include "app/core/shell/DatYearShift.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 
 #include <filesystem>

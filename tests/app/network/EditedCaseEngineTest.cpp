@@ -1,7 +1,7 @@
 // An edited case stays whole: the engine loads it with no dangling reference.
 #include "app/core/network/GridEditors.h"
 #include "app/network/NetworkFixture.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/DatabaseDump.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"

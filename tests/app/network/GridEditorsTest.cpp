@@ -1,6 +1,6 @@
 #include "app/core/network/ComponentFilter.h"
 #include "app/core/network/GridEditors.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/network/NetworkFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/core/shell/InputDialogs.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 
 #include <gtest/gtest.h>
 

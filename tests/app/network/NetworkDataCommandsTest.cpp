@@ -1,5 +1,5 @@
 #include "app/core/shell/NetworkDataCommands.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 
 #include <filesystem>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/core/pslf/ComparePSLFCont.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/psse/ExchangeCase.h"
 
 using namespace tq::exchange;

@@ -6,7 +6,7 @@
 
 #include "app/core/pslf/OutputToPSSE.h"
 #include "app/core/psse/ACLoadFlowStep.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/psse/ExchangeCase.h"
 
 using namespace tq::exchange;

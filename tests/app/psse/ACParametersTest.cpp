@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/psse/ACPFPara.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/psse/ExchangeCase.h"
 
 using namespace tq::exchange;

@@ -6,7 +6,7 @@
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/psse/ShellExchangeHost.h"
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/RawFixtures.h"

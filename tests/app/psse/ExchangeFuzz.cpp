@@ -15,7 +15,7 @@
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/PSSEReader.h"
 #include "app/core/psse/UpdateFromRAW.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/schema/CaseSchema.h"

@@ -11,7 +11,7 @@
 #include "app/core/psse/ACLoadFlowStep.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/shell/CaseDataHelpers.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/HourFiles.h"
 #include "app/psse/RingHourCase.h"

@@ -15,7 +15,7 @@
 #include "app/core/psse/PSSEReader.h"
 #include "app/core/psse/UpdateDialog.h"
 #include "app/core/psse/UpdateFromRAW.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/RawFixtures.h"
 

@@ -9,7 +9,7 @@
 
 #include "LegacyCaseBuilder.h"
 #include "TestFiles.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/DatabaseDump.h"
 #include "app/schema/TemplateDatabases.h"

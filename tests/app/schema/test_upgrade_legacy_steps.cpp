@@ -7,7 +7,7 @@
 
 #include "LegacyCaseBuilder.h"
 #include "TestFiles.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/LegacyLayouts.h"
 #include "app/schema/UpdateCaseDatabase.h"
 #include "app/schema/UpgradeSteps.h"

@@ -11,7 +11,7 @@
 
 #include "LegacyCaseBuilder.h"
 #include "TestFiles.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/schema/UpgradeSteps.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 
 namespace tq::app::testing {
 

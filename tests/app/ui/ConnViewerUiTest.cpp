@@ -1,6 +1,7 @@
 // The connectivity viewer offscreen: paging, the status boxes, walking over a
 // far-bus bar and back, picking an element for its editor, and the drawing of
 // a fixture bus against a stored picture.
+#include "Screenshot.h"
 #include <filesystem>
 
 #include <QCheckBox>
@@ -190,36 +191,31 @@ TEST_F(ConnViewerUi, DrawingMatchesTheStoredPicture) {
     EXPECT_GT(DifferentPixels(Render(changed, 1), expected), 100);
 }
 
-// With TQ_SCREENSHOT_DIR set (run under Xvfb for a look at the real forms),
-// the viewer, the bus editor and the load area editor are shown and saved as
-// pictures there.
+// The viewer, the bus editor and the load area editor show on a case (saved
+// as pictures in the Xvfb run).
 TEST_F(ConnViewerUi, ScreenshotsForReview) {
-    const QString dir = qEnvironmentVariable("TQ_SCREENSHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "TQ_SCREENSHOT_DIR is not set";
     Db().ExecuteScript(
         "UPDATE Branch SET Ratio = 1.05 WHERE BranchID = 2;"
         "INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (102, '1', -1, 10);"
         "INSERT INTO Generator (GeneratorKey, GeneratorID, GeneratorName, BusID, ServiceStatus) "
         "VALUES (1, 'G1', 'Unit 1', 102, 0);");
     const auto save = [&](QWidget& w, const char* name) {
-        w.show();
-        QTest::qWait(300);
-        EXPECT_TRUE(w.grab().save(dir + "/" + name)) << name;
+        ShowForScreenshot(w, name);
         w.hide();
     };
     m_env->viewerBusId = 102;
     {
         ui::ConnViewerForm viewer(*m_env);
-        save(viewer, "conn_viewer.png");
+        save(viewer, "conn_viewer");
     }
     {
         ui::GridEditorForm editor(*m_env, app::GridKind::Bus);
-        save(editor, "bus_editor.png");
+        save(editor, "bus_editor");
         ClickButton(&editor, "cmdClose");
     }
     {
         ui::LoadAreaForm areas(*m_env);
-        save(areas, "load_area.png");
+        save(areas, "load_area");
         areas.reject();
     }
 }

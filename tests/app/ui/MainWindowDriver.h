@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/ui/shell/TarvolenWindow.h"
 
 inline void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {

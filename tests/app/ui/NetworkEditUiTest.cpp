@@ -22,7 +22,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ChildProcess.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/network/NetworkFixture.h"

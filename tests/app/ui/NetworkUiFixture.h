@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/network/NetworkFixture.h"
 #include "app/ui/network/NetworkUi.h"

@@ -18,7 +18,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseUsers.h"
 #include "app/core/shell/ChildProcess.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/ui/shell/SplashForm.h"

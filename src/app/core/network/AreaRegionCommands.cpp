@@ -1,7 +1,7 @@
 #include "app/core/network/AreaRegionCommands.h"
 
 #include "app/core/network/TwoListModel.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/TextCase.h"

@@ -1,7 +1,7 @@
 #include "app/core/network/GridEditors.h"
 
 #include "app/core/shell/CaseDataHelpers.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"

@@ -8,7 +8,7 @@
 
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 
 namespace tq::exchange {
 

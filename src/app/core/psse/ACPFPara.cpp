@@ -2,7 +2,7 @@
 
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 
 namespace tq::exchange {

@@ -1,7 +1,7 @@
 #include "app/core/psse/ShellExchangeHost.h"
 
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 
 namespace tq::exchange {

@@ -6,7 +6,7 @@
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/psse/UpdateFromRAW.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"

@@ -1,6 +1,6 @@
 #include "app/core/shell/CsvImport.h"
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"

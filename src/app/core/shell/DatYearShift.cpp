@@ -2,7 +2,7 @@
 
 #include "app/core/fuels/LoadModule.h"
 #include "app/core/shell/Module1.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "common/CalendarDate.h"
 #include "common/TextCase.h"

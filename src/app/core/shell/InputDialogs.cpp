@@ -1,6 +1,6 @@
 #include "app/core/shell/InputDialogs.h"
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 
 #include <cctype>
@@ -156,19 +156,6 @@ bool RunInput2(Prompt& prompt, const std::vector<std::string>& busIds, const std
         }
         return true;
     }
-}
-
-std::optional<std::string> Prompt::Input1(const InputRequest& request) {
-    return InputBox(request.prompt, request.caption, request.preselected);
-}
-
-std::optional<std::pair<std::string, std::string>> Prompt::Input2(const std::vector<std::string>& busIds,
-                                                                  const std::vector<std::string>& loadIds) {
-    const std::optional<std::string> bus = InputBox("BusID:", "PSSELoad", busIds.empty() ? "" : busIds.front());
-    if (!bus) return std::nullopt;
-    const std::optional<std::string> load = InputBox("Load ID:", "PSSELoad", loadIds.empty() ? "" : loadIds.front());
-    if (!load) return std::nullopt;
-    return std::make_pair(*bus, *load);
 }
 
 }  // namespace tq::app

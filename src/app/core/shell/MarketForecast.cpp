@@ -1,7 +1,7 @@
 #include "app/core/shell/MarketForecast.h"
 
 #include "app/core/fuels/LoadModule.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 
 #include <array>

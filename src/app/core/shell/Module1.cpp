@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "app/core/shell/ChildProcess.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "app/core/shell/NetworkDataCommands.h"
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 
 #include <cctype>

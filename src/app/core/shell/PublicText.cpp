@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/ChildProcess.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 
 namespace tq::app {

@@ -7,7 +7,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/results/ResultFileLayout.h"
 
 namespace fs = std::filesystem;

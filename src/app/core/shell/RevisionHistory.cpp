@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/Module1.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 

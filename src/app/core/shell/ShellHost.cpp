@@ -1,6 +1,6 @@
 #include "app/core/shell/ShellHost.h"
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 
 namespace tq::app {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/Registry.h"
 #include "app/core/shell/ResultChecks.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 
 namespace tq::db {
 class Connection;

@@ -9,7 +9,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/Module1.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ResultChecks.h"
 #include "app/core/simsetup/PreDataCheck.h"

@@ -27,7 +27,7 @@
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/UpdateDialog.h"
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 

@@ -7,17 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/core/allservices/AllServices.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CommandLine.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/ui/shell/QtPrompt.h"
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
-#include "app/ui/exchange/ExchangeForms.h"
-#include "app/ui/network/NetworkForms.h"
-#include "app/ui/simsetup/SimsetupForms.h"
+#include "app/ui/allforms/AllForms.h"
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,6 +27,7 @@ int main(int argc, char* argv[]) {
     if (tq::app::IsCommandLineMode(commandLine)) {
         // Without a window, boxes go to standard error; questions are answered No.
         tq::app::HeadlessPrompt prompt([](const std::string& text) { std::cerr << text << "\n"; });
+        tq::app::RegisterAllServices(context, prompt, openers.services);
         std::string err;
         const int code = tq::app::RunCommandLine(context, prompt, openers.services, commandLine, err);
         if (!err.empty()) std::cerr << err << "\n";
@@ -37,20 +37,19 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvolen");
     tq::ui::QtPrompt prompt;
+    tq::app::RegisterAllServices(context, prompt, openers.services);
     std::unique_ptr<tq::ui::TarvolenWindow> window;
-    std::unique_ptr<tq::ui::SimsetupForms> simsetup;
+    std::unique_ptr<tq::ui::AllForms> forms;
     tq::ui::SplashForm splash([&] {
         window = std::make_unique<tq::ui::TarvolenWindow>(context, prompt, openers);
-        simsetup = std::make_unique<tq::ui::SimsetupForms>(*window, context, prompt, openers);
-        tq::ui::RegisterNetworkForms(window.get(), context, prompt, openers);
-        tq::ui::RegisterExchangeForms(window.get(), context, prompt, openers);
+        forms = tq::ui::RegisterAllForms(*window, context, prompt, openers);
         prompt.SetParent(window.get());
         window->show();
         window->LoadWindow();
     });
     splash.Start();
     const int code = app.exec();
-    simsetup.reset();
+    forms.reset();
     window.reset();
     return code;
 }

@@ -16,7 +16,7 @@
 
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"

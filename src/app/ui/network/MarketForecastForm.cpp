@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
 
 namespace tq::ui {

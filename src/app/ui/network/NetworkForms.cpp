@@ -21,7 +21,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CsvImport.h"
 #include "app/core/shell/DatYearShift.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/AreaForms.h"
 #include "app/ui/network/ConnViewerForm.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/network/TwoListModel.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "common/db/Connection.h"

@@ -19,7 +19,7 @@
 #include <functional>
 
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/AreaForms.h"
 #include "app/ui/network/NetworkUi.h"

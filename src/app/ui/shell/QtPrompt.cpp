@@ -1,6 +1,8 @@
 #include "app/ui/shell/QtPrompt.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QVBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -103,8 +105,10 @@ std::optional<std::pair<std::string, std::string>> QtPrompt::Input2(const std::v
 }
 
 std::optional<std::string> QtPrompt::OpenFileDialog(const std::string& title, const std::string& filter,
-                                                    const std::string& initialFolder) {
-    QString path = QFileDialog::getOpenFileName(m_parent, Title(title), Q(initialFolder), Q(QtNameFilters(filter)));
+                                                    const std::string& initialFolder, const std::string& proposedName) {
+    QString start = Q(initialFolder);
+    if (!proposedName.empty()) start = start.isEmpty() ? Q(proposedName) : start + "/" + Q(proposedName);
+    QString path = QFileDialog::getOpenFileName(m_parent, Title(title), start, Q(QtNameFilters(filter)));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
@@ -122,6 +126,24 @@ std::optional<std::string> QtPrompt::FolderDialog(const std::string& title, cons
     QString path = QFileDialog::getExistingDirectory(m_parent, Title(title), Q(initialFolder));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
+}
+
+std::optional<app::PickedDate> QtPrompt::PickDate(const std::string& label, const app::PickedDate& offered) {
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(Title(label));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* calendar = new QCalendarWidget(&dialog);
+    const QDate start(offered.year, offered.month, offered.day);
+    if (start.isValid()) calendar->setSelectedDate(start);
+    layout->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QDate picked = calendar->selectedDate();
+    return app::PickedDate{picked.year(), picked.month(), picked.day()};
 }
 
 }  // namespace tq::ui

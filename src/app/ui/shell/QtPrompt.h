@@ -2,7 +2,7 @@
 // dialogs shown with Qt.
 #pragma once
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 
 class QWidget;
 
@@ -18,7 +18,10 @@ public:
     std::optional<std::string> InputBox(const std::string& text, const std::string& title,
                                         const std::string& defaultText) override;
     std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
-                                              const std::string& initialFolder) override;
+                                              const std::string& initialFolder,
+                                              const std::string& proposedName) override;
+    // A calendar in a dialog of its own.
+    std::optional<app::PickedDate> PickDate(const std::string& label, const app::PickedDate& offered) override;
     std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
                                               const std::string& initialFolder, const std::string& defaultName) override;
     std::optional<std::string> FolderDialog(const std::string& title, const std::string& initialFolder) override;

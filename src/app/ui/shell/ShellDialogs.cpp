@@ -22,7 +22,7 @@
 #include "app/core/shell/CaseNew.h"
 #include "app/core/shell/CreateRT.h"
 #include "app/core/shell/Module1.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellForms.h"
 #include "app/core/shell/Tarvolen.h"

@@ -27,7 +27,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/MenuTable.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/RevisionHistory.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/ui/shell/ShellDialogs.h"

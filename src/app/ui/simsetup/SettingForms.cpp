@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/simsetup/HourConverter.h"
 #include "app/core/simsetup/SettingDialogs.h"
 #include "app/core/simsetup/SimsetupText.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/Log.h"
-#include "engine/dbaccess/CaseFiles.h"
+#include "common/CaseFiles.h"
 #include "engine/dbaccess/LoadFileReader.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "common/SplitString.h"
 #include "common/results/ResultFileLayout.h"
 #include "engine/core/TQData.h"
-#include "engine/dbaccess/CaseFiles.h"
+#include "common/CaseFiles.h"
 #include "engine/dbaccess/LoadFileReader.h"
 #include "engine/network/SingleHour.h"
 #include "engine/network/service/UnitOrder.h"

@@ -30,7 +30,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/Module1.h"
-#include "app/core/shell/Prompt.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/ResultChecks.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"

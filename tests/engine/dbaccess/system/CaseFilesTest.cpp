@@ -10,7 +10,7 @@
 
 #include "SystemFixture.h"
 #include "common/Log.h"
-#include "engine/dbaccess/CaseFiles.h"
+#include "common/CaseFiles.h"
 #include "engine/dbaccess/LoadFileReader.h"
 
 namespace {

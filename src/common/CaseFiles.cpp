@@ -1,4 +1,4 @@
-#include "engine/dbaccess/CaseFiles.h"
+#include "common/CaseFiles.h"
 
 #include <sys/stat.h>
 

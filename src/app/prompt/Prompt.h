@@ -27,6 +27,14 @@ struct InputRequest {
     std::string preselected;
 };
 
+// A calendar date as the date dialog gives it.
+struct PickedDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    friend bool operator==(const PickedDate&, const PickedDate&) = default;
+};
+
 class Prompt {
 public:
     virtual ~Prompt() = default;
@@ -42,8 +50,10 @@ public:
 
     // filter: "Description|*.ext|Description|*.ext" as the common dialogs take it.
     // Each returns the chosen path, nullopt when the dialog is cancelled.
+    // proposedName: the file name the open dialog offers (empty: none).
     virtual std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
-                                                      const std::string& initialFolder = {}) = 0;
+                                                      const std::string& initialFolder = {},
+                                                      const std::string& proposedName = {}) = 0;
     virtual std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
                                                       const std::string& initialFolder = {},
                                                       const std::string& defaultName = {}) = 0;
@@ -59,6 +69,11 @@ public:
     virtual std::optional<std::pair<std::string, std::string>> Input2(const std::vector<std::string>& busIds,
                                                                       const std::vector<std::string>& loadIds);
 
+    // The date dialog: a calendar captioned `label` with `offered` chosen; the
+    // picked date, nullopt on Cancel (or the close box). The default asks an
+    // InputBox for m/d/yyyy and gives nullopt for a text that is no date.
+    virtual std::optional<PickedDate> PickDate(const std::string& label, const PickedDate& offered);
+
     // A Yes/No question; true for Yes.
     bool Question(const std::string& text, MsgIcon icon = MsgIcon::Question, const std::string& title = {}) {
         return MessageBox(text, MsgButtons::YesNo, icon, title) == MsgResult::Yes;
@@ -67,12 +82,13 @@ public:
 
 // What a scripted prompt was asked to show.
 struct ShownPrompt {
-    enum class Kind { Message, Input, OpenFile, SaveFile, Folder };
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Date };
     Kind kind = Kind::Message;
     std::string text;  // message text, input-box text or dialog title
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
     std::string title;
+    std::string proposedName;  // OpenFile: the file name the dialog offered
 };
 
 // Answers from a queue and records everything shown. A box with only an OK
@@ -85,12 +101,15 @@ public:
     // nullopt: the user cancels.
     void QueueText(std::optional<std::string> text) { m_texts.push_back(std::move(text)); }
     void QueuePath(std::optional<std::string> path) { m_paths.push_back(std::move(path)); }
+    void QueueDate(std::optional<PickedDate> date) { m_dates.push_back(date); }
 
     const std::vector<ShownPrompt>& Shown() const { return m_shown; }
     // Texts of the message boxes shown, in order.
     std::vector<std::string> Messages() const;
     // Answers still queued (a test can check all were used).
-    std::size_t PendingAnswers() const { return m_answers.size() + m_texts.size() + m_paths.size(); }
+    std::size_t PendingAnswers() const {
+        return m_answers.size() + m_texts.size() + m_paths.size() + m_dates.size();
+    }
     void ClearShown() { m_shown.clear(); }
 
     MsgResult MessageBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
@@ -98,11 +117,13 @@ public:
     std::optional<std::string> InputBox(const std::string& text, const std::string& title = {},
                                         const std::string& defaultText = {}) override;
     std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
-                                              const std::string& initialFolder = {}) override;
+                                              const std::string& initialFolder = {},
+                                              const std::string& proposedName = {}) override;
     std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
                                               const std::string& initialFolder = {},
                                               const std::string& defaultName = {}) override;
     std::optional<std::string> FolderDialog(const std::string& title, const std::string& initialFolder = {}) override;
+    std::optional<PickedDate> PickDate(const std::string& label, const PickedDate& offered) override;
 
 private:
     std::optional<std::string> NextPath(ShownPrompt::Kind kind, const std::string& title);
@@ -110,6 +131,7 @@ private:
     std::deque<MsgResult> m_answers;
     std::deque<std::optional<std::string>> m_texts;
     std::deque<std::optional<std::string>> m_paths;
+    std::deque<std::optional<PickedDate>> m_dates;
     std::vector<ShownPrompt> m_shown;
 };
 
@@ -123,9 +145,11 @@ public:
     std::optional<std::string> InputBox(const std::string&, const std::string& = {}, const std::string& = {}) override {
         return std::nullopt;
     }
-    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string& = {}) override {
+    std::optional<std::string> OpenFileDialog(const std::string&, const std::string&, const std::string& = {},
+                                              const std::string& = {}) override {
         return std::nullopt;
     }
+    std::optional<PickedDate> PickDate(const std::string&, const PickedDate&) override { return std::nullopt; }
     std::optional<std::string> SaveFileDialog(const std::string&, const std::string&, const std::string& = {},
                                               const std::string& = {}) override {
         return std::nullopt;

@@ -1,0 +1,28 @@
+#include "app/ui/allforms/AllForms.h"
+
+#include "app/ui/exchange/ExchangeForms.h"
+#include "app/ui/network/NetworkForms.h"
+#include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/simsetup/SimsetupForms.h"
+
+namespace tq::ui {
+
+namespace {
+
+class AllFormsHolder : public AllForms {
+public:
+    std::unique_ptr<SimsetupForms> simsetup;
+};
+
+}  // namespace
+
+std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppContext& context, app::Prompt& prompt,
+                                           app::FormOpeners& openers) {
+    auto holder = std::make_unique<AllFormsHolder>();
+    holder->simsetup = std::make_unique<SimsetupForms>(window, context, prompt, openers);
+    RegisterNetworkForms(&window, context, prompt, openers);
+    RegisterExchangeForms(&window, context, prompt, openers);
+    return holder;
+}
+
+}  // namespace tq::ui
