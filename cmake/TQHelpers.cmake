@@ -89,5 +89,16 @@ endfunction()
 # the form tests link every form library through it.
 function(tq_ui_library name)
   tq_library(${name} ${ARGN})
+  tq_qt_precompiled_headers(${name})
   set_property(GLOBAL APPEND PROPERTY TQ_UI_FORM_LIBS ${name})
+endfunction()
+
+# The Qt Widgets headers nearly every form includes, precompiled once per
+# target: they take most of a form file's compile time.
+function(tq_qt_precompiled_headers target)
+  target_precompile_headers(${target} PRIVATE
+    <QWidget> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QComboBox> <QCheckBox>
+    <QTableView> <QTableWidget> <QHeaderView> <QListWidget> <QTreeWidget> <QBoxLayout>
+    <QGridLayout> <QMessageBox> <QString> <QStringList>
+    <string> <vector> <map> <memory> <optional> <functional>)
 endfunction()

@@ -36,7 +36,7 @@ std::vector<std::string> ScriptedPrompt::Messages() const {
 
 MsgResult ScriptedPrompt::MessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                      const std::string& title) {
-    m_shown.push_back({ShownPrompt::Kind::Message, text, buttons, icon, title});
+    m_shown.push_back({ShownPrompt::Kind::Message, text, buttons, icon, title, {}});
     if (buttons == MsgButtons::OK) return MsgResult::OK;
     if (m_answers.empty())
         throw std::logic_error("No scripted answer for the message box \"" + text + "\"");
@@ -47,7 +47,7 @@ MsgResult ScriptedPrompt::MessageBox(const std::string& text, MsgButtons buttons
 
 std::optional<std::string> ScriptedPrompt::InputBox(const std::string& text, const std::string& title,
                                                     const std::string&) {
-    m_shown.push_back({ShownPrompt::Kind::Input, text, MsgButtons::OKCancel, MsgIcon::None, title});
+    m_shown.push_back({ShownPrompt::Kind::Input, text, MsgButtons::OKCancel, MsgIcon::None, title, {}});
     if (m_texts.empty()) throw std::logic_error("No scripted text for the input box \"" + text + "\"");
     auto answer = std::move(m_texts.front());
     m_texts.pop_front();
@@ -55,7 +55,7 @@ std::optional<std::string> ScriptedPrompt::InputBox(const std::string& text, con
 }
 
 std::optional<std::string> ScriptedPrompt::NextPath(ShownPrompt::Kind kind, const std::string& title) {
-    m_shown.push_back({kind, title, MsgButtons::OKCancel, MsgIcon::None, title});
+    m_shown.push_back({kind, title, MsgButtons::OKCancel, MsgIcon::None, title, {}});
     if (m_paths.empty()) throw std::logic_error("No scripted path for the dialog \"" + title + "\"");
     auto answer = std::move(m_paths.front());
     m_paths.pop_front();
