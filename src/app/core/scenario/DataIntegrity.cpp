@@ -72,30 +72,69 @@ bool Single(const db::Value& value, float& out) {
     return true;
 }
 
-const db::Value& Row::operator[](const char* column) const {
-    for (std::size_t i = 0; i < names->size(); ++i)
-        if (EqualsNoCase((*names)[i], column)) return values[i];
-    throw std::logic_error(std::string("no column ") + column + " in the row read");
+int Columns::Index(const char* column) const {
+    for (const auto& [pointer, index] : found)
+        if (pointer == column && names[static_cast<std::size_t>(index)] == column) return index;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (EqualsNoCase(names[i], column)) {
+            if (names[i] == column && found.size() < 64) found.emplace_back(column, static_cast<int>(i));
+            return static_cast<int>(i);
+        }
+    return -1;
 }
 
-bool Row::HasColumn(const char* column) const {
-    return std::any_of(names->begin(), names->end(), [&](const std::string& n) { return EqualsNoCase(n, column); });
+const db::Value& Row::operator[](const char* column) const {
+    const int index = columns->Index(column);
+    if (index < 0) throw std::logic_error(std::string("no column ") + column + " in the row read");
+    return values[static_cast<std::size_t>(index)];
 }
 
 std::vector<Row> ReadRows(db::Connection& db, const std::string& sql, const db::Params& params) {
     db::Statement st = db.Prepare(sql);
     if (!params.empty()) st.BindAll(params);
-    auto names = std::make_shared<std::vector<std::string>>();
-    for (int c = 0; c < st.ColumnCount(); ++c) names->push_back(st.ColumnName(c));
+    auto columns = std::make_shared<Columns>();
+    const int count = st.ColumnCount();
+    for (int c = 0; c < count; ++c) columns->names.push_back(st.ColumnName(c));
     std::vector<Row> rows;
     while (st.Step()) {
         Row row;
-        row.names = names;
-        row.values.reserve(names->size());
-        for (int c = 0; c < st.ColumnCount(); ++c) row.values.push_back(st.GetValue(c));
+        row.columns = columns;
+        row.values.reserve(static_cast<std::size_t>(count));
+        for (int c = 0; c < count; ++c) row.values.push_back(st.GetValue(c));
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::map<std::int64_t, std::vector<Row>> GroupRows(db::Connection& db, const std::string& sql, const char* keyColumn) {
+    std::map<std::int64_t, std::vector<Row>> groups;
+    for (Row& row : ReadRows(db, sql)) {
+        const db::Value& key = row[keyColumn];
+        if (key.IsNull()) continue;
+        double k = 0;
+        try {
+            k = key.AsDouble();
+        } catch (const std::invalid_argument&) {
+            continue;
+        }
+        if (k != std::floor(k)) continue;  // no whole number matches it
+        groups[static_cast<std::int64_t>(k)].push_back(std::move(row));
+    }
+    return groups;
+}
+
+const std::vector<Row>& RowsOf(const std::map<std::int64_t, std::vector<Row>>& groups, const db::Value& key) {
+    static const std::vector<Row> kNone;
+    if (key.IsNull()) return kNone;
+    double k = 0;
+    try {
+        k = key.AsDouble();
+    } catch (const std::invalid_argument&) {
+        return kNone;
+    }
+    if (k != std::floor(k)) return kNone;
+    const auto it = groups.find(static_cast<std::int64_t>(k));
+    return it == groups.end() ? kNone : it->second;
 }
 
 }  // namespace integrity

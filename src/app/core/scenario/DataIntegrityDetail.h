@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +29,28 @@ bool Number(const db::Value& value, double& out);
 // A number in single precision, as the case stores it.
 bool Single(const db::Value& value, float& out);
 
+// The column names of a query's rows. A lookup by name remembers where the
+// name was found, so the columns of a walk over many rows are found once.
+struct Columns {
+    std::vector<std::string> names;
+    mutable std::vector<std::pair<const char*, int>> found;
+    int Index(const char* column) const;  // -1 when there is none
+};
+
 // The rows of a query, each as its values by column name.
 struct Row {
-    std::shared_ptr<const std::vector<std::string>> names;
+    std::shared_ptr<const Columns> columns;
     std::vector<db::Value> values;
     const db::Value& operator[](const char* column) const;
-    bool HasColumn(const char* column) const;
+    bool HasColumn(const char* column) const { return columns->Index(column) >= 0; }
 };
 std::vector<Row> ReadRows(db::Connection& db, const std::string& sql, const db::Params& params = {});
+
+// The rows of a query grouped by the integer value of one column (rows
+// whose value is Null are left out), each group in the query's order: the
+// detail rows of every element read at once instead of one query per element.
+std::map<std::int64_t, std::vector<Row>> GroupRows(db::Connection& db, const std::string& sql, const char* keyColumn);
+// The rows of one key, or an empty list.
+const std::vector<Row>& RowsOf(const std::map<std::int64_t, std::vector<Row>>& groups, const db::Value& key);
 
 }  // namespace tq::app::integrity

@@ -450,19 +450,20 @@ void DataIntegrity::CheckLoadAreas() {
         Line("    Error: NO LoadArea is defined in present database.");
         return;
     }
+    const auto loadRows = GroupRows(m_db, "SELECT * FROM LoadAreaLoad ORDER BY rowid", "LoadAreaID");
+    const auto regionRows = GroupRows(m_db, "SELECT RegionID FROM Region", "RegionID");
     for (const Row& a : areas) {
         const std::string name = Text(a["LoadAreaName"]);
         At("LoadArea", "LoadAreaID=" + Text(a["LoadAreaID"]));
-        const std::vector<Row> loads =
-            ReadRows(m_db, "SELECT * FROM LoadAreaLoad WHERE LoadAreaID = ? ORDER BY rowid", {a["LoadAreaID"]});
+        const std::vector<Row>& loads = RowsOf(loadRows, a["LoadAreaID"]);
         if (loads.empty()) Line("    Error: NO Load data file is defined for LoadArea: '" + name + "'");
         for (const Row& l : loads)
             if (!CaseFileExists(Text(l["LoadFile"])))
                 Line("    Warning: Load data file '" + Text(l["LoadFile"]) +
                      "' cannot be found in case folder for LoadArea: '" + name + "'");
-        const db::Value regions = m_db.Scalar("SELECT COUNT(*) FROM Region WHERE RegionID = ?", {a["RegionID"]});
-        if (regions.AsInt64() == 0) Line("    Error: NO Region assignment for LoadArea: '" + name + "'");
-        if (regions.AsInt64() > 1) Line("    Error: More Than ONE Region assignment for LoadArea: '" + name + "'");
+        const std::size_t regions = RowsOf(regionRows, a["RegionID"]).size();
+        if (regions == 0) Line("    Error: NO Region assignment for LoadArea: '" + name + "'");
+        if (regions > 1) Line("    Error: More Than ONE Region assignment for LoadArea: '" + name + "'");
     }
 
     At("SimulationControl", "ParameterID=11 and 12");

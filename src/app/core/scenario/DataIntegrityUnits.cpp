@@ -315,10 +315,12 @@ void DataIntegrity::CheckThermalUnits() {
     }
 
     Line("  IO Curve:");
+    const auto curveRows = GroupRows(m_db, "SELECT * FROM IOCurve ORDER BY rowid", "GeneratorKey");
+    const auto bidRows = GroupRows(m_db, "SELECT * FROM BidCurve ORDER BY rowid", "GeneratorKey");
     for (const Row& u : units) {
         const db::Value& key = u["GeneratorKey"];
         At("IOCurve", "GeneratorKey=" + Text(key));
-        const std::vector<Row> curves = ReadRows(m_db, "SELECT * FROM IOCurve WHERE GeneratorKey = ?", {key});
+        const std::vector<Row>& curves = RowsOf(curveRows, key);
         if (curves.empty()) {
             Line("    Error: NO IO curve is defined for generator: " + suffix(u));
             continue;
@@ -359,7 +361,7 @@ void DataIntegrity::CheckThermalUnits() {
         if (hasMinCap && minCap == 0 && Single(c["MinInput"], minInput) && minInput != 0)
             Line("    Error: Minimum Fuel Input is NOT ZERO with zero minimum capacity for generator: " + suffix(u));
         if (!c["UseBid"].IsNull() && c["UseBid"].AsBool()) {
-            const std::vector<Row> bids = ReadRows(m_db, "SELECT * FROM BidCurve WHERE GeneratorKey = ? ORDER BY rowid", {key});
+            const std::vector<Row>& bids = RowsOf(bidRows, key);
             if (bids.empty()) {
                 Line("    Error: No bid curve is found for generator: " + suffix(u));
             } else {
@@ -472,11 +474,12 @@ void DataIntegrity::CheckHydroUnits() {
             Line("    Error: NO data in Hydro Table for hydro generator: " + Text(g["GeneratorName"]) + " at bus " +
                  Text(g["BusID"]) + "with generator Key =" + Text(g["GeneratorKey"]));
 
+    const auto curvesById = GroupRows(m_db, "SELECT * FROM HydroCurve ORDER BY rowid", "CurveID");
     for (const Row& h : ReadRows(m_db, "SELECT * FROM Hydro ORDER BY GeneratorKey")) {
         double mode = 0;
         if (!Number(h["ScheduleMode"], mode) || mode != 1) continue;
         const db::Value& key = h["GeneratorKey"];
-        const std::vector<Row> curves = ReadRows(m_db, "SELECT * FROM HydroCurve WHERE CurveID = ?", {h["CurveID"]});
+        const std::vector<Row>& curves = RowsOf(curvesById, h["CurveID"]);
         if (!curves.empty()) {
             const std::string file = Text(curves.front()["CurveFile"]);
             if (!CaseFileExists(file))
@@ -518,11 +521,12 @@ void DataIntegrity::CheckPumpedStorageUnits() {
             Line("    Error: NO data in PumpedStorage Table for pumped storage generator:" + Text(g["GeneratorName"]) +
                  " at bus " + Text(g["BusID"]) + " having generator ID" + Text(g["GeneratorID"]));
 
+    const auto plants = GroupRows(m_db, "SELECT PlantID, PlantEfficiency FROM PumpedStoragePlant ORDER BY rowid", "PlantID");
+    const auto monthlyRows = GroupRows(m_db, "SELECT * FROM MonthlyVariableSchedule ORDER BY rowid", "GeneratorKey");
     for (const Row& u : ReadRows(m_db, "SELECT * FROM PumpedStorage ORDER BY GeneratorKey")) {
         const db::Value& key = u["GeneratorKey"];
         At("PumpedStorage", "GeneratorKey=" + Text(key));
-        const std::vector<Row> plant =
-            ReadRows(m_db, "SELECT PlantID, PlantEfficiency FROM PumpedStoragePlant WHERE PlantID = ?", {u["PlantID"]});
+        const std::vector<Row>& plant = RowsOf(plants, u["PlantID"]);
         if (!plant.empty()) {
             float a = 0, b = 0;
             if (Single(plant.front()["PlantEfficiency"], a) && Single(u["CycleEfficiency"], b) && a != b)
@@ -533,8 +537,7 @@ void DataIntegrity::CheckPumpedStorageUnits() {
             Line(UnitReference(names, "    Error: NO plant assignment for pumped storage generator: ", key));
         }
 
-        const std::vector<Row> monthly =
-            ReadRows(m_db, "SELECT * FROM MonthlyVariableSchedule WHERE GeneratorKey = ? ORDER BY rowid", {key});
+        const std::vector<Row>& monthly = RowsOf(monthlyRows, key);
         if (monthly.empty()) {
             Line(UnitReference(names, "    Error: NO monthly data for pumped storage generator: ", key));
             continue;
@@ -597,13 +600,14 @@ void DataIntegrity::CheckHourlyResourceUnits() {
                  Text(g["GeneratorName"]) + " at bus " + Text(g["BusID"]) + " having generator ID" +
                  Text(g["GeneratorID"]) + ", GenKey: " + Text(g["GeneratorKey"]));
 
+    const auto shapesById = GroupRows(m_db, "SELECT * FROM Shape ORDER BY rowid", "ShapeID");
     for (const Row& h : ReadRows(m_db, "SELECT * FROM HourlyResource ORDER BY GeneratorKey")) {
         const db::Value& key = h["GeneratorKey"];
         const std::string* name = Find(names, key);
         for (const bool commitment : {true, false}) {
             const char* kind = commitment ? "Commitment" : "Dispatch";
             const db::Value& shapeId = h[commitment ? "CommitmentShapeID" : "DispatchShapeID"];
-            const std::vector<Row> shapes = ReadRows(m_db, "SELECT * FROM Shape WHERE ShapeID = ?", {shapeId});
+            const std::vector<Row>& shapes = RowsOf(shapesById, shapeId);
             if (!shapes.empty()) {
                 const std::string file = Text(shapes.front()["ShapeFile"]);
                 if (CaseFileExists(file)) continue;
