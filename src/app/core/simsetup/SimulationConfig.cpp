@@ -6,6 +6,7 @@
 
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/ParameterChecks.h"
 #include "app/core/simsetup/SimsetupText.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -382,6 +383,13 @@ std::optional<ConfigError> SimulationConfig::Validate(const std::string& caseFol
                                                       "Please specify the file.",
                                MsgIcon::Critical, "cmdAutoOutput"};
         }
+    }
+    // Every typed number against what its parameter allows, so that nothing
+    // the engine would refuse or misread is saved.
+    for (const ControlRow& c : kControls) {
+        if (c.codec != Codec::Text && c.codec != Codec::Whole) continue;
+        if (const auto refusal = CheckParameterValue(c.id, Get(c.control)))
+            return ConfigError{*refusal, MsgIcon::Exclamation, c.control};
     }
     return std::nullopt;
 }
