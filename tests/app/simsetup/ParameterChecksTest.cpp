@@ -4,6 +4,9 @@
 // refuse.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "SimsetupFixture.h"
 #include "app/core/simsetup/ParameterChecks.h"
 #include "app/core/simsetup/PreDataCheck.h"
@@ -101,6 +104,15 @@ TEST_F(ParameterChecks, TheFormRefusesATypedValueAndSavesNothing) {
         EXPECT_EQ(error->message, CheckParameterValue(c.id, c.value).value_or("")) << c.control;
         EXPECT_EQ(error->focus, c.control);
         EXPECT_EQ(error->icon, MsgIcon::Exclamation);
+    }
+    // A list left without a selection is refused as the value it would save.
+    for (const auto& [control, id, value] : std::vector<std::tuple<const char*, long, const char*>>{
+             {"cmbLineRating0", 41, "-1"}, {"cmbPSOption", 53, "0"}, {"ComboHydroDispatchFlag", 432, "-1"}}) {
+        SimulationConfig cfg = base;
+        cfg.Set(control, "-1");
+        const auto error = cfg.Validate(context.CasePath);
+        ASSERT_TRUE(error) << control;
+        EXPECT_EQ(error->message, CheckParameterValue(id, value).value_or("")) << control;
     }
     EXPECT_EQ(Row(31), before);
     EXPECT_FALSE(base.Validate(context.CasePath)) << base.Validate(context.CasePath)->message;
