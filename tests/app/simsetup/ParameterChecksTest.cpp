@@ -10,6 +10,7 @@
 #include "SimsetupFixture.h"
 #include "app/core/simsetup/ParameterChecks.h"
 #include "app/core/simsetup/PreDataCheck.h"
+#include "app/core/simsetup/SettingDialogs.h"
 #include "app/core/simsetup/SimulationConfig.h"
 #include "app/schema/ParameterCatalogue.h"
 #include "common/db/Connection.h"
@@ -54,7 +55,10 @@ const Refusal kValues[] = {
      "< 1.0)."},
     {1108, "2.5",
      "Parameter 1108 (Look Ahead Days) has the value '2.5', which is not a whole number. Allowed: a whole number from "
-     "0 to 7 (0 to 7)."},
+     "0 to 8."},
+    {1108, "8", ""},
+    {26, "12", ""},
+    {25, "11010", ""},
     {51, "231",
      "Parameter 51 (Summer Start) has the value '231', which is not a date. Allowed: a whole number from 101 to 1231 "
      "(Coded date, from 101 to 1231)."},
@@ -79,6 +83,47 @@ TEST_F(ParameterChecks, EachValueAgainstItsParameter) {
 TEST_F(ParameterChecks, CatalogueDefaultsPass) {
     for (const schema::ParameterDef& def : schema::ParameterCatalogue())
         EXPECT_FALSE(CheckParameterValue(def.id, def.value)) << def.id << " = '" << def.value << "'";
+}
+
+// What the setting dialogs store at the ends of their ranges passes the
+// check before a run, so a saved dialog never blocks a run.
+TEST_F(ParameterChecks, WhatTheSettingDialogsStorePasses) {
+    db::Connection& db = context.CaseConnection;
+    FillCleanCase();
+    MonteCarloSettings mc;
+    mc.Load(db);
+    mc.components = {true, true, true, false, true};
+    mc.oneTransCont = mc.oneGenCont = true;
+    mc.maxTransOutage = "32767";
+    mc.maxGenOutage = "12";
+    mc.maxTransOutageHourly = mc.maxGenOutageHourly = "3";
+    mc.tqRating = false;
+    mc.ratingIndex = 2;
+    mc.loadUncertainty = 2;
+    ASSERT_FALSE(mc.Save(db));
+    LookAheadSettings la;
+    la.Load(db);
+    la.daysIndex = 8;
+    ASSERT_FALSE(la.Save(db));
+    HTCSettings htc;
+    htc.Load(db);
+    htc.methodIndex = 1;
+    htc.iterationIndex = 1;
+    htc.Save(db);
+    ASRampingSettings as;
+    as.Load(db);
+    as.minutes = {"1", "1", "60", "60", "60", "60"};
+    ASSERT_FALSE(as.Save(db));
+    SimulationConfig cfg;
+    cfg.Load(db);
+    cfg.Set("cmbPSOption", "3");
+    cfg.Set("cmbLookAhead", "2");
+    cfg.Set("ComboHydroDispatchFlag", "2");
+    cfg.Set("cmbUseEmOption", "3");
+    cfg.Set("cmbEmissionGroup", "3");
+    ASSERT_FALSE(cfg.Validate(context.CasePath));
+    cfg.Save(db);
+    EXPECT_EQ(CheckStoredParameters(db), std::vector<std::string>{});
 }
 
 TEST_F(ParameterChecks, TheFormRefusesATypedValueAndSavesNothing) {

@@ -56,25 +56,27 @@ Rule Bits(std::size_t length = 0) {
 
 // The rule of a parameter; nullopt for parameters without one. Penalties
 // are never negative (a negative penalty makes the violation pay); where a
-// comment and the form disagree (53 offers four options, 80 starts at 1,
-// 33 and the Monte Carlo dialog store 0 for none) the form's values hold.
+// comment and the forms disagree the values the forms store hold: 53 offers
+// four options, 80 starts at 1, 33 stores 0 for none, the Monte Carlo
+// dialog stores outage counts in 26 and 27 and five component flags in 25,
+// the look-ahead dialog offers 0 to 8 days in 1108.
 std::optional<Rule> RuleOf(long id) {
     switch (id) {
     case 16: return Choice({0, 1, 2, 3});
-    case 17: case 21: case 23: case 26: case 27: case 34: case 35: case 36: case 37: case 49: case 54:
+    case 17: case 21: case 23: case 34: case 35: case 36: case 37: case 49: case 54:
     case 61: case 62: case 63: case 64: case 65: case 67: case 71: case 76: case 79: case 84: case 112:
     case 401: case 403: case 404: case 407: case 409: case 410: case 411: case 430: case 431: case 440:
     case 501: case 611: case 615: case 704: case 902: case 903: case 904: case 905: case 1001: case 1011:
     case 1021: case 1101: case 1105: case 1106: case 1107: case 1109: case 1200:
         return Flag();
-    case 19: case 29: case 30: case 38: case 39: case 91: case 92: case 301: case 706: case 810: case 811:
+    case 19: case 26: case 27: case 29: case 30: case 38: case 39: case 91: case 92: case 301: case 706: case 810: case 811:
     case 812: case 813: case 814: case 815: case 1113: case 1114: case 1115: case 1116:
         return Whole(0);
     case 22: case 55: case 93: case 94: case 95: case 405: case 406: case 731: case 732: case 733: case 734:
     case 735: case 906: case 907: case 908: case 1002:
         return Number();
     case 24: case 1110: case 1111: return Whole();
-    case 25: return Bits(7);
+    case 25: return Bits();
     case 28: return Choice({-1, 0, 1, 2});
     case 31: case 32: case 66: case 502: case 601: case 802: case 803: case 804: case 805: case 806: case 807:
         return Number(0);
@@ -92,7 +94,7 @@ std::optional<Rule> RuleOf(long id) {
     case 701: case 702: return Choice({0, 1, 2, 3});
     case 705: return Bits(3);
     case 801: return Bits(6);
-    case 1108: return Whole(0, 7);
+    case 1108: return Whole(0, 8);
     default: return std::nullopt;
     }
 }
@@ -145,8 +147,10 @@ std::string AllowedParameterValues(long id) {
     const auto rule = RuleOf(id);
     if (!rule) return {};
     std::string allowed = Describe(*rule);
+    // Comments that state a narrower range than the forms offer are not shown.
+    const bool commentHolds = id != 26 && id != 27 && id != 53 && id != 80 && id != 1108;
     const schema::ParameterDef* def = schema::FindParameter(id);
-    if (def) {
+    if (def && commentHolds) {
         const std::string comment = Trim(def->comments);
         if (!comment.empty() && comment != def->name) allowed += " (" + comment + ")";
     }
