@@ -1,5 +1,7 @@
 #include "app/ui/shell/FitToScreen.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLayout>
@@ -35,9 +37,16 @@ void FitToScreen(QDialog& dialog, QWidget* content) {
 
     // The scroll bar of the dimension that is cut takes room of the other.
     const int bar = dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool tall = natural.height() > room.height(), wide = natural.width() > room.width();
     QSize size = natural;
-    if (natural.height() > room.height()) size.rwidth() += bar;
-    if (natural.width() > room.width()) size.rheight() += bar;
+    if (tall) size.rwidth() += bar;
+    if (wide) size.rheight() += bar;
+    // The scroll area gives up exactly what does not fit, so the rest of the
+    // dialog keeps its own size and the scroll area is not squeezed by it.
+    const QSize want = content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize());
+    const QSize over = (size - room).expandedTo(QSize(0, 0));
+    scroll->setMinimumSize(std::max(0, want.width() + (tall ? bar : 0) - over.width()),
+                           std::max(0, want.height() + (wide ? bar : 0) - over.height()));
     dialog.setMinimumSize(0, 0);
     dialog.resize(size.boundedTo(room));
 }
