@@ -116,9 +116,6 @@ bool DecodeWidenedFloat(const std::string& text, double& member) {
     return true;
 }
 
-// The integer of the standard string-to-integer conversion (26 to 30).
-bool DecodeLeadingInteger(const std::string& text, int& member) { return ReadInteger(text, member); }
-
 // M/D/YYYY: up to three numbers separated by '/', each from at most 7
 // characters; a missing number gives 0.
 CalendarDate DecodeDate(const std::string& text) {
@@ -195,11 +192,11 @@ bool DecodeParameter(TQData& data, int id, const std::string& name, const std::s
         case 23: c.m_seedFromClock = IsOne(v); break;
         case 24: ok = DecodeInteger(v, c.m_randomSeed); break;
         case 25: DecodeBits(v, c.m_mcVariables); break;
-        case 26: ok = DecodeLeadingInteger(v, c.m_oneTransContingency); break;
-        case 27: ok = DecodeLeadingInteger(v, c.m_nMinus1GenOutage); break;
-        case 28: ok = DecodeLeadingInteger(v, c.m_mcTransRating); break;
-        case 29: ok = DecodeLeadingInteger(v, c.m_maxHourlyGenOutages); break;
-        case 30: ok = DecodeLeadingInteger(v, c.m_maxHourlyTransOutages); break;
+        case 26: ok = DecodeInteger(v, c.m_oneTransContingency); break;
+        case 27: ok = DecodeInteger(v, c.m_nMinus1GenOutage); break;
+        case 28: ok = DecodeInteger(v, c.m_mcTransRating); break;
+        case 29: ok = DecodeInteger(v, c.m_maxHourlyGenOutages); break;
+        case 30: ok = DecodeInteger(v, c.m_maxHourlyTransOutages); break;
         case 31: ok = DecodeFloat(v, c.m_loadSheddingPenalty); break;
         case 32: ok = DecodeFloat(v, c.m_penalty32); break;
         case 33: ok = DecodeInteger(v, c.m_loadUncertaintyModel); break;
