@@ -60,14 +60,21 @@ int LeadingInteger(std::string_view text) {
     return ReadInteger(text, value) ? value : 0;
 }
 
-void DecodeInteger(const std::string& text, int& member) { ReadInteger(text, member); }
-void DecodeFloat(const std::string& text, float& member) { ReadNumber(text, member); }
+// Each numeric decoder returns false when the text holds no number of its
+// type (nothing read, or out of the type's range); the member is then left
+// as it was and the caller stops the load.
+bool DecodeInteger(const std::string& text, int& member) { return ReadInteger(text, member); }
+bool DecodeFloat(const std::string& text, float& member) { return ReadNumber(text, member); }
 
-void DecodeFlag(const std::string& text, bool& member) {
+// A stream boolean: "0" or "1" as a number.
+enum class FlagRead { Ok, NotANumber, NotZeroOrOne };
+FlagRead DecodeFlag(const std::string& text, bool& member) {
     double value = 0;
-    if (!ReadNumber(text, value)) return;
+    if (!ReadNumber(text, value)) return FlagRead::NotANumber;
     if (value == 0.0) member = false;
     else if (value == 1.0) member = true;
+    else return FlagRead::NotZeroOrOne;
+    return FlagRead::Ok;
 }
 
 bool IsOne(const std::string& text) { return text == "1"; }
@@ -78,28 +85,35 @@ int Rating(const std::string& text) {
     return 2;
 }
 
-// Read as a float and truncated toward zero; true when not 0. A text that is
-// no number leaves the member as it was.
-void DecodeTruncatedFlag(const std::string& text, bool& member) {
+// Read as a float and truncated toward zero; true when not 0.
+bool DecodeTruncatedFlag(const std::string& text, bool& member) {
     float value = 0;
-    if (ReadNumber(text, value)) member = std::trunc(value) != 0.0f;
+    if (!ReadNumber(text, value)) return false;
+    member = std::trunc(value) != 0.0f;
+    return true;
 }
 
-void DecodeNonzeroFlag(const std::string& text, bool& member) {
+bool DecodeNonzeroFlag(const std::string& text, bool& member) {
     float value = 0;
-    if (ReadNumber(text, value)) member = value != 0.0f;
+    if (!ReadNumber(text, value)) return false;
+    member = value != 0.0f;
+    return true;
 }
 
-void DecodeTruncatedInteger(const std::string& text, int& member) {
+bool DecodeTruncatedInteger(const std::string& text, int& member) {
     float value = 0;
-    if (!ReadNumber(text, value)) return;
+    if (!ReadNumber(text, value)) return false;
     const double truncated = std::trunc(static_cast<double>(value));
-    if (truncated >= INT_MIN && truncated <= INT_MAX) member = static_cast<int>(truncated);
+    if (truncated < INT_MIN || truncated > INT_MAX) return false;
+    member = static_cast<int>(truncated);
+    return true;
 }
 
-void DecodeWidenedFloat(const std::string& text, double& member) {
+bool DecodeWidenedFloat(const std::string& text, double& member) {
     float value = 0;
-    if (ReadNumber(text, value)) member = value;
+    if (!ReadNumber(text, value)) return false;
+    member = value;
+    return true;
 }
 
 // M/D/YYYY: up to three numbers separated by '/', each from at most 7
@@ -149,32 +163,46 @@ bool DecodeAncillaryTypes(const std::string& text, AncillaryRows& rows) {
     return true;
 }
 
-// One row into the control block; false when the load must stop.
-bool DecodeParameter(TQData& data, int id, const std::string& v, AncillaryRows& as) {
+// A parameter that cannot be used: the error line naming it.
+bool RefuseParameter(int id, const std::string& name, const std::string& text, const char* why) {
+    LogError("parameter " + std::to_string(id) + " (" + name + ") has the value '" + text + "', " + why);
+    return false;
+}
+
+// One row into the control block; false (after the error line) when the
+// load must stop: a number row whose text holds no number, a 0/1 switch
+// holding another number, a negative penalty, a malformed service index.
+bool DecodeParameter(TQData& data, int id, const std::string& name, const std::string& v, AncillaryRows& as) {
     ::TQControl& c = data.TQControl;
     int number = 0;
+    bool ok = true;
+    FlagRead flag = FlagRead::Ok;
+    float penalty = 0;  // the value of a penalty row, checked for its sign
     switch (id) {
         case 11: c.m_startDate = DecodeDate(v); break;
         case 12: c.m_endDate = DecodeDate(v); break;
-        case 16: if (ReadInteger(v, number)) c.SetMarketType(number); break;
-        case 18: DecodeInteger(v, c.m_noBusTypeFilter); break;
-        case 19: DecodeInteger(v, c.m_devStatusLimit); break;
+        case 16:
+            ok = ReadInteger(v, number);
+            if (ok) c.SetMarketType(number);
+            break;
+        case 18: ok = DecodeInteger(v, c.m_noBusTypeFilter); break;
+        case 19: ok = DecodeInteger(v, c.m_devStatusLimit); break;
         case 21: c.m_monteCarlo = IsOne(v); break;
-        case 22: DecodeInteger(v, c.m_numTrials); break;
+        case 22: ok = DecodeInteger(v, c.m_numTrials); break;
         case 23: c.m_seedFromClock = IsOne(v); break;
-        case 24: DecodeInteger(v, c.m_randomSeed); break;
+        case 24: ok = DecodeInteger(v, c.m_randomSeed); break;
         case 25: DecodeBits(v, c.m_mcVariables); break;
-        case 26: c.m_oneTransContingency = LeadingInteger(v); break;
-        case 27: c.m_nMinus1GenOutage = LeadingInteger(v); break;
-        case 28: c.m_mcTransRating = LeadingInteger(v); break;
-        case 29: c.m_maxHourlyGenOutages = LeadingInteger(v); break;
-        case 30: c.m_maxHourlyTransOutages = LeadingInteger(v); break;
-        case 31: DecodeFloat(v, c.m_loadSheddingPenalty); break;
-        case 32: DecodeFloat(v, c.m_penalty32); break;
-        case 33: DecodeInteger(v, c.m_loadUncertaintyModel); break;
-        case 34: DecodeFlag(v, c.m_unitCapTemperatureDeration); break;
-        case 35: DecodeFlag(v, c.m_interfaceLimitTransitionRate); break;
-        case 40: DecodeFloat(v, c.m_lineRatingMultiplier); break;
+        case 26: ok = DecodeInteger(v, c.m_oneTransContingency); break;
+        case 27: ok = DecodeInteger(v, c.m_nMinus1GenOutage); break;
+        case 28: ok = DecodeInteger(v, c.m_mcTransRating); break;
+        case 29: ok = DecodeInteger(v, c.m_maxHourlyGenOutages); break;
+        case 30: ok = DecodeInteger(v, c.m_maxHourlyTransOutages); break;
+        case 31: ok = DecodeFloat(v, c.m_loadSheddingPenalty); break;
+        case 32: ok = DecodeFloat(v, c.m_penalty32); break;
+        case 33: ok = DecodeInteger(v, c.m_loadUncertaintyModel); break;
+        case 34: flag = DecodeFlag(v, c.m_unitCapTemperatureDeration); break;
+        case 35: flag = DecodeFlag(v, c.m_interfaceLimitTransitionRate); break;
+        case 40: ok = DecodeFloat(v, c.m_lineRatingMultiplier); break;
         case 41: c.m_ratingN0UC = Rating(v); break;
         case 42: c.m_ratingN1UC = Rating(v); break;
         case 43: c.m_rating43 = Rating(v); break;
@@ -183,43 +211,43 @@ bool DecodeParameter(TQData& data, int id, const std::string& v, AncillaryRows& 
         case 46: c.m_ratingN1ED = Rating(v); break;
         case 47: c.m_rating47 = Rating(v); break;
         case 48: c.m_rating48 = Rating(v); break;
-        case 49: DecodeFlag(v, c.m_screenContingencies); break;
-        case 50: DecodeFloat(v, c.m_odfTolerance); break;
-        case 51: DecodeInteger(v, c.m_summerStart); break;
-        case 52: DecodeInteger(v, c.m_summerEnd); break;
-        case 53: DecodeInteger(v, data.m_psOption); break;
+        case 49: flag = DecodeFlag(v, c.m_screenContingencies); break;
+        case 50: ok = DecodeFloat(v, c.m_odfTolerance); break;
+        case 51: ok = DecodeInteger(v, c.m_summerStart); break;
+        case 52: ok = DecodeInteger(v, c.m_summerEnd); break;
+        case 53: ok = DecodeInteger(v, data.m_psOption); break;
         case 54: c.m_spsInPumpingMode = IsOne(v); break;
-        case 55: DecodeFloat(v, c.m_adjustedPumpingPrice); break;
+        case 55: ok = DecodeFloat(v, c.m_adjustedPumpingPrice); break;
         case 57: c.m_multiPeriod = IsOne(v); break;
-        case 58: DecodeInteger(v, c.m_multiPeriod58); break;
+        case 58: ok = DecodeInteger(v, c.m_multiPeriod58); break;
         case 61: c.m_rampConstraint = IsOne(v); break;
         case 62: c.m_quickStartUC = IsOne(v); break;
         case 63: c.m_rampConstraintInUC = IsOne(v); break;
         case 65: c.m_rampingRatePenalty = IsOne(v); break;
-        case 66: DecodeFloat(v, c.m_rampingPenalty66); break;
+        case 66: ok = DecodeFloat(v, c.m_rampingPenalty66); break;
         case 67: c.m_hydroThermalCoordination = IsOne(v); break;
-        case 68: DecodeInteger(v, c.m_pValueControlMode); break;
-        case 69: DecodeInteger(v, c.m_htcIterations); break;
+        case 68: ok = DecodeInteger(v, c.m_pValueControlMode); break;
+        case 69: ok = DecodeInteger(v, c.m_htcIterations); break;
         case 71: c.m_commitAll = IsOne(v); break;
         case 72: c.m_readCommitment = v; break;
-        case 76: DecodeTruncatedFlag(v, c.m_busLoadDistribution); break;
+        case 76: ok = DecodeTruncatedFlag(v, c.m_busLoadDistribution); break;
         case 79: c.m_updateInitialCommitment = IsOne(v); break;
-        case 80: DecodeInteger(v, c.m_weekdayPeakStart); break;
-        case 81: DecodeInteger(v, c.m_weekdayPeakEnd); break;
-        case 82: DecodeInteger(v, c.m_weekendPeakStart); break;
-        case 83: DecodeInteger(v, c.m_weekendPeakEnd); break;
+        case 80: ok = DecodeInteger(v, c.m_weekdayPeakStart); break;
+        case 81: ok = DecodeInteger(v, c.m_weekdayPeakEnd); break;
+        case 82: ok = DecodeInteger(v, c.m_weekendPeakStart); break;
+        case 83: ok = DecodeInteger(v, c.m_weekendPeakEnd); break;
         case 84:
-            // A text that is no integer leaves the stored day unchanged.
-            if (ReadInteger(v, number)) c.SetFirstWeekendDay(number);
+            ok = ReadInteger(v, number);
+            if (ok) c.SetFirstWeekendDay(number);
             break;
-        case 91: DecodeInteger(v, c.m_peakerMaxMUT); break;
-        case 92: DecodeInteger(v, c.m_intermediateMaxMUT); break;
-        case 93: DecodeFloat(v, c.m_baseLoadCFTarget); break;
-        case 94: DecodeFloat(v, c.m_intermediateCFTarget); break;
-        case 95: DecodeFloat(v, c.m_peakerCFTarget); break;
+        case 91: ok = DecodeInteger(v, c.m_peakerMaxMUT); break;
+        case 92: ok = DecodeInteger(v, c.m_intermediateMaxMUT); break;
+        case 93: ok = DecodeFloat(v, c.m_baseLoadCFTarget); break;
+        case 94: ok = DecodeFloat(v, c.m_intermediateCFTarget); break;
+        case 95: ok = DecodeFloat(v, c.m_peakerCFTarget); break;
         case 96: c.m_flag96 = IsOne(v); break;
-        case 101: DecodeFloat(v, c.m_baseMVA); break;
-        case 102: DecodeInteger(v, c.m_param102); break;
+        case 101: ok = DecodeFloat(v, c.m_baseMVA); break;
+        case 102: ok = DecodeInteger(v, c.m_param102); break;
         case 201: DecodeBits(v, c.m_outputGenerator); break;
         case 202: DecodeBits(v, c.m_outputBus); break;
         case 203: DecodeBits(v, c.m_outputBranch); break;
@@ -227,88 +255,101 @@ bool DecodeParameter(TQData& data, int id, const std::string& v, AncillaryRows& 
         case 205: DecodeBits(v, c.m_outputAreaRegionZone); break;
         case 301:
             number = c.m_lookAheadHours;
-            DecodeInteger(v, number);
+            ok = DecodeInteger(v, number);
             c.SetLookAheadHours(number);
             break;
         case 401: {
             float value = 0;
-            if (ReadNumber(v, value)) c.SetUseLossModel(value);
+            ok = ReadNumber(v, value);
+            if (ok) c.SetUseLossModel(value);
             break;
         }
         case 402:
-            DecodeFloat(v, c.m_lossParam402);
+            ok = DecodeFloat(v, c.m_lossParam402);
             c.m_lossParam402 = std::fabs(c.m_lossParam402);
             break;
-        case 403: DecodeTruncatedFlag(v, c.m_distributedReference); break;
-        case 404: DecodeTruncatedFlag(v, c.m_recalcLossMatrix); break;
-        case 405: DecodeWidenedFloat(v, c.m_lossQuadraticFactor); break;
-        case 406: DecodeWidenedFloat(v, c.m_lossLinearFactor); break;
-        case 407: DecodeFlag(v, c.m_removeLossesInLoads); break;
-        case 408: DecodeFloat(v, c.m_lossParam408); break;
-        case 409: DecodeNonzeroFlag(v, c.m_updateGSFHourly); break;
-        case 410: DecodeNonzeroFlag(v, c.m_generatorExempt); break;
-        case 411: DecodeNonzeroFlag(v, c.m_reserveDistribution); break;
-        case 430: DecodeTruncatedFlag(v, c.m_enableSpillage); break;
-        case 431: DecodeTruncatedFlag(v, c.m_bankHydroSpillage); break;
-        case 432: DecodeTruncatedInteger(v, c.m_hydroDispatchFlag); break;
-        case 440: DecodeTruncatedFlag(v, c.m_resetBaseFlowToZero); break;
-        case 501: DecodeTruncatedInteger(v, c.m_multipleControlAreas); break;
-        case 502: DecodeFloat(v, c.m_multiAreaPenalty); break;
-        case 601: DecodeFloat(v, c.m_param601); break;
-        case 611: DecodeInteger(v, c.m_dcLineControl); break;
-        case 615: DecodeFlag(v, c.m_parStartPrevAngle); break;
-        case 701: DecodeTruncatedInteger(v, c.m_modelEmission); break;
-        case 702: DecodeInteger(v, c.m_emissionGroupMode); break;
-        case 703: DecodeInteger(v, c.m_maxEmissionIterations); break;
-        case 704: DecodeTruncatedFlag(v, c.m_marginalEmission); break;
-        case 731: DecodeFloat(v, c.m_bidMarkupA); break;
-        case 732: DecodeFloat(v, c.m_bidMarkupB); break;
-        case 733: DecodeFloat(v, c.m_bidMarkupC); break;
-        case 734: DecodeFloat(v, c.m_bidMarkupD); break;
-        case 735: DecodeFloat(v, c.m_bidMarkupE); break;
+        case 403: ok = DecodeTruncatedFlag(v, c.m_distributedReference); break;
+        case 404: ok = DecodeTruncatedFlag(v, c.m_recalcLossMatrix); break;
+        case 405: ok = DecodeWidenedFloat(v, c.m_lossQuadraticFactor); break;
+        case 406: ok = DecodeWidenedFloat(v, c.m_lossLinearFactor); break;
+        case 407: flag = DecodeFlag(v, c.m_removeLossesInLoads); break;
+        case 408: ok = DecodeFloat(v, c.m_lossParam408); break;
+        case 409: ok = DecodeNonzeroFlag(v, c.m_updateGSFHourly); break;
+        case 410: ok = DecodeNonzeroFlag(v, c.m_generatorExempt); break;
+        case 411: ok = DecodeNonzeroFlag(v, c.m_reserveDistribution); break;
+        case 430: ok = DecodeTruncatedFlag(v, c.m_enableSpillage); break;
+        case 431: ok = DecodeTruncatedFlag(v, c.m_bankHydroSpillage); break;
+        case 432: ok = DecodeTruncatedInteger(v, c.m_hydroDispatchFlag); break;
+        case 440: ok = DecodeTruncatedFlag(v, c.m_resetBaseFlowToZero); break;
+        case 501: ok = DecodeTruncatedInteger(v, c.m_multipleControlAreas); break;
+        case 502: ok = DecodeFloat(v, c.m_multiAreaPenalty); break;
+        case 601: ok = DecodeFloat(v, c.m_param601); break;
+        case 611: ok = DecodeInteger(v, c.m_dcLineControl); break;
+        case 615: flag = DecodeFlag(v, c.m_parStartPrevAngle); break;
+        case 701: ok = DecodeTruncatedInteger(v, c.m_modelEmission); break;
+        case 702: ok = DecodeInteger(v, c.m_emissionGroupMode); break;
+        case 703: ok = DecodeInteger(v, c.m_maxEmissionIterations); break;
+        case 704: ok = DecodeTruncatedFlag(v, c.m_marginalEmission); break;
+        case 731: ok = DecodeFloat(v, c.m_bidMarkupA); break;
+        case 732: ok = DecodeFloat(v, c.m_bidMarkupB); break;
+        case 733: ok = DecodeFloat(v, c.m_bidMarkupC); break;
+        case 734: ok = DecodeFloat(v, c.m_bidMarkupD); break;
+        case 735: ok = DecodeFloat(v, c.m_bidMarkupE); break;
         case 801: return DecodeAncillaryTypes(v, as);
         case 802: case 803: case 804: case 805: case 806: case 807:
-            DecodeFloat(v, as.penalties[id - 802]);
+            ok = DecodeFloat(v, as.penalties[id - 802]);
+            penalty = as.penalties[id - 802];
             break;
-        case 810: DecodeInteger(v, c.m_rampMinutesRDR); break;
-        case 811: DecodeInteger(v, c.m_rampMinutesFDR); break;
-        case 812: DecodeInteger(v, c.m_rampMinutesRUR); break;
-        case 813: DecodeInteger(v, c.m_rampMinutesSR); break;
-        case 814: DecodeInteger(v, c.m_rampMinutesNSR); break;
-        case 815: DecodeInteger(v, c.m_rampMinutesFUR); break;
-        case 1001: DecodeFlag(v, c.m_flag1001); break;
-        case 1002: DecodeFloat(v, c.m_gsfThreshold); break;
-        case 1011: DecodeFlag(v, c.m_flag1011); break;
-        case 1021: DecodeFlag(v, c.m_fuelSwitching); break;
-        case 1101: DecodeFlag(v, c.m_bidMarkupModel); break;
-        case 1105: DecodeFlag(v, c.m_saveAllToBinary); break;
-        case 1106: DecodeFlag(v, c.m_lookAheadLogic); break;
-        case 1107: DecodeFlag(v, c.m_spin30Min); break;
+        case 810: ok = DecodeInteger(v, c.m_rampMinutesRDR); break;
+        case 811: ok = DecodeInteger(v, c.m_rampMinutesFDR); break;
+        case 812: ok = DecodeInteger(v, c.m_rampMinutesRUR); break;
+        case 813: ok = DecodeInteger(v, c.m_rampMinutesSR); break;
+        case 814: ok = DecodeInteger(v, c.m_rampMinutesNSR); break;
+        case 815: ok = DecodeInteger(v, c.m_rampMinutesFUR); break;
+        case 1001: flag = DecodeFlag(v, c.m_flag1001); break;
+        case 1002: ok = DecodeFloat(v, c.m_gsfThreshold); break;
+        case 1011: flag = DecodeFlag(v, c.m_flag1011); break;
+        case 1021: flag = DecodeFlag(v, c.m_fuelSwitching); break;
+        case 1101: flag = DecodeFlag(v, c.m_bidMarkupModel); break;
+        case 1105: flag = DecodeFlag(v, c.m_saveAllToBinary); break;
+        case 1106: flag = DecodeFlag(v, c.m_lookAheadLogic); break;
+        case 1107: flag = DecodeFlag(v, c.m_spin30Min); break;
         case 1108:
             number = c.m_lookAheadDays;
-            DecodeInteger(v, number);
+            ok = DecodeInteger(v, number);
             c.SetLookAheadDays(number);
             break;
-        case 1109: DecodeFlag(v, c.m_congestionPriority); break;
-        case 1113: DecodeInteger(v, c.m_lookAheadBaseLoadMUT); break;
-        case 1114: DecodeInteger(v, c.m_lookAheadBaseLoadMDT); break;
-        case 1115: DecodeInteger(v, c.m_lookAheadPeakerMUT); break;
-        case 1116: DecodeInteger(v, c.m_lookAheadPeakerMDT); break;
+        case 1109: flag = DecodeFlag(v, c.m_congestionPriority); break;
+        case 1113: ok = DecodeInteger(v, c.m_lookAheadBaseLoadMUT); break;
+        case 1114: ok = DecodeInteger(v, c.m_lookAheadBaseLoadMDT); break;
+        case 1115: ok = DecodeInteger(v, c.m_lookAheadPeakerMUT); break;
+        case 1116: ok = DecodeInteger(v, c.m_lookAheadPeakerMDT); break;
         case 1200: c.m_saveGeneratorKey = IsOne(v); break;
-        case 9001: DecodeInteger(v, c.m_xaDebugLevel); break;
+        case 9001: ok = DecodeInteger(v, c.m_xaDebugLevel); break;
         case 9002:
-            DecodeFloat(v, c.m_param9002);
+            ok = DecodeFloat(v, c.m_param9002);
             if (c.m_param9002 < 0.0f) c.m_param9002 = 0.0f;
             break;
         case 9003: c.SetXaDebugFromDate(DecodeDate(v)); break;
         case 9004: DecodeFirstWord(v, c.m_xaDebugFolder); break;
-        case 9005: DecodeInteger(v, c.m_xaDebugFromHour); break;
+        case 9005: ok = DecodeInteger(v, c.m_xaDebugFromHour); break;
         case 9006: c.m_xaDebugToDate = DecodeDate(v); break;
-        case 9007: DecodeInteger(v, c.m_xaDebugToHour); break;
-        case 9008: DecodeInteger(v, c.m_param9008); break;
+        case 9007: ok = DecodeInteger(v, c.m_xaDebugToHour); break;
+        case 9008: ok = DecodeInteger(v, c.m_param9008); break;
         case 9999: DecodeFirstWord(v, c.m_version); break;
         default: break;  // known to the engine and ignored, or unknown: skipped
     }
+    if (!ok || flag == FlagRead::NotANumber) return RefuseParameter(id, name, v, "which is not a number");
+    if (flag == FlagRead::NotZeroOrOne) return RefuseParameter(id, name, v, "which is neither 0 nor 1");
+    switch (id) {
+        case 31: penalty = c.m_loadSheddingPenalty; break;
+        case 32: penalty = c.m_penalty32; break;
+        case 66: penalty = c.m_rampingPenalty66; break;
+        case 502: penalty = c.m_multiAreaPenalty; break;
+        case 601: penalty = c.m_param601; break;
+        default: break;
+    }
+    if (penalty < 0.0f) return RefuseParameter(id, name, v, "and a penalty cannot be negative");
     return true;
 }
 
@@ -354,7 +395,7 @@ int DBReader::GetSimControl(TQData* data) {
 
     AncillaryRows ancillary;
     while (!rows.IsEOF()) {
-        if (!DecodeParameter(*data, rows.m_ParameterID, rows.m_Value, ancillary)) return 1;
+        if (!DecodeParameter(*data, rows.m_ParameterID, rows.m_Name, rows.m_Value, ancillary)) return 1;
         rows.MoveNext();
     }
 

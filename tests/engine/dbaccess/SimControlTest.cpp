@@ -45,13 +45,12 @@ TEST(SimControlTest, DecodesEachParameterByItsRule) {
         {41, "A", [](const TQData& d) { return d.TQControl.m_ratingN0UC == 2; }},
         {41, "", [](const TQData& d) { return d.TQControl.m_ratingN0UC == 2; }},
         {22, " 12.7", [](const TQData& d) { return d.TQControl.m_numTrials == 12; }},
-        {22, "x", [](const TQData& d) { return d.TQControl.m_numTrials == 1; }},
-        {22, "99999999999", [](const TQData& d) { return d.TQControl.m_numTrials == 1; }},
-        {31, "abc", [](const TQData& d) { return d.TQControl.m_loadSheddingPenalty == 500.0f; }},
         {31, "750.5", [](const TQData& d) { return d.TQControl.m_loadSheddingPenalty == 750.5f; }},
-        {26, "x", [](const TQData& d) { return d.TQControl.m_oneTransContingency == 0; }},
         {49, "0", [](const TQData& d) { return !d.TQControl.m_screenContingencies; }},
-        {49, "2", [](const TQData& d) { return d.TQControl.m_screenContingencies; }},
+        {49, "1", [](const TQData& d) { return d.TQControl.m_screenContingencies; }},
+        {22, "12abc", [](const TQData& d) { return d.TQControl.m_numTrials == 12; }},
+        {26, " 1", [](const TQData& d) { return d.TQControl.m_oneTransContingency == 1; }},
+        {31, "0", [](const TQData& d) { return d.TQControl.m_loadSheddingPenalty == 0.0f; }},
         {205, "111", [](const TQData& d) {
              const auto& f = d.TQControl.m_outputAreaRegionZone;
              return f[0] && f[1] && f[2] && !f[3] && !f[28];
@@ -119,6 +118,46 @@ TEST(SimControlTest, MalformedAncillaryServiceTypesFailTheLoad) {
         CaseBuilder fixture{CaseLayout::Template};
         EXPECT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2012"}, {801, "AS", text}}), 1);
         EXPECT_NE(fixture.ConsoleText().find(message), std::string::npos) << fixture.ConsoleText();
+        EXPECT_FALSE(fixture.Files().Exists("SimulationControl.txt"));
+    }
+}
+
+// A number row whose text holds no number, a 0/1 switch holding another
+// number or a negative penalty ends the load with a line naming the
+// parameter; nothing is echoed, so no run starts on a value read as 0.
+TEST(SimControlTest, AValueThatCannotBeUsedEndsTheLoadNamingTheParameter) {
+    struct Case {
+        int id;
+        const char* name;
+        const char* value;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {31, "Load Shedding Penalty", "-5000", "and a penalty cannot be negative"},
+        {31, "Load Shedding Penalty", "abc", "which is not a number"},
+        {31, "Load Shedding Penalty", "1e400", "which is not a number"},
+        {32, "Area-Level Load Shedding Penalty", "-1", "and a penalty cannot be negative"},
+        {22, "Number of Monte Carlo Trials", "", "which is not a number"},
+        {22, "Number of Monte Carlo Trials", "x", "which is not a number"},
+        {22, "Number of Monte Carlo Trials", "99999999999", "which is not a number"},
+        {26, "One Transmission Contingency at a time", "x", "which is not a number"},
+        {49, "Screen Contingency Constraints", "2", "which is neither 0 nor 1"},
+        {432, "Hydro Dispatch Flag", "one", "which is not a number"},
+        {601, "Penalty of Shifter MW Bounds", "-10", "and a penalty cannot be negative"},
+        {805, "Penalty for Ancillary service -3", "-500", "and a penalty cannot be negative"},
+        {1108, "Look Ahead Days", " ", "which is not a number"},
+    };
+    for (const Case& c : cases) {
+        CaseBuilder fixture{CaseLayout::Template};
+        EXPECT_EQ(LoadParameters(fixture, {{11, "Simulation Start Date", "1/1/2012"},
+                                           {12, "Simulation End Date", "12/31/2012"},
+                                           {c.id, c.name, c.value}}),
+                  1)
+            << c.id << " = '" << c.value << "'";
+        const std::string line = "Error: parameter " + std::to_string(c.id) + " (" + c.name + ") has the value '" +
+                                 c.value + "', " + c.why;
+        EXPECT_NE(fixture.ConsoleText().find(line), std::string::npos) << fixture.ConsoleText();
+        EXPECT_EQ(fixture.ConsoleText().find("Data extraction on simulation control successful."), std::string::npos);
         EXPECT_FALSE(fixture.Files().Exists("SimulationControl.txt"));
     }
 }

@@ -143,4 +143,33 @@ TEST(TarvolenRun, AFailingStepEndsTheRunWithExitCodeOneAndAnEmptyStatusFile) {
     EXPECT_NE(run.log.find("Error: "), std::string::npos) << run.log;
 }
 
+// A parameter the run cannot use ends it with exit code 1 and the line naming
+// it, before any status or result file is written.
+TEST(TarvolenRun, AParameterThatCannotBeUsedEndsTheRunBeforeAnyResultFile) {
+    struct Case {
+        int id;
+        const char* value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {31, "-5000", "Error: parameter 31 (Load Shedding Penalty) has the value '-5000', and a penalty cannot be negative"},
+        {31, "abc", "Error: parameter 31 (Load Shedding Penalty) has the value 'abc', which is not a number"},
+        {31, "1e400", "Error: parameter 31 (Load Shedding Penalty) has the value '1e400', which is not a number"},
+        {31, "", "Error: parameter 31 (Load Shedding Penalty) has the value '', which is not a number"},
+        {49, "2", "Error: parameter 49 (Screen Contingency Constraints) has the value '2', which is neither 0 nor 1"},
+        {801, "11111", "Error: Ancillary service type index does not have 6 bits."},
+    };
+    for (const Case& one : cases) {
+        CaseBuilder c;
+        BuildTwoDayCase(c);
+        c.SetParameter(one.id, one.value);
+        const EngineRun run = RunEngine(c);
+        EXPECT_EQ(run.exitCode, 1) << one.id << " = '" << one.value << "'\n" << run.log;
+        EXPECT_NE(run.log.find(one.line), std::string::npos) << run.log;
+        EXPECT_FALSE(run.statusExists);
+        EXPECT_TRUE(ResultFiles(c).empty());
+        EXPECT_FALSE(c.Files().Exists("SimulationControl.txt"));
+    }
+}
+
 }  // namespace

@@ -164,4 +164,24 @@ bool OpenWithDesktop(const std::string& path) {
     return child.Start({"xdg-open", path}, error);
 }
 
+std::string OpenWithDesktopProblem(const std::string& path, int waitMs) {
+    ChildProcess child;
+    std::string error;
+    if (!child.Start({"xdg-open", path}, error)) return error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    int code = 0;
+    while (!child.Poll(code)) {
+        if (std::chrono::steady_clock::now() > deadline) return {};  // still opening: left to finish
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    switch (code) {
+        case 0: return {};
+        case 1: return "xdg-open refused the file name (exit code 1)";
+        case 2: return "xdg-open did not find the file (exit code 2)";
+        case 3: return "xdg-open found no program for it (exit code 3)";
+        case 4: return "the program xdg-open chose failed (exit code 4)";
+        default: return "xdg-open ended with exit code " + std::to_string(code);
+    }
+}
+
 }  // namespace tq::app

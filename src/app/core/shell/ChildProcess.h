@@ -52,4 +52,10 @@ ProcessResult RunAndCapture(const std::vector<std::string>& argv, int timeoutMs)
 // not wait. False when xdg-open cannot be started.
 bool OpenWithDesktop(const std::string& path);
 
+// Opens a file with the desktop's default program (xdg-open) and watches
+// xdg-open for up to waitMs: empty when it started a program (or is still
+// busy doing so), otherwise why the file was not opened ("xdg-open: No such
+// file or directory", "xdg-open found no program for it (exit code 3)").
+std::string OpenWithDesktopProblem(const std::string& path, int waitMs = 3000);
+
 }  // namespace tq::app

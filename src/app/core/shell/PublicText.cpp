@@ -90,8 +90,10 @@ bool IsFileOpen(const std::string&) { return false; }
 void OpenInNotepad(const std::string& path) { OpenWithDesktop(path); }
 
 void OpenInExcel(const std::string& path, Prompt& prompt) {
-    if (!OpenWithDesktop(path))
-        prompt.MessageBox("Error Occured. Error =xdg-open cannot be started for " + path);
+    const std::string problem = OpenWithDesktopProblem(path);
+    if (!problem.empty())
+        prompt.MessageBox("The file '" + path + "' was written, but it could not be opened: " + problem + ".",
+                          MsgButtons::OK, MsgIcon::Information);
 }
 
 bool IsNumericText(const std::string& text) {

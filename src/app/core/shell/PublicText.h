@@ -40,8 +40,9 @@ long CountFileLines(const std::string& path);
 bool IsFileOpen(const std::string& path);
 // Shows a log or text file to the user (the desktop's text viewer).
 void OpenInNotepad(const std::string& path);
-// Opens a report or export in the desktop's spreadsheet program; when that
-// cannot be started, shows "Error Occured. Error =" + the reason.
+// Opens a report or export just written in the desktop's program for it;
+// when no program opens it, says that the file was written and why it could
+// not be opened (the write itself succeeded, so this is no error).
 void OpenInExcel(const std::string& path, Prompt& prompt);
 // Field checks: true when the trimmed text is numeric (positive: read as a
 // number, at least 0). Otherwise the information box "The field should be

@@ -674,7 +674,14 @@ void Tarvolen::RunCommand(const std::string& id) {
             openShellForm("frmBatchMode", "Batch Mode Simulation");
             InitTreeView();
         } else if (id == "mnuHelpContents") {
-            OpenWithDesktop(m_context.InstallFile("Tarvolen.pdf"));
+            const std::string manual = m_context.InstallFile("Tarvolen.pdf");
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(manual, ec))
+                m_prompt.MessageBox("The help file '" + manual + "' was not found.", MsgButtons::OK,
+                                    MsgIcon::Exclamation);
+            else if (const std::string problem = OpenWithDesktopProblem(manual); !problem.empty())
+                m_prompt.MessageBox("The help file '" + manual + "' could not be opened: " + problem + ".",
+                                    MsgButtons::OK, MsgIcon::Exclamation);
         } else if (id == "mnuAbout") {
             openShellForm("AboutTQ", "About Tarvolen");
         } else if (id == "pop.info.add") {

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
+#include "app/core/simsetup/ParameterChecks.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -112,6 +114,16 @@ bool CheckInputData(db::Connection& c, const std::string& casePath) {
     log.Line("Check regions......");
     Guarded(log, "Region", [&] {
         if (Count(c, "SELECT count(*) FROM Region") == 0) log.Finding("Regions not defined!");
+    });
+
+    // The simulation parameters the engine would refuse or misread: a
+    // section of its own, written only when it has findings, so that a clean
+    // case keeps the seven header lines.
+    Guarded(log, "SimulationControl", [&] {
+        const std::vector<std::string> refusals = CheckStoredParameters(c);
+        if (refusals.empty()) return;
+        log.Line("Check simulation parameters......");
+        for (const std::string& refusal : refusals) log.Finding(refusal);
     });
 
     log.Close();

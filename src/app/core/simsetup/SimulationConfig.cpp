@@ -6,6 +6,7 @@
 
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/ParameterChecks.h"
 #include "app/core/simsetup/SimsetupText.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -186,6 +187,51 @@ std::optional<std::string> ReadRow(db::Connection& db, const ControlRow& c) {
 long ToLong(const std::string& text, long fallback = 0) {
     const auto v = ParseWholeNumber(text);
     return v ? static_cast<long>(*v) : fallback;
+}
+
+// The row value a control's state is saved as. Throws std::runtime_error for
+// a whole-number field that holds no number and for no development status.
+std::string EncodeControl(const SimulationConfig& cfg, const ControlRow& c) {
+    const std::string v = cfg.Get(c.control);
+    switch (c.codec) {
+    case Codec::Text: return v;
+    case Codec::Date: return StoredDateText(v);
+    case Codec::Whole: {
+        const auto w = ParseWholeNumber(v);
+        if (!w) throw std::runtime_error("SimulationControl row " + std::to_string(c.id) + ": '" + v +
+                                         "' is not a number.");
+        return std::to_string(*w);
+    }
+    case Codec::Tick: case Codec::LossTick: case Codec::TickNonZero: return v == "1" ? "1" : "0";
+    case Codec::BankSpill: return v == "1" && cfg.Ticked("chkSpill") ? "1" : "0";
+    case Codec::Index: case Codec::LossIndex: return std::to_string(ToLong(v));
+    case Codec::IndexPlus1: return std::to_string(ToLong(v) + 1);
+    case Codec::Summer:
+        return std::to_string(ToLong(cfg.Get(std::string(c.control) + "Month")) * 100 +
+                              ToLong(cfg.Get(std::string(c.control) + "Day")));
+    case Codec::LookAhead: {
+        const long i = ToLong(v, -1);
+        return std::to_string(i >= 0 && i < 3 ? kLookAheadHours[i] : 0);
+    }
+    case Codec::FileList:
+        return cfg.Ticked(std::string("chk") + c.control) ? cfg.Get(std::string("txt") + c.control) : "0";
+    case Codec::ASFlags: {
+        std::string s;
+        for (int i = 0; i < 6; ++i) s += cfg.Ticked("chkAS" + std::to_string(i)) ? '1' : '0';
+        return s;
+    }
+    case Codec::Market: {
+        const bool da = cfg.Ticked("chkDayAheadMarketSelection"), rt = cfg.Ticked("chkRealTimeMarketSelection");
+        return std::to_string(da && rt ? 3 : rt ? 2 : da ? 1 : 0);
+    }
+    case Codec::DevStatus: {
+        const long i = ToLong(v, -1);
+        if (i < 0 || static_cast<std::size_t>(i) >= cfg.devStatuses.size())
+            throw std::runtime_error("SimulationControl row 19: no development status is selected.");
+        return std::to_string(cfg.devStatuses[static_cast<std::size_t>(i)].first);
+    }
+    }
+    return v;
 }
 
 }  // namespace
@@ -383,6 +429,19 @@ std::optional<ConfigError> SimulationConfig::Validate(const std::string& caseFol
                                MsgIcon::Critical, "cmdAutoOutput"};
         }
     }
+    // Every value as it would be saved against what its parameter allows, so
+    // that nothing the engine would refuse or misread is saved (a typed text,
+    // a list left without a selection).
+    for (const ControlRow& c : kControls) {
+        std::string value;
+        try {
+            value = EncodeControl(*this, c);
+        } catch (const std::exception& e) {
+            return ConfigError{e.what(), MsgIcon::Exclamation, c.control};
+        }
+        if (const auto refusal = CheckParameterValue(c.id, value))
+            return ConfigError{*refusal, MsgIcon::Exclamation, c.control};
+    }
     return std::nullopt;
 }
 
@@ -424,53 +483,11 @@ std::string SimulationConfig::CheckBinaryFileSizes(const SizeCounts& n) const {
 
 void SimulationConfig::Save(db::Connection& db) const {
     db::Transaction tx(db);
-    auto encode = [&](const ControlRow& c) -> std::string {
-        const std::string v = Get(c.control);
-        switch (c.codec) {
-        case Codec::Text: return v;
-        case Codec::Date: return StoredDateText(v);
-        case Codec::Whole: {
-            const auto w = ParseWholeNumber(v);
-            if (!w) throw std::runtime_error("SimulationControl row " + std::to_string(c.id) + ": '" + v +
-                                             "' is not a number.");
-            return std::to_string(*w);
-        }
-        case Codec::Tick: case Codec::LossTick: case Codec::TickNonZero: return v == "1" ? "1" : "0";
-        case Codec::BankSpill: return v == "1" && Ticked("chkSpill") ? "1" : "0";
-        case Codec::Index: case Codec::LossIndex: return std::to_string(ToLong(v));
-        case Codec::IndexPlus1: return std::to_string(ToLong(v) + 1);
-        case Codec::Summer:
-            return std::to_string(ToLong(Get(std::string(c.control) + "Month")) * 100 +
-                                  ToLong(Get(std::string(c.control) + "Day")));
-        case Codec::LookAhead: {
-            const long i = ToLong(v, -1);
-            return std::to_string(i >= 0 && i < 3 ? kLookAheadHours[i] : 0);
-        }
-        case Codec::FileList:
-            return Ticked(std::string("chk") + c.control) ? Get(std::string("txt") + c.control) : "0";
-        case Codec::ASFlags: {
-            std::string s;
-            for (int i = 0; i < 6; ++i) s += Ticked("chkAS" + std::to_string(i)) ? '1' : '0';
-            return s;
-        }
-        case Codec::Market: {
-            const bool da = Ticked("chkDayAheadMarketSelection"), rt = Ticked("chkRealTimeMarketSelection");
-            return std::to_string(da && rt ? 3 : rt ? 2 : da ? 1 : 0);
-        }
-        case Codec::DevStatus: {
-            const long i = ToLong(v, -1);
-            if (i < 0 || static_cast<std::size_t>(i) >= devStatuses.size())
-                throw std::runtime_error("SimulationControl row 19: no development status is selected.");
-            return std::to_string(devStatuses[static_cast<std::size_t>(i)].first);
-        }
-        }
-        return v;
-    };
     auto* self = const_cast<SimulationConfig*>(this);
     for (const ControlRow& c : kControls) {
         if (c.id == 19) self->savedRtStatus = static_cast<int>(ToLong(Trim(db.Scalar(
                             "SELECT Value FROM SimulationControl WHERE ParameterID = 17").AsText())));
-        const std::string value = encode(c);
+        const std::string value = EncodeControl(*this, c);
         const int changed = db.Execute("UPDATE SimulationControl SET Value = ?2 WHERE rowid = (SELECT rowid FROM "
                                        "SimulationControl WHERE " +
                                            std::string(c.name ? "Name = ?1" : "ParameterID = ?1") +

@@ -20,6 +20,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/shell/FitToScreen.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -229,6 +230,9 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     connect(edit, &QPushButton::clicked, this, [this] { EditCommand(); });
     connect(m_ids, &QComboBox::activated, this, [this](int) { PickId(m_ids->currentText()); });
     connect(m_names, &QComboBox::activated, this, [this](int) { PickName(m_names->currentText()); });
+
+    // The drawing scrolls when the screen leaves too little room for it.
+    FitToScreen(*this, m_canvas);
 
     m_env.context.ConnViewerOpen = true;
     m_up->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "app/ui/shell/QtPrompt.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QVBoxLayout>
@@ -17,6 +18,12 @@ namespace tq::ui {
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Title(const std::string& t) { return t.empty() ? QStringLiteral("Tarvolen") : Q(t); }
+// The window a prompt belongs to: the modal dialog being shown, when one is,
+// so that the prompt stays above the dialog that asked; else the main window.
+QWidget* Owner(QWidget* fallback) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : fallback;
+}
 }  // namespace
 
 std::string QtNameFilters(const std::string& filter) {
@@ -35,7 +42,7 @@ std::string QtNameFilters(const std::string& filter) {
 
 app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
                                     const std::string& title) {
-    QMessageBox box(m_parent);
+    QMessageBox box(Owner(m_parent));
     box.setWindowTitle(Title(title));
     box.setText(Q(text));
     switch (icon) {
@@ -64,7 +71,7 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
 std::optional<std::string> QtPrompt::InputBox(const std::string& text, const std::string& title,
                                               const std::string& defaultText) {
     bool ok = false;
-    QString answer = QInputDialog::getText(m_parent, Title(title), Q(text), QLineEdit::Normal, Q(defaultText), &ok);
+    QString answer = QInputDialog::getText(Owner(m_parent), Title(title), Q(text), QLineEdit::Normal, Q(defaultText), &ok);
     if (!ok) return std::nullopt;
     return answer.toStdString();
 }
@@ -78,7 +85,7 @@ std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
         items << Q(item);
     }
     bool ok = false;
-    const QString answer = QInputDialog::getItem(m_parent, Title(request.caption), Q(request.prompt), items, current,
+    const QString answer = QInputDialog::getItem(Owner(m_parent), Title(request.caption), Q(request.prompt), items, current,
                                                  request.kind == 2, &ok);
     if (!ok) return std::nullopt;
     return answer.toStdString();
@@ -86,7 +93,7 @@ std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
 
 std::optional<std::pair<std::string, std::string>> QtPrompt::Input2(const std::vector<std::string>& busIds,
                                                                     const std::vector<std::string>& loadIds) {
-    QDialog dialog(m_parent);
+    QDialog dialog(Owner(m_parent));
     dialog.setWindowTitle("PSSELoad");
     auto* form = new QFormLayout(&dialog);
     auto* bus = new QComboBox;
@@ -108,7 +115,7 @@ std::optional<std::string> QtPrompt::OpenFileDialog(const std::string& title, co
                                                     const std::string& initialFolder, const std::string& proposedName) {
     QString start = Q(initialFolder);
     if (!proposedName.empty()) start = start.isEmpty() ? Q(proposedName) : start + "/" + Q(proposedName);
-    QString path = QFileDialog::getOpenFileName(m_parent, Title(title), start, Q(QtNameFilters(filter)));
+    QString path = QFileDialog::getOpenFileName(Owner(m_parent), Title(title), start, Q(QtNameFilters(filter)));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
@@ -117,19 +124,19 @@ std::optional<std::string> QtPrompt::SaveFileDialog(const std::string& title, co
                                                     const std::string& initialFolder, const std::string& defaultName) {
     QString start = Q(initialFolder);
     if (!defaultName.empty()) start = start.isEmpty() ? Q(defaultName) : start + "/" + Q(defaultName);
-    QString path = QFileDialog::getSaveFileName(m_parent, Title(title), start, Q(QtNameFilters(filter)));
+    QString path = QFileDialog::getSaveFileName(Owner(m_parent), Title(title), start, Q(QtNameFilters(filter)));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
 
 std::optional<std::string> QtPrompt::FolderDialog(const std::string& title, const std::string& initialFolder) {
-    QString path = QFileDialog::getExistingDirectory(m_parent, Title(title), Q(initialFolder));
+    QString path = QFileDialog::getExistingDirectory(Owner(m_parent), Title(title), Q(initialFolder));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
 
 std::optional<app::PickedDate> QtPrompt::PickDate(const std::string& label, const app::PickedDate& offered) {
-    QDialog dialog(m_parent);
+    QDialog dialog(Owner(m_parent));
     dialog.setWindowTitle(Title(label));
     auto* layout = new QVBoxLayout(&dialog);
     auto* calendar = new QCalendarWidget(&dialog);

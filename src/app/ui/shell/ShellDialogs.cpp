@@ -198,9 +198,9 @@ void ShowCaseNew(QWidget* parent, app::Tarvolen& window, const std::string& proj
         in.copyInputBinaries = chkInputBin->isChecked();
         in.copyOutputBinaries = chkOutputBin->isChecked();
         in.projectKey = projectKey;
-        dialog.hide();
+        // The dialog stays shown (and modal) while CreateCase asks or refuses:
+        // hiding a dialog ends its exec() and leaves the main window blocked.
         if (app::CreateCase(window, in)) dialog.accept();
-        else dialog.show();
     });
     dialog.resize(520, 0);
     dialog.exec();
@@ -224,7 +224,6 @@ void ShowCreateRT(QWidget* parent, app::Tarvolen& window) {
     auto* buttons = OkCancel(&dialog, "Create RT Case", "Cancel");
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        dialog.hide();
         logic.Create(dayAhead->currentText().toStdString(), realTime->currentText().toStdString());
         dialog.accept();
     });

@@ -21,6 +21,7 @@
 #include "app/core/simsetup/HourConverter.h"
 #include "app/core/simsetup/SettingDialogs.h"
 #include "app/core/simsetup/SimsetupText.h"
+#include "app/ui/shell/FitToScreen.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "common/db/Connection.h"
 
@@ -79,8 +80,10 @@ void ShowHourVarSetting(QWidget* parent, std::array<std::string, 5>& settings) {
     d.setObjectName("frmHourVarSetting");
     d.setWindowTitle("Hourly Output Setting");
     auto* v = new QVBoxLayout(&d);
-    auto* grid = new QGridLayout;
-    v->addLayout(grid);
+    auto* body = new QWidget(&d);
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(body);
     std::array<std::vector<QCheckBox*>, 5> boxes;
     for (std::size_t g = 0; g < 5; ++g) {
         auto* frame = new QGroupBox(frames[g], &d);
@@ -91,7 +94,12 @@ void ShowHourVarSetting(QWidget* parent, std::array<std::string, 5>& settings) {
             inner->addWidget(c, static_cast<int>(i % 14), static_cast<int>(i / 14));
             boxes[g].push_back(c);
         }
-        grid->addWidget(frame, g == 0 || g == 4 ? 0 : static_cast<int>(g) - 1 + 1, g == 0 ? 0 : g == 4 ? 2 : 1);
+        // Generator left and Area/PricingZone/Region/System right, each over
+        // the full height; bus, line and contingency lines stacked between.
+        if (g == 0 || g == 4)
+            grid->addWidget(frame, 0, g == 0 ? 0 : 2, 3, 1, Qt::AlignTop);
+        else
+            grid->addWidget(frame, static_cast<int>(g) - 1, 1, Qt::AlignTop);
     }
     auto setAll = [&](bool on) {
         for (auto& group : boxes)
@@ -107,6 +115,7 @@ void ShowHourVarSetting(QWidget* parent, std::array<std::string, 5>& settings) {
                                   d.accept();
                               }},
                              {"Cancel", [&] { d.reject(); }}}));
+    FitToScreen(d, body);
     d.exec();
 }
 
@@ -204,7 +213,11 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     QDialog d(parent);
     d.setObjectName("frmMonteCarloSetting");
     d.setWindowTitle("Monte Carlo Setting");
-    auto* v = new QVBoxLayout(&d);
+    auto* outer = new QVBoxLayout(&d);
+    auto* body = new QWidget(&d);
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body);
     auto* comp = new QGroupBox("Components Selection", &d);
     auto* cg = new QGridLayout(comp);
     const char* names[5] = {"Generator", "Branch", "Load Uncertainty ", "Fuel", "Wind"};
@@ -438,12 +451,13 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
         }
     });
     enable();
-    v->addLayout(Buttons(d, {{"Save", [&] {
+    outer->addLayout(Buttons(d, {{"Save", [&] {
                                   read();
                                   if (auto e = logic.Save(db)) return Show(prompt, *e);
                                   d.accept();
                               }},
                              {"Close", [&] { d.reject(); }}}));
+    FitToScreen(d, body);
     d.exec();
 }
 

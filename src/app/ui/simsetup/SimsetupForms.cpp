@@ -37,6 +37,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationConfig.h"
 #include "app/core/simsetup/SimulationRun.h"
+#include "app/ui/shell/FitToScreen.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 
@@ -183,7 +184,7 @@ const std::vector<ControlDef>& Controls() {
         {"Ancillary Services", "Ancillary Services And Penalty", "chkAS5", "Load Following Up", Kind::Check, {}},
         {"Ancillary Services", "Ancillary Services And Penalty", "txtASPenalty5", "($/MWh)", Kind::Text, {}},
         {"Output", "Retrieve Pre-Simulated Data", "chkReadComt", "Read CMD", Kind::Check, {}},
-        {"Output", "Retrieve Pre-Simulated Data", "txtReadCmtFile", "", Kind::Label, {}},
+        {"Output", "Retrieve Pre-Simulated Data", "txtReadCmtFile", "Commitment file:", Kind::Label, {}},
         {"Output", "Retrieve Pre-Simulated Data", "chkSaveCommitment", "Save CMD", Kind::Check, {}},
         {"Output", "Automatic Post-processing", "chkAutoOutput", "Enable", Kind::Check, {}},
         {"Output", "Automatic Post-processing", "txtAutoOutput", "", Kind::Text, {}},
@@ -319,8 +320,16 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 QObject::connect(c, &QComboBox::activated, &dialog, [&changed, base, name = std::string(d.name)](int i) {
                     changed(name, std::to_string(i + base));
                 });
-                g->addWidget(new QLabel(d.caption), row, 0);
-                g->addWidget(c, row, 1);
+                if (*d.caption == '\0' && row > 0) {
+                    // A summer day list sits beside its month, under the month's caption.
+                    g->addWidget(c, row - 1, 2);
+                    c->setToolTip("Day");
+                    if (auto* month = g->itemAtPosition(row - 1, 1); month && month->widget())
+                        month->widget()->setToolTip("Month");
+                } else {
+                    g->addWidget(new QLabel(d.caption), row, 0);
+                    g->addWidget(c, row, 1);
+                }
                 w = c;
                 break;
             }
@@ -338,7 +347,8 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
             }
             case Kind::Label: {
                 auto* l = new QLabel;
-                g->addWidget(l, row, 0, 1, 2);
+                g->addWidget(new QLabel(d.caption), row, 0);
+                g->addWidget(l, row, 1);
                 w = l;
                 break;
             }
@@ -351,13 +361,24 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         for (const auto& [id, text] : logic.devStatuses) dev->addItem(Q(text));
 
     // Setting buttons and file pickers.
+    // A file picker "..." sits beside the field it fills (`beside`); other
+    // buttons take a row of their own.
     auto button = [&](const char* tab, const char* frame, const char* name, const char* text,
-                      std::function<void()> action) {
+                      std::function<void()> action, const char* beside = nullptr) {
         ControlDef d{tab, frame, name, text, Kind::Label, {}};
         QGridLayout* g = frameOf(d);
         auto* b = new QPushButton(text);
         b->setObjectName(name);
-        g->addWidget(b, g->rowCount(), 0, 1, 2);
+        int at = -1, column = 0, span = 0;
+        if (beside && widgets.count(beside)) at = g->indexOf(widgets[beside]);
+        if (at >= 0) {
+            int row = 0, rowSpan = 0;
+            g->getItemPosition(at, &row, &column, &rowSpan, &span);
+            b->setToolTip("Choose the file");
+            g->addWidget(b, row, 2);
+        } else {
+            g->addWidget(b, g->rowCount(), 0, 1, 2);
+        }
         QObject::connect(b, &QPushButton::clicked, &dialog, [action] { action(); });
         widgets[name] = b;
     };
@@ -384,20 +405,20 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         }
         logic.Set("txtReadCmtFile", app::GetFileName(*file));
         refresh();
-    });
+    }, "txtReadCmtFile");
     button("Output", "Automatic Post-processing", "cmdAutoOutput", "...", [&] {
         auto file = prompt.OpenFileDialog("Output Recording", "*.rec|*.rec", context.CasePath);
         if (!file) return;
         std::string list = app::Trim(logic.Get("txtAutoOutput"));
         logic.Set("txtAutoOutput", (list.empty() ? "" : list + " ") + "\"" + *file + "\"");
         refresh();
-    });
+    }, "txtAutoOutput");
     button("Output", "Python Script", "cmdPythonScript", "...", [&] {
         auto file = prompt.OpenFileDialog("Open Python Files:", "*.py|*.py", context.CasePath);
         if (!file) return;
         logic.Set("txtPythonScript", logic.Get("txtPythonScript") + app::GetFileName(*file) + "\n");
         refresh();
-    });
+    }, "txtPythonScript");
 
     refresh = [&] {
         filling = true;
@@ -425,7 +446,8 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 const QDate dt = QDate::fromString(Q(app::Trim(v)), "M/d/yyyy");
                 if (dt.isValid() && d->date() != dt) d->setDate(dt);
             } else if (auto* l = qobject_cast<QLabel*>(w)) {
-                l->setText(Q(v));
+                // Row 78 holds "0" while no commitment file is named.
+                l->setText(name == "txtReadCmtFile" && app::Trim(v) == "0" ? QString("(none)") : Q(v));
             }
             w->setEnabled(logic.Enabled(name));
         }
@@ -446,6 +468,7 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
     buttons->addWidget(cancel);
     top->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    FitToScreen(dialog, tabs);
     bool go = false;
     QObject::connect(update, &QPushButton::clicked, &dialog, [&] {
         if (auto error = logic.Validate(context.CasePath)) {

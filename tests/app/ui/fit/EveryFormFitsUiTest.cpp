@@ -1,0 +1,126 @@
+// Every form fits a laptop screen: on the real X11 platform at 1366 x 768
+// (the Xvfb screenshot run), each form the menus open on a new case, and each
+// setting dialog of the Simulation Parameter form, lies within the screen's
+// available area when shown; the two tallest setting dialogs are saved as
+// pictures.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/shell/Tarvolen.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/MainWindowDriver.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/allforms/AllForms.h"
+#include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/simsetup/SimsetupDialogs.h"
+#include "common/db/Connection.h"
+
+namespace fs = std::filesystem;
+using namespace tq;
+
+namespace {
+
+fs::path TempDir(const std::string& stem) {
+    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// Opens a form with `open`; once it shows, checks that it fits, saves its
+// picture when `picture` is named, and closes it. False when none showed.
+bool OpensAndFits(const std::string& name, const std::function<void()>& open, const std::string& picture = {}) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QDialog> form;
+        QTest::qWaitFor(
+            [&] {
+                form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                return form && form->isVisible();
+            },
+            5000);
+        if (!form) return;
+        shown = true;
+        if (!picture.empty()) ShowForScreenshot(*form, picture);
+        QTest::qWaitForWindowExposed(form, 5000);
+        const QRect area = form->screen()->availableGeometry();
+        EXPECT_LE(form->frameGeometry().width(), area.width()) << name << " is wider than the screen";
+        EXPECT_LE(form->frameGeometry().height(), area.height()) << name << " is taller than the screen";
+        form->reject();
+    });
+    open();
+    QTest::qWait(50);
+    return shown;
+}
+
+}  // namespace
+
+TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs the real X11 platform at 1366 x 768 (the Xvfb screenshot run)";
+    const fs::path root = TempDir("tq_fit_all_");
+    const std::string project = (root / "P1").string();
+    ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
+    ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}, 60000).exitCode, 0);
+    app::AppContext context;
+    context.folders.programs = (root / "bin").string();
+    context.folders.install = TQ_INSTALL_DIR;
+    context.folders.user = (root / "home").string();
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+    auto forms = ui::RegisterAllForms(*window, context, prompt, openers);
+    window->show();
+    window->LoadWindow();
+    OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", project + "/C1/" + app::kCaseDBName);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // The forms that open on a new case without a question first.
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> named = {
+        {"AboutTQ", {}}, {"AutomaticDownload", {}}, {"Branch", {}}, {"Bus", {}}, {"CSV2MDB", {}},
+        {"CombinedAreaRegion", {}}, {"Region", {}}, {"SimulationControl", {{"cmdUpdate", "Go"}}},
+        {"WorkspaceNew", {}}, {"ProjectNew", {}}, {"frmACPFPara", {}}, {"frmAssignProj", {}},
+        {"frmBatchMode", {}}, {"frmBusLoadDistribution", {}}, {"frmCaseDefinition", {}},
+        {"frmComparePSLFCont", {}}, {"frmConnViewer", {}}, {"frmDatYearShift", {}}, {"frmEditOwner", {}},
+        {"frmFilter", {{"setType", "1"}}}, {"frmFilter", {{"setType", "6"}}}, {"frmHoliday", {}},
+        {"frmHourFormatConverter", {}}, {"frmLoad", {}}, {"frmLoadArea", {}}, {"frmMergeCaseResults", {}},
+        {"frmOutputToPSSE", {}}, {"frmUpdateTQWithPSSE", {}},
+    };
+    for (const auto& [name, members] : named) {
+        ASSERT_TRUE(openers.Has(name)) << name;
+        EXPECT_TRUE(OpensAndFits(name, [&] { openers.Open(app::FormRequest{name, name, members}, prompt); })) << name;
+    }
+
+    db::Connection& db = context.CaseConnection;
+    db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (1, 'A1', 1)");
+    std::array<std::string, 5> selection{"1111101111111111", "11111", "1111", "111", "1111111111"};
+    QWidget* parent = window.get();
+    EXPECT_TRUE(OpensAndFits("frmHourVarSetting", [&] { ui::ShowHourVarSetting(parent, selection); },
+                             "HourlyOutputSetting"));
+    EXPECT_TRUE(OpensAndFits("frmMonteCarloSetting", [&] { ui::ShowMonteCarloSettings(parent, db, prompt); },
+                             "MonteCarloSetting"));
+    EXPECT_TRUE(OpensAndFits("frmDeleteLossSettings", [&] { ui::ShowAreaLossSettings(parent, db, prompt); }));
+    EXPECT_TRUE(OpensAndFits("frmHTCSettings", [&] { ui::ShowHTCSettings(parent, db); }));
+    EXPECT_TRUE(OpensAndFits("frmLookAheadSetting", [&] { ui::ShowLookAheadSettings(parent, db, prompt); }));
+    EXPECT_TRUE(OpensAndFits("FrmASRamping", [&] { ui::ShowASRamping(parent, db, prompt); }));
+    window->close();
+    forms.reset();
+    window.reset();
+    fs::remove_all(root);
+}
