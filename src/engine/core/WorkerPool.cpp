@@ -44,16 +44,18 @@ int WorkerPool::Create(int workers) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = false;
     }
-    try {
-        for (int i = 0; i < workers; ++i) m_workers.push_back(std::make_unique<PoolWorker>(*this));
-    } catch (const std::system_error&) {
-        Destroy();
-        return 1;
-    } catch (const std::bad_alloc&) {
-        Destroy();
-        return 1;
-    }
+    m_wanted = std::max(0, workers);
     return 0;
+}
+
+void WorkerPool::StartWorkers(int needed) {
+    const int target = std::min(m_wanted, needed);
+    try {
+        while (static_cast<int>(m_workers.size()) < target) m_workers.push_back(std::make_unique<PoolWorker>(*this));
+    } catch (const std::system_error&) {
+        // The run goes on with the workers that started.
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void WorkerPool::Destroy() {
@@ -63,6 +65,7 @@ void WorkerPool::Destroy() {
     }
     m_wake.notify_all();
     m_workers.clear();  // each destructor joins its thread
+    m_wanted = 0;
 }
 
 PoolWorker* WorkerPool::FindIdle() {
@@ -101,7 +104,10 @@ void WorkerPool::RunTasks(int count, const RangeWork& work) {
     m_error = nullptr;
     // A short list costs less on the owner alone than waking the workers.
     constexpr int kMinSharedTasks = 256;
-    if (!m_workers.empty() && count > m_chunk && count >= kMinSharedTasks) {
+    const bool shared = m_wanted > 0 && count > m_chunk && count >= kMinSharedTasks;
+    // A worker for each run of tasks beyond the owner's first, up to the setting.
+    if (shared) StartWorkers((count + m_chunk - 1) / m_chunk - 1);
+    if (shared && !m_workers.empty()) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_job = &work;

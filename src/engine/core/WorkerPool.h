@@ -4,8 +4,11 @@
 // own result slot, in a fixed summation order, so results do not depend on
 // the number of workers or on which thread ran which task.
 //
-// The number of workers is a setting: ten by default, 0 for the owner alone.
-// An empty task list returns at once and wakes nobody.
+// The number of workers is a setting: ten at most by default, 0 for the owner
+// alone. The threads are started when a run first shares its tasks, never
+// more than the run has tasks to share, so a pool that only ever runs short
+// lists (or none) costs no thread. An empty task list returns at once and
+// wakes nobody.
 #pragma once
 
 #include <atomic>
@@ -52,13 +55,18 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Creates `workers` workers (0: the owner runs every task itself); the
-    // ones there before are stopped first. 1 when a thread cannot be created
-    // (the ones made so far are stopped again), else 0.
+    // Sets the pool to `workers` workers (0: the owner runs every task
+    // itself); the ones there before are stopped first. The threads start
+    // with the first run that shares its tasks; should a thread not start
+    // then, the run goes on with the ones that did (the owner alone at
+    // worst), with the same results. Returns 0.
     int Create(int workers = kWorkers);
     // Stops and joins the workers.
     void Destroy();
-    int WorkerCount() const { return static_cast<int>(m_workers.size()); }
+    // The workers the pool is set to have.
+    int WorkerCount() const { return m_wanted; }
+    // The worker threads started so far.
+    int StartedWorkers() const { return static_cast<int>(m_workers.size()); }
 
     // Runs tasks 0 .. count - 1 through `work` and returns when all are done.
     // The first exception a run of tasks threw is rethrown here.
@@ -77,8 +85,11 @@ private:
     // Takes runs of tasks of the current job until none is left.
     void Drain(const RangeWork& work);
     void Record(std::exception_ptr error);
+    // Starts workers up to the setting, at most `needed`.
+    void StartWorkers(int needed);
 
     std::vector<std::unique_ptr<PoolWorker>> m_workers;
+    int m_wanted = 0;
     WorkFunction m_work;
 
     // The current job; guarded by m_mutex except the atomics.

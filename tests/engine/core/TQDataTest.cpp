@@ -32,12 +32,14 @@ TEST(TQData, AFreshObject) {
     EXPECT_EQ(data.m_violationHistory.NumViolations, 0);
 
     TQData& mutableData = const_cast<TQData&>(data);
+    // Set to the default; no thread is started before a run shares tasks.
     for (WorkerPool* pool : {&mutableData.LinePool(), &mutableData.DynLinePool(), &mutableData.LMPPool()}) {
         EXPECT_EQ(pool->WorkerCount(), WorkerPool::kWorkers);
+        EXPECT_EQ(pool->StartedWorkers(), 0);
     }
-    EXPECT_NE(mutableData.FindIdleLineThread(), nullptr);
-    EXPECT_NE(mutableData.FindIdleDynLineThread(), nullptr);
-    EXPECT_NE(mutableData.FindIdleLMPThread(), nullptr);
+    EXPECT_EQ(mutableData.FindIdleLineThread(), nullptr);
+    EXPECT_EQ(mutableData.FindIdleDynLineThread(), nullptr);
+    EXPECT_EQ(mutableData.FindIdleLMPThread(), nullptr);
 }
 
 TEST(TQData, AStageCopyTakesTheStateButKeepsItsOwnIdentity) {
@@ -93,7 +95,8 @@ TEST(TQData, PoolsRunEveryItemIntoItsOwnSlot) {
     });
     EXPECT_EQ(data.RunLineDispatchPool(), 0);
     for (int i = 0; i < 25; ++i) EXPECT_EQ(results[static_cast<size_t>(i)], 0.5f * static_cast<float>(i));
-    for (int i = 0; i < 25; ++i) EXPECT_NE(data.FindIdleLineThread(), nullptr);
+    // A list this short runs on the owner: no thread was started for it.
+    EXPECT_EQ(data.LinePool().StartedWorkers(), 0);
 
     // An empty list returns at once, even without work bound.
     EXPECT_EQ(data.RunDynLineDispatchPool(), 0);

@@ -113,8 +113,21 @@ TEST(FlowPools, AnEmptyTaskListWakesNobody) {
     std::atomic<int> calls{0};
     pool.RunTasks(0, [&](int, int) { ++calls; });
     EXPECT_EQ(calls.load(), 0);
-    EXPECT_NE(pool.FindIdle(), nullptr);
+    EXPECT_EQ(pool.StartedWorkers(), 0);
+    EXPECT_EQ(pool.FindIdle(), nullptr);
+    // A short list runs on the owner alone; a long one starts the workers,
+    // which are idle again when it returns.
+    std::vector<int> hits(1000, 0);
+    pool.RunTasks(100, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+    });
+    EXPECT_EQ(pool.StartedWorkers(), 0);
+    pool.RunTasks(1000, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+    });
+    EXPECT_EQ(pool.StartedWorkers(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_NE(pool.FindIdle(), nullptr);
+    for (int k = 0; k < 1000; ++k) EXPECT_EQ(hits[static_cast<std::size_t>(k)], k < 100 ? 2 : 1) << k;
     // Every task of a list runs once, also with more workers than tasks.
     std::vector<int> seen(3, 0);
     pool.RunTasks(3, [&](int begin, int end) {
