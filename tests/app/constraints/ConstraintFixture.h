@@ -11,22 +11,27 @@
 
 namespace tq::test {
 
+// The external region, the unit, the loads and the three interfaces.
+inline void AddConstraintData(tq::db::Connection& db) {
+    db.ExecuteScript(
+        "UPDATE Region SET ExternalSys = -1 WHERE RegionID = 2;"
+        "DELETE FROM Generator; DELETE FROM PSSELoad; DELETE FROM Interface; DELETE FROM InterfaceBranches;"
+        "DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM ContingencyCheckLines;"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorID, BusID, GeneratorType) "
+        "VALUES (1, 'g1', '1', 101, 1);"
+        "INSERT INTO PSSELoad (BusID, LoadID, Name, Status, PL, MWAdderNILA) VALUES (101, '1', 'L101', -1, 80, 0),"
+        "(102, '1', NULL, -1, 10, 0);"
+        "INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty) VALUES (1, 'I1', -1, 1000),"
+        "(2, 'I2', -1, 1000), (3, 'I3', 0, 1000);"
+        "INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES "
+        "(1, 2, -1, 1), (2, 6, -1, 1), (3, 5, -1, 1);");
+}
+
 class ConstraintCase : public NetworkCase {
 protected:
     void SetUp() override {
         NetworkCase::SetUp();
-        m_db.ExecuteScript(
-            "UPDATE Region SET ExternalSys = -1 WHERE RegionID = 2;"
-            "DELETE FROM Generator; DELETE FROM PSSELoad; DELETE FROM Interface; DELETE FROM InterfaceBranches;"
-            "DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM ContingencyCheckLines;"
-            "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorID, BusID, GeneratorType) "
-            "VALUES (1, 'g1', '1', 101, 1);"
-            "INSERT INTO PSSELoad (BusID, LoadID, Name, Status, PL, MWAdderNILA) VALUES (101, '1', 'L101', -1, 80, 0),"
-            "(102, '1', NULL, -1, 10, 0);"
-            "INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty) VALUES (1, 'I1', -1, 1000),"
-            "(2, 'I2', -1, 1000), (3, 'I3', 0, 1000);"
-            "INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES "
-            "(1, 2, -1, 1), (2, 6, -1, 1), (3, 5, -1, 1);");
+        AddConstraintData(m_db);
     }
 
     // All rows of a query as "a|b|c" texts, for before/after comparisons.
