@@ -194,7 +194,7 @@ InterfaceBranchDialog::InterfaceBranchDialog(tq::db::Connection& db, long long i
     tq::db::Statement is = m_db.Prepare("SELECT Penalty, Commitment, Dispatch FROM Interface WHERE InterfaceID = ?1");
     is.Bind(1, m_id);
     if (is.Step()) {
-        penalty = is.IsNull(0) ? std::string() : is.GetValue(0).AsText();
+        penalty = is.IsNull(0) ? std::string("1000") : is.GetValue(0).AsText();
         commitment = is.GetInt64(1) != 0;
         dispatch = is.GetInt64(2) != 0;
     }

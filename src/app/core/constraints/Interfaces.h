@@ -74,7 +74,7 @@ public:
     BranchFilter filter;
     std::vector<BranchListRow> candidates;
     std::vector<BranchListRow> selected;
-    std::string penalty;
+    std::string penalty = "1000";  // an interface without one shows 1000
     bool commitment = false;
     bool dispatch = false;
     bool defaultDirection = true;  // ChkDirection

@@ -218,6 +218,8 @@ public:
     void ShowItems();
     void Pull();
     QStackedWidget* Faces() const { return m_faces; }
+    // The pick list of option 0..5.
+    QTreeWidget* Pick(int option) const { return m_picks[option]; }
 
 private:
     app::Prompt& m_prompt;
