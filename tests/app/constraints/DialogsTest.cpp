@@ -75,6 +75,18 @@ TEST_F(ConstraintDialogsTest, PenaltyApplyCancelAndTies) {
     }  // the frame rolls back
     EXPECT_EQ(m_db.TransDepth(), 0);
     EXPECT_EQ(Dump("SELECT Penalty FROM Branch WHERE BranchID = 1"), std::vector<std::string>{"1000"});
+    // A branch whose bus has no area is not listed, and Apply leaves it alone.
+    m_db.Execute("UPDATE Bus SET LoadAreaID = 0 WHERE BusID = 202");
+    {
+        app::OverloadPenalty d(m_db);
+        d.Show(prompt);
+        EXPECT_EQ(d.rows.size(), 5u);
+        d.penalty = "9";
+        d.Apply(prompt);
+        d.Ok();
+    }
+    EXPECT_EQ(Dump("SELECT Penalty FROM Branch ORDER BY BranchID"),
+              (std::vector<std::string>{"9", "9", "9", "9", "9", "6"}));
 }
 
 TEST_F(ConstraintDialogsTest, LossMonitoringCreatesRowsOncePerAreaAndRegion) {

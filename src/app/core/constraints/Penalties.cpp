@@ -95,7 +95,11 @@ void OverloadPenalty::Apply(Prompt& prompt) {
             return;
         }
         if (rows.empty()) return;
-        if (filter.method == 0) {
+        if (filter.method == 0 &&
+            static_cast<long long>(rows.size()) == m_db.Scalar("SELECT COUNT(*) FROM Branch").AsInt64()) {
+            // Every branch is listed.
+            m_db.Execute("UPDATE Branch SET Penalty = ?1", {value});
+        } else if (filter.method == 0) {
             m_db.Execute("UPDATE Branch SET Penalty = ?1 WHERE BranchID IN (SELECT Branch.BranchID FROM Branch "
                          "JOIN Bus bf ON bf.BusID = Branch.FromBus JOIN LoadArea af ON af.LoadAreaID = bf.LoadAreaID "
                          "JOIN Region rf ON rf.RegionID = af.RegionID JOIN Bus bt ON bt.BusID = Branch.ToBus "
