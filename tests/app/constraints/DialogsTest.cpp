@@ -135,6 +135,15 @@ TEST_F(ConstraintDialogsTest, LineMonitoringMovesOneBranchPerPress) {
     EXPECT_EQ(m_db.TransDepth(), 0);
     EXPECT_EQ(Dump("SELECT BranchID FROM Branch WHERE LineFlowMonitored <> 0 ORDER BY BranchID"),
               (std::vector<std::string>{"1", "3"}));
+    {
+        app::LineMonitoring d(m_db);
+        d.RemoveAll();
+        prompt.QueueAnswer(MsgResult::No);
+        EXPECT_FALSE(d.Cancel(prompt));
+        EXPECT_TRUE(d.IsOpen());
+    }  // the frame rolls back
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0"), std::vector<std::string>{"2"});
 }
 
 TEST_F(ConstraintDialogsTest, BusPriceTagsByVoltageInEitherOrder) {
@@ -173,6 +182,13 @@ TEST_F(ConstraintDialogsTest, BusPriceTagsByVoltageInEitherOrder) {
         EXPECT_TRUE(d.Cancel(prompt));
     }
     EXPECT_EQ(m_db.TransDepth(), 0);
+    {
+        app::BusPriceTags d(m_db);
+        d.monitor = false;
+        d.Apply();
+    }  // the frame rolls back
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0"), std::vector<std::string>{"2"});
 }
 
 TEST_F(ConstraintDialogsTest, SubstituteBusesNormalizeAndRewrite) {

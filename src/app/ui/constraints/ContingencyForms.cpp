@@ -418,6 +418,14 @@ AddContingencyForm::AddContingencyForm(QWidget* parent, tq::db::Connection& db, 
     });
     AddButton(bottom, this, "cmdClose", "Cancel", [this] { reject(); });
     layout->addLayout(bottom);
+    connect(m_left, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        m_core.Add(m_prompt, item->data(0, Qt::UserRole).toInt());
+        Show();
+    });
+    connect(m_right, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        m_core.Remove(m_prompt, item->data(0, Qt::UserRole).toInt());
+        Show();
+    });
     connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Cancel(); }); });
     Show();
 }

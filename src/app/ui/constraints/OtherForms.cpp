@@ -458,6 +458,8 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
             Show();
         };
     };
+    connect(m_left, &QTreeWidget::itemDoubleClicked, this, move(&app::LineMonitoring::MoveFirstRight));
+    connect(m_right, &QTreeWidget::itemDoubleClicked, this, move(&app::LineMonitoring::RemoveFirst));
     AddButton(moves, this, "btnAdd", ">", move(&app::LineMonitoring::MoveFirstRight));
     AddButton(moves, this, "btnAddall", ">>", move(&app::LineMonitoring::MoveAllRight));
     AddButton(moves, this, "btnDelete", "<", move(&app::LineMonitoring::RemoveFirst));
