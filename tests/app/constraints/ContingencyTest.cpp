@@ -100,6 +100,12 @@ TEST_F(ContingencyListTest, FirstAddOffersNumberOneAndDeletingTheLastIdReusesIt)
     // Delete with nothing picked.
     list.Delete(prompt, -1);
     EXPECT_EQ(prompt.Messages().back(), "No Contingency selected! Please select one first");
+    EXPECT_FALSE(list.LostRow());
+    // A row deleted behind the list's back.
+    m_db.Execute("DELETE FROM Contingency WHERE Name = 'A'");
+    EXPECT_FALSE(list.Pick(prompt, IndexOf(list, "A")));
+    EXPECT_EQ(prompt.Messages().back(), "error occers in database!");
+    EXPECT_TRUE(list.LostRow());
 }
 
 TEST_F(ContingencyListTest, DuplicateCopiesRowsLoadIdsAndSubstituteBuses) {

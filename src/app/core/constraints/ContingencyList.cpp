@@ -85,6 +85,7 @@ bool ContingencyList::Pick(Prompt& prompt, int index) {
     m_currentName = std::string(TrimBlanks(m_items[index].name));
     const tq::db::Value id = m_db.Scalar("SELECT ID FROM Contingency WHERE Name = ?1", {m_currentName});
     if (id.IsNull()) {
+        m_lostRow = true;
         prompt.MessageBox("error occers in database!");
         return false;
     }

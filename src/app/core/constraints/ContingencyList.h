@@ -60,6 +60,8 @@ public:
     // Makes the item the current contingency; false (with the message) when
     // index is -1. "error occers in database!" when its row is gone: false.
     bool Pick(Prompt& prompt, int index);
+    // Set by Pick when the picked name is in no row: the form then closes.
+    bool LostRow() const { return m_lostRow; }
     // Add: the name dialog (formIndex 15), checks, the new row.
     void Add(Prompt& prompt);
     // Duplicate of the item at index (nothing for -1).
@@ -89,6 +91,7 @@ private:
     std::vector<ContingencyItem> m_items;
     std::string m_currentName;
     long long m_currentId = 0;
+    bool m_lostRow = false;
 };
 
 }  // namespace tq::app

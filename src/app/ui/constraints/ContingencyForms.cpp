@@ -62,6 +62,7 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
     });
     m_edit = AddButton(row, this, "cmdEdit", "Edit ", [this] {
         if (m_core.Pick(m_prompt, FirstSelected(m_list))) EditCurrent();
+        else if (m_core.LostRow()) reject();
     });
     AddButton(row, this, "cmdDuplicate", "Duplicate", [this] {
         m_core.Duplicate(m_prompt, FirstSelected(m_list));
@@ -69,7 +70,8 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
     });
     m_delete = AddButton(row, this, "cmdDel", "Delete ", [this] {
         m_core.Delete(m_prompt, FirstSelected(m_list));
-        Refresh();
+        if (m_core.LostRow()) reject();
+        else Refresh();
     });
     AddButton(row, this, "cmdCheckAll", "Select All", [this] {
         Guarded(m_prompt, [this] { m_core.SetAllMonitored(true); });
@@ -94,6 +96,7 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
     });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         if (m_core.Pick(m_prompt, item->data(0, Qt::UserRole).toInt())) EditCurrent();
+        else if (m_core.LostRow()) reject();
     });
     Refresh();
 }
