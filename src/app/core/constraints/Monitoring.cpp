@@ -1,0 +1,269 @@
+#include "app/core/constraints/Monitoring.h"
+
+#include "app/prompt/Prompt.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tq::app {
+
+// ---------------------------------------------------------------- losses
+
+LossMonitoring::LossMonitoring(tq::db::Connection& db) : m_db(db) {
+    const auto row = [&](const std::string& name, const std::string& type, const std::string& region) {
+        const std::string key = name + (type == "Area" ? "_Area" : "_Region");
+        const tq::db::Value flag =
+            m_db.Scalar("SELECT Monitored FROM LossInterface WHERE LossInterfaceName = ?1", {key});
+        if (flag.IsNull() &&
+            m_db.Scalar("SELECT 1 FROM LossInterface WHERE LossInterfaceName = ?1", {key}).IsNull())
+            m_db.Execute("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES (?1, ?2)", {key, false});
+        rows.push_back({name, type, region, !flag.IsNull() && flag.AsInt64() != 0});
+    };
+    std::vector<std::pair<std::string, std::string>> areas;
+    {
+        tq::db::Statement st = m_db.Prepare("SELECT LoadArea.LoadAreaName, Region.RegionName FROM LoadArea "
+                                            "JOIN Region ON Region.RegionID = LoadArea.RegionID ORDER BY "
+                                            "LoadArea.rowid");
+        while (st.Step()) areas.emplace_back(st.GetText(0), st.GetText(1));
+    }
+    for (const auto& [a, r] : areas) row(a, "Area", r);
+    std::vector<std::string> regions;
+    {
+        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT RegionName FROM Region ORDER BY RegionName");
+        while (st.Step()) regions.push_back(st.GetText(0));
+    }
+    for (const std::string& r : regions) row(r, "Region", r);
+}
+
+void LossMonitoring::SetMonitored(int index, bool on) {
+    if (index < 0 || index >= static_cast<int>(rows.size())) return;
+    LossRow& r = rows[static_cast<std::size_t>(index)];
+    m_db.Execute("UPDATE LossInterface SET Monitored = ?1 WHERE LossInterfaceName = ?2",
+                 {on, r.name + (r.type == "Area" ? "_Area" : "_Region")});
+    r.monitored = on;
+}
+
+void LossMonitoring::SetAllMonitored(bool on) {
+    for (std::size_t i = 0; i < rows.size(); ++i) SetMonitored(static_cast<int>(i), on);
+}
+
+// ---------------------------------------------------------------- lines
+
+LineMonitoring::LineMonitoring(tq::db::Connection& db) : m_db(db) {
+    m_db.BeginTrans();
+    m_open = true;
+    tq::db::Statement st = m_db.Prepare(
+        "SELECT Branch.BranchID, Branch.FromBus, bf.Name, Branch.ToBus, bt.Name, Branch.CKT FROM Branch "
+        "JOIN Bus bf ON bf.BusID = Branch.FromBus JOIN Bus bt ON bt.BusID = Branch.ToBus "
+        "WHERE Branch.LineFlowMonitored <> 0 ORDER BY Branch.BranchID");
+    while (st.Step()) {
+        BranchListRow r;
+        r.id = st.GetInt64(0);
+        r.from = st.GetValue(1).AsText();
+        r.fromName = st.GetText(2);
+        r.to = st.GetValue(3).AsText();
+        r.toName = st.GetText(4);
+        r.ckt = st.GetText(5);
+        selection.push_back(std::move(r));
+    }
+    choices.Load(m_db);
+    if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
+    if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
+    if (!choices.kvs.empty()) filter.kv = choices.kvs.front();
+}
+
+LineMonitoring::~LineMonitoring() {
+    try {
+        Abandon();
+    } catch (...) {
+    }
+}
+
+void LineMonitoring::ShowList(Prompt& prompt) {
+    try {
+        auto rows = ListBranches(m_db, filter, false, prompt, "Show Tariffs", "Show tariffs");
+        if (rows) candidates = std::move(*rows);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+    }
+}
+
+namespace {
+bool InList(const std::vector<BranchListRow>& rows, long long id) {
+    return std::any_of(rows.begin(), rows.end(), [&](const BranchListRow& r) { return r.id == id; });
+}
+}  // namespace
+
+void LineMonitoring::MoveFirstRight() {
+    for (auto it = candidates.begin(); it != candidates.end(); ++it)
+        if (it->selected && !InList(selection, it->id)) {
+            BranchListRow r = *it;
+            r.selected = false;
+            selection.push_back(std::move(r));
+            candidates.erase(it);
+            return;
+        }
+}
+
+void LineMonitoring::MoveAllRight() {
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+        if (!InList(selection, it->id)) {
+            BranchListRow r = *it;
+            r.selected = false;
+            selection.push_back(std::move(r));
+        }
+    candidates.clear();
+}
+
+void LineMonitoring::RemoveFirst() {
+    const auto it = std::find_if(selection.begin(), selection.end(), [](const BranchListRow& r) { return r.selected; });
+    if (it != selection.end()) selection.erase(it);
+}
+
+void LineMonitoring::RemoveAll() { selection.clear(); }
+
+bool LineMonitoring::Ok(Prompt& prompt) {
+    if (!m_open) return true;
+    try {
+        m_db.Execute("UPDATE Branch SET LineFlowMonitored = ?1", {false});
+        tq::db::Statement st = m_db.Prepare("UPDATE Branch SET LineFlowMonitored = ?1 WHERE BranchID = ?2");
+        for (const BranchListRow& r : selection) {
+            st.Reset();
+            st.Bind(1, true);
+            st.BindInt64(2, r.id);
+            st.Execute();
+        }
+        m_db.CommitTrans();
+        m_open = false;
+        return true;
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+        return false;
+    }
+}
+
+bool LineMonitoring::Cancel(Prompt& prompt) {
+    if (!prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
+                         MsgIcon::Exclamation, "Assign Monitored Lines"))
+        return false;
+    Abandon();
+    return true;
+}
+
+void LineMonitoring::Abandon() {
+    if (!m_open) return;
+    m_open = false;
+    m_db.RollbackTrans();
+}
+
+// ---------------------------------------------------------------- bus prices
+
+BusPriceTags::BusPriceTags(tq::db::Connection& db) : m_db(db) {
+    {
+        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
+        while (st.Step()) areas.push_back(st.GetText(0));
+    }
+    {
+        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT RegionName FROM Region ORDER BY RegionName");
+        while (st.Step()) regions.push_back(st.GetText(0));
+    }
+    {
+        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT BaseKV FROM Bus ORDER BY BaseKV");
+        while (st.Step()) kvs.push_back(st.GetValue(0).AsText());
+    }
+    if (!regions.empty()) region = regions.front();
+    if (!kvs.empty()) fromKV = toKV = kvs.front();
+    m_db.BeginTrans();
+    m_open = true;
+    HeadlessPrompt quiet([](const std::string&) {});
+    ShowList(quiet);
+}
+
+BusPriceTags::~BusPriceTags() {
+    try {
+        Abandon();
+    } catch (...) {
+    }
+}
+
+void BusPriceTags::ChooseMethod(int m) {
+    method = m;
+    applyEnabled = false;
+}
+
+void BusPriceTags::ShowList(Prompt& prompt) {
+    std::string sql = "SELECT Bus.BusID, Bus.Name, Bus.BaseKV, Bus.ClearingPriceMonitored ";
+    tq::db::Params params;
+    switch (method) {
+    case 1: {
+        sql += "FROM Bus JOIN LoadArea ON Bus.LoadAreaID = LoadArea.LoadAreaID WHERE LoadArea.LoadAreaName IN (";
+        for (std::size_t i = 0; i < selectedAreas.size(); ++i) {
+            sql += (i ? ", ?" : "?") + std::to_string(i + 1);
+            params.push_back(selectedAreas[i]);
+        }
+        sql += ")";
+        break;
+    }
+    case 2:
+        sql += "FROM Bus JOIN LoadArea ON Bus.LoadAreaID = LoadArea.LoadAreaID JOIN Region ON "
+               "LoadArea.RegionID = Region.RegionID WHERE Region.RegionName = ?1";
+        params.push_back(region);
+        break;
+    case 3: {
+        double a = std::strtod(fromKV.c_str(), nullptr);
+        double b = std::strtod(toKV.c_str(), nullptr);
+        if (b < a) std::swap(a, b);
+        sql += "FROM Bus WHERE BaseKV >= ?1 AND BaseKV <= ?2";
+        params = {a, b};
+        break;
+    }
+    default: sql += "FROM Bus"; break;
+    }
+    sql += " ORDER BY Bus.BaseKV, Bus.Name";
+    try {
+        rows.clear();
+        tq::db::Statement st = m_db.Prepare(sql);
+        st.BindAll(params);
+        while (st.Step())
+            rows.push_back({st.GetInt64(0), st.GetText(1), st.GetValue(2).AsText(), st.GetInt64(3) != 0});
+        applyEnabled = true;
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+    }
+}
+
+void BusPriceTags::SetFlag(int row, bool on) {
+    if (row < 0 || row >= static_cast<int>(rows.size())) return;
+    m_db.Execute("UPDATE Bus SET ClearingPriceMonitored = ?1 WHERE BusID = ?2", {on, rows[row].busId});
+    rows[row].monitored = on;
+}
+
+void BusPriceTags::Apply() {
+    for (std::size_t i = 0; i < rows.size(); ++i) SetFlag(static_cast<int>(i), monitor);
+    applyEnabled = false;
+}
+
+void BusPriceTags::Ok() {
+    if (!m_open) return;
+    m_open = false;
+    m_db.CommitTrans();
+}
+
+bool BusPriceTags::Cancel(Prompt& prompt) {
+    if (!prompt.Question("You will lose all the changes you have made.\r\nAre you sure to continue?",
+                         MsgIcon::Exclamation, "Cancel bus clearing price edition"))
+        return false;
+    Abandon();
+    return true;
+}
+
+void BusPriceTags::Abandon() {
+    if (!m_open) return;
+    m_open = false;
+    m_db.RollbackTrans();
+}
+
+}  // namespace tq::app

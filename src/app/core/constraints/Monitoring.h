@@ -1,0 +1,110 @@
+// Monitoring dialogs: losses of areas and regions (LossInterface rows, written
+// at once), the monitored lines (Branch.LineFlowMonitored) and the bus
+// clearing price tags (Bus.ClearingPriceMonitored); the last two inside one
+// transaction level from load to OK or Cancel.
+#pragma once
+
+#include "app/core/constraints/BranchFilter.h"
+
+#include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::app {
+
+class Prompt;
+
+struct LossRow {
+    std::string name;    // area or region name
+    std::string type;    // "Area" or "Region"
+    std::string region;  // the area's region; a region's own name
+    bool monitored = false;
+};
+
+class LossMonitoring {
+public:
+    // Lists every area with a region and every region, creating the missing
+    // "<name>_Area" / "<name>_Region" rows unticked.
+    explicit LossMonitoring(tq::db::Connection& db);
+    std::vector<LossRow> rows;
+    void SetMonitored(int index, bool on);
+    void SetAllMonitored(bool on);
+
+private:
+    tq::db::Connection& m_db;
+};
+
+class LineMonitoring {
+public:
+    explicit LineMonitoring(tq::db::Connection& db);
+    ~LineMonitoring();
+    LineMonitoring(const LineMonitoring&) = delete;
+    LineMonitoring& operator=(const LineMonitoring&) = delete;
+
+    BranchChoices choices;
+    BranchFilter filter;
+    std::vector<BranchListRow> candidates;
+    std::vector<BranchListRow> selection;
+
+    void ShowList(Prompt& prompt);
+    // ">": the first selected candidate not yet monitored; one per press.
+    void MoveFirstRight();
+    void MoveAllRight();
+    // "<": drops the first selected monitored branch (it does not return).
+    void RemoveFirst();
+    void RemoveAll();
+    bool Ok(Prompt& prompt);
+    bool Cancel(Prompt& prompt);
+    void Abandon();
+    bool IsOpen() const { return m_open; }
+
+private:
+    tq::db::Connection& m_db;
+    bool m_open = false;
+};
+
+struct PriceTagRow {
+    long long busId = 0;
+    std::string name, kv;
+    bool monitored = false;
+};
+
+inline const std::vector<std::string>& BusSelectionMethods() {
+    static const std::vector<std::string> names{"All buses", "By Load Area", "By Region", "By Voltage"};
+    return names;
+}
+
+class BusPriceTags {
+public:
+    // Opens the level and lists all buses.
+    explicit BusPriceTags(tq::db::Connection& db);
+    ~BusPriceTags();
+    BusPriceTags(const BusPriceTags&) = delete;
+    BusPriceTags& operator=(const BusPriceTags&) = delete;
+
+    std::vector<std::string> areas, regions, kvs;
+    int method = 0;
+    std::vector<std::string> selectedAreas;
+    std::string region, fromKV, toKV;
+    bool monitor = false;  // ChkMonitor
+    bool applyEnabled = false;
+    std::vector<PriceTagRow> rows;
+
+    void ChooseMethod(int m);
+    void ShowList(Prompt& prompt);
+    void SetFlag(int row, bool on);
+    void Apply();
+    void Ok();
+    bool Cancel(Prompt& prompt);
+    void Abandon();
+    bool IsOpen() const { return m_open; }
+
+private:
+    tq::db::Connection& m_db;
+    bool m_open = false;
+};
+
+}  // namespace tq::app

@@ -1,0 +1,71 @@
+// Overloading penalties ("Assign Overloading Penalty"): Branch.Penalty of the
+// branches a selection method lists, or Interface.Penalty of one interface,
+// all inside one transaction level from load to OK or Cancel.
+#pragma once
+
+#include "app/core/constraints/BranchFilter.h"
+
+#include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::app {
+
+class Prompt;
+
+struct PenaltyRow {
+    std::string fromBus, toBus, ckt, frKV, toKV, frArea, toArea, frRegion, toRegion, penalty;
+    long long branchId = 0;
+};
+
+inline const std::vector<std::string>& PenaltyMethodNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = BranchFilterNames();
+        n.push_back("Transmission interfaces");
+        return n;
+    }();
+    return names;
+}
+
+class OverloadPenalty {
+public:
+    explicit OverloadPenalty(tq::db::Connection& db);
+    ~OverloadPenalty();
+    OverloadPenalty(const OverloadPenalty&) = delete;
+    OverloadPenalty& operator=(const OverloadPenalty&) = delete;
+
+    BranchChoices choices;
+    std::vector<std::pair<long long, std::string>> interfaces;  // by name
+    BranchFilter filter;  // method 6: the interfaces
+    std::vector<PenaltyRow> rows;
+    std::string penalty = "1000";
+    bool applyEnabled = false;
+    std::string interfacePenalty;
+    int interfaceIndex = -1;
+
+    // A new method or choice: the grid empties and Apply waits for Show
+    // (method 6 enables it at once).
+    void ChooseMethod(int method);
+    void ResetGrid();
+    void Show(Prompt& prompt);
+    // Apply: refuses a penalty that is no number before writing.
+    void Apply(Prompt& prompt);
+    void ChooseInterface(Prompt& prompt, int index);
+    // A grid edit of the Penalty column; false after the message when the
+    // text is no number.
+    bool EditPenalty(Prompt& prompt, int row, const std::string& text);
+
+    void Ok();
+    bool Cancel(Prompt& prompt);
+    void Abandon();
+    bool IsOpen() const { return m_open; }
+
+private:
+    tq::db::Connection& m_db;
+    bool m_open = false;
+};
+
+}  // namespace tq::app

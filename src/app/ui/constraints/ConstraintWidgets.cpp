@@ -1,0 +1,56 @@
+#include "app/ui/constraints/ConstraintWidgets.h"
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace tq::ui {
+
+QTreeWidget* NewList(const QStringList& headers, bool multi, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setColumnCount(static_cast<int>(headers.size()));
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    list->setSortingEnabled(true);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    return list;
+}
+
+void FillRows(QTreeWidget* list, const std::vector<QStringList>& rows, const std::vector<bool>* checks) {
+    const QSignalBlocker block(list);
+    list->setSortingEnabled(false);
+    list->clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto* item = new QTreeWidgetItem(list, rows[i]);
+        item->setData(0, Qt::UserRole, static_cast<int>(i));
+        if (checks) item->setCheckState(0, (*checks)[i] ? Qt::Checked : Qt::Unchecked);
+    }
+    list->setSortingEnabled(true);
+}
+
+std::vector<int> SelectedIndexes(const QTreeWidget* list) {
+    std::vector<int> out;
+    for (const QTreeWidgetItem* item : list->selectedItems()) out.push_back(item->data(0, Qt::UserRole).toInt());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int FirstSelected(const QTreeWidget* list) {
+    const std::vector<int> s = SelectedIndexes(list);
+    return s.empty() ? -1 : s.front();
+}
+
+void SelectIndex(QTreeWidget* list, int index) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        const bool hit = item->data(0, Qt::UserRole).toInt() == index;
+        item->setSelected(hit);
+        if (hit) list->scrollToItem(item);
+    }
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,256 @@
+#include "app/constraints/ConstraintFixture.h"
+#include "app/core/constraints/ContingencyDialogs.h"
+#include "app/core/constraints/Monitoring.h"
+#include "app/core/constraints/Penalties.h"
+#include "app/prompt/Prompt.h"
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+
+class ConstraintDialogsTest : public ConstraintCase {};
+
+TEST_F(ConstraintDialogsTest, PenaltyApplyCancelAndTies) {
+    m_db.Execute("UPDATE Branch SET Penalty = BranchID");
+    const auto before = Dump("SELECT BranchID, Penalty FROM Branch ORDER BY BranchID");
+    app::ScriptedPrompt prompt;
+    {
+        app::OverloadPenalty d(m_db);
+        EXPECT_EQ(m_db.TransDepth(), 1);
+        d.ChooseMethod(0);
+        d.Show(prompt);
+        ASSERT_EQ(d.rows.size(), 6u);
+        EXPECT_TRUE(d.applyEnabled);
+        d.penalty = "abc";
+        d.Apply(prompt);
+        EXPECT_EQ(prompt.Messages().back(), "Penalty is not a real number!");
+        d.penalty = "250";
+        d.Apply(prompt);
+        EXPECT_FALSE(d.applyEnabled);
+        EXPECT_EQ(Dump("SELECT DISTINCT Penalty FROM Branch"), std::vector<std::string>{"250"});
+        EXPECT_EQ(d.rows[0].penalty, "250");
+        prompt.QueueAnswer(MsgResult::Yes);
+        EXPECT_TRUE(d.Cancel(prompt));
+    }
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT BranchID, Penalty FROM Branch ORDER BY BranchID"), before);
+    {
+        app::OverloadPenalty d(m_db);
+        d.ChooseMethod(4);
+        d.filter.fromArea = "N2";
+        d.filter.toArea = "S1";
+        d.Show(prompt);
+        ASSERT_EQ(d.rows.size(), 1u);
+        EXPECT_EQ(d.rows[0].branchId, 5);
+        d.filter.fromArea = "S1";
+        d.filter.toArea = "N2";
+        d.Show(prompt);
+        EXPECT_TRUE(d.rows.empty());
+        d.filter.toArea = "S1";
+        d.Show(prompt);
+        EXPECT_EQ(prompt.Messages().back(), "FromArea and ToArea cannot be the same!");
+        d.ChooseMethod(1);
+        d.filter.area = "N1";
+        d.Show(prompt);
+        EXPECT_EQ(d.rows.size(), 3u);
+        d.penalty = "1e3";
+        d.Apply(prompt);
+        d.ChooseMethod(6);
+        d.ChooseInterface(prompt, 1);  // I2
+        EXPECT_EQ(d.interfacePenalty, "1000");
+        d.penalty = "7";
+        d.Apply(prompt);
+        d.Ok();
+    }
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT Penalty FROM Branch WHERE BranchID IN (1, 2, 3, 4) ORDER BY BranchID"),
+              (std::vector<std::string>{"1000", "1000", "1000", "4"}));
+    EXPECT_EQ(Dump("SELECT Penalty FROM Interface WHERE InterfaceName = 'I2'"), std::vector<std::string>{"7"});
+    {
+        app::OverloadPenalty d(m_db);
+        d.Show(prompt);
+        d.penalty = "1";
+        d.Apply(prompt);
+    }  // the frame rolls back
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT Penalty FROM Branch WHERE BranchID = 1"), std::vector<std::string>{"1000"});
+    // A branch whose bus has no area is not listed, and Apply leaves it alone.
+    m_db.Execute("UPDATE Bus SET LoadAreaID = 0 WHERE BusID = 202");
+    {
+        app::OverloadPenalty d(m_db);
+        d.Show(prompt);
+        EXPECT_EQ(d.rows.size(), 5u);
+        d.penalty = "9";
+        d.Apply(prompt);
+        d.Ok();
+    }
+    EXPECT_EQ(Dump("SELECT Penalty FROM Branch ORDER BY BranchID"),
+              (std::vector<std::string>{"9", "9", "9", "9", "9", "6"}));
+}
+
+TEST_F(ConstraintDialogsTest, LossMonitoringCreatesRowsOncePerAreaAndRegion) {
+    m_db.ExecuteScript("INSERT INTO Region (RegionID, RegionName) VALUES (3, 'X');"
+                       "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'X', 3), (5, 'Lost', 9);");
+    {
+        app::LossMonitoring d(m_db);
+        ASSERT_EQ(d.rows.size(), 7u);  // areas N1 N2 S1 X, regions North South X
+        EXPECT_EQ(d.rows[0].name, "N1");
+        EXPECT_EQ(d.rows[0].region, "North");
+        EXPECT_FALSE(d.rows[0].monitored);
+        d.SetMonitored(0, true);
+        EXPECT_EQ(Dump("SELECT Monitored FROM LossInterface WHERE LossInterfaceName = 'N1_Area'"),
+                  std::vector<std::string>{"-1"});
+    }
+    EXPECT_EQ(Dump("SELECT LossInterfaceName FROM LossInterface ORDER BY LossInterfaceID"),
+              (std::vector<std::string>{"N1_Area", "N2_Area", "S1_Area", "X_Area", "North_Region", "South_Region",
+                                        "X_Region"}));
+    app::LossMonitoring again(m_db);
+    EXPECT_TRUE(again.rows[0].monitored);
+    EXPECT_EQ(Dump("SELECT COUNT(*) FROM LossInterface"), std::vector<std::string>{"7"});
+}
+
+TEST_F(ConstraintDialogsTest, LineMonitoringMovesOneBranchPerPress) {
+    m_db.Execute("UPDATE Branch SET LineFlowMonitored = CASE BranchID WHEN 1 THEN -1 ELSE 0 END");
+    app::ScriptedPrompt prompt;
+    {
+        app::LineMonitoring d(m_db);
+        ASSERT_EQ(d.selection.size(), 1u);
+        d.ShowList(prompt);
+        ASSERT_EQ(d.candidates.size(), 6u);
+        d.candidates[0].selected = true;  // branch 1, monitored already
+        d.candidates[1].selected = true;
+        d.candidates[2].selected = true;
+        d.MoveFirstRight();
+        ASSERT_EQ(d.selection.size(), 2u);
+        EXPECT_EQ(d.selection[1].id, 2);
+        d.selection[1].selected = true;
+        d.RemoveFirst();
+        EXPECT_EQ(d.selection.size(), 1u);
+        EXPECT_EQ(d.candidates.size(), 5u);  // "<" does not give it back
+        d.MoveFirstRight();
+        EXPECT_EQ(d.selection.back().id, 3);
+        ASSERT_TRUE(d.Ok(prompt));
+    }
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT BranchID FROM Branch WHERE LineFlowMonitored <> 0 ORDER BY BranchID"),
+              (std::vector<std::string>{"1", "3"}));
+    {
+        app::LineMonitoring d(m_db);
+        d.RemoveAll();
+        prompt.QueueAnswer(MsgResult::No);
+        EXPECT_FALSE(d.Cancel(prompt));
+        EXPECT_TRUE(d.IsOpen());
+    }  // the frame rolls back
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0"), std::vector<std::string>{"2"});
+}
+
+TEST_F(ConstraintDialogsTest, BusPriceTagsByVoltageInEitherOrder) {
+    app::ScriptedPrompt prompt;
+    {
+        app::BusPriceTags d(m_db);
+        EXPECT_EQ(d.rows.size(), 6u);
+        d.ChooseMethod(3);
+        d.fromKV = "345";
+        d.toKV = "115";
+        d.ShowList(prompt);
+        const auto count = d.rows.size();
+        d.fromKV = "115";
+        d.toKV = "345";
+        d.ShowList(prompt);
+        EXPECT_EQ(d.rows.size(), count);
+        EXPECT_EQ(count, 6u);
+        d.ChooseMethod(2);
+        d.region = "South";
+        d.ShowList(prompt);
+        ASSERT_EQ(d.rows.size(), 2u);
+        d.monitor = true;
+        d.Apply();
+        d.Ok();
+    }
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT BusID FROM Bus WHERE ClearingPriceMonitored <> 0 ORDER BY BusID"),
+              (std::vector<std::string>{"201", "202"}));
+    {
+        app::BusPriceTags d(m_db);
+        d.ChooseMethod(1);
+        d.ShowList(prompt);  // no area chosen: no bus
+        EXPECT_TRUE(d.rows.empty());
+        d.Apply();
+        prompt.QueueAnswer(MsgResult::Yes);
+        EXPECT_TRUE(d.Cancel(prompt));
+    }
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    {
+        app::BusPriceTags d(m_db);
+        d.monitor = false;
+        d.Apply();
+    }  // the frame rolls back
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0"), std::vector<std::string>{"2"});
+}
+
+TEST_F(ConstraintDialogsTest, SubstituteBusesNormalizeAndRewrite) {
+    m_db.Execute("INSERT INTO Contingency (ID, Name) VALUES (1, 'C1')");
+    m_db.Execute("INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (1, 999, 1), (1, 104, 3)");
+    app::ScriptedPrompt prompt;
+    app::SubstituteBusList d(m_db, 1);
+    ASSERT_EQ(d.substitutes.size(), 1u);  // bus 999 is gone
+    EXPECT_EQ(d.buses.size(), 5u);
+    d.Add(0, 1);  // "A" and "B"
+    ASSERT_EQ(d.substitutes.size(), 3u);
+    EXPECT_EQ(d.substitutes[0].weight, "0");
+    d.Normalize(prompt);  // 0 + 0 + 3
+    d.SetCell(0, 3, "1");
+    d.SetCell(1, 3, "1");
+    d.SetCell(2, 3, "2");
+    d.Normalize(prompt);
+    EXPECT_EQ(d.substitutes[0].weight, "0.25");
+    EXPECT_EQ(d.substitutes[1].weight, "0.25");
+    EXPECT_EQ(d.substitutes[2].weight, "0.5");
+    d.SetCell(2, 3, "heavy");
+    EXPECT_FALSE(d.Ok(prompt));
+    EXPECT_EQ(prompt.Messages().back(), "Please input numeric value!");
+    EXPECT_EQ(Dump("SELECT COUNT(*) FROM ContingencyBusList"), std::vector<std::string>{"2"});
+    d.SetCell(2, 3, "0.5");
+    ASSERT_TRUE(d.Ok(prompt));
+    EXPECT_EQ(Dump("SELECT BusID, Weight FROM ContingencyBusList ORDER BY rowid"),
+              (std::vector<std::string>{"101|0.25", "102|0.25", "104|0.5"}));
+    d.Remove(0, 2);
+    d.Normalize(prompt);
+    EXPECT_EQ(prompt.Messages().back(), "Total weight is too small!");
+    EXPECT_EQ(prompt.Shown().back().title, "Normalize Weight Error");
+}
+
+TEST_F(ConstraintDialogsTest, AddContingencyDialogStopsAtTwoBranchesAndCleansUp) {
+    m_db.Execute("INSERT INTO Contingency (ID, Name) VALUES (3, 'C3')");
+    const auto before = Dump("SELECT * FROM Contingency");
+    app::ScriptedPrompt prompt;
+    { app::AddContingencyDialog d(m_db, prompt); }  // the frame
+    EXPECT_EQ(Dump("SELECT * FROM Contingency"), before);
+    {
+        app::AddContingencyDialog d(m_db, prompt);
+        EXPECT_EQ(d.name, "Contingency # 4");
+        d.Cancel();
+    }
+    EXPECT_EQ(Dump("SELECT * FROM Contingency"), before);
+    app::AddContingencyDialog d(m_db, prompt);
+    EXPECT_FALSE(d.Ok(prompt));
+    EXPECT_EQ(prompt.Messages().back(), "You must select at least one branch for a contingency!");
+    d.Add(prompt, 0);
+    d.Add(prompt, 0);
+    d.Add(prompt, 0);
+    EXPECT_EQ(prompt.Messages().back(), "Contingency cannot be beyond N-2 !");
+    d.name = "C3";
+    EXPECT_FALSE(d.Ok(prompt));
+    EXPECT_EQ(prompt.Messages().back(), "Duplicated contingency name!");
+    d.name = "Pair";
+    ASSERT_TRUE(d.Ok(prompt));
+    EXPECT_EQ(Dump("SELECT ContingencyID, BranchID, OutageType FROM ContingencyDefinition ORDER BY rowid"),
+              (std::vector<std::string>{"4|1|2", "4|2|2"}));
+    EXPECT_EQ(Dump("SELECT Name FROM Contingency WHERE ID = 4"), std::vector<std::string>{"Pair"});
+}
+
+}  // namespace
+}  // namespace tq::test

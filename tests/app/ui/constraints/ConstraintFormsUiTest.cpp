@@ -1,0 +1,173 @@
+// The constraint editors' forms offscreen on the six-bus case with the
+// constraint data of the core tests: the menu entries open them, their
+// buttons drive the core, and closing by the frame leaves no transaction open.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/constraints/ConstraintFixture.h"
+#include "app/core/shell/MenuTable.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/constraints/ConstraintForms.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+using tq::test::WhenShown;
+
+namespace {
+
+class ConstraintFormsUi : public tq::test::NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        tq::test::AddConstraintData(Db());
+        Db().ExecuteScript(
+            "INSERT INTO Contingency (ID, Name, Active) VALUES (1, 'C1', -1), (2, 'C2', 0);"
+            "INSERT INTO ContingencyDefinition (ContingencyID, BranchID) VALUES (1, 1), (2, 1);"
+            "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating) VALUES (1, 2, 250), (2, 6, -1);"
+            "INSERT INTO NomogramList (ID, Name, C, C2, Active, Penalty, Penalty2) VALUES (1, 'N1', 9999, 9999, -1,"
+            " 1000, 1000);"
+            "INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 1, 'I1', 1), (1, 1, 0, 'g1', 2);"
+            "INSERT INTO InterfaceLimitMonthly (InterfaceID, Year, Mode) VALUES (1, 0, 'MAX'), (1, 0, 'MIN');"
+            "INSERT INTO InterfaceLimitHourly (InterfaceID, Date, Mode, Hour1) VALUES "
+            "(1, '2025-03-01 00:00:00', 'MAX', 500), (1, '2025-03-01 00:00:00', 'MIN', -500);");
+    }
+};
+
+TEST_F(ConstraintFormsUi, MenuFormsOpenAndTheFrameEndsTheirTransaction) {
+    ui::RegisterConstraintForms(nullptr, m_context, m_prompt, m_openers);
+    const std::pair<const char*, const char*> menus[] = {
+        {"mnuContingencyMonitoring", "Contingency"},          {"mnuInterfaceMonitoring", "frmMonitoredInterface"},
+        {"mnuNomogramMonitoring", "frmNomogramList"},         {"mnuOverLoadPenalty", "frmOverLoadPenalty"},
+        {"mnuAreaRegionLoss", "frmAreaRegionInterface"},
+    };
+    for (const auto& [menu, name] : menus) {
+        SCOPED_TRACE(menu);
+        const app::MenuEntry* entry = app::FindMenuEntry(menu);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->form, name);
+        ASSERT_TRUE(m_openers.Has(entry->form));
+    }
+    for (const char* name : {"Contingency", "frmMonitoredInterface", "frmNomogramList", "frmOverLoadPenalty",
+                             "frmAreaRegionInterface", "AddContingency", "MonitoredLine", "frmBusEdit"}) {
+        SCOPED_TRACE(name);
+        QString shown;
+        WhenShown<QDialog>([&](QDialog& d) {
+            shown = d.objectName();
+            EXPECT_LE(Db().TransDepth(), 1);
+            d.close();
+        });
+        m_openers.Open(app::FormRequest{name, "", {}}, m_prompt);
+        EXPECT_EQ(shown, name);
+        EXPECT_EQ(Db().TransDepth(), 0);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Contingency"), 2);  // the add dialog's row is gone
+    EXPECT_TRUE(m_openers.Has("frmNewInterface"));
+}
+
+TEST_F(ConstraintFormsUi, ContingencyListAddsTogglesAndEdits) {
+    ui::ContingencyListForm form(nullptr, m_context, m_prompt);
+    QTreeWidget* list = form.List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    m_prompt.QueueText(std::string("O'Hare"));
+    ClickButton(&form, "cmdAdd");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(Count("SELECT ID FROM Contingency WHERE Name = 'O''Hare'"), 3);
+    // Unchecking C1 switches its monitoring off at once.
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == "C1") list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(Count("SELECT Active FROM Contingency WHERE Name = 'C1'"), 0);
+    // Edit C2: the editor shows its members; a rating change is saved by OK.
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(0) == "C2");
+    WhenShown<ui::ContingencyEditorForm>([&](ui::ContingencyEditorForm& ed) {
+        EXPECT_EQ(ed.Member(0)->topLevelItemCount(), 1);
+        EXPECT_EQ(ed.Member(3)->topLevelItemCount(), 1);
+        m_prompt.QueueText(std::string("300"));
+        emit ed.Member(3)->itemDoubleClicked(ed.Member(3)->topLevelItem(0), 0);
+        ClickButton(&ed, "cmdApply");
+    });
+    ClickButton(&form, "cmdEdit");
+    EXPECT_EQ(Count("SELECT Rating FROM ContingencyCheckLines WHERE ContingencyID = 2"), 300);
+}
+
+TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
+    {
+        ui::PenaltyForm form(nullptr, Db(), m_prompt);
+        ClickButton(&form, "cmdShowList");
+        form.findChild<QLineEdit*>("txtPenalty")->setText("250");
+        ClickButton(&form, "cmdApply");
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE Penalty = 250"), 6);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdCancel");
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE Penalty = 250"), 0);
+}
+
+// ---------------------------------------------------------------- the look
+
+TEST_F(ConstraintFormsUi, ContingencyFormsScreenshot) {
+    ui::ContingencyListForm list(nullptr, m_context, m_prompt);
+    ShowForScreenshot(list, "constraints_contingency_list");
+    list.close();
+    ui::ContingencyEditorForm editor(nullptr, Db(), list.Core().Graph(), "C1", m_prompt);
+    ClickButton(&editor, "cmdShowAllBranch");
+    ShowForScreenshot(editor, "constraints_contingency_editor");
+    editor.close();
+}
+
+TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
+    {
+        ui::InterfaceListForm list(nullptr, m_context, m_prompt);
+        ShowForScreenshot(list, "constraints_interface_list");
+        list.close();
+    }
+    {
+        ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", m_prompt);
+        ClickButton(&branches, "cmdShowList");
+        ShowForScreenshot(branches, "constraints_interface_branches");
+        branches.close();
+    }
+    {
+        ui::MonthlyLimitForm monthly(nullptr, Db(), "I1", std::nullopt, m_prompt);
+        ShowForScreenshot(monthly, "constraints_monthly_limits");
+        monthly.close();
+    }
+    {
+        ui::HourlyLimitForm hourly(nullptr, Db(), "I1", m_prompt);
+        ShowForScreenshot(hourly, "constraints_hourly_limits");
+        hourly.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(ConstraintFormsUi, NomogramFormsScreenshot) {
+    ui::NomogramListForm list(nullptr, m_context, m_prompt);
+    ShowForScreenshot(list, "constraints_nomogram_list");
+    list.close();
+    ui::NomogramEditorForm editor(nullptr, Db(), 1, "N1", true, m_prompt);
+    ShowForScreenshot(editor, "constraints_nomogram_definition");
+    editor.close();
+}
+
+TEST_F(ConstraintFormsUi, PenaltyAndLossFormsScreenshot) {
+    {
+        ui::PenaltyForm penalties(nullptr, Db(), m_prompt);
+        ClickButton(&penalties, "cmdShowList");
+        ShowForScreenshot(penalties, "constraints_penalties");
+        penalties.close();
+    }
+    ui::LossForm loss(nullptr, Db(), m_prompt);
+    ShowForScreenshot(loss, "constraints_loss_monitoring");
+    loss.close();
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+}  // namespace
