@@ -101,11 +101,13 @@ inline std::string ReadBenchFile(const std::string& path) {
     return text.str();
 }
 
-// The figures of an engine run's log: the hour timing lines, the closing
-// "LP solves:", "LP floor:" (TQ_LP_FLOOR set) and "Dispatch steps:" lines,
-// and the first error line.
+// The figures of an engine run's log: the hour timing lines, the
+// multi-period steps' "Commit Process" and "Dispatch Process" lines, the
+// closing "LP solves:", "LP floor:" (TQ_LP_FLOOR set) and "Dispatch steps:"
+// lines, and the first error line.
 struct EngineLogFigures {
     int hours = 0;
+    int commitSteps = 0, dispatchSteps = 0;
     double hourMilliseconds = 0.0;       // all hours
     double firstHourMilliseconds = 0.0;  // the run's first hour (its models built and solved cold)
     long long coldSolves = 0, warmSolves = 0;
@@ -117,18 +119,25 @@ struct EngineLogFigures {
     double flowSeconds = 0.0, priceSeconds = 0.0;
     long long violationRows = 0;
     std::string firstError;
+    long long Solves() const { return coldSolves + warmSolves; }
 };
 
 inline EngineLogFigures ReadEngineLog(const std::string& log) {
     EngineLogFigures figures;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        int hour = 0;
+        int hour = 0, y = 0, m = 0, d = 0;
         double ms = 0.0;
         if (std::sscanf(line.c_str(), "Hour %d done in %lf ms", &hour, &ms) == 2) {
             if (figures.hours == 0) figures.firstHourMilliseconds = ms;
             ++figures.hours;
             figures.hourMilliseconds += ms;
+        } else if (std::sscanf(line.c_str(), "Commit Process - %d/%d/%d Hour %d done in %lf ms", &y, &m, &d, &hour,
+                               &ms) == 5) {
+            ++figures.commitSteps;
+        } else if (std::sscanf(line.c_str(), "Dispatch Process - %d/%d/%d Hour %d done in %lf ms", &y, &m, &d, &hour,
+                               &ms) == 5) {
+            ++figures.dispatchSteps;
         } else if (std::sscanf(line.c_str(), "LP solves: %lld cold (mean %lf ms), %lld warm (mean %lf ms)",
                                &figures.coldSolves, &figures.coldMean, &figures.warmSolves, &figures.warmMean) == 4) {
             figures.haveSolves = true;

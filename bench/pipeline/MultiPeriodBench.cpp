@@ -19,38 +19,6 @@ namespace {
 
 constexpr int kDays = 7;
 
-struct LogFigures {
-    int hours = 0, commitSteps = 0, dispatchSteps = 0;
-    double hourMilliseconds = 0.0;
-    long long solves = 0;
-    std::string firstError;
-};
-
-LogFigures ReadLog(const std::string& log) {
-    LogFigures f;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        int hour = 0, y = 0, m = 0, d = 0;
-        double ms = 0.0;
-        long long cold = 0, warm = 0;
-        double coldMean = 0.0, warmMean = 0.0;
-        if (std::sscanf(line.c_str(), "Hour %d done in %lf ms", &hour, &ms) == 2) {
-            ++f.hours;
-            f.hourMilliseconds += ms;
-        } else if (std::sscanf(line.c_str(), "Commit Process - %d/%d/%d Hour %d done in %lf ms", &y, &m, &d, &hour, &ms) == 5) {
-            ++f.commitSteps;
-        } else if (std::sscanf(line.c_str(), "Dispatch Process - %d/%d/%d Hour %d done in %lf ms", &y, &m, &d, &hour, &ms) == 5) {
-            ++f.dispatchSteps;
-        } else if (std::sscanf(line.c_str(), "LP solves: %lld cold (mean %lf ms), %lld warm (mean %lf ms)", &cold,
-                               &coldMean, &warm, &warmMean) == 4) {
-            f.solves = cold + warm;
-        } else if (f.firstError.empty() && line.rfind("Error: ", 0) == 0) {
-            f.firstError = line;
-        }
-    }
-    return f;
-}
-
 void SetMultiPeriod(const std::string& database, bool on) {
     tq::db::Connection db(database);
     db.Execute("DELETE FROM SimulationControl WHERE ParameterID = 57");
@@ -83,7 +51,7 @@ int main() {
     // shared, a day lasts some tens of milliseconds).
     constexpr int kRepeats = 3;
     BenchRunOutcome runs[2];
-    LogFigures logs[2];
+    EngineLogFigures logs[2];
     for (int on = 0; on < 2; ++on) {
         const std::string folder = work + (on ? "/on/" : "/off/");
         std::filesystem::copy(built, folder, std::filesystem::copy_options::recursive);
@@ -91,7 +59,7 @@ int main() {
         for (int k = 0; k < kRepeats; ++k) {
             const BenchRunOutcome run =
                 RunBenchProgram({TARVOLEN_PATH, folder + "TQ Case Template.mdb"}, folder, work + "/console.txt");
-            const LogFigures log = ReadLog(ReadBenchFile(folder + "Tarvolen_Log.txt"));
+            const EngineLogFigures log = ReadEngineLog(ReadBenchFile(folder + "Tarvolen_Log.txt"));
             if (run.exitCode != 0) {
                 std::printf("   parameter 57 %s: the run stopped: %s\n", on ? "on" : "off", log.firstError.c_str());
                 std::filesystem::remove_all(work);
@@ -108,11 +76,11 @@ int main() {
     const double onDay = (runs[1].seconds - setup) * 1000.0 / kDays;
     std::printf("   load and set-up        %8.2f s\n", setup);
     std::printf("   57 off: per day        %8.1f ms  (%d hours, %.1f LP solves per day)\n", offDay, logs[0].hours,
-                double(logs[0].solves) / kDays);
+                double(logs[0].Solves()) / kDays);
     std::printf("   57 on:  per day        %8.1f ms  (%d commit steps, %d dispatch steps, %.1f LP solves per day)\n",
-                onDay, logs[1].commitSteps, logs[1].dispatchSteps, double(logs[1].solves) / kDays);
+                onDay, logs[1].commitSteps, logs[1].dispatchSteps, double(logs[1].Solves()) / kDays);
     std::printf("   ratio on / off         %8.2f  (target at most 2.5)\n", onDay / offDay);
-    std::printf("   LP solves on / off     %8.2f\n", logs[0].solves > 0 ? double(logs[1].solves) / logs[0].solves : 0.0);
+    std::printf("   LP solves on / off     %8.2f\n", logs[0].Solves() > 0 ? double(logs[1].Solves()) / logs[0].Solves() : 0.0);
     std::filesystem::remove_all(work);
     return 0;
 }
