@@ -50,7 +50,9 @@ void OutputRecording::Load() {
     } else {
         startEnabled = true;
         endEnabled = false;
-        folder = m_context.CasePath + "/";
+        std::string base = m_context.CasePath;
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        folder = base + "/";
         textEnabled = runEnabled = true;
     }
 }
