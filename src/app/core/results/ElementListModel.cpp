@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace tq::app {
 
@@ -168,13 +169,24 @@ void ElementListModel::Resort(bool selectedList) {
     auto& rows = selectedList ? m_selected : m_available;
     const auto col = static_cast<std::size_t>(m_sortColumn[l]);
     const bool desc = m_descending[l];
-    const auto cell = [col](const ElementRow& r) -> const std::string& {
-        static const std::string plotCell;
-        return col < r.cells.size() ? r.cells[col] : (col == r.cells.size() ? r.plot : plotCell);
+    const auto cell = [col](const ElementRow& r) -> std::string_view {
+        return col < r.cells.size() ? std::string_view(r.cells[col])
+                                    : (col == r.cells.size() ? std::string_view(r.plot) : std::string_view());
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const ElementRow& a, const ElementRow& b) {
+    const auto before = [&](const ElementRow& a, const ElementRow& b) {
         return desc ? cell(b) < cell(a) : cell(a) < cell(b);
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), before)) return;
+    // Sort positions by their keys, then move each row once.
+    std::vector<std::pair<std::string_view, std::size_t>> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {cell(rows[i]), i};
+    std::stable_sort(order.begin(), order.end(), [desc](const auto& a, const auto& b) {
+        return desc ? b.first < a.first : a.first < b.first;
     });
+    std::vector<ElementRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& o : order) sorted.push_back(std::move(rows[o.second]));
+    rows = std::move(sorted);
 }
 
 std::string ElementListModel::AvailableLabel() const {

@@ -99,25 +99,37 @@ SqlQuery PlainBranchQuery() {
             {}};
 }
 
-std::string FormatWithMask(double value, const std::string& mask) {
+NumberMask::NumberMask(const std::string& mask) {
     const auto dot = mask.find('.');
-    const std::string intMask = mask.substr(0, dot);
-    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(mask.size() - dot - 1);
-    const bool grouped = intMask.find(',') != std::string::npos;
-    const int minDigits = static_cast<int>(std::count(intMask.begin(), intMask.end(), '0'));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
-    std::string text = buf;
-    const auto p = text.find('.');
-    std::string whole = text.substr(0, p);
-    const std::string frac = p == std::string::npos ? "" : text.substr(p);
-    if (static_cast<int>(whole.size()) < minDigits) whole.insert(0, static_cast<std::size_t>(minDigits) - whole.size(), '0');
-    if (whole == "0" && minDigits == 0) whole.clear();
-    if (grouped)
-        for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<std::size_t>(i), ",");
-    const bool negative = value < 0 && std::strtod(text.c_str(), nullptr) != 0.0;
-    return (negative ? "-" : "") + whole + frac;
+    const std::string_view intMask = std::string_view(mask).substr(0, dot);
+    m_decimals = dot == std::string::npos ? 0 : static_cast<int>(mask.size() - dot - 1);
+    m_grouped = intMask.find(',') != std::string_view::npos;
+    m_minDigits = static_cast<std::size_t>(std::count(intMask.begin(), intMask.end(), '0'));
 }
+
+std::string NumberMask::Format(double value) const {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, m_decimals);
+    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    const auto p = text.find('.');
+    std::string_view whole = text.substr(0, p);
+    const std::string_view frac = p == std::string_view::npos ? std::string_view() : text.substr(p);
+    if (whole == "0" && m_minDigits == 0) whole = {};
+    const std::size_t digits = std::max(whole.size(), m_minDigits);
+    const bool negative = value < 0 && text.find_first_not_of("0.") != std::string_view::npos;
+    std::string out;
+    out.reserve(digits + digits / 3 + frac.size() + 1);
+    if (negative) out += '-';
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (m_grouped && i > 0 && (digits - i) % 3 == 0) out += ',';
+        const std::size_t pad = digits - whole.size();
+        out += i < pad ? '0' : whole[i - pad];
+    }
+    out += frac;
+    return out;
+}
+
+std::string FormatWithMask(double value, const std::string& mask) { return NumberMask(mask).Format(value); }
 
 std::string BranchIndex::Key(long from, long to, const std::string& circuit) {
     return std::to_string(from) + "|" + std::to_string(to) + "|" + Upper(circuit);
@@ -149,36 +161,40 @@ const BranchRow* BranchIndex::Find(long fromBus, long toBus, const std::string& 
 bool RefreshBuses(db::Connection& db, const RefreshContext& c, const IdFilter& areas, const IdFilter& regions,
                   ElementListModel& model, Prompt& prompt, std::string& error) {
     model.Clear();
-    std::unordered_set<long> buses;
+    std::vector<long> buses;  // the query's bus IDs, sorted for lookups
     {
         const SqlQuery q = BuildBusQuery(areas, regions, {});
         db::Statement st = db.Prepare(q.sql);
         st.BindAll(q.params);
-        while (st.Step()) buses.insert(static_cast<long>(st.GetInt64(0)));
+        while (st.Step()) buses.push_back(static_cast<long>(st.GetInt64(0)));
     }
+    std::sort(buses.begin(), buses.end());
     if (buses.empty()) return true;
     const bool summaryPresent = c.settings.SummaryFileExists(c.year);
-    ResultFileAccess hourly, summary;
+    ResultFileAccess hourly;
     if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Bus, c.settings.map.values, error)) return false;
-    if (!summaryPresent)
-        prompt.MessageBox("The results are from an old version. Average LMP are not available.");
-    else if (!summary.OpenSummary(c.settings.SummaryPath(c.year), ElementKind::Bus, error))
-        return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. Average LMP are not available.");
     if (hourly.Count() <= 0) return true;
     std::vector<float> averages;
     const bool shown = summaryPresent && SummaryShown(c);
-    if (summaryPresent && !summary.ReadSummaryBlock(TrialOf(c.trial), 1, averages, error)) return false;
+    // The summary file repeats the hourly file's header and directory.
+    if (summaryPresent && !ReadSummaryBlockLike(c.settings.SummaryPath(c.year), hourly, TrialOf(c.trial), 1,
+                                                averages, error))
+        return false;
     float m = 0.0f;
     for (float v : averages) m = std::max(m, v);
-    const std::string mask = GetNumberMask(m);
+    const NumberMask mask(GetNumberMask(m));
     std::vector<ElementRow> rows;
     const auto& dir = hourly.Directory().buses;
+    rows.reserve(dir.size());
     for (std::size_t i = 0; i < dir.size(); ++i) {
-        if (!buses.count(dir[i].busId)) continue;
-        ElementRow r;
-        r.cells = {std::to_string(dir[i].busId), dir[i].name, FloatText(dir[i].baseKV),
-                   shown && i < averages.size() ? FormatWithMask(averages[i], mask) : "NA"};
-        rows.push_back(std::move(r));
+        if (!std::binary_search(buses.begin(), buses.end(), static_cast<long>(dir[i].busId))) continue;
+        ElementRow& r = rows.emplace_back();
+        r.cells.reserve(4);
+        r.cells.push_back(std::to_string(dir[i].busId));
+        r.cells.push_back(dir[i].name);
+        r.cells.push_back(FloatText(dir[i].baseKV));
+        r.cells.push_back(shown && i < averages.size() ? mask.Format(averages[i]) : std::string("NA"));
     }
     model.SetAvailable(std::move(rows));
     return true;
@@ -186,32 +202,30 @@ bool RefreshBuses(db::Connection& db, const RefreshContext& c, const IdFilter& a
 
 bool RefreshNomograms(const RefreshContext& c, ElementListModel& model, Prompt& prompt, std::string& error) {
     const bool summaryPresent = c.settings.SummaryFileExists(c.year);
-    ResultFileAccess hourly, summary;
+    ResultFileAccess hourly;
     if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Nomogram, 0, error)) return false;
-    if (!summaryPresent)
-        prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
-    else if (!summary.OpenSummary(c.settings.SummaryPath(c.year), ElementKind::Nomogram, error))
-        return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
     model.Clear();
     if (hourly.Count() <= 0) return true;
     std::vector<float> tch, tcc;
     const bool shown = summaryPresent && SummaryShown(c);
-    if (summaryPresent && (!summary.ReadSummaryBlock(TrialOf(c.trial), 1, tch, error) ||
-                           !summary.ReadSummaryBlock(TrialOf(c.trial), 2, tcc, error)))
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
+                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
         return false;
     double maxTch = 0, maxTcc = 0;
     for (float& v : tcc) v *= 1000.0f;  // millions of dollars in the file, thousands in the list
     for (float v : tch) maxTch = std::max<double>(maxTch, v);
     for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
-    const std::string tchMask = GetZeroMask(std::lround(maxTch));
-    const std::string tccMask = GetNumberMask(static_cast<float>(maxTcc));
+    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
+    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
     std::vector<ElementRow> rows;
     const auto& dir = hourly.Directory().named;
     for (std::size_t i = 0; i < dir.size(); ++i) {
         ElementRow r;
         const bool v = shown && i < tch.size();
-        r.cells = {std::to_string(dir[i].id), dir[i].name, v ? FormatWithMask(tch[i], tchMask) : "NA",
-                   v ? FormatWithMask(tcc[i], tccMask) : "NA"};
+        r.cells = {std::to_string(dir[i].id), dir[i].name, v ? tchMask.Format(tch[i]) : "NA",
+                   v ? tccMask.Format(tcc[i]) : "NA"};
         rows.push_back(std::move(r));
     }
     model.SetAvailable(std::move(rows));

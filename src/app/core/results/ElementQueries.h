@@ -45,6 +45,17 @@ SqlQuery PlainBranchQuery();
 // Formats a value with a mask of "0" digits, optional "," grouping and
 // ".00" decimals: ("00.00", 5.25) gives "05.25", ("0000", 56) "0056".
 std::string FormatWithMask(double value, const std::string& mask);
+// The same with the mask read once, for a column of values.
+class NumberMask {
+public:
+    explicit NumberMask(const std::string& mask);
+    std::string Format(double value) const;
+
+private:
+    int m_decimals = 0;
+    bool m_grouped = false;
+    std::size_t m_minDigits = 0;
+};
 
 // The rows of a branch query keyed by from bus, to bus and circuit in
 // upper case (the first row of each key).

@@ -238,6 +238,45 @@ bool ResultFileAccess::ReadSummaryBlock(int trial, int value, std::vector<float>
     return true;
 }
 
+bool ReadSummaryBlockLike(const std::string& path, const ResultFileAccess& like, int trial, int value,
+                          std::vector<float>& out, std::string& error) {
+    const ElementKind kind = like.Kind();
+    const int s = KindInfo(kind).summaryValues;
+    const std::int64_t n = like.ValueElements();
+    out.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), 0.0f);
+    if (n <= 0) return true;
+    if (s == 0 || value < 1 || value > s) {
+        error = "No summary value " + std::to_string(value) + " in " + path;
+        return false;
+    }
+    const results::ResultDirectory& d = like.Directory();
+    const std::int64_t at = SummaryValueOffset(kind, d.count, d.totalOutaged, d.totalChecked, trial, 1, 1);
+    std::vector<float> block(static_cast<std::size_t>(n * s));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Can't open file: " + path;
+        return false;
+    }
+    const std::size_t bytes = block.size() * 4;
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t r = ::pread(fd, reinterpret_cast<char*>(block.data()) + done, bytes - done,
+                                  static_cast<off_t>(at) + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    if (done < bytes) {
+        error = "Can't read the summary values of trial " + std::to_string(trial) + " of " + path +
+                ": the file ends before them.";
+        return false;
+    }
+    for (std::int64_t e = 0; e < n; ++e)
+        out[static_cast<std::size_t>(e)] = block[static_cast<std::size_t>(e * s + value - 1)];
+    return true;
+}
+
 float RecordValue(const std::vector<float>& values, int position) {
     if (position < 1 || static_cast<std::size_t>(position) > values.size()) return 0.0f;
     return values[static_cast<std::size_t>(position - 1)];

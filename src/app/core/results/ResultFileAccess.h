@@ -79,6 +79,7 @@ public:
     std::int64_t RecordBytes() const;
     std::int64_t RecordOffset(std::int64_t record) const;
     const std::string& Path() const { return m_path; }
+    ElementKind Kind() const { return m_kind; }
 
     // The K values of element e (0-based, directory order; for
     // contingencies the monitored line over all contingencies) in hour
@@ -107,6 +108,13 @@ private:
     std::string m_path;
     results::ResultDirectory m_dir;
 };
+
+// Summary values j (1-based) of every element of trial t from a summary
+// file laid out as the open hourly file `like` (same header and
+// directory), without reading its directory again. False with `error`
+// naming the file.
+bool ReadSummaryBlockLike(const std::string& path, const ResultFileAccess& like, int trial, int value,
+                          std::vector<float>& out, std::string& error);
 
 // The value of variable v of an element from its K values, by the
 // variable's 1-based position (-1 or 0 when the run did not record it: 0).

@@ -17,6 +17,35 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A chart is at most about a thousand pixels wide: a long run of points is
+// drawn through the lowest and highest point (in their order) of each of
+// 1000 runs of consecutive points, which draws the same picture.
+constexpr int kDrawBuckets = 1000;
+
+void AppendDecimated(const std::vector<double>& xs, const std::vector<double>& ys, int a, int b, QList<QPointF>& out) {
+    const int n = b - a;
+    if (n <= 2 * kDrawBuckets) {
+        for (int i = a; i < b; ++i) out.append(QPointF(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)]));
+        return;
+    }
+    for (int k = 0; k < kDrawBuckets; ++k) {
+        const int first = a + static_cast<int>(static_cast<long long>(n) * k / kDrawBuckets);
+        const int last = a + static_cast<int>(static_cast<long long>(n) * (k + 1) / kDrawBuckets) - 1;
+        int lo = first, hi = first;
+        for (int i = first; i <= last; ++i) {
+            if (ys[static_cast<std::size_t>(i)] < ys[static_cast<std::size_t>(lo)]) lo = i;
+            if (ys[static_cast<std::size_t>(i)] > ys[static_cast<std::size_t>(hi)]) hi = i;
+        }
+        const int picks[2] = {std::min(lo, hi), std::max(lo, hi)};
+        int previous = -1;
+        for (int i : picks) {
+            if (i == previous) continue;
+            out.append(QPointF(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)]));
+            previous = i;
+        }
+    }
+}
+
 }  // namespace
 
 QColor CurveColor(int source) {
@@ -80,17 +109,17 @@ std::vector<DrawnCurve> FillChart(QChart& chart, const app::ChartLogic& logic,
         for (auto [a, b] : segments) {
             auto* series = new QLineSeries(&chart);
             QList<QPointF> points;
-            points.reserve(b - a);
+            points.reserve(std::min(b - a, 2 * kDrawBuckets));
             for (int i = a; i < b; ++i) {
                 const double x = xs[static_cast<std::size_t>(i)], y = ys[static_cast<std::size_t>(i)];
-                points.append(QPointF(x, y));
                 xMin = std::min(xMin, x), xMax = std::max(xMax, x);
                 yMin = std::min(yMin, y), yMax = std::max(yMax, y);
             }
+            AppendDecimated(xs, ys, a, b, points);
             series->replace(points);
             series->setName(Q(c.name));
             QPen pen(color);
-            pen.setWidthF(1.5);
+            pen.setWidthF(1.0);  // a one-pixel pen takes the painter's fast line path
             series->setPen(pen);
             chart.addSeries(series);
             series->attachAxis(xAxis);
