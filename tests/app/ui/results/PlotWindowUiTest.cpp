@@ -179,6 +179,35 @@ TEST(PlotWindowUi, MultiAxisChartHasOneColouredAxisPerCurve) {
     EXPECT_EQ(w.Info()->text(), "Bus 101, BUS A, 138 kV");
 }
 
+TEST(PlotWindowUi, LongCurvesKeepTheirExtremesAndPicksUseEveryPoint) {
+    app::ScriptedPrompt prompt;
+    app::PlotRequest r = Curves(1, 8784, "1/1/2016");
+    r.curves[0][4321] = 500.0f;
+    r.curves[0][4322] = -50.0f;
+    PlotWindow w(r, prompt);
+    const auto points = w.DrawnCurves()[0].series[0]->points();
+    EXPECT_LE(points.size(), 2000);
+    double hi = -1e9, lo = 1e9;
+    for (const QPointF& p : points) hi = std::max(hi, p.y()), lo = std::min(lo, p.y());
+    EXPECT_EQ(hi, 500.0);
+    EXPECT_EQ(lo, -50.0);
+    w.PickPoint(0, 4321);
+    EXPECT_EQ(w.YLabel()->text(), "500");
+    EXPECT_EQ(w.XLabel()->text(), "4322");
+}
+
+TEST(PlotWindowUi, EmbeddedChartOfARequest) {
+    QWidget host;
+    QChartView* view = BuildEmbeddedChart(Curves(2, 48), &host);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parent(), &host);
+    EXPECT_EQ(view->chart()->series().size(), 2);
+    EXPECT_EQ(view->chart()->axes(Qt::Horizontal).front()->titleText(), "Hour");
+    app::PlotRequest bad = Curves(1, 8);
+    bad.curves.clear();
+    EXPECT_THROW(BuildEmbeddedChart(bad, &host), std::invalid_argument);
+}
+
 TEST(PlotWindowUi, Screenshot_PlotWindowHourlyThreeCurves) {
     app::ScriptedPrompt prompt;
     PlotWindow w(Curves(3, 744), prompt);
