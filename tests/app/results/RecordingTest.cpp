@@ -10,6 +10,7 @@
 #include "app/core/results/MacroFormat.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/OutputRecording.h"
+#include "app/core/results/PlotOptions.h"
 #include "app/core/results/ReportReplays.h"
 #include "app/core/results/StudySummary.h"
 #include "app/core/shell/AppContext.h"
@@ -71,6 +72,26 @@ TEST(RecordingBlocks, KeysOfEachKindInOrder) {
     const std::string i = Write(iface);
     EXPECT_NE(i.find("\t\t5\t,IF A\t,56\t,1\t,Yes\r\n"), std::string::npos);
     EXPECT_EQ(i.find("Show Limit"), std::string::npos);
+}
+
+TEST(RecordingBlocks, AViewsSettingsMakeItsBlock) {
+    ScriptedPrompt prompt;
+    PlotOptions options(ElementKind::Line, VariableMap::FromFlags("1111", 4), {"1", "2", "All"});
+    options.PressBox(2, true, 1, prompt);
+    options.aggregation = kSum;
+    options.duration = true;
+    options.limit.checked = true;
+    ElementListModel model(ElementKind::Line);
+    model.SetAvailable({{{"7", "101", "A", "102", "B", "1", "3", "0.5"}, ""}});
+    model.AddAll();
+    const std::string picture = PictureName(ElementKind::Contingency, "3/5/2015 1:02:03 PM");
+    EXPECT_EQ(picture, "Cont_03052015-130203.bmp");
+    const std::string text = Write(MakeRecordingBlock(options, model, "2015", "3/5/2015", "3/6/2015", "Plot", picture));
+    EXPECT_NE(text.find("<TransmissionLine Start>"), std::string::npos);
+    EXPECT_NE(text.find("\t@Show Limit:\r\n\t\t1\r\n\t@Aggregation Option:\r\n\t\tSum\r\n\t@Plot Option:\r\n\t\tDuration\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\t@Variable:\r\n\t\tPower Flow (MW)\r\n\t\tCongestion Cost ($)\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\t7\t,101\t,A\t,102\t,B\t,1\t,3\t,0.5\t,Yes\r\n"), std::string::npos);
 }
 
 TEST(MacroReader, ReadsBlocksByTheFormatRules) {

@@ -1,5 +1,7 @@
 #include "app/core/results/PlotOptions.h"
 
+#include "app/core/results/MacroFormat.h"
+#include "app/core/shell/PublicCalendar.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::app {
@@ -76,6 +78,30 @@ void PlotOptions::ChooseTrial(const std::string& choice, Prompt& prompt) {
     }
     plotEnabled = trial != "All";
     hourlyExportEnabled = m_kind == ElementKind::Interface || trial != "All";
+}
+
+RecordingBlock MakeRecordingBlock(const PlotOptions& options, const ElementListModel& model, const std::string& year,
+                                  const std::string& startDate, const std::string& endDate,
+                                  const std::string& exportKind, const std::string& filePath) {
+    RecordingBlock b;
+    b.kind = options.Kind();
+    b.year = year;
+    b.trial = options.trial;
+    b.startDate = startDate;
+    b.endDate = endDate;
+    b.exportKind = exportKind;
+    b.filePath = filePath;
+    b.hourlyLayout = options.hourlyLayout;
+    b.showLimit = options.limit.checked;
+    b.aggregation = options.aggregation;
+    b.duration = options.duration;
+    for (int v : options.CheckedVariables()) b.variables.push_back(options.Captions()[static_cast<std::size_t>(v)]);
+    b.rows = model.Selected();
+    return b;
+}
+
+std::string PictureName(ElementKind kind, const std::string& dateTimeText) {
+    return PicturePrefix(kind) + "_" + FormatTimeStamp(dateTimeText, 1) + ".bmp";
 }
 
 }  // namespace tq::app

@@ -61,4 +61,14 @@ private:
     ElementKind m_kind;
 };
 
+struct RecordingBlock;
+
+// The recording block of a view's current settings for an action.
+RecordingBlock MakeRecordingBlock(const PlotOptions& options, const ElementListModel& model, const std::string& year,
+                                  const std::string& startDate, const std::string& endDate,
+                                  const std::string& exportKind, const std::string& filePath);
+// The picture name a recorded plot carries: "<prefix>_<MMDDYYYY-HHMMSS>.bmp"
+// for the date and time given as text.
+std::string PictureName(ElementKind kind, const std::string& dateTimeText);
+
 }  // namespace tq::app

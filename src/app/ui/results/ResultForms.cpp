@@ -16,9 +16,13 @@
 namespace tq::ui {
 
 void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    RegisterResultForms(parent, context, prompt, openers, std::make_shared<app::ReplayRegistry>());
+}
+
+void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
+                         std::shared_ptr<app::ReplayRegistry> registry) {
     // The replay steps by block type; the report steps log that a report
     // is not available until the report forms give their entry points.
-    auto registry = std::make_shared<app::ReplayRegistry>();
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
     if (!openers.services.runAutomaticOutput)
         openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,

@@ -4,16 +4,24 @@
 // QtChartWindows.
 #pragma once
 
+#include <memory>
+
 class QWidget;
 
 namespace tq::app {
 struct AppContext;
 class Prompt;
 class FormOpeners;
+class ReplayRegistry;
 }  // namespace tq::app
 
 namespace tq::ui {
 
 void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers);
+// The same with the replay registry the macro replay uses (the report
+// steps are added to it); the views of other forms register their block
+// types in it too.
+void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
+                         std::shared_ptr<app::ReplayRegistry> registry);
 
 }  // namespace tq::ui
