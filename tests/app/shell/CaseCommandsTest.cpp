@@ -238,6 +238,7 @@ TEST_F(CaseCommandsTest, CommandLineMode) {
     openers.services.runAutomaticOutput = [&](const std::string& folder, const std::string& file, bool bySimulation) {
         replayed.push_back(folder + file);
         EXPECT_FALSE(bySimulation);
+        return true;
     };
     std::string err;
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, "\"" + caseFolder + "/TQ Case Template.mdb\",1,MyExport.rec", err), 0) << err;

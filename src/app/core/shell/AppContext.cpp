@@ -21,6 +21,15 @@ std::string Env(const char* name) {
 
 }  // namespace
 
+void AppContext::StopRecording() {
+    const bool was = IsRecording || RecordingStream;
+    if (RecordingStream) RecordingStream->flush();
+    RecordingStream.reset();
+    RecordingFile.clear();
+    IsRecording = false;
+    if (was && RecordingChanged) RecordingChanged(false);
+}
+
 std::string ProgramFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);

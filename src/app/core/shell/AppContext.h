@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,14 @@ struct AppContext {
     long CaseOpenMode = 1;
     bool IsRecording = false;
     bool IsAutoOutput = false;
+    // The open output recording: the macro being written while IsRecording
+    // is set, and who shows that a recording runs (the main window's menu).
+    std::shared_ptr<std::ostream> RecordingStream;
+    std::string RecordingFile;
+    std::function<void(bool recording)> RecordingChanged;
+    // Closes the recording's file, clears IsRecording and RecordingFile and
+    // tells RecordingChanged (also when a case is opened).
+    void StopRecording();
 
     // Window flags of the connectivity viewer and the editors it opens.
     bool ConnViewerOpen = false;

@@ -56,8 +56,9 @@ struct ShellServices {
     // log; the number of errors.
     std::function<long(const std::string& caseDatabase, const std::string& scenarioDatabase, std::ostream& log)>
         applyScenario;
-    // Replays an output-recording macro (folder with its closing "/", file).
-    std::function<void(const std::string& folder, const std::string& file, bool calledBySimulation)>
+    // Replays an output-recording macro (folder with its closing "/", file);
+    // true when the replay logged no problem.
+    std::function<bool(const std::string& folder, const std::string& file, bool calledBySimulation)>
         runAutomaticOutput;
     // Lets the user choose and order scenarios of the project; selected holds
     // the current choice and receives the new one. False when closed without

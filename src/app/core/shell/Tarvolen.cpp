@@ -374,7 +374,7 @@ bool Tarvolen::SelectCaseNode(TreeNode* node) {
     m_exclusive = false;
     m_menus.accessExclusively = false;
     m_host.SetBusy(false);
-    m_context.IsRecording = false;
+    m_context.StopRecording();
     m_context.IsAutoOutput = false;
     m_lastCaseProject = m_context.ProjectName;
     SetCategory(2);

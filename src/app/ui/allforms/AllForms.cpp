@@ -4,6 +4,7 @@
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
+#include "app/ui/results/ResultForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupForms.h"
 
@@ -26,6 +27,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterExchangeForms(&window, context, prompt, openers);
     RegisterScenarioForms(&window, context, prompt, openers);
     RegisterConstraintForms(&window, context, prompt, openers);
+    RegisterResultForms(&window, context, prompt, openers);
     return holder;
 }
 

@@ -1,0 +1,222 @@
+#include "app/core/results/ElementListModel.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+namespace tq::app {
+
+const std::vector<ListColumn>& ListColumns(ElementKind kind) {
+    static const std::vector<ListColumn> bus = {{"ID", 800}, {"Name", 1700}, {"BasekV", 800}, {"avgLMP", 800}};
+    static const std::vector<ListColumn> line = {{"BranchID", 0},  {"FrBusID", 800},   {"FrBusName", 1000},
+                                                 {"ToBusID", 900}, {"ToBusName", 1100}, {"CKT", 500},
+                                                 {"TCH(Hr)", 800}, {"TCC(M$)", 1000}};
+    static const std::vector<ListColumn> contingency = {
+        {"ConChkBranchID", 0}, {"Con. Name", 1500}, {"FrBusID", 800},  {"FrBusName", 1000}, {"ToBusID", 900},
+        {"ToBusName", 1100},   {"CKT", 500},        {"TCH(Hr)", 800}, {"TCC(k$)", 1000}};
+    static const std::vector<ListColumn> interface = {
+        {"I.F. ID", 0}, {"Interface Name", 2000}, {"TCH(Hr)", 800}, {"TCC(k$)", 1000}};
+    static const std::vector<ListColumn> nomogram = {{"ID", 800}, {"Name", 1700}, {"TCH(Hr)", 800}, {"TCC(k$)", 1000}};
+    static const std::vector<ListColumn> shifter = {{"BranchID", 0}, {"FrBusID", 800},   {"FrBusName", 1000},
+                                                    {"ToBusID", 900}, {"ToBusName", 1100}, {"CKT", 500}};
+    switch (kind) {
+        case ElementKind::Bus: return bus;
+        case ElementKind::Line: return line;
+        case ElementKind::Contingency: return contingency;
+        case ElementKind::Interface: return interface;
+        case ElementKind::Nomogram: return nomogram;
+        case ElementKind::Shifter:
+        case ElementKind::DCLine: return shifter;
+    }
+    return bus;
+}
+
+int ColumnOf(ElementKind kind, const std::string& caption) {
+    const auto& cols = ListColumns(kind);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].caption == caption) return static_cast<int>(i);
+    return -1;
+}
+
+std::string KindWord(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Bus: return "Buses";
+        case ElementKind::Interface: return "Interfaces";
+        case ElementKind::Nomogram: return "Nomograms";
+        default: return "Lines";
+    }
+}
+
+std::string ViewCaption(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Bus: return " Bus Variable Plot and Report";
+        case ElementKind::Line: return "Transmission Line Variable Plot and Report";
+        case ElementKind::Contingency: return "Contingency Variable Plot and Report";
+        case ElementKind::Interface: return "Transmission Interface Variable Plot and Report";
+        case ElementKind::Nomogram: return "Nomogram Variable Plot and Report";
+        case ElementKind::Shifter: return "Phase Shifter Variable Plot & Report";
+        case ElementKind::DCLine: return "HVDC Variable Plot & Report";
+    }
+    return {};
+}
+
+void ElementListModel::Clear() {
+    RemoveAll();
+    m_available.clear();
+}
+
+void ElementListModel::SetAvailable(std::vector<ElementRow> rows) {
+    Clear();
+    m_available = std::move(rows);
+    for (auto& r : m_available) r.plot.clear();
+    Resort(false);
+}
+
+ElementRow ElementListModel::Take(std::vector<ElementRow>& from, int row) {
+    ElementRow r = std::move(from[static_cast<std::size_t>(row)]);
+    from.erase(from.begin() + row);
+    return r;
+}
+
+void ElementListModel::Select(int availableRow, bool plot) {
+    if (availableRow < 0 || availableRow >= static_cast<int>(m_available.size())) return;
+    ElementRow r = Take(m_available, availableRow);
+    const bool yes = plot && m_plotCount < kMaxPlotted;
+    r.plot = yes ? "Yes" : "No";
+    if (yes) ++m_plotCount;
+    m_selected.push_back(std::move(r));
+    Resort(true);
+}
+
+void ElementListModel::Add(const std::vector<int>& availableRows) {
+    std::vector<int> rows = availableRows;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // In list order; each removal shifts the later indexes down by one.
+    int removed = 0;
+    for (int row : rows) {
+        Select(row - removed, true);
+        ++removed;
+    }
+}
+
+void ElementListModel::AddAll() {
+    while (!m_available.empty()) Select(static_cast<int>(m_available.size()) - 1, true);
+}
+
+void ElementListModel::Remove(const std::vector<int>& selectedRows) {
+    std::vector<int> rows = selectedRows;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    int removed = 0;
+    for (int row : rows) {
+        const int at = row - removed++;
+        if (at < 0 || at >= static_cast<int>(m_selected.size())) continue;
+        ElementRow r = Take(m_selected, at);
+        if (r.plot == "Yes") --m_plotCount;
+        r.plot.clear();
+        m_available.push_back(std::move(r));
+    }
+    Resort(false);
+}
+
+void ElementListModel::RemoveAll() {
+    std::vector<int> all(m_selected.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    Remove(all);
+}
+
+void ElementListModel::TogglePlot(std::optional<int> selectedRow) {
+    if (!selectedRow || *selectedRow < 0 || *selectedRow >= static_cast<int>(m_selected.size())) return;
+    ElementRow& r = m_selected[static_cast<std::size_t>(*selectedRow)];
+    if (r.plot == "Yes") {
+        r.plot = "No";
+        --m_plotCount;
+    } else if (m_plotCount < kMaxPlotted) {
+        r.plot = "Yes";
+        ++m_plotCount;
+    }
+}
+
+void ElementListModel::DropSelectedFromAvailable() {
+    std::erase_if(m_available, [&](const ElementRow& a) {
+        return std::any_of(m_selected.begin(), m_selected.end(), [&](const ElementRow& s) {
+            try {
+                return std::stol(a.cells.at(0)) == std::stol(s.cells.at(0));
+            } catch (const std::exception&) {
+                return a.cells.at(0) == s.cells.at(0);
+            }
+        });
+    });
+}
+
+void ElementListModel::SortBy(bool selectedList, int column) {
+    const int l = selectedList ? 1 : 0;
+    m_sortColumn[l] = column;
+    m_descending[l] = m_nextDescending[l];
+    m_nextDescending[l] = !m_nextDescending[l];
+    Resort(selectedList);
+}
+
+void ElementListModel::SortSelectedByFirstColumn() {
+    m_sortColumn[1] = 0;
+    m_descending[1] = false;
+    Resort(true);
+}
+
+void ElementListModel::Resort(bool selectedList) {
+    const int l = selectedList ? 1 : 0;
+    auto& rows = selectedList ? m_selected : m_available;
+    const auto col = static_cast<std::size_t>(m_sortColumn[l]);
+    const bool desc = m_descending[l];
+    const auto cell = [col](const ElementRow& r) -> std::string_view {
+        return col < r.cells.size() ? std::string_view(r.cells[col])
+                                    : (col == r.cells.size() ? std::string_view(r.plot) : std::string_view());
+    };
+    const auto before = [&](const ElementRow& a, const ElementRow& b) {
+        return desc ? cell(b) < cell(a) : cell(a) < cell(b);
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), before)) return;
+    // Sort positions by their keys, then move each row once.
+    std::vector<std::pair<std::string_view, std::size_t>> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {cell(rows[i]), i};
+    std::stable_sort(order.begin(), order.end(), [desc](const auto& a, const auto& b) {
+        return desc ? b.first < a.first : a.first < b.first;
+    });
+    std::vector<ElementRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& o : order) sorted.push_back(std::move(rows[o.second]));
+    rows = std::move(sorted);
+}
+
+std::string ElementListModel::AvailableLabel() const {
+    return m_available.empty() ? "No Available " + KindWord(m_kind) + ":"
+                               : std::to_string(m_available.size()) + " Available " + KindWord(m_kind) + ":";
+}
+
+std::string ElementListModel::SelectedLabel() const {
+    return m_selected.empty() ? "No Selected " + KindWord(m_kind) + ":"
+                              : std::to_string(m_selected.size()) + " Selected " + KindWord(m_kind) + ":";
+}
+
+LimitBoxState ElementListModel::LimitBox(const std::vector<bool>& boxes, bool toggled, LimitBoxState s) const {
+    const auto box = [&](std::size_t i) { return i < boxes.size() && boxes[i]; };
+    const bool one = m_plotCount == 1;
+    switch (m_kind) {
+        case ElementKind::Bus:
+            if (toggled) s.visible = one && box(0);
+            break;
+        case ElementKind::Line: s.enabled = one && box(0); break;
+        case ElementKind::Contingency:
+        case ElementKind::Nomogram: s.visible = one && box(0); break;
+        case ElementKind::Interface:
+            s.visible = one && box(0);
+            if (!s.visible) s.checked = false;
+            break;
+        case ElementKind::Shifter:
+        case ElementKind::DCLine: s.visible = one && (box(0) || (!toggled && box(2))); break;
+    }
+    return s;
+}
+
+}  // namespace tq::app

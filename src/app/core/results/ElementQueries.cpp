@@ -1,0 +1,278 @@
+#include "app/core/results/ElementQueries.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "app/core/shell/PublicText.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::app {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// "(<column> IN (?,?)) AND " for a filter with chosen IDs.
+void AddIn(SqlQuery& q, const std::string& column, const IdFilter& f, bool negate = false) {
+    if ((f.all && !negate) || f.ids.empty()) return;
+    q.sql += "(" + column + (negate ? " NOT IN (" : " IN (");
+    for (std::size_t i = 0; i < f.ids.size(); ++i) {
+        q.sql += i ? ",?" : "?";
+        q.params.emplace_back(static_cast<std::int64_t>(f.ids[i]));
+    }
+    q.sql += ")) AND ";
+}
+
+void Finish(SqlQuery& q) {
+    for (const char* tail : {" AND ", " WHERE "})
+        if (q.sql.size() >= std::strlen(tail) && q.sql.ends_with(tail)) q.sql.resize(q.sql.size() - std::strlen(tail));
+}
+
+std::string FloatText(float v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+int TrialOf(const std::string& text) {
+    if (Upper(Trim(text)) == "ALL") return 1;
+    try {
+        return std::max(1, std::stoi(text));
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+bool SummaryShown(const RefreshContext& c) { return Upper(Trim(c.trial)) != "ALL"; }
+
+}  // namespace
+
+SqlQuery BuildBusQuery(const IdFilter& areas, const IdFilter& regions, const std::vector<long>& excluded) {
+    SqlQuery q;
+    q.sql = "SELECT Bus.BusID FROM Bus INNER JOIN (LoadArea INNER JOIN Region ON LoadArea.RegionID=Region.RegionID) "
+            "ON Bus.LoadAreaID=LoadArea.LoadAreaID WHERE ";
+    AddIn(q, "LoadArea.LoadAreaID", areas);
+    AddIn(q, "Region.RegionID", regions);
+    AddIn(q, "Bus.BusID", IdFilter{false, excluded}, true);
+    Finish(q);
+    return q;
+}
+
+SqlQuery BuildBranchQuery(bool byArea, const IdFilter& from, const IdFilter& to, const std::vector<long>& excluded) {
+    SqlQuery q;
+    q.sql = "SELECT Branch.BranchID, FrBus.BusID AS FrBusID, FrBus.Name AS FrBusName,"
+            "ToBus.BusID AS ToBusID, ToBus.Name AS ToBusName, Branch.CKT "
+            "FROM (Region As FrRegion INNER JOIN ((LoadArea AS FrLoadArea INNER JOIN "
+            "((Bus AS FrBus INNER JOIN Branch ON FrBus.BusID = Branch.FromBus) INNER JOIN "
+            "Bus AS ToBus ON Branch.ToBus = ToBus.BusID) ON FrLoadArea.LoadAreaID = FrBus.LoadAreaID) "
+            "INNER JOIN LoadArea AS ToLoadArea ON ToBus.LoadAreaID = ToLoadArea.LoadAreaID) "
+            "ON FrRegion.RegionID = FrLoadArea.RegionID) INNER JOIN Region AS ToRegion ON "
+            "ToLoadArea.RegionID = ToRegion.RegionID WHERE ";
+    AddIn(q, byArea ? "FrLoadArea.LoadAreaID" : "FrRegion.RegionID", from);
+    AddIn(q, byArea ? "ToLoadArea.LoadAreaID" : "ToRegion.RegionID", to);
+    AddIn(q, "Branch.BranchID", IdFilter{false, excluded}, true);
+    Finish(q);
+    q.sql += " ORDER BY FrBus.BusID,ToBus.BusID,Branch.CKT";
+    return q;
+}
+
+SqlQuery PlainBranchQuery() {
+    return {"SELECT Branch.BranchID, FrBus.BusID AS FrBusID, FrBus.Name AS FrBusName,"
+            "ToBus.BusID AS ToBusID, ToBus.Name AS ToBusName, Branch.CKT "
+            "FROM ((Bus AS FrBus INNER JOIN Branch ON FrBus.BusID = Branch.FromBus) INNER JOIN "
+            "Bus AS ToBus ON Branch.ToBus = ToBus.BusID)",
+            {}};
+}
+
+NumberMask::NumberMask(const std::string& mask) {
+    const auto dot = mask.find('.');
+    const std::string_view intMask = std::string_view(mask).substr(0, dot);
+    m_decimals = dot == std::string::npos ? 0 : static_cast<int>(mask.size() - dot - 1);
+    m_grouped = intMask.find(',') != std::string_view::npos;
+    m_minDigits = static_cast<std::size_t>(std::count(intMask.begin(), intMask.end(), '0'));
+}
+
+std::string NumberMask::Format(double value) const {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, m_decimals);
+    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    const auto p = text.find('.');
+    std::string_view whole = text.substr(0, p);
+    const std::string_view frac = p == std::string_view::npos ? std::string_view() : text.substr(p);
+    if (whole == "0" && m_minDigits == 0) whole = {};
+    const std::size_t digits = std::max(whole.size(), m_minDigits);
+    const bool negative = value < 0 && text.find_first_not_of("0.") != std::string_view::npos;
+    std::string out;
+    out.reserve(digits + digits / 3 + frac.size() + 1);
+    if (negative) out += '-';
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (m_grouped && i > 0 && (digits - i) % 3 == 0) out += ',';
+        const std::size_t pad = digits - whole.size();
+        out += i < pad ? '0' : whole[i - pad];
+    }
+    out += frac;
+    return out;
+}
+
+std::string FormatWithMask(double value, const std::string& mask) { return NumberMask(mask).Format(value); }
+
+std::string BranchIndex::Key(long from, long to, const std::string& circuit) {
+    return std::to_string(from) + "|" + std::to_string(to) + "|" + Upper(circuit);
+}
+
+void BranchIndex::Load(db::Connection& db, const SqlQuery& query) {
+    m_rows.clear();
+    m_index.clear();
+    db::Statement st = db.Prepare(query.sql);
+    st.BindAll(query.params);
+    while (st.Step()) {
+        BranchRow r;
+        r.branchId = static_cast<long>(st.GetInt64(0));
+        r.fromBus = static_cast<long>(st.GetInt64(1));
+        r.fromName = st.GetText(2);
+        r.toBus = static_cast<long>(st.GetInt64(3));
+        r.toName = st.GetText(4);
+        r.circuit = st.GetText(5);
+        m_index.emplace(Key(r.fromBus, r.toBus, r.circuit), m_rows.size());
+        m_rows.push_back(std::move(r));
+    }
+}
+
+const BranchRow* BranchIndex::Find(long fromBus, long toBus, const std::string& circuit) const {
+    const auto it = m_index.find(Key(fromBus, toBus, circuit));
+    return it == m_index.end() ? nullptr : &m_rows[it->second];
+}
+
+bool RefreshBuses(db::Connection& db, const RefreshContext& c, const IdFilter& areas, const IdFilter& regions,
+                  ElementListModel& model, Prompt& prompt, std::string& error) {
+    model.Clear();
+    std::vector<long> buses;  // the query's bus IDs, sorted for lookups
+    {
+        const SqlQuery q = BuildBusQuery(areas, regions, {});
+        db::Statement st = db.Prepare(q.sql);
+        st.BindAll(q.params);
+        while (st.Step()) buses.push_back(static_cast<long>(st.GetInt64(0)));
+    }
+    std::sort(buses.begin(), buses.end());
+    if (buses.empty()) return true;
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Bus, c.settings.map.values, error)) return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. Average LMP are not available.");
+    if (hourly.Count() <= 0) return true;
+    std::vector<float> averages;
+    const bool shown = summaryPresent && SummaryShown(c);
+    // The summary file repeats the hourly file's header and directory.
+    if (summaryPresent && !ReadSummaryBlockLike(c.settings.SummaryPath(c.year), hourly, TrialOf(c.trial), 1,
+                                                averages, error))
+        return false;
+    float m = 0.0f;
+    for (float v : averages) m = std::max(m, v);
+    const NumberMask mask(GetNumberMask(m));
+    std::vector<ElementRow> rows;
+    const auto& dir = hourly.Directory().buses;
+    rows.reserve(dir.size());
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        if (!std::binary_search(buses.begin(), buses.end(), static_cast<long>(dir[i].busId))) continue;
+        ElementRow& r = rows.emplace_back();
+        r.cells.reserve(4);
+        r.cells.push_back(std::to_string(dir[i].busId));
+        r.cells.push_back(dir[i].name);
+        r.cells.push_back(FloatText(dir[i].baseKV));
+        r.cells.push_back(shown && i < averages.size() ? mask.Format(averages[i]) : std::string("NA"));
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
+bool RefreshNomograms(const RefreshContext& c, ElementListModel& model, Prompt& prompt, std::string& error) {
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Nomogram, 0, error)) return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
+    model.Clear();
+    if (hourly.Count() <= 0) return true;
+    std::vector<float> tch, tcc;
+    const bool shown = summaryPresent && SummaryShown(c);
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
+                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
+        return false;
+    double maxTch = 0, maxTcc = 0;
+    for (float& v : tcc) v *= 1000.0f;  // millions of dollars in the file, thousands in the list
+    for (float v : tch) maxTch = std::max<double>(maxTch, v);
+    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
+    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
+    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    std::vector<ElementRow> rows;
+    const auto& dir = hourly.Directory().named;
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        ElementRow r;
+        const bool v = shown && i < tch.size();
+        r.cells = {std::to_string(dir[i].id), dir[i].name, v ? tchMask.Format(tch[i]) : "NA",
+                   v ? tccMask.Format(tcc[i]) : "NA"};
+        rows.push_back(std::move(r));
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
+bool RefreshShifters(db::Connection& db, const RefreshContext& c, bool byArea, const IdFilter& from,
+                     const IdFilter& to, ElementListModel& model, std::string& error) {
+    model.Clear();
+    BranchIndex index;
+    index.Load(db, BuildBranchQuery(byArea, from, to, {}));
+    if (index.Size() == 0) return true;
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), c.settings.kind, 4, error)) return false;
+    std::vector<results::BranchIdentity> elements;
+    for (const auto& s : hourly.Directory().shifters) elements.push_back(s.branch);
+    for (const auto& d : hourly.Directory().dcLines) elements.push_back(d);
+    std::vector<ElementRow> rows;
+    for (const auto& e : elements) {
+        const BranchRow* b = index.Find(e.fromBus, e.toBus, e.circuit);
+        if (!b) continue;
+        ElementRow r;
+        r.cells = {std::to_string(b->branchId), std::to_string(e.fromBus), b->fromName, std::to_string(e.toBus),
+                   b->toName, e.circuit};
+        rows.push_back(std::move(r));
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
+void CheckInterfaceLimits(db::Connection& db, const std::string& interfaceName, int year, Prompt& prompt) {
+    try {
+        db::Statement i = db.Prepare("SELECT InterfaceID FROM Interface WHERE InterfaceName=?1");
+        i.BindText(1, Trim(interfaceName));
+        if (!i.Step()) return;
+        const std::int64_t id = i.GetInt64(0);
+        db::Statement b = db.Prepare("SELECT BranchID FROM InterfaceBranches WHERE InterfaceID=?1 ORDER BY BranchID");
+        b.BindInt64(1, id);
+        if (!b.Step()) return;
+        db::Statement l = db.Prepare(
+            "SELECT InterfaceID FROM InterfaceLimitMonthly WHERE (InterfaceID=?1 AND (Year=0 OR Year=?2)) ORDER BY Year");
+        l.BindInt64(1, id);
+        l.BindInt64(2, year);
+        if (!l.Step()) prompt.MessageBox("Warning: No Monthly Limit defined for InterfaceID " + std::to_string(id));
+    } catch (const std::exception& e) {
+        prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
+    }
+}
+
+}  // namespace tq::app

@@ -1,0 +1,102 @@
+// The case-database queries of the network-element result views (buses by
+// area and region, branches by from/to area or region, all branches, the
+// monthly-limit check of interfaces) with every ID bound, and the list
+// refreshes of buses, nomograms and phase shifters / DC lines: the hourly
+// file's directory matched against the query rows through hash maps, the
+// summary values formatted to a common width.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/results/ElementListModel.h"
+#include "app/core/results/StudySettings.h"
+#include "common/db/Value.h"
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::app {
+
+class Prompt;
+
+struct SqlQuery {
+    std::string sql;
+    db::Params params;
+};
+
+// A filter list: "All" chosen (no condition), or the IDs of its chosen
+// entries (an empty list without "All" adds no condition either).
+struct IdFilter {
+    bool all = true;
+    std::vector<long> ids;
+};
+
+// Bus IDs of the chosen areas and regions, leaving out `excluded` buses.
+SqlQuery BuildBusQuery(const IdFilter& areas, const IdFilter& regions, const std::vector<long>& excluded);
+// Branches (BranchID, FrBusID, FrBusName, ToBusID, ToBusName, CKT) whose
+// from and to sides lie in the chosen areas (byArea) or regions.
+SqlQuery BuildBranchQuery(bool byArea, const IdFilter& from, const IdFilter& to, const std::vector<long>& excluded);
+// Every branch with its bus names and circuit.
+SqlQuery PlainBranchQuery();
+
+// Formats a value with a mask of "0" digits, optional "," grouping and
+// ".00" decimals: ("00.00", 5.25) gives "05.25", ("0000", 56) "0056".
+std::string FormatWithMask(double value, const std::string& mask);
+// The same with the mask read once, for a column of values.
+class NumberMask {
+public:
+    explicit NumberMask(const std::string& mask);
+    std::string Format(double value) const;
+
+private:
+    int m_decimals = 0;
+    bool m_grouped = false;
+    std::size_t m_minDigits = 0;
+};
+
+// The rows of a branch query keyed by from bus, to bus and circuit in
+// upper case (the first row of each key).
+struct BranchRow {
+    long branchId = 0;
+    long fromBus = 0, toBus = 0;
+    std::string fromName, toName, circuit;
+};
+class BranchIndex {
+public:
+    void Load(db::Connection& db, const SqlQuery& query);
+    // nullptr when no row matches; the circuit is compared in upper case.
+    const BranchRow* Find(long fromBus, long toBus, const std::string& circuit) const;
+    std::size_t Size() const { return m_rows.size(); }
+
+private:
+    static std::string Key(long from, long to, const std::string& circuit);
+    std::vector<BranchRow> m_rows;
+    std::unordered_map<std::string, std::size_t> m_index;
+};
+
+// What a refresh reads: the view's settings, the selected year and trial.
+struct RefreshContext {
+    const StudySettings& settings;
+    int year;
+    std::string trial;  // the trial box text ("All": summary columns "NA")
+};
+
+// The refreshes fill the model's available list (emptying both lists
+// first). A missing summary file shows its message once and leaves the
+// summary columns "NA". False with `error` when the hourly file cannot be
+// read.
+bool RefreshBuses(db::Connection& db, const RefreshContext& context, const IdFilter& areas,
+                  const IdFilter& regions, ElementListModel& model, Prompt& prompt, std::string& error);
+bool RefreshNomograms(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
+bool RefreshShifters(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
+                     const IdFilter& to, ElementListModel& model, std::string& error);
+
+// Interfaces: warns "Warning: No Monthly Limit defined for InterfaceID <id>"
+// when an interface with branches has no monthly limit of year 0 or
+// `year`; database errors show "Error Occured. Err=<description>".
+void CheckInterfaceLimits(db::Connection& db, const std::string& interfaceName, int year, Prompt& prompt);
+
+}  // namespace tq::app

@@ -1,0 +1,307 @@
+#include "app/core/results/MacroFormat.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/PublicText.h"
+#include "app/schema/SimulationControlFile.h"
+
+namespace tq::app {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ParseBool(const std::string& text) {
+    const std::string u = Upper(Trim(text));
+    if (u == "TRUE") return true;
+    if (u == "FALSE" || u.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(u.c_str(), &end);
+    return end != u.c_str() && v != 0.0;
+}
+
+bool IsDefault(const std::string& v) { return Upper(Trim(v)) == "DEFAULT"; }
+
+}  // namespace
+
+void AutoSettings::Reset() {
+    AutoSettings fresh;
+    fresh.showLimit = showLimit;
+    fresh.templateDir = templateDir;
+    fresh.exportAllTrials = exportAllTrials;
+    fresh.reportingFormat = reportingFormat;
+    fresh.simulatedLMP = simulatedLMP;
+    fresh.externalLMP = externalLMP;
+    fresh.dailyReport = dailyReport;
+    fresh.monthlyReport = monthlyReport;
+    fresh.quarterlyReport = quarterlyReport;
+    fresh.yearlyReport = yearlyReport;
+    *this = std::move(fresh);
+}
+
+bool AutoSettings::IsAllRow(const std::string& row) {
+    return Upper(Trim(row.substr(0, row.find(',')))) == "ALL";
+}
+
+bool IsKnownBlockType(const std::string& type) {
+    static const std::set<std::string> known = {"BUS",    "TransmissionLine", "Interface", "Nomogram", "Contingency",
+                                                "PAR",    "HVDC",             "Generator", "Area",     "PricingZone",
+                                                "Region", "System",           "Owner",     "Summary",  "CRR",
+                                                "GSF",    "GenerationBySubtype"};
+    return known.count(type) != 0;
+}
+
+std::string BlockStartLine(const std::string& type) {
+    return "<" + type + (type == "Summary" ? " Report Start>" : " Start>");
+}
+
+std::string BlockEndLine(const std::string& type) {
+    return "<" + type + (type == "Summary" ? " Report End>" : " End>");
+}
+
+void MacroWriter::Header(const std::string& caseFolder, const std::string& dateTime) {
+    std::string folder = caseFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    Line("//" + folder);
+    Line("//" + dateTime);
+    Line("");
+}
+
+void MacroWriter::Row(const std::vector<std::string>& columns) {
+    std::string line = "\t\t";
+    for (std::size_t i = 0; i < columns.size(); ++i) line += (i ? "\t," : "") + columns[i];
+    Line(line);
+}
+
+std::string BlockTypeOf(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Bus: return "BUS";
+        case ElementKind::Line: return "TransmissionLine";
+        case ElementKind::Interface: return "Interface";
+        case ElementKind::Nomogram: return "Nomogram";
+        case ElementKind::Contingency: return "Contingency";
+        case ElementKind::Shifter: return "PAR";
+        case ElementKind::DCLine: return "HVDC";
+    }
+    return {};
+}
+
+std::string PicturePrefix(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Bus: return "Bus";
+        case ElementKind::Line: return "Line";
+        case ElementKind::Interface: return "Interface";
+        case ElementKind::Nomogram: return "Nomogram";
+        case ElementKind::Contingency: return "Cont";
+        case ElementKind::Shifter: return "Shifter";
+        case ElementKind::DCLine: return "DCLine";
+    }
+    return {};
+}
+
+std::string LeadingNumberText(const std::string& text) {
+    std::string t = Trim(text);
+    std::size_t n = 0;
+    bool dot = false;
+    if (n < t.size() && (t[n] == '-' || t[n] == '+')) ++n;
+    while (n < t.size() && (std::isdigit(static_cast<unsigned char>(t[n])) || (t[n] == '.' && !dot))) {
+        dot = dot || t[n] == '.';
+        ++n;
+    }
+    const double v = std::strtod(t.substr(0, n).c_str(), nullptr);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v == 0.0 ? 0.0 : v);
+    return buf;
+}
+
+void RecordingBlockWriter::Write(const RecordingBlock& b) {
+    MacroWriter& w = m_writer;
+    const std::string type = BlockTypeOf(b.kind);
+    const bool plot = b.exportKind == "Plot";
+    const bool shifter = b.kind == ElementKind::Shifter || b.kind == ElementKind::DCLine;
+    const bool hasColumn = b.kind == ElementKind::Bus || b.kind == ElementKind::Line;
+    w.Start(type);
+    w.KeyValue("Year", b.year);
+    w.KeyValue("MC Trial", b.trial);
+    w.KeyValue("Start Date", b.startDate);
+    w.KeyValue("End Date", b.endDate);
+    if (shifter) w.KeyValue("Export", b.exportKind);
+    if (hasColumn && !plot) w.KeyValue("Column", b.hourlyLayout == 0 ? "Element" : "Hour");
+    if (plot) {
+        if (b.kind != ElementKind::Bus) w.KeyValue("Show Limit", b.showLimit ? "1" : "0");
+        w.Key("Aggregation Option");
+        if (b.aggregation >= 0 && b.aggregation <= 2)
+            w.Value(b.aggregation == 0 ? "No Aggregation" : b.aggregation == 1 ? "Average" : "Sum");
+        w.KeyValue("Plot Option", b.duration ? "Duration" : "Chronological");
+    }
+    if (!shifter) w.KeyValue("Export", b.exportKind);
+    w.KeyValue("File Name", GetFileName(b.filePath));
+    w.Key("Variable");
+    for (const std::string& v : b.variables) w.Value(v);
+    w.Key("Item");
+    for (const ElementRow& r : b.rows) {
+        std::vector<std::string> columns = r.cells;
+        if (b.kind == ElementKind::Interface)
+            for (std::size_t c : {std::size_t{2}, std::size_t{3}})
+                if (c < columns.size()) columns[c] = LeadingNumberText(columns[c]);
+        columns.push_back(r.plot);
+        w.Row(columns);
+    }
+    w.End(type);
+}
+
+OleDateTime ReadStudyDate(const std::string& caseFolder, const std::string& which) {
+    try {
+        const auto values =
+            schema::ReadSimulationControlFile(caseFolder + "/" + schema::kSimulationControlFileName);
+        const auto v = schema::LookupSimulationControlValue(
+            values, which == "START" ? "Simulation Start Date" : "Simulation End Date");
+        if (!v) return OleDateTime();
+        const OleDateTime d = ParseDateText(Trim(*v));
+        return d.IsValid() ? d : OleDateTime();
+    } catch (const std::exception&) {
+        return OleDateTime();
+    }
+}
+
+void MacroReader::Store(AutoSettings& s, const std::string& key, const std::string& raw) {
+    std::string value = raw;
+    if (key == "Year") {
+        if (IsDefault(value)) {
+            const OleDateTime d = ReadStudyDate(m_caseFolder, "START");
+            s.year = d.Value() == 0.0 ? 0 : d.GetYear();
+        } else {
+            s.year = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+        }
+    } else if (key == "MC Trial") {
+        s.mcTrial = value;
+    } else if (key == "Start Date" || key == "End Date") {
+        OleDateTime d = IsDefault(value) ? ReadStudyDate(m_caseFolder, key == "Start Date" ? "START" : "END")
+                                         : ParseDateText(value);
+        if (!d.IsValid()) d = OleDateTime();
+        (key == "Start Date" ? s.startDate : s.endDate) = d;
+    } else if (key == "Column") {
+        s.column = value;
+    } else if (key == "Show Limit") {
+        s.showLimit = value;
+    } else if (key == "Export") {
+        s.exportKind = value;
+    } else if (key == "Aggregation Option") {
+        s.aggregation = value;
+    } else if (key == "Plot Option") {
+        s.plotOption = value;
+    } else if (key == "File Name") {
+        std::replace(value.begin(), value.end(), '\\', '/');  // older macros
+        namespace fs = std::filesystem;
+        const bool asWritten = s.blockType == "GenerationBySubtype";
+        s.outputPath = asWritten || value.find('/') != std::string::npos ? value : m_caseFolder + "/" + value;
+        const fs::path normal = fs::path(s.outputPath).lexically_normal();
+        const fs::path folder = (fs::path(m_caseFolder) / "").lexically_normal();
+        const fs::path rel = normal.lexically_relative(folder);
+        s.outputUnsafe = value.find("..") != std::string::npos ||
+                         (!asWritten && (rel.empty() || rel.native().starts_with("..")));
+    } else if (key == "Template Name") {
+        std::replace(value.begin(), value.end(), '\\', '/');
+        s.templateDir = value.starts_with("./") ? m_caseFolder + value.substr(1) : value;
+    } else if (key == "Variable") {
+        s.variables.push_back(value);
+    } else if (key == "Item") {
+        s.items.push_back(value);
+    } else if (key == "Export Hourly Value For All Trials") {
+        s.exportAllTrials = ParseBool(value);
+    } else if (key == "Reporting Format") {
+        s.reportingFormat = value;
+    } else if (key == "Tarvolen Simulated") {
+        s.simulatedLMP = ParseBool(value);
+    } else if (key == "External Imported") {
+        s.externalLMP = ParseBool(value);
+    } else if (key == "Daily") {
+        s.dailyReport = ParseBool(value);
+    } else if (key == "Monthly") {
+        s.monthlyReport = ParseBool(value);
+    } else if (key == "Quarterly") {
+        s.quarterlyReport = ParseBool(value);
+    } else if (key == "Yearly") {
+        s.yearlyReport = ParseBool(value);
+    } else if (key == "Constraint Branch") {
+        s.constraintBranches.push_back(value);
+    } else if (key == "Constraint Interface") {
+        s.constraintInterfaces.push_back(value);
+    } else if (key == "Constraint Contingency") {
+        s.constraintContingencies.push_back(value);
+    } else if (key == "Constraint Nomogram") {
+        s.constraintNomograms.push_back(value);
+    } else if (key == "Injection Bus") {
+        s.injectionBuses.push_back(value);
+    } else if (key == "Injection DC Line") {
+        s.injectionDCLines.push_back(value);
+    } else if (key == "Injection Phase Shifter") {
+        s.injectionShifters.push_back(value);
+    } else if (key == "Injection Area-Level Load") {
+        s.injectionAreaLoads.push_back(value);
+    } else if (key == "ZOZI Use Python Files") {
+        s.usePythonFiles = value;
+    }
+}
+
+void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
+    AutoSettings s;
+    s.Reset();
+    std::string key;
+    bool open = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        line = Trim(line);
+        if (line.starts_with("//")) continue;
+        if (!open && line.find("Start>") != std::string::npos) {
+            const auto blank = line.find(' ');
+            s.blockType = line.size() > 1 ? line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1)
+                                          : std::string();
+            open = true;
+            key.clear();
+            continue;
+        }
+        if (!open) continue;
+        if (line.find("Start>") == std::string::npos && line.find("End>") != std::string::npos) {
+            if (IsKnownBlockType(s.blockType)) onBlock(s);
+            s.Reset();
+            key.clear();
+            open = false;
+            continue;
+        }
+        if (line.size() >= 2 && line[0] == '@') {
+            key = line.substr(1, line.size() - 2);
+            continue;
+        }
+        if (!key.empty()) Store(s, key, line);
+    }
+}
+
+bool MacroReader::ReadFile(const std::string& path, const BlockHandler& onBlock, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "Can't open the macro file " + path;
+        return false;
+    }
+    Read(in, onBlock);
+    return true;
+}
+
+}  // namespace tq::app

@@ -1,0 +1,68 @@
+// Replaying output-recording macros: the registry of replay steps by block
+// type (each subsystem registers its own), the replay log
+// OutputRecording_Log.txt, and the run of a macro without dialogs.
+#pragma once
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/core/results/MacroFormat.h"
+
+namespace tq::app {
+
+struct AppContext;
+
+// The replay log of one run; a step writes a line for every output it
+// could not produce.
+class ReplayLog {
+public:
+    // Creates (replaces) the log file; a log that cannot be created keeps
+    // its lines in memory only.
+    explicit ReplayLog(std::string path);
+    void Line(const std::string& text);
+    bool Problems() const { return !m_lines.empty(); }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::ofstream m_out;
+    std::vector<std::string> m_lines;
+};
+
+// What a replay step gets besides the block's settings.
+struct ReplayContext {
+    ReplayLog& log;
+    bool afterRun = false;  // replay after a simulation run
+    // Shows progress: the status panel text (after a run) and the form's label.
+    std::function<void(const std::string& panel, const std::string& label)> status;
+};
+
+using ReplayStep = std::function<void(const AutoSettings&, ReplayContext&)>;
+
+class ReplayRegistry {
+public:
+    void Register(const std::string& blockType, ReplayStep step) { m_steps[blockType] = std::move(step); }
+    const ReplayStep* Find(const std::string& blockType) const {
+        const auto it = m_steps.find(blockType);
+        return it == m_steps.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, ReplayStep> m_steps;
+};
+
+// "OutputRecording_Log.txt"
+inline constexpr const char* kReplayLogName = "OutputRecording_Log.txt";
+
+// Replays the macro at `macroPath`: sets IsAutoOutput while it runs,
+// creates <CasePath>/OutputRecording_Log.txt, and at each block end runs the
+// registered step. A block without step, or whose output file holds ".." or
+// lies outside the case folder, is skipped with a log line; a step that
+// throws is logged and the replay goes on. True when nothing was logged.
+bool RunAutomaticOutput(AppContext& context, const ReplayRegistry& registry, const std::string& macroPath,
+                        bool afterRun, const std::function<void(const std::string&, const std::string&)>& status = {});
+
+}  // namespace tq::app

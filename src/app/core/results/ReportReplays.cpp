@@ -1,0 +1,121 @@
+#include "app/core/results/ReportReplays.h"
+
+#include <filesystem>
+
+#include "app/core/shell/PublicText.h"
+
+namespace tq::app {
+
+namespace {
+
+void Status(ReplayContext& r, const std::string& panel, const std::string& label) {
+    if (r.status) r.status(r.afterRun ? panel : std::string(), label);
+}
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+void ReplaySummaryReport(const AutoSettings& s, const ReportEntryPoints& reports, ReplayContext& replay) {
+    Status(replay, "Summary report exporting ...", "Summary report exporting ...");
+    if (!reports.summaryReport) {
+        replay.log.Line("The Summary Report is not available in this build. Output for Summary cannot be completed.");
+        return;
+    }
+    SummaryReportSettings r;
+    r.trial = s.mcTrial;
+    r.templateDir = s.templateDir;
+    r.fileName = GetFileName(s.outputPath);
+    if (s.exportKind == "Whole System") {
+        r.wholeSystem = true;
+    } else if (s.exportKind == "Owner Report") {
+        r.wholeSystem = false;
+        r.ownerReport = true;
+        r.owners = s.items;
+    }
+    reports.summaryReport(r);
+}
+
+void ReplayGenerationBySubtype(const AutoSettings& s, const ReportEntryPoints& reports, const std::string& appFolder,
+                               ReplayContext& replay) {
+    Status(replay, "Generation By Subtype processing ...", "GenerationBySubType exporting ...");
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(appFolder) / "Trevasco.py", ec)) {
+        replay.log.Line("Trevasco.py do not exist. Output for Generation By Subtype cannot be completed.");
+        return;
+    }
+    const std::string& name = s.outputPath;
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find("..") != std::string::npos) {
+        replay.log.Line("The file name \"" + name +
+                        "\" is not a plain file name. Output for Generation By Subtype cannot be completed.");
+        return;
+    }
+    if (!reports.generationBySubtype) {
+        replay.log.Line(
+            "The Generation Report By Subtype is not available in this build. Output for Generation By Subtype "
+            "cannot be completed.");
+        return;
+    }
+    GenerationBySubtypeSettings r;
+    r.trial = s.mcTrial;
+    r.scope = s.exportKind;
+    if (s.exportKind != "Whole System") r.regions = s.variables;
+    r.generators = s.items;
+    r.fileName = name;
+    reports.generationBySubtype(r);
+}
+
+void ReplayCRR(const AutoSettings& s, const ReportEntryPoints& reports, ReplayContext& replay) {
+    Status(replay, "CRR exporting ...", "CRR exporting ...");
+    if (!reports.crr) {
+        replay.log.Line("The CRR Report is not available in this build. Output for CRR cannot be completed.");
+        return;
+    }
+    CRRReportSettings r;
+    r.simulatedLMP = s.simulatedLMP;
+    r.externalLMP = s.externalLMP;
+    r.startDate = s.startDate;
+    r.endDate = s.endDate;
+    r.trial = s.mcTrial;
+    r.daily = s.dailyReport;
+    r.monthly = s.monthlyReport;
+    r.quarterly = s.quarterlyReport;
+    r.yearly = s.yearlyReport;
+    for (const std::string& item : s.items) {
+        std::vector<std::string> parts = SplitText(item, ',');
+        if (!parts.empty() && Upper(Trim(parts.front())) == "ALL") {
+            r.addAll = true;
+            break;
+        }
+        for (std::string& p : parts) std::erase(p, '\t');
+        r.rows.push_back(std::move(parts));
+    }
+    if (r.addAll) r.rows.clear();
+    r.action = s.exportKind;
+    if (r.action != "CRR Report" && r.action != "CRR Optimization" && r.action != "Congestion Cost" &&
+        r.action != "Allocate CRR")
+        return;  // other values run nothing
+    reports.crr(r);
+}
+
+void RegisterReportReplays(ReplayRegistry& registry, ReportEntryPoints reports, std::string appFolder) {
+    registry.Register("Summary", [reports](const AutoSettings& s, ReplayContext& r) {
+        ReplaySummaryReport(s, reports, r);
+    });
+    registry.Register("GenerationBySubtype", [reports, appFolder](const AutoSettings& s, ReplayContext& r) {
+        ReplayGenerationBySubtype(s, reports, appFolder, r);
+    });
+    registry.Register("CRR", [reports](const AutoSettings& s, ReplayContext& r) { ReplayCRR(s, reports, r); });
+}
+
+}  // namespace tq::app

@@ -1,0 +1,144 @@
+#include "app/core/results/SelectionFile.h"
+
+#include <fstream>
+
+#include "app/prompt/Prompt.h"
+
+namespace tq::app {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::string SelectionFileName(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Bus: return "PlotAndReport_Options_Bus.SEL";
+        case ElementKind::Line: return "PlotAndReport_Options_Line.SEL";
+        case ElementKind::Contingency: return "PlotAndReport_Options_Contingency.SEL";
+        case ElementKind::Interface: return "PlotAndReport_Options_Interface.SEL";
+        case ElementKind::Nomogram: return "PlotAndReport_Options_Nomogram.SEL";
+        default: return {};
+    }
+}
+
+std::string SelectionHeader(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Bus: return "FORMAT: BusID, Plot.";
+        case ElementKind::Line: return "FORMAT: FromBusID, ToBusID, CKT, Plot.";
+        case ElementKind::Contingency: return "FORMAT: ContingencyName, FromBusID, ToBusID, CKT, Plot";
+        case ElementKind::Interface: return "FORMAT: InterfaceName, Plot";
+        case ElementKind::Nomogram: return "FORMAT: NorgramName, Plot";
+        default: return {};
+    }
+}
+
+std::vector<std::string> SelectionKeyColumns(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Bus: return {"ID"};
+        case ElementKind::Line: return {"FrBusID", "ToBusID", "CKT"};
+        case ElementKind::Contingency: return {"Con. Name", "FrBusID", "ToBusID", "CKT"};
+        case ElementKind::Interface: return {"Interface Name"};
+        case ElementKind::Nomogram: return {"Name"};
+        default: return {};
+    }
+}
+
+std::vector<std::string> SplitQuotedFields(const std::string& line) {
+    std::vector<std::string> out;
+    std::string field;
+    bool quoted = false, any = false;
+    for (char ch : line) {
+        if (ch == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (ch == ',' && !quoted) {
+            out.push_back(field);
+            field.clear();
+        } else if (ch != '\r' && ch != '\n') {
+            field += ch;
+            any = true;
+        }
+    }
+    if (any || !out.empty()) out.push_back(field);
+    return out;
+}
+
+bool SaveSelection(const std::string& path, const ElementListModel& model, std::string& error) {
+    const ElementKind kind = model.Kind();
+    std::vector<int> columns;
+    for (const std::string& c : SelectionKeyColumns(kind)) columns.push_back(ColumnOf(kind, c));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "Can't create " + path;
+        return false;
+    }
+    out << '"' << SelectionHeader(kind) << "\"\r\n";
+    for (const ElementRow& r : model.Selected()) {
+        for (int c : columns) out << '"' << r.cells.at(static_cast<std::size_t>(c)) << "\",";
+        out << '"' << r.plot << "\"\r\n";
+    }
+    out.close();
+    if (!out) {
+        error = "Can't write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool LoadSelection(const std::string& path, ElementListModel& model, std::string& error) {
+    const ElementKind kind = model.Kind();
+    std::vector<int> columns;
+    for (const std::string& c : SelectionKeyColumns(kind)) columns.push_back(ColumnOf(kind, c));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "Can't open " + path;
+        return false;
+    }
+    model.RemoveAll();
+    std::string line;
+    std::getline(in, line);  // the header, whatever it holds
+    long number = 1;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (Trim(line).empty()) continue;
+        const std::vector<std::string> fields = SplitQuotedFields(line);
+        if (fields.size() < columns.size() + 1) {
+            error = path + " line " + std::to_string(number) + ": " + std::to_string(columns.size() + 1) +
+                    " fields expected, " + std::to_string(fields.size()) + " found.";
+            return false;
+        }
+        const auto& available = model.Available();
+        for (std::size_t a = 0; a < available.size(); ++a) {
+            bool match = true;
+            for (std::size_t k = 0; k < columns.size() && match; ++k)
+                match = Trim(available[a].cells.at(static_cast<std::size_t>(columns[k]))) == Trim(fields[k]);
+            if (match) {
+                model.Select(static_cast<int>(a), Upper(Trim(fields.back())) == "YES");
+                break;
+            }
+        }
+    }
+    if (kind == ElementKind::Bus && !model.Selected().empty()) {
+        model.SortSelectedByFirstColumn();
+        model.DropSelectedFromAvailable();
+    }
+    return true;
+}
+
+std::optional<std::string> AskSelectionFile(ElementKind kind, const std::string& caseFolder, Prompt& prompt) {
+    return prompt.OpenFileDialog("Selection File", "(*.SEL)|*.SEL", caseFolder, SelectionFileName(kind));
+}
+
+}  // namespace tq::app

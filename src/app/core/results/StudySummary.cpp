@@ -1,0 +1,81 @@
+#include "app/core/results/StudySummary.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace tq::app {
+
+void MonthAccumulator::Clear() {
+    for (auto& s : sums) std::fill(s.begin(), s.end(), 0.0);
+    hours.fill(0);
+    congestedHours.fill(0);
+}
+
+void ElementTotals::Clear() {
+    for (auto& f : figures) f.fill(0.0);
+    for (long& h : hours) h = 0;
+}
+
+void ClearAll(std::vector<MonthAccumulator>& months) {
+    for (auto& m : months) m.Clear();
+}
+
+void ClearAll(std::vector<ElementTotals>& totals) {
+    for (auto& t : totals) t.Clear();
+}
+
+std::string FigureText(double value) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", value == 0.0 ? 0.0 : value);
+    return buf;
+}
+
+bool StudyOutput(ElementKind kind, int trial, int trials, const std::string& path, int sy, int sm, int sd, int ey,
+                 int em, int ed, const std::vector<ElementTotals>& totals, std::string& error) {
+    std::ofstream out(path, std::ios::binary | (trial == 1 ? std::ios::trunc : std::ios::app));
+    if (!out) {
+        error = "Can't open " + path;
+        return false;
+    }
+    const auto line = [&](const std::string& text) { out << text << "\r\n"; };
+    const std::string rule = "===============================";
+    if (trial >= 2) line("");
+    if (trial >= 2 || trials > 1) {
+        line(rule);
+        line("Monte Carlo Simulation Draw #" + std::to_string(trial));
+        line(rule);
+    }
+    const bool interface = kind == ElementKind::Interface;
+    line(interface ? "Interface Study Summary" : "Nomogram Study Summary");
+    line("(From " + std::to_string(sm) + "/" + std::to_string(sd) + "/" + std::to_string(sy) + " to " +
+         std::to_string(em) + "/" + std::to_string(ed) + "/" + std::to_string(ey) + ")");
+    line("");
+    const char* headings[kHourClasses] = {"=====================On-Peak and Off-Peak Mixed======================",
+                                          "=====================On-Peak Only======================",
+                                          "=====================Off-Peak Only======================"};
+    for (int c = 0; c < kHourClasses; ++c) {
+        line(headings[c]);
+        line(std::string(interface ? "Interface Name" : "Nomogram Name") +
+             ",Average Power Flow (MW),Shadow Price ($/MW),Congestion Cost (k$),Congestion Hours (Hrs),Loading Factor");
+        for (const ElementTotals& t : totals) {
+            std::string l = t.name;
+            for (double f : t.figures[static_cast<std::size_t>(c)]) l += "," + FigureText(f);
+            line(l);
+        }
+        line("");
+    }
+    out.close();
+    if (!out) {
+        error = "Can't write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string StudyOutputErrorText(ElementKind kind, const std::string& description) {
+    return std::string(kind == ElementKind::Interface ? "Error occured in PlotInterface:StudyOutput()."
+                                                      : "Error occured in PlotNomogram:StudyOutput().") +
+           "\r\nErr=" + description;
+}
+
+}  // namespace tq::app

@@ -1,0 +1,316 @@
+#include "app/ui/results/ElementWidgets.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/core/results/SelectionFile.h"
+#include "app/prompt/Prompt.h"
+
+namespace tq::ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QTreeWidget* MakeList(app::ElementKind kind, bool selected, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    QStringList headers;
+    for (const auto& c : app::ListColumns(kind)) headers << Q(c.caption);
+    if (selected) headers << "Plot";
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setSectionsClickable(true);
+    const auto& cols = app::ListColumns(kind);
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        // Twips to pixels at 96 dots per inch; width 0 hides the column.
+        if (cols[i].width == 0) list->setColumnHidden(static_cast<int>(i), true);
+        else list->setColumnWidth(static_cast<int>(i), cols[i].width / 15);
+    }
+    if (selected) list->setColumnWidth(static_cast<int>(cols.size()), 40);
+    return list;
+}
+
+void Fill(QTreeWidget* list, const std::vector<app::ElementRow>& rows, bool selected) {
+    list->clear();
+    for (const app::ElementRow& r : rows) {
+        QStringList cells;
+        for (const std::string& c : r.cells) cells << Q(c);
+        if (selected) cells << Q(r.plot);
+        list->addTopLevelItem(new QTreeWidgetItem(cells));
+    }
+}
+
+std::string LimitCaption(app::ElementKind kind) {
+    switch (kind) {
+        case app::ElementKind::Bus: return "LMP breakdown";
+        case app::ElementKind::Line:
+        case app::ElementKind::Contingency: return "Show Line Flow Limit";
+        case app::ElementKind::Interface: return "Show Interface Flow Limit";
+        case app::ElementKind::Nomogram: return "Show Nomogram Limit";
+        default: return "Show Limits";
+    }
+}
+
+}  // namespace
+
+ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_availableLabel = new QLabel(this);
+    m_selectedLabel = new QLabel(this);
+    m_available = MakeList(model.Kind(), false, this);
+    m_selected = MakeList(model.Kind(), true, this);
+    m_available->setObjectName("ListView1");
+    m_selected->setObjectName("ListView2");
+    auto* buttons = new QVBoxLayout;
+    m_add = new QPushButton(">", this);
+    m_addAll = new QPushButton(">>", this);
+    m_remove = new QPushButton("<", this);
+    m_removeAll = new QPushButton("<<", this);
+    buttons->addStretch();
+    for (QPushButton* b : {m_add, m_addAll, m_remove, m_removeAll}) {
+        b->setFixedWidth(40);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    grid->addWidget(m_availableLabel, 0, 0);
+    grid->addWidget(m_selectedLabel, 0, 2);
+    grid->addWidget(m_available, 1, 0);
+    grid->addLayout(buttons, 1, 1);
+    grid->addWidget(m_selected, 1, 2);
+    QObject::connect(m_add, &QPushButton::clicked, this, [this] {
+        m_model.Add(SelectedRows(m_available));
+        Changed(false);
+    });
+    QObject::connect(m_available, &QTreeWidget::itemDoubleClicked, this, [this] {
+        m_model.Add(SelectedRows(m_available));
+        Changed(false);
+    });
+    QObject::connect(m_addAll, &QPushButton::clicked, this, [this] {
+        m_model.AddAll();
+        Changed(false);
+    });
+    QObject::connect(m_remove, &QPushButton::clicked, this, [this] {
+        m_model.Remove(SelectedRows(m_selected));
+        Changed(false);
+    });
+    QObject::connect(m_removeAll, &QPushButton::clicked, this, [this] {
+        m_model.RemoveAll();
+        Changed(false);
+    });
+    QObject::connect(m_selected, &QTreeWidget::itemDoubleClicked, this, [this] {
+        const auto rows = SelectedRows(m_selected);
+        m_model.TogglePlot(rows.empty() ? std::nullopt : std::optional<int>(rows.front()));
+        Changed(true);
+    });
+    QObject::connect(m_available->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_model.SortBy(false, column);
+        Refill();
+    });
+    QObject::connect(m_selected->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_model.SortBy(true, column);
+        Refill();
+    });
+    Refill();
+}
+
+std::vector<int> ElementListsPanel::SelectedRows(QTreeWidget* list) const {
+    std::vector<int> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->isSelected()) rows.push_back(i);
+    return rows;
+}
+
+void ElementListsPanel::Refill() {
+    Fill(m_available, m_model.Available(), false);
+    Fill(m_selected, m_model.Selected(), true);
+    m_availableLabel->setText(Q(m_model.AvailableLabel()));
+    m_selectedLabel->setText(Q(m_model.SelectedLabel()));
+}
+
+void ElementListsPanel::Changed(bool toggled) {
+    Refill();
+    if (listsChanged) listsChanged(toggled);
+}
+
+VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Prompt& prompt,
+                                           std::function<int()> selectedCount, QWidget* parent)
+    : QWidget(parent), m_options(options), m_prompt(prompt), m_selectedCount(std::move(selectedCount)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* variables = new QGroupBox("Variable Selection", this);
+    auto* v = new QVBoxLayout(variables);
+    for (int i = 0; i < options.Variables(); ++i) {
+        auto* box = new QCheckBox(Q(options.Captions()[static_cast<std::size_t>(i)]), variables);
+        box->setObjectName(QString("chkOpt%1").arg(i));
+        QObject::connect(box, &QCheckBox::clicked, this, [this, i](bool checked) {
+            m_options.PressBox(i, checked, m_selectedCount ? m_selectedCount() : 0, m_prompt);
+            Sync();
+            if (optionsChanged) optionsChanged();
+        });
+        m_boxes.push_back(box);
+        v->addWidget(box);
+    }
+    layout->addWidget(variables);
+    auto* aggregation = new QGroupBox("Aggregation Option", this);
+    auto* a = new QHBoxLayout(aggregation);
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(Q(app::AggregationCaptions()[static_cast<std::size_t>(i)]), aggregation);
+        QObject::connect(r, &QRadioButton::clicked, this, [this, i] { m_options.aggregation = i; });
+        m_aggregation.push_back(r);
+        a->addWidget(r);
+    }
+    layout->addWidget(aggregation);
+    auto* plot = new QGroupBox("Plot Option", this);
+    auto* p = new QHBoxLayout(plot);
+    m_chronological = new QRadioButton("Chronological", plot);
+    m_duration = new QRadioButton("Duration", plot);
+    p->addWidget(m_chronological);
+    p->addWidget(m_duration);
+    QObject::connect(m_chronological, &QRadioButton::clicked, this, [this] { m_options.duration = false; });
+    QObject::connect(m_duration, &QRadioButton::clicked, this, [this] { m_options.duration = true; });
+    layout->addWidget(plot);
+    const app::ElementKind kind = options.Kind();
+    if (kind == app::ElementKind::Bus || kind == app::ElementKind::Line) {
+        auto* fmt = new QGroupBox("Hourly Export", this);
+        auto* f = new QHBoxLayout(fmt);
+        const bool bus = kind == app::ElementKind::Bus;
+        m_layoutElements = new QRadioButton(bus ? "Buses as columns" : "Lines as columns", fmt);
+        m_layoutHours = new QRadioButton(bus ? "Hours as coloumns" : "Hours as columns", fmt);
+        f->addWidget(m_layoutElements);
+        f->addWidget(m_layoutHours);
+        QObject::connect(m_layoutElements, &QRadioButton::clicked, this, [this] { m_options.hourlyLayout = 0; });
+        QObject::connect(m_layoutHours, &QRadioButton::clicked, this, [this] { m_options.hourlyLayout = 1; });
+        layout->addWidget(fmt);
+    }
+    m_limit = new QCheckBox(Q(LimitCaption(kind)), this);
+    m_limit->setObjectName(kind == app::ElementKind::Bus ? "chkLMP" : "ChkShowLimit");
+    QObject::connect(m_limit, &QCheckBox::clicked, this, [this](bool on) { m_options.limit.checked = on; });
+    layout->addWidget(m_limit);
+    layout->addStretch();
+    Sync();
+}
+
+void VariableOptionsPanel::Sync() {
+    for (int i = 0; i < m_options.Variables(); ++i) {
+        m_boxes[static_cast<std::size_t>(i)]->setChecked(m_options.checked[static_cast<std::size_t>(i)]);
+        m_boxes[static_cast<std::size_t>(i)]->setEnabled(m_options.enabled[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        m_aggregation[static_cast<std::size_t>(i)]->setChecked(m_options.aggregation == i);
+        m_aggregation[static_cast<std::size_t>(i)]->setEnabled(m_options.aggregationEnabled[i]);
+    }
+    m_chronological->setChecked(!m_options.duration);
+    m_duration->setChecked(m_options.duration);
+    m_duration->setEnabled(m_options.durationEnabled);
+    if (m_layoutElements) {
+        m_layoutElements->setChecked(m_options.hourlyLayout == 0);
+        m_layoutHours->setChecked(m_options.hourlyLayout == 1);
+        m_layoutElements->setEnabled(m_options.hourlyLayoutEnabled);
+        m_layoutHours->setEnabled(m_options.hourlyLayoutEnabled);
+    }
+    m_limit->setVisible(m_options.limit.visible);
+    m_limit->setEnabled(m_options.limit.enabled);
+    m_limit->setChecked(m_options.limit.checked);
+}
+
+StudyBoxesPanel::StudyBoxesPanel(const app::StudySettings& settings, app::PlotOptions& options, app::Prompt& prompt,
+                                 QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_options(options), m_prompt(prompt) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_year = new QComboBox(this);
+    m_year->setObjectName("cmbYear");
+    m_trial = new QComboBox(this);
+    m_trial->setObjectName("cmbMonteCarlo");
+    m_start = new QDateEdit(this);
+    m_end = new QDateEdit(this);
+    m_start->setObjectName("DateStart");
+    m_end->setObjectName("DateEnd");
+    for (QDateEdit* d : {m_start, m_end}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("M/d/yyyy");
+    }
+    grid->addWidget(new QLabel("Year:", this), 0, 0);
+    grid->addWidget(m_year, 0, 1);
+    grid->addWidget(new QLabel(settings.kind == app::ElementKind::Bus ? "M. C.: " : "Monte Carlo:", this), 0, 2);
+    grid->addWidget(m_trial, 0, 3);
+    grid->addWidget(new QLabel("Start Date:", this), 1, 0);
+    grid->addWidget(m_start, 1, 1);
+    grid->addWidget(new QLabel("End Date:", this), 1, 2);
+    grid->addWidget(m_end, 1, 3);
+    for (const std::string& t : settings.TrialChoices()) m_trial->addItem(Q(t));
+    m_trial->setEnabled(settings.TrialBoxEnabled());
+    QObject::connect(m_trial, &QComboBox::activated, this, [this](int) {
+        m_options.ChooseTrial(m_trial->currentText().toStdString(), m_prompt);
+        const int i = m_trial->findText(Q(m_options.trial));
+        if (i >= 0 && i != m_trial->currentIndex()) m_trial->setCurrentIndex(i);
+        if (trialChanged) trialChanged();
+    });
+    for (int y : settings.Years()) m_year->addItem(QString::number(y));
+    QObject::connect(m_year, &QComboBox::activated, this, [this](int index) { SelectYear(index); });
+    if (m_year->count() > 0) SelectYear(0);
+}
+
+int StudyBoxesPanel::Year() const { return m_year->currentText().toInt(); }
+
+bool StudyBoxesPanel::SelectYear(int index) {
+    m_year->setCurrentIndex(index);
+    app::YearSelection y;
+    std::string error;
+    if (!app::SelectYear(m_settings, Year(), y, error)) {
+        m_prompt.MessageBox(error);
+        return false;
+    }
+    const QDate first(y.file.startYear, y.file.startMonth, y.file.startDay);
+    const QDate last(y.file.endYear, y.file.endMonth, y.file.endDay);
+    for (QDateEdit* d : {m_start, m_end}) {
+        d->setMaximumDate(QDate(m_settings.endYear, 12, 31));
+        d->setMinimumDate(QDate(m_settings.startYear, 1, 1));
+        d->setDate(d == m_start ? first : last);
+        d->setDateRange(first, last);
+    }
+    return true;
+}
+
+SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::string& caseFolder, app::Prompt& prompt,
+                                   std::function<void()> reopen, std::function<void()> loaded, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_save = new QPushButton("Save Selection", this);
+    m_load = new QPushButton("Load Selection", this);
+    m_save->setObjectName("cmdSaveSelection");
+    m_load->setObjectName("cmdLoadSelection");
+    row->addWidget(m_save);
+    row->addWidget(m_load);
+    QObject::connect(m_save, &QPushButton::clicked, this, [&model, caseFolder, &prompt] {
+        const auto path = app::AskSelectionFile(model.Kind(), caseFolder, prompt);
+        if (!path) return;
+        std::string error;
+        if (!app::SaveSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + error);
+    });
+    QObject::connect(m_load, &QPushButton::clicked, this, [&model, caseFolder, &prompt, reopen, loaded] {
+        const auto path = app::AskSelectionFile(model.Kind(), caseFolder, prompt);
+        if (!path) return;
+        if (reopen) reopen();
+        std::string error;
+        if (!app::LoadSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + error);
+        if (loaded) loaded();
+    });
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,120 @@
+// The widgets the network-element result forms are built of: the available
+// and selected lists with their move buttons and counts, the variable and
+// option frames, the year, trial and date boxes, and the selection-file
+// buttons. Each works on its headless model; a form assembles them.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/core/results/ElementListModel.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/StudySettings.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+namespace tq::app {
+class Prompt;
+}
+
+namespace tq::ui {
+
+class ElementListsPanel : public QWidget {
+public:
+    ElementListsPanel(app::ElementListModel& model, QWidget* parent = nullptr);
+    // Shows the model's lists and counts again.
+    void Refill();
+    QTreeWidget* AvailableList() const { return m_available; }
+    QTreeWidget* SelectedList() const { return m_selected; }
+    QLabel* AvailableLabel() const { return m_availableLabel; }
+    QLabel* SelectedLabel() const { return m_selectedLabel; }
+    QPushButton* AddButton() const { return m_add; }
+    QPushButton* AddAllButton() const { return m_addAll; }
+    QPushButton* RemoveButton() const { return m_remove; }
+    QPushButton* RemoveAllButton() const { return m_removeAll; }
+    // Called after the lists changed (toggled: a "Plot" toggle).
+    std::function<void(bool toggled)> listsChanged;
+
+private:
+    void Changed(bool toggled);
+    std::vector<int> SelectedRows(QTreeWidget* list) const;
+
+    app::ElementListModel& m_model;
+    QTreeWidget* m_available = nullptr;
+    QTreeWidget* m_selected = nullptr;
+    QLabel* m_availableLabel = nullptr;
+    QLabel* m_selectedLabel = nullptr;
+    QPushButton *m_add = nullptr, *m_addAll = nullptr, *m_remove = nullptr, *m_removeAll = nullptr;
+};
+
+class VariableOptionsPanel : public QWidget {
+public:
+    // selectedCount gives the entries of the selected list.
+    VariableOptionsPanel(app::PlotOptions& options, app::Prompt& prompt, std::function<int()> selectedCount,
+                         QWidget* parent = nullptr);
+    // Shows the options' state again.
+    void Sync();
+    QCheckBox* VariableBox(int i) const { return m_boxes[static_cast<std::size_t>(i)]; }
+    QCheckBox* LimitBox() const { return m_limit; }
+    QRadioButton* AggregationChoice(int i) const { return m_aggregation[static_cast<std::size_t>(i)]; }
+    std::function<void()> optionsChanged;
+
+private:
+    app::PlotOptions& m_options;
+    app::Prompt& m_prompt;
+    std::function<int()> m_selectedCount;
+    std::vector<QCheckBox*> m_boxes;
+    std::vector<QRadioButton*> m_aggregation;
+    QRadioButton *m_chronological = nullptr, *m_duration = nullptr;
+    QRadioButton *m_layoutElements = nullptr, *m_layoutHours = nullptr;
+    QCheckBox* m_limit = nullptr;
+};
+
+class StudyBoxesPanel : public QWidget {
+public:
+    StudyBoxesPanel(const app::StudySettings& settings, app::PlotOptions& options, app::Prompt& prompt,
+                    QWidget* parent = nullptr);
+    QComboBox* YearBox() const { return m_year; }
+    QComboBox* TrialBox() const { return m_trial; }
+    QDateEdit* StartDate() const { return m_start; }
+    QDateEdit* EndDate() const { return m_end; }
+    int Year() const;
+    // Selects a year: reads its file period and limits both date boxes to
+    // it. False (with the message shown) when the file cannot be read.
+    bool SelectYear(int index);
+    std::function<void()> trialChanged;
+
+private:
+    const app::StudySettings& m_settings;
+    app::PlotOptions& m_options;
+    app::Prompt& m_prompt;
+    QComboBox* m_year = nullptr;
+    QComboBox* m_trial = nullptr;
+    QDateEdit* m_start = nullptr;
+    QDateEdit* m_end = nullptr;
+};
+
+// "Save Selection" and "Load Selection".
+class SelectionButtons : public QWidget {
+public:
+    // reopen runs the form's opening steps again before a file is loaded.
+    SelectionButtons(app::ElementListModel& model, const std::string& caseFolder, app::Prompt& prompt,
+                     std::function<void()> reopen, std::function<void()> loaded, QWidget* parent = nullptr);
+    QPushButton* SaveButton() const { return m_save; }
+    QPushButton* LoadButton() const { return m_load; }
+
+private:
+    QPushButton* m_save = nullptr;
+    QPushButton* m_load = nullptr;
+};
+
+}  // namespace tq::ui

@@ -1,0 +1,46 @@
+#include "app/ui/results/ResultForms.h"
+
+#include <memory>
+
+#include <QAction>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/core/results/MacroReplay.h"
+#include "app/core/results/ReportReplays.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/results/OutputRecordingForm.h"
+
+namespace tq::ui {
+
+void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    RegisterResultForms(parent, context, prompt, openers, std::make_shared<app::ReplayRegistry>());
+}
+
+void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
+                         std::shared_ptr<app::ReplayRegistry> registry) {
+    // The replay steps by block type; the report steps log that a report
+    // is not available until the report forms give their entry points.
+    app::RegisterReportReplays(*registry, {}, context.folders.programs);
+    if (!openers.services.runAutomaticOutput)
+        openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
+                                                                   bool afterRun) {
+            return app::RunAutomaticOutput(context, *registry, folder + file, afterRun);
+        };
+    // The menu entry shows that a recording runs.
+    QPointer<QWidget> window = parent ? parent->window() : nullptr;
+    context.RecordingChanged = [window](bool recording) {
+        if (!window) return;
+        if (auto* action = window->findChild<QAction*>("mnuOutputRecording"))
+            action->setText(recording ? app::kRecordingRunningCaption : app::kRecordingCaption);
+    };
+    app::FormOpeners* all = &openers;
+    openers.Register("frmOutputRecording", [parent, &context, &prompt, all](const app::FormRequest&) {
+        OutputRecordingForm form(context, prompt, all->services.runAutomaticOutput, parent);
+        form.exec();
+    });
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,27 @@
+// The result-view forms of the desktop application, registered with the
+// main window's form openers: the output recording form
+// ("frmOutputRecording"). The chart windows are shown through
+// QtChartWindows.
+#pragma once
+
+#include <memory>
+
+class QWidget;
+
+namespace tq::app {
+struct AppContext;
+class Prompt;
+class FormOpeners;
+class ReplayRegistry;
+}  // namespace tq::app
+
+namespace tq::ui {
+
+void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers);
+// The same with the replay registry the macro replay uses (the report
+// steps are added to it); the views of other forms register their block
+// types in it too.
+void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
+                         std::shared_ptr<app::ReplayRegistry> registry);
+
+}  // namespace tq::ui

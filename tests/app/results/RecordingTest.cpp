@@ -1,0 +1,324 @@
+// The macro format, recording blocks, the replay of the report blocks, the
+// output recording form's logic and the study summary file.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ResultFixture.h"
+#include "app/core/results/MacroFormat.h"
+#include "app/core/results/MacroReplay.h"
+#include "app/core/results/OutputRecording.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/ReportReplays.h"
+#include "app/core/results/StudySummary.h"
+#include "app/core/shell/AppContext.h"
+#include "app/prompt/Prompt.h"
+
+namespace tq::app {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+RecordingBlock BusBlock(const std::string& exportKind) {
+    RecordingBlock b;
+    b.kind = ElementKind::Bus;
+    b.year = "2015";
+    b.trial = "1";
+    b.startDate = "1/1/2015";
+    b.endDate = "1/31/2015";
+    b.exportKind = exportKind;
+    b.filePath = "/case/out/Bus_01012015-101010.bmp";
+    b.variables = {"LMP ($/MWh)", "Load (MW)"};
+    b.rows = {{{"101", "BUS A", "138", "25.31"}, "Yes"}};
+    return b;
+}
+
+std::string Write(const RecordingBlock& b) {
+    std::ostringstream out;
+    RecordingBlockWriter(out).Write(b);
+    return out.str();
+}
+
+TEST(RecordingBlocks, KeysOfEachKindInOrder) {
+    const std::string plot = Write(BusBlock("Plot"));
+    EXPECT_EQ(plot,
+              "<BUS Start>\r\n\t@Year:\r\n\t\t2015\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Start Date:\r\n\t\t1/1/2015\r\n"
+              "\t@End Date:\r\n\t\t1/31/2015\r\n\t@Aggregation Option:\r\n\t\tNo Aggregation\r\n"
+              "\t@Plot Option:\r\n\t\tChronological\r\n\t@Export:\r\n\t\tPlot\r\n"
+              "\t@File Name:\r\n\t\tBus_01012015-101010.bmp\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t\tLoad (MW)\r\n"
+              "\t@Item:\r\n\t\t101\t,BUS A\t,138\t,25.31\t,Yes\r\n<BUS End>\r\n");
+    RecordingBlock hourly = BusBlock("Hourly");
+    EXPECT_NE(Write(hourly).find("\t@Column:\r\n\t\tElement\r\n"), std::string::npos);
+    hourly.hourlyLayout = 1;
+    EXPECT_NE(Write(hourly).find("\t@Column:\r\n\t\tHour\r\n"), std::string::npos);
+    EXPECT_EQ(Write(hourly).find("Aggregation"), std::string::npos);
+
+    RecordingBlock par = BusBlock("Plot");
+    par.kind = ElementKind::Shifter;
+    par.showLimit = true;
+    const std::string p = Write(par);
+    EXPECT_EQ(p.rfind("<PAR Start>", 0), 0u);
+    EXPECT_LT(p.find("@Export:"), p.find("@Show Limit:"));
+    EXPECT_NE(p.find("\t@Show Limit:\r\n\t\t1\r\n"), std::string::npos);
+
+    RecordingBlock iface = BusBlock("Monthly");
+    iface.kind = ElementKind::Interface;
+    iface.rows = {{{"5", "IF A", "0056", "1,234.50"}, "Yes"}};
+    const std::string i = Write(iface);
+    EXPECT_NE(i.find("\t\t5\t,IF A\t,56\t,1\t,Yes\r\n"), std::string::npos);
+    EXPECT_EQ(i.find("Show Limit"), std::string::npos);
+}
+
+TEST(RecordingBlocks, AViewsSettingsMakeItsBlock) {
+    ScriptedPrompt prompt;
+    PlotOptions options(ElementKind::Line, VariableMap::FromFlags("1111", 4), {"1", "2", "All"});
+    options.PressBox(2, true, 1, prompt);
+    options.aggregation = kSum;
+    options.duration = true;
+    options.limit.checked = true;
+    ElementListModel model(ElementKind::Line);
+    model.SetAvailable({{{"7", "101", "A", "102", "B", "1", "3", "0.5"}, ""}});
+    model.AddAll();
+    const std::string picture = PictureName(ElementKind::Contingency, "3/5/2015 1:02:03 PM");
+    EXPECT_EQ(picture, "Cont_03052015-130203.bmp");
+    const std::string text = Write(MakeRecordingBlock(options, model, "2015", "3/5/2015", "3/6/2015", "Plot", picture));
+    EXPECT_NE(text.find("<TransmissionLine Start>"), std::string::npos);
+    EXPECT_NE(text.find("\t@Show Limit:\r\n\t\t1\r\n\t@Aggregation Option:\r\n\t\tSum\r\n\t@Plot Option:\r\n\t\tDuration\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\t@Variable:\r\n\t\tPower Flow (MW)\r\n\t\tCongestion Cost ($)\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\t7\t,101\t,A\t,102\t,B\t,1\t,3\t,0.5\t,Yes\r\n"), std::string::npos);
+}
+
+TEST(MacroReader, ReadsBlocksByTheFormatRules) {
+    const std::string dir = (std::filesystem::temp_directory_path() / ("tq_macro_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    testing::WriteText(dir + "/SimulationControl.txt", testing::ControlText(0, 1, "3/1/2012", "2/28/2013"));
+    const std::string one = "//" + dir + "\r\n//12/14/2026 10:00:00 PM\r\n\r\n" + Write(BusBlock("Plot"));
+    std::string text = one + one;  // two joined recordings
+    text +=
+        "<Foo Start>\r\n\t@Year:\r\n\t\t2011\r\n<Foo End>\r\n"
+        "<BUS End>\r\n"
+        "<TransmissionLine Start>\r\n\t@Year\r\n\t\t1999\r\n\t@Start Date:\r\n\t\tdefault\r\n"
+        "\t@End Date:\r\n\t\tDEFAULT\r\n\t@File Name:\r\n\t\t..\\x.csv\r\n\t@Item:\r\n\r\n\t\t  12\t,BUS 12\t,138  \r\n"
+        "<BUS Start>\r\n<TransmissionLine End>\r\n"
+        "<Interface Start>\r\n\t@Year:\r\n\t\tDefault\r\n\t@File Name:\r\n\t\t/elsewhere/out.csv\r\n"
+        "\t@Variable:\r\n<Interface End>\r\n";
+    std::istringstream in(text);
+    std::vector<AutoSettings> blocks;
+    MacroReader(dir).Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
+    ASSERT_EQ(blocks.size(), 4u);  // Foo dropped, the stray end does nothing
+    EXPECT_EQ(blocks[0].blockType, "BUS");
+    EXPECT_EQ(blocks[1].blockType, "BUS");
+    EXPECT_EQ(blocks[0].year, 2015);
+    EXPECT_EQ(blocks[0].items, std::vector<std::string>{"101,BUS A,138,25.31,Yes"});
+    EXPECT_EQ(blocks[0].variables, (std::vector<std::string>{"LMP ($/MWh)", "Load (MW)"}));
+    EXPECT_EQ(blocks[0].outputPath, dir + "/Bus_01012015-101010.bmp");
+    EXPECT_FALSE(blocks[0].outputUnsafe);
+    EXPECT_EQ(blocks[0].startDate, OleDateTime(2015, 1, 1));
+    const AutoSettings& line = blocks[2];
+    EXPECT_EQ(line.blockType, "TransmissionLine");
+    EXPECT_EQ(line.year, 0);  // "@Year" gives the key "Yea"
+    EXPECT_EQ(line.startDate, OleDateTime(2012, 3, 1));
+    EXPECT_EQ(line.endDate, OleDateTime(2013, 2, 28));
+    EXPECT_TRUE(line.outputUnsafe);
+    // An empty line after "@Item:" adds an empty item; a start line inside a block is a value.
+    EXPECT_EQ(line.items, (std::vector<std::string>{"", "12,BUS 12,138", "<BUS Start>"}));
+    EXPECT_EQ(blocks[3].year, 2012);
+    EXPECT_TRUE(blocks[3].outputUnsafe);
+    EXPECT_TRUE(blocks[3].variables.empty());
+    std::filesystem::remove_all(dir);
+}
+
+class RecordingCase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = (std::filesystem::temp_directory_path() /
+               ("tq_rec_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  .string();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir + "/app");
+        context.CasePath = dir;
+        context.RecordingChanged = [this](bool on) { captions.push_back(on ? kRecordingRunningCaption : kRecordingCaption); };
+        testing::WriteText(dir + "/SimulationControl.txt", testing::ControlText(0, 1, "3/1/2012", "2/28/2013"));
+    }
+    void TearDown() override {
+        context.StopRecording();
+        std::filesystem::remove_all(dir);
+    }
+    void MarkRunSuccessful() { testing::WriteText(dir + "/TQStatus.txt", std::string(4, '\0')); }
+    std::string dir;
+    AppContext context;
+    ScriptedPrompt prompt;
+    std::vector<std::string> captions;
+};
+
+TEST_F(RecordingCase, StartStopCloseAndTheOpenRecording) {
+    std::vector<std::string> runs;
+    OutputRecording form(context, prompt, [&](const std::string& f, const std::string& n, bool) {
+        runs.push_back(f + n);
+        return true;
+    });
+    form.Load();
+    EXPECT_EQ(form.folder, dir + "/");
+    form.fileName = "";
+    EXPECT_FALSE(form.Start());
+    EXPECT_EQ(prompt.Messages().back(), "Please fill out the file selection.");
+
+    // An existing file, answer No: nothing changes.
+    form.fileName = "Output_Recording.rec";
+    testing::WriteText(form.MacroPath(), "keep");
+    prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(form.Start());
+    EXPECT_FALSE(context.IsRecording);
+    EXPECT_EQ(ReadAll(form.MacroPath()), "keep");
+
+    prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(form.Start());
+    EXPECT_TRUE(context.IsRecording);
+    EXPECT_EQ(captions, std::vector<std::string>{"Output Recording (Running ...)"});
+    EXPECT_TRUE(WriteRecordingBlock(context, BusBlock("Plot")));
+    const std::string text = ReadAll(form.MacroPath());
+    EXPECT_EQ(text.rfind("//" + dir + "\r\n//", 0), 0u);
+    EXPECT_NE(text.find("\r\n\r\n<BUS Start>"), std::string::npos);
+
+    // Reopened while recording: read-only, only Stop.
+    OutputRecording again(context, prompt, {});
+    again.Load();
+    EXPECT_FALSE(again.startEnabled);
+    EXPECT_TRUE(again.endEnabled);
+    EXPECT_FALSE(again.runEnabled);
+    EXPECT_EQ(again.folder + again.fileName, form.MacroPath());
+    MarkRunSuccessful();
+    again.Run();
+    EXPECT_EQ(prompt.Messages().back(), "Output recording is still running. Please stop it, then execute it.");
+    EXPECT_EQ(again.focus, "cmdEnd");
+    prompt.QueueAnswer(MsgResult::Yes);
+    again.Close();
+    EXPECT_TRUE(context.IsRecording);
+    prompt.QueueAnswer(MsgResult::No);
+    again.Close();
+    EXPECT_FALSE(context.IsRecording);
+    EXPECT_EQ(captions.back(), "Output Recording");
+    EXPECT_FALSE(WriteRecordingBlock(context, BusBlock("Plot")));
+
+    // Opening a case ends a recording: the file is complete and the caption restored.
+    form.Load();
+    prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(form.Start());
+    WriteRecordingBlock(context, BusBlock("Hourly"));
+    context.StopRecording();
+    EXPECT_NE(ReadAll(form.MacroPath()).find("<BUS End>\r\n"), std::string::npos);
+    EXPECT_EQ(captions.back(), "Output Recording");
+
+    // A folder that does not exist: an error naming the file, no flags.
+    form.Load();
+    form.folder = dir + "/missing/";
+    EXPECT_FALSE(form.Start());
+    EXPECT_FALSE(context.IsRecording);
+    EXPECT_NE(prompt.Messages().back().find(dir + "/missing/Output_Recording.rec"), std::string::npos);
+
+    // Run replays and reports by the outcome.
+    form.Load();
+    form.fileName = "Output_Recording.rec";
+    form.Run();
+    EXPECT_EQ(runs, std::vector<std::string>{dir + "/Output_Recording.rec"});
+    EXPECT_EQ(prompt.Messages().back(), "Output is successfully compeleted.");
+}
+
+TEST_F(RecordingCase, RunRefusesBeforeASuccessfulRun) {
+    OutputRecording form(context, prompt, [](const std::string&, const std::string&, bool) { return false; });
+    form.Load();
+    form.fileName = "x.rec";
+    form.Run();
+    EXPECT_EQ(prompt.Messages().back(), "Simulation is not conducted or not successful.");
+    MarkRunSuccessful();
+    form.Run();
+    EXPECT_EQ(prompt.Messages().back(), "The selected file does not exist.");
+    testing::WriteText(dir + "/x.rec", "");
+    form.Run();
+    EXPECT_NE(prompt.Messages().back().find("OutputRecording_Log.txt"), std::string::npos);
+}
+
+TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
+    std::vector<SummaryReportSettings> summaries;
+    std::vector<CRRReportSettings> crrs;
+    std::vector<GenerationBySubtypeSettings> gens;
+    ReportEntryPoints reports;
+    reports.summaryReport = [&](const SummaryReportSettings& s) { summaries.push_back(s); };
+    reports.crr = [&](const CRRReportSettings& s) { crrs.push_back(s); };
+    reports.generationBySubtype = [&](const GenerationBySubtypeSettings& s) { gens.push_back(s); };
+    ReplayRegistry registry;
+    RegisterReportReplays(registry, reports, dir + "/app");
+    const std::string macro = dir + "/m.rec";
+    testing::WriteText(
+        macro,
+        "<Summary Report Start>\r\n\t@Case:\r\n\t\t" + dir + "\r\n\t@MC Trial:\r\n\t\t2\r\n\t@Export:\r\n\t\tOwner Report\r\n"
+        "\t@File Name:\r\n\t\tBook\r\n\t@Template Name:\r\n\t\t.\\tpl\r\n\t@Item:\r\n\t\tOwner A\r\n\t\tOwner B\r\n"
+        "<Summary Report End>\r\n"
+        "<CRR Start>\r\n\t@Tarvolen Simulated:\r\n\t\tTRUE\r\n\t@Daily:\r\n\t\t1\r\n\t@Export:\r\n\t\tCRR Report\r\n"
+        "\t@Item:\r\n\t\tall\r\n\t\tP1\t,P2\r\n<CRR End>\r\n"
+        "<GenerationBySubtype Start>\r\n\t@Export:\r\n\t\tWhole System\r\n\t@File Name:\r\n\t\tGen\r\n"
+        "<GenerationBySubtype End>\r\n");
+    EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
+    EXPECT_FALSE(context.IsAutoOutput);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].trial, "2");
+    EXPECT_EQ(summaries[0].fileName, "Book");
+    EXPECT_EQ(summaries[0].templateDir, dir + "/tpl");
+    EXPECT_EQ(summaries[0].owners, (std::vector<std::string>{"Owner A", "Owner B"}));
+    ASSERT_EQ(crrs.size(), 1u);
+    EXPECT_TRUE(crrs[0].addAll);  // ">>" once, the other rows ignored
+    EXPECT_TRUE(crrs[0].rows.empty());
+    EXPECT_TRUE(crrs[0].simulatedLMP);
+    EXPECT_TRUE(crrs[0].daily);
+    EXPECT_TRUE(gens.empty());  // no Trevasco.py
+    EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"),
+              "Trevasco.py do not exist. Output for Generation By Subtype cannot be completed.\r\n");
+
+    testing::WriteText(dir + "/app/Trevasco.py", "");
+    EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, false));
+    ASSERT_EQ(gens.size(), 1u);
+    EXPECT_EQ(gens[0].fileName, "Gen");
+    testing::WriteText(macro, "<GenerationBySubtype Start>\r\n\t@File Name:\r\n\t\t../Gen\r\n<GenerationBySubtype End>\r\n"
+                              "<BUS Start>\r\n<BUS End>\r\n");
+    EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
+    EXPECT_EQ(gens.size(), 1u);
+    const std::string log = ReadAll(dir + "/OutputRecording_Log.txt");
+    EXPECT_NE(log.find("Output for BUS is not available in this build."), std::string::npos);
+}
+
+TEST_F(RecordingCase, StudySummaryFile) {
+    std::vector<ElementTotals> totals(2);
+    totals[0].name = "IF A";
+    totals[1].name = "IF B";
+    totals[0].figures[kAllHours] = {12.5, 1.25, 3, 4, 0.5};
+    const std::string path = dir + "/study.csv";
+    std::string error;
+    ASSERT_TRUE(StudyOutput(ElementKind::Interface, 1, 1, path, 2012, 3, 1, 2013, 2, 28, totals, error)) << error;
+    std::string text = ReadAll(path);
+    EXPECT_EQ(text.rfind("Interface Study Summary\r\n(From 3/1/2012 to 2/28/2013)\r\n\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\nInterface Name,Average Power Flow (MW),Shadow Price ($/MW),Congestion Cost (k$),"
+                        "Congestion Hours (Hrs),Loading Factor\r\nIF A,12.5,1.25,3,4,0.5\r\n"),
+              std::string::npos);
+    for (int p = 1; p <= 3; ++p)
+        ASSERT_TRUE(StudyOutput(ElementKind::Nomogram, p, 3, path, 2012, 3, 1, 2013, 2, 28, totals, error));
+    text = ReadAll(path);
+    const std::string rule = "===============================\r\n";
+    EXPECT_EQ(text.rfind(rule + "Monte Carlo Simulation Draw #1\r\n" + rule + "Nomogram Study Summary", 0), 0u);
+    EXPECT_NE(text.find("\r\n\r\n" + rule + "Monte Carlo Simulation Draw #2\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n\r\n" + rule + "Monte Carlo Simulation Draw #3\r\n"), std::string::npos);
+    totals[0].Clear();
+    EXPECT_EQ(totals[0].name, "IF A");
+    EXPECT_EQ(totals[0].figures[kAllHours][0], 0.0);
+    EXPECT_FALSE(StudyOutput(ElementKind::Interface, 1, 1, dir + "/no/x.csv", 2012, 3, 1, 2013, 2, 28, totals, error));
+    EXPECT_EQ(StudyOutputErrorText(ElementKind::Interface, error).rfind("Error occured in PlotInterface:StudyOutput().\r\nErr=", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tq::app
