@@ -160,7 +160,7 @@ std::string FormatEEILine(int year, int month, int day, int half, const float* v
     return line;
 }
 
-std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule) {
+std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule, int lines) {
     std::string text;
     text.reserve(static_cast<std::size_t>(DaysInYear(year)) * 2 * 170);
     std::size_t hour = 0;
@@ -168,6 +168,7 @@ std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRul
     for (int month = 1; month <= 12; ++month)
         for (int day = 1; day <= DaysInMonth(year, month); ++day)
             for (int half = 1; half <= 2; ++half) {
+                if (lines >= 0 && static_cast<int>(hour / 12) >= lines) return text;
                 for (int k = 0; k < 12; ++k, ++hour) twelve[k] = hour < hours.size() ? hours[hour] : 0.0f;
                 try {
                     text += FormatEEILine(year, month, day, half, twelve, rule);
@@ -188,7 +189,7 @@ void WriteEEIYearFile(const std::string& path, int year, const std::vector<float
 
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule) {
     std::string text;
-    for (const EEISection& s : sections) text += "**, " + std::to_string(s.year) + ", \r\n" + FormatEEIYear(s.year, s.hours, rule);
+    for (const EEISection& s : sections) text += "**, " + std::to_string(s.year) + ", \r\n" + FormatEEIYear(s.year, s.hours, rule, s.lines);
     ReplaceFileContents(path, text);
 }
 
@@ -247,7 +248,7 @@ EEIFileContents ParseEEIText(std::string_view text, const std::string& where) {
             if (!contents.sectioned) contents.sections.clear();
             contents.sectioned = true;
             const int year = SectionYear(line, where, number);
-            contents.sections.push_back({year, std::vector<float>(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f)});
+            contents.sections.push_back({year, std::vector<float>(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f), 0});
             current = &contents.sections.back();
             lineInSection = 0;
             continue;
@@ -258,7 +259,7 @@ EEIFileContents ParseEEIText(std::string_view text, const std::string& where) {
             if (!anySection && contents.sections.empty()) {
                 const auto values = ParseEEILineChecked(line, where, number);
                 const int year = HeadYear(line);
-                contents.sections.push_back({year, std::vector<float>(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f)});
+                contents.sections.push_back({year, std::vector<float>(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f), 1});
                 current = &contents.sections.back();
                 std::copy(values.begin(), values.end(), current->hours.begin());
                 lineInSection = 1;
@@ -271,7 +272,11 @@ EEIFileContents ParseEEIText(std::string_view text, const std::string& where) {
                                  std::to_string(current->year) + " has half-days.");
         std::copy(values.begin(), values.end(), current->hours.begin() + static_cast<std::ptrdiff_t>(lineInSection * 12));
         ++lineInSection;
+        current->lines = static_cast<int>(lineInSection);
     }
+    // A section that holds its whole year is written whole.
+    for (EEISection& sec : contents.sections)
+        if (sec.lines * 12 >= static_cast<int>(sec.hours.size())) sec.lines = -1;
     return contents;
 }
 

@@ -67,13 +67,15 @@ std::string FormatEEILine(int year, int month, int day, int half, const float* v
 // The 2 x days lines of one year (values: at least 24 x days hours; missing
 // hours are 0), each ended by CR LF. EEIFormatError names the date and half
 // of a line no width can hold.
-std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule);
+// lines: how many half-day lines to write (-1: the whole year).
+std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule, int lines = -1);
 // Writes a plain file of one year, or a sectioned file ("**, <year>, " before
 // each year); the file is replaced whole, and left as it was on any error.
 void WriteEEIYearFile(const std::string& path, int year, const std::vector<float>& hours, EEIWidthRule rule);
 struct EEISection {
     int year = 0;
     std::vector<float> hours;  // 24 x days of the year
+    int lines = -1;            // half-day lines held (a partial section); -1 the whole year
 };
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule);
 
