@@ -189,3 +189,26 @@ TEST(HalfDayGridCoupling, ChartWindowAndTopRowFollowEachOther) {
 
 }  // namespace
 }  // namespace tq::test
+
+#include "engine/dbaccess/LoadFileReader.h"
+
+namespace tq::test {
+namespace {
+
+TEST_F(EeiEditor, TheEngineReadsTheStudyYearFromAFileTheEditorWrote) {
+    WriteEEISectionedFile(Path("Shape7.dat"), {{2008, Ramp(2008)}, {2009, Ramp(2009, 2.0f)}}, EEIWidthRule::Always5);
+    auto editor = Editor();
+    editor.LoadFile(Path("Shape7.dat"));
+    editor.SelectYear(1);
+    editor.Grid().SetValue(1, 11, 2.5f);  // 1 January 2009, hour 24
+    ASSERT_TRUE(editor.Close());
+    std::vector<float> values(8784, -1.0f);
+    ASSERT_TRUE(ReadShapeFileYear(m_dir.string() + "/", 2009, "Shape7.dat", values.data()));
+    EXPECT_EQ(values[0], 2.0f);
+    EXPECT_EQ(values[23], 2.5f);
+    EXPECT_EQ(values[8759], 48.0f);
+    EXPECT_EQ(values[8760], -1.0f);
+}
+
+}  // namespace
+}  // namespace tq::test
