@@ -1,0 +1,141 @@
+// The EEI data editor.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "app/core/fuels/EeiSections.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/fuels/FuelFormParts.h"
+#include "app/ui/fuels/ProfileWidgets.h"
+
+namespace tq::ui {
+
+namespace {
+
+class ShapeEditDialog : public QDialog {
+public:
+    ShapeEditDialog(FuelEnv& env, const app::FormRequest& r)
+        : QDialog(env.parent), m_env(env), m_file(env.prompt, env.context.CasePath) {
+        setObjectName("ShapeEditForm");
+        const int mode = std::atoi(r.Member("setType").c_str());
+        auto* layout = new QVBoxLayout(this);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new QLabel("Year Selection:"));
+        m_years = new QComboBox(this);
+        m_years->setObjectName("cmdYear");
+        top->addWidget(m_years);
+        top->addStretch();
+        m_one = new QRadioButton("1 Column", this);
+        m_one->setObjectName("opt1column");
+        auto* many = new QRadioButton("24 Columns", this);
+        many->setObjectName("opt24column");
+        m_one->setChecked(true);
+        top->addWidget(m_one);
+        top->addWidget(many);
+        layout->addLayout(top);
+        auto* gridBox = new QGroupBox("Hourly Shape Profile", this);
+        auto* gl = new QVBoxLayout(gridBox);
+        m_view = new QTableView(this);
+        m_view->setObjectName("MSFlexGrid1");
+        m_model = new HalfDayModel(m_file.Grid(), HalfDayModel::Titles::Date, this);
+        m_view->setModel(m_model);
+        m_view->verticalHeader()->setDefaultSectionSize(20);
+        m_view->horizontalHeader()->setDefaultSectionSize(60);
+        gl->addWidget(m_view);
+        layout->addWidget(gridBox, 3);
+        auto* chartBox = new QGroupBox("WeeklyShape Profile", this);
+        auto* cl = new QVBoxLayout(chartBox);
+        m_chart = new WeekChart(this);
+        m_chart->setObjectName("Pesgo1");
+        cl->addWidget(m_chart);
+        layout->addWidget(chartBox, 2);
+        CoupleGridAndChart(m_view, m_chart);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"Open", "cmdOpenEEI"}, {"Import", "cmdImport"}, {"Export", "cmdExport"},
+                                           {"Save", "cmdSave"}, {"Close", "cmdExit"}},
+                                    b));
+        b[0]->setVisible(mode == 3);
+        connect(b[0], &QPushButton::clicked, this, [this] {
+            bool opened = false;
+            GuardedCall(m_env.prompt, [&] { opened = m_file.Open(); });
+            if (opened) ShowFile();
+        });
+        connect(b[1], &QPushButton::clicked, this, [this] {
+            bool done = false;
+            GuardedCall(m_env.prompt, [&] { done = m_file.ImportCsv(); });
+            if (done) ShowFile();
+        });
+        connect(b[2], &QPushButton::clicked, this,
+                [this] { GuardedCall(m_env.prompt, [&] { m_file.ExportCsv(m_one->isChecked()); }); });
+        connect(b[3], &QPushButton::clicked, this, [this] { m_file.StoreGrid(); });
+        connect(b[4], &QPushButton::clicked, this, [this] {
+            m_file.Close();
+            accept();
+        });
+        connect(m_years, &QComboBox::activated, this, [this](int index) {
+            m_file.SelectYear(index);
+            ShowYear();
+        });
+        connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (m_file.Grid().EditCell(m_env.prompt, index.row(), index.column(), "Enter new Shape data below:",
+                                       "Adding New Shape Data Message Box", "Please input numeric value!")) {
+                m_model->CellChanged(index.row(), index.column());
+                m_chart->Draw(m_file.Grid(), m_chart->WindowStart(), m_file.Grid().LowestValue());
+            }
+        });
+        const std::string file = r.Member("ShapeFile");
+        setWindowTitle(Qs("EEI Data: " + file));
+        if (mode == 1 || mode == 2) {
+            GuardedCall(env.prompt, [&] { m_file.LoadFile(file); });
+        }
+        ShowFile();
+        resize(1000, 720);
+    }
+    // The close box writes as Close does.
+    void reject() override {
+        m_file.Close();
+        QDialog::reject();
+    }
+
+private:
+    void ShowFile() {
+        setWindowTitle(Qs("EEI Data: " + m_file.File()));
+        m_years->clear();
+        for (int y : m_file.Years()) m_years->addItem(QString::number(y));
+        m_view->setEnabled(m_file.ShowsYear());
+        m_chart->setEnabled(m_file.ShowsYear());
+        ShowYear();
+    }
+    void ShowYear() {
+        m_model->Reset();
+        if (m_file.ShowsYear()) {
+            m_years->setCurrentIndex(m_file.Current());
+            m_chart->Draw(m_file.Grid(), 0, m_file.Grid().LowestValue());
+        }
+    }
+
+    FuelEnv& m_env;
+    app::EeiSections m_file;
+    QComboBox* m_years;
+    QRadioButton* m_one;
+    QTableView* m_view;
+    HalfDayModel* m_model;
+    WeekChart* m_chart;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeShapeDialog(FuelEnv& env, const app::FormRequest& r) {
+    if (r.form == "ShapeEditForm") return std::make_unique<ShapeEditDialog>(env, r);
+    return nullptr;
+}
+
+}  // namespace tq::ui

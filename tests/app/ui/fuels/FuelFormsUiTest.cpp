@@ -1,0 +1,151 @@
+// The fuel, emission and EEI forms offscreen on a small case: opened from
+// their menu entries through the registry, driven through their buttons, and
+// shown for the screenshot run.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/Screenshot.h"
+#include "app/core/fuels/LoadModule.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/MenuTable.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/fuels/FuelForms.h"
+#include "common/CalendarDate.h"
+#include "engine/fixtures/CaseBuilder.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+using tq::test::WhenShown;
+
+namespace {
+
+class FuelFormsUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_case = std::make_unique<CaseBuilder>();
+        m_case->AddFuelGroup(3);
+        m_case->AddFuel(2, "Coal", 0, 3.0, 3);
+        m_case->Exec("INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1) VALUES (2020, 1, 2, 2.5)");
+        m_case->Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID) VALUES (10, 'U10', 1, 2)");
+        m_case->Exec("INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel) VALUES (10, 1)");
+        m_case->Exec("UPDATE EmissionType SET Type = 1 WHERE ID = 2");
+        m_case->Exec("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) VALUES (1, 'CO2 cap', 2)");
+        m_case->Exec("INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) VALUES (1, 2, 10, 1)");
+        m_folder = m_case->Folder();
+        std::vector<float> hours(8784);
+        for (std::size_t h = 0; h < hours.size(); ++h) hours[h] = 60.0f + 40.0f * static_cast<float>((h % 24) >= 8 && (h % 24) < 20);
+        app::WriteEEISectionedFile(m_folder + "/Shape1.dat", {{2008, hours}}, app::EEIWidthRule::Always5);
+        m_case->Close();
+        m_context.CaseConnection.Open(m_case->DatabasePath());
+        m_context.CasePath = m_folder;
+        m_context.MonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        m_context.CurrentGenerator[0] = db::Value(10);
+        m_env = std::make_unique<ui::FuelEnv>(ui::FuelEnv{nullptr, m_context, m_prompt, m_openers});
+        ui::RegisterFuelForms(nullptr, m_context, m_prompt, m_openers);
+    }
+    void TearDown() override { m_context.CaseConnection.Close(); }
+    long long Count(const std::string& sql) { return m_context.CaseConnection.Scalar(sql).AsInt64(); }
+
+    std::unique_ptr<CaseBuilder> m_case;
+    std::string m_folder;
+    app::AppContext m_context;
+    app::ScriptedPrompt m_prompt;
+    app::FormOpeners m_openers;
+    std::unique_ptr<ui::FuelEnv> m_env;
+};
+
+TEST_F(FuelFormsUi, MenuEntriesOpenTheirForms) {
+    const std::pair<const char*, const char*> menus[] = {
+        {"mnuFuel", "AllFuelEditForm"}, {"mnuEmission", "frmEmissionDef"}, {"mnuEEIData", "ShapeEditForm"}};
+    for (const auto& [menu, name] : menus) {
+        SCOPED_TRACE(menu);
+        const app::MenuEntry* entry = app::FindMenuEntry(menu);
+        ASSERT_NE(entry, nullptr);
+        QString shown;
+        WhenShown<QDialog>([&](QDialog& d) {
+            shown = d.objectName();
+            d.accept();
+        });
+        m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt);
+        EXPECT_EQ(shown, name);
+    }
+    for (const char* form : {"FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionRate"})
+        EXPECT_TRUE(m_openers.Has(form)) << form;
+}
+
+TEST_F(FuelFormsUi, AddingAFuelOpensThePriceEditorInNewMode) {
+    auto list = ui::MakeFuelForm(*m_env, app::FormRequest{"AllFuelEditForm", "Fuel", {}});
+    m_prompt.QueueText("Gas");
+    int rows = -1;
+    WhenShown<QDialog>([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "FuelCostForm");
+        rows = d.findChild<QTableWidget*>("DataGrid1")->rowCount();
+        d.findChild<QComboBox*>("cmbFuelGroup")->setCurrentIndex(1);  // G3
+        ClickButton(&d, "cmdOK");
+    });
+    ClickButton(list.get(), "btnAdd");
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(Count("SELECT FuelGroupID FROM Fuel WHERE FuelName = 'Gas'"), 3);
+    auto* table = list->findChild<QTableWidget*>("ListViewFuel");
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(table->currentRow(), 0)->text(), "Gas");
+    EXPECT_EQ(table->item(table->currentRow(), 1)->text(), "G3");
+}
+
+TEST_F(FuelFormsUi, ThePriceEditorsCloseBoxRollsBack) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"FuelCostForm", "",
+                                                          {{"activeFuelID", "2"}, {"activeFuelName", "Coal"},
+                                                           {"activeFuelGroupID", "3"}, {"newOrEdit", "0"}}});
+    m_prompt.QueueText("2030");
+    ClickButton(form.get(), "cmdAdd");
+    EXPECT_EQ(form->findChild<QTableWidget*>("DataGrid1")->rowCount(), 2);
+    form->reject();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 2"), 1);
+    EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
+}
+
+TEST_F(FuelFormsUi, TheEeiEditorWritesItsFileOnClose) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"ShapeEditForm", "",
+                                                          {{"ShapeFile", m_folder + "/Shape1.dat"}, {"setType", "1"}}});
+    auto* view = form->findChild<QTableView*>("MSFlexGrid1");
+    ASSERT_EQ(view->model()->rowCount(), 732);
+    EXPECT_EQ(view->model()->headerData(1, Qt::Vertical).toString(), "01/01/08 PM  ");
+    m_prompt.QueueText("12.5");
+    emit view->doubleClicked(view->model()->index(0, 0));
+    EXPECT_EQ(view->model()->data(view->model()->index(0, 0)).toString(), "12.5");
+    ClickButton(form.get(), "cmdExit");
+    const auto back = app::ReadEEIFile(m_folder + "/Shape1.dat");
+    ASSERT_EQ(back.sections.size(), 1u);
+    EXPECT_EQ(back.sections[0].hours[0], 12.5f);
+}
+
+TEST_F(FuelFormsUi, ScreenshotsOfTheFuelEmissionAndEeiForms) {
+    const std::vector<app::FormRequest> requests = {
+        {"AllFuelEditForm", "", {}},
+        {"FuelCostForm", "", {{"activeFuelID", "2"}, {"activeFuelName", "Coal"}, {"activeFuelGroupID", "3"}}},
+        {"frmDailyFuelPrice", "", {{"activeFuelID", "2"}}},
+        {"frmFuelGroup", "", {{"ActiveFuelGroupName", "G3"}}},
+        {"frmEmissionDef", "", {}},
+        {"frmEmissionRate", "", {{"setType", "1"}}},
+        {"ShapeEditForm", "", {{"ShapeFile", m_folder + "/Shape1.dat"}, {"setType", "2"}}},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.form);
+        auto form = ui::MakeFuelForm(*m_env, r);
+        ASSERT_NE(form, nullptr);
+        ShowForScreenshot(*form, r.form);
+        form->reject();
+    }
+    EXPECT_TRUE(m_prompt.Messages().empty()) << m_prompt.Messages().front();
+}
+
+}  // namespace
