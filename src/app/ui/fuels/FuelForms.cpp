@@ -20,6 +20,7 @@
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
+#include "app/ui/fuels/LoadForms.h"
 
 namespace tq::ui {
 
@@ -464,13 +465,14 @@ std::unique_ptr<QDialog> MakeFuelDialog(FuelEnv& env, const app::FormRequest& r)
 std::unique_ptr<QDialog> MakeFuelForm(FuelEnv& env, const app::FormRequest& r) {
     if (auto d = MakeFuelDialog(env, r)) return d;
     if (auto d = MakeEmissionDialog(env, r)) return d;
+    if (auto d = MakeLoadDialog(env, r)) return d;
     return MakeShapeDialog(env, r);
 }
 
 void RegisterFuelForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
     auto env = std::make_shared<FuelEnv>(FuelEnv{parent, context, prompt, openers});
     for (const char* name : {"AllFuelEditForm", "FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionDef",
-                             "frmEmissionRate", "ShapeEditForm"}) {
+                             "frmEmissionRate", "ShapeEditForm", "LoadAreaEditForm"}) {
         openers.Register(name, [env](const app::FormRequest& r) {
             std::unique_ptr<QDialog> dialog = MakeFuelForm(*env, r);
             if (dialog) dialog->exec();

@@ -36,6 +36,9 @@ WeekChart::WeekChart(QWidget* parent) : QWidget(parent) {
     m_series = new QLineSeries;
     m_series->setColor(QColor(255, 0, 0));
     m_chart->addSeries(m_series);
+    m_second = new QLineSeries;
+    m_second->setColor(QColor(0, 255, 255));
+    m_chart->addSeries(m_second);
     m_x = new QValueAxis;
     m_x->setTitleText("Hours");
     m_x->setLabelFormat("%d");
@@ -45,6 +48,8 @@ WeekChart::WeekChart(QWidget* parent) : QWidget(parent) {
     m_chart->addAxis(m_y, Qt::AlignLeft);
     m_series->attachAxis(m_x);
     m_series->attachAxis(m_y);
+    m_second->attachAxis(m_x);
+    m_second->attachAxis(m_y);
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing, false);
     layout->addWidget(m_view, 1);
@@ -68,8 +73,38 @@ void WeekChart::Draw(const app::HalfDayGrid& grid, int start, float lowest) {
         high = std::max(high, hours[h]);
     }
     m_series->replace(points);
+    m_second->clear();
     m_hours = static_cast<int>(hours.size());
     m_y->setRange(lowest <= -1.0f ? lowest - 1.0f : lowest, high * 1.05);
+    m_pan->setRange(0, std::max(0, m_hours - app::HalfDayGrid::kWeekHours));
+    m_pan->setPageStep(app::HalfDayGrid::kWeekHours);
+    SetWindowStart(start);
+}
+
+namespace {
+
+QList<QPointF> Points(const std::vector<float>& values, float& high) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(values.size()));
+    for (std::size_t h = 0; h < values.size(); ++h) {
+        points.append(QPointF(static_cast<double>(h + 1), values[h]));
+        high = std::max(high, values[h]);
+    }
+    return points;
+}
+
+}  // namespace
+
+void WeekChart::DrawTwo(const std::vector<float>& first, const QString& firstName, const std::vector<float>& second,
+                        const QString& secondName, int start) {
+    float high = 1.0f;
+    m_series->replace(Points(first, high));
+    m_series->setName(firstName);
+    m_second->replace(Points(second, high));
+    m_second->setName(secondName);
+    m_chart->legend()->setVisible(!second.empty());
+    m_hours = static_cast<int>(first.size());
+    m_y->setRange(0, high * 1.05);
     m_pan->setRange(0, std::max(0, m_hours - app::HalfDayGrid::kWeekHours));
     m_pan->setPageStep(app::HalfDayGrid::kWeekHours);
     SetWindowStart(start);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/core/fuels/HalfDayGrid.h"
 
@@ -45,6 +46,10 @@ public:
     explicit WeekChart(QWidget* parent);
     // Draws all hours of the grid's year; the window starts at hour start (0-based).
     void Draw(const app::HalfDayGrid& grid, int start, float lowest);
+    // A second series (the supply, or the adjusted profile) over the first;
+    // empty hides it.
+    void DrawTwo(const std::vector<float>& first, const QString& firstName, const std::vector<float>& second,
+                 const QString& secondName, int start);
     void SetWindowStart(int start);
     int WindowStart() const { return m_start; }
     // Called when the user moves the window (the pan slider).
@@ -54,6 +59,7 @@ private:
     QChartView* m_view;
     QChart* m_chart;
     QLineSeries* m_series;
+    QLineSeries* m_second;
     QValueAxis* m_x;
     QValueAxis* m_y;
     class QScrollBar* m_pan;

@@ -18,7 +18,11 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/core/fuels/AreaLoadProfile.h"
 #include "app/ui/fuels/FuelForms.h"
+#include "app/ui/fuels/LoadForms.h"
+#include <QLineEdit>
+#include <QScrollBar>
 #include "common/CalendarDate.h"
 #include "engine/fixtures/CaseBuilder.h"
 
@@ -44,6 +48,11 @@ protected:
         std::vector<float> hours(8784);
         for (std::size_t h = 0; h < hours.size(); ++h) hours[h] = 60.0f + 40.0f * static_cast<float>((h % 24) >= 8 && (h % 24) < 20);
         app::WriteEEISectionedFile(m_folder + "/Shape1.dat", {{2008, hours}}, app::EEIWidthRule::Always5);
+        m_case->Exec("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (7, 'Z7', 1)");
+        m_case->Exec("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (7, 2020, 'Load_Z7_2020.dat')");
+        m_case->Exec("UPDATE Generator SET LoadAreaID = 7 WHERE GeneratorKey = 10");
+        m_case->Exec("INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, IncCap2) VALUES (10, 2, 50, 40)");
+        app::WriteEEIYearFile(m_folder + "/Load_Z7_2020.dat", 2020, hours, app::EEIWidthRule::Always5);
         m_case->Close();
         m_context.CaseConnection.Open(m_case->DatabasePath());
         m_context.CasePath = m_folder;
@@ -137,15 +146,59 @@ TEST_F(FuelFormsUi, ScreenshotsOfTheFuelEmissionAndEeiForms) {
         {"frmEmissionDef", "", {}},
         {"frmEmissionRate", "", {{"setType", "1"}}},
         {"ShapeEditForm", "", {{"ShapeFile", m_folder + "/Shape1.dat"}, {"setType", "2"}}},
+        {"LoadAreaEditForm", "", {{"activearea", "Z7"}, {"activeyear", "2020"}, {"activeid", "7"}}},
     };
     for (const auto& r : requests) {
         SCOPED_TRACE(r.form);
         auto form = ui::MakeFuelForm(*m_env, r);
         ASSERT_NE(form, nullptr);
+        if (r.form == "LoadAreaEditForm") ClickButton(form.get(), "cmdDemand");  // with the supply
         ShowForScreenshot(*form, r.form);
         form->reject();
     }
+    std::vector<float> profile = app::ReadEEIFile(m_folder + "/Load_Z7_2020.dat").sections[0].hours;
+    {
+        ui::LoadAdjustDialog adjust(*m_env, profile);
+        ShowForScreenshot(adjust, "LoadAdjustForm");
+    }
+    {
+        ui::ImportLoadDialog import(*m_env, 7, 2020, m_folder + "/Load_Z7_2020.dat", m_folder + "/Load_Z7_2020.dat",
+                                    profile);
+        ShowForScreenshot(import, "ImportLoadForm");
+    }
     EXPECT_TRUE(m_prompt.Messages().empty()) << m_prompt.Messages().front();
+}
+
+TEST_F(FuelFormsUi, TheAreaEditorAdjustsAcceptsAndSaves) {
+    ui::LoadAreaEditDialog editor(*m_env, 7, "Z7", 2020);
+    EXPECT_EQ(editor.windowTitle(), "Load Area: Z7--2020");
+    const double before = [&] {
+        double e = 0;
+        for (float v : editor.Profile().Grid().Hours()) e += v;
+        return e;
+    }();
+    WhenShown<QDialog>([&](QDialog& d) {
+        ASSERT_EQ(d.objectName(), "LoadAdjustForm");
+        EXPECT_EQ(d.findChild<QLineEdit*>("TxtEnergyPct")->text(), "100%");
+        d.findChild<QScrollBar*>("VScrollEnergy")->setValue(5);  // 95 %
+        EXPECT_EQ(d.findChild<QLineEdit*>("TxtEnergyPct")->text(), "95 %");
+        ClickButton(&d, "cmdAdjust");
+        ClickButton(&d, "cmdAccept");
+    });
+    editor.Adjust();
+    EXPECT_EQ(m_prompt.Messages().back(), "Adjustment successful!");
+    EXPECT_TRUE(editor.Profile().DataChanged());
+    double after = 0;
+    for (float v : editor.Profile().Grid().Hours()) after += v;
+    EXPECT_NEAR(after / before, 0.95, 0.001);
+    ClickButton(&editor, "cmdSave");
+    EXPECT_EQ(m_prompt.Messages().back(), "Load profile saved!");
+    EXPECT_FALSE(editor.Profile().DataChanged());
+    const auto saved = app::ReadEEIFile(m_folder + "/Load_Z7_2020.dat");
+    EXPECT_FALSE(saved.sectioned);
+    double onDisk = 0;
+    for (float v : saved.sections[0].hours) onDisk += v;
+    EXPECT_NEAR(onDisk / before, 0.95, 0.002);
 }
 
 }  // namespace
