@@ -29,5 +29,6 @@ int CurrentRow(const QTableWidget* t);
 std::unique_ptr<QDialog> MakeFuelDialog(FuelEnv& env, const app::FormRequest& request);
 std::unique_ptr<QDialog> MakeEmissionDialog(FuelEnv& env, const app::FormRequest& request);
 std::unique_ptr<QDialog> MakeShapeDialog(FuelEnv& env, const app::FormRequest& request);
+std::unique_ptr<QDialog> MakeToolDialog(FuelEnv& env, const app::FormRequest& request);
 
 }  // namespace tq::ui

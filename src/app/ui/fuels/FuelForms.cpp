@@ -466,13 +466,15 @@ std::unique_ptr<QDialog> MakeFuelForm(FuelEnv& env, const app::FormRequest& r) {
     if (auto d = MakeFuelDialog(env, r)) return d;
     if (auto d = MakeEmissionDialog(env, r)) return d;
     if (auto d = MakeLoadDialog(env, r)) return d;
+    if (auto d = MakeToolDialog(env, r)) return d;
     return MakeShapeDialog(env, r);
 }
 
 void RegisterFuelForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
     auto env = std::make_shared<FuelEnv>(FuelEnv{parent, context, prompt, openers});
     for (const char* name : {"AllFuelEditForm", "FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionDef",
-                             "frmEmissionRate", "ShapeEditForm", "LoadAreaEditForm"}) {
+                             "frmEmissionRate", "ShapeEditForm", "LoadAreaEditForm",
+                             "frmAreaLoadAdjust", "frmLoadDataAdjust", "frmLoadAreaLoadCreating"}) {
         openers.Register(name, [env](const app::FormRequest& r) {
             std::unique_ptr<QDialog> dialog = MakeFuelForm(*env, r);
             if (dialog) dialog->exec();

@@ -48,6 +48,9 @@ protected:
         std::vector<float> hours(8784);
         for (std::size_t h = 0; h < hours.size(); ++h) hours[h] = 60.0f + 40.0f * static_cast<float>((h % 24) >= 8 && (h % 24) < 20);
         app::WriteEEISectionedFile(m_folder + "/Shape1.dat", {{2008, hours}}, app::EEIWidthRule::Always5);
+        m_case->Exec("DELETE FROM LoadArea");
+        m_case->Exec("DELETE FROM LoadAreaLoad");
+        m_case->Exec("INSERT OR IGNORE INTO Region (RegionID, RegionName) VALUES (1, 'R1')");
         m_case->Exec("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (7, 'Z7', 1)");
         m_case->Exec("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (7, 2020, 'Load_Z7_2020.dat')");
         m_case->Exec("UPDATE Generator SET LoadAreaID = 7 WHERE GeneratorKey = 10");
@@ -87,7 +90,17 @@ TEST_F(FuelFormsUi, MenuEntriesOpenTheirForms) {
         m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt);
         EXPECT_EQ(shown, name);
     }
-    for (const char* form : {"FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionRate"})
+    const app::MenuEntry* adjust = app::FindMenuEntry("mnuLoadDataAdjust");
+    ASSERT_NE(adjust, nullptr);
+    QString shown;
+    WhenShown<QDialog>([&](QDialog& d) {
+        shown = d.objectName();
+        d.accept();
+    });
+    m_openers.Open(app::FormRequest{adjust->form, adjust->caption, adjust->members}, m_prompt);
+    EXPECT_EQ(shown, "frmLoadDataAdjust");
+    for (const char* form : {"FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionRate", "LoadAreaEditForm",
+                             "frmAreaLoadAdjust", "frmLoadAreaLoadCreating"})
         EXPECT_TRUE(m_openers.Has(form)) << form;
 }
 
@@ -147,6 +160,9 @@ TEST_F(FuelFormsUi, ScreenshotsOfTheFuelEmissionAndEeiForms) {
         {"frmEmissionRate", "", {{"setType", "1"}}},
         {"ShapeEditForm", "", {{"ShapeFile", m_folder + "/Shape1.dat"}, {"setType", "2"}}},
         {"LoadAreaEditForm", "", {{"activearea", "Z7"}, {"activeyear", "2020"}, {"activeid", "7"}}},
+        {"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"}, {"ActiveRegionID", "1"}}},
+        {"frmLoadDataAdjust", "", {}},
+        {"frmLoadAreaLoadCreating", "", {}},
     };
     for (const auto& r : requests) {
         SCOPED_TRACE(r.form);
