@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "app/core/fuels/EmissionCatalog.h"
+#include "app/core/fuels/OlderEmissionRates.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/fuels/UnitEmissionData.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
@@ -281,11 +283,81 @@ private:
     bool m_filling = false;
 };
 
+// ---- frmEmisRate ---------------------------------------------------------------------------
+
+class EmisRateDialog : public QDialog {
+public:
+    explicit EmisRateDialog(FuelEnv& env)
+        : QDialog(env.parent),
+          m_env(env),
+          m_grid(env.context.CaseConnection, env.prompt,
+                 env.context.CurrentGenerator[0].IsNull() ? 0 : env.context.CurrentGenerator[0].AsInt64()) {
+        setObjectName("frmEmisRate");
+        setWindowTitle("Emission Rate Editor");
+        GuardedCall(env.prompt, [&] { m_grid.Load(); });
+        auto* layout = new QVBoxLayout(this);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new QLabel("Unit Name:"));
+        top->addWidget(new QLabel(Qs(m_grid.UnitName())), 1);
+        layout->addLayout(top);
+        QStringList headers;
+        for (const auto& h : app::OlderEmissionRates::Headers()) headers << Qs(h);
+        m_table = MakeTable(this, headers, "DataGrid1");
+        layout->addWidget(m_table, 1);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"Add for Prim Fuel", "cmdAddP"}, {"Add for Secd.Fuel", "cmdAddS"},
+                                           {"Delete", "cmdDelete"}, {"OK", "cmdOK"}, {"Cancel", "cmdCancel"}},
+                                    b));
+        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_grid.AddYearRow(0); }); });
+        connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_grid.AddYearRow(1); }); });
+        connect(b[2], &QPushButton::clicked, this, [this] { Run([&] { m_grid.DeleteRow(m_table->currentRow()); }); });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            if (GuardedCall(m_env.prompt, [&] { m_grid.Ok(); })) accept();
+        });
+        connect(b[4], &QPushButton::clicked, this, [this] {
+            GuardedCall(m_env.prompt, [&] { m_grid.Cancel(); });
+            QDialog::reject();
+        });
+        connect(m_table, &QTableWidget::cellDoubleClicked, this,
+                [this](int row, int column) { Run([&] { m_grid.Apply(row, column); }); });
+        connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+                [this](int row) { Run([&] { m_grid.Apply(row, app::OlderEmissionRates::kWholeRow); }); });
+        Fill();
+        resize(620, 360);
+    }
+    void reject() override {
+        m_grid.CloseBox();
+        QDialog::reject();
+    }
+
+private:
+    void Run(const std::function<void()>& fn) {
+        GuardedCall(m_env.prompt, fn);
+        Fill();
+    }
+    void Fill() {
+        const auto& rows = m_grid.Rows();
+        m_table->setRowCount(static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int r = static_cast<int>(i);
+            SetCell(m_table, r, 0, std::to_string(rows[i].year));
+            SetCell(m_table, r, 1, std::to_string(rows[i].fuelId));
+            for (int k = 0; k < 3; ++k) SetCell(m_table, r, 2 + k, app::GeneralSingle(rows[i].rates[static_cast<std::size_t>(k)]));
+            SetCell(m_table, r, 5, app::GeneralSingle(rows[i].costAdder));
+        }
+    }
+
+    FuelEnv& m_env;
+    app::OlderEmissionRates m_grid;
+    QTableWidget* m_table;
+};
+
 }  // namespace
 
 std::unique_ptr<QDialog> MakeEmissionDialog(FuelEnv& env, const app::FormRequest& r) {
     if (r.form == "frmEmissionDef") return std::make_unique<EmissionDefDialog>(env);
     if (r.form == "frmEmissionRate") return std::make_unique<EmissionRateDialog>(env, r);
+    if (r.form == "frmEmisRate") return std::make_unique<EmisRateDialog>(env);
     return nullptr;
 }
 

@@ -474,7 +474,8 @@ void RegisterFuelForms(QWidget* parent, app::AppContext& context, app::Prompt& p
     auto env = std::make_shared<FuelEnv>(FuelEnv{parent, context, prompt, openers});
     for (const char* name : {"AllFuelEditForm", "FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionDef",
                              "frmEmissionRate", "ShapeEditForm", "LoadAreaEditForm",
-                             "frmAreaLoadAdjust", "frmLoadDataAdjust", "frmLoadAreaLoadCreating"}) {
+                             "frmAreaLoadAdjust", "frmLoadDataAdjust", "frmLoadAreaLoadCreating", "CurveEditForm",
+                             "frmEmisRate"}) {
         openers.Register(name, [env](const app::FormRequest& r) {
             std::unique_ptr<QDialog> dialog = MakeFuelForm(*env, r);
             if (dialog) dialog->exec();

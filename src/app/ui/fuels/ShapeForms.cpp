@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/core/fuels/EeiSections.h"
+#include "app/core/fuels/HydroSchedule.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
@@ -131,10 +132,106 @@ private:
     WeekChart* m_chart;
 };
 
+// The day titles of the hydro schedule (its own after a CSV import).
+class HydroModel : public QAbstractTableModel {
+public:
+    HydroModel(app::HydroSchedule& schedule, QObject* parent) : QAbstractTableModel(parent), m_schedule(schedule) {}
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : m_schedule.Grid().Rows(); }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 12; }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (role == Qt::DisplayRole) return Qs(m_schedule.Grid().CellText(i.row(), i.column()));
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return o == Qt::Horizontal ? Qs(app::HalfDayGrid::ColumnTitle(section)) : Qs(m_schedule.RowTitle(section));
+    }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void CellChanged(int r, int c) { emit dataChanged(index(r, c), index(r, c)); }
+
+private:
+    app::HydroSchedule& m_schedule;
+};
+
+class CurveEditDialog : public QDialog {
+public:
+    CurveEditDialog(FuelEnv& env, const app::FormRequest& r)
+        : QDialog(env.parent),
+          m_env(env),
+          m_schedule(env.context.CaseConnection, env.prompt, env.context.CasePath,
+                     std::atoll(r.Member("activeid").c_str()), r.Member("CurveName")) {
+        setObjectName("CurveEditForm");
+        GuardedCall(env.prompt, [&] { m_schedule.Load(); });
+        setWindowTitle(Qs(m_schedule.Caption()));
+        auto* layout = new QVBoxLayout(this);
+        m_gridBox = new QGroupBox("Hourly Schedule Profile", this);
+        auto* gl = new QVBoxLayout(m_gridBox);
+        m_model = new HydroModel(m_schedule, this);
+        m_view = new QTableView(this);
+        m_view->setObjectName("MSFlexGrid1");
+        m_view->setModel(m_model);
+        m_view->verticalHeader()->setDefaultSectionSize(20);
+        m_view->horizontalHeader()->setDefaultSectionSize(60);
+        gl->addWidget(m_view);
+        layout->addWidget(m_gridBox, 3);
+        auto* chartBox = new QGroupBox("Weekly Schedule Profile", this);
+        auto* cl = new QVBoxLayout(chartBox);
+        m_chart = new WeekChart(this);
+        m_chart->setObjectName("Pesgo1");
+        cl->addWidget(m_chart);
+        layout->addWidget(chartBox, 2);
+        CoupleGridAndChart(m_view, m_chart);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"Import", "cmdImport"}, {"Export", "cmdExport"}, {"Save", "cmdSave"},
+                                           {"Exit", "cmdExit"}},
+                                    b));
+        connect(b[0], &QPushButton::clicked, this, [this] {
+            bool done = false;
+            GuardedCall(m_env.prompt, [&] { done = m_schedule.Import(); });
+            if (!done) return;
+            m_model->Reset();
+            Draw(0);
+        });
+        connect(b[1], &QPushButton::clicked, this, [this] { GuardedCall(m_env.prompt, [&] { m_schedule.Export(); }); });
+        connect(b[2], &QPushButton::clicked, this, [this] { GuardedCall(m_env.prompt, [&] { m_schedule.Save(); }); });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            GuardedCall(m_env.prompt, [&] { m_schedule.Exit(); });
+            accept();
+        });
+        connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+            if (!m_schedule.EditCell(i.row(), i.column())) return;
+            m_model->CellChanged(i.row(), i.column());
+            Draw(m_chart->WindowStart());
+        });
+        Draw(0);
+        resize(1000, 720);
+    }
+    // The close box asks as Exit does.
+    void reject() override {
+        GuardedCall(m_env.prompt, [&] { m_schedule.Exit(); });
+        QDialog::reject();
+    }
+
+private:
+    void Draw(int start) { m_chart->DrawTwo(m_schedule.Grid().Hours(), "Schedule", {}, "", start); }
+
+    FuelEnv& m_env;
+    app::HydroSchedule m_schedule;
+    QGroupBox* m_gridBox;
+    HydroModel* m_model;
+    QTableView* m_view;
+    WeekChart* m_chart;
+};
+
 }  // namespace
 
 std::unique_ptr<QDialog> MakeShapeDialog(FuelEnv& env, const app::FormRequest& r) {
     if (r.form == "ShapeEditForm") return std::make_unique<ShapeEditDialog>(env, r);
+    if (r.form == "CurveEditForm") return std::make_unique<CurveEditDialog>(env, r);
     return nullptr;
 }
 

@@ -56,6 +56,9 @@ protected:
         m_case->Exec("UPDATE Generator SET LoadAreaID = 7 WHERE GeneratorKey = 10");
         m_case->Exec("INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, IncCap2) VALUES (10, 2, 50, 40)");
         app::WriteEEIYearFile(m_folder + "/Load_Z7_2020.dat", 2020, hours, app::EEIWidthRule::Always5);
+        m_case->Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (4, 'Spring', 'Shape1.dat')");
+        m_case->Exec("INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, EmissionType, EmissionRate, CostAdder) "
+                     "VALUES (10, 0, 2, 0, 1, 0), (10, 0, 2, 1, 2, 0), (10, 0, 2, 2, 3, 0)");
         m_case->Close();
         m_context.CaseConnection.Open(m_case->DatabasePath());
         m_context.CasePath = m_folder;
@@ -100,7 +103,7 @@ TEST_F(FuelFormsUi, MenuEntriesOpenTheirForms) {
     m_openers.Open(app::FormRequest{adjust->form, adjust->caption, adjust->members}, m_prompt);
     EXPECT_EQ(shown, "frmLoadDataAdjust");
     for (const char* form : {"FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionRate", "LoadAreaEditForm",
-                             "frmAreaLoadAdjust", "frmLoadAreaLoadCreating"})
+                             "frmAreaLoadAdjust", "frmLoadAreaLoadCreating", "CurveEditForm", "frmEmisRate"})
         EXPECT_TRUE(m_openers.Has(form)) << form;
 }
 
@@ -163,6 +166,8 @@ TEST_F(FuelFormsUi, ScreenshotsOfTheFuelEmissionAndEeiForms) {
         {"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"}, {"ActiveRegionID", "1"}}},
         {"frmLoadDataAdjust", "", {}},
         {"frmLoadAreaLoadCreating", "", {}},
+        {"CurveEditForm", "", {{"CurveName", "Spring"}, {"activeid", "4"}}},
+        {"frmEmisRate", "", {}},
     };
     for (const auto& r : requests) {
         SCOPED_TRACE(r.form);
