@@ -43,6 +43,7 @@ public:
         m_types->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_types->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_types->verticalHeader()->hide();
+        for (int c = 0; c < 4; ++c) m_types->setColumnWidth(c, c == 0 ? 56 : (c == 3 ? 70 : 90));
         left->addWidget(m_types, 1);
         std::vector<QPushButton*> tb;
         left->addLayout(ButtonRow(this, {{"Add", "cmdAdd_Type"}, {"Delete", "cmdDelete_Type"}}, tb));

@@ -273,6 +273,7 @@ public:
         m_energy->setText("100");
         auto* browse = new QPushButton("...", this);
         browse->setObjectName("CmdDirectory");
+        browse->setMaximumWidth(40);
         settings->addWidget(new QLabel("Year:"), 0, 0);
         settings->addWidget(m_yearBox, 0, 1);
         settings->addWidget(new QLabel("Load Directory:"), 0, 2);
