@@ -20,8 +20,12 @@ protected:
 
 TEST_F(HydroSchedules, TableModeSavesAYearOfRoundedHoursInOneGo) {
     Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (5, 'C5', '0')");
-    for (int h = 0; h < 8784; ++h)
-        Db().Execute("INSERT INTO HydroFixedSchedule (CurveID, Year, Value1) VALUES (5, 2008, ?1)", {h % 50});
+    {
+        tq::db::Transaction t(Db());
+        for (int h = 0; h < 8784; ++h)
+            Db().Execute("INSERT INTO HydroFixedSchedule (CurveID, Year, Value1) VALUES (5, 2008, ?1)", {h % 50});
+        t.Commit();
+    }
     auto e = Editor(5);
     ASSERT_TRUE(e.TableMode());
     EXPECT_EQ(e.Grid().Value(0, 7), 7.0f);
