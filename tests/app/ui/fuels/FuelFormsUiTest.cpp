@@ -23,6 +23,8 @@
 #include "app/ui/fuels/LoadForms.h"
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QRadioButton>
+#include <filesystem>
 #include "common/CalendarDate.h"
 #include "engine/fixtures/CaseBuilder.h"
 
@@ -220,6 +222,39 @@ TEST_F(FuelFormsUi, TheAreaEditorAdjustsAcceptsAndSaves) {
     double onDisk = 0;
     for (float v : saved.sections[0].hours) onDisk += v;
     EXPECT_NEAR(onDisk / before, 0.95, 0.002);
+}
+
+TEST_F(FuelFormsUi, TheAreaEditorImportsThroughTheImportDialog) {
+    std::vector<float> source(8784, 42.0f);
+    const std::filesystem::path path = std::filesystem::path(m_folder) / "source2020.dat";
+    app::WriteEEIYearFile(path.string(), 2020, source, app::EEIWidthRule::Always5);
+    ui::LoadAreaEditDialog editor(*m_env, 7, "Z7", 2020);
+    m_prompt.QueuePath(path.string());
+    WhenShown<QDialog>([&](QDialog& d) {
+        ASSERT_EQ(d.objectName(), "ImportLoadForm");
+        d.findChild<QRadioButton*>("ReplaceOption")->setChecked(true);
+        ClickButton(&d, "OKButton");
+    });
+    editor.Import();
+    EXPECT_EQ(m_context.LastLoadImportFolder, path.parent_path().string());
+    EXPECT_TRUE(editor.Profile().DataChanged());
+    EXPECT_EQ(editor.Profile().Grid().Value(100, 3), 42.0f);
+    const std::string history =
+        m_context.CaseConnection.Scalar("SELECT SourceLoadFiles FROM LoadAreaLoad WHERE LoadAreaID = 7").AsText();
+    EXPECT_EQ(history.rfind(path.string() + " REP on ", 0), 0u) << history;
+    m_prompt.QueueAnswer(app::MsgResult::No);  // Exit asks; nothing more to save
+    ClickButton(&editor, "cmdExit");
+}
+
+TEST_F(FuelFormsUi, TheEmissionDialogSavesTheMonitorFlags) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionDef", "", {}});
+    auto* types = form->findChild<QTableWidget*>("lvwEmissionType");
+    ASSERT_EQ(types->rowCount(), 3);
+    types->item(2, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(types->item(2, 3)->text(), "No");
+    ClickButton(form.get(), "cmdSave");
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 705").AsText(),
+              "110");
 }
 
 }  // namespace
