@@ -38,12 +38,14 @@ std::vector<std::string> SplitSourceList(const std::string& history) {
     return entries;
 }
 
-std::string HistoryStamp(const OleDateTime& when) {
+std::string ShortTimeText(const OleDateTime& when) {
+    // The general form leaves the time out at midnight.
     const std::string general = FormatGeneralDate(when);
     const std::string date = FormatShortDate(when);
-    std::string time = general.size() > date.size() ? general.substr(date.size() + 1) : "12:00:00 AM";
-    return " on " + date + " " + time;
+    return general.size() > date.size() ? general.substr(date.size() + 1) : "12:00:00 AM";
 }
+
+std::string HistoryStamp(const OleDateTime& when) { return " on " + FormatShortDate(when) + " " + ShortTimeText(when); }
 
 std::vector<float> AreaSupplyCapacity(tq::db::Connection& db, long long areaId, int year) {
     const int days = DaysInYear(year);

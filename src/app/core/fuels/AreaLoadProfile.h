@@ -24,6 +24,8 @@ class Prompt;
 std::string ExtractDate(const std::string& rowTitle);
 // The entries of an import history ("a;b;" and "a;b" both give a, b).
 std::vector<std::string> SplitSourceList(const std::string& history);
+// The time of day in the short form ("2:07:09 PM").
+std::string ShortTimeText(const OleDateTime& when);
 // " on " + short date + " " + time, as the import history stamps an entry.
 std::string HistoryStamp(const OleDateTime& when);
 // The hourly capacity (MW) of the area's units over the year: each IOCurve

@@ -276,7 +276,7 @@ bool RegionalLoadAdjust::Ok(const OleDateTime& now) {
             "LoadAreaLoad.rowid FROM LoadArea INNER JOIN LoadAreaLoad ON LoadArea.LoadAreaID = LoadAreaLoad.LoadAreaID "
             "WHERE LoadArea.RegionID = ?1",
             {m_regionId});
-    const std::string stamp = " Adjusted on " + FormatShortDate(now) + "  " + HistoryStamp(now).substr(5 + FormatShortDate(now).size()) + ";";
+    const std::string stamp = " Adjusted on " + FormatShortDate(now) + "  " + ShortTimeText(now) + ";";
     bool replaced = false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const std::string temp = TempFile(rs.GetText(0), rs.GetInt(1));
