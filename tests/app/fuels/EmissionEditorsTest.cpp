@@ -211,9 +211,10 @@ TEST_F(EmissionEditors, CurveChecksAndBlockCounts) {
         for (std::size_t k = 0; k < c.values.size(); ++k) data.Curves()[0].values[k] = c.values[k];
         EXPECT_EQ(data.Ok(), std::string(c.message).empty());
         EXPECT_EQ(LastMessage(), c.message);
-        if (c.blocks)
+        if (c.blocks) {
             EXPECT_EQ(Count("SELECT NumBlock FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10 AND FuelID = 2"),
                       c.blocks);
+        }
     }
     auto data = Unit();
     data.GroupRows().clear();

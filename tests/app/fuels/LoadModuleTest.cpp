@@ -55,6 +55,9 @@ TEST(LoadModule, FieldsAtBothWidths) {
         {1234.5678, 12, "00001234.568"}, {-0.5, 12, "-0000000.500"},
     };
     for (const auto& [value, width, text] : cases) EXPECT_EQ(FormatEEIValue(value, width), text) << value;
+    EXPECT_EQ(FormatEEIValue(std::string_view("250"), 5), "00250");
+    EXPECT_EQ(FormatEEIValue(std::string_view(" 12.5 "), 12), "00000012.500");
+    EXPECT_THROW(FormatEEIValue(std::string_view("12a"), 5), std::invalid_argument);
 }
 
 TEST(LoadModule, WidthFromTheLineLengthAndMissingFieldsZero) {

@@ -62,6 +62,17 @@ std::string FormatEEIValue(double value, int width) {
     return buf;
 }
 
+std::string FormatEEIValue(std::string_view text, int width) {
+    const std::size_t a = text.find_first_not_of(' ');
+    const std::size_t b = text.find_last_not_of(' ');
+    const std::string t = a == std::string_view::npos ? std::string() : std::string(text.substr(a, b - a + 1));
+    char* end = nullptr;
+    const double value = std::strtod(t.c_str(), &end);
+    if (t.empty() || end != t.c_str() + t.size())
+        throw std::invalid_argument("Type mismatch: \"" + std::string(text) + "\" is not a number");
+    return FormatEEIValue(value, width);
+}
+
 std::string GetEEIDate(std::string_view line) {
     const auto part = [&](std::size_t at) { return at < line.size() ? std::string(line.substr(at, 2)) : std::string(); };
     return part(0) + "/" + part(2) + "/" + part(4);

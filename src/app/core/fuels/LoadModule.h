@@ -18,6 +18,9 @@ namespace tq::app {
 std::array<float, 12> ParseEEILine(std::string_view line);
 // One field: width 5 a whole number (halves to even), width 12 three decimals.
 std::string FormatEEIValue(double value, int width);
+// The same for a text holding a number (a grid cell); std::invalid_argument
+// for a text that is no number.
+std::string FormatEEIValue(std::string_view text, int width);
 // "MM/DD/YY" from the head.
 std::string GetEEIDate(std::string_view line);
 // Whether the file is a complete plain EEI file of one year, and its year

@@ -42,12 +42,14 @@ MonthlyLoadAdjust::MonthlyLoadAdjust(Prompt& prompt, std::string caseFolder)
 std::string MonthlyLoadAdjust::FormatValue(float value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(value));
-    std::string s = buf;
-    const bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.erase(0, 1);
-    const std::size_t dot = s.find('.');
-    for (int i = static_cast<int>(dot) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ",");
-    return negative ? "-" + s : s;
+    const std::string digits = buf[0] == '-' ? buf + 1 : buf;
+    const std::size_t whole = digits.find('.');
+    std::string out = buf[0] == '-' ? "-" : "";
+    for (std::size_t i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out + digits.substr(whole);
 }
 
 std::vector<MonthlyTargetRow> MonthlyLoadAdjust::ParseCsv(const std::string& text, const std::string& where) {
