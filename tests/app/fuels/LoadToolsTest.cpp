@@ -191,6 +191,8 @@ TEST_F(MonthlyAdjust, ImpossibleTargetsRetryBoundedAndNeverEndAsCompleted) {
     EXPECT_NE(m_prompt.Shown().back().text.find("partially completed"), std::string::npos);
     EXPECT_THROW(app::MonthlyLoadAdjust::ParseCsv("h\r\nA1,MONTHLYPEAK,1,2\r\n", "'t.csv'"), app::EEIFormatError);
     EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(1234567.891f), "1,234,567.88");
+    EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(-1234.5f), "-1,234.50");
+    EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(12.0f), "12.00");
     t.folder = FilePath("nowhere");
     EXPECT_FALSE(t.Adjust());
     EXPECT_EQ(m_prompt.Messages().back(), "Please select load data directory!");
