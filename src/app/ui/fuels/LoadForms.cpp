@@ -107,7 +107,7 @@ ImportLoadDialog::ImportLoadDialog(FuelEnv& env, long long areaId, int year, con
     connect(view, &QTableView::doubleClicked, this, [this, model](const QModelIndex& i) {
         if (m_import->EditCell(i.row(), i.column())) model->CellChanged(i.row(), i.column());
     });
-    resize(900, 640);
+    resize(980, 640);
 }
 
 ImportLoadDialog::~ImportLoadDialog() = default;
