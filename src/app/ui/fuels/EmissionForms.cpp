@@ -265,7 +265,9 @@ private:
             chooser->setCurrentText(Qs(rows[i].group));
             connect(chooser, &QComboBox::activated, this, [this, r, chooser](int) {
                 m_data.ChooseGroup(r, chooser->currentText().toStdString());
-                FillGroups();
+                m_filling = true;
+                m_groupGrid->item(r, 1)->setText(Qs(m_data.GroupRows()[static_cast<std::size_t>(r)].type));
+                m_filling = false;
             });
             m_groupGrid->setCellWidget(r, 0, chooser);
             SetCell(m_groupGrid, r, 1, rows[i].type);

@@ -257,4 +257,20 @@ TEST_F(FuelFormsUi, TheEmissionDialogSavesTheMonitorFlags) {
               "110");
 }
 
+TEST_F(FuelFormsUi, TheUnitEmissionDialogStoresNormalisedShares) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
+    auto* groups = form->findChild<QTableWidget*>("EmissionGroupGrid");
+    ASSERT_EQ(groups->rowCount(), 1);
+    EXPECT_EQ(groups->item(0, 1)->text(), "CO2");
+    groups->item(0, 2)->setText("0.4");
+    auto* curves = form->findChild<QTableWidget*>("MSFGEmissionForSingleUnit");
+    curves->item(0, 4)->setText("80");  // Cap1 of the primary CO2 curve
+    ClickButton(form.get(), "cmdOK");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT Percentage FROM EmissionGroup WHERE GeneratorKey = 10").AsDouble(),
+              1.0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10 AND MinCap = 80"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10"), 1);
+}
+
 }  // namespace
