@@ -1,11 +1,13 @@
 #include "app/core/fuels/LoadModule.h"
 
 #include "common/CalendarDate.h"
+#include "common/ReplaceFile.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace tq::app {
@@ -60,6 +62,17 @@ std::string FormatEEIValue(double value, int width) {
     return buf;
 }
 
+std::string FormatEEIValue(std::string_view text, int width) {
+    const std::size_t a = text.find_first_not_of(' ');
+    const std::size_t b = text.find_last_not_of(' ');
+    const std::string t = a == std::string_view::npos ? std::string() : std::string(text.substr(a, b - a + 1));
+    char* end = nullptr;
+    const double value = std::strtod(t.c_str(), &end);
+    if (t.empty() || end != t.c_str() + t.size())
+        throw std::invalid_argument("Type mismatch: \"" + std::string(text) + "\" is not a number");
+    return FormatEEIValue(value, width);
+}
+
 std::string GetEEIDate(std::string_view line) {
     const auto part = [&](std::size_t at) { return at < line.size() ? std::string(line.substr(at, 2)) : std::string(); };
     return part(0) + "/" + part(2) + "/" + part(4);
@@ -86,6 +99,204 @@ EEIFileCheck CheckEEIFile(const std::string& path) {
     check.year = yy >= 50 ? 1900 + yy : 2000 + yy;
     check.valid = count == 2 * DaysInYear(check.year);
     return check;
+}
+
+std::string EEILineProblem(std::string_view line) {
+    if (line.size() < 20) return "the line is shorter than its 20-character head";
+    for (int i = 0; i < 6; ++i)
+        if (line[i] < '0' || line[i] > '9') return "the head does not begin with the date MMDDYY";
+    const int month = (line[0] - '0') * 10 + (line[1] - '0');
+    const int day = (line[2] - '0') * 10 + (line[3] - '0');
+    if (month < 1 || month > 12 || day < 1 || day > 31) return "the head holds no valid date";
+    if (line[6] != '1' && line[6] != '2') return "the half-day digit is neither 1 nor 2";
+    const int width = static_cast<int>(std::nearbyint((static_cast<double>(line.size()) - 20.0) / 12.0));
+    if (width != 5 && width != 12)
+        return "a length of " + std::to_string(line.size()) + " characters gives no field width of 5 or 12";
+    for (int i = 0; i < 12; ++i) {
+        const std::size_t start = 20 + static_cast<std::size_t>(i) * width;
+        if (start >= line.size()) break;
+        const std::string_view field = line.substr(start, width);
+        std::size_t k = 0;
+        while (k < field.size() && field[k] == ' ') ++k;
+        if (k < field.size() && field[k] == '-') ++k;
+        bool digits = false, point = false;
+        for (; k < field.size(); ++k) {
+            const char c = field[k];
+            if (c >= '0' && c <= '9') digits = true;
+            else if (c == '.' && !point) point = true;
+            else break;
+        }
+        while (k < field.size() && field[k] == ' ') ++k;
+        const bool blank = field.find_first_not_of(' ') == std::string_view::npos;
+        if (k != field.size() || (!digits && !blank))
+            return "field " + std::to_string(i + 1) + " ('" + std::string(field) + "') is not a number";
+    }
+    return {};
+}
+
+std::array<float, 12> ParseEEILineChecked(std::string_view line, const std::string& where, long lineNumber) {
+    const std::string problem = EEILineProblem(line);
+    if (!problem.empty())
+        throw EEIFormatError(where + " line " + std::to_string(lineNumber) + ": " + problem + ".");
+    return ParseEEILine(line);
+}
+
+int EEILineWidth(const float* values, EEIWidthRule rule) {
+    int width = rule == EEIWidthRule::Always12 ? 12 : 5;
+    for (int i = 0; i < 12; ++i) {
+        const double v = values[i];
+        if (!(v >= -9999999.9995 && v < 99999999.9995))
+            throw EEIFormatError("the value " + std::to_string(v) + " cannot be written in an EEI field");
+        const double asWritten = rule == EEIWidthRule::Always5 ? std::nearbyint(v) : v;
+        if (asWritten > 99999.0 || asWritten < -9999.0) width = 12;
+        if (rule != EEIWidthRule::Always5 && v != std::floor(v)) width = 12;
+    }
+    return width;
+}
+
+std::string EEIHead(int year, int month, int day, int half) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d%d             ", month % 100, day % 100, ((year % 100) + 100) % 100,
+                  half);
+    return buf;
+}
+
+std::string FormatEEILine(int year, int month, int day, int half, const float* values, EEIWidthRule rule) {
+    const int width = EEILineWidth(values, rule);
+    std::string line = EEIHead(year, month, day, half);
+    for (int i = 0; i < 12; ++i) {
+        const double v = rule == EEIWidthRule::Always5 ? std::nearbyint(values[i]) : values[i];
+        line += FormatEEIValue(v, width);
+    }
+    return line;
+}
+
+std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule, int lines) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(DaysInYear(year)) * 2 * 170);
+    std::size_t hour = 0;
+    float twelve[12];
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= DaysInMonth(year, month); ++day)
+            for (int half = 1; half <= 2; ++half) {
+                if (lines >= 0 && static_cast<int>(hour / 12) >= lines) return text;
+                for (int k = 0; k < 12; ++k, ++hour) twelve[k] = hour < hours.size() ? hours[hour] : 0.0f;
+                try {
+                    text += FormatEEILine(year, month, day, half, twelve, rule);
+                } catch (const EEIFormatError& e) {
+                    char date[40];
+                    std::snprintf(date, sizeof date, "%02d/%02d/%04d", month, day, year);
+                    throw EEIFormatError(std::string("Row ") + date + (half == 1 ? " AM" : " PM") + ": " + e.what() +
+                                         ".");
+                }
+                text += "\r\n";
+            }
+    return text;
+}
+
+void WriteEEIYearFile(const std::string& path, int year, const std::vector<float>& hours, EEIWidthRule rule) {
+    ReplaceFileContents(path, FormatEEIYear(year, hours, rule));
+}
+
+void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule) {
+    std::string text;
+    for (const EEISection& s : sections) text += "**, " + std::to_string(s.year) + ", \r\n" + FormatEEIYear(s.year, s.hours, rule, s.lines);
+    ReplaceFileContents(path, text);
+}
+
+namespace {
+
+bool IsSectionLine(std::string_view line) {
+    const std::size_t k = line.find_first_not_of(' ');
+    return k != std::string_view::npos && line.substr(k, 2) == "**";
+}
+
+int SectionYear(std::string_view line, const std::string& where, long number) {
+    const std::size_t comma = line.find(',');
+    std::string field;
+    if (comma != std::string_view::npos) {
+        const std::size_t next = line.find(',', comma + 1);
+        for (char c : line.substr(comma + 1, next == std::string_view::npos ? std::string_view::npos : next - comma - 1))
+            if (c != ' ') field += c;
+    }
+    char* end = nullptr;
+    const long year = std::strtol(field.c_str(), &end, 10);
+    if (field.empty() || *end != '\0' || year < 1 || year > 9999)
+        throw EEIFormatError(where + " line " + std::to_string(number) + ": the section line names no year.");
+    return static_cast<int>(year);
+}
+
+int HeadYear(std::string_view line) {
+    const int yy = (line[4] - '0') * 10 + (line[5] - '0');
+    return yy >= 50 ? 1900 + yy : 2000 + yy;
+}
+
+}  // namespace
+
+EEIFileContents ParseEEIText(std::string_view text, const std::string& where) {
+    EEIFileContents contents;
+    EEISection* current = nullptr;
+    std::size_t lineInSection = 0;
+    long number = 0;
+    // With a section line anywhere, the lines before the first one belong to no year.
+    bool anySection = false;
+    for (std::size_t p = 0; p < text.size() && !anySection;) {
+        std::size_t e = text.find('\n', p);
+        if (e == std::string_view::npos) e = text.size();
+        anySection = IsSectionLine(text.substr(p, e - p));
+        p = e + 1;
+    }
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (IsSectionLine(line)) {
+            // Lines before the first section line belong to no year.
+            if (!contents.sectioned) contents.sections.clear();
+            contents.sectioned = true;
+            const int year = SectionYear(line, where, number);
+            contents.sections.push_back({year, std::vector<float>(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f), 0});
+            current = &contents.sections.back();
+            lineInSection = 0;
+            continue;
+        }
+        if (line.find_first_not_of(' ') == std::string_view::npos) continue;  // blank lines
+        if (!current) {
+            // Lines before the first section line belong to no year.
+            if (!anySection && contents.sections.empty()) {
+                const auto values = ParseEEILineChecked(line, where, number);
+                const int year = HeadYear(line);
+                contents.sections.push_back({year, std::vector<float>(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f), 1});
+                current = &contents.sections.back();
+                std::copy(values.begin(), values.end(), current->hours.begin());
+                lineInSection = 1;
+            }
+            continue;
+        }
+        const auto values = ParseEEILineChecked(line, where, number);
+        if (lineInSection * 12 + 12 > current->hours.size())
+            throw EEIFormatError(where + " line " + std::to_string(number) + ": more lines than the year " +
+                                 std::to_string(current->year) + " has half-days.");
+        std::copy(values.begin(), values.end(), current->hours.begin() + static_cast<std::ptrdiff_t>(lineInSection * 12));
+        ++lineInSection;
+        current->lines = static_cast<int>(lineInSection);
+    }
+    // A section that holds its whole year is written whole.
+    for (EEISection& sec : contents.sections)
+        if (sec.lines * 12 >= static_cast<int>(sec.hours.size())) sec.lines = -1;
+    return contents;
+}
+
+EEIFileContents ReadEEIFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EEIFormatError("Cannot read '" + path + "'.");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseEEIText(text.str(), "'" + path + "'");
 }
 
 void QuickSort(std::vector<float>& values, std::vector<int>& index, int first, int last) {

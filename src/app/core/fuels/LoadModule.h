@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace tq::app {
 std::array<float, 12> ParseEEILine(std::string_view line);
 // One field: width 5 a whole number (halves to even), width 12 three decimals.
 std::string FormatEEIValue(double value, int width);
+// The same for a text holding a number (a grid cell); std::invalid_argument
+// for a text that is no number.
+std::string FormatEEIValue(std::string_view text, int width);
 // "MM/DD/YY" from the head.
 std::string GetEEIDate(std::string_view line);
 // Whether the file is a complete plain EEI file of one year, and its year
@@ -31,6 +35,65 @@ EEIFileCheck CheckEEIFile(const std::string& path);
 // Sorts values[first..last] ascending; index is permuted alike. Not stable.
 void QuickSort(std::vector<float>& values, std::vector<int>& index, int first, int last);
 // Largest/smallest value in [first, last] and its first position.
+// ---- checked reading and the one writing path -----------------------------
+
+// A line or file that does not follow the layout, or a value no field can
+// hold; the message names the file (when known), the line and the fault.
+class EEIFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why the line (without its line end) is not an EEI line of the layout: a
+// head other than MMDDYY and the half-day digit, a length that gives neither
+// width 5 nor 12, or a field that holds no number. "" for a good line.
+std::string EEILineProblem(std::string_view line);
+// ParseEEILine of a line that passes EEILineProblem; otherwise EEIFormatError
+// "<where> line <n>: <problem>".
+std::array<float, 12> ParseEEILineChecked(std::string_view line, const std::string& where, long lineNumber);
+
+// How each writer chooses a line's width.
+enum class EEIWidthRule {
+    EditorSave,   // 12 when a value is above 99999, below -9999 or not whole
+    ProfileSave,  // the same (a value below -9999 cannot fit width 5 either)
+    Exchange,     // the same
+    Always12,     // the editor's CSV import
+    Always5,      // rounded whole numbers; 12 (still rounded) when one cannot fit 5
+};
+// The width of the line's twelve values; EEIFormatError when a value lies
+// beyond +-99,999,999.999 (no width holds it).
+int EEILineWidth(const float* values, EEIWidthRule rule);
+// The 20-character head: MMDDYY, the half-day digit (1 or 2), 13 blanks.
+std::string EEIHead(int year, int month, int day, int half);
+// One line: head and twelve fields at the rule's width.
+std::string FormatEEILine(int year, int month, int day, int half, const float* values, EEIWidthRule rule);
+// The 2 x days lines of one year (values: at least 24 x days hours; missing
+// hours are 0), each ended by CR LF. EEIFormatError names the date and half
+// of a line no width can hold.
+// lines: how many half-day lines to write (-1: the whole year).
+std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule, int lines = -1);
+// Writes a plain file of one year, or a sectioned file ("**, <year>, " before
+// each year); the file is replaced whole, and left as it was on any error.
+void WriteEEIYearFile(const std::string& path, int year, const std::vector<float>& hours, EEIWidthRule rule);
+struct EEISection {
+    int year = 0;
+    std::vector<float> hours;  // 24 x days of the year
+    int lines = -1;            // half-day lines held (a partial section); -1 the whole year
+};
+void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule);
+
+// Every year of a file, plain or sectioned, read line by line with the
+// checks above; a section with fewer lines than its year keeps zeros for the
+// rest. Lines before the first section line are skipped. A plain file's year
+// is that of its first head. Throws EEIFormatError naming file and line.
+struct EEIFileContents {
+    bool sectioned = false;
+    std::vector<EEISection> sections;
+};
+EEIFileContents ReadEEIFile(const std::string& path);
+// The lines of the text (CR LF or LF) parsed the same way; where names the source.
+EEIFileContents ParseEEIText(std::string_view text, const std::string& where);
+
 std::pair<float, int> FindMaximum(const std::vector<float>& values, int first, int last);
 std::pair<float, int> FindMinimum(const std::vector<float>& values, int first, int last);
 double SumArray(const std::vector<float>& values, int first, int last);

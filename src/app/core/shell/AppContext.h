@@ -48,6 +48,8 @@ struct AppContext {
     std::vector<std::string> MonthNames;
     std::array<db::Value, 16> CurrentGenerator{};
     std::array<db::Value, 4> CurrentFuel{};
+    // The folder of the load profile last imported; the next import starts there.
+    std::string LastLoadImportFolder;
 
     // The open workspace, project and case.
     std::string WorkspaceName;

@@ -133,17 +133,7 @@ DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int base
                 continue;
             }
             const std::vector<float> shifted = ShiftYearSeries(series, baseYear, newYear);
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            const std::string yy = FormatTwoDigits(newYear % 100);
-            std::size_t hour = 0;
-            for (int month = 1; month <= 12; ++month)
-                for (int day = 1; day <= DaysInMonth(newYear, month); ++day)
-                    for (int half = 1; half <= 2; ++half) {
-                        out << FormatTwoDigits(month) << FormatTwoDigits(day) << yy << half << std::string(13, ' ');
-                        for (int k = 0; k < 12; ++k) out << FormatEEIValue(shifted[hour++], 5);
-                        out << "\r\n";
-                    }
-            if (!out) throw std::runtime_error("Cannot write '" + target.string() + "'.");
+            WriteEEIYearFile(target.string(), newYear, shifted, EEIWidthRule::Always5);
             result.written.push_back(target.string());
         }
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "app/ui/constraints/ConstraintForms.h"
 #include "app/ui/exchange/ExchangeForms.h"
+#include "app/ui/fuels/FuelForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
 #include "app/ui/results/ResultForms.h"
@@ -28,6 +29,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterScenarioForms(&window, context, prompt, openers);
     RegisterConstraintForms(&window, context, prompt, openers);
     RegisterResultForms(&window, context, prompt, openers);
+    RegisterFuelForms(&window, context, prompt, openers);
     return holder;
 }
 

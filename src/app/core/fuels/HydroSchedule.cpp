@@ -1,0 +1,208 @@
+#include "app/core/fuels/HydroSchedule.h"
+
+#include "app/core/fuels/AreaLoadProfile.h"
+#include "app/core/fuels/LoadImport.h"
+#include "app/core/fuels/LoadModule.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/PublicText.h"
+#include "app/prompt/Prompt.h"
+#include "common/CalendarDate.h"
+#include "common/CaseFiles.h"
+#include "common/ReplaceFile.h"
+#include "common/db/Connection.h"
+#include "common/db/Recordset.h"
+#include "common/db/Statement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace tq::app {
+
+namespace {
+
+constexpr int kYear = 2008;  // the leap-year calendar of every schedule
+
+}  // namespace
+
+HydroSchedule::HydroSchedule(tq::db::Connection& db, Prompt& prompt, std::string caseFolder, long long curveId,
+                             std::string curveName)
+    : showFile([&prompt](const std::string& path) { OpenInExcel(path, prompt); }),
+      m_db(db),
+      m_prompt(prompt),
+      m_caseFolder(std::move(caseFolder)),
+      m_curveId(curveId),
+      m_curveName(std::move(curveName)) {
+    if (!m_caseFolder.empty() && m_caseFolder.back() != '/') m_caseFolder += '/';
+}
+
+void HydroSchedule::Load() {
+    m_grid.Reset(kYear, {});
+    m_changed = false;
+    m_csvDates.clear();
+    const auto file = m_db.Scalar("SELECT CurveFile FROM HydroCurve WHERE CurveID = ?1", {m_curveId});
+    if (m_db.Scalar("SELECT 1 FROM HydroCurve WHERE CurveID = ?1", {m_curveId}).IsNull()) return;
+    m_curveFile = file.IsNull() ? "" : file.AsText();
+    if (TableMode()) {
+        std::vector<float> hours;
+        tq::db::Recordset rs;
+        rs.Open(m_db, "SELECT Value1 FROM HydroFixedSchedule WHERE CurveID = ?1 ORDER BY rowid LIMIT 8784", {m_curveId});
+        for (; !rs.IsEOF(); rs.MoveNext()) hours.push_back(rs.IsNull(0) ? 0.0f : static_cast<float>(rs.GetDouble(0)));
+        m_grid.Reset(kYear, std::move(hours));
+        return;
+    }
+    std::string error;
+    if (!ResolveCaseFile(m_caseFolder, m_curveFile, m_path, error)) throw EEIFormatError(error);
+    if (!IsRegularFile(m_path)) return;
+    EEIFileContents c = ReadEEIFile(m_path);
+    if (!c.sections.empty()) m_grid.Reset(kYear, std::move(c.sections.front().hours));
+}
+
+std::string HydroSchedule::RowTitle(int row) const {
+    const std::size_t day = static_cast<std::size_t>(row / 2);
+    if (!m_csvDates.empty())
+        return "Day: " + std::to_string(row / 2 + 1) + " (" + (day < m_csvDates.size() ? m_csvDates[day] : "") + ")" +
+               (row % 2 == 0 ? " AM" : " PM");
+    return m_grid.DayRowTitle(row);
+}
+
+bool HydroSchedule::EditCell(int row, int column) {
+    const auto answer = m_prompt.InputBox("Enter new Curve data below:", "Adding New Curve Data Message Box");
+    std::string text = answer.value_or("");
+    text.erase(0, text.find_first_not_of(' '));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.empty()) return false;
+    if (!IsNumericText(text)) {
+        m_prompt.MessageBox("Please input numeric value!", MsgButtons::OK, MsgIcon::Information);
+        return false;
+    }
+    const float value = std::strtof(text.c_str(), nullptr);
+    if (value < 0) {
+        m_prompt.MessageBox("Please input positive value!", MsgButtons::OK, MsgIcon::Information);
+        return false;
+    }
+    m_grid.SetValue(row, column, value);
+    m_changed = true;
+    return true;
+}
+
+bool HydroSchedule::Save() {
+    if (m_curveFile.empty()) return false;
+    try {
+        if (!TableMode()) {
+            if (!IsRegularFile(m_path)) throw EEIFormatError("File '" + m_path + "' not found: its heads cannot be kept.");
+            // The existing file's heads: its year's calendar (a checked file's heads follow it).
+            const EEIFileContents old = ReadEEIFile(m_path);
+            const int year = old.sections.empty() ? kYear : old.sections.front().year;
+            WriteEEIYearFile(m_path, year, m_grid.Hours(), EEIWidthRule::Always5);
+            m_prompt.MessageBox("Hydro Schedule profile saved!", MsgButtons::OK, MsgIcon::None,
+                                "Hydro Schedule Profile Editor");
+        } else {
+            const int year = m_grid.Year();
+            tq::db::Transaction t(m_db);
+            m_db.Execute("DELETE FROM HydroFixedSchedule WHERE CurveID = ?1", {m_curveId});
+            auto insert = m_db.Prepare("INSERT INTO HydroFixedSchedule (CurveID, Year, Date_Time, Value1) VALUES (?1, ?2, ?3, ?4)");
+            const auto& hours = m_grid.Hours();
+            CalendarDate date;
+            for (std::size_t h = 0; h < hours.size(); ++h) {
+                if (h % 24 == 0) DateOfHourOfYear(year, static_cast<int>(h) + 1, date);
+                insert.Reset();
+                insert.BindInt64(1, m_curveId);
+                insert.BindInt64(2, year);
+                insert.Bind(3, tq::db::Value(OleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(),
+                                                         static_cast<int>(h % 24), 0, 0)));
+                insert.BindDouble(4, std::nearbyint(hours[h]));
+                insert.Execute();
+            }
+            t.Commit();
+        }
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    m_changed = false;
+    return true;
+}
+
+void HydroSchedule::Exit() {
+    if (m_changed && m_prompt.Question("The changed data wasn't saved. Do you want to save them?", MsgIcon::Exclamation,
+                                       "Confirm Saved"))
+        Save();
+}
+
+bool HydroSchedule::Import() {
+    const auto path = m_prompt.OpenFileDialog("Import", "All files(*.*)|*.*", m_caseFolder, "HydroScheduleOutput.csv");
+    if (!path) {
+        m_prompt.MessageBox("Import cancelled!", MsgButtons::OK, MsgIcon::Information);
+        return false;
+    }
+    std::string tail = path->size() >= 3 ? path->substr(path->size() - 3) : *path;
+    for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    try {
+        int year = 0;
+        if (tail == "CSV") {
+            std::ifstream in(*path, std::ios::binary);
+            std::string header, first;
+            std::getline(in, header);
+            std::getline(in, first);
+            std::string date = first.substr(0, first.find(','));
+            date.erase(std::remove(date.begin(), date.end(), '"'), date.end());
+            const OleDateTime d = ParseDateText(date);
+            if (!d.IsValid()) throw EEIFormatError("'" + *path + "' line 2: '" + date + "' is not a date.");
+            year = d.GetYear();
+        } else {
+            const EEIFileCheck check = CheckEEIFile(*path);
+            if (!check.valid) {
+                m_prompt.MessageBox("Invalid EEI format.", MsgButtons::OK, MsgIcon::Exclamation);
+                return false;
+            }
+            year = check.year;
+        }
+        if (!IsLeapYear(year)) {
+            m_prompt.MessageBox("You selected the wrong load file for the simulating year\n\rplease check if your "
+                                "selected year is leap year!",
+                                MsgButtons::OK, MsgIcon::Exclamation, "Error Message");
+            return false;
+        }
+        // The source is read as the load import dialog reads it.
+        LoadImport source(m_db, m_prompt, 0, year, std::string(), *path, m_grid.Hours());
+        source.Load();
+        std::vector<std::string> dates;
+        if (tail == "CSV")
+            for (int d = 0; d < DaysInYear(year); ++d) dates.push_back(ExtractDate(source.RowTitle(2 * d)));
+        m_grid.Reset(year, source.Grid().Hours());
+        m_csvDates = std::move(dates);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    // The imported values differ from what is stored until Save.
+    m_changed = true;
+    return true;
+}
+
+bool HydroSchedule::Export() {
+    const auto path = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_caseFolder, "HydroScheduleOutput.csv");
+    if (!path) return false;
+    std::string out = "\"Date\",\"Hour\",\"Value\"\r\n";
+    for (int row = 0; row < m_grid.Rows(); ++row) {
+        const std::string date = ExtractDate(RowTitle(row));
+        for (int c = 0; c < 12; ++c)
+            out += "\"" + date + "\",\"" + std::to_string(HalfDayGrid::HourOfCell(row, c)) + "\",\"" +
+                   m_grid.CellText(row, c) + "\"\r\n";
+    }
+    try {
+        ReplaceFileContents(*path, out);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    m_prompt.MessageBox("Export successfully!", MsgButtons::OK, MsgIcon::Information);
+    if (showFile) showFile(*path);
+    return true;
+}
+
+}  // namespace tq::app

@@ -1,0 +1,367 @@
+// The emission type and group dialog and a unit's emission rate dialog.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "app/core/fuels/EmissionCatalog.h"
+#include "app/core/fuels/OlderEmissionRates.h"
+#include "app/core/simsetup/GeneralNumber.h"
+#include "app/core/fuels/UnitEmissionData.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/fuels/FuelFormParts.h"
+
+namespace tq::ui {
+
+namespace {
+
+std::vector<int> SelectedRows(const QTableWidget* t) {
+    std::vector<int> rows;
+    for (const QModelIndex& i : t->selectionModel()->selectedRows()) rows.push_back(i.row());
+    return rows;
+}
+
+// ---- frmEmissionDef ------------------------------------------------------------------
+
+class EmissionDefDialog : public QDialog {
+public:
+    explicit EmissionDefDialog(FuelEnv& env) : QDialog(env.parent), m_env(env), m_catalog(env.context.CaseConnection, env.prompt) {
+        setObjectName("frmEmissionDef");
+        setWindowTitle("Emission Type and Group");
+        auto* layout = new QVBoxLayout(this);
+        auto* lists = new QHBoxLayout;
+        auto* left = new QVBoxLayout;
+        left->addWidget(new QLabel("Emission Type:"));
+        m_types = MakeTable(this, {"ID", "Name", "Type", "Monitor"}, "lvwEmissionType");
+        m_types->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_types->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_types->verticalHeader()->hide();
+        for (int c = 0; c < 4; ++c) m_types->setColumnWidth(c, c == 0 ? 56 : (c == 3 ? 70 : 90));
+        left->addWidget(m_types, 1);
+        std::vector<QPushButton*> tb;
+        left->addLayout(ButtonRow(this, {{"Add", "cmdAdd_Type"}, {"Delete", "cmdDelete_Type"}}, tb));
+        auto* right = new QVBoxLayout;
+        right->addWidget(new QLabel("Emission Group:"));
+        m_groups = MakeTable(this, {"ID", "Name", "Emission Type"}, "lvwEmissionGroup");
+        m_groups->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_groups->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_groups->setColumnHidden(0, true);
+        m_groups->verticalHeader()->hide();
+        m_groups->horizontalHeader()->setStretchLastSection(true);
+        right->addWidget(m_groups, 1);
+        std::vector<QPushButton*> gb;
+        right->addLayout(ButtonRow(this, {{"Add", "cmdAdd_Group"}, {"Delete", "cmdDelete_Group"}}, gb));
+        lists->addLayout(left, 1);
+        lists->addLayout(right, 1);
+        layout->addLayout(lists, 1);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"Import", "cmdImportEmGroup"}, {"Export", "cmdExportEmGroup"},
+                                           {"Save", "cmdSave"}, {"Cancel", "cmdCancel"}},
+                                    b));
+        connect(tb[0], &QPushButton::clicked, this, [this] { Run([&] { m_catalog.AddType(); }); });
+        connect(tb[1], &QPushButton::clicked, this, [this] { Run([&] { m_catalog.DeleteType(SelectedRows(m_types)); }); });
+        connect(gb[0], &QPushButton::clicked, this, [this] { Run([&] { m_catalog.AddGroup(); }); });
+        connect(gb[1], &QPushButton::clicked, this, [this] { Run([&] { m_catalog.DeleteGroup(SelectedRows(m_groups)); }); });
+        // The group file exchange is the import and export dialog's work.
+        connect(b[0], &QPushButton::clicked, this, [this] {
+            OpenFuelForm(m_env, "frmTQImEx", "Import && Export", {{"strCat", "EmissionGroup"}, {"mode", "Import"}});
+            Run([&] { m_catalog.Load(); });
+        });
+        connect(b[1], &QPushButton::clicked, this, [this] {
+            OpenFuelForm(m_env, "frmTQImEx", "Import && Export", {{"strCat", "EmissionGroup"}, {"mode", "Export"}});
+        });
+        connect(b[2], &QPushButton::clicked, this, [this] {
+            if (GuardedCall(m_env.prompt, [&] { m_catalog.Save(); })) accept();
+        });
+        connect(b[3], &QPushButton::clicked, this, &QDialog::reject);
+        connect(m_types, &QTableWidget::cellClicked, this, [this](int row, int column) {
+            if (column == 0) return;  // the check box column
+            m_catalog.ToggleBasis(row);
+            Fill();
+        });
+        connect(m_types, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            if (m_filling || item->column() != 0) return;
+            m_catalog.SetMonitor(item->row(), item->checkState() == Qt::Checked);
+            Fill();
+        });
+        GuardedCall(env.prompt, [&] { m_catalog.Load(); });
+        Fill();
+        resize(760, 420);
+    }
+
+private:
+    void Run(const std::function<void()>& fn) {
+        GuardedCall(m_env.prompt, fn);
+        Fill();
+    }
+    void Fill() {
+        m_filling = true;
+        const auto& types = m_catalog.Types();
+        m_types->setRowCount(static_cast<int>(types.size()));
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            const int r = static_cast<int>(i);
+            SetCell(m_types, r, 0, std::to_string(types[i].id));
+            m_types->item(r, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            m_types->item(r, 0)->setCheckState(types[i].monitor ? Qt::Checked : Qt::Unchecked);
+            SetCell(m_types, r, 1, types[i].name);
+            SetCell(m_types, r, 2, app::EmissionCatalog::BasisText(types[i]));
+            SetCell(m_types, r, 3, app::EmissionCatalog::MonitorText(types[i]));
+        }
+        const auto& groups = m_catalog.Groups();
+        m_groups->setRowCount(static_cast<int>(groups.size()));
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            const int r = static_cast<int>(i);
+            SetCell(m_groups, r, 0, std::to_string(groups[i].id));
+            SetCell(m_groups, r, 1, groups[i].name);
+            auto* type = new QComboBox;
+            int chosen = -1;
+            for (std::size_t t = 0; t < types.size(); ++t) {
+                type->addItem(Qs(types[t].name), QVariant::fromValue(types[t].id));
+                if (types[t].id == groups[i].emissionId) chosen = static_cast<int>(t);
+            }
+            type->setCurrentIndex(chosen);
+            connect(type, &QComboBox::activated, this, [this, r, type](int index) {
+                m_catalog.SetGroupType(r, type->itemData(index).toLongLong());
+            });
+            m_groups->setCellWidget(r, 2, type);
+        }
+        m_filling = false;
+    }
+
+    FuelEnv& m_env;
+    app::EmissionCatalog m_catalog;
+    QTableWidget* m_types;
+    QTableWidget* m_groups;
+    bool m_filling = false;
+};
+
+// ---- frmEmissionRate ---------------------------------------------------------------------
+
+class EmissionRateDialog : public QDialog {
+public:
+    EmissionRateDialog(FuelEnv& env, const app::FormRequest& r)
+        : QDialog(env.parent),
+          m_env(env),
+          m_data(env.context.CaseConnection, env.prompt,
+                 env.context.CurrentGenerator[0].IsNull() ? 0 : env.context.CurrentGenerator[0].AsInt64(),
+                 std::atoi(r.Member("setType").c_str()) == 2 ? 2 : 1) {
+        setObjectName("frmEmissionRate");
+        setWindowTitle("Emission Rate");
+        auto* layout = new QVBoxLayout(this);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new QLabel("Unit Name:"));
+        m_unit = new QLabel(this);
+        QFont f = m_unit->font();
+        f.setPointSize(10);
+        m_unit->setFont(f);
+        top->addWidget(m_unit, 1);
+        layout->addLayout(top);
+        auto* fuelBox = new QGroupBox("Fuel Based Emission Rate (lb/MMBtu):", this);
+        auto* fl = new QVBoxLayout(fuelBox);
+        m_fuelGrid = MakeTable(this, {"Fuel", "Emission Type", "Year", "Emission Rate"}, "MSFGEmission");
+        fl->addWidget(m_fuelGrid);
+        layout->addWidget(fuelBox, 1);
+        auto* unitBox = new QGroupBox("Unit Based Emission Rate (Unit lb/MWh):", this);
+        auto* ul = new QVBoxLayout(unitBox);
+        QStringList curveHeaders;
+        for (const auto& h : app::UnitEmissionData::CurveHeaders()) curveHeaders << Qs(h);
+        m_curveGrid = MakeTable(this, curveHeaders, "MSFGEmissionForSingleUnit");
+        m_curveGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                                     QAbstractItemView::SelectedClicked);
+        for (int c = 0; c < curveHeaders.size(); ++c) m_curveGrid->setColumnWidth(c, c < 2 ? 130 : (c == 3 ? 70 : 50));
+        ul->addWidget(m_curveGrid);
+        layout->addWidget(unitBox, 1);
+        auto* groupBox = new QGroupBox("Emission Group Assignments:", this);
+        auto* gl = new QVBoxLayout(groupBox);
+        m_groupGrid = MakeTable(this, {"Emission Group", "Emission Type", "Percentage"}, "EmissionGroupGrid");
+        m_groupGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                                     QAbstractItemView::SelectedClicked);
+        m_groupGrid->setColumnWidth(0, 180);
+        m_groupGrid->setColumnWidth(1, 140);
+        gl->addWidget(m_groupGrid);
+        layout->addWidget(groupBox, 1);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"Add", "CmdAddEmissionGroup"}, {"Delete", "CmdDeleteEmissionGroup"},
+                                           {"?", "cmdNote"}, {"OK", "cmdOK"}, {"Cancel", "cmdCancel"}},
+                                    b));
+        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_data.AddGroupRow(); }); });
+        connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_data.DeleteGroupRow(m_groupGrid->currentRow()); }); });
+        connect(b[2], &QPushButton::clicked, this, [this] {
+            m_env.prompt.MessageBox(app::UnitEmissionData::Note(), app::MsgButtons::OK, app::MsgIcon::Information);
+        });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            bool done = false;
+            GuardedCall(m_env.prompt, [&] { done = m_data.Ok(); });
+            if (done) accept();
+            else FillGroups();
+        });
+        connect(b[4], &QPushButton::clicked, this, &QDialog::reject);
+        connect(m_curveGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            if (m_filling) return;
+            auto& row = m_data.Curves()[static_cast<std::size_t>(item->row())];
+            const std::string text = item->text().trimmed().toStdString();
+            const int c = item->column();
+            if (c == 2) row.year = text;
+            else if (c == 3) row.costAdder = text;
+            else if (c >= 4) row.values[static_cast<std::size_t>(c - 4)] = text;
+        });
+        connect(m_groupGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            if (m_filling || item->column() != 2) return;
+            m_data.GroupRows()[static_cast<std::size_t>(item->row())].share = item->text().trimmed().toStdString();
+        });
+        GuardedCall(env.prompt, [&] { m_data.Load(); });
+        m_unit->setText(Qs(m_data.UnitName()));
+        FillRates();
+        FillGroups();
+        resize(1200, 640);
+    }
+
+private:
+    void Run(const std::function<void()>& fn) {
+        GuardedCall(m_env.prompt, fn);
+        FillGroups();
+    }
+    void FillRates() {
+        m_filling = true;
+        const auto& rates = m_data.FuelRates();
+        m_fuelGrid->setRowCount(static_cast<int>(rates.size()));
+        for (std::size_t i = 0; i < rates.size(); ++i) {
+            const int r = static_cast<int>(i);
+            SetCell(m_fuelGrid, r, 0, rates[i].fuel);
+            SetCell(m_fuelGrid, r, 1, rates[i].type);
+            SetCell(m_fuelGrid, r, 2, std::to_string(rates[i].year));
+            SetCell(m_fuelGrid, r, 3, std::to_string(rates[i].rate));
+        }
+        auto& curves = m_data.Curves();
+        m_curveGrid->setRowCount(static_cast<int>(curves.size()));
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            const int r = static_cast<int>(i);
+            SetCell(m_curveGrid, r, 0, curves[i].type);
+            SetCell(m_curveGrid, r, 1, curves[i].fuel);
+            for (int c : {0, 1}) m_curveGrid->item(r, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            SetCell(m_curveGrid, r, 2, curves[i].year);
+            SetCell(m_curveGrid, r, 3, curves[i].costAdder);
+            for (int v = 0; v < 14; ++v) SetCell(m_curveGrid, r, 4 + v, curves[i].values[static_cast<std::size_t>(v)]);
+        }
+        m_filling = false;
+    }
+    void FillGroups() {
+        m_filling = true;
+        auto& rows = m_data.GroupRows();
+        const auto choices = m_data.GroupChoices();
+        m_groupGrid->setRowCount(static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int r = static_cast<int>(i);
+            auto* chooser = new QComboBox;
+            chooser->setObjectName("ComboEmissionGroup");
+            for (const auto& c : choices) chooser->addItem(Qs(c));
+            chooser->setCurrentText(Qs(rows[i].group));
+            connect(chooser, &QComboBox::activated, this, [this, r, chooser](int) {
+                m_data.ChooseGroup(r, chooser->currentText().toStdString());
+                m_filling = true;
+                m_groupGrid->item(r, 1)->setText(Qs(m_data.GroupRows()[static_cast<std::size_t>(r)].type));
+                m_filling = false;
+            });
+            m_groupGrid->setCellWidget(r, 0, chooser);
+            SetCell(m_groupGrid, r, 1, rows[i].type);
+            m_groupGrid->item(r, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            SetCell(m_groupGrid, r, 2, rows[i].share);
+        }
+        m_filling = false;
+    }
+
+    FuelEnv& m_env;
+    app::UnitEmissionData m_data;
+    QLabel* m_unit;
+    QTableWidget* m_fuelGrid;
+    QTableWidget* m_curveGrid;
+    QTableWidget* m_groupGrid;
+    bool m_filling = false;
+};
+
+// ---- frmEmisRate ---------------------------------------------------------------------------
+
+class EmisRateDialog : public QDialog {
+public:
+    explicit EmisRateDialog(FuelEnv& env)
+        : QDialog(env.parent),
+          m_env(env),
+          m_grid(env.context.CaseConnection, env.prompt,
+                 env.context.CurrentGenerator[0].IsNull() ? 0 : env.context.CurrentGenerator[0].AsInt64()) {
+        setObjectName("frmEmisRate");
+        setWindowTitle("Emission Rate Editor");
+        GuardedCall(env.prompt, [&] { m_grid.Load(); });
+        auto* layout = new QVBoxLayout(this);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new QLabel("Unit Name:"));
+        top->addWidget(new QLabel(Qs(m_grid.UnitName())), 1);
+        layout->addLayout(top);
+        QStringList headers;
+        for (const auto& h : app::OlderEmissionRates::Headers()) headers << Qs(h);
+        m_table = MakeTable(this, headers, "DataGrid1");
+        layout->addWidget(m_table, 1);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"Add for Prim Fuel", "cmdAddP"}, {"Add for Secd.Fuel", "cmdAddS"},
+                                           {"Delete", "cmdDelete"}, {"OK", "cmdOK"}, {"Cancel", "cmdCancel"}},
+                                    b));
+        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_grid.AddYearRow(0); }); });
+        connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_grid.AddYearRow(1); }); });
+        connect(b[2], &QPushButton::clicked, this, [this] { Run([&] { m_grid.DeleteRow(m_table->currentRow()); }); });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            if (GuardedCall(m_env.prompt, [&] { m_grid.Ok(); })) accept();
+        });
+        connect(b[4], &QPushButton::clicked, this, [this] {
+            GuardedCall(m_env.prompt, [&] { m_grid.Cancel(); });
+            QDialog::reject();
+        });
+        connect(m_table, &QTableWidget::cellDoubleClicked, this,
+                [this](int row, int column) { Run([&] { m_grid.Apply(row, column); }); });
+        connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+                [this](int row) { Run([&] { m_grid.Apply(row, app::OlderEmissionRates::kWholeRow); }); });
+        Fill();
+        resize(620, 360);
+    }
+    void reject() override {
+        m_grid.CloseBox();
+        QDialog::reject();
+    }
+
+private:
+    void Run(const std::function<void()>& fn) {
+        GuardedCall(m_env.prompt, fn);
+        Fill();
+    }
+    void Fill() {
+        const auto& rows = m_grid.Rows();
+        m_table->setRowCount(static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int r = static_cast<int>(i);
+            SetCell(m_table, r, 0, std::to_string(rows[i].year));
+            SetCell(m_table, r, 1, std::to_string(rows[i].fuelId));
+            for (int k = 0; k < 3; ++k) SetCell(m_table, r, 2 + k, app::GeneralSingle(rows[i].rates[static_cast<std::size_t>(k)]));
+            SetCell(m_table, r, 5, app::GeneralSingle(rows[i].costAdder));
+        }
+    }
+
+    FuelEnv& m_env;
+    app::OlderEmissionRates m_grid;
+    QTableWidget* m_table;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeEmissionDialog(FuelEnv& env, const app::FormRequest& r) {
+    if (r.form == "frmEmissionDef") return std::make_unique<EmissionDefDialog>(env);
+    if (r.form == "frmEmissionRate") return std::make_unique<EmissionRateDialog>(env, r);
+    if (r.form == "frmEmisRate") return std::make_unique<EmisRateDialog>(env);
+    return nullptr;
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,486 @@
+#include "app/ui/fuels/FuelForms.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "app/core/fuels/FuelCatalog.h"
+#include "app/core/fuels/FuelGroups.h"
+#include "app/core/fuels/FuelPrices.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/simsetup/GeneralNumber.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/fuels/FuelFormParts.h"
+#include "app/ui/fuels/LoadForms.h"
+
+namespace tq::ui {
+
+// ---- shared helpers --------------------------------------------------------------
+
+bool GuardedCall(app::Prompt& prompt, const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return false;
+    }
+}
+
+void OpenFuelForm(FuelEnv& env, const std::string& form, const std::string& caption,
+                  std::vector<std::pair<std::string, std::string>> members) {
+    GuardedCall(env.prompt, [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
+}
+
+QTableWidget* MakeTable(QWidget* parent, const QStringList& headers, const char* objectName) {
+    auto* t = new QTableWidget(parent);
+    t->setObjectName(objectName);
+    t->setColumnCount(static_cast<int>(headers.size()));
+    t->setHorizontalHeaderLabels(headers);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->verticalHeader()->setDefaultSectionSize(20);
+    return t;
+}
+
+void SetCell(QTableWidget* t, int row, int column, const std::string& text) {
+    auto* item = t->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        t->setItem(row, column, item);
+    }
+    item->setText(Qs(text));
+}
+
+QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<std::pair<const char*, const char*>> captionAndName,
+                       std::vector<QPushButton*>& made, bool stretchFirst) {
+    auto* row = new QHBoxLayout;
+    if (stretchFirst) row->addStretch();
+    for (const auto& [caption, name] : captionAndName) {
+        auto* b = new QPushButton(caption, parent);
+        b->setObjectName(name);
+        row->addWidget(b);
+        made.push_back(b);
+    }
+    if (!stretchFirst) row->addStretch();
+    return row;
+}
+
+int CurrentRow(const QTableWidget* t) {
+    const auto rows = t->selectionModel() ? t->selectionModel()->selectedRows() : QModelIndexList{};
+    if (!rows.isEmpty()) return rows.front().row();
+    return t->currentRow();
+}
+
+namespace {
+
+long long MemberLong(const app::FormRequest& r, const char* name) { return std::atoll(r.Member(name).c_str()); }
+
+// ---- AllFuelEditForm ----------------------------------------------------------------
+
+class FuelListDialog : public QDialog {
+public:
+    FuelListDialog(FuelEnv& env) : QDialog(env.parent), m_env(env), m_list(env.context.CaseConnection, env.prompt, env.context.CurrentFuel) {
+        setObjectName("AllFuelEditForm");
+        setWindowTitle("Fuel Editor");
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel("Fuel List:"));
+        m_table = MakeTable(this, {"Fuel Name", "Fuel Group"}, "ListViewFuel");
+        m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_table->horizontalHeader()->setStretchLastSection(true);
+        m_table->setColumnWidth(0, 180);
+        layout->addWidget(m_table, 1);
+        m_label = new QLabel(this);
+        m_label->setObjectName("Label2");
+        layout->addWidget(m_label);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this,
+                                    {{"Add", "btnAdd"}, {"Delete", "btnDelete"}, {"Monthly Price", "btnEditCost"},
+                                     {"Daily Price (Optional )", "Command1"}, {"Fuel Group", "cmdFuelGroup"},
+                                     {"Exit", "btnClose"}},
+                                    b, false));
+        m_delete = b[1];
+        m_cost = b[2];
+        connect(b[0], &QPushButton::clicked, this, [this] { Add(); });
+        connect(b[1], &QPushButton::clicked, this, [this] {
+            GuardedCall(m_env.prompt, [&] { m_list.Delete(); });
+            Refresh();
+        });
+        connect(b[2], &QPushButton::clicked, this, [this] { MonthlyPrice(false); });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            if (!m_list.CheckSelectedForPrice()) return;
+            const auto& c = m_env.context.CurrentFuel;
+            OpenFuelForm(m_env, "frmDailyFuelPrice", "Daily Fuel Price",
+                         {{"activeFuelID", c[0].AsText()}, {"activeFuelName", c[1].AsText()},
+                          {"activeFuelGroupID", c[2].AsText()}});
+        });
+        connect(b[4], &QPushButton::clicked, this, [this] {
+            OpenFuelForm(m_env, "frmFuelGroup", "Fuel Group",
+                         {{"ActiveFuelGroupName", m_env.context.CurrentFuel[3].AsText()}});
+        });
+        connect(b[5], &QPushButton::clicked, this, &QDialog::accept);
+        connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
+            if (m_filling) return;
+            m_list.Select(CurrentRow(m_table));
+            ShowLabel();
+        });
+        GuardedCall(env.prompt, [&] { m_list.Load(); });
+        Refresh();
+        resize(480, 420);
+    }
+
+private:
+    void ShowLabel() {
+        const int s = m_list.Selected();
+        m_label->setText(s >= 0 ? Qs(m_list.Rows()[static_cast<std::size_t>(s)].name) : QString());
+    }
+    void Refresh() {
+        m_filling = true;
+        const auto& rows = m_list.Rows();
+        m_table->setRowCount(static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SetCell(m_table, static_cast<int>(i), 0, rows[i].name);
+            SetCell(m_table, static_cast<int>(i), 1, rows[i].groupName);
+        }
+        if (m_list.Selected() >= 0) m_table->selectRow(m_list.Selected());
+        m_delete->setEnabled(m_list.EditEnabled());
+        m_cost->setEnabled(m_list.EditEnabled());
+        m_filling = false;
+        ShowLabel();
+    }
+    void MonthlyPrice(bool newMode) {
+        if (!newMode && !m_list.CheckSelectedForPrice()) return;
+        const auto& c = m_env.context.CurrentFuel;
+        OpenFuelForm(m_env, "FuelCostForm", "Fuel Cost Editor",
+                     {{"activeFuelID", c[0].AsText()}, {"activeFuelName", c[1].AsText()},
+                      {"activeFuelGroupID", c[2].AsText()}, {"newOrEdit", newMode ? "1" : "0"}});
+        m_list.TakeGroupFromCurrentFuel();
+        Refresh();
+    }
+    void Add() {
+        bool added = false;
+        GuardedCall(m_env.prompt, [&] { added = m_list.Add().has_value(); });
+        Refresh();
+        if (added) MonthlyPrice(true);
+    }
+
+    FuelEnv& m_env;
+    app::FuelCatalog m_list;
+    QTableWidget* m_table;
+    QLabel* m_label;
+    QPushButton* m_delete;
+    QPushButton* m_cost;
+    bool m_filling = false;
+};
+
+// ---- FuelCostForm ----------------------------------------------------------------
+
+class FuelCostDialog : public QDialog {
+public:
+    FuelCostDialog(FuelEnv& env, const app::FormRequest& r)
+        : QDialog(env.parent),
+          m_env(env),
+          m_editor(env.context.CaseConnection, env.prompt, env.context.CurrentFuel, env.context.MonthNames,
+                   MemberLong(r, "activeFuelID"), r.Member("activeFuelName"), MemberLong(r, "activeFuelGroupID"),
+                   r.Member("newOrEdit") == "1" || r.Member("newOrEdit") == "True") {
+        setObjectName("FuelCostForm");
+        setWindowTitle("Fuel Cost Editor");
+        auto* layout = new QVBoxLayout(this);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new QLabel("Fuel Name:"));
+        auto* name = new QLabel(Qs(r.Member("activeFuelName")));
+        name->setObjectName("lblFuelName");
+        top->addWidget(name);
+        top->addSpacing(20);
+        top->addWidget(new QLabel("Fuel Group:"));
+        m_groups = new QComboBox(this);
+        m_groups->setObjectName("cmbFuelGroup");
+        top->addWidget(m_groups, 1);
+        layout->addLayout(top);
+        QStringList headers{"Year"};
+        for (int m = 0; m < 12; ++m)
+            headers << (m < static_cast<int>(env.context.MonthNames.size()) ? Qs(env.context.MonthNames[m])
+                                                                           : QString::number(m + 1));
+        m_table = MakeTable(this, headers, "DataGrid1");
+        for (int c = 0; c < 13; ++c) m_table->setColumnWidth(c, 56);
+        layout->addWidget(m_table, 1);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"&Add", "cmdAdd"}, {"&Delete", "cmdDelete"}, {"OK", "cmdOK"},
+                                           {"Cancel", "cmdCancel"}},
+                                    b));
+        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_editor.AddYear(); }); });
+        connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_editor.DeleteRow(m_table->currentRow()); }); });
+        connect(b[2], &QPushButton::clicked, this, [this] {
+            m_editor.SetGroupIndex(m_groups->currentIndex());
+            if (GuardedCall(m_env.prompt, [&] { m_editor.Ok(); })) QDialog::accept();
+        });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            m_editor.SetGroupIndex(m_groups->currentIndex());
+            GuardedCall(m_env.prompt, [&] { m_editor.Cancel(); });
+            QDialog::reject();
+        });
+        connect(m_table, &QTableWidget::cellDoubleClicked, this,
+                [this](int row, int column) { Run([&] { m_editor.ApplyPrice(row, column == 0 ? app::kYearColumn : column); }); });
+        connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+                [this](int row) { Run([&] { m_editor.ApplyPrice(row, app::kRowSelector); }); });
+        if (GuardedCall(env.prompt, [&] { m_editor.Load(); })) {
+            for (const auto& g : m_editor.Groups()) m_groups->addItem(Qs(g.name));
+            m_groups->setCurrentIndex(m_editor.GroupIndex());
+        }
+        Refresh();
+        resize(900, 360);
+    }
+    // The close box and Esc: roll back as Cancel answered Yes does.
+    void reject() override {
+        m_editor.CloseBox();
+        QDialog::reject();
+    }
+
+private:
+    void Run(const std::function<void()>& fn) {
+        const int row = m_table->currentRow();
+        GuardedCall(m_env.prompt, fn);
+        Refresh();
+        if (row >= 0 && row < m_table->rowCount()) m_table->setCurrentCell(row, 0);
+    }
+    void Refresh() {
+        const auto& rows = m_editor.Rows();
+        m_table->setRowCount(static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SetCell(m_table, static_cast<int>(i), 0, std::to_string(rows[i].year));
+            for (int m = 0; m < 12; ++m) SetCell(m_table, static_cast<int>(i), m + 1, app::GeneralSingle(rows[i].prices[m]));
+        }
+    }
+
+    FuelEnv& m_env;
+    app::FuelPriceSchedule m_editor;
+    QComboBox* m_groups;
+    QTableWidget* m_table;
+};
+
+// ---- frmDailyFuelPrice ----------------------------------------------------------------
+
+class DailyPriceDialog : public QDialog {
+public:
+    DailyPriceDialog(FuelEnv& env, const app::FormRequest& r)
+        : QDialog(env.parent), m_env(env), m_editor(env.context.CaseConnection, env.prompt, MemberLong(r, "activeFuelID")) {
+        setObjectName("frmDailyFuelPrice");
+        setWindowTitle("Daily Fuel Price");
+        auto* layout = new QVBoxLayout(this);
+        QStringList headers{"Year", "Month"};
+        for (int d = 1; d <= 31; ++d) headers << QString("Day%1").arg(d);
+        m_table = MakeTable(this, headers, "DataGrid1");
+        for (int c = 0; c < 33; ++c) m_table->setColumnWidth(c, c < 2 ? 48 : 40);
+        layout->addWidget(m_table, 1);
+        std::vector<QPushButton*> b;
+        layout->addLayout(
+            ButtonRow(this, {{"Add", "cmdAdd"}, {"Delete", "cmdDelete"}, {"OK", "cmdOK"}, {"Cancel", "cmdCancel"}}, b));
+        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_editor.Add(); }); });
+        connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_editor.DeleteRow(m_table->currentRow()); }); });
+        connect(b[2], &QPushButton::clicked, this, [this] {
+            bool done = false;
+            GuardedCall(m_env.prompt, [&] { done = m_editor.Ok(); });
+            if (done) QDialog::accept();
+        });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            bool done = false;
+            GuardedCall(m_env.prompt, [&] { done = m_editor.Cancel(); });
+            if (done) QDialog::reject();
+        });
+        connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+            Run([&] { m_editor.Edit(row, column == 0 ? app::kYearColumn : column); });
+        });
+        connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+                [this](int row) { Run([&] { m_editor.Edit(row, app::kRowSelector); }); });
+        GuardedCall(env.prompt, [&] { m_editor.Load(); });
+        Refresh();
+        resize(1200, 400);
+    }
+    void reject() override {
+        m_editor.CloseBox();
+        QDialog::reject();
+    }
+
+private:
+    void Run(const std::function<void()>& fn) {
+        GuardedCall(m_env.prompt, fn);
+        Refresh();
+    }
+    void Refresh() {
+        const auto& rows = m_editor.Rows();
+        m_table->setRowCount(static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int r = static_cast<int>(i);
+            SetCell(m_table, r, 0, std::to_string(rows[i].year));
+            SetCell(m_table, r, 1, std::to_string(rows[i].month));
+            for (int d = 0; d < 31; ++d) SetCell(m_table, r, d + 2, app::GeneralSingle(rows[i].prices[d]));
+        }
+    }
+
+    FuelEnv& m_env;
+    app::DailyFuelPrices m_editor;
+    QTableWidget* m_table;
+};
+
+// ---- frmFuelGroup ----------------------------------------------------------------
+
+class FuelGroupDialog : public QDialog {
+public:
+    FuelGroupDialog(FuelEnv& env, const app::FormRequest& r)
+        : QDialog(env.parent), m_env(env), m_groups(env.context.CaseConnection, env.prompt) {
+        setObjectName("frmFuelGroup");
+        setWindowTitle("Fuel Group");
+        auto* layout = new QHBoxLayout(this);
+        m_table = MakeTable(this, {"Fuel Group ID", "Fuel Group Name", "Variation", "Percentile", "Distribution *"},
+                            "dgdFuelGroup");
+        m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        for (int c = 0; c < 5; ++c) m_table->setColumnWidth(c, c == 1 ? 130 : 95);
+        auto* left = new QVBoxLayout;
+        left->addWidget(m_table, 1);
+        left->addWidget(new QLabel(
+            "*  Probability Distribution Function Options: 0 - Uniform; 1 - Normal; 2 - LogNormal"));
+        layout->addLayout(left, 1);
+        m_frame = new QGroupBox("Fuel Group:", this);
+        m_frame->setObjectName("Frame1");
+        auto* form = new QGridLayout(m_frame);
+        m_id = new QLabel(this);
+        m_id->setObjectName("lblFuelGroupID");
+        m_name = new QLineEdit(this);
+        m_name->setObjectName("txtFuelGroupName");
+        m_name->setMaxLength(50);
+        m_variation = new QLineEdit(this);
+        m_variation->setObjectName("txtVariation");
+        m_percentile = new QLineEdit(this);
+        m_percentile->setObjectName("txtPercentile");
+        m_pdf = new QComboBox(this);
+        m_pdf->setObjectName("cmbMCpdf");
+        for (const auto& n : app::FuelGroups::DistributionNames()) m_pdf->addItem(Qs(n));
+        m_fuels = new QListWidget(this);
+        m_fuels->setObjectName("lstFuel");
+        form->addWidget(new QLabel("Fuel Group ID:"), 0, 0);
+        form->addWidget(m_id, 0, 1);
+        form->addWidget(new QLabel("Fuel Group Name:"), 1, 0);
+        form->addWidget(m_name, 1, 1);
+        form->addWidget(new QLabel("Variation:"), 2, 0);
+        form->addWidget(m_variation, 2, 1);
+        form->addWidget(new QLabel("Percentile:"), 3, 0);
+        form->addWidget(m_percentile, 3, 1);
+        form->addWidget(new QLabel("Distribution:"), 4, 0);
+        form->addWidget(m_pdf, 4, 1);
+        form->addWidget(new QLabel("Fuels:"), 5, 0);
+        form->addWidget(m_fuels, 6, 0, 1, 2);
+        auto* right = new QVBoxLayout;
+        right->addWidget(m_frame, 1);
+        std::vector<QPushButton*> b;
+        right->addLayout(ButtonRow(this, {{"Add", "cmdADD"}, {"Update", "cmdUpdate"}, {"Delete", "cmdDelete"},
+                                          {"Close", "cmdClose"}},
+                                   b));
+        layout->addLayout(right);
+        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_groups.Add(); }); });
+        connect(b[1], &QPushButton::clicked, this, [this] {
+            GuardedCall(m_env.prompt, [&] {
+                m_groups.Update(m_name->text().toStdString(), m_variation->text().toStdString(),
+                                m_percentile->text().toStdString(), m_pdf->currentIndex());
+            });
+            FillTable();
+        });
+        connect(b[2], &QPushButton::clicked, this, [this] { Run([&] { m_groups.Delete(); }); });
+        connect(b[3], &QPushButton::clicked, this, &QDialog::accept);
+        connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
+            if (m_filling) return;
+            GuardedCall(m_env.prompt, [&] { m_groups.SetCurrent(CurrentRow(m_table)); });
+            ShowCurrent();
+        });
+        GuardedCall(env.prompt, [&] { m_groups.Load(r.Member("ActiveFuelGroupName")); });
+        FillTable();
+        ShowCurrent();
+        resize(1000, 420);
+    }
+
+private:
+    void Run(const std::function<void()>& fn) {
+        GuardedCall(m_env.prompt, fn);
+        FillTable();
+        ShowCurrent();
+    }
+    void FillTable() {
+        m_filling = true;
+        const auto& rows = m_groups.Rows();
+        m_table->setRowCount(static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int r = static_cast<int>(i);
+            SetCell(m_table, r, 0, std::to_string(rows[i].id));
+            SetCell(m_table, r, 1, rows[i].name);
+            SetCell(m_table, r, 2, app::GeneralSingle(rows[i].variation));
+            SetCell(m_table, r, 3, app::GeneralSingle(rows[i].percentile));
+            SetCell(m_table, r, 4, std::to_string(rows[i].distribution));
+        }
+        if (m_groups.Current() >= 0) m_table->selectRow(m_groups.Current());
+        m_filling = false;
+    }
+    void ShowCurrent() {
+        const int c = m_groups.Current();
+        m_fuels->clear();
+        if (c < 0) return;
+        const auto& g = m_groups.Rows()[static_cast<std::size_t>(c)];
+        m_id->setText(QString::number(g.id));
+        m_name->setText(Qs(g.name));
+        m_variation->setText(Qs(app::GeneralSingle(g.variation)));
+        m_percentile->setText(Qs(app::GeneralSingle(g.percentile)));
+        m_pdf->setCurrentIndex(g.distribution);
+        m_frame->setTitle(Qs("Fuel Group:" + g.name));
+        for (const auto& f : m_groups.Fuels()) m_fuels->addItem(Qs(f));
+    }
+
+    FuelEnv& m_env;
+    app::FuelGroups m_groups;
+    QTableWidget* m_table;
+    QGroupBox* m_frame;
+    QLabel* m_id;
+    QLineEdit *m_name, *m_variation, *m_percentile;
+    QComboBox* m_pdf;
+    QListWidget* m_fuels;
+    bool m_filling = false;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeFuelDialog(FuelEnv& env, const app::FormRequest& r) {
+    if (r.form == "AllFuelEditForm") return std::make_unique<FuelListDialog>(env);
+    if (r.form == "FuelCostForm") return std::make_unique<FuelCostDialog>(env, r);
+    if (r.form == "frmDailyFuelPrice") return std::make_unique<DailyPriceDialog>(env, r);
+    if (r.form == "frmFuelGroup") return std::make_unique<FuelGroupDialog>(env, r);
+    return nullptr;
+}
+
+std::unique_ptr<QDialog> MakeFuelForm(FuelEnv& env, const app::FormRequest& r) {
+    if (auto d = MakeFuelDialog(env, r)) return d;
+    if (auto d = MakeEmissionDialog(env, r)) return d;
+    if (auto d = MakeLoadDialog(env, r)) return d;
+    if (auto d = MakeToolDialog(env, r)) return d;
+    return MakeShapeDialog(env, r);
+}
+
+void RegisterFuelForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    auto env = std::make_shared<FuelEnv>(FuelEnv{parent, context, prompt, openers});
+    for (const char* name : {"AllFuelEditForm", "FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionDef",
+                             "frmEmissionRate", "ShapeEditForm", "LoadAreaEditForm",
+                             "frmAreaLoadAdjust", "frmLoadDataAdjust", "frmLoadAreaLoadCreating", "CurveEditForm",
+                             "frmEmisRate"}) {
+        openers.Register(name, [env](const app::FormRequest& r) {
+            std::unique_ptr<QDialog> dialog = MakeFuelForm(*env, r);
+            if (dialog) dialog->exec();
+        });
+    }
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,524 @@
+// The load tools: regional adjustment, monthly adjustment and load creation.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "app/core/fuels/MonthlyLoadAdjust.h"
+#include "app/core/fuels/LoadProfileCreator.h"
+#include "app/core/fuels/RegionalLoadAdjust.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/simsetup/GeneralNumber.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/fuels/FuelFormParts.h"
+#include "app/ui/fuels/ProfileWidgets.h"
+
+namespace tq::ui {
+
+namespace {
+
+QLineEdit* Box(QWidget* parent, const char* name, bool readOnly = true) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(readOnly);
+    e->setMaximumWidth(120);
+    return e;
+}
+
+// ---- frmAreaLoadAdjust ------------------------------------------------------------------
+
+class AreaLoadAdjustDialog : public QDialog {
+public:
+    AreaLoadAdjustDialog(FuelEnv& env, const app::FormRequest& r)
+        : QDialog(env.parent),
+          m_env(env),
+          m_tool(env.context.CaseConnection, env.prompt, env.context.CasePath,
+                 std::atoll(r.Member("ActiveRegionID").c_str()), r.Member("ActiveRegionName")) {
+        setObjectName("frmAreaLoadAdjust");
+        setWindowTitle("Area Load Adjustment Based on Regional Load Peak and Energy Forecast");
+        auto* layout = new QVBoxLayout(this);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new QLabel("Region:"));
+        auto* region = Box(this, "TxtCurrentRegion");
+        region->setText(Qs(r.Member("ActiveRegionName")));
+        top->addWidget(region);
+        top->addWidget(new QLabel("Area:"));
+        m_area = new QComboBox(this);
+        m_area->setObjectName("cmbArea");
+        top->addWidget(m_area);
+        top->addWidget(new QLabel("Year:"));
+        m_year = new QComboBox(this);
+        m_year->setObjectName("cmbYear");
+        top->addWidget(m_year);
+        std::vector<QPushButton*> tb;
+        top->addLayout(ButtonRow(this, {{"Show", "cmdShowRegion"}, {"Edit", "cmdLoadArea"}}, tb, false));
+        top->addWidget(new QLabel("Max adjustment at:"));
+        auto* medium = new QRadioButton("Medium load", this);
+        medium->setObjectName("AdjustOpt0");
+        m_smallest = new QRadioButton("Smallest load", this);
+        m_smallest->setObjectName("AdjustOpt1");
+        medium->setChecked(true);
+        top->addWidget(medium);
+        top->addWidget(m_smallest);
+        top->addStretch();
+        layout->addLayout(top);
+        auto* boxes = new QHBoxLayout;
+        auto* hist = new QGroupBox("Original Area Load Statistics", this);
+        auto* hl = new QGridLayout(hist);
+        m_histPeak = Box(this, "txtHistPeak");
+        m_histEnergy = Box(this, "txtHistEnergy");
+        m_histLF = Box(this, "txtHistLF");
+        hl->addWidget(new QLabel("Peak:"), 0, 0);
+        hl->addWidget(m_histPeak, 0, 1);
+        hl->addWidget(new QLabel("Energy:"), 1, 0);
+        hl->addWidget(m_histEnergy, 1, 1);
+        hl->addWidget(new QLabel("Load Factor:"), 2, 0);
+        hl->addWidget(m_histLF, 2, 1);
+        boxes->addWidget(hist);
+        auto* region2 = new QGroupBox("Regional Load Adjustment Conditions and Targets", this);
+        auto* rl = new QGridLayout(region2);
+        rl->addWidget(new QLabel("Original Statistics         %"), 0, 0, 1, 2);
+        rl->addWidget(new QLabel("Target Statistics"), 0, 3);
+        rl->addWidget(new QLabel("Result Statistics"), 0, 4);
+        m_oldPeak = Box(this, "TxtOldPeak");
+        m_oldEnergy = Box(this, "TxtOldEnergy");
+        m_oldLF = Box(this, "TxtOldLF");
+        m_peakPct = new QSpinBox(this);
+        m_peakPct->setObjectName("PeakUpDown");
+        m_energyPct = new QSpinBox(this);
+        m_energyPct->setObjectName("EnergyUpDown");
+        for (QSpinBox* s : {m_peakPct, m_energyPct}) {
+            s->setRange(50, 150);
+            s->setValue(100);
+        }
+        m_targetPeak = Box(this, "TxtTargetPeak", false);
+        m_targetEnergy = Box(this, "TxtTargetEnergy", false);
+        m_targetLF = Box(this, "TxtTgtLF");
+        m_rstPeak = Box(this, "TxtRstPeak");
+        m_rstEnergy = Box(this, "TxtRstEnergy");
+        m_rstLF = Box(this, "TxtRstLF");
+        rl->addWidget(m_oldPeak, 1, 0);
+        rl->addWidget(m_peakPct, 1, 1);
+        rl->addWidget(new QLabel("="), 1, 2);
+        rl->addWidget(m_targetPeak, 1, 3);
+        rl->addWidget(m_rstPeak, 1, 4);
+        rl->addWidget(m_oldEnergy, 2, 0);
+        rl->addWidget(m_energyPct, 2, 1);
+        rl->addWidget(new QLabel("="), 2, 2);
+        rl->addWidget(m_targetEnergy, 2, 3);
+        rl->addWidget(m_rstEnergy, 2, 4);
+        rl->addWidget(m_oldLF, 3, 0);
+        rl->addWidget(m_targetLF, 3, 3);
+        rl->addWidget(m_rstLF, 3, 4);
+        boxes->addWidget(region2);
+        auto* result = new QGroupBox("Adjusted Area Load Characteristics", this);
+        auto* al = new QGridLayout(result);
+        m_resPeak = Box(this, "txtResultPeak");
+        m_resEnergy = Box(this, "txtResultEnergy");
+        m_resLF = Box(this, "txtResultLF");
+        al->addWidget(new QLabel("Peak:"), 0, 0);
+        al->addWidget(m_resPeak, 0, 1);
+        al->addWidget(new QLabel("Energy:"), 1, 0);
+        al->addWidget(m_resEnergy, 1, 1);
+        al->addWidget(new QLabel("Load Factor:"), 2, 0);
+        al->addWidget(m_resLF, 2, 1);
+        boxes->addWidget(result);
+        layout->addLayout(boxes);
+        m_chartBox = new QGroupBox("Load profile for the selected area and selected year", this);
+        auto* cl = new QVBoxLayout(m_chartBox);
+        m_title = new QLabel(this);
+        cl->addWidget(m_title);
+        m_chart = new WeekChart(this);
+        cl->addWidget(m_chart);
+        layout->addWidget(m_chartBox, 1);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"Adjust", "CmdAdjust"}, {"OK", "cmdOk"}, {"Cancel", "cmdCancel"}}, b));
+        m_adjust = b[0];
+        m_ok = b[1];
+        connect(tb[0], &QPushButton::clicked, this, [this] {
+            if (!GuardedCall(m_env.prompt, [&] { m_tool.ShowRegion(); })) return;
+            m_chartBox->setTitle("Regional load profile for the selected year");
+            Draw();
+        });
+        connect(tb[1], &QPushButton::clicked, this, [this] {
+            OpenFuelForm(m_env, "frmLoadArea", "Load Area");
+            Fill();
+        });
+        connect(b[0], &QPushButton::clicked, this, [this] {
+            ReadTargets();
+            GuardedCall(m_env.prompt, [&] { m_tool.Adjust(m_smallest->isChecked()); });
+            ShowStats();
+        });
+        connect(b[1], &QPushButton::clicked, this, [this] {
+            GuardedCall(m_env.prompt, [&] { m_tool.Ok(app::Now()); });
+            m_tool.Close();
+            accept();
+        });
+        connect(b[2], &QPushButton::clicked, this, &QDialog::reject);
+        connect(m_area, &QComboBox::activated, this, [this](int) { Select(); });
+        connect(m_year, &QComboBox::activated, this, [this](int) { Select(); });
+        for (QSpinBox* s : {m_peakPct, m_energyPct})
+            connect(s, &QSpinBox::valueChanged, this, [this](int) {
+                if (m_showing) return;
+                m_tool.peakPct = std::to_string(m_peakPct->value());
+                m_tool.energyPct = std::to_string(m_energyPct->value());
+                m_tool.UpdateTargets();
+                ShowStats();
+            });
+        Fill();
+        resize(1200, 700);
+    }
+    void reject() override {
+        m_tool.Close();
+        QDialog::reject();
+    }
+
+private:
+    void Fill() {
+        GuardedCall(m_env.prompt, [&] { m_tool.FillAreasAndYears(); });
+        m_area->clear();
+        m_year->clear();
+        for (const auto& a : m_tool.Areas()) m_area->addItem(Qs(a));
+        for (int y : m_tool.Years()) m_year->addItem(QString::number(y));
+        m_adjust->setEnabled(m_tool.CanAdjust());
+        m_ok->setEnabled(m_tool.CanAdjust());
+        m_year->setEnabled(m_tool.CanAdjust());
+        if (m_tool.CanAdjust()) Select();
+    }
+    void Select() {
+        if (m_area->currentIndex() < 0 || m_year->currentIndex() < 0) return;
+        GuardedCall(m_env.prompt, [&] { m_tool.Select(m_area->currentIndex(), m_year->currentText().toInt()); });
+        m_chartBox->setTitle("Load profile for the selected area and year");
+        ShowStats();
+    }
+    void ReadTargets() {
+        m_tool.targetPeak = m_targetPeak->text().toStdString();
+        m_tool.targetEnergy = m_targetEnergy->text().toStdString();
+    }
+    void ShowStats() {
+        m_showing = true;
+        const auto set = [](QLineEdit* e, const app::LoadStats& s, int which) {
+            e->setText(Qs(which == 0   ? app::GeneralSingle(s.peak)
+                          : which == 1 ? app::GeneralDouble(s.energy)
+                                       : app::GeneralSingle(static_cast<float>(s.loadFactor))));
+        };
+        for (int k = 0; k < 3; ++k) {
+            set(std::array<QLineEdit*, 3>{m_histPeak, m_histEnergy, m_histLF}[k], m_tool.areaBefore, k);
+            set(std::array<QLineEdit*, 3>{m_oldPeak, m_oldEnergy, m_oldLF}[k], m_tool.regionBefore, k);
+            set(std::array<QLineEdit*, 3>{m_resPeak, m_resEnergy, m_resLF}[k], m_tool.areaAfter, k);
+            set(std::array<QLineEdit*, 3>{m_rstPeak, m_rstEnergy, m_rstLF}[k], m_tool.regionAfter, k);
+        }
+        m_peakPct->setValue(std::atoi(m_tool.peakPct.c_str()));
+        m_energyPct->setValue(std::atoi(m_tool.energyPct.c_str()));
+        m_targetPeak->setText(Qs(m_tool.targetPeak));
+        m_targetEnergy->setText(Qs(m_tool.targetEnergy));
+        m_targetLF->setText(Qs(m_tool.targetLF));
+        m_showing = false;
+        Draw();
+    }
+    void Draw() {
+        m_title->setText(Qs(m_tool.chartTitle));
+        m_chart->DrawTwo(m_tool.curve, "Original Load Curve", m_tool.adjustedCurve, "Adjusted Load Curve", 0);
+    }
+
+    FuelEnv& m_env;
+    app::RegionalLoadAdjust m_tool;
+    QComboBox *m_area, *m_year;
+    QRadioButton* m_smallest;
+    QLineEdit *m_histPeak, *m_histEnergy, *m_histLF, *m_oldPeak, *m_oldEnergy, *m_oldLF, *m_targetPeak, *m_targetEnergy,
+        *m_targetLF, *m_rstPeak, *m_rstEnergy, *m_rstLF, *m_resPeak, *m_resEnergy, *m_resLF;
+    QSpinBox *m_peakPct, *m_energyPct;
+    QGroupBox* m_chartBox;
+    QLabel* m_title;
+    WeekChart* m_chart;
+    QPushButton *m_adjust, *m_ok;
+    bool m_showing = false;
+};
+
+// ---- frmLoadDataAdjust ------------------------------------------------------------------
+
+class LoadDataAdjustDialog : public QDialog {
+public:
+    explicit LoadDataAdjustDialog(FuelEnv& env) : QDialog(env.parent), m_env(env), m_tool(env.prompt, env.context.CasePath) {
+        setObjectName("frmLoadDataAdjust");
+        setWindowTitle("Load Data Adjust");
+        auto* layout = new QVBoxLayout(this);
+        QStringList headers{"Area Name", "Type", "Apply"};
+        for (int m = 1; m <= 12; ++m) headers << QString::number(m);
+        m_grid = MakeTable(this, headers, "PeakAndEnergyGrid");
+        m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
+        m_grid->setColumnWidth(0, 110);
+        m_grid->setColumnWidth(1, 120);
+        m_grid->setColumnWidth(2, 50);
+        for (int c = 3; c < 15; ++c) m_grid->setColumnWidth(c, 75);
+        layout->addWidget(m_grid, 1);
+        auto* settings = new QGridLayout;
+        m_yearBox = Box(this, "TxtYear", false);
+        m_yearBox->setText("2020");
+        m_dir = Box(this, "TxtDirectory");
+        m_dir->setMaximumWidth(600);
+        m_peak = Box(this, "TxtPeakAdjust", false);
+        m_peak->setText("100");
+        m_energy = Box(this, "TxtEnergyAdjust", false);
+        m_energy->setText("100");
+        auto* browse = new QPushButton("...", this);
+        browse->setObjectName("CmdDirectory");
+        browse->setMaximumWidth(40);
+        settings->addWidget(new QLabel("Year:"), 0, 0);
+        settings->addWidget(m_yearBox, 0, 1);
+        settings->addWidget(new QLabel("Load Directory:"), 0, 2);
+        settings->addWidget(m_dir, 0, 3);
+        settings->addWidget(browse, 0, 4);
+        settings->addWidget(new QLabel("Medium Adjust Maximum - Peak Percentage"), 1, 0, 1, 2);
+        settings->addWidget(m_peak, 1, 2);
+        settings->addWidget(new QLabel("%"), 1, 3);
+        settings->addWidget(new QLabel("Medium Adjust Maximum - Energy Percentage"), 2, 0, 1, 2);
+        settings->addWidget(m_energy, 2, 2);
+        settings->addWidget(new QLabel("%"), 2, 3);
+        layout->addLayout(settings);
+        std::vector<QPushButton*> b;
+        layout->addLayout(ButtonRow(this, {{"Load Montnly Peak and Energy", "cmdLoad"}, {"Check All", "CmdCheckAll"},
+                                           {"Clear All", "CmdClearAll"}, {"Load Adjust", "CmdAdjust"}},
+                                    b));
+        connect(b[0], &QPushButton::clicked, this, [this] {
+            if (m_tool.LoadCsv()) Fill();
+        });
+        connect(b[1], &QPushButton::clicked, this, [this] {
+            m_tool.CheckAll(true);
+            Fill();
+        });
+        connect(b[2], &QPushButton::clicked, this, [this] {
+            m_tool.CheckAll(false);
+            Fill();
+        });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            m_tool.year = m_yearBox->text().toStdString();
+            m_tool.peakPct = m_peak->text().toStdString();
+            m_tool.energyPct = m_energy->text().toStdString();
+            GuardedCall(m_env.prompt, [&] { m_tool.Adjust(); });
+        });
+        connect(browse, &QPushButton::clicked, this, [this] {
+            const auto folder = m_env.prompt.FolderDialog("Select a Directory", m_env.context.CasePath);
+            if (!folder) return;
+            m_tool.folder = *folder;
+            m_dir->setText(Qs(*folder));
+        });
+        connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
+            if (column != 2) return;
+            m_tool.rows[static_cast<std::size_t>(row)].apply = !m_tool.rows[static_cast<std::size_t>(row)].apply;
+            Fill();
+        });
+        connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            if (m_filling || item->column() < 3) return;
+            std::string text = item->text().toStdString();
+            text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+            m_tool.rows[static_cast<std::size_t>(item->row())].values[static_cast<std::size_t>(item->column() - 3)] =
+                std::strtof(text.c_str(), nullptr);
+            Fill();
+        });
+        Fill();
+        resize(1300, 520);
+    }
+    app::MonthlyLoadAdjust& Tool() { return m_tool; }
+
+private:
+    void Fill() {
+        m_filling = true;
+        m_grid->setRowCount(static_cast<int>(m_tool.rows.size()));
+        for (std::size_t i = 0; i < m_tool.rows.size(); ++i) {
+            const auto& r = m_tool.rows[i];
+            const int row = static_cast<int>(i);
+            SetCell(m_grid, row, 0, r.area);
+            SetCell(m_grid, row, 1, r.type);
+            SetCell(m_grid, row, 2, r.apply ? "\u2714" : " ");
+            for (int c : {0, 1, 2}) m_grid->item(row, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            for (int m = 0; m < 12; ++m) {
+                SetCell(m_grid, row, 3 + m, app::MonthlyLoadAdjust::FormatValue(r.values[static_cast<std::size_t>(m)]));
+                m_grid->item(row, 3 + m)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+        }
+        m_filling = false;
+    }
+
+    FuelEnv& m_env;
+    app::MonthlyLoadAdjust m_tool;
+    QTableWidget* m_grid;
+    QLineEdit *m_yearBox, *m_dir, *m_peak, *m_energy;
+    bool m_filling = false;
+};
+
+// ---- frmLoadAreaLoadCreating ------------------------------------------------------------------
+
+class LoadCreatingDialog : public QDialog {
+public:
+    explicit LoadCreatingDialog(FuelEnv& env)
+        : QDialog(env.parent), m_env(env), m_tool(env.context.CaseConnection, env.prompt, env.context.CasePath) {
+        setObjectName("frmLoadAreaLoadCreating");
+        setWindowTitle("Create Load For Load Area ");
+        auto* layout = new QHBoxLayout(this);
+        m_list = MakeTable(this, {"", "LoadArea", "Region", "Peak(%)", "Energy(%)"}, "lvwLoadArea");
+        m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_list->verticalHeader()->hide();
+        m_list->setColumnWidth(0, 60);
+        for (int c = 1; c < 5; ++c) m_list->setColumnWidth(c, 90);
+        layout->addWidget(m_list, 1);
+        auto* side = new QVBoxLayout;
+        auto* pct = new QGridLayout;
+        m_peak = new QSpinBox(this);
+        m_peak->setObjectName("txtPeak");
+        m_energy = new QSpinBox(this);
+        m_energy->setObjectName("txtEnergy");
+        for (QSpinBox* s : {m_peak, m_energy}) {
+            s->setRange(0, 200);
+            s->setValue(100);
+        }
+        pct->addWidget(new QLabel("Peak (%):"), 0, 0);
+        pct->addWidget(m_peak, 0, 1);
+        pct->addWidget(new QLabel("Energy (%):"), 1, 0);
+        pct->addWidget(m_energy, 1, 1);
+        m_base = new QComboBox(this);
+        m_base->setObjectName("cmbBaseYear");
+        m_new = new QComboBox(this);
+        m_new->setObjectName("cmbNewYear");
+        for (int y = 1990; y <= 2050; ++y) {
+            m_base->addItem(QString::number(y));
+            m_new->addItem(QString::number(y));
+        }
+        pct->addWidget(new QLabel("Base Load Year: "), 2, 0);
+        pct->addWidget(m_base, 2, 1);
+        pct->addWidget(new QLabel("New Load Year: "), 3, 0);
+        pct->addWidget(m_new, 3, 1);
+        side->addLayout(pct);
+        auto* exists = new QGroupBox("If load of new load year exists.", this);
+        auto* el = new QVBoxLayout(exists);
+        m_replace = new QRadioButton("Replace by new load", this);
+        m_replace->setObjectName("optReplace");
+        auto* ignore = new QRadioButton("Ignore", this);
+        ignore->setObjectName("optIgnore");
+        ignore->setChecked(true);
+        el->addWidget(m_replace);
+        el->addWidget(ignore);
+        side->addWidget(exists);
+        std::vector<QPushButton*> b;
+        for (const auto& [caption, name] : std::vector<std::pair<const char*, const char*>>{
+                 {"Apply Selected", "cmdApply"}, {"Apply All", "cmdApplyAll"}, {"Check All", "CmdCheckAll"},
+                 {"Uncheck All", "cmdUncheckAll"}, {"Import", "cmdImport"}, {"Export", "cmdExport"},
+                 {"Create", "cmdCreate"}, {"Close", "cmdClose"}}) {
+            auto* button = new QPushButton(caption, this);
+            button->setObjectName(name);
+            side->addWidget(button);
+            b.push_back(button);
+        }
+        side->addStretch();
+        layout->addLayout(side);
+        connect(b[0], &QPushButton::clicked, this, [this] {
+            Take();
+            m_tool.ApplyChecked(std::to_string(m_peak->value()), std::to_string(m_energy->value()));
+            Fill();
+        });
+        connect(b[1], &QPushButton::clicked, this, [this] {
+            m_tool.ApplyAll(std::to_string(m_peak->value()), std::to_string(m_energy->value()));
+            Fill();
+        });
+        connect(b[2], &QPushButton::clicked, this, [this] {
+            m_tool.CheckAll(true);
+            Fill();
+        });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            m_tool.CheckAll(false);
+            Fill();
+        });
+        connect(b[4], &QPushButton::clicked, this, [this] {
+            GuardedCall(m_env.prompt, [&] { m_tool.Import(); });
+            Fill();
+        });
+        connect(b[5], &QPushButton::clicked, this, [this] {
+            Take();
+            GuardedCall(m_env.prompt, [&] { m_tool.Export(); });
+        });
+        connect(b[6], &QPushButton::clicked, this, [this] {
+            Take();
+            GuardedCall(m_env.prompt, [&] {
+                m_tool.Create(m_base->currentText().toInt(), m_new->currentText().toInt(), m_replace->isChecked());
+            });
+        });
+        connect(b[7], &QPushButton::clicked, this, &QDialog::accept);
+        connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int) {
+            const auto& r = m_tool.rows[static_cast<std::size_t>(row)];
+            m_peak->setValue(std::atoi(r.peakPct.c_str()));
+            m_energy->setValue(std::atoi(r.energyPct.c_str()));
+        });
+        connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+            Take();
+            m_ascending = column == m_sortColumn ? !m_ascending : true;
+            m_sortColumn = column;
+            std::stable_sort(m_tool.rows.begin(), m_tool.rows.end(), [&](const auto& a, const auto& b) {
+                const auto key = [column](const app::CreationRow& r) {
+                    return column == 0 ? r.id : column == 1 ? r.name : column == 2 ? r.region : column == 3 ? r.peakPct : r.energyPct;
+                };
+                return m_ascending ? key(a) < key(b) : key(b) < key(a);
+            });
+            Fill();
+        });
+        GuardedCall(env.prompt, [&] { m_tool.Load(); });
+        Fill();
+        resize(760, 520);
+    }
+    app::LoadProfileCreator& Tool() { return m_tool; }
+    void SetYears(int base, int created) {
+        m_base->setCurrentText(QString::number(base));
+        m_new->setCurrentText(QString::number(created));
+    }
+
+private:
+    // The check boxes into the rows.
+    void Take() {
+        for (int i = 0; i < m_list->rowCount(); ++i)
+            m_tool.rows[static_cast<std::size_t>(i)].checked = m_list->item(i, 0)->checkState() == Qt::Checked;
+    }
+    void Fill() {
+        m_list->setRowCount(static_cast<int>(m_tool.rows.size()));
+        for (std::size_t i = 0; i < m_tool.rows.size(); ++i) {
+            const auto& r = m_tool.rows[i];
+            const int row = static_cast<int>(i);
+            SetCell(m_list, row, 0, r.id);
+            m_list->item(row, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            m_list->item(row, 0)->setCheckState(r.checked ? Qt::Checked : Qt::Unchecked);
+            SetCell(m_list, row, 1, r.name);
+            SetCell(m_list, row, 2, r.region);
+            SetCell(m_list, row, 3, r.peakPct);
+            SetCell(m_list, row, 4, r.energyPct);
+        }
+    }
+
+    FuelEnv& m_env;
+    app::LoadProfileCreator m_tool;
+    QTableWidget* m_list;
+    QSpinBox *m_peak, *m_energy;
+    QComboBox *m_base, *m_new;
+    QRadioButton* m_replace;
+    int m_sortColumn = 1;
+    bool m_ascending = true;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeToolDialog(FuelEnv& env, const app::FormRequest& r) {
+    if (r.form == "frmAreaLoadAdjust") return std::make_unique<AreaLoadAdjustDialog>(env, r);
+    if (r.form == "frmLoadDataAdjust") return std::make_unique<LoadDataAdjustDialog>(env);
+    if (r.form == "frmLoadAreaLoadCreating") return std::make_unique<LoadCreatingDialog>(env);
+    return nullptr;
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,338 @@
+// The fuel list, the monthly and daily price editors and the fuel groups.
+#include "app/core/fuels/FuelCatalog.h"
+#include "app/core/fuels/FuelGroups.h"
+#include "app/core/fuels/FuelPrices.h"
+#include "app/fuels/FuelsFixture.h"
+
+namespace tq::test {
+namespace {
+
+using tq::app::MsgResult;
+
+class FuelEditors : public FuelsCase {
+protected:
+    long long AddFuelThroughList(const std::string& name) {
+        app::FuelCatalog list(Db(), m_prompt, m_currentFuel);
+        list.Load();
+        m_prompt.QueueText(name);
+        const auto id = list.Add();
+        EXPECT_TRUE(id.has_value()) << LastMessage();
+        return id.value_or(-1);
+    }
+    app::FuelPriceSchedule Schedule(long long fuelId, bool newMode) {
+        return app::FuelPriceSchedule(Db(), m_prompt, m_currentFuel, Months(), fuelId, "Coal", 0, newMode);
+    }
+};
+
+TEST_F(FuelEditors, AddTakesTheFirstFuelsGroupAndTheNewYearZeroRowSurvivesCancel) {
+    m_case->AddFuelGroup(7);
+    Db().Execute("UPDATE Fuel SET FuelGroupID = 7 WHERE FuelID = 1");  // the seeded DummyFuel is the first row
+    const long long id = AddFuelThroughList("Coal");
+    EXPECT_EQ(Count("SELECT FuelGroupID FROM Fuel WHERE FuelID = ?1", {id}), 7);
+    EXPECT_EQ(m_currentFuel[1].AsText(), "Coal");
+    EXPECT_EQ(m_currentFuel[3].AsText(), "G7");
+    {
+        auto editor = Schedule(id, true);
+        editor.Load();
+        ASSERT_EQ(editor.Rows().size(), 1u);
+        EXPECT_EQ(editor.Rows()[0].year, 0);
+        m_prompt.QueueText("2012");
+        editor.AddYear();
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        editor.Cancel();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = ?1", {id}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = ?1 AND Year = 0 AND V1 = 0 AND V12 = 0",
+                    {id}),
+              1);
+}
+
+TEST_F(FuelEditors, NamesCompareExactlyAndAnEmptyTableGivesGroupZero) {
+    Db().Execute("DELETE FROM Fuel");
+    AddFuelThroughList("Coal");
+    EXPECT_EQ(Count("SELECT FuelGroupID FROM Fuel WHERE FuelName = 'Coal'"), 0);
+    AddFuelThroughList("coal");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel"), 2);
+    app::FuelCatalog list(Db(), m_prompt, m_currentFuel);
+    list.Load();
+    m_prompt.QueueText("Coal");
+    EXPECT_FALSE(list.Add().has_value());
+    EXPECT_EQ(LastMessage(), "Fuel: [Coal] is not unique, pleae select another name.");
+    m_prompt.QueueText(std::nullopt);  // cancelled
+    EXPECT_FALSE(list.Add().has_value());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel"), 2);
+}
+
+TEST_F(FuelEditors, ADeleteIsRefusedForEveryUseOfTheFuel) {
+    struct Use {
+        const char* what;
+        const char* sql;
+    };
+    const Use uses[] = {
+        {"thermal unit", "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID) VALUES (9, 'U', 1, ?1)"},
+        {"CAES unit", "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID) VALUES (9, 'U', 8, ?1)"},
+        {"multi-fuel", "INSERT INTO GenMultiFuel (GenMultiFuelID, GeneratorKey, FuelID) VALUES (1, 9, ?1)"},
+        {"secondary fuel", "INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel) VALUES (9, ?1)"},
+        {"start-up fuel", "INSERT INTO GenStartupCost (GeneratorKey, StartupFuelID) VALUES (9, ?1)"},
+        {"CAES storage", "INSERT INTO CAEStorage (GeneratorKey, FuelID) VALUES (9, ?1)"},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.what);
+        m_case->AddFuel(20, "Gas", 0, 3.0);
+        Db().Execute(use.sql, {20});
+        app::FuelCatalog list(Db(), m_prompt, m_currentFuel);
+        list.Load();
+        for (std::size_t i = 0; i < list.Rows().size(); ++i)
+            if (list.Rows()[i].fuelId == 20) list.Select(static_cast<int>(i));
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        EXPECT_FALSE(list.Delete());
+        EXPECT_EQ(LastMessage(), "The selected fuel is currently assigned to generators.\r\nIt cannot be deleted now.");
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel WHERE FuelID = 20"), 1);
+        for (const char* t : {"Generator", "GenMultiFuel", "FuelSwitch", "GenStartupCost", "CAEStorage"})
+            Db().Execute(std::string("DELETE FROM ") + t + " WHERE GeneratorKey = 9");
+        Db().Execute("DELETE FROM FuelCostSchedule WHERE FuelID = 20");
+        Db().Execute("DELETE FROM Fuel WHERE FuelID = 20");
+    }
+}
+
+TEST_F(FuelEditors, DeletingAnUnusedFuelRemovesItsPricesAndSelectsTheNewLastRow) {
+    m_case->AddFuel(20, "Zinc", 0, 3.0);
+    Db().Execute("INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1) VALUES (0, 1, 20, 2)");
+    Db().Execute("INSERT INTO Temporal_Data (ID, Type) VALUES (20, 'FUEL')");
+    app::FuelCatalog list(Db(), m_prompt, m_currentFuel);
+    list.Load();
+    ASSERT_EQ(list.Rows().size(), 2u);
+    list.Select(1);
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(list.Delete());
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_TRUE(list.Delete());
+    EXPECT_EQ(list.Selected(), 0);
+    EXPECT_EQ(m_currentFuel[1].AsText(), "DummyFuel");
+    for (const char* t : {"Fuel", "FuelCostSchedule", "FuelCostDaily"})
+        EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM ") + t + " WHERE FuelID = 20"), 0) << t;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data WHERE ID = 20"), 0);
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_TRUE(list.Delete());
+    EXPECT_FALSE(list.FuelSelected());
+    EXPECT_FALSE(list.Delete());
+    EXPECT_EQ(LastMessage(), "Please select the fuel to be deleted.");
+    EXPECT_FALSE(list.CheckSelectedForPrice());
+    EXPECT_EQ(LastMessage(), "Please select one Fuel Name to edit!");
+}
+
+TEST_F(FuelEditors, PriceEntryChecksEachAnswer) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    auto editor = Schedule(20, false);
+    editor.Load();
+    struct Case {
+        int column;
+        const char* answer;
+        const char* message;  // "" accepted
+    };
+    const Case cases[] = {
+        {app::kRowSelector, "5", ""},
+        {3, "0", "fule cost cannot be negative!"},
+        {3, "-1", "fule cost cannot be negative!"},
+        {3, "abc", "Please input proper data type!"},
+        {3, "2.5", ""},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(c.answer);
+        editor.ApplyPrice(0, c.column);
+        EXPECT_EQ(LastMessage(), c.message) << c.answer;
+    }
+    EXPECT_EQ(m_prompt.Shown().front().text, "Apply this number to Mar :");
+    editor.ApplyPrice(0, app::kYearColumn);
+    EXPECT_EQ(LastMessage(), "You cannot change the Year!");
+    editor.Ok();
+    EXPECT_EQ(Number("SELECT V1 FROM FuelCostSchedule WHERE FuelID = 20"), 5.0);
+    EXPECT_EQ(Number("SELECT V3 FROM FuelCostSchedule WHERE FuelID = 20"), 2.5);
+    EXPECT_EQ(Number("SELECT V12 FROM FuelCostSchedule WHERE FuelID = 20"), 5.0);
+}
+
+TEST_F(FuelEditors, YearsAreCheckedAndYearZeroStays) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    auto editor = Schedule(20, false);
+    editor.Load();
+    const std::pair<const char*, const char*> answers[] = {
+        {"12", "Please the length of year should be 4 !"},
+        {"abcd", "Please input proper data type!"},
+        {"2012", ""},
+        {"2012", "[2012] is duplicate, please select another year!"},
+    };
+    for (const auto& [answer, message] : answers) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(answer);
+        editor.AddYear();
+        EXPECT_EQ(LastMessage(), message) << answer;
+    }
+    ASSERT_EQ(editor.Rows().size(), 2u);
+    editor.DeleteRow(0);
+    EXPECT_EQ(LastMessage(), "cannot delete the year 0 data!");
+    editor.DeleteRow(1);
+    EXPECT_EQ(editor.Rows().size(), 1u);
+}
+
+TEST_F(FuelEditors, CancelNoSavesAndWritesTheGroupInsideTheOuterLevel) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    m_case->AddFuelGroup(3);
+    Db().BeginTrans();  // a unit editor's level
+    {
+        auto editor = Schedule(20, false);
+        editor.Load();
+        EXPECT_EQ(editor.GroupIndex(), 0);
+        editor.SetGroupIndex(1);
+        m_prompt.QueueText("2013");
+        editor.AddYear();
+        m_prompt.QueueAnswer(MsgResult::No);
+        editor.Cancel();
+        EXPECT_TRUE(editor.Closed());
+    }
+    EXPECT_EQ(LastMessage(), "Changes saved!");
+    EXPECT_EQ(Count("SELECT FuelGroupID FROM Fuel WHERE FuelID = 20"), 3);
+    EXPECT_EQ(m_currentFuel[3].AsText(), "G3");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 20 AND Year = 2013"), 1);
+    Db().RollbackTrans();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 20 AND Year = 2013"), 0);
+    EXPECT_EQ(Count("SELECT FuelGroupID FROM Fuel WHERE FuelID = 20"), 0);
+}
+
+TEST_F(FuelEditors, TheCloseBoxRollsBack) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    {
+        auto editor = Schedule(20, false);
+        editor.Load();
+        m_prompt.QueueText("2014");
+        editor.AddYear();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 20"), 1);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(FuelEditors, DailyPricesReadMonthsAsWholeNumbersAndRefuseDuplicates) {
+    m_case->AddFuel(20, "Coal", 2012, 3.0);
+    m_case->AddFuel(21, "Oil", 0, 3.0);
+    Db().Execute("INSERT INTO FuelCostDaily (Year, Month, FuelID) VALUES (2012, 12, 21)");  // another fuel
+    app::DailyFuelPrices daily(Db(), m_prompt, 20);
+    daily.Load();
+    struct Case {
+        const char* year;
+        const char* month;
+        const char* value;  // nullptr: not asked
+        const char* message;
+    };
+    const Case cases[] = {
+        {"2012", "12.4", "1.0", ""},
+        {"2012", "12", nullptr, "Invalid Input. The year and month are already defined."},
+        {"2012", "13", nullptr, "Incorrect value for 'Month'."},
+        {"2012", "0", nullptr, "Incorrect value for 'Month'."},
+        {"x", nullptr, nullptr, "Incorrect Format."},
+        {"2013", "2", "-1", "Fuel Cost must be non-negative."},
+        {"2013", "2", "0", ""},
+        {"0", "1", "2.5", ""},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(c.year);
+        if (c.month) m_prompt.QueueText(c.month);
+        if (c.value) m_prompt.QueueText(c.value);
+        daily.Add();
+        EXPECT_EQ(LastMessage(), c.message) << c.year << "/" << (c.month ? c.month : "");
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    }
+    ASSERT_EQ(daily.Rows().size(), 3u);
+    EXPECT_EQ(daily.Rows()[0].month, 12);
+    EXPECT_EQ(daily.Rows()[1].prices[30], 0.0f);  // February keeps 31 prices
+    ASSERT_TRUE(daily.Ok());
+    // Years without a schedule row got one at 1.0; 2012 kept its own.
+    EXPECT_EQ(Number("SELECT V6 FROM FuelCostSchedule WHERE FuelID = 20 AND Year = 2013"), 1.0);
+    EXPECT_EQ(Number("SELECT V6 FROM FuelCostSchedule WHERE FuelID = 20 AND Year = 2012"), 3.0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 20"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostDaily WHERE FuelID = 20 AND Day31 = 1"), 1);
+}
+
+TEST_F(FuelEditors, DailyEditsAndTheDuplicateCheckOfOk) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    Db().Execute("INSERT INTO FuelCostDaily (Year, Month, FuelID) VALUES (2012, 1, 20), (2012, 1, 20), (2012, 2, 20)");
+    app::DailyFuelPrices daily(Db(), m_prompt, 20);
+    daily.Load();
+    EXPECT_FALSE(daily.Ok());
+    EXPECT_EQ(LastMessage(), "Row 1 and row 2 have duplicated definition of the year and month.");
+    daily.DeleteRow(1);
+    m_prompt.QueueText("2");  // month of row 1 -> taken by row 2
+    daily.Edit(0, 1);
+    EXPECT_EQ(LastMessage(), "Invalid Input. The year and month are already defined.");
+    m_prompt.QueueText("4.5");
+    daily.Edit(0, app::kRowSelector);
+    m_prompt.QueueText("7");
+    daily.Edit(0, 2 + 4);  // Day5
+    EXPECT_EQ(m_prompt.Shown().back().text, "Input the cost for Day5");
+    ASSERT_TRUE(daily.Ok());
+    EXPECT_EQ(Number("SELECT Day5 FROM FuelCostDaily WHERE FuelID = 20 AND Month = 1"), 7.0);
+    EXPECT_EQ(Number("SELECT Day31 FROM FuelCostDaily WHERE FuelID = 20 AND Month = 1"), 4.5);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostDaily WHERE FuelID = 20"), 2);
+}
+
+TEST_F(FuelEditors, DailyCancelYesBringsADeletedRowBack) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    Db().Execute("INSERT INTO FuelCostDaily (Year, Month, FuelID) VALUES (2012, 1, 20)");
+    app::DailyFuelPrices daily(Db(), m_prompt, 20);
+    daily.Load();
+    daily.DeleteRow(0);
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_TRUE(daily.Cancel());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostDaily WHERE FuelID = 20"), 1);
+}
+
+TEST_F(FuelEditors, FuelGroupsAddUpdateAndDelete) {
+    m_case->AddFuelGroup(3);
+    m_case->AddFuel(20, "Coal", 0, 3.0, 3);
+    app::FuelGroups groups(Db(), m_prompt);
+    groups.Load("G3");
+    ASSERT_EQ(groups.Current(), 1);
+    EXPECT_EQ(groups.Fuels(), std::vector<std::string>{"Coal"});
+    EXPECT_FALSE(groups.Delete());
+    EXPECT_EQ(LastMessage(), "There are Fuel in current Fuel Group, you cannot delete the Fuel Group.");
+    groups.Add();
+    EXPECT_EQ(Text("SELECT FuelGroupName FROM FuelGroup WHERE FuelGroupID = 4"), "FuelGroup4");
+    EXPECT_EQ(Number("SELECT MCPercentile FROM FuelGroup WHERE FuelGroupID = 4"), 50.0);
+    struct Case {
+        const char* name;
+        const char* variation;
+        const char* percentile;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FuelGroup4", "0.6", "50", "The Variation is standard_deviation/mean, (0,0.5) \r\nPlease verify it."},
+        {"FuelGroup4", "-0.1", "50", ""},
+        {"FuelGroup4", "0.5", "100", "Percentile should be less than 100.\r\nPlease verify it."},
+        {"FuelGroup4", "0", "-1", "Percentile should be greater than 0.\r\nPlease verify it."},
+        {"G3", "0", "99.9", "FuelGroupName Not Unique!"},
+        {"g3", "0", "0", ""},
+        {" Peak ", "0.5", "99.9", ""},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        EXPECT_EQ(groups.Update(c.name, c.variation, c.percentile, 2), std::string(c.message).empty()) << c.name;
+        EXPECT_EQ(LastMessage(), c.message) << c.name << " " << c.variation << " " << c.percentile;
+    }
+    EXPECT_EQ(Text("SELECT FuelGroupName FROM FuelGroup WHERE FuelGroupID = 4"), "Peak");
+    EXPECT_EQ(Count("SELECT MCDistribution FROM FuelGroup WHERE FuelGroupID = 4"), 2);
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_TRUE(groups.Delete());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelGroup WHERE FuelGroupID = 4"), 0);
+    EXPECT_EQ(groups.Current(), 0);
+}
+
+TEST_F(FuelEditors, AddOnACaseWithoutGroupsMakesGroupOne) {
+    Db().Execute("DELETE FROM FuelGroup");
+    app::FuelGroups groups(Db(), m_prompt);
+    groups.Load();
+    groups.Add();
+    EXPECT_EQ(Text("SELECT FuelGroupName FROM FuelGroup"), "FuelGroup1");
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,131 @@
+// The hydro schedule editor and the older emission rate grid.
+#include "app/core/fuels/HydroSchedule.h"
+#include "app/core/fuels/OlderEmissionRates.h"
+#include "app/fuels/FuelsFixture.h"
+
+namespace tq::test {
+namespace {
+
+using tq::app::MsgResult;
+
+class HydroSchedules : public FuelsCase {
+protected:
+    app::HydroSchedule Editor(long long id) {
+        app::HydroSchedule h(Db(), m_prompt, Folder(), id, "C" + std::to_string(id));
+        h.showFile = [](const std::string&) {};
+        h.Load();
+        return h;
+    }
+};
+
+TEST_F(HydroSchedules, TableModeSavesAYearOfRoundedHoursInOneGo) {
+    Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (5, 'C5', '0')");
+    {
+        tq::db::Transaction t(Db());
+        for (int h = 0; h < 8784; ++h)
+            Db().Execute("INSERT INTO HydroFixedSchedule (CurveID, Year, Value1) VALUES (5, 2008, ?1)", {h % 50});
+        t.Commit();
+    }
+    auto e = Editor(5);
+    ASSERT_TRUE(e.TableMode());
+    EXPECT_EQ(e.Grid().Value(0, 7), 7.0f);
+    m_prompt.QueueText("12.5");
+    ASSERT_TRUE(e.EditCell(0, 0));
+    m_prompt.QueueText("13.5");
+    ASSERT_TRUE(e.EditCell(0, 1));
+    m_prompt.QueueText("-2");
+    EXPECT_FALSE(e.EditCell(0, 2));
+    EXPECT_EQ(m_prompt.Messages().back(), "Please input positive value!");
+    ASSERT_TRUE(e.Save());
+    EXPECT_FALSE(e.DataChanged());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM HydroFixedSchedule WHERE CurveID = 5"), 8784);
+    EXPECT_EQ(Number("SELECT Value1 FROM HydroFixedSchedule WHERE CurveID = 5 ORDER BY rowid LIMIT 1"), 12.0);
+    EXPECT_EQ(Number("SELECT Value1 FROM HydroFixedSchedule WHERE CurveID = 5 ORDER BY rowid LIMIT 1 OFFSET 1"), 14.0);
+    const auto first = Db().Scalar("SELECT Date_Time FROM HydroFixedSchedule WHERE CurveID = 5 ORDER BY rowid LIMIT 1").AsDate();
+    const auto last = Db().Scalar("SELECT Date_Time FROM HydroFixedSchedule WHERE CurveID = 5 ORDER BY rowid DESC LIMIT 1").AsDate();
+    EXPECT_EQ(first.GetMonth(), 1);
+    EXPECT_EQ(first.GetHour(), 0);
+    EXPECT_EQ(last.GetMonth(), 12);
+    EXPECT_EQ(last.GetDay(), 31);
+    EXPECT_EQ(last.GetHour(), 23);
+}
+
+TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
+    app::WriteEEIYearFile(FilePath("curve.dat"), 2008, std::vector<float>(8784, 4.0f), app::EEIWidthRule::Always5);
+    app::WriteEEIYearFile(FilePath("y2009.dat"), 2009, std::vector<float>(8760, 9.0f), app::EEIWidthRule::Always5);
+    app::WriteEEIYearFile(FilePath("y2012.dat"), 2012, std::vector<float>(8784, 7.0f), app::EEIWidthRule::Always5);
+    Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (6, 'C6', 'curve.dat')");
+    auto e = Editor(6);
+    EXPECT_EQ(e.Grid().Value(10, 3), 4.0f);
+    m_prompt.QueuePath(FilePath("y2009.dat"));
+    EXPECT_FALSE(e.Import());
+    EXPECT_EQ(m_prompt.Shown().back().title, "Error Message");
+    m_prompt.QueuePath(FilePath("y2012.dat"));
+    ASSERT_TRUE(e.Import());
+    EXPECT_TRUE(e.DataChanged());
+    EXPECT_EQ(e.RowTitle(0), "Day: 1 (1/1/2012) AM");
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    e.Exit();
+    EXPECT_EQ(m_prompt.Messages().back(), "Hydro Schedule profile saved!");
+    const auto back = app::ReadEEIFile(FilePath("curve.dat"));
+    EXPECT_EQ(back.sections[0].year, 2008);  // the heads of the existing file stay
+    EXPECT_EQ(back.sections[0].hours[100], 7.0f);
+}
+
+class OlderRates : public FuelsCase {
+protected:
+    void SetUp() override {
+        FuelsCase::SetUp();
+        m_case->AddFuel(2, "Coal", 0, 3.0);
+        Db().Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID) VALUES (10, 'U10', 1, 2)");
+        Db().Execute("INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel) VALUES (10, 1)");
+        Db().Execute("INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, EmissionType, EmissionRate, EmissionUnit, "
+                     "CostAdder) VALUES (10, 0, 2, 0, 1, 2, 0), (10, 0, 2, 1, 2, 2, 0), (10, 0, 2, 2, 3, 2, 0)");
+    }
+};
+
+TEST_F(OlderRates, YearsAreUniquePerUnitAndRatesPositive) {
+    app::OlderEmissionRates grid(Db(), m_prompt, 10);
+    grid.Load();
+    ASSERT_EQ(grid.Rows().size(), 1u);
+    EXPECT_EQ(grid.Rows()[0].rates[2], 3.0f);
+    const std::pair<const char*, const char*> years[] = {
+        {"95", "Please the length of year should be 4 !"},
+        {"20120", "Please the length of year should be 4 !"},
+        {"2012", ""},
+    };
+    for (const auto& [answer, message] : years) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(answer);
+        grid.AddYearRow(0);
+        EXPECT_EQ(m_prompt.Messages().empty() ? "" : m_prompt.Messages().back(), message) << answer;
+    }
+    m_prompt.QueueText("2012");
+    grid.AddYearRow(1);
+    EXPECT_EQ(m_prompt.Messages().back(), "[2012] is duplicate, please select another year!");
+    m_prompt.QueueText("0");
+    grid.Apply(1, app::OlderEmissionRates::kCo2);
+    EXPECT_EQ(m_prompt.Messages().back(), "emission rate cannot be negative!");
+    m_prompt.QueueText("3.5");
+    grid.Apply(1, app::OlderEmissionRates::kWholeRow);
+    grid.DeleteRow(0);
+    EXPECT_EQ(m_prompt.Messages().back(), "cannot delete the year 0 data!");
+    grid.Ok();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRate WHERE Year = 2012 AND EmissionRate = 3.5 AND CostAdder = 3.5"), 3);
+    // Added rows keep the default unit.
+    EXPECT_TRUE(Db().Scalar("SELECT EmissionUnit FROM EmissionRate WHERE Year = 2012 LIMIT 1").IsNull() ||
+                Count("SELECT EmissionUnit FROM EmissionRate WHERE Year = 2012 LIMIT 1") != 2);
+}
+
+TEST_F(OlderRates, CancelYesRollsBack) {
+    app::OlderEmissionRates grid(Db(), m_prompt, 10);
+    grid.Load();
+    m_prompt.QueueText("2013");
+    grid.AddYearRow(0);
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    grid.Cancel();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRate WHERE GeneratorKey = 10"), 3);
+}
+
+}  // namespace
+}  // namespace tq::test

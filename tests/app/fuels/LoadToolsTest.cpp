@@ -1,0 +1,202 @@
+// The monthly load adjustment and the creation of next year's area loads.
+#include "app/core/fuels/LoadProfileCreator.h"
+#include "app/core/fuels/MonthlyLoadAdjust.h"
+#include "app/fuels/FuelsFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tq::test {
+namespace {
+
+using tq::app::MsgResult;
+
+std::string ReadAll(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each day's hours carry its day number (plus a small daily swing).
+std::vector<float> DayNumbers(int year) {
+    std::vector<float> h(24 * static_cast<std::size_t>(DaysInYear(year)));
+    for (std::size_t i = 0; i < h.size(); ++i) h[i] = static_cast<float>(100 + i / 24) + static_cast<float>(i % 24 >= 12 ? 50 : 0);
+    return h;
+}
+
+class LoadTools : public FuelsCase {
+protected:
+    void SetUp() override {
+        FuelsCase::SetUp();
+        Db().Execute("DELETE FROM LoadArea");
+        Db().Execute("DELETE FROM LoadAreaLoad");
+        Db().Execute("DELETE FROM Region");
+        Db().Execute("INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R1')");
+    }
+    std::string Log() { return ReadAll(FilePath("LoadArea_Log.txt")); }
+    app::LoadProfileCreator Creator() {
+        app::LoadProfileCreator c(Db(), m_prompt, Folder());
+        c.showFile = c.showLog = [](const std::string&) {};
+        c.Load();
+        c.CheckAll(true);
+        return c;
+    }
+};
+
+TEST_F(LoadTools, CreationKeepsWeekdaysAndRegistersTheNewFile) {
+    AddAreaProfile(1, "A1", 1, 2018, DayNumbers(2018));  // 1 January 2018: a Monday
+    auto c = Creator();
+    ASSERT_EQ(c.rows.size(), 1u);
+    EXPECT_EQ(c.Create(2018, 2020, false), 1);  // 1 January 2020: a Wednesday
+    EXPECT_EQ(m_prompt.Messages().back(), "Load creation has been completed.");
+    const auto created = app::ReadEEIFile(FilePath("Load_A1_2020.dat"));
+    ASSERT_EQ(created.sections[0].year, 2020);
+    EXPECT_EQ(created.sections[0].hours[0], 102.0f);   // base 3 January
+    EXPECT_EQ(created.sections[0].hours[24], 103.0f);  // and on from there
+    EXPECT_EQ(Text("SELECT LoadFile FROM LoadAreaLoad WHERE LoadAreaID = 1 AND Year = 2020"), "Load_A1_2020.dat");
+    EXPECT_EQ(Text("SELECT SourceLoadFiles FROM LoadAreaLoad WHERE LoadAreaID = 1 AND Year = 2020"), " ");
+    // A second run with "Ignore": no file change, no log line.
+    std::filesystem::remove(FilePath("Load_A1_2020.dat"));
+    EXPECT_EQ(c.Create(2018, 2020, false), 0);
+    EXPECT_FALSE(std::filesystem::exists(FilePath("Load_A1_2020.dat")));
+    EXPECT_EQ(Log(), "");
+    // "Replace by new load" points the row at the new file.
+    Db().Execute("UPDATE LoadAreaLoad SET LoadFile = 'old.dat' WHERE Year = 2020");
+    EXPECT_EQ(c.Create(2018, 2020, true), 1);
+    EXPECT_EQ(Text("SELECT LoadFile FROM LoadAreaLoad WHERE LoadAreaID = 1 AND Year = 2020"), "Load_A1_2020.dat");
+}
+
+TEST_F(LoadTools, ABaseYearStartingOnSundayFillsTheDaysBeforeFromItsSecondWeek) {
+    AddAreaProfile(1, "A1", 1, 2017, DayNumbers(2017));  // 1 January 2017: a Sunday
+    auto c = Creator();
+    ASSERT_EQ(c.Create(2017, 2022, false), 1);  // 1 January 2022: a Saturday
+    const auto created = app::ReadEEIFile(FilePath("Load_A1_2022.dat"));
+    EXPECT_EQ(created.sections[0].hours[0], 113.0f);  // base 14 January (a Saturday of the second week)
+    EXPECT_EQ(created.sections[0].hours[24], 100.0f);  // then base 1 January, a Sunday
+}
+
+TEST_F(LoadTools, CreationLogsWhatItCannotDo) {
+    AddAreaProfile(1, "A1", 1, 2018, DayNumbers(2018));
+    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (2, 'A2', 1), (3, 'A3', 1)");
+    Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (3, 2018, 'missing.dat')");
+    auto c = Creator();
+    c.rows[0].peakPct = "50";  // A1: load factor above 1
+    c.rows.push_back({"x7", "Ghost", "R1", "100", "100", true});
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_EQ(c.Create(2018, 2020, false), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("For 'A1', the combination of new peak and new energy will cause that load factor exceeds 1.0."),
+              std::string::npos);
+    EXPECT_NE(log.find("'A2' load profile of 2018 does not exist. New load profile cannot be created."), std::string::npos);
+    EXPECT_NE(log.find("missing.dat' does not exist. New load profile cannot be created."), std::string::npos);
+    EXPECT_NE(log.find("Row 4 ('x7'): no load area has this id."), std::string::npos);
+    EXPECT_EQ(m_prompt.Shown().back().text.substr(0, 46), "Load creation was partially completed. Please ");
+    c.rows[0].peakPct = "abc";
+    c.Create(2018, 2020, false);
+    EXPECT_EQ(m_prompt.Messages().back().substr(0, 19), "Create Load Error: ");
+}
+
+TEST_F(LoadTools, CreationPercentagesGoThroughTheCsvFile) {
+    AddAreaProfile(1, "A1", 1, 2018, DayNumbers(2018));
+    auto c = Creator();
+    c.ApplyAll("95", "90");
+    m_prompt.QueuePath(FilePath("Load_Profile_Creation.csv"));
+    ASSERT_TRUE(c.Export());
+    EXPECT_EQ(ReadAll(FilePath("Load_Profile_Creation.csv")),
+              "Area ID, Area Name, Region, Peak(%), Energy(%)\r\n1,A1,R1,95,90\r\n");
+    c.rows.clear();
+    m_prompt.QueuePath(FilePath("Load_Profile_Creation.csv"));
+    ASSERT_TRUE(c.Import());
+    ASSERT_EQ(c.rows.size(), 1u);
+    EXPECT_EQ(c.rows[0].energyPct, "90");
+}
+
+class MonthlyAdjust : public LoadTools {
+protected:
+    app::MonthlyLoadAdjust Tool() {
+        app::MonthlyLoadAdjust t(m_prompt, Folder());
+        t.showLog = [](const std::string&) {};
+        t.folder = Folder();
+        t.year = "2010";
+        return t;
+    }
+    // Targets equal to the file's own monthly peaks and energies (GWh).
+    std::string TargetsCsv(const std::vector<float>& hours, double peakScale = 1.0) {
+        std::string peaks = "A1,MONTHLYPEAK", energies = "A1,monthlyenergy";
+        std::size_t first = 0;
+        for (int m = 1; m <= 12; ++m) {
+            const std::size_t n = 24 * static_cast<std::size_t>(DaysInMonth(2010, m));
+            float p = 0;
+            double e = 0;
+            for (std::size_t h = first; h < first + n; ++h) {
+                p = std::max(p, hours[h]);
+                e += hours[h];
+            }
+            peaks += "," + std::to_string(p * peakScale);
+            energies += "," + std::to_string(e / 1000.0);
+            first += n;
+        }
+        return "Area,Type,1,2,3,4,5,6,7,8,9,10,11,12\r\n" + energies + "\r\n" + peaks + "\r\n";
+    }
+};
+
+TEST_F(MonthlyAdjust, PresentTargetsReproduceTheFile) {
+    const std::vector<float> hours = DailyShape(2010);
+    AddAreaProfile(1, "A1", 1, 2010, hours);
+    auto t = Tool();
+    t.rows = app::MonthlyLoadAdjust::ParseCsv(TargetsCsv(hours), "'targets.csv'");
+    ASSERT_EQ(t.rows.size(), 2u);
+    t.rows[1].apply = false;  // an unticked partner is still used
+    ASSERT_TRUE(t.Adjust());
+    EXPECT_EQ(m_prompt.Messages().back(), "Load adjustment is completed.");
+    const auto back = app::ReadEEIFile(FilePath("Load_A1_2010.dat"));
+    for (std::size_t h = 0; h < hours.size(); h += 37) EXPECT_NEAR(back.sections[0].hours[h], hours[h], 1.0) << h;
+}
+
+TEST_F(MonthlyAdjust, ZeroPercentSkipsTheMedianStageAndAMissingFileIsLogged) {
+    const std::vector<float> hours = DailyShape(2010);
+    AddAreaProfile(1, "A1", 1, 2010, hours);
+    auto t = Tool();
+    std::string csv = TargetsCsv(hours, 1.05);
+    csv += "Gone,MONTHLYPEAK,1,1,1,1,1,1,1,1,1,1,1,1\r\nGone,MONTHLYENERGY,1,1,1,1,1,1,1,1,1,1,1,1\r\n";
+    t.rows = app::MonthlyLoadAdjust::ParseCsv(csv, "'targets.csv'");
+    t.peakPct = "0";
+    m_prompt.QueueAnswer(MsgResult::No);
+    ASSERT_TRUE(t.Adjust());
+    EXPECT_TRUE(t.Partial());
+    const std::string log = ReadAll(t.LogPath());
+    EXPECT_NE(log.find("File '" + Folder() + "/Load_Gone_2010.dat' does not exist. New load profile cannot be created."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("using medium load"), std::string::npos);
+    const auto back = app::ReadEEIFile(FilePath("Load_A1_2010.dat"));
+    EXPECT_NEAR(*std::max_element(back.sections[0].hours.begin(), back.sections[0].hours.begin() + 744), 102 * 1.05, 1.0);
+}
+
+TEST_F(MonthlyAdjust, ImpossibleTargetsRetryBoundedAndNeverEndAsCompleted) {
+    const std::vector<float> hours = DailyShape(2010);
+    AddAreaProfile(1, "A1", 1, 2010, hours);
+    auto t = Tool();
+    std::string csv = "h\r\nA1,MONTHLYPEAK,0.5,100,100,100,100,100,100,100,100,100,100,100\r\n"
+                      "A1,MONTHLYENERGY,1,1,1,1,1,1,1,1,1,1,1,1\r\n";
+    t.rows = app::MonthlyLoadAdjust::ParseCsv(csv, "'t.csv'");
+    m_prompt.QueueAnswer(MsgResult::No);
+    ASSERT_TRUE(t.Adjust());
+    const std::string log = ReadAll(t.LogPath());
+    EXPECT_NE(log.find("For 'A1' month 1 the medium load adjustment stopped after 200 retries."), std::string::npos);
+    EXPECT_NE(log.find("For 'A1' month1 adjustment using lowest load has maximum adjustment was failed."),
+              std::string::npos);
+    EXPECT_NE(m_prompt.Shown().back().text.find("partially completed"), std::string::npos);
+    EXPECT_THROW(app::MonthlyLoadAdjust::ParseCsv("h\r\nA1,MONTHLYPEAK,1,2\r\n", "'t.csv'"), app::EEIFormatError);
+    EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(1234567.891f), "1,234,567.88");
+    EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(-1234.5f), "-1,234.50");
+    EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(12.0f), "12.00");
+    t.folder = FilePath("nowhere");
+    EXPECT_FALSE(t.Adjust());
+    EXPECT_EQ(m_prompt.Messages().back(), "Please select load data directory!");
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,136 @@
+// Adjusting a region's areas to a regional forecast.
+#include "app/core/fuels/RegionalLoadAdjust.h"
+#include "app/fuels/FuelsFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tq::test {
+namespace {
+
+using tq::app::MsgResult;
+
+std::string ReadAll(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RegionalAdjust : public FuelsCase {
+protected:
+    void SetUp() override {
+        FuelsCase::SetUp();
+        Db().Execute("DELETE FROM LoadArea");
+        Db().Execute("DELETE FROM LoadAreaLoad");
+        AddAreaProfile(1, "A1", 1, 2010, DailyShape(2010));
+        AddAreaProfile(2, "A2", 1, 2010, DailyShape(2010, 0.5f));
+        AddAreaProfile(3, "B1", 2, 2010, DailyShape(2010));
+        AddAreaProfile(1, "A1", 1, 2011, DailyShape(2011), false);  // A2 has no 2011 file
+        Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (1, 2012, 'shared.dat'), "
+                     "(2, 2012, 'shared.dat')");
+    }
+    std::unique_ptr<app::RegionalLoadAdjust> Tool() {
+        auto t = std::make_unique<app::RegionalLoadAdjust>(Db(), m_prompt, Folder(), 1, "R1");
+        t->FillAreasAndYears();
+        return t;
+    }
+    std::vector<std::string> TempFilesOnDisk() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Folder()))
+            if (e.path().filename().string().rfind("Temp_", 0) == 0) names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(RegionalAdjust, OnlyYearsWithOneFileForEveryAreaAreOffered) {
+    auto t = Tool();
+    EXPECT_EQ(t->Areas(), (std::vector<std::string>{"A1", "A2"}));
+    EXPECT_EQ(t->Years(), std::vector<int>{2010});
+    app::RegionalLoadAdjust empty(Db(), m_prompt, Folder(), 9, "None");
+    empty.FillAreasAndYears();
+    EXPECT_FALSE(empty.CanAdjust());
+}
+
+TEST_F(RegionalAdjust, InputChecksComeBeforeAnyFile) {
+    auto t = Tool();
+    ASSERT_TRUE(t->Select(0, 2010));
+    EXPECT_FLOAT_EQ(t->areaBefore.peak, 102.0f);
+    EXPECT_FLOAT_EQ(t->regionBefore.peak, 153.0f);
+    EXPECT_FALSE(t->Adjust(false));
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Targeted statistics are the same as the original statistics!\r\nNo need to adjust load curves!");
+    t->energyPct = "140";
+    t->UpdateTargets();
+    EXPECT_FALSE(t->Adjust(false));
+    EXPECT_EQ(m_prompt.Messages().back(), "Target load factor is higher than 1. Load curve adjustment not possible!");
+    t->targetPeak = "x";
+    EXPECT_FALSE(t->Adjust(false));
+    EXPECT_EQ(m_prompt.Messages().back(), "Targeted peak must be a number!");
+    EXPECT_TRUE(TempFilesOnDisk().empty());
+}
+
+TEST_F(RegionalAdjust, CancelLeavesNoTemporaryFileAndOkReplacesWithHistory) {
+    const std::string before = ReadAll(FilePath("Load_A1_2010.dat"));
+    std::ofstream(FilePath("Temp_A1_1999.dat")) << "someone else's";
+    {
+        auto t = Tool();
+        ASSERT_TRUE(t->Select(0, 2010));
+        t->peakPct = "110";
+        t->energyPct = "105";
+        t->UpdateTargets();
+        ASSERT_TRUE(t->Adjust(false)) << m_prompt.Messages().back();
+        EXPECT_EQ(m_prompt.Messages().back(), "Load curve adjusted!");
+        EXPECT_EQ(t->TempFiles().size(), 2u);
+        EXPECT_NEAR(t->regionAfter.energy / t->regionBefore.energy, 1.05, 0.001);
+        t->Close();  // Cancel
+    }
+    EXPECT_EQ(TempFilesOnDisk(), std::vector<std::string>{"Temp_A1_1999.dat"});
+    EXPECT_EQ(ReadAll(FilePath("Load_A1_2010.dat")), before);
+
+    auto t = Tool();
+    ASSERT_TRUE(t->Select(1, 2010));
+    t->energyPct = "95";
+    t->UpdateTargets();
+    ASSERT_TRUE(t->Adjust(true));
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(t->Ok(OleDateTime(2024, 3, 5, 9, 4, 0)));
+    t->Close();
+    EXPECT_NE(ReadAll(FilePath("Load_A1_2010.dat")), before);
+    EXPECT_EQ(Text("SELECT SourceLoadFiles FROM LoadAreaLoad WHERE LoadAreaID = 2 AND Year = 2010"),
+              "N/A Adjusted on 3/5/2024  9:04:00 AM;");
+    EXPECT_EQ(TempFilesOnDisk(), std::vector<std::string>{"Temp_A1_1999.dat"});
+}
+
+TEST_F(RegionalAdjust, AFailedAreaLosesItsEarlierTemporaryFile) {
+    auto t = Tool();
+    ASSERT_TRUE(t->Select(0, 2010));
+    t->peakPct = "110";
+    t->UpdateTargets();
+    ASSERT_TRUE(t->Adjust(false));
+    // A2's profile becomes zero: its next adjustment fails.
+    app::WriteEEIYearFile(FilePath("Load_A2_2010.dat"), 2010, std::vector<float>(8760, 0.0f), app::EEIWidthRule::Always5);
+    ASSERT_TRUE(t->Select(0, 2010));
+    t->peakPct = "120";
+    t->UpdateTargets();
+    EXPECT_FALSE(t->Adjust(false));
+    EXPECT_EQ(m_prompt.Shown().back().title, "Load Curve Adjustment not Successful");
+    EXPECT_EQ(TempFilesOnDisk(), std::vector<std::string>{"Temp_A1_2010.dat"});
+    EXPECT_TRUE(t->ShowRegion());
+    EXPECT_FALSE(t->adjustedCurve.empty());  // the regional result is drawn when any area has one
+}
+
+TEST_F(RegionalAdjust, AnAreaNameThatCannotNameAFileIsRefused) {
+    Db().Execute("UPDATE LoadArea SET LoadAreaName = '../x' WHERE LoadAreaID = 2");
+    auto t = Tool();
+    ASSERT_TRUE(t->Select(0, 2010));
+    t->peakPct = "110";
+    t->UpdateTargets();
+    EXPECT_FALSE(t->Adjust(false));
+    EXPECT_NE(m_prompt.Messages().back().find("'../x' cannot name a file"), std::string::npos);
+    EXPECT_TRUE(TempFilesOnDisk().empty());
+}
+
+}  // namespace
+}  // namespace tq::test

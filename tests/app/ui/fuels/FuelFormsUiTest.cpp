@@ -1,0 +1,276 @@
+// The fuel, emission and EEI forms offscreen on a small case: opened from
+// their menu entries through the registry, driven through their buttons, and
+// shown for the screenshot run.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/Screenshot.h"
+#include "app/core/fuels/LoadModule.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/MenuTable.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/core/fuels/AreaLoadProfile.h"
+#include "app/ui/fuels/FuelForms.h"
+#include "app/ui/fuels/LoadForms.h"
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QRadioButton>
+#include <filesystem>
+#include "common/CalendarDate.h"
+#include "engine/fixtures/CaseBuilder.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+using tq::test::WhenShown;
+
+namespace {
+
+class FuelFormsUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_case = std::make_unique<CaseBuilder>();
+        m_case->AddFuelGroup(3);
+        m_case->AddFuel(2, "Coal", 0, 3.0, 3);
+        m_case->Exec("INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1) VALUES (2020, 1, 2, 2.5)");
+        m_case->Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID) VALUES (10, 'U10', 1, 2)");
+        m_case->Exec("INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel) VALUES (10, 1)");
+        m_case->Exec("UPDATE EmissionType SET Type = 1 WHERE ID = 2");
+        m_case->Exec("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) VALUES (1, 'CO2 cap', 2)");
+        m_case->Exec("INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) VALUES (1, 2, 10, 1)");
+        m_folder = m_case->Folder();
+        std::vector<float> hours(8784);
+        for (std::size_t h = 0; h < hours.size(); ++h) hours[h] = 60.0f + 40.0f * static_cast<float>((h % 24) >= 8 && (h % 24) < 20);
+        app::WriteEEISectionedFile(m_folder + "/Shape1.dat", {{2008, hours}}, app::EEIWidthRule::Always5);
+        m_case->Exec("DELETE FROM LoadArea");
+        m_case->Exec("DELETE FROM LoadAreaLoad");
+        m_case->Exec("INSERT OR IGNORE INTO Region (RegionID, RegionName) VALUES (1, 'R1')");
+        m_case->Exec("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (7, 'Z7', 1)");
+        m_case->Exec("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (7, 2020, 'Load_Z7_2020.dat')");
+        m_case->Exec("UPDATE Generator SET LoadAreaID = 7 WHERE GeneratorKey = 10");
+        m_case->Exec("INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, IncCap2) VALUES (10, 2, 50, 40)");
+        app::WriteEEIYearFile(m_folder + "/Load_Z7_2020.dat", 2020, hours, app::EEIWidthRule::Always5);
+        m_case->Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (4, 'Spring', 'Shape1.dat')");
+        m_case->Exec("INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, EmissionType, EmissionRate, CostAdder) "
+                     "VALUES (10, 0, 2, 0, 1, 0), (10, 0, 2, 1, 2, 0), (10, 0, 2, 2, 3, 0)");
+        m_case->Close();
+        m_context.CaseConnection.Open(m_case->DatabasePath());
+        m_context.CasePath = m_folder;
+        m_context.MonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        m_context.CurrentGenerator[0] = db::Value(10);
+        m_env = std::make_unique<ui::FuelEnv>(ui::FuelEnv{nullptr, m_context, m_prompt, m_openers});
+        ui::RegisterFuelForms(nullptr, m_context, m_prompt, m_openers);
+    }
+    void TearDown() override { m_context.CaseConnection.Close(); }
+    long long Count(const std::string& sql) { return m_context.CaseConnection.Scalar(sql).AsInt64(); }
+
+    std::unique_ptr<CaseBuilder> m_case;
+    std::string m_folder;
+    app::AppContext m_context;
+    app::ScriptedPrompt m_prompt;
+    app::FormOpeners m_openers;
+    std::unique_ptr<ui::FuelEnv> m_env;
+};
+
+TEST_F(FuelFormsUi, MenuEntriesOpenTheirForms) {
+    const std::pair<const char*, const char*> menus[] = {
+        {"mnuFuel", "AllFuelEditForm"}, {"mnuEmission", "frmEmissionDef"}, {"mnuEEIData", "ShapeEditForm"}};
+    for (const auto& [menu, name] : menus) {
+        SCOPED_TRACE(menu);
+        const app::MenuEntry* entry = app::FindMenuEntry(menu);
+        ASSERT_NE(entry, nullptr);
+        QString shown;
+        WhenShown<QDialog>([&](QDialog& d) {
+            shown = d.objectName();
+            d.accept();
+        });
+        m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt);
+        EXPECT_EQ(shown, name);
+    }
+    const app::MenuEntry* adjust = app::FindMenuEntry("mnuLoadDataAdjust");
+    ASSERT_NE(adjust, nullptr);
+    QString shown;
+    WhenShown<QDialog>([&](QDialog& d) {
+        shown = d.objectName();
+        d.accept();
+    });
+    m_openers.Open(app::FormRequest{adjust->form, adjust->caption, adjust->members}, m_prompt);
+    EXPECT_EQ(shown, "frmLoadDataAdjust");
+    for (const char* form : {"FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionRate", "LoadAreaEditForm",
+                             "frmAreaLoadAdjust", "frmLoadAreaLoadCreating", "CurveEditForm", "frmEmisRate"})
+        EXPECT_TRUE(m_openers.Has(form)) << form;
+}
+
+TEST_F(FuelFormsUi, AddingAFuelOpensThePriceEditorInNewMode) {
+    auto list = ui::MakeFuelForm(*m_env, app::FormRequest{"AllFuelEditForm", "Fuel", {}});
+    m_prompt.QueueText("Gas");
+    int rows = -1;
+    WhenShown<QDialog>([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "FuelCostForm");
+        rows = d.findChild<QTableWidget*>("DataGrid1")->rowCount();
+        d.findChild<QComboBox*>("cmbFuelGroup")->setCurrentIndex(1);  // G3
+        ClickButton(&d, "cmdOK");
+    });
+    ClickButton(list.get(), "btnAdd");
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(Count("SELECT FuelGroupID FROM Fuel WHERE FuelName = 'Gas'"), 3);
+    auto* table = list->findChild<QTableWidget*>("ListViewFuel");
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(table->currentRow(), 0)->text(), "Gas");
+    EXPECT_EQ(table->item(table->currentRow(), 1)->text(), "G3");
+}
+
+TEST_F(FuelFormsUi, ThePriceEditorsCloseBoxRollsBack) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"FuelCostForm", "",
+                                                          {{"activeFuelID", "2"}, {"activeFuelName", "Coal"},
+                                                           {"activeFuelGroupID", "3"}, {"newOrEdit", "0"}}});
+    m_prompt.QueueText("2030");
+    ClickButton(form.get(), "cmdAdd");
+    EXPECT_EQ(form->findChild<QTableWidget*>("DataGrid1")->rowCount(), 2);
+    form->reject();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 2"), 1);
+    EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
+}
+
+TEST_F(FuelFormsUi, TheEeiEditorWritesItsFileOnClose) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"ShapeEditForm", "",
+                                                          {{"ShapeFile", m_folder + "/Shape1.dat"}, {"setType", "1"}}});
+    auto* view = form->findChild<QTableView*>("MSFlexGrid1");
+    ASSERT_EQ(view->model()->rowCount(), 732);
+    EXPECT_EQ(view->model()->headerData(1, Qt::Vertical).toString(), "01/01/08 PM  ");
+    m_prompt.QueueText("12.5");
+    emit view->doubleClicked(view->model()->index(0, 0));
+    EXPECT_EQ(view->model()->data(view->model()->index(0, 0)).toString(), "12.5");
+    ClickButton(form.get(), "cmdExit");
+    const auto back = app::ReadEEIFile(m_folder + "/Shape1.dat");
+    ASSERT_EQ(back.sections.size(), 1u);
+    EXPECT_EQ(back.sections[0].hours[0], 12.5f);
+}
+
+TEST_F(FuelFormsUi, ScreenshotsOfTheFuelEmissionAndEeiForms) {
+    const std::vector<app::FormRequest> requests = {
+        {"AllFuelEditForm", "", {}},
+        {"FuelCostForm", "", {{"activeFuelID", "2"}, {"activeFuelName", "Coal"}, {"activeFuelGroupID", "3"}}},
+        {"frmDailyFuelPrice", "", {{"activeFuelID", "2"}}},
+        {"frmFuelGroup", "", {{"ActiveFuelGroupName", "G3"}}},
+        {"frmEmissionDef", "", {}},
+        {"frmEmissionRate", "", {{"setType", "1"}}},
+        {"ShapeEditForm", "", {{"ShapeFile", m_folder + "/Shape1.dat"}, {"setType", "2"}}},
+        {"LoadAreaEditForm", "", {{"activearea", "Z7"}, {"activeyear", "2020"}, {"activeid", "7"}}},
+        {"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"}, {"ActiveRegionID", "1"}}},
+        {"frmLoadDataAdjust", "", {}},
+        {"frmLoadAreaLoadCreating", "", {}},
+        {"CurveEditForm", "", {{"CurveName", "Spring"}, {"activeid", "4"}}},
+        {"frmEmisRate", "", {}},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.form);
+        auto form = ui::MakeFuelForm(*m_env, r);
+        ASSERT_NE(form, nullptr);
+        if (r.form == "LoadAreaEditForm") ClickButton(form.get(), "cmdDemand");  // with the supply
+        ShowForScreenshot(*form, r.form);
+        form->reject();
+    }
+    std::vector<float> profile = app::ReadEEIFile(m_folder + "/Load_Z7_2020.dat").sections[0].hours;
+    {
+        ui::LoadAdjustDialog adjust(*m_env, profile);
+        ShowForScreenshot(adjust, "LoadAdjustForm");
+    }
+    {
+        ui::ImportLoadDialog import(*m_env, 7, 2020, m_folder + "/Load_Z7_2020.dat", m_folder + "/Load_Z7_2020.dat",
+                                    profile);
+        ShowForScreenshot(import, "ImportLoadForm");
+    }
+    EXPECT_TRUE(m_prompt.Messages().empty()) << m_prompt.Messages().front();
+}
+
+TEST_F(FuelFormsUi, TheAreaEditorAdjustsAcceptsAndSaves) {
+    ui::LoadAreaEditDialog editor(*m_env, 7, "Z7", 2020);
+    EXPECT_EQ(editor.windowTitle(), "Load Area: Z7--2020");
+    const double before = [&] {
+        double e = 0;
+        for (float v : editor.Profile().Grid().Hours()) e += v;
+        return e;
+    }();
+    WhenShown<QDialog>([&](QDialog& d) {
+        ASSERT_EQ(d.objectName(), "LoadAdjustForm");
+        EXPECT_EQ(d.findChild<QLineEdit*>("TxtEnergyPct")->text(), "100%");
+        d.findChild<QScrollBar*>("VScrollEnergy")->setValue(5);  // 95 %
+        EXPECT_EQ(d.findChild<QLineEdit*>("TxtEnergyPct")->text(), "95 %");
+        ClickButton(&d, "cmdAdjust");
+        ClickButton(&d, "cmdAccept");
+    });
+    editor.Adjust();
+    EXPECT_EQ(m_prompt.Messages().back(), "Adjustment successful!");
+    EXPECT_TRUE(editor.Profile().DataChanged());
+    double after = 0;
+    for (float v : editor.Profile().Grid().Hours()) after += v;
+    EXPECT_NEAR(after / before, 0.95, 0.001);
+    ClickButton(&editor, "cmdSave");
+    EXPECT_EQ(m_prompt.Messages().back(), "Load profile saved!");
+    EXPECT_FALSE(editor.Profile().DataChanged());
+    const auto saved = app::ReadEEIFile(m_folder + "/Load_Z7_2020.dat");
+    EXPECT_FALSE(saved.sectioned);
+    double onDisk = 0;
+    for (float v : saved.sections[0].hours) onDisk += v;
+    EXPECT_NEAR(onDisk / before, 0.95, 0.002);
+}
+
+TEST_F(FuelFormsUi, TheAreaEditorImportsThroughTheImportDialog) {
+    std::vector<float> source(8784, 42.0f);
+    const std::filesystem::path path = std::filesystem::path(m_folder) / "source2020.dat";
+    app::WriteEEIYearFile(path.string(), 2020, source, app::EEIWidthRule::Always5);
+    ui::LoadAreaEditDialog editor(*m_env, 7, "Z7", 2020);
+    m_prompt.QueuePath(path.string());
+    WhenShown<QDialog>([&](QDialog& d) {
+        ASSERT_EQ(d.objectName(), "ImportLoadForm");
+        d.findChild<QRadioButton*>("ReplaceOption")->setChecked(true);
+        ClickButton(&d, "OKButton");
+    });
+    editor.Import();
+    EXPECT_EQ(m_context.LastLoadImportFolder, path.parent_path().string());
+    EXPECT_TRUE(editor.Profile().DataChanged());
+    EXPECT_EQ(editor.Profile().Grid().Value(100, 3), 42.0f);
+    const std::string history =
+        m_context.CaseConnection.Scalar("SELECT SourceLoadFiles FROM LoadAreaLoad WHERE LoadAreaID = 7").AsText();
+    EXPECT_EQ(history.rfind(path.string() + " REP on ", 0), 0u) << history;
+    m_prompt.QueueAnswer(app::MsgResult::No);  // Exit asks; nothing more to save
+    ClickButton(&editor, "cmdExit");
+}
+
+TEST_F(FuelFormsUi, TheEmissionDialogSavesTheMonitorFlags) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionDef", "", {}});
+    auto* types = form->findChild<QTableWidget*>("lvwEmissionType");
+    ASSERT_EQ(types->rowCount(), 3);
+    types->item(2, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(types->item(2, 3)->text(), "No");
+    ClickButton(form.get(), "cmdSave");
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 705").AsText(),
+              "110");
+}
+
+TEST_F(FuelFormsUi, TheUnitEmissionDialogStoresNormalisedShares) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
+    auto* groups = form->findChild<QTableWidget*>("EmissionGroupGrid");
+    ASSERT_EQ(groups->rowCount(), 1);
+    EXPECT_EQ(groups->item(0, 1)->text(), "CO2");
+    groups->item(0, 2)->setText("0.4");
+    auto* curves = form->findChild<QTableWidget*>("MSFGEmissionForSingleUnit");
+    curves->item(0, 4)->setText("80");  // Cap1 of the primary CO2 curve
+    ClickButton(form.get(), "cmdOK");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT Percentage FROM EmissionGroup WHERE GeneratorKey = 10").AsDouble(),
+              1.0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10 AND MinCap = 80"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10"), 1);
+}
+
+}  // namespace
