@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,11 +246,14 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
                       << counts->deleted << " deleted\n";
         return ok ? 0 : 1;
     }
-    if (request.version.empty()) request.version = RawFileVersion(file);
-    if (request.version != "26" && request.version != "30" && request.version != "32") {
-        std::cerr << file << ": the first line gives no revision; name it with --version 26, 30 or 32\n";
-        return 1;
+    if (request.version.empty()) {
+        request.version = RawFileVersion(file);
+        if (request.version.empty()) {
+            std::cerr << file << ": the first line gives no revision; it is read as revision 33\n";
+            request.version = "32";
+        }
     }
+    if (request.version != "26" && request.version != "30" && request.version != "32") return Usage();
     UpdateTQWithPSSE update(context);
     const bool ok = update.UpdateFromRAW(request);
     const std::pair<const char*, const UpdateCounts*> parts[] = {
@@ -312,6 +316,23 @@ int ExportHour(const std::string& folder, const std::string& target, const std::
     return result == 0 ? 0 : 1;
 }
 
+// A case database that --new created for this run (with its folder and
+// shape file when they were made, too).
+class NewCase {
+public:
+    explicit NewCase(const std::string& folder);
+    void Remove();
+
+private:
+    std::string m_folder;
+    bool m_folderMade = false;
+    bool m_shapeMade = false;
+};
+
+// import-raw, import-epc, reread-raw and store-epc on an existing case.
+int ImportCommand(const std::string& command, const std::string& folder, const std::string& file,
+                  std::string version, bool append, bool verbose);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,9 +379,57 @@ int main(int argc, char** argv) {
     }
     if (command != "import-raw" && command != "import-epc" && command != "reread-raw" && command != "store-epc")
         return Usage();
+    const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
+    // A case made by --new for an import that fails is removed again, so no
+    // half-filled case is left behind.
+    std::unique_ptr<NewCase> made;
     try {
+        // A source that cannot be read changes nothing, not even with --new.
+        if (!std::ifstream(file, std::ios::binary)) {
+            std::cerr << file << ": Cannot open the file '" << file << "'.\n";
+            return 1;
+        }
+        if (create && !std::filesystem::exists(database)) made = std::make_unique<NewCase>(folder);
+        const int code = ImportCommand(command, folder, file, version, append, verbose);
+        if (made && code == 1) {
+            made->Remove();
+            std::cerr << "The new case in '" << folder << "' was removed.\n";
+        } else if (code == 1) {
+            std::cerr << "The case was left as it was.\n";
+        }
+        return code;
+    } catch (const std::exception& e) {
+        std::cerr << "tqexchange: " << e.what() << "\n";
+        if (made) {
+            made->Remove();
+            std::cerr << "The new case in '" << folder << "' was removed.\n";
+        }
+        return 1;
+    }
+}
+
+namespace {
+
+NewCase::NewCase(const std::string& folder) : m_folder(folder) {
+    namespace fs = std::filesystem;
+    m_folderMade = !fs::exists(folder);
+    if (m_folderMade) fs::create_directories(folder);
+    m_shapeMade = !fs::exists(fs::path(folder) / "Shape_None.dat");
+    tq::schema::CreateCaseDatabase(folder);
+}
+
+void NewCase::Remove() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove(fs::path(m_folder) / tq::schema::kCaseDatabaseName, ec);
+    if (m_shapeMade) fs::remove(fs::path(m_folder) / "Shape_None.dat", ec);
+    if (m_folderMade && fs::is_empty(m_folder, ec)) fs::remove(m_folder, ec);
+}
+
+int ImportCommand(const std::string& command, const std::string& folder, const std::string& file,
+                  std::string version, bool append, bool verbose) {
+    {
         const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
-        if (create && !std::filesystem::exists(database)) tq::schema::CreateCaseDatabase(folder);
         tq::db::Connection db(database, tq::db::OpenMode::ReadWrite);
         ConsoleHost host(verbose);
         ExchangeContext context{db, folder, host};
@@ -382,8 +451,8 @@ int main(int argc, char** argv) {
         } else {
             if (version.empty()) version = command == "reread-raw" ? "V30" : RawVersionOfFile(file);
             if (version.empty()) {
-                std::cerr << file << ": the first line gives no revision; name it with --version 26, 30 or 32\n";
-                return 1;
+                std::cerr << file << ": the first line gives no revision; it is read as revision 33\n";
+                version = "32";
             }
             ImportPSSE import(context);
             if (command == "import-raw") {
@@ -407,8 +476,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "Import from '" << file << "' was successfully completed.\n";
         return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "tqexchange: " << e.what() << "\n";
-        return 1;
     }
 }
+
+}  // namespace

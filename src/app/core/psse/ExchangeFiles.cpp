@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/psse/ExchangeHost.h"
+#include "common/db/Connection.h"
 
 namespace tq::exchange {
 
@@ -69,6 +70,57 @@ std::string LineSource::Where() const { return m_path + ", line " + std::to_stri
 void ImportLog::Warn(const std::string& line) {
     m_file.WriteLine(line);
     ++m_count;
+}
+
+void ImportLog::Error(const std::string& line) {
+    Warn(line);
+    if (m_errors++ == 0) m_firstError = line;
+}
+
+CaseChange::CaseChange(const ExchangeContext& context)
+    : m_context(context), m_transaction(std::make_unique<db::Transaction>(context.db)) {}
+
+CaseChange::~CaseChange() { Rollback(); }
+
+std::string CaseChange::Stage(const std::string& name) {
+    bool known = false;
+    for (const auto& n : m_names) known = known || n == name;
+    if (!known) m_names.push_back(name);
+    return m_context.CaseFile(StagedName(name));
+}
+
+void CaseChange::Commit() {
+    if (!m_transaction) return;
+    m_transaction->Commit();
+    m_transaction.reset();
+    std::string failed;
+    for (const auto& name : m_names) {
+        const std::string staged = m_context.CaseFile(StagedName(name));
+        std::error_code ec;
+        if (!std::filesystem::exists(staged, ec)) continue;
+        std::filesystem::rename(staged, m_context.CaseFile(name), ec);
+        if (ec && failed.empty()) failed = name;
+    }
+    m_names.clear();
+    if (!failed.empty())
+        throw ImportError("Cannot move the file '" + m_context.CaseFile(StagedName(failed)) + "' to '" +
+                          m_context.CaseFile(failed) + "'.");
+}
+
+void CaseChange::Rollback() noexcept {
+    if (m_transaction) {
+        try {
+            m_transaction->Rollback();
+        } catch (...) {
+            // Closing the connection rolls back what is still open.
+        }
+        m_transaction.reset();
+    }
+    for (const auto& name : m_names) {
+        std::error_code ec;
+        std::filesystem::remove(m_context.CaseFile(StagedName(name)), ec);
+    }
+    m_names.clear();
 }
 
 void ImportLog::Note(const std::string& line) { m_file.WriteLine(line); }

@@ -5,10 +5,19 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+class Transaction;
+}  // namespace tq::db
 
 namespace tq::exchange {
+
+struct ExchangeContext;
 
 // An error that ends a section reader or an import. The message is the
 // description that follows the reader's prefix ("ImportPSSERAW: " ...).
@@ -67,10 +76,15 @@ private:
 // The warning log of an import and its count.
 class ImportLog {
 public:
-    void Create(const std::string& path) { m_file.Create(path); m_count = 0; }
+    void Create(const std::string& path) { m_file.Create(path); m_count = 0; m_errors = 0; m_firstError.clear(); }
     void Close() { m_file.Close(); }
     // A counted warning.
     void Warn(const std::string& line);
+    // An error a section handled itself (counted as a warning, too): the run
+    // goes on to report what else is wrong, but its changes are not kept.
+    void Error(const std::string& line);
+    int ErrorCount() const { return m_errors; }
+    const std::string& FirstError() const { return m_firstError; }
     // A line that is not a warning (notes for the user, blank lines).
     void Note(const std::string& line);
     int Count() const { return m_count; }
@@ -78,6 +92,39 @@ public:
 private:
     TextWriter m_file;
     int m_count = 0;
+    int m_errors = 0;
+    std::string m_firstError;
+};
+
+// One change of a case by an import, a re-read or an update: a transaction of
+// the case connection and the files the run writes into the case folder. The
+// files are written under temporary names beside their own and moved into
+// place only after the transaction committed; a change that is rolled back (or
+// destroyed without Commit) leaves the database and the folder's files as
+// they were.
+class CaseChange {
+public:
+    explicit CaseChange(const ExchangeContext& context);
+    ~CaseChange();
+    CaseChange(const CaseChange&) = delete;
+    CaseChange& operator=(const CaseChange&) = delete;
+
+    // The temporary path the run writes the case file name to.
+    std::string Stage(const std::string& name);
+    // Commits the transaction, then moves the staged files into place.
+    // Throws ImportError naming a file that could not be moved.
+    void Commit();
+    // Undoes the database changes and removes the staged files.
+    void Rollback() noexcept;
+    bool IsOpen() const { return m_transaction != nullptr; }
+
+    // The temporary name of a staged case file.
+    static std::string StagedName(const std::string& name) { return name + ".partial"; }
+
+private:
+    const ExchangeContext& m_context;
+    std::unique_ptr<db::Transaction> m_transaction;
+    std::vector<std::string> m_names;
 };
 
 }  // namespace tq::exchange

@@ -94,17 +94,47 @@ std::optional<std::string> CheckRawBaseCase(const ExchangeContext& context, cons
 }
 
 ImportPSSE::ImportPSSE(ExchangeContext& context) : m_context(context) {}
-ImportPSSE::~ImportPSSE() { CloseFiles(); }
+ImportPSSE::~ImportPSSE() {
+    CloseFiles();
+    m_change.reset();
+}
 
 void ImportPSSE::OpenFiles(const std::string& path) {
-    m_log.Create(m_context.CaseFile(kPsseLogName));
+    // The source first: a path that cannot be read changes nothing.
     m_source.Open(path);
-    m_source.CreateBackup(m_context.CaseFile(kPsseBackupName));
+    m_change = std::make_unique<CaseChange>(m_context);
+    m_log.Create(m_change->Stage(kPsseLogName));
+    m_source.CreateBackup(m_change->Stage(kPsseBackupName));
 }
 
 void ImportPSSE::CloseFiles() {
     m_source.Close();
     m_log.Close();
+}
+
+int ImportPSSE::Finish(const std::string& prefix) {
+    CloseFiles();
+    if (m_log.ErrorCount() > 0) {
+        // The section showed its error already.
+        m_change.reset();
+        m_failed = true;
+        m_error = m_log.FirstError();
+        return 0;
+    }
+    try {
+        m_change->Commit();
+    } catch (const std::exception& e) {
+        return Abandon(prefix, e.what());
+    }
+    m_change.reset();
+    return m_log.Count();
+}
+
+int ImportPSSE::Abandon(const std::string& prefix, const std::string& description) {
+    CloseFiles();
+    m_change.reset();
+    Fail(prefix, description);
+    return 0;
 }
 
 void ImportPSSE::Fail(const std::string& prefix, const std::string& description) {
@@ -147,7 +177,6 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
     m_busIDs.clear();
     m_transformerNumber = 0;
     try {
-        // Open the files first: a path that cannot be read leaves the case as it was.
         OpenFiles(path);
         m_context.host.ShowStatus("Clearing network data of database... ");
         m_context.host.Yield();
@@ -169,12 +198,9 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
         CreateDefaultEmissionGroups(m_context, &m_log);
     } catch (const std::exception& e) {
         const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : m_source.Path() + ": ";
-        CloseFiles();
-        Fail("ImportPSSERAW: ", where + e.what());
-        return 0;
+        return Abandon("ImportPSSERAW: ", where + e.what());
     }
-    CloseFiles();
-    return m_log.Count();
+    return Finish("ImportPSSERAW: ");
 }
 
 void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string& version) {
@@ -212,11 +238,10 @@ void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string
         }
     } catch (const std::exception& e) {
         const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : m_source.Path() + ": ";
-        CloseFiles();
-        Fail("SavePSSERawNonTQInfo Err: ", where + e.what());
+        Abandon("SavePSSERawNonTQInfo Err: ", where + e.what());
         return;
     }
-    CloseFiles();
+    Finish("SavePSSERawNonTQInfo Err: ");
 }
 
 void ImportPSSE::RunSteps(const Step* steps, std::size_t count) {

@@ -471,6 +471,8 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
         m_context.host.ShowMessage(m_errors.back());
         return false;
     }
+    // One change of the case: a failing step leaves nothing of the update behind.
+    CaseChange change(m_context);
     RawUpdate update(m_context, request, *file);
     auto step = [&](const char* status, const char* component, auto&& run) {
         m_context.host.ShowStatus(status);
@@ -486,7 +488,19 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
     if (request.loads) step("Processing Loads...", "loads", [&] { update.Loads(loads); });
     if (request.generators) step("Processing Generators...", "generators", [&] { update.Generators(generators); });
     if (request.branches) step("Processing Branches...", "branches", [&] { update.Branches(branches); });
-    return m_errors.empty();
+    if (!m_errors.empty()) {
+        change.Rollback();
+        buses = loads = generators = branches = UpdateCounts{};
+        return false;
+    }
+    try {
+        change.Commit();
+    } catch (const std::exception& e) {
+        m_errors.push_back(std::string("Error Occured. Err=") + e.what());
+        m_context.host.ShowMessage(m_errors.back());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tq::exchange
