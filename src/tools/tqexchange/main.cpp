@@ -265,20 +265,6 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
     return ok ? 0 : 1;
 }
 
-// The RAW version from the revision on the file's first line.
-std::string RawVersionOfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
-    FieldSet f(3);
-    NetworkDataExIm::ParseRecordFields(line, f, 3, 0);
-    double revision = 0;
-    if (!TryParseNumber(f[3].Text(), revision)) return {};
-    if (revision >= 31 && revision <= 33) return "32";
-    if (revision == 26 || revision == 30) return std::to_string(static_cast<int>(revision));
-    return {};
-}
-
 // m/d/yyyy; false when the text is no such date.
 bool ParseShortDate(const std::string& text, SnapshotDate& date) {
     char tail = 0;
@@ -449,7 +435,7 @@ int ImportCommand(const std::string& command, const std::string& folder, const s
             failed = import.Failed();
             log = kPslfLogName;
         } else {
-            if (version.empty()) version = command == "reread-raw" ? "V30" : RawVersionOfFile(file);
+            if (version.empty()) version = command == "reread-raw" ? "V30" : RawFileVersion(file);
             if (version.empty()) {
                 std::cerr << file << ": the first line gives no revision; it is read as revision 33\n";
                 version = "32";

@@ -146,6 +146,7 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         try {
             LineSource source;
             source.Open(path);
+            source.SetRawRecords(true);
             for (RawRecordKind kind : {RawRecordKind::Bus, RawRecordKind::Load, RawRecordKind::FixedShunt,
                                        RawRecordKind::Generator, RawRecordKind::Branch}) {
                 std::vector<RAWRecord> records;

@@ -38,10 +38,68 @@ void TextWriter::Close() {
     if (m_out.is_open()) m_out.close();
 }
 
+std::string NormalizeRawRecord(const std::string& line, bool* quit) {
+    std::string out;
+    out.reserve(line.size());
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n) {
+        const char c = line[i];
+        if (c == '/') break;  // a comment to the end of the line
+        if (c == '\t') {
+            out += ' ';
+            ++i;
+            continue;
+        }
+        if (c != '\'' && c != '"') {
+            out += c;
+            ++i;
+            continue;
+        }
+        // A quoted text: up to the quote that is not doubled.
+        std::string text;
+        std::size_t k = i + 1;
+        bool closed = false;
+        while (k < n) {
+            if (line[k] == c) {
+                if (k + 1 < n && line[k + 1] == c) {
+                    text += c;
+                    k += 2;
+                    continue;
+                }
+                closed = true;
+                break;
+            }
+            text += line[k++];
+        }
+        if (!closed) {
+            // No closing quote: the rest stays as it is.
+            out.append(line, i, std::string::npos);
+            i = n;
+            break;
+        }
+        char quote = '\'';
+        if (text.find('\'') != std::string::npos) quote = text.find('"') == std::string::npos ? '"' : '\'';
+        out += quote;
+        out += text;
+        out += quote;
+        i = k + 1;
+    }
+    if (quit != nullptr) {
+        const std::size_t first = out.find_first_not_of(' ');
+        if (first != std::string::npos && (out[first] == 'Q' || out[first] == 'q')) {
+            const std::size_t after = first + 1;
+            *quit = after == out.size() || out[after] == ' ' || out[after] == ',';
+        }
+    }
+    return out;
+}
+
 void LineSource::Open(const std::string& path) {
     Close();
     m_path = path;
     m_lineNumber = 0;
+    m_quit = false;
     m_in.open(path, std::ios::binary);
     if (!m_in) throw ImportError("Cannot open the file '" + path + "'.");
 }
@@ -56,13 +114,25 @@ void LineSource::Close() {
 bool LineSource::AtEnd() { return !m_in.is_open() || m_in.peek() == std::char_traits<char>::eof(); }
 
 std::string LineSource::ReadLine() {
+    if (m_quit) return "0";
     ++m_lineNumber;
     if (AtEnd()) throw ImportError("Input past end of file");
     std::string line;
     std::getline(m_in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     m_backup.WriteLine(line);
-    return line;
+    if (!m_raw || m_lineNumber == 2 || m_lineNumber == 3) return line;
+    bool quit = false;
+    std::string record = NormalizeRawRecord(line, &quit);
+    if (quit) {
+        m_quit = true;
+        return "0";
+    }
+    // A line that holds nothing but a comment is no record.
+    if (m_lineNumber > 3 && record.find_first_not_of(' ') == std::string::npos &&
+        line.find_first_not_of(" \t") != std::string::npos)
+        return ReadLine();
+    return record;
 }
 
 std::string LineSource::Where() const { return m_path + ", line " + std::to_string(m_lineNumber) + ": "; }

@@ -45,6 +45,17 @@ private:
     std::string m_path;
 };
 
+// One record of a PSS/E RAW file in the form the free-format tokenizer reads
+// (NetworkDataExIm::ParseRecordFields), by the RAW format's own rules:
+//  - inside single (or double) quotes two quotes stand for one, and commas,
+//    slashes and blanks are text; a quoted text that holds the quote is given
+//    back in the other quotes ('1'' DROP' becomes "1' DROP");
+//  - outside quotes a '/' starts a comment (dropped) and a tab separates
+//    like a blank.
+// quit (when given) is set when the record's first field is Q, the format's
+// end of the data.
+std::string NormalizeRawRecord(const std::string& line, bool* quit = nullptr);
+
 // The source of an import and its backup copy.
 class LineSource {
 public:
@@ -53,6 +64,12 @@ public:
     void Open(const std::string& path);
     // Creates the backup copy (every line read goes there, CR LF).
     void CreateBackup(const std::string& path);
+    // RAW records: every line but the second and third (the case heading's
+    // free text) is given back through NormalizeRawRecord; from a record
+    // whose first field is Q on, every read gives "0" (the end line of each
+    // section left) and the file is not read further.
+    void SetRawRecords(bool on) { m_raw = on; }
+    bool QuitSeen() const { return m_quit; }
     void Close();
 
     bool AtEnd();
@@ -71,6 +88,8 @@ private:
     TextWriter m_backup;
     std::string m_path;
     std::int64_t m_lineNumber = 0;
+    bool m_raw = false;
+    bool m_quit = false;
 };
 
 // The warning log of an import and its count.

@@ -69,6 +69,17 @@ std::optional<RawVersion> ParseRawVersion(const std::string& text) {
     return std::nullopt;
 }
 
+void ApplyRawDefaults(const std::string& record, FieldSet& fields, int count,
+                      std::initializer_list<std::pair<int, const char*>> defaults) {
+    // A designated string slot beyond the record marks every blank slot as
+    // the integer 0 and leaves the slots past the record's end empty.
+    FieldSet probe(count);
+    ParseRecordFields(record, probe, count, count + 1);
+    for (const auto& [slot, text] : defaults)
+        if (slot > 0 && slot <= count && probe[slot].kind == Field::Kind::Zero)
+            fields[slot] = Field{Field::Kind::Text, text};
+}
+
 bool IsRawEndLine(const std::string& line) {
     const std::size_t first = line.find_first_not_of(' ');
     return first != std::string::npos && line[first] == '0';
@@ -81,9 +92,11 @@ std::optional<std::string> CheckRawBaseCase(const ExchangeContext& context, cons
     FieldSet fields(2);
     try {
         source.Open(path);
+        source.SetRawRecords(true);
         ParseRecordFields(source.ReadLine(), fields, 2, 0);
         if (FieldNumber(fields[1]) != 0) return std::string("The specified file is not a PSSE base case.");
-        const float sbase = FieldSingle(fields[2]);
+        // A blank system base is the format's 100 MVA.
+        const float sbase = fields[2].IsEmpty() ? 100.0f : FieldSingle(fields[2]);
         if (RoundToLong(sbase) <= 0)
             return std::string("The specified PSSE base case does not have a valid system base MVA.");
         if (baseMVA != nullptr) *baseMVA = sbase;
@@ -102,6 +115,7 @@ ImportPSSE::~ImportPSSE() {
 void ImportPSSE::OpenFiles(const std::string& path) {
     // The source first: a path that cannot be read changes nothing.
     m_source.Open(path);
+    m_source.SetRawRecords(true);
     m_change = std::make_unique<CaseChange>(m_context);
     m_log.Create(m_change->Stage(kPsseLogName));
     m_source.CreateBackup(m_change->Stage(kPsseBackupName));
@@ -299,7 +313,9 @@ void ImportPSSE::ImportCaseIdentification() {
     FieldSet fields(3);
     const std::string first = m_source.ReadLine();
     ParseRecordFields(first, fields, 3, 0);
-    const double sbase = FieldNumber(fields[2]);
+    // Blank fields take the format's defaults: change code 0, 100 MVA, and
+    // the revision asked for.
+    const double sbase = fields[2].IsEmpty() ? 100.0 : FieldNumber(fields[2]);
     // The revision of the file (line 1's third value) when it gives one.
     if (!fields[3].IsEmpty()) {
         // Older files put the heading comment there: then the version asked for stays.

@@ -117,6 +117,7 @@ void ImportPSSE::ImportLines(const RawBranchLayout& l, const std::string& status
     while (ReadRecord(line)) {
         f.Clear();
         const std::string rest = ParseRecordFields(line, f, l.fieldCount, l.stringField);
+        ApplyRawDefaults(line, f, l.fieldCount, {{3, "1"}, {l.status, "1"}});
         row.from = std::abs(FieldLong(f[1]));
         row.to = std::abs(FieldLong(f[2]));
         row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : f[3].Text();

@@ -76,6 +76,7 @@ private:
         const std::string copy = (folder / "sections.raw").string();
         LineSource source;
         source.Open(path);
+        source.SetRawRecords(true);
         TextWriter out;
         out.Create(copy);
         for (int k = 0; k < 3; ++k) out.WriteLine(source.ReadLine());
@@ -99,6 +100,7 @@ private:
         if (import.Failed()) throw ImportError(import.ErrorMessage());
         LineSource source;
         source.Open(path);
+        source.SetRawRecords(true);
         for (int k = 0; k < 3; ++k) source.ReadLine();
         std::vector<RAWRecord> records;
         ReadRAWRecords(source, records, RawRecordKind::Bus, 1000);
