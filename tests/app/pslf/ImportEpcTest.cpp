@@ -298,3 +298,21 @@ TEST(ImportEpc, BusTypesAndCoordinatesByVersion) {
         EXPECT_EQ(c.Rows("SELECT BusID, Type, Latitude, Longitude FROM Bus ORDER BY BusID"), k.rows) << k.version;
     }
 }
+
+TEST(ImportEpc, QuotedNamesAndContinuedRecordsAsPslfWritesThem) {
+    ExchangeCase c;
+    // Names with blanks, commas, colons, slashes and apostrophes; a record
+    // continued over three lines with " /"; a section header with its column
+    // titles after the count.
+    const std::string buses =
+        "bus data  [    4]             ty  vsched   volt     angle   ar zone  vmax   vmin   date_in date_out pid L own\n"
+        "    1 \"O'HARE, N\"   230.00 : 1 0 1.0 0 1 1 0 0 0 0 0 0 1\n"
+        "    2 \"A: B / C\"    230.00 : 1 0 1.0 0 1 1 0 0 0 0 0 0 1\n"
+        "    3 \"WEST 3\"      138.00 : 1 0 /\n"
+        "   1.0 0 1 1 /\n"
+        "   0 0 0 0 0 0 1\n"
+        "    4 \"\"            138.00 : 1 0 1.0 0 2 1 0 0 0 0 0 0 1\n";
+    EXPECT_GE(Import(c, std::string(kHeader) + buses + "end\n"), 0);
+    EXPECT_EQ(c.Rows("SELECT BusID, Name, BaseKV, PSSEAreaID FROM Bus ORDER BY BusID"),
+              "1|O'HARE, N|230|1\n2|A: B / C|230|1\n3|WEST 3|138|1\n4||138|2\n");
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/core/pslf/PSLFReading.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/RowWriter.h"
@@ -84,12 +85,7 @@ std::int32_t ImportPSLF_Old::GetSectionCount(const std::string& line) {
 }
 
 void ImportPSLF_Old::ReadRecord(int count) {
-    m_line = Trim(m_source.ReadLine());
-    while (!m_line.empty() && m_line.back() == '/') {
-        const std::string next = Trim(m_source.ReadLine());
-        m_line.pop_back();
-        m_line += next;
-    }
+    m_line = ReadEPCRecord(m_source);
     m_fields.Clear();
     ParseRecordFields(m_line, m_fields, count, 0);
 }
