@@ -108,3 +108,19 @@ TEST_F(ImportNetworkUi, TheFormImportsTheRtsGmlcRawAndABadFileChangesNothing) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus"), 73);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 120);
 }
+
+TEST_F(ImportNetworkUi, AFirstLineOfBlankFieldsIsABaseCaseOf100MVA) {
+    auto form = ui::MakeImportNetworkForm(nullptr, m_context, m_prompt, false, "32");
+    const std::string path = (m_folder / "blank.raw").string();
+    {
+        std::ofstream out(path);
+        out << " ,  ,  ,\nH2\nH3\n101,'NORTH',138.0,3,1,1,1,1.0,0.0\n0 / END OF BUS DATA\nQ\n";
+    }
+    m_prompt.QueueAnswer(app::MsgResult::OK);
+    m_prompt.QueuePath(path);
+    EXPECT_TRUE(ui::RunImportNetworkForm(*form));
+    EXPECT_EQ(m_prompt.Messages().back(), "Import from '" + path + "' was successfully completed.");
+    EXPECT_EQ(Text("SELECT Name FROM Bus"), "NORTH");
+    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 101"), "100");
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
