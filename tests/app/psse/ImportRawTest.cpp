@@ -221,7 +221,7 @@ TEST(ImportRaw, BadInputNamesTheLineAndLeavesTheCaseWhenTheFileCannotBeRead) {
     ImportPSSE bad(c.context);
     const std::string path = c.Write("bad.raw", File(30, {{rawfix::Bus, "101,'A',138,x,0,0,1,1,1,1,0\n"}}));
     EXPECT_EQ(bad.ImportPSSERAW(path, "30"), 0);
-    EXPECT_EQ(bad.ErrorMessage(), "ImportPSSERAW: " + path + ", line 4: Type mismatch: 'x' is not a number");
+    EXPECT_EQ(bad.ErrorMessage(), "ImportPSSERAW: " + path + ", line 4, field 4: Type mismatch: 'x' is not a number");
 
     ImportPSSE reserved(c.context);
     const std::string backup = c.Write(kPsseBackupName, File(30, {}));

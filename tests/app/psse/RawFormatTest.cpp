@@ -63,7 +63,7 @@ std::vector<RawCase> Cases() {
                                {Branch, "101,102,,0.01,0.1,0.02,100,110,120,0,0,0,0,,,5.0\n"}}),
                      "101|NORTH|138|1|1|1|1|1\n102|SOUTH|138|1|1|1|1|1\n", "101|102|1|-1\n", ""});
     cases.push_back({"a word where a number stands", File(32, {{Bus, "101,'NORTH',Drop,3,1,1,1,1.5,0.0\n"}}), "",
-                     "", ", line 4: Type mismatch: 'Drop' is not a number"});
+                     "", ", line 4, field 3: Type mismatch: 'Drop' is not a number"});
     return cases;
 }
 

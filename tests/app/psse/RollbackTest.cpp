@@ -114,8 +114,8 @@ TEST(ExchangeRollback, FailedRawImportsLeaveTheCaseAndItsFilesAsTheyWere) {
         std::string path;
         const char* line;  // the line the message names
     } cases[] = {
-        {"bus section", rts.Variant("bus.raw", 10, "138.0000", "Drop"), ", line 10: "},
-        {"generator section", rts.Variant("gen.raw", 131, "    8.000", "    Drop"), ", line 131: "},
+        {"bus section", rts.Variant("bus.raw", 10, "138.0000", "Drop"), ", line 10, field 3: "},
+        {"generator section", rts.Variant("gen.raw", 131, "    8.000", "    Drop"), ", line 131, field 3: "},
         {"transformer section", rts.Variant("xfmr.raw", 399, "2.00000E-3", "Drop"), ", line 401: "},  // the record read whole,
         {"after every network section", rts.Cut("cut.raw", 494), ", line 495: "},
     };

@@ -114,25 +114,25 @@ void LineSource::Close() {
 bool LineSource::AtEnd() { return !m_in.is_open() || m_in.peek() == std::char_traits<char>::eof(); }
 
 std::string LineSource::ReadLine() {
-    if (m_quit) return "0";
+    if (m_quit) return m_last = "0";
     ++m_lineNumber;
     if (AtEnd()) throw ImportError("Input past end of file");
     std::string line;
     std::getline(m_in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     m_backup.WriteLine(line);
-    if (!m_raw || m_lineNumber == 2 || m_lineNumber == 3) return line;
+    if (!m_raw || m_lineNumber == 2 || m_lineNumber == 3) return m_last = line;
     bool quit = false;
     std::string record = NormalizeRawRecord(line, &quit);
     if (quit) {
         m_quit = true;
-        return "0";
+        return m_last = "0";
     }
     // A line that holds nothing but a comment is no record.
     if (m_lineNumber > 3 && record.find_first_not_of(' ') == std::string::npos &&
         line.find_first_not_of(" \t") != std::string::npos)
         return ReadLine();
-    return record;
+    return m_last = record;
 }
 
 std::string LineSource::Where() const { return m_path + ", line " + std::to_string(m_lineNumber) + ": "; }

@@ -82,6 +82,8 @@ public:
     std::int64_t LineNumber() const { return m_lineNumber; }
     // "<file>, line <n>: " for messages.
     std::string Where() const;
+    // The line read last as it was given back.
+    const std::string& LastLine() const { return m_last; }
 
 private:
     std::ifstream m_in;
@@ -90,6 +92,7 @@ private:
     std::int64_t m_lineNumber = 0;
     bool m_raw = false;
     bool m_quit = false;
+    std::string m_last;
 };
 
 // The warning log of an import and its count.

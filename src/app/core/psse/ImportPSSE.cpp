@@ -126,6 +126,35 @@ void ImportPSSE::CloseFiles() {
     m_log.Close();
 }
 
+std::string ImportPSSE::Where() const {
+    if (m_source.LineNumber() == 0) return m_source.Path() + ": ";
+    return m_source.Where();
+}
+
+std::string ImportPSSE::WhereFailed(const std::exception& e) const {
+    std::string where = Where();
+    // A text where a number stands: name its field when the line read last
+    // holds it (a record of several lines may hold it on an earlier one).
+    const std::string what = e.what();
+    const std::string lead = "Type mismatch: '";
+    if (m_source.LineNumber() > 0 && what.rfind(lead, 0) == 0) {
+        const std::size_t close = what.find("' is not a number", lead.size());
+        if (close != std::string::npos) {
+            const std::string token = what.substr(lead.size(), close - lead.size());
+            constexpr int kFields = 64;
+            FieldSet fields(kFields);
+            ParseRecordFields(m_source.LastLine(), fields, kFields, 0);
+            for (int k = 1; k <= kFields; ++k) {
+                if (!fields[k].IsEmpty() && fields[k].Text() == token) {
+                    where.insert(where.size() - 2, ", field " + std::to_string(k));
+                    break;
+                }
+            }
+        }
+    }
+    return where + what;
+}
+
 int ImportPSSE::Finish(const std::string& prefix) {
     CloseFiles();
     if (m_log.ErrorCount() > 0) {
@@ -211,8 +240,7 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
         m_context.host.ShowStatus("Set default Emission related data...");
         CreateDefaultEmissionGroups(m_context, &m_log);
     } catch (const std::exception& e) {
-        const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : m_source.Path() + ": ";
-        return Abandon("ImportPSSERAW: ", where + e.what());
+        return Abandon("ImportPSSERAW: ", WhereFailed(e));
     }
     return Finish("ImportPSSERAW: ");
 }
@@ -251,8 +279,7 @@ void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string
         case RawVersion::V32: RunSteps(kReReadV32, std::size(kReReadV32)); break;
         }
     } catch (const std::exception& e) {
-        const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : m_source.Path() + ": ";
-        Abandon("SavePSSERawNonTQInfo Err: ", where + e.what());
+        Abandon("SavePSSERawNonTQInfo Err: ", WhereFailed(e));
         return;
     }
     Finish("SavePSSERawNonTQInfo Err: ");

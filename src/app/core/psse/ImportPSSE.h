@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,11 @@ private:
     // (returns the warning count), else rolls it back (returns 0).
     int Finish(const std::string& prefix);
     int Abandon(const std::string& prefix, const std::string& description);
+    // "<file>, line <n>: " (just "<file>: " before the first line).
+    std::string Where() const;
+    // The message of an error that ended the run: where, with the field of a
+    // text that stands where a number must, and the error.
+    std::string WhereFailed(const std::exception& e) const;
     void Fail(const std::string& prefix, const std::string& description);
     void Progress(const std::string& text, std::int64_t count);
     bool ReadRecord(std::string& line);  // false at the section's end line

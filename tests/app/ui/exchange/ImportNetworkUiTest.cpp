@@ -102,7 +102,7 @@ TEST_F(ImportNetworkUi, TheFormImportsTheRtsGmlcRawAndABadFileChangesNothing) {
     EXPECT_FALSE(ui::RunImportNetworkForm(*form));
     const auto messages = m_prompt.Messages();
     ASSERT_GE(messages.size(), 2u);
-    EXPECT_NE(messages[messages.size() - 2].find(bad + ", line 4: Type mismatch"), std::string::npos)
+    EXPECT_NE(messages[messages.size() - 2].find(bad + ", line 4, field 3: Type mismatch"), std::string::npos)
         << messages[messages.size() - 2];
     EXPECT_EQ(messages.back(), std::string("ImportPSSERAW Err: ") + exchange::kNothingImported);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus"), 73);
