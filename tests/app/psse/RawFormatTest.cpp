@@ -62,6 +62,11 @@ std::vector<RawCase> Cases() {
                      File(32, {{Bus, "101,'NORTH',138.0,,,,,,\n102,'SOUTH',138.0,1,,,,1.0,-2.0\n"},
                                {Branch, "101,102,,0.01,0.1,0.02,100,110,120,0,0,0,0,,,5.0\n"}}),
                      "101|NORTH|138|1|1|1|1|1\n102|SOUTH|138|1|1|1|1|1\n", "101|102|1|-1\n", ""});
+    cases.push_back({"blank transformer fields take the defaults",
+                     File(32, {{Bus, kBuses},
+                               {Transformer, "101,102,0,,,,,0,0,,'T1',,1,1.0\n0.0,0.1,\n,0,0,100,100,100,0,0,1.1,0.9,1.1,"
+                                             "0.9,33,0,0,0\n,0\n"}}),
+                     kTwoBuses, "101|102|1|-1\n", ""});
     cases.push_back({"a word where a number stands", File(32, {{Bus, "101,'NORTH',Drop,3,1,1,1,1.5,0.0\n"}}), "",
                      "", ", line 4, field 3: Type mismatch: 'Drop' is not a number"});
     return cases;
@@ -89,6 +94,8 @@ TEST(RawFormat, RecordsAreReadByTheFormatsRules) {
         EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT, Status FROM Branch ORDER BY BranchID"), k.branches) << k.name;
         EXPECT_EQ(c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 101").AsText(), k.sbase)
             << k.name;
+        if (std::string(k.name).find("transformer") != std::string::npos)  // CW, CZ, SBASE, WINDV defaults
+            EXPECT_EQ(c.Rows("SELECT Ratio, ROUND(X, 4) FROM Branch"), "1|0.1\n") << k.name;
         // The backup holds the file's lines as they were written.
         const auto backup = TextLines(c.Read(kPsseBackupName));
         ASSERT_GE(backup.size(), 4u) << k.name;
