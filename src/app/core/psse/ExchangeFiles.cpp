@@ -124,7 +124,8 @@ std::string LineSource::ReadLine() {
     if (!m_raw || m_lineNumber == 2 || m_lineNumber == 3) return m_last = line;
     bool quit = false;
     std::string record = NormalizeRawRecord(line, &quit);
-    if (quit) {
+    // The case identification lines come first: Q ends the data after them.
+    if (quit && m_lineNumber > 3) {
         m_quit = true;
         return m_last = "0";
     }

@@ -66,8 +66,8 @@ public:
     void CreateBackup(const std::string& path);
     // RAW records: every line but the second and third (the case heading's
     // free text) is given back through NormalizeRawRecord; from a record
-    // whose first field is Q on, every read gives "0" (the end line of each
-    // section left) and the file is not read further.
+    // after them whose first field is Q on, every read gives "0" (the end
+    // line of each section left) and the file is not read further.
     void SetRawRecords(bool on) { m_raw = on; }
     bool QuitSeen() const { return m_quit; }
     void Close();
