@@ -33,9 +33,11 @@
 //
 // The case folder holds "TQ Case Template.mdb"; --new creates it from the
 // template first. A RAW file's version defaults to the revision on its first
-// line (31 to 33 read as 32); an EPC file's to 17. Exit code 0 after a clean
-// import, 2 after an import with warnings (see the log in the case folder),
-// 1 after an error.
+// line (31 to 33 read as 32; a line without one is read as revision 33, with
+// a warning); an EPC file's to 17. Exit code 0 after a clean import, 2 after
+// an import with warnings (see the log in the case folder), 1 after an error.
+// A failed import, re-read or update leaves the case and its folder's files
+// as they were; a case that --new made for it is removed again.
 #include <chrono>
 #include <cstdio>
 #include <optional>
