@@ -123,7 +123,8 @@ private:
 // files are written under temporary names beside their own and moved into
 // place only after the transaction committed; a change that is rolled back (or
 // destroyed without Commit) leaves the database and the folder's files as
-// they were.
+// they were. Inside a transaction of the caller the change is a level of it:
+// its files move into place when this level commits.
 class CaseChange {
 public:
     explicit CaseChange(const ExchangeContext& context);
