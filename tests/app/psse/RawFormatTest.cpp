@@ -67,7 +67,8 @@ std::vector<RawCase> Cases() {
                                {Transformer, "101,102,0,,,,,0,0,,'T1',,1,1.0\n0.0,0.1,\n,0,0,100,100,100,0,0,1.1,0.9,1.1,"
                                              "0.9,33,0,0,0\n,0\n"}}),
                      kTwoBuses, "101|102|1|-1\n", ""});
-    cases.push_back({"Q as the first line", "Q\nH2\nH3\n" + kBuses + "0\n", "", "", ", line 7: Input past end of file"});
+    cases.push_back(
+        {"Q as the first line", "Q\nH2\nH3\n" + kBuses + "0\n", "", "", ", line 7: Input past end of file"});
     cases.push_back({"a word where a number stands", File(32, {{Bus, "101,'NORTH',Drop,3,1,1,1,1.5,0.0\n"}}), "",
                      "", ", line 4, field 3: Type mismatch: 'Drop' is not a number"});
     return cases;

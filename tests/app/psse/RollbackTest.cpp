@@ -116,7 +116,8 @@ TEST(ExchangeRollback, FailedRawImportsLeaveTheCaseAndItsFilesAsTheyWere) {
     } cases[] = {
         {"bus section", rts.Variant("bus.raw", 10, "138.0000", "Drop"), ", line 10, field 3: "},
         {"generator section", rts.Variant("gen.raw", 131, "    8.000", "    Drop"), ", line 131, field 3: "},
-        {"transformer section", rts.Variant("xfmr.raw", 399, "2.00000E-3", "Drop"), ", line 401: "},  // the record read whole,
+        // A transformer record is read whole before its fields are converted.
+        {"transformer section", rts.Variant("xfmr.raw", 399, "2.00000E-3", "Drop"), ", line 401: "},
         {"two-terminal DC section",
          rts.Variant("dc.raw", 462, "BEGIN TWO-TERMINAL DC DATA", "BEGIN TWO-TERMINAL DC DATA\r\n'DC1',1,Drop,100.0"),
          ", line 463, field 3: "},

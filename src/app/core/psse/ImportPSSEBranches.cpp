@@ -291,7 +291,8 @@ void ImportPSSE::ImportTransformer() {
             StoreTransformerLines(records, first, f1, lines, 4);
             f2.Clear();
             ParseRecordFields(lines[0], f2, 11, 0);
-            ApplyRawDefaults(lines[0], f2, 11, {{3, systemBase.c_str()}, {6, systemBase.c_str()}, {9, systemBase.c_str()}});
+            const char* base = systemBase.c_str();
+            ApplyRawDefaults(lines[0], f2, 11, {{3, base}, {6, base}, {9, base}});
             for (int n = 0; n < 3; ++n) {
                 w[n].Clear();
                 ParseRecordFields(lines[n + 1], w[n], 16, 0);
