@@ -33,9 +33,11 @@
 //
 // The case folder holds "TQ Case Template.mdb"; --new creates it from the
 // template first. A RAW file's version defaults to the revision on its first
-// line (31 to 33 read as 32); an EPC file's to 17. Exit code 0 after a clean
-// import, 2 after an import with warnings (see the log in the case folder),
-// 1 after an error.
+// line (31 to 33 read as 32; a line without one is read as revision 33, with
+// a warning); an EPC file's to 17. Exit code 0 after a clean import, 2 after
+// an import with warnings (see the log in the case folder), 1 after an error.
+// A failed import, re-read or update leaves the case and its folder's files
+// as they were; a case that --new made for it is removed again.
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -43,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -243,13 +246,17 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
         for (const auto& [name, counts] : parts)
             std::cout << name << ": " << counts->added << " added, " << counts->modified << " modified, "
                       << counts->deleted << " deleted\n";
+        if (!ok) std::cerr << "The update was not kept; the case was left as it was.\n";
         return ok ? 0 : 1;
     }
-    if (request.version.empty()) request.version = RawFileVersion(file);
-    if (request.version != "26" && request.version != "30" && request.version != "32") {
-        std::cerr << file << ": the first line gives no revision; name it with --version 26, 30 or 32\n";
-        return 1;
+    if (request.version.empty()) {
+        request.version = RawFileVersion(file);
+        if (request.version.empty()) {
+            std::cerr << file << ": the first line gives no revision; it is read as revision 33\n";
+            request.version = "32";
+        }
     }
+    if (request.version != "26" && request.version != "30" && request.version != "32") return Usage();
     UpdateTQWithPSSE update(context);
     const bool ok = update.UpdateFromRAW(request);
     const std::pair<const char*, const UpdateCounts*> parts[] = {
@@ -258,21 +265,8 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
     for (const auto& [name, counts] : parts)
         std::cout << name << ": " << counts->added << " added, " << counts->modified << " modified, "
                   << counts->deleted << " deleted\n";
+    if (!ok) std::cerr << "The update was not kept; the case was left as it was.\n";
     return ok ? 0 : 1;
-}
-
-// The RAW version from the revision on the file's first line.
-std::string RawVersionOfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
-    FieldSet f(3);
-    NetworkDataExIm::ParseRecordFields(line, f, 3, 0);
-    double revision = 0;
-    if (!TryParseNumber(f[3].Text(), revision)) return {};
-    if (revision >= 31 && revision <= 33) return "32";
-    if (revision == 26 || revision == 30) return std::to_string(static_cast<int>(revision));
-    return {};
 }
 
 // m/d/yyyy; false when the text is no such date.
@@ -311,6 +305,23 @@ int ExportHour(const std::string& folder, const std::string& target, const std::
     if (result == 0) std::cout << "Hour " << hour << " was written to '" << target << "'.\n";
     return result == 0 ? 0 : 1;
 }
+
+// A case database that --new created for this run (with its folder and
+// shape file when they were made, too).
+class NewCase {
+public:
+    explicit NewCase(const std::string& folder);
+    void Remove();
+
+private:
+    std::string m_folder;
+    bool m_folderMade = false;
+    bool m_shapeMade = false;
+};
+
+// import-raw, import-epc, reread-raw and store-epc on an existing case.
+int ImportCommand(const std::string& command, const std::string& folder, const std::string& file,
+                  std::string version, bool append, bool verbose);
 
 }  // namespace
 
@@ -358,9 +369,57 @@ int main(int argc, char** argv) {
     }
     if (command != "import-raw" && command != "import-epc" && command != "reread-raw" && command != "store-epc")
         return Usage();
+    const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
+    // A case made by --new for an import that fails is removed again, so no
+    // half-filled case is left behind.
+    std::unique_ptr<NewCase> made;
     try {
+        // A source that cannot be read changes nothing, not even with --new.
+        if (!std::ifstream(file, std::ios::binary)) {
+            std::cerr << file << ": Cannot open the file '" << file << "'.\n";
+            return 1;
+        }
+        if (create && !std::filesystem::exists(database)) made = std::make_unique<NewCase>(folder);
+        const int code = ImportCommand(command, folder, file, version, append, verbose);
+        if (made && code == 1) {
+            made->Remove();
+            std::cerr << "The new case in '" << folder << "' was removed.\n";
+        } else if (code == 1) {
+            std::cerr << "The case was left as it was.\n";
+        }
+        return code;
+    } catch (const std::exception& e) {
+        std::cerr << "tqexchange: " << e.what() << "\n";
+        if (made) {
+            made->Remove();
+            std::cerr << "The new case in '" << folder << "' was removed.\n";
+        }
+        return 1;
+    }
+}
+
+namespace {
+
+NewCase::NewCase(const std::string& folder) : m_folder(folder) {
+    namespace fs = std::filesystem;
+    m_folderMade = !fs::exists(folder);
+    if (m_folderMade) fs::create_directories(folder);
+    m_shapeMade = !fs::exists(fs::path(folder) / "Shape_None.dat");
+    tq::schema::CreateCaseDatabase(folder);
+}
+
+void NewCase::Remove() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove(fs::path(m_folder) / tq::schema::kCaseDatabaseName, ec);
+    if (m_shapeMade) fs::remove(fs::path(m_folder) / "Shape_None.dat", ec);
+    if (m_folderMade && fs::is_empty(m_folder, ec)) fs::remove(m_folder, ec);
+}
+
+int ImportCommand(const std::string& command, const std::string& folder, const std::string& file,
+                  std::string version, bool append, bool verbose) {
+    {
         const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
-        if (create && !std::filesystem::exists(database)) tq::schema::CreateCaseDatabase(folder);
         tq::db::Connection db(database, tq::db::OpenMode::ReadWrite);
         ConsoleHost host(verbose);
         ExchangeContext context{db, folder, host};
@@ -380,10 +439,10 @@ int main(int argc, char** argv) {
             failed = import.Failed();
             log = kPslfLogName;
         } else {
-            if (version.empty()) version = command == "reread-raw" ? "V30" : RawVersionOfFile(file);
+            if (version.empty()) version = command == "reread-raw" ? "V30" : RawFileVersion(file);
             if (version.empty()) {
-                std::cerr << file << ": the first line gives no revision; name it with --version 26, 30 or 32\n";
-                return 1;
+                std::cerr << file << ": the first line gives no revision; it is read as revision 33\n";
+                version = "32";
             }
             ImportPSSE import(context);
             if (command == "import-raw") {
@@ -407,8 +466,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "Import from '" << file << "' was successfully completed.\n";
         return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "tqexchange: " << e.what() << "\n";
-        return 1;
     }
 }
+
+}  // namespace

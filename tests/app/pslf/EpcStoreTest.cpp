@@ -81,7 +81,7 @@ TEST(EpcStore, ErrorsEndTheStoreOnce) {
         std::string text;
         bool failed;
     } cases[] = {{"title\nno end of the header\n", true},
-                 {std::string(kHeader) + "bus data [3]\n1 \"A\" 1 : 1\n", false},  // section cut short
+                 {std::string(kHeader) + "bus data [3]\n1 \"A\" 1 : 1\n", true},  // section cut short
                  {std::string(kHeader) + "bus data [2\n", true}};
     for (const Case& k : cases) {
         ExchangeCase c;
@@ -89,6 +89,7 @@ TEST(EpcStore, ErrorsEndTheStoreOnce) {
         store.SavePSLFEpcRecords(c.Write("ref.epc", k.text), "16");
         EXPECT_EQ(store.Failed(), k.failed) << k.text;
         EXPECT_EQ(c.host.messages.size(), 1u) << k.text;
+        EXPECT_EQ(c.Count("EPC_Bus"), 0) << k.text;  // nothing of a failed store stays
     }
     // The backup copy's name is refused before the tables are emptied.
     ExchangeCase c;

@@ -1,5 +1,6 @@
 // The EPC import: the driver's modes and header, each section reader on small
 // files built in code, and the DC lines made from lines and converters.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -159,18 +160,31 @@ TEST(ImportEpc, LoadsAndTheirDuplicates) {
         return Rec(26, {{1, std::to_string(bus)}, {4, id}, {5, ":"}, {7, "1"}, {8, std::to_string(mw)},
                         {10, std::to_string(ip)}, {12, "-1"}, {13, "-2"}, {14, "3"}, {22, std::to_string(nonInterruptible)}});
     };
-    const int warnings = Import(c, std::string(kHeader) + Section("bus data", {Bus(7, 230)}) +
-                                       Section("load data", {load(7, "\"\"", 40, 0, 1), load(7, "\"2\"", -10, 5, 0),
-                                                             load(7, "\"\"", 1, 0, 0)}) +
-                                       "end\n");
-    EXPECT_EQ(warnings, 2);
+    const std::vector<std::string> loads{load(7, "\"\"", 40, 0, 1), load(7, "\"2\"", -10, 5, 0)};
+    const int warnings =
+        Import(c, std::string(kHeader) + Section("bus data", {Bus(7, 230)}) + Section("load data", loads) + "end\n");
+    EXPECT_EQ(warnings, 1);
     EXPECT_EQ(c.Rows("SELECT BusID, LoadID, MWAdderNILA, PercentNILA, YP, YQ, PSSELoadAreaID FROM PSSELoad ORDER BY rowid"),
               "7|1|40|100|-1|-2|3\n7|2|0|100|-1|-2|3\n");
-    EXPECT_EQ(c.Read(kPslfLogName).substr(0, 80),
-              std::string("Negative load found at Bus:7 -- LoadID:2\r\nDuplicated load at Bus:7 -- LoadID:1\r\n")
-                  .substr(0, 80));
+    EXPECT_EQ(c.Read(kPslfLogName).substr(0, 42), "Negative load found at Bus:7 -- LoadID:2\r\n");
+    EXPECT_TRUE(c.host.messages.empty());
+    // A duplicate is an error of the file: the run keeps nothing, the case
+    // and its log stay as the clean import left them.
+    const std::string log = c.Read(kPslfLogName);
+    std::vector<std::string> withDuplicate = loads;
+    withDuplicate.push_back(load(7, "\"\"", 1, 0, 0));
+    ImportPSLF_Old import(c.context);
+    EXPECT_EQ(import.ImportPSLFEPC(c.Write("dup.epc", std::string(kHeader) + Section("bus data", {Bus(8, 230)}) +
+                                                          Section("load data", withDuplicate) + "end\n"),
+                                   0, "16"),
+              0);
+    EXPECT_TRUE(import.Failed());
+    EXPECT_EQ(import.ErrorMessage(), "Duplicated load at Bus:7 -- LoadID:1");
     ASSERT_FALSE(c.host.messages.empty());
     EXPECT_EQ(c.host.messages.back(), "Duplicated load at Bus:7 -- LoadID:1\r\nPlease correct your load data first.");
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "7\n");
+    EXPECT_EQ(c.Count("PSSELoad"), 2);
+    EXPECT_EQ(c.Read(kPslfLogName), log);
     EXPECT_EQ(c.Db().TransDepth(), 0);
 }
 
@@ -243,9 +257,14 @@ TEST(ImportEpc, DriverModesHeaderAndErrors) {
     EXPECT_EQ(ImportPSLF_Old::GetSectionCount("bus data"), 0);
     EXPECT_EQ(ImportPSLF_Old::GetSectionCount("a [1] [2]"), 1);
 
-    // A huge count at the end of the file ends the section, not the program.
+    // A huge count at the end of the file ends the run with one message, not
+    // the program, and keeps nothing of it.
     ExchangeCase h;
-    EXPECT_GE(Import(h, std::string(kHeader) + "generator data [2000000000]\n"), 1);
+    ImportPSLF_Old huge(h.context);
+    EXPECT_EQ(huge.ImportPSLFEPC(h.Write("h.epc", std::string(kHeader) + "generator data [2000000000]\n"), 0, "16"), 0);
+    EXPECT_TRUE(huge.Failed());
+    EXPECT_EQ(h.host.messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(h.context.CaseFile(kPslfLogName)));
 }
 
 TEST(ImportEpc, ANewCaseClearsTheRawTablesAndWhatWasKeyedToOldUnits) {
@@ -278,4 +297,22 @@ TEST(ImportEpc, BusTypesAndCoordinatesByVersion) {
         Import(c, std::string(kHeader) + Section("bus data", buses) + "end\n", 0, k.version);
         EXPECT_EQ(c.Rows("SELECT BusID, Type, Latitude, Longitude FROM Bus ORDER BY BusID"), k.rows) << k.version;
     }
+}
+
+TEST(ImportEpc, QuotedNamesAndContinuedRecordsAsPslfWritesThem) {
+    ExchangeCase c;
+    // Names with blanks, commas, colons, slashes and apostrophes; a record
+    // continued over three lines with " /"; a section header with its column
+    // titles after the count.
+    const std::string buses =
+        "bus data  [    4]             ty  vsched   volt     angle   ar zone  vmax   vmin   date_in date_out pid L own\n"
+        "    1 \"O'HARE, N\"   230.00 : 1 0 1.0 0 1 1 0 0 0 0 0 0 1\n"
+        "    2 \"A: B / C\"    230.00 : 1 0 1.0 0 1 1 0 0 0 0 0 0 1\n"
+        "    3 \"WEST 3\"      138.00 : 1 0 /\n"
+        "   1.0 0 1 1 /\n"
+        "   0 0 0 0 0 0 1\n"
+        "    4 \"\"            138.00 : 1 0 1.0 0 2 1 0 0 0 0 0 0 1\n";
+    EXPECT_GE(Import(c, std::string(kHeader) + buses + "end\n"), 0);
+    EXPECT_EQ(c.Rows("SELECT BusID, Name, BaseKV, PSSEAreaID FROM Bus ORDER BY BusID"),
+              "1|O'HARE, N|230|1\n2|A: B / C|230|1\n3|WEST 3|138|1\n4||138|2\n");
 }

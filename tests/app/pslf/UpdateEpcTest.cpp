@@ -221,7 +221,8 @@ TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     ASSERT_EQ(c.host.messages.size(), 2u);
     EXPECT_EQ(c.host.messages[0].rfind("Error occured. Err=", 0), 0u);
     EXPECT_EQ(c.host.messages[1], "The MAVBase of some transformer is zero. Please change and re-update the case.");
-    EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.01, 1e-7);  // the line step stays done
+    // The failed update is undone as a whole, the line step's change too.
+    EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.5, 1e-7);
 }
 
 // ---- The EPC change report.

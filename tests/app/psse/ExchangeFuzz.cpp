@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/schema/CaseSchema.h"
+#include "app/schema/DatabaseDump.h"
 #include "app/schema/TemplateDatabases.h"
 #include "common/db/Connection.h"
 
@@ -62,6 +65,32 @@ FuzzCase& Case() {
     return fuzzCase;
 }
 
+// The files of the case folder but the input, with their contents.
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "input.txt" || !entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        files[name] = text.str();
+    }
+    return files;
+}
+
+// The fixture case's dump, taken once (every input starts from it again).
+const std::string& FixtureDump(FuzzCase& c) {
+    static const std::string dump = tq::schema::DumpDatabase(c.db);
+    return dump;
+}
+
+bool ChangesTheCase(ExchangeTarget target) {
+    return target == ExchangeTarget::RawImport || target == ExchangeTarget::RawReRead ||
+           target == ExchangeTarget::EpcImport || target == ExchangeTarget::EpcStore ||
+           target == ExchangeTarget::RawReader || target == ExchangeTarget::EpcReader;
+}
+
 }  // namespace
 
 int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_t size) {
@@ -73,20 +102,27 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         if (size > 1) out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     }
     ExchangeContext context{c.db, c.folder, c.host};
+    const bool checked = ChangesTheCase(target);
+    const std::string& fixture = FixtureDump(c);
+    const auto filesBefore = checked ? FolderFiles(c.folder) : std::map<std::string, std::string>{};
     const int depth = c.db.BeginTrans();
     int result = 0;
+    // An import or update that refused its input must leave the case as it was.
+    bool rejected = false;
     switch (target) {
     case ExchangeTarget::RawImport: {
         static const char* versions[] = {"26", "30", "32"};
         ImportPSSE import(context);
         result = import.ImportPSSERAW(path, versions[selector % 3]);
         if (import.Failed()) result = -1;
+        rejected = import.Failed();
         break;
     }
     case ExchangeTarget::RawReRead: {
         ImportPSSE import(context);
         import.SavePSSERawNonTQInfo(path, selector % 2 == 0 ? "V26" : "V30");
         result = import.Failed() ? -1 : import.WarningCount();
+        rejected = import.Failed();
         break;
     }
     case ExchangeTarget::EpcImport: {
@@ -94,12 +130,14 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         ImportPSLF_Old import(context);
         result = import.ImportPSLFEPC(path, selector % 2 == 0 ? 0 : -1, versions[(selector / 2) % 5]);
         if (import.Failed()) result = -1;
+        rejected = import.Failed();
         break;
     }
     case ExchangeTarget::EpcStore: {
         ImportPSLF_Old store(context);
         store.SavePSLFEpcRecords(path, selector % 2 == 0 ? "16" : "18");
         result = store.Failed() ? -1 : 0;
+        rejected = store.Failed();
         break;
     }
     case ExchangeTarget::RawReader: {
@@ -108,6 +146,7 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         try {
             LineSource source;
             source.Open(path);
+            source.SetRawRecords(true);
             for (RawRecordKind kind : {RawRecordKind::Bus, RawRecordKind::Load, RawRecordKind::FixedShunt,
                                        RawRecordKind::Generator, RawRecordKind::Branch}) {
                 std::vector<RAWRecord> records;
@@ -119,7 +158,10 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         DiffWithPSSE diff(context);
         diff.DiffFromPSSE(path);
         UpdateTQWithPSSE update(context);
-        if (!update.UpdateFromRAW(RawUpdateRequest::Everything(path, version))) result = -1;
+        if (!update.UpdateFromRAW(RawUpdateRequest::Everything(path, version))) {
+            result = -1;
+            rejected = true;
+        }
         break;
     }
     case ExchangeTarget::EpcReader: {
@@ -134,7 +176,10 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
         UpdateTQWithPSLF update(context);
         std::vector<std::string> log;
         bool notAdded = false;
-        if (!update.UpdateFromEPC(RawUpdateRequest::Everything(path, "18"), log, notAdded)) result = -1;
+        if (!update.UpdateFromEPC(RawUpdateRequest::Everything(path, "18"), log, notAdded)) {
+            result = -1;
+            rejected = true;
+        }
         break;
     }
     case ExchangeTarget::ACSolution: {
@@ -159,6 +204,14 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
     }
     // Every section's transaction ended inside the import.
     if (c.db.TransDepth() != depth) throw std::logic_error("an import left a transaction open");
+    if (checked && rejected) {
+        if (tq::schema::DumpDatabase(c.db) != fixture)
+            throw std::logic_error("a rejected input changed the case's tables");
+        // The readers' targets write change reports of their own before the update.
+        const bool reportsToo = target == ExchangeTarget::RawReader || target == ExchangeTarget::EpcReader;
+        if (!reportsToo && FolderFiles(c.folder) != filesBefore)
+            throw std::logic_error("a rejected input changed the case folder's files");
+    }
     c.db.RollbackTrans();
     return result;
 }

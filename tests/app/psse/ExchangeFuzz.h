@@ -1,7 +1,9 @@
 // One input of the exchange fuzzers and of the mutation test: the bytes are
 // written as the file of an import into a case held in memory; every input
 // runs inside a savepoint that is rolled back afterwards, so each starts from
-// the same case. Whatever the bytes, the import must return normally.
+// the same case. Whatever the bytes, the import must return normally, and an
+// import or update that rejects them must leave the case's dump and its
+// folder's files as they were (else the harness throws std::logic_error).
 #pragma once
 
 #include <cstddef>

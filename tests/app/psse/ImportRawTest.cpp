@@ -1,5 +1,6 @@
 // The RAW import: each section reader on small files built in code, the
 // driver's order, files and errors, and the default data after it.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,7 +194,7 @@ TEST(ImportRaw, AnEmptyFileClearsTheCaseAndStillGivesItDefaults) {
     EXPECT_TRUE(c.host.messages.empty());
 }
 
-TEST(ImportRaw, ATruncatedFileNamesFileAndLineAndKeepsWhatWasRead) {
+TEST(ImportRaw, ATruncatedFileNamesFileAndLineAndKeepsNothingOfTheRun) {
     ExchangeCase c;
     std::string text = File(30, {{rawfix::Bus, kTwoBuses}});
     text = text.substr(0, text.find("0 / END OF SECTION 14"));
@@ -204,7 +205,9 @@ TEST(ImportRaw, ATruncatedFileNamesFileAndLineAndKeepsWhatWasRead) {
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_EQ(c.host.messages[0].rfind("ImportPSSERAW: " + path + ", line 19: ", 0), 0u) << c.host.messages[0];
     EXPECT_NE(c.host.messages[0].find("past end of file"), std::string::npos);
-    EXPECT_EQ(c.Count("Bus"), 2);
+    EXPECT_EQ(c.Count("Bus"), 0);
+    EXPECT_FALSE(std::filesystem::exists(c.context.CaseFile(kPsseLogName)));
+    EXPECT_FALSE(std::filesystem::exists(c.context.CaseFile(kPsseBackupName)));
 }
 
 TEST(ImportRaw, BadInputNamesTheLineAndLeavesTheCaseWhenTheFileCannotBeRead) {
@@ -218,7 +221,7 @@ TEST(ImportRaw, BadInputNamesTheLineAndLeavesTheCaseWhenTheFileCannotBeRead) {
     ImportPSSE bad(c.context);
     const std::string path = c.Write("bad.raw", File(30, {{rawfix::Bus, "101,'A',138,x,0,0,1,1,1,1,0\n"}}));
     EXPECT_EQ(bad.ImportPSSERAW(path, "30"), 0);
-    EXPECT_EQ(bad.ErrorMessage(), "ImportPSSERAW: " + path + ", line 4: Type mismatch: 'x' is not a number");
+    EXPECT_EQ(bad.ErrorMessage(), "ImportPSSERAW: " + path + ", line 4, field 4: Type mismatch: 'x' is not a number");
 
     ImportPSSE reserved(c.context);
     const std::string backup = c.Write(kPsseBackupName, File(30, {}));

@@ -165,7 +165,9 @@ TEST(ExchangeMutation, FuzzCorpusAndCrashFixturesRun) {
         ++seeds;
     }
     for (const auto& entry : fs::directory_iterator(root / "epc")) {
-        EXPECT_GE(run(ExchangeTarget::EpcImport, entry.path()), 0) << entry.path();
+        // Seeds holding duplicate records are refused as a whole (-1); the
+        // harness checks that the case is then as it was.
+        EXPECT_GE(run(ExchangeTarget::EpcImport, entry.path()), -1) << entry.path();
         ++seeds;
     }
     EXPECT_GE(seeds, 5);

@@ -336,7 +336,7 @@ TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     EXPECT_EQ(prompt.Messages().back().rfind("The selected data has been updated.", 0), 0u);
     EXPECT_EQ(c.Read(kUpdateLogName), "Update Tarvolen system successfully!\r\n");
     // The EPC path with Branch checked carries the DC line note; unwired it
-    // fails loudly and the log says the update failed.
+    // fails loudly and leaves the case and the log as they were.
     form.ChooseFileType(UpdateTQWithPSSEForm::FileType::PSLF18);
     form.fileName = c.Write("x.epc", "");
     form.updateBranch = true;
@@ -344,7 +344,8 @@ TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     prompt.QueueAnswer(tq::app::MsgResult::Yes);
     EXPECT_TRUE(form.Update());
     EXPECT_NE(prompt.Messages().back().find("DC Line data is not updated."), std::string::npos);
-    EXPECT_NE(c.Read(kUpdateLogName).find("Update Tarvolen system failed."), std::string::npos);
+    EXPECT_EQ(c.Read(kUpdateLogName), "Update Tarvolen system successfully!\r\n");
+    EXPECT_EQ(prompt.Messages().back().rfind("The update did not complete; the case was left as it was.", 0), 0u);
     EXPECT_EQ(prompt.PendingAnswers(), 0u);
 }
 

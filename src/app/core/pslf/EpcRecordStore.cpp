@@ -71,12 +71,11 @@ void ImportPSLF_Old::SavePSLFEpcRecords(const std::string& path, const std::stri
     db::Connection& db = m_context.db;
     try {
         m_source.Open(path);
+        OpenChange();
         SectionTransaction tx(db);
         for (const char* table : {"EPC_GenInfo", "EPC_Bus", "EPC_Branch", "EPC_Load", "EPC_Generator",
                                   "EPC_Transformer", "EPC_Others"})
             db.Execute(std::string("DELETE FROM ") + table);
-        m_log.Create(m_context.CaseFile(kPslfLogName));
-        m_source.CreateBackup(m_context.CaseFile(kPslfBackupName));
         // Header: title and comment blocks, then the solution parameters.
         std::int32_t row = 1;
         for (;;) {
@@ -116,15 +115,13 @@ void ImportPSLF_Old::SavePSLFEpcRecords(const std::string& path, const std::stri
         }
         tx.Commit();
     } catch (const std::exception& e) {
-        // Shown once; the store ends here with what it kept so far.
+        // Shown once; the tables keep what they held before.
         const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : path + ": ";
-        m_source.Close();
-        m_log.Close();
+        AbandonChange();
         Fail("Error Occured when importing " + m_line + "\r\nErr=" + where + e.what());
         return;
     }
-    m_source.Close();
-    m_log.Close();
+    FinishChange("Error Occured when importing \r\nErr=");
 }
 
 void ImportPSLF_Old::SaveEpcSection(std::int32_t count, const std::string& group) {
@@ -202,6 +199,7 @@ void ImportPSLF_Old::SaveEpcSection(std::int32_t count, const std::string& group
                 run(others, {group, text});
             }
         } catch (const std::exception& e) {
+            m_log.Error(m_source.Where() + e.what());
             m_context.host.ShowMessage(e.what());
             if (m_source.AtEnd()) break;  // the rest of the section is missing: one message
         }

@@ -58,7 +58,7 @@ void ImportPSLF_Old::ImportGenerators(std::int32_t count) {
         } catch (const std::exception& e) {
             const std::string description = m_source.Where() + e.what();
             m_context.host.ShowMessage("Error Occured. Err=" + description);
-            m_log.Warn("Error Occured. " + description);
+            m_log.Error("Error Occured. " + description);
             // Past the end of the file every further record would fail the same way.
             if (m_source.AtEnd()) return;
         }
@@ -95,11 +95,11 @@ void ImportPSLF_Old::ImportLoads(std::int32_t count) {
             Counting("Importing load data...", k, " loads counted !");
         }
     } catch (const DuplicateLoad& e) {
-        m_log.Warn(e.what());
+        m_log.Error(e.what());
         m_context.host.ShowMessage(std::string(e.what()) + "\r\nPlease correct your load data first.");
     } catch (const std::exception& e) {
         const std::string text = std::string("Eccor Occured. Err=") + m_source.Where() + e.what();
-        m_log.Warn(text);
+        m_log.Error(text);
         m_context.host.ShowMessage(text);
     }
 }

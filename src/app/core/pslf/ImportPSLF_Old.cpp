@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/core/pslf/PSLFReading.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/RowWriter.h"
@@ -21,6 +22,40 @@ ImportPSLF_Old::ImportPSLF_Old(ExchangeContext& context) : m_context(context) {}
 ImportPSLF_Old::~ImportPSLF_Old() {
     m_source.Close();
     m_log.Close();
+    m_change.reset();
+}
+
+void ImportPSLF_Old::OpenChange() {
+    m_change = std::make_unique<CaseChange>(m_context);
+    m_log.Create(m_change->Stage(kPslfLogName));
+    m_source.CreateBackup(m_change->Stage(kPslfBackupName));
+}
+
+bool ImportPSLF_Old::FinishChange(const std::string& failText) {
+    m_source.Close();
+    m_log.Close();
+    if (m_log.ErrorCount() > 0) {
+        // The section showed its error already.
+        m_change.reset();
+        m_failed = true;
+        m_error = m_log.FirstError();
+        return false;
+    }
+    try {
+        if (m_change) m_change->Commit();
+    } catch (const std::exception& e) {
+        m_change.reset();
+        Fail(failText + e.what());
+        return false;
+    }
+    m_change.reset();
+    return true;
+}
+
+void ImportPSLF_Old::AbandonChange() {
+    m_source.Close();
+    m_log.Close();
+    m_change.reset();
 }
 
 void ImportPSLF_Old::Fail(const std::string& text) {
@@ -50,12 +85,7 @@ std::int32_t ImportPSLF_Old::GetSectionCount(const std::string& line) {
 }
 
 void ImportPSLF_Old::ReadRecord(int count) {
-    m_line = Trim(m_source.ReadLine());
-    while (!m_line.empty() && m_line.back() == '/') {
-        const std::string next = Trim(m_source.ReadLine());
-        m_line.pop_back();
-        m_line += next;
-    }
+    m_line = ReadEPCRecord(m_source);
     m_fields.Clear();
     ParseRecordFields(m_line, m_fields, count, 0);
 }
@@ -69,7 +99,7 @@ std::int32_t ImportPSLF_Old::Whole(int k) const { return RoundToLong(Num(k)); }
 
 void ImportPSLF_Old::SectionError(const std::exception& e) {
     const std::string text = std::string("Error Occured. Err=") + m_source.Where() + e.what();
-    m_log.Warn(text);
+    m_log.Error(text);
     m_context.host.ShowMessage(text);
 }
 
@@ -107,9 +137,8 @@ int ImportPSLF_Old::ImportPSLFEPC(const std::string& path, int appendMode, const
     try {
         // Open the source first: a file that cannot be read leaves the case as it was.
         m_source.Open(path);
+        OpenChange();
         if (!m_append) ClearForNewCase();
-        m_log.Create(m_context.CaseFile(kPslfLogName));
-        m_source.CreateBackup(m_context.CaseFile(kPslfBackupName));
         m_busRowsBefore = m_context.db.Scalar("SELECT COALESCE(MAX(rowid), 0) FROM Bus").AsInt64();
         m_loadRowsBefore = m_context.db.Scalar("SELECT COALESCE(MAX(rowid), 0) FROM PSSELoad").AsInt64();
         if (m_append) {
@@ -149,13 +178,11 @@ int ImportPSLF_Old::ImportPSLFEPC(const std::string& path, int appendMode, const
         }
     } catch (const std::exception& e) {
         const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : path + ": ";
-        m_source.Close();
-        m_log.Close();
+        AbandonChange();
         Fail("Error Occured when importing " + m_line + "\r\nErr=" + where + e.what());
         return 0;
     }
-    m_source.Close();
-    m_log.Close();
+    if (!FinishChange("Error Occured when importing \r\nErr=")) return 0;
     return m_log.Count();
 }
 

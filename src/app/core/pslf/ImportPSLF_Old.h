@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ public:
 
     // appendMode: -1 appends to the case, 0 builds a new case. version: "14"
     // to "18". Returns the number of warnings written to ImportPSLFLog.txt (0
-    // after an error; Failed() tells that apart from a clean run).
+    // after an error; Failed() tells that apart from a clean run). The run is
+    // one change of the case: after an error (also one a section reported and
+    // went on from) the case's tables, log and backup are as they were.
     int ImportPSLFEPC(const std::string& path, int appendMode, const std::string& version);
 
     bool Failed() const { return m_failed; }
@@ -76,6 +79,11 @@ private:
     void SaveEpcSection(std::int32_t count, const std::string& group);
 
     void Fail(const std::string& text);
+    // Starts the run's case change and its staged log and backup.
+    void OpenChange();
+    // Ends the run: commits when no error was met (true), else rolls back.
+    bool FinishChange(const std::string& failText);
+    void AbandonChange();
     // Reads one record (lines joined while they end with "/") and splits it
     // into count fields.
     void ReadRecord(int count);
@@ -103,6 +111,7 @@ private:
     void ClearForNewCase();
 
     ExchangeContext& m_context;
+    std::unique_ptr<CaseChange> m_change;
     LineSource m_source;
     ImportLog m_log;
     std::string m_line;     // the line or joined record read last

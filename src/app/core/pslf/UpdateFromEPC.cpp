@@ -349,6 +349,8 @@ UpdateTQWithPSLF::UpdateTQWithPSLF(ExchangeContext& context) : m_context(context
 bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vector<std::string>& logLines,
                                      bool& generatorsNotAdded) {
     buses = loads = generators = lines = transformers = UpdateCounts{};
+    // One change of the case: a failing step leaves nothing of the update behind.
+    CaseChange change(m_context);
     EPCUpdate update(m_context, request, logLines, generatorsNotAdded);
     bool ok = true;
     auto step = [&](const char* status, auto&& run) {
@@ -372,6 +374,12 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
         step("Processing Branches...", [&] { update.Lines(lines); });
         step(nullptr, [&] { update.Transformers(transformers); });
     }
+    if (!ok) {
+        change.Rollback();
+        buses = loads = generators = lines = transformers = UpdateCounts{};
+        return false;
+    }
+    step(nullptr, [&] { change.Commit(); });
     return ok;
 }
 

@@ -277,6 +277,7 @@ bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
         if (version.empty()) throw ImportError(path + ", line 1: the revision is not 26, 29 to 33.");
         LineSource source;
         source.Open(path);
+        source.SetRawRecords(true);
         TextWriter out;
         out.Create(reportPath);
         for (int k = 0; k < 3; ++k) source.ReadLine();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/psse/ExchangeHost.h"
+#include "common/db/Connection.h"
 
 namespace tq::exchange {
 
@@ -37,10 +38,68 @@ void TextWriter::Close() {
     if (m_out.is_open()) m_out.close();
 }
 
+std::string NormalizeRawRecord(const std::string& line, bool* quit) {
+    std::string out;
+    out.reserve(line.size());
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n) {
+        const char c = line[i];
+        if (c == '/') break;  // a comment to the end of the line
+        if (c == '\t') {
+            out += ' ';
+            ++i;
+            continue;
+        }
+        if (c != '\'' && c != '"') {
+            out += c;
+            ++i;
+            continue;
+        }
+        // A quoted text: up to the quote that is not doubled.
+        std::string text;
+        std::size_t k = i + 1;
+        bool closed = false;
+        while (k < n) {
+            if (line[k] == c) {
+                if (k + 1 < n && line[k + 1] == c) {
+                    text += c;
+                    k += 2;
+                    continue;
+                }
+                closed = true;
+                break;
+            }
+            text += line[k++];
+        }
+        if (!closed) {
+            // No closing quote: the rest stays as it is.
+            out.append(line, i, std::string::npos);
+            i = n;
+            break;
+        }
+        char quote = '\'';
+        if (text.find('\'') != std::string::npos) quote = text.find('"') == std::string::npos ? '"' : '\'';
+        out += quote;
+        out += text;
+        out += quote;
+        i = k + 1;
+    }
+    if (quit != nullptr) {
+        const std::size_t first = out.find_first_not_of(' ');
+        if (first != std::string::npos && (out[first] == 'Q' || out[first] == 'q')) {
+            const std::size_t after = first + 1;
+            *quit = after == out.size() || out[after] == ' ' || out[after] == ',';
+        }
+    }
+    return out;
+}
+
 void LineSource::Open(const std::string& path) {
     Close();
     m_path = path;
     m_lineNumber = 0;
+    m_quit = false;
     m_in.open(path, std::ios::binary);
     if (!m_in) throw ImportError("Cannot open the file '" + path + "'.");
 }
@@ -55,13 +114,26 @@ void LineSource::Close() {
 bool LineSource::AtEnd() { return !m_in.is_open() || m_in.peek() == std::char_traits<char>::eof(); }
 
 std::string LineSource::ReadLine() {
+    if (m_quit) return m_last = "0";
     ++m_lineNumber;
     if (AtEnd()) throw ImportError("Input past end of file");
     std::string line;
     std::getline(m_in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     m_backup.WriteLine(line);
-    return line;
+    if (!m_raw || m_lineNumber == 2 || m_lineNumber == 3) return m_last = line;
+    bool quit = false;
+    std::string record = NormalizeRawRecord(line, &quit);
+    // The case identification lines come first: Q ends the data after them.
+    if (quit && m_lineNumber > 3) {
+        m_quit = true;
+        return m_last = "0";
+    }
+    // A line that holds nothing but a comment is no record.
+    if (m_lineNumber > 3 && record.find_first_not_of(' ') == std::string::npos &&
+        line.find_first_not_of(" \t") != std::string::npos)
+        return ReadLine();
+    return m_last = record;
 }
 
 std::string LineSource::Where() const { return m_path + ", line " + std::to_string(m_lineNumber) + ": "; }
@@ -69,6 +141,57 @@ std::string LineSource::Where() const { return m_path + ", line " + std::to_stri
 void ImportLog::Warn(const std::string& line) {
     m_file.WriteLine(line);
     ++m_count;
+}
+
+void ImportLog::Error(const std::string& line) {
+    Warn(line);
+    if (m_errors++ == 0) m_firstError = line;
+}
+
+CaseChange::CaseChange(const ExchangeContext& context)
+    : m_context(context), m_transaction(std::make_unique<db::Transaction>(context.db)) {}
+
+CaseChange::~CaseChange() { Rollback(); }
+
+std::string CaseChange::Stage(const std::string& name) {
+    bool known = false;
+    for (const auto& n : m_names) known = known || n == name;
+    if (!known) m_names.push_back(name);
+    return m_context.CaseFile(StagedName(name));
+}
+
+void CaseChange::Commit() {
+    if (!m_transaction) return;
+    m_transaction->Commit();
+    m_transaction.reset();
+    std::string failed;
+    for (const auto& name : m_names) {
+        const std::string staged = m_context.CaseFile(StagedName(name));
+        std::error_code ec;
+        if (!std::filesystem::exists(staged, ec)) continue;
+        std::filesystem::rename(staged, m_context.CaseFile(name), ec);
+        if (ec && failed.empty()) failed = name;
+    }
+    m_names.clear();
+    if (!failed.empty())
+        throw ImportError("Cannot move the file '" + m_context.CaseFile(StagedName(failed)) + "' to '" +
+                          m_context.CaseFile(failed) + "'.");
+}
+
+void CaseChange::Rollback() noexcept {
+    if (m_transaction) {
+        try {
+            m_transaction->Rollback();
+        } catch (...) {
+            // Closing the connection rolls back what is still open.
+        }
+        m_transaction.reset();
+    }
+    for (const auto& name : m_names) {
+        std::error_code ec;
+        std::filesystem::remove(m_context.CaseFile(StagedName(name)), ec);
+    }
+    m_names.clear();
 }
 
 void ImportLog::Note(const std::string& line) { m_file.WriteLine(line); }

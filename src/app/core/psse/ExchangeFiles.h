@@ -5,10 +5,19 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+class Transaction;
+}  // namespace tq::db
 
 namespace tq::exchange {
+
+struct ExchangeContext;
 
 // An error that ends a section reader or an import. The message is the
 // description that follows the reader's prefix ("ImportPSSERAW: " ...).
@@ -36,6 +45,17 @@ private:
     std::string m_path;
 };
 
+// One record of a PSS/E RAW file in the form the free-format tokenizer reads
+// (NetworkDataExIm::ParseRecordFields), by the RAW format's own rules:
+//  - inside single (or double) quotes two quotes stand for one, and commas,
+//    slashes and blanks are text; a quoted text that holds the quote is given
+//    back in the other quotes ('1'' DROP' becomes "1' DROP");
+//  - outside quotes a '/' starts a comment (dropped) and a tab separates
+//    like a blank.
+// quit (when given) is set when the record's first field is Q, the format's
+// end of the data.
+std::string NormalizeRawRecord(const std::string& line, bool* quit = nullptr);
+
 // The source of an import and its backup copy.
 class LineSource {
 public:
@@ -44,6 +64,12 @@ public:
     void Open(const std::string& path);
     // Creates the backup copy (every line read goes there, CR LF).
     void CreateBackup(const std::string& path);
+    // RAW records: every line but the second and third (the case heading's
+    // free text) is given back through NormalizeRawRecord; from a record
+    // after them whose first field is Q on, every read gives "0" (the end
+    // line of each section left) and the file is not read further.
+    void SetRawRecords(bool on) { m_raw = on; }
+    bool QuitSeen() const { return m_quit; }
     void Close();
 
     bool AtEnd();
@@ -56,21 +82,31 @@ public:
     std::int64_t LineNumber() const { return m_lineNumber; }
     // "<file>, line <n>: " for messages.
     std::string Where() const;
+    // The line read last as it was given back.
+    const std::string& LastLine() const { return m_last; }
 
 private:
     std::ifstream m_in;
     TextWriter m_backup;
     std::string m_path;
     std::int64_t m_lineNumber = 0;
+    bool m_raw = false;
+    bool m_quit = false;
+    std::string m_last;
 };
 
 // The warning log of an import and its count.
 class ImportLog {
 public:
-    void Create(const std::string& path) { m_file.Create(path); m_count = 0; }
+    void Create(const std::string& path) { m_file.Create(path); m_count = 0; m_errors = 0; m_firstError.clear(); }
     void Close() { m_file.Close(); }
     // A counted warning.
     void Warn(const std::string& line);
+    // An error a section handled itself (counted as a warning, too): the run
+    // goes on to report what else is wrong, but its changes are not kept.
+    void Error(const std::string& line);
+    int ErrorCount() const { return m_errors; }
+    const std::string& FirstError() const { return m_firstError; }
     // A line that is not a warning (notes for the user, blank lines).
     void Note(const std::string& line);
     int Count() const { return m_count; }
@@ -78,6 +114,40 @@ public:
 private:
     TextWriter m_file;
     int m_count = 0;
+    int m_errors = 0;
+    std::string m_firstError;
+};
+
+// One change of a case by an import, a re-read or an update: a transaction of
+// the case connection and the files the run writes into the case folder. The
+// files are written under temporary names beside their own and moved into
+// place only after the transaction committed; a change that is rolled back (or
+// destroyed without Commit) leaves the database and the folder's files as
+// they were. Inside a transaction of the caller the change is a level of it:
+// its files move into place when this level commits.
+class CaseChange {
+public:
+    explicit CaseChange(const ExchangeContext& context);
+    ~CaseChange();
+    CaseChange(const CaseChange&) = delete;
+    CaseChange& operator=(const CaseChange&) = delete;
+
+    // The temporary path the run writes the case file name to.
+    std::string Stage(const std::string& name);
+    // Commits the transaction, then moves the staged files into place.
+    // Throws ImportError naming a file that could not be moved.
+    void Commit();
+    // Undoes the database changes and removes the staged files.
+    void Rollback() noexcept;
+    bool IsOpen() const { return m_transaction != nullptr; }
+
+    // The temporary name of a staged case file.
+    static std::string StagedName(const std::string& name) { return name + ".partial"; }
+
+private:
+    const ExchangeContext& m_context;
+    std::unique_ptr<db::Transaction> m_transaction;
+    std::vector<std::string> m_names;
 };
 
 }  // namespace tq::exchange

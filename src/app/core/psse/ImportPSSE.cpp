@@ -69,6 +69,17 @@ std::optional<RawVersion> ParseRawVersion(const std::string& text) {
     return std::nullopt;
 }
 
+void ApplyRawDefaults(const std::string& record, FieldSet& fields, int count,
+                      std::initializer_list<std::pair<int, const char*>> defaults) {
+    // A designated string slot beyond the record marks every blank slot as
+    // the integer 0 and leaves the slots past the record's end empty.
+    FieldSet probe(count);
+    ParseRecordFields(record, probe, count, count + 1);
+    for (const auto& [slot, text] : defaults)
+        if (slot > 0 && slot <= count && probe[slot].kind == Field::Kind::Zero)
+            fields[slot] = Field{Field::Kind::Text, text};
+}
+
 bool IsRawEndLine(const std::string& line) {
     const std::size_t first = line.find_first_not_of(' ');
     return first != std::string::npos && line[first] == '0';
@@ -81,9 +92,11 @@ std::optional<std::string> CheckRawBaseCase(const ExchangeContext& context, cons
     FieldSet fields(2);
     try {
         source.Open(path);
+        source.SetRawRecords(true);
         ParseRecordFields(source.ReadLine(), fields, 2, 0);
         if (FieldNumber(fields[1]) != 0) return std::string("The specified file is not a PSSE base case.");
-        const float sbase = FieldSingle(fields[2]);
+        // A blank system base is the format's 100 MVA.
+        const float sbase = fields[2].IsEmpty() ? 100.0f : FieldSingle(fields[2]);
         if (RoundToLong(sbase) <= 0)
             return std::string("The specified PSSE base case does not have a valid system base MVA.");
         if (baseMVA != nullptr) *baseMVA = sbase;
@@ -94,17 +107,77 @@ std::optional<std::string> CheckRawBaseCase(const ExchangeContext& context, cons
 }
 
 ImportPSSE::ImportPSSE(ExchangeContext& context) : m_context(context) {}
-ImportPSSE::~ImportPSSE() { CloseFiles(); }
+ImportPSSE::~ImportPSSE() {
+    CloseFiles();
+    m_change.reset();
+}
 
 void ImportPSSE::OpenFiles(const std::string& path) {
-    m_log.Create(m_context.CaseFile(kPsseLogName));
+    // The source first: a path that cannot be read changes nothing.
     m_source.Open(path);
-    m_source.CreateBackup(m_context.CaseFile(kPsseBackupName));
+    m_source.SetRawRecords(true);
+    m_change = std::make_unique<CaseChange>(m_context);
+    m_log.Create(m_change->Stage(kPsseLogName));
+    m_source.CreateBackup(m_change->Stage(kPsseBackupName));
 }
 
 void ImportPSSE::CloseFiles() {
     m_source.Close();
     m_log.Close();
+}
+
+std::string ImportPSSE::Where() const {
+    if (m_source.LineNumber() == 0) return m_source.Path() + ": ";
+    return m_source.Where();
+}
+
+std::string ImportPSSE::WhereFailed(const std::exception& e) const {
+    std::string where = Where();
+    // A text where a number stands: name its field when the line read last
+    // holds it (a record of several lines may hold it on an earlier one).
+    const std::string what = e.what();
+    const std::string lead = "Type mismatch: '";
+    if (m_source.LineNumber() > 0 && what.rfind(lead, 0) == 0) {
+        const std::size_t close = what.find("' is not a number", lead.size());
+        if (close != std::string::npos) {
+            const std::string token = what.substr(lead.size(), close - lead.size());
+            constexpr int kFields = 64;
+            FieldSet fields(kFields);
+            ParseRecordFields(m_source.LastLine(), fields, kFields, 0);
+            for (int k = 1; k <= kFields; ++k) {
+                if (!fields[k].IsEmpty() && fields[k].Text() == token) {
+                    where.insert(where.size() - 2, ", field " + std::to_string(k));
+                    break;
+                }
+            }
+        }
+    }
+    return where + what;
+}
+
+int ImportPSSE::Finish(const std::string& prefix) {
+    CloseFiles();
+    if (m_log.ErrorCount() > 0) {
+        // The section showed its error already.
+        m_change.reset();
+        m_failed = true;
+        m_error = m_log.FirstError();
+        return 0;
+    }
+    try {
+        m_change->Commit();
+    } catch (const std::exception& e) {
+        return Abandon(prefix, e.what());
+    }
+    m_change.reset();
+    return m_log.Count();
+}
+
+int ImportPSSE::Abandon(const std::string& prefix, const std::string& description) {
+    CloseFiles();
+    m_change.reset();
+    Fail(prefix, description);
+    return 0;
 }
 
 void ImportPSSE::Fail(const std::string& prefix, const std::string& description) {
@@ -147,7 +220,6 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
     m_busIDs.clear();
     m_transformerNumber = 0;
     try {
-        // Open the files first: a path that cannot be read leaves the case as it was.
         OpenFiles(path);
         m_context.host.ShowStatus("Clearing network data of database... ");
         m_context.host.Yield();
@@ -168,13 +240,9 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
         m_context.host.ShowStatus("Set default Emission related data...");
         CreateDefaultEmissionGroups(m_context, &m_log);
     } catch (const std::exception& e) {
-        const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : m_source.Path() + ": ";
-        CloseFiles();
-        Fail("ImportPSSERAW: ", where + e.what());
-        return 0;
+        return Abandon("ImportPSSERAW: ", WhereFailed(e));
     }
-    CloseFiles();
-    return m_log.Count();
+    return Finish("ImportPSSERAW: ");
 }
 
 void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string& version) {
@@ -211,12 +279,10 @@ void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string
         case RawVersion::V32: RunSteps(kReReadV32, std::size(kReReadV32)); break;
         }
     } catch (const std::exception& e) {
-        const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : m_source.Path() + ": ";
-        CloseFiles();
-        Fail("SavePSSERawNonTQInfo Err: ", where + e.what());
+        Abandon("SavePSSERawNonTQInfo Err: ", WhereFailed(e));
         return;
     }
-    CloseFiles();
+    Finish("SavePSSERawNonTQInfo Err: ");
 }
 
 void ImportPSSE::RunSteps(const Step* steps, std::size_t count) {
@@ -274,7 +340,9 @@ void ImportPSSE::ImportCaseIdentification() {
     FieldSet fields(3);
     const std::string first = m_source.ReadLine();
     ParseRecordFields(first, fields, 3, 0);
-    const double sbase = FieldNumber(fields[2]);
+    // Blank fields take the format's defaults: change code 0, 100 MVA, and
+    // the revision asked for.
+    const double sbase = fields[2].IsEmpty() ? 100.0 : FieldNumber(fields[2]);
     // The revision of the file (line 1's third value) when it gives one.
     if (!fields[3].IsEmpty()) {
         // Older files put the heading comment there: then the version asked for stays.

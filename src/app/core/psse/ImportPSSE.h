@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,9 @@ public:
     // Builds the network of the case from the file. Returns the number of
     // warnings written to ImportPSSELog.txt, 0 after an error (shown as
     // "ImportPSSERAW: <file>, line <n>: <description>"; Failed() tells it
-    // apart from a clean run).
+    // apart from a clean run). The run is one change of the case: after an
+    // error (also one a section reported and went on from) the case's tables
+    // and the log and backup files are as they were before.
     int ImportPSSERAW(const std::string& path, const std::string& version);
 
     // Refills only the raw record tables from the file ("V26" or "V30"; a
@@ -69,6 +72,15 @@ public:
 private:
     void OpenFiles(const std::string& path);
     void CloseFiles();
+    // The end of a run: commits the case change when no error was met
+    // (returns the warning count), else rolls it back (returns 0).
+    int Finish(const std::string& prefix);
+    int Abandon(const std::string& prefix, const std::string& description);
+    // "<file>, line <n>: " (just "<file>: " before the first line).
+    std::string Where() const;
+    // The message of an error that ended the run: where, with the field of a
+    // text that stands where a number must, and the error.
+    std::string WhereFailed(const std::exception& e) const;
     void Fail(const std::string& prefix, const std::string& description);
     void Progress(const std::string& text, std::int64_t count);
     bool ReadRecord(std::string& line);  // false at the section's end line
@@ -111,6 +123,7 @@ private:
                                std::string* lines, int lineCount);
 
     ExchangeContext& m_context;
+    std::unique_ptr<CaseChange> m_change;
     LineSource m_source;
     ImportLog m_log;
     RawVersion m_version = RawVersion::V30;

@@ -117,6 +117,7 @@ void ImportPSSE::ImportLines(const RawBranchLayout& l, const std::string& status
     while (ReadRecord(line)) {
         f.Clear();
         const std::string rest = ParseRecordFields(line, f, l.fieldCount, l.stringField);
+        ApplyRawDefaults(line, f, l.fieldCount, {{3, "1"}, {l.status, "1"}});
         row.from = std::abs(FieldLong(f[1]));
         row.to = std::abs(FieldLong(f[2]));
         row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : f[3].Text();
@@ -185,7 +186,7 @@ void ImportPSSE::ImportXfmrAdj() {
         }
     } catch (const std::exception& e) {
         const std::string text = "ImportXfmrAdj: " + m_source.Where() + e.what();
-        m_log.Warn(text);
+        m_log.Error(text);
         m_context.host.ShowMessage(text);
     }
 }
@@ -211,6 +212,7 @@ void ImportPSSE::ImportTransformer() {
     BusLookup buses(db);
     StartBranchNumbering();
     const float s = m_systemMVABase;
+    const std::string systemBase = NumberText(s);
     std::int64_t count = 0;
     std::string first;
     std::string lines[4];
@@ -220,6 +222,7 @@ void ImportPSSE::ImportTransformer() {
     while (ReadRecord(first)) {
         f1.Clear();
         ParseRecordFields(first, f1, 20, 4);
+        ApplyRawDefaults(first, f1, 20, {{4, "1"}, {5, "1"}, {6, "1"}, {7, "1"}, {12, "1"}});
         const std::int32_t i = FieldLong(f1[1]);
         const std::int32_t j = FieldLong(f1[2]);
         const std::int32_t k = FieldLong(f1[3]);
@@ -235,10 +238,13 @@ void ImportPSSE::ImportTransformer() {
             StoreTransformerLines(records, first, f1, lines, 3);
             f2.Clear();
             ParseRecordFields(lines[0], f2, 3, 0);
+            ApplyRawDefaults(lines[0], f2, 3, {{3, systemBase.c_str()}});
             w[0].Clear();
             ParseRecordFields(lines[1], w[0], 16, 0);
+            ApplyRawDefaults(lines[1], w[0], 16, {{1, "1"}});
             w[1].Clear();
             ParseRecordFields(lines[2], w[1], 2, 0);
+            ApplyRawDefaults(lines[2], w[1], 2, {{1, "1"}});
             const float r12 = FieldSingle(f2[1]);
             const float x12 = FieldSingle(f2[2]);
             const float sbase12 = FieldSingle(f2[3]);
@@ -285,9 +291,12 @@ void ImportPSSE::ImportTransformer() {
             StoreTransformerLines(records, first, f1, lines, 4);
             f2.Clear();
             ParseRecordFields(lines[0], f2, 11, 0);
+            const char* base = systemBase.c_str();
+            ApplyRawDefaults(lines[0], f2, 11, {{3, base}, {6, base}, {9, base}});
             for (int n = 0; n < 3; ++n) {
                 w[n].Clear();
                 ParseRecordFields(lines[n + 1], w[n], 16, 0);
+                ApplyRawDefaults(lines[n + 1], w[n], 16, {{1, "1"}});
             }
             // The star bus copies bus I; in service unless bus I is isolated.
             BusFacts star = buses.Find(i);

@@ -40,6 +40,8 @@ void ImportPSSE::ImportBus() {
     while (ReadRecord(line)) {
         f.Clear();
         ParseRecordFields(line, f, 11, 0);
+        ApplyRawDefaults(line, f, 11,
+                         {{4, "1"}, {layout.area, "1"}, {layout.zone, "1"}, {layout.owner, "1"}, {layout.vm, "1"}});
         const std::int32_t id = FieldLong(f[1]);
         if (!m_busIDs.insert(id).second) throw ImportError("Bus " + std::to_string(id) + " is already in the Bus table.");
         values = {id, f[2].Text(), FieldSingle(f[3]), FieldLong(f[4]), FieldLong(f[layout.area]),
@@ -70,6 +72,7 @@ void ImportPSSE::ImportLoad() {
     while (ReadRecord(line)) {
         f.Clear();
         ParseRecordFields(line, f, 12, 2);
+        ApplyRawDefaults(line, f, 12, {{2, "1"}, {3, "1"}});
         const std::int32_t bus = FieldLong(f[1]);
         const std::string id = f[2].Text();
         if (!seen.emplace(bus, ToLowerAscii(id)).second)
@@ -106,6 +109,9 @@ void ImportPSSE::ImportGenerator() {
     while (ReadRecord(line)) {
         f.Clear();
         ParseRecordFields(line, f, 18, 2);
+        ApplyRawDefaults(line, f, 18,
+                         {{2, "1"}, {5, "9999"}, {6, "-9999"}, {7, "1"}, {11, "1"}, {14, "1"}, {15, "1"}, {16, "100"},
+                          {17, "9999"}, {18, "-9999"}});
         ++key;
         const std::int32_t bus = FieldLong(f[1]);
         const std::string id = f[2].Text();

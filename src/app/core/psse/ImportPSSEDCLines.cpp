@@ -179,7 +179,7 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
         }
     } catch (const std::exception& e) {
         const std::string text = "ImportMultiTerminalDC: " + m_source.Where() + e.what();
-        m_log.Warn(text);
+        m_log.Error(text);
         m_context.host.ShowMessage(text);
     }
 }

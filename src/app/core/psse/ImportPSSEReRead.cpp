@@ -105,7 +105,7 @@ void ImportPSSE::SaveXfmrAdj() {
         }
     } catch (const std::exception& e) {
         const std::string text = "ImportXfmrAdj: " + m_source.Where() + e.what();
-        m_log.Warn(text);
+        m_log.Error(text);
         m_context.host.ShowMessage(text);
     }
 }

@@ -23,7 +23,7 @@ void DeleteAll(db::Connection& db, const char* table) { db.Execute("DELETE FROM 
 // Shows an error of a default-data step and, with a log, counts it there.
 void ReportStepError(ExchangeContext& context, ImportLog* log, const std::exception& e) {
     const std::string text = std::string("Error Occured. Err=") + e.what();
-    if (log != nullptr) log->Warn(text);
+    if (log != nullptr) log->Error(text);
     context.host.ShowMessage(text);
 }
 

@@ -133,6 +133,7 @@ void SkipRawSection(LineSource& source) {
 std::string RawFileVersion(const std::string& path) {
     LineSource source;
     source.Open(path);
+    source.SetRawRecords(true);
     if (source.AtEnd()) return {};
     FieldSet f(3);
     ParseRecordFields(source.ReadLine(), f, 3, 0);

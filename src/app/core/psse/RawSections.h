@@ -2,7 +2,9 @@
 // (internal to this folder).
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "app/core/psse/ImportPSSE.h"
 #include "common/db/Value.h"
@@ -11,6 +13,13 @@ namespace tq::exchange {
 
 // A section ends at a line whose first character after leading blanks is 0.
 bool IsRawEndLine(const std::string& line);
+
+// Slots written blank in the record (an empty field between separators, not
+// a field left off its end) take the RAW format's default: defaults pairs a
+// slot with its default text (slot 0 is ignored, so a layout without the
+// field may pass 0).
+void ApplyRawDefaults(const std::string& record, FieldSet& fields, int count,
+                      std::initializer_list<std::pair<int, const char*>> defaults);
 
 // The NT_Generator values of a generator record (fields 4 to 14, 16 to 18),
 // key first, in the column order of the import.

@@ -1,7 +1,8 @@
 // Rows written by the exchanges: one prepared INSERT per table and column
-// list (names fixed in code, values always bound), and a transaction per
-// section that is committed also when the section fails, so the rows written
-// before a failure stay.
+// list (names fixed in code, values always bound), and a transaction level
+// per section that is committed also when the section fails. The section's
+// level lies inside the run's own change of the case (CaseChange), which
+// keeps or drops the whole run.
 #pragma once
 
 #include <initializer_list>

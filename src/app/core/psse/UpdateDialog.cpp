@@ -1,6 +1,7 @@
 #include "app/core/psse/UpdateDialog.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/ExchangeHost.h"
@@ -68,8 +69,10 @@ bool UpdateTQWithPSSEForm::Update() {
     generatorsNotAdded = false;
     TextWriter log;
     std::vector<std::string> logLines;
+    // The update and its log are one change of the case: a failed update
+    // leaves the tables and the log file as they were.
+    std::unique_ptr<CaseChange> change;
     try {
-        log.Create(m_context.CaseFile(kUpdateLogName));
         if (!updateBus && !updateLoad && !updateGen && !updateBranch) {
             m_prompt.MessageBox("Please select the network components that need to be updated.", MsgButtons::OK,
                                 MsgIcon::Exclamation);
@@ -110,6 +113,8 @@ bool UpdateTQWithPSSEForm::Update() {
             }
         }
         statusVisible = true;
+        change = std::make_unique<CaseChange>(m_context);
+        log.Create(change->Stage(kUpdateLogName));
         bool ok = false;
         std::vector<std::string> errors;
         switch (fileType) {
@@ -136,10 +141,17 @@ bool UpdateTQWithPSSEForm::Update() {
         // Only an update that had no failure says it succeeded.
         log.WriteLine(ok ? "Update Tarvolen system successfully!" : "Update Tarvolen system failed.");
         log.Close();
-        std::string message = ok ? "The selected data has been updated. You may check other related information "
-                                   "through Edit menus to ensure data consistency and network topology rationality."
-                                 : "The update did not complete. Please check the log file " +
-                                       m_context.CaseFile(kUpdateLogName) + ".";
+        std::string message = "The selected data has been updated. You may check other related information "
+                              "through Edit menus to ensure data consistency and network topology rationality.";
+        if (ok) {
+            change->Commit();
+        } else {
+            change->Rollback();
+            generatorsNotAdded = false;
+            message = "The update did not complete; the case was left as it was.";
+            for (const auto& line : logLines) message += "\r\n" + line;
+            for (const auto& line : errors) message += "\r\n" + line;
+        }
         if (fileType == FileType::PSLF18 && updateBranch)
             message += "\r\n\r\nDC Line data is not updated. Please manually do it or contact ZUQ Tarvolen group.";
         if (generatorsNotAdded) {
@@ -154,6 +166,7 @@ bool UpdateTQWithPSSEForm::Update() {
         return true;
     } catch (const std::exception& e) {
         log.Close();
+        change.reset();
         statusVisible = false;
         m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         return false;

@@ -76,6 +76,7 @@ private:
         const std::string copy = (folder / "sections.raw").string();
         LineSource source;
         source.Open(path);
+        source.SetRawRecords(true);
         TextWriter out;
         out.Create(copy);
         for (int k = 0; k < 3; ++k) out.WriteLine(source.ReadLine());
@@ -99,6 +100,7 @@ private:
         if (import.Failed()) throw ImportError(import.ErrorMessage());
         LineSource source;
         source.Open(path);
+        source.SetRawRecords(true);
         for (int k = 0; k < 3; ++k) source.ReadLine();
         std::vector<RAWRecord> records;
         ReadRAWRecords(source, records, RawRecordKind::Bus, 1000);
@@ -471,6 +473,8 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
         m_context.host.ShowMessage(m_errors.back());
         return false;
     }
+    // One change of the case: a failing step leaves nothing of the update behind.
+    CaseChange change(m_context);
     RawUpdate update(m_context, request, *file);
     auto step = [&](const char* status, const char* component, auto&& run) {
         m_context.host.ShowStatus(status);
@@ -486,7 +490,19 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
     if (request.loads) step("Processing Loads...", "loads", [&] { update.Loads(loads); });
     if (request.generators) step("Processing Generators...", "generators", [&] { update.Generators(generators); });
     if (request.branches) step("Processing Branches...", "branches", [&] { update.Branches(branches); });
-    return m_errors.empty();
+    if (!m_errors.empty()) {
+        change.Rollback();
+        buses = loads = generators = branches = UpdateCounts{};
+        return false;
+    }
+    try {
+        change.Commit();
+    } catch (const std::exception& e) {
+        m_errors.push_back(std::string("Error Occured. Err=") + e.what());
+        m_context.host.ShowMessage(m_errors.back());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tq::exchange

@@ -39,15 +39,40 @@ std::optional<RawFirstRecord> ReadRawFirstRecord(const std::string& file) {
     const std::size_t slash = line.find('/');
     if (slash != std::string::npos) line.erase(slash);
     for (char& c : line)
-        if (c == ',' || c == '\r' || c == '\t') c = ' ';
-    const char* p = line.c_str();
+        if (c == '\r' || c == '\t') c = ' ';
+    // The first two fields, separated by commas or blanks; a field left blank
+    // between commas takes the format's default (change code 0, 100 MVA).
+    std::string fields[2];
+    bool given[2] = {false, false};
+    std::size_t i = 0;
+    for (int k = 0; k < 2; ++k) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) break;
+        if (line[i] == ',') {
+            ++i;
+            continue;
+        }
+        const std::size_t end = line.find_first_of(", ", i);
+        fields[k] = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        given[k] = true;
+        i = end == std::string::npos ? line.size() : end;
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i < line.size() && line[i] == ',') ++i;
+    }
+    RawFirstRecord record{0, 100.0};
     char* end = nullptr;
-    const long code = std::strtol(p, &end, 10);
-    if (end == p) return std::nullopt;
-    p = end;
-    const double mva = std::strtod(p, &end);
-    if (end == p) return std::nullopt;
-    return RawFirstRecord{static_cast<int>(code), mva};
+    if (given[0]) {
+        const long code = std::strtol(fields[0].c_str(), &end, 10);
+        if (end == fields[0].c_str() || *end != '\0') return std::nullopt;
+        record.changeCode = static_cast<int>(code);
+    }
+    if (given[1]) {
+        const double mva = std::strtod(fields[1].c_str(), &end);
+        if (end == fields[1].c_str() || *end != '\0') return std::nullopt;
+        record.baseMVA = mva;
+    }
+    if (!given[0] && !given[1] && line.find(',') == std::string::npos) return std::nullopt;
+    return record;
 }
 
 bool ImportPSSERawFile(Prompt& prompt, NetworkImporters& importers, const std::string& caseFolder,

@@ -19,8 +19,9 @@ public:
     virtual int ImportPSLFEPC(const std::string& file, bool append, const std::string& version) = 0;
 };
 
-// The change code and system MVA base of a RAW file's first record; nullopt
-// when the file cannot be read or the record holds no two numbers.
+// The change code and system MVA base of a RAW file's first record (a field
+// left blank takes the format's default: 0 and 100 MVA); nullopt when the
+// file cannot be read or a field given is no number.
 struct RawFirstRecord {
     int changeCode = 0;
     double baseMVA = 0.0;

@@ -19,12 +19,14 @@
 
 #include "app/core/pslf/ComparePSLFCont.h"
 #include "app/core/pslf/DiffWithPSLF.h"
+#include "app/core/pslf/NetworkImports.h"
 #include "app/core/pslf/OutputToPSSE.h"
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ACLoadFlowStep.h"
 #include "app/core/psse/ACPFPara.h"
 #include "app/core/psse/DiffWithPSSE.h"
 #include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/ShellExchangeHost.h"
 #include "app/core/psse/UpdateDialog.h"
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
@@ -530,6 +532,75 @@ private:
     QRadioButton *m_tap = nullptr, *m_shifter = nullptr, *m_var = nullptr, *m_shunt = nullptr;
 };
 
+// Im/Ex > "Import Network Data - PSS/E" (V26, V30, V32) and "- PSLF" (V14 to
+// V18): the case the import replaces or adds to, the version of the entry
+// (another may be chosen), and Import, which asks the menu's question, shows
+// the file chooser and runs the import with its progress in the status line.
+class ImportNetworkDialog : public QDialog {
+public:
+    ImportNetworkDialog(QWidget* parent, app::AppContext& app, app::Prompt& prompt, bool epc,
+                        const std::string& version)
+        : QDialog(parent), m_app(app), m_prompt(prompt), m_epc(epc) {
+        setObjectName(epc ? "ImportPSLFEPC" : "ImportPSSERAW");
+        setWindowTitle(epc ? "Import Network Data - PSLF" : "Import Network Data - PSS/E");
+        auto* layout = new QGridLayout(this);
+        int row = 0;
+        layout->addWidget(new QLabel("Case folder:", this), row, 0);
+        auto* folder = Named(new QLabel(Q(app.CasePath), this), "lblCaseFolder");
+        folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(folder, row++, 1);
+        layout->addWidget(new QLabel(epc ? "PSLF EPC version:" : "PSS/E RAW version:", this), row, 0);
+        m_version = Named(new QComboBox(this), "cboVersion");
+        const std::vector<std::string> versions =
+            epc ? std::vector<std::string>{"14", "15", "16", "17", "18"} : std::vector<std::string>{"26", "30", "32"};
+        for (const auto& v : versions) m_version->addItem(Q("V" + v), Q(v));
+        const int chosen = m_version->findData(Q(version));
+        m_version->setCurrentIndex(chosen >= 0 ? chosen : m_version->count() - 1);
+        layout->addWidget(m_version, row++, 1);
+        auto* note = new QLabel(epc ? "A new case replaces the network and generator data of the case; an appended "
+                                      "one adds to them."
+                                    : "The import replaces the network and generator data of the case.",
+                                this);
+        note->setWordWrap(true);
+        layout->addWidget(note, row++, 0, 1, 2);
+        m_status = Named(new QLabel(this), "lblStatus");
+        layout->addWidget(m_status, row++, 0, 1, 2);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        connect(Button(this, buttons, "cmdImport", "Import..."), &QPushButton::clicked, this, [this] { Import(); });
+        connect(Button(this, buttons, "cmdClose", "Close"), &QPushButton::clicked, this, &QDialog::reject);
+        layout->addLayout(buttons, row, 0, 1, 2);
+        setMinimumWidth(460);
+    }
+
+    // The import of the chosen version; true when it ran and succeeded.
+    bool Import() {
+        LabelHost host(m_status, m_prompt);
+        exchange::ExchangeContext context = exchange::ContextOfOpenCase(m_app, host);
+        const std::string version = S(m_version->currentData().toString());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        bool ok = false;
+        try {
+            ok = m_epc ? exchange::RunPSLFImport(m_prompt, context, version)
+                       : exchange::RunPSSEImport(m_prompt, context, version);
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        m_status->setText(ok ? "The import was completed." : "");
+        if (ok) accept();
+        return ok;
+    }
+
+private:
+    app::AppContext& m_app;
+    app::Prompt& m_prompt;
+    bool m_epc;
+    QComboBox* m_version = nullptr;
+    QLabel* m_status = nullptr;
+};
+
 // The two change reports of the main window's menu: the file from the Open
 // dialog (cancelled: nothing), then the report, shown in the spreadsheet
 // program.
@@ -567,6 +638,14 @@ std::unique_ptr<QDialog> MakeUpdateTQWithPSSEForm(QWidget* parent, app::AppConte
 std::unique_ptr<QDialog> MakeComparePSLFContForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
     return std::make_unique<CompareDialog>(parent, context, prompt);
 }
+std::unique_ptr<QDialog> MakeImportNetworkForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
+                                               bool epc, const std::string& version) {
+    return std::make_unique<ImportNetworkDialog>(parent, context, prompt, epc, version);
+}
+bool RunImportNetworkForm(QDialog& form) {
+    auto* dialog = dynamic_cast<ImportNetworkDialog*>(&form);
+    return dialog != nullptr && dialog->Import();
+}
 
 void RegisterExchangeForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                            app::FormOpeners& openers) {
@@ -588,6 +667,12 @@ void RegisterExchangeForms(QWidget* parent, app::AppContext& context, app::Promp
     });
     openers.Register("frmComparePSLFCont", [=, &context, &prompt](const app::FormRequest&) {
         MakeComparePSLFContForm(parent, context, prompt)->exec();
+    });
+    openers.Register("ImportPSSERAW", [=, &context, &prompt](const app::FormRequest& r) {
+        MakeImportNetworkForm(parent, context, prompt, false, r.Member("version"))->exec();
+    });
+    openers.Register("ImportPSLFEPC", [=, &context, &prompt](const app::FormRequest& r) {
+        MakeImportNetworkForm(parent, context, prompt, true, r.Member("version"))->exec();
     });
 }
 

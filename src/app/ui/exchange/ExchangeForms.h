@@ -1,13 +1,15 @@
 // The power-flow exchange dialogs of the desktop application, registered with
 // the main window's form openers: "frmOutputToPSSE" (Output Hourly Dispatch
 // Snapshot), "frmUpdateTQWithPSSE" (Update TQ From Power Flow Case) and
-// "frmComparePSLFCont" (PSLF Contingency Comparision), and "frmACPFPara" (AC
+// "frmComparePSLFCont" (PSLF Contingency Comparision), the network imports
+// "ImportPSSERAW" and "ImportPSLFEPC", and "frmACPFPara" (AC
 // Load Flow Parameters) unless registered already, and the change reports of
 // the menu ("DiffFromPSSE", "DiffFromPSLF" with its version). Thin forms over the
 // headless logic of src/app/core/psse and pslf.
 #pragma once
 
 #include <memory>
+#include <string>
 
 class QDialog;
 class QWidget;
@@ -28,6 +30,12 @@ std::unique_ptr<QDialog> MakeOutputToPSSEForm(QWidget* parent, app::AppContext& 
                                               app::FormOpeners& openers);
 std::unique_ptr<QDialog> MakeUpdateTQWithPSSEForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 std::unique_ptr<QDialog> MakeComparePSLFContForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
+// Im/Ex > "Import Network Data - PSS/E" ("ImportPSSERAW", epc false, version
+// "26", "30" or "32") and "- PSLF" ("ImportPSLFEPC", "14" to "18").
+std::unique_ptr<QDialog> MakeImportNetworkForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
+                                               bool epc, const std::string& version);
+// The form's Import (what its button does); true when the import succeeded.
+bool RunImportNetworkForm(QDialog& form);
 // "AC Load Flow Parameters" (frmACPFPara), opened by the snapshot's Setting.
 std::unique_ptr<QDialog> MakeACPFParaForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 

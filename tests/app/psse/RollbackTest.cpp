@@ -1,0 +1,265 @@
+// A failed import, re-read or update keeps nothing: on a case imported from
+// the RTS-GMLC RAW file, files that fail in different sections (and updates
+// that fail part-way) leave the case's dump and its folder's files as they
+// were. Skipped when the shared data is absent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "app/core/pslf/ImportPSLF_Old.h"
+#include "app/core/pslf/UpdateFromEPC.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/core/psse/UpdateFromRAW.h"
+#include "app/psse/ExchangeCase.h"
+#include "app/schema/DatabaseDump.h"
+#include "common/db/Connection.h"
+
+using namespace tq::exchange;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The case folder's files and their contents (the database itself is
+// compared through its dump).
+std::map<std::string, std::string> FolderFiles(const std::string& folder, const std::string& database) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        if (!database.empty() && name.rfind(fs::path(database).filename().string(), 0) == 0) continue;
+        files[name] = ReadText(entry.path().string());
+    }
+    return files;
+}
+
+// A case imported from RTS-GMLC.RAW, and a folder apart for the bad files.
+struct RtsCase {
+    ExchangeCase c;
+    ExchangeCase sources;
+    std::vector<std::string> lines;  // the RAW file's lines
+    bool ready = false;
+
+    RtsCase() {
+        const std::string path = SharedRawFile("RTS-GMLC.RAW");
+        if (path.empty()) return;
+        lines = TextLines(ReadText(path));
+        ImportPSSE import(c.context);
+        import.ImportPSSERAW(path, "32");
+        ready = !import.Failed();
+    }
+
+    // The file with line `number` (1-based) changed by replacing `from` by `to`.
+    std::string Variant(const std::string& name, int number, const std::string& from, const std::string& to) {
+        std::string text;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            std::string line = lines[k];
+            if (static_cast<int>(k) + 1 == number) {
+                const std::size_t at = line.find(from);
+                EXPECT_NE(at, std::string::npos) << name << ": '" << from << "' not on line " << number;
+                if (at != std::string::npos) line.replace(at, from.size(), to);
+            }
+            text += line + "\r\n";
+        }
+        return sources.Write(name, text);
+    }
+    // The file's first `count` lines.
+    std::string Cut(const std::string& name, int count) {
+        std::string text;
+        for (int k = 0; k < count && k < static_cast<int>(lines.size()); ++k) text += lines[k] + "\r\n";
+        return sources.Write(name, text);
+    }
+
+    std::string Dump() { return tq::schema::DumpDatabase(c.Db()); }
+    // "" when the case's dump is `before`, else its first differing line.
+    std::string DumpChange(const std::string& before) {
+        const auto a = TextLines(before);
+        const auto b = TextLines(Dump());
+        for (std::size_t k = 0; k < a.size() || k < b.size(); ++k) {
+            const std::string x = k < a.size() ? a[k] : "<end>";
+            const std::string y = k < b.size() ? b[k] : "<end>";
+            if (x != y) return "line " + std::to_string(k + 1) + ": '" + x + "' became '" + y + "'";
+        }
+        return {};
+    }
+    std::map<std::string, std::string> Files() { return FolderFiles(c.context.caseFolder, c.Db().Path()); }
+};
+
+#define REQUIRE_RTS(rts)                                                                     \
+    if (!(rts).ready) GTEST_SKIP() << "RTS-GMLC.RAW not found under the shared data folder"; \
+    static_assert(true)
+
+}  // namespace
+
+TEST(ExchangeRollback, FailedRawImportsLeaveTheCaseAndItsFilesAsTheyWere) {
+    RtsCase rts;
+    REQUIRE_RTS(rts);
+    const std::string dump = rts.Dump();
+    const auto files = rts.Files();
+    ASSERT_TRUE(files.count(kPsseLogName));
+    ASSERT_TRUE(files.count(kPsseBackupName));
+    struct Bad {
+        const char* name;
+        std::string path;
+        const char* line;  // the line the message names
+    } cases[] = {
+        {"bus section", rts.Variant("bus.raw", 10, "138.0000", "Drop"), ", line 10, field 3: "},
+        {"generator section", rts.Variant("gen.raw", 131, "    8.000", "    Drop"), ", line 131, field 3: "},
+        // A transformer record is read whole before its fields are converted.
+        {"transformer section", rts.Variant("xfmr.raw", 399, "2.00000E-3", "Drop"), ", line 401: "},
+        {"two-terminal DC section",
+         rts.Variant("dc.raw", 462, "BEGIN TWO-TERMINAL DC DATA", "BEGIN TWO-TERMINAL DC DATA\r\n'DC1',1,Drop,100.0"),
+         ", line 463, field 3: "},
+        {"after every network section", rts.Cut("cut.raw", 494), ", line 495: "},
+    };
+    for (const Bad& bad : cases) {
+        rts.c.host.messages.clear();
+        ImportPSSE import(rts.c.context);
+        EXPECT_EQ(import.ImportPSSERAW(bad.path, "32"), 0) << bad.name;
+        EXPECT_TRUE(import.Failed()) << bad.name;
+        ASSERT_FALSE(rts.c.host.messages.empty()) << bad.name;
+        EXPECT_NE(rts.c.host.messages.back().find(bad.path + bad.line), std::string::npos)
+            << bad.name << ": " << rts.c.host.messages.back();
+        EXPECT_EQ(rts.DumpChange(dump), "") << bad.name;
+        EXPECT_EQ(rts.Files(), files) << bad.name;
+        EXPECT_EQ(rts.c.Db().TransDepth(), 0) << bad.name;
+    }
+    // A re-read that fails part-way keeps nothing either.
+    ImportPSSE reread(rts.c.context);
+    reread.SavePSSERawNonTQInfo(rts.Cut("reread.raw", 494), "V30");
+    EXPECT_TRUE(reread.Failed());
+    EXPECT_EQ(rts.DumpChange(dump), "");
+    EXPECT_EQ(rts.Files(), files);
+    // The same file whole imports again and gives the same case.
+    ImportPSSE again(rts.c.context);
+    again.ImportPSSERAW(SharedRawFile("RTS-GMLC.RAW"), "32");
+    EXPECT_FALSE(again.Failed());
+    EXPECT_EQ(rts.DumpChange(dump), "");
+}
+
+TEST(ExchangeRollback, UpdatesThatFailPartWayLeaveTheCaseAsItWas) {
+    RtsCase rts;
+    REQUIRE_RTS(rts);
+    // Buses renamed and a line changed in the newer file: the bus step
+    // writes, then the branch step meets a refusing database.
+    const std::string path = rts.Variant("newer.raw", 10, "'ALDER       '", "'ALDER NEW   '");
+    rts.c.Db().Execute("CREATE TRIGGER refuse_branch BEFORE UPDATE ON Branch BEGIN SELECT RAISE(ABORT, 'refused'); "
+                       "END");
+    rts.c.Db().Execute("CREATE TRIGGER refuse_new_branch BEFORE INSERT ON Branch BEGIN SELECT RAISE(ABORT, "
+                       "'refused'); END");
+    rts.c.Db().Execute("UPDATE Bus SET Name = 'OLD' WHERE BusID = 107");
+    rts.c.Db().Execute("DELETE FROM Branch WHERE FromBus = 101 AND ToBus = 102");
+    const std::string dump = rts.Dump();
+    const auto files = rts.Files();
+
+    UpdateTQWithPSSE update(rts.c.context);
+    EXPECT_FALSE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, "32")));
+    ASSERT_FALSE(update.Errors().empty());
+    EXPECT_NE(update.Errors().back().find("refused"), std::string::npos) << update.Errors().back();
+    EXPECT_EQ(rts.c.Rows("SELECT Name FROM Bus WHERE BusID = 107"), "OLD\n");
+    EXPECT_EQ(rts.DumpChange(dump), "");
+    EXPECT_EQ(rts.Files(), files);
+    EXPECT_EQ(rts.c.Db().TransDepth(), 0);
+    // Without the refusal the same update goes through.
+    rts.c.Db().Execute("DROP TRIGGER refuse_branch");
+    rts.c.Db().Execute("DROP TRIGGER refuse_new_branch");
+    UpdateTQWithPSSE done(rts.c.context);
+    EXPECT_TRUE(done.UpdateFromRAW(RawUpdateRequest::Everything(path, "32")));
+    EXPECT_EQ(rts.c.Rows("SELECT TRIM(Name) FROM Bus WHERE BusID = 107"), "ALDER NEW\n");
+}
+
+TEST(ExchangeRollback, FailedEpcImportsAndUpdatesLeaveTheCaseAsItWas) {
+    RtsCase rts;
+    REQUIRE_RTS(rts);
+    const std::string dump = rts.Dump();
+    const auto files = rts.Files();
+    const std::string header = "title\nRTS check\n!\nsolution parameters\nsbase 100\n!\n";
+    const std::string goodBuses = "bus data [2]\n"
+                                  "901 \"NEW A\" 230 : 1 1 0 1 1 1 1.0 0 1.1 0.9 1.1 0.9 0 0 0 0\n"
+                                  "902 \"NEW B\" 230 : 1 1 0 1 1 1 1.0 0 1.1 0.9 1.1 0.9 0 0 0 0\n";
+    struct Bad {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a section count that is no number", header + goodBuses + "branch data [x]\nend\n"},
+        {"a file cut in the generator section", header + goodBuses + "generator data [3]\n901 \"NEW A\" 230 \"1\"\n"},
+        {"a duplicated load",
+         header + goodBuses + "load data [2]\n901 \"A\" 230 \"1\" \"\" : 1 5\n901 \"A\" 230 \"1\" \"\" : 1 6\nend\n"},
+    };
+    for (const Bad& bad : cases) {
+        for (int append : {0, -1}) {
+            ImportPSLF_Old import(rts.c.context);
+            EXPECT_EQ(import.ImportPSLFEPC(rts.sources.Write("bad.epc", bad.text), append, "17"), 0) << bad.name;
+            EXPECT_TRUE(import.Failed()) << bad.name << " append " << append;
+            EXPECT_EQ(rts.DumpChange(dump), "") << bad.name << " append " << append;
+            EXPECT_EQ(rts.Files(), files) << bad.name << " append " << append;
+        }
+    }
+    // An EPC update that fails part-way.
+    rts.c.Db().Execute("CREATE TRIGGER refuse_unit BEFORE DELETE ON Generator BEGIN SELECT RAISE(ABORT, 'refused'); "
+                       "END");
+    const std::string refused = rts.Dump();
+    const std::string path = rts.sources.Write(
+        "update.epc", header + goodBuses + "load data [1]\n901 \"NEW A\" 230 \"1\" \"\" : 1 5 1\nend\n");
+    UpdateTQWithPSLF update(rts.c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_FALSE(update.UpdateFromEPC(RawUpdateRequest::Everything(path, "18"), log, notAdded));
+    EXPECT_EQ(rts.c.Count("Bus", "BusID IN (901, 902)"), 0);
+    EXPECT_EQ(rts.DumpChange(refused), "");
+    EXPECT_EQ(rts.Files(), files);
+}
+
+#ifdef TQEXCHANGE_PATH
+#include "engine/fixtures/ProgramRun.h"
+
+TEST(ExchangeRollback, TqexchangeLeavesTheCaseOnAFileItCannotImport) {
+    RtsCase rts;
+    REQUIRE_RTS(rts);
+    const std::string dump = rts.Dump();
+    const auto files = rts.Files();
+    const std::string work = rts.sources.context.caseFolder + "/";  // the console file goes there
+    const std::string folder = rts.c.context.caseFolder;
+    struct Bad {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a missing file", work + "none.raw"},
+        {"a folder", work},
+        {"bytes that are no RAW file", rts.sources.Write("bytes.raw", std::string("\x01\x02\x03\n\x04", 5))},
+        {"a file failing in the bus section", rts.Variant("bus.raw", 10, "138.0000", "Drop")},
+    };
+    for (const Bad& bad : cases) {
+        const ProgramOutcome run = RunProgram(TQEXCHANGE_PATH, work, {"import-raw", folder, bad.path});
+        EXPECT_EQ(run.exitCode, 1) << bad.name << "\n" << run.console;
+        EXPECT_EQ(rts.DumpChange(dump), "") << bad.name;
+        EXPECT_EQ(rts.Files(), files) << bad.name;
+    }
+    // --new on such files leaves no case behind, and says so when it had made one.
+    const std::string fresh = work + "fresh";
+    const ProgramOutcome missing = RunProgram(TQEXCHANGE_PATH, work, {"import-raw", fresh, work + "none.raw", "--new"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_FALSE(fs::exists(fresh));
+    const ProgramOutcome bad =
+        RunProgram(TQEXCHANGE_PATH, work, {"import-raw", fresh, work + "bus.raw", "--new", "--version", "32"});
+    EXPECT_EQ(bad.exitCode, 1) << bad.console;
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_NE(bad.console.find("The new case in '" + fresh + "' was removed."), std::string::npos) << bad.console;
+    // An existing empty folder stays, without a case database in it.
+    fs::create_directories(fresh);
+    EXPECT_EQ(RunProgram(TQEXCHANGE_PATH, work, {"import-raw", fresh, work + "bus.raw", "--new"}).exitCode, 1);
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::is_empty(fresh));
+}
+#endif
