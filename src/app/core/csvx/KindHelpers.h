@@ -1,0 +1,52 @@
+// Small helpers the readers and writers of the kinds share.
+#pragma once
+
+#include "app/core/csvx/Catalogue.h"
+#include "app/core/csvx/ExchangeFile.h"
+#include "app/core/csvx/ExchangeProtocol.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+#include "common/TextCase.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq::csvx {
+
+// The keyword line of the Q2 form: the keyword and the warning field.
+inline void WriteKeywordLine(ExchangeWriter& w, const std::string& keyword,
+                             const std::string& second = kDataWarning) {
+    w.Quoted({XValue::Text(keyword), XValue::Text(second)});
+}
+// A line of quoted texts (header or note).
+inline void WriteTexts(ExchangeWriter& w, const std::vector<std::string>& texts) {
+    std::vector<XValue> v;
+    for (const auto& t : texts) v.push_back(XValue::Text(t));
+    w.Quoted(v);
+}
+
+inline std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
+
+// Names to keys, matched as the database compares text (ASCII case ignored),
+// loaded once per import. The first row of a name wins.
+class NameMap {
+public:
+    NameMap() = default;
+    // sql: SELECT name, key ...
+    NameMap(db::Connection& db, const std::string& sql);
+    std::optional<db::Value> Find(std::string_view name) const;
+    void Add(std::string_view name, const db::Value& key);
+
+private:
+    std::map<std::string, db::Value> m_keys;
+};
+
+// A field converted for storing: the record's file and line named in the
+// error ("System error:IOCurve.csv line 9, MinCap: 'abc' is not a number").
+db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
+                   const std::string& column);
+int Int16At(const ImportSession& s, const std::vector<std::string>& f, std::size_t index, const std::string& column);
+
+}  // namespace tq::csvx

@@ -1,0 +1,11 @@
+// Registration of the readers and writers of the unit-data kinds, one
+// function per group of kinds (one source file each).
+#pragma once
+
+#include "app/core/csvx/Catalogue.h"
+
+namespace tq::csvx {
+
+void RegisterFuelKinds(Catalogue& catalogue);
+
+}  // namespace tq::csvx
