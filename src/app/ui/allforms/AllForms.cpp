@@ -1,5 +1,6 @@
 #include "app/ui/allforms/AllForms.h"
 
+#include "app/ui/csvx/ImExForms.h"
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
@@ -22,6 +23,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     holder->simsetup = std::make_unique<SimsetupForms>(window, context, prompt, openers);
     RegisterNetworkForms(&window, context, prompt, openers);
     RegisterExchangeForms(&window, context, prompt, openers);
+    RegisterCsvxForms(&window, context, prompt, openers);
     return holder;
 }
 
