@@ -109,7 +109,8 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     const auto systemError = [&](const std::string& what) {
         log.Close();
         if (progress.State().visible) progress.Finish();
-        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information, spec.title);
+        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information,
+                              spec.errorTitled ? spec.title : std::string());
         return Outcome::Failed;
     };
     try {
@@ -141,11 +142,12 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         log.Close();
         transaction.Commit();
         if (log.Lines() == 0) {
-            env.prompt.MessageBox("Importing successful!", MsgButtons::OK, MsgIcon::Information, spec.title);
+            env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
+                                  spec.successTitled ? spec.title : std::string());
             return Outcome::Imported;
         }
-        if (env.prompt.MessageBox("Errors in importing! Do you want to see what went wrong?", MsgButtons::YesNo,
-                                  MsgIcon::Critical, spec.title) == MsgResult::Yes &&
+        if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
+                                  spec.rejectedTitled ? spec.title : std::string()) == MsgResult::Yes &&
             env.openInNotepad)
             env.openInNotepad(log.Path());
         return Outcome::Rejected;

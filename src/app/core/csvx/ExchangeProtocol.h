@@ -113,6 +113,14 @@ struct ImportSpec {
     int skipLines = 0;                             // lines before the first record, line 1 included
     std::string title = "Import Data";             // title of the closing boxes
     std::string systemErrorPrefix = "System error:";
+    // The closing boxes (with the title unless said otherwise).
+    std::string success = "Importing successful!";
+    app::MsgIcon successIcon = app::MsgIcon::Information;
+    bool successTitled = true;
+    std::string rejected = "Errors in importing! Do you want to see what went wrong?";
+    app::MsgIcon rejectedIcon = app::MsgIcon::Critical;
+    bool rejectedTitled = true;
+    bool errorTitled = true;                       // the system-error box
 };
 
 // A reader stops after showing its own message: the import is rolled back.

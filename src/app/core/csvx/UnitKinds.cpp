@@ -4,6 +4,7 @@ namespace tq::csvx {
 
 void RegisterUnitKinds(Catalogue& catalogue) {
     RegisterFuelKinds(catalogue);
+    RegisterEmissionKinds(catalogue);
 }
 
 }  // namespace tq::csvx

@@ -7,5 +7,6 @@
 namespace tq::csvx {
 
 void RegisterFuelKinds(Catalogue& catalogue);
+void RegisterEmissionKinds(Catalogue& catalogue);
 
 }  // namespace tq::csvx
