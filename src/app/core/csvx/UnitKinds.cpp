@@ -5,6 +5,7 @@ namespace tq::csvx {
 void RegisterUnitKinds(Catalogue& catalogue) {
     RegisterFuelKinds(catalogue);
     RegisterEmissionKinds(catalogue);
+    RegisterStorageKinds(catalogue);
 }
 
 }  // namespace tq::csvx

@@ -8,5 +8,6 @@ namespace tq::csvx {
 
 void RegisterFuelKinds(Catalogue& catalogue);
 void RegisterEmissionKinds(Catalogue& catalogue);
+void RegisterStorageKinds(Catalogue& catalogue);
 
 }  // namespace tq::csvx
