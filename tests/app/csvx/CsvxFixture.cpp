@@ -4,6 +4,7 @@
 #include "app/schema/DatabaseDump.h"
 #include "app/schema/TemplateDatabases.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,24 @@ std::vector<std::string> CsvxCase::FileLines(const std::string& path) const {
 }
 
 std::string CsvxCase::Dump() { return tq::schema::DumpDatabase(m_db); }
+
+std::string CsvxCase::DumpDifference(const std::string& before, const std::string& after) {
+    std::vector<std::string> a, b;
+    std::stringstream sa(before), sb(after);
+    for (std::string l; std::getline(sa, l);) a.push_back(l);
+    for (std::string l; std::getline(sb, l);) b.push_back(l);
+    std::string out;
+    std::string table;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "<end>", y = i < b.size() ? b[i] : "<end>";
+        if (x.rfind("table ", 0) == 0) table = x;
+        if (x != y) {
+            out += table + "\n  - " + x + "\n  + " + y + "\n";
+            if (out.size() > 2000) break;
+        }
+    }
+    return out;
+}
 
 csvx::Outcome CsvxCase::Import(const std::string& kind, const std::string& file,
                                const std::vector<app::MsgResult>& later) {

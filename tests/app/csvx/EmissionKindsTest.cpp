@@ -47,7 +47,7 @@ TEST_F(EmissionExchange, EveryEmissionKindReadsBackItsOwnFileUnchanged) {
         ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
         // The fuel-rate file holds fuel-based types only: CO2 (unit based) has no fuel rates here.
         ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
-        EXPECT_EQ(Dump(), before) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
     }
     EXPECT_EQ(FileLines(Path("EmissionTypeCsv.csv")).back(), "2,CO2,True,Unit Based");
     EXPECT_EQ(FileLines(Path("UnitEmissionRateCsv.csv")).back(), "U10,CO2,Coal,2020,0.5,2,20,900,30,950,0,0,0,0,0,0,0,0,0,0");
@@ -79,7 +79,7 @@ TEST_F(EmissionExchange, TypesAndFuelRates) {
     const std::string before = Dump();
     EXPECT_EQ(Import("FuelEmissionRateCsv", rates), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "Fuel is not defined. Input stops.");
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 TEST_F(EmissionExchange, GroupsThroughThePublicReader) {

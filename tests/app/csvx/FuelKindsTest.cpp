@@ -36,7 +36,7 @@ TEST_F(FuelExchange, EveryFuelKindReadsBackItsOwnFileUnchanged) {
         EXPECT_EQ(m_excel.back(), file);
         ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
         EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
-        EXPECT_EQ(Dump(), before) << kind;
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
     }
     EXPECT_EQ(FileLines(Path("FuelListCsv.csv")),
               (std::vector<std::string>{
@@ -94,7 +94,7 @@ TEST_F(FuelExchange, ProtocolQuestionDialogAndKeywordTests) {
     // A missing file is a system error.
     EXPECT_EQ(Import("FuelListCsv", Path("missing.csv")), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u);
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 }
 
@@ -110,7 +110,7 @@ TEST_F(FuelExchange, MonthlyPricesWithOneBadLineStoreNothing) {
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
               (std::vector<std::string>{"\"Peat\",2021,1,1,1,1,1,1,1,1,1,1,1,1: : Invalid fuel name, ",
                                         "\"Coal\",2021,1,1,1,1,1,-1,1,1,1,1,1,1:  :negative value is not allowed"}));
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Without the bad lines the good one is stored, the name matched as the database compares text.
     const std::string good = WriteFile("g.csv", {"\"FUELCOST_MONTHLY\",\"x\"", "h", "\"gas\",2021,1,2,3,4,5,6,7,8,9,10,11,12"});
@@ -127,7 +127,7 @@ TEST_F(FuelExchange, SystemErrorPartWayRollsBackEverything) {
     const std::string file = WriteFile("d.csv", {"\"FUELCOST_DAILY\",\"x\"", "h", day, bad});
     EXPECT_EQ(Import("FuelCostDailyCsv", file), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:d.csv line 4, Day9: 'abc' is not a number");
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_FALSE(m_progress.back().visible);
 }
 

@@ -40,7 +40,7 @@ TEST_F(StorageExchange, EveryKindReadsBackItsOwnFileUnchanged) {
         const std::string file = Path(std::string(kind) + ".csv");
         ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
         ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
-        EXPECT_EQ(Dump(), before) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
     }
     EXPECT_EQ(FileLines(Path("CSPStorageGeneralInfoCsv.csv"))[2], "CSP1,10,Solar,1.5,100,0,0,0,0.9,0,0,0,0,0,0,0,Area,A4,");
     // A unit without an input profile is written "N/A" and read back as profile 0.
@@ -68,12 +68,12 @@ TEST_F(StorageExchange, ScheduleWordsAndStops) {
                                                 "CSP1,1,2,3,4,5,6,7,Region,South,"});
     EXPECT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv", bad), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "RegionName is not valid: CSP1");
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
     // A short line is a system error naming file and line.
     EXPECT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv", WriteFile("s.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,1"})),
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:s.csv line 3, the line has 2 fields, 10 expected");
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 TEST_F(StorageExchange, VirtualBids) {
@@ -83,7 +83,7 @@ TEST_F(StorageExchange, VirtualBids) {
     EXPECT_EQ(Import("VirtualBidGeneralInfoCsv", WriteFile("v.csv", {"VIRTUAL_BID_GENERAL_INFO", "h", "VB1, 1,1,1" + zeros})),
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "Virtual bid yype is not valid:  1");
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Block 0 of 0, 0: the VBType row only, later blocks ignored; capacity 0 with a price is stored.
     const std::string file = WriteFile(

@@ -61,7 +61,7 @@ std::string PlainText(const db::Value& v) { return v.AsText(); }
 
 Outcome ImportEmissionType(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, RateSpec(e, "Import Emission Type", 4), [&](ImportSession& s) {
-        env.db.Execute("DELETE FROM EmissionType");
+        EmptyTable(env.db, "EmissionType");
         Fields f;
         while (s.file.ReadRecord(4, f)) {
             const bool monitor = ToLowerAscii(Trim(f[2])) == "true";
@@ -88,7 +88,7 @@ Outcome ExportEmissionType(ExchangeEnv& env, const CatalogueEntry& e, const std:
 
 Outcome ImportFuelEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, RateSpec(e, "Import Emission Fuel", 3), [&](ImportSession& s) {
-        env.db.Execute("DELETE FROM EmissionFuel");
+        EmptyTable(env.db, "EmissionFuel");
         StopWhenEmpty(s, "Fuel", "Fuel");
         StopWhenEmpty(s, "EmissionType", "Emission type");
         const NameMap types(env.db, "SELECT Name, ID FROM EmissionType ORDER BY ID");
@@ -139,7 +139,7 @@ const char* kUnitRateColumns[] = {"Year",   "CostAdder", "NumBlock", "MinCap", "
 
 Outcome ImportUnitEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, RateSpec(e, "Import Emission Rate", 3), [&](ImportSession& s) {
-        env.db.Execute("DELETE FROM EmissionRateForSingleUnit");
+        EmptyTable(env.db, "EmissionRateForSingleUnit");
         StopWhenEmpty(s, "EmissionType", "Emission type");
         StopWhenEmpty(s, "Fuel", "Fuel");
         StopWhenEmpty(s, "Generator", "Generator");
@@ -220,7 +220,7 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
         const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY RegionID");
         const NameMap groups(env.db, "SELECT EmGroupName, EmGroupID FROM EmissionGroupDef ORDER BY rowid");
-        env.db.Execute("DELETE FROM EmissionAllowance");
+        EmptyTable(env.db, "EmissionAllowance");
         Fields f;
         while (s.file.ReadRecord(9, f)) {
             if (Trim(f[0]).empty()) continue;
@@ -311,8 +311,8 @@ const char* kGroupNotes[] = {
 Outcome ImportEmissionGroup(ExchangeEnv& env) {
     const CatalogueEntry& e = EntryOf("EmissionGroupCsv");
     return RunImport(env, GroupSpec(e, "Import Emission Group", 8), [&](ImportSession& s) {
-        env.db.Execute("DELETE FROM EmissionGroupDef");
-        env.db.Execute("DELETE FROM EmissionGroup");
+        EmptyTable(env.db, "EmissionGroupDef");
+        EmptyTable(env.db, "EmissionGroup");
         StopWhenEmpty(s, "EmissionType", "Emission type");
         const NameMap types(env.db, "SELECT Name, ID FROM EmissionType ORDER BY ID");
         const NameMap units(env.db,

@@ -2,6 +2,12 @@
 
 namespace tq::csvx {
 
+void EmptyTable(db::Connection& db, const std::string& table) {
+    db.Execute("DELETE FROM \"" + table + "\"");
+    if (db.Scalar("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'").AsInt64() > 0)
+        db.Execute("DELETE FROM sqlite_sequence WHERE name = ?1", {table});
+}
+
 NameMap::NameMap(db::Connection& db, const std::string& sql) {
     db::Statement st = db.Prepare(sql);
     while (st.Step()) Add(st.GetText(0), st.GetValue(1));

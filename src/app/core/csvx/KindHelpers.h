@@ -28,6 +28,16 @@ inline void WriteTexts(ExchangeWriter& w, const std::vector<std::string>& texts)
 }
 
 inline std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
+inline std::string ToUpper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// Empties a table that the reader replaces whole. Its counter starts again,
+// so a table read back from its own file gets the keys it had.
+void EmptyTable(db::Connection& db, const std::string& table);
 
 // Names to keys, matched as the database compares text (ASCII case ignored),
 // loaded once per import. The first row of a name wins.

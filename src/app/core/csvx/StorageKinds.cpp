@@ -92,7 +92,7 @@ db::Value Resolve(ImportSession& s, const NameMap& map, const std::string& name,
 Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     const UnitTable& t = TableOf(e);
     return RunImport(env, PlainSpec(e), [&](ImportSession& s) {
-        env.db.Execute(std::string("DELETE FROM ") + t.table);
+        EmptyTable(env.db, t.table);
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName");
         const NameMap shapes(env.db, "SELECT ShapeName, ShapeID FROM Shape ORDER BY ShapeID");
         const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY FuelID");
@@ -208,7 +208,7 @@ Outcome ExportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
 
 Outcome ImportVirtualBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, PlainSpec(e), [&](ImportSession& s) {
-        env.db.Execute("DELETE FROM VirtualBid");
+        EmptyTable(env.db, "VirtualBid");
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName");
         db::Statement insert = env.db.Prepare("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, ?2, ?3)");
         const auto add = [&](const db::Value& key, const std::string& type, const db::Value& value) {

@@ -3,6 +3,7 @@
 namespace tq::csvx {
 
 void RegisterUnitKinds(Catalogue& catalogue) {
+    RegisterGeneratorDataKinds(catalogue);
     RegisterFuelKinds(catalogue);
     RegisterEmissionKinds(catalogue);
     RegisterStorageKinds(catalogue);
