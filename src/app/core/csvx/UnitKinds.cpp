@@ -3,6 +3,7 @@
 namespace tq::csvx {
 
 void RegisterUnitKinds(Catalogue& catalogue) {
+    RegisterGeneratorListKind(catalogue);
     RegisterGeneratorDataKinds(catalogue);
     RegisterFuelKinds(catalogue);
     RegisterEmissionKinds(catalogue);

@@ -8,6 +8,7 @@ namespace tq::csvx {
 
 void RegisterFuelKinds(Catalogue& catalogue);
 void RegisterEmissionKinds(Catalogue& catalogue);
+void RegisterGeneratorListKind(Catalogue& catalogue);
 void RegisterGeneratorDataKinds(Catalogue& catalogue);
 void RegisterStorageKinds(Catalogue& catalogue);
 
