@@ -127,7 +127,16 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
                                   MsgIcon::Exclamation);
             return Outcome::Failed;
         }
-        file.SkipLines(spec.skipLines - 1);
+        int skip = spec.skipLines - 1;
+        if (spec.headerTest) {
+            std::string line2;
+            if (!file.ReadLine(line2) || !spec.headerTest(line2)) {
+                env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, spec.title);
+                return Outcome::Failed;
+            }
+            --skip;
+        }
+        file.SkipLines(skip);
 
         ImportTransaction transaction(env.db);
         ImportSession session{env, file, log, progress, spec};

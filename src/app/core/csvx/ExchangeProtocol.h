@@ -111,6 +111,9 @@ struct ImportSpec {
     std::string keyword;
     std::string formatMessage = "Selected file is not in the proper format!";  // field test failed
     int skipLines = 0;                             // lines before the first record, line 1 included
+    // A test of line 2 (the header) for kinds that share a keyword; a file
+    // that fails it gets formatMessage.
+    std::function<bool(const std::string& line2)> headerTest;
     std::string title = "Import Data";             // title of the closing boxes
     std::string systemErrorPrefix = "System error:";
     // The closing boxes (with the title unless said otherwise).

@@ -5,6 +5,8 @@ namespace tq::csvx {
 void RegisterUnitKinds(Catalogue& catalogue) {
     RegisterGeneratorListKind(catalogue);
     RegisterGeneratorDataKinds(catalogue);
+    RegisterThermalBidKinds(catalogue);
+    RegisterThermalPlantKinds(catalogue);
     RegisterFuelKinds(catalogue);
     RegisterEmissionKinds(catalogue);
     RegisterStorageKinds(catalogue);

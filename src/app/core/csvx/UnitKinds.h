@@ -6,6 +6,8 @@
 
 namespace tq::csvx {
 
+void RegisterThermalBidKinds(Catalogue& catalogue);
+void RegisterThermalPlantKinds(Catalogue& catalogue);
 void RegisterFuelKinds(Catalogue& catalogue);
 void RegisterEmissionKinds(Catalogue& catalogue);
 void RegisterGeneratorListKind(Catalogue& catalogue);
