@@ -45,6 +45,10 @@ void ImportLog::Line(const std::string& text) {
     ++m_lines;
 }
 
+void ImportLog::Head(const std::string& text) {
+    if (m_out.is_open()) m_out << text << "\r\n";
+}
+
 void ImportLog::Quoted(const std::vector<std::string>& fields, const std::string& reason) {
     std::vector<XValue> values;
     for (const auto& f : fields) values.push_back(XValue::Text(f));

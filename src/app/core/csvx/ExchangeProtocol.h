@@ -79,6 +79,8 @@ public:
     ImportLog() = default;
     void Create(const std::string& casePath);
     void Line(const std::string& text);
+    // A head line of the log: written, not counted as a rejection.
+    void Head(const std::string& text);
     // Quoted form: the record's fields as texts, then the reason.
     void Quoted(const std::vector<std::string>& fields, const std::string& reason);
     // Plain form: the reason, then the fields joined by ",".

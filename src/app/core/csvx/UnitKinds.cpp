@@ -5,6 +5,7 @@ namespace tq::csvx {
 void RegisterUnitKinds(Catalogue& catalogue) {
     RegisterGeneratorListKind(catalogue);
     RegisterGeneratorDataKinds(catalogue);
+    RegisterIOCurveKind(catalogue);
     RegisterThermalBidKinds(catalogue);
     RegisterThermalPlantKinds(catalogue);
     RegisterFuelKinds(catalogue);

@@ -6,6 +6,7 @@
 
 namespace tq::csvx {
 
+void RegisterIOCurveKind(Catalogue& catalogue);
 void RegisterThermalBidKinds(Catalogue& catalogue);
 void RegisterThermalPlantKinds(Catalogue& catalogue);
 void RegisterFuelKinds(Catalogue& catalogue);
