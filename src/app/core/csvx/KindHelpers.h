@@ -53,6 +53,16 @@ private:
     std::map<std::string, db::Value> m_keys;
 };
 
+// Writes the twelve monthly values of a unit, data type and year: the first
+// row of that key is updated, or a row is added (monthly variable schedules).
+void UpsertMonthlyValues(db::Connection& db, const db::Value& generatorKey, const db::Value& dataType,
+                         const db::Value& year, const db::Params& values);
+
+// Writes a two-pass reader's outcome when its check pass logged lines: the
+// question "Error was found from import file." / "Open log file?", then
+// stops the import with nothing changed.
+[[noreturn]] void StopAfterCheckPass(ImportSession& s);
+
 // A field converted for storing: the record's file and line named in the
 // error ("System error:IOCurve.csv line 9, MinCap: 'abc' is not a number").
 db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,

@@ -6,6 +6,7 @@ void RegisterUnitKinds(Catalogue& catalogue) {
     RegisterGeneratorListKind(catalogue);
     RegisterGeneratorDataKinds(catalogue);
     RegisterIOCurveKind(catalogue);
+    RegisterThermalScheduleKinds(catalogue);
     RegisterThermalBidKinds(catalogue);
     RegisterThermalPlantKinds(catalogue);
     RegisterFuelKinds(catalogue);

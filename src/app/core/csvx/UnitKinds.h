@@ -7,6 +7,7 @@
 namespace tq::csvx {
 
 void RegisterIOCurveKind(Catalogue& catalogue);
+void RegisterThermalScheduleKinds(Catalogue& catalogue);
 void RegisterThermalBidKinds(Catalogue& catalogue);
 void RegisterThermalPlantKinds(Catalogue& catalogue);
 void RegisterFuelKinds(Catalogue& catalogue);
