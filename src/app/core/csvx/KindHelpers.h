@@ -58,6 +58,16 @@ private:
 void UpsertMonthlyValues(db::Connection& db, const db::Value& generatorKey, const db::Value& dataType,
                          const db::Value& year, const db::Params& values);
 
+// The texts of a monthly-variable kind (thermal or hydro units).
+struct MonthlyKind {
+    int generatorType;
+    bool byName;     // the writer orders the units by name (else as the table holds them)
+    bool lineTest;   // keyword alone and the line test (else the warning field and the field test)
+    std::string confirm, title, exportTitle, dataTypeHeader, valueReason, yearReason, unitReason;
+};
+Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
+Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
+
 // Writes a two-pass reader's outcome when its check pass logged lines: the
 // question "Error was found from import file." / "Open log file?", then
 // stops the import with nothing changed.

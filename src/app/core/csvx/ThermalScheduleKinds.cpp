@@ -23,19 +23,23 @@ bool IsNullText(const std::string& f) {
     return t.empty() || ToUpper(t) == "#NULL#";
 }
 
-// ---- Monthly variable schedules ----
+// ---- Monthly variable schedules (thermal and hydro) ----
 
-Outcome ImportThermalMonthlyVarSchedule(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+}  // namespace
+
+Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& k) {
     ImportSpec spec;
-    spec.confirm = "Continue to import may change all the existing thermal monthly variables!\r\nAre you sure to continue?";
+    spec.confirm = k.confirm + "\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
-    spec.confirmTitle = spec.title = "Import Thermal Monthly Variable Schedules";
+    spec.confirmTitle = spec.title = k.title;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
+    spec.test = k.lineTest ? KeywordTest::Line : KeywordTest::Field;
     spec.skipLines = 2;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 1 ORDER BY rowid");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = " +
+                                        std::to_string(k.generatorType) + " ORDER BY rowid");
         Fields f;
         while (s.file.ReadRecord(16, f)) {
             // Data type and year numbers, the months numbers or Null, none negative.
@@ -44,22 +48,21 @@ Outcome ImportThermalMonthlyVarSchedule(ExchangeEnv& env, const CatalogueEntry& 
             for (std::size_t i = 2; i < 16 && numeric; ++i)
                 if (IsNumberText(f[i]) && static_cast<float>(ToNumber(f[i])) < 0) numeric = false;
             if (!numeric) {
-                s.log.Quoted(f, ": Except the first two, an input item must be a non-negative numeric value");
+                s.log.Quoted(f, k.valueReason);
                 continue;
             }
+            // Four digits, or the value 0.
             const std::string year = Trim(f[3]);
-            if (!IsNullText(f[3]) && year.size() != 4 && !(year.find_first_not_of('0') == std::string::npos)) {
-                s.log.Quoted(f, ": Input item 'Year' must be a 4-digit number");
-                continue;
-            }
-            if (!IsNullText(f[3]) && year.size() == 4 && year.find_first_not_of("0123456789") != std::string::npos) {
-                s.log.Quoted(f, ": Input item 'Year' must be a 4-digit number");
+            const bool zero = !IsNullText(f[3]) && ToNumber(year) == 0;
+            const bool fourDigits = year.size() == 4 && year.find_first_not_of("0123456789") == std::string::npos;
+            if (!IsNullText(f[3]) && !zero && !fourDigits) {
+                s.log.Quoted(f, k.yearReason);
                 continue;
             }
             s.progress.Step();
             const auto unit = units.Find(f[0]);
             if (!unit) {
-                s.log.Quoted(f, ": Generator name is not a thermal unit of the case");
+                s.log.Quoted(f, k.unitReason);
                 continue;
             }
             db::Params values;
@@ -70,30 +73,52 @@ Outcome ImportThermalMonthlyVarSchedule(ExchangeEnv& env, const CatalogueEntry& 
     });
 }
 
+Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& k) {
+    return RunExport(env, {e.ProposedFile(e.item, false), k.exportTitle}, [&](ExchangeWriter& w, Progress& p) {
+        if (k.lineTest) w.Quoted({XValue::Text(e.keyword)});
+        else WriteKeywordLine(w, e.keyword);
+        Fields head{"Generator Name", "DataTypeName", k.dataTypeHeader, "Year"};
+        for (const char* m : kMonths) head.push_back(m);
+        WriteTexts(w, head);
+        const std::string type = std::to_string(k.generatorType);
+        const auto rows = QueryRows(
+            env.db,
+            "SELECT g.GeneratorName, (SELECT t.DataTypeDesc FROM MonthlyVariableScheduleType t WHERE "
+            "t.DataTypeID = m.DataTypeID AND t.GeneratorType = " + type + " ORDER BY t.rowid LIMIT 1), "
+            "m.DataTypeID, m.Year, m.V1, m.V2, m.V3, m.V4, m.V5, m.V6, m.V7, m.V8, m.V9, m.V10, m.V11, "
+            "m.V12 FROM Generator g INNER JOIN MonthlyVariableSchedule m ON m.GeneratorKey = g.GeneratorKey "
+            "WHERE g.GeneratorType = " + type + " AND EXISTS (SELECT 1 FROM MonthlyVariableScheduleType t WHERE "
+            "t.DataTypeID = m.DataTypeID AND t.GeneratorType = " + type + ") ORDER BY " +
+            (k.byName ? "g.GeneratorName, g.GeneratorKey" : "g.rowid") + ", m.DataTypeID, m.Year, m.rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            std::vector<XValue> line{XValue::Of(r[0]), XValue::Of(r[1])};
+            for (std::size_t i = 2; i < r.size(); ++i) line.push_back(XValue::Number(r[i]));
+            w.Quoted(line);
+            p.Step();
+        }
+    });
+}
+
+namespace {
+
+const MonthlyKind kThermalMonthly{1,
+                                  true,
+                                  false,
+                                  "Continue to import may change all the existing thermal monthly variables!",
+                                  "Import Thermal Monthly Variable Schedules",
+                                  "Export Thermal Monthly Variable Schedules",
+                                  "DataTypeID",
+                                  ": Except the first two, an input item must be a non-negative numeric value",
+                                  ": Input item 'Year' must be a 4-digit number",
+                                  ": Generator name is not a thermal unit of the case"};
+
+Outcome ImportThermalMonthlyVarSchedule(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportMonthlyVariables(env, e, kThermalMonthly);
+}
+
 Outcome ExportThermalMonthlyVarSchedule(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "Export Thermal Monthly Variable Schedules"},
-                     [&](ExchangeWriter& w, Progress& p) {
-                         WriteKeywordLine(w, e.keyword);
-                         Fields head{"Generator Name", "DataTypeName", "DataTypeID", "Year"};
-                         for (const char* m : kMonths) head.push_back(m);
-                         WriteTexts(w, head);
-                         const auto rows = QueryRows(
-                             env.db,
-                             "SELECT g.GeneratorName, (SELECT t.DataTypeDesc FROM MonthlyVariableScheduleType t WHERE "
-                             "t.DataTypeID = m.DataTypeID AND t.GeneratorType = 1 ORDER BY t.rowid LIMIT 1), "
-                             "m.DataTypeID, m.Year, m.V1, m.V2, m.V3, m.V4, m.V5, m.V6, m.V7, m.V8, m.V9, m.V10, m.V11, "
-                             "m.V12 FROM Generator g INNER JOIN MonthlyVariableSchedule m ON m.GeneratorKey = g.GeneratorKey "
-                             "WHERE g.GeneratorType = 1 AND EXISTS (SELECT 1 FROM MonthlyVariableScheduleType t WHERE "
-                             "t.DataTypeID = m.DataTypeID AND t.GeneratorType = 1) "
-                             "ORDER BY g.GeneratorName, g.GeneratorKey, m.DataTypeID, m.Year, m.rowid");
-                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-                         for (const auto& r : rows) {
-                             std::vector<XValue> line{XValue::Of(r[0]), XValue::Of(r[1])};
-                             for (std::size_t i = 2; i < r.size(); ++i) line.push_back(XValue::Number(r[i]));
-                             w.Quoted(line);
-                             p.Step();
-                         }
-                     });
+    return ExportMonthlyVariables(env, e, kThermalMonthly);
 }
 
 // ---- Maintenance ----

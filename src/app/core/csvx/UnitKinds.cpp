@@ -9,6 +9,8 @@ void RegisterUnitKinds(Catalogue& catalogue) {
     RegisterThermalScheduleKinds(catalogue);
     RegisterThermalBidKinds(catalogue);
     RegisterThermalPlantKinds(catalogue);
+    RegisterHydroKinds(catalogue);
+    RegisterHydroScheduleKinds(catalogue);
     RegisterFuelKinds(catalogue);
     RegisterEmissionKinds(catalogue);
     RegisterStorageKinds(catalogue);

@@ -10,6 +10,8 @@ void RegisterIOCurveKind(Catalogue& catalogue);
 void RegisterThermalScheduleKinds(Catalogue& catalogue);
 void RegisterThermalBidKinds(Catalogue& catalogue);
 void RegisterThermalPlantKinds(Catalogue& catalogue);
+void RegisterHydroKinds(Catalogue& catalogue);
+void RegisterHydroScheduleKinds(Catalogue& catalogue);
 void RegisterFuelKinds(Catalogue& catalogue);
 void RegisterEmissionKinds(Catalogue& catalogue);
 void RegisterGeneratorListKind(Catalogue& catalogue);
