@@ -33,8 +33,8 @@ void Progress::Finish() {
     Show();
 }
 
-void ImportLog::Create(const std::string& casePath) {
-    m_path = casePath + "/" + kImportLogName;
+void ImportLog::Create(const std::string& casePath, const std::string& name) {
+    m_path = casePath + "/" + name;
     m_out.open(m_path, std::ios::binary | std::ios::trunc);
     if (!m_out) throw ExchangeError("cannot write '" + m_path + "'");
     m_lines = 0;
@@ -118,7 +118,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         return Outcome::Failed;
     };
     try {
-        if (spec.keepsLog) log.Create(env.casePath);
+        if (spec.keepsLog) log.Create(env.casePath, spec.logName);
         ExchangeReader file(*path);
         std::string line1;
         const bool hasLine = file.ReadLine(line1);

@@ -73,11 +73,13 @@ private:
     ProgressState m_state;
 };
 
+inline constexpr const char* kImportLogName = "Import_Log.txt";
+
 // Import_Log.txt in the case folder, created anew.
 class ImportLog {
 public:
     ImportLog() = default;
-    void Create(const std::string& casePath);
+    void Create(const std::string& casePath, const std::string& name = kImportLogName);
     void Line(const std::string& text);
     // A head line of the log: written, not counted as a rejection.
     void Head(const std::string& text);
@@ -95,7 +97,6 @@ private:
     int m_lines = 0;
 };
 
-inline constexpr const char* kImportLogName = "Import_Log.txt";
 inline constexpr const char* kReaderFilter = "(*.csv)|*.csv";
 inline constexpr const char* kWriterFilter = "*.csv|*.csv";
 inline constexpr const char* kDataWarning = "Please don't change this row, otherwise this file may not be valid anymore!";
@@ -109,6 +110,7 @@ struct ImportSpec {
     std::string confirmTitle;
     std::string proposedFile;                      // the open dialog's proposed name
     bool keepsLog = true;
+    std::string logName = kImportLogName;          // the log's file name in the case folder
     KeywordTest test = KeywordTest::Field;
     std::string keyword;
     std::string formatMessage = "Selected file is not in the proper format!";  // field test failed

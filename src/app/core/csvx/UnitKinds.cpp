@@ -11,6 +11,8 @@ void RegisterUnitKinds(Catalogue& catalogue) {
     RegisterThermalPlantKinds(catalogue);
     RegisterHydroKinds(catalogue);
     RegisterHydroScheduleKinds(catalogue);
+    RegisterPumpedStorageKinds(catalogue);
+    RegisterHourlyResourceKinds(catalogue);
     RegisterFuelKinds(catalogue);
     RegisterEmissionKinds(catalogue);
     RegisterStorageKinds(catalogue);

@@ -12,6 +12,8 @@ void RegisterThermalBidKinds(Catalogue& catalogue);
 void RegisterThermalPlantKinds(Catalogue& catalogue);
 void RegisterHydroKinds(Catalogue& catalogue);
 void RegisterHydroScheduleKinds(Catalogue& catalogue);
+void RegisterPumpedStorageKinds(Catalogue& catalogue);
+void RegisterHourlyResourceKinds(Catalogue& catalogue);
 void RegisterFuelKinds(Catalogue& catalogue);
 void RegisterEmissionKinds(Catalogue& catalogue);
 void RegisterGeneratorListKind(Catalogue& catalogue);
