@@ -5,6 +5,7 @@
 #include "common/db/Statement.h"
 
 #include <memory>
+#include <optional>
 
 namespace tq::csvx {
 
@@ -110,18 +111,21 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
 
     ImportLog log;
     Progress progress(env.progress);
-    const auto systemError = [&](const std::string& what) {
+    std::optional<ExchangeReader> file;
+    const auto systemError = [&](std::string what) {
         log.Close();
         if (progress.State().visible) progress.Finish();
+        // Every error names the file and the line where reading stood.
+        if (file && what.rfind(file->FileName() + " line ", 0) != 0) what = file->Where() + ", " + what;
         env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information,
                               spec.errorTitled ? spec.title : std::string());
         return Outcome::Failed;
     };
     try {
         if (spec.keepsLog) log.Create(env.casePath, spec.logName);
-        ExchangeReader file(*path);
+        file.emplace(*path);
         std::string line1;
-        const bool hasLine = file.ReadLine(line1);
+        const bool hasLine = file->ReadLine(line1);
         if (spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) {
             env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, spec.title);
             return Outcome::Failed;
@@ -134,16 +138,16 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         int skip = spec.skipLines - 1;
         if (spec.headerTest) {
             std::string line2;
-            if (!file.ReadLine(line2) || !spec.headerTest(line2)) {
+            if (!file->ReadLine(line2) || !spec.headerTest(line2)) {
                 env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, spec.title);
                 return Outcome::Failed;
             }
             --skip;
         }
-        file.SkipLines(skip);
+        file->SkipLines(skip);
 
         ImportTransaction transaction(env.db);
-        ImportSession session{env, file, log, progress, spec};
+        ImportSession session{env, *file, log, progress, spec};
         try {
             records(session);
         } catch (const ImportStop& stop) {
