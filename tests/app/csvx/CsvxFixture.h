@@ -15,6 +15,10 @@
 namespace tq::test {
 
 class CsvxCase : public ::testing::Test {
+public:
+    // The lines of two dumps that differ (empty when they are equal).
+    static std::string DumpDifference(const std::string& before, const std::string& after);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -25,8 +29,6 @@ protected:
     // The lines of a file (CR LF removed).
     std::vector<std::string> FileLines(const std::string& path) const;
     std::string Dump();
-    // The lines of two dumps that differ (empty when they are equal).
-    static std::string DumpDifference(const std::string& before, const std::string& after);
     std::string Path(const std::string& name) const { return (m_folder / name).string(); }
     std::string LogText() const { return ReadFile(Path("Import_Log.txt")); }
 

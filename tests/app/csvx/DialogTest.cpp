@@ -29,8 +29,9 @@ TEST(CsvxCatalogue, HoldsEveryDialogEntryOnceInDialogOrder) {
         EXPECT_TRUE(kinds.insert(e.kind).second) << e.kind;
         // Every listed entry is offered by its category's item list.
         const auto items = c.Items(e.category);
-        if (e.listed && e.item != "*")
+        if (e.listed && e.item != "*") {
             EXPECT_NE(std::find(items.begin(), items.end(), e.item), items.end()) << e.category << "/" << e.item;
+        }
     }
     EXPECT_EQ(listed, 102);
     const auto* owner = c.FindKind("ContingencyOwnershipCsv");

@@ -71,7 +71,9 @@ TEST_F(ThermalScheduleExchange, MonthlyYearsAndValues) {
         const Outcome o = Import("ThermalMonthlyVarScheduleCsv", file,
                                  c.accepted ? std::vector<MsgResult>{} : std::vector<MsgResult>{MsgResult::No});
         EXPECT_EQ(o, c.accepted ? Outcome::Imported : Outcome::Rejected) << c.year;
-        if (!c.accepted) EXPECT_NE(LogText().find(": Input item 'Year' must be a 4-digit number"), std::string::npos);
+        if (!c.accepted) {
+            EXPECT_NE(LogText().find(": Input item 'Year' must be a 4-digit number"), std::string::npos);
+        }
     }
     // One bad line is logged; the unknown unit is logged too; the good line is stored, twice the same key updates.
     const std::string file = WriteFile(

@@ -28,14 +28,6 @@ struct RecordError {
     std::string what;
 };
 
-double Number(const std::string& field, const char* column) {
-    try {
-        return ToNumber(field);
-    } catch (const ExchangeError&) {
-        throw RecordError{std::string(column) + ": '" + field + "' is not a number"};
-    }
-}
-
 db::Value Stored(const std::string& field, const char* column) {
     try {
         return NumberField(field);
@@ -186,8 +178,13 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                 const bool exists = typeOf.Step();
                 const db::Value oldType = exists ? typeOf.GetValue(0) : db::Value();
                 typeOf.Reset();
-                const double outage = std::nearbyint(std::max(1.0, static_cast<double>(static_cast<float>(
-                                                                         Number(f[15], "Outage Duration(Hr)")))));
+                // At least one hour (a Null duration stays Null).
+                const db::Value outageRead = Stored(f[15], "Outage Duration(Hr)");
+                const db::Value outage =
+                    outageRead.IsNull()
+                        ? db::Value()
+                        : db::Value(static_cast<long long>(std::nearbyint(
+                              std::max(1.0, static_cast<double>(static_cast<float>(outageRead.AsDouble()))))));
                 db::Params values{key,
                                   f[1],
                                   bus,
@@ -201,7 +198,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   DateValue(f[12], "Retirement Date"),
                                   status.value_or(db::Value(0)),
                                   Stored(f[14], "FOR"),
-                                  static_cast<long long>(outage),
+                                  outage,
                                   ToUpper(f[16]).find("TRUE") != std::string::npos,
                                   Stored(f[17], "InitialDispatch(MW)"),
                                   Stored(f[18], "MinCap(MW)"),
