@@ -5,6 +5,8 @@
 #include "app/core/csvx/UnitKinds.h"
 #include "app/core/shell/PublicCalendar.h"
 
+#include <set>
+
 namespace tq::csvx {
 
 namespace {
@@ -321,6 +323,11 @@ Outcome ImportEmissionGroup(ExchangeEnv& env) {
             s.log.Line(QuotedLine({XValue::Text("No thermal generator defined!")}));
             return;
         }
+        std::set<std::int32_t> defined;
+        db::Statement addDef =
+            env.db.Prepare("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) VALUES (?1, ?2, ?3)");
+        db::Statement addMember = env.db.Prepare(
+            "INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) VALUES (?1, ?2, ?3, ?4)");
         Fields f;
         while (s.file.ReadRecord(5, f)) {
             if (Trim(f[0]).empty()) continue;
@@ -340,12 +347,14 @@ Outcome ImportEmissionGroup(ExchangeEnv& env) {
                 s.log.Quoted(f, ": Generator can't be found! ");
                 continue;
             }
-            if (env.db.Scalar("SELECT count(*) FROM EmissionGroupDef WHERE EmGroupID = ?1", {id}).AsInt64() == 0)
-                env.db.Execute("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) VALUES (?1, ?2, ?3)",
-                               {id, Trim(f[1]), *type});
-            env.db.Execute(
-                "INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) VALUES (?1, ?2, ?3, ?4)",
-                {id, *type, *unit, NumberAt(s, f, 4, "Percentage")});
+            if (defined.insert(id).second) {
+                addDef.Reset();
+                addDef.BindAll({id, Trim(f[1]), *type});
+                addDef.Execute();
+            }
+            addMember.Reset();
+            addMember.BindAll({id, *type, *unit, NumberAt(s, f, 4, "Percentage")});
+            addMember.Execute();
         }
     });
 }

@@ -54,9 +54,10 @@ void CompleteUnitTables(db::Connection& db, Progress& p) {
         return " WHERE GeneratorKey IN (SELECT GeneratorKey FROM Generator WHERE GeneratorType <> " +
                std::to_string(type) + ")";
     };
+    // "NOT IN" lets the database index the keys of the table once.
     const auto without = [](const char* table) {
-        return std::string(" FROM Generator g WHERE g.GeneratorType = 1 AND NOT EXISTS (SELECT 1 FROM ") + table +
-               " t WHERE t.GeneratorKey = g.GeneratorKey)";
+        return std::string(" FROM Generator g WHERE g.GeneratorType = 1 AND g.GeneratorKey NOT IN (SELECT GeneratorKey FROM ") +
+               table + " WHERE GeneratorKey IS NOT NULL)";
     };
     db.Execute("DELETE FROM BidCurve" + of(1));
     db.Execute("INSERT INTO BidCurve (GeneratorKey, MinInputBid) SELECT g.GeneratorKey, 0" + without("BidCurve"));
@@ -89,21 +90,21 @@ void CompleteUnitTables(db::Connection& db, Progress& p) {
     db.Execute("DELETE FROM EmissionGroup" + of(1));
     db.Execute("INSERT INTO EmissionGroup (GeneratorKey, EmGroupID, EmissionID, Percentage) "
                "SELECT g.GeneratorKey, d.EmGroupID, d.EmissionID, 1.0 FROM Generator g, EmissionGroupDef d "
-               "WHERE g.GeneratorType = 1 AND instr(upper(d.EmGroupName), 'SYSTEM') > 0 AND NOT EXISTS "
-               "(SELECT 1 FROM EmissionGroup e WHERE e.GeneratorKey = g.GeneratorKey AND e.EmGroupID = d.EmGroupID) "
+               "WHERE g.GeneratorType = 1 AND instr(upper(d.EmGroupName), 'SYSTEM') > 0 AND (g.GeneratorKey, d.EmGroupID) "
+               "NOT IN (SELECT GeneratorKey, EmGroupID FROM EmissionGroup WHERE GeneratorKey IS NOT NULL AND EmGroupID IS NOT NULL) "
                "ORDER BY d.rowid, g.GeneratorKey");
     p.Step();
     db.Execute("DELETE FROM GenMaint" + of(1));
     p.Step();
     db.Execute("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID) "
                "SELECT g.GeneratorKey, t.DataTypeID FROM Generator g INNER JOIN MonthlyVariableScheduleType t "
-               "ON t.GeneratorType = g.GeneratorType WHERE NOT EXISTS "
-               "(SELECT 1 FROM MonthlyVariableSchedule m WHERE m.GeneratorKey = g.GeneratorKey) "
+               "ON t.GeneratorType = g.GeneratorType WHERE g.GeneratorKey NOT IN "
+               "(SELECT GeneratorKey FROM MonthlyVariableSchedule WHERE GeneratorKey IS NOT NULL) "
                "ORDER BY g.GeneratorKey, t.rowid");
     p.Step();
     const auto typed = [](int type, const char* table) {
-        return " FROM Generator g WHERE g.GeneratorType = " + std::to_string(type) + " AND NOT EXISTS (SELECT 1 FROM " +
-               table + " t WHERE t.GeneratorKey = g.GeneratorKey)";
+        return " FROM Generator g WHERE g.GeneratorType = " + std::to_string(type) +
+               " AND g.GeneratorKey NOT IN (SELECT GeneratorKey FROM " + table + " WHERE GeneratorKey IS NOT NULL)";
     };
     db.Execute("DELETE FROM PumpedStorage" + of(3));
     db.Execute("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency) SELECT g.GeneratorKey, 0.8" +

@@ -4,6 +4,7 @@
 #include "app/core/csvx/UnitKinds.h"
 
 #include <cmath>
+#include <map>
 
 namespace tq::csvx {
 
@@ -80,8 +81,29 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                    "Otherwise this importing function will not work properly.");
         s.log.Head(std::string(166, '='));
         const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY rowid");
+        // The rows of each table by unit key, loaded once.
+        std::map<std::string, std::map<long long, std::vector<long long>>> rowsOf;
+        for (const char* table : {"Generator", "IOCurve", "FuelSwitch", "FuelAssignment"}) {
+            auto& rows = rowsOf[table];
+            db::Statement st = env.db.Prepare(std::string("SELECT GeneratorKey, rowid FROM ") + table +
+                                              " WHERE GeneratorKey IS NOT NULL ORDER BY rowid");
+            while (st.Step()) rows[st.GetInt64(0)].push_back(st.GetInt64(1));
+        }
         const auto has = [&](const char* table, const db::Value& key) {
-            return env.db.Scalar(std::string("SELECT count(*) FROM ") + table + " WHERE GeneratorKey = ?1", {key}).AsInt64() > 0;
+            return !key.IsNull() && rowsOf[table].count(key.AsInt64()) > 0;
+        };
+        // Runs an update of a table's rows of the key (?1 is the rowid).
+        std::map<std::string, db::Statement> prepared;
+        const auto update = [&](const char* table, const std::string& sql, db::Params values, const db::Value& key) {
+            auto it = prepared.find(sql);
+            if (it == prepared.end()) it = prepared.emplace(sql, env.db.Prepare(sql)).first;
+            db::Statement& st = it->second;
+            for (long long row : rowsOf[table][key.AsInt64()]) {
+                values[0] = db::Value(row);
+                st.Reset();
+                st.BindAll(values);
+                st.Execute();
+            }
         };
         const auto count = env.db.Scalar("SELECT count(*) FROM IOCurve").AsInt64();
         s.progress.Start(count > 0 ? static_cast<int>(std::min<long long>(count, 1 << 30)) : 100);
@@ -115,43 +137,44 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             const auto num = [&](std::size_t i) { return NumberAt(s, f, i, kHeader[i]); };
             const db::Value maxCap = num(4);
             // Generator: default fuel (an empty name keeps it) and maximum capacity.
-            env.db.Execute("UPDATE Generator SET FuelID = coalesce(?2, FuelID), PSSEMaxCap = ?3 WHERE GeneratorKey = ?1",
-                           {key, fuel.value_or(db::Value()), maxCap});
+            update("Generator", "UPDATE Generator SET FuelID = coalesce(?2, FuelID), PSSEMaxCap = ?3 WHERE rowid = ?1",
+                   {key, fuel.value_or(db::Value()), maxCap}, key);
             // The curve: own blocks, or the template scaled by the maximum capacity.
             if (ownBlocks) {
                 db::Params v{key, IsNullText(f[2]) ? db::Value() : num(2), num(3), num(5), num(6)};
                 for (std::size_t i = 7; i <= 18; ++i) v.push_back(num(i));
-                env.db.Execute("UPDATE IOCurve SET IOCurveTemplateID = ?2, NumBlock = ?3, MinCap = ?4, MinInput = ?5, "
-                               "IncCap2 = ?6, IncHR2 = ?7, IncCap3 = ?8, IncHR3 = ?9, IncCap4 = ?10, IncHR4 = ?11, "
-                               "IncCap5 = ?12, IncHR5 = ?13, IncCap6 = ?14, IncHR6 = ?15, IncCap7 = ?16, IncHR7 = ?17 "
-                               "WHERE GeneratorKey = ?1",
-                               v);
+                update("IOCurve",
+                       "UPDATE IOCurve SET IOCurveTemplateID = ?2, NumBlock = ?3, MinCap = ?4, MinInput = ?5, "
+                       "IncCap2 = ?6, IncHR2 = ?7, IncCap3 = ?8, IncHR3 = ?9, IncCap4 = ?10, IncHR4 = ?11, "
+                       "IncCap5 = ?12, IncHR5 = ?13, IncCap6 = ?14, IncHR6 = ?15, IncCap7 = ?16, IncHR7 = ?17 "
+                       "WHERE rowid = ?1",
+                       v, key);
             } else {
                 const db::Value templateId = num(2);
-                env.db.Execute(
+                update("IOCurve",
                     "UPDATE IOCurve SET (IOCurveTemplateID, NumBlock, MinInput, IncHR2, IncHR3, IncHR4, IncHR5, IncHR6, "
                     "IncHR7, MinCap, IncCap2, IncCap3, IncCap4, IncCap5, IncCap6, IncCap7) = (SELECT t.IOCurveTemplateID, "
                     "t.NumBlock, t.MinInput, t.IncHR2, t.IncHR3, t.IncHR4, t.IncHR5, t.IncHR6, t.IncHR7, ?3 * t.MinCap, "
                     "?3 * t.IncCap2, ?3 * t.IncCap3, ?3 * t.IncCap4, ?3 * t.IncCap5, ?3 * t.IncCap6, ?3 * t.IncCap7 "
                     "FROM IOTemplate t WHERE t.IOCurveTemplateID = ?2 ORDER BY t.rowid LIMIT 1) "
-                    "WHERE GeneratorKey = ?1 AND EXISTS (SELECT 1 FROM IOTemplate WHERE IOCurveTemplateID = ?2)",
-                    {key, templateId, maxCap});
+                    "WHERE rowid = ?1 AND EXISTS (SELECT 1 FROM IOTemplate WHERE IOCurveTemplateID = ?2)",
+                    {key, templateId, maxCap}, key);
             }
-            env.db.Execute("UPDATE IOCurve SET SummerCapMultiplier = ?2, CommitmentType = ?3, \"Estimated CF\" = ?4, "
+            update("IOCurve", "UPDATE IOCurve SET SummerCapMultiplier = ?2, CommitmentType = ?3, \"Estimated CF\" = ?4, "
                            "UseBid = ?5, STCAP = ?6, RampRate = ?7, SpinMW = ?8, RampDownRate = ?9, QuickStart = ?10, "
-                           "ReserveTypeProvided = ?11 WHERE GeneratorKey = ?1",
+                           "ReserveTypeProvided = ?11 WHERE rowid = ?1",
                            {key, num(20), num(21), num(22), YesNoField(f[23]), num(24), num(25), num(26), num(46),
-                            YesNoField(f[47]), num(48)});
-            env.db.Execute("UPDATE FuelSwitch SET SecondaryFuel = coalesce(?2, SecondaryFuel), FSWEnabled = ?3, "
-                           "CAP_Multiplier = ?4, HR_Multiplier = ?5, FSW_TOL = ?6 WHERE GeneratorKey = ?1",
-                           {key, second.value_or(db::Value()), YesNoField(f[28]), num(29), num(30), num(31)});
+                            YesNoField(f[47]), num(48)}, key);
+            update("FuelSwitch", "UPDATE FuelSwitch SET SecondaryFuel = coalesce(?2, SecondaryFuel), FSWEnabled = ?3, "
+                           "CAP_Multiplier = ?4, HR_Multiplier = ?5, FSW_TOL = ?6 WHERE rowid = ?1",
+                   {key, second.value_or(db::Value()), YesNoField(f[28]), num(29), num(30), num(31)}, key);
             db::Params shares{key};
             for (std::size_t i = 32; i <= 45; ++i) shares.push_back(num(i));
-            env.db.Execute("UPDATE FuelAssignment SET PctPrim_MinCap = ?2, PctSecd_MinCap = ?3, PctPrim_IncCap2 = ?4, "
+            update("FuelAssignment", "UPDATE FuelAssignment SET PctPrim_MinCap = ?2, PctSecd_MinCap = ?3, PctPrim_IncCap2 = ?4, "
                            "PctSecd_IncCap2 = ?5, PctPrim_IncCap3 = ?6, PctSecd_IncCap3 = ?7, PctPrim_IncCap4 = ?8, "
                            "PctSecd_IncCap4 = ?9, PctPrim_IncCap5 = ?10, PctSecd_IncCap5 = ?11, PctPrim_IncCap6 = ?12, "
-                           "PctSecd_IncCap6 = ?13, PctPrim_IncCap7 = ?14, PctSecd_IncCap7 = ?15 WHERE GeneratorKey = ?1",
-                           shares);
+                           "PctSecd_IncCap6 = ?13, PctPrim_IncCap7 = ?14, PctSecd_IncCap7 = ?15 WHERE rowid = ?1",
+                   shares, key);
         }
     });
 }

@@ -8,19 +8,40 @@ void EmptyTable(db::Connection& db, const std::string& table) {
         db.Execute("DELETE FROM sqlite_sequence WHERE name = ?1", {table});
 }
 
-void UpsertMonthlyValues(db::Connection& db, const db::Value& generatorKey, const db::Value& dataType,
-                         const db::Value& year, const db::Params& values) {
+MonthlyRows::MonthlyRows(db::Connection& db)
+    : m_db(db),
+      m_update(db.Prepare("UPDATE MonthlyVariableSchedule SET V1 = ?2, V2 = ?3, V3 = ?4, V4 = ?5, V5 = ?6, V6 = ?7, "
+                          "V7 = ?8, V8 = ?9, V9 = ?10, V10 = ?11, V11 = ?12, V12 = ?13 WHERE rowid = ?1")),
+      m_insert(db.Prepare("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, "
+                          "V7, V8, V9, V10, V11, V12) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                          "?14, ?15)")) {
+    db::Statement st = db.Prepare("SELECT rowid, GeneratorKey, DataTypeID, Year FROM MonthlyVariableSchedule ORDER BY rowid");
+    while (st.Step()) m_rows.emplace(Key(st.GetValue(1), st.GetValue(2), st.GetValue(3)), st.GetInt64(0));
+}
+
+std::string MonthlyRows::Key(const db::Value& k, const db::Value& t, const db::Value& y) {
+    const auto part = [](const db::Value& v) { return v.IsNull() ? std::string("N") : std::to_string(v.AsInt64()); };
+    return part(k) + "|" + part(t) + "|" + part(y);
+}
+
+void MonthlyRows::Upsert(const db::Value& generatorKey, const db::Value& dataType, const db::Value& year,
+                         const db::Params& values) {
+    const std::string key = Key(generatorKey, dataType, year);
+    const auto it = m_rows.find(key);
+    if (it != m_rows.end()) {
+        db::Params p{it->second};
+        p.insert(p.end(), values.begin(), values.end());
+        m_update.Reset();
+        m_update.BindAll(p);
+        m_update.Execute();
+        return;
+    }
     db::Params p{generatorKey, dataType, year};
     p.insert(p.end(), values.begin(), values.end());
-    const int changed = db.Execute(
-        "UPDATE MonthlyVariableSchedule SET V1 = ?4, V2 = ?5, V3 = ?6, V4 = ?7, V5 = ?8, V6 = ?9, V7 = ?10, V8 = ?11, "
-        "V9 = ?12, V10 = ?13, V11 = ?14, V12 = ?15 WHERE rowid = (SELECT min(rowid) FROM MonthlyVariableSchedule "
-        "WHERE GeneratorKey = ?1 AND DataTypeID = ?2 AND Year IS ?3)",
-        p);
-    if (changed == 0)
-        db.Execute("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
-                   "V9, V10, V11, V12) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
-                   p);
+    m_insert.Reset();
+    m_insert.BindAll(p);
+    m_insert.Execute();
+    m_rows.emplace(key, m_db.LastInsertId());
 }
 
 void StopAfterCheckPass(ImportSession& s) {

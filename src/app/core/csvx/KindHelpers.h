@@ -53,10 +53,22 @@ private:
     std::map<std::string, db::Value> m_keys;
 };
 
-// Writes the twelve monthly values of a unit, data type and year: the first
-// row of that key is updated, or a row is added (monthly variable schedules).
-void UpsertMonthlyValues(db::Connection& db, const db::Value& generatorKey, const db::Value& dataType,
-                         const db::Value& year, const db::Params& values);
+// The monthly variable schedule rows by unit, data type and year, loaded
+// once per import: the twelve monthly values of a key update its first row,
+// or a row is added.
+class MonthlyRows {
+public:
+    explicit MonthlyRows(db::Connection& db);
+    void Upsert(const db::Value& generatorKey, const db::Value& dataType, const db::Value& year,
+                const db::Params& values);
+
+private:
+    static std::string Key(const db::Value& k, const db::Value& t, const db::Value& y);
+    db::Connection& m_db;
+    std::map<std::string, std::int64_t> m_rows;  // key → first rowid
+    db::Statement m_update;
+    db::Statement m_insert;
+};
 
 // The texts of a monthly-variable kind (thermal or hydro units).
 struct MonthlyKind {

@@ -40,6 +40,7 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
         s.progress.Start();
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = " +
                                         std::to_string(k.generatorType) + " ORDER BY rowid");
+        MonthlyRows rows(env.db);
         Fields f;
         while (s.file.ReadRecord(16, f)) {
             // Data type and year numbers, the months numbers or Null, none negative.
@@ -67,8 +68,8 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
             }
             db::Params values;
             for (std::size_t m = 0; m < 12; ++m) values.push_back(NumberAt(s, f, 4 + m, kMonths[m]));
-            UpsertMonthlyValues(env.db, *unit, Int16At(s, f, 2, "DataTypeID"),
-                                IsNullText(f[3]) ? db::Value() : db::Value(Int16At(s, f, 3, "Year")), values);
+            rows.Upsert(*unit, Int16At(s, f, 2, "DataTypeID"),
+                        IsNullText(f[3]) ? db::Value() : db::Value(Int16At(s, f, 3, "Year")), values);
         }
     });
 }
@@ -83,12 +84,11 @@ Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
         const std::string type = std::to_string(k.generatorType);
         const auto rows = QueryRows(
             env.db,
-            "SELECT g.GeneratorName, (SELECT t.DataTypeDesc FROM MonthlyVariableScheduleType t WHERE "
-            "t.DataTypeID = m.DataTypeID AND t.GeneratorType = " + type + " ORDER BY t.rowid LIMIT 1), "
-            "m.DataTypeID, m.Year, m.V1, m.V2, m.V3, m.V4, m.V5, m.V6, m.V7, m.V8, m.V9, m.V10, m.V11, "
-            "m.V12 FROM Generator g INNER JOIN MonthlyVariableSchedule m ON m.GeneratorKey = g.GeneratorKey "
-            "WHERE g.GeneratorType = " + type + " AND EXISTS (SELECT 1 FROM MonthlyVariableScheduleType t WHERE "
-            "t.DataTypeID = m.DataTypeID AND t.GeneratorType = " + type + ") ORDER BY " +
+            "SELECT g.GeneratorName, t.DataTypeDesc, m.DataTypeID, m.Year, m.V1, m.V2, m.V3, m.V4, m.V5, m.V6, m.V7, "
+            "m.V8, m.V9, m.V10, m.V11, m.V12 FROM Generator g INNER JOIN MonthlyVariableSchedule m ON m.GeneratorKey = "
+            "g.GeneratorKey INNER JOIN (SELECT DataTypeID, DataTypeDesc FROM MonthlyVariableScheduleType WHERE rowid IN "
+            "(SELECT min(rowid) FROM MonthlyVariableScheduleType WHERE GeneratorType = " + type +
+            " GROUP BY DataTypeID)) t ON t.DataTypeID = m.DataTypeID WHERE g.GeneratorType = " + type + " ORDER BY " +
             (k.byName ? "g.GeneratorName, g.GeneratorKey" : "g.rowid") + ", m.DataTypeID, m.Year, m.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
