@@ -98,9 +98,14 @@ int RunCsvCommand(const std::vector<std::string>& args) {
             std::cerr << "tqexchange: no category \"" << args[2] << "\"\n";
             return 1;
         }
+        // Entries the dialog does not list (Contingency Ownership) are reached here by their texts.
+        const tq::csvx::CatalogueEntry* unlisted = nullptr;
         if (!dialog.SelectItem(args[3]) && !(args[3].empty() && dialog.Items().empty())) {
-            std::cerr << "tqexchange: no item \"" << args[3] << "\" in \"" << args[2] << "\"\n";
-            return 1;
+            unlisted = tq::csvx::ExchangeCatalogue().Find(args[2], args[3]);
+            if (unlisted == nullptr || unlisted->listed) {
+                std::cerr << "tqexchange: no item \"" << args[3] << "\" in \"" << args[2] << "\"\n";
+                return 1;
+            }
         }
         tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
         CsvPrompt prompt(args[4], sync);
@@ -110,8 +115,11 @@ int RunCsvCommand(const std::vector<std::string>& args) {
             return false;
         };
         using tq::csvx::Outcome;
-        if (command == "csv-export") return dialog.Export(env) == Outcome::Exported ? 0 : 1;
-        const Outcome outcome = dialog.Import(env);
+        if (command == "csv-export")
+            return (unlisted ? tq::csvx::StartExport(env, *unlisted, args[3]) : dialog.Export(env)) == Outcome::Exported
+                       ? 0
+                       : 1;
+        const Outcome outcome = unlisted ? tq::csvx::StartImport(env, *unlisted, args[3]) : dialog.Import(env);
         return outcome == Outcome::Imported ? 0 : outcome == Outcome::Rejected ? 2 : 1;
     } catch (const std::exception& e) {
         std::cerr << "tqexchange: " << e.what() << "\n";

@@ -167,6 +167,21 @@ TEST_F(CsvxCase, CommandLineListExportAndImport) {
     WriteFile("wrong.csv", {"\"OTHER\"", "", "", "1,\"x\""});
     EXPECT_EQ(run({"csv-import", m_folder.string(), "Fuel", "Fuel List", Path("wrong.csv")}).exitCode, 1);
     EXPECT_EQ(run({"csv-import", m_folder.string(), "Fuel", "No Such", fuels}).exitCode, 1);
+    // --sync answers the maintenance reader's synchronisation question.
+    const std::string maintenance = WriteFile(
+        "m.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"note\"", "\"\"", "h",
+                  "77,\"U\",\"3/1/2021\",\"3/31/2021\",2,\"USER\",\"7/1/2021\",1,\"7/2/2021\",24,0"});
+    for (const char* sync : {"no", "yes"}) {
+        EXPECT_EQ(run({"csv-import", m_folder.string(), "Thermal", "Maintenance", maintenance, "--sync", sync}).exitCode, 0);
+        db::Connection db(Path("TQ Case Template.mdb"));
+        EXPECT_EQ(db.Scalar("SELECT substr(WindowStart, 1, 10) FROM GenMaint").AsText(),
+                  std::string(sync) == "yes" ? "2021-01-01" : "2021-03-01");
+    }
+    // The unlisted Contingency Ownership entry is reached from the command line.
+    const ProgramOutcome owner = run({"csv-export", m_folder.string(), "Ownership", "Contingency Ownership", fuels});
+    EXPECT_EQ(owner.exitCode, 1);
+    EXPECT_NE(owner.console.find("Contingency Ownership is not available in this build."), std::string::npos)
+        << owner.console;
 }
 
 }  // namespace
