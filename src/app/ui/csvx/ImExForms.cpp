@@ -84,9 +84,9 @@ private:
 class TQImExForm : public QDialog {
 public:
     TQImExForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
-               const std::string& strCat)
+               const std::string& strCat, std::function<void(const std::string&)> openFile)
         : QDialog(parent), m_context(context), m_prompt(prompt), m_openers(openers),
-          m_logic(csvx::ExchangeCatalogue(), "") {
+          m_logic(csvx::ExchangeCatalogue(), ""), m_openFile(std::move(openFile)) {
         setObjectName("frmTQImEx");
         setWindowTitle("Import and Export");
         auto* layout = new QVBoxLayout(this);
@@ -195,8 +195,13 @@ private:
         GuiThreadPrompt prompt(m_prompt);
         csvx::ExchangeEnv env{m_context.CaseConnection, prompt, m_context.CasePath, {}, {}, {}, {}};
         env.progress = [this](const csvx::ProgressState& s) { SetProgress(s); };
-        env.openInNotepad = [](const std::string& path) { app::OpenInNotepad(path); };
-        env.openInExcel = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
+        env.openInNotepad = [this](const std::string& path) {
+            OnGuiThread([&] { m_openFile ? m_openFile(path) : app::OpenInNotepad(path); });
+        };
+        env.openInExcel = [this, &prompt](const std::string& path) {
+            if (m_openFile) OnGuiThread([&] { m_openFile(path); });
+            else app::OpenInExcel(path, prompt);
+        };
         env.openForm = [this](const app::FormRequest& request) {
             bool opened = false;
             OnGuiThread([&] {
@@ -238,13 +243,15 @@ private:
     QPushButton* m_export = nullptr;
     QPushButton* m_close = nullptr;
     bool m_filling = false;
+    std::function<void(const std::string&)> m_openFile;
 };
 
 }  // namespace
 
 std::unique_ptr<QDialog> MakeTQImExForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
-                                        app::FormOpeners& openers, const std::string& strCat) {
-    return std::make_unique<TQImExForm>(parent, context, prompt, openers, strCat);
+                                        app::FormOpeners& openers, const std::string& strCat,
+                                        std::function<void(const std::string&)> openFile) {
+    return std::make_unique<TQImExForm>(parent, context, prompt, openers, strCat, std::move(openFile));
 }
 
 void RegisterCsvxForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {

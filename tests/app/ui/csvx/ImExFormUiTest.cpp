@@ -20,7 +20,8 @@ namespace {
 class ImExFormUi : public NetworkFormsUi {
 protected:
     std::unique_ptr<QDialog> Open(const std::string& strCat) {
-        return ui::MakeTQImExForm(nullptr, m_context, m_prompt, m_openers, strCat);
+        return ui::MakeTQImExForm(nullptr, m_context, m_prompt, m_openers, strCat,
+                                  [this](const std::string& path) { m_opened.push_back(path); });
     }
     static void Select(QListWidget* list, const QString& text) {
         ASSERT_NE(list, nullptr);
@@ -28,6 +29,7 @@ protected:
         ASSERT_FALSE(found.isEmpty()) << text.toStdString();
         list->setCurrentItem(found.front());
     }
+    std::vector<std::string> m_opened;
 };
 
 TEST_F(ImExFormUi, OwnerEditorOpensOnOwnershipAndGeneratorShowsItsNote) {
@@ -54,6 +56,7 @@ TEST_F(ImExFormUi, ExportRunsOnAWorkerAndTheButtonsComeBack) {
     m_prompt.QueuePath(file);
     ClickButton(form.get(), "cmdExport");
     EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(m_opened, std::vector<std::string>{file});
     EXPECT_EQ(m_prompt.Shown().front().proposedName, "FuelList.csv");
     for (const char* b : {"cmdImport", "cmdExport", "cmdClose"})
         EXPECT_TRUE(form->findChild<QPushButton*>(b)->isEnabled()) << b;
