@@ -154,6 +154,11 @@ public:
         resize(640, 520);
     }
 
+    // While an exchange runs the dialog stays open (Escape and the close box included).
+    void reject() override {
+        if (!m_running) QDialog::reject();
+    }
+
     // The dialog's logic (tests select by text through it).
     csvx::TQImEx& Logic() { return m_logic; }
     void SelectByText(const std::string& category, const std::string& item) {
@@ -191,6 +196,7 @@ private:
     // Runs the selected reader or writer on a worker thread with the buttons off.
     void Run(bool import) {
         for (auto* b : {m_import, m_export, m_close}) b->setEnabled(false);
+        m_running = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         GuiThreadPrompt prompt(m_prompt);
         csvx::ExchangeEnv env{m_context.CaseConnection, prompt, m_context.CasePath, {}, {}, {}, {}};
@@ -228,6 +234,7 @@ private:
         m_progress->hide();
         if (!failure.empty())
             m_prompt.MessageBox(failure, app::MsgButtons::OK, app::MsgIcon::Exclamation, import ? "Import" : "Export");
+        m_running = false;
         for (auto* b : {m_import, m_export, m_close}) b->setEnabled(true);
     }
 
@@ -243,6 +250,7 @@ private:
     QPushButton* m_export = nullptr;
     QPushButton* m_close = nullptr;
     bool m_filling = false;
+    bool m_running = false;
     std::function<void(const std::string&)> m_openFile;
 };
 
