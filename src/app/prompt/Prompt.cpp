@@ -100,8 +100,10 @@ std::optional<PickedDate> Prompt::PickDate(const std::string& label, const Picke
 }
 
 std::optional<std::string> ScriptedPrompt::SaveFileDialog(const std::string& title, const std::string&,
-                                                          const std::string&, const std::string&) {
-    return NextPath(ShownPrompt::Kind::SaveFile, title);
+                                                          const std::string&, const std::string& defaultName) {
+    auto answer = NextPath(ShownPrompt::Kind::SaveFile, title);
+    m_shown.back().proposedName = defaultName;
+    return answer;
 }
 
 std::optional<std::string> ScriptedPrompt::FolderDialog(const std::string& title, const std::string&) {

@@ -13,6 +13,8 @@
 //   tqexchange snapshot <case folder> <target> --date m/d/yyyy --hour <hour of year> --format 26|30|16|18
 //              [--ac] [--reference <file.raw|file.epc>] [--programs <folder>]
 //
+//   tqexchange csv-list | csv-export ... | csv-import ...   (the CSV exchange files: CsvCommands.cpp)
+//
 // snapshot is the hourly dispatch snapshot dialog without a window: the
 // engine's single-hour power flow (Tarvolen beside tqexchange unless
 // --programs names its folder), the export and, with --ac, Quarvin's AC
@@ -67,6 +69,7 @@
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/TemplateDatabases.h"
+#include "CsvCommands.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 
@@ -327,6 +330,7 @@ int ImportCommand(const std::string& command, const std::string& folder, const s
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0].rfind("csv-", 0) == 0) return RunCsvCommand(args);
     if (args.size() < 3) return Usage();
     const std::string command = args[0];
     std::string folder = args[1];

@@ -53,30 +53,64 @@ std::string ProposeCsvTableName(const std::string& csvPath, std::string_view cur
     return fs::path(csvPath).stem().string();
 }
 
-std::vector<std::string> ParseCsvFields(std::string_view line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"') {
-                    fields.back() += '"';
-                    ++i;
+std::string ScanCsvField(std::string_view line, std::size_t& pos, CsvFieldRules rules) {
+    std::string field;
+    if (rules == CsvFieldRules::Exchange) {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+        if (pos < line.size() && line[pos] == '"') {
+            // A quoted value: runs to its closing quote ("" stands for one
+            // quote); whatever follows up to the comma is dropped.
+            ++pos;
+            while (pos < line.size()) {
+                const char c = line[pos++];
+                if (c != '"') {
+                    field += c;
+                } else if (pos < line.size() && line[pos] == '"') {
+                    field += '"';
+                    ++pos;
                 } else {
-                    quoted = false;
+                    break;
                 }
-            } else {
-                fields.back() += c;
             }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
+            while (pos < line.size() && line[pos] != ',') ++pos;
         } else {
-            fields.back() += c;
+            while (pos < line.size() && line[pos] != ',') field += line[pos++];
+            while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
+        }
+    } else {
+        bool quoted = false;
+        while (pos < line.size()) {
+            const char c = line[pos];
+            if (quoted) {
+                if (c == '"') {
+                    if (pos + 1 < line.size() && line[pos + 1] == '"') {
+                        field += '"';
+                        ++pos;
+                    } else {
+                        quoted = false;
+                    }
+                } else {
+                    field += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                break;
+            } else {
+                field += c;
+            }
+            ++pos;
         }
     }
+    if (pos < line.size()) ++pos;  // the comma
+    else pos = line.size() + 1;    // past the line: no field follows
+    return field;
+}
+
+std::vector<std::string> ParseCsvFields(std::string_view line, CsvFieldRules rules) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (pos <= line.size()) fields.push_back(ScanCsvField(line, pos, rules));
     return fields;
 }
 

@@ -18,9 +18,20 @@ class Prompt;
 // not blank, else the file name without its extension.
 std::string ProposeCsvTableName(const std::string& csvPath, std::string_view currentName);
 
-// One CSV line split into fields: quoted fields may hold commas and doubled
-// quotes; blanks around unquoted fields are kept.
-std::vector<std::string> ParseCsvFields(std::string_view line);
+// How a field is scanned. Excel: quoted parts may hold commas and doubled
+// quotes, blanks around unquoted text are kept. Exchange (the application's
+// own exchange files): blanks before a field are skipped; a field that begins
+// with a quote runs to the closing quote ("" is one quote) and the rest up to
+// the comma is dropped; any other field runs to the comma, trailing blanks
+// dropped.
+enum class CsvFieldRules { Excel, Exchange };
+
+// Scans one field of a line from pos and moves pos past its comma; after the
+// last field of the line pos is beyond line.size().
+std::string ScanCsvField(std::string_view line, std::size_t& pos, CsvFieldRules rules);
+
+// One CSV line split into fields (n commas give n + 1 fields).
+std::vector<std::string> ParseCsvFields(std::string_view line, CsvFieldRules rules = CsvFieldRules::Excel);
 
 // The form's Run: messages and the create question go through the prompt.
 // Returns true when the data was imported. headerRow is the text of the

@@ -1,6 +1,7 @@
 #include "app/ui/allforms/AllForms.h"
 
 #include "app/ui/constraints/ConstraintForms.h"
+#include "app/ui/csvx/ImExForms.h"
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/fuels/FuelForms.h"
 #include "app/ui/network/NetworkForms.h"
@@ -30,6 +31,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterConstraintForms(&window, context, prompt, openers);
     RegisterResultForms(&window, context, prompt, openers);
     RegisterFuelForms(&window, context, prompt, openers);
+    RegisterCsvxForms(&window, context, prompt, openers);
     return holder;
 }
 

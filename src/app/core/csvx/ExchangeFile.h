@@ -1,0 +1,154 @@
+// The application's CSV exchange files: a keyword line, note lines, a header
+// line and data lines, in the quoted form (values written with quotes and
+// #...# markers, read field by field across lines) or the plain form (values
+// joined by commas, read line by line and split at every comma).
+#pragma once
+
+#include "common/OleDateTime.h"
+#include "common/db/Value.h"
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tq::csvx {
+
+// An error of an exchange (a file that cannot be read or written, a field
+// that does not convert). Its text is what follows "System error:".
+class ExchangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One value of a quoted-form line.
+struct XValue {
+    enum class Kind { Empty, Null, Text, Number, Bool, Date };
+    Kind kind = Kind::Empty;
+    std::string text;  // Text: the text; Number: its written form; Date: yyyy-mm-dd[ hh:mm:ss]
+    bool flag = false;
+
+    static XValue Empty() { return {}; }
+    static XValue Null() { return {Kind::Null, {}, false}; }
+    static XValue Text(std::string text) { return {Kind::Text, std::move(text), false}; }
+    // A stored value as a number: Null stays Null, text is written as it is.
+    static XValue Number(const db::Value& value);
+    static XValue Bool(bool value) { return {Kind::Bool, {}, value}; }
+    // A date (its time of day written when it has one); an invalid date is Null.
+    static XValue Date(const OleDateTime& date);
+    // A stored value by its type: Null, text in quotes, numbers bare.
+    static XValue Of(const db::Value& value);
+};
+
+// The quoted-form text of values (without the line end): texts in double
+// quotes with an inner quote doubled, numbers bare, #TRUE#/#FALSE#, dates as
+// #yyyy-mm-dd#, Null as #NULL#, an empty value as nothing.
+std::string QuotedLine(const std::vector<XValue>& values);
+// The plain-form text: the texts joined by ",".
+std::string PlainLine(const std::vector<std::string>& values);
+
+// Writes an exchange file; every line ends with CR LF.
+class ExchangeWriter {
+public:
+    // Creates or empties the file; throws ExchangeError naming it when it
+    // cannot be opened.
+    explicit ExchangeWriter(const std::string& path);
+    void Quoted(const std::vector<XValue>& values) { Line(QuotedLine(values)); }
+    void Plain(const std::vector<std::string>& values) { Line(PlainLine(values)); }
+    void Line(std::string_view text);
+    // Flushes and closes; throws ExchangeError when the data did not reach the disk.
+    void Close();
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::ofstream m_out;
+};
+
+// Reads an exchange file. Quoted-form records are read field by field: a
+// record takes its fields from as many lines as it needs, and fields beyond
+// the count asked for start the next record. Plain-form records are whole
+// lines split at every comma.
+class ExchangeReader {
+public:
+    // Throws ExchangeError naming the file when it cannot be opened.
+    explicit ExchangeReader(const std::string& path);
+
+    // The next line as it stands (CR LF removed); false at the end. Fields of
+    // the current line not yet taken by a record are dropped.
+    bool ReadLine(std::string& line);
+    // Skips count lines (fewer at the end of the file).
+    void SkipLines(int count);
+    // The next quoted-form record of count fields; false at the end of the
+    // file before its first field. Lines that are empty between records are
+    // passed over. A file that ends inside a record throws ExchangeError
+    // naming file and line.
+    bool ReadRecord(int count, std::vector<std::string>& fields);
+    // The next plain-form record: the next line that is not empty, split at
+    // every comma; false at the end.
+    bool ReadPlain(std::vector<std::string>& fields);
+
+    // Line number (1-based) where the record last read began.
+    long RecordLine() const { return m_recordLine; }
+    // Number of the line last read.
+    long LineNumber() const { return m_lineNumber; }
+    const std::string& Path() const { return m_path; }
+    // The file name for messages ("IOCurve.csv").
+    std::string FileName() const;
+    // "IOCurve.csv line 9" for the record last read.
+    std::string Where() const;
+
+private:
+    bool NextRawLine(std::string& line);
+
+    std::string m_path;
+    std::ifstream m_in;
+    std::string m_line;        // the line whose fields are being taken
+    std::size_t m_pos = 0;     // scan position in m_line
+    bool m_hasLine = false;    // m_line has fields left
+    long m_lineNumber = 0;
+    long m_recordLine = 0;
+};
+
+// Plain-form split: pieces between commas, n commas give n + 1 pieces, no quoting.
+std::vector<std::string> SplitPlain(std::string_view line);
+
+// Keyword tests on the text of line 1.
+// Field test: the first field (quoted-field rules) equals the keyword exactly.
+bool KeywordFieldTest(std::string_view line1, std::string_view keyword);
+// Line test: the first field, quoted or bare, trimmed, equals the keyword.
+bool KeywordLineTest(std::string_view line1, std::string_view keyword);
+
+// Number texts as the exchange readers take them: blanks around, a sign,
+// digits with at most one decimal point, an exponent; empty is no number.
+bool IsNumberText(std::string_view text);
+// True when every field from first to last (inclusive) is a number text.
+bool AreFieldsNumeric(const std::vector<std::string>& fields, int first, int last);
+// Converts every field from first to last, as a 32-bit real (asReal) or a
+// 16-bit integer (rounded half to even); false at the first value below 0.
+// A field that is no number, or outside the 16-bit range, throws
+// ExchangeError ("Type mismatch" / "Overflow", naming the text).
+bool AreFieldsNonNegative(const std::vector<std::string>& fields, int first, int last, bool asReal);
+// A text as a 16-bit integer (half to even); throws as above.
+int ToInt16(std::string_view text);
+// A text as a 32-bit integer (half to even); throws as above.
+std::int32_t ToInt32(std::string_view text);
+// A text as a number; throws ExchangeError "Type mismatch" when it is none.
+double ToNumber(std::string_view text);
+// The number a text begins with, as far as it reads ("12abc" gives 12,
+// "abc" 0): the leading-number value.
+double LeadingNumber(std::string_view text);
+
+// A field of the quoted form as a stored value: "#NULL#" and an empty field
+// are Null, a "#...#" date its date text, otherwise a number (ExchangeError
+// when it is none).
+db::Value NumberField(std::string_view text);
+// A Yes/No field: "#TRUE#"/"#FALSE#" (any case, blanks around), "True",
+// "-1", "1", "Yes" are true; Null for "#NULL#" and empty.
+db::Value YesNoField(std::string_view text);
+// A field with its # markers dropped ("#2010-01-01#" → "2010-01-01").
+std::string DropMarkers(std::string_view text);
+
+}  // namespace tq::csvx

@@ -1,0 +1,209 @@
+#include "app/core/csvx/ExchangeProtocol.h"
+
+#include "common/db/Connection.h"
+#include "common/db/DbError.h"
+#include "common/db/Statement.h"
+
+#include <memory>
+#include <optional>
+
+namespace tq::csvx {
+
+using app::MsgButtons;
+using app::MsgIcon;
+using app::MsgResult;
+
+void Progress::Show() {
+    if (m_sink) m_sink(m_state);
+}
+
+void Progress::Start(int maximum) {
+    m_state = ProgressState{0, maximum, 0, true};
+    Show();
+}
+
+void Progress::Step() {
+    ++m_state.value;
+    if (m_state.value >= m_state.maximum) m_state.maximum += 50;
+    Show();
+}
+
+void Progress::Finish() {
+    m_state.value = m_state.maximum;
+    m_state.visible = false;
+    Show();
+}
+
+void ImportLog::Create(const std::string& casePath, const std::string& name) {
+    m_path = casePath + "/" + name;
+    m_out.open(m_path, std::ios::binary | std::ios::trunc);
+    if (!m_out) throw ExchangeError("cannot write '" + m_path + "'");
+    m_lines = 0;
+}
+
+void ImportLog::Line(const std::string& text) {
+    if (m_out.is_open()) m_out << text << "\r\n";
+    ++m_lines;
+}
+
+void ImportLog::Head(const std::string& text) {
+    if (m_out.is_open()) m_out << text << "\r\n";
+}
+
+void ImportLog::Quoted(const std::vector<std::string>& fields, const std::string& reason) {
+    std::vector<XValue> values;
+    for (const auto& f : fields) values.push_back(XValue::Text(f));
+    values.push_back(XValue::Text(reason));
+    Line(QuotedLine(values));
+}
+
+void ImportLog::Plain(const std::string& reason, const std::vector<std::string>& fields) {
+    std::string line = reason;
+    for (const auto& f : fields) line += "," + f;
+    Line(line);
+}
+
+void ImportSession::Stop(const std::string& text, MsgIcon icon, const std::string& title) {
+    env.prompt.MessageBox(text, MsgButtons::OK, icon, title);
+    throw ImportStop{};
+}
+
+void ImportSession::Fail(const std::string& what) const { throw ExchangeError(file.Where() + ", " + what); }
+
+void ImportSession::Rewind() {
+    file = ExchangeReader(file.Path());
+    file.SkipLines(spec.skipLines);
+}
+
+namespace {
+
+// Runs the writes of one import as one transaction: what the reader stored
+// is kept only when it ends normally.
+class ImportTransaction {
+public:
+    explicit ImportTransaction(db::Connection& db) : m_db(db) { m_db.BeginTrans(); }
+    ~ImportTransaction() {
+        if (m_open) {
+            try {
+                m_db.RollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+    void Commit() {
+        m_db.CommitTrans();
+        m_open = false;
+    }
+
+private:
+    db::Connection& m_db;
+    bool m_open = true;
+};
+
+}  // namespace
+
+Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
+    if (!spec.confirm.empty() &&
+        env.prompt.MessageBox(spec.confirm, MsgButtons::YesNo, spec.confirmIcon, spec.confirmTitle) != MsgResult::Yes)
+        return Outcome::Cancelled;
+    const auto path = env.prompt.OpenFileDialog("Open", kReaderFilter, env.casePath, spec.proposedFile);
+    if (!path) return Outcome::Cancelled;
+
+    ImportLog log;
+    Progress progress(env.progress);
+    std::optional<ExchangeReader> file;
+    const auto systemError = [&](std::string what) {
+        log.Close();
+        if (progress.State().visible) progress.Finish();
+        // Every error names the file and the line where reading stood.
+        if (file && what.rfind(file->FileName() + " line ", 0) != 0) what = file->Where() + ", " + what;
+        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information,
+                              spec.errorTitled ? spec.title : std::string());
+        return Outcome::Failed;
+    };
+    try {
+        if (spec.keepsLog) log.Create(env.casePath, spec.logName);
+        file.emplace(*path);
+        std::string line1;
+        const bool hasLine = file->ReadLine(line1);
+        if (spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) {
+            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, spec.title);
+            return Outcome::Failed;
+        }
+        if (spec.test == KeywordTest::Line && (!hasLine || !KeywordLineTest(line1, spec.keyword))) {
+            env.prompt.MessageBox("The selected import file is not in proper format.", MsgButtons::OK,
+                                  MsgIcon::Exclamation);
+            return Outcome::Failed;
+        }
+        int skip = spec.skipLines - 1;
+        if (spec.headerTest) {
+            std::string line2;
+            if (!file->ReadLine(line2) || !spec.headerTest(line2)) {
+                env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, spec.title);
+                return Outcome::Failed;
+            }
+            --skip;
+        }
+        file->SkipLines(skip);
+
+        ImportTransaction transaction(env.db);
+        ImportSession session{env, *file, log, progress, spec};
+        try {
+            records(session);
+        } catch (const ImportStop& stop) {
+            log.Close();
+            if (progress.State().visible) progress.Finish();
+            return stop.outcome;
+        }
+        if (progress.State().visible) progress.Finish();
+        log.Close();
+        transaction.Commit();
+        if (log.Lines() == 0) {
+            env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
+                                  spec.successTitled ? spec.title : std::string());
+            return Outcome::Imported;
+        }
+        if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
+                                  spec.rejectedTitled ? spec.title : std::string()) == MsgResult::Yes &&
+            env.openInNotepad)
+            env.openInNotepad(log.Path());
+        return Outcome::Rejected;
+    } catch (const std::exception& e) {
+        return systemError(e.what());
+    }
+}
+
+Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
+                  const std::function<void(ExchangeWriter&, Progress&)>& lines) {
+    const auto path = env.prompt.SaveFileDialog("Save As", kWriterFilter, env.casePath, spec.proposedFile);
+    if (!path) return Outcome::Cancelled;
+    Progress progress(env.progress);
+    try {
+        ExchangeWriter writer(*path);
+        lines(writer, progress);
+        writer.Close();
+    } catch (const std::exception& e) {
+        if (progress.State().visible) progress.Finish();
+        env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, MsgIcon::Information, spec.title);
+        return Outcome::Failed;
+    }
+    if (progress.State().visible) progress.Finish();
+    if (env.openInExcel) env.openInExcel(*path);
+    return Outcome::Exported;
+}
+
+std::vector<std::vector<db::Value>> QueryRows(db::Connection& db, const std::string& sql, const db::Params& params) {
+    std::vector<std::vector<db::Value>> rows;
+    db::Statement st = db.Prepare(sql);
+    if (!params.empty()) st.BindAll(params);
+    const int n = st.ColumnCount();
+    while (st.Step()) {
+        std::vector<db::Value> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.push_back(st.GetValue(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace tq::csvx

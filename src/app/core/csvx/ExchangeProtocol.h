@@ -1,0 +1,174 @@
+// What every reader and writer of the exchange files shares: the case they
+// work on, the prompts, the progress display, the import log, and the steps
+// of an import (question, file dialog, log, keyword test, one transaction,
+// closing message) and of an export (file dialog, lines, open the file).
+#pragma once
+
+#include "app/core/csvx/ExchangeFile.h"
+#include "app/prompt/Prompt.h"
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
+namespace tq::app {
+struct FormRequest;
+}
+
+namespace tq::csvx {
+
+// What the progress bar shows.
+struct ProgressState {
+    int minimum = 0;
+    int maximum = 100;
+    int value = 0;
+    bool visible = false;
+};
+
+// The case and the outside world of one exchange.
+struct ExchangeEnv {
+    db::Connection& db;
+    app::Prompt& prompt;
+    std::string casePath;  // folder of the case: file dialogs start here, the log is written here
+    // The progress bar (may be empty).
+    std::function<void(const ProgressState&)> progress;
+    // Shows the log in the text viewer / the written file in the spreadsheet (may be empty).
+    std::function<void(const std::string&)> openInNotepad;
+    std::function<void(const std::string&)> openInExcel;
+    // Opens another form by name (the PSS/E post-contingency import); false when none opened.
+    std::function<bool(const app::FormRequest&)> openForm;
+};
+
+// How an exchange ended.
+enum class Outcome {
+    Nothing,       // the entry starts no exchange
+    Cancelled,     // No to the question or a cancelled file dialog: nothing changed
+    Imported,      // "Importing successful!"
+    Rejected,      // stored, with records rejected and logged
+    Failed,        // stopped: nothing changed
+    Exported,      // the file was written
+    NotAvailable,  // "<item> is not available in this build."
+    Message,       // only a message was shown
+};
+
+// The progress rule: maximum 100 to start with, +1 per record, and when the
+// value reaches the maximum the maximum grows by 50; at the end value =
+// maximum and the bar is hidden.
+class Progress {
+public:
+    explicit Progress(const std::function<void(const ProgressState&)>& sink) : m_sink(sink) {}
+    void Start(int maximum = 100);
+    void Step();
+    void Finish();
+    const ProgressState& State() const { return m_state; }
+
+private:
+    void Show();
+    const std::function<void(const ProgressState&)>& m_sink;
+    ProgressState m_state;
+};
+
+inline constexpr const char* kImportLogName = "Import_Log.txt";
+
+// Import_Log.txt in the case folder, created anew.
+class ImportLog {
+public:
+    ImportLog() = default;
+    void Create(const std::string& casePath, const std::string& name = kImportLogName);
+    void Line(const std::string& text);
+    // A head line of the log: written, not counted as a rejection.
+    void Head(const std::string& text);
+    // Quoted form: the record's fields as texts, then the reason.
+    void Quoted(const std::vector<std::string>& fields, const std::string& reason);
+    // Plain form: the reason, then the fields joined by ",".
+    void Plain(const std::string& reason, const std::vector<std::string>& fields);
+    int Lines() const { return m_lines; }
+    const std::string& Path() const { return m_path; }
+    void Close() { if (m_out.is_open()) m_out.close(); }
+
+private:
+    std::string m_path;
+    std::ofstream m_out;
+    int m_lines = 0;
+};
+
+inline constexpr const char* kReaderFilter = "(*.csv)|*.csv";
+inline constexpr const char* kWriterFilter = "*.csv|*.csv";
+inline constexpr const char* kDataWarning = "Please don't change this row, otherwise this file may not be valid anymore!";
+
+enum class KeywordTest { None, Field, Line };
+
+// The texts and counts of one reader.
+struct ImportSpec {
+    std::string confirm;                           // the question (two lines)
+    app::MsgIcon confirmIcon = app::MsgIcon::Exclamation;
+    std::string confirmTitle;
+    std::string proposedFile;                      // the open dialog's proposed name
+    bool keepsLog = true;
+    std::string logName = kImportLogName;          // the log's file name in the case folder
+    KeywordTest test = KeywordTest::Field;
+    std::string keyword;
+    std::string formatMessage = "Selected file is not in the proper format!";  // field test failed
+    int skipLines = 0;                             // lines before the first record, line 1 included
+    // A test of line 2 (the header) for kinds that share a keyword; a file
+    // that fails it gets formatMessage.
+    std::function<bool(const std::string& line2)> headerTest;
+    std::string title = "Import Data";             // title of the closing boxes
+    std::string systemErrorPrefix = "System error:";
+    // The closing boxes (with the title unless said otherwise).
+    std::string success = "Importing successful!";
+    app::MsgIcon successIcon = app::MsgIcon::Information;
+    bool successTitled = true;
+    std::string rejected = "Errors in importing! Do you want to see what went wrong?";
+    app::MsgIcon rejectedIcon = app::MsgIcon::Critical;
+    bool rejectedTitled = true;
+    bool errorTitled = true;                       // the system-error box
+};
+
+// A reader stops after showing its own message: the import is rolled back.
+struct ImportStop {
+    Outcome outcome = Outcome::Failed;
+};
+
+// What a reader's record loop works with.
+struct ImportSession {
+    ExchangeEnv& env;
+    ExchangeReader& file;
+    ImportLog& log;
+    Progress& progress;
+    const ImportSpec& spec;
+
+    // A message box; then the import stops and is rolled back.
+    [[noreturn]] void Stop(const std::string& text, app::MsgIcon icon = app::MsgIcon::Information,
+                           const std::string& title = {});
+    // Reopens the file for the second pass of a two-pass reader and skips the same lines.
+    void Rewind();
+    // An error naming the file and line of the record last read.
+    [[noreturn]] void Fail(const std::string& what) const;
+};
+
+// Runs a reader: the question, the open dialog, the log, the keyword test,
+// the skipped lines, then records(session) inside one transaction that is
+// committed only when it ends normally, and the closing message.
+Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records);
+
+// The texts of one writer.
+struct ExportSpec {
+    std::string proposedFile;
+    std::string title;                              // title of the error box
+    std::string errorPrefix = "System error: ";
+};
+
+// Runs a writer: the save dialog, lines(writer) and the file opened in the
+// spreadsheet. An error shows errorPrefix + its text; what was written stays.
+Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec, const std::function<void(ExchangeWriter&, Progress&)>& lines);
+
+// A query's rows, each as stored values, for the writers.
+std::vector<std::vector<db::Value>> QueryRows(db::Connection& db, const std::string& sql, const db::Params& params = {});
+
+}  // namespace tq::csvx

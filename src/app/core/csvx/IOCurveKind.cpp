@@ -1,0 +1,228 @@
+// The I/O curves of the thermal units with their operating parameters, fuels,
+// fuel-switch settings and fuel shares (IOCurve.csv).
+#include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/UnitKinds.h"
+
+#include <cmath>
+#include <map>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+constexpr int kFields = 49;
+
+const char* kHeader[kFields] = {
+    "GeneratorKey", "Generator Name", "TemplateID", "NumBlock", "MaxCap", "MinCap", "MinInput", "IncCap2", "IncHR2",
+    "IncCap3", "IncHR3", "IncCap4", "IncHR4", "IncCap5", "IncHR5", "IncCap6", "IncHR6", "IncCap7", "IncHR7",
+    "DefaultFuelName", "SumCapMultiplier", "CommitmentType", "Estimated CF", "UseBid", "STCAP", "RampUpRate", "SpinMW",
+    "SecondaryFuelName", "FSWEnabled", "CAP_Multiplier", "HR_Multiplier", "FSW_TOL", "PctPrim_MinCap",
+    "PctSecd_MinCap", "PctPrim_IncCap2", "PctSecd_IncCap2", "PctPrim_IncCap3", "PctSecd_IncCap3", "PctPrim_IncCap4",
+    "PctSecd_IncCap4", "PctPrim_IncCap5", "PctSecd_IncCap5", "PctPrim_IncCap6", "PctSecd_IncCap6", "PctPrim_IncCap7",
+    "PctSecd_IncCap7", "RampDownRate", "QuickStart", "ReserveTypeProvided"};
+
+const char* kNote =
+    "Reserve Type Provided: 1-> Only provides spin reserve 2-> Only provides Non-Spin Reserve 3-> Provides both spin "
+    "and non-spin";
+
+bool IsNullText(const std::string& f) {
+    const std::string t = Trim(f);
+    return t.empty() || ToUpper(t) == "#NULL#";
+}
+
+// The checks of an own-block curve (fields 3 to 19, 0-based 2 to 18); the
+// reason of the first that fails, "" when the row passes.
+std::string CheckOwnBlocks(const Fields& f) {
+    // Numeric: the curve fields; blocks above NumBlock may be Null.
+    for (int i = 3; i <= 6; ++i)
+        if (!IsNumberText(f[i])) return ": Except for 'GeneratorKey' and 'Generator Name', all data fields should be a number";
+    if (!IsNullText(f[2]) && !IsNumberText(f[2]))
+        return ": Except for 'GeneratorKey' and 'Generator Name', all data fields should be a number";
+    const double numBlock = ToNumber(f[3]);
+    for (int k = 2; k <= 7; ++k)
+        for (int j = 0; j < 2; ++j) {
+            const std::string& v = f[static_cast<std::size_t>(7 + 2 * (k - 2) + j)];
+            if (!(k > numBlock && IsNullText(v)) && !IsNumberText(v))
+                return ": Except for 'GeneratorKey' and 'Generator Name', all data fields should be a number";
+        }
+    for (int i = 3; i <= 18; ++i)
+        if (IsNumberText(f[static_cast<std::size_t>(i)]) && static_cast<float>(ToNumber(f[static_cast<std::size_t>(i)])) < 0)
+            return ": Except for IOCurveID, all data should be positive";
+    const int blocks = static_cast<int>(std::nearbyint(numBlock));
+    const auto cap = [&](int k) { return ToNumber(f[static_cast<std::size_t>(7 + 2 * (k - 2))]); };
+    const auto hr = [&](int k) { return ToNumber(f[static_cast<std::size_t>(8 + 2 * (k - 2))]); };
+    for (int k = 2; k <= std::min(blocks, 7); ++k)
+        if (!(cap(k) > 0)) return ": Inconsistence between NumBlock and actual number of blocks";
+    for (int k = 3; k <= std::min(blocks, 7); ++k)
+        if (hr(k) < hr(k - 1)) return ": Heat rate is not incremental";
+    float sum = static_cast<float>(ToNumber(f[5]));
+    for (int k = 2; k <= std::min(blocks, 7); ++k) sum += static_cast<float>(cap(k));
+    if (!(std::fabs(sum - static_cast<float>(ToNumber(f[4]))) < 1.0f))
+        return ": sum of capacity blocks does not match maximum capacity";
+    return {};
+}
+
+Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all existing I/O curve data!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Exclamation;
+    spec.confirmTitle = spec.title = "Import I/O Curve";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.formatMessage = "Selected file is not in proper format!";
+    spec.skipLines = 3;
+    spec.rejected = "Error in importing! Do you want to see what went wrong?";
+    spec.systemErrorPrefix = "System error:";
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.log.Head("If you use IO curve templates or fuels different than the DefaultFuel, you must define them first. "
+                   "Otherwise this importing function will not work properly.");
+        s.log.Head(std::string(166, '='));
+        const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY rowid");
+        // The rows of each table by unit key, loaded once.
+        std::map<std::string, std::map<long long, std::vector<long long>>> rowsOf;
+        for (const char* table : {"Generator", "IOCurve", "FuelSwitch", "FuelAssignment"}) {
+            auto& rows = rowsOf[table];
+            db::Statement st = env.db.Prepare(std::string("SELECT GeneratorKey, rowid FROM ") + table +
+                                              " WHERE GeneratorKey IS NOT NULL ORDER BY rowid");
+            while (st.Step()) rows[st.GetInt64(0)].push_back(st.GetInt64(1));
+        }
+        const auto has = [&](const char* table, const db::Value& key) {
+            return !key.IsNull() && rowsOf[table].count(key.AsInt64()) > 0;
+        };
+        // Runs an update of a table's rows of the key (?1 is the rowid).
+        std::map<std::string, db::Statement> prepared;
+        const auto update = [&](const char* table, const std::string& sql, db::Params values, const db::Value& key) {
+            auto it = prepared.find(sql);
+            if (it == prepared.end()) it = prepared.emplace(sql, env.db.Prepare(sql)).first;
+            db::Statement& st = it->second;
+            for (long long row : rowsOf[table][key.AsInt64()]) {
+                values[0] = db::Value(row);
+                st.Reset();
+                st.BindAll(values);
+                st.Execute();
+            }
+        };
+        const auto count = env.db.Scalar("SELECT count(*) FROM IOCurve").AsInt64();
+        s.progress.Start(count > 0 ? static_cast<int>(std::min<long long>(count, 1 << 30)) : 100);
+        Fields f;
+        while (s.file.ReadRecord(kFields, f)) {
+            s.progress.Step();
+            const Fields head(f.begin(), f.begin() + 27);
+            const db::Value key = NumberAt(s, f, 0, "GeneratorKey");
+            const bool ownBlocks = IsNullText(f[2]) || (IsNumberText(f[2]) && std::nearbyint(ToNumber(f[2])) == 0);
+            if (ownBlocks) {
+                if (const std::string reason = CheckOwnBlocks(f); !reason.empty()) {
+                    s.log.Quoted(head, reason);
+                    continue;
+                }
+            }
+            std::string missing;
+            for (const char* table : {"Generator", "IOCurve", "FuelSwitch", "FuelAssignment"})
+                if (missing.empty() && !has(table, key)) missing = table;
+            if (!missing.empty()) {
+                s.log.Quoted(head, ": GeneratorKey " + Trim(f[0]) + " has no " + missing + " row");
+                continue;
+            }
+            const std::string fuelName = f[19], secondName = f[27];
+            const auto fuel = Trim(fuelName).empty() ? std::optional<db::Value>() : fuels.Find(fuelName);
+            const auto second = Trim(secondName).empty() ? std::optional<db::Value>() : fuels.Find(secondName);
+            if ((!Trim(fuelName).empty() && !fuel) || (!Trim(secondName).empty() && !second)) {
+                s.log.Quoted(head, ": Fuel '" + (!fuel && !Trim(fuelName).empty() ? fuelName : secondName) +
+                                       "' is not defined");
+                continue;
+            }
+            const auto num = [&](std::size_t i) { return NumberAt(s, f, i, kHeader[i]); };
+            const db::Value maxCap = num(4);
+            // Generator: default fuel (an empty name keeps it) and maximum capacity.
+            update("Generator", "UPDATE Generator SET FuelID = coalesce(?2, FuelID), PSSEMaxCap = ?3 WHERE rowid = ?1",
+                   {key, fuel.value_or(db::Value()), maxCap}, key);
+            // The curve: own blocks, or the template scaled by the maximum capacity.
+            if (ownBlocks) {
+                db::Params v{key, IsNullText(f[2]) ? db::Value() : num(2), num(3), num(5), num(6)};
+                for (std::size_t i = 7; i <= 18; ++i) v.push_back(num(i));
+                update("IOCurve",
+                       "UPDATE IOCurve SET IOCurveTemplateID = ?2, NumBlock = ?3, MinCap = ?4, MinInput = ?5, "
+                       "IncCap2 = ?6, IncHR2 = ?7, IncCap3 = ?8, IncHR3 = ?9, IncCap4 = ?10, IncHR4 = ?11, "
+                       "IncCap5 = ?12, IncHR5 = ?13, IncCap6 = ?14, IncHR6 = ?15, IncCap7 = ?16, IncHR7 = ?17 "
+                       "WHERE rowid = ?1",
+                       v, key);
+            } else {
+                const db::Value templateId = num(2);
+                update("IOCurve",
+                    "UPDATE IOCurve SET (IOCurveTemplateID, NumBlock, MinInput, IncHR2, IncHR3, IncHR4, IncHR5, IncHR6, "
+                    "IncHR7, MinCap, IncCap2, IncCap3, IncCap4, IncCap5, IncCap6, IncCap7) = (SELECT t.IOCurveTemplateID, "
+                    "t.NumBlock, t.MinInput, t.IncHR2, t.IncHR3, t.IncHR4, t.IncHR5, t.IncHR6, t.IncHR7, ?3 * t.MinCap, "
+                    "?3 * t.IncCap2, ?3 * t.IncCap3, ?3 * t.IncCap4, ?3 * t.IncCap5, ?3 * t.IncCap6, ?3 * t.IncCap7 "
+                    "FROM IOTemplate t WHERE t.IOCurveTemplateID = ?2 ORDER BY t.rowid LIMIT 1) "
+                    "WHERE rowid = ?1 AND EXISTS (SELECT 1 FROM IOTemplate WHERE IOCurveTemplateID = ?2)",
+                    {key, templateId, maxCap}, key);
+            }
+            update("IOCurve", "UPDATE IOCurve SET SummerCapMultiplier = ?2, CommitmentType = ?3, \"Estimated CF\" = ?4, "
+                           "UseBid = ?5, STCAP = ?6, RampRate = ?7, SpinMW = ?8, RampDownRate = ?9, QuickStart = ?10, "
+                           "ReserveTypeProvided = ?11 WHERE rowid = ?1",
+                           {key, num(20), num(21), num(22), YesNoField(f[23]), num(24), num(25), num(26), num(46),
+                            YesNoField(f[47]), num(48)}, key);
+            update("FuelSwitch", "UPDATE FuelSwitch SET SecondaryFuel = coalesce(?2, SecondaryFuel), FSWEnabled = ?3, "
+                           "CAP_Multiplier = ?4, HR_Multiplier = ?5, FSW_TOL = ?6 WHERE rowid = ?1",
+                   {key, second.value_or(db::Value()), YesNoField(f[28]), num(29), num(30), num(31)}, key);
+            db::Params shares{key};
+            for (std::size_t i = 32; i <= 45; ++i) shares.push_back(num(i));
+            update("FuelAssignment", "UPDATE FuelAssignment SET PctPrim_MinCap = ?2, PctSecd_MinCap = ?3, PctPrim_IncCap2 = ?4, "
+                           "PctSecd_IncCap2 = ?5, PctPrim_IncCap3 = ?6, PctSecd_IncCap3 = ?7, PctPrim_IncCap4 = ?8, "
+                           "PctSecd_IncCap4 = ?9, PctPrim_IncCap5 = ?10, PctSecd_IncCap5 = ?11, PctPrim_IncCap6 = ?12, "
+                           "PctSecd_IncCap6 = ?13, PctPrim_IncCap7 = ?14, PctSecd_IncCap7 = ?15 WHERE rowid = ?1",
+                   shares, key);
+        }
+    });
+}
+
+Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export I/O Curve"}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {kNote});
+        WriteTexts(w, Fields(std::begin(kHeader), std::end(kHeader)));
+        std::string shares;
+        for (const char* c : {"PctPrim_MinCap", "PctSecd_MinCap", "PctPrim_IncCap2", "PctSecd_IncCap2", "PctPrim_IncCap3",
+                              "PctSecd_IncCap3", "PctPrim_IncCap4", "PctSecd_IncCap4", "PctPrim_IncCap5",
+                              "PctSecd_IncCap5", "PctPrim_IncCap6", "PctSecd_IncCap6", "PctPrim_IncCap7",
+                              "PctSecd_IncCap7"})
+            shares += std::string(", a.") + c;
+        // One query: units without a default or secondary fuel are written with an empty name.
+        const auto rows = QueryRows(
+            env.db,
+            "SELECT g.GeneratorKey, g.GeneratorName, c.IOCurveTemplateID, c.NumBlock, g.PSSEMaxCap, c.MinCap, "
+            "c.MinInput, c.IncCap2, c.IncHR2, c.IncCap3, c.IncHR3, c.IncCap4, c.IncHR4, c.IncCap5, c.IncHR5, c.IncCap6, "
+            "c.IncHR6, c.IncCap7, c.IncHR7, f.FuelName, c.SummerCapMultiplier, c.CommitmentType, c.\"Estimated CF\", "
+            "c.UseBid, c.STCAP, c.RampRate, c.SpinMW, f1.FuelName, s.FSWEnabled, s.CAP_Multiplier, s.HR_Multiplier, "
+            "s.FSW_TOL" + shares + ", c.RampDownRate, c.QuickStart, c.ReserveTypeProvided "
+            "FROM Generator g INNER JOIN IOCurve c ON c.GeneratorKey = g.GeneratorKey "
+            "INNER JOIN FuelSwitch s ON s.GeneratorKey = g.GeneratorKey "
+            "INNER JOIN FuelAssignment a ON a.GeneratorKey = g.GeneratorKey "
+            "LEFT JOIN Fuel f ON f.FuelID = g.FuelID LEFT JOIN Fuel f1 ON f1.FuelID = s.SecondaryFuel "
+            "WHERE g.GeneratorType = 1 GROUP BY g.GeneratorKey ORDER BY g.GeneratorKey");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            std::vector<XValue> line;
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                if (i == 19 || i == 27) line.push_back(XValue::Text(r[i].IsNull() ? std::string() : r[i].AsText()));
+                else if (i == 23 || i == 28 || i == 47)
+                    line.push_back(r[i].IsNull() ? XValue::Null() : XValue::Bool(r[i].AsBool()));
+                else line.push_back(XValue::Of(r[i]));
+            }
+            w.Quoted(line);
+            p.Step();
+        }
+    });
+}
+
+}  // namespace
+
+void RegisterIOCurveKind(Catalogue& c) {
+    c.RegisterReader("IOCurveCsv", ImportIOCurve, 3);
+    c.RegisterWriter("IOCurveCsv", ExportIOCurve);
+}
+
+}  // namespace tq::csvx

@@ -1,0 +1,97 @@
+#include "app/core/csvx/KindHelpers.h"
+
+namespace tq::csvx {
+
+void EmptyTable(db::Connection& db, const std::string& table) {
+    db.Execute("DELETE FROM \"" + table + "\"");
+    if (db.Scalar("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'").AsInt64() > 0)
+        db.Execute("DELETE FROM sqlite_sequence WHERE name = ?1", {table});
+}
+
+MonthlyRows::MonthlyRows(db::Connection& db)
+    : m_db(db),
+      m_update(db.Prepare("UPDATE MonthlyVariableSchedule SET V1 = ?2, V2 = ?3, V3 = ?4, V4 = ?5, V5 = ?6, V6 = ?7, "
+                          "V7 = ?8, V8 = ?9, V9 = ?10, V10 = ?11, V11 = ?12, V12 = ?13 WHERE rowid = ?1")),
+      m_insert(db.Prepare("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, "
+                          "V7, V8, V9, V10, V11, V12) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                          "?14, ?15)")) {
+    db::Statement st = db.Prepare("SELECT rowid, GeneratorKey, DataTypeID, Year FROM MonthlyVariableSchedule ORDER BY rowid");
+    while (st.Step()) m_rows.emplace(Key(st.GetValue(1), st.GetValue(2), st.GetValue(3)), st.GetInt64(0));
+}
+
+std::string MonthlyRows::Key(const db::Value& k, const db::Value& t, const db::Value& y) {
+    const auto part = [](const db::Value& v) { return v.IsNull() ? std::string("N") : std::to_string(v.AsInt64()); };
+    return part(k) + "|" + part(t) + "|" + part(y);
+}
+
+void MonthlyRows::Upsert(const db::Value& generatorKey, const db::Value& dataType, const db::Value& year,
+                         const db::Params& values) {
+    const std::string key = Key(generatorKey, dataType, year);
+    const auto it = m_rows.find(key);
+    if (it != m_rows.end()) {
+        db::Params p{it->second};
+        p.insert(p.end(), values.begin(), values.end());
+        m_update.Reset();
+        m_update.BindAll(p);
+        m_update.Execute();
+        return;
+    }
+    db::Params p{generatorKey, dataType, year};
+    p.insert(p.end(), values.begin(), values.end());
+    m_insert.Reset();
+    m_insert.BindAll(p);
+    m_insert.Execute();
+    m_rows.emplace(key, m_db.LastInsertId());
+}
+
+void StopAfterCheckPass(ImportSession& s) {
+    s.log.Close();
+    if (s.env.prompt.MessageBox("Error was found from import file.\r\nOpen log file?", app::MsgButtons::YesNo,
+                                app::MsgIcon::Exclamation) == app::MsgResult::Yes &&
+        s.env.openInNotepad)
+        s.env.openInNotepad(s.log.Path());
+    throw ImportStop{};
+}
+
+NameMap::NameMap(db::Connection& db, const std::string& sql) {
+    db::Statement st = db.Prepare(sql);
+    while (st.Step()) Add(st.GetText(0), st.GetValue(1));
+}
+
+std::optional<db::Value> NameMap::Find(std::string_view name) const {
+    const auto it = m_keys.find(ToLowerAscii(name));
+    if (it == m_keys.end()) return std::nullopt;
+    return it->second;
+}
+
+void NameMap::Add(std::string_view name, const db::Value& key) { m_keys.emplace(ToLowerAscii(name), key); }
+
+namespace {
+
+std::string Reason(const std::exception& e) {
+    std::string what = e.what();
+    const auto colon = what.find(": ");
+    // "Type mismatch: 'abc' is not a number" → "'abc' is not a number"
+    return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+}  // namespace
+
+db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
+                   const std::string& column) {
+    try {
+        return NumberField(index < f.size() ? f[index] : std::string());
+    } catch (const ExchangeError& e) {
+        s.Fail(column + ": " + Reason(e));
+    }
+}
+
+int Int16At(const ImportSession& s, const std::vector<std::string>& f, std::size_t index, const std::string& column) {
+    try {
+        return ToInt16(index < f.size() ? f[index] : std::string());
+    } catch (const ExchangeError& e) {
+        s.Fail(column + ": " + e.what());
+    }
+}
+
+}  // namespace tq::csvx

@@ -1,0 +1,94 @@
+// Small helpers the readers and writers of the kinds share.
+#pragma once
+
+#include "app/core/csvx/Catalogue.h"
+#include "app/core/csvx/ExchangeFile.h"
+#include "app/core/csvx/ExchangeProtocol.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+#include "common/TextCase.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq::csvx {
+
+// The keyword line of the Q2 form: the keyword and the warning field.
+inline void WriteKeywordLine(ExchangeWriter& w, const std::string& keyword,
+                             const std::string& second = kDataWarning) {
+    w.Quoted({XValue::Text(keyword), XValue::Text(second)});
+}
+// A line of quoted texts (header or note).
+inline void WriteTexts(ExchangeWriter& w, const std::vector<std::string>& texts) {
+    std::vector<XValue> v;
+    for (const auto& t : texts) v.push_back(XValue::Text(t));
+    w.Quoted(v);
+}
+
+inline std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
+inline std::string ToUpper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// Empties a table that the reader replaces whole. Its counter starts again,
+// so a table read back from its own file gets the keys it had.
+void EmptyTable(db::Connection& db, const std::string& table);
+
+// Names to keys, matched as the database compares text (ASCII case ignored),
+// loaded once per import. The first row of a name wins.
+class NameMap {
+public:
+    NameMap() = default;
+    // sql: SELECT name, key ...
+    NameMap(db::Connection& db, const std::string& sql);
+    std::optional<db::Value> Find(std::string_view name) const;
+    void Add(std::string_view name, const db::Value& key);
+
+private:
+    std::map<std::string, db::Value> m_keys;
+};
+
+// The monthly variable schedule rows by unit, data type and year, loaded
+// once per import: the twelve monthly values of a key update its first row,
+// or a row is added.
+class MonthlyRows {
+public:
+    explicit MonthlyRows(db::Connection& db);
+    void Upsert(const db::Value& generatorKey, const db::Value& dataType, const db::Value& year,
+                const db::Params& values);
+
+private:
+    static std::string Key(const db::Value& k, const db::Value& t, const db::Value& y);
+    db::Connection& m_db;
+    std::map<std::string, std::int64_t> m_rows;  // key → first rowid
+    db::Statement m_update;
+    db::Statement m_insert;
+};
+
+// The texts of a monthly-variable kind (thermal or hydro units).
+struct MonthlyKind {
+    int generatorType;
+    bool byName;     // the writer orders the units by name (else as the table holds them)
+    bool lineTest;   // keyword alone and the line test (else the warning field and the field test)
+    std::string confirm, title, exportTitle, dataTypeHeader, valueReason, yearReason, unitReason;
+};
+Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
+Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
+
+// Writes a two-pass reader's outcome when its check pass logged lines: the
+// question "Error was found from import file." / "Open log file?", then
+// stops the import with nothing changed.
+[[noreturn]] void StopAfterCheckPass(ImportSession& s);
+
+// A field converted for storing: the record's file and line named in the
+// error ("System error:IOCurve.csv line 9, MinCap: 'abc' is not a number").
+db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
+                   const std::string& column);
+int Int16At(const ImportSession& s, const std::vector<std::string>& f, std::size_t index, const std::string& column);
+
+}  // namespace tq::csvx

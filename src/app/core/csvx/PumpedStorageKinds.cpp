@@ -1,0 +1,216 @@
+// Pumped-storage units, plants, monthly modes and hourly capacities.
+#include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/UnitKinds.h"
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+const char* kGeneralColumns[] = {"GeneratorKey", "GeneratorName", "CycleEfficiency", "PCap", "GCap", "WeeklyEnergy",
+                                 "PCapMin", "GCapMin", "PlantID", "PlantName", "PumpingPrice", "GeneratingPrice",
+                                 "ReserveContribution"};
+
+ImportSpec Spec(const CatalogueEntry& e, const std::string& title, MsgIcon icon, int skip) {
+    ImportSpec s;
+    s.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
+    s.confirmIcon = icon;
+    s.confirmTitle = s.title = title;
+    s.proposedFile = e.ProposedFile(e.item, true);
+    s.keyword = e.keyword;
+    s.skipLines = skip;
+    s.keepsLog = false;
+    return s;
+}
+
+std::int32_t Int32At(const ImportSession& s, const Fields& f, std::size_t i, const char* column) {
+    try {
+        return ToInt32(f[i]);
+    } catch (const ExchangeError& err) {
+        s.Fail(std::string(column) + ": " + err.what());
+    }
+}
+
+void WriteRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
+    if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+    for (const auto& r : rows) {
+        std::vector<XValue> line;
+        for (const auto& v : r) line.push_back(XValue::Of(v));
+        w.Quoted(line);
+        p.Step();
+    }
+}
+
+Outcome ImportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunImport(env, Spec(e, "Import Data - PumpedStorage", MsgIcon::Critical, 2), [&](ImportSession& s) {
+        EmptyTable(env.db, "PumpedStorage");
+        Fields f;
+        while (s.file.ReadRecord(13, f)) {
+            // Keys and plant IDs as 32-bit whole numbers; the names are not stored.
+            db::Params values{Int32At(s, f, 0, "GeneratorKey")};
+            for (std::size_t i = 2; i < 13; ++i) {
+                if (i == 9) continue;
+                values.push_back(i == 8 ? db::Value(Int32At(s, f, 8, "PlantID")) : NumberAt(s, f, i, kGeneralColumns[i]));
+            }
+            env.db.Execute("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap, WeeklyEnergy, PCapMin, "
+                           "GCapMin, PlantID, PumpingPrice, GeneratingPrice, ReserveContribution) VALUES (?1, ?2, ?3, ?4, "
+                           "?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+                           values);
+        }
+    });
+}
+
+Outcome ExportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Pumped Storage Data"}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword, e.keyword);
+        WriteTexts(w, Fields(std::begin(kGeneralColumns), std::end(kGeneralColumns)));
+        // Units of a plant that is not there are written too (their plant name Null).
+        WriteRows(w, p,
+                  QueryRows(env.db, "SELECT s.GeneratorKey, g.GeneratorName, s.CycleEfficiency, s.PCap, s.GCap, "
+                                    "s.WeeklyEnergy, s.PCapMin, s.GCapMin, s.PlantID, pl.PlantName, s.PumpingPrice, "
+                                    "s.GeneratingPrice, s.ReserveContribution FROM Generator g INNER JOIN PumpedStorage s "
+                                    "ON g.GeneratorKey = s.GeneratorKey LEFT JOIN PumpedStoragePlant pl ON "
+                                    "s.PlantID = pl.PlantID ORDER BY g.GeneratorName, s.rowid"));
+    });
+}
+
+Outcome ImportPumpedStoragePlant(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunImport(env, Spec(e, "Import Data - PumpedStoragePlant", MsgIcon::Exclamation, 4), [&](ImportSession& s) {
+        EmptyTable(env.db, "PumpedStoragePlant");
+        Fields f;
+        while (s.file.ReadRecord(10, f)) {
+            const db::Value start = NumberAt(s, f, 5, "Start Volume");
+            env.db.Execute("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, "
+                           "StartVolume, EndVolume, PlantEfficiency, PlantCapFactor, ScheduleMode, ScheduleCycle, "
+                           "LoadCurveID, PriceCurveID, CostBenefitRatio) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, ?9, "
+                           "24, 1, 1, ?10)",
+                           {Int16At(s, f, 0, "Plant ID"), f[1], NumberAt(s, f, 2, "Number of Units"),
+                            NumberAt(s, f, 3, "Max Pond Size"), NumberAt(s, f, 4, "Min Pond Size"), start,
+                            NumberAt(s, f, 6, "Plant Efficiency"), NumberAt(s, f, 7, "Plant Capacity Factor"),
+                            Int32At(s, f, 8, "Schedule Mode"), NumberAt(s, f, 9, "Cost Benefit Ratio")});
+        }
+    });
+}
+
+Outcome ExportPumpedStoragePlant(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Pumped Storage Data"}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword, e.keyword);
+        WriteTexts(w, {"Number of Units is for information only. "});
+        WriteTexts(w, {"Schedule Mode: 3-Load Curve, 4-Price Cuve"});
+        WriteTexts(w, {"Plant ID", "Plant Name", "Number of Units", "Max Pond Size", "Min Pond Size",
+                       "Start Volume (End Volume)", "Plant Efficiency", "Plant Capacity Factor", "Schedule Mode",
+                       "Cost Benefit Ratio"});
+        WriteRows(w, p,
+                  QueryRows(env.db, "SELECT PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, StartVolume, "
+                                    "PlantEfficiency, PlantCapFactor, ScheduleMode, CostBenefitRatio FROM "
+                                    "PumpedStoragePlant ORDER BY rowid"));
+    });
+}
+
+// ---- Option-2 tables: update by key, add the missing rows ----
+
+struct Option2 {
+    const char* table;
+    const char* second;                  // the second key column
+    std::vector<std::string> columns;    // the value columns
+    const char* title;
+    const char* logName;
+};
+
+const Option2& MonthlyMode() {
+    static const Option2 o{"PS Option2 Monthly Mode", "Year",
+                           {"Jan", "Feb", "Mar", "Apr", "May", "June", "July", "Aug", "Sept", "Oct", "Nov", "Dec"},
+                           "Import Pumped Storage - Monthly Mode", "PS_MonthlyMode.txt"};
+    return o;
+}
+
+const Option2& HourlyCap() {
+    static const Option2 o = [] {
+        Option2 x{"PS Option2 Hourly Cap", "Mode", {}, "Import Pumped Storage - Hourly Capacity", "PS_HourlyCap.txt"};
+        for (int h = 1; h <= 24; ++h) x.columns.push_back("Hour" + std::to_string(h));
+        return x;
+    }();
+    return o;
+}
+
+Outcome ImportOption2(ExchangeEnv& env, const CatalogueEntry& e, const Option2& o) {
+    ImportSpec spec = Spec(e, o.title, MsgIcon::Exclamation, 2);
+    spec.keepsLog = true;
+    spec.logName = o.logName;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        const std::string table = "\"" + std::string(o.table) + "\"";
+        std::string set, cols, marks;
+        for (std::size_t i = 0; i < o.columns.size(); ++i) {
+            const std::string n = "?" + std::to_string(i + 3);
+            set += (i ? ", \"" : "\"") + o.columns[i] + "\" = " + n;
+            cols += ", \"" + o.columns[i] + "\"";
+            marks += ", " + n;
+        }
+        db::Statement update = env.db.Prepare("UPDATE " + table + " SET " + set + " WHERE rowid = (SELECT min(rowid) FROM " +
+                                              table + " WHERE GeneratorKey = ?1 AND \"" + o.second + "\" = ?2)");
+        db::Statement insert = env.db.Prepare("INSERT INTO " + table + " (GeneratorKey, \"" + o.second + "\"" + cols +
+                                              ") VALUES (?1, ?2" + marks + ")");
+        Fields f;
+        while (s.file.ReadRecord(static_cast<int>(2 + o.columns.size()), f)) {
+            db::Params values{static_cast<long long>(LeadingNumber(f[0])), Int32At(s, f, 1, o.second)};
+            for (std::size_t i = 0; i < o.columns.size(); ++i)
+                values.push_back(NumberAt(s, f, 2 + i, o.columns[i]));
+            update.Reset();
+            update.BindAll(values);
+            if (update.Execute() > 0) continue;
+            // A row added is no error: the log says so and is not offered.
+            s.log.Head(QuotedLine({XValue::Text("GeneratorKey: " + f[0] + " not found in the [" + o.table +
+                                                "] Table. Insert it into the table")}));
+            values[0] = db::Value(Int32At(s, f, 0, "GeneratorKey"));
+            insert.Reset();
+            insert.BindAll(values);
+            insert.Execute();
+        }
+    });
+}
+
+Outcome ExportOption2(ExchangeEnv& env, const CatalogueEntry& e, const Option2& o, const char* title, const char* order) {
+    return RunExport(env, {e.ProposedFile(e.item, false), title}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        Fields head{"GeneratorKey", o.second};
+        std::string cols;
+        for (const auto& c : o.columns) {
+            head.push_back(c);
+            cols += ", \"" + c + "\"";
+        }
+        WriteTexts(w, head);
+        WriteRows(w, p,
+                  QueryRows(env.db, "SELECT GeneratorKey, \"" + std::string(o.second) + "\"" + cols + " FROM \"" + o.table +
+                                        "\" ORDER BY " + order + ", rowid"));
+    });
+}
+
+Outcome ImportPumpedStorageMonthlyMode(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportOption2(env, e, MonthlyMode());
+}
+Outcome ExportPumpedStorageMonthlyMode(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ExportOption2(env, e, MonthlyMode(), "Export Pumped Storage - Monthly Mode", "Year");
+}
+Outcome ImportPumpedStorageHourlyCap(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportOption2(env, e, HourlyCap());
+}
+Outcome ExportPumpedStorageHourlyCap(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ExportOption2(env, e, HourlyCap(), "Export Pumped Storage - Hourly Capacity", "GeneratorKey");
+}
+
+}  // namespace
+
+void RegisterPumpedStorageKinds(Catalogue& c) {
+    c.RegisterReader("PumpedStorageGeneralCsv", ImportPumpedStorageGeneral, 2);
+    c.RegisterWriter("PumpedStorageGeneralCsv", ExportPumpedStorageGeneral);
+    c.RegisterReader("PumpedStoragePlantCsv", ImportPumpedStoragePlant, 4);
+    c.RegisterWriter("PumpedStoragePlantCsv", ExportPumpedStoragePlant);
+    c.RegisterReader("PumpedStorageMonthlyModeCsv", ImportPumpedStorageMonthlyMode, 2);
+    c.RegisterWriter("PumpedStorageMonthlyModeCsv", ExportPumpedStorageMonthlyMode);
+    c.RegisterReader("PumpedStorageHourlyCapCsv", ImportPumpedStorageHourlyCap, 2);
+    c.RegisterWriter("PumpedStorageHourlyCapCsv", ExportPumpedStorageHourlyCap);
+}
+
+}  // namespace tq::csvx

@@ -1,0 +1,272 @@
+#include "app/ui/csvx/ImExForms.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <thread>
+
+#include "app/core/csvx/TQImEx.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+
+namespace tq::ui {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Runs f on the window's thread and waits for it.
+template <class F>
+void OnGuiThread(F&& f) {
+    if (QThread::currentThread() == qApp->thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+// The prompt of a worker thread: every box and dialog is shown on the
+// window's thread while the worker waits.
+class GuiThreadPrompt : public app::Prompt {
+public:
+    explicit GuiThreadPrompt(app::Prompt& inner) : m_inner(inner) {}
+    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                              const std::string& title) override {
+        app::MsgResult r{};
+        OnGuiThread([&] { r = m_inner.MessageBox(text, buttons, icon, title); });
+        return r;
+    }
+    std::optional<std::string> InputBox(const std::string& text, const std::string& title,
+                                        const std::string& defaultText) override {
+        std::optional<std::string> r;
+        OnGuiThread([&] { r = m_inner.InputBox(text, title, defaultText); });
+        return r;
+    }
+    std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& folder, const std::string& proposed) override {
+        std::optional<std::string> r;
+        OnGuiThread([&] { r = m_inner.OpenFileDialog(title, filter, folder, proposed); });
+        return r;
+    }
+    std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& folder, const std::string& proposed) override {
+        std::optional<std::string> r;
+        OnGuiThread([&] { r = m_inner.SaveFileDialog(title, filter, folder, proposed); });
+        return r;
+    }
+    std::optional<std::string> FolderDialog(const std::string& title, const std::string& folder) override {
+        std::optional<std::string> r;
+        OnGuiThread([&] { r = m_inner.FolderDialog(title, folder); });
+        return r;
+    }
+    std::optional<app::PickedDate> PickDate(const std::string& label, const app::PickedDate& offered) override {
+        std::optional<app::PickedDate> r;
+        OnGuiThread([&] { r = m_inner.PickDate(label, offered); });
+        return r;
+    }
+
+private:
+    app::Prompt& m_inner;
+};
+
+class TQImExForm : public QDialog {
+public:
+    TQImExForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
+               const std::string& strCat, std::function<void(const std::string&)> openFile)
+        : QDialog(parent), m_context(context), m_prompt(prompt), m_openers(openers),
+          m_logic(csvx::ExchangeCatalogue(), ""), m_openFile(std::move(openFile)) {
+        setObjectName("frmTQImEx");
+        setWindowTitle("Import and Export");
+        auto* layout = new QVBoxLayout(this);
+        auto* lists = new QHBoxLayout;
+        auto* catColumn = new QVBoxLayout;
+        auto* label1 = new QLabel("Category: ", this);
+        label1->setObjectName("Label1");
+        catColumn->addWidget(label1);
+        m_lstCat = new QListWidget(this);
+        m_lstCat->setObjectName("lstCat");
+        QFont font = m_lstCat->font();
+        font.setPointSize(10);
+        m_lstCat->setFont(font);
+        for (const auto& c : m_logic.Categories()) m_lstCat->addItem(Q(c));
+        catColumn->addWidget(m_lstCat);
+        lists->addLayout(catColumn, 1);
+        auto* itemColumn = new QVBoxLayout;
+        auto* label2 = new QLabel("Item:", this);
+        label2->setObjectName("Label2");
+        itemColumn->addWidget(label2);
+        m_lstItem = new QListWidget(this);
+        m_lstItem->setObjectName("lstItem");
+        m_lstItem->setFont(font);
+        itemColumn->addWidget(m_lstItem);
+        lists->addLayout(itemColumn, 1);
+        layout->addLayout(lists, 3);
+        auto* label3 = new QLabel("Note:", this);
+        label3->setObjectName("Label3");
+        layout->addWidget(label3);
+        m_txtNotes = new QPlainTextEdit(this);
+        m_txtNotes->setObjectName("txtNotes");
+        m_txtNotes->setReadOnly(true);
+        layout->addWidget(m_txtNotes, 2);
+        m_progress = new QProgressBar(this);
+        m_progress->setObjectName("ProgressBar2");
+        m_progress->hide();
+        layout->addWidget(m_progress);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        m_import = Button(buttons, "cmdImport", "Import");
+        m_export = Button(buttons, "cmdExport", "Export");
+        m_close = Button(buttons, "cmdClose", "Close");
+        layout->addLayout(buttons);
+
+        connect(m_lstCat, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (m_filling) return;
+            m_logic.SelectCategory(row);
+            FillItems();
+        });
+        connect(m_lstItem, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (m_filling) return;
+            m_logic.SelectItem(row);
+            m_txtNotes->setPlainText(Q(m_logic.Notes()));
+        });
+        connect(m_import, &QPushButton::clicked, this, [this] { Run(true); });
+        connect(m_export, &QPushButton::clicked, this, [this] { Run(false); });
+        connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
+
+        if (m_logic.SelectCategory(strCat)) {
+            m_filling = true;
+            m_lstCat->setCurrentRow(m_logic.SelectedCategory());
+            m_filling = false;
+            FillItems();
+        }
+        resize(640, 520);
+    }
+
+    // While an exchange runs the dialog stays open (Escape and the close box included).
+    void reject() override {
+        if (!m_running) QDialog::reject();
+    }
+
+    // The dialog's logic (tests select by text through it).
+    csvx::TQImEx& Logic() { return m_logic; }
+    void SelectByText(const std::string& category, const std::string& item) {
+        for (int i = 0; i < m_lstCat->count(); ++i)
+            if (m_lstCat->item(i)->text() == Q(category)) m_lstCat->setCurrentRow(i);
+        for (int i = 0; i < m_lstItem->count(); ++i)
+            if (m_lstItem->item(i)->text() == Q(item)) m_lstItem->setCurrentRow(i);
+    }
+
+private:
+    QPushButton* Button(QHBoxLayout* layout, const char* name, const char* caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        layout->addWidget(b);
+        return b;
+    }
+
+    void FillItems() {
+        m_filling = true;
+        m_lstItem->clear();
+        for (const auto& i : m_logic.Items()) m_lstItem->addItem(Q(i));
+        if (m_logic.SelectedItem() >= 0) m_lstItem->setCurrentRow(m_logic.SelectedItem());
+        m_filling = false;
+        if (m_logic.SelectedItem() >= 0) m_txtNotes->setPlainText(Q(m_logic.Notes()));
+    }
+
+    void SetProgress(const csvx::ProgressState& s) {
+        QMetaObject::invokeMethod(this, [this, s] {
+            m_progress->setRange(s.minimum, s.maximum);
+            m_progress->setValue(s.value);
+            m_progress->setVisible(s.visible);
+        });
+    }
+
+    // Runs the selected reader or writer on a worker thread with the buttons off.
+    void Run(bool import) {
+        for (auto* b : {m_import, m_export, m_close}) b->setEnabled(false);
+        m_running = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        GuiThreadPrompt prompt(m_prompt);
+        csvx::ExchangeEnv env{m_context.CaseConnection, prompt, m_context.CasePath, {}, {}, {}, {}};
+        env.progress = [this](const csvx::ProgressState& s) { SetProgress(s); };
+        env.openInNotepad = [this](const std::string& path) {
+            OnGuiThread([&] { m_openFile ? m_openFile(path) : app::OpenInNotepad(path); });
+        };
+        env.openInExcel = [this, &prompt](const std::string& path) {
+            if (m_openFile) OnGuiThread([&] { m_openFile(path); });
+            else app::OpenInExcel(path, prompt);
+        };
+        env.openForm = [this](const app::FormRequest& request) {
+            bool opened = false;
+            OnGuiThread([&] {
+                QApplication::restoreOverrideCursor();
+                opened = m_openers.Open(request, m_prompt);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            });
+            return opened;
+        };
+        std::string failure;
+        QEventLoop loop;
+        std::thread worker([&] {
+            try {
+                if (import) m_logic.Import(env);
+                else m_logic.Export(env);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        QApplication::restoreOverrideCursor();
+        m_progress->hide();
+        if (!failure.empty())
+            m_prompt.MessageBox(failure, app::MsgButtons::OK, app::MsgIcon::Exclamation, import ? "Import" : "Export");
+        m_running = false;
+        for (auto* b : {m_import, m_export, m_close}) b->setEnabled(true);
+    }
+
+    app::AppContext& m_context;
+    app::Prompt& m_prompt;
+    app::FormOpeners& m_openers;
+    csvx::TQImEx m_logic;
+    QListWidget* m_lstCat = nullptr;
+    QListWidget* m_lstItem = nullptr;
+    QPlainTextEdit* m_txtNotes = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_import = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_close = nullptr;
+    bool m_filling = false;
+    bool m_running = false;
+    std::function<void(const std::string&)> m_openFile;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeTQImExForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
+                                        app::FormOpeners& openers, const std::string& strCat,
+                                        std::function<void(const std::string&)> openFile) {
+    return std::make_unique<TQImExForm>(parent, context, prompt, openers, strCat, std::move(openFile));
+}
+
+void RegisterCsvxForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    openers.Register("frmTQImEx", [=, &context, &prompt, &openers](const app::FormRequest& request) {
+        auto form = MakeTQImExForm(parent, context, prompt, openers, request.Member("strCat"));
+        form->exec();
+    });
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,169 @@
+// Fuel list, fuel groups, monthly and daily prices, and the protocol every
+// reader follows (question, dialog, keyword test, log, one transaction).
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class FuelExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Fuel; DELETE FROM FuelCostSchedule; DELETE FROM FuelCostDaily; DELETE FROM FuelGroup;"
+            "INSERT INTO FuelGroup (FuelGroupID, FuelGroupName, MCVariation, MCPercentile, MCDistribution)"
+            " VALUES (0, 'FuelGroup0', 0, 0, 0), (3, 'Gas group', 0.1, 0.9, 2);"
+            "INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (1, 'Coal', 0), (2, 'Gas', 3);"
+            "INSERT INTO FuelCostSchedule (FuelID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12) VALUES"
+            " (1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1), (1, 2020, 2.5, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2.25),"
+            " (2, 2020, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3.125);"
+            "INSERT INTO FuelCostDaily (FuelID, Year, Month, Day1, Day31) VALUES (2, 2020, 2, 4.5, 7);");
+    }
+};
+
+TEST_F(FuelExchange, EveryFuelKindReadsBackItsOwnFileUnchanged) {
+    for (const char* kind : {"FuelListCsv", "FuelGroupCsv", "FuelCostMonthlyCsv", "FuelCostDailyCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        EXPECT_EQ(m_excel.back(), file);
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+    EXPECT_EQ(FileLines(Path("FuelListCsv.csv")),
+              (std::vector<std::string>{
+                  "\"FUELLIST\",\"Please don't change this row, otherwise this file may not be valid anymore!\"",
+                  "\"\",\"DO NOT CHANGE the FuelID field!\"", "\"FuelID\",\"Fuel Name\"", "1,\"Coal\"", "2,\"Gas\""}));
+    EXPECT_EQ(FileLines(Path("FuelCostMonthlyCsv.csv"))[3], "\"Coal\",2020,2.5,2,2,2,2,2,2,2,2,2,2,2.25");
+    EXPECT_EQ(FileLines(Path("FuelGroupCsv.csv"))[3], "3,\"Gas group\",0.1,0.9,\"LogNormal\"");
+}
+
+TEST_F(FuelExchange, FuelListRenamesByIdentifierAndAddsUnknownOnes) {
+    const std::string file = WriteFile("f.csv", {"\"FUELLIST\",\"x\"", "\"\",\"note\"", "\"FuelID\",\"Fuel Name\"",
+                                                 "\" 1abc\",\"Hard coal\"", "9001,\"Oil\"", "\"\",\"Gas\"", "5,\"  \""});
+    ASSERT_EQ(Import("FuelListCsv", file, {MsgResult::No}), Outcome::Rejected);  // No: do not open the log
+    EXPECT_EQ(m_db.Scalar("SELECT FuelName FROM Fuel WHERE FuelID = 1").AsText(), "Hard coal");
+    // Unknown 9001 and an empty identifier add fuels under new keys, group 0, a Year-0 row of zeros.
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Fuel").AsInt64(), 4);
+    const auto oil = m_db.Scalar("SELECT FuelID FROM Fuel WHERE FuelName = 'Oil'").AsInt64();
+    EXPECT_NE(oil, 9001);
+    EXPECT_EQ(m_db.Scalar("SELECT FuelGroupID FROM Fuel WHERE FuelID = ?1", {oil}).AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FuelCostSchedule WHERE FuelID = ?1 AND Year = 0 AND V1 = 0 AND V12 = 0",
+                          {oil})
+                  .AsInt64(),
+              1);
+    EXPECT_EQ(LogText(), "\"5\",\"  \",\": Fuel name cannot be empty !\"\r\n");
+    EXPECT_TRUE(m_notepad.empty());
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Critical);
+}
+
+TEST_F(FuelExchange, ProtocolQuestionDialogAndKeywordTests) {
+    const std::string before = Dump();
+    // No to the question, then a cancelled dialog: nothing shown after, nothing changed.
+    const auto* e = csvx::ExchangeCatalogue().FindKind("FuelListCsv");
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Cancelled);
+    EXPECT_EQ(m_prompt.Shown()[0].text,
+              "Continue to import may change all the existing fuel name!\r\nAre you sure to continue?");
+    EXPECT_EQ(m_prompt.Shown()[0].title, "Import Fuel Name Change List");
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    m_prompt.QueuePath(std::nullopt);
+    EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Cancelled);
+    EXPECT_EQ(m_prompt.Shown().back().kind, app::ShownPrompt::Kind::OpenFile);
+    EXPECT_EQ(m_prompt.Shown().back().proposedName, "FuelList.csv");
+
+    // Field test: a lower-case keyword fails.
+    m_prompt.ClearShown();
+    EXPECT_EQ(Import("FuelListCsv", WriteFile("l.csv", {"\"fuellist\",\"x\"", "", "", "1,\"Z\""})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
+    // Line test (monthly prices): another keyword fails, the plain keyword passes.
+    EXPECT_EQ(Import("FuelCostMonthlyCsv", WriteFile("m.csv", {"FUELCOST_DAILY", "h"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Exclamation);
+    EXPECT_EQ(m_prompt.Shown().back().title, "");
+    EXPECT_EQ(Import("FuelCostMonthlyCsv", WriteFile("m2.csv", {"FUELCOST_MONTHLY", "h"})), Outcome::Imported);
+    // A missing file is a system error.
+    EXPECT_EQ(Import("FuelListCsv", Path("missing.csv")), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
+TEST_F(FuelExchange, MonthlyPricesWithOneBadLineStoreNothing) {
+    const std::string before = Dump();
+    const std::string file =
+        WriteFile("m.csv", {"\"FUELCOST_MONTHLY\",\"x\"", "\"Fuel Name\",\"Year\"",
+                            "\"gas\",2021,1,1,1,1,1,1,1,1,1,1,1,1", "\"Peat\",2021,1,1,1,1,1,1,1,1,1,1,1,1",
+                            "\"Coal\",2021,1,1,1,1,1,-1,1,1,1,1,1,1"});
+    EXPECT_EQ(Import("FuelCostMonthlyCsv", file, {MsgResult::Yes}), Outcome::Failed);  // Yes: open the log
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
+    EXPECT_EQ(m_notepad, std::vector<std::string>{Path("Import_Log.txt")});
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{"\"Peat\",2021,1,1,1,1,1,1,1,1,1,1,1,1: : Invalid fuel name, ",
+                                        "\"Coal\",2021,1,1,1,1,1,-1,1,1,1,1,1,1:  :negative value is not allowed"}));
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // Without the bad lines the good one is stored, the name matched as the database compares text.
+    const std::string good = WriteFile("g.csv", {"\"FUELCOST_MONTHLY\",\"x\"", "h", "\"gas\",2021,1,2,3,4,5,6,7,8,9,10,11,12"});
+    EXPECT_EQ(Import("FuelCostMonthlyCsv", good), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT V12 FROM FuelCostSchedule WHERE FuelID = 2 AND Year = 2021").AsDouble(), 12.0);
+}
+
+TEST_F(FuelExchange, SystemErrorPartWayRollsBackEverything) {
+    const std::string before = Dump();
+    std::string day = "\"Gas\",2020,3";
+    for (int d = 1; d <= 31; ++d) day += ",1";
+    std::string bad = "\"Coal\",2020,4";
+    for (int d = 1; d <= 31; ++d) bad += d == 9 ? ",abc" : ",1";
+    const std::string file = WriteFile("d.csv", {"\"FUELCOST_DAILY\",\"x\"", "h", day, bad});
+    EXPECT_EQ(Import("FuelCostDailyCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:d.csv line 4, Day9: 'abc' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_FALSE(m_progress.back().visible);
+}
+
+TEST_F(FuelExchange, DailyRowsWithNegativeValuesOrUnknownFuelsAreLogged) {
+    std::string neg = "\"Gas\",2020,2", unknown = "\"Peat\",2020,2", good = "\"Gas\",2020,5";
+    for (int d = 1; d <= 31; ++d) {
+        neg += d == 31 ? ",-1" : ",1";
+        unknown += ",1";
+        good += ",2";
+    }
+    EXPECT_EQ(Import("FuelCostDailyCsv", WriteFile("d.csv", {"\"FUELCOST_DAILY\"", "h", neg, unknown, good}),
+                     {MsgResult::No}),
+              Outcome::Rejected);
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("\"-1\",\" :negative value is not allowed\""), std::string::npos);
+    EXPECT_NE(log[1].find("\": Invalid fuel name\""), std::string::npos);
+    EXPECT_EQ(m_db.Scalar("SELECT Day1 FROM FuelCostDaily WHERE FuelID = 2 AND Month = 2").AsDouble(), 4.5);
+    EXPECT_EQ(m_db.Scalar("SELECT Day31 FROM FuelCostDaily WHERE FuelID = 2 AND Month = 5").AsDouble(), 2.0);
+}
+
+TEST_F(FuelExchange, FuelGroups) {
+    const std::string file = WriteFile(
+        "g.csv", {"\"FUELGROUP\",\"x\"", "h", "3,\"Gas 2\",\"12abc\",0.5,\"normal\"", "7,\"New\",1,0.5,\"Normal\"",
+                  "\"\",\"Nameless id\",1,1,\"Uniform\"", "8,\"  \",1,1,\"Uniform\""});
+    EXPECT_EQ(Import("FuelGroupCsv", file, {MsgResult::No}), Outcome::Rejected);
+    // Distribution differing in case only: other columns change, the distribution stays.
+    EXPECT_EQ(m_db.Scalar("SELECT FuelGroupName || '/' || MCVariation || '/' || MCDistribution FROM FuelGroup "
+                          "WHERE FuelGroupID = 3")
+                  .AsText(),
+              "Gas 2/12.0/2");
+    EXPECT_EQ(m_db.Scalar("SELECT MCDistribution FROM FuelGroup WHERE FuelGroupID = 7").AsInt64(), 1);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{"\"\",\"Nameless id\",\"1\",\"1\",\"Uniform\",\": Fuel Group ID is not defined\"",
+                                        "\"8\",\"  \",\"1\",\"1\",\"Uniform\",\" :Fuel Group Name is not defined\""}));
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,103 @@
+// Development status, generation and reserve distributions, capacity
+// deration and transition rates.
+#include "CsvxFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class GeneratorDataExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Region; DELETE FROM LoadArea; DELETE FROM Generator; DELETE FROM Bus;"
+            "DELETE FROM GenerationDistribution; DELETE FROM GenerationReserveDistribution;"
+            "DELETE FROM GenCapacityDeration; DELETE FROM GenTransitionRate;"
+            "INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES (1, 'North', 0);"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'A4', 1), (5, 'A5', 1);"
+            "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (1203, 'B', 230, 4);"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, BusID, GeneratorID) VALUES"
+            " (10, 'U10', 1, 1203, '1'), (11, 'U11', 1, 1203, '2');"
+            "INSERT INTO GenerationDistribution (GeneratorName, GeneratorID, Type, Name, Percentage, GeneratorKey)"
+            " VALUES ('U10', '1', 'AREA', 'A4', 0.25, 10), ('U10', '1', 'BUS', '1203', 0.75, 10);"
+            "INSERT INTO GenerationReserveDistribution (GeneratorName, Type, Name, Percentage, IfExempt, GeneratorKey, ID)"
+            " VALUES ('U11', 'AREA', 'A5', 0.5, -1, 11, 5), ('U11', 'REGION', 'North', 0.5, 0, 11, 1);"
+            "INSERT INTO GenCapacityDeration (UnitName, AreaName, L1, M1, L2, M2, L3, M3, L4, M4, L5, M5)"
+            " VALUES ('U10', 'A4', 100, 1, 200, 0.9, 0, 0, 0, 0, 0, 0);"
+            "INSERT INTO GenTransitionRate (GenKey, BlockKey, B1, B2, B3, B4, B5, B6, B7)"
+            " VALUES (10, 1, 0.1, 0.2, 0, 0, 0, 0, 0), (10, 2, 0.3, 0, 0, 0, 0, 0, 0.5);");
+    }
+};
+
+TEST_F(GeneratorDataExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    for (const char* kind : {"GeneratorTransitionRateCsv", "GeneratorCapacityDerationCsv", "GenerationDistributionCsv",
+                             "ReserveCapacityDistributionCsv", "GenDevDefinitionCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("GeneratorTransitionRateCsv.csv"))[1], "U10,1203,1,1,0.1,0.2,0,0,0,0,0");
+    EXPECT_EQ(FileLines(Path("ReserveCapacityDistributionCsv.csv"))[2], "U11,AREA,A5,0.5,-1");
+}
+
+TEST_F(GeneratorDataExchange, DistributionChecksEveryLineBeforeStoring) {
+    // " bus " / " 1203 " passes and is stored as BUS/1203.
+    const std::string good = WriteFile("g.csv", {"GENERATION_DISTRIBUTION", "h", " U11 ,3, bus , 1203 ,0.5x"});
+    EXPECT_EQ(Import("GenerationDistributionCsv", good), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT GeneratorName || '/' || Type || '/' || Name || '/' || Percentage || '/' || GeneratorKey"
+                          " FROM GenerationDistribution")
+                  .AsText(),
+              "U11/BUS/1203/0.5/11");
+
+    const std::string before = Dump();
+    const std::string bad = WriteFile(
+        "b.csv", {"GENERATION_DISTRIBUTION", "h", "U10,1,BUS,12a,1", "U99,1,AREA,A4,1", "U10,1,AREA,Nowhere,1", "U10,1,X,Y,1"});
+    EXPECT_EQ(Import("GenerationDistributionCsv", bad, {MsgResult::Yes}), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
+    EXPECT_EQ(m_notepad.size(), 1u);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{"Invalid name: U10,1,BUS,12a,1", "Invalid generator name: U99,1,AREA,A4,1",
+                                        "Invalid name: U10,1,AREA,Nowhere,1"}));
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // Reserve: an unknown region is logged; SYSTEM passes the check and fails when stored.
+    EXPECT_EQ(Import("ReserveCapacityDistributionCsv",
+                     WriteFile("r.csv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,Region,South,1,0"}), {MsgResult::No}),
+              Outcome::Failed);
+    EXPECT_EQ(LogText(), "Invalid name: U10,Region,South,1,0\r\n");
+    EXPECT_EQ(Import("ReserveCapacityDistributionCsv",
+                     WriteFile("s.csv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,AREA,A4,1,0", "U10,SYSTEM,All,1,0"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:s.csv line 4, 'All' is no region of the case");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(GeneratorDataExchange, DerationAndTransitionRatesStopAtAnUnknownName) {
+    const std::string before = Dump();
+    const std::string file = WriteFile(
+        "d.csv", {"h", "U10,A4,1,1,2,2,3,3,4,4,5,5", "U11,A5,1,1,2,2,3,3,4,4,5,5", "U11,A9,1,1,2,2,3,3,4,4,5,5",
+                  "U12,A4,1,1,2,2,3,3,4,4,5,5"});
+    EXPECT_EQ(Import("GeneratorCapacityDerationCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: A9");
+    EXPECT_EQ(m_prompt.Shown().back().title, "");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_EQ(Import("GeneratorTransitionRateCsv", WriteFile("t.csv", {"h", "U12,1,1,1,0,0,0,0,0,0,0"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "No found generator: U12");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(GeneratorDataExchange, DevStatusDefinitionKeepsTheTextBeforeAComma) {
+    EXPECT_EQ(Import("GenDevDefinitionCsv", WriteFile("s.csv", {"GENERATOR_DEV_DEFINITION", "h", "3,Planned, not built"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || ':' || DevDefinition) FROM GenDevStatus").AsText(), "3:Planned");
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,125 @@
+// The generator list: update by key, new units, the completion of the unit
+// tables by type, and the stop at the first record that fails.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/ExchangeFile.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using csvx::Outcome;
+
+class GeneratorListExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Region; DELETE FROM LoadArea; DELETE FROM Generator; DELETE FROM Bus;"
+            "INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES (1, 'North', 0);"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'A4', 1), (5, 'A5', 1);"
+            "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (101, 'B1', 230, 4), (102, 'B2', 115, 5);"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID,"
+            " DevStatus, PSSEMinCap, PSSEMaxCap, FOR, OutageDuration, ServiceStatus, MustRun, CommissionDate, FuelID,"
+            " StartupCost) VALUES"
+            " (10, 'U10', 101, '1', 1, 4, 0, 20, 100, 0.05, 24, -1, 0, '2001-06-30 00:00:00', 1, 500),"
+            " (20, 'H20', 102, '1', 2, 5, 0, 0, 50, 0, 1, -1, 0, NULL, 1, 0);");
+    }
+    // A record of the file (33 fields) with the given key, type, capacities and area.
+    static std::string Record(int key, int type, const std::string& minCap, const std::string& maxCap,
+                              const std::string& area = "A4", const std::string& outage = "24") {
+        const std::string dev = "\"" + std::string("Existing") + "\"";
+        return std::to_string(key) + ",\"N" + std::to_string(key) + "\",101,\"B1\",230,\"1\"," + std::to_string(type) +
+               ",\"\",\"No\",\"\",\"\",#2001-06-30#,#NULL#,\"DEV\",0.05," + outage + ",#TRUE#,0," + minCap + "," +
+               maxCap + ",#FALSE#,1,1,\"" + area + "\",\"North\",\"Yes\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"";
+    }
+    std::string File(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"GENERATORLIST\"", "header"};
+        const std::string dev = m_db.Scalar("SELECT DevDefinition FROM GenDevStatus WHERE ID = 0").AsText();
+        for (auto r : records) {
+            const auto at = r.find("\"DEV\"");
+            if (at != std::string::npos) r.replace(at, 5, "\"" + dev + "\"");
+            lines.push_back(r);
+        }
+        return WriteFile("g.csv", lines);
+    }
+};
+
+TEST_F(GeneratorListExchange, NewUnitsGetTheDefaultRowsOfTheirType) {
+    ASSERT_EQ(Import("GeneratorListCsv", File({Record(9001, 1, "50", "50", "A4", "0.5"), Record(9002, 1, "50", "50.02")})),
+              Outcome::Imported)
+        << LogText();
+    EXPECT_EQ(m_prompt.Shown().front().proposedName, "");  // the question comes first
+    EXPECT_EQ(m_prompt.Shown()[1].proposedName, "GeneratorList");
+    EXPECT_EQ(m_db.Scalar("SELECT FuelID FROM Generator WHERE GeneratorKey = 9001").AsInt64(),
+              m_db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid LIMIT 1").AsInt64());
+    EXPECT_EQ(m_db.Scalar("SELECT NumBlock || '/' || MinCap || '/' || MinInput || '/' || ifnull(IncCap2, 'null') "
+                          "FROM IOCurve WHERE GeneratorKey = 9001")
+                  .AsText(),
+              "1/50.0/500.0/null");
+    EXPECT_EQ(m_db.Scalar("SELECT NumBlock FROM IOCurve WHERE GeneratorKey = 9002").AsInt64(), 2);
+    EXPECT_NEAR(m_db.Scalar("SELECT IncCap2 FROM IOCurve WHERE GeneratorKey = 9002").AsDouble(), 0.02, 1e-5);
+    EXPECT_EQ(m_db.Scalar("SELECT IncHR2 FROM IOCurve WHERE GeneratorKey = 9002").AsDouble(), 11.0);
+    // Outage 0.5 h is stored as 1; empty SubType, Long ID and Long Name as "NA".
+    EXPECT_EQ(m_db.Scalar("SELECT OutageDuration || SubType || LongID || LongName FROM Generator WHERE GeneratorKey = 9001")
+                  .AsText(),
+              "1NANANA");
+    for (const char* table : {"BidCurve", "GenStartupCost", "FuelSwitch", "FuelAssignment"})
+        EXPECT_EQ(m_db.Scalar(std::string("SELECT count(*) FROM ") + table + " WHERE GeneratorKey IN (9001, 10)").AsInt64(), 2)
+            << table;
+    EXPECT_GT(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 9001").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Hydro WHERE GeneratorKey = 20").AsInt64(), 1);
+}
+
+TEST_F(GeneratorListExchange, ATypeChangeMovesTheUnitsRows) {
+    ASSERT_EQ(Import("GeneratorListCsv", File({})), Outcome::Imported);  // completes the case
+    ASSERT_GT(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20").AsInt64(), 0);
+    m_db.Execute("UPDATE MonthlyVariableSchedule SET Year = 2020 WHERE GeneratorKey = 20");
+    ASSERT_EQ(Import("GeneratorListCsv", File({Record(20, 1, "0", "50")})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Hydro WHERE GeneratorKey = 20").AsInt64(), 0);
+    // The type-2 monthly rows are gone; the type-1 rows are there.
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20 AND Year = 2020").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20").AsInt64(),
+              m_db.Scalar("SELECT count(*) FROM MonthlyVariableScheduleType WHERE GeneratorType = 1").AsInt64());
+    for (const char* table : {"BidCurve", "GenStartupCost", "IOCurve", "FuelSwitch", "FuelAssignment"})
+        EXPECT_EQ(m_db.Scalar(std::string("SELECT count(*) FROM ") + table + " WHERE GeneratorKey = 20").AsInt64(), 1)
+            << table;
+}
+
+TEST_F(GeneratorListExchange, ExportReadsBackUnchanged) {
+    ASSERT_EQ(Import("GeneratorListCsv", File({})), Outcome::Imported);
+    const std::string before = Dump();
+    ASSERT_EQ(Export("GeneratorListCsv", Path("out.csv")), Outcome::Exported);
+    const auto lines = FileLines(Path("out.csv"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "\"GENERATORLIST\"");
+    EXPECT_EQ(lines[2].substr(0, 63), "10,\"U10\",101,\"B1\",230,\"1\",1,\"N/A\",\"No\",\"N/A\",\"N/A\",#2001-06-30#");
+    ASSERT_EQ(Import("GeneratorListCsv", Path("out.csv")), Outcome::Imported) << LogText();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(GeneratorListExchange, FailuresChangeNothing) {
+    const std::string before = Dump();
+    // An unknown area: the record and its error in the log, which opens at once.
+    EXPECT_EQ(Import("GeneratorListCsv", File({Record(10, 1, "20", "100"), Record(9001, 1, "1", "2", "Nowhere")})),
+              Outcome::Failed);
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 1u);
+    csvx::ExchangeReader r(Path("Import_Log.txt"));
+    std::vector<std::string> f;
+    ASSERT_TRUE(r.ReadRecord(34, f));
+    EXPECT_EQ(f[0], "9001");
+    EXPECT_EQ(f[33], "Error description: Area Name: no load area is named 'Nowhere'");
+    EXPECT_EQ(m_notepad, std::vector<std::string>{Path("Import_Log.txt")});
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    m_db.Execute("DELETE FROM Generator");
+    const std::string empty = Dump();
+    EXPECT_EQ(Import("GeneratorListCsv", File({Record(10, 1, "20", "100")})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Network Data Not Imported!");
+    EXPECT_EQ(DumpDifference(empty, Dump()), "");
+}
+
+}  // namespace
+}  // namespace tq::test

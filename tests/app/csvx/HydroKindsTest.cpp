@@ -1,0 +1,135 @@
+// Hydro general information, plants, region scheduling, monthly variables
+// and the daily pattern that rewrites curve files.
+#include "CsvxFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class HydroExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Generator; DELETE FROM Hydro; DELETE FROM HydroCurve; DELETE FROM HydroPlant;"
+            "DELETE FROM HydroSchedRegion; DELETE FROM MonthlyVariableSchedule; DELETE FROM Region;"
+            "INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES (1, 'North', 0);"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, BusID, GeneratorID) VALUES"
+            " (20, 'H20', 2, 101, '1'), (21, 'H21', 2, 101, '2'), (10, 'U10', 1, 101, '1');"
+            "INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (5, 'River', 'river.dat'), (6, 'Lake', 'lake.dat');"
+            "INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier, PlantID, ScheduleMode, Capacity, Spillage, RampUpRate,"
+            " RampDownRate, ReserveContribution) VALUES (20, 5, 2, 7, 1, 100, -1, 20, 20, 1), (21, 6, 0, 0, 2, 50, 0, 10, 10,"
+            " 0.5);"
+            "INSERT INTO HydroPlant (PlantID, PlantName, NumUnits, MaxHydroCap, MinHydroCap, StartVolume, EndVolume,"
+            " Efficiency, LoadAreaID, PlantType, RampingRate) VALUES (7, 'Dam', 2, 10, 1, 500, 400, 0.9, 4, 0, 9999);"
+            "INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (20, 1, 0.75);"
+            "INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10,"
+            " V11, V12) VALUES (20, 5, 2020, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);"
+            "UPDATE SimulationControl SET Value = '2020-01-01 00:00:00' WHERE ParameterID = 11;");
+    }
+    std::string Pattern(const std::string& unit, const std::string& month, const std::string& value) {
+        std::string line = "\"" + unit + "\"," + month;
+        for (int h = 0; h < 24; ++h) line += "," + value;
+        return line;
+    }
+};
+
+TEST_F(HydroExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    for (const char* kind : {"HydroGeneralCsv", "HydroMonthlyVarScheduleCsv", "HydroPlantInfoCsv", "HydroRegionSchedulingCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("HydroGeneralCsv.csv"))[3], "\"H20\",\"River\",1,2,100,#TRUE#,20,20,1");
+    EXPECT_EQ(FileLines(Path("HydroMonthlyVarScheduleCsv.csv"))[0], "\"HYDROMONTHLYVAR\"");
+    EXPECT_EQ(FileLines(Path("HydroRegionSchedulingCsv.csv"))[4], "20,\"H20\",101,\"1\",1,\"North\",0.75");
+}
+
+TEST_F(HydroExchange, GeneralChecksAndSpillage) {
+    const std::string file = WriteFile(
+        "g.csv", {"\"HYDROGENERAL\",\"x\"", "note", "h", "\"H20\",\"NA\",3,-1,1,#TRUE#,1,1,1",
+                  "\"U10\",\"NA\",3,1,1,#TRUE#,1,1,1", "\"H20\",\"Ocean\",3,1.5,1,#true#,1,1,1"});
+    EXPECT_EQ(Import("HydroGeneralCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{"\"Hydro Unit 'H20' : Multiplier should be a non-negative value\"",
+                                        "\"Hydro Genertor 'U10' cannot be found in TQ database\"",
+                                        "\"Curve 'Ocean' of Hydro Unit 'H20' cannot be found in TQ database.\""}));
+    // The unknown curve stores 0; "#true#" is False; the unit keeps its plant.
+    EXPECT_EQ(m_db.Scalar("SELECT CurveID || ':' || Multiplier || ':' || Spillage || ':' || PlantID FROM Hydro "
+                          "WHERE GeneratorKey = 20")
+                  .AsText(),
+              "0:1.5:0:7");
+}
+
+TEST_F(HydroExchange, MonthlyYears) {
+    for (const char* year : {"0", "0010", "2021"}) {
+        const std::string f = WriteFile("m.csv", {"\"HYDROMONTHLYVAR\"", "h", std::string("\"H21\",\"x\",1,") + year + ",1,1,1,1,1,1,1,1,1,1,1,1"});
+        EXPECT_EQ(Import("HydroMonthlyVarScheduleCsv", f), Outcome::Imported) << year;
+    }
+    for (const char* year : {"10", "20100"}) {
+        const std::string f = WriteFile("m.csv", {"\"HYDROMONTHLYVAR\"", "h", std::string("\"H21\",\"x\",1,") + year + ",1,1,1,1,1,1,1,1,1,1,1,1"});
+        EXPECT_EQ(Import("HydroMonthlyVarScheduleCsv", f, {MsgResult::No}), Outcome::Rejected) << year;
+        EXPECT_NE(LogText().find(": Error in data item 'Year' input"), std::string::npos);
+    }
+}
+
+TEST_F(HydroExchange, DailyPatternRewritesTheStudyYearOfTheCurveFile) {
+    // Month 0, multiplier 2, all 100: every hour of 2020 becomes 50.
+    WriteFile("river.dat", {"**, 2019, ", "010119" "1             " + std::string(60, '1')});
+    const std::string header = "Name,Month,H1";
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "0", "100")})), Outcome::Imported)
+        << LogText();
+    auto lines = FileLines(Path("river.dat"));
+    // The 2019 section stays; the study year's section follows it.
+    ASSERT_EQ(lines.size(), 2u + 1u + 732u);
+    EXPECT_EQ(lines[2], "**, 2020, ");
+    EXPECT_EQ(lines[3], "0101201             " + [] {
+        std::string v;
+        for (int i = 0; i < 12; ++i) v += "00050";
+        return v;
+    }());
+    EXPECT_EQ(lines[4].substr(0, 20), "0101202             ");
+    EXPECT_EQ(lines.back().substr(0, 7), "1231202");
+
+    // Month 2 of leap 2020: days 32 to 60 only; 10.5 → 10 and 11.5 → 12 before the division.
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "2", "10.5")})), Outcome::Imported);
+    lines = FileLines(Path("river.dat"));
+    EXPECT_EQ(lines[3 + 2 * 30].substr(20, 5), "00050");  // January 31
+    EXPECT_EQ(lines[3 + 2 * 31].substr(0, 6), "020120");  // February 1
+    EXPECT_EQ(lines[3 + 2 * 31].substr(20, 5), "00005");
+    EXPECT_EQ(lines[3 + 2 * 59].substr(0, 6), "022920");
+    EXPECT_EQ(lines[3 + 2 * 59].substr(20, 5), "00005");
+    EXPECT_EQ(lines[3 + 2 * 60].substr(20, 5), "00050");  // March 1
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "3", "11.5")})), Outcome::Imported);
+    EXPECT_EQ(FileLines(Path("river.dat"))[3 + 2 * 60].substr(20, 5), "00006");
+
+    // Month 13, multiplier 0, an unknown unit: logged, files unchanged.
+    const std::string river = ReadFile(Path("river.dat"));
+    WriteFile("lake.dat", {"**, 2020, "});
+    const std::string lake = ReadFile(Path("lake.dat"));
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "13", "1"), Pattern("H21", "1", "1"),
+                                                                  Pattern("H99", "1", "1")}),
+                     {MsgResult::No}),
+              Outcome::Rejected);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{"Hydro Genertor 'H20' Month value is wrong",
+                                        "Hydro Unit 'H21' : Multiplier should be a positive value",
+                                        "Hydro Genertor 'H99' cannot be found in TQ database"}));
+    EXPECT_EQ(ReadFile(Path("river.dat")), river);
+    EXPECT_EQ(ReadFile(Path("lake.dat")), lake);
+
+    // A system error after a good line leaves every curve file as it was.
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "4", "7"), Pattern("H20", "x", "1")})),
+              Outcome::Failed);
+    EXPECT_EQ(ReadFile(Path("river.dat")), river);
+    EXPECT_FALSE(std::filesystem::exists(Path("river.dat.tqnew")));
+}
+
+}  // namespace
+}  // namespace tq::test

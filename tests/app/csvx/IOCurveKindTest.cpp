@@ -1,0 +1,124 @@
+// The I/O curve exchange: own blocks and templates, the row checks, fuels.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/ExchangeFile.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class IOCurveExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        std::string shares = "PctPrim_MinCap, PctSecd_MinCap", values = "100, 0";
+        for (int k = 2; k <= 7; ++k) {
+            shares += ", PctPrim_IncCap" + std::to_string(k) + ", PctSecd_IncCap" + std::to_string(k);
+            values += ", 100, 0";
+        }
+        m_db.ExecuteScript(
+            "DELETE FROM Fuel; DELETE FROM Generator; DELETE FROM IOCurve; DELETE FROM FuelSwitch; DELETE FROM "
+            "FuelAssignment; DELETE FROM IOTemplate;"
+            "INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (1, 'Coal', 0), (2, 'Gas', 0);"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID, PSSEMaxCap) VALUES"
+            " (10, 'U10', 1, 1, 100), (11, 'U11', 1, 2, 50);"
+            "INSERT INTO IOTemplate (IOCurveTemplateID, NumBlock, MinCap, MinInput, IncCap2, IncHR2) VALUES (3, 2, 0.5, 400,"
+            " 0.5, 9);"
+            "INSERT INTO IOCurve (GeneratorKey, NumBlock, IOCurveTemplateID, MinCap, MinInput, IncCap2, IncHR2, IncCap3,"
+            " IncHR3, SummerCapMultiplier, CommitmentType, \"Estimated CF\", UseBid, STCAP, RampRate, SpinMW, RampDownRate,"
+            " QuickStart, ReserveTypeProvided) VALUES (10, 3, 0, 40, 400, 30, 9, 30, 10, 1, 0, 0.5, 0, 0, 50, 10, 60, -1, 3),"
+            " (11, 2, 3, 25, 400, 25, 9, NULL, NULL, 1, 0, 0.5, -1, 0, 50, 10, 60, 0, 1);"
+            "INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL) VALUES"
+            " (10, 2, -1, 1, 1.1, 0), (11, 99, 0, 1, 1, 0);"
+            "INSERT INTO FuelAssignment (GeneratorKey, " + shares + ") VALUES (10, " + values + "), (11, " + values + ");");
+    }
+    // The exported line of unit 10, with field i (0-based) replaced.
+    std::string Unit10(std::map<std::size_t, std::string> replace) {
+        csvx::ExchangeReader r(Path("base.csv"));
+        r.SkipLines(3);
+        std::vector<std::string> f;
+        r.ReadRecord(49, f);
+        for (auto& [i, v] : replace) f[i] = v;
+        std::vector<csvx::XValue> x;
+        for (std::size_t i = 0; i < f.size(); ++i)
+            x.push_back(i == 1 || i == 19 || i == 27 ? csvx::XValue::Text(f[i]) : csvx::XValue{csvx::XValue::Kind::Number, f[i], false});
+        return csvx::QuotedLine(x);
+    }
+    std::string File(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"IOCURVE\",\"x\"", "\"note\"", "header"};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("io.csv", lines);
+    }
+};
+
+TEST_F(IOCurveExchange, ReadsBackItsOwnFileUnchanged) {
+    const std::string before = Dump();
+    ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
+    const auto lines = FileLines(Path("base.csv"));
+    ASSERT_EQ(lines.size(), 5u);
+    // A unit whose secondary fuel is missing is written with an empty name.
+    EXPECT_NE(lines[4].find(",\"\",#FALSE#,"), std::string::npos) << lines[4];
+    ASSERT_EQ(Import("IOCurveCsv", Path("base.csv")), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_prompt.Shown()[2].proposedName, "IOCurve");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // The template unit's curve comes from the template, scaled by MaxCap.
+    m_db.Execute("UPDATE IOCurve SET MinCap = 1, IncCap2 = 2 WHERE GeneratorKey = 11");
+    ASSERT_EQ(Import("IOCurveCsv", Path("base.csv")), Outcome::Imported);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(IOCurveExchange, RowChecks) {
+    ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
+    const std::string file = File({
+        Unit10({{4, "101"}}),                 // blocks off by 1
+        Unit10({{4, "100.5"}, {26, "11"}}),   // off by 0.5: accepted
+        Unit10({{10, "8"}}),                  // heat rate falls
+        Unit10({{9, "0"}}),                   // block 3 of 3 is empty
+        Unit10({{6, "-1"}}),                  // negative
+        Unit10({{6, "x"}}),                   // not a number
+        Unit10({{19, "Peat"}}),               // unknown fuel
+        Unit10({{0, "77"}}),                  // no such unit
+    });
+    EXPECT_EQ(Import("IOCurveCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error in importing! Do you want to see what went wrong?");
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 9u);
+    EXPECT_EQ(log[0], "If you use IO curve templates or fuels different than the DefaultFuel, you must define them first. "
+                      "Otherwise this importing function will not work properly.");
+    EXPECT_EQ(log[1], std::string(166, '='));
+    const std::vector<std::string> reasons = {
+        ": sum of capacity blocks does not match maximum capacity", ": Heat rate is not incremental",
+        ": Inconsistence between NumBlock and actual number of blocks", ": Except for IOCurveID, all data should be positive",
+        ": Except for 'GeneratorKey' and 'Generator Name', all data fields should be a number",
+        ": Fuel 'Peat' is not defined", ": GeneratorKey 77 has no Generator row"};
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        csvx::ExchangeReader r(Path("Import_Log.txt"));
+        r.SkipLines(2 + static_cast<int>(i));
+        std::vector<std::string> f;
+        ASSERT_TRUE(r.ReadRecord(28, f));
+        EXPECT_EQ(f[27], reasons[i]);
+    }
+    EXPECT_EQ(m_db.Scalar("SELECT PSSEMaxCap || '/' || SpinMW FROM Generator g JOIN IOCurve c USING (GeneratorKey) "
+                          "WHERE GeneratorKey = 10")
+                  .AsText(),
+              "100.5/11");
+}
+
+TEST_F(IOCurveExchange, AFieldThatDoesNotConvertRollsBack) {
+    ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
+    const std::string before = Dump();
+    EXPECT_EQ(Import("IOCurveCsv", File({Unit10({{26, "5"}}), Unit10({{20, "abc"}})})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:io.csv line 5, SumCapMultiplier: 'abc' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // The field test's own message for this kind.
+    EXPECT_EQ(Import("IOCurveCsv", WriteFile("w.csv", {"\"IOCURVEX\""})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in proper format!");
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,74 @@
+// The RTS-GMLC demo case: every unit kind with a writer exported and read
+// back in catalogue order leaves the database as it was (the hourly-resource
+// monthly schedule left out: its file has no year), and the engine still
+// runs the three demo days. Skipped without the data.
+#include "CsvxFixture.h"
+#include "UnitCase.h"
+
+#include "app/schema/DatabaseDump.h"
+#include "engine/fixtures/ProgramRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace tq::test {
+namespace {
+
+const std::string kRtsData = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+
+TEST(CsvxRtsGmlc, EveryUnitKindReadsBackIntoTheDemoCaseUnchanged) {
+    if (!std::filesystem::is_directory(kRtsData + "/SourceData")) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    const std::filesystem::path work = std::filesystem::temp_directory_path() / ("tq_csvx_rts_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    const std::string caseFolder = (work / "rts").string() + "/";
+    const ProgramOutcome built = RunProgram(TQ_PYTHON3_PATH, work.string() + "/",
+                                            {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", caseFolder, "--data",
+                                             kRtsData, "--tqschema", TQSCHEMA_PATH, "--start", "1/1/2020", "--end",
+                                             "1/3/2020"});
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    {
+        db::Connection db(caseFolder + "TQ Case Template.mdb");
+        const std::string before = schema::DumpDatabase(db);
+        AnsweringPrompt prompt;
+        csvx::ExchangeEnv env{db, prompt, caseFolder.substr(0, caseFolder.size() - 1), {}, {}, {}, {}};
+        std::vector<std::pair<const csvx::CatalogueEntry*, std::string>> files;
+        for (const csvx::CatalogueEntry* e : UnitKindEntries()) {
+            if (!e->writer || !e->reader || e->kind == "HourlyResourceMonthlyScheduleCsv") continue;
+            prompt.file = (work / (e->kind + ".csv")).string();
+            ASSERT_EQ(csvx::StartExport(env, *e, e->item), csvx::Outcome::Exported) << e->kind;
+            files.emplace_back(e, prompt.file);
+        }
+        for (const auto& [e, file] : files) {
+            prompt.file = file;
+            prompt.messages.clear();
+            EXPECT_EQ(csvx::StartImport(env, *e, e->item), csvx::Outcome::Imported)
+                << e->kind << ": " << (prompt.messages.empty() ? "" : prompt.messages.back()) << "\n"
+                << [&] {
+                       std::ifstream in(caseFolder + "Import_Log.txt");
+                       std::stringstream s;
+                       s << in.rdbuf();
+                       return s.str().substr(0, 2000);
+                   }();
+        }
+        EXPECT_EQ(CsvxCase::DumpDifference(before, schema::DumpDatabase(db)), "");
+    }
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
+    std::ifstream log(caseFolder + "Tarvolen_Log.txt");
+    std::stringstream text;
+    text << log.rdbuf();
+    const std::size_t placeholder = text.str().find(" is not available in this build.");
+    if (run.exitCode == 1 && placeholder != std::string::npos) {
+        std::filesystem::remove_all(work);
+        GTEST_SKIP() << "Tarvolen stops at a subsystem not in this build";
+    }
+    EXPECT_EQ(run.exitCode, 0) << text.str();
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,104 @@
+// CSP and compressed-air storage, dispatchable loads and virtual bids.
+#include "CsvxFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using csvx::Outcome;
+
+class StorageExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Fuel; DELETE FROM Region; DELETE FROM LoadArea; DELETE FROM Generator; DELETE FROM Shape;"
+            "DELETE FROM EnergyStorage; DELETE FROM CAEStorage; DELETE FROM DispatchableLoad_PHEV; DELETE FROM VirtualBid;"
+            "INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (3, 'Gas', 0);"
+            "INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES (1, 'North', 0);"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'A4', 1);"
+            "INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (7, 'Solar', 'solar.shp');"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES"
+            " (50, 'CSP1', 5), (51, 'CSP2', 5), (60, 'PHEV1', 6), (80, 'CAES1', 8), (90, 'VB1', 9), (91, 'VB2', 9),"
+            " (92, 'VB3', 9);"
+            "INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, ScheduleMode, IndexAreaRegion,"
+            " InitialStorage) VALUES (50, 7, 1.5, 100, 1, 4, 10), (51, 0, 1, 50, 2, 1, 0);"
+            "INSERT INTO CAEStorage (GeneratorKey, MaxStorage, FuelID, ScheduleMode, IndexAreaRegion, CostBenefitRatio)"
+            " VALUES (80, 500, 3, 0, 0, 90);"
+            "INSERT INTO DispatchableLoad_PHEV (GeneratorKey, DailyEnergyReqmt, ScheduleMode, IndexAreaRegion)"
+            " VALUES (60, 24, 1, 4);"
+            "INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (90, 'VBType', 2), (90, 'CAP0', 10),"
+            " (90, 'PRICE0', 30), (90, 'CAP1', 5), (90, 'PRICE1', 20.5), (91, 'VBType', 1), (92, 'VBType', 1);");
+    }
+};
+
+TEST_F(StorageExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    for (const char* kind : {"CSPStorageGeneralInfoCsv", "CAESGeneralInfoCsv", "DispatchableLoadPHEVGeneralInfoCsv",
+                             "VirtualBidGeneralInfoCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("CSPStorageGeneralInfoCsv.csv"))[2], "CSP1,10,Solar,1.5,100,0,0,0,0.9,0,0,0,0,0,0,0,Area,A4,");
+    // A unit without an input profile is written "N/A" and read back as profile 0.
+    EXPECT_EQ(FileLines(Path("CSPStorageGeneralInfoCsv.csv"))[3], "CSP2,0,N/A,1,50,0,0,0,0.9,0,0,0,0,0,0,0,Region,North,");
+    // Neither area nor region: two empty fields keep the ratio in column 18.
+    EXPECT_EQ(FileLines(Path("CAESGeneralInfoCsv.csv"))[2], "CAES1,500,0,0,0,0,100,100,0,0,0,0,Gas,0,0,,,90,");
+    EXPECT_EQ(FileLines(Path("VirtualBidGeneralInfoCsv.csv"))[2], "VB1,2,10,30,5,20.5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+}
+
+TEST_F(StorageExchange, ScheduleWordsAndStops) {
+    const std::string file = WriteFile("p.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,1,2,3,4,5,6,7,  aREA ,A4,",
+                                                 "CSP1,1,2,3,4,5,6,7,Other,A4,"});
+    EXPECT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().front().text, "Continue to import may change all the existing data!\r\nContinue?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
+    // A unit of another type is accepted; another word gives mode 0 and index 0.
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || ':' || ScheduleMode || ':' || IndexAreaRegion, ';') "
+                          "FROM DispatchableLoad_PHEV")
+                  .AsText(),
+              "60:1:4;50:0:0");
+
+    // An unknown area stops the import, naming the unit; the table comes back.
+    const std::string before = Dump();
+    const std::string bad = WriteFile("b.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,1,2,3,4,5,6,7,Area,A4,",
+                                                "CSP1,1,2,3,4,5,6,7,Region,South,"});
+    EXPECT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv", bad), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "RegionName is not valid: CSP1");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // A short line is a system error naming file and line.
+    EXPECT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv", WriteFile("s.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,1"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:s.csv line 3, the line has 2 fields, 10 expected");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(StorageExchange, VirtualBids) {
+    std::string zeros;
+    for (int i = 0; i < 18; ++i) zeros += ",0";
+    const std::string before = Dump();
+    EXPECT_EQ(Import("VirtualBidGeneralInfoCsv", WriteFile("v.csv", {"VIRTUAL_BID_GENERAL_INFO", "h", "VB1, 1,1,1" + zeros})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Virtual bid yype is not valid:  1");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // Block 0 of 0, 0: the VBType row only, later blocks ignored; capacity 0 with a price is stored.
+    const std::string file = WriteFile(
+        "w.csv", {"VIRTUAL_BID_GENERAL_INFO", "h", "VB1,2,0,0,5,5" + std::string(",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+                  "VB2,1,0,7" + zeros});
+    EXPECT_EQ(Import("VirtualBidGeneralInfoCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || Type || Value, ';') FROM VirtualBid").AsText(),
+              "90VBType2.0;91VBType1.0;91CAP00.0;91PRICE07.0");
+
+    // A unit without a "VBType" row is written as type 1.
+    m_db.Execute("DELETE FROM VirtualBid WHERE GeneratorKey = 91 AND Type = 'VBType'");
+    m_db.Execute("UPDATE VirtualBid SET Value = 2 WHERE GeneratorKey = 90");
+    ASSERT_EQ(Export("VirtualBidGeneralInfoCsv", Path("out.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("out.csv"))[3].substr(0, 10), "VB2,1,0,7,");
+}
+
+}  // namespace
+}  // namespace tq::test

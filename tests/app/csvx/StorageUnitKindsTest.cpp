@@ -1,0 +1,120 @@
+// Pumped-storage units, plants, option-2 tables, hourly resources and the
+// monthly schedules of both.
+#include "CsvxFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class StorageUnitExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Generator; DELETE FROM PumpedStorage; DELETE FROM PumpedStoragePlant; DELETE FROM Shape;"
+            "DELETE FROM \"PS Option2 Monthly Mode\"; DELETE FROM \"PS Option2 Hourly Cap\"; DELETE FROM HourlyResource;"
+            "DELETE FROM MonthlyVariableSchedule;"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (30, 'P30', 3), (40, 'W40', 4),"
+            " (41, 'S41', 4), (10, 'U10', 1);"
+            "INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (1, 'Wind', 'w.shp'), (2, 'Sun', 's.shp');"
+            "INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap, WeeklyEnergy, PCapMin, GCapMin, PlantID,"
+            " PumpingPrice, GeneratingPrice, ReserveContribution) VALUES (30, 0.75, 100, 90, 1000, 10, 9, 1, 20, 200, 1);"
+            "INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, StartVolume, EndVolume,"
+            " PlantEfficiency, PlantCapFactor, ScheduleMode, ScheduleCycle, LoadCurveID, PriceCurveID, CostBenefitRatio,"
+            " FixedPumping) VALUES (1, 'Pond', 1, 5000, 100, 2500, 2500, 0.8, 0.5, 3, 24, 1, 1, 100, 0);"
+            "INSERT INTO \"PS Option2 Monthly Mode\" (GeneratorKey, Year, Jan, Feb, Mar, Apr, May, June, July, Aug, Sept,"
+            " Oct, Nov, Dec) VALUES (30, 2020, 1, 1, 1, 2, 2, 2, 2, 2, 2, 1, 1, 1);"
+            "INSERT INTO \"PS Option2 Hourly Cap\" (GeneratorKey, Mode, Hour1, Hour24) VALUES (30, 1, 50, 60);"
+            "INSERT INTO HourlyResource (GeneratorKey, CommitmentMultiplier, CommitmentShapeID, DispatchMultiplier,"
+            " DispatchShapeID, CommitmentVariation, CommitmentPdf, DispatchVariation, DispatchPdf, Capacity, Spillage, Type)"
+            " VALUES (40, 1, 1, 1.5, 1, 5, 1, 5, 1, 200, -1, 2), (41, 1, 2, 1, 2, 0, 0, 0, 0, 100, 0, 1);"
+            "INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10,"
+            " V11, V12) VALUES (30, 7, 2020, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12), (30, 3, 2020, 1, 1, 1, 1, 1, 1, 1, 1,"
+            " 1, 1, 1, 1), (40, 9, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2.5);");
+    }
+};
+
+TEST_F(StorageUnitExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    for (const char* kind : {"PumpedStorageGeneralCsv", "PumpedStoragePlantCsv", "PumpedStorageMonthlyModeCsv",
+                             "PumpedStorageHourlyCapCsv", "PumpedStorageMonthlyScheduleCsv", "HourlyResourceGeneralCsv",
+                             "HourlyResourceMonthlyScheduleCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("PumpedStorageGeneralCsv.csv"))[0], "\"PS_GENERAL\",\"PS_GENERAL\"");
+    EXPECT_EQ(FileLines(Path("PumpedStorageMonthlyScheduleCsv.csv"))[2], "P30,Storage LEVEL,2020,1,2,3,4,5,6,7,8,9,10,11,12");
+    EXPECT_EQ(FileLines(Path("HourlyResourceMonthlyScheduleCsv.csv"))[2], "W40,DispatchCost,2,2,2,2,2,2,2,2,2,2,2,2.5");
+    EXPECT_EQ(FileLines(Path("HourlyResourceGeneralCsv.csv"))[2].substr(0, 24), "41,\"S41\",\"Solar\",2,\"Sun\"");
+}
+
+TEST_F(StorageUnitExchange, PumpedStorageRules) {
+    // A plant's end volume is its start volume; cycle 24, curves 1.
+    const std::string plant = WriteFile("p.csv", {"\"PS_PLANT\",\"PS_PLANT\"", "n", "n", "h", "2,\"Lake\",3,10,1,7,0.9,0.4,4,90"});
+    EXPECT_EQ(Import("PumpedStoragePlantCsv", plant), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT StartVolume || '/' || EndVolume || '/' || ScheduleCycle || '/' || LoadCurveID || '/' || "
+                          "PriceCurveID FROM PumpedStoragePlant")
+                  .AsText(),
+              "7.0/7.0/24/1/1");
+    // Key 40000 is stored (32-bit).
+    const std::string general = WriteFile(
+        "g.csv", {"\"PS_GENERAL\",\"PS_GENERAL\"", "h", "40000,\"X\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1"});
+    EXPECT_EQ(Import("PumpedStorageGeneralCsv", general), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT GeneratorKey FROM PumpedStorage").AsInt64(), 40000);
+    // A new monthly-mode row is noted in its own log; the import still succeeds.
+    const std::string mode = WriteFile("m.csv", {"\"PS_MONTHLYMODE\",\"x\"", "h", "030,2020,2,2,2,2,2,2,2,2,2,2,2,2",
+                                                 "30,2021,1,1,1,1,1,1,1,1,1,1,1,1"});
+    EXPECT_EQ(Import("PumpedStorageMonthlyModeCsv", mode), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(ReadFile(Path("PS_MonthlyMode.txt")),
+              "\"GeneratorKey: 30 not found in the [PS Option2 Monthly Mode] Table. Insert it into the table\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Year || ':' || Jan) FROM \"PS Option2 Monthly Mode\"").AsText(),
+              "2020:2,2021:1");
+}
+
+TEST_F(StorageUnitExchange, HourlyResourceTypesAndSpillage) {
+    const std::string file = WriteFile(
+        "h.csv", {"\"HR_GENERAL\",\"HR_GENERAL\"", "h", "40,\"W40\",\" solar \",1,\"\",1,1,\"\",1,0,0,0,0,10, #true# ",
+                  "41,\"S41\",\"Others\",1,\"\",1,1,\"\",1,0,0,0,0,10,#FALSE#"});
+    EXPECT_EQ(Import("HourlyResourceGeneralCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || ':' || Type || ':' || Spillage) FROM HourlyResource").AsText(),
+              "40:1:-1,41:3:0");
+    m_db.Execute("UPDATE HourlyResource SET Type = 5 WHERE GeneratorKey = 41");
+    ASSERT_EQ(Export("HourlyResourceGeneralCsv", Path("out.csv")), Outcome::Exported);
+    EXPECT_NE(FileLines(Path("out.csv"))[2].find("\"Others\""), std::string::npos);
+}
+
+TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {
+    const std::string before = Dump();
+    const std::string bad = WriteFile("b.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",
+                                                "P99,VOMCost,2020,1,1,1,1,1,1,1,1,1,1,1,1",
+                                                "P30,Head,2020,1,1,1,1,1,1,1,1,1,1,1,1"});
+    EXPECT_EQ(Import("PumpedStorageMonthlyScheduleCsv", bad, {MsgResult::No}), Outcome::Failed);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{"Invalid generator name: P99,VOMCost,2020,1", "Invalid data type: Head,P30,2020,1"}));
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // " storage level " gives 7; the rows of data type 3 stay.
+    const std::string good = WriteFile("g.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",
+                                                 "P30, storage level ,2021,5,5,5,5,5,5,5,5,5,5,5,5"});
+    EXPECT_EQ(Import("PumpedStorageMonthlyScheduleCsv", good), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(DataTypeID || ':' || Year, ',') FROM MonthlyVariableSchedule "
+                          "WHERE GeneratorKey = 30")
+                  .AsText(),
+              "3:2020,7:2021");
+    // A value that is no number stops the import; everything comes back.
+    const std::string now = Dump();
+    EXPECT_EQ(Import("HourlyResourceMonthlyScheduleCsv",
+                     WriteFile("h.csv", {"HOURLY_RESOURCE_MONTHLY_SCHEDULE", "h", "W40,VOMCost,1,1,1,1,1,1,1,1,1,1,1,x"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:h.csv line 3, M12: 'x' is not a number");
+    EXPECT_EQ(DumpDifference(now, Dump()), "");
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,144 @@
+// Bid patterns, bid curves, start-up costs, ramping penalties, multiple fuel
+// options, thermal plants, plant assignments and initial commitment status.
+#include "CsvxFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class ThermalExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Fuel; DELETE FROM Generator; DELETE FROM BidModifier; DELETE FROM BidCurve;"
+            "DELETE FROM GenStartupCost; DELETE FROM RampingRatePenalty; DELETE FROM GenMultiFuel;"
+            "DELETE FROM ThermalPlant; DELETE FROM ThermalPlantAssignment; DELETE FROM ThermalInitCommitStatus;"
+            "INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (1, 'Coal', 0), (2, 'Gas', 0);"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (10, 'U10', 1), (11, 'U11', 1),"
+            " (20, 'H20', 2);"
+            "INSERT INTO BidModifier (GeneratorKey, PatternType, Seq, ModifierType, V1, V2, V3, V4, V5, V6, V7) VALUES"
+            " (10, 0, 1, 1, 1.1, 1, 1, 1, 1, 1, 1), (10, 2, 12, 0, 5, 0, 0, 0, 0, 0, 0);"
+            "INSERT INTO BidCurve (GeneratorKey, MinInputBid, Bid2, Bid3, Bid4, Bid5, Bid6, Bid7, StartupCostBid, MUTBid,"
+            " MDTBid) VALUES (10, 20, 21, 22, 0, 0, 0, 0, 100, 4, 4), (11, 30, NULL, NULL, NULL, NULL, NULL, NULL, 0, 1, 1);"
+            "INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, StartupFuelID, Alpha, StartupTime)"
+            " VALUES (10, 500, 800, 2, 1, 3);"
+            "INSERT INTO RampingRatePenalty (GeneratorKey, Type, Value) VALUES (10, 'IfUseRampingPenalty', 1),"
+            " (10, 'RampingBlockCap0', 10), (10, 'RampingDownCost0', 3), (10, 'RampingUpCost0', 2);"
+            "INSERT INTO GenMultiFuel (GenMultiFuelID, GeneratorKey, FuelID, FuelName, FromHour, FromDate, ToHour, ToDate)"
+            " VALUES (1, 10, 2, 'Gas', 1, '2020-01-01 00:00:00', 24, '2020-03-31 00:00:00');"
+            "INSERT INTO ThermalPlant (PlantID, PlantName) VALUES (1, 'Plant A'), (2, 'Plant B');"
+            "INSERT INTO ThermalPlantAssignment (PlantID, GeneratorKey, StandAlone) VALUES (1, 10, 0), (1, 11, -1);"
+            "INSERT INTO ThermalInitCommitStatus (GeneratorKey, InitialCommitStatus, InitialAccumulateCommitHours)"
+            " VALUES (10, 200, 12), (11, 0, -5);");
+    }
+};
+
+TEST_F(ThermalExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    for (const char* kind : {"ThermalBidCurveCsv", "GeneratorMultiFuelOptionsCsv", "GeneratorBidPatternCsv",
+                             "ThermalPlantCsv", "ThermalPlantAssignmentCsv", "GeneratorStartupCostCsv",
+                             "GeneratorRampingRatePenaltyCsv", "GeneratorInitialCommitStatusCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("GeneratorBidPatternCsv.csv"))[2], "10,\"U10\",\"Hourly\",1,\"Multiplier\",1.1,1,1,1,1,1,1");
+    EXPECT_EQ(FileLines(Path("GeneratorBidPatternCsv.csv")).back(),
+              "20,\"H20\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"");
+    EXPECT_EQ(FileLines(Path("ThermalBidCurveCsv.csv"))[3], "U11,30,,,,,,,0,1,1");
+    EXPECT_EQ(FileLines(Path("GeneratorStartupCostCsv.csv"))[2], "U10,500,800,Gas,1,3,");
+    EXPECT_EQ(FileLines(Path("GeneratorRampingRatePenaltyCsv.csv"))[2],
+              "U10,Yes,10,2,3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+    // "NO" with 5 hours is stored as 0 and -5 and written back as "NO", 5.
+    EXPECT_EQ(FileLines(Path("GeneratorInitialCommitStatusCsv.csv"))[3], "U11,NO,5");
+    EXPECT_EQ(FileLines(Path("GeneratorMultiFuelOptionsCsv.csv"))[2], "\"U10\",\"Gas\",\"1/1/2020\",\"3/31/2020\"");
+}
+
+TEST_F(ThermalExchange, BidPatternRefusesAMaintenanceFileAndLogsUnknownWords) {
+    const std::string before = Dump();
+    EXPECT_EQ(Import("GeneratorBidPatternCsv",
+                     WriteFile("m.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"Generator Name\",\"Unit ID\"", "1"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    const std::string file = WriteFile(
+        "b.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"x\"", "11,\"U11\",\" daily \",3,\"adder\",1,2,3,4,5,6,7",
+                  "11,\"U11\",\"Weekly\",3,\"Adder\",1,2,3,4,5,6,7", "20,\"H20\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\","
+                  "\"NA\",\"NA\",\"NA\",\"NA\""});
+    EXPECT_EQ(Import("GeneratorBidPatternCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || PatternType || Seq || ModifierType || V7) FROM BidModifier")
+                  .AsText(),
+              "111307.0");
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")).size(), 1u);
+}
+
+TEST_F(ThermalExchange, MultiFuelPeriodsOfOneUnitMustNotShareADay) {
+    const std::string file = WriteFile(
+        "f.csv", {"\"GENERATOR_OPTIONAL_FUEL\",\"x\"", "h", "\"U10\",\"Gas\",\"1/1/2021\",\"1/31/2021\"",
+                  "\"U10\",\"Coal\",\"1/31/2021\",\"2/28/2021\"", "\"U11\",\"Coal\",\"1/31/2021\",\"2/28/2021\"",
+                  "\"U11\",\"Coal\",\"3/5/2021\",\"3/1/2021\"", "\"U12\",\"Coal\",\"3/5/2021\",\"3/6/2021\""});
+    EXPECT_EQ(Import("GeneratorMultiFuelOptionsCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{
+                  "\"This record has an overlapped duration with a previous input. ==> U10, Coal, 1/31/2021, 2/28/2021\"",
+                  "\"The ending date of this record is earlier than its starting date. ==>U11, Coal, 3/5/2021, 3/1/2021\"",
+                  "\"Generator 'U12' not found.\""}));
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GenMultiFuelID || ':' || GeneratorKey || ':' || FromHour || ':' || ToHour)"
+                          " FROM GenMultiFuel")
+                  .AsText(),
+              "1:10:1:24,2:11:1:24");
+    // A date that does not convert is a system error; the table comes back.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("GeneratorMultiFuelOptionsCsv",
+                     WriteFile("x.csv", {"\"GENERATOR_OPTIONAL_FUEL\"", "h", "\"U10\",\"Gas\",\"13/45/2021\",\"1/1/2022\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:x.csv line 3, StartDate: '13/45/2021' is not a date");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
+    const std::string before = Dump();
+    // A plant-assignment file no longer passes the plant reader's keyword test.
+    EXPECT_EQ(Import("ThermalPlantCsv", WriteFile("a.csv", {"THERMAL_PLANT_ASSIGNMENT", "h", "Plant A,U10,0"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
+    // Assignment: both names wrong give two log lines and nothing changes.
+    EXPECT_EQ(Import("ThermalPlantAssignmentCsv", WriteFile("b.csv", {"THERMAL_PLANT_ASSIGNMENT", "h", "Plant Z,U99,0"}),
+                     {MsgResult::No}),
+              Outcome::Failed);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{"Invalid plant name: Plant Z,U99,0", "Invalid unit name: U99,Plant Z,0"}));
+    // Bid curve: a unit that is not thermal fails the test pass.
+    EXPECT_EQ(Import("ThermalBidCurveCsv", WriteFile("c.csv", {"THERMAL_BID_CURVE", "h", "H20,1,2,3,4,5,6,7,8,9,10"}),
+                     {MsgResult::No}),
+              Outcome::Failed);
+    EXPECT_EQ(LogText(), "Invalid UnitName: H20,1,2,3,4,5,6,7,8,9,10\r\n");
+    // Start-up cost with an unknown fuel, ramping penalty with "yes": stop messages.
+    EXPECT_EQ(Import("GeneratorStartupCostCsv", WriteFile("s.csv", {"GENERATOR_STARTUP_COST", "h", "U10,1,2,N/A,1,1,"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "FuelName is not valid: N/A");
+    std::string zeros;
+    for (int i = 0; i < 21; ++i) zeros += ",0";
+    EXPECT_EQ(Import("GeneratorRampingRatePenaltyCsv", WriteFile("r.csv", {"GENERATOR_RAMPING_RATE_PENALTY", "h", "U10,yes" + zeros})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Generator IfUseRampingPenalty is not valid: yes");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // Initial commit status: "NO", 5 → 0 and -5; " YES" is not committed; other units keep their rows.
+    EXPECT_EQ(Import("GeneratorInitialCommitStatusCsv",
+                     WriteFile("i.csv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10,NO,5", "H20, YES,3"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || ':' || InitialCommitStatus || ':' || "
+                          "InitialAccumulateCommitHours) FROM ThermalInitCommitStatus")
+                  .AsText(),
+              "10:0:-5,11:0:-5,20:0:-3");
+}
+
+}  // namespace
+}  // namespace tq::test

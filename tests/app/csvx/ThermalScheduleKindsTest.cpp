@@ -1,0 +1,133 @@
+// Thermal monthly variable schedules, maintenance and operational limitations.
+#include "CsvxFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class ThermalScheduleExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Generator; DELETE FROM MonthlyVariableSchedule; DELETE FROM GenMaint;"
+            "DELETE FROM ThermalOperationConstraint;"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (10, 'U10', 1), (11, 'U11', 1),"
+            " (20, 'H20', 2);"
+            "INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10,"
+            " V11, V12) VALUES (10, 1, 2020, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5), (10, 2, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1,"
+            " 1, 1, 1), (20, 1, 2020, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);"
+            "INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, MaintEnd,"
+            " DeratedCap, ScheduleOption, MaintStartHour, MaintEndHour) VALUES (1, 1, 10, '2020-03-01 00:00:00',"
+            " '2020-05-31 00:00:00', 14, '2020-04-01 00:00:00', '2020-04-14 00:00:00', 0, 'TQ', 1, 24);"
+            "INSERT INTO ThermalOperationConstraint (GeneratorName, DataType, TimePeriod, Value) VALUES ('H20', 1, 'D', 2),"
+            " ('U10', 2, 'M', 1000.5);");
+    }
+    std::string Maintenance(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"GENERATOR_MAINTENANCE\",\"x\"", "\"Schedule Option may be TQ or USER.\"", "\"\"",
+                                       "header"};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("m.csv", lines);
+    }
+    std::string Maint() {
+        return m_db.Scalar("SELECT group_concat(ID || ':' || GeneratorKey || ':' || substr(WindowStart, 1, 10) || ':' || "
+                           "substr(WindowEnd, 1, 10) || ':' || Duration || ':' || substr(MaintStart, 1, 10) || ':' || "
+                           "substr(MaintEnd, 1, 10) || ':' || MaintStartHour || ':' || MaintEndHour, ';') FROM GenMaint")
+            .AsText();
+    }
+};
+
+TEST_F(ThermalScheduleExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    const std::string before = Dump();
+    ASSERT_EQ(Export("ThermalMonthlyVarScheduleCsv", Path("mv.csv")), Outcome::Exported);
+    ASSERT_EQ(Import("ThermalMonthlyVarScheduleCsv", Path("mv.csv")), Outcome::Imported) << LogText();
+    ASSERT_EQ(Export("GeneratorMaintenanceCsv", Path("gm.csv")), Outcome::Exported);
+    ASSERT_EQ(Import("GeneratorMaintenanceCsv", Path("gm.csv"), {MsgResult::No}), Outcome::Imported) << LogText();
+    ASSERT_EQ(Export("ThermalOperationalLimitationCsv", Path("ol.csv")), Outcome::Exported);
+    ASSERT_EQ(Import("ThermalOperationalLimitationCsv", Path("ol.csv")), Outcome::Imported) << LogText();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    const auto mv = FileLines(Path("mv.csv"));
+    ASSERT_EQ(mv.size(), 4u);  // the hydro unit's rows are not written
+    EXPECT_EQ(mv[2], "\"U10\",\"VOMCost\",1,2020,1,2,3,4,5,6,7,8,9,10,11,12.5");
+    const auto gm = FileLines(Path("gm.csv"));
+    EXPECT_EQ(gm[4], "10,\"U10\",\"3/1/2020\",\"5/31/2020\",14,\"TQ\",\"4/1/2020\",1,\"4/14/2020\",24,0");
+    EXPECT_EQ(gm[5], "11,\"U11\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"");
+    EXPECT_EQ(FileLines(Path("ol.csv"))[2], "H20,1,D,2");
+}
+
+TEST_F(ThermalScheduleExchange, MonthlyYearsAndValues) {
+    struct Case {
+        std::string year;
+        bool accepted;
+    };
+    const Case cases[] = {{"0", true}, {"0000", true}, {"2021", true}, {"10", false}, {"2010.0", false}};
+    for (const Case& c : cases) {
+        const std::string file = WriteFile("y.csv", {"\"MONTHLYVAR\",\"x\"", "h",
+                                                     "\"U11\",\"x\",1," + c.year + ",1,1,1,1,1,1,1,1,1,1,1,1"});
+        const Outcome o = Import("ThermalMonthlyVarScheduleCsv", file,
+                                 c.accepted ? std::vector<MsgResult>{} : std::vector<MsgResult>{MsgResult::No});
+        EXPECT_EQ(o, c.accepted ? Outcome::Imported : Outcome::Rejected) << c.year;
+        if (!c.accepted) {
+            EXPECT_NE(LogText().find(": Input item 'Year' must be a 4-digit number"), std::string::npos);
+        }
+    }
+    // One bad line is logged; the unknown unit is logged too; the good line is stored, twice the same key updates.
+    const std::string file = WriteFile(
+        "v.csv", {"\"MONTHLYVAR\",\"x\"", "h", "\"U10\",\"x\",1,2020,1,1,1,1,1,1,1,1,1,1,1,-1",
+                  "\"H20\",\"x\",1,2020,1,1,1,1,1,1,1,1,1,1,1,1", "\"U10\",\"x\",1,2020,7,1,1,1,1,1,1,1,1,1,1,1",
+                  "\"U10\",\"x\",1,2020,8,1,1,1,1,1,1,1,1,1,1,1"});
+    EXPECT_EQ(Import("ThermalMonthlyVarScheduleCsv", file, {MsgResult::No}), Outcome::Rejected);
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find(": Except the first two, an input item must be a non-negative numeric value"), std::string::npos);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(V1) FROM MonthlyVariableSchedule WHERE GeneratorKey = 10 AND Year = 2020")
+                  .AsText(),
+              "8.0");
+}
+
+TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
+    const std::string file = Maintenance({
+        "11,\"U11\",\"1/1/2019\",\"1/1/2019\",\"NA\",\" user \",\"6/2/2021\",1,\"6/4/2021\",24,5",   // user, NA window
+        "10,\"U10\",\"3/1/2021\",\"6/30/2021\",10.5,\"TQ\",\"NA\",\"NA\",\"NA\",\"NA\",0",          // TQ, NA dates
+        "10,\"U10\",\"12/1/2021\",\"1/31/2022\",5,\"TQ\",\"NA\",\"NA\",\"NA\",\"NA\",0",            // window over a year end
+        "10,\"U10\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",                 // a unit without maintenance
+    });
+    EXPECT_EQ(Import("GeneratorMaintenanceCsv", file, {MsgResult::No, MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown()[2].text,
+              "Synchronize Maintenance Window and Duration based on User-defined Maintenance Schedule?");
+    EXPECT_EQ(Maint(), "1:11:2021-01-01:2021-12-31:3:2021-06-02:2021-06-04:1:24;"
+                       "2:10:2021-03-01:2021-06-30:10:2021-03-01:2021-03-10:1:24");
+    EXPECT_EQ(LogText(), "\"U10\",\"12/1/2021\",\"1/31/2022\",\" : Year of WindowStart should be the same as the WindowEnd\"\r\n");
+
+    // USER with synchronise Yes: 1/1 to 12/31 of its year, whatever the window says.
+    const std::string user = Maintenance({"10,\"U10\",\"3/1/2021\",\"3/31/2021\",2,\"USER\",\"7/1/2021\",1,\"7/2/2021\",24,0"});
+    EXPECT_EQ(Import("GeneratorMaintenanceCsv", user, {MsgResult::Yes}), Outcome::Imported);
+    EXPECT_EQ(Maint(), "1:10:2021-01-01:2021-12-31:2:2021-07-01:2021-07-02:1:24");
+
+    // A bid-pattern file is refused with the format message.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("GeneratorMaintenanceCsv",
+                     WriteFile("b.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"Generator Name\"", "1"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(ThermalScheduleExchange, OperationalLimitationLogsUnknownNames) {
+    const std::string file = WriteFile(
+        "o.csv", {"THERMAL_OPERATIONAL_LIMITATION", "h", "\"U11\",3,\"Y\",100", "U99,1,D,1"});
+    EXPECT_EQ(Import("ThermalOperationalLimitationCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
+    EXPECT_EQ(LogText(), "Generator name cannot be found: U99,1,D,1\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorName || DataType || TimePeriod || Value) FROM "
+                          "ThermalOperationConstraint")
+                  .AsText(),
+              "U113Y100.0");
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,82 @@
+// The Import and Export dialog: its lists, the worker-thread exchange with
+// the buttons off, and its look with "Generator" selected.
+#include <QDialog>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/csvx/ImExForms.h"
+
+namespace tq::test {
+namespace {
+
+class ImExFormUi : public NetworkFormsUi {
+protected:
+    std::unique_ptr<QDialog> Open(const std::string& strCat) {
+        return ui::MakeTQImExForm(nullptr, m_context, m_prompt, m_openers, strCat,
+                                  [this](const std::string& path) { m_opened.push_back(path); });
+    }
+    static void Select(QListWidget* list, const QString& text) {
+        ASSERT_NE(list, nullptr);
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+        list->setCurrentItem(found.front());
+    }
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(ImExFormUi, OwnerEditorOpensOnOwnershipAndGeneratorShowsItsNote) {
+    auto form = Open("Ownership");
+    auto* cats = form->findChild<QListWidget*>("lstCat");
+    auto* items = form->findChild<QListWidget*>("lstItem");
+    auto* notes = form->findChild<QPlainTextEdit*>("txtNotes");
+    ASSERT_TRUE(cats && items && notes);
+    EXPECT_EQ(cats->currentItem()->text(), "Ownership");
+    EXPECT_EQ(items->count(), 7);
+    EXPECT_EQ(items->currentItem()->text(), "Owner Definition");
+    Select(cats, "Generator");
+    EXPECT_EQ(items->currentItem()->text(), "General Information");
+    EXPECT_TRUE(notes->toPlainText().startsWith("- Please do not change 'GeneratorKey'"));
+    Select(items, "Transition Rate");
+    EXPECT_TRUE(notes->toPlainText().isEmpty());
+    EXPECT_FALSE(form->findChild<QProgressBar*>("ProgressBar2")->isVisible());
+}
+
+TEST_F(ImExFormUi, ExportRunsOnAWorkerAndTheButtonsComeBack) {
+    auto form = Open("");
+    Select(form->findChild<QListWidget*>("lstCat"), "Fuel");
+    const std::string file = (m_folder / "fuels.csv").string();
+    m_prompt.QueuePath(file);
+    ClickButton(form.get(), "cmdExport");
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(m_opened, std::vector<std::string>{file});
+    EXPECT_EQ(m_prompt.Shown().front().proposedName, "FuelList.csv");
+    for (const char* b : {"cmdImport", "cmdExport", "cmdClose"})
+        EXPECT_TRUE(form->findChild<QPushButton*>(b)->isEnabled()) << b;
+    // And back in: Yes to the question, the file, "Importing successful!".
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    m_prompt.QueuePath(file);
+    ClickButton(form.get(), "cmdImport");
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    // A kind not built here says so.
+    Select(form->findChild<QListWidget*>("lstCat"), "Bus");
+    ClickButton(form.get(), "cmdImport");
+    EXPECT_EQ(m_prompt.Messages().back(), "General is not available in this build.");
+}
+
+TEST_F(ImExFormUi, ScreenshotWithGeneratorSelected) {
+    auto form = Open("");
+    Select(form->findChild<QListWidget*>("lstCat"), "Generator");
+    ShowForScreenshot(*form, "frmTQImEx");
+    form->close();
+}
+
+}  // namespace
+}  // namespace tq::test
