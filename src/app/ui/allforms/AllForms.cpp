@@ -4,6 +4,7 @@
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupForms.h"
+#include "app/ui/units/UnitForms.h"
 
 namespace tq::ui {
 
@@ -22,6 +23,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     holder->simsetup = std::make_unique<SimsetupForms>(window, context, prompt, openers);
     RegisterNetworkForms(&window, context, prompt, openers);
     RegisterExchangeForms(&window, context, prompt, openers);
+    RegisterUnitForms(&window, context, prompt, openers);
     return holder;
 }
 
