@@ -25,6 +25,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RecordFilterDialog.h"
+#include "app/ui/units/MoreUnitForms.h"
 #include "app/ui/units/UnitFormsImpl.h"
 #include "common/db/Recordset.h"
 
@@ -286,6 +287,18 @@ void RegisterUnitForms(QWidget* parent, app::AppContext& context, app::Prompt& p
     openers.Register("ThermalGenerator", [env](const app::FormRequest&) {
         ThermalGeneratorForm form(*env);
         if (form.Loaded()) form.exec();
+    });
+    openers.Register("frmGenMultiFuel", [env](const app::FormRequest& r) {
+        GenMultiFuelForm form(*env, std::atoll(r.Member("GeneratorKey").c_str()));
+        form.exec();
+    });
+    openers.Register("frmIOTemplate", [env](const app::FormRequest&) {
+        IOTemplateForm form(*env);
+        form.exec();
+    });
+    openers.Register("frmMaintenance", [env](const app::FormRequest&) {
+        MaintenanceForm form(*env);
+        form.exec();
     });
     openers.Register("DispatchLoadDR", [env](const app::FormRequest&) {
         DispatchLoadDRForm form(env->parent);

@@ -1,9 +1,10 @@
 // The unit editors' forms, registered with the main window's form openers:
 // the generator list ("Generator"), the thermal unit editor
-// ("ThermalGenerator") and the demand-response form ("DispatchLoadDR").
+// ("ThermalGenerator"), the multiple fuel options ("frmGenMultiFuel", member
+// GeneratorKey), the heat-rate templates ("frmIOTemplate"), the maintenance
+// scheduler ("frmMaintenance") and the demand-response form
+// ("DispatchLoadDR").
 #pragma once
-
-#include <optional>
 
 class QWidget;
 
@@ -11,7 +12,6 @@ namespace tq::app {
 struct AppContext;
 class Prompt;
 class FormOpeners;
-struct NewUnit;
 }  // namespace tq::app
 
 namespace tq::ui {

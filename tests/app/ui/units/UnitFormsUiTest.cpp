@@ -2,6 +2,8 @@
 // its add dialog and the thermal unit editor behind "Edit", and a picture of
 // each form (and each tab of the editor).
 #include <QApplication>
+#include <QChart>
+#include <QTableWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include "app/core/units/UnitRows.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/units/MoreUnitForms.h"
 #include "app/ui/units/UnitForms.h"
 #include "app/ui/units/UnitFormsImpl.h"
 #include "engine/fixtures/CaseBuilder.h"
@@ -34,6 +37,8 @@ protected:
     void SetUp() override {
         m_case = std::make_unique<CaseBuilder>(CaseLayout::Network);
         m_case->AddFuel(3, "Coal", 2015, 2.0);
+        m_case->AddLoadFile(1, "A1", 100.0, 2015);
+        m_case->SetParameter(11, "1/1/2015");
         tq::db::Connection& db = m_case->Db();
         m_key = app::AddUnit(db, m_prompt, {"Coal 1", "1", 101, 1})->key;
         app::AddUnit(db, m_prompt, {"Hydro 1", "1", 102, 2});
@@ -118,6 +123,34 @@ TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
         ShowForScreenshot(dr, "DispatchLoadDR");
         dr.close();
     }
+    {
+        Db().Execute("UPDATE Generator SET PSSEMaxCap = 150 WHERE GeneratorKey = ?1", {m_key});
+        Db().Execute("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, "
+                     "MaintEnd, DeratedCap, ScheduleOption) VALUES (1, 1, ?1, '2015-03-01', '2015-05-31', 14, "
+                     "'2015-03-01', '2015-03-01', 0, 'TQ')",
+                     {m_key});
+        ui::MaintenanceForm scheduler(*m_env);
+        ASSERT_TRUE(scheduler.Scheduler().ScheduleEnabled());
+        ASSERT_EQ(scheduler.Chart()->series().size(), 4);
+        scheduler.Schedule();
+        EXPECT_EQ(scheduler.Chart()->series().size(), 4);
+        ShowForScreenshot(scheduler, "frmMaintenance");
+        scheduler.close();
+    }
+    {
+        ui::IOTemplateForm templates(*m_env);
+        EXPECT_EQ(templates.Grid()->rowCount(), 1);
+        ShowForScreenshot(templates, "frmIOTemplate");
+        templates.close();
+    }
+    {
+        ui::GenMultiFuelForm fuels(*m_env, m_key);
+        fuels.Periods().Add();
+        ShowForScreenshot(fuels, "frmGenMultiFuel");
+        fuels.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM IOTemplate").AsInt64(), 0);
     m_context.CurrentGenerator[0] = m_key;
     ui::ThermalGeneratorForm form(*m_env);
     ASSERT_TRUE(form.Loaded());
