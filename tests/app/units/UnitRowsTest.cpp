@@ -190,6 +190,11 @@ TEST_F(UnitRows, DuplicateCountsThePlantUnit) {
     EXPECT_EQ(Count("SELECT NumUnits FROM HydroPlant WHERE PlantID = 3"), 4);
     EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 3"), 4);
     EXPECT_THROW(DuplicateUnit(Db(), 999, {"X", "1", 102, 1}), std::runtime_error);
+    // A demand-response unit keeps its one row.
+    Unit(70, "DR", 7, 102, 1, "9");
+    Db().Execute("INSERT INTO DispatchableLoad_DR (GeneratorKey) VALUES (70)");
+    const CreatedUnit dr = DuplicateUnit(Db(), 70, {"DR2", "8", 102, 7});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DispatchableLoad_DR WHERE GeneratorKey = ?1", {dr.key}), 1);
 }
 
 TEST_F(UnitRows, DeleteRemovesTheUnitsRowsAndKeepsTheOthers) {

@@ -58,6 +58,12 @@ void InsertRow(Connection& db, const std::string& table, const std::string& keyC
 // Copies the source's rows of a table to the new key: the named columns.
 void CopyRows(Connection& db, const std::string& table, const std::vector<std::string>& columns, long long source,
               long long target, bool firstOnly = false) {
+    if (columns.empty()) {  // a table that holds only the unit's key
+        db.Execute("INSERT INTO " + QuoteIdentifier(table) + " (GeneratorKey) SELECT ?1 FROM " + QuoteIdentifier(table) +
+                       " WHERE GeneratorKey = ?2 ORDER BY rowid" + (firstOnly ? " LIMIT 1" : ""),
+                   {target, source});
+        return;
+    }
     db.Execute("INSERT INTO " + QuoteIdentifier(table) + " (GeneratorKey, " + Join(columns) + ") SELECT ?1, " +
                    Join(columns) + " FROM " + QuoteIdentifier(table) + " WHERE GeneratorKey = ?2 ORDER BY rowid" +
                    (firstOnly ? " LIMIT 1" : ""),
@@ -102,6 +108,7 @@ const std::vector<CopySpec>& CopySpecs() {
             {6, "DispatchableLoad_PHEV", {"DailyEnergyReqmt", "MaxChargingCap", "MaxDispatchPrice", "MinChargingReqmt",
                                           "ChargingStartTime", "ChargingEndTime", "ReservePercent", "ScheduleMode",
                                           "IndexAreaRegion"}},
+            {7, "DispatchableLoad_DR", {}},
             {8, "CAEStorage", {"MaxStorage", "MinStorage", "MaxGenCap", "MinGenCap", "MaxPumpCap", "MinPumpCap",
                                "MaxPumpPrice", "SpinReserve", "PumpRequired", "HeatRate", "FuelID", "RampRate",
                                "StartupCost", "ScheduleMode", "IndexAreaRegion"}},
