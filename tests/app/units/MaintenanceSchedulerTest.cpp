@@ -38,7 +38,7 @@ MaintenanceCurves Flat(int year, const std::function<int(int)>& mw) {
 }
 
 MaintenanceRequest Request(long long id, int duration, float cap, OleDateTime a, OleDateTime b) {
-    return {id, duration, cap, a, b, OleDateTime(1950, 1, 1), OleDateTime(2050, 12, 31)};
+    return {id, 0, duration, cap, a, b, OleDateTime(1950, 1, 1), OleDateTime(2050, 12, 31)};
 }
 
 const auto kDip = [](int day) { return day >= 50 && day <= 59 ? 50 : 100; };

@@ -8,6 +8,7 @@
 #include "app/prompt/Prompt.h"
 #include "common/CaseFiles.h"
 #include "common/db/Recordset.h"
+#include "common/db/Statement.h"
 
 namespace tq::app {
 
@@ -40,12 +41,16 @@ std::vector<MaintenancePlacement> PlaceMaintenance(MaintenanceCurves& c, const s
         order[static_cast<std::size_t>(i)] = i;
     }
     QuickSort(keys, order, 0, n - 1);
-    const auto P = [&](long h) -> float & { return c.pseudo[static_cast<std::size_t>((h - 1) % N)]; };
+    // Hour h of the pseudo load; hours past N (at most 24 of them) wrap to hour 1.
+    const auto P = [&](int h) {
+        const int i = h - 1 < N ? h - 1 : h - 1 - N;
+        return c.pseudo[static_cast<std::size_t>(i)];
+    };
     for (int k = 1; k <= n; ++k) {
         const MaintenanceRequest& r = requests[static_cast<std::size_t>(order[static_cast<std::size_t>(n - k)])];
         const int S = DayOfYear(r.windowStart), E = DayOfYear(r.windowEnd);
         if (r.duration <= 0) {
-            placed.push_back({r.genMaintId, OleDateTime(c.year, 1, 1), OleDateTime(c.year, 1, 1)});
+            placed.push_back({r.genMaintId, r.row, OleDateTime(c.year, 1, 1), OleDateTime(c.year, 1, 1)});
             continue;
         }
         const int last = E > 365 ? N : 24 * E;
@@ -74,7 +79,7 @@ std::vector<MaintenancePlacement> PlaceMaintenance(MaintenanceCurves& c, const s
             c.pseudo[static_cast<std::size_t>(h - 1)] += r.maxCap;
             c.modified[static_cast<std::size_t>(h - 1)] -= r.maxCap;
         }
-        placed.push_back({r.genMaintId, startDate, endDate});
+        placed.push_back({r.genMaintId, r.row, startDate, endDate});
         if (shown) shown(k, n, start, end);
     }
     return placed;
@@ -245,7 +250,7 @@ void MaintenanceScheduler::Schedule(const PlacementShown& shown) {
     tq::db::Recordset rs;
     rs.Open(m_db,
             "SELECT GenMaint.ID, GenMaint.Duration, GenMaint.WindowStart, GenMaint.WindowEnd, Generator.PSSEMaxCap, "
-            "Generator.CommissionDate, Generator.RetirementDate FROM GenMaint INNER JOIN Generator ON "
+            "Generator.CommissionDate, Generator.RetirementDate, GenMaint.rowid FROM GenMaint INNER JOIN Generator ON "
             "GenMaint.GeneratorKey = Generator.GeneratorKey INNER JOIN LoadArea ON LoadArea.LoadAreaID = "
             "Generator.LoadAreaID INNER JOIN Region ON Region.RegionID = LoadArea.RegionID WHERE GenMaint.ScheduleOption = 'TQ' AND "
             "Generator.ServiceStatus <> 0 AND Region.RegionID = ?1 AND ((GenMaint.WindowStart >= ?2 AND "
@@ -273,10 +278,16 @@ void MaintenanceScheduler::Schedule(const PlacementShown& shown) {
         }
         r.commission = rs.GetDate(5);
         r.retirement = rs.GetDate(6);
+        r.row = rs.GetLong(7);
         requests.push_back(r);
     }
-    for (const MaintenancePlacement& p : PlaceMaintenance(m_curves, requests, shown))
-        m_db.Execute("UPDATE GenMaint SET MaintStart = ?1, MaintEnd = ?2 WHERE ID = ?3", {p.start, p.end, p.genMaintId});
+    // Each request's own row, found by its rowid (GenMaint has no index on ID).
+    tq::db::Statement write = m_db.Prepare("UPDATE GenMaint SET MaintStart = ?1, MaintEnd = ?2 WHERE rowid = ?3 AND ID = ?4");
+    for (const MaintenancePlacement& p : PlaceMaintenance(m_curves, requests, shown)) {
+        write.Reset();
+        write.BindAll({p.start, p.end, p.row, p.genMaintId});
+        write.Execute();
+    }
     m_scheduleEnabled = false;
 }
 

@@ -33,6 +33,7 @@ struct MaintenanceCurves {
 
 struct MaintenanceRequest {
     long long genMaintId = 0;
+    long long row = 0;            // the GenMaint row (rowid) that is written
     int duration = 0;             // days
     float maxCap = 0.0f;          // PSSEMaxCap
     OleDateTime windowStart, windowEnd;  // in the year scheduled (a recurring window moved into it)
@@ -41,6 +42,7 @@ struct MaintenanceRequest {
 
 struct MaintenancePlacement {
     long long genMaintId = 0;
+    long long row = 0;
     OleDateTime start, end;
 };
 
