@@ -182,6 +182,23 @@ TEST_F(ThermalEditorTest, SaveWritesEveryTableAndOkHandsBackTheSlots) {
     EXPECT_EQ(m_context.CurrentGenerator[15].AsText(), "NORTH");
 }
 
+TEST_F(ThermalEditorTest, AnAreaWithoutRegionKeepsTheEditOpen) {
+    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'Orphan', 99)");
+    auto e = Open();
+    e->f.forcedOutageRate = "0";
+    e->f.rampRate = e->f.rampDownRate = e->f.spinMW = e->f.summer = e->f.estimatedCF = e->f.stcap = "1";
+    e->RefreshAreas();
+    for (std::size_t i = 0; i < e->lists.areas.size(); ++i)
+        if (e->lists.areas[i].second == "Orphan") e->f.area = static_cast<int>(i);
+    m_prompt.ClearShown();
+    EXPECT_FALSE(e->Ok());
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Cannot find load areas and Region for the AreaID!"});
+    EXPECT_TRUE(e->InEdit());  // not committed: OK again or Cancel still work
+    e->f.area = 0;
+    EXPECT_TRUE(e->Ok());
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 TEST_F(ThermalEditorTest, TemplatesAndDefaultBids) {
     Db().Execute("UPDATE Generator SET PSSEMaxCap = 200 WHERE GeneratorKey = ?1", {m_key});
     Db().Execute("INSERT INTO IOTemplate (IOCurveTemplateID, NumBlock, MinCap, MinInput, IncCap2, IncHR2) VALUES "

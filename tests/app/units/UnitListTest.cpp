@@ -144,6 +144,16 @@ TEST_F(UnitListTest, AddDuplicateAndDeleteKeepTheListInStep) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator WHERE GeneratorName IN ('U1', 'PS')"), 0);
 }
 
+TEST_F(UnitListTest, EditNeedsLoadAreas) {
+    TenUnits();
+    UnitList list(m_context, m_prompt);
+    Db().Execute("PRAGMA foreign_keys = OFF");
+    Db().Execute("DELETE FROM LoadArea");
+    EXPECT_EQ(list.EditTarget(), "");
+    EXPECT_EQ(m_prompt.Shown().back().text, "Please define load areas first!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Edit a Generator");
+}
+
 TEST_F(UnitListTest, NoBusesClosesTheList) {
     Db().Execute("DELETE FROM Bus");
     UnitList list(m_context, m_prompt);
