@@ -68,6 +68,9 @@ TEST_F(ThermalEditorTest, LoadShowsTheUnit) {
     EXPECT_EQ(e.f.bus, "102");
     EXPECT_EQ(e.f.numBlock, 1);
     EXPECT_EQ(e.ShownFuel()->second, "Coal");
+    EXPECT_EQ(e.FuelCostMembers(), (std::vector<std::pair<std::string, std::string>>{
+                                       {"activeFuelID", "3"}, {"activeFuelName", "Coal"},
+                                       {"activeFuelGroupID", "0"}, {"newOrEdit", "0"}}));
     EXPECT_EQ(e.lists.areas[static_cast<std::size_t>(e.f.area)].second, "A1");
     EXPECT_EQ(e.f.startupFuel, "Coal");
     EXPECT_EQ(e.f.primShare[3], "100");

@@ -132,6 +132,17 @@ std::optional<std::pair<long long, std::string>> ThermalUnitEditor::ShownFuel() 
     return lists.fuels[static_cast<std::size_t>(f.fuel)];
 }
 
+std::vector<std::pair<std::string, std::string>> ThermalUnitEditor::FuelCostMembers() const {
+    const auto fuel = ShownFuel();
+    if (!fuel) return {};
+    const std::string group =
+        m_context.CaseConnection.Scalar("SELECT FuelGroupID FROM Fuel WHERE FuelID = ?1", {fuel->first}).AsText();
+    return {{"activeFuelID", std::to_string(fuel->first)},
+            {"activeFuelName", fuel->second},
+            {"activeFuelGroupID", group},
+            {"newOrEdit", "0"}};
+}
+
 bool ThermalUnitEditor::Load() {
     tq::db::Connection& db = m_context.CaseConnection;
     m_key = m_context.CurrentGenerator[0].AsInt64();

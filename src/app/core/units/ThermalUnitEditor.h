@@ -110,6 +110,9 @@ public:
     void RefreshAreas();
     // The fuel shown in "Default Fuel:" (nullopt when none).
     std::optional<std::pair<long long, std::string>> ShownFuel() const;
+    // The members the fuel price dialog ("Cost") is opened with for the
+    // shown fuel: activeFuelID, activeFuelName, activeFuelGroupID, newOrEdit.
+    std::vector<std::pair<std::string, std::string>> FuelCostMembers() const;
 
     // The checks in order; true when all pass.
     bool Validate();

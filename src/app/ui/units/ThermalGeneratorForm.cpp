@@ -159,14 +159,8 @@ QWidget* ThermalGeneratorForm::GeneralTab() {
     });
     AddButton(fuelRow, this, "cmdCost", "Cost", [this] {
         Pull();
-        const auto fuel = m_editor.ShownFuel();
-        if (!fuel) return;
-        const std::string group = m_env.context.CaseConnection
-                                      .Scalar("SELECT FuelGroupID FROM Fuel WHERE FuelID = ?1", {fuel->first})
-                                      .AsText();
-        OpenNamed("FuelCostForm", "Cost",
-                  {{"activeFuelID", std::to_string(fuel->first)}, {"activeFuelName", fuel->second},
-                   {"activeFuelGroupID", group}, {"newOrEdit", "0"}});
+        if (!m_editor.ShownFuel()) return;
+        OpenNamed("FuelCostForm", "Cost", m_editor.FuelCostMembers());
     });
     grid->addWidget(fuelBox, 1, 1);
     auto* emission = new QGroupBox("Emission");

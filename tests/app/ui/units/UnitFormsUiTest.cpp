@@ -36,6 +36,7 @@ class UnitFormsUi : public ::testing::Test {
 protected:
     void SetUp() override {
         m_case = std::make_unique<CaseBuilder>(CaseLayout::Network);
+        m_case->Exec("DELETE FROM Fuel");
         m_case->AddFuel(3, "Coal", 2015, 2.0);
         m_case->AddLoadFile(1, "A1", 100.0, 2015);
         m_case->SetParameter(11, "1/1/2015");
@@ -86,6 +87,31 @@ TEST_F(UnitFormsUi, ListEditsAThermalUnitThroughItsEditor) {
     list.View()->itemClicked(list.View()->topLevelItem(1), 0);
     ClickButton(&list, "btnEDIT");
     EXPECT_EQ(m_prompt.Messages().back(), "Edit is not available in this build.");
+}
+
+TEST_F(UnitFormsUi, ThermalEditorOpensTheFuelDialogsAndCancelUndoesThem) {
+    app::FormRequest cost;
+    m_openers.Register("FuelCostForm", [&cost](const app::FormRequest& r) { cost = r; });
+    m_openers.Register("AllFuelEditForm", [this](const app::FormRequest&) {
+        Db().Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (9, 'Oil')");
+    });
+    m_context.CurrentGenerator[0] = m_key;
+    {
+        ui::ThermalGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        ClickButton(&form, "cmdNewFuel");
+        auto* fuels = form.findChild<QComboBox*>("cmbFuel");
+        EXPECT_GE(fuels->findText("Oil"), 0);
+        EXPECT_EQ(fuels->currentText(), "Coal");
+        ClickButton(&form, "cmdCost");
+        EXPECT_EQ(cost.Member("activeFuelID"), "3");
+        EXPECT_EQ(cost.Member("activeFuelName"), "Coal");
+        EXPECT_EQ(cost.Member("newOrEdit"), "0");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdClose");
+    }
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM Fuel WHERE FuelID = 9").AsInt64(), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
 }
 
 TEST_F(UnitFormsUi, AddDialogRefusesThenAdds) {
