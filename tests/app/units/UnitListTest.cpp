@@ -144,6 +144,21 @@ TEST_F(UnitListTest, AddDuplicateAndDeleteKeepTheListInStep) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator WHERE GeneratorName IN ('U1', 'PS')"), 0);
 }
 
+TEST_F(UnitListTest, DeletingTheOnlyFilteredUnitEmptiesTheList) {
+    TenUnits();
+    UnitList list(m_context, m_prompt);
+    list.SetFilter(*BuildRecordFilter(RecordKind::Generator, {"Generator Name", "=", "U6"}, "", {}));
+    ASSERT_EQ(list.Rows().size(), 1u);
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(list.Delete());
+    EXPECT_TRUE(list.Rows().empty());
+    EXPECT_FALSE(list.GeneratorSelected());
+    EXPECT_EQ(list.CountLabel(), "Total # of generators in the list : 0");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator"), 9);
+    list.ToggleShowAll();
+    EXPECT_EQ(list.Rows().size(), 8u);  // a new list has no filter
+}
+
 TEST_F(UnitListTest, EditNeedsLoadAreas) {
     TenUnits();
     UnitList list(m_context, m_prompt);

@@ -54,6 +54,7 @@ UnitList::UnitList(AppContext& context, Prompt& prompt) : m_context(context), m_
 UnitList::~UnitList() { m_context.GeneratorEditorOpen = false; }
 
 void UnitList::Open(const std::string& sql) {
+    // A reopened recordset has no filter; the record filter sets one again.
     m_rs.Close();
     m_rs.Open(m_context.CaseConnection, sql);
 }
@@ -115,13 +116,11 @@ void UnitList::ToggleShowAll() {
         Open(std::string(kColumns) + kInnerJoin + kStudy);
         m_showAllCaption = "Show All";
     }
-    if (m_filter) m_rs.SetFilter(m_filter);
     LoadListView();
     UpdateCountLabel();
 }
 
 void UnitList::SetFilter(const tq::db::Recordset::Predicate& predicate) {
-    m_filter = predicate;
     if (predicate)
         m_rs.SetFilter(predicate);
     else
@@ -297,7 +296,6 @@ bool UnitList::Delete() {
     try {
         DeleteUnit(m_context.CaseConnection, g[0].AsInt64(), name, static_cast<int>(g[4].AsInt64()));
         Open(std::string(kColumns) + kOuterJoin + (m_showAllCaption == "Show All" ? kStudy : ""));
-        if (m_filter) m_rs.SetFilter(m_filter);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
         return false;

@@ -97,7 +97,6 @@ private:
     AppContext& m_context;
     Prompt& m_prompt;
     tq::db::Recordset m_rs;
-    tq::db::Recordset::Predicate m_filter;
     std::vector<UnitListRow> m_rows;
     int m_current = -1;
     bool m_selected = false;
