@@ -58,16 +58,10 @@ GenMultiFuelForm::GenMultiFuelForm(UnitsEnv& env, long long key) : QDialog(env.p
     });
     row->addStretch();
     AddButton(row, this, "cmdOK", "OK", [this] {
-        if (m_periods->Ok()) {
-            m_done = true;
-            accept();
-        }
+        if (m_periods->Ok()) accept();
     });
     AddButton(row, this, "cmdCancel", "Cancel", [this] {
-        if (m_periods->Cancel()) {
-            m_done = true;
-            QDialog::reject();
-        }
+        if (m_periods->Cancel()) reject();
     });
     layout->addLayout(row);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
@@ -88,9 +82,6 @@ void GenMultiFuelForm::Show() {
         m_grid->setItem(r, 2, new QTableWidgetItem(DateText(p.toDate)));
     }
 }
-
-// The close box (and Escape): Cancel answered Yes.
-void GenMultiFuelForm::reject() { QDialog::reject(); }
 
 // ---------------------------------------------------------------- frmIOTemplate
 
@@ -181,14 +172,10 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : QDialog(env.parent), m_env(env
     m_schedule = AddButton(bottom, this, "cmdSchedule", "Schedule Maintenance", [this] { Schedule(); });
     m_ok = AddButton(bottom, this, "cmdOK", "OK", [this] {
         m_scheduler->Ok();
-        m_done = true;
         accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        if (m_scheduler->Cancel()) {
-            m_done = true;
-            QDialog::reject();
-        }
+        if (m_scheduler->Cancel()) reject();
     });
     layout->addLayout(bottom);
     m_scheduler = std::make_unique<app::MaintenanceScheduler>(env.context.CaseConnection, env.prompt,
@@ -288,9 +275,5 @@ void MaintenanceForm::Schedule() {
     Enable();
     Draw(4, 0, m_scheduler->Curves().hours);
 }
-
-// The close box (and Escape) end the run as Cancel answered Yes: the
-// scheduler's level is rolled back when it goes.
-void MaintenanceForm::reject() { QDialog::reject(); }
 
 }  // namespace tq::ui

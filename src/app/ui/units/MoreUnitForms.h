@@ -21,7 +21,8 @@ class QTableWidget;
 
 namespace tq::ui {
 
-// "Define Multiple Fuel Options".
+// "Define Multiple Fuel Options". The close box ends it as Cancel answered
+// Yes: its level is rolled back when the form goes (so for the other two).
 class GenMultiFuelForm : public QDialog {
 public:
     GenMultiFuelForm(UnitsEnv& env, long long key);
@@ -30,12 +31,10 @@ public:
 
 private:
     void Show();
-    void reject() override;
 
     UnitsEnv& m_env;
     std::unique_ptr<app::MultiFuelPeriods> m_periods;
     QTableWidget* m_grid;
-    bool m_done = false;
 };
 
 // "Heat Rate Template Editor".
@@ -66,7 +65,6 @@ private:
     void ShowRegion();
     void Draw(int series, int firstHour, int lastHour);
     void Enable();
-    void reject() override;
 
     UnitsEnv& m_env;
     std::unique_ptr<app::MaintenanceScheduler> m_scheduler;
@@ -79,7 +77,6 @@ private:
     QChartView* m_view;
     QProgressBar* m_progress;
     QLabel* m_status;
-    bool m_done = false;
 };
 
 }  // namespace tq::ui

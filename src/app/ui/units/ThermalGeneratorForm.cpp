@@ -553,19 +553,14 @@ void ThermalGeneratorForm::Ok() {
     Pull();
     bool closed = false;
     Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
-    if (closed) {
-        m_closing = true;
+    if (closed)
         accept();
-    } else {
+    else
         ShowWindows();
-    }
 }
 
 void ThermalGeneratorForm::CancelAsked() {
-    if (m_editor.Cancel()) {
-        m_closing = true;
-        reject();
-    }
+    if (m_editor.Cancel()) reject();
 }
 
 }  // namespace tq::ui

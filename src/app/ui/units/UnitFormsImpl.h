@@ -84,7 +84,8 @@ private:
     QPushButton* m_delete;
 };
 
-// "Thermal Generator Editor".
+// "Thermal Generator Editor". The close box ends the edit as a confirmed
+// Cancel: the editor's level is rolled back when the form goes.
 class ThermalGeneratorForm : public QDialog {
 public:
     explicit ThermalGeneratorForm(UnitsEnv& env);
@@ -115,7 +116,6 @@ private:
     UnitsEnv& m_env;
     app::ThermalUnitEditor m_editor;
     bool m_loaded = false;
-    bool m_closing = false;
     QTabWidget* m_tabs = nullptr;
     std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
     std::vector<std::pair<bool*, QCheckBox*>> m_checks;
