@@ -359,6 +359,7 @@ QWidget* ThermalGeneratorForm::MaintenanceTab() {
     m_windows->setHorizontalHeaderLabels(heads);
     m_windows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_windows->setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (int c = 0; c < heads.size(); ++c) m_windows->setColumnWidth(c, c == 2 || c == 3 ? 60 : 74);
     left->addWidget(m_windows, 1);
     layout->addLayout(left, 1);
     auto* right = new QVBoxLayout;
@@ -372,12 +373,12 @@ QWidget* ThermalGeneratorForm::MaintenanceTab() {
     });
     m_sync = new QCheckBox("Synchronize Maintenance Schedule with Maintenance Window");
     m_sync->setObjectName("chkSync");
-    right->addWidget(m_sync);
+    left->addWidget(m_sync);
     auto* note = new QTextEdit;
     note->setObjectName("txtMaintInfo");
     note->setReadOnly(true);
     note->setPlainText(Q(app::MaintenanceNote()).replace("\r\n", "\n"));
-    note->setMaximumWidth(260);
+    note->setMaximumWidth(220);
     right->addWidget(note, 1);
     layout->addLayout(right);
     connect(m_windows, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
