@@ -114,6 +114,20 @@ TEST_F(UnitFormsUi, ThermalEditorOpensTheFuelDialogsAndCancelUndoesThem) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+TEST_F(UnitFormsUi, TheViewersPickedUnitIsCurrentAndOneListAtATime) {
+    tq::test::WhenShown<ui::GeneratorListForm>([this](ui::GeneratorListForm& list) {
+        EXPECT_EQ(list.View()->currentItem()->text(0), "Hydro 1");
+        EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "Hydro 1");
+        // A second list is refused while this one is open.
+        EXPECT_TRUE(m_openers.Open(app::FormRequest{"Generator", "Generator", {}}, m_prompt));
+        EXPECT_EQ(m_prompt.Messages().back(), "Generator window is already open.");
+        ClickButton(&list, "btnCLOSE");
+    });
+    ASSERT_TRUE(m_openers.Open(app::FormRequest{"Generator", "Generator", {{"BusID", "102"}, {"GeneratorID", "1 "}}},
+                               m_prompt));
+    EXPECT_FALSE(m_context.GeneratorEditorOpen);
+}
+
 TEST_F(UnitFormsUi, AddDialogRefusesThenAdds) {
     ui::GeneratorListForm list(*m_env);
     tq::test::WhenShown<ui::AddGeneratorDialog>([this](ui::AddGeneratorDialog& dialog) {
