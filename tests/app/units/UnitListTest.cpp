@@ -77,6 +77,8 @@ TEST_F(UnitListTest, FilterViewerPickAndBidPattern) {
     EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U5");
     list.SetFilter({});
     EXPECT_EQ(list.Rows().size(), 8u);
+    EXPECT_EQ(list.FilterValues(1), (std::vector<std::string>{"101", "201"}));
+    EXPECT_TRUE(list.FilterValues(3).empty());
 
     EXPECT_TRUE(list.SelectViewerUnit(101, " 3  "));
     EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U3");

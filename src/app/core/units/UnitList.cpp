@@ -129,6 +129,15 @@ void UnitList::SetFilter(const tq::db::Recordset::Predicate& predicate) {
     UpdateCountLabel();
 }
 
+std::vector<std::string> UnitList::FilterValues(int column) const {
+    std::vector<std::string> values;
+    if (column < 0 || column >= static_cast<int>(UnitListHeaders().size()) || column == 3) return values;
+    for (const UnitListRow& r : m_rows) values.push_back(r.cells[static_cast<std::size_t>(column)]);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
 void UnitList::SortByColumn(int column) {
     if (column < 0 || column >= static_cast<int>(UnitListHeaders().size())) return;
     m_sortDescending = !m_sortDescending;

@@ -60,6 +60,10 @@ public:
     void ToggleShowAll();
     // The record filter's OK (a predicate) or "Remove Filter" (empty).
     void SetFilter(const tq::db::Recordset::Predicate& predicate);
+    // The values the record filter offers for a list column: the distinct
+    // texts of the listed rows, sorted (none for "Type", whose keywords are
+    // typed).
+    std::vector<std::string> FilterValues(int column) const;
     // A header click: sorts by the column's text, ascending first, then
     // alternating.
     void SortByColumn(int column);

@@ -152,10 +152,8 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     AddButton(buttons, this, "cmdType", "Change Type", [this] { OpenNamedForm(m_env, "ChangeType", "Change Type"); });
     AddButton(buttons, this, "CmdFilter", "Filter", [this] {
         std::function<bool(const tq::db::Recordset&)> filter;
-        static const std::vector<std::string> columns = {"Generator Name", "BusID", "ID", "Type",
-                                                         "SubType", "Area", "Region"};
-        if (AskRecordFilter(this, m_env.prompt, app::RecordKind::Generator, columns,
-                            [](int) -> std::vector<std::string> { return {}; }, filter))
+        if (AskRecordFilter(this, m_env.prompt, app::RecordKind::Generator, app::UnitListHeaders(),
+                            [this](int column) { return m_list->FilterValues(column); }, filter))
             m_list->SetFilter(filter);
         Redraw();
     });
