@@ -18,7 +18,7 @@ bool IsTextColumn(RecordKind kind, const std::string& field) {
     static const std::vector<std::string> bus = {"Name", "PSSEAreaName", "PSSEZoneName", "OwnerName", "LoadAreaName"};
     static const std::vector<std::string> branch = {"FrBusName", "ToBusName", "CKT"};
     static const std::vector<std::string> load = {"BusName", "AreaName", "RegionName", "LoadID", "LoadName"};
-    static const std::vector<std::string> unit = {"GeneratorName", "SubType", "LoadAreaName", "RegionName"};
+    static const std::vector<std::string> unit = {"GeneratorName", "GeneratorID", "SubType", "LoadAreaName", "RegionName"};
     const auto& list = kind == RecordKind::Bus ? bus : kind == RecordKind::Branch ? branch : kind == RecordKind::Load ? load : unit;
     return std::find(list.begin(), list.end(), field) != list.end();
 }

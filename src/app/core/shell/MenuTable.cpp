@@ -109,7 +109,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuNetworkBranch", kEdit, "Network", "B&ranch", "Branch", true);
     form("mnuNetworkLoad", kEdit, "Network", "&Load Distribution", "frmLoad", true);
     form("mnuConnViewer", kEdit, "Network", "Connectivity Viewer", "frmConnViewer", true);
-    shell("mnuNetworkGenerator", kEdit, "Network", "Generator");
+    form("mnuNetworkGenerator", kEdit, "Network", "Generator", "Generator", true, true);
     form("mnuEEIData", kEdit, "", "EEI Data", "ShapeEditForm")->members = {{"setType", "3"}};
     form("nemuImportPowerDat", kEdit, "", "Map to RDI PowerDat", "frmPowerDat");
     form("mnuGISData", kEdit, "", "GIS Data Collection", "frmGISData", true);

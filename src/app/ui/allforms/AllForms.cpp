@@ -9,6 +9,7 @@
 #include "app/ui/results/ResultForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupForms.h"
+#include "app/ui/units/UnitForms.h"
 
 namespace tq::ui {
 
@@ -32,6 +33,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterResultForms(&window, context, prompt, openers);
     RegisterFuelForms(&window, context, prompt, openers);
     RegisterCsvxForms(&window, context, prompt, openers);
+    RegisterUnitForms(&window, context, prompt, openers);
     return holder;
 }
 

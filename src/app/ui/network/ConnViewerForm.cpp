@@ -465,7 +465,11 @@ void ConnViewerForm::EditCommand() {
             m_env.viewerItem = {};
             return;
         }
-        OpenForm(m_env, t.form, t.caption);
+        if (kind == "Generator")
+            OpenForm(m_env, t.form, t.caption,
+                     {{"BusID", std::to_string(m_env.viewerItem.busId)}, {"GeneratorID", m_env.viewerItem.generatorId}});
+        else
+            OpenForm(m_env, t.form, t.caption);
         break;
     }
     m_ids->setEditText(QString::number(m_nav.Current()));

@@ -317,7 +317,10 @@ void RegisterNetworkForms(QWidget* parent, app::AppContext& context, app::Prompt
         QtForecastDownloader downloader;
         ShowMarketForecast(*env, downloader);
     });
-    openers.Register("frmConnViewer", [env](const app::FormRequest&) {
+    openers.Register("frmConnViewer", [env](const app::FormRequest& r) {
+        // A caller may name the bus to show (the generator list's "Connectivity").
+        const long long asked = std::atoll(r.Member("ConnViewerBusID").c_str());
+        if (asked != 0) env->viewerBusId = asked;
         ConnViewerForm form(*env);
         form.exec();
     });

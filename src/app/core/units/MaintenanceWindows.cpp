@@ -1,0 +1,260 @@
+#include "app/core/units/MaintenanceWindows.h"
+
+#include <cmath>
+#include <exception>
+
+#include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/units/DatePick.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Recordset.h"
+
+namespace tq::app {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// Whole days between two dates (the time of day ignored).
+long long DayNumber(const OleDateTime& d) { return static_cast<long long>(std::floor(d.Value())); }
+
+const char* kTitle = "Tarvolen";
+
+}  // namespace
+
+const std::vector<std::string>& MaintenanceHeaders() {
+    static const std::vector<std::string> headers = {"W Start", "W End", "Duration", "Option", "M Start D",
+                                                     "M Start H", "M End D", "M End H", "D Cap(MW)"};
+    return headers;
+}
+
+std::string MaintenanceNote() {
+    return "Note:\r\n[1] ScheduleOption = TQ: 'Window Start', 'Window End', and 'Duration' are used by Tarvolen to "
+           "determine actual maintenance schedules. Please select Edit|Maintenance|Schedule to let Tarvolen assign "
+           "optimal maintenance schedules.\r\n[2] ScheduleOption = USER: Actual maintenance schedules are assigned by "
+           "users in 'Maintenance Start' and 'Maintenance End'.";
+}
+
+MaintenanceWindows::MaintenanceWindows(tq::db::Connection& db, Prompt& prompt, long long key)
+    : m_db(db), m_prompt(prompt), m_key(key) {
+    m_lastId = m_db.Scalar("SELECT COALESCE(MAX(ID), 0) FROM GenMaint").AsInt64();
+    Reload();
+}
+
+void MaintenanceWindows::Reload() {
+    tq::db::Recordset rs;
+    rs.Open(m_db,
+            "SELECT WindowStart, WindowEnd, Duration, ScheduleOption, MaintStart, MaintStartHour, MaintEnd, "
+            "MaintEndHour, DeratedCap, ID FROM GenMaint WHERE GeneratorKey = ?1 ORDER BY WindowStart, WindowEnd, "
+            "Duration, ScheduleOption, MaintStart, MaintEnd, rowid",
+            {m_key});
+    m_rows.clear();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        MaintenanceRow r;
+        r.windowStart = rs.GetDate(0);
+        r.windowEnd = rs.GetDate(1);
+        r.duration = rs.GetLong(2);
+        r.option = rs.GetText(3);
+        r.maintStart = rs.GetDate(4);
+        r.maintStartHour = rs.GetLong(5);
+        r.maintEnd = rs.GetDate(6);
+        r.maintEndHour = rs.GetLong(7);
+        r.deratedCap = rs.GetDouble(8);
+        r.id = rs.GetLong(9);
+        m_rows.push_back(r);
+    }
+}
+
+void MaintenanceWindows::Add() {
+    try {
+        const int y = GetStartYear(m_db);
+        m_db.Execute(
+            "INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, ScheduleOption, "
+            "MaintStart, MaintStartHour, MaintEnd, MaintEndHour, DeratedCap) VALUES (?1, 1, ?2, ?3, ?4, 1, 'TQ', ?3, 1, "
+            "?3, 24, 0)",
+            {m_lastId + 1, m_key, OleDateTime(y, 1, 1), OleDateTime(y, 12, 31)});
+        ++m_lastId;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+    }
+    Reload();
+}
+
+void MaintenanceWindows::Delete(int row) {
+    if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
+    try {
+        m_db.Execute("DELETE FROM GenMaint WHERE GeneratorKey = ?1 AND ID = ?2",
+                     {m_key, m_rows[static_cast<std::size_t>(row)].id});
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+    }
+    Reload();
+}
+
+void MaintenanceWindows::Set(const MaintenanceRow& row, const char* column, const tq::db::Value& value) {
+    m_db.Execute(std::string("UPDATE GenMaint SET ") + column + " = ?1 WHERE GeneratorKey = ?2 AND ID = ?3",
+                 {value, m_key, row.id});
+}
+
+void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
+    if (index < 0 || index >= static_cast<int>(m_rows.size())) return;
+    const MaintenanceRow row = m_rows[static_cast<std::size_t>(index)];
+    const auto refuse = [&](const char* text) { m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::None, kTitle); };
+    // A whole number of at least 1 from an input box; nullopt after a refusal.
+    const auto askCount = [&](const char* text) -> std::optional<double> {
+        const std::optional<std::string> answer = m_prompt.InputBox(text, kTitle);
+        if (!answer) return std::nullopt;
+        if (!IsNumericText(*answer)) {
+            refuse("Incorrect Format.");
+            return std::nullopt;
+        }
+        const double v = std::stod(Trim(*answer));
+        if (std::nearbyint(v) < 1) {
+            refuse("Duration must be equal to or greater than 1.");
+            return std::nullopt;
+        }
+        return v;
+    };
+    try {
+        switch (column) {
+        case MaintColumn::WindowStart:
+        case MaintColumn::WindowEnd: {
+            const bool start = column == MaintColumn::WindowStart;
+            if (row.option == "USER") {
+                refuse(start ? "You can't edit WindowStart when ScheduleOption = USER."
+                             : "You can't edit WindowEnd when ScheduleOption = USER.");
+                return;
+            }
+            const OleDateTime d =
+                PickCellDate(m_prompt,
+                             start ? "Select the starting date of the permissible window:"
+                                   : "Select the ending date of the permissible window:",
+                             start ? row.windowStart : row.windowEnd);
+            Set(row, start ? "WindowStart" : "WindowEnd", d);
+            break;
+        }
+        case MaintColumn::Duration:
+            if (const auto v = askCount("Input a positive integer:"))
+                Set(row, "Duration", static_cast<long long>(std::nearbyint(*v)));
+            break;
+        case MaintColumn::Option: {
+            const std::optional<std::string> answer = m_prompt.InputBox(
+                "Input Format (non-case-sensitive): \r\n  For TQ: Input TQ or 0; \r\n  For USER: Input USER or 1.",
+                kTitle);
+            if (!answer) return;
+            const std::string a = Upper(Trim(*answer));
+            if (a == "TQ" || a == "0")
+                Set(row, "ScheduleOption", "TQ");
+            else if (a == "USER" || a == "1")
+                Set(row, "ScheduleOption", "USER");
+            else
+                refuse("Incorrect Format");
+            break;
+        }
+        case MaintColumn::MaintStart:
+        case MaintColumn::MaintEnd: {
+            const bool start = column == MaintColumn::MaintStart;
+            if (row.option == "TQ") {
+                refuse(start ? "You can't edit Maint Start Date when ScheduleOption = TQ."
+                             : "You can't edit Maint End Date when ScheduleOption = TQ.");
+                return;
+            }
+            const OleDateTime d = PickCellDate(
+                m_prompt, start ? "Select the starting date of maintenance:" : "Select the ending date of maintenance:",
+                start ? row.maintStart : row.maintEnd);
+            Set(row, start ? "MaintStart" : "MaintEnd", d);
+            break;
+        }
+        case MaintColumn::MaintStartHour:
+        case MaintColumn::MaintEndHour: {
+            const bool start = column == MaintColumn::MaintStartHour;
+            if (row.option == "TQ") {
+                refuse(start ? "You can't edit Maint Start Hour when ScheduleOption = TQ."
+                             : "You can't edit Maint End Hour when ScheduleOption = TQ.");
+                return;
+            }
+            if (const auto v = askCount("Input a positive integer (1-24):"))
+                Set(row, start ? "MaintStartHour" : "MaintEndHour", *v);
+            break;
+        }
+        case MaintColumn::DeratedCap: {
+            const std::optional<std::string> answer =
+                m_prompt.InputBox("Input the available capacity(MW) during maintenance:", kTitle);
+            if (!answer) return;
+            if (!IsNumericText(*answer)) {
+                refuse("Incorrect Format.");
+                return;
+            }
+            const float v = std::stof(Trim(*answer));
+            if (v < 0) {
+                refuse("Capacity must be equal to or greater than 0.");
+                return;
+            }
+            Set(row, "DeratedCap", static_cast<double>(v));
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());
+    }
+    Reload();
+}
+
+bool MaintenanceWindows::CheckWindowOverlap() {
+    const auto within = [](const OleDateTime& d, const MaintenanceRow& w) {
+        return d >= w.windowStart && d <= w.windowEnd;
+    };
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (Upper(m_rows[i].option) != "TQ") continue;
+        for (std::size_t j = 0; j < m_rows.size(); ++j) {
+            if (j == i || Upper(m_rows[j].option) != "TQ") continue;
+            const MaintenanceRow &a = m_rows[i], &b = m_rows[j];
+            if (within(b.windowStart, a) || within(b.windowEnd, a) ||
+                (b.windowStart <= a.windowStart && b.windowEnd >= a.windowEnd)) {
+                m_prompt.MessageBox("Maintenance Information: Record " + std::to_string(i + 1) + "  and Record " +
+                                    std::to_string(j + 1) + " have overlaped interval. Please resolve and try again!");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool MaintenanceWindows::CheckMaintenanceRows() {
+    for (const MaintenanceRow& r : m_rows) {
+        if (r.option == "USER" && synchronize) {
+            Set(r, "Duration", DayNumber(r.maintEnd) - DayNumber(r.maintStart) + 1);
+            Set(r, "WindowStart", OleDateTime(r.maintStart.GetYear(), 1, 1));
+            Set(r, "WindowEnd", OleDateTime(r.maintEnd.GetYear(), 12, 31));
+        }
+        const char* fault = nullptr;
+        if (r.maintStartHour < 1 || r.maintStartHour > 24 || r.maintEndHour < 1 || r.maintEndHour > 24)
+            fault = "Maintenance hour should be from 1 to 24.";
+        else if (r.option == "TQ" && r.windowEnd < r.windowStart)
+            fault = "WindowEnd should be no later than WindowEnd!";
+        else if (r.option == "TQ" && r.windowEnd.GetYear() != r.windowStart.GetYear())
+            fault = "WindowEnd and WindowEnd should be within the same year!";
+        else if (r.option == "USER" && r.maintEnd < r.maintStart)
+            fault = "MaintEnd should be no later than MaintEnd!";
+        else if (r.option == "USER" && r.maintEnd.GetYear() != r.maintStart.GetYear())
+            fault = "MaintEnd and MaintEnd should be within the same year!";
+        if (fault) {
+            Reload();
+            m_prompt.MessageBox(fault);
+            return false;
+        }
+    }
+    Reload();
+    return true;
+}
+
+}  // namespace tq::app

@@ -1,0 +1,150 @@
+#include "app/core/units/MultiFuelPeriods.h"
+
+#include <exception>
+
+#include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/units/DatePick.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Recordset.h"
+
+namespace tq::app {
+
+MultiFuelPeriods::MultiFuelPeriods(tq::db::Connection& db, Prompt& prompt, long long key)
+    : m_db(db), m_prompt(prompt), m_key(key) {
+    m_lastId = m_db.Scalar("SELECT COALESCE(MAX(GenMultiFuelID), 0) FROM GenMultiFuel").AsInt64();
+    tq::db::Recordset fuels;
+    fuels.Open(m_db, "SELECT FuelID, FuelName FROM Fuel ORDER BY rowid");
+    for (; !fuels.IsEOF(); fuels.MoveNext()) m_fuels.emplace_back(fuels.GetLong(0), fuels.GetText(1));
+    if (m_fuels.empty()) m_prompt.MessageBox("Warning: No Fuel Available. Please create your fuel data first.");
+    m_level = m_db.BeginTrans();
+    Reload();
+}
+
+MultiFuelPeriods::~MultiFuelPeriods() {
+    try {
+        End(false);
+    } catch (...) {
+        // The connection is gone; nothing to undo.
+    }
+}
+
+void MultiFuelPeriods::End(bool commit) {
+    while (m_level > 0 && m_db.TransDepth() > m_level) m_db.RollbackTrans();
+    if (m_level > 0 && m_db.TransDepth() == m_level) commit ? m_db.CommitTrans() : m_db.RollbackTrans();
+    m_level = 0;
+}
+
+void MultiFuelPeriods::Reload() {
+    tq::db::Recordset rs;
+    rs.Open(m_db,
+            "SELECT FuelName, FromDate, ToDate, GenMultiFuelID, FuelID, FromHour, ToHour FROM GenMultiFuel WHERE "
+            "GeneratorKey = ?1 ORDER BY FuelID, rowid",
+            {m_key});
+    m_rows.clear();
+    for (; !rs.IsEOF(); rs.MoveNext())
+        m_rows.push_back({rs.GetLong(3), rs.GetLong(4), rs.GetText(0), rs.GetDate(1), rs.GetDate(2), rs.GetLong(5),
+                          rs.GetLong(6)});
+}
+
+void MultiFuelPeriods::Add() {
+    if (m_fuels.empty()) {
+        m_prompt.MessageBox("No Fuel Existed. Please add fuel first.");
+        return;
+    }
+    try {
+        const int y = GetStartYear(m_db);
+        m_db.Execute(
+            "INSERT INTO GenMultiFuel (GenMultiFuelID, GeneratorKey, FuelID, FuelName, FromDate, FromHour, ToDate, "
+            "ToHour) VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6, 24)",
+            {m_lastId + 1, m_key, m_fuels.front().first, m_fuels.front().second, OleDateTime(y, 1, 1),
+             OleDateTime(y, 12, 31)});
+        ++m_lastId;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+    }
+    Reload();
+}
+
+void MultiFuelPeriods::Delete(int row) {
+    if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
+    try {
+        m_db.Execute("DELETE FROM GenMultiFuel WHERE GeneratorKey = ?1 AND GenMultiFuelID = ?2",
+                     {m_key, m_rows[static_cast<std::size_t>(row)].id});
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+    }
+    Reload();
+}
+
+void MultiFuelPeriods::DoubleClick(int index, int column) {
+    if (index < 0 || index >= static_cast<int>(m_rows.size())) return;
+    const FuelPeriod row = m_rows[static_cast<std::size_t>(index)];
+    try {
+        if (column == 0) {
+            if (m_fuels.empty()) {
+                m_prompt.MessageBox("No Fuel Existed. Please add fuel first.");
+                return;
+            }
+            InputRequest request;
+            request.formIndex = 16;
+            request.caption = "Select Fuel";
+            request.prompt = "Select from the list of fuel names";
+            request.kind = 1;
+            for (const auto& [id, name] : m_fuels) request.items.push_back(name);
+            request.preselected = m_fuels.front().second;
+            for (const auto& [id, name] : m_fuels)
+                if (name == row.fuelName) request.preselected = name;
+            const std::optional<std::string> chosen = m_prompt.Input1(request);
+            if (!chosen) return;
+            for (const auto& [id, name] : m_fuels)
+                if (name == *chosen) {
+                    m_db.Execute("UPDATE GenMultiFuel SET FuelName = ?1, FuelID = ?2 WHERE GenMultiFuelID = ?3 AND "
+                                 "GeneratorKey = ?4",
+                                 {name, id, row.id, m_key});
+                    break;
+                }
+        } else if (column == 1 || column == 2) {
+            const bool from = column == 1;
+            const OleDateTime d = PickCellDate(m_prompt, from ? "Select the starting date:" : "Select the ending date:",
+                                               from ? row.fromDate : row.toDate);
+            m_db.Execute(std::string("UPDATE GenMultiFuel SET ") + (from ? "FromDate" : "ToDate") +
+                             " = ?1 WHERE GenMultiFuelID = ?2 AND GeneratorKey = ?3",
+                         {d, row.id, m_key});
+        }
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());
+    }
+    Reload();
+}
+
+bool MultiFuelPeriods::CheckOverlap() {
+    const auto within = [](const OleDateTime& d, const FuelPeriod& p) { return d >= p.fromDate && d <= p.toDate; };
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        for (std::size_t j = 0; j < m_rows.size(); ++j) {
+            if (i == j) continue;
+            const FuelPeriod &a = m_rows[i], &b = m_rows[j];
+            if (within(b.fromDate, a) || within(b.toDate, a) || (b.fromDate <= a.fromDate && b.toDate >= a.toDate)) {
+                m_prompt.MessageBox("Multiple Fuel Options: Record " + std::to_string(i + 1) + "  and Record " +
+                                    std::to_string(j + 1) + " have overlaped interval. Please resolve and try again!");
+                return false;
+            }
+        }
+    return true;
+}
+
+bool MultiFuelPeriods::Ok() {
+    if (!CheckOverlap()) return false;
+    End(true);
+    return true;
+}
+
+bool MultiFuelPeriods::Cancel() {
+    if (m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, "Multiple Fuel Options") ==
+        MsgResult::Yes) {
+        End(false);
+        return true;
+    }
+    return Ok();
+}
+
+}  // namespace tq::app

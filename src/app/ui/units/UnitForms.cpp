@@ -1,0 +1,307 @@
+#include "app/ui/units/UnitForms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/core/network/RecordFilter.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/units/UnitTypes.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/network/NetworkUi.h"
+#include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/network/RecordFilterDialog.h"
+#include "app/ui/units/MoreUnitForms.h"
+#include "app/ui/units/UnitFormsImpl.h"
+#include "common/db/Recordset.h"
+
+namespace tq::ui {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+bool OpenNamedForm(UnitsEnv& env, const std::string& form, const std::string& caption,
+                   std::vector<std::pair<std::string, std::string>> members = {}) {
+    return Guarded(env.prompt,
+                   [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- AddGenerator
+
+AddGeneratorDialog::AddGeneratorDialog(UnitsEnv& env, bool duplicating, int sourceType)
+    : QDialog(env.parent), m_env(env) {
+    setWindowTitle("Add Generator");
+    setObjectName("AddGenerator");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_name = new QLineEdit;
+    m_name->setObjectName("textName");
+    m_id = new QLineEdit;
+    m_id->setObjectName("textGenID");
+    m_type = new QComboBox;
+    m_type->setObjectName("cmbType");
+    for (const std::string& e : app::AddDialogTypeEntries()) m_type->addItem(Q(e));
+    if (duplicating) {
+        m_type->setCurrentIndex(app::AddDialogIndexOfType(sourceType));
+        m_type->setEnabled(false);
+    }
+    form->addRow("Unit Name:", m_name);
+    form->addRow("Unit ID:", m_id);
+    form->addRow("Type:", m_type);
+    layout->addLayout(form);
+    auto* busLabel = new QLabel("Bus List:");
+    busLabel->setObjectName("lblBus");
+    layout->addWidget(busLabel);
+    m_buses = MakeList({"ID", "Name", "BasekV", "Area", "Region"}, this);
+    m_buses->setObjectName("lvwBus");
+    m_buses->setSelectionMode(QAbstractItemView::SingleSelection);
+    const int widths[] = {800, 1000, 800, 1000, 1000};
+    for (int c = 0; c < 5; ++c) m_buses->setColumnWidth(c, widths[c] / kTwipsPerPixel + 20);
+    const auto buses = app::AddDialogBuses(env.context.CaseConnection);
+    if (!buses.empty()) {
+        busLabel->setText(QString("Bus List: %1").arg(buses.size()));
+        for (const app::AddDialogBus& b : buses)
+            AddListRow(m_buses, {QString::number(b.busId), Q(b.name), Q(b.baseKV), Q(b.area), Q(b.region)}, b.busId);
+        m_buses->setCurrentItem(m_buses->topLevelItem(0));
+        m_buses->topLevelItem(0)->setSelected(true);
+    }
+    layout->addWidget(m_buses, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    AddButton(row, this, "cmdOK", "OK", [this] { Ok(); });
+    AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(row);
+    resize(560, 420);
+}
+
+void AddGeneratorDialog::Ok() {
+    app::NewUnit unit;
+    unit.name = S(m_name->text());
+    unit.unitId = S(m_id->text());
+    unit.type = app::TypeCodeOfEntry(S(m_type->currentText()));
+    const auto selected = m_buses->selectedItems();
+    unit.busId = selected.isEmpty() ? 0 : std::atoll(S(selected.front()->text(0).trimmed()).c_str());
+    if (const auto refusal = app::CheckNewUnit(m_env.context.CaseConnection, unit)) {
+        m_env.prompt.MessageBox(refusal->text, app::MsgButtons::OK, refusal->icon, refusal->title);
+        if (refusal->focus == "textName") m_name->setFocus();
+        if (refusal->focus == "textGenID") m_id->setFocus();
+        if (refusal->focus == "lvwBus") m_buses->setFocus();
+        return;
+    }
+    m_result = unit;
+    accept();
+}
+
+// ---------------------------------------------------------------- Generator list
+
+GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const std::string& viewerUnit)
+    : QDialog(env.parent), m_env(env) {
+    setWindowTitle("Generator Editor");
+    setObjectName("Generator");
+    m_list = std::make_unique<app::UnitList>(env.context, env.prompt);
+    if (viewerBus != 0) m_list->SelectViewerUnit(viewerBus, viewerUnit);
+
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    QStringList headers;
+    for (const std::string& h : app::UnitListHeaders()) headers << Q(h);
+    m_view = new QTreeWidget;
+    m_view->setObjectName("ListView1");
+    m_view->setColumnCount(headers.size());
+    m_view->setHeaderLabels(headers);
+    m_view->setRootIsDecorated(false);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setAllColumnsShowFocus(true);
+    const int widths[] = {1800, 900, 500, 800, 1000, 1100, 1100};
+    for (int c = 0; c < 7; ++c) m_view->setColumnWidth(c, widths[c] / kTwipsPerPixel + 16);
+    left->addWidget(m_view, 1);
+    auto* labels = new QHBoxLayout;
+    m_count = new QLabel("Total # of Generators:");
+    m_count->setObjectName("lblTotalGen");
+    labels->addWidget(m_count);
+    labels->addStretch();
+    labels->addWidget(new QLabel("Selected Generator:"));
+    m_selected = new QLabel("none");
+    m_selected->setObjectName("Label3");
+    labels->addWidget(m_selected);
+    left->addLayout(labels);
+    layout->addLayout(left, 1);
+
+    auto* buttons = new QVBoxLayout;
+    AddButton(buttons, this, "btnADD", "Add", [this] { Add(); });
+    m_edit = AddButton(buttons, this, "btnEDIT", "Edit", [this] { Edit(); });
+    m_delete = AddButton(buttons, this, "btnDELETE", "Delete", [this] { Delete(); });
+    AddButton(buttons, this, "cmdDuplicate", "Duplicate", [this] { Duplicate(); });
+    AddButton(buttons, this, "cmdType", "Change Type", [this] { OpenNamedForm(m_env, "ChangeType", "Change Type"); });
+    AddButton(buttons, this, "CmdFilter", "Filter", [this] {
+        std::function<bool(const tq::db::Recordset&)> filter;
+        if (AskRecordFilter(this, m_env.prompt, app::RecordKind::Generator, app::UnitListHeaders(),
+                            [this](int column) { return m_list->FilterValues(column); }, filter))
+            m_list->SetFilter(filter);
+        Redraw();
+    });
+    m_showAll = AddButton(buttons, this, "cmdShowAll", "Show All", [this] {
+        Guarded(m_env.prompt, [&] { m_list->ToggleShowAll(); });
+        Redraw();
+    });
+    AddButton(buttons, this, "cmdConnView", "Connectivity", [this] {
+        const auto bus = m_list->ConnectivityBus();
+        if (!bus) return;
+        OpenNamedForm(m_env, "frmConnViewer", "Connectivity", {{"ConnViewerBusID", std::to_string(*bus)}});
+    });
+    AddButton(buttons, this, "cmdBidPattern", "Bid Pattern", [this] {
+        if (!m_list->BidPatternAllowed()) return;
+        hide();
+        OpenNamedForm(m_env, "frmBidPattern", "Bid Pattern");
+        show();
+    });
+    buttons->addStretch();
+    AddButton(buttons, this, "btnCLOSE", "Close", [this] { accept(); });
+    layout->addLayout(buttons);
+
+    connect(m_view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        m_list->Click(m_view->indexOfTopLevelItem(item));
+        Redraw();
+    });
+    connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*) { Edit(); });
+    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_list->SortByColumn(column);
+        Redraw();
+    });
+    Redraw();
+    resize(1000, 560);
+}
+
+void GeneratorListForm::Redraw() {
+    m_view->clear();
+    for (const app::UnitListRow& r : m_list->Rows()) {
+        QStringList cells;
+        for (const std::string& c : r.cells) cells << Q(c);
+        AddListRow(m_view, cells, r.key);
+    }
+    if (m_list->Current() >= 0) {
+        QTreeWidgetItem* item = m_view->topLevelItem(m_list->Current());
+        m_view->setCurrentItem(item);
+        item->setSelected(true);
+        m_view->scrollToItem(item);
+    }
+    m_count->setText(Q(m_list->CountLabel()));
+    m_selected->setText(Q(m_list->SelectedLabel()));
+    m_showAll->setText(Q(m_list->ShowAllCaption()));
+    m_edit->setEnabled(m_list->EditEnabled());
+    m_delete->setEnabled(m_list->EditEnabled());
+}
+
+void GeneratorListForm::Edit() {
+    const std::string form = m_list->EditTarget();
+    if (form.empty()) return;
+    OpenNamedForm(m_env, form, "Edit");
+    m_list->RefreshCurrentRow();
+    Redraw();
+}
+
+std::optional<app::NewUnit> GeneratorListForm::AskNewUnit(bool duplicating, int sourceType) {
+    AddGeneratorDialog dialog(m_env, duplicating, sourceType);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Result();
+}
+
+void GeneratorListForm::Add() {
+    const auto outcome = m_list->Add([this](bool d, int t) { return AskNewUnit(d, t); });
+    Redraw();
+    if (outcome == app::UnitList::AddOutcome::NoBuses) reject();
+    if (outcome == app::UnitList::AddOutcome::AddedEditNow) Edit();
+}
+
+void GeneratorListForm::Duplicate() {
+    m_list->Duplicate([this](bool d, int t) { return AskNewUnit(d, t); });
+    Redraw();
+}
+
+void GeneratorListForm::Delete() {
+    m_list->Delete();
+    Redraw();
+}
+
+// ---------------------------------------------------------------- DispatchLoadDR
+
+DispatchLoadDRForm::DispatchLoadDRForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Dispatchable Load: Demand Response");
+    setObjectName("DispatchLoadDR");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    for (const char* caption : {"Generator Name:", "Generator ID:", "Bus ID:", "Long Name:", "Long ID:",
+                                "Initial Dispatch:"})
+        form->addRow(caption, new QLineEdit);
+    for (const char* caption : {"Commission Date:", "Retirement Date:"}) {
+        auto* date = new QDateEdit;
+        date->setCalendarPopup(true);
+        form->addRow(caption, date);
+    }
+    for (const char* caption : {"Commitment Area:", "Schedule Mode:", "Schedule Area/Region:"})
+        form->addRow(caption, new QComboBox);
+    layout->addLayout(form);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(new QCheckBox("In service"));
+    checks->addWidget(new QCheckBox("Save To Binary"));
+    layout->addLayout(checks);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    // The form keeps nothing: both buttons only close it.
+    AddButton(row, this, "cmdOK", "OK", [this] { accept(); });
+    AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(row);
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterUnitForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    auto env = std::make_shared<UnitsEnv>(UnitsEnv{parent, context, prompt, openers});
+    openers.Register("Generator", [env](const app::FormRequest& r) {
+        if (env->context.GeneratorEditorOpen) {
+            env->prompt.MessageBox("Generator window is already open.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        GeneratorListForm form(*env, std::atoll(r.Member("BusID").c_str()), r.Member("GeneratorID"));
+        form.exec();
+    });
+    openers.Register("ThermalGenerator", [env](const app::FormRequest&) {
+        ThermalGeneratorForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
+    openers.Register("frmGenMultiFuel", [env](const app::FormRequest& r) {
+        GenMultiFuelForm form(*env, std::atoll(r.Member("GeneratorKey").c_str()));
+        form.exec();
+    });
+    openers.Register("frmIOTemplate", [env](const app::FormRequest&) {
+        IOTemplateForm form(*env);
+        form.exec();
+    });
+    openers.Register("frmMaintenance", [env](const app::FormRequest&) {
+        MaintenanceForm form(*env);
+        form.exec();
+    });
+    openers.Register("DispatchLoadDR", [env](const app::FormRequest&) {
+        DispatchLoadDRForm form(env->parent);
+        form.exec();
+    });
+}
+
+}  // namespace tq::ui

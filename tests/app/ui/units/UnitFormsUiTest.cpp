@@ -1,0 +1,206 @@
+// The unit forms offscreen on a small built case: the generator list with
+// its add dialog and the thermal unit editor behind "Edit", and a picture of
+// each form (and each tab of the editor).
+#include <QApplication>
+#include <QChart>
+#include <QTableWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/ui/Screenshot.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/units/UnitRows.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/units/MoreUnitForms.h"
+#include "app/ui/units/UnitForms.h"
+#include "app/ui/units/UnitFormsImpl.h"
+#include "engine/fixtures/CaseBuilder.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+
+namespace {
+
+class UnitFormsUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_case = std::make_unique<CaseBuilder>(CaseLayout::Network);
+        m_case->Exec("DELETE FROM Fuel");
+        m_case->AddFuel(3, "Coal", 2015, 2.0);
+        m_case->AddLoadFile(1, "A1", 100.0, 2015);
+        m_case->SetParameter(11, "1/1/2015");
+        tq::db::Connection& db = m_case->Db();
+        m_key = app::AddUnit(db, m_prompt, {"Coal 1", "1", 101, 1})->key;
+        app::AddUnit(db, m_prompt, {"Hydro 1", "1", 102, 2});
+        m_context.CaseConnection = std::move(db);
+        m_context.CasePath = m_case->Folder();
+        m_context.MonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        m_env = std::make_unique<ui::UnitsEnv>(ui::UnitsEnv{nullptr, m_context, m_prompt, m_openers});
+        ui::RegisterUnitForms(nullptr, m_context, m_prompt, m_openers);
+    }
+    void TearDown() override {
+        m_env.reset();
+        m_context.CaseConnection.Close();
+    }
+    tq::db::Connection& Db() { return m_context.CaseConnection; }
+
+    std::unique_ptr<CaseBuilder> m_case;
+    app::AppContext m_context;
+    app::ScriptedPrompt m_prompt;
+    app::FormOpeners m_openers;
+    std::unique_ptr<ui::UnitsEnv> m_env;
+    long long m_key = 0;
+};
+
+TEST_F(UnitFormsUi, ListEditsAThermalUnitThroughItsEditor) {
+    ui::GeneratorListForm list(*m_env);
+    ASSERT_EQ(list.View()->topLevelItemCount(), 2);
+    EXPECT_EQ(list.CountLabel()->text(), "Total # of generators in the list : 2");
+    EXPECT_EQ(list.View()->currentItem()->text(0), "Coal 1");
+    tq::test::WhenShown<ui::ThermalGeneratorForm>([](ui::ThermalGeneratorForm& form) {
+        auto* name = form.findChild<QLineEdit*>("TxtUnitName");
+        ASSERT_NE(name, nullptr);
+        name->setText("Coal 1b");
+        auto* fr = form.findChild<QLineEdit*>("TxtFOR");
+        fr->setText("0.1");
+        for (const char* box : {"TxtRampRate", "TxtRampDownRate", "TxtSpinMW", "TxtSummer", "TxtEstCF", "TxtSCATP"})
+            form.findChild<QLineEdit*>(box)->setText("1");
+        ClickButton(&form, "cmdApply");
+    });
+    ClickButton(&list, "btnEDIT");
+    EXPECT_EQ(list.View()->topLevelItem(0)->text(0), "Coal 1b") << ::testing::PrintToString(m_prompt.Messages());
+    EXPECT_EQ(Db().Scalar("SELECT \"FOR\" FROM Generator WHERE GeneratorKey = ?1", {m_key}).AsText(), "0.1");
+    EXPECT_EQ(Db().TransDepth(), 0);
+
+    // "Edit" on the hydro unit: its editor is not in this build.
+    list.View()->itemClicked(list.View()->topLevelItem(1), 0);
+    ClickButton(&list, "btnEDIT");
+    EXPECT_EQ(m_prompt.Messages().back(), "Edit is not available in this build.");
+}
+
+TEST_F(UnitFormsUi, ThermalEditorOpensTheFuelDialogsAndCancelUndoesThem) {
+    app::FormRequest cost;
+    m_openers.Register("FuelCostForm", [&cost](const app::FormRequest& r) { cost = r; });
+    m_openers.Register("AllFuelEditForm", [this](const app::FormRequest&) {
+        Db().Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (9, 'Oil')");
+    });
+    m_context.CurrentGenerator[0] = m_key;
+    {
+        ui::ThermalGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        ClickButton(&form, "cmdNewFuel");
+        auto* fuels = form.findChild<QComboBox*>("cmbFuel");
+        EXPECT_GE(fuels->findText("Oil"), 0);
+        EXPECT_EQ(fuels->currentText(), "Coal");
+        ClickButton(&form, "cmdCost");
+        EXPECT_EQ(cost.Member("activeFuelID"), "3");
+        EXPECT_EQ(cost.Member("activeFuelName"), "Coal");
+        EXPECT_EQ(cost.Member("newOrEdit"), "0");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdClose");
+    }
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM Fuel WHERE FuelID = 9").AsInt64(), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(UnitFormsUi, TheViewersPickedUnitIsCurrentAndOneListAtATime) {
+    tq::test::WhenShown<ui::GeneratorListForm>([this](ui::GeneratorListForm& list) {
+        EXPECT_EQ(list.View()->currentItem()->text(0), "Hydro 1");
+        EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "Hydro 1");
+        // A second list is refused while this one is open.
+        EXPECT_TRUE(m_openers.Open(app::FormRequest{"Generator", "Generator", {}}, m_prompt));
+        EXPECT_EQ(m_prompt.Messages().back(), "Generator window is already open.");
+        ClickButton(&list, "btnCLOSE");
+    });
+    ASSERT_TRUE(m_openers.Open(app::FormRequest{"Generator", "Generator", {{"BusID", "102"}, {"GeneratorID", "1 "}}},
+                               m_prompt));
+    EXPECT_FALSE(m_context.GeneratorEditorOpen);
+}
+
+TEST_F(UnitFormsUi, AddDialogRefusesThenAdds) {
+    ui::GeneratorListForm list(*m_env);
+    tq::test::WhenShown<ui::AddGeneratorDialog>([this](ui::AddGeneratorDialog& dialog) {
+        ASSERT_EQ(dialog.TypeBox()->count(), 8);
+        ASSERT_GT(dialog.BusList()->topLevelItemCount(), 0);
+        dialog.NameBox()->setText("Coal 1");
+        dialog.IdBox()->setText("2");
+        dialog.Ok();
+        EXPECT_EQ(m_prompt.Messages().back(), "Generator name or BusID/CKT duplication!Try again or cancel to exit!");
+        dialog.NameBox()->setText("Peaker");
+        dialog.Ok();
+    });
+    ClickButton(&list, "btnADD");
+    ASSERT_EQ(list.View()->topLevelItemCount(), 3);
+    EXPECT_EQ(list.View()->topLevelItem(2)->text(0), "Peaker");
+    EXPECT_EQ(list.View()->topLevelItem(2)->text(3), "Thermal");
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM IOCurve").AsInt64(), 2);
+}
+
+TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
+    {
+        ui::GeneratorListForm list(*m_env);
+        ShowForScreenshot(list, "Generator");
+        list.close();
+    }
+    {
+        ui::AddGeneratorDialog dialog(*m_env, false, 0);
+        ShowForScreenshot(dialog, "AddGenerator");
+        dialog.close();
+    }
+    {
+        ui::DispatchLoadDRForm dr(nullptr);
+        ShowForScreenshot(dr, "DispatchLoadDR");
+        dr.close();
+    }
+    {
+        Db().Execute("UPDATE Generator SET PSSEMaxCap = 150 WHERE GeneratorKey = ?1", {m_key});
+        Db().Execute("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, "
+                     "MaintEnd, DeratedCap, ScheduleOption) VALUES (1, 1, ?1, '2015-03-01', '2015-05-31', 14, "
+                     "'2015-03-01', '2015-03-01', 0, 'TQ')",
+                     {m_key});
+        ui::MaintenanceForm scheduler(*m_env);
+        ASSERT_TRUE(scheduler.Scheduler().ScheduleEnabled());
+        ASSERT_EQ(scheduler.Chart()->series().size(), 4);
+        scheduler.Schedule();
+        EXPECT_EQ(scheduler.Chart()->series().size(), 4);
+        ShowForScreenshot(scheduler, "frmMaintenance");
+        scheduler.close();
+    }
+    {
+        ui::IOTemplateForm templates(*m_env);
+        EXPECT_EQ(templates.Grid()->rowCount(), 1);
+        ShowForScreenshot(templates, "frmIOTemplate");
+        templates.close();
+    }
+    {
+        ui::GenMultiFuelForm fuels(*m_env, m_key);
+        fuels.Periods().Add();
+        ShowForScreenshot(fuels, "frmGenMultiFuel");
+        fuels.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM IOTemplate").AsInt64(), 0);
+    m_context.CurrentGenerator[0] = m_key;
+    ui::ThermalGeneratorForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    const char* names[] = {"ThermalGenerator_General", "ThermalGenerator_Bids", "ThermalGenerator_Monthly",
+                           "ThermalGenerator_Maintenance", "ThermalGenerator_FuelSwitch", "ThermalGenerator_Startup"};
+    for (int t = 0; t < form.Tabs()->count(); ++t) {
+        form.Tabs()->setCurrentIndex(t);
+        ShowForScreenshot(form, names[t]);
+    }
+    form.close();
+}
+
+}  // namespace

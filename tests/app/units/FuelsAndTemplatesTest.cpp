@@ -1,0 +1,108 @@
+// Multiple fuel options of a thermal unit and the heat-rate templates.
+#include "app/core/units/IOTemplates.h"
+#include "app/core/units/MultiFuelPeriods.h"
+#include "app/core/units/ThermalUnitEditor.h"
+#include "app/core/units/UnitRows.h"
+#include "app/units/UnitsFixture.h"
+
+namespace {
+
+using namespace tq::app;
+
+class FuelPeriodsTest : public tq::test::UnitsCase {
+protected:
+    void SetUp() override {
+        UnitsCase::SetUp();
+        Db().Execute("UPDATE SimulationControl SET Value = '1/1/2015' WHERE ParameterID = 11");
+        if (Count("SELECT COUNT(*) FROM SimulationControl WHERE ParameterID = 11") == 0)
+            Db().Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (11, 'Start', '1/1/2015')");
+        m_key = AddUnit(Db(), m_prompt, {"T", "1", 102, 1})->key;
+    }
+    void Period(MultiFuelPeriods& p, int row, OleDateTime from, OleDateTime to) {
+        m_prompt.QueueDate(PickedDate{from.GetYear(), from.GetMonth(), from.GetDay()});
+        p.DoubleClick(row, 1);
+        m_prompt.QueueDate(PickedDate{to.GetYear(), to.GetMonth(), to.GetDay()});
+        p.DoubleClick(row, 2);
+    }
+    long long m_key = 0;
+};
+
+TEST_F(FuelPeriodsTest, AddChooseAndOverlap) {
+    MultiFuelPeriods p(Db(), m_prompt, m_key);
+    p.Add();
+    p.Add();
+    ASSERT_EQ(p.Rows().size(), 2u);
+    EXPECT_EQ(p.Rows()[0].fuelName, "Coal");
+    EXPECT_EQ(p.Rows()[0].fromDate, OleDateTime(2015, 1, 1));
+    EXPECT_EQ(p.Rows()[0].toDate, OleDateTime(2015, 12, 31));
+    EXPECT_EQ(p.Rows()[0].toHour, 24);
+    m_prompt.QueueText("Gas");
+    p.DoubleClick(1, 0);
+    EXPECT_EQ(p.Rows()[1].fuelId, 5);
+    EXPECT_EQ(p.Rows()[1].fuelName, "Gas");
+    m_prompt.QueueText(std::nullopt);
+    p.DoubleClick(1, 0);
+    EXPECT_EQ(p.Rows()[1].fuelId, 5);
+    // Rows are ordered by fuel: row 0 Coal, row 1 Gas.
+    Period(p, 0, OleDateTime(2015, 1, 1), OleDateTime(2015, 6, 30));
+    Period(p, 1, OleDateTime(2015, 6, 30), OleDateTime(2015, 12, 31));
+    EXPECT_FALSE(p.Ok());
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Multiple Fuel Options: Record 1  and Record 2 have overlaped interval. Please resolve and try again!");
+    m_prompt.QueueAnswer(MsgResult::No);  // No acts as OK: still refused
+    EXPECT_FALSE(p.Cancel());
+    Period(p, 0, OleDateTime(2015, 1, 1), OleDateTime(2015, 6, 29));
+    EXPECT_TRUE(p.Ok());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMultiFuel"), 2);
+}
+
+TEST_F(FuelPeriodsTest, TheThermalCancelDiscardsTheirCommit) {
+    m_context.CurrentGenerator[0] = m_key;
+    {
+        ThermalUnitEditor editor(m_context, m_prompt);
+        ASSERT_TRUE(editor.Load());
+        {
+            MultiFuelPeriods p(Db(), m_prompt, m_key);
+            p.Add();
+            EXPECT_TRUE(p.Ok());
+        }
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMultiFuel"), 1);
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        EXPECT_TRUE(editor.Cancel());
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMultiFuel"), 0);
+}
+
+TEST_F(FuelPeriodsTest, WithoutFuelsNothingIsWritten) {
+    Db().Execute("DELETE FROM Fuel");
+    MultiFuelPeriods p(Db(), m_prompt, m_key);
+    EXPECT_EQ(m_prompt.Messages().back(), "Warning: No Fuel Available. Please create your fuel data first.");
+    p.Add();
+    EXPECT_EQ(m_prompt.Messages().back(), "No Fuel Existed. Please add fuel first.");
+    EXPECT_TRUE(p.Rows().empty());
+}
+
+TEST_F(FuelPeriodsTest, TemplatesGetTheDefaultAndCancelEmptiesIt) {
+    {
+        IOTemplateEditor t(Db());
+        ASSERT_EQ(t.Rows().size(), 1u);
+        std::string row;
+        for (const auto& v : t.Rows()[0]) row += v.AsText() + " ";
+        EXPECT_EQ(row, "1 5 0.5 20 0.2 40 0.1 48 0.1 50 0.1 52 0 0 0 0 ");
+        t.Cancel();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM IOTemplate"), 0);
+    {
+        IOTemplateEditor t(Db());
+        t.SetCell(0, 0, "7");
+        EXPECT_THROW(t.SetCell(0, 2, "x"), std::invalid_argument);
+        t.Ok();
+    }
+    EXPECT_EQ(Count("SELECT IOCurveTemplateID FROM IOTemplate"), 7);
+    m_context.CurrentGenerator[0] = m_key;
+    ThermalUnitEditor editor(m_context, m_prompt);
+    ASSERT_TRUE(editor.Load());
+    EXPECT_EQ(editor.lists.templates, std::vector<long long>{7});
+}
+
+}  // namespace

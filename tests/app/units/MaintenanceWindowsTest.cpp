@@ -1,0 +1,134 @@
+// A thermal unit's maintenance rows: adding, cell edits through the date
+// dialog and input boxes, and the save's overlap and row checks.
+#include "app/core/units/DatePick.h"
+#include "app/core/units/MaintenanceWindows.h"
+#include "app/units/UnitsFixture.h"
+
+namespace {
+
+using namespace tq::app;
+
+class MaintenanceTest : public tq::test::UnitsCase {
+protected:
+    void SetUp() override {
+        UnitsCase::SetUp();
+        Unit(5, "T", 1, 102, 1);
+        Db().Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (11, 'Start', '1/1/2012')");
+        Db().Execute("UPDATE SimulationControl SET Value = '1/1/2012' WHERE ParameterID = 11");
+        Db().Execute("INSERT INTO GenMaint (ID, GeneratorKey) VALUES (17, 99)");
+    }
+    void Window(MaintenanceWindows& w, int row, OleDateTime a, OleDateTime b) {
+        Db().Execute("UPDATE GenMaint SET WindowStart = ?1, WindowEnd = ?2 WHERE ID = ?3",
+                     {a, b, w.Rows()[static_cast<std::size_t>(row)].id});
+        w.Reload();
+    }
+};
+
+TEST_F(MaintenanceTest, AddedRowsCoverTheStudyYearAndOverlap) {
+    MaintenanceWindows w(Db(), m_prompt, 5);
+    w.Add();
+    w.Add();
+    ASSERT_EQ(w.Rows().size(), 2u);
+    EXPECT_EQ(w.Rows()[0].id, 18);
+    EXPECT_EQ(w.Rows()[1].id, 19);
+    EXPECT_EQ(w.Rows()[0].windowStart, OleDateTime(2012, 1, 1));
+    EXPECT_EQ(w.Rows()[0].windowEnd, OleDateTime(2012, 12, 31));
+    EXPECT_EQ(w.Rows()[0].option, "TQ");
+    EXPECT_EQ(w.Rows()[0].maintEndHour, 24);
+    EXPECT_FALSE(w.CheckWindowOverlap());
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Maintenance Information: Record 1  and Record 2 have overlaped interval. Please resolve and try again!");
+    struct Case {
+        int secondStartDay;
+        int firstEndDay;
+        bool pass;
+    };
+    for (const Case c : {Case{10, 10, false}, Case{10, 9, true}}) {
+        Window(w, 0, OleDateTime(2012, 3, 1), OleDateTime(2012, 3, c.firstEndDay));
+        Window(w, 1, OleDateTime(2012, 3, c.secondStartDay), OleDateTime(2012, 3, 20));
+        EXPECT_EQ(w.CheckWindowOverlap(), c.pass) << c.firstEndDay;
+    }
+    // A USER row is never compared.
+    Window(w, 1, OleDateTime(2012, 3, 1), OleDateTime(2012, 3, 9));
+    Db().Execute("UPDATE GenMaint SET ScheduleOption = 'USER' WHERE ID = 19");
+    w.Reload();
+    EXPECT_TRUE(w.CheckWindowOverlap());
+}
+
+TEST_F(MaintenanceTest, CellEdits) {
+    MaintenanceWindows w(Db(), m_prompt, 5);
+    w.Add();
+    struct Case {
+        MaintColumn column;
+        const char* answer;
+        const char* message;  // "" none
+        const char* stored;   // SQL expression read back
+        const char* expect;
+    };
+    const Case cases[] = {
+        {MaintColumn::Option, "user", "", "ScheduleOption", "USER"},
+        {MaintColumn::Option, "2", "Incorrect Format", "ScheduleOption", "USER"},
+        {MaintColumn::Option, "0", "", "ScheduleOption", "TQ"},
+        {MaintColumn::Duration, "2.5", "", "Duration", "2"},
+        {MaintColumn::Duration, "3.5", "", "Duration", "4"},
+        {MaintColumn::Duration, "0.4", "Duration must be equal to or greater than 1.", "Duration", "4"},
+        {MaintColumn::Duration, "x", "Incorrect Format.", "Duration", "4"},
+        {MaintColumn::DeratedCap, "-1", "Capacity must be equal to or greater than 0.", "DeratedCap", "0"},
+        {MaintColumn::DeratedCap, "12.5", "", "DeratedCap", "12.5"},
+        {MaintColumn::MaintStartHour, "3", "You can't edit Maint Start Hour when ScheduleOption = TQ.", "MaintStartHour", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " " + c.message);
+        m_prompt.ClearShown();
+        if (c.column != MaintColumn::MaintStartHour) m_prompt.QueueText(c.answer);
+        w.DoubleClick(0, c.column);
+        const auto m = m_prompt.Messages();
+        EXPECT_EQ(m.empty() ? "" : m.back(), c.message);
+        EXPECT_EQ(Text(std::string("SELECT ") + c.stored + " FROM GenMaint WHERE GeneratorKey = 5"), c.expect);
+    }
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    // Dates: the picked date, or the cell's own after Cancel.
+    m_prompt.QueueDate(PickedDate{2012, 4, 2});
+    w.DoubleClick(0, MaintColumn::WindowStart);
+    EXPECT_EQ(w.Rows()[0].windowStart, OleDateTime(2012, 4, 2));
+    EXPECT_EQ(m_prompt.Shown().back().text, "Select the starting date of the permissible window:");
+    m_prompt.QueueDate(std::nullopt);
+    w.DoubleClick(0, MaintColumn::WindowStart);
+    EXPECT_EQ(w.Rows()[0].windowStart, OleDateTime(2012, 4, 2));
+    m_prompt.ClearShown();
+    w.DoubleClick(0, MaintColumn::MaintStart);
+    EXPECT_EQ(m_prompt.Messages(),
+              std::vector<std::string>{"You can't edit Maint Start Date when ScheduleOption = TQ."});
+}
+
+TEST_F(MaintenanceTest, RowChecksAndSynchronisation) {
+    MaintenanceWindows w(Db(), m_prompt, 5);
+    w.Add();
+    Db().Execute("UPDATE GenMaint SET ScheduleOption = 'USER', MaintStart = '2012-05-05', MaintEnd = '2012-05-14', "
+                 "MaintEndHour = 30 WHERE GeneratorKey = 5");
+    w.Reload();
+    w.synchronize = true;
+    EXPECT_FALSE(w.CheckMaintenanceRows());
+    EXPECT_EQ(m_prompt.Messages().back(), "Maintenance hour should be from 1 to 24.");
+    Db().Execute("UPDATE GenMaint SET MaintEndHour = 24 WHERE GeneratorKey = 5");
+    w.Reload();
+    EXPECT_TRUE(w.CheckMaintenanceRows());
+    EXPECT_EQ(w.Rows()[0].duration, 10);
+    EXPECT_EQ(w.Rows()[0].windowStart, OleDateTime(2012, 1, 1));
+    EXPECT_EQ(w.Rows()[0].windowEnd, OleDateTime(2012, 12, 31));
+    Db().Execute("UPDATE GenMaint SET ScheduleOption = 'TQ', WindowStart = '2012-12-01', WindowEnd = '2013-01-15' "
+                 "WHERE GeneratorKey = 5");
+    w.Reload();
+    EXPECT_FALSE(w.CheckMaintenanceRows());
+    EXPECT_EQ(m_prompt.Messages().back(), "WindowEnd and WindowEnd should be within the same year!");
+}
+
+TEST(DatePick, CancelKeepsTheCell) {
+    ScriptedPrompt prompt;
+    prompt.QueueDate(std::nullopt);
+    EXPECT_EQ(PickCellDate(prompt, "L", OleDateTime(2020, 5, 6)), OleDateTime(2020, 5, 6));
+    prompt.QueueDate(PickedDate{2021, 1, 2});
+    EXPECT_EQ(PickCellDate(prompt, "L", OleDateTime::Null()), OleDateTime(2021, 1, 2));
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The thermal unit editor: load, checks, the save's writes, blocks and bids,
+// templates, default bids, the edit's savepoint level, and the monthly grid.
+#include "app/core/units/ThermalUnitEditor.h"
+#include "app/core/units/UnitRows.h"
+#include "app/units/UnitsFixture.h"
+
+namespace {
+
+using namespace tq::app;
+
+class ThermalEditorTest : public tq::test::UnitsCase {
+protected:
+    void SetUp() override {
+        UnitsCase::SetUp();
+        const auto made = AddUnit(Db(), m_prompt, {"T1", "1", 102, 1});
+        ASSERT_TRUE(made);
+        m_key = made->key;
+        m_context.CurrentGenerator[0] = m_key;
+    }
+    // An editor loaded on the unit with a valid two-block curve.
+    std::unique_ptr<ThermalUnitEditor> Open() {
+        auto e = std::make_unique<ThermalUnitEditor>(m_context, m_prompt);
+        EXPECT_TRUE(e->Load());
+        e->SetBlockCount(2);
+        e->f.minCap = "50";
+        e->f.minFuel = "500";
+        e->f.incCap[2] = "100";
+        e->f.heatRate[2] = "9";
+        e->f.minInputBid = "0";
+        return e;
+    }
+    // The message of a refused save ("" when it saved).
+    std::string SaveMessage(ThermalUnitEditor& e) {
+        m_prompt.ClearShown();
+        if (e.Save()) return "";
+        const auto m = m_prompt.Messages();
+        return m.empty() ? "(no message)" : m.back();
+    }
+    long long m_key = 0;
+};
+
+TEST_F(ThermalEditorTest, MissingRowsKeepTheEditorClosed) {
+    const struct {
+        const char* table;
+        const char* message;
+    } cases[] = {{"FuelSwitch", "Error in database table Generator"},
+                 {"IOCurve", "Error in database table IOCurve"},
+                 {"FuelAssignment", "Error in database table FuelAssignment"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        Db().Execute("SAVEPOINT t");
+        Db().Execute(std::string("DELETE FROM ") + c.table);
+        ThermalUnitEditor e(m_context, m_prompt);
+        m_prompt.ClearShown();
+        EXPECT_FALSE(e.Load());
+        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(e.InEdit());
+        Db().Execute("ROLLBACK TO t");
+        Db().Execute("RELEASE t");
+    }
+}
+
+TEST_F(ThermalEditorTest, LoadShowsTheUnit) {
+    ThermalUnitEditor e(m_context, m_prompt);
+    ASSERT_TRUE(e.Load());
+    EXPECT_TRUE(e.InEdit());
+    EXPECT_EQ(e.Caption(), "Edit Thermal Generator -- T1");
+    EXPECT_EQ(e.f.bus, "102");
+    EXPECT_EQ(e.f.numBlock, 1);
+    EXPECT_EQ(e.ShownFuel()->second, "Coal");
+    EXPECT_EQ(e.FuelCostMembers(), (std::vector<std::pair<std::string, std::string>>{
+                                       {"activeFuelID", "3"}, {"activeFuelName", "Coal"},
+                                       {"activeFuelGroupID", "0"}, {"newOrEdit", "0"}}));
+    EXPECT_EQ(e.lists.areas[static_cast<std::size_t>(e.f.area)].second, "A1");
+    EXPECT_EQ(e.f.startupFuel, "Coal");
+    EXPECT_EQ(e.f.primShare[3], "100");
+    EXPECT_EQ(e.Schedules().Rows().size(), 1u);
+}
+
+TEST_F(ThermalEditorTest, ChecksOfTheGeneralFields) {
+    Unit(50, "Other", 1, 101, 1, "7");
+    struct Case {
+        std::function<void(ThermalFields&)> edit;
+        const char* message;  // "" saved
+    };
+    const Case cases[] = {
+        {[](ThermalFields& f) { f.forcedOutageRate = "1.01"; }, "Forced Outage Rate should be a number between 0 and 1!"},
+        {[](ThermalFields& f) { f.forcedOutageRate = "-0.01"; }, "Forced Outage Rate should be a number between 0 and 1!"},
+        {[](ThermalFields& f) { f.forcedOutageRate = "1"; }, ""},
+        {[](ThermalFields& f) { f.forcedOutageRate = "0"; }, ""},
+        {[](ThermalFields& f) { f.name = ""; }, "Gernerator Name is blank!"},
+        {[](ThermalFields& f) { f.name = "other"; }, "The generator name was already assigned to another generator!"},
+        {[](ThermalFields& f) { f.longId = std::string(255, 'x'); }, "Gernerator Long ID should be less than 255 characters!"},
+        {[](ThermalFields& f) { f.bus = "abc"; }, "The Bus ID is not a numeric number."},
+        {[](ThermalFields& f) { f.bus = "999"; }, "The Bus ID is not existing in Bus list."},
+        {[](ThermalFields& f) { f.unitId = ""; }, "Gernerator ID is blank!"},
+        {[](ThermalFields& f) { f.rampDownRate = "x"; }, "Ramping Down Rate should be a number!"},
+        {[](ThermalFields& f) { f.retirement = f.commission; }, ""},
+        {[](ThermalFields& f) { f.retirement = OleDateTime(1949, 1, 1); },
+         "Commission Date cannot be later than Retirement Date!"},
+    };
+    for (const Case& c : cases) {
+        auto e = Open();
+        e->f.forcedOutageRate = "0";
+        e->f.rampRate = e->f.rampDownRate = e->f.spinMW = e->f.summer = e->f.estimatedCF = e->f.stcap = "1";
+        c.edit(e->f);
+        EXPECT_EQ(SaveMessage(*e), c.message) << c.message;
+    }
+}
+
+TEST_F(ThermalEditorTest, BlockAndBidChecks) {
+    struct Case {
+        int blocks;
+        std::vector<const char*> bids;     // blocks 2..n
+        std::vector<const char*> rates;    // blocks 2..n
+        const char* minInputBid;
+        bool zeroMin;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, {"10", "0", "12"}, {"9", "10", "11"}, "0", false,
+         "No base bid can be zero. Please give small number instead of zero, if necessary."},
+        {4, {"0", "0", "0"}, {"9", "10", "11"}, "0", false, ""},
+        {4, {"10", "12", "12"}, {"9", "10", "11"}, "0", false, " Base bid should be incremental."},
+        {3, {"10", "12"}, {"9", "9"}, "0", false, "Incremental Heat Rates should increase!"},
+        {2, {"10"}, {"9"}, "5", true, "Min input bid must be zero, if Min capacity and Min fuel input are zero."},
+        {2, {"10"}, {"9"}, "-1", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto e = Open();
+        e->f.forcedOutageRate = "0";
+        e->f.rampRate = e->f.rampDownRate = e->f.spinMW = e->f.summer = e->f.estimatedCF = e->f.stcap = "1";
+        e->SetBlockCount(c.blocks);
+        e->f.useBid = true;
+        for (int i = 2; i <= c.blocks; ++i) {
+            e->f.incCap[static_cast<std::size_t>(i)] = "10";
+            e->f.baseBid[static_cast<std::size_t>(i)] = c.bids[static_cast<std::size_t>(i - 2)];
+            e->f.heatRate[static_cast<std::size_t>(i)] = c.rates[static_cast<std::size_t>(i - 2)];
+        }
+        e->f.minInputBid = c.minInputBid;
+        if (c.zeroMin) e->f.minCap = e->f.minFuel = "0";
+        EXPECT_EQ(SaveMessage(*e), c.message);
+    }
+}
+
+TEST_F(ThermalEditorTest, SaveWritesEveryTableAndOkHandsBackTheSlots) {
+    Db().Execute("INSERT INTO GenCapacityDeration (UnitName) VALUES ('T1')");
+    Db().Execute("INSERT INTO Temporal_Data (Name, Type, ID) VALUES ('T1', 'THERMAL', 1), ('T1', 'BRANCH', 1)");
+    auto e = Open();
+    e->f.forcedOutageRate = "0.05";
+    e->f.rampRate = e->f.rampDownRate = e->f.spinMW = e->f.summer = e->f.estimatedCF = e->f.stcap = "1";
+    e->f.name = "T1 new";
+    e->f.longId = std::string(40, 'L');
+    e->f.subType = "";
+    e->f.quickStart = true;
+    e->SetBlockCount(5);
+    e->f.useBid = true;
+    for (int i = 2; i <= 5; ++i) {
+        e->f.incCap[static_cast<std::size_t>(i)] = "10";
+        e->f.heatRate[static_cast<std::size_t>(i)] = std::to_string(8 + i);
+        e->f.baseBid[static_cast<std::size_t>(i)] = std::to_string(20 + i);
+    }
+    ASSERT_EQ(SaveMessage(*e), "");
+    // 5 -> 3 blocks: blocks 4 and 5 go to 0 MW, their bids stay stored.
+    e->SetBlockCount(3);
+    EXPECT_EQ(e->f.primShare[4], "100");
+    ASSERT_TRUE(e->Ok());
+    EXPECT_FALSE(e->InEdit());
+    EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_EQ(Text("SELECT IncCap4 || '/' || IncCap5 || '/' || NumBlock || '/' || QuickStart || '/' || "
+                   "IOCurveTemplateID FROM IOCurve WHERE GeneratorKey = ?1",
+                   {m_key}),
+              "0.0/0.0/3/-1/0");
+    EXPECT_EQ(Text("SELECT Bid4 || '/' || Bid5 FROM BidCurve WHERE GeneratorKey = ?1", {m_key}), "24.0/25.0");
+    EXPECT_EQ(Text("SELECT PSSEMaxCap || '/' || PSSEMinCap || '/' || LongID || '/' || SubType || '/' || \"FOR\" FROM "
+                   "Generator WHERE GeneratorKey = ?1",
+                   {m_key}),
+              "70.0/50.0/" + std::string(29, 'L') + "/NA/0.05");
+    EXPECT_EQ(Text("SELECT UnitName FROM GenCapacityDeration"), "T1 new");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || Name) FROM Temporal_Data"), "THERMAL:T1 new,BRANCH:T1");
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "T1 new");
+    EXPECT_EQ(m_context.CurrentGenerator[2].AsText(), "102");
+    EXPECT_EQ(m_context.CurrentGenerator[14].AsText(), "A1");
+    EXPECT_EQ(m_context.CurrentGenerator[15].AsText(), "NORTH");
+}
+
+TEST_F(ThermalEditorTest, AnAreaWithoutRegionKeepsTheEditOpen) {
+    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'Orphan', 99)");
+    auto e = Open();
+    e->f.forcedOutageRate = "0";
+    e->f.rampRate = e->f.rampDownRate = e->f.spinMW = e->f.summer = e->f.estimatedCF = e->f.stcap = "1";
+    e->RefreshAreas();
+    for (std::size_t i = 0; i < e->lists.areas.size(); ++i)
+        if (e->lists.areas[i].second == "Orphan") e->f.area = static_cast<int>(i);
+    m_prompt.ClearShown();
+    EXPECT_FALSE(e->Ok());
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Cannot find load areas and Region for the AreaID!"});
+    EXPECT_TRUE(e->InEdit());  // not committed: OK again or Cancel still work
+    e->f.area = 0;
+    EXPECT_TRUE(e->Ok());
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(ThermalEditorTest, TemplatesAndDefaultBids) {
+    Db().Execute("UPDATE Generator SET PSSEMaxCap = 200 WHERE GeneratorKey = ?1", {m_key});
+    Db().Execute("INSERT INTO IOTemplate (IOCurveTemplateID, NumBlock, MinCap, MinInput, IncCap2, IncHR2) VALUES "
+                 "(4, 2, 0.5, 333, 0.2, 9.5)");
+    Db().Execute("INSERT INTO FuelCostSchedule (FuelID, Year, V1) VALUES (3, 0, 2.5)");
+    auto e = Open();
+    EXPECT_EQ(e->ApplyTemplate(9), 0);
+    EXPECT_EQ(e->ApplyTemplate(4), 2);
+    EXPECT_EQ(e->f.minCap, "100");
+    EXPECT_EQ(e->f.incCap[2], "40");
+    EXPECT_EQ(e->f.minFuel, "333");
+    EXPECT_EQ(e->f.heatRate[2], "9.5");
+    e->SetBlockCount(3);
+    e->f.minFuel = "400";
+    e->f.heatRate[2] = "9";
+    e->f.heatRate[3] = "10";
+    e->f.startupFixed = "77";
+    e->DefaultBaseBid();
+    EXPECT_EQ(e->f.minInputBid, "1000");
+    EXPECT_EQ(e->f.baseBid[2], "22.5");
+    EXPECT_EQ(e->f.baseBid[3], "25");
+    EXPECT_EQ(e->f.startCostBid, "77");
+    e->SetCommitType(3);
+    EXPECT_EQ(e->f.estimatedCF, "0.2");
+    e->f.fuel = -1;
+    m_prompt.ClearShown();
+    e->DefaultBaseBid();
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"You must choose a fuel first to set the base bid!"});
+}
+
+TEST_F(ThermalEditorTest, CancelUndoesTheEditButKeepsTheDefaultsWrittenBeforeIt) {
+    Db().Execute("DELETE FROM GenStartupCost");
+    Db().Execute("DELETE FROM MonthlyVariableSchedule");
+    {
+        ThermalUnitEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        // A fuel dialog writing on the same connection.
+        Db().Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (9, 'Oil')");
+        e.Schedules().Select(1);  // the fixed-cost Year 0 row, inside the edit
+        m_prompt.QueueAnswer(MsgResult::No);
+        EXPECT_FALSE(e.Cancel());
+        EXPECT_TRUE(e.InEdit());
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        EXPECT_TRUE(e.Cancel());
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel WHERE FuelID = 9"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenStartupCost WHERE GeneratorKey = ?1", {m_key}), 1);
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(DataTypeID) FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_key}),
+              "1");
+    {
+        ThermalUnitEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        Db().Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (9, 'Oil')");
+    }  // the close box
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel WHERE FuelID = 9"), 0);
+}
+
+TEST_F(ThermalEditorTest, MonthlyGrid) {
+    MonthlySchedules s(Db(), m_prompt, m_key, ThermalScheduleTypes());
+    s.Select(0);
+    ASSERT_EQ(s.Rows().size(), 1u);
+    m_prompt.QueueText("2012");
+    EXPECT_TRUE(s.Add());
+    m_prompt.QueueText("2012");
+    EXPECT_FALSE(s.Add());
+    m_prompt.QueueText(std::nullopt);
+    EXPECT_FALSE(s.Add());
+    ASSERT_EQ(s.Rows().size(), 2u);
+    EXPECT_EQ(s.Rows()[1].months[0].AsDouble(), 0.0);
+    const std::string title = "Unit: 'T1'";
+    struct Case {
+        const char* answer;
+        int column;
+        const char* message;  // last message, "" none
+    };
+    const Case cases[] = {
+        {"12.5", -1, ""},
+        {"0", 3, "Cost cannot be negative!"},
+        {"-3", 3, "Cost cannot be negative!"},
+        {"abc", 3, "Please input proper data type!"},
+        {"123456", 3, ""},
+        {"150", 2, "Input value exceed the predefined cost limit 100!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        m_prompt.ClearShown();
+        m_prompt.QueueText(c.answer);
+        s.DoubleClick(1, c.column, title);
+        const auto m = m_prompt.Messages();
+        EXPECT_EQ(m.empty() ? "" : m.back(), c.message);
+    }
+    for (int m = 0; m < 12; ++m)
+        EXPECT_DOUBLE_EQ(s.Rows()[1].months[static_cast<std::size_t>(m)].AsDouble(), m == 1 ? 150.0 : 12.5);
+    EXPECT_FALSE(s.Delete(0));
+    EXPECT_TRUE(s.Delete(1));
+    EXPECT_EQ(s.Rows().size(), 1u);
+    s.DoubleClick(0, 0, title);
+    EXPECT_EQ(m_prompt.Messages().back(), "You cannot change the Year!");
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The generator list: which units it shows, the current unit, its commands.
+#include "app/core/network/RecordFilter.h"
+#include "app/core/units/UnitList.h"
+#include "app/units/UnitsFixture.h"
+
+namespace {
+
+using namespace tq::app;
+
+class UnitListTest : public tq::test::UnitsCase {
+protected:
+    // Ten units: eight study units named U0..U7 (written in reverse), one in
+    // the external region, one without load area.
+    void TenUnits() {
+        for (int i = 7; i >= 0; --i) Unit(10 + i, "U" + std::to_string(i), i % 2 ? 1 : 2, i < 4 ? 101 : 201, i < 4 ? 1 : 2, std::to_string(i));
+        Unit(30, "Ext", 1, 301, 3);
+        Unit(31, "Nowhere", 1, 102, 77);
+    }
+    std::vector<std::string> Names(const UnitList& list) {
+        std::vector<std::string> out;
+        for (const auto& r : list.Rows()) out.push_back(r.cells[0]);
+        return out;
+    }
+    AddDialogFn Answer(std::optional<NewUnit> unit) {
+        return [unit](bool, int) { return unit; };
+    }
+};
+
+TEST_F(UnitListTest, StudyUnitsByNameWithTheFirstCurrent) {
+    TenUnits();
+    UnitList list(m_context, m_prompt);
+    EXPECT_TRUE(m_context.GeneratorEditorOpen);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"U0", "U1", "U2", "U3", "U4", "U5", "U6", "U7"}));
+    EXPECT_EQ(list.Current(), 0);
+    EXPECT_TRUE(list.GeneratorSelected());
+    EXPECT_EQ(list.SelectedLabel(), " U0");
+    EXPECT_EQ(list.CountLabel(), "Total # of generators in the list : 8");
+    EXPECT_EQ(list.Rows()[1].cells, (std::vector<std::string>{"U1", "101", "1", "Thermal", "S", "A1", "NORTH"}));
+    EXPECT_EQ(list.Rows()[1].RowKey(), "11KEY");
+    EXPECT_EQ(m_context.CurrentGenerator[0].AsInt64(), 10);
+    EXPECT_EQ(m_context.CurrentGenerator[4].AsInt64(), 2);
+    EXPECT_EQ(m_context.CurrentGenerator[14].AsText(), "A1");
+    EXPECT_EQ(m_context.CurrentGenerator[7].AsInt64(), -1);  // new-unit defaults in slots 7-13
+    EXPECT_EQ(list.EditTarget(), "HydroGenerator");
+    list.Click(1);
+    EXPECT_EQ(list.EditTarget(), "ThermalGenerator");
+
+    list.ToggleShowAll();
+    EXPECT_EQ(list.ShowAllCaption(), "Show Study");
+    EXPECT_EQ(list.Rows().size(), 9u);  // the external unit too; no area: never
+    list.ToggleShowAll();
+    EXPECT_EQ(list.ShowAllCaption(), "Show All");
+    EXPECT_EQ(list.Rows().size(), 8u);
+}
+
+TEST_F(UnitListTest, AnEmptyListSelectsNothing) {
+    UnitList list(m_context, m_prompt);
+    EXPECT_FALSE(list.EditEnabled());
+    EXPECT_EQ(list.SelectedLabel(), "none");
+    EXPECT_EQ(list.CountLabel(), "Total # of generators in the list : 0");
+    EXPECT_EQ(list.EditTarget(), "");
+    EXPECT_TRUE(list.Delete() == false);
+    EXPECT_FALSE(list.BidPatternAllowed());
+    EXPECT_EQ(m_prompt.Messages(),
+              (std::vector<std::string>{"Please select one generator to edit!", "Please select one generator to delete first!",
+                                        "Hydro, pumped storage or hourly resource units do not participate bid."}));
+}
+
+TEST_F(UnitListTest, FilterViewerPickAndBidPattern) {
+    TenUnits();
+    UnitList list(m_context, m_prompt);
+    const auto filter = BuildRecordFilter(RecordKind::Generator, {"BusID", "=", "201"}, "AND", {"ID", "<>", "4"});
+    ASSERT_TRUE(filter);
+    list.SetFilter(*filter);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"U5", "U6", "U7"}));
+    EXPECT_EQ(list.CountLabel(), "Total # of generators in the list : 3");
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U5");
+    list.SetFilter({});
+    EXPECT_EQ(list.Rows().size(), 8u);
+    EXPECT_EQ(list.FilterValues(1), (std::vector<std::string>{"101", "201"}));
+    EXPECT_TRUE(list.FilterValues(3).empty());
+
+    EXPECT_TRUE(list.SelectViewerUnit(101, " 3  "));
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U3");
+    EXPECT_FALSE(list.SelectViewerUnit(101, "9"));
+    EXPECT_TRUE(list.BidPatternAllowed());
+    list.Click(2);
+    EXPECT_FALSE(list.BidPatternAllowed());
+    EXPECT_EQ(m_prompt.Shown().back().title, "Selection Check");
+
+    m_context.ConnViewerOpen = true;
+    EXPECT_FALSE(list.ConnectivityBus());
+    m_context.ConnViewerOpen = false;
+    EXPECT_EQ(list.ConnectivityBus(), 101);
+
+    list.SortByColumn(0);  // ascending
+    EXPECT_EQ(list.Rows().front().cells[0], "U0");
+    list.SortByColumn(0);  // descending
+    EXPECT_EQ(list.Rows().front().cells[0], "U7");
+    EXPECT_EQ(list.Rows()[static_cast<std::size_t>(list.Current())].cells[0], "U2");
+}
+
+TEST_F(UnitListTest, AddDuplicateAndDeleteKeepTheListInStep) {
+    TenUnits();
+    UnitList list(m_context, m_prompt);
+    EXPECT_EQ(list.Add(Answer(std::nullopt)), UnitList::AddOutcome::Cancelled);
+    EXPECT_EQ(list.Rows().size(), 8u);
+    ASSERT_EQ(list.Add(Answer(NewUnit{"New", "N", 102, 1})), UnitList::AddOutcome::Added);
+    EXPECT_EQ(list.Rows().back().cells, (std::vector<std::string>{"New", "102", "N", "Thermal", "Steam", "A1", "NORTH"}));
+    EXPECT_EQ(list.Current(), 8);
+    EXPECT_EQ(m_context.CurrentGenerator[0].AsInt64(), 32);
+    EXPECT_EQ(list.CountLabel(), "Total # of generators in the list : 9");
+
+    int sourceType = 0;
+    ASSERT_TRUE(list.Duplicate([&](bool duplicating, int type) -> std::optional<NewUnit> {
+        EXPECT_TRUE(duplicating);
+        sourceType = type;
+        return NewUnit{"Copy", "C", 201, 2};
+    }));
+    EXPECT_EQ(sourceType, 1);
+    EXPECT_EQ(list.Rows().back().cells[3], "Thermal");
+    EXPECT_EQ(Count("SELECT GeneratorType FROM Generator WHERE GeneratorName = 'Copy'"), 1);
+
+    // A pumped-storage unit asks for its plant; Yes opens its editor.
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_EQ(list.Add(Answer(NewUnit{"PS", "P", 102, 3})), UnitList::AddOutcome::AddedEditNow);
+    EXPECT_EQ(list.EditTarget(), "frmPumpedStorage");
+
+    // Delete: the row below becomes current, above after the last.
+    list.Click(1);
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(list.Delete());
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(list.Delete());
+    EXPECT_EQ(m_prompt.Shown().back().text,
+              "Are you sure you want to delete the Geneartor: U1?  This action will also delete all of the records "
+              "associate with this generator.");
+    EXPECT_EQ(list.Rows()[1].cells[0], "U2");
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U2");
+    EXPECT_EQ(list.SelectedLabel(), " U2");
+    list.Click(static_cast<int>(list.Rows().size()) - 1);
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(list.Delete());
+    EXPECT_EQ(list.Current(), static_cast<int>(list.Rows().size()) - 1);
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "Copy");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator WHERE GeneratorName IN ('U1', 'PS')"), 0);
+}
+
+TEST_F(UnitListTest, DeletingTheOnlyFilteredUnitEmptiesTheList) {
+    TenUnits();
+    UnitList list(m_context, m_prompt);
+    list.SetFilter(*BuildRecordFilter(RecordKind::Generator, {"Generator Name", "=", "U6"}, "", {}));
+    ASSERT_EQ(list.Rows().size(), 1u);
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(list.Delete());
+    EXPECT_TRUE(list.Rows().empty());
+    EXPECT_FALSE(list.GeneratorSelected());
+    EXPECT_EQ(list.CountLabel(), "Total # of generators in the list : 0");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator"), 9);
+    list.ToggleShowAll();
+    EXPECT_EQ(list.Rows().size(), 8u);  // a new list has no filter
+}
+
+TEST_F(UnitListTest, EditNeedsLoadAreas) {
+    TenUnits();
+    UnitList list(m_context, m_prompt);
+    Db().Execute("PRAGMA foreign_keys = OFF");
+    Db().Execute("DELETE FROM LoadArea");
+    EXPECT_EQ(list.EditTarget(), "");
+    EXPECT_EQ(m_prompt.Shown().back().text, "Please define load areas first!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Edit a Generator");
+}
+
+TEST_F(UnitListTest, NoBusesClosesTheList) {
+    Db().Execute("DELETE FROM Bus");
+    UnitList list(m_context, m_prompt);
+    EXPECT_EQ(list.Add(Answer(NewUnit{"New", "N", 102, 1})), UnitList::AddOutcome::NoBuses);
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Bus table is empty! Please choose network->Bus menu to add some Bus record first!");
+}
+
+}  // namespace
