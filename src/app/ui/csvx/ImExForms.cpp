@@ -20,6 +20,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/shell/GuiThreadPrompt.h"
 
 namespace tq::ui {
 
@@ -30,56 +31,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // Runs f on the window's thread and waits for it.
 template <class F>
 void OnGuiThread(F&& f) {
-    if (QThread::currentThread() == qApp->thread()) {
-        f();
-        return;
-    }
-    QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    RunOnGuiThread(std::function<void()>(std::forward<F>(f)));
 }
-
-// The prompt of a worker thread: every box and dialog is shown on the
-// window's thread while the worker waits.
-class GuiThreadPrompt : public app::Prompt {
-public:
-    explicit GuiThreadPrompt(app::Prompt& inner) : m_inner(inner) {}
-    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
-                              const std::string& title) override {
-        app::MsgResult r{};
-        OnGuiThread([&] { r = m_inner.MessageBox(text, buttons, icon, title); });
-        return r;
-    }
-    std::optional<std::string> InputBox(const std::string& text, const std::string& title,
-                                        const std::string& defaultText) override {
-        std::optional<std::string> r;
-        OnGuiThread([&] { r = m_inner.InputBox(text, title, defaultText); });
-        return r;
-    }
-    std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
-                                              const std::string& folder, const std::string& proposed) override {
-        std::optional<std::string> r;
-        OnGuiThread([&] { r = m_inner.OpenFileDialog(title, filter, folder, proposed); });
-        return r;
-    }
-    std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
-                                              const std::string& folder, const std::string& proposed) override {
-        std::optional<std::string> r;
-        OnGuiThread([&] { r = m_inner.SaveFileDialog(title, filter, folder, proposed); });
-        return r;
-    }
-    std::optional<std::string> FolderDialog(const std::string& title, const std::string& folder) override {
-        std::optional<std::string> r;
-        OnGuiThread([&] { r = m_inner.FolderDialog(title, folder); });
-        return r;
-    }
-    std::optional<app::PickedDate> PickDate(const std::string& label, const app::PickedDate& offered) override {
-        std::optional<app::PickedDate> r;
-        OnGuiThread([&] { r = m_inner.PickDate(label, offered); });
-        return r;
-    }
-
-private:
-    app::Prompt& m_inner;
-};
 
 class TQImExForm : public QDialog {
 public:

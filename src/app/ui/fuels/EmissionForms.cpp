@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 
+#include "app/core/csvx/EmissionKinds.h"
 #include "app/core/fuels/EmissionCatalog.h"
 #include "app/core/fuels/OlderEmissionRates.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/fuels/UnitEmissionData.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
@@ -69,13 +71,20 @@ public:
         connect(tb[1], &QPushButton::clicked, this, [this] { Run([&] { m_catalog.DeleteType(SelectedRows(m_types)); }); });
         connect(gb[0], &QPushButton::clicked, this, [this] { Run([&] { m_catalog.AddGroup(); }); });
         connect(gb[1], &QPushButton::clicked, this, [this] { Run([&] { m_catalog.DeleteGroup(SelectedRows(m_groups)); }); });
-        // The group file exchange is the import and export dialog's work.
+        // The group file is read and written by the exchange's own reader and
+        // writer, as from the Import and Export dialog.
         connect(b[0], &QPushButton::clicked, this, [this] {
-            OpenFuelForm(m_env, "frmTQImEx", "Import && Export", {{"strCat", "EmissionGroup"}, {"mode", "Import"}});
+            GuardedCall(m_env.prompt, [&] {
+                csvx::ExchangeEnv env = ExchangeEnvironment();
+                csvx::ImportEmissionGroup(env);
+            });
             Run([&] { m_catalog.Load(); });
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
-            OpenFuelForm(m_env, "frmTQImEx", "Import && Export", {{"strCat", "EmissionGroup"}, {"mode", "Export"}});
+            GuardedCall(m_env.prompt, [&] {
+                csvx::ExchangeEnv env = ExchangeEnvironment();
+                csvx::ExportEmissionGroup(env);
+            });
         });
         connect(b[2], &QPushButton::clicked, this, [this] {
             if (GuardedCall(m_env.prompt, [&] { m_catalog.Save(); })) accept();
@@ -133,6 +142,15 @@ private:
             m_groups->setCellWidget(r, 2, type);
         }
         m_filling = false;
+    }
+
+    // The exchange on the open case: its log opens in the text viewer, the
+    // written file in the spreadsheet.
+    csvx::ExchangeEnv ExchangeEnvironment() {
+        csvx::ExchangeEnv env{m_env.context.CaseConnection, m_env.prompt, m_env.context.CasePath, {}, {}, {}, {}};
+        env.openInNotepad = [](const std::string& path) { app::OpenInNotepad(path); };
+        env.openInExcel = [this](const std::string& path) { app::OpenInExcel(path, m_env.prompt); };
+        return env;
     }
 
     FuelEnv& m_env;

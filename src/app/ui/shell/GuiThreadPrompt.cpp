@@ -35,6 +35,13 @@ auto OnGuiThread(F f) -> decltype(f()) {
 
 }  // namespace
 
+void RunOnGuiThread(const std::function<void()>& f) {
+    OnGuiThread([&] {
+        f();
+        return 0;
+    });
+}
+
 app::MsgResult GuiThreadPrompt::MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
                                            const std::string& title) {
     return OnGuiThread([&] { return m_inner.MessageBox(text, buttons, icon, title); });

@@ -3,9 +3,15 @@
 // waits for the answer. Called on the GUI thread itself, it asks directly.
 #pragma once
 
+#include <functional>
+
 #include "app/prompt/Prompt.h"
 
 namespace tq::ui {
+
+// Runs f on the GUI thread and waits for it (at once when called there); an
+// exception f throws is thrown again on the calling thread.
+void RunOnGuiThread(const std::function<void()>& f);
 
 class GuiThreadPrompt : public app::Prompt {
 public:
