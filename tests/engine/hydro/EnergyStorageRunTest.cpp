@@ -1,0 +1,115 @@
+// Whole runs of the engine program with an energy-storage unit fed by a solar
+// field, every thermal unit committed and spillage off: the hours of surplus
+// at midday dump what the system cannot take while the unit is held at its
+// minimum output, the three days run to their end, and the store the unit's
+// hourly output implies stays within its bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/results/ResultFileLayout.h"
+#include "common/results/ResultFileReader.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/ResultRecords.h"
+
+using namespace tq::results;
+
+namespace {
+
+// The field's input (MW) in hour 1-24: nothing at night, up to 391 MW at
+// noon, more than the unit can take into the store and give out together.
+double SolarInput(int, int hour) {
+    static const double kDay[24] = {0, 0, 0, 0, 0, 0, 0, 12, 95, 210, 320, 385, 391, 360, 290, 180, 70, 8,
+                                    0, 0, 0, 0, 0, 0};
+    return kDay[hour - 1];
+}
+
+struct StorageUnitData {
+    double storageMax = 1200, genMax = 200, genMin = 30, maxToStorage = 100, maxFromStorage = 200;
+};
+
+// The smallest case (load 100 MW, thermal minimums 150 MW) with energy
+// storage unit 30 on bus 2, as a solar-thermal plant of RTS-GMLC is entered:
+// efficiency 1, no losses, empty at the start, following load area 1.
+void BuildSolarStorageCase(CaseBuilder& c, const StorageUnitData& u) {
+    c.BuildMinimalCase(2020);
+    c.SetParameter(12, "1/3/2020");
+    c.SetParameter(71, "1");   // every thermal unit committed
+    c.SetParameter(430, "0");  // spillage off
+    c.AddBusLoad(1, "1", 60);
+    c.AddBusLoad(2, "1", 40);
+    c.AddShape(5, "Field", 2020, SolarInput);
+    c.AddGenerator(30, "212_CSP_1", 5, 2, float(u.genMax));
+    c.Exec("UPDATE Generator SET LoadAreaID = 1 WHERE GeneratorKey = 30");
+    c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, StorageMin, StorageEfficiency, "
+           "Gen_Max, Gen_Min, MaxToStorage, MaxFromStorage, ScheduleMode, IndexAreaRegion, InitialStorage) "
+           "VALUES (30, 5, 1, ?, 0, 1, ?, ?, ?, ?, 1, 1, 0)",
+           {u.storageMax, u.genMax, u.genMin, u.maxToStorage, u.maxFromStorage});
+    for (int key : {10, 11, 30}) {
+        for (int type : {1, 2}) {
+            c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, "
+                   "V8, V9, V10, V11, V12) VALUES (?, ?, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                   {key, type});
+        }
+    }
+}
+
+// The hourly generation (MW) of the unit named `name` from the generator file.
+std::vector<double> UnitGeneration(CaseBuilder& c, const OutputSelection& selection, const std::string& name) {
+    ResultDirectory dir;
+    const auto records = HourRecords(c.Folder() + "HourlyGenerator_2020.bin", ResultFile::HourlyGenerator,
+                                     DirectoryKind::Generator, selection, dir);
+    const int perUnit = GeneratorValuesPerUnit(selection.generator, kGeneratorFlags, 0, 0);
+    const int generationAt = SelectionOffset(selection.generator, 4);
+    std::vector<double> out;
+    for (std::size_t k = 0; k < dir.generators.size(); ++k) {
+        if (dir.generators[k].name != name) continue;
+        for (const auto& record : records) {
+            const std::size_t at = kLeadingSystemPriceValues + k * std::size_t(perUnit) + std::size_t(generationAt);
+            out.push_back(at < record.size() ? record[at] : NAN);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(EnergyStorageRun, ASolarStoreHeldAtItsMinimumInHoursOfSurplusRunsThreeDays) {
+    CaseBuilder c;
+    const StorageUnitData unit;
+    BuildSolarStorageCase(c, unit);
+    const OutputSelection selection = SelectionOfCase(c);
+    c.Close();
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
+    const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+    ASSERT_EQ(run.exitCode, 0) << log;
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+
+    // The store the hourly output implies: what the unit gives beyond its
+    // input comes out of the store, what it leaves of its input goes in (up
+    // to the charging limit and the store's size; the rest is spilled).
+    const std::vector<double> g = UnitGeneration(c, selection, "212_CSP_1");
+    ASSERT_EQ(g.size(), 72u);
+    double level = 0.0, released = 0.0;
+    for (std::size_t h = 0; h < g.size(); ++h) {
+        const double input = SolarInput(int(h / 24) + 1, int(h % 24) + 1);
+        ASSERT_TRUE(std::isfinite(g[h])) << "hour " << h + 1;
+        EXPECT_GE(g[h], -1e-3) << "hour " << h + 1;
+        EXPECT_LE(g[h], unit.genMax + 1e-3) << "hour " << h + 1;
+        // Never more released than the input and what is stored.
+        EXPECT_LE(g[h], input + level + 0.5) << "hour " << h + 1;
+        if (input >= g[h]) {
+            level = std::min(level + std::min(input - g[h], unit.maxToStorage), unit.storageMax);
+        } else {
+            level -= g[h] - input;
+            released += g[h] - input;
+        }
+        EXPECT_GE(level, -0.5) << "hour " << h + 1;
+        EXPECT_LE(level, unit.storageMax + 1e-3) << "hour " << h + 1;
+    }
+    // The unit really stores and releases (else the bounds prove nothing).
+    EXPECT_GT(released, 100.0);
+}
