@@ -113,3 +113,38 @@ TEST(EnergyStorageRun, ASolarStoreHeldAtItsMinimumInHoursOfSurplusRunsThreeDays)
     // The unit really stores and releases (else the bounds prove nothing).
     EXPECT_GT(released, 100.0);
 }
+
+// An hour that cannot be solved (a storage unit whose input, entered with a
+// negative multiplier, draws 1000 MW, more than the units and the load that
+// may be shed can cover) stops the run with a line that names the date, the
+// hour, the pass and what conflicts.
+TEST(EnergyStorageRun, AnInfeasibleHourSaysWhenAndWhat) {
+    CaseBuilder c;
+    c.BuildMinimalCase(2020);
+    c.SetParameter(12, "1/1/2020");
+    c.AddBusLoad(1, "1", 60);
+    c.AddBusLoad(2, "1", 40);
+    c.SetParameter(430, "0");
+    c.AddShape(6, "Draw", 2020, [](int, int) { return 1.0; });
+    c.AddGenerator(40, "Draw", 5, 2, 100.0f);
+    c.Exec("UPDATE Generator SET LoadAreaID = 1 WHERE GeneratorKey = 40");
+    c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, StorageMin, StorageEfficiency, "
+           "Gen_Max, Gen_Min, MaxToStorage, MaxFromStorage, ScheduleMode, IndexAreaRegion, InitialStorage) "
+           "VALUES (40, 6, -1000, 100, 0, 1, 100, 0, 10, 100, 1, 1, 0)");
+    for (int key : {10, 11, 40}) {
+        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, "
+               "V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+               {key});
+        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, "
+               "V8, V9, V10, V11, V12) VALUES (?, 1, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+               {key});
+    }
+    c.Close();
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
+    const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+    EXPECT_EQ(run.exitCode, 1) << log;
+    const std::size_t at = log.find("Error:  modsts == 4: Infeasible solution on 1/1/2020 hour ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(", dispatch pass; conflicting rows and columns: EBA, ES0"), std::string::npos) << line;
+}
