@@ -11,12 +11,19 @@ bus (the "Ref" bus as the reference bus, Type 3) with its load as a bus load;
 every branch, monitored, with its continuous, long-term and short-term
 ratings; the HVDC link; the thermal units with heat-rate blocks, fuel prices,
 VOM, start-up heat and cost, minimum up and down times, ramp rates, forced
-outage rates and repair times; hydro, PV, rooftop PV, wind and CSP units as
-hourly resources with their DAY_AHEAD shapes; and a spinning reserve in each
-region. It prints the rows written per table and what it left out.
+outage rates and repair times; PV, rooftop PV and wind units as hourly
+resources with their DAY_AHEAD shapes; the hydro units as hydro units whose
+monthly energy (from the DAY_AHEAD hydro series) is shared over the month's
+hours, re-dispatched daily against the prices by the hydro LP, and the
+run-of-river unit as a hydro unit that runs its hourly series; the CSP plant as
+an energy-storage unit fed by its natural inflow; the battery as a storage
+unit that charges from the grid (a pumped-storage unit with its own plant);
+and a spinning reserve in each region. It prints the rows written per table,
+what it left out and notes on what has no counterpart in the demo.
 """
 
 import argparse
+import calendar
 import os
 import sys
 
@@ -30,13 +37,12 @@ YEAR = 2020
 THERMAL_TYPES = {"CT", "CC", "STEAM", "NUCLEAR"}
 # Hourly resources: unit type -> series file (under timeseries_data_files).
 RESOURCE_SERIES = {
-    "HYDRO": "Hydro/DAY_AHEAD_hydro.csv",
-    "ROR": "Hydro/DAY_AHEAD_hydro.csv",
     "PV": "PV/DAY_AHEAD_pv.csv",
     "RTPV": "RTPV/DAY_AHEAD_rtpv.csv",
     "WIND": "WIND/DAY_AHEAD_wind.csv",
-    "CSP": "CSP/DAY_AHEAD_Natural_Inflow.csv",
 }
+HYDRO_SERIES = "Hydro/DAY_AHEAD_hydro.csv"
+CSP_INFLOW = "CSP/DAY_AHEAD_Natural_Inflow.csv"
 LOAD_SERIES = "Load/DAY_AHEAD_regional_Load.csv"
 BUS_TYPES = {"PQ": 1, "PV": 2, "Ref": 3}
 FUEL_IDS = {"Oil": 11, "NG": 12, "Coal": 13, "Nuclear": 14}
@@ -46,10 +52,22 @@ def default_data_folder():
     return os.path.join(os.path.dirname(REPO), "shared", "data", "rts-gmlc")
 
 
+def monthly_energy(hourly, year):
+    """MWh of each month of `year` from hourly MW."""
+    out = []
+    k = 0
+    for month in range(1, 13):
+        hours = calendar.monthrange(year, month)[1] * 24
+        out.append(sum(hourly[k:k + hours]))
+        k += hours
+    return out
+
+
 def build(case, data, start, end, out):
     src = os.path.join(data, "SourceData")
     series_dir = os.path.join(data, "timeseries_data_files")
     left_out = []
+    notes = []
 
     case.set_parameter(11, start)
     case.set_parameter(12, end)
@@ -60,6 +78,10 @@ def build(case, data, start, end, out):
     # spilled rather than dumped at the load-shedding penalty.
     case.set_parameter(71, "0")
     case.set_parameter(430, "1")
+    # Hydro-thermal coordination: each day's hydro schedules are re-dispatched
+    # once against the day's prices by the hydro LP.
+    case.set_parameter(67, "1")
+    case.set_parameter(69, "1")
 
     # ---- Buses, regions and load areas ----
     buses = CsvTable(os.path.join(src, "bus.csv"))
@@ -135,10 +157,32 @@ def build(case, data, start, end, out):
                  "Min Up Time Hr", "Ramp Rate MW/Min", "Start Heat Cold MBTU", "Non Fuel Start Cost $", "FOR",
                  "MTTR Hr", "Fuel Price $/MMBTU", "HR_avg_0", "VOM",
                  *("Output_pct_%d" % k for k in range(5)), *("HR_incr_%d" % k for k in range(1, 5)))
+    storage = CsvTable(os.path.join(src, "storage.csv"))
+    storage.require("GEN UID", "Max Volume GWh", "Initial Volume GWh", "Inflow Limit GWh", "Rating MVA", "position")
+    heads = {}
+    for row in storage.rows:
+        if storage.text(row, "position") == "head":
+            heads[storage.text(row, "GEN UID")] = row
     fuel_prices = {}
     series_cache = {}
     key = 0
     shape_id = 0
+    curve_id = 0
+    plant_id = 0
+
+    def series(relative, uid, line):
+        path = os.path.join(series_dir, relative)
+        if path not in series_cache:
+            series_cache[path] = read_hourly_series(path, YEAR)
+        if uid not in series_cache[path]:
+            raise InputError(path, 1, uid, "no hourly series for unit %s (gen.csv line %d)" % (uid, line))
+        return series_cache[path][uid]
+
+    def storage_row(uid, line):
+        if uid not in heads:
+            raise InputError(storage.path, None, "GEN UID", "no head storage for unit %s (gen.csv line %d)" % (uid, line))
+        return heads[uid]
+
     for row in gens.rows:
         uid = gens.text(row, "GEN UID")
         unit_type = gens.text(row, "Unit Type")
@@ -179,21 +223,51 @@ def build(case, data, start, end, out):
                 startup_heat=gens.number(row, "Start Heat Cold MBTU"), generator_id=gens.text(row, "Gen ID"),
                 initial_dispatch=gens.number(row, "PMin MW"), fuel_price=price, fuel_type=fuel)
         elif unit_type in RESOURCE_SERIES:
-            path = os.path.join(series_dir, RESOURCE_SERIES[unit_type])
-            if path not in series_cache:
-                series_cache[path] = read_hourly_series(path, YEAR)
-            if uid not in series_cache[path]:
-                raise InputError(path, 1, uid, "no hourly series for unit %s (gen.csv line %d)" % (uid, row[0]))
             if pmax <= 0:
                 raise InputError(gens.path, row[0], "PMax MW", "an hourly resource needs a capacity above 0")
-            shape = [min(max(v / pmax, 0.0), 1.0) for v in series_cache[path][uid]]
+            shape = [min(max(v / pmax, 0.0), 1.0) for v in series(RESOURCE_SERIES[unit_type], uid, row[0])]
             key += 1
             shape_id += 1
             case.hourly_resource(key, uid, bus, area, YEAR, shape_id, "Shape_" + uid, pmax, shape,
                                  fuel_type=gens.text(row, "Fuel"))
+        elif unit_type in ("HYDRO", "ROR"):
+            if pmax <= 0:
+                raise InputError(gens.path, row[0], "PMax MW", "a hydro unit needs a capacity above 0")
+            hourly = [min(max(v, 0.0), pmax) for v in series(HYDRO_SERIES, uid, row[0])]
+            key += 1
+            curve = None
+            if unit_type == "ROR":
+                curve_id += 1
+                curve = (curve_id, "Hydro_" + uid, hourly)
+            case.hydro(key, uid, bus, area, YEAR, pmax, monthly_energy(hourly, YEAR), curve=curve,
+                       generator_id=gens.text(row, "Gen ID"))
+            if curve is None:
+                case.monthly_values(key, 10, YEAR, 0.5)  # the price re-dispatch's P value
+        elif unit_type == "CSP":
+            head = storage_row(uid, row[0])
+            inflow = [max(v, 0.0) for v in series(CSP_INFLOW, uid, row[0])]
+            key += 1
+            shape_id += 1
+            rating = storage.number(head, "Rating MVA")
+            case.energy_storage(key, uid, bus, area, YEAR, shape_id, "Inflow_" + uid, inflow,
+                                storage_max=storage.number(head, "Max Volume GWh") * 1000.0, gen_max=pmax,
+                                gen_min=gens.number(row, "PMin MW"),
+                                max_to_storage=storage.number(head, "Inflow Limit GWh") * 1000.0,
+                                max_from_storage=rating,
+                                initial_storage=storage.number(head, "Initial Volume GWh") * 1000.0,
+                                fuel_type=gens.text(row, "Fuel"), generator_id=gens.text(row, "Gen ID"))
+        elif unit_type == "STORAGE":
+            head = storage_row(uid, row[0])
+            key += 1
+            plant_id += 1
+            efficiency = gens.number(row, "Storage Roundtrip Efficiency", default=100.0) / 100.0
+            case.pumped_storage(key, uid, bus, area, YEAR, plant_id, pump_mw=gens.number(row, "Pump Load MW",
+                                                                                        default=pmax),
+                                gen_mw=pmax, storage_mwh=storage.number(head, "Max Volume GWh") * 1000.0,
+                                start_mwh=storage.number(head, "Initial Volume GWh") * 1000.0,
+                                cycle_efficiency=efficiency, generator_id=gens.text(row, "Gen ID"))
         else:
-            left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser",
-                                                "STORAGE": "battery"}.get(unit_type, unit_type)))
+            left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser"}.get(unit_type, unit_type)))
 
     for fuel, price in sorted(fuel_prices.items(), key=lambda item: FUEL_IDS[item[0]]):
         case.fuel(FUEL_IDS[fuel], fuel, YEAR, price)
@@ -204,6 +278,9 @@ def build(case, data, start, end, out):
     for row in reserves.rows:
         product = reserves.text(row, "Reserve Product")
         if not product.startswith("Spin_Up_R"):
+            # The engine's ancillary-service model would carry regulation and
+            # flexible reserve, but on this case its dispatch models do not
+            # solve reliably yet; the products stay out of the demo.
             left_out.append("reserve %s" % product)
             continue
         region = reserves.integer(row, "Eligible Regions")
@@ -211,7 +288,10 @@ def build(case, data, start, end, out):
             raise InputError(reserves.path, row[0], "Eligible Regions", "region %d has no buses" % region)
         case.db.execute("UPDATE Region SET MWReserve = ?, SpinPortion = 1, EnforceReserve = -1 WHERE RegionID = ?",
                         (reserves.number(row, "Requirement (MW)"), region))
-    return left_out
+    notes.append("regulation and flexible reserve (up and down) have no counterpart in this demo: the spinning "
+                 "reserve of each region is the engine's commitment reserve, which every thermal unit may carry")
+    notes.append("PV, wind and CSP units are eligible for reserves in RTS-GMLC but carry none here")
+    return left_out, notes
 
 
 def main(argv):
@@ -227,11 +307,14 @@ def main(argv):
         sys.stderr.write("error: no RTS-GMLC data: expected the folder %s with SourceData/ and "
                          "timeseries_data_files/\n" % os.path.abspath(args.data))
         return 1
-    code, left_out = write_case(args.folder, args.tqschema, REPO, "RTS-GMLC",
-                                lambda case: build(case, args.data, args.start, args.end, sys.stdout))
+    code, built = write_case(args.folder, args.tqschema, REPO, "RTS-GMLC",
+                             lambda case: build(case, args.data, args.start, args.end, sys.stdout))
     if code != 0:
         return code
+    left_out, notes = built
     print("Left out (%d): %s" % (len(left_out), ", ".join(left_out) if left_out else "nothing"))
+    for note in notes:
+        print("Note: " + note)
     return 0
 
 

@@ -971,6 +971,14 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
       clp.setNumberIterations(0);
       clp.dual(0, 1);
     }
+    if (!cold && (clp.status() == 1 || clp.status() == 2)) {
+      // No solution from the kept basis and set-up: a verdict that ends the
+      // run is only given on a solve that starts afresh.
+      clp.allSlackBasis(true);
+      clp.setWhatsChanged(0);
+      clp.setNumberIterations(0);
+      clp.dual(0, 1);
+    }
     RecordXASolveTime(cold, std::chrono::duration<double>(std::chrono::steady_clock::now() - solveStarted).count());
     m_lastIterations = clp.numberIterations();
     m_hasBasis = true;
@@ -1022,9 +1030,9 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
 // The rows and columns behind a solve without a solution, most telling
 // first. Infeasible: a column or row whose lower bound lies above its upper
 // bound; else a row that its columns' bounds cannot bring within its own
-// bounds, with the columns whose bounds decide that; else the rows of the
-// solver's infeasibility ray (largest weight first) with the columns whose
-// bounds close the ray's combined row. Unbounded: the columns of the
+// bounds, with the columns whose bounds decide that; else the rows whose
+// duals weigh the least violation of the rows (largest weight first) with
+// the columns whose bounds close the weighted row. Unbounded: the columns of the
 // solver's ray. Only after a failed solve: never on the way of a good one.
 std::vector<std::string> XASolverContext::FindConflictNames(bool unbounded) const {
   constexpr std::size_t kLimit = 10;
@@ -1102,9 +1110,9 @@ std::vector<std::string> XASolverContext::FindConflictNames(bool unbounded) cons
       rowLow += w > 0 ? w * rowLower[std::size_t(i)] : w * rowUpper[std::size_t(i)];
       rowHigh += w > 0 ? w * rowUpper[std::size_t(i)] : w * rowLower[std::size_t(i)];
     }
-    const double scale = 1.0 + std::max(std::fabs(rowLow), std::fabs(rowHigh));
-    const bool tooHigh = std::isfinite(low) && std::isfinite(rowHigh) && low > rowHigh + 1e-6 * scale;
-    const bool tooLow = std::isfinite(high) && std::isfinite(rowLow) && high < rowLow - 1e-6 * scale;
+    const bool tooHigh = std::isfinite(low) && std::isfinite(rowHigh) &&
+                         low > rowHigh + 1e-6 * (1.0 + std::fabs(rowHigh));
+    const bool tooLow = std::isfinite(high) && std::isfinite(rowLow) && high < rowLow - 1e-6 * (1.0 + std::fabs(rowLow));
     if (!tooHigh && !tooLow) return false;
     for (const auto& [j, sum] : a) {
       const double bound = (sum > 0) == tooHigh ? colLower[std::size_t(j)] : colUpper[std::size_t(j)];
@@ -1138,16 +1146,38 @@ std::vector<std::string> XASolverContext::FindConflictNames(bool unbounded) cons
     return names;
   }
 
-  // Several rows together: the solver's infeasibility ray.
-  std::unique_ptr<double[]> ray(clp.infeasibilityRay(false));
-  if (!ray) return names;
+  // Several rows together: the duals of the least violation of the rows (a
+  // copy of the model that may break each row at a cost of 1 per unit, the
+  // columns' own costs left out) weigh the rows into one that the columns'
+  // bounds cannot satisfy.
+  CoinMessageHandler quiet;  // outlives the copy, which uses it to the end
+  quiet.setLogLevel(0);
+  ClpSimplex elastic;  // a fresh model: the solved one's state stays with it
+  elastic.passInMessageHandler(&quiet);
+  const std::vector<double> noCost(std::size_t(columns), 0.0);
+  elastic.loadProblem(*matrix, clp.columnLower(), clp.columnUpper(), noCost.data(), clp.rowLower(), clp.rowUpper());
+  std::vector<CoinBigIndex> slackStarts(std::size_t(2 * rows) + 1);
+  std::vector<int> slackRows(std::size_t(2 * rows));
+  std::vector<double> slackValues(std::size_t(2 * rows)), slackLower(std::size_t(2 * rows), 0.0),
+      slackUpper(std::size_t(2 * rows), COIN_DBL_MAX), slackCost(std::size_t(2 * rows), 1.0);
+  for (int k = 0; k < 2 * rows; ++k) {
+    slackStarts[std::size_t(k)] = k;
+    slackRows[std::size_t(k)] = k / 2;
+    slackValues[std::size_t(k)] = k % 2 == 0 ? 1.0 : -1.0;
+  }
+  slackStarts[std::size_t(2 * rows)] = 2 * rows;
+  elastic.addColumns(2 * rows, slackLower.data(), slackUpper.data(), slackCost.data(), slackStarts.data(),
+                     slackRows.data(), slackValues.data());
+  elastic.dual();
+  if (elastic.status() != 0) return names;
+  const double* duals = elastic.dualRowSolution();
   std::vector<std::pair<double, int>> weightedRows;
   for (int i = 0; i < rows; ++i) {
-    y[std::size_t(i)] = ray[i];
-    if (std::fabs(ray[i]) > kTolerance) weightedRows.emplace_back(std::fabs(ray[i]), i);
+    y[std::size_t(i)] = std::fabs(duals[i]) > kTolerance ? duals[i] : 0.0;
+    if (y[std::size_t(i)] != 0.0) weightedRows.emplace_back(std::fabs(duals[i]), i);
   }
   std::vector<std::pair<double, int>> cols;
-  conflict(y, cols);
+  if (!conflict(y, cols)) return names;
   const std::size_t colRoom = std::min(cols.size(), kLimit / 2);
   take(std::move(weightedRows), rowName, kLimit - colRoom);
   take(std::move(cols), colName, kLimit);

@@ -42,10 +42,11 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     const std::string caseFolder = work.File("rts") + "/";
     const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData);
     ASSERT_EQ(built.exitCode, 0) << built.console;
-    EXPECT_NE(built.console.find("Left out (8): 114_SYNC_COND_1 (synchronous condenser)"), std::string::npos)
+    EXPECT_NE(built.console.find("Left out (7): 114_SYNC_COND_1 (synchronous condenser)"), std::string::npos)
         << built.console;
-    EXPECT_NE(built.console.find("313_STORAGE_1 (battery)"), std::string::npos) << built.console;
-    EXPECT_NE(built.console.find("  Generator                   154\n"), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("reserve Reg_Up"), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("Note: regulation and flexible reserve"), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("  Generator                   155\n"), std::string::npos) << built.console;
 
     TQData data;
     data.TQControl.m_databasePath = caseFolder + "TQ Case Template.mdb";
@@ -71,8 +72,21 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
         EXPECT_EQ(branch.DerateA, 1.0f);
         EXPECT_EQ(branch.DerateC, 1.0f);
     }
-    EXPECT_EQ(data.m_hourlyResourceCount, 81);
-    EXPECT_EQ(data.m_shapeCount, 81);
+    // Wind, PV and rooftop PV as hourly resources; the hydro units (one of
+    // them run of river), the CSP plant as energy storage with its inflow
+    // shape, and the battery as a pumped-storage unit with its plant.
+    EXPECT_EQ(data.m_hourlyResourceCount, 60);
+    EXPECT_EQ(data.m_shapeCount, 61);
+    EXPECT_EQ(data.m_hydroCount, 20);
+    EXPECT_EQ(data.m_energyStorageCount, 1);
+    EXPECT_EQ(data.m_psUnitCount, 1);
+    int runOfRiver = 0;
+    for (const HydroUnit& unit : data.HydroGenV) runOfRiver += unit.ScheduleMode == 1 ? 1 : 0;
+    EXPECT_EQ(runOfRiver, 1);
+    ASSERT_EQ(data.EnergyStorageV.size(), 1u);
+    EXPECT_EQ(data.EnergyStorageV[0].StorageMAX, 1200.0f);
+    EXPECT_EQ(data.EnergyStorageV[0].Gen_Min, 30.0f);
+    EXPECT_EQ(data.EnergyStorageV[0].MaxToStorage, 100.0f);
     ASSERT_GE(data.m_swingBusIndex, 0);
     EXPECT_EQ(data.BusV[data.m_swingBusIndex].BusID, 113);
     EXPECT_EQ(data.TQControl.m_startDate.GetYear(), 2020);
@@ -126,9 +140,11 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
         for (std::string line; std::getline(lines, line);) count += std::regex_search(line, pattern) ? 1 : 0;
         return count;
     };
-    EXPECT_EQ(countLines(log, std::regex("^Hour +[0-9]+ done in")), 72);
+    // Hydro-thermal coordination runs each day twice: its first pass and one
+    // repeat after the hydro re-dispatch.
+    EXPECT_EQ(countLines(log, std::regex("^Hour +[0-9]+ done in")), 144);
     const std::string commitment = ReadWholeFile(caseFolder + "UC_1-1-2020_3-1-2020.SAV");
-    EXPECT_EQ(countLines(commitment, std::regex("^[0-9]+-[0-9]+-[0-9]+-[0-9]+:")), 72);
+    EXPECT_EQ(countLines(commitment, std::regex("^[0-9]+-[0-9]+-[0-9]+-[0-9]+:")), 144);
 
     using namespace tq::results;
     // The case's own variable selection (parameter 1105 picks the recorded
