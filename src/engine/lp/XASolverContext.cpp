@@ -974,10 +974,9 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
     if (!cold && (clp.status() == 1 || clp.status() == 2)) {
       // No solution from the kept basis and set-up: a verdict that ends the
       // run is only given on a solve that starts afresh.
-      clp.allSlackBasis(true);
       clp.setWhatsChanged(0);
       clp.setNumberIterations(0);
-      clp.dual(0, 1);
+      clp.primal(0, 1);
     }
     RecordXASolveTime(cold, std::chrono::duration<double>(std::chrono::steady_clock::now() - solveStarted).count());
     m_lastIterations = clp.numberIterations();
