@@ -265,7 +265,10 @@ def build(case, data, start, end, out):
                                                                                         default=pmax),
                                 gen_mw=pmax, storage_mwh=storage.number(head, "Max Volume GWh") * 1000.0,
                                 start_mwh=storage.number(head, "Initial Volume GWh") * 1000.0,
-                                cycle_efficiency=efficiency, generator_id=gens.text(row, "Gen ID"))
+                                cycle_efficiency=efficiency, generator_id=gens.text(row, "Gen ID"),
+                                # One full cycle of the store a day.
+                                capacity_factor=min(1.0, storage.number(head, "Max Volume GWh") * 1000.0 /
+                                                    (pmax * 24.0)))
         else:
             left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser"}.get(unit_type, unit_type)))
 

@@ -27,6 +27,15 @@ double SolarInput(int, int hour) {
     return kDay[hour - 1];
 }
 
+// A winter day's input (the first of January of RTS-GMLC's plant): 39.3 MWh,
+// 30 of them given at once (the unit's minimum output), 9.3 kept overnight.
+double WinterInput(int day, int hour) {
+    if (day != 1) return 0.0;
+    return hour == 9 ? 6.0 : hour == 11 ? 33.3 : 0.0;
+}
+
+using InputOf = double (*)(int day, int hour);
+
 struct StorageUnitData {
     double storageMax = 1200, genMax = 200, genMin = 30, maxToStorage = 100, maxFromStorage = 200;
 };
@@ -34,14 +43,14 @@ struct StorageUnitData {
 // The smallest case (load 100 MW, thermal minimums 150 MW) with energy
 // storage unit 30 on bus 2, as a solar-thermal plant of RTS-GMLC is entered:
 // efficiency 1, no losses, empty at the start, following load area 1.
-void BuildSolarStorageCase(CaseBuilder& c, const StorageUnitData& u) {
+void BuildSolarStorageCase(CaseBuilder& c, const StorageUnitData& u, double busLoad, InputOf input) {
     c.BuildMinimalCase(2020);
     c.SetParameter(12, "1/3/2020");
     c.SetParameter(71, "1");   // every thermal unit committed
     c.SetParameter(430, "0");  // spillage off
-    c.AddBusLoad(1, "1", 60);
-    c.AddBusLoad(2, "1", 40);
-    c.AddShape(5, "Field", 2020, SolarInput);
+    c.AddBusLoad(1, "1", busLoad);
+    c.AddBusLoad(2, "1", busLoad);
+    c.AddShape(5, "Field", 2020, input);
     c.AddGenerator(30, "212_CSP_1", 5, 2, float(u.genMax));
     c.Exec("UPDATE Generator SET LoadAreaID = 1 WHERE GeneratorKey = 30");
     c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, StorageMin, StorageEfficiency, "
@@ -75,12 +84,14 @@ std::vector<double> UnitGeneration(CaseBuilder& c, const OutputSelection& select
     return out;
 }
 
-}  // namespace
-
-TEST(EnergyStorageRun, ASolarStoreHeldAtItsMinimumInHoursOfSurplusRunsThreeDays) {
+void CheckSolarStoreRun(bool coordination, double busLoad, InputOf inputOf, double leastReleased) {
     CaseBuilder c;
     const StorageUnitData unit;
-    BuildSolarStorageCase(c, unit);
+    BuildSolarStorageCase(c, unit, busLoad, inputOf);
+    if (coordination) {
+        c.SetParameter(67, "1");
+        c.SetParameter(69, "1");
+    }
     const OutputSelection selection = SelectionOfCase(c);
     c.Close();
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
@@ -95,7 +106,7 @@ TEST(EnergyStorageRun, ASolarStoreHeldAtItsMinimumInHoursOfSurplusRunsThreeDays)
     ASSERT_EQ(g.size(), 72u);
     double level = 0.0, released = 0.0;
     for (std::size_t h = 0; h < g.size(); ++h) {
-        const double input = SolarInput(int(h / 24) + 1, int(h % 24) + 1);
+        const double input = inputOf(int(h / 24) + 1, int(h % 24) + 1);
         ASSERT_TRUE(std::isfinite(g[h])) << "hour " << h + 1;
         EXPECT_GE(g[h], -1e-3) << "hour " << h + 1;
         EXPECT_LE(g[h], unit.genMax + 1e-3) << "hour " << h + 1;
@@ -111,8 +122,21 @@ TEST(EnergyStorageRun, ASolarStoreHeldAtItsMinimumInHoursOfSurplusRunsThreeDays)
         EXPECT_LE(level, unit.storageMax + 1e-3) << "hour " << h + 1;
     }
     // The unit really stores and releases (else the bounds prove nothing).
-    EXPECT_GT(released, 100.0);
+    EXPECT_GT(released, leastReleased);
 }
+
+}  // namespace
+
+TEST(EnergyStorageRun, ASolarStoreHeldAtItsMinimumInHoursOfSurplusRunsThreeDays) {
+    CheckSolarStoreRun(false, 50, SolarInput, 100.0);
+}
+
+// Hydro-thermal coordination runs every day twice; each pass starts from the
+// same stored energy, so what a winter day keeps overnight is given once.
+TEST(EnergyStorageRun, ARepeatedDayStartsEachPassFromTheSameStore) {
+    CheckSolarStoreRun(true, 50, WinterInput, 5.0);
+}
+
 
 // An hour that cannot be solved (a storage unit whose input, entered with a
 // negative multiplier, draws 1000 MW, more than the units and the load that
