@@ -42,6 +42,12 @@ RESOURCE_SERIES = {
     "WIND": "WIND/DAY_AHEAD_wind.csv",
 }
 HYDRO_SERIES = "Hydro/DAY_AHEAD_hydro.csv"
+# With --plain: the hydro, run-of-river and CSP units as hourly resources too.
+PLAIN_RESOURCE_SERIES = {
+    "HYDRO": HYDRO_SERIES,
+    "ROR": HYDRO_SERIES,
+    "CSP": "CSP/DAY_AHEAD_Natural_Inflow.csv",
+}
 CSP_INFLOW = "CSP/DAY_AHEAD_Natural_Inflow.csv"
 LOAD_SERIES = "Load/DAY_AHEAD_regional_Load.csv"
 BUS_TYPES = {"PQ": 1, "PV": 2, "Ref": 3}
@@ -63,7 +69,7 @@ def monthly_energy(hourly, year):
     return out
 
 
-def build(case, data, start, end, out):
+def build(case, data, start, end, out, plain=False):
     src = os.path.join(data, "SourceData")
     series_dir = os.path.join(data, "timeseries_data_files")
     left_out = []
@@ -80,8 +86,9 @@ def build(case, data, start, end, out):
     case.set_parameter(430, "1")
     # Hydro-thermal coordination: each day's hydro schedules are re-dispatched
     # once against the day's prices by the hydro LP.
-    case.set_parameter(67, "1")
-    case.set_parameter(69, "1")
+    if not plain:
+        case.set_parameter(67, "1")
+        case.set_parameter(69, "1")
 
     # ---- Buses, regions and load areas ----
     buses = CsvTable(os.path.join(src, "bus.csv"))
@@ -222,10 +229,11 @@ def build(case, data, start, end, out):
                 startup_cost=gens.number(row, "Non Fuel Start Cost $"),
                 startup_heat=gens.number(row, "Start Heat Cold MBTU"), generator_id=gens.text(row, "Gen ID"),
                 initial_dispatch=gens.number(row, "PMin MW"), fuel_price=price, fuel_type=fuel)
-        elif unit_type in RESOURCE_SERIES:
+        elif unit_type in RESOURCE_SERIES or (plain and unit_type in PLAIN_RESOURCE_SERIES):
             if pmax <= 0:
                 raise InputError(gens.path, row[0], "PMax MW", "an hourly resource needs a capacity above 0")
-            shape = [min(max(v / pmax, 0.0), 1.0) for v in series(RESOURCE_SERIES[unit_type], uid, row[0])]
+            relative = RESOURCE_SERIES.get(unit_type) or PLAIN_RESOURCE_SERIES[unit_type]
+            shape = [min(max(v / pmax, 0.0), 1.0) for v in series(relative, uid, row[0])]
             key += 1
             shape_id += 1
             case.hourly_resource(key, uid, bus, area, YEAR, shape_id, "Shape_" + uid, pmax, shape,
@@ -256,7 +264,7 @@ def build(case, data, start, end, out):
                                 max_from_storage=rating,
                                 initial_storage=storage.number(head, "Initial Volume GWh") * 1000.0,
                                 fuel_type=gens.text(row, "Fuel"), generator_id=gens.text(row, "Gen ID"))
-        elif unit_type == "STORAGE":
+        elif unit_type == "STORAGE" and not plain:
             head = storage_row(uid, row[0])
             key += 1
             plant_id += 1
@@ -270,7 +278,8 @@ def build(case, data, start, end, out):
                                 capacity_factor=min(1.0, storage.number(head, "Max Volume GWh") * 1000.0 /
                                                     (pmax * 24.0)))
         else:
-            left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser"}.get(unit_type, unit_type)))
+            left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser",
+                                                "STORAGE": "battery"}.get(unit_type, unit_type)))
 
     for fuel, price in sorted(fuel_prices.items(), key=lambda item: FUEL_IDS[item[0]]):
         case.fuel(FUEL_IDS[fuel], fuel, YEAR, price)
@@ -304,6 +313,9 @@ def main(argv):
     parser.add_argument("--start", default="1/1/%d" % YEAR, help="study start date, M/D/YYYY")
     parser.add_argument("--end", default="12/31/%d" % YEAR, help="study end date, M/D/YYYY")
     parser.add_argument("--tqschema", default=None, help="the tqschema program of a build")
+    parser.add_argument("--plain", action="store_true",
+                        help="the case without storage and hydro models: hydro, run-of-river and CSP units as "
+                             "hourly resources, the battery left out, no hydro-thermal coordination")
     args = parser.parse_args(argv)
 
     if not os.path.isdir(os.path.join(args.data, "SourceData")):
@@ -311,7 +323,7 @@ def main(argv):
                          "timeseries_data_files/\n" % os.path.abspath(args.data))
         return 1
     code, built = write_case(args.folder, args.tqschema, REPO, "RTS-GMLC",
-                             lambda case: build(case, args.data, args.start, args.end, sys.stdout))
+                             lambda case: build(case, args.data, args.start, args.end, sys.stdout, args.plain))
     if code != 0:
         return code
     left_out, notes = built

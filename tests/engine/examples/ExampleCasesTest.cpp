@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -173,6 +174,83 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
             ASSERT_TRUE(ReadRecord(bytes, dir, recordBytes, hour, values, error)) << error;
             for (float value : values) EXPECT_TRUE(std::isfinite(value)) << "hour " << hour + 1;
         }
+    }
+
+    // The energy of every hour balances: the units' generation with what the
+    // storage units release equals the load plus what they charge plus the
+    // dumped energy minus the shed load.
+    const auto records = [&](ResultFile file, ResultDirectory& dir) {
+        const std::string path = caseFolder + ResultFileName(file, 2020, false);
+        std::string error;
+        EXPECT_TRUE(ReadResultDirectory(path, ResultFileInfoOf(file).directory, dir, error)) << error;
+        const std::string bytes = ReadWholeFile(path);
+        const std::uint64_t recordBytes = RecordBytes(file, dir, all);
+        std::vector<std::vector<float>> out(RecordCount(dir, recordBytes));
+        for (std::uint64_t h = 0; h < out.size(); ++h) EXPECT_TRUE(ReadRecord(bytes, dir, recordBytes, h, out[h], error));
+        return out;
+    };
+    const auto offset = [](const bool* flags, int variable) {
+        int at = 0;
+        for (int k = 0; k < variable; ++k) at += flags[k] ? 1 : 0;
+        return at;
+    };
+    ResultDirectory unitDir, systemDir;
+    const auto units = records(ResultFile::HourlyGenerator, unitDir);
+    const auto system = records(ResultFile::HourlySystem, systemDir);
+    ASSERT_EQ(units.size(), 72u);
+    ASSERT_EQ(system.size(), 72u);
+    ASSERT_TRUE(all.generator[4] && all.areaRegionZone[8] && all.areaRegionZone[10] && all.areaRegionZone[20]);
+    const std::size_t perUnit = std::size_t(GeneratorValuesPerUnit(all.generator, kGeneratorFlags, 0, 0));
+    const std::size_t generationAt = std::size_t(offset(all.generator, 4));
+    double released = 0.0, charged = 0.0;
+    for (std::size_t h = 0; h < 72; ++h) {
+        double generation = 0.0, charging = 0.0;
+        for (std::size_t u = 0; u < unitDir.generators.size(); ++u) {
+            const double mw = units[h][kLeadingSystemPriceValues + u * perUnit + generationAt];
+            (mw >= 0 ? generation : charging) += std::fabs(mw);
+            const std::string& name = unitDir.generators[u].name;
+            if (name == "212_CSP_1" || name == "313_STORAGE_1") (mw >= 0 ? released : charged) += std::fabs(mw);
+        }
+        const double shed = system[h][std::size_t(offset(all.areaRegionZone, 8))];
+        const double load = system[h][std::size_t(offset(all.areaRegionZone, 10))];
+        const double dump = system[h][std::size_t(offset(all.areaRegionZone, 20))];
+        EXPECT_NEAR(generation, load + charging + dump - shed, 0.1) << "hour " << h + 1;
+    }
+    // The storage units really ran.
+    EXPECT_GT(released, 100.0);
+    EXPECT_GT(charged, 10.0);
+}
+
+// A week of the demo gives the same result files for one pool worker and for
+// ten.
+TEST(RtsGmlcExample, AWeekGivesTheSameBytesForOneAndTenPoolWorkers) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string built = work.File("built") + "/";
+    const ProgramOutcome made = BuildRtsCase(work, built, kRtsData, {"--start", "1/1/2020", "--end", "1/7/2020"});
+    ASSERT_EQ(made.exitCode, 0) << made.console;
+    std::map<std::string, std::string> first;
+    for (const char* workers : {"1", "10"}) {
+        SCOPED_TRACE(workers);
+        const std::string caseFolder = work.File(std::string("run") + workers) + "/";
+        std::filesystem::copy(built, caseFolder, std::filesystem::copy_options::recursive);
+        ASSERT_EQ(setenv("TQ_POOL_WORKERS", workers, 1), 0);
+        const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
+        unsetenv("TQ_POOL_WORKERS");
+        ASSERT_EQ(run.exitCode, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(caseFolder)) {
+            const std::string name = entry.path().filename().string();
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".bin" || ext == ".csv" || ext == ".SAV") files[name] = ReadWholeFile(entry.path().string());
+        }
+        ASSERT_GT(files.size(), 10u);
+        if (first.empty()) {
+            first = files;
+            continue;
+        }
+        ASSERT_EQ(files.size(), first.size());
+        for (const auto& [name, bytes] : first) EXPECT_TRUE(files[name] == bytes) << name << " differs";
     }
 }
 
