@@ -89,6 +89,9 @@ def build(case, data, start, end, out, plain=False):
     if not plain:
         case.set_parameter(67, "1")
         case.set_parameter(69, "1")
+        # Storage units that charge from the grid are scheduled plant by
+        # plant within their store's limits (option 3).
+        case.set_parameter(53, "3")
 
     # ---- Buses, regions and load areas ----
     buses = CsvTable(os.path.join(src, "bus.csv"))

@@ -203,6 +203,9 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
     const std::size_t perUnit = std::size_t(GeneratorValuesPerUnit(all.generator, kGeneratorFlags, 0, 0));
     const std::size_t generationAt = std::size_t(offset(all.generator, 4));
     double released = 0.0, charged = 0.0;
+    // The battery (150 MWh, half full at the start, 85 % round trip) keeps
+    // its store within its bounds.
+    double batteryStore = 75.0;
     for (std::size_t h = 0; h < 72; ++h) {
         double generation = 0.0, charging = 0.0;
         for (std::size_t u = 0; u < unitDir.generators.size(); ++u) {
@@ -210,7 +213,10 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
             (mw >= 0 ? generation : charging) += std::fabs(mw);
             const std::string& name = unitDir.generators[u].name;
             if (name == "212_CSP_1" || name == "313_STORAGE_1") (mw >= 0 ? released : charged) += std::fabs(mw);
+            if (name == "313_STORAGE_1") batteryStore -= mw >= 0 ? mw : 0.85 * mw;
         }
+        EXPECT_GE(batteryStore, -0.5) << "hour " << h + 1;
+        EXPECT_LE(batteryStore, 150.5) << "hour " << h + 1;
         const double shed = system[h][std::size_t(offset(all.areaRegionZone, 8))];
         const double load = system[h][std::size_t(offset(all.areaRegionZone, 10))];
         const double dump = system[h][std::size_t(offset(all.areaRegionZone, 20))];
