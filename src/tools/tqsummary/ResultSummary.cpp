@@ -84,7 +84,8 @@ std::map<std::string, std::string> UnitGroups(tq::db::Connection& db) {
 struct CaseFacts {
     std::map<std::string, int> unitTypes;                // by short name
     std::map<int, std::array<double, 12>> hydroTargets;  // by year, MWh
-    std::map<std::string, double> regionReserve;         // by short name, MW (enforced only)
+    std::map<std::string, int> unitRegion;               // by short name: the region of its load area
+    std::map<int, double> regionReserve;                 // by region ID, MW (enforced only)
     int startYear = 0, startMonth = 1, startDay = 1;
 };
 
@@ -104,8 +105,13 @@ CaseFacts ReadCaseFacts(tq::db::Connection& db) {
         }
     }
     {
-        tq::db::Statement st(db, "SELECT RegionName, MWReserve FROM Region WHERE EnforceReserve <> 0");
-        while (st.Step()) facts.regionReserve[st.GetText(0).substr(0, kShortNameBytes)] = st.GetDouble(1);
+        tq::db::Statement st(db, "SELECT g.GeneratorName, a.RegionID FROM Generator g JOIN LoadArea a ON "
+                                 "a.LoadAreaID = g.LoadAreaID");
+        while (st.Step()) facts.unitRegion[st.GetText(0).substr(0, kShortNameBytes)] = static_cast<int>(st.GetInt64(1));
+    }
+    {
+        tq::db::Statement st(db, "SELECT RegionID, MWReserve FROM Region WHERE EnforceReserve <> 0 AND MWReserve > 0");
+        while (st.Step()) facts.regionReserve[static_cast<int>(st.GetInt64(0))] = st.GetDouble(1);
     }
     {
         tq::db::Statement st(db, "SELECT Value FROM SimulationControl WHERE ParameterID = 11");
@@ -138,36 +144,46 @@ std::vector<int> MonthOfHours(const CaseFacts& facts, int year, std::uint64_t ho
     return months;
 }
 
-// Hours of a region's file in which committed capacity above generation
-// falls short of the region's enforced spinning requirement.
+// Hours in which a region's committed capacity above its thermal units'
+// generation falls short of its enforced spinning requirement; -1 without a
+// requirement or without the region file and its variables.
 bool ReserveShortfallHours(const std::string& folder, int year, const OutputSelection& selection,
-                           const CaseFacts& facts, int& hoursShort, std::string& error) {
+                           const CaseFacts& facts, const std::vector<std::map<int, double>>& thermalByRegion,
+                           int& hoursShort, std::string& error) {
     hoursShort = -1;
     const std::string path = folder + ResultFileName(ResultFile::HourlyRegion, year, false);
     std::string bytes;
-    if (facts.regionReserve.empty() || !selection.areaRegionZone[4] || !selection.areaRegionZone[14] ||
-        !ReadBytes(path, bytes)) {
-        return true;
-    }
+    if (facts.regionReserve.empty() || !selection.areaRegionZone[14] || !ReadBytes(path, bytes)) return true;
     ResultDirectory dir;
     if (!ParseResultDirectory(bytes, DirectoryKind::Region, path, dir, error)) return false;
+    // Region IDs by the names the file gives them.
+    std::map<std::string, int> regionIds;
+    {
+        tq::db::Connection db;
+        db.Open(folder + kCaseFile, tq::db::OpenMode::ReadOnly);
+        tq::db::Statement st(db, "SELECT RegionName, RegionID FROM Region");
+        while (st.Step()) regionIds[st.GetText(0).substr(0, kShortNameBytes)] = static_cast<int>(st.GetInt64(1));
+    }
     const std::uint64_t recordBytes = RecordBytes(ResultFile::HourlyRegion, dir, selection);
     const int perEntity = AreaValuesPerEntity(selection.areaRegionZone, kAreaRegionZoneFlags, selection.emissionTypes,
                                               selection.asTypes);
-    const int generationAt = VariableOffset(selection.areaRegionZone, 4);
     const int committedAt = VariableOffset(selection.areaRegionZone, 14);
     std::vector<float> values;
     hoursShort = 0;
-    for (std::uint64_t h = 0; h < RecordCount(dir, recordBytes); ++h) {
+    const std::uint64_t hours = std::min<std::uint64_t>(RecordCount(dir, recordBytes), thermalByRegion.size());
+    for (std::uint64_t h = 0; h < hours; ++h) {
         if (!ReadRecord(bytes, dir, recordBytes, h, values, error)) return false;
         bool shortHour = false;
         for (std::size_t r = 0; r < dir.positioned.size(); ++r) {
-            const auto it = facts.regionReserve.find(dir.positioned[r].name);
-            if (it == facts.regionReserve.end()) continue;
-            const std::size_t at = r * static_cast<std::size_t>(perEntity);
-            const double margin = values[at + static_cast<std::size_t>(committedAt)] -
-                                  values[at + static_cast<std::size_t>(generationAt)];
-            if (margin < it->second - 0.1) shortHour = true;
+            const auto id = regionIds.find(dir.positioned[r].name);
+            if (id == regionIds.end()) continue;
+            const auto required = facts.regionReserve.find(id->second);
+            if (required == facts.regionReserve.end()) continue;
+            const auto& thermal = thermalByRegion[static_cast<std::size_t>(h)];
+            const auto generated = thermal.find(id->second);
+            const double margin = values[r * static_cast<std::size_t>(perEntity) + static_cast<std::size_t>(committedAt)] -
+                                  (generated == thermal.end() ? 0.0 : generated->second);
+            if (margin < required->second - 0.1) shortHour = true;
         }
         hoursShort += shortHour ? 1 : 0;
     }
@@ -239,6 +255,13 @@ bool SummarizeYear(const std::string& folder, int year, const OutputSelection& s
         const auto it = facts.unitTypes.find(dir.generators[u].name);
         types[u] = it == facts.unitTypes.end() ? 0 : it->second;
     }
+    // Thermal generation of each region and hour, for the reserve check.
+    std::vector<int> regionOf(dir.generators.size(), -1);
+    for (std::size_t u = 0; u < dir.generators.size(); ++u) {
+        const auto it = facts.unitRegion.find(dir.generators[u].name);
+        if (it != facts.unitRegion.end() && types[u] == 1) regionOf[u] = it->second;
+    }
+    std::vector<std::map<int, double>> thermalByRegion;
     std::vector<double> energy(dir.generators.size(), 0.0), charged(dir.generators.size(), 0.0);
     std::array<double, 12> hydroByMonth{};
     std::array<int, 12> hoursByMonth{};
@@ -246,12 +269,14 @@ bool SummarizeYear(const std::string& folder, int year, const OutputSelection& s
         if (!ReadRecord(bytes, dir, unitBytes, h, values, error)) return false;
         const std::size_t month = static_cast<std::size_t>(monthOf[static_cast<std::size_t>(h)] - 1);
         ++hoursByMonth[month];
+        std::map<int, double>& thermal = thermalByRegion.emplace_back();
         for (std::size_t u = 0; u < dir.generators.size(); ++u) {
-            const float mw = values[kLeadingSystemPriceValues + u * static_cast<std::size_t>(perUnit) +
-                                    static_cast<std::size_t>(generationAt)];
+            const std::size_t at = kLeadingSystemPriceValues + u * static_cast<std::size_t>(perUnit);
+            const float mw = values[at + static_cast<std::size_t>(generationAt)];
             energy[u] += mw;
             if (mw < 0.0f) charged[u] -= mw;
             if (types[u] == 2) hydroByMonth[month] += mw;
+            if (regionOf[u] >= 0) thermal[regionOf[u]] += mw;
         }
     }
     for (std::size_t u = 0; u < dir.generators.size(); ++u) {
@@ -269,7 +294,7 @@ bool SummarizeYear(const std::string& folder, int year, const OutputSelection& s
         out.hydro.push_back({static_cast<int>(m) + 1, targets == facts.hydroTargets.end() ? 0.0 : targets->second[m],
                              hydroByMonth[m], hoursByMonth[m]});
     }
-    return ReserveShortfallHours(folder, year, selection, facts, out.reserveShortfallHours, error);
+    return ReserveShortfallHours(folder, year, selection, facts, thermalByRegion, out.reserveShortfallHours, error);
 }
 
 // Hours as ranges: "5-7, 12".

@@ -36,8 +36,9 @@ struct YearSummary {
     std::map<std::string, double> energyByFuelGWh;
     std::vector<StorageYear> storage;
     std::vector<HydroMonth> hydro;
-    // Hours in which a region's committed capacity above its generation is
-    // below its spinning-reserve requirement (-1: no region records).
+    // Hours in which the spinning reserve the units of a region carry is
+    // below the region's enforced requirement (-1: no requirement or no
+    // reserve recorded).
     int reserveShortfallHours = -1;
     double dumpedMWh = 0.0, shedMWh = 0.0;
     std::vector<int> dumpHours, shedHours;  // hours of the year's file (from 1) with more than 0.1 MWh
