@@ -49,6 +49,13 @@ PLAIN_RESOURCE_SERIES = {
     "CSP": "CSP/DAY_AHEAD_Natural_Inflow.csv",
 }
 CSP_INFLOW = "CSP/DAY_AHEAD_Natural_Inflow.csv"
+# With --ancillary-services: each reserve product as the engine's service
+# (1 regulation down, 2 flexible down, 3 regulation up, 4 spinning, 6
+# flexible up) with the minutes of ramp an eligible unit may offer.
+SERVICE_TYPES = {"Spin_Up": (4, 10.0), "Reg_Up": (3, 5.0), "Reg_Down": (1, 5.0), "Flex_Up": (6, 20.0),
+                 "Flex_Down": (2, 20.0)}
+SERVICE_BITS = "111101"  # parameter 801: regulation down, flexible down, regulation up, spinning, -, flexible up
+SYSTEM_ZONE = 1          # the combined area/region of all regions
 LOAD_SERIES = "Load/DAY_AHEAD_regional_Load.csv"
 BUS_TYPES = {"PQ": 1, "PV": 2, "Ref": 3}
 FUEL_IDS = {"Oil": 11, "NG": 12, "Coal": 13, "Nuclear": 14}
@@ -69,7 +76,7 @@ def monthly_energy(hourly, year):
     return out
 
 
-def build(case, data, start, end, out, plain=False):
+def build(case, data, start, end, out, plain=False, services=False):
     src = os.path.join(data, "SourceData")
     series_dir = os.path.join(data, "timeseries_data_files")
     left_out = []
@@ -179,6 +186,7 @@ def build(case, data, start, end, out, plain=False):
     shape_id = 0
     curve_id = 0
     plant_id = 0
+    offers = []  # thermal units: (key, category, ramp MW/min, room above the minimum MW)
 
     def series(relative, uid, line):
         path = os.path.join(series_dir, relative)
@@ -232,6 +240,7 @@ def build(case, data, start, end, out, plain=False):
                 startup_cost=gens.number(row, "Non Fuel Start Cost $"),
                 startup_heat=gens.number(row, "Start Heat Cold MBTU"), generator_id=gens.text(row, "Gen ID"),
                 initial_dispatch=gens.number(row, "PMin MW"), fuel_price=price, fuel_type=fuel)
+            offers.append((key, gens.text(row, "Category"), gens.number(row, "Ramp Rate MW/Min"), pmax - caps[0]))
         elif unit_type in RESOURCE_SERIES or (plain and unit_type in PLAIN_RESOURCE_SERIES):
             if pmax <= 0:
                 raise InputError(gens.path, row[0], "PMax MW", "an hourly resource needs a capacity above 0")
@@ -287,15 +296,16 @@ def build(case, data, start, end, out, plain=False):
     for fuel, price in sorted(fuel_prices.items(), key=lambda item: FUEL_IDS[item[0]]):
         case.fuel(FUEL_IDS[fuel], fuel, YEAR, price)
 
+    if services:
+        return add_services(case, src, areas, offers, left_out, notes)
+
     # ---- Regional spinning reserves ----
     reserves = CsvTable(os.path.join(src, "reserves.csv"))
     reserves.require("Reserve Product", "Requirement (MW)", "Eligible Regions")
     for row in reserves.rows:
         product = reserves.text(row, "Reserve Product")
         if not product.startswith("Spin_Up_R"):
-            # The engine's ancillary-service model would carry regulation and
-            # flexible reserve, but on this case its dispatch models do not
-            # solve reliably yet; the products stay out of the demo.
+            # Regulation and flexible reserve: with --ancillary-services only.
             left_out.append("reserve %s" % product)
             continue
         region = reserves.integer(row, "Eligible Regions")
@@ -303,9 +313,57 @@ def build(case, data, start, end, out, plain=False):
             raise InputError(reserves.path, row[0], "Eligible Regions", "region %d has no buses" % region)
         case.db.execute("UPDATE Region SET MWReserve = ?, SpinPortion = 1, EnforceReserve = -1 WHERE RegionID = ?",
                         (reserves.number(row, "Requirement (MW)"), region))
-    notes.append("regulation and flexible reserve (up and down) have no counterpart in this demo: the spinning "
-                 "reserve of each region is the engine's commitment reserve, which every thermal unit may carry")
+    notes.append("regulation and flexible reserve (up and down) are left out: the spinning reserve of each region "
+                 "is the engine's commitment reserve, which every thermal unit may carry (--ancillary-services "
+                 "models every product as the engine's ancillary services)")
     notes.append("PV, wind and CSP units are eligible for reserves in RTS-GMLC but carry none here")
+    return left_out, notes
+
+
+def add_services(case, src, areas, offers, left_out, notes):
+    """The reserve products as ancillary-service requirements: spinning
+    reserve per region, regulation and flexible reserve over the system (a
+    combined area/region of every region), offered by the eligible thermal
+    units up to their ramp in the product's time frame."""
+    case.set_parameter(801, SERVICE_BITS)
+    reserves = CsvTable(os.path.join(src, "reserves.csv"))
+    reserves.require("Reserve Product", "Requirement (MW)", "Eligible Regions", "Eligible Device SubCategories")
+    case.insert("CombinedAreaRegion", {"CombinedAreaRegionID": SYSTEM_ZONE, "Name": "System"})
+    for region in sorted(areas):
+        case.insert("CombinedAreaRegionDefinition", {"CombinedAreaRegionID": SYSTEM_ZONE, "Type": 2,
+                                                     "AreaOrRegionID": region})
+    eligible_by_type = {}
+    for row in reserves.rows:
+        product = reserves.text(row, "Reserve Product")
+        kind = product[:-3] if product.startswith("Spin_Up_R") else product
+        if kind not in SERVICE_TYPES:
+            left_out.append("reserve %s" % product)
+            notes.append("reserve %s has no counterpart among the engine's services" % product)
+            continue
+        as_type = SERVICE_TYPES[kind][0]
+        regions = [r.strip() for r in reserves.text(row, "Eligible Regions").strip("()").split(",")]
+        if len(regions) == 1:
+            region = reserves.integer(row, "Eligible Regions")
+            if region not in areas:
+                raise InputError(reserves.path, row[0], "Eligible Regions", "region %d has no buses" % region)
+            zone_type, zone = 2, region
+        elif sorted(int(r) for r in regions) == sorted(areas):
+            zone_type, zone = 3, SYSTEM_ZONE
+        else:
+            raise InputError(reserves.path, row[0], "Eligible Regions", "a product over some regions only")
+        case.insert("AreaRegionAS", {"ID": zone, "Type": zone_type, "ASType": as_type, "EnforceReserve": -1,
+                                     "MWReserve": reserves.number(row, "Requirement (MW)")})
+        categories = reserves.text(row, "Eligible Device SubCategories").strip("()").split(",")
+        eligible_by_type.setdefault(as_type, set()).update(c.strip() for c in categories)
+    minutes_of = {t: m for t, m in SERVICE_TYPES.values()}
+    for key, category, ramp, room in offers:
+        for as_type in sorted(eligible_by_type):
+            if category in eligible_by_type[as_type]:
+                case.insert("ASBidInfo", {"GeneratorKey": key, "ASType": as_type, "Available": -1,
+                                          "BidAmount": max(0.0, min(ramp * minutes_of[as_type], room)),
+                                          "BidPrice($/MWh)": 0.0})
+    notes.append("PV, wind and CSP units are eligible for reserves in RTS-GMLC but offer none here: the engine's "
+                 "hourly resources and energy-storage units carry no ancillary services")
     return left_out, notes
 
 
@@ -316,6 +374,9 @@ def main(argv):
     parser.add_argument("--start", default="1/1/%d" % YEAR, help="study start date, M/D/YYYY")
     parser.add_argument("--end", default="12/31/%d" % YEAR, help="study end date, M/D/YYYY")
     parser.add_argument("--tqschema", default=None, help="the tqschema program of a build")
+    parser.add_argument("--ancillary-services", action="store_true",
+                        help="every reserve product (regulation and flexible reserve too) as the engine's ancillary "
+                             "services; a year runs several times longer")
     parser.add_argument("--plain", action="store_true",
                         help="the case without storage and hydro models: hydro, run-of-river and CSP units as "
                              "hourly resources, the battery left out, no hydro-thermal coordination")
@@ -326,7 +387,8 @@ def main(argv):
                          "timeseries_data_files/\n" % os.path.abspath(args.data))
         return 1
     code, built = write_case(args.folder, args.tqschema, REPO, "RTS-GMLC",
-                             lambda case: build(case, args.data, args.start, args.end, sys.stdout, args.plain))
+                             lambda case: build(case, args.data, args.start, args.end, sys.stdout, args.plain,
+                                               args.ancillary_services))
     if code != 0:
         return code
     left_out, notes = built

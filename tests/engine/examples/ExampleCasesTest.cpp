@@ -227,6 +227,26 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
     EXPECT_GT(charged, 10.0);
 }
 
+// With --ancillary-services every reserve product is one of the engine's
+// services (spinning per region, regulation and flexible reserve over the
+// system, offered by the eligible thermal units); two days run through.
+TEST(RtsGmlcExample, EveryReserveProductAsAnAncillaryServiceRuns) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string caseFolder = work.File("rts") + "/";
+    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData,
+                                              {"--ancillary-services", "--start", "1/1/2020", "--end", "1/2/2020"});
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    EXPECT_NE(built.console.find("Left out (3): "), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("  AreaRegionAS                       7\n"), std::string::npos) << built.console;
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
+    const std::string log = ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+    ASSERT_EQ(run.exitCode, 0) << log;
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Ancillary service is disabled"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(caseFolder + "HourlyAncillaryService.csv"));
+}
+
 // A week of the demo gives the same result files for one pool worker and for
 // ten.
 TEST(RtsGmlcExample, AWeekGivesTheSameBytesForOneAndTenPoolWorkers) {
