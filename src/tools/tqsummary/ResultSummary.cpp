@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -190,6 +191,44 @@ bool ReserveShortfallHours(const std::string& folder, int year, const OutputSele
     return true;
 }
 
+// With ancillary services: the hours in which a region or combined
+// area/region is served less of a service than it requires (variables 25
+// and 26, one value per modelled service). False on a bad file; `hours`
+// holds the short hours (of the file, from 0).
+bool ServiceShortfallHours(const std::string& folder, int year, const OutputSelection& selection,
+                           std::set<std::uint64_t>& hours, bool& recorded, std::string& error) {
+    recorded = false;
+    if (selection.asTypes <= 0 || !selection.areaRegionZone[25] || !selection.areaRegionZone[26]) return true;
+    const int perEntity = AreaValuesPerEntity(selection.areaRegionZone, kAreaRegionZoneFlags, selection.emissionTypes,
+                                              selection.asTypes);
+    // Offsets with the expanded variables before them counted.
+    const int requiredAt = AreaValuesPerEntity(selection.areaRegionZone, 25, selection.emissionTypes, selection.asTypes);
+    const int servedAt = AreaValuesPerEntity(selection.areaRegionZone, 26, selection.emissionTypes, selection.asTypes);
+    for (const auto& [file, kind] : {std::pair{ResultFile::HourlyRegion, DirectoryKind::Region},
+                                     std::pair{ResultFile::HourlyCombinedAreaRegion, DirectoryKind::CombinedAreaRegion}}) {
+        const std::string path = folder + ResultFileName(file, year, false);
+        std::string bytes;
+        if (!ReadBytes(path, bytes)) continue;
+        ResultDirectory dir;
+        if (!ParseResultDirectory(bytes, kind, path, dir, error)) return false;
+        recorded = true;
+        const std::uint64_t recordBytes = RecordBytes(file, dir, selection);
+        std::vector<float> values;
+        for (std::uint64_t h = 0; h < RecordCount(dir, recordBytes); ++h) {
+            if (!ReadRecord(bytes, dir, recordBytes, h, values, error)) return false;
+            for (std::size_t e = 0; e < dir.positioned.size(); ++e) {
+                const std::size_t at = e * static_cast<std::size_t>(perEntity);
+                for (int t = 0; t < selection.asTypes; ++t) {
+                    const float required = values[at + static_cast<std::size_t>(requiredAt + t)];
+                    const float served = values[at + static_cast<std::size_t>(servedAt + t)];
+                    if (required > 0.1f && served < required - 0.1f) hours.insert(h);
+                }
+            }
+        }
+    }
+    return true;
+}
+
 bool SummarizeYear(const std::string& folder, int year, const OutputSelection& selection,
                    const std::map<std::string, std::string>& groups, const CaseFacts& facts, YearSummary& out,
                    std::string& error) {
@@ -293,6 +332,13 @@ bool SummarizeYear(const std::string& folder, int year, const OutputSelection& s
         if (targets == facts.hydroTargets.end() && hydroByMonth[m] == 0.0) continue;
         out.hydro.push_back({static_cast<int>(m) + 1, targets == facts.hydroTargets.end() ? 0.0 : targets->second[m],
                              hydroByMonth[m], hoursByMonth[m]});
+    }
+    std::set<std::uint64_t> shortHours;
+    bool servicesRecorded = false;
+    if (!ServiceShortfallHours(folder, year, selection, shortHours, servicesRecorded, error)) return false;
+    if (servicesRecorded) {
+        out.reserveShortfallHours = static_cast<int>(shortHours.size());
+        return true;
     }
     return ReserveShortfallHours(folder, year, selection, facts, thermalByRegion, out.reserveShortfallHours, error);
 }

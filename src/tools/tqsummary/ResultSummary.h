@@ -36,9 +36,11 @@ struct YearSummary {
     std::map<std::string, double> energyByFuelGWh;
     std::vector<StorageYear> storage;
     std::vector<HydroMonth> hydro;
-    // Hours in which the spinning reserve the units of a region carry is
-    // below the region's enforced requirement (-1: no requirement or no
-    // reserve recorded).
+    // Hours short of reserve: with ancillary services, hours in which a
+    // region or combined area/region is served less of a service than it
+    // requires; otherwise hours in which a region's committed capacity above
+    // its thermal generation is below its spinning requirement (-1: nothing
+    // to count).
     int reserveShortfallHours = -1;
     double dumpedMWh = 0.0, shedMWh = 0.0;
     std::vector<int> dumpHours, shedHours;  // hours of the year's file (from 1) with more than 0.1 MWh
