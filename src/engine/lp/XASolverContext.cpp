@@ -971,17 +971,39 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
       clp.setNumberIterations(0);
       clp.dual(0, 1);
     }
+    bool retried = false;
     if (!cold && (clp.status() == 1 || clp.status() == 2)) {
+      retried = true;
       // No solution from the kept basis and set-up: a verdict that ends the
-      // run is only given on a solve that starts afresh.
-      clp.setWhatsChanged(0);
-      clp.setNumberIterations(0);
-      clp.primal(0, 1);
+      // run is only given after the same LP, solved afresh in a model of its
+      // own, agrees. When that model finds the optimum, its basis (only
+      // basic and bound statuses) is taken over and the kept model solves
+      // from it.
+      CoinMessageHandler quiet;  // outlives the fresh model, which uses it to the end
+      quiet.setLogLevel(0);
+      ClpSimplex fresh;
+      fresh.passInMessageHandler(&quiet);
+      fresh.loadProblem(*clp.matrix(), clp.columnLower(), clp.columnUpper(), clp.objective(), clp.rowLower(),
+                        clp.rowUpper());
+      fresh.setOptimizationDirection(clp.optimizationDirection());
+      fresh.setPrimalTolerance(clp.primalTolerance());
+      fresh.setDualTolerance(clp.dualTolerance());
+      fresh.scaling(clp.scalingFlag());
+      fresh.dual();
+      if (fresh.status() == 0) {
+        clp.copyinStatus(fresh.statusArray());
+        std::copy(fresh.primalColumnSolution(), fresh.primalColumnSolution() + fresh.numberColumns(),
+                  clp.primalColumnSolution());
+        clp.setWhatsChanged(0);
+        clp.setNumberIterations(0);
+        clp.dual(0, 1);
+      }
     }
     RecordXASolveTime(cold, std::chrono::duration<double>(std::chrono::steady_clock::now() - solveStarted).count());
     m_lastIterations = clp.numberIterations();
     m_hasBasis = true;
-    m_keepFactorization = true;
+    // After a second try the next solve factorizes its basis afresh.
+    m_keepFactorization = !retried;
     switch (clp.status()) {
     case 0:
       *modelStatus = kXAModelOptimal;
