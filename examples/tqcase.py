@@ -247,6 +247,80 @@ class CaseWriter:
         self.monthly_values(key, 1, year, 0.0)
         self.monthly_values(key, 2, year, 0.0)
 
+    def monthly_series(self, key, data_type, year, values):
+        """A monthly schedule row with one value per month (12 values)."""
+        row = {"GeneratorKey": key, "DataTypeID": data_type, "Year": year}
+        row.update({"V%d" % m: values[m - 1] for m in range(1, 13)})
+        self.insert("MonthlyVariableSchedule", row)
+
+    def _unit_row(self, key, name, bus, area, unit_type, capacity, generator_id="1", fuel_type="NA",
+                  initial_dispatch=0.0):
+        self.insert("Generator", {
+            "GeneratorKey": key, "GeneratorName": name, "BusID": bus, "GeneratorID": generator_id,
+            "GeneratorType": unit_type, "ServiceStatus": -1, "DevStatus": 0, "InitialDispatch": initial_dispatch,
+            "LoadAreaID": area, "PSSEMaxCap": capacity, "PSSEMinCap": 0.0, "SaveToBinary": -1,
+            "FuelType": fuel_type})
+
+    def hydro(self, key, name, bus, area, year, capacity, monthly_energy, minimum=0.0, curve=None,
+              generator_id="1", fuel_type="Hydro", reserve_contribution=1.0):
+        """A hydro unit. Without `curve` its monthly energy (12 values, MWh)
+        is shared over the month's hours by peak shaving (dispatch one);
+        with `curve` = (curve id, name, hourly MW of the year) the unit runs
+        the curve hour by hour (run of river)."""
+        self._unit_row(key, name, bus, area, 2, capacity, generator_id, fuel_type)
+        row = {"GeneratorKey": key, "CurveID": 0, "Multiplier": 1.0, "ScheduleMode": 2, "Capacity": capacity,
+               "Spillage": -1, "RampUpRate": capacity, "RampDownRate": capacity,
+               "ReserveContribution": reserve_contribution}
+        if curve is not None:
+            curve_id, curve_name, values = curve
+            curve_file = curve_name + ".dat"
+            self.write_shape_file(curve_file, year, values)
+            self.insert("HydroCurve", {"CurveID": curve_id, "CurveName": curve_name, "CurveFile": curve_file})
+            row.update({"CurveID": curve_id, "ScheduleMode": 1})
+        self.insert("Hydro", row)
+        self.monthly_values(key, 1, year, 0.0)
+        self.monthly_values(key, 2, year, 0.0)
+        self.monthly_values(key, 3, year, minimum)
+        self.monthly_values(key, 4, year, capacity)
+        self.monthly_series(key, 5, year, monthly_energy)
+
+    def energy_storage(self, key, name, bus, area, year, shape_id, shape_name, input_mw, storage_max, gen_max,
+                       gen_min, max_to_storage, max_from_storage, initial_storage=0.0, efficiency=1.0,
+                       fuel_type="NA", generator_id="1"):
+        """A storage unit fed by an hourly input (MW of every hour of the
+        year, e.g. a solar field), generating from the input and its store;
+        its day schedule follows its load area's load."""
+        shape_file = shape_name + ".dat"
+        self.write_shape_file(shape_file, year, input_mw)
+        self.insert("Shape", {"ShapeID": shape_id, "ShapeName": shape_name, "ShapeFile": shape_file})
+        self._unit_row(key, name, bus, area, 5, gen_max, generator_id, fuel_type)
+        self.insert("EnergyStorage", {
+            "GeneratorKey": key, "InCurve": shape_id, "InMultiplier": 1.0, "StorageMAX": storage_max,
+            "StorageMin": 0.0, "StorageEfficiency": efficiency, "Gen_Max": gen_max, "Gen_Min": gen_min,
+            "MaxToStorage": max_to_storage, "MaxFromStorage": max_from_storage, "ScheduleMode": 1,
+            "IndexAreaRegion": area, "InitialStorage": initial_storage})
+        self.monthly_values(key, 1, year, 0.0)
+        self.monthly_values(key, 2, year, 0.0)
+
+    def pumped_storage(self, key, name, bus, area, year, plant_id, pump_mw, gen_mw, storage_mwh, start_mwh,
+                       cycle_efficiency, capacity_factor=0.3, generator_id="1", fuel_type="Storage"):
+        """A unit that charges from the grid and gives the energy back (a
+        battery as a pumped-storage unit with its own plant), scheduled
+        against its region's load."""
+        self._unit_row(key, name, bus, area, 3, gen_mw, generator_id, fuel_type)
+        self.insert("PumpedStorage", {
+            "GeneratorKey": key, "CycleEfficiency": cycle_efficiency, "PCap": pump_mw, "GCap": gen_mw,
+            "WeeklyEnergy": gen_mw * 24 * 7 * capacity_factor, "PCapMin": 0.0, "GCapMin": 0.0,
+            "PlantID": plant_id})
+        self.insert("PumpedStoragePlant", {
+            "PlantID": plant_id, "PlantName": name, "NumUnits": 1, "MaxPondSize": storage_mwh, "MinPondSize": 0.0,
+            "StartVolume": start_mwh, "EndVolume": start_mwh, "PlantEfficiency": cycle_efficiency,
+            "PlantCapFactor": capacity_factor, "ScheduleMode": 3, "ScheduleCycle": 1, "CostBenefitRatio": 1.0})
+        self.monthly_values(key, 1, year, 0.0)
+        self.monthly_values(key, 2, year, 0.0)
+        self.monthly_values(key, 7, year, start_mwh)
+        self.monthly_values(key, 8, year, capacity_factor)
+
     def close(self):
         self.db.commit()
         self.db.close()

@@ -1,4 +1,5 @@
-// A year of the RTS-GMLC demo case and of ACTIVSg2000: builds each case with
+// A year of the RTS-GMLC demo case (without and with its storage and hydro
+// models) and of ACTIVSg2000: builds each case with
 // its builder, runs the engine program on it and prints the build, load and
 // year times, milliseconds per simulated hour, the LP floor (mean warm solve
 // time of the run's dispatch models, from the engine's "LP solves:" log line;
@@ -22,7 +23,8 @@
 
 namespace {
 
-void Bench(const char* title, const std::string& dataPath, const std::string& builder) {
+void Bench(const char* title, const std::string& dataPath, const std::string& builder,
+           const std::vector<std::string>& builderOptions = {}) {
     std::printf("== %s\n", title);
     if (!std::filesystem::exists(dataPath)) {
         std::printf("   skipped: no data at %s\n", dataPath.c_str());
@@ -32,8 +34,9 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     const std::string caseFolder = work + "/case/";
-    const BenchRunOutcome built = RunBenchProgram({TQ_PYTHON3_PATH, builder, caseFolder, "--tqschema", TQSCHEMA_PATH}, work,
-                              work + "/build.txt");
+    std::vector<std::string> buildArguments = {TQ_PYTHON3_PATH, builder, caseFolder, "--tqschema", TQSCHEMA_PATH};
+    buildArguments.insert(buildArguments.end(), builderOptions.begin(), builderOptions.end());
+    const BenchRunOutcome built = RunBenchProgram(buildArguments, work, work + "/build.txt");
     if (built.exitCode != 0) {
         std::printf("   case build failed:\n%s\n", ReadBenchFile(work + "/build.txt").c_str());
         return;
@@ -101,7 +104,14 @@ int main(int argc, char** argv) {
     // The pass floor is timed by the engine when asked (TQ_LP_FLOOR=0 turns it
     // off); its re-solves are left out of the hour times it logs.
     setenv("TQ_LP_FLOOR", "1", 0);
-    if (rts) Bench("RTS-GMLC, 2020", data + "/rts-gmlc/SourceData", repo + "/examples/rts-gmlc/build_case.py");
+    if (rts) {
+        // The demo without its storage and hydro models (hydro, run of river
+        // and CSP as hourly resources), then the demo itself.
+        Bench("RTS-GMLC, 2020, hourly resources only", data + "/rts-gmlc/SourceData",
+              repo + "/examples/rts-gmlc/build_case.py", {"--plain"});
+        Bench("RTS-GMLC, 2020, storage, hydro and reserves", data + "/rts-gmlc/SourceData",
+              repo + "/examples/rts-gmlc/build_case.py");
+    }
     if (activ) {
         Bench("ACTIVSg2000, 2016", data + "/matpower/case_ACTIVSg2000.m", repo + "/bench/run/build_activsg2000.py");
     }

@@ -11,12 +11,19 @@ bus (the "Ref" bus as the reference bus, Type 3) with its load as a bus load;
 every branch, monitored, with its continuous, long-term and short-term
 ratings; the HVDC link; the thermal units with heat-rate blocks, fuel prices,
 VOM, start-up heat and cost, minimum up and down times, ramp rates, forced
-outage rates and repair times; hydro, PV, rooftop PV, wind and CSP units as
-hourly resources with their DAY_AHEAD shapes; and a spinning reserve in each
-region. It prints the rows written per table and what it left out.
+outage rates and repair times; PV, rooftop PV and wind units as hourly
+resources with their DAY_AHEAD shapes; the hydro units as hydro units whose
+monthly energy (from the DAY_AHEAD hydro series) is shared over the month's
+hours, re-dispatched daily against the prices by the hydro LP, and the
+run-of-river unit as a hydro unit that runs its hourly series; the CSP plant as
+an energy-storage unit fed by its natural inflow; the battery as a storage
+unit that charges from the grid (a pumped-storage unit with its own plant);
+and a spinning reserve in each region. It prints the rows written per table,
+what it left out and notes on what has no counterpart in the demo.
 """
 
 import argparse
+import calendar
 import os
 import sys
 
@@ -30,13 +37,25 @@ YEAR = 2020
 THERMAL_TYPES = {"CT", "CC", "STEAM", "NUCLEAR"}
 # Hourly resources: unit type -> series file (under timeseries_data_files).
 RESOURCE_SERIES = {
-    "HYDRO": "Hydro/DAY_AHEAD_hydro.csv",
-    "ROR": "Hydro/DAY_AHEAD_hydro.csv",
     "PV": "PV/DAY_AHEAD_pv.csv",
     "RTPV": "RTPV/DAY_AHEAD_rtpv.csv",
     "WIND": "WIND/DAY_AHEAD_wind.csv",
+}
+HYDRO_SERIES = "Hydro/DAY_AHEAD_hydro.csv"
+# With --plain: the hydro, run-of-river and CSP units as hourly resources too.
+PLAIN_RESOURCE_SERIES = {
+    "HYDRO": HYDRO_SERIES,
+    "ROR": HYDRO_SERIES,
     "CSP": "CSP/DAY_AHEAD_Natural_Inflow.csv",
 }
+CSP_INFLOW = "CSP/DAY_AHEAD_Natural_Inflow.csv"
+# With --ancillary-services: each reserve product as the engine's service
+# (1 regulation down, 2 flexible down, 3 regulation up, 4 spinning, 6
+# flexible up) with the minutes of ramp an eligible unit may offer.
+SERVICE_TYPES = {"Spin_Up": (4, 10.0), "Reg_Up": (3, 5.0), "Reg_Down": (1, 5.0), "Flex_Up": (6, 20.0),
+                 "Flex_Down": (2, 20.0)}
+SERVICE_BITS = "111101"  # parameter 801: regulation down, flexible down, regulation up, spinning, -, flexible up
+SYSTEM_ZONE = 1          # the combined area/region of all regions
 LOAD_SERIES = "Load/DAY_AHEAD_regional_Load.csv"
 BUS_TYPES = {"PQ": 1, "PV": 2, "Ref": 3}
 FUEL_IDS = {"Oil": 11, "NG": 12, "Coal": 13, "Nuclear": 14}
@@ -46,10 +65,22 @@ def default_data_folder():
     return os.path.join(os.path.dirname(REPO), "shared", "data", "rts-gmlc")
 
 
-def build(case, data, start, end, out):
+def monthly_energy(hourly, year):
+    """MWh of each month of `year` from hourly MW."""
+    out = []
+    k = 0
+    for month in range(1, 13):
+        hours = calendar.monthrange(year, month)[1] * 24
+        out.append(sum(hourly[k:k + hours]))
+        k += hours
+    return out
+
+
+def build(case, data, start, end, out, plain=False, services=False):
     src = os.path.join(data, "SourceData")
     series_dir = os.path.join(data, "timeseries_data_files")
     left_out = []
+    notes = []
 
     case.set_parameter(11, start)
     case.set_parameter(12, end)
@@ -60,6 +91,14 @@ def build(case, data, start, end, out):
     # spilled rather than dumped at the load-shedding penalty.
     case.set_parameter(71, "0")
     case.set_parameter(430, "1")
+    # Hydro-thermal coordination: each day's hydro schedules are re-dispatched
+    # once against the day's prices by the hydro LP.
+    if not plain:
+        case.set_parameter(67, "1")
+        case.set_parameter(69, "1")
+        # Storage units that charge from the grid are scheduled plant by
+        # plant within their store's limits (option 3).
+        case.set_parameter(53, "3")
 
     # ---- Buses, regions and load areas ----
     buses = CsvTable(os.path.join(src, "bus.csv"))
@@ -135,10 +174,33 @@ def build(case, data, start, end, out):
                  "Min Up Time Hr", "Ramp Rate MW/Min", "Start Heat Cold MBTU", "Non Fuel Start Cost $", "FOR",
                  "MTTR Hr", "Fuel Price $/MMBTU", "HR_avg_0", "VOM",
                  *("Output_pct_%d" % k for k in range(5)), *("HR_incr_%d" % k for k in range(1, 5)))
+    storage = CsvTable(os.path.join(src, "storage.csv"))
+    storage.require("GEN UID", "Max Volume GWh", "Initial Volume GWh", "Inflow Limit GWh", "Rating MVA", "position")
+    heads = {}
+    for row in storage.rows:
+        if storage.text(row, "position") == "head":
+            heads[storage.text(row, "GEN UID")] = row
     fuel_prices = {}
     series_cache = {}
     key = 0
     shape_id = 0
+    curve_id = 0
+    plant_id = 0
+    offers = []  # thermal units: (key, category, ramp MW/min, room above the minimum MW)
+
+    def series(relative, uid, line):
+        path = os.path.join(series_dir, relative)
+        if path not in series_cache:
+            series_cache[path] = read_hourly_series(path, YEAR)
+        if uid not in series_cache[path]:
+            raise InputError(path, 1, uid, "no hourly series for unit %s (gen.csv line %d)" % (uid, line))
+        return series_cache[path][uid]
+
+    def storage_row(uid, line):
+        if uid not in heads:
+            raise InputError(storage.path, None, "GEN UID", "no head storage for unit %s (gen.csv line %d)" % (uid, line))
+        return heads[uid]
+
     for row in gens.rows:
         uid = gens.text(row, "GEN UID")
         unit_type = gens.text(row, "Unit Type")
@@ -178,19 +240,55 @@ def build(case, data, start, end, out):
                 startup_cost=gens.number(row, "Non Fuel Start Cost $"),
                 startup_heat=gens.number(row, "Start Heat Cold MBTU"), generator_id=gens.text(row, "Gen ID"),
                 initial_dispatch=gens.number(row, "PMin MW"), fuel_price=price, fuel_type=fuel)
-        elif unit_type in RESOURCE_SERIES:
-            path = os.path.join(series_dir, RESOURCE_SERIES[unit_type])
-            if path not in series_cache:
-                series_cache[path] = read_hourly_series(path, YEAR)
-            if uid not in series_cache[path]:
-                raise InputError(path, 1, uid, "no hourly series for unit %s (gen.csv line %d)" % (uid, row[0]))
+            offers.append((key, gens.text(row, "Category"), gens.number(row, "Ramp Rate MW/Min"), pmax - caps[0]))
+        elif unit_type in RESOURCE_SERIES or (plain and unit_type in PLAIN_RESOURCE_SERIES):
             if pmax <= 0:
                 raise InputError(gens.path, row[0], "PMax MW", "an hourly resource needs a capacity above 0")
-            shape = [min(max(v / pmax, 0.0), 1.0) for v in series_cache[path][uid]]
+            relative = RESOURCE_SERIES.get(unit_type) or PLAIN_RESOURCE_SERIES[unit_type]
+            shape = [min(max(v / pmax, 0.0), 1.0) for v in series(relative, uid, row[0])]
             key += 1
             shape_id += 1
             case.hourly_resource(key, uid, bus, area, YEAR, shape_id, "Shape_" + uid, pmax, shape,
                                  fuel_type=gens.text(row, "Fuel"))
+        elif unit_type in ("HYDRO", "ROR"):
+            if pmax <= 0:
+                raise InputError(gens.path, row[0], "PMax MW", "a hydro unit needs a capacity above 0")
+            hourly = [min(max(v, 0.0), pmax) for v in series(HYDRO_SERIES, uid, row[0])]
+            key += 1
+            curve = None
+            if unit_type == "ROR":
+                curve_id += 1
+                curve = (curve_id, "Hydro_" + uid, hourly)
+            case.hydro(key, uid, bus, area, YEAR, pmax, monthly_energy(hourly, YEAR), curve=curve,
+                       generator_id=gens.text(row, "Gen ID"))
+            if curve is None:
+                case.monthly_values(key, 10, YEAR, 0.5)  # the price re-dispatch's P value
+        elif unit_type == "CSP":
+            head = storage_row(uid, row[0])
+            inflow = [max(v, 0.0) for v in series(CSP_INFLOW, uid, row[0])]
+            key += 1
+            shape_id += 1
+            rating = storage.number(head, "Rating MVA")
+            case.energy_storage(key, uid, bus, area, YEAR, shape_id, "Inflow_" + uid, inflow,
+                                storage_max=storage.number(head, "Max Volume GWh") * 1000.0, gen_max=pmax,
+                                gen_min=gens.number(row, "PMin MW"),
+                                max_to_storage=storage.number(head, "Inflow Limit GWh") * 1000.0,
+                                max_from_storage=rating,
+                                initial_storage=storage.number(head, "Initial Volume GWh") * 1000.0,
+                                fuel_type=gens.text(row, "Fuel"), generator_id=gens.text(row, "Gen ID"))
+        elif unit_type == "STORAGE" and not plain:
+            head = storage_row(uid, row[0])
+            key += 1
+            plant_id += 1
+            efficiency = gens.number(row, "Storage Roundtrip Efficiency", default=100.0) / 100.0
+            case.pumped_storage(key, uid, bus, area, YEAR, plant_id, pump_mw=gens.number(row, "Pump Load MW",
+                                                                                        default=pmax),
+                                gen_mw=pmax, storage_mwh=storage.number(head, "Max Volume GWh") * 1000.0,
+                                start_mwh=storage.number(head, "Initial Volume GWh") * 1000.0,
+                                cycle_efficiency=efficiency, generator_id=gens.text(row, "Gen ID"),
+                                # One full cycle of the store a day.
+                                capacity_factor=min(1.0, storage.number(head, "Max Volume GWh") * 1000.0 /
+                                                    (pmax * 24.0)))
         else:
             left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser",
                                                 "STORAGE": "battery"}.get(unit_type, unit_type)))
@@ -198,12 +296,16 @@ def build(case, data, start, end, out):
     for fuel, price in sorted(fuel_prices.items(), key=lambda item: FUEL_IDS[item[0]]):
         case.fuel(FUEL_IDS[fuel], fuel, YEAR, price)
 
+    if services:
+        return add_services(case, src, areas, offers, left_out, notes)
+
     # ---- Regional spinning reserves ----
     reserves = CsvTable(os.path.join(src, "reserves.csv"))
     reserves.require("Reserve Product", "Requirement (MW)", "Eligible Regions")
     for row in reserves.rows:
         product = reserves.text(row, "Reserve Product")
         if not product.startswith("Spin_Up_R"):
+            # Regulation and flexible reserve: with --ancillary-services only.
             left_out.append("reserve %s" % product)
             continue
         region = reserves.integer(row, "Eligible Regions")
@@ -211,7 +313,58 @@ def build(case, data, start, end, out):
             raise InputError(reserves.path, row[0], "Eligible Regions", "region %d has no buses" % region)
         case.db.execute("UPDATE Region SET MWReserve = ?, SpinPortion = 1, EnforceReserve = -1 WHERE RegionID = ?",
                         (reserves.number(row, "Requirement (MW)"), region))
-    return left_out
+    notes.append("regulation and flexible reserve (up and down) are left out: the spinning reserve of each region "
+                 "is the engine's commitment reserve, which every thermal unit may carry (--ancillary-services "
+                 "models every product as the engine's ancillary services)")
+    notes.append("PV, wind and CSP units are eligible for reserves in RTS-GMLC but carry none here")
+    return left_out, notes
+
+
+def add_services(case, src, areas, offers, left_out, notes):
+    """The reserve products as ancillary-service requirements: spinning
+    reserve per region, regulation and flexible reserve over the system (a
+    combined area/region of every region), offered by the eligible thermal
+    units up to their ramp in the product's time frame."""
+    case.set_parameter(801, SERVICE_BITS)
+    reserves = CsvTable(os.path.join(src, "reserves.csv"))
+    reserves.require("Reserve Product", "Requirement (MW)", "Eligible Regions", "Eligible Device SubCategories")
+    case.insert("CombinedAreaRegion", {"CombinedAreaRegionID": SYSTEM_ZONE, "Name": "System"})
+    for region in sorted(areas):
+        case.insert("CombinedAreaRegionDefinition", {"CombinedAreaRegionID": SYSTEM_ZONE, "Type": 2,
+                                                     "AreaOrRegionID": region})
+    eligible_by_type = {}
+    for row in reserves.rows:
+        product = reserves.text(row, "Reserve Product")
+        kind = product[:-3] if product.startswith("Spin_Up_R") else product
+        if kind not in SERVICE_TYPES:
+            left_out.append("reserve %s" % product)
+            notes.append("reserve %s has no counterpart among the engine's services" % product)
+            continue
+        as_type = SERVICE_TYPES[kind][0]
+        regions = [r.strip() for r in reserves.text(row, "Eligible Regions").strip("()").split(",")]
+        if len(regions) == 1:
+            region = reserves.integer(row, "Eligible Regions")
+            if region not in areas:
+                raise InputError(reserves.path, row[0], "Eligible Regions", "region %d has no buses" % region)
+            zone_type, zone = 2, region
+        elif sorted(int(r) for r in regions) == sorted(areas):
+            zone_type, zone = 3, SYSTEM_ZONE
+        else:
+            raise InputError(reserves.path, row[0], "Eligible Regions", "a product over some regions only")
+        case.insert("AreaRegionAS", {"ID": zone, "Type": zone_type, "ASType": as_type, "EnforceReserve": -1,
+                                     "MWReserve": reserves.number(row, "Requirement (MW)")})
+        categories = reserves.text(row, "Eligible Device SubCategories").strip("()").split(",")
+        eligible_by_type.setdefault(as_type, set()).update(c.strip() for c in categories)
+    minutes_of = {t: m for t, m in SERVICE_TYPES.values()}
+    for key, category, ramp, room in offers:
+        for as_type in sorted(eligible_by_type):
+            if category in eligible_by_type[as_type]:
+                case.insert("ASBidInfo", {"GeneratorKey": key, "ASType": as_type, "Available": -1,
+                                          "BidAmount": max(0.0, min(ramp * minutes_of[as_type], room)),
+                                          "BidPrice($/MWh)": 0.0})
+    notes.append("PV, wind and CSP units are eligible for reserves in RTS-GMLC but offer none here: the engine's "
+                 "hourly resources and energy-storage units carry no ancillary services")
+    return left_out, notes
 
 
 def main(argv):
@@ -221,17 +374,27 @@ def main(argv):
     parser.add_argument("--start", default="1/1/%d" % YEAR, help="study start date, M/D/YYYY")
     parser.add_argument("--end", default="12/31/%d" % YEAR, help="study end date, M/D/YYYY")
     parser.add_argument("--tqschema", default=None, help="the tqschema program of a build")
+    parser.add_argument("--ancillary-services", action="store_true",
+                        help="every reserve product (regulation and flexible reserve too) as the engine's ancillary "
+                             "services (days and weeks run; a whole year does not yet)")
+    parser.add_argument("--plain", action="store_true",
+                        help="the case without storage and hydro models: hydro, run-of-river and CSP units as "
+                             "hourly resources, the battery left out, no hydro-thermal coordination")
     args = parser.parse_args(argv)
 
     if not os.path.isdir(os.path.join(args.data, "SourceData")):
         sys.stderr.write("error: no RTS-GMLC data: expected the folder %s with SourceData/ and "
                          "timeseries_data_files/\n" % os.path.abspath(args.data))
         return 1
-    code, left_out = write_case(args.folder, args.tqschema, REPO, "RTS-GMLC",
-                                lambda case: build(case, args.data, args.start, args.end, sys.stdout))
+    code, built = write_case(args.folder, args.tqschema, REPO, "RTS-GMLC",
+                             lambda case: build(case, args.data, args.start, args.end, sys.stdout, args.plain,
+                                               args.ancillary_services))
     if code != 0:
         return code
+    left_out, notes = built
     print("Left out (%d): %s" % (len(left_out), ", ".join(left_out) if left_out else "nothing"))
+    for note in notes:
+        print("Note: " + note)
     return 0
 
 

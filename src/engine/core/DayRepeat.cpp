@@ -153,7 +153,11 @@ int TQData::StoreDayEndState() {
     SizeLoopState(*this);
     if (m_psOption != 4 || m_finalPass) {
         CarryBankedHydro(*this, true);
-        CarryStorage(*this);
+        // A day that hydro-thermal coordination repeats runs every pass from
+        // the same stored energy; its final pass carries the store on
+        // (FinishDayRepeat). Carried after an earlier pass, the energy the
+        // unit stored that day would be stored a second time.
+        if (!TQControl.m_hydroThermalCoordination || m_finalPass) CarryStorage(*this);
         for (CAESUnit& unit : CAESV) unit.m_storageLevelDayStart = unit.m_storageLevel;
     }
     if (TQControl.m_hydroThermalCoordination) CarryBankedHydro(*this, false);

@@ -139,7 +139,7 @@ int SetColumnBounds(TQData& data) {
     for (int i = 0; i < data.m_energyStorageCount; ++i) {
         const UnitColumns& u = dr.m_energyStorage[std::size_t(i)];
         MarkColumn(data, u.m_output);
-        const double minimum = data.EnergyStorageV[std::size_t(i)].Gen_Min / base;
+        const double minimum = EnergyStorageLowerBound(data, i);
         if (u.m_scheduledOutput > minimum) {
             AddColumnItem(data, "MAX", u.m_output, u.m_scheduledOutput);
             AddColumnItem(data, "MIN", u.m_output, minimum);

@@ -218,8 +218,17 @@ int SolveDispatch(TQData& data) {
         }
         short modelStatus = 0, solutionStatus = 0;
         const short call = XASOLV(lp, &modelStatus, &solutionStatus);
-        const XASolveVerdict verdict =
-            XACheckSolveStatus(data.m_instanceName, call, modelStatus, solutionStatus, c.m_monteCarlo);
+        // An hour without a solution says when, in which pass, and what conflicts.
+        std::string where;
+        std::vector<std::string> conflicts;
+        if (modelStatus == kXAModelInfeasible || modelStatus == kXAModelUnbounded) {
+            where = std::to_string(data.m_month) + "/" + std::to_string(data.m_day) + "/" + std::to_string(data.m_year) +
+                    " hour " + std::to_string(data.m_hour) + ", " +
+                    (data.m_dispatchMode ? "dispatch pass" : "commitment pass");
+            conflicts = XAConflictNames(lp);
+        }
+        const XASolveVerdict verdict = XACheckSolveStatus(data.m_instanceName, call, modelStatus, solutionStatus,
+                                                          c.m_monteCarlo, where, conflicts);
         if (!verdict.iterationLimit) return verdict.result;
         if (++resumes > kMaxIterationLimitResumes) {
             LogError("Dispatch LP still at the iteration limit after " + std::to_string(kMaxIterationLimitResumes) +

@@ -175,6 +175,10 @@ struct ZoneDispatch {
 struct IslandBalance {
     bool m_hasBalanceRow = false;
     float m_dumpEnergy = 0.0f;
+    // Output the balance's columns must give at least (energy-storage units
+    // held at their minimum, per unit): the dump may take it beyond the
+    // surplus of the right-hand side.
+    double m_dumpRoom = 0.0;
 };
 
 // Solved flow control of a DC line or phase shifter.

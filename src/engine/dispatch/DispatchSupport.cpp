@@ -44,3 +44,9 @@ bool PumpedStorageAdjusted(const TQData& data, int unit) {
     return plant >= 0 && data.PSPlantV[std::size_t(plant)].ScheduleMode >= 4;
 }
 
+double EnergyStorageLowerBound(const TQData& data, int unit) {
+    const double minimum = data.EnergyStorageV[std::size_t(unit)].Gen_Min / BaseMVA(data);
+    const double scheduled = data.m_dispatchRecords.m_energyStorage[std::size_t(unit)].m_scheduledOutput;
+    return scheduled > minimum ? minimum : scheduled;
+}
+

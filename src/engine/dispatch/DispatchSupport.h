@@ -30,6 +30,11 @@ std::string Num(double value);
 // (option 4 in the repeat pass of a day, plant schedule mode 4 or more).
 bool PumpedStorageAdjusted(const TQData& data, int unit);
 
+// The lower bound (per unit) of an energy-storage unit's output column: its
+// minimum output when the hour's schedule lies above it, else the schedule
+// itself (the column is fixed there).
+double EnergyStorageLowerBound(const TQData& data, int unit);
+
 // The thermal unit's emission cost adder ($/MWh) under the emission option:
 // 1 the cost adders of its emission curves, 2 the group cost adder of the
 // emission iteration, 3 the credit costs in force times its emission rates

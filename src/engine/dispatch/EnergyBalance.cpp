@@ -17,6 +17,7 @@ struct BalanceSums {
     double busLoad = 0, areaLoad = 0, capThMin = 0, capHydro = 0, capPS = 0, capHourly = 0, capStorage = 0,
            capPHEV = 0, capCAES = 0, upperBound = 0;
     double fixedSpill = 0;  // spillage on: output of the non-spillable hydro and hourly units
+    double forcedOutput = 0;  // output the columns must give: energy-storage lower bounds
     int items = 0;          // thermal, bus-load, load-area and DC items
     int storageUnits = 0;   // hydro, pumped-storage, hourly, storage and CAES units in the row
 };
@@ -143,6 +144,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
         AddColumnItem(data, row, dr.m_energyStorage[std::size_t(i)].m_output, f);
+        s.forcedOutput += std::max(0.0, f * EnergyStorageLowerBound(data, i));
         s.capStorage += f * dr.m_energyStorage[std::size_t(i)].m_scheduledOutput;
         s.upperBound += f * dr.m_energyStorage[std::size_t(i)].m_scheduledOutput;
     }
@@ -259,11 +261,15 @@ double RightHandSide(const TQData& data, const BalanceSums& s, double netExport,
     return r;
 }
 
-void AddDump(TQData& data, const std::string& row, const std::string& dump, double r) {
+// The dump takes the surplus of the right-hand side and, beyond it, the
+// output the row's columns cannot go below (an energy-storage unit held at
+// its minimum output in an hour of surplus): without that room the hour
+// would have no solution.
+void AddDump(TQData& data, const std::string& row, const std::string& dump, double r, double room) {
     AddXAItem(data, row, "FIX", r);
     AddXAItem(data, row, dump, -1.0);
     AddXAItem(data, "OBJ", dump, data.TQControl.m_penalty32);
-    AddXAItem(data, "MAX", dump, std::fabs(r));
+    AddXAItem(data, "MAX", dump, std::fabs(r) + room);
 }
 
 double EstimatedLoss(const TQData& data, int island) {
@@ -299,7 +305,8 @@ int AddSystemEnergyBalance(TQData& data) {
         LogDispatchDebug(data, line + t.str());
     }
     dr.m_islands[0].m_dumpEnergy = 0.0f;
-    AddDump(data, "EBA", "DUMP", r);
+    dr.m_islands[0].m_dumpRoom = s.forcedOutput;
+    AddDump(data, "EBA", "DUMP", r, s.forcedOutput);
     return 0;
 }
 
@@ -310,6 +317,7 @@ int AddIslandEnergyBalances(TQData& data) {
     for (std::size_t k = 0; k < islands.size() && k < dr.m_islands.size(); ++k) {
         IslandBalance& ib = dr.m_islands[k];
         ib.m_dumpEnergy = 0.0f;
+        ib.m_dumpRoom = 0.0;
         ib.m_hasBalanceRow = false;
         const auto& island = islands[k];
         bool externalOnly = !island.m_buses.empty();
@@ -331,7 +339,8 @@ int AddIslandEnergyBalances(TQData& data) {
         }
         const double loss = EstimatedLoss(data, int(k));
         const double r = RightHandSide(data, s, island.m_netExport, loss);
-        AddDump(data, row, "DUMP" + std::to_string(k), r);
+        ib.m_dumpRoom = s.forcedOutput;
+        AddDump(data, row, "DUMP" + std::to_string(k), r, s.forcedOutput);
         if (data.TQControl.m_xaDebugLevel > 0) {
             const auto busId = [&](int b) {
                 return (b >= 0 && std::size_t(b) < data.BusV.size()) ? data.BusV[std::size_t(b)].BusID : -1;

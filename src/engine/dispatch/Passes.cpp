@@ -105,7 +105,7 @@ int BuildPass(TQData& data, DispatchHooks& hooks, bool commitmentPass) {
 // Moves a balance row's right-hand side by half the change of its loss
 // estimate (and its dump bound with it).
 void CorrectBalanceRow(TQData& data, const std::string& row, const std::string& dump, double est, double prev,
-                       const char* tag) {
+                       const char* tag, double dumpRoom = 0.0) {
     double v = 0.0;
     if (XAACTC(*data.xalp, row, &v) != 0) {
         data.xalp->ReportError(tag);
@@ -113,7 +113,7 @@ void CorrectBalanceRow(TQData& data, const std::string& row, const std::string& 
     }
     const double r = v - (est - prev) * 0.5;
     AddXAItem(data, row, "FIX", r);
-    if (!dump.empty()) AddXAItem(data, "MAX", dump, std::fabs(r));
+    if (!dump.empty()) AddXAItem(data, "MAX", dump, std::fabs(r) + dumpRoom);
 }
 
 int Above0(int r) { return r > 0 ? 1 : 0; }
@@ -364,13 +364,14 @@ int RunEconomicDispatch(TQData& data, DispatchHooks& hooks) {
                                   "GetDispResults()-4");
             }
         } else if (islands <= 1) {
-            CorrectBalanceRow(data, "EBA", "DUMP", dr.m_estimatedLoss[0], dr.m_prevEstimatedLoss[0], "GetDispResults()-2");
+            CorrectBalanceRow(data, "EBA", "DUMP", dr.m_estimatedLoss[0], dr.m_prevEstimatedLoss[0], "GetDispResults()-2",
+                              dr.m_islands[0].m_dumpRoom);
         } else {
             for (int i = 0; i < islands; ++i) {
                 if (!dr.m_islands[std::size_t(i)].m_hasBalanceRow) continue;
                 CorrectBalanceRow(data, "EBI" + std::to_string(i), "DUMP" + std::to_string(i),
                                   dr.m_estimatedLoss[std::size_t(i)], dr.m_prevEstimatedLoss[std::size_t(i)],
-                                  "GetDispResults()-4");
+                                  "GetDispResults()-4", dr.m_islands[std::size_t(i)].m_dumpRoom);
             }
         }
         if (Finalize(data) != 0 || SolveDispatch(data) != 0) return 1;

@@ -70,8 +70,13 @@ float SimulateHour(const EnergyStorageUnit& u, const StorageLoopState& s, int h,
             x = P - u.TankLoss - u.PumpLoss + I;
         }
     }
-    // Flow limits into and out of the store.
-    if (I - x > u.MaxToStorage) x = I - u.MaxToStorage;
+    // Flow limits into and out of the store. Input beyond what the store
+    // takes in an hour is given out, up to the unit's maximum; the rest is
+    // spilled (never a schedule above Gen_Max).
+    if (I - x > u.MaxToStorage) {
+        x = std::min(I - u.MaxToStorage, std::max(x, u.Gen_Max));
+        I = std::min(I, x + u.MaxToStorage);
+    }
     if (x - I > u.MaxFromStorage && I > kEps) x = I + u.MaxFromStorage;
     if (!first && x > I + L - u.StorageMin) x = I + L;
     if (std::fabs(I - x) > kEps) {

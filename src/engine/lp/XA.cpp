@@ -159,6 +159,11 @@ short XAMSG(XALP& lp) {
   return 0;
 }
 
+std::vector<std::string> XAConflictNames(const XALP& lp) {
+  if (!lp.Solver()) return {};
+  return lp.Solver()->ConflictNames();
+}
+
 XAModelSize XAGetModelSize(const XALP& lp) {
   if (!lp.Solver()) return {};
   return lp.Solver()->ModelSize();

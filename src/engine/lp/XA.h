@@ -34,6 +34,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/lp/XALP.h"
 
@@ -174,6 +175,9 @@ short XAMSG(XALP& lp);
 
 // The text XAMSG logs (tests, error reports).
 std::string XALastMessage(const XALP& lp);
+// After an XASOLV whose model has no solution (infeasible or unbounded): the
+// names of the rows and columns behind it, at most ten; empty otherwise.
+std::vector<std::string> XAConflictNames(const XALP& lp);
 
 // Counts of the open model (0 when none): rows, columns, non-zeros held.
 struct XAModelSize {

@@ -25,7 +25,16 @@ const char* ModelStatusText(short modelStatus) {
 } // namespace
 
 XASolveVerdict XACheckSolveStatus(std::string_view instanceName, short callResult, short modelStatus,
-                                  short solutionStatus, bool monteCarlo) {
+                                  short solutionStatus, bool monteCarlo, std::string_view where,
+                                  const std::vector<std::string>& conflictNames) {
+  // What an infeasible or unbounded hour adds to its line.
+  const auto explained = [&](std::string text) {
+    if (!where.empty()) text += " on " + std::string(where);
+    for (std::size_t k = 0; k < conflictNames.size(); ++k) {
+      text += (k == 0 ? "; conflicting rows and columns: " : ", ") + conflictNames[k];
+    }
+    return text;
+  };
   XASolveVerdict v;
   if (callResult > 0) {
     LogError("XASOLV error!");
@@ -43,7 +52,9 @@ XASolveVerdict XACheckSolveStatus(std::string_view instanceName, short callResul
     if (!monteCarlo) v.result = 1;
   }
   if (modelStatus == 4) {
-    LogError(std::string(instanceName) + " modsts == 4: Infeasible solution");
+    LogError(explained(std::string(instanceName) + " modsts == 4: Infeasible solution"));
+  } else if (modelStatus == 3) {
+    LogError(explained(ModelStatusText(modelStatus)));
   } else if (const char* text = ModelStatusText(modelStatus)) {
     LogError(text);
   }

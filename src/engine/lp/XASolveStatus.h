@@ -2,7 +2,9 @@
 // the solver's call result and statuses become log lines and a decision.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct XASolveVerdict {
   int result = 0;              // 0: the hour may go on; 1: it must stop
@@ -16,6 +18,9 @@ struct XASolveVerdict {
 // the text of the model status (3 to 99; status 4 as "<name> modsts == 4:
 // Infeasible solution"). The result is 1 for a failed call, an abnormal
 // solution status or a model status above 2, except in a Monte Carlo run,
-// where it is always 0.
+// where it is always 0. An infeasible or unbounded model's line goes on with
+// " on <where>" when `where` (date, hour and pass) is given and with
+// "; conflicting rows and columns: <names>" when the solver named some.
 XASolveVerdict XACheckSolveStatus(std::string_view instanceName, short callResult, short modelStatus,
-                                  short solutionStatus, bool monteCarlo);
+                                  short solutionStatus, bool monteCarlo, std::string_view where = {},
+                                  const std::vector<std::string>& conflictNames = {});

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <tuple>
 
 #include <ClpSimplex.hpp>
 #include <CoinError.hpp>
 #include <CoinFinite.hpp>
 #include <CoinMessageHandler.hpp>
+#include <CoinPackedMatrix.hpp>
 
 #include "common/Log.h"
 
@@ -918,6 +920,7 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
   if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
   ++m_solveNumber;
   m_solvedRows = m_solvedCols = 0;
+  m_conflictNames.clear();
   try {
     if (m_kind >= 0) {
       SyncPass();
@@ -968,10 +971,39 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
       clp.setNumberIterations(0);
       clp.dual(0, 1);
     }
+    bool retried = false;
+    if (!cold && (clp.status() == 1 || clp.status() == 2)) {
+      retried = true;
+      // No solution from the kept basis and set-up: a verdict that ends the
+      // run is only given after the same LP, solved afresh in a model of its
+      // own, agrees. When that model finds the optimum, its basis (only
+      // basic and bound statuses) is taken over and the kept model solves
+      // from it.
+      CoinMessageHandler quiet;  // outlives the fresh model, which uses it to the end
+      quiet.setLogLevel(0);
+      ClpSimplex fresh;
+      fresh.passInMessageHandler(&quiet);
+      fresh.loadProblem(*clp.matrix(), clp.columnLower(), clp.columnUpper(), clp.objective(), clp.rowLower(),
+                        clp.rowUpper());
+      fresh.setOptimizationDirection(clp.optimizationDirection());
+      fresh.setPrimalTolerance(clp.primalTolerance());
+      fresh.setDualTolerance(clp.dualTolerance());
+      fresh.scaling(clp.scalingFlag());
+      fresh.dual();
+      if (fresh.status() == 0) {
+        clp.copyinStatus(fresh.statusArray());
+        std::copy(fresh.primalColumnSolution(), fresh.primalColumnSolution() + fresh.numberColumns(),
+                  clp.primalColumnSolution());
+        clp.setWhatsChanged(0);
+        clp.setNumberIterations(0);
+        clp.dual(0, 1);
+      }
+    }
     RecordXASolveTime(cold, std::chrono::duration<double>(std::chrono::steady_clock::now() - solveStarted).count());
     m_lastIterations = clp.numberIterations();
     m_hasBasis = true;
-    m_keepFactorization = true;
+    // After a second try the next solve factorizes its basis afresh.
+    m_keepFactorization = !retried;
     switch (clp.status()) {
     case 0:
       *modelStatus = kXAModelOptimal;
@@ -997,6 +1029,7 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
     }
     m_solvedRows = int(m_cur.rowKeys.size());
     m_solvedCols = int(m_cur.colKeys.size());
+    if (clp.status() == 1 || clp.status() == 2) m_conflictNames = FindConflictNames(clp.status() == 2);
     if (listingLog) {
       WriteSolutionListing(listingLog, m_solveNumber, *modelStatus, *solutionStatus);
       clp.messageHandler()->setFilePointer(stdout);
@@ -1013,6 +1046,163 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
     return Fail(lp, kXASolverFailed, "Solver ran out of memory");
   }
   return Ok(lp);
+}
+
+// The rows and columns behind a solve without a solution, most telling
+// first. Infeasible: a column or row whose lower bound lies above its upper
+// bound; else a row that its columns' bounds cannot bring within its own
+// bounds, with the columns whose bounds decide that; else the rows whose
+// duals weigh the least violation of the rows (largest weight first) with
+// the columns whose bounds close the weighted row. Unbounded: the columns of the
+// solver's ray. Only after a failed solve: never on the way of a good one.
+std::vector<std::string> XASolverContext::FindConflictNames(bool unbounded) const {
+  constexpr std::size_t kLimit = 10;
+  constexpr double kTolerance = 1e-7;
+  const ClpSimplex& clp = *m_clp;
+  const int rows = clp.numberRows(), columns = clp.numberColumns();
+  const auto& rowKeys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->RowKeys() : m_cur.rowKeys;
+  const auto& colKeys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->ColumnKeys() : m_cur.colKeys;
+  const auto rowName = [&](int i) { return std::size_t(i) < rowKeys.size() ? rowKeys[std::size_t(i)].Text() : "R" + std::to_string(i); };
+  const auto colName = [&](int j) { return std::size_t(j) < colKeys.size() ? colKeys[std::size_t(j)].Text() : "C" + std::to_string(j); };
+  // Bounds with the solver's "infinite" values as true infinities.
+  const auto finiteOrInfinite = [](const double* v, int n) {
+    std::vector<double> out(v, v + n);
+    for (double& x : out) {
+      if (x >= 1e30) x = HUGE_VAL;
+      if (x <= -1e30) x = -HUGE_VAL;
+    }
+    return out;
+  };
+  const std::vector<double> colLower = finiteOrInfinite(clp.columnLower(), columns);
+  const std::vector<double> colUpper = finiteOrInfinite(clp.columnUpper(), columns);
+  const std::vector<double> rowLower = finiteOrInfinite(clp.rowLower(), rows);
+  const std::vector<double> rowUpper = finiteOrInfinite(clp.rowUpper(), rows);
+  const CoinPackedMatrix* matrix = clp.matrix();
+  std::vector<std::string> names;
+  // Weighted names, the largest weight first (ties in index order).
+  const auto take = [&](std::vector<std::pair<double, int>> weighted, const auto& nameOf, std::size_t room) {
+    std::stable_sort(weighted.begin(), weighted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t k = 0; k < weighted.size() && k < room && names.size() < kLimit; ++k) {
+      names.push_back(nameOf(weighted[k].second));
+    }
+  };
+
+  if (unbounded) {
+    std::unique_ptr<double[]> ray(clp.unboundedRay());
+    if (!ray) return names;
+    std::vector<std::pair<double, int>> weighted;
+    for (int j = 0; j < columns; ++j) {
+      if (std::fabs(ray[j]) > kTolerance) weighted.emplace_back(std::fabs(ray[j]), j);
+    }
+    take(std::move(weighted), colName, kLimit);
+    return names;
+  }
+
+  for (int j = 0; j < columns && names.size() < kLimit; ++j) {
+    if (colLower[std::size_t(j)] > colUpper[std::size_t(j)] + kTolerance) names.push_back(colName(j));
+  }
+  for (int i = 0; i < rows && names.size() < kLimit; ++i) {
+    if (rowLower[std::size_t(i)] > rowUpper[std::size_t(i)] + kTolerance) names.push_back(rowName(i));
+  }
+  if (!names.empty() || !matrix) return names;
+
+  // A combination y of the rows: the columns' bounds give y A x at least
+  // `low` and at most `high`; the rows' bounds let it lie between `rowLow`
+  // and `rowHigh`. When the two ranges miss each other, the columns that
+  // hold y A x at the near end are named with their share of it.
+  const CoinBigIndex* starts = matrix->getVectorStarts();
+  const int* lengths = matrix->getVectorLengths();
+  const int* indices = matrix->getIndices();
+  const double* elements = matrix->getElements();
+  const auto conflict = [&](const std::vector<double>& y, std::vector<std::pair<double, int>>& cols) {
+    double low = 0, high = 0, rowLow = 0, rowHigh = 0;
+    std::vector<std::pair<int, double>> a;
+    for (int j = 0; j < columns; ++j) {
+      double sum = 0;
+      for (CoinBigIndex k = starts[j]; k < starts[j] + lengths[j]; ++k) sum += y[std::size_t(indices[k])] * elements[k];
+      if (std::fabs(sum) <= kTolerance) continue;
+      a.emplace_back(j, sum);
+      low += sum > 0 ? sum * colLower[std::size_t(j)] : sum * colUpper[std::size_t(j)];
+      high += sum > 0 ? sum * colUpper[std::size_t(j)] : sum * colLower[std::size_t(j)];
+    }
+    for (int i = 0; i < rows; ++i) {
+      const double w = y[std::size_t(i)];
+      if (w == 0) continue;
+      rowLow += w > 0 ? w * rowLower[std::size_t(i)] : w * rowUpper[std::size_t(i)];
+      rowHigh += w > 0 ? w * rowUpper[std::size_t(i)] : w * rowLower[std::size_t(i)];
+    }
+    const bool tooHigh = std::isfinite(low) && std::isfinite(rowHigh) &&
+                         low > rowHigh + 1e-6 * (1.0 + std::fabs(rowHigh));
+    const bool tooLow = std::isfinite(high) && std::isfinite(rowLow) && high < rowLow - 1e-6 * (1.0 + std::fabs(rowLow));
+    if (!tooHigh && !tooLow) return false;
+    for (const auto& [j, sum] : a) {
+      const double bound = (sum > 0) == tooHigh ? colLower[std::size_t(j)] : colUpper[std::size_t(j)];
+      if (std::isfinite(bound) && std::fabs(sum * bound) > kTolerance) cols.emplace_back(std::fabs(sum * bound), j);
+    }
+    return true;
+  };
+
+  // One row alone out of reach of its columns' bounds: every row's range of
+  // activity in one walk over the matrix, then the first such row.
+  std::vector<double> activityLow(std::size_t(rows), 0.0), activityHigh(std::size_t(rows), 0.0);
+  for (int j = 0; j < columns; ++j) {
+    for (CoinBigIndex k = starts[j]; k < starts[j] + lengths[j]; ++k) {
+      const double e = elements[k];
+      const std::size_t i = std::size_t(indices[k]);
+      if (e == 0) continue;
+      activityLow[i] += e > 0 ? e * colLower[std::size_t(j)] : e * colUpper[std::size_t(j)];
+      activityHigh[i] += e > 0 ? e * colUpper[std::size_t(j)] : e * colLower[std::size_t(j)];
+    }
+  }
+  std::vector<double> y(std::size_t(rows), 0.0);
+  for (int i = 0; i < rows; ++i) {
+    const std::size_t r = std::size_t(i);
+    const double scale = 1.0 + std::fabs(rowLower[r] == -HUGE_VAL ? rowUpper[r] : rowLower[r]);
+    if (!(activityLow[r] > rowUpper[r] + 1e-6 * scale) && !(activityHigh[r] < rowLower[r] - 1e-6 * scale)) continue;
+    y[r] = 1.0;
+    std::vector<std::pair<double, int>> cols;
+    conflict(y, cols);
+    names.push_back(rowName(i));
+    take(std::move(cols), colName, kLimit);
+    return names;
+  }
+
+  // Several rows together: the duals of the least violation of the rows (a
+  // copy of the model that may break each row at a cost of 1 per unit, the
+  // columns' own costs left out) weigh the rows into one that the columns'
+  // bounds cannot satisfy.
+  CoinMessageHandler quiet;  // outlives the copy, which uses it to the end
+  quiet.setLogLevel(0);
+  ClpSimplex elastic;  // a fresh model: the solved one's state stays with it
+  elastic.passInMessageHandler(&quiet);
+  const std::vector<double> noCost(std::size_t(columns), 0.0);
+  elastic.loadProblem(*matrix, clp.columnLower(), clp.columnUpper(), noCost.data(), clp.rowLower(), clp.rowUpper());
+  std::vector<CoinBigIndex> slackStarts(std::size_t(2 * rows) + 1);
+  std::vector<int> slackRows(std::size_t(2 * rows));
+  std::vector<double> slackValues(std::size_t(2 * rows)), slackLower(std::size_t(2 * rows), 0.0),
+      slackUpper(std::size_t(2 * rows), COIN_DBL_MAX), slackCost(std::size_t(2 * rows), 1.0);
+  for (int k = 0; k < 2 * rows; ++k) {
+    slackStarts[std::size_t(k)] = k;
+    slackRows[std::size_t(k)] = k / 2;
+    slackValues[std::size_t(k)] = k % 2 == 0 ? 1.0 : -1.0;
+  }
+  slackStarts[std::size_t(2 * rows)] = 2 * rows;
+  elastic.addColumns(2 * rows, slackLower.data(), slackUpper.data(), slackCost.data(), slackStarts.data(),
+                     slackRows.data(), slackValues.data());
+  elastic.dual();
+  if (elastic.status() != 0) return names;
+  const double* duals = elastic.dualRowSolution();
+  std::vector<std::pair<double, int>> weightedRows;
+  for (int i = 0; i < rows; ++i) {
+    y[std::size_t(i)] = std::fabs(duals[i]) > kTolerance ? duals[i] : 0.0;
+    if (y[std::size_t(i)] != 0.0) weightedRows.emplace_back(std::fabs(duals[i]), i);
+  }
+  std::vector<std::pair<double, int>> cols;
+  if (!conflict(y, cols)) return names;
+  const std::size_t colRoom = std::min(cols.size(), kLimit / 2);
+  take(std::move(weightedRows), rowName, kLimit - colRoom);
+  take(std::move(cols), colName, kLimit);
+  return names;
 }
 
 std::string XASolverContext::ListingPath(int number) const {

@@ -219,6 +219,10 @@ public:
   short Variable(XALP& lp, std::string_view column, XAVarResult* result);
 
   const std::string& LastMessage() const { return m_lastMessage; }
+  // After a solve that found no solution: the names of the rows and columns
+  // that conflict (infeasible) or run away (unbounded), at most ten; empty
+  // after any other solve.
+  const std::vector<std::string>& ConflictNames() const { return m_conflictNames; }
   XAModelSize ModelSize() const;
   int LastIterations() const { return m_lastIterations; }
   int Rebuilds() const { return m_rebuilds; }
@@ -248,6 +252,7 @@ private:
   void WriteListing(int number); // the model as MPS, before the solve
   std::FILE* OpenListingLog(int number) const;
   void WriteSolutionListing(std::FILE* f, int number, short modelStatus, short solutionStatus);
+  std::vector<std::string> FindConflictNames(bool unbounded) const;
   void ClearDirty();
   void MarkRowDirty(int r);
   void MarkColDirty(int c);
@@ -313,4 +318,5 @@ private:
   int m_solveNumber = 0;
   int m_lastIterations = 0;
   std::string m_lastMessage;
+  std::vector<std::string> m_conflictNames;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -42,10 +43,11 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     const std::string caseFolder = work.File("rts") + "/";
     const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData);
     ASSERT_EQ(built.exitCode, 0) << built.console;
-    EXPECT_NE(built.console.find("Left out (8): 114_SYNC_COND_1 (synchronous condenser)"), std::string::npos)
+    EXPECT_NE(built.console.find("Left out (7): 114_SYNC_COND_1 (synchronous condenser)"), std::string::npos)
         << built.console;
-    EXPECT_NE(built.console.find("313_STORAGE_1 (battery)"), std::string::npos) << built.console;
-    EXPECT_NE(built.console.find("  Generator                   154\n"), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("reserve Reg_Up"), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("Note: regulation and flexible reserve"), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("  Generator                   155\n"), std::string::npos) << built.console;
 
     TQData data;
     data.TQControl.m_databasePath = caseFolder + "TQ Case Template.mdb";
@@ -71,8 +73,21 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
         EXPECT_EQ(branch.DerateA, 1.0f);
         EXPECT_EQ(branch.DerateC, 1.0f);
     }
-    EXPECT_EQ(data.m_hourlyResourceCount, 81);
-    EXPECT_EQ(data.m_shapeCount, 81);
+    // Wind, PV and rooftop PV as hourly resources; the hydro units (one of
+    // them run of river), the CSP plant as energy storage with its inflow
+    // shape, and the battery as a pumped-storage unit with its plant.
+    EXPECT_EQ(data.m_hourlyResourceCount, 60);
+    EXPECT_EQ(data.m_shapeCount, 61);
+    EXPECT_EQ(data.m_hydroCount, 20);
+    EXPECT_EQ(data.m_energyStorageCount, 1);
+    EXPECT_EQ(data.m_psUnitCount, 1);
+    int runOfRiver = 0;
+    for (const HydroUnit& unit : data.HydroGenV) runOfRiver += unit.ScheduleMode == 1 ? 1 : 0;
+    EXPECT_EQ(runOfRiver, 1);
+    ASSERT_EQ(data.EnergyStorageV.size(), 1u);
+    EXPECT_EQ(data.EnergyStorageV[0].StorageMAX, 1200.0f);
+    EXPECT_EQ(data.EnergyStorageV[0].Gen_Min, 30.0f);
+    EXPECT_EQ(data.EnergyStorageV[0].MaxToStorage, 100.0f);
     ASSERT_GE(data.m_swingBusIndex, 0);
     EXPECT_EQ(data.BusV[data.m_swingBusIndex].BusID, 113);
     EXPECT_EQ(data.TQControl.m_startDate.GetYear(), 2020);
@@ -126,9 +141,11 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
         for (std::string line; std::getline(lines, line);) count += std::regex_search(line, pattern) ? 1 : 0;
         return count;
     };
-    EXPECT_EQ(countLines(log, std::regex("^Hour +[0-9]+ done in")), 72);
+    // Hydro-thermal coordination runs each day twice: its first pass and one
+    // repeat after the hydro re-dispatch.
+    EXPECT_EQ(countLines(log, std::regex("^Hour +[0-9]+ done in")), 144);
     const std::string commitment = ReadWholeFile(caseFolder + "UC_1-1-2020_3-1-2020.SAV");
-    EXPECT_EQ(countLines(commitment, std::regex("^[0-9]+-[0-9]+-[0-9]+-[0-9]+:")), 72);
+    EXPECT_EQ(countLines(commitment, std::regex("^[0-9]+-[0-9]+-[0-9]+-[0-9]+:")), 144);
 
     using namespace tq::results;
     // The case's own variable selection (parameter 1105 picks the recorded
@@ -157,6 +174,109 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
             ASSERT_TRUE(ReadRecord(bytes, dir, recordBytes, hour, values, error)) << error;
             for (float value : values) EXPECT_TRUE(std::isfinite(value)) << "hour " << hour + 1;
         }
+    }
+
+    // The energy of every hour balances: the units' generation with what the
+    // storage units release equals the load plus what they charge plus the
+    // dumped energy minus the shed load.
+    const auto records = [&](ResultFile file, ResultDirectory& dir) {
+        const std::string path = caseFolder + ResultFileName(file, 2020, false);
+        std::string error;
+        EXPECT_TRUE(ReadResultDirectory(path, ResultFileInfoOf(file).directory, dir, error)) << error;
+        const std::string bytes = ReadWholeFile(path);
+        const std::uint64_t recordBytes = RecordBytes(file, dir, all);
+        std::vector<std::vector<float>> out(RecordCount(dir, recordBytes));
+        for (std::uint64_t h = 0; h < out.size(); ++h) EXPECT_TRUE(ReadRecord(bytes, dir, recordBytes, h, out[h], error));
+        return out;
+    };
+    const auto offset = [](const bool* flags, int variable) {
+        int at = 0;
+        for (int k = 0; k < variable; ++k) at += flags[k] ? 1 : 0;
+        return at;
+    };
+    ResultDirectory unitDir, systemDir;
+    const auto units = records(ResultFile::HourlyGenerator, unitDir);
+    const auto system = records(ResultFile::HourlySystem, systemDir);
+    ASSERT_EQ(units.size(), 72u);
+    ASSERT_EQ(system.size(), 72u);
+    ASSERT_TRUE(all.generator[4] && all.areaRegionZone[8] && all.areaRegionZone[10] && all.areaRegionZone[20]);
+    const std::size_t perUnit = std::size_t(GeneratorValuesPerUnit(all.generator, kGeneratorFlags, 0, 0));
+    const std::size_t generationAt = std::size_t(offset(all.generator, 4));
+    double released = 0.0, charged = 0.0;
+    // The battery (150 MWh, half full at the start, 85 % round trip) keeps
+    // its store within its bounds.
+    double batteryStore = 75.0;
+    for (std::size_t h = 0; h < 72; ++h) {
+        double generation = 0.0, charging = 0.0;
+        for (std::size_t u = 0; u < unitDir.generators.size(); ++u) {
+            const double mw = units[h][kLeadingSystemPriceValues + u * perUnit + generationAt];
+            (mw >= 0 ? generation : charging) += std::fabs(mw);
+            const std::string& name = unitDir.generators[u].name;
+            if (name == "212_CSP_1" || name == "313_STORAGE_1") (mw >= 0 ? released : charged) += std::fabs(mw);
+            if (name == "313_STORAGE_1") batteryStore -= mw >= 0 ? mw : 0.85 * mw;
+        }
+        EXPECT_GE(batteryStore, -0.5) << "hour " << h + 1;
+        EXPECT_LE(batteryStore, 150.5) << "hour " << h + 1;
+        const double shed = system[h][std::size_t(offset(all.areaRegionZone, 8))];
+        const double load = system[h][std::size_t(offset(all.areaRegionZone, 10))];
+        const double dump = system[h][std::size_t(offset(all.areaRegionZone, 20))];
+        EXPECT_NEAR(generation, load + charging + dump - shed, 0.1) << "hour " << h + 1;
+    }
+    // The storage units really ran.
+    EXPECT_GT(released, 100.0);
+    EXPECT_GT(charged, 10.0);
+}
+
+// With --ancillary-services every reserve product is one of the engine's
+// services (spinning per region, regulation and flexible reserve over the
+// system, offered by the eligible thermal units); three days run through.
+TEST(RtsGmlcExample, EveryReserveProductAsAnAncillaryServiceRuns) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string caseFolder = work.File("rts") + "/";
+    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData,
+                                              {"--ancillary-services", "--start", "1/1/2020", "--end", "1/3/2020"});
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    EXPECT_NE(built.console.find("Left out (3): "), std::string::npos) << built.console;
+    EXPECT_NE(built.console.find("  AreaRegionAS                       7\n"), std::string::npos) << built.console;
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
+    const std::string log = ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+    ASSERT_EQ(run.exitCode, 0) << log;
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Ancillary service is disabled"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(caseFolder + "HourlyAncillaryService.csv"));
+}
+
+// A week of the demo gives the same result files for one pool worker and for
+// ten.
+TEST(RtsGmlcExample, AWeekGivesTheSameBytesForOneAndTenPoolWorkers) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string built = work.File("built") + "/";
+    const ProgramOutcome made = BuildRtsCase(work, built, kRtsData, {"--start", "1/1/2020", "--end", "1/7/2020"});
+    ASSERT_EQ(made.exitCode, 0) << made.console;
+    std::map<std::string, std::string> first;
+    for (const char* workers : {"1", "10"}) {
+        SCOPED_TRACE(workers);
+        const std::string caseFolder = work.File(std::string("run") + workers) + "/";
+        std::filesystem::copy(built, caseFolder, std::filesystem::copy_options::recursive);
+        ASSERT_EQ(setenv("TQ_POOL_WORKERS", workers, 1), 0);
+        const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
+        unsetenv("TQ_POOL_WORKERS");
+        ASSERT_EQ(run.exitCode, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(caseFolder)) {
+            const std::string name = entry.path().filename().string();
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".bin" || ext == ".csv" || ext == ".SAV") files[name] = ReadWholeFile(entry.path().string());
+        }
+        ASSERT_GT(files.size(), 10u);
+        if (first.empty()) {
+            first = files;
+            continue;
+        }
+        ASSERT_EQ(files.size(), first.size());
+        for (const auto& [name, bytes] : first) EXPECT_TRUE(files[name] == bytes) << name << " differs";
     }
 }
 

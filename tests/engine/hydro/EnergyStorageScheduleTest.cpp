@@ -206,9 +206,9 @@ void BuildChargeCase(TQData& d, EnergyStorageUnit u) {
 
 // A unit without generating power (Gen_Max 0) and without room to store
 // (MaxToStorage 0) gets an empty day schedule, or none at all with an unknown
-// mode. The hour-1 value is dispatched from that schedule and its input is
-// spilled; only the re-simulation of the later hours after each dispatched
-// hour passes their input through as output.
+// mode, and spills every hour's input: neither the schedule nor the
+// re-simulation of the later hours after each dispatched hour gives it out
+// above the unit's maximum.
 TEST(EnergyStorageSchedule, AUnitThatCannotStoreOrGenerateSpillsTheFirstHourInput) {
     for (int mode : {1, 3}) {
         SCOPED_TRACE(mode);
@@ -227,9 +227,8 @@ TEST(EnergyStorageSchedule, AUnitThatCannotStoreOrGenerateSpillsTheFirstHourInpu
             for (int h = 0; h < 24; ++h) {
                 const std::size_t at = static_cast<std::size_t>(day * 24 + h);
                 const bool input = h < 6 || h >= 22;
-                const float output = h == 0 || !input ? 0.0f : 20.0f;
-                EXPECT_FLOAT_EQ(t.output[at], output) << "day " << day << " hour " << h + 1;
-                EXPECT_FLOAT_EQ(t.spill[at], h == 0 ? 20.0f : 0.0f) << "day " << day << " hour " << h + 1;
+                EXPECT_FLOAT_EQ(t.output[at], 0.0f) << "day " << day << " hour " << h + 1;
+                EXPECT_FLOAT_EQ(t.spill[at], input ? 20.0f : 0.0f) << "day " << day << " hour " << h + 1;
             }
         }
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -410,3 +411,94 @@ TEST(XASolveStatusTest, InfeasibleModelEndsTheHourOutsideMonteCarlo) {
 }
 
 } // namespace
+
+namespace {
+
+// Solves `items` on a fresh context and gives the model status and the names
+// the layer gives for a failed solve.
+std::pair<short, std::vector<std::string>> SolveForConflicts(const std::vector<LpItem>& items) {
+  XALP lp;
+  StartContext(lp);
+  Open(lp);
+  EXPECT_EQ(Send(lp, items), 0) << XALastMessage(lp);
+  const SolveResult s = Solve(lp);
+  EXPECT_EQ(s.call, 0);
+  return {s.modelStatus, XAConflictNames(lp)};
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+TEST(XAConflictNamesTest, FailedSolvesNameTheRowsAndColumnsBehindThem) {
+  // A column whose lower bound lies above its upper bound.
+  {
+    std::vector<LpItem> items = TinyDispatch();
+    items.push_back({"MIN", "G2", 150});
+    items.push_back({"MAX", "G2", 120});
+    items.push_back({"MAX", "G2", 100});
+    const auto [status, names] = SolveForConflicts(items);
+    EXPECT_EQ(status, kXAModelInfeasible);
+    EXPECT_EQ(names, std::vector<std::string>{"G2"});
+  }
+  // One row out of reach of its columns' bounds: the row, then the columns
+  // whose bounds hold it short, the larger share first.
+  {
+    std::vector<LpItem> items = TinyDispatch();
+    items.push_back({"EBA", "FIX", 1000});
+    const auto [status, names] = SolveForConflicts(items);
+    EXPECT_EQ(status, kXAModelInfeasible);
+    EXPECT_EQ(names, (std::vector<std::string>{"EBA", "G2", "G1"}));
+  }
+  // Two rows each possible alone but not together (X + Y at most 10 and at
+  // least 20), beside a balance that solves: both rows are named, nothing of
+  // the balance.
+  {
+    std::vector<LpItem> items = TinyDispatch();
+    for (const char* column : {"X", "Y"}) {
+      items.push_back({"OBJ", column, 1});
+      items.push_back({"MAX", column, 50});
+      items.push_back({"LOW", column, 1});
+      items.push_back({"HIGH", column, 1});
+    }
+    items.push_back({"LOW", "MAX", 10});
+    items.push_back({"HIGH", "MIN", 20});
+    const auto [status, names] = SolveForConflicts(items);
+    EXPECT_EQ(status, kXAModelInfeasible);
+    EXPECT_TRUE(Holds(names, "LOW") && Holds(names, "HIGH")) << ::testing::PrintToString(names);
+    for (const char* unrelated : {"EBA", "G1", "G2"}) EXPECT_FALSE(Holds(names, unrelated)) << unrelated;
+    EXPECT_LE(names.size(), 10u);
+  }
+  // Unbounded: the column that runs away.
+  {
+    std::vector<LpItem> items = TinyDispatch();
+    items.push_back({"OBJ", "Z", -1});
+    items.push_back({"SIDE", "Z", 1});
+    items.push_back({"SIDE", "MIN", 0});
+    const auto [status, names] = SolveForConflicts(items);
+    EXPECT_EQ(status, kXAModelUnbounded);
+    EXPECT_TRUE(Holds(names, "Z")) << ::testing::PrintToString(names);
+  }
+  // A solve with a solution names nothing.
+  EXPECT_TRUE(SolveForConflicts(TinyDispatch()).second.empty());
+}
+
+TEST(XAConflictNamesTest, AnInfeasibleHourSaysWhenAndWhat) {
+  std::ostringstream console;
+  SetLogConsole(&console);
+  EXPECT_EQ(XACheckSolveStatus("DispatchData", 0, kXAModelInfeasible, 1, false, "1/1/2020 hour 11, dispatch pass",
+                               {"EBA", "DUMP", "ES0"})
+                .result,
+            1);
+  EXPECT_EQ(XACheckSolveStatus("", 0, kXAModelUnbounded, 1, false, "1/2/2020 hour 3, commitment pass", {}).result, 1);
+  SetLogConsole(nullptr);
+  EXPECT_NE(console.str().find("DispatchData modsts == 4: Infeasible solution on 1/1/2020 hour 11, dispatch pass; "
+                               "conflicting rows and columns: EBA, DUMP, ES0"),
+            std::string::npos)
+      << console.str();
+  EXPECT_NE(console.str().find("modsts == 3: Unbound solution on 1/2/2020 hour 3, commitment pass"),
+            std::string::npos)
+      << console.str();
+}

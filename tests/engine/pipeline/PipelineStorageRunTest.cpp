@@ -90,8 +90,8 @@ void AddEnergyStorageAndCAESUnits(CaseBuilder& c) {
     c.Files().Write("Charge.dat", DayLinesText(2020, [](int, int hour) { return hour <= 6 || hour >= 23 ? 1 : 0; }));
     c.Exec("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (1, 'Charge', 'Charge.dat')");
     c.AddGenerator(22, "E22", 5, 1, 30.0f);
-    c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, ScheduleMode, IndexAreaRegion) "
-           "VALUES (22, 1, 20, 200, 3, 1)");
+    c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, Gen_Max, ScheduleMode, "
+           "IndexAreaRegion) VALUES (22, 1, 20, 200, 30, 3, 1)");
 
     c.AddGenerator(23, "C23", 8, 2, 30.0f);
     c.Exec("INSERT INTO CAEStorage (GeneratorKey, MaxStorage, MinStorage, InitialStorage, MaxGenCap, MinGenCap, "

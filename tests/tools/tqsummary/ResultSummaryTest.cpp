@@ -47,6 +47,12 @@ void CheckSummary(int emissionTypes, int asTypes) {
         db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID) VALUES (1, 'G1', 1, 11)");
         db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelType) "
                    "VALUES (2, 'W1', 4, 'Wind')");
+        // A battery (pumped-storage kind) and a hydro unit with its monthly energy.
+        db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (3, 'B1', 3)");
+        db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (4, 'H1', 2)");
+        db.Execute("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2) "
+                   "VALUES (4, 5, 2020, 744, 696)");
+        db.Execute("UPDATE SimulationControl SET Value = '1/1/2020' WHERE ParameterID = 11");
         // Every variable recorded (parameters 201 to 205 choose them).
         db.Execute("UPDATE SimulationControl SET Value = '" + std::string(40, '1') +
                    "' WHERE ParameterID BETWEEN 201 AND 205");
@@ -74,19 +80,19 @@ void CheckSummary(int emissionTypes, int asTypes) {
     PutInt(system, 1);
     PutText(system, "System", 20);
     std::string units = Header();
-    PutInt(units, 2);
-    for (const char* name : {"G1", "W1"}) {
+    PutInt(units, 4);
+    for (const char* name : {"G1", "W1", "B1", "H1"}) {
         PutText(units, name, 20);
         PutInt(units, 1);
         PutText(units, "1", 2);
     }
     const float prices[2] = {20.0f, 30.0f};
     const float costs[2] = {1500.0f, 2500.0f};            // k$
-    const float generation[2][2] = {{100.0f, 50.0f}, {200.0f, 150.0f}};  // MWh per hour and unit
+    const float generation[2][4] = {{100.0f, 50.0f, -40.0f, 10.0f}, {200.0f, 150.0f, 30.0f, 20.0f}};  // MWh
     for (int h = 0; h < 2; ++h) {
         for (int v = 0; v < perEntity; ++v) PutFloat(system, v == 1 ? prices[h] : v == 11 ? costs[h] : 7.0f);
         PutFloat(units, prices[h]);
-        for (int u = 0; u < 2; ++u) {
+        for (int u = 0; u < 4; ++u) {
             for (int v = 0; v < perUnit; ++v) PutFloat(units, v == 4 ? generation[h][u] : 3.0f);
         }
     }
@@ -105,6 +111,17 @@ void CheckSummary(int emissionTypes, int asTypes) {
     const std::string text = FormatSummary(years);
     EXPECT_NE(text.find("Total generation cost          4.000 M$"), std::string::npos) << text;
     EXPECT_NE(text.find("Mean system price              25.00 $/MWh"), std::string::npos) << text;
+    // The battery stored 40 MWh and released 30; the hydro unit's January.
+    ASSERT_EQ(years[0].storage.size(), 1u);
+    EXPECT_DOUBLE_EQ(years[0].storage[0].chargedMWh, 40.0);
+    EXPECT_DOUBLE_EQ(years[0].storage[0].releasedMWh, 30.0);
+    ASSERT_EQ(years[0].hydro.size(), 1u);
+    EXPECT_EQ(years[0].hydro[0].month, 1);
+    EXPECT_DOUBLE_EQ(years[0].hydro[0].targetMWh, 744.0);
+    EXPECT_DOUBLE_EQ(years[0].hydro[0].generatedMWh, 30.0);
+    // Every system value not looked at is 7: unserved load and dump in both hours.
+    EXPECT_NE(text.find("Dumped energy                   14.0 MWh in 2 hours: 1-2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Shed load                       14.0 MWh in 2 hours: 1-2"), std::string::npos) << text;
 }
 
 TEST(ResultSummary, SumsCostAndEnergyByFuelAndAveragesThePrice) {
