@@ -315,7 +315,8 @@ class CaseWriter:
         self.insert("PumpedStoragePlant", {
             "PlantID": plant_id, "PlantName": name, "NumUnits": 1, "MaxPondSize": storage_mwh, "MinPondSize": 0.0,
             "StartVolume": start_mwh, "EndVolume": start_mwh, "PlantEfficiency": cycle_efficiency,
-            "PlantCapFactor": capacity_factor, "ScheduleMode": 3, "ScheduleCycle": 1, "CostBenefitRatio": 1.0})
+            "PlantCapFactor": capacity_factor, "ScheduleMode": 3, "ScheduleCycle": 24, "LoadCurveID": 1,
+            "PriceCurveID": 1, "CostBenefitRatio": 1.0})
         self.monthly_values(key, 1, year, 0.0)
         self.monthly_values(key, 2, year, 0.0)
         self.monthly_values(key, 7, year, start_mwh)
