@@ -6,6 +6,7 @@
 #include <string_view>
 
 std::string ToLowerAscii(std::string_view text);
+std::string ToUpperAscii(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // `text` without the characters of `chars` at either end.
@@ -14,3 +15,8 @@ std::string_view TrimChars(std::string_view text, std::string_view chars);
 inline std::string_view TrimBlanks(std::string_view text) { return TrimChars(text, " "); }
 // Without blanks, tabs and line ends at either end.
 inline std::string_view TrimWhitespace(std::string_view text) { return TrimChars(text, " \t\r\n"); }
+// A copy of `text` without the characters of `chars` (blanks and tabs unless
+// told) at either end.
+inline std::string TrimCopy(std::string_view text, std::string_view chars = " \t") {
+    return std::string(TrimChars(text, chars));
+}

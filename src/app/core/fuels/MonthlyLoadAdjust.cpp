@@ -14,17 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "common/TextCase.h"
 
 namespace tq::app {
 
 namespace {
 
 constexpr const char* kTitle = "Load area monthly peak and energy";
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Field(std::string f) {
     const std::size_t a = f.find_first_not_of(" \t");
@@ -126,13 +122,13 @@ bool MonthlyLoadAdjust::Adjust() {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (!rows[i].apply || handled[i]) continue;
             handled[i] = true;
-            const std::string type = Upper(rows[i].type);
+            const std::string type = ToUpperAscii(rows[i].type);
             if (type != "MONTHLYPEAK" && type != "MONTHLYENERGY") continue;
             const bool isPeak = type == "MONTHLYPEAK";
             const MonthlyTargetRow* peakRow = isPeak ? &rows[i] : nullptr;
             const MonthlyTargetRow* energyRow = isPeak ? nullptr : &rows[i];
             for (std::size_t j = i + 1; j < rows.size(); ++j)
-                if (rows[j].area == rows[i].area && Upper(rows[j].type) == (isPeak ? "MONTHLYENERGY" : "MONTHLYPEAK")) {
+                if (rows[j].area == rows[i].area && ToUpperAscii(rows[j].type) == (isPeak ? "MONTHLYENERGY" : "MONTHLYPEAK")) {
                     (isPeak ? energyRow : peakRow) = &rows[j];
                     handled[j] = true;
                     break;

@@ -18,11 +18,6 @@ namespace {
 
 std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool ReadLine(std::ifstream& in, std::string& line, int& number) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -91,7 +86,7 @@ std::string BusLoadDistributions::Add(std::string_view text) {
     const std::string name = Trim(text);
     if (name.empty()) return {};
     if (name.size() > 50) return "The given name is too long.\r\nPlease give a new name with less than 50 characters.";
-    if (Upper(name) == "BASE")
+    if (ToUpperAscii(name) == "BASE")
         return "'Base' is exclusively represented as PSSELoad distribution.\r\nPlease give an other name.";
     if (Find(name) >= 0) return "The provided name exists in the current name list.\r\nPlease give a new name.";
     m_items.push_back({name, {{0, 0}}, ""});

@@ -4,15 +4,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
+#include "common/TextCase.h"
 
 namespace tq::app {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool IsTextColumn(RecordKind kind, const std::string& field) {
     static const std::vector<std::string> bus = {"Name", "PSSEAreaName", "PSSEZoneName", "OwnerName", "LoadAreaName"};
@@ -25,7 +21,7 @@ bool IsTextColumn(RecordKind kind, const std::string& field) {
 
 // "Like" with * or % for any run and ? or _ for one character, without case.
 bool Like(const std::string& text, const std::string& pattern) {
-    const std::string t = Upper(text), p = Upper(pattern);
+    const std::string t = ToUpperAscii(text), p = ToUpperAscii(pattern);
     std::size_t ti = 0, pi = 0, star = std::string::npos, mark = 0;
     while (ti < t.size()) {
         if (pi < p.size() && (p[pi] == '?' || p[pi] == '_' || p[pi] == t[ti])) {
@@ -59,7 +55,7 @@ std::optional<Compiled> Compile(RecordKind kind, const RecordCondition& c) {
         throw std::invalid_argument("Unknown condition '" + c.op + "' for " + c.column + ".");
     Compiled out;
     out.op = c.op;
-    out.like = Upper(c.op) == "LIKE";
+    out.like = ToUpperAscii(c.op) == "LIKE";
     std::string value = c.value;
     out.field = c.column;
     if (kind == RecordKind::Generator) {
@@ -124,7 +120,7 @@ int GeneratorTypeCode(const std::string& keyword) {
 std::optional<tq::db::Recordset::Predicate> BuildRecordFilter(RecordKind kind, const RecordCondition& first,
                                                               const std::string& connective,
                                                               const RecordCondition& second) {
-    const std::string joint = Upper(connective);
+    const std::string joint = ToUpperAscii(connective);
     if ((joint == "AND" || joint == "OR") && (second.column.empty() || second.op.empty()))
         throw std::invalid_argument("Invalid operation.");
     const std::optional<Compiled> a = Compile(kind, first);

@@ -9,23 +9,13 @@
 
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 namespace tq::app {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 // "(<column> IN (?,?)) AND " for a filter with chosen IDs.
 void AddIn(SqlQuery& q, const std::string& column, const IdFilter& f, bool negate = false) {
@@ -50,7 +40,7 @@ std::string FloatText(float v) {
 }
 
 int TrialOf(const std::string& text) {
-    if (Upper(Trim(text)) == "ALL") return 1;
+    if (ToUpperAscii(TrimCopy(text)) == "ALL") return 1;
     try {
         return std::max(1, std::stoi(text));
     } catch (const std::exception&) {
@@ -58,7 +48,7 @@ int TrialOf(const std::string& text) {
     }
 }
 
-bool SummaryShown(const RefreshContext& c) { return Upper(Trim(c.trial)) != "ALL"; }
+bool SummaryShown(const RefreshContext& c) { return ToUpperAscii(TrimCopy(c.trial)) != "ALL"; }
 
 }  // namespace
 
@@ -132,7 +122,7 @@ std::string NumberMask::Format(double value) const {
 std::string FormatWithMask(double value, const std::string& mask) { return NumberMask(mask).Format(value); }
 
 std::string BranchIndex::Key(long from, long to, const std::string& circuit) {
-    return std::to_string(from) + "|" + std::to_string(to) + "|" + Upper(circuit);
+    return std::to_string(from) + "|" + std::to_string(to) + "|" + ToUpperAscii(circuit);
 }
 
 void BranchIndex::Load(db::Connection& db, const SqlQuery& query) {
@@ -259,7 +249,7 @@ bool RefreshShifters(db::Connection& db, const RefreshContext& c, bool byArea, c
 void CheckInterfaceLimits(db::Connection& db, const std::string& interfaceName, int year, Prompt& prompt) {
     try {
         db::Statement i = db.Prepare("SELECT InterfaceID FROM Interface WHERE InterfaceName=?1");
-        i.BindText(1, Trim(interfaceName));
+        i.BindText(1, TrimCopy(interfaceName));
         if (!i.Step()) return;
         const std::int64_t id = i.GetInt64(0);
         db::Statement b = db.Prepare("SELECT BranchID FROM InterfaceBranches WHERE InterfaceID=?1 ORDER BY BranchID");

@@ -11,23 +11,14 @@
 #include "app/core/shell/PublicText.h"
 #include "app/schema/SimulationControlFile.h"
 
+#include "common/TextCase.h"
+
 namespace tq::app {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool ParseBool(const std::string& text) {
-    const std::string u = Upper(Trim(text));
+    const std::string u = ToUpperAscii(TrimCopy(text, " "));
     if (u == "TRUE") return true;
     if (u == "FALSE" || u.empty()) return false;
     char* end = nullptr;
@@ -35,7 +26,7 @@ bool ParseBool(const std::string& text) {
     return end != u.c_str() && v != 0.0;
 }
 
-bool IsDefault(const std::string& v) { return Upper(Trim(v)) == "DEFAULT"; }
+bool IsDefault(const std::string& v) { return ToUpperAscii(TrimCopy(v, " ")) == "DEFAULT"; }
 
 }  // namespace
 
@@ -55,7 +46,7 @@ void AutoSettings::Reset() {
 }
 
 bool AutoSettings::IsAllRow(const std::string& row) {
-    return Upper(Trim(row.substr(0, row.find(',')))) == "ALL";
+    return ToUpperAscii(TrimCopy(row.substr(0, row.find(',')), " ")) == "ALL";
 }
 
 bool IsKnownBlockType(const std::string& type) {
@@ -115,7 +106,7 @@ std::string PicturePrefix(ElementKind kind) {
 }
 
 std::string LeadingNumberText(const std::string& text) {
-    std::string t = Trim(text);
+    std::string t = TrimCopy(text, " ");
     std::size_t n = 0;
     bool dot = false;
     if (n < t.size() && (t[n] == '-' || t[n] == '+')) ++n;
@@ -172,7 +163,7 @@ OleDateTime ReadStudyDate(const std::string& caseFolder, const std::string& whic
         const auto v = schema::LookupSimulationControlValue(
             values, which == "START" ? "Simulation Start Date" : "Simulation End Date");
         if (!v) return OleDateTime();
-        const OleDateTime d = ParseDateText(Trim(*v));
+        const OleDateTime d = ParseDateText(TrimCopy(*v, " "));
         return d.IsValid() ? d : OleDateTime();
     } catch (const std::exception&) {
         return OleDateTime();
@@ -268,7 +259,7 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
     while (std::getline(in, line)) {
         line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        line = Trim(line);
+        line = TrimCopy(line, " ");
         if (line.starts_with("//")) continue;
         if (!open && line.find("Start>") != std::string::npos) {
             const auto blank = line.find(' ');

@@ -11,15 +11,11 @@
 #include "app/core/shell/ResultChecks.h"
 #include "app/prompt/Prompt.h"
 
+#include "common/TextCase.h"
+
 namespace tq::app {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 bool Exists(const std::string& path) {
     std::error_code ec;
@@ -57,7 +53,7 @@ void OutputRecording::Load() {
     }
 }
 
-std::string OutputRecording::MacroPath() const { return Trim(folder) + Trim(fileName); }
+std::string OutputRecording::MacroPath() const { return TrimCopy(folder) + TrimCopy(fileName); }
 
 void OutputRecording::ChooseFile() {
     const auto path = m_prompt.SaveFileDialog("Output Recording", "(*.rec)|*.rec", m_context.CasePath, kDefaultMacroName);
@@ -67,7 +63,7 @@ void OutputRecording::ChooseFile() {
 }
 
 bool OutputRecording::CheckFileSelection() {
-    if (Trim(folder).empty() || Trim(fileName).empty()) {
+    if (TrimCopy(folder).empty() || TrimCopy(fileName).empty()) {
         focus = "txtDiretory";
         m_prompt.MessageBox("Please fill out the file selection.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
@@ -139,7 +135,7 @@ void OutputRecording::Run() {
                             MsgIcon::Exclamation);
         return;
     }
-    if (m_replay(Trim(folder), Trim(fileName), false))
+    if (m_replay(TrimCopy(folder), TrimCopy(fileName), false))
         m_prompt.MessageBox("Output is successfully compeleted.", MsgButtons::OK, MsgIcon::Information);
     else
         m_prompt.MessageBox("Output is completed with problems. Please see " + m_context.CasePath + "/" +

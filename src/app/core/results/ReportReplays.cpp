@@ -4,23 +4,14 @@
 
 #include "app/core/shell/PublicText.h"
 
+#include "common/TextCase.h"
+
 namespace tq::app {
 
 namespace {
 
 void Status(ReplayContext& r, const std::string& panel, const std::string& label) {
     if (r.status) r.status(r.afterRun ? panel : std::string(), label);
-}
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 }  // namespace
@@ -93,7 +84,7 @@ void ReplayCRR(const AutoSettings& s, const ReportEntryPoints& reports, ReplayCo
     r.yearly = s.yearlyReport;
     for (const std::string& item : s.items) {
         std::vector<std::string> parts = SplitText(item, ',');
-        if (!parts.empty() && Upper(Trim(parts.front())) == "ALL") {
+        if (!parts.empty() && ToUpperAscii(TrimCopy(parts.front())) == "ALL") {
             r.addAll = true;
             break;
         }

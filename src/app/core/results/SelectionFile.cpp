@@ -4,20 +4,11 @@
 
 #include "app/prompt/Prompt.h"
 
+#include "common/TextCase.h"
+
 namespace tq::app {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -112,7 +103,7 @@ bool LoadSelection(const std::string& path, ElementListModel& model, std::string
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (Trim(line).empty()) continue;
+        if (TrimCopy(line).empty()) continue;
         const std::vector<std::string> fields = SplitQuotedFields(line);
         if (fields.size() < columns.size() + 1) {
             error = path + " line " + std::to_string(number) + ": " + std::to_string(columns.size() + 1) +
@@ -123,9 +114,9 @@ bool LoadSelection(const std::string& path, ElementListModel& model, std::string
         for (std::size_t a = 0; a < available.size(); ++a) {
             bool match = true;
             for (std::size_t k = 0; k < columns.size() && match; ++k)
-                match = Trim(available[a].cells.at(static_cast<std::size_t>(columns[k]))) == Trim(fields[k]);
+                match = TrimCopy(available[a].cells.at(static_cast<std::size_t>(columns[k]))) == TrimCopy(fields[k]);
             if (match) {
-                model.Select(static_cast<int>(a), Upper(Trim(fields.back())) == "YES");
+                model.Select(static_cast<int>(a), ToUpperAscii(TrimCopy(fields.back())) == "YES");
                 break;
             }
         }

@@ -7,22 +7,12 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/units/DatePick.h"
 #include "app/prompt/Prompt.h"
+#include "common/TextCase.h"
 #include "common/db/Recordset.h"
 
 namespace tq::app {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 // Whole days between two dates (the time of day ignored).
 long long DayNumber(const OleDateTime& d) { return static_cast<long long>(std::floor(d.Value())); }
@@ -117,7 +107,7 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
             refuse("Incorrect Format.");
             return std::nullopt;
         }
-        const double v = std::stod(Trim(*answer));
+        const double v = std::stod(TrimCopy(*answer));
         if (std::nearbyint(v) < 1) {
             refuse("Duration must be equal to or greater than 1.");
             return std::nullopt;
@@ -151,7 +141,7 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
                 "Input Format (non-case-sensitive): \r\n  For TQ: Input TQ or 0; \r\n  For USER: Input USER or 1.",
                 kTitle);
             if (!answer) return;
-            const std::string a = Upper(Trim(*answer));
+            const std::string a = ToUpperAscii(TrimCopy(*answer));
             if (a == "TQ" || a == "0")
                 Set(row, "ScheduleOption", "TQ");
             else if (a == "USER" || a == "1")
@@ -194,7 +184,7 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
                 refuse("Incorrect Format.");
                 return;
             }
-            const float v = std::stof(Trim(*answer));
+            const float v = std::stof(TrimCopy(*answer));
             if (v < 0) {
                 refuse("Capacity must be equal to or greater than 0.");
                 return;
@@ -214,9 +204,9 @@ bool MaintenanceWindows::CheckWindowOverlap() {
         return d >= w.windowStart && d <= w.windowEnd;
     };
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (Upper(m_rows[i].option) != "TQ") continue;
+        if (ToUpperAscii(m_rows[i].option) != "TQ") continue;
         for (std::size_t j = 0; j < m_rows.size(); ++j) {
-            if (j == i || Upper(m_rows[j].option) != "TQ") continue;
+            if (j == i || ToUpperAscii(m_rows[j].option) != "TQ") continue;
             const MaintenanceRow &a = m_rows[i], &b = m_rows[j];
             if (within(b.windowStart, a) || within(b.windowEnd, a) ||
                 (b.windowStart <= a.windowStart && b.windowEnd >= a.windowEnd)) {

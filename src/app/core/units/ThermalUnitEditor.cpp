@@ -10,6 +10,7 @@
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/units/UnitTypes.h"
 #include "app/prompt/Prompt.h"
+#include "common/TextCase.h"
 #include "common/db/Recordset.h"
 
 namespace tq::app {
@@ -18,12 +19,6 @@ namespace {
 
 using tq::db::Recordset;
 using tq::db::Value;
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 // A stored number as the form shows it; nullText for Null.
 std::string Shown(const Value& v, const char* nullText = "") {
@@ -35,15 +30,15 @@ std::string Shown(const Value& v, const char* nullText = "") {
 }
 
 bool IsNumber(const std::string& text) { return IsNumericText(text); }
-double Number(const std::string& text) { return IsNumber(text) ? std::stod(Trim(text)) : 0.0; }
+double Number(const std::string& text) { return IsNumber(text) ? std::stod(TrimCopy(text)) : 0.0; }
 
 // A typed text for a numeric column: Null when empty; a text that is no
 // number is refused with the column it was meant for.
 Value NumberValue(const std::string& text, const char* column) {
-    if (Trim(text).empty()) return Value();
+    if (TrimCopy(text).empty()) return Value();
     if (!IsNumber(text))
         throw std::invalid_argument("The value '" + text + "' for " + column + " is not a number.");
-    return std::stod(Trim(text));
+    return std::stod(TrimCopy(text));
 }
 
 Value SingleValue(const std::string& text, const char* column) {
@@ -479,7 +474,7 @@ void ThermalUnitEditor::WriteRows() {
         "?6, InitialDispatch = ?7, MinimumDownTime = ?8, MinimumUpTime = ?9, MustRun = ?10, SaveToBinary = ?11, "
         "Cogen = ?12, \"FOR\" = ?13, OutageDuration = ?14, CommissionDate = ?15, RetirementDate = ?16 WHERE "
         "GeneratorKey = ?17",
-        {Capped(f.subType, 29), Capped(f.longId, 29), Capped(f.longName, 255), std::stoll(Trim(f.bus)), f.unitId,
+        {Capped(f.subType, 29), Capped(f.longId, 29), Capped(f.longName, 255), std::stoll(TrimCopy(f.bus)), f.unitId,
          f.inService, NumberValue(f.initialDispatch, "InitialDispatch"), NumberValue(f.mdt, "MinimumDownTime"),
          NumberValue(f.mut, "MinimumUpTime"), f.mustRun, f.saveToBinary, f.cogen, NumberValue(f.forcedOutageRate, "FOR"),
          NumberValue(f.outageDuration, "OutageDuration"), f.commission, f.retirement, m_key});
@@ -614,7 +609,7 @@ bool ThermalUnitEditor::Ok() {
     m_level = 0;
     auto& g = m_context.CurrentGenerator;
     g[1] = f.name;
-    g[2] = Trim(f.bus);
+    g[2] = TrimCopy(f.bus);
     g[3] = f.unitId;
     g[14] = rs.GetText(2);
     g[15] = rs.GetText(0);

@@ -9,6 +9,8 @@
 #include "app/core/units/UnitTypes.h"
 #include "app/prompt/Prompt.h"
 
+#include "common/TextCase.h"
+
 namespace tq::app {
 
 namespace {
@@ -24,12 +26,6 @@ const char* kOuterJoin =
     "FROM Generator LEFT JOIN LoadArea ON LoadArea.LoadAreaID = Generator.LoadAreaID LEFT JOIN Region ON "
     "Region.RegionID = LoadArea.RegionID";
 const char* kStudy = " WHERE Region.ExternalSys = 0";
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -160,7 +156,7 @@ bool UnitList::SelectViewerUnit(long long busId, const std::string& unitId) {
         } catch (const std::exception&) {
             continue;
         }
-        if (bus == busId && Trim(r.cells[2]) == Trim(unitId)) {
+        if (bus == busId && TrimCopy(r.cells[2], " ") == TrimCopy(unitId, " ")) {
             Click(static_cast<int>(i));
             return true;
         }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/core/units/UnitTypes.h"
+#include "common/TextCase.h"
 #include "common/OleDateTime.h"
 #include "common/db/Catalog.h"
 #include "common/db/Recordset.h"
@@ -16,12 +17,6 @@ using tq::db::Connection;
 using tq::db::Params;
 using tq::db::QuoteIdentifier;
 using tq::db::Value;
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 std::string Join(const std::vector<std::string>& cols, const char* prefix = "") {
     std::string out;
@@ -258,10 +253,10 @@ std::vector<std::string> TypeTables(int type) {
 }
 
 std::optional<UnitRefusal> CheckNewUnit(Connection& db, const NewUnit& unit) {
-    if (Trim(unit.name).empty())
+    if (TrimCopy(unit.name).empty())
         return UnitRefusal{"Name field cannot be empty. Please try again.", MsgIcon::Critical, "Input validation",
                            "textName"};
-    if (Trim(unit.unitId).empty())
+    if (TrimCopy(unit.unitId).empty())
         return UnitRefusal{"Unit ID field cannot be empty. Please try again.", MsgIcon::Critical,
                            "Input validation", "textGenID"};
     if (unit.busId == 0)
