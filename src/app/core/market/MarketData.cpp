@@ -36,6 +36,12 @@ std::string FormatNumber(double value) {
     return tq::db::Value(value).AsText();
 }
 
+std::string FormatSingle(float value) {
+    char buf[32];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, ptr) : std::string("0");
+}
+
 void CheckCaseTextWidth(const std::string& table, const std::string& column, const std::string& value) {
     const schema::TableDef* t = schema::FindCaseTable(table);
     const schema::ColumnDef* c = t ? t->FindColumn(column) : nullptr;

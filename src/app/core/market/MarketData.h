@@ -23,6 +23,8 @@ std::optional<double> ParseNumber(std::string_view text);
 // A number as the general number format writes it: whole values without a
 // decimal point, others in the shortest form that reads back.
 std::string FormatNumber(double value);
+// A single-precision value in the shortest text that reads back to it.
+std::string FormatSingle(float value);
 // Throws std::runtime_error naming table.column when the text is wider than
 // the case column holds.
 void CheckCaseTextWidth(const std::string& table, const std::string& column, const std::string& value);
