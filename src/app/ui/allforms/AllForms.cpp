@@ -1,6 +1,7 @@
 #include "app/ui/allforms/AllForms.h"
 
 #include "app/ui/exchange/ExchangeForms.h"
+#include "app/ui/market/MarketForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
@@ -24,6 +25,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterNetworkForms(&window, context, prompt, openers);
     RegisterExchangeForms(&window, context, prompt, openers);
     RegisterScenarioForms(&window, context, prompt, openers);
+    RegisterMarketForms(&window, context, prompt, openers);
     return holder;
 }
 
