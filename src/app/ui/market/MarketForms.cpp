@@ -958,6 +958,33 @@ void MonitoredWheelChargeForm::OpenGeneratorExemption() {
     });
 }
 
+// ---- bid mark-up ----
+
+BidMarkupSettingForm::BidMarkupSettingForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
+    setWindowTitle("Bid Markup Parameter Setting");
+    setObjectName("frmBidMarkupSetting");
+    m_model = std::make_unique<app::market::BidMarkupSetting>(env.context.CaseConnection);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Bid Markup Parameters:"));
+    auto* grid = new QGridLayout;
+    const char* names[5] = {"txt_A", "txt_B", "txt_C", "txt_D", "txt_E"};
+    for (int i = 0; i < 5; ++i) {
+        auto* box = new QLineEdit(Q(m_model->values[static_cast<std::size_t>(i)]));
+        box->setObjectName(names[i]);
+        m_boxes.push_back(box);
+        grid->addWidget(new QLabel(app::market::BidMarkupSetting::Labels()[static_cast<std::size_t>(i)]), i, 0);
+        grid->addWidget(box, i, 1);
+    }
+    layout->addLayout(grid);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    AddButton(bottom, this, "cmdSave", "Save", [this] {
+        for (std::size_t i = 0; i < m_boxes.size(); ++i) m_model->values[i] = S(m_boxes[i]->text());
+        if (Guarded(m_env.prompt, [&] { m_model->Save(); })) accept();
+    });
+    layout->addLayout(bottom);
+}
+
 // ---- registration ----
 
 void RegisterMarketForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
@@ -971,6 +998,8 @@ void RegisterMarketForms(QWidget* parent, app::AppContext& context, app::Prompt&
         };
     };
     openers.Register("frmEditPricingZone", guarded([](MarketEnv e) { return std::make_unique<PricingZoneForm>(e); }));
+    openers.Register("frmBidMarkupSetting",
+                     guarded([](MarketEnv e) { return std::make_unique<BidMarkupSettingForm>(e); }));
     openers.Register("frmEditDistrRefBus", guarded([](MarketEnv e) { return std::make_unique<DistrRefBusForm>(e); }));
     openers.Register("frmTariff", guarded([](MarketEnv e) {
                          QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/market/BidMarkupSetting.h"
 #include "app/core/market/EditDistrRefBus.h"
 #include "app/core/market/EditPricingZone.h"
 #include "app/core/market/GeneratorExempt.h"
@@ -168,6 +169,18 @@ private:
     QPushButton *m_edit, *m_delete;
     bool m_filling = false;
     bool m_editing = false;
+};
+
+// "Bid Markup Parameter Setting".
+class BidMarkupSettingForm : public QDialog {
+public:
+    explicit BidMarkupSettingForm(MarketEnv env);
+    app::market::BidMarkupSetting& Model() { return *m_model; }
+
+private:
+    MarketEnv m_env;
+    std::unique_ptr<app::market::BidMarkupSetting> m_model;
+    std::vector<QLineEdit*> m_boxes;
 };
 
 }  // namespace tq::ui

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(MarketFormsUi, RegisteredUnderTheMenuNames) {
     ui::RegisterMarketForms(nullptr, m_context, m_prompt, m_openers);
-    for (const char* name : {"frmEditPricingZone", "frmTariff", "frmMonitoredWheelCharge", "frmEditDistrRefBus"})
+    for (const char* name : {"frmBidMarkupSetting", "frmEditPricingZone", "frmTariff", "frmMonitoredWheelCharge", "frmEditDistrRefBus"})
         EXPECT_TRUE(m_openers.Has(name)) << name;
 }
 
@@ -108,6 +108,17 @@ TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
     ui::GeneratorExemptForm exempt(Env(), 1);
     EXPECT_EQ(exempt.findChild<QTableWidget*>("MSFlexGridGeneratorExempt")->rowCount(), 1);
     ShowForScreenshot(exempt, "market_generator_exempt");
+}
+
+TEST_F(MarketFormsUi, BidMarkupSettingFormScreenshot) {
+    ui::BidMarkupSettingForm form(Env());
+    auto* rsi = form.findChild<QLineEdit*>("txt_B");
+    ASSERT_NE(rsi, nullptr);
+    EXPECT_EQ(rsi->text(), "-0.53");
+    ShowForScreenshot(form, "market_bid_markup");
+    rsi->setText(" 0.2 ");
+    ClickButton(&form, "cmdSave");
+    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 732"), "0.2");
 }
 
 }  // namespace tq::test
