@@ -24,6 +24,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/market/CrrForms.h"
 #include "app/ui/network/NetworkWidgets.h"
 
 namespace tq::ui {
@@ -989,6 +990,7 @@ BidMarkupSettingForm::BidMarkupSettingForm(MarketEnv env) : QDialog(env.parent),
 
 void RegisterMarketForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
     const MarketEnv env{parent, context, prompt, openers};
+    RegisterCrrForms(env);
     const auto guarded = [env](auto make) {
         return [env, make](const app::FormRequest&) {
             Guarded(env.prompt, [&] {
