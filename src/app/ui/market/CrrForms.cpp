@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -485,6 +486,77 @@ void FTRCombinationForm::ShowCandidate() {
     m_frame->setText(Q(m_model->FrameCaption()));
 }
 
+// ---- external prices ----
+
+ExternalLMPForm::ExternalLMPForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
+    setWindowTitle("Import PNodes LMP");
+    setObjectName("frmExternalLMP");
+    m_model = std::make_unique<app::market::ExternalLMP>(env.context.CaseConnection, env.prompt, env.context.CasePath);
+    auto* layout = new QVBoxLayout(this);
+    auto* frame = new QGroupBox("PNodes Selection");
+    auto* fl = new QHBoxLayout(frame);
+    auto* source = new QRadioButton("Source");
+    source->setObjectName("optSource");
+    auto* sink = new QRadioButton("Sink");
+    sink->setObjectName("optSink");
+    source->setChecked(true);
+    fl->addWidget(source);
+    fl->addWidget(sink);
+    layout->addWidget(frame);
+    m_nodes = List({"PNode_Name", "PNode_Type"}, "lvwPnode");
+    layout->addWidget(m_nodes, 1);
+    layout->addWidget(new QLabel("- Only one PNodes LMP can be imported each time in terms of specific file format."));
+    layout->addWidget(new QLabel("- PNodes name will be the only identifier for retrieving corresponding LMP.  Please do "
+                                 "not include any duplicate names for all PNodes."));
+    m_status = new QLabel("Status Bar");
+    m_status->setObjectName("lblStatus");
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_status, 1);
+    AddButton(bottom, this, "cmdImportLMP", "Import LMP", [this] {
+        TakeChecks();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Guarded(m_env.prompt, [&] { m_model->Import(); });
+        QApplication::restoreOverrideCursor();
+    });
+    layout->addLayout(bottom);
+    m_model->onStatus = [this](const std::string& text) {
+        m_status->setText(Q(text));
+        QApplication::processEvents();
+    };
+    connect(source, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) return;
+        m_model->ChooseSink(false);
+        ShowNodes();
+    });
+    connect(sink, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) return;
+        m_model->ChooseSink(true);
+        ShowNodes();
+    });
+    connect(m_nodes->header(), &QHeaderView::sectionClicked, this, [this](int c) {
+        TakeChecks();
+        // Rows and their ticks move together.
+        std::vector<ListRow> rows = m_model->nodes;
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].cells.push_back(m_model->checked[i] ? "1" : "0");
+        m_model->sort.Sort(rows, c);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            m_model->checked[i] = rows[i].cells.back() == "1";
+            rows[i].cells.pop_back();
+        }
+        m_model->nodes = rows;
+        ShowNodes();
+    });
+    ShowNodes();
+    resize(560, 420);
+}
+
+void ExternalLMPForm::TakeChecks() {
+    for (int i = 0; i < m_nodes->topLevelItemCount(); ++i)
+        m_model->checked[static_cast<std::size_t>(i)] = m_nodes->topLevelItem(i)->checkState(0) == Qt::Checked;
+}
+
+void ExternalLMPForm::ShowNodes() { Fill(m_nodes, m_model->nodes, &m_model->checked); }
+
 void RegisterCrrForms(const MarketEnv& env) {
     const auto open = [env](auto make) {
         return [env, make](const app::FormRequest&) {
@@ -501,6 +573,7 @@ void RegisterCrrForms(const MarketEnv& env) {
                              QApplication::restoreOverrideCursor();
                              return form;
                          }));
+    env.openers.Register("frmExternalLMP", open([](MarketEnv e) { return std::make_unique<ExternalLMPForm>(e); }));
     env.openers.Register("frmFTRCombination",
                          open([](MarketEnv e) { return std::make_unique<FTRCombinationForm>(e); }));
 }

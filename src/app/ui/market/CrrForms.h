@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/core/market/ExternalLMP.h"
 #include "app/core/market/FTRCombination.h"
 #include "app/core/market/FTRDef.h"
 #include "app/core/market/FTRPair.h"
@@ -82,6 +83,21 @@ private:
     QDateEdit *m_start, *m_end;
     QLabel* m_frame;
     bool m_filling = false;
+};
+
+class ExternalLMPForm : public QDialog {
+public:
+    explicit ExternalLMPForm(MarketEnv env);
+    app::market::ExternalLMP& Model() { return *m_model; }
+    QTreeWidget* Nodes() const { return m_nodes; }
+    void ShowNodes();
+    void TakeChecks();
+
+private:
+    MarketEnv m_env;
+    std::unique_ptr<app::market::ExternalLMP> m_model;
+    QTreeWidget* m_nodes;
+    QLabel* m_status;
 };
 
 }  // namespace tq::ui

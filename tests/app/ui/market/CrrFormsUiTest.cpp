@@ -30,7 +30,7 @@ protected:
 
 TEST_F(CrrFormsUi, RegisteredUnderTheirNames) {
     ui::RegisterMarketForms(nullptr, m_context, m_prompt, m_openers);
-    for (const char* name : {"frmFTRPair", "frmFTRDef", "frmFTRCombination"}) EXPECT_TRUE(m_openers.Has(name)) << name;
+    for (const char* name : {"frmFTRPair", "frmFTRDef", "frmFTRCombination", "frmExternalLMP"}) EXPECT_TRUE(m_openers.Has(name)) << name;
 }
 
 TEST_F(CrrFormsUi, SourceSinkEditorScreenshot) {
@@ -69,6 +69,16 @@ TEST_F(CrrFormsUi, CombinationScreenshot) {
     ShowForScreenshot(form, "market_crr_combination");
     ClickButton(&form, "cmdAddCRR");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR"), 4);
+}
+
+TEST_F(CrrFormsUi, ExternalPricesScreenshot) {
+    ui::ExternalLMPForm form(Env());
+    ASSERT_EQ(form.Nodes()->topLevelItemCount(), 2);
+    form.Nodes()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ShowForScreenshot(form, "market_external_lmp");
+    m_prompt.QueuePath(std::nullopt);  // the file dialog cancelled
+    ClickButton(&form, "cmdImportLMP");
+    EXPECT_EQ(m_prompt.Shown().back().proposedName, "S1_LMP.csv");
 }
 
 }  // namespace tq::test
