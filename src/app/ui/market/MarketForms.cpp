@@ -24,6 +24,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/market/BidPatternForm.h"
 #include "app/ui/market/CrrForms.h"
 #include "app/ui/network/NetworkWidgets.h"
 
@@ -991,6 +992,7 @@ BidMarkupSettingForm::BidMarkupSettingForm(MarketEnv env) : QDialog(env.parent),
 void RegisterMarketForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
     const MarketEnv env{parent, context, prompt, openers};
     RegisterCrrForms(env);
+    RegisterBidPatternForm(env);
     const auto guarded = [env](auto make) {
         return [env, make](const app::FormRequest&) {
             Guarded(env.prompt, [&] {
