@@ -27,6 +27,8 @@
 #include "app/ui/market/BidPatternForm.h"
 #include "app/ui/market/CrrForms.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/TarvolenWindow.h"
+#include "app/core/market/VirtualBidModule.h"
 
 namespace tq::ui {
 
@@ -993,6 +995,15 @@ void RegisterMarketForms(QWidget* parent, app::AppContext& context, app::Prompt&
     const MarketEnv env{parent, context, prompt, openers};
     RegisterCrrForms(env);
     RegisterBidPatternForm(env);
+    openers.Register("VirtualBidCreateRTCase", [env](const app::FormRequest&) {
+        auto* window = dynamic_cast<TarvolenWindow*>(env.parent);
+        if (!window) {
+            env.prompt.MessageBox("The real-time case needs the main window.", app::MsgButtons::OK,
+                                  app::MsgIcon::Critical);
+            return;
+        }
+        Guarded(env.prompt, [&] { app::market::VirtualBidModule::CreateRTCase(window->Logic()); });
+    });
     const auto guarded = [env](auto make) {
         return [env, make](const app::FormRequest&) {
             Guarded(env.prompt, [&] {

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(MarketFormsUi, RegisteredUnderTheMenuNames) {
     ui::RegisterMarketForms(nullptr, m_context, m_prompt, m_openers);
-    for (const char* name : {"frmBidMarkupSetting", "frmEditPricingZone", "frmTariff", "frmMonitoredWheelCharge", "frmEditDistrRefBus"})
+    for (const char* name : {"VirtualBidCreateRTCase", "frmBidMarkupSetting", "frmEditPricingZone", "frmTariff", "frmMonitoredWheelCharge", "frmEditDistrRefBus"})
         EXPECT_TRUE(m_openers.Has(name)) << name;
 }
 
