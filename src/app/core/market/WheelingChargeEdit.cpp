@@ -6,6 +6,7 @@
 #include "common/db/Statement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <set>
 #include <stdexcept>
@@ -14,7 +15,9 @@ namespace tq::app::market {
 
 namespace {
 
-std::string PairKey(long long from, long long to) { return std::to_string(from) + ":" + std::to_string(to); }
+std::uint64_t PairKey(long long from, long long to) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) | static_cast<std::uint32_t>(to);
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -81,7 +82,7 @@ private:
     std::vector<BranchRow> m_branches;
     std::unordered_map<long long, std::pair<std::string, long long>> m_buses;  // name, LoadAreaID
     // (from area, to area) -> positions in m_branches, in BranchID order.
-    std::unordered_map<std::string, std::vector<std::size_t>> m_ties;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> m_ties;
 };
 
 class WheelingChargeEdit {
