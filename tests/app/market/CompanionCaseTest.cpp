@@ -1,13 +1,19 @@
 // The real-time companion of a day-ahead case, on the shell's temporary
 // installation with project P1 and case Base.
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "TestFiles.h"
 #include "app/core/market/VirtualBidModule.h"
 #include "app/core/shell/CaseUsers.h"
 #include "app/shell/ShellFixture.h"
 #include "common/db/Connection.h"
+#include "app/core/simsetup/ScriptRunner.h"
+#include "app/core/simsetup/SimulationRun.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
 
 namespace fs = std::filesystem;
 using namespace tq::app;
@@ -102,4 +108,70 @@ TEST_F(CompanionCaseTest, ScenarioNamesAreChecked) {
     EXPECT_FALSE(VirtualBidModule::CreateRTCase(*window));
     EXPECT_NE(Messages().back().find("not available"), std::string::npos) << Messages().back();
     EXPECT_FALSE(fs::exists(rt));
+}
+
+// A day-ahead-and-real-time run through the configuration form's run: the
+// engine saves the commitment, the run creates Base_RT, and the engine runs
+// the companion on that commitment.
+
+namespace {
+
+class CompanionRunHost : public RunHost {
+public:
+    explicit CompanionRunHost(Tarvolen& window) : m_window(window) {}
+    void SetRunBusy(bool) override {}
+    void SetRunStatus(const std::string&, bool) override {}
+    void ReplayOutput(const std::string&, const std::string&) override {}
+    void CreateRTCase() override { created = VirtualBidModule::CreateRTCase(m_window); }
+    bool created = false;
+
+private:
+    Tarvolen& m_window;
+};
+
+}  // namespace
+
+TEST_F(CompanionCaseTest, DayAheadRunCreatesACompanionTheEngineRuns) {
+    {
+        CaseBuilder built;
+        built.BuildMinimalCase(2020);
+        built.SetParameter(12, "1/2/2020");
+        built.AddBusLoad(1, "1", 60);
+        built.AddBusLoad(2, "1", 40);
+        for (int key : {10, 11})
+            built.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, "
+                       "V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                       {key});
+        built.SetParameter(16, "3");
+        built.Close();
+        window->CloseCase();
+        for (const auto& entry : fs::directory_iterator(built.Folder()))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), da + "/" + entry.path().filename().string(),
+                              fs::copy_options::overwrite_existing);
+    }
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "Base"});
+    ASSERT_TRUE(context.CaseConnection.IsOpen());
+    fs::create_directories(context.folders.programs);
+    fs::copy_file(TARVOLEN_PATH, context.folders.programs + "/Tarvolen", fs::copy_options::overwrite_existing);
+
+    CompanionRunHost runHost(*window);
+    {
+        SimulationRun run(context, prompt, runHost, SystemLauncher());
+        ASSERT_TRUE(run.Start({true, 3, 0})) << ::testing::PrintToString(Messages());
+        for (int i = 0; i < 6000 && run.Tick(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(run.Finished());
+        EXPECT_TRUE(run.Succeeded()) << ::testing::PrintToString(Messages());
+    }
+    ASSERT_TRUE(runHost.created) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(context.CaseName, "Base_RT");
+    EXPECT_TRUE(fs::exists(rt + "/UC_1-1-2020_2-1-2020.SAV"));
+    EXPECT_EQ(Parameter(rt, 72), "1");
+    context.CaseConnection.Close();
+    const ProgramOutcome companion = RunProgram(TARVOLEN_PATH, rt, {rt + "/" + kCaseDBName});
+    EXPECT_EQ(companion.exitCode, 0) << companion.console;
+    const std::string log = ReadWholeFile(rt + "/Tarvolen_Log.txt");
+    EXPECT_EQ(log.find("can not be found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("can not totally cover"), std::string::npos) << log;
 }
