@@ -98,6 +98,7 @@ FTRDefForm::FTRDefForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     m_buses = List({"BusID", "BusName", "LoadArea", "BusType"}, "lstBus");
     m_areas = List({"AreaID", "AreaName", "Region"}, "lstLoadArea");
     m_zones = List({"ZoneID", "ZoneGroupName"}, "lstZone");
+    for (QTreeWidget* l : {m_buses, m_areas, m_zones}) l->setMinimumWidth(300);
     const auto pickerRow = [&](const char* label, QTreeWidget* list, int kind, const char* toSource,
                                const char* toSink) {
         pickers->addWidget(new QLabel(label));
