@@ -43,7 +43,7 @@ TEST_F(PricingZoneTest, AddTakesTheNextIdentifierAndComparesNamesExactly) {
 
     m_prompt.QueueText(std::string(26, 'x'));  // wider than the column
     EXPECT_FALSE(form.Add());
-    EXPECT_NE(LastMessage().find("PricingZone.PricingZoneName"), std::string::npos) << LastMessage();
+    EXPECT_NE(LastMessage().find("PricingZoneName"), std::string::npos) << LastMessage();
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 }
 

@@ -1,7 +1,6 @@
 #include "app/core/market/MarketData.h"
 
-#include "app/schema/CaseSchema.h"
-#include "app/schema/SchemaSql.h"
+#include "app/core/shell/Registry.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -43,14 +42,7 @@ std::string FormatSingle(float value) {
 }
 
 void CheckCaseTextWidth(const std::string& table, const std::string& column, const std::string& value) {
-    const schema::TableDef* t = schema::FindCaseTable(table);
-    const schema::ColumnDef* c = t ? t->FindColumn(column) : nullptr;
-    if (!c) throw std::logic_error("No declared column " + table + "." + column);
-    const int width = schema::TextWidth(*c);
-    if (static_cast<int>(value.size()) > width)
-        throw std::runtime_error("The field " + table + "." + column + " is too small to accept the amount of data: " +
-                                 std::to_string(value.size()) + " characters, at most " + std::to_string(width) +
-                                 " are allowed.");
+    CheckTextWidth("case", table, column, value);
 }
 
 bool TableExists(tq::db::Connection& db, const std::string& table) {

@@ -25,8 +25,8 @@ std::optional<double> ParseNumber(std::string_view text);
 std::string FormatNumber(double value);
 // A single-precision value in the shortest text that reads back to it.
 std::string FormatSingle(float value);
-// Throws std::runtime_error naming table.column when the text is wider than
-// the case column holds.
+// CheckTextWidth of the case declaration: std::runtime_error naming the
+// column when the text is wider than the case column holds.
 void CheckCaseTextWidth(const std::string& table, const std::string& column, const std::string& value);
 // True when the case database has a table of that name.
 bool TableExists(tq::db::Connection& db, const std::string& table);
