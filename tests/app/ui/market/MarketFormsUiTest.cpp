@@ -110,6 +110,27 @@ TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
     ShowForScreenshot(exempt, "market_generator_exempt");
 }
 
+TEST_F(MarketFormsUi, AddingAChargeOpensItsEditorOnce) {
+    ui::MonitoredWheelChargeForm form(Env());
+    bool edited = false;
+    WhenShown<ui::WheelingChargeEditForm>([&](ui::WheelingChargeEditForm& editor) {
+        edited = true;
+        EXPECT_EQ(editor.Model().nameText, "_C");
+        ClickButton(&editor, "CmdExit");
+    });
+    m_prompt.QueueText("C");
+    ClickButton(&form, "cmdAdd");
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(form.Charges()->topLevelItemCount(), 3);
+    EXPECT_TRUE(form.Model().warning);
+    EXPECT_EQ(form.Model().currentName, "W_C");
+    // The second Add does not open the editor.
+    m_prompt.QueueText("D");
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(form.Charges()->topLevelItemCount(), 4);
+    EXPECT_EQ(Count("SELECT Monitored FROM WheelingCharge WHERE Name = 'W_D'"), -1);
+}
+
 TEST_F(MarketFormsUi, BidMarkupSettingFormScreenshot) {
     ui::BidMarkupSettingForm form(Env());
     auto* rsi = form.findChild<QLineEdit*>("txt_B");
