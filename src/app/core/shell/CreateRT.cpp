@@ -67,6 +67,83 @@ std::string CommitmentFileName(const std::string& startDate, const std::string& 
     return "UC_" + part(s) + "_" + part(e) + ".SAV";
 }
 
+void ReadDayAheadCase(RTCompanionPlan& plan, const ShellServices& services) {
+    db::Connection daDb(plan.dayAheadFolder + "/" + kCaseDBName, db::OpenMode::ReadOnly);
+    plan.commitmentFile = CommitmentFileName(ParameterText(daDb, "Simulation Start Date"),
+                                             ParameterText(daDb, "Simulation End Date"));
+    if (!fs::exists(plan.dayAheadFolder + "/" + plan.commitmentFile))
+        throw std::runtime_error("The commitment file " + plan.dayAheadFolder + "/" + plan.commitmentFile +
+                                 " is missing.");
+    plan.scenarios.clear();
+    db::Recordset rs;
+    rs.Open(daDb, "SELECT * FROM _Info_CaseDefinition ORDER BY \"Index\"");
+    for (; !rs.IsEOF(); rs.MoveNext())
+        if (rs.GetText("Type") == "Scenario" && !rs.GetText("Value").empty()) {
+            const std::string name = rs.GetText("Value");
+            if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+                throw std::runtime_error("The scenario name '" + name + "' cannot name a scenario database.");
+            plan.scenarios.push_back(name);
+        }
+    if (!plan.scenarios.empty() && !services.applyScenario)
+        throw std::runtime_error("The day-ahead case names scenarios, and applying scenarios is not available in "
+                                 "this build.");
+}
+
+void BuildRTCompanion(const RTCompanionPlan& plan, const std::string& projectDatabasePath,
+                      const ShellServices& services, bool& addedRow) {
+    addedRow = false;
+    const std::string& da = plan.dayAheadFolder;
+    const std::string& rtFolder = plan.rtFolder;
+    Step("Create the folder " + rtFolder, [&] { fs::create_directories(rtFolder); });
+    Step("Copy the commitment file", [&] {
+        fs::copy_file(da + "/" + plan.commitmentFile, rtFolder + "/" + plan.commitmentFile,
+                      fs::copy_options::overwrite_existing);
+    });
+    Step("Copy the case files", [&] {
+        for (const auto& entry : fs::directory_iterator(da)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file()) continue;
+            const bool dat = fnmatch("*.dat", name.c_str(), FNM_CASEFOLD) == 0;
+            const bool database = plan.copyAllDatabases ? fnmatch("*.MDB", name.c_str(), FNM_CASEFOLD) == 0
+                                                        : name == kCaseDBName;
+            if (dat || database)
+                fs::copy_file(entry.path(), rtFolder + "/" + name, fs::copy_options::overwrite_existing);
+        }
+    });
+    Step("Register the case in the project", [&] {
+        db::Connection projectDb(projectDatabasePath, db::OpenMode::ReadWrite);
+        db::Value existing;
+        db::Statement st = projectDb.Prepare("SELECT CaseName FROM Cases");
+        while (st.Step())
+            if (EqualsNoCase(st.GetText(0), plan.rtName)) {
+                existing = st.GetValue(0);
+                break;
+            }
+        if (existing.IsNull()) {
+            projectDb.Execute(
+                "INSERT INTO Cases (CaseName, Author, DateOfCreation, Description) VALUES (?1, 'TQ', ?2, ?1)",
+                {plan.rtName, Today()});
+            existing = db::Value(plan.rtName);
+            addedRow = true;
+        }
+        projectDb.Execute("UPDATE Cases SET DateOfLastAccess = ?1, DateOfLastSimulation = ?1 WHERE CaseName = ?2",
+                          {Today(), existing});
+    });
+    for (const std::string& name : plan.scenarios)
+        Step("Apply the scenario " + name, [&] {
+            std::ofstream log(rtFolder + "/CaseMngt_Log.txt", std::ios::app | std::ios::binary);
+            services.applyScenario(rtFolder + "/" + kCaseDBName,
+                                   GetFilePath(plan.dayAheadFolder) + "Scenario/" + name + ".mdb", log);
+        });
+    Step("Switch the case to real-time replay", [&] {
+        db::Connection rtDb(rtFolder + "/" + kCaseDBName, db::OpenMode::ReadWrite);
+        SetParameter(rtDb, "Read Commitment", "1");
+        SetParameter(rtDb, "Commitment Code File", plan.commitmentFile);
+        SetParameter(rtDb, "Market Type Selection", "2");
+    });
+    DeleteTempCaseFiles(rtFolder);
+}
+
 bool CreateRTDialog::Init() {
     AppContext& context = m_window.Context();
     if (context.ProjectName.empty()) {
@@ -114,8 +191,11 @@ bool CreateRTDialog::Create(const std::string& dayAheadIn, const std::string& re
         return false;
     }
     // The tests of the day-ahead case come before anything is written.
-    std::string commitmentFile;
-    std::vector<std::string> scenarios;
+    RTCompanionPlan plan;
+    plan.dayAheadFolder = p + da;
+    plan.rtFolder = p + rt;
+    plan.rtName = rt;
+    plan.copyAllDatabases = true;
     try {
         db::Connection daDb(p + da + "/" + kCaseDBName, db::OpenMode::ReadWrite);
         const std::string market(TrimBlanks(ParameterText(daDb, "Market Type Selection")));
@@ -123,17 +203,8 @@ bool CreateRTDialog::Create(const std::string& dayAheadIn, const std::string& re
             prompt.MessageBox("Case - " + da + " is not a day-ahead case!", MsgButtons::OK, MsgIcon::Information);
             return false;
         }
-        commitmentFile = CommitmentFileName(ParameterText(daDb, "Simulation Start Date"),
-                                            ParameterText(daDb, "Simulation End Date"));
-        if (!fs::exists(p + da + "/" + commitmentFile))
-            throw std::runtime_error("The commitment file " + p + da + "/" + commitmentFile + " is missing.");
-        db::Recordset rs;
-        rs.Open(daDb, "SELECT * FROM _Info_CaseDefinition ORDER BY \"Index\"");
-        for (; !rs.IsEOF(); rs.MoveNext())
-            if (rs.GetText("Type") == "Scenario") scenarios.push_back(rs.GetText("Value"));
-        if (!scenarios.empty() && !m_window.Openers().services.applyScenario)
-            throw std::runtime_error("The day-ahead case names scenarios, and applying scenarios is not available in "
-                                     "this build.");
+        daDb.Close();
+        ReadDayAheadCase(plan, m_window.Openers().services);
     } catch (const std::exception& e) {
         prompt.MessageBox("The real-time case cannot be created: " + ErrorDescription(e), MsgButtons::OK,
                           MsgIcon::Critical);
@@ -143,53 +214,16 @@ bool CreateRTDialog::Create(const std::string& dayAheadIn, const std::string& re
     // The case open before is closed now and opened again should a step fail.
     const std::string previousCase = context.CasePath;
     const bool hadCase = m_window.CaseIsOpen();
-    const std::string rtFolder = p + rt;
+    const std::string rtFolder = plan.rtFolder;
     const bool newFolder = !fs::exists(rtFolder);
-    bool isNew = true;
     bool registered = false;
     try {
         m_window.CloseCase();
-        Step("Create the folder " + rtFolder, [&] { fs::create_directories(rtFolder); });
-        Step("Copy the commitment file", [&] {
-            fs::copy_file(p + da + "/" + commitmentFile, rtFolder + "/" + commitmentFile,
-                          fs::copy_options::overwrite_existing);
-        });
         Step("Record the commitment file in " + da, [&] {
             db::Connection daDb(p + da + "/" + kCaseDBName, db::OpenMode::ReadWrite);
-            SetParameter(daDb, "Commitment Code File", commitmentFile);
+            SetParameter(daDb, "Commitment Code File", plan.commitmentFile);
         });
-        Step("Copy the case files", [&] {
-            for (const char* pattern : {"*.MDB", "*.dat"})
-                for (const auto& entry : fs::directory_iterator(p + da)) {
-                    const std::string name = entry.path().filename().string();
-                    if (entry.is_regular_file() && fnmatch(pattern, name.c_str(), FNM_CASEFOLD) == 0)
-                        fs::copy_file(entry.path(), rtFolder + "/" + name, fs::copy_options::overwrite_existing);
-                }
-        });
-        Step("Register the case in the project", [&] {
-            db::Connection projectDb(context.ProjectDatabasePath(), db::OpenMode::ReadWrite);
-            isNew = projectDb.Scalar("SELECT CaseName FROM Cases WHERE CaseName = ?1", {rt}).IsNull();
-            if (isNew)
-                projectDb.Execute(
-                    "INSERT INTO Cases (CaseName, Author, DateOfCreation, Description) VALUES (?1, 'TQ', ?2, ?1)",
-                    {rt, Today()});
-            projectDb.Execute("UPDATE Cases SET DateOfLastAccess = ?1, DateOfLastSimulation = ?1 WHERE CaseName = ?2",
-                              {Today(), rt});
-            registered = isNew;
-        });
-        for (const std::string& name : scenarios)
-            Step("Apply the scenario " + name, [&] {
-                std::ofstream log(rtFolder + "/CaseMngt_Log.txt", std::ios::app | std::ios::binary);
-                m_window.Openers().services.applyScenario(rtFolder + "/" + kCaseDBName,
-                                                          p + "Scenario/" + name + ".mdb", log);
-            });
-        DeleteTempCaseFiles(rtFolder);
-        Step("Switch the case to real-time replay", [&] {
-            db::Connection rtDb(rtFolder + "/" + kCaseDBName, db::OpenMode::ReadWrite);
-            SetParameter(rtDb, "Read Commitment", "1");
-            SetParameter(rtDb, "Market Type Selection", "2");
-        });
-        DeleteTempCaseFiles(rtFolder);
+        BuildRTCompanion(plan, context.ProjectDatabasePath(), m_window.Openers().services, registered);
     } catch (const std::exception& e) {
         if (newFolder) {
             std::error_code ec;

@@ -8,6 +8,31 @@
 namespace tq::app {
 
 class Tarvolen;
+struct ShellServices;
+
+// What a real-time companion is built from: read from the day-ahead case
+// before anything is written.
+struct RTCompanionPlan {
+    std::string dayAheadFolder, rtFolder, rtName;
+    std::string commitmentFile;          // in the day-ahead folder
+    std::vector<std::string> scenarios;  // applied again to the copy
+    bool copyAllDatabases = false;       // every *.MDB, or only the case database
+};
+
+// Fills commitmentFile and scenarios from the day-ahead case database.
+// Throws std::runtime_error naming what is wrong: the commitment file
+// missing, a scenario name holding "/" or "..", scenarios named while no
+// scenario engine is registered (services.applyScenario empty).
+void ReadDayAheadCase(RTCompanionPlan& plan, const ShellServices& services);
+
+// The shared steps of a companion: folder, *.dat files, the database(s) and
+// the commitment file copied; the project's Cases row added (Author "TQ")
+// or, when a row of that name exists in any letter case, reused; its two
+// dates refreshed; the scenarios applied; parameters 72 "1", 78 the
+// commitment file and 16 "2" set in the copy. Throws std::runtime_error
+// naming the failed step; addedRow tells whether a Cases row was added.
+void BuildRTCompanion(const RTCompanionPlan& plan, const std::string& projectDatabasePath,
+                      const ShellServices& services, bool& addedRow);
 
 class CreateRTDialog {
 public:

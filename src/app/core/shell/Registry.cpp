@@ -29,7 +29,9 @@ void EnsureWorkspaceTables(db::Connection& systemDb) {
 
 void CheckTextWidth(const std::string& declaration, const std::string& table, const std::string& column,
                     const std::string& value) {
-    const auto& tables = declaration == "project" ? schema::ProjectTables() : schema::SystemTables();
+    const auto& tables = declaration == "project" ? schema::ProjectTables()
+                         : declaration == "case"  ? schema::CaseTables()
+                                                  : schema::SystemTables();
     const schema::TableDef* t = schema::FindTable(tables, table);
     const schema::ColumnDef* c = t ? t->FindColumn(column) : nullptr;
     if (!c) throw std::logic_error("No declared column " + table + "." + column);

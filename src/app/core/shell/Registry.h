@@ -21,7 +21,7 @@ void EnsureWorkspaceTables(db::Connection& systemDb);
 
 // Throws std::runtime_error naming the column when value is wider than the
 // declared width of table.column in the system ("system") or project
-// ("project") declaration.
+// ("project") or case ("case") declaration.
 void CheckTextWidth(const std::string& declaration, const std::string& table, const std::string& column,
                     const std::string& value);
 

@@ -388,6 +388,8 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
     button("General", "Monte Carlo Simulation", "cmdMonCarSetting", "Setting", [&] { ShowMonteCarloSettings(&dialog, db, prompt); });
     button("General", "General Options", "cmdLookAhead", "Setting", [&] { ShowLookAheadSettings(&dialog, db, prompt); });
     button("Transmission", "Loss Options", "CmdDeleteLoss", "Setting", [&] { ShowAreaLossSettings(&dialog, db, prompt); });
+    button("Transmission", "Loss Options", "cmdEditDistrRefBus", "Edit", [&] { openers.Open(app::FormRequest{"frmEditDistrRefBus", "Edit", {}}, prompt); });
+    button("General", "Generator Bid Markup", "CmdBidMarkupSetting", "Setting", [&] { openers.Open(app::FormRequest{"frmBidMarkupSetting", "Setting", {}}, prompt); });
     button("Hydro && Emission", "Hydro Thermal Coordination", "CmdHTCSettings", "Setting", [&] { ShowHTCSettings(&dialog, db); });
     button("Ancillary Services", "Ancillary Services And Penalty", "ASRampingMinutes", "AS Ramping Minutes",
            [&] { ShowASRamping(&dialog, db, prompt); });

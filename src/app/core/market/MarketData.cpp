@@ -1,0 +1,76 @@
+#include "app/core/market/MarketData.h"
+
+#include "app/core/shell/Registry.h"
+#include "common/TextCase.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tq::app::market {
+
+std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
+
+std::optional<double> ParseNumber(std::string_view text) {
+    const std::string t = Trim(text);
+    if (t.empty()) return std::nullopt;
+    double v = 0;
+    const char* first = t.data();
+    if (*first == '+') ++first;
+    const auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), v);
+    if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::string FormatNumber(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", value);
+        return buf;
+    }
+    return tq::db::Value(value).AsText();
+}
+
+std::string FormatSingle(float value) {
+    char buf[32];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, ptr) : std::string("0");
+}
+
+void CheckCaseTextWidth(const std::string& table, const std::string& column, const std::string& value) {
+    CheckTextWidth("case", table, column, value);
+}
+
+bool TableExists(tq::db::Connection& db, const std::string& table) {
+    return db.Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", {table})
+               .AsInt64() > 0;
+}
+
+std::vector<tq::db::Value> ColumnValues(tq::db::Connection& db, std::string_view sql, const tq::db::Params& params) {
+    std::vector<tq::db::Value> values;
+    tq::db::Statement st = db.Prepare(sql);
+    st.BindAll(params);
+    while (st.Step()) values.push_back(st.GetValue(0));
+    return values;
+}
+
+void SortFlag::Sort(std::vector<ListRow>& rows, int column) {
+    const bool descending = m_descendingNext;
+    m_descendingNext = !m_descendingNext;
+    const auto cell = [column](const ListRow& r) -> std::string_view {
+        return static_cast<std::size_t>(column) < r.cells.size() ? std::string_view(r.cells[column]) : std::string_view();
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const ListRow& a, const ListRow& b) {
+        const std::string_view x = cell(descending ? b : a), y = cell(descending ? a : b);
+        const auto nx = ParseNumber(x), ny = ParseNumber(y);
+        if (nx && ny) return *nx < *ny;
+        if (nx.has_value() != ny.has_value()) return nx.has_value();
+        return x < y;
+    });
+}
+
+}  // namespace tq::app::market

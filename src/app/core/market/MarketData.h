@@ -1,0 +1,51 @@
+// Small pieces the market editors share: reading rows, trimming, strict
+// numbers in the C locale, the width check of case text columns and the
+// sort order of the editors' lists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/db/Value.h"
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::app::market {
+
+std::string Trim(std::string_view s);
+// The trimmed text as a number, read fully in the C locale; nullopt when it
+// is not one.
+std::optional<double> ParseNumber(std::string_view text);
+// A number as the general number format writes it: whole values without a
+// decimal point, others in the shortest form that reads back.
+std::string FormatNumber(double value);
+// A single-precision value in the shortest text that reads back to it.
+std::string FormatSingle(float value);
+// CheckTextWidth of the case declaration: std::runtime_error naming the
+// column when the text is wider than the case column holds.
+void CheckCaseTextWidth(const std::string& table, const std::string& column, const std::string& value);
+// True when the case database has a table of that name.
+bool TableExists(tq::db::Connection& db, const std::string& table);
+// The values of the first column of every row of a query.
+std::vector<tq::db::Value> ColumnValues(tq::db::Connection& db, std::string_view sql,
+                                        const tq::db::Params& params = {});
+
+// Text rows of a list view with a sort flag per list: the first click sorts
+// ascending, every further click reverses. Numbers compare by value, before
+// texts.
+struct ListRow {
+    std::vector<std::string> cells;
+};
+class SortFlag {
+public:
+    void Sort(std::vector<ListRow>& rows, int column);
+
+private:
+    bool m_descendingNext = false;
+};
+
+}  // namespace tq::app::market

@@ -1,0 +1,234 @@
+#include "app/ui/market/BidPatternForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/core/market/MarketData.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/network/NetworkWidgets.h"
+
+namespace tq::ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QTableWidget* Grid(const char* name, int rows, bool multipliers, int blocks) {
+    auto* grid = new QTableWidget(rows, 1 + blocks * (multipliers ? 2 : 1));
+    grid->setObjectName(name);
+    QStringList headers{"Seq #"};
+    for (int k = 1; k <= blocks; ++k) headers << "Adder " + QString::number(k);
+    if (multipliers)
+        for (int k = 1; k <= blocks; ++k) headers << "Multiplier " + QString::number(k);
+    grid->setHorizontalHeaderLabels(headers);
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    return grid;
+}
+
+template <std::size_t N>
+void FillGrid(QTableWidget* grid, const std::array<app::market::BidPattern::Row, N>* adders,
+              const std::array<app::market::BidPattern::Row, N>* multipliers, int blocks, int shown) {
+    for (int r = 0; r < static_cast<int>(N); ++r) {
+        grid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
+        for (int k = 0; k < blocks; ++k) {
+            grid->setItem(r, 1 + k,
+                          new QTableWidgetItem(Q(app::market::FormatNumber((*adders)[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]))));
+            if (multipliers)
+                grid->setItem(r, 1 + blocks + k,
+                              new QTableWidgetItem(Q(app::market::FormatNumber(
+                                  (*multipliers)[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]))));
+        }
+    }
+    for (int k = 0; k < blocks; ++k) {
+        grid->setColumnHidden(1 + k, k + 1 != shown);
+        if (multipliers) grid->setColumnHidden(1 + blocks + k, k + 1 != shown);
+    }
+}
+
+}  // namespace
+
+BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std::string& name)
+    : QDialog(env.parent), m_env(env) {
+    setWindowTitle("Bid Pattern Editor");
+    setObjectName("frmBidPattern");
+    m_model = std::make_unique<app::market::BidPattern>(env.context.CaseConnection, env.prompt, generatorKey, name);
+    const int blocks = std::max(m_model->Blocks(), 0);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* unit = new QLabel(Q(name));
+    unit->setObjectName("TxtGenName");
+    QFont bold = unit->font();
+    bold.setPointSize(10);
+    bold.setBold(true);
+    unit->setFont(bold);
+    top->addWidget(unit);
+    top->addStretch(1);
+    top->addWidget(new QLabel("Select a Capacity Block:"));
+    m_block = new QComboBox;
+    m_block->setObjectName("cmbBlock");
+    for (int k = 1; k <= blocks; ++k) m_block->addItem(QString::number(k));
+    top->addWidget(m_block);
+    top->addWidget(new QLabel("Year:"));
+    m_year = new QComboBox;
+    m_year->setObjectName("cmbYear");
+    for (int y = 1990; y <= 2100; ++y) m_year->addItem(QString::number(y));
+    m_year->setCurrentText("2001");
+    top->addWidget(m_year);
+    layout->addLayout(top);
+
+    auto* grids = new QGridLayout;
+    m_day = Grid("DayList", 24, false, blocks);
+    m_week = Grid("WeekList", 7, true, blocks);
+    m_month = Grid("MonthList", 12, true, blocks);
+    grids->addWidget(new QLabel("Hourly Pattern:"), 0, 0);
+    grids->addWidget(m_day, 1, 0, 3, 1);
+    grids->addWidget(new QLabel("Daily Pattern:"), 0, 1);
+    grids->addWidget(m_week, 1, 1);
+    grids->addWidget(new QLabel("Monthly Pattern:"), 2, 1);
+    grids->addWidget(m_month, 3, 1);
+    layout->addLayout(grids, 2);
+
+    auto* file = new QHBoxLayout;
+    m_useFile = new QCheckBox("Use Pre-defined Hourly Curve from External File");
+    m_useFile->setObjectName("chkBidCurve");
+    m_useFile->setChecked(m_model->useCurveFile);
+    m_file = new QLabel(Q(m_model->curveFile));
+    m_file->setObjectName("lblHourlyBid");
+    m_file->setMinimumWidth(200);
+    file->addWidget(m_useFile);
+    file->addWidget(m_file, 1);
+    m_assign = AddButton(file, this, "cmdAssignBidCurve", "...", [this] {
+        if (m_model->AssignCurveFile(m_env.context.CasePath)) m_file->setText(Q(m_model->curveFile));
+    });
+    layout->addLayout(file);
+    m_chart = new QLabel;
+    m_chart->setObjectName("BidPatternGraph");
+    m_chart->setWordWrap(true);
+    layout->addWidget(m_chart);
+
+    auto* bottom = new QHBoxLayout;
+    m_graph = AddButton(bottom, this, "cmdGraph", "Show Curve", [this] { ShowCurve(); });
+    AddButton(bottom, this, "cmdBaseBid", "Base Bid", [this] {
+        if (auto* host = dynamic_cast<app::ShellHost*>(m_env.parent)) host->SetStatusPanel(3, "Please wait...", true);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_env.context.CurrentGenerator[0] = tq::db::Value(m_model->Key());
+        m_env.context.CurrentGenerator[1] = tq::db::Value(m_model->Name());
+        QApplication::restoreOverrideCursor();
+        m_env.openers.Open(app::FormRequest{"ThermalGenerator", "Base Bid", {}}, m_env.prompt);
+        if (auto* host = dynamic_cast<app::ShellHost*>(m_env.parent)) host->SetStatusPanel(3, "", false);
+        Guarded(m_env.prompt, [&] { m_model->LoadUnit(); });
+        ShowGrids();
+    });
+    bottom->addStretch(1);
+    m_ok = AddButton(bottom, this, "cmdOK", "OK", [this] {
+        m_model->useCurveFile = m_useFile->isChecked();
+        bool saved = false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Guarded(m_env.prompt, [&] { saved = m_model->Ok(); });
+        QApplication::restoreOverrideCursor();
+        if (saved) accept();
+    });
+    AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(bottom);
+
+    connect(m_block, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_model->block = i + 1;
+        ShowGrids();
+    });
+    connect(m_useFile, &QCheckBox::toggled, this, [this] { ApplyCheck(); });
+    connect(m_day, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (m_model->EditHour(row)) ShowGrids();
+    });
+    connect(m_week, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (m_model->EditWeek(row)) ShowGrids();
+    });
+    connect(m_month, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (m_model->EditMonth(row)) ShowGrids();
+    });
+    m_ok->setEnabled(m_model->Defined());
+    m_graph->setEnabled(m_model->Defined());
+    m_block->setEnabled(m_model->Defined());
+    ShowGrids();
+    ApplyCheck();
+    resize(900, 700);
+}
+
+void BidPatternForm::ShowGrids() {
+    const int blocks = std::max(m_model->Blocks(), 0);
+    FillGrid<24>(m_day, &m_model->hourAdder, nullptr, blocks, m_model->block);
+    FillGrid<7>(m_week, &m_model->weekAdder, &m_model->weekMultiplier, blocks, m_model->block);
+    FillGrid<12>(m_month, &m_model->monthAdder, &m_model->monthMultiplier, blocks, m_model->block);
+}
+
+void BidPatternForm::ApplyCheck() {
+    const bool file = m_useFile->isChecked();
+    m_model->useCurveFile = file;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_block, m_year, m_day, m_week, m_month})
+        w->setEnabled(!file && m_model->Defined());
+    m_file->setEnabled(file);
+    m_assign->setEnabled(file);
+}
+
+void BidPatternForm::ShowCurve() {
+    // The prices are computed here; drawing them needs the chart builder of
+    // the result windows, which this build does not have yet.
+    std::size_t points = 0;
+    std::string title;
+    if (m_useFile->isChecked()) {
+        const auto curve = m_model->ReadCurveFile(m_env.context.CasePath);
+        if (!curve) return;
+        points = curve->values.size();
+        title = curve->title;
+    } else {
+        const int year = m_year->currentText().toInt();
+        const auto curves = m_model->Curve(year);
+        points = curves.empty() ? 0 : curves.front().size();
+        title = m_model->CurveTitle(year);
+    }
+    m_chart->setText(Q(title + " (" + std::to_string(points) + " points per curve)"));
+    m_env.prompt.MessageBox("The bid chart is not available in this build.", app::MsgButtons::OK,
+                            app::MsgIcon::Information);
+}
+
+void BidPatternForm::reject() {
+    if (m_model->Cancel()) QDialog::reject();
+}
+
+void BidPatternForm::closeEvent(QCloseEvent* event) {
+    if (m_model->IsOpen() && !m_model->Cancel()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void RegisterBidPatternForm(const MarketEnv& env) {
+    env.openers.Register("frmBidPattern", [env](const app::FormRequest&) {
+        Guarded(env.prompt, [&] {
+            const long long key = env.context.CurrentGenerator[0].AsInt64();
+            const std::string name = env.context.CurrentGenerator[1].AsText();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            BidPatternForm form(env, key, name);
+            QApplication::restoreOverrideCursor();
+            form.exec();
+        });
+    });
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,46 @@
+// "Bid Pattern Editor" (frmBidPattern) over app::market::BidPattern. The
+// chart of the drawn prices waits for the shared chart builder of the result
+// windows; until then "Show Curve" says it is not available.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+#include "app/core/market/BidPattern.h"
+#include "app/ui/market/MarketForms.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace tq::ui {
+
+void RegisterBidPatternForm(const MarketEnv& env);
+
+class BidPatternForm : public QDialog {
+public:
+    BidPatternForm(MarketEnv env, long long generatorKey, const std::string& name);
+    app::market::BidPattern& Model() { return *m_model; }
+    QTableWidget* DayGrid() const { return m_day; }
+    void ShowGrids();
+    void ShowCurve();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void ApplyCheck();
+    MarketEnv m_env;
+    std::unique_ptr<app::market::BidPattern> m_model;
+    QTableWidget *m_day, *m_week, *m_month;
+    QComboBox *m_block, *m_year;
+    QCheckBox* m_useFile;
+    QLabel *m_file, *m_chart;
+    QPushButton *m_ok, *m_graph, *m_assign;
+};
+
+}  // namespace tq::ui

@@ -1,0 +1,96 @@
+#include "MarketFixture.h"
+
+#include "app/core/market/ExternalLMP.h"
+#include "common/db/Connection.h"
+
+#include <filesystem>
+#include <fstream>
+
+using tq::app::market::ExternalLMP;
+using tq::app::market::ExternalLmpStore;
+
+namespace tq::test {
+
+class ExternalLMPTest : public MarketCase {
+protected:
+    void SetUp() override {
+        MarketCase::SetUp();
+        m_db.ExecuteScript(
+            "INSERT INTO FTR_Source (ID, Name, SubType) VALUES (1,'N1','Hub'),(2,'a]\"b','Hub');"
+            "INSERT INTO FTR_Sink (ID, Name, SubType) VALUES (1,'N1','Load');");
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const auto p = (m_folder / name).string();
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    std::string Rows(const std::string& node) {
+        tq::db::Connection db((m_folder / "External_LMP.mdb").string());
+        std::string table = "\"";
+        for (char c : node) table += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return db.Scalar("SELECT GROUP_CONCAT(Date || '@' || Hour || '=' || TotalLMP, ' ') FROM (SELECT * FROM " + table +
+                         "\" ORDER BY Date, Hour)")
+            .AsText();
+    }
+    const std::string kHeader = "Date,Hour,LMP,Energy,Loss,Congestion\r\n";
+};
+
+TEST_F(ExternalLMPTest, SelectionAndFirstImport) {
+    ExternalLMP form(m_db, m_prompt, m_folder.string());
+    ASSERT_EQ(form.nodes.size(), 2u);
+    EXPECT_FALSE(form.Import());
+    EXPECT_EQ(LastMessage(), "Please select one PNodes each time.");
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "External_LMP.mdb"));  // created all the same
+    form.checked = {1, 1};
+    EXPECT_FALSE(form.Import());
+
+    const int n1 = form.nodes[0].cells[0] == "N1" ? 0 : 1;
+    form.checked = {0, 0};
+    form.checked[static_cast<std::size_t>(n1)] = 1;
+    const auto file = Write("N1_LMP.csv", kHeader + "1/2/2020,1,35.12,30,1,4.12\r\n1/2/2020,2,36,30,1,5\r\n");
+    m_prompt.QueuePath(file);
+    ASSERT_TRUE(form.Import());
+    EXPECT_EQ(m_prompt.Shown()[m_prompt.Shown().size() - 2].proposedName, "N1_LMP.csv");
+    EXPECT_EQ(LastMessage(), "PNode 'N1' LMP was saved successfully.");
+    EXPECT_EQ(form.status, "Importing Records 2");
+    EXPECT_EQ(Rows("N1"), "2020-01-02 00:00:00@1=35.12 2020-01-02 00:00:00@2=36.0");
+
+    // The same file again changes nothing; other hours are added; the sink
+    // N1 shares the table.
+    ASSERT_TRUE(form.ImportFile("N1", file));
+    form.ChooseSink(true);
+    ASSERT_TRUE(form.ImportFile("N1", Write("more.csv", kHeader + "1/2/2020,3,40,30,1,9\r\n1/2/2020,2,37,30,1,6\r\n")));
+    EXPECT_EQ(Rows("N1"), "2020-01-02 00:00:00@1=35.12 2020-01-02 00:00:00@2=37.0 2020-01-02 00:00:00@3=40.0");
+
+    ExternalLmpStore store(m_folder.string());
+    const auto day = store.Day("N1", OleDateTime(2020, 1, 2));
+    ASSERT_EQ(day.size(), 3u);
+    EXPECT_EQ(day[0].totalLMP, 35.12);
+    EXPECT_EQ(day[0].congestion, 4.12);
+    EXPECT_TRUE(store.Day("Other", OleDateTime(2020, 1, 2)).empty());
+}
+
+TEST_F(ExternalLMPTest, HeaderOnlyOddNamesAndBadLines) {
+    ExternalLMP form(m_db, m_prompt, m_folder.string());
+    ASSERT_TRUE(form.ImportFile("N1", Write("empty.csv", kHeader)));
+    EXPECT_EQ(form.status, "Importing Records 0");
+    EXPECT_EQ(LastMessage(), "PNode 'N1' LMP was saved successfully.");
+
+    ASSERT_TRUE(form.ImportFile("a]\"b", Write("odd.csv", kHeader + "2020-01-03,5,1.5,1,0,0.5\r\n")));
+    EXPECT_EQ(Rows("a]\"b"), "2020-01-03 00:00:00@5=1.5");
+
+    std::string text = kHeader;
+    for (int h = 1; h <= 38; ++h) text += "1/5/2020," + std::to_string(h) + ",10,10,0,0\r\n";
+    text += "1/5/2020,39,abc,10,0,0\r\n";  // line 40 of the file
+    const auto bad = Write("bad.csv", text);
+    EXPECT_FALSE(form.ImportFile("N1", bad));
+    EXPECT_NE(LastMessage().find("ImportLMP error: " + bad + " line 40"), std::string::npos) << LastMessage();
+    EXPECT_EQ(Rows("N1"), "");
+    EXPECT_FALSE(form.ImportFile("N1", Write("short.csv", kHeader + "1/5/2020,1,10\r\n")));
+    for (const char* name : {"sqlite_master", "bad\nname"}) {
+        EXPECT_FALSE(form.ImportFile(name, bad));
+        EXPECT_EQ(LastMessage().rfind("ImportLMP error: ", 0), 0u);
+    }
+}
+
+}  // namespace tq::test

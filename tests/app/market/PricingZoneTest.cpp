@@ -1,0 +1,137 @@
+#include "MarketFixture.h"
+
+#include "app/core/market/EditPricingZone.h"
+
+using tq::app::MsgResult;
+using tq::app::market::EditPricingZone;
+
+namespace tq::test {
+
+class PricingZoneTest : public MarketCase {
+protected:
+    void Zones(const char* values) {
+        m_db.Execute("DELETE FROM PricingZone");
+        m_db.ExecuteScript(std::string("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES ") + values +
+                           ";");
+    }
+};
+
+TEST_F(PricingZoneTest, AddTakesTheNextIdentifierAndComparesNamesExactly) {
+    Zones("(1,'North'),(2,'South')");
+    EditPricingZone form(m_db, m_prompt);
+    ASSERT_EQ(form.Zones().size(), 2u);
+    EXPECT_EQ(form.Selected(), 0);
+
+    m_prompt.QueueText("West");
+    ASSERT_TRUE(form.Add());
+    EXPECT_EQ(Count("SELECT PricingZoneID FROM PricingZone WHERE PricingZoneName = 'West'"), 3);
+    EXPECT_EQ(form.Zones()[form.Selected()].name, "West");
+
+    m_prompt.QueueText("north");  // letter case makes another name
+    EXPECT_TRUE(form.Add());
+    EXPECT_EQ(Count("SELECT PricingZoneID FROM PricingZone WHERE PricingZoneName = 'north' COLLATE BINARY"), 4);
+
+    m_prompt.QueueText(" North ");  // trimmed, then refused
+    EXPECT_FALSE(form.Add());
+    EXPECT_EQ(LastMessage(), "Zone Name already exists, please choose another one.");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PricingZone"), 4);
+
+    m_prompt.QueueText("   ");  // empty answer ends silently
+    m_prompt.QueueText(std::nullopt);
+    EXPECT_FALSE(form.Add());
+    EXPECT_FALSE(form.Add());
+
+    m_prompt.QueueText(std::string(26, 'x'));  // wider than the column
+    EXPECT_FALSE(form.Add());
+    EXPECT_NE(LastMessage().find("PricingZoneName"), std::string::npos) << LastMessage();
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
+TEST_F(PricingZoneTest, NewIdentifierIsOneAboveTheLargest) {
+    struct Case {
+        const char* rows;
+        long long next;
+    };
+    for (const Case& c : {Case{"(1,'A'),(3,'B'),(2,'C')", 4}, Case{"(7,'A')", 8}}) {
+        Zones(c.rows);
+        EditPricingZone form(m_db, m_prompt);
+        m_prompt.QueueText("New");
+        ASSERT_TRUE(form.Add());
+        EXPECT_EQ(Count("SELECT PricingZoneID FROM PricingZone WHERE PricingZoneName = 'New'"), c.next) << c.rows;
+    }
+    m_db.Execute("DELETE FROM PricingZone");
+    EditPricingZone empty(m_db, m_prompt);
+    EXPECT_FALSE(empty.HasZones());
+    EXPECT_EQ(empty.Selected(), -1);
+    m_prompt.QueueText("First");
+    ASSERT_TRUE(empty.Add());
+    EXPECT_EQ(Count("SELECT PricingZoneID FROM PricingZone"), 1);
+}
+
+TEST_F(PricingZoneTest, DeleteByIdentifierKeepsTheZoneOfTheOtherCase) {
+    Zones("(1,'North'),(2,'north')");
+    m_db.Execute("UPDATE Bus SET PricingZoneID = CASE WHEN BusID < 200 THEN 1 ELSE 2 END");
+    EditPricingZone form(m_db, m_prompt);
+    ASSERT_TRUE(form.SelectByName("north"));
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(form.Delete());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PricingZone"), 2);
+
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(form.Delete());
+    EXPECT_EQ(m_prompt.Shown().back().text, "Are you sure you want to delete Pricing Zone 'north'?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Confirm delete");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(PricingZoneName) FROM PricingZone"), "North");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 1"), 4);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 0"), 2);
+    EXPECT_EQ(form.Selected(), 0);
+}
+
+TEST_F(PricingZoneTest, RenameKeepsTheIdentifierAndRefusesAUsedName) {
+    Zones("(1,'North'),(2,'South')");
+    m_db.Execute("UPDATE Bus SET PricingZoneID = 2");
+    EditPricingZone form(m_db, m_prompt);
+    ASSERT_TRUE(form.SelectByName("South"));
+    m_prompt.QueueText("North");
+    EXPECT_FALSE(form.Rename());
+    EXPECT_EQ(LastMessage(), "Pricing Zone Name already exists, please choose another one.");
+    m_prompt.QueueText(" Coast ");
+    ASSERT_TRUE(form.Rename());
+    EXPECT_EQ(m_prompt.Shown().back().text, "Please enter a new name (<=24 charactors) for pricing zone 'South'");
+    EXPECT_EQ(Count("SELECT PricingZoneID FROM PricingZone WHERE PricingZoneName = 'Coast'"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 2"), 6);
+    EXPECT_EQ(form.Zones()[form.Selected()].name, "Coast");
+}
+
+TEST_F(PricingZoneTest, NothingSelectedGivesTheMessages) {
+    m_db.Execute("DELETE FROM PricingZone");
+    EditPricingZone form(m_db, m_prompt);
+    EXPECT_FALSE(form.Delete());
+    EXPECT_FALSE(form.ZoneForBusEdit());
+    EXPECT_FALSE(form.Rename());
+    EXPECT_EQ(m_prompt.Messages(), (std::vector<std::string>{"No pricing zone selected! Please select one first",
+                                                             "No Pricing Zone selected! Please select one first"}));
+}
+
+TEST_F(PricingZoneTest, MissingTableIsCreatedWithTheWholeSystem) {
+    m_db.Execute("DROP TABLE PricingZone");
+    m_db.Execute("UPDATE Bus SET PricingZoneID = 0");
+    EditPricingZone form(m_db, m_prompt);
+    ASSERT_EQ(form.Zones().size(), 1u);
+    EXPECT_EQ(form.Zones()[0].id, 1);
+    EXPECT_EQ(form.Zones()[0].name, "Entire System");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 1"), 6);
+    EXPECT_EQ(*form.ZoneForBusEdit(), 1);
+}
+
+TEST_F(PricingZoneTest, SortAlternates) {
+    Zones("(1,'B'),(2,'A'),(3,'C')");
+    EditPricingZone form(m_db, m_prompt);
+    EXPECT_EQ(form.Zones()[0].name, "A");
+    form.SortList();
+    EXPECT_EQ(form.Zones()[0].name, "A");
+    form.SortList();
+    EXPECT_EQ(form.Zones()[0].name, "C");
+}
+
+}  // namespace tq::test

@@ -1,0 +1,253 @@
+#include "MarketFixture.h"
+
+#include "app/core/market/GeneratorExempt.h"
+#include "app/core/market/MonitoredWheelCharge.h"
+#include "app/core/market/WheelingChargeEdit.h"
+
+#include <fstream>
+#include <sstream>
+
+using tq::app::MsgResult;
+using tq::app::market::GeneratorExempt;
+using tq::app::market::MonitoredWheelCharge;
+using tq::app::market::WheelingBranch;
+using tq::app::market::WheelingChargeEdit;
+
+namespace tq::test {
+
+// Areas N1 (buses 101-103) and N2 (104) in region North, S1 (201, 202) in
+// South; branch 7 runs S1 -> N1, branch 8 N1 -> S1.
+class WheelingTest : public MarketCase {
+protected:
+    void SetUp() override {
+        MarketCase::SetUp();
+        m_db.ExecuteScript(
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (7,201,101,'1',-1),(8,103,202,'2',-1);"
+            "INSERT INTO WheelingCharge (ID, Name, Monitored) VALUES (1, 'W_A', 0), (2, 'W_B', -1);"
+            "INSERT INTO WheelingChargeDefinition (ID, Type, AreaRegionID) VALUES (1, 12, 1), (1, 22, 3),"
+            "(2, 12, 1), (2, 21, 1);"
+            "INSERT INTO Temporal_Data (Name, Type, Attribute, Hour, Value, ID) VALUES "
+            "('W_A','WHEELING','FORWARD_TARIFF',1,2,1),('W_A','INTERFACE','X',1,2,1),('W_B','WHEELING','X',1,2,2);"
+            "INSERT INTO WheelingExempt (ID, GeneratorKey, ExemptPercentage) VALUES (1, 5, 0.5), (2, 5, 0.5);");
+    }
+    static std::string Rows(const std::vector<WheelingBranch>& rows) {
+        std::string s;
+        for (const auto& r : rows) s += (s.empty() ? "" : " ") + std::to_string(r.branchId) + (r.forward ? "+" : "-");
+        return s;
+    }
+};
+
+TEST_F(WheelingTest, DerivationListsBothDirections) {
+    WheelingChargeEdit a(m_db, m_prompt, "W_A", true);
+    ASSERT_TRUE(a.Loaded());
+    EXPECT_EQ(a.nameText, "_A");
+    ASSERT_EQ(a.fromList.size(), 1u);
+    EXPECT_EQ(a.fromList[0].name, "N1");
+    EXPECT_EQ(a.fromList[0].assignedRegion, "North");
+    EXPECT_EQ(Rows(a.Branches()), "8+ 7-");
+    EXPECT_EQ(a.BranchLabel(), "Branches and directions for this wheeling charge: (Branch Number 2)");
+    EXPECT_EQ(a.Branches()[0].fromName, "C");
+    EXPECT_EQ(a.Branches()[0].ckt, "2");
+    // Available lists hold what no side holds.
+    EXPECT_EQ(a.areas.size(), 1u);
+    EXPECT_EQ(a.regions.size(), 2u);
+
+    // N1 on one side, its region on the other: inner branches both ways.
+    WheelingChargeEdit b(m_db, m_prompt, "W_B", true);
+    EXPECT_EQ(Rows(b.Branches()), "1+ 2+ 3+ 1- 2- 3- 4+");
+    EXPECT_EQ(b.BranchLabel(), "Branches and directions for this wheeling charge: (Branch Number 7)");
+    EXPECT_TRUE(m_prompt.Messages().empty());
+}
+
+TEST_F(WheelingTest, LoadingChecks) {
+    WheelingChargeEdit missing(m_db, m_prompt, "W_None", false);
+    EXPECT_FALSE(missing.Loaded());
+    EXPECT_EQ(LastMessage(), "Error has been detected in database!");
+
+    m_db.Execute("INSERT INTO WheelingCharge (ID, Name) VALUES (3, 'W_New')");
+    m_db.Execute("INSERT INTO WheelingChargeDefinition (ID, Type, AreaRegionID) VALUES (3, 12, 99)");  // gone
+    m_prompt.ClearShown();
+    WheelingChargeEdit quiet(m_db, m_prompt, "W_New", false);
+    EXPECT_TRUE(quiet.fromList.empty());
+    EXPECT_EQ(quiet.areas.size(), 3u);
+    EXPECT_EQ(quiet.regions.size(), 2u);
+    EXPECT_TRUE(quiet.Branches().empty());
+    EXPECT_TRUE(m_prompt.Messages().empty());
+    WheelingChargeEdit warned(m_db, m_prompt, "W_New", true);
+    EXPECT_EQ(LastMessage(), "The to areas/regions is not assigned!");
+    warned.nameText.clear();
+    EXPECT_FALSE(warned.UpdateBranches());
+    EXPECT_EQ(LastMessage(), "The wheeling charge name is empty!");
+}
+
+TEST_F(WheelingTest, MovesBetweenTheLists) {
+    m_db.Execute("INSERT INTO WheelingCharge (ID, Name) VALUES (3, 'W_New')");
+    WheelingChargeEdit e(m_db, m_prompt, "W_New", false);
+    // Areas are listed N1, N2, S1; regions North, South.
+    e.areas[0].selected = e.areas[1].selected = true;
+    ASSERT_TRUE(e.AddAreas(false));
+    EXPECT_EQ(e.fromList.size(), 2u);
+    EXPECT_EQ(e.areas.size(), 1u);
+
+    e.regions[0].selected = true;  // North holds both areas of the from side
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(e.AddRegions(false));
+    EXPECT_EQ(e.fromList.size(), 2u);
+    m_prompt.QueueAnswer(MsgResult::Yes);  // asked once for both areas
+    ASSERT_TRUE(e.AddRegions(false));
+    ASSERT_EQ(e.fromList.size(), 1u);
+    EXPECT_TRUE(e.fromList[0].region);
+    EXPECT_EQ(e.areas.size(), 3u);
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+
+    // An area whose region is on that side already: the notice, no move.
+    for (auto& a : e.areas) a.selected = a.name == "N2";
+    EXPECT_FALSE(e.AddAreas(false));
+    EXPECT_EQ(LastMessage(), "This area's region is alreaded added!");
+    EXPECT_EQ(e.areas.size(), 3u);
+
+    for (auto& a : e.areas) a.selected = a.name == "S1";
+    ASSERT_TRUE(e.AddAreas(true));
+    ASSERT_TRUE(e.UpdateBranches());
+    EXPECT_EQ(Rows(e.Branches()), "8+ 7- 5+");
+
+    e.fromList[0].selected = true;
+    e.RemoveAreas(false);  // a region entry stays
+    EXPECT_EQ(e.fromList.size(), 1u);
+    e.RemoveRegions(false);
+    EXPECT_TRUE(e.fromList.empty());
+    EXPECT_EQ(e.regions.size(), 2u);
+}
+
+TEST_F(WheelingTest, SaveWritesChargeDefinitionAndRename) {
+    WheelingChargeEdit e(m_db, m_prompt, "W_A", false);
+    e.nameText = "_B";  // another charge's name
+    EXPECT_FALSE(e.Save());
+    EXPECT_EQ(LastMessage(), "Wheeling charge name is not unique, please choose another one!");
+    e.nameText = "_North";
+    e.numbers[0] = "2";
+    e.numbers[2] = "abc";
+    EXPECT_FALSE(e.Save());
+    EXPECT_EQ(Text("SELECT Name FROM WheelingCharge WHERE ID = 1"), "W_A");
+    e.numbers[2] = " 12.5 ";
+    e.dispatch = true;
+    e.typeText = "Export";
+    for (auto& r : e.regions) r.selected = r.name == "South";
+    m_prompt.QueueAnswer(MsgResult::Yes);  // S1 goes back for its region
+    ASSERT_TRUE(e.AddRegions(true));
+    ASSERT_TRUE(e.Save());
+    EXPECT_EQ(e.WheelingName(), "W_North");
+    EXPECT_EQ(Text("SELECT Name || ',' || ForwardTariff || ',' || ForwardMW2 || ',' || Dispatch || ',' || Type || ',' || "
+                   "Monitored FROM WheelingCharge WHERE ID = 1"),
+              "W_North,2.0,12.5,-1,Export,0");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaRegionID) FROM WheelingChargeDefinition WHERE ID = 1"),
+              "12:1,21:2");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data WHERE Name = 'W_North'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data WHERE Name = 'W_A' AND Type = 'INTERFACE'"), 1);
+
+    WheelingChargeEdit again(m_db, m_prompt, "W_North", false);
+    EXPECT_EQ(again.numbers[2], "12.5");
+    EXPECT_EQ(again.typeText, "Export");
+}
+
+TEST_F(WheelingTest, MonitoringAddTicksAndDelete) {
+    MonitoredWheelCharge form(m_db, m_prompt);
+    ASSERT_EQ(form.items.size(), 2u);
+    EXPECT_EQ(form.currentName, "W_A");
+    EXPECT_EQ(form.items[0].fromText, "N1");
+    EXPECT_EQ(form.items[0].toText, "S1");
+    EXPECT_EQ(form.items[1].toText, "North");
+    EXPECT_EQ(form.items[0].defined, "Yes");
+    EXPECT_EQ(form.NumberLabel(), "Branch Number: 2");
+
+    m_prompt.QueueText("B");
+    EXPECT_FALSE(form.Add());
+    EXPECT_EQ(LastMessage(), "Wheeling charge name is not unique, please choose another one!");
+    m_prompt.QueueText("C");
+    ASSERT_EQ(form.Add(), std::optional<std::string>("W_C"));
+    EXPECT_EQ(Text("SELECT Monitored || Commitment || Dispatch || IfExempt || Type FROM WheelingCharge "
+                   "WHERE Name = 'W_C'"),
+              "-1-1-1-1Wheeling");
+    EXPECT_EQ(form.items[2].defined, "No");
+    EXPECT_EQ(form.GetNumAssignedBranches("W_B"), 2);
+    EXPECT_EQ(form.GetNumAssignedBranches("W_C"), 0);
+
+    // The ticks are what the engine reads ("Monitored <> 0").
+    form.SetMonitored(0, true);
+    form.SetMonitored(1, false);
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Name) FROM (SELECT Name FROM WheelingCharge WHERE Monitored <> 0 ORDER BY ID)"),
+              "W_A,W_C");
+    EXPECT_EQ(Count("SELECT Monitored FROM WheelingCharge WHERE Name = 'W_A'"), -1);
+    form.SetAllMonitored(false);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingCharge WHERE Monitored <> 0"), 0);
+
+    form.UpdateBranchNumbers();
+    EXPECT_EQ(form.items[0].branchCount, "2");
+    EXPECT_EQ(form.items[1].branchCount, "7");
+    EXPECT_EQ(form.items[2].branchCount, "0");
+
+    form.currentName = "W_B";
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(form.Delete());
+    EXPECT_EQ(form.currentName, "W_A");
+    form.currentName = "W_A";
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(form.Delete());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingCharge WHERE ID = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingChargeDefinition WHERE ID = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data WHERE ID = 1"), 1);  // the INTERFACE row stays
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 2"), 1);
+    EXPECT_EQ(form.currentName, "W_B");
+}
+
+TEST_F(WheelingTest, ExportMatchesTheGoldenFile) {
+    MonitoredWheelCharge form(m_db, m_prompt);
+    const std::string path = (m_folder / "Wheeling_Branches.csv").string();
+    form.ExportTo(path);
+    const auto read = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    EXPECT_EQ(read(path), read(std::string(TQ_TEST_DATA_DIR) + "/Wheeling_Branches.csv"));
+}
+
+TEST_F(WheelingTest, ExemptionPercentages) {
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, PSSEMaxCap) "
+        "VALUES (5,'G5',101,'1',1,1,100),(6,'G6',201,'1',2,3,50),(7,'G7',104,'1',9,2,10);");
+    GeneratorExempt form(m_db, m_prompt, 1);
+    ASSERT_EQ(form.grid.size(), 1u);
+    EXPECT_EQ(form.grid[0].unitName, "G5");
+    EXPECT_EQ(form.grid[0].percentage, "0.5");
+    ASSERT_EQ(form.generators.size(), 2u);  // G5 is in the grid
+    EXPECT_EQ(form.generators[0].cells, (std::vector<std::string>{"G6", "6", "201", "E", "1", "50", "HY"}));
+    form.selectedRegions = {"North"};
+    form.RefreshGenerators();
+    ASSERT_EQ(form.generators.size(), 1u);
+    EXPECT_EQ(form.generators[0].cells[6], "VB");
+    form.Add(0);
+    EXPECT_EQ(form.grid.size(), 2u);
+
+    for (const char* bad : {"1.5", "-0.1", "abc", ""}) {
+        form.grid[1].percentage = bad;
+        EXPECT_FALSE(form.Save()) << bad;
+        EXPECT_EQ(LastMessage(), "The generator exempt peercentage data in row 2 should bigger than 0.0 and less "
+                                 "than 1.0!");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 1"), 1);
+    form.grid[0].percentage = "0";
+    form.grid[1].percentage = "1";
+    ASSERT_TRUE(form.Save());
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(GeneratorKey || ':' || ExemptPercentage) FROM WheelingExempt WHERE ID = 1"),
+              "5:0.0,7:1.0");
+    form.Remove(0);
+    form.Remove(0);
+    ASSERT_TRUE(form.Save());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 2"), 1);
+}
+
+}  // namespace tq::test

@@ -1,0 +1,52 @@
+// The bid pattern editor on a three-block unit of the six-bus case.
+#include <QTableWidget>
+
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/market/BidPatternForm.h"
+
+namespace tq::test {
+
+class BidPatternUi : public NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        Db().ExecuteScript(
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorType) VALUES (10,'U10',101,1);"
+            "INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, MinInput) VALUES (10, 3, 50, 400);"
+            "INSERT INTO BidCurve (GeneratorKey, MinInputBid, Bid2, Bid3) VALUES (10, 1000, 25, 30);"
+            "INSERT INTO BidModifier (GeneratorKey, PatternType, Seq, ModifierType, V1, V2, V3) VALUES "
+            "(10, 0, 18, 0, 5, 0, 0);");
+    }
+    ui::MarketEnv Env() { return ui::MarketEnv{nullptr, m_context, m_prompt, m_openers}; }
+};
+
+TEST_F(BidPatternUi, EditorScreenshotAndCancel) {
+    {
+        ui::BidPatternForm form(Env(), 10, "U10");
+        EXPECT_EQ(form.DayGrid()->item(17, 1)->text(), "5");
+        EXPECT_TRUE(form.DayGrid()->isColumnHidden(2));
+        m_prompt.QueueText("8");
+        emit form.DayGrid()->cellDoubleClicked(0, 1);
+        EXPECT_EQ(form.DayGrid()->item(0, 1)->text(), "8");
+        ShowForScreenshot(form, "market_bid_pattern");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdCancel");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BidModifier WHERE GeneratorKey = 10"), 1);
+    {
+        ui::BidPatternForm form(Env(), 10, "U10");
+        m_prompt.QueueText("8");
+        emit form.DayGrid()->cellDoubleClicked(0, 1);
+        ClickButton(&form, "cmdOK");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BidModifier WHERE GeneratorKey = 10"), 2);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(BidPatternUi, OpenedByNameWithTheCurrentGenerator) {
+    ui::RegisterMarketForms(nullptr, m_context, m_prompt, m_openers);
+    EXPECT_TRUE(m_openers.Has("frmBidPattern"));
+}
+
+}  // namespace tq::test

@@ -1,0 +1,145 @@
+// The market editors' forms on the six-bus case: each opens, shows its data,
+// drives its model and saves its picture.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/market/MarketForms.h"
+
+namespace tq::test {
+
+class MarketFormsUi : public NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        Db().ExecuteScript(
+            "DELETE FROM PricingZone; INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1,'North'),"
+            "(2,'South');"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, "
+            "PSSEMaxCap, InitialDispatch, ServiceStatus) VALUES (5,'G5',101,'1',1,1,100,20,-1),(6,'G6',201,'1',2,3,50,"
+            "10,-1);"
+            "INSERT INTO WheelingCharge (ID, Name, Monitored, ForwardTariff) VALUES (1,'W_A',-1,2),(2,'W_B',0,0);"
+            "INSERT INTO WheelingChargeDefinition (ID, Type, AreaRegionID) VALUES (1,11,1),(1,22,3);"
+            "INSERT INTO WheelingExempt (ID, GeneratorKey, ExemptPercentage) VALUES (1,5,0.25);"
+            "INSERT INTO DistributedReference (BusID, Weight) VALUES (101, 1); UPDATE Bus SET Type = 1;");
+    }
+    ui::MarketEnv Env() { return ui::MarketEnv{nullptr, m_context, m_prompt, m_openers}; }
+};
+
+TEST_F(MarketFormsUi, RegisteredUnderTheMenuNames) {
+    ui::RegisterMarketForms(nullptr, m_context, m_prompt, m_openers);
+    for (const char* name : {"VirtualBidCreateRTCase", "frmBidMarkupSetting", "frmEditPricingZone", "frmTariff", "frmMonitoredWheelCharge", "frmEditDistrRefBus"})
+        EXPECT_TRUE(m_openers.Has(name)) << name;
+}
+
+TEST_F(MarketFormsUi, PricingZoneFormScreenshot) {
+    ui::PricingZoneForm form(Env());
+    ASSERT_EQ(form.List()->topLevelItemCount(), 2);
+    m_prompt.QueueText("West");
+    ClickButton(&form, "cmdAdd");
+    ASSERT_EQ(form.List()->topLevelItemCount(), 3);
+    EXPECT_EQ(form.List()->topLevelItem(2)->text(0), "West");
+    EXPECT_TRUE(form.List()->topLevelItem(2)->isSelected());
+    EXPECT_EQ(Count("SELECT PricingZoneID FROM PricingZone WHERE PricingZoneName = 'West'"), 3);
+    ShowForScreenshot(form, "market_pricing_zone");
+}
+
+TEST_F(MarketFormsUi, DistrRefBusFormScreenshot) {
+    ui::DistrRefBusForm form(Env());
+    ASSERT_EQ(form.Selected()->topLevelItemCount(), 1);
+    form.Search();
+    EXPECT_GT(form.Available()->topLevelItemCount(), 0);
+    form.Available()->topLevelItem(form.Available()->topLevelItemCount() - 1)->setSelected(true);  // not 101
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(form.Selected()->topLevelItemCount(), 2);
+    EXPECT_EQ(form.findChild<QLabel*>("labSelectedBus")->text(), "Distributed Reference Buses: 2");
+    ShowForScreenshot(form, "market_distributed_reference_bus");
+    ClickButton(&form, "cmdOK");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DistributedReference"), 2);
+}
+
+TEST_F(MarketFormsUi, TariffFormScreenshot) {
+    {
+        ui::TariffForm form(Env());
+        ClickButton(&form, "cmdShowList");
+        EXPECT_EQ(form.Grid()->rowCount(), 6);
+        form.findChild<QLineEdit*>("txtTariff1")->setText("1.5");
+        form.findChild<QLineEdit*>("txtTariff2")->setText("2");
+        ClickButton(&form, "cmdApply");
+        EXPECT_EQ(form.Grid()->item(0, 9)->text(), "1.5");
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE TariffFrom = 1.5"), 6);
+        ShowForScreenshot(form, "market_tariff");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdCancel");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE TariffFrom = 1.5"), 0);
+    {
+        ui::TariffForm form(Env());
+        form.Method()->setCurrentIndex(1);
+        ClickButton(&form, "cmdShowList");
+        EXPECT_EQ(form.Grid()->rowCount(), 3);
+        form.Grid()->item(0, 10)->setText("4");
+        ClickButton(&form, "cmdOK");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE TariffTo = 4"), 1);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
+    ui::MonitoredWheelChargeForm form(Env());
+    ASSERT_EQ(form.Charges()->topLevelItemCount(), 2);
+    EXPECT_EQ(form.Charges()->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(form.Charges()->topLevelItem(0)->text(4), "North");
+    EXPECT_EQ(form.findChild<QLabel*>("LabelWheelingNumber")->text(), "Branch Number: 1");
+    form.Charges()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(Count("SELECT Monitored FROM WheelingCharge WHERE ID = 1"), 0);
+    ShowForScreenshot(form, "market_wheeling_monitoring");
+
+    ui::WheelingChargeEditForm editor(Env(), "W_A", false);
+    ASSERT_TRUE(editor.Loaded());
+    EXPECT_EQ(editor.findChild<QLabel*>("Label9")->text(),
+              "Branches and directions for this wheeling charge: (Branch Number 1)");
+    ShowForScreenshot(editor, "market_wheeling_charge_edit");
+
+    ui::GeneratorExemptForm exempt(Env(), 1);
+    EXPECT_EQ(exempt.findChild<QTableWidget*>("MSFlexGridGeneratorExempt")->rowCount(), 1);
+    ShowForScreenshot(exempt, "market_generator_exempt");
+}
+
+TEST_F(MarketFormsUi, AddingAChargeOpensItsEditorOnce) {
+    ui::MonitoredWheelChargeForm form(Env());
+    bool edited = false;
+    WhenShown<ui::WheelingChargeEditForm>([&](ui::WheelingChargeEditForm& editor) {
+        edited = true;
+        EXPECT_EQ(editor.Model().nameText, "_C");
+        ClickButton(&editor, "CmdExit");
+    });
+    m_prompt.QueueText("C");
+    ClickButton(&form, "cmdAdd");
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(form.Charges()->topLevelItemCount(), 3);
+    EXPECT_TRUE(form.Model().warning);
+    EXPECT_EQ(form.Model().currentName, "W_C");
+    // The second Add does not open the editor.
+    m_prompt.QueueText("D");
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(form.Charges()->topLevelItemCount(), 4);
+    EXPECT_EQ(Count("SELECT Monitored FROM WheelingCharge WHERE Name = 'W_D'"), -1);
+}
+
+TEST_F(MarketFormsUi, BidMarkupSettingFormScreenshot) {
+    ui::BidMarkupSettingForm form(Env());
+    auto* rsi = form.findChild<QLineEdit*>("txt_B");
+    ASSERT_NE(rsi, nullptr);
+    EXPECT_EQ(rsi->text(), "-0.53");
+    ShowForScreenshot(form, "market_bid_markup");
+    rsi->setText(" 0.2 ");
+    ClickButton(&form, "cmdSave");
+    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 732"), "0.2");
+}
+
+}  // namespace tq::test
