@@ -18,6 +18,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/results/ChartBuilder.h"
 
 namespace tq::ui {
 
@@ -117,10 +118,12 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
         if (m_model->AssignCurveFile(m_env.context.CasePath)) m_file->setText(Q(m_model->curveFile));
     });
     layout->addLayout(file);
-    m_chart = new QLabel;
+    m_chart = new QWidget;
     m_chart->setObjectName("BidPatternGraph");
-    m_chart->setWordWrap(true);
-    layout->addWidget(m_chart);
+    m_chart->setMinimumHeight(220);
+    new QVBoxLayout(m_chart);
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_chart, 2);
 
     auto* bottom = new QHBoxLayout;
     m_graph = AddButton(bottom, this, "cmdGraph", "Show Curve", [this] { ShowCurve(); });
@@ -166,6 +169,7 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
     m_block->setEnabled(m_model->Defined());
     ShowGrids();
     ApplyCheck();
+    if (m_model->Defined()) ShowCurve();  // drawn on opening, as after "Show Curve"
     resize(900, 700);
 }
 
@@ -186,24 +190,44 @@ void BidPatternForm::ApplyCheck() {
 }
 
 void BidPatternForm::ShowCurve() {
-    // The prices are computed here; drawing them needs the chart builder of
-    // the result windows, which this build does not have yet.
-    std::size_t points = 0;
-    std::string title;
+    // Hourly bid prices in $/MWh against the hour number, one curve per
+    // capacity block, or the file's curve in its own order.
+    app::PlotRequest request;
+    request.yLabel = "$/MWh";
     if (m_useFile->isChecked()) {
         const auto curve = m_model->ReadCurveFile(m_env.context.CasePath);
         if (!curve) return;
-        points = curve->values.size();
-        title = curve->title;
+        request.mainTitle = curve->title;
+        request.curves.emplace_back(curve->values.begin(), curve->values.end());
+        request.names.push_back(curve->title);
+        request.dateStart = "1/1/2001";  // the sequence number 1, 2, ...
     } else {
         const int year = m_year->currentText().toInt();
         const auto curves = m_model->Curve(year);
-        points = curves.empty() ? 0 : curves.front().size();
-        title = m_model->CurveTitle(year);
+        request.mainTitle = m_model->CurveTitle(year);
+        for (std::size_t k = 0; k < curves.size(); ++k) {
+            request.curves.emplace_back(curves[k].begin(), curves[k].end());
+            request.names.push_back("Capacity Block " + std::to_string(k + 1));
+        }
+        request.dateStart = "1/1/" + std::to_string(year);
     }
-    m_chart->setText(Q(title + " (" + std::to_string(points) + " points per curve)"));
-    m_env.prompt.MessageBox("The bid chart is not available in this build.", app::MsgButtons::OK,
-                            app::MsgIcon::Information);
+    if (request.curves.empty() || request.curves.front().empty()) return;
+    Draw(request);
+}
+
+void BidPatternForm::Draw(const app::PlotRequest& request) {
+    QLayout* area = m_chart->layout();
+    while (QLayoutItem* item = area->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    try {
+        QChartView* view = BuildEmbeddedChart(request, m_chart);
+        view->setObjectName("BidPatternChart");
+        area->addWidget(view);
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    }
 }
 
 void BidPatternForm::reject() {

@@ -3,6 +3,8 @@
 // windows; until then "Show Curve" says it is not available.
 #pragma once
 
+#include "app/core/results/PlotRequest.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -34,12 +36,15 @@ protected:
 
 private:
     void ApplyCheck();
+    // Draws the request in the chart area in place of the chart before.
+    void Draw(const app::PlotRequest& request);
     MarketEnv m_env;
     std::unique_ptr<app::market::BidPattern> m_model;
     QTableWidget *m_day, *m_week, *m_month;
     QComboBox *m_block, *m_year;
     QCheckBox* m_useFile;
-    QLabel *m_file, *m_chart;
+    QLabel* m_file;
+    QWidget* m_chart;  // holds the drawn chart
     QPushButton *m_ok, *m_graph, *m_assign;
 };
 

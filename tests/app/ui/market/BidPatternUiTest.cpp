@@ -1,5 +1,8 @@
 // The bid pattern editor on a three-block unit of the six-bus case.
+#include <QComboBox>
 #include <QTableWidget>
+#include <QtCharts/QChartView>
+#include <QtCharts/QXYSeries>
 
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
@@ -42,6 +45,28 @@ TEST_F(BidPatternUi, EditorScreenshotAndCancel) {
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BidModifier WHERE GeneratorKey = 10"), 2);
     EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// The chart shows one curve per block over the hours of the chosen year,
+// the unsaved pattern included.
+TEST_F(BidPatternUi, ShowCurveDrawsEveryBlockOverTheYear) {
+    ui::BidPatternForm form(Env(), 10, "U10");
+    auto* view = form.findChild<QChartView*>("BidPatternChart");
+    ASSERT_NE(view, nullptr);
+    auto* year = form.findChild<QComboBox*>("cmbYear");
+    ASSERT_NE(year, nullptr);
+    year->setCurrentText("2020");
+    ClickButton(&form, "cmdGraph");
+    view = form.findChild<QChartView*>("BidPatternChart");
+    ASSERT_NE(view, nullptr);
+    const QList<QAbstractSeries*> series = view->chart()->series();
+    ASSERT_EQ(series.size(), 3);
+    EXPECT_EQ(series[0]->name(), "Capacity Block 1");
+    EXPECT_EQ(series[2]->name(), "Capacity Block 3");
+    EXPECT_GT(static_cast<QXYSeries*>(series[0])->count(), 0);
+    EXPECT_TRUE(view->chart()->title().contains("Bid Curve Pattern for Generator U10 in Year 2020"));
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdCancel");
 }
 
 TEST_F(BidPatternUi, OpenedByNameWithTheCurrentGenerator) {
