@@ -8,6 +8,7 @@
 #include "app/core/postcont/PostContCommon.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -64,6 +65,13 @@ PostContItem* FirstSelected(PostContList& list) {
 }
 
 }  // namespace
+
+bool PreparePostContTables(db::Connection& db, Prompt& prompt, const std::string& caseFolder) {
+    schema::UpgradeHost host;
+    host.prompt = &prompt;
+    host.caseFolder = caseFolder;
+    return schema::CreatePostContingencyTables(db, host);
+}
 
 std::vector<PostContEvent> ListPostContEvents(db::Connection& db) {
     std::vector<PostContEvent> out;

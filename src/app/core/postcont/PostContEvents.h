@@ -16,6 +16,10 @@ namespace tq::app {
 
 class Prompt;
 
+// Creates the post-contingency tables a case lacks (the forms' first step);
+// a table that fails is reported through the prompt. False when one failed.
+bool PreparePostContTables(tq::db::Connection& db, Prompt& prompt, const std::string& caseFolder);
+
 // Event list ------------------------------------------------------------------
 
 struct PostContEvent {

@@ -2,6 +2,7 @@
 
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/network/NetworkForms.h"
+#include "app/ui/postcont/PostContForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupForms.h"
@@ -24,6 +25,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterNetworkForms(&window, context, prompt, openers);
     RegisterExchangeForms(&window, context, prompt, openers);
     RegisterScenarioForms(&window, context, prompt, openers);
+    RegisterPostContForms(&window, context, prompt, openers);
     return holder;
 }
 
