@@ -24,6 +24,8 @@ std::unique_ptr<QDialog> MakePostContEditForm(QWidget* parent, app::AppContext& 
                                               std::string* activeName);
 std::unique_ptr<QDialog> MakePostContMonDefForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                                                 app::FormOpeners& openers);
+// The GSF output report (frmGSFOutput).
+std::unique_ptr<QDialog> MakeGSFOutputForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 
 void RegisterPostContForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                            app::FormOpeners& openers);
