@@ -99,7 +99,7 @@ public:
         bottom->addWidget(report);
         bottom->addWidget(exit);
         layout->addLayout(bottom);
-        resize(900, 560);
+        resize(1120, 560);
 
         auto mark = [this](bool on, bool all) {
             const int l = m_tabs->currentIndex();
