@@ -544,6 +544,9 @@ void RegisterPostContForms(QWidget* parent, app::AppContext& context, app::Promp
     openers.Register("frmPostContMonDef", [=, &context, &prompt, &openers](const app::FormRequest&) {
         MakePostContMonDefForm(parent, context, prompt, openers)->exec();
     });
+    openers.Register("frmPostContImportPSSE", [=, &context, &prompt](const app::FormRequest&) {
+        MakePostContImportForm(parent, context, prompt)->exec();
+    });
     openers.Register("frmGSFOutput", [=, &context, &prompt](const app::FormRequest&) {
         MakeGSFOutputForm(parent, context, prompt)->exec();
     });

@@ -26,6 +26,8 @@ std::unique_ptr<QDialog> MakePostContMonDefForm(QWidget* parent, app::AppContext
                                                 app::FormOpeners& openers);
 // The GSF output report (frmGSFOutput).
 std::unique_ptr<QDialog> MakeGSFOutputForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
+// The PSS/E contingency import (frmPostContImportPSSE).
+std::unique_ptr<QDialog> MakePostContImportForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 
 void RegisterPostContForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                            app::FormOpeners& openers);

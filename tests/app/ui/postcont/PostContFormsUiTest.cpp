@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "app/core/shell/MenuTable.h"
@@ -130,5 +132,25 @@ TEST_F(PostContFormsUi, ScreenshotPostContEventEditor) {
 TEST_F(PostContFormsUi, ScreenshotPostContTerritories) {
     auto form = ui::MakePostContMonDefForm(nullptr, m_context, m_prompt, m_openers);
     ShowForScreenshot(*form, "frmPostContMonDef");
+    form->close();
+}
+
+TEST_F(PostContFormsUi, ImportDialogImportsAndDeletes) {
+    ui::RegisterPostContForms(nullptr, m_context, m_prompt, m_openers);
+    EXPECT_TRUE(m_openers.Has("frmPostContImportPSSE"));
+    auto form = ui::MakePostContImportForm(nullptr, m_context, m_prompt);
+    std::ofstream(m_folder / "Test.sub") << "END\n";
+    std::ofstream(m_folder / "Test.con") << "CONTINGENCY A\n OPEN LINE FROM BUS 101 TO BUS 102 CIRCUIT 1\nEND\nEND\n";
+    ClickButton(form.get(), "cmdImport");
+    EXPECT_EQ(m_prompt.Messages().back(), "Data has been successfully imported.");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE TQBranchID = 1"), 1);
+    ClickButton(form.get(), "cmdDelAll");
+    EXPECT_EQ(m_prompt.Messages().back(), "Data has been successfully deleted!");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 0);
+}
+
+TEST_F(PostContFormsUi, ScreenshotPostContImportPSSE) {
+    auto form = ui::MakePostContImportForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmPostContImportPSSE");
     form->close();
 }
