@@ -10,13 +10,38 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/HourResults.h"
 #include "app/core/pslf/ReportWorkbook.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/HourConverter.h"
 #include "app/core/simsetup/ScriptRunner.h"
+#include "common/OleDateTime.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
 #include "app/core/simsetup/SimulationRun.h"
 #include "app/schema/SimulationControlFile.h"
 
 namespace tq::app {
 
 namespace fs = std::filesystem;
+
+bool PostContStartHour(db::Connection& db, ClockHour& when, std::string& message) {
+    if (db.Scalar("SELECT COUNT(*) FROM SimulationControl").AsInt64() == 0) {
+        message = "Simulation Control Table is empty.";
+        return false;
+    }
+    const db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE Name = 'Simulation Start Date'");
+    OleDateTime date = v.IsNull() ? OleDateTime::Invalid() : ParseDateText(v.AsText());
+    when = ClockHour{};
+    when.clock = 12;
+    when.pm = false;
+    if (date.GetStatus() == OleDateTime::Status::Valid) {
+        when.year = date.GetYear();
+        when.month = date.GetMonth();
+        when.day = date.GetDay();
+    } else {
+        when.year = date.GetYear() > 0 ? date.GetYear() : 2001;
+    }
+    return true;
+}
 
 std::string CheckPostContBoxes(const PostContSettings& s) {
     const std::pair<const char*, const std::string*> boxes[] = {{"Line Rating Multiplier", &s.multiplier},

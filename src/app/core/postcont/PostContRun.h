@@ -8,11 +8,21 @@
 #include <string>
 #include <vector>
 
+namespace tq::db {
+class Connection;
+}
+
 namespace tq::app {
 
 struct AppContext;
+struct ClockHour;
 class ProgramLauncher;
 class RunningProgram;
+
+// The hour the form starts on: 12:00 AM of the "Simulation Start Date" of
+// SimulationControl (1 January of this year when the row is missing or no
+// date). False after "Simulation Control Table is empty." in message.
+bool PostContStartHour(tq::db::Connection& db, ClockHour& when, std::string& message);
 
 // What the form's boxes hold.
 struct PostContSettings {

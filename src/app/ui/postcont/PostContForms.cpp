@@ -20,6 +20,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/core/simsetup/ScriptRunner.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::ui {
@@ -546,6 +547,11 @@ void RegisterPostContForms(QWidget* parent, app::AppContext& context, app::Promp
     });
     openers.Register("frmPostContImportPSSE", [=, &context, &prompt](const app::FormRequest&) {
         MakePostContImportForm(parent, context, prompt)->exec();
+    });
+    openers.Register("frmPostContingency", [=, &context, &prompt, &openers](const app::FormRequest&) {
+        if (auto form = MakePostContingencyForm(parent, context, prompt, openers, app::SystemLauncher(),
+                                                dynamic_cast<app::ShellHost*>(parent)))
+            form->exec();
     });
     openers.Register("frmGSFOutput", [=, &context, &prompt](const app::FormRequest&) {
         MakeGSFOutputForm(parent, context, prompt)->exec();

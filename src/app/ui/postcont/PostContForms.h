@@ -13,6 +13,8 @@ namespace tq::app {
 struct AppContext;
 class Prompt;
 class FormOpeners;
+class ProgramLauncher;
+class ShellHost;
 }  // namespace tq::app
 
 namespace tq::ui {
@@ -28,6 +30,12 @@ std::unique_ptr<QDialog> MakePostContMonDefForm(QWidget* parent, app::AppContext
 std::unique_ptr<QDialog> MakeGSFOutputForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 // The PSS/E contingency import (frmPostContImportPSSE).
 std::unique_ptr<QDialog> MakePostContImportForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
+// The single-hour post-contingency analysis (frmPostContingency); nullptr
+// after its load message. The engine runs through launcher, advanced every
+// tickMs; host (may be null) shows the running time.
+std::unique_ptr<QDialog> MakePostContingencyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
+                                                 app::FormOpeners& openers, app::ProgramLauncher& launcher,
+                                                 app::ShellHost* host, int tickMs = 1000);
 
 void RegisterPostContForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                            app::FormOpeners& openers);
