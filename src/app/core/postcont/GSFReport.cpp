@@ -85,7 +85,7 @@ std::string GSFReport::Load(db::Connection& db, const std::string& casePath) {
         for (std::size_t r = 0; r < dir.rowFields.size(); ++r) {
             const int list = static_cast<int>(std::upper_bound(rowStarts, rowStarts + 4, static_cast<std::int64_t>(r)) -
                                               rowStarts) - 1;
-            GSFItem item{"C" + std::to_string(r + 1), dir.rowFields[r], false};
+            GSFItem item{"C" + std::to_string(r + 1), std::move(dir.rowFields[r]), false};
             if (list == 2 && std::atol(item.cols.at(1).c_str()) < 1) {
                 // A check line that is an interface: its identifier and name.
                 const long id = -std::atol(item.cols.at(1).c_str());
@@ -99,11 +99,11 @@ std::string GSFReport::Load(db::Connection& db, const std::string& casePath) {
         for (std::size_t c = 0; c < dir.columnFields.size(); ++c) {
             const int list = static_cast<int>(std::upper_bound(colStarts, colStarts + 4, static_cast<std::int64_t>(c)) -
                                               colStarts) + 3;
-            lists[static_cast<std::size_t>(list)].push_back({"I" + std::to_string(c + 1), dir.columnFields[c], false});
+            lists[static_cast<std::size_t>(list)].push_back({"I" + std::to_string(c + 1), std::move(dir.columnFields[c]), false});
         }
+        auto byFirst = [](const GSFItem& a, const GSFItem& b) { return a.cols.front() < b.cols.front(); };
         for (auto& l : lists)
-            std::stable_sort(l.begin(), l.end(),
-                             [](const GSFItem& a, const GSFItem& b) { return a.cols.at(0) < b.cols.at(0); });
+            if (!std::is_sorted(l.begin(), l.end(), byFirst)) std::stable_sort(l.begin(), l.end(), byFirst);
     } else {
         m_counts = {};
         message = "Error Occured. Err = " + error + "\r\n" +
