@@ -1,9 +1,14 @@
 // The event list and editor, and the monitored territories, on the six-bus
 // case (branches 1: 101-102 ... 6: 201-202) with scripted prompts.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "app/core/postcont/MonitoredTerritories.h"
 #include "app/core/postcont/PostContEvents.h"
+#include "app/core/postcont/PostContRun.h"
 #include "app/network/NetworkFixture.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
@@ -237,6 +242,27 @@ TEST(PostContText, FirstCharsCountsWholeCharacters) {
     EXPECT_EQ(FirstChars("abc", 2), "ab");
     EXPECT_EQ(FirstChars("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");
     EXPECT_EQ(FirstChars("ab", 5), "ab");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PostContTest, TripListHoldsOpenedCircuitsOfActiveEvents) {
+    const std::string path = (m_folder / "PostContList.DAT").string();
+    EXPECT_EQ(WritePostContList(m_db, path), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    m_db.ExecuteScript(
+        "INSERT INTO PostContingency (ID, Name, Active) VALUES (1, 'A', -1), (2, 'B', 0), (3, 'C', -1);"
+        "INSERT INTO PostContingencyCircuits (ContingencyID, TQBranchID, FromBus, ToBus, CktID, Operation) VALUES "
+        "(3, 6, 201, 202, '1', 0), (1, 1, 101, 102, '1', 0), (1, 2, 102, 103, '1', -1), (1, 3, 103, 101, '1', 0),"
+        "(1, 4, 102, 104, '1', 0), (2, 5, 104, 201, '1', 0);");
+    EXPECT_EQ(WritePostContList(m_db, path), 4);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    // Event 1's three opened circuits (its CLOSE row is left out), then event 3.
+    EXPECT_EQ(text.str(), "1,101,102,1\r\n1,103,101,1\r\n1,102,104,1\r\n3,201,202,1\r\n");
 }
 
 }  // namespace

@@ -119,6 +119,26 @@ std::string PostContOutcomeMessage(bool succeeded) {
            NowTimeText() + ".";
 }
 
+int WritePostContList(db::Connection& db, const std::string& path) {
+    db::Statement st(db,
+                     "SELECT c.ContingencyID, c.FromBus, c.ToBus, c.CktID FROM PostContingency p "
+                     "JOIN PostContingencyCircuits c ON c.ContingencyID = p.ID "
+                     "WHERE p.Active <> 0 AND (c.Operation = 0 OR c.Operation IS NULL) "
+                     "ORDER BY c.ContingencyID, c.rowid");
+    std::string out;
+    int lines = 0;
+    while (st.Step()) {
+        for (int k = 0; k < 4; ++k) out += (k ? "," : "") + CellText(st, k);
+        out += "\r\n";
+        ++lines;
+    }
+    if (lines == 0) return 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << out;
+    if (!file.flush()) throw std::runtime_error("Cannot write '" + path + "'.");
+    return lines;
+}
+
 // PostContResults.bin ------------------------------------------------------------
 
 namespace {

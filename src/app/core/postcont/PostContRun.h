@@ -76,6 +76,14 @@ bool PostContSucceeded(const std::string& caseFolder);
 // failed on <date> at <time>." for the current local time.
 std::string PostContOutcomeMessage(bool succeeded);
 
+// The AC run's list of circuits to trip, PostContList.DAT: one CR LF line
+// "<ContingencyID>,<FromBus>,<ToBus>,<CktID>" per opened circuit (Operation
+// false; the AC program only opens circuits) of every active event, grouped
+// by event. Writes nothing and returns 0 when there is none; else the
+// number of lines. Throws std::runtime_error naming the file when it cannot
+// be written.
+int WritePostContList(tq::db::Connection& db, const std::string& path);
+
 // The results of PostContResults.bin.
 struct PostContLine {
     std::int32_t branchId = 0, fromBus = 0, toBus = 0;
