@@ -11,6 +11,7 @@
 #include "app/network/NetworkFixture.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
+#include "common/db/Statement.h"
 
 using namespace tq;
 using namespace tq::app;
@@ -224,6 +225,48 @@ TEST_F(PSSEImportTest, MissingFilesAndEndlessFile) {
     DeleteAllPostContRows(m_db);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Branch selections as a table: each SINGLE line's branches, in ID order.
+TEST_F(PSSEImportTest, BranchSelections) {
+    // Areas: 101-103 in 1, 104, 201, 202 in 2; base kV 230 but 103, 202 (115) and 104 (345).
+    const std::string sub =
+        "SUBSYSTEM NORTH\n BUSES 101 103\nEND\n"
+        "SUBSYSTEM SOUTH\n AREA 2\nEND\n"
+        "SUBSYSTEM HV\n KVRANGE 300 400\nEND\n"
+        "END\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {"SINGLE BRANCH FROM BUS 102", "1,2,4"},
+        {"SINGLE LINE IN AREA 1", "1,2,3"},
+        {"SINGLE BRANCH IN KV 230", "1"},
+        {"SINGLE BRANCH IN SUBSYSTEM SOUTH", "5,6"},
+        {"SINGLE BRANCH IN SYSTEM HV", ""},
+        {"SINGLE TIE AREA 1", "4"},
+        {"SINGLE TIE AREA 2 TO AREA 1", "4"},
+        {"SINGLE TIE KV 230.4 TO KV 345", "4,5"},
+        {"SINGLE TIE SUBSYSTEM NORTH", "4"},
+        {"SINGLE TIE SUBSYSTEM NORTH TO SUBSYSTEM SOUTH", "4"},
+        {"SINGLE TIE SUBSYSTEM HV TO SUBSYSTEM SOUTH", "5"},
+        {"BUSDOUBLE BRANCH FROM BUS 102", "1,2|1,4|2,4"},
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        m_db.ExecuteScript("DELETE FROM PostContingency; DELETE FROM PostContingencyCircuits;");
+        bool partial = true;
+        Import(sub, std::string(line) + "\nEND\n", &partial);
+        EXPECT_FALSE(partial) << LogText();
+        std::string got;
+        tq::db::Statement st(m_db, "SELECT GROUP_CONCAT(TQBranchID) FROM (SELECT ContingencyID, TQBranchID FROM "
+                                   "PostContingencyCircuits ORDER BY ContingencyID, rowid) GROUP BY ContingencyID "
+                                   "ORDER BY ContingencyID");
+        while (st.Step()) got += (got.empty() ? "" : (std::string(line).rfind("SINGLE", 0) == 0 ? "," : "|")) +
+                                 st.GetText(0);
+        EXPECT_EQ(got, expected);
+    }
 }
 
 }  // namespace
