@@ -157,6 +157,29 @@ bool GSFDirectory::Load(const std::string& file, std::string& error) {
     auto line = [&](const unsigned char* q) {
         return BranchName(I32(q), I32(q + 24), Text(q + 48, g::kCktBytes));
     };
+    rowFields.clear();
+    columnFields.clear();
+    {
+        const unsigned char* q = buf.data();
+        auto branch = [&](const unsigned char* b) {
+            return std::vector<std::string>{std::to_string(I32(b)), Text(b + 4, g::kBusNameBytes),
+                                            std::to_string(I32(b + 24)), Text(b + 28, g::kBusNameBytes),
+                                            Text(b + 48, g::kCktBytes)};
+        };
+        for (int i = 0; i < counts.B; ++i, q += g::kBranchIdentityBytes) rowFields.push_back(branch(q));
+        for (int i = 0; i < counts.I; ++i, q += g::kNameBytes) rowFields.push_back({Text(q, g::kNameBytes)});
+        for (int i = 0; i < counts.C; ++i, q += g::kCheckLineBytes) {
+            std::vector<std::string> f{Text(q, g::kContingencyNameBytes)};
+            for (std::string& v : branch(q + g::kContingencyNameBytes)) f.push_back(std::move(v));
+            rowFields.push_back(std::move(f));
+        }
+        for (int i = 0; i < counts.N; ++i, q += g::kNameBytes) rowFields.push_back({Text(q, g::kNameBytes)});
+        for (int i = 0; i < counts.J; ++i, q += g::kInjectionBusBytes)
+            columnFields.push_back({std::to_string(I32(q)), Text(q + 4, g::kBusNameBytes), GeneralSingle(F32(q + 24))});
+        for (int i = 0; i < counts.D + counts.P; ++i, q += g::kBranchIdentityBytes) columnFields.push_back(branch(q));
+        for (int i = 0; i < counts.A; ++i, q += g::kLoadAreaBytes)
+            columnFields.push_back({Text(q, 20), Text(q + 20, 20)});
+    }
     for (int i = 0; i < counts.B; ++i, p += g::kBranchIdentityBytes) rows.push_back(line(p));
     for (int i = 0; i < counts.I; ++i, p += g::kNameBytes) rows.push_back(Text(p, g::kNameBytes));
     for (int i = 0; i < counts.C; ++i, p += g::kCheckLineBytes)

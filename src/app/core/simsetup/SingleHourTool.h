@@ -41,6 +41,12 @@ struct GSFDirectory {
     std::int64_t stamp = 0, size = 0;  // modification time and size when read
     std::unordered_map<std::string, std::vector<int>> rowIndex;  // trimmed name -> rows, ascending
     std::vector<long> columnBus;  // bus number of each injection-bus column
+    // Each record's fields, texts cut at their first NUL: a branch, DC line
+    // or phase shifter gives from bus, from name, to bus, to name, circuit;
+    // an interface or nomogram its name; a check line its contingency name
+    // and then its branch's five; a bus its number, name and base kV; a load
+    // area its name and region.
+    std::vector<std::vector<std::string>> rowFields, columnFields;
 
     // Reads the header and directory. False with error set.
     bool Load(const std::string& file, std::string& error);

@@ -6,6 +6,7 @@
 #include "app/ui/fuels/FuelForms.h"
 #include "app/ui/market/MarketForms.h"
 #include "app/ui/network/NetworkForms.h"
+#include "app/ui/postcont/PostContForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
 #include "app/ui/results/ResultForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
@@ -36,6 +37,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterCsvxForms(&window, context, prompt, openers);
     RegisterUnitForms(&window, context, prompt, openers);
     RegisterMarketForms(&window, context, prompt, openers);
+    RegisterPostContForms(&window, context, prompt, openers);
     return holder;
 }
 

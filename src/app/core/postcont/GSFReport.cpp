@@ -1,0 +1,226 @@
+#include "app/core/postcont/GSFReport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "common/OleDateTime.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::app {
+
+namespace {
+
+std::string Csv(const std::string& label) {
+    if (label.find_first_of(",\"") == std::string::npos) return label;
+    std::string out = "\"";
+    for (char c : label) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Factor(float v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
+    return std::strcmp(buf, "-0.0000") == 0 ? "0.0000" : buf;
+}
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+const char* GSFReport::TabCaption(int list) {
+    static const char* const captions[kLists] = {
+        "Constraint: Branch",    "Constraint: Interface", "Constraint: Contingency",  "Constraint: Nomogram",
+        "Injection: Bus",        "Injection: DC Line",    "Injection: Phase Shifter", "Injection: Area-Level Load"};
+    return captions[list];
+}
+
+std::vector<std::string> GSFReport::Headers(int list) {
+    switch (list) {
+    case 1: return {"InterfaceName"};
+    case 2: return {"Contingency Name", "FromBusID", "FromBusName", "ToBusID", "ToBusName", "CKT"};
+    case 3: return {"NomogramName"};
+    case 4: return {"BusID", "BusName", "KV"};
+    case 7: return {"Load Area", "Region"};
+    default: return {"FromBusID", "FromBusName", "ToBusID", "ToBusName", "CKT"};
+    }
+}
+
+std::string GSFReport::Label(int list, const GSFItem& item) {
+    const auto& c = item.cols;
+    auto branch = [&](std::size_t first) { return c.at(first) + "_" + c.at(first + 2) + "_" + c.at(first + 4); };
+    switch (list) {
+    case 0: return branch(0);
+    case 1:
+    case 3: return c.at(0);
+    case 2: return c.at(0) + "_" + branch(1);
+    case 4: return "BUS:" + c.at(0);
+    case 5: return "DC:" + branch(0);
+    case 6: return "PAR:" + branch(0);
+    default: return "AREA:" + c.at(0);
+    }
+}
+
+std::string GSFReport::Load(db::Connection& db, const std::string& casePath) {
+    m_casePath = casePath;
+    for (auto& l : lists) l.clear();
+    selections = {"Default"};
+    std::string message;
+    GSFDirectory dir;
+    std::string error;
+    if (dir.Load((std::filesystem::path(casePath) / "GSF.bin").string(), error)) {
+        m_counts = dir.counts;
+        const auto& n = dir.counts;
+        const std::int64_t rowStarts[4] = {0, n.B, n.B + n.I, n.B + n.I + n.C};
+        const std::int64_t colStarts[4] = {0, n.J, n.J + n.D, n.J + n.D + n.P};
+        db::Statement iface(db, "SELECT InterfaceName FROM Interface WHERE InterfaceID = ?1");
+        for (std::size_t r = 0; r < dir.rowFields.size(); ++r) {
+            const int list = static_cast<int>(std::upper_bound(rowStarts, rowStarts + 4, static_cast<std::int64_t>(r)) -
+                                              rowStarts) - 1;
+            GSFItem item{"C" + std::to_string(r + 1), std::move(dir.rowFields[r]), false};
+            if (list == 2 && std::atol(item.cols.at(1).c_str()) < 1) {
+                // A check line that is an interface: its identifier and name.
+                const long id = -std::atol(item.cols.at(1).c_str());
+                iface.Reset();
+                iface.BindInt64(1, id);
+                item.cols.at(1) = std::to_string(id);
+                item.cols.at(2) = iface.Step() ? iface.GetText(0) : std::string();
+            }
+            lists[static_cast<std::size_t>(list)].push_back(std::move(item));
+        }
+        for (std::size_t c = 0; c < dir.columnFields.size(); ++c) {
+            const int list = static_cast<int>(std::upper_bound(colStarts, colStarts + 4, static_cast<std::int64_t>(c)) -
+                                              colStarts) + 3;
+            lists[static_cast<std::size_t>(list)].push_back({"I" + std::to_string(c + 1), std::move(dir.columnFields[c]), false});
+        }
+        auto byFirst = [](const GSFItem& a, const GSFItem& b) { return a.cols.front() < b.cols.front(); };
+        for (auto& l : lists)
+            if (!std::is_sorted(l.begin(), l.end(), byFirst)) std::stable_sort(l.begin(), l.end(), byFirst);
+    } else {
+        m_counts = {};
+        message = "Error Occured. Err = " + error + "\r\n" +
+                  "The GSF is from a previous version and you need to re-run the GSF calculation.";
+    }
+    db::Statement hours(db, "SELECT Date, Hour FROM GSFRecordTime ORDER BY Date, Hour");
+    while (hours.Step()) {
+        const OleDateTime d = hours.GetDate(0);
+        selections.push_back(std::to_string(d.GetYear()) + "-" + std::to_string(d.GetMonth()) + "-" +
+                             std::to_string(d.GetDay()) + "-" + std::to_string(hours.GetInt64(1)));
+    }
+    return message;
+}
+
+std::string GSFReport::StatusLabel(int list) const {
+    const auto& l = lists.at(static_cast<std::size_t>(list));
+    const auto flagged = std::count_if(l.begin(), l.end(), [](const GSFItem& i) { return i.report; });
+    return "  " + std::to_string(l.size()) + " in total , " + std::to_string(flagged) + " reported items.";
+}
+
+std::string GSFReport::CheckFlags() const {
+    auto any = [&](int first) {
+        for (int l = first; l < first + 4; ++l)
+            for (const GSFItem& i : lists[static_cast<std::size_t>(l)])
+                if (i.report) return true;
+        return false;
+    };
+    if (!any(0)) return "There is no constraint to report. Please make your selection.";
+    if (!any(4)) return "There is no injection to report. Please make your selection.";
+    return {};
+}
+
+std::string GSFReport::Write(const std::string& path, const std::string& selection) const {
+    struct Pick {
+        std::int64_t index;  // 0-based row or column
+        std::string label;
+    };
+    std::vector<Pick> rows, cols;
+    for (int l = 0; l < kLists; ++l)
+        for (const GSFItem& i : lists[static_cast<std::size_t>(l)])
+            if (i.report) (l < 4 ? rows : cols).push_back({std::atoll(i.key.c_str() + 1) - 1, Label(l, i)});
+
+    const std::string name = selection.empty() || selection == "Default" ? "GSF.bin" : "GSF_" + selection + ".bin";
+    const std::string file = (std::filesystem::path(m_casePath) / name).string();
+    if (name != "GSF.bin") {
+        GSFDirectory recorded;
+        std::string error;
+        if (!recorded.Load(file, error)) throw std::runtime_error(error);
+        const auto& a = recorded.counts;
+        const auto& b = m_counts;
+        if (a.B != b.B || a.I != b.I || a.C != b.C || a.N != b.N || a.J != b.J || a.D != b.D || a.P != b.P ||
+            a.A != b.A)
+            throw std::runtime_error("'" + name + "' holds other rows or columns than GSF.bin.");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open '" + file + "'.");
+    in.seekg(0, std::ios::end);
+    if (static_cast<std::int64_t>(in.tellg()) != m_counts.FileBytes())
+        throw std::runtime_error("'" + file + "' does not match the layout of GSF.bin.");
+
+    // values[r][c]: the factor of flagged row r and flagged column c.
+    std::vector<std::vector<float>> values(rows.size(), std::vector<float>(cols.size()));
+    std::vector<float> row(static_cast<std::size_t>(m_counts.Columns()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        in.seekg(m_counts.RowOffset(rows[r].index));
+        in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size() * 4));
+        if (!in) throw std::runtime_error("Cannot read row " + std::to_string(rows[r].index + 1) + " of '" + file + "'.");
+        for (std::size_t c = 0; c < cols.size(); ++c) values[r][c] = row[static_cast<std::size_t>(cols[c].index)];
+    }
+
+    std::string out =
+        "Generation Shift Factors\r\n"
+        "Note 1: The GSF corresponding to Area-Level Load presented here is based on the assumption that all loads "
+        "are modeled at the bus level.\r\n"
+        "Note 2: The GSF corresponding Nomogram is based on interfaces only. Generator and load coefficients are not "
+        "considered.\r\n\r\n";
+    const auto& across = constraintsAsRows ? cols : rows;
+    const auto& down = constraintsAsRows ? rows : cols;
+    out += ",";
+    for (const Pick& p : across) out += Csv(p.label) + ",";
+    out += "\r\n";
+    for (std::size_t d = 0; d < down.size(); ++d) {
+        out += Csv(down[d].label) + ",";
+        for (std::size_t a = 0; a < across.size(); ++a)
+            out += Factor(constraintsAsRows ? values[d][a] : values[a][d]) + ",";
+        out += "\r\n";
+    }
+    std::ofstream csv(path, std::ios::binary | std::ios::trunc);
+    csv << out;
+    if (!csv.flush()) throw std::runtime_error("Cannot write '" + path + "'.");
+    if (across.size() <= 256) return {};
+    const std::string n = std::to_string(across.size());
+    return constraintsAsRows ? "There are " + n + " injections. Excel can display no more than 256 columns.\r\n" +
+                                   "Some injections will not be displayed in spreadsheet. "
+                             : "There are " + n + " constarints. Excel can display no more than 256 columns.\r\n" +
+                                   "Some constraints will not be displayed in spreadsheet. ";
+}
+
+std::string GSFReport::RecordingBlock(const std::string& exportName, const std::string& path) const {
+    static const char* const headings[kLists] = {
+        "@Constraint Branch:", "@Constraint Interface:",   "@Constraint Contingency:",    "@Constraint Nomogram:",
+        "@Injection Bus:",     "@Injection DC Line:",      "@Injection Phase Shifter:",   "@Injection Area-Level Load:"};
+    std::string out = "<GSF Start>\r\n";
+    out += "\t@Reporting Format:\r\n\t\t";
+    out += constraintsAsRows ? "Constraints as Rows" : "Injections as Rows";
+    out += "\r\n\t@Export:\r\n\t\t" + exportName + "\r\n";
+    out += "\t@File Name:\r\n\t\t" + FileName(path) + "\r\n";
+    for (int l = 0; l < kLists; ++l) {
+        out += std::string("\t") + headings[l] + "\r\n";
+        for (const GSFItem& i : lists[static_cast<std::size_t>(l)]) {
+            out += "\t\t" + i.key + "\t,\t\t" + i.cols.at(0) + "\t,";
+            for (std::size_t c = 1; c < i.cols.size(); ++c) out += i.cols[c] + "\t,";
+            out += i.report ? "Yes" : "No";
+            out += "\r\n";
+        }
+    }
+    return out + "<GSF End>\r\n";
+}
+
+}  // namespace tq::app

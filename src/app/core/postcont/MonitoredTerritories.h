@@ -1,0 +1,39 @@
+// Monitored territories of the post-contingency analysis: the named branch
+// sets (PostContingencyMonTerr with its detail rows) an event watches.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::app {
+
+class Prompt;
+
+struct MonitoredTerritory {
+    long long id = 0;
+    std::string name;
+};
+
+std::vector<MonitoredTerritory> ListMonitoredTerritories(tq::db::Connection& db);
+// Asks "Please input a Name: (<=40 charactors)" offering "Monitored Area
+// #<next ID>"; adds the territory under the first 40 characters of the
+// trimmed answer. The name added, nullopt on an empty answer or Cancel.
+std::optional<std::string> AddMonitoredTerritory(tq::db::Connection& db, Prompt& prompt);
+// Asks the new name; an empty answer shows "Blank name not allowed. The
+// name is not changed.". True when renamed.
+bool RenameMonitoredTerritory(tq::db::Connection& db, Prompt& prompt, long long id, const std::string& name);
+// Asks "Are you sure you want to delete monitored system '<name>'?", then
+// the territory of that ID and its branch rows in one transaction.
+bool DeleteMonitoredTerritory(tq::db::Connection& db, Prompt& prompt, long long id, const std::string& name);
+// Every event gets the territory.
+void ApplyTerritoryToAllEvents(tq::db::Connection& db, long long id);
+
+// The first `count` characters of a UTF-8 text (whole characters).
+std::string FirstChars(const std::string& text, std::size_t count);
+
+}  // namespace tq::app

@@ -1,0 +1,21 @@
+// Small helpers the post-contingency lists share.
+#pragma once
+
+#include <string>
+
+#include "common/TextCase.h"
+
+namespace tq::db {
+class Statement;
+}
+
+namespace tq::app {
+
+// The text with blanks trimmed at both ends.
+inline std::string Trimmed(const std::string& text) { return std::string(::TrimBlanks(text)); }
+
+// A column of the current row as a list shows it: whole numbers plainly,
+// other numbers in their shortest single-precision form, NULL as "".
+std::string CellText(const tq::db::Statement& st, int column);
+
+}  // namespace tq::app

@@ -1,0 +1,316 @@
+#include "app/core/postcont/PostContRun.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/core/postcont/PostContCommon.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/HourResults.h"
+#include "app/core/pslf/ReportWorkbook.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/HourConverter.h"
+#include "app/core/simsetup/ScriptRunner.h"
+#include "common/OleDateTime.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+#include "app/core/simsetup/SimulationRun.h"
+#include "app/schema/SimulationControlFile.h"
+
+namespace tq::app {
+
+namespace fs = std::filesystem;
+
+bool PostContStartHour(db::Connection& db, ClockHour& when, std::string& message) {
+    if (db.Scalar("SELECT COUNT(*) FROM SimulationControl").AsInt64() == 0) {
+        message = "Simulation Control Table is empty.";
+        return false;
+    }
+    const db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE Name = 'Simulation Start Date'");
+    OleDateTime date = v.IsNull() ? OleDateTime::Invalid() : ParseDateText(v.AsText());
+    when = ClockHour{};
+    when.clock = 12;
+    when.pm = false;
+    if (date.GetStatus() == OleDateTime::Status::Valid) {
+        when.year = date.GetYear();
+        when.month = date.GetMonth();
+        when.day = date.GetDay();
+    } else {
+        when.year = date.GetYear() > 0 ? date.GetYear() : 2001;
+    }
+    return true;
+}
+
+std::string CheckPostContBoxes(const PostContSettings& s) {
+    const std::pair<const char*, const std::string*> boxes[] = {{"Line Rating Multiplier", &s.multiplier},
+                                                                {"Overload Threshold (%)", &s.threshold},
+                                                                {"Vmax", &s.vmax},
+                                                                {"Vmin", &s.vmin}};
+    for (std::size_t i = 0; i < (s.ac ? 4u : 2u); ++i) {
+        double v = 0;
+        if (!exchange::TryParseNumber(*boxes[i].second, v))
+            return std::string("The value of '") + boxes[i].first + "' is not a number. Please correct.";
+    }
+    return {};
+}
+
+HourRecordCounts CountHourRecordValues(const std::string& caseFolder) {
+    const exchange::HourFileSelection sel = exchange::ReadHourFileSelection(caseFolder);
+    const std::string file = (fs::path(caseFolder) / schema::kSimulationControlFileName).string();
+    auto check = [&](const std::string& flags, std::size_t digits, const char* name) {
+        if (flags.empty()) return;
+        bool ok = flags.size() >= digits;
+        for (char c : flags) ok = ok && c >= '0' && c <= '9';
+        if (!ok)
+            throw std::runtime_error(file + ": \"" + name + "\" must hold " + std::to_string(digits) +
+                                     " digits, not '" + flags + "'.");
+    };
+    check(sel.generatorFlags, 26, "Hour Var Selection Generator");
+    check(sel.areaFlags, 28, "Hour Var Selection ARZ");
+    HourRecordCounts c;
+    c.generator = sel.generatorFlags.empty() ? 0 : sel.GeneratorValues();
+    c.arz = sel.areaFlags.empty() ? 0 : sel.AreaValues();
+    return c;
+}
+
+std::vector<std::string> DCPostContArgv(const std::string& programsFolder, const std::string& caseFolder,
+                                        const PostContSettings& s, const HourRecordCounts& counts) {
+    return {(fs::path(programsFolder) / "Tarvolen").string(),
+            (fs::path(caseFolder) / "TQ Case Template.mdb").string(),
+            "1",
+            std::to_string(s.hour),
+            std::to_string(s.year),
+            std::to_string(s.rating),
+            Trimmed(s.multiplier),
+            Trimmed(s.threshold),
+            std::to_string(counts.generator),
+            std::to_string(counts.arz)};
+}
+
+bool DCPostContRun::Start(ProgramLauncher& launcher, const std::vector<std::string>& argv,
+                          const std::string& caseFolder, std::string& error) {
+    std::error_code ec;
+    fs::remove(fs::path(caseFolder) / "TQStatus_PostCont.txt", ec);
+    m_seconds = 0;
+    m_program = launcher.Start(argv, error);
+    return m_program != nullptr;
+}
+
+bool DCPostContRun::Tick(std::string& status) {
+    if (!m_program) return false;
+    status = "Simulation has been running for " + std::to_string(m_seconds++) + " seconds";
+    int code = 0;
+    if (m_program->Poll(code)) m_program.reset();
+    return m_program != nullptr;
+}
+
+bool PostContSucceeded(const std::string& caseFolder) {
+    std::ifstream in(fs::path(caseFolder) / "TQStatus_PostCont.txt", std::ios::binary);
+    std::string text;
+    if (!in || !(in >> text)) return false;
+    double v = 0;
+    return exchange::TryParseNumber(text, v) && v == 0;
+}
+
+std::string PostContOutcomeMessage(bool succeeded) {
+    return (succeeded ? "Simulation successfully completed on " : "Simulation failed on ") + NowDateText() + " at " +
+           NowTimeText() + ".";
+}
+
+int WritePostContList(db::Connection& db, const std::string& path) {
+    db::Statement st(db,
+                     "SELECT c.ContingencyID, c.FromBus, c.ToBus, c.CktID FROM PostContingency p "
+                     "JOIN PostContingencyCircuits c ON c.ContingencyID = p.ID "
+                     "WHERE p.Active <> 0 AND (c.Operation = 0 OR c.Operation IS NULL) "
+                     "ORDER BY c.ContingencyID, c.rowid");
+    std::string out;
+    int lines = 0;
+    while (st.Step()) {
+        for (int k = 0; k < 4; ++k) out += (k ? "," : "") + CellText(st, k);
+        out += "\r\n";
+        ++lines;
+    }
+    if (lines == 0) return 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << out;
+    if (!file.flush()) throw std::runtime_error("Cannot write '" + path + "'.");
+    return lines;
+}
+
+// PostContResults.bin ------------------------------------------------------------
+
+namespace {
+
+class Bytes {
+public:
+    Bytes(std::string data, std::string file) : m_data(std::move(data)), m_file(std::move(file)) {}
+    std::int32_t I32() {
+        std::int32_t v;
+        std::memcpy(&v, Take(4), 4);
+        return v;
+    }
+    double F64() {
+        double v;
+        std::memcpy(&v, Take(8), 8);
+        return v;
+    }
+    std::string Text(std::size_t width) {
+        const char* p = Take(width);
+        return std::string(p, strnlen(p, width));
+    }
+    bool AtEnd() const { return m_pos == m_data.size(); }
+
+private:
+    const char* Take(std::size_t n) {
+        if (m_pos + n > m_data.size())
+            throw std::runtime_error("'" + m_file + "' ends at byte " + std::to_string(m_data.size()) +
+                                     " inside a record.");
+        const char* p = m_data.data() + m_pos;
+        m_pos += n;
+        return p;
+    }
+    std::string m_data;
+    std::string m_file;
+    std::size_t m_pos = 0;
+};
+
+}  // namespace
+
+std::vector<PostContEventResult> ReadPostContResults(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open '" + path + "'.");
+    std::stringstream s;
+    s << in.rdbuf();
+    Bytes b(s.str(), path);
+    b.I32();
+    const std::int32_t events = b.I32();
+    if (events < 0) throw std::runtime_error("'" + path + "' gives a negative number of events.");
+    std::vector<PostContEventResult> out;
+    for (std::int32_t e = 0; e < events; ++e) {
+        PostContEventResult r;
+        r.id = b.I32();
+        r.name = b.Text(50);
+        r.description = b.Text(150);
+        r.frequency = b.F64();
+        r.duration = b.F64();
+        b.F64(), b.F64();
+        r.islands = b.I32();
+        b.I32(), b.I32(), b.I32();
+        for (double& v : r.system) v = b.F64();
+        for (int k = 0; k < 4; ++k) b.F64();
+        b.I32();
+        r.territory = b.Text(200);
+        const std::int32_t items = b.I32();
+        for (std::int32_t i = 0; i < items; ++i) {
+            PostContResultItem item;
+            item.unit = b.I32() == 1;
+            item.id = b.I32();
+            item.from = b.I32();
+            item.to = b.I32();
+            item.ckt = b.Text(5);
+            r.items.push_back(item);
+        }
+        const std::int32_t lines = b.I32();
+        for (std::int32_t i = 0; i < lines; ++i) {
+            PostContLine l;
+            l.branchId = b.I32();
+            l.fromBus = b.I32();
+            l.fromName = b.Text(12);
+            l.fromKV = b.F64();
+            l.toBus = b.I32();
+            l.toName = b.Text(12);
+            l.toKV = b.F64();
+            l.ckt = b.Text(5);
+            l.loading = b.F64();
+            l.flow = b.F64();
+            l.distribution = b.F64();
+            r.lines.push_back(l);
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+void WritePostContWorkbook(const std::string& resultsPath, const std::string& voltagePath,
+                           const std::string& xlsxPath) {
+    const std::vector<PostContEventResult> events = ReadPostContResults(resultsPath);
+    exchange::ReportWorkbook book;
+    exchange::ReportSheet& ev = book.AddSheet("Events");
+    const char* evHead[] = {"ID", "Name", "Description", "Frequency", "Duration", "Islands", "Monitored Territory",
+                            "Circuits and Units", "Reported Lines"};
+    for (int c = 0; c < 9; ++c) ev.SetText(1, c + 1, evHead[c]);
+    ev.BoldItalicRow(1);
+    exchange::ReportSheet& ov = book.AddSheet("Overloads");
+    const char* ovHead[] = {"Event ID", "Event",      "BranchID",    "FromBus", "FromName", "FromKV",
+                            "ToBus",    "ToName",     "ToKV",        "CKT",     "Loading (%)", "Flow (MW)",
+                            "Distribution Factor"};
+    for (int c = 0; c < 13; ++c) ov.SetText(1, c + 1, ovHead[c]);
+    ov.BoldItalicRow(1);
+    int row = 2, lineRow = 2;
+    for (const PostContEventResult& e : events) {
+        std::string items;
+        for (const PostContResultItem& i : e.items) {
+            if (!items.empty()) items += "; ";
+            items += i.unit ? "Unit " + std::to_string(i.from) + " " + i.ckt
+                            : "Branch " + std::to_string(i.from) + "-" + std::to_string(i.to) + " " + i.ckt;
+        }
+        ev.SetNumber(row, 1, e.id);
+        ev.SetText(row, 2, e.name);
+        ev.SetText(row, 3, e.description);
+        ev.SetNumber(row, 4, e.frequency);
+        ev.SetNumber(row, 5, e.duration);
+        ev.SetNumber(row, 6, e.islands);
+        ev.SetText(row, 7, e.territory);
+        ev.SetText(row, 8, items);
+        ev.SetNumber(row, 9, static_cast<double>(e.lines.size()));
+        ++row;
+        for (const PostContLine& l : e.lines) {
+            ov.SetNumber(lineRow, 1, e.id);
+            ov.SetText(lineRow, 2, e.name);
+            ov.SetNumber(lineRow, 3, l.branchId);
+            ov.SetNumber(lineRow, 4, l.fromBus);
+            ov.SetText(lineRow, 5, l.fromName);
+            ov.SetNumber(lineRow, 6, l.fromKV);
+            ov.SetNumber(lineRow, 7, l.toBus);
+            ov.SetText(lineRow, 8, l.toName);
+            ov.SetNumber(lineRow, 9, l.toKV);
+            ov.SetText(lineRow, 10, l.ckt);
+            ov.SetNumber(lineRow, 11, l.loading);
+            ov.SetNumber(lineRow, 12, l.flow);
+            ov.SetNumber(lineRow, 13, l.distribution);
+            ++lineRow;
+        }
+    }
+    std::error_code ec;
+    if (!voltagePath.empty() && fs::is_regular_file(voltagePath, ec)) {
+        exchange::ReportSheet& vs = book.AddSheet("Voltages");
+        std::ifstream in(voltagePath, std::ios::binary);
+        std::string line;
+        int r = 1;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            std::stringstream fields(line);
+            std::string f;
+            int c = 1;
+            while (std::getline(fields, f, ',')) {
+                double v = 0;
+                if (r > 1 && exchange::TryParseNumber(f, v))
+                    vs.SetNumber(r, c, v);
+                else
+                    vs.SetText(r, c, f);
+                ++c;
+            }
+            ++r;
+        }
+        vs.BoldItalicRow(1);
+    }
+    const fs::path target(xlsxPath);
+    std::string stem = target.filename().string();
+    if (stem.size() > 5 && stem.substr(stem.size() - 5) == ".xlsx") stem.resize(stem.size() - 5);
+    exchange::WriteWorkbook(book, target.parent_path().string(), stem);
+}
+
+}  // namespace tq::app

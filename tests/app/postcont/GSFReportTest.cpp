@@ -1,0 +1,174 @@
+// The GSF report from shift-factor files written by the test: flags, the CSV
+// in both orientations, recorded hours and the recording block.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/postcont/GSFReport.h"
+#include "app/network/NetworkFixture.h"
+#include "common/OleDateTime.h"
+#include "common/db/Connection.h"
+
+using namespace tq;
+using namespace tq::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A GSF.bin of `branches` monitored lines (from 1000+i to 2000+i), the given
+// interfaces, one bus 101 "Alpha" and one load area; the factor of row r and
+// column c is base + r - 0.5 c.
+class GSFWriter {
+public:
+    std::string bytes;
+    void Int(std::int32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); }
+    void Float(float v) { bytes.append(reinterpret_cast<const char*>(&v), 4); }
+    void Text(const std::string& s, std::size_t width) {
+        std::string f(width, '\0');
+        std::memcpy(f.data(), s.data(), std::min(width, s.size()));
+        bytes += f;
+    }
+    void Write(const fs::path& path, int branches, const std::vector<std::string>& interfaces, float base) {
+        bytes.clear();
+        const int rows = branches + static_cast<int>(interfaces.size());
+        for (std::int32_t v : {1, 0, branches, static_cast<int>(interfaces.size()), 0, 0, 1, 0, 0, 1}) Int(v);
+        for (int i = 0; i < branches; ++i) {
+            Int(1000 + i), Text("F", 20), Int(2000 + i), Text("T", 20), Text("1", 3);
+        }
+        for (const auto& n : interfaces) Text(n, 50);
+        Int(101), Text("Alpha", 20), Float(230.0f);
+        Text("N1", 20), Text("North", 20);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 2; ++c) Float(base + static_cast<float>(r) - 0.5f * static_cast<float>(c));
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class GSFReportTest : public tq::test::NetworkCase {
+protected:
+    void Flag(GSFReport& r, int list, std::initializer_list<std::string> firsts) {
+        for (auto& i : r.lists[static_cast<std::size_t>(list)])
+            for (const auto& f : firsts)
+                if (i.cols.at(0) == f) i.report = true;
+    }
+    GSFWriter m_writer;
+};
+
+TEST_F(GSFReportTest, ReportsFlaggedFactorsInBothOrientations) {
+    // Rows: branch 1000-2000 (factors -1, -1.5), interfaces "Path A" (0, -0.5)
+    // and "Path,B" (1, 0.5); columns BUS:101 and AREA:N1.
+    m_writer.Write(m_folder / "GSF.bin", 1, {"Path A", "Path,B"}, -1.0f);
+    GSFReport report;
+    ASSERT_EQ(report.Load(m_db, m_folder.string()), "");
+    ASSERT_EQ(report.lists[0].size(), 1u);
+    EXPECT_EQ(report.lists[0][0].cols, (std::vector<std::string>{"1000", "F", "2000", "T", "1"}));
+    ASSERT_EQ(report.lists[1].size(), 2u);
+    EXPECT_EQ(report.lists[4][0].cols, (std::vector<std::string>{"101", "Alpha", "230"}));
+    EXPECT_EQ(report.lists[4][0].key, "I1");
+    EXPECT_EQ(report.lists[7][0].key, "I2");
+    EXPECT_EQ(report.selections, std::vector<std::string>{"Default"});
+    EXPECT_EQ(report.CheckFlags(), "There is no constraint to report. Please make your selection.");
+    Flag(report, 1, {"Path A", "Path,B"});
+    EXPECT_EQ(report.StatusLabel(1), "  2 in total , 2 reported items.");
+    EXPECT_EQ(report.CheckFlags(), "There is no injection to report. Please make your selection.");
+    Flag(report, 4, {"101"});
+    EXPECT_EQ(report.CheckFlags(), "");
+
+    const fs::path csv = m_folder / "GSF_Report.csv";
+    EXPECT_EQ(report.Write(csv.string(), "Default"), "");
+    const std::string head =
+        "Generation Shift Factors\r\n"
+        "Note 1: The GSF corresponding to Area-Level Load presented here is based on the assumption that all loads "
+        "are modeled at the bus level.\r\n"
+        "Note 2: The GSF corresponding Nomogram is based on interfaces only. Generator and load coefficients are not "
+        "considered.\r\n\r\n";
+    EXPECT_EQ(ReadAll(csv), head + ",Path A,\"Path,B\",\r\nBUS:101,0.0000,1.0000,\r\n");
+
+    Flag(report, 0, {"1000"});
+    Flag(report, 7, {"N1"});
+    report.constraintsAsRows = true;
+    EXPECT_EQ(report.Write(csv.string(), "Default"), "");
+    EXPECT_EQ(ReadAll(csv), head + ",BUS:101,AREA:N1,\r\n1000_2000_1,-1.0000,-1.5000,\r\nPath A,0.0000,-0.5000,\r\n"
+                                   "\"Path,B\",1.0000,0.5000,\r\n");
+}
+
+TEST_F(GSFReportTest, RecordedHoursAreReadFromTheirOwnFile) {
+    m_writer.Write(m_folder / "GSF.bin", 1, {"P1"}, 0.0f);
+    m_writer.Write(m_folder / "GSF_2012-7-15-17.bin", 1, {"P1"}, 5.0f);
+    m_writer.Write(m_folder / "GSF_2012-7-15-18.bin", 2, {"P1"}, 5.0f);
+    m_db.Execute("DELETE FROM GSFRecordTime");
+    m_db.Execute("INSERT INTO GSFRecordTime (Date, Hour) VALUES (?1, 18), (?1, 17)", {OleDateTime(2012, 7, 15)});
+    GSFReport report;
+    ASSERT_EQ(report.Load(m_db, m_folder.string()), "");
+    EXPECT_EQ(report.selections, (std::vector<std::string>{"Default", "2012-7-15-17", "2012-7-15-18"}));
+    Flag(report, 1, {"P1"});
+    Flag(report, 4, {"101"});
+    const fs::path csv = m_folder / "r.csv";
+    report.Write(csv.string(), "2012-7-15-17");
+    EXPECT_NE(ReadAll(csv).find("\r\nBUS:101,6.0000,\r\n"), std::string::npos);
+    try {
+        report.Write(csv.string(), "2012-7-15-18");
+        FAIL() << "a file of other counts was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("GSF_2012-7-15-18.bin"), std::string::npos) << e.what();
+    }
+    // A missing GSF.bin is reported; the form opens with empty lists.
+    fs::remove(m_folder / "GSF.bin");
+    GSFReport empty;
+    EXPECT_NE(empty.Load(m_db, m_folder.string()).find("you need to re-run the GSF calculation."), std::string::npos);
+    EXPECT_TRUE(empty.lists[0].empty());
+}
+
+TEST_F(GSFReportTest, ThreeHundredConstraintsWarnAboutExcelColumns) {
+    m_writer.Write(m_folder / "GSF.bin", 300, {}, 0.0f);
+    GSFReport report;
+    ASSERT_EQ(report.Load(m_db, m_folder.string()), "");
+    for (auto& i : report.lists[0]) i.report = true;
+    report.lists[4][0].report = true;
+    const fs::path csv = m_folder / "r.csv";
+    EXPECT_EQ(report.Write(csv.string(), "Default"),
+              "There are 300 constarints. Excel can display no more than 256 columns.\r\n"
+              "Some constraints will not be displayed in spreadsheet. ");
+    const std::string text = ReadAll(csv);
+    const std::string header = text.substr(text.find("\r\n\r\n") + 4);
+    EXPECT_EQ(std::count(header.begin(), header.begin() + static_cast<long>(header.find("\r\n")), ','), 301);
+}
+
+TEST_F(GSFReportTest, RecordingBlockByteForByte) {
+    m_writer.Write(m_folder / "GSF.bin", 1, {"P1"}, 0.0f);
+    GSFReport report;
+    ASSERT_EQ(report.Load(m_db, m_folder.string()), "");
+    Flag(report, 4, {"101"});
+    EXPECT_EQ(report.RecordingBlock("Report", "/tmp/x/GSF_Report.csv"),
+              "<GSF Start>\r\n"
+              "\t@Reporting Format:\r\n\t\tInjections as Rows\r\n"
+              "\t@Export:\r\n\t\tReport\r\n"
+              "\t@File Name:\r\n\t\tGSF_Report.csv\r\n"
+              "\t@Constraint Branch:\r\n"
+              "\t\tC1\t,\t\t1000\t,F\t,2000\t,T\t,1\t,No\r\n"
+              "\t@Constraint Interface:\r\n"
+              "\t\tC2\t,\t\tP1\t,No\r\n"
+              "\t@Constraint Contingency:\r\n"
+              "\t@Constraint Nomogram:\r\n"
+              "\t@Injection Bus:\r\n"
+              "\t\tI1\t,\t\t101\t,Alpha\t,230\t,Yes\r\n"
+              "\t@Injection DC Line:\r\n"
+              "\t@Injection Phase Shifter:\r\n"
+              "\t@Injection Area-Level Load:\r\n"
+              "\t\tI2\t,\t\tN1\t,North\t,No\r\n"
+              "<GSF End>\r\n");
+}
+
+}  // namespace

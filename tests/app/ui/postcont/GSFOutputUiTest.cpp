@@ -1,0 +1,88 @@
+// The GSF output form offscreen on a shift-factor file of the six-bus case:
+// flags, the report through the Save dialog, and its screenshot.
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/postcont/PostContForms.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+
+namespace {
+
+// Rows: branches 101-102 and 201-202, interface "Path 1"; columns: buses
+// 101 and 102. Factor of row r, column c: 0.1 r - 0.25 c.
+void WriteGSF(const std::filesystem::path& path) {
+    std::string b;
+    auto i32 = [&](std::int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    auto f32 = [&](float v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    auto text = [&](const std::string& s, std::size_t w) {
+        std::string f(w, '\0');
+        std::memcpy(f.data(), s.data(), std::min(w, s.size()));
+        b += f;
+    };
+    for (std::int32_t v : {1, 0, 2, 1, 0, 0, 2, 0, 0, 0}) i32(v);
+    i32(101), text("A", 20), i32(102), text("B", 20), text("1", 3);
+    i32(201), text("E", 20), i32(202), text("F", 20), text("1", 3);
+    text("Path 1", 50);
+    i32(101), text("A", 20), f32(230.0f);
+    i32(102), text("B", 20), f32(230.0f);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) f32(0.1f * static_cast<float>(r) - 0.25f * static_cast<float>(c));
+    std::ofstream(path, std::ios::binary) << b;
+}
+
+}  // namespace
+
+using GSFOutputUi = tq::test::NetworkFormsUi;
+
+TEST_F(GSFOutputUi, FlagsAndReport) {
+    WriteGSF(m_folder / "GSF.bin");
+    auto form = ui::MakeGSFOutputForm(nullptr, m_context, m_prompt);
+    auto* tabs = form->findChild<QTabWidget*>("SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 8);
+    auto* branches = form->findChild<QTreeWidget*>("ListViewArr0");
+    ASSERT_EQ(branches->topLevelItemCount(), 2);
+    EXPECT_EQ(form->findChild<QLabel*>("lblStatArr0")->text().toStdString(), "  2 in total , 0 reported items.");
+
+    ClickButton(form.get(), "cmdReport");
+    EXPECT_EQ(FirstMessage(), "There is no constraint to report. Please make your selection.");
+
+    tabs->setCurrentIndex(0);
+    branches->topLevelItem(1)->setSelected(true);  // 201-202
+    ClickButton(form.get(), "cmdSetFlag");
+    EXPECT_EQ(branches->topLevelItem(1)->text(5).toStdString(), "Yes");
+    EXPECT_EQ(form->findChild<QLabel*>("lblStatArr0")->text().toStdString(), "  2 in total , 1 reported items.");
+    tabs->setCurrentIndex(4);
+    ClickButton(form.get(), "cmdSetFlagForAll");
+
+    const auto csv = m_folder / "GSF_Report.csv";
+    m_prompt.QueuePath(csv.string());
+    ClickButton(form.get(), "cmdReport");
+    std::ifstream in(csv, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_NE(s.str().find("\r\n\r\n,201_202_1,\r\nBUS:101,0.1000,\r\nBUS:102,-0.1500,\r\n"), std::string::npos)
+        << s.str();
+}
+
+TEST_F(GSFOutputUi, ScreenshotGSFOutput) {
+    WriteGSF(m_folder / "GSF.bin");
+    auto form = ui::MakeGSFOutputForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmGSFOutput");
+    form->close();
+}

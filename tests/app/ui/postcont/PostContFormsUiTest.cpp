@@ -1,0 +1,156 @@
+// The post-contingency event list, event editor and monitored territories
+// offscreen on the six-bus case, and their screenshots.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/shell/MenuTable.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/postcont/PostContForms.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+using tq::test::WhenShown;
+
+namespace {
+
+using PostContFormsUi = tq::test::NetworkFormsUi;
+
+void SelectFirstColumn(QTreeWidget* list, const QString& text) {
+    list->clearSelection();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == text) list->topLevelItem(i)->setSelected(true);
+}
+
+}  // namespace
+
+TEST_F(PostContFormsUi, MenuFormsOpenFromTheRegistry) {
+    ui::RegisterPostContForms(nullptr, m_context, m_prompt, m_openers);
+    for (const char* menu : {"mnuPostContDef", "mnuPostContMonDef", "mnuGSFOutput", "mnuPostContingency"}) {
+        SCOPED_TRACE(menu);
+        const app::MenuEntry* entry = app::FindMenuEntry(menu);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(m_openers.Has(entry->form));
+        QString shown;
+        WhenShown<QDialog>([&](QDialog& d) {
+            shown = d.objectName();
+            d.reject();
+        });
+        m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt);
+        EXPECT_EQ(shown.toStdString(), entry->form);
+    }
+}
+
+// An event made in the editor opens 101-102; the list shows it ticked and
+// its check box writes Active.
+TEST_F(PostContFormsUi, EditorAddsAnEventThatTheListShows) {
+    auto list = ui::MakePostContDefForm(nullptr, m_context, m_prompt);
+    auto* view = list->findChild<QTreeWidget*>("ListView1");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->topLevelItemCount(), 0);
+    EXPECT_FALSE(list->findChild<QPushButton*>("cmdEdit")->isEnabled());
+    WhenShown<QDialog>([&](QDialog& d) {
+        EXPECT_EQ(d.objectName().toStdString(), "frmEditPostContingency");
+        EXPECT_EQ(d.findChild<QLineEdit*>("txtName")->text().toStdString(), "Contingency # 1");
+        auto* branches = d.findChild<QTreeWidget*>("lstBranches");
+        SelectFirstColumn(branches, "101");
+        ClickButton(&d, "cmdAddBranch");
+        EXPECT_EQ(d.findChild<QTreeWidget*>("lstPostContBranches")->topLevelItemCount(), 1);
+        EXPECT_EQ(branches->topLevelItemCount(), 5);
+        ClickButton(&d, "cmdApply");
+    });
+    ClickButton(list.get(), "cmdAdd");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE ContingencyID = 1 AND TQBranchID = 1"), 1);
+    ASSERT_EQ(view->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = view->topLevelItem(0);
+    EXPECT_EQ(item->text(0).toStdString(), "Contingency # 1");
+    EXPECT_EQ(item->text(1).toStdString(), "Yes");
+    item->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(Count("SELECT Active FROM PostContingency WHERE ID = 1"), 0);
+    EXPECT_EQ(item->text(1).toStdString(), "No");
+
+    // Delete asks, then removes the event and its circuit.
+    view->setCurrentItem(item);
+    item->setSelected(true);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(list.get(), "cmdDel");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), 0);
+}
+
+TEST_F(PostContFormsUi, TerritoryEditOpensTheFilterInMode3) {
+    std::vector<std::pair<std::string, std::string>> members;
+    m_openers.Register("frmFilter", [&](const app::FormRequest& r) { members = r.members; });
+    auto form = ui::MakePostContMonDefForm(nullptr, m_context, m_prompt, m_openers);
+    auto* view = form->findChild<QTreeWidget*>("ListView2");
+    ASSERT_EQ(view->topLevelItemCount(), 1);
+    m_prompt.QueueText("Watched");
+    ClickButton(form.get(), "cmdAddMon");
+    ASSERT_EQ(view->topLevelItemCount(), 2);
+    ASSERT_EQ(view->selectedItems().size(), 1);
+    EXPECT_EQ(view->selectedItems().front()->text(0).toStdString(), "Watched");
+    ClickButton(form.get(), "cmdEditMon");
+    EXPECT_EQ(members, (std::vector<std::pair<std::string, std::string>>{{"setType", "3"}, {"setArg", "2"}}));
+    Db().Execute("INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'A', -1, 0)");
+    ClickButton(form.get(), "cmdApplyAll");
+    EXPECT_EQ(Count("SELECT MonTerrID FROM PostContingency WHERE ID = 1"), 2);
+}
+
+TEST_F(PostContFormsUi, ScreenshotPostContEventList) {
+    Db().ExecuteScript(
+        "INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'Loss of 101-102', -1, 1),"
+        "(2, 'Unit 10 out', 0, 1);");
+    auto form = ui::MakePostContDefForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmPostContDef");
+    form->close();
+}
+
+TEST_F(PostContFormsUi, ScreenshotPostContEventEditor) {
+    Db().ExecuteScript(
+        "INSERT INTO PostContingency (ID, Name, Active, MonTerrID, Frequency, Duration) VALUES "
+        "(1, 'Loss of 101-102', -1, 1, 1, 0);"
+        "INSERT INTO PostContingencyCircuits (ContingencyID, TQBranchID, FromBus, ToBus, CktID, Operation) VALUES "
+        "(1, 1, 101, 102, '1', 0);"
+        "INSERT INTO PostContingencyLoads (ContingencyID, BusID, ToBusID, LoadChangeInPer) VALUES (1, 103, 104, 50);");
+    std::string name = "Loss of 101-102";
+    auto form = ui::MakePostContEditForm(nullptr, m_context, m_prompt, &name);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QComboBox*>("cmbMonTerr")->currentText().toStdString(), "Default");
+    ShowForScreenshot(*form, "frmEditPostContingency");
+    form->close();
+}
+
+TEST_F(PostContFormsUi, ScreenshotPostContTerritories) {
+    auto form = ui::MakePostContMonDefForm(nullptr, m_context, m_prompt, m_openers);
+    ShowForScreenshot(*form, "frmPostContMonDef");
+    form->close();
+}
+
+TEST_F(PostContFormsUi, ImportDialogImportsAndDeletes) {
+    ui::RegisterPostContForms(nullptr, m_context, m_prompt, m_openers);
+    EXPECT_TRUE(m_openers.Has("frmPostContImportPSSE"));
+    auto form = ui::MakePostContImportForm(nullptr, m_context, m_prompt);
+    std::ofstream(m_folder / "Test.sub") << "END\n";
+    std::ofstream(m_folder / "Test.con") << "CONTINGENCY A\n OPEN LINE FROM BUS 101 TO BUS 102 CIRCUIT 1\nEND\nEND\n";
+    ClickButton(form.get(), "cmdImport");
+    EXPECT_EQ(m_prompt.Messages().back(), "Data has been successfully imported.");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE TQBranchID = 1"), 1);
+    ClickButton(form.get(), "cmdDelAll");
+    EXPECT_EQ(m_prompt.Messages().back(), "Data has been successfully deleted!");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 0);
+}
+
+TEST_F(PostContFormsUi, ScreenshotPostContImportPSSE) {
+    auto form = ui::MakePostContImportForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmPostContImportPSSE");
+    form->close();
+}
