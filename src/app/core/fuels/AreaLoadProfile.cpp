@@ -133,21 +133,9 @@ void AreaLoadProfile::Load() {
 }
 
 bool AreaLoadProfile::EditCell(int row, int column) {
-    const auto answer = m_prompt.InputBox("Enter new load data below:", "Adding New Load Data Message Box");
-    std::string text = answer.value_or("");
-    text.erase(0, text.find_first_not_of(' '));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.empty()) return false;
-    if (!IsNumericText(text)) {
-        m_prompt.MessageBox("Please input numeric value!", MsgButtons::OK, MsgIcon::Information);
+    if (!m_grid.EditCell(m_prompt, row, column, "Enter new load data below:", "Adding New Load Data Message Box",
+                         "Please input numeric value!", "Please input positive value!"))
         return false;
-    }
-    const float value = std::strtof(text.c_str(), nullptr);
-    if (value < 0) {
-        m_prompt.MessageBox("Please input positive value!", MsgButtons::OK, MsgIcon::Information);
-        return false;
-    }
-    m_grid.SetValue(row, column, value);
     m_changed = true;
     return true;
 }

@@ -58,7 +58,7 @@ std::string HalfDayGrid::DayRowTitle(int row) const {
 int HalfDayGrid::TopRowForWindowStart(double start) { return static_cast<int>(std::nearbyint(start / 12.0)); }
 
 bool HalfDayGrid::EditCell(Prompt& prompt, int row, int column, const std::string& text, const std::string& title,
-                           const std::string& notNumeric) {
+                           const std::string& notNumeric, const std::string& negative) {
     if (row < 0 || row >= Rows() || column < 0 || column >= 12) return false;
     const auto answer = prompt.InputBox(text, title);
     const std::string trimmed(TrimBlanks(answer.value_or("")));
@@ -67,7 +67,12 @@ bool HalfDayGrid::EditCell(Prompt& prompt, int row, int column, const std::strin
         prompt.MessageBox(notNumeric, MsgButtons::OK, MsgIcon::Information);
         return false;
     }
-    SetValue(row, column, std::strtof(trimmed.c_str(), nullptr));
+    const float value = std::strtof(trimmed.c_str(), nullptr);
+    if (!negative.empty() && value < 0) {
+        prompt.MessageBox(negative, MsgButtons::OK, MsgIcon::Information);
+        return false;
+    }
+    SetValue(row, column, value);
     return true;
 }
 

@@ -47,9 +47,10 @@ public:
 
     // The profile editors' cell edit: asks with the prompt and title given;
     // "" or a cancel does nothing; a text that is no number shows
-    // notNumeric. True when the cell changed.
+    // notNumeric; a negative value shows `negative` when one is given. True
+    // when the cell changed.
     bool EditCell(Prompt& prompt, int row, int column, const std::string& text, const std::string& title,
-                  const std::string& notNumeric);
+                  const std::string& notNumeric, const std::string& negative = {});
 
 private:
     int m_year = 0;
