@@ -1,0 +1,143 @@
+#include "app/core/results/ElementReplays.h"
+
+#include <cctype>
+
+#include "app/core/results/ElementQueries.h"
+#include "app/core/results/ElementViews.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/StudySettings.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/prompt/Prompt.h"
+
+namespace tq::app {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void Status(ReplayContext& r, const std::string& text) {
+    if (r.status) r.status(r.afterRun ? text : std::string(), text);
+}
+
+// Steps 5 to 8 of an element block on a fresh view's options.
+void TakeOptions(const AutoSettings& s, PlotOptions& options) {
+    options.trial = s.mcTrial;
+    if (s.exportKind != "Plot") {
+        if (s.column == "Hour") options.hourlyLayout = 1;
+        if (s.column == "Element") options.hourlyLayout = 0;
+    } else {
+        if (s.aggregation == "No Aggregation") options.aggregation = kNoAggregation;
+        if (s.aggregation == "Average") options.aggregation = kAverage;
+        if (s.aggregation == "Sum") options.aggregation = kSum;
+        if (s.plotOption == "Chronological") options.duration = false;
+        if (s.plotOption == "Duration") options.duration = true;
+    }
+    options.checked.assign(options.checked.size(), false);
+    const auto& captions = options.Captions();
+    for (const std::string& v : s.variables)
+        for (std::size_t i = 0; i < captions.size() && i < options.checked.size(); ++i)
+            if (captions[i] == v) options.checked[i] = true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitItem(const std::string& item) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t c = item.find(',', at);
+        out.push_back(Trim(item.substr(at, c == std::string::npos ? std::string::npos : c - at)));
+        if (c == std::string::npos) break;
+        at = c + 1;
+    }
+    return out;
+}
+
+std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string>& items, bool& all) {
+    all = false;
+    std::vector<ElementRow> rows;
+    const std::size_t columns = ListColumns(kind).size();
+    for (const std::string& item : items) {
+        std::vector<std::string> c = SplitItem(item);
+        if (Upper(c.front()) == "ALL") {
+            all = true;
+            break;
+        }
+        ElementRow r;
+        if (c.size() > columns) {
+            r.plot = c[columns];
+            c.resize(columns);
+        }
+        r.cells = std::move(c);
+        r.cells.resize(columns);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+               ChartWindows& charts) {
+    Status(replay, "Bus exporting ...");
+    if (!CheckResultFiles(context, "Bus", prompt)) {
+        replay.log.Line("Binary files for BUS data do not exist. Output for BUS cannot be completed.");
+        return;
+    }
+    const StudySettings settings = StudySettings::Read(context.CasePath, ElementKind::Bus);
+    PlotOptions options(ElementKind::Bus, settings.map, settings.TrialChoices());
+    ElementListModel model(ElementKind::Bus);
+    TimeOfUse tou;
+    tou.LoadHolidays(context.CaseConnection);
+    tou.LoadSettings(context.CaseConnection);
+    TakeOptions(s, options);
+    bool all = false;
+    std::vector<ElementRow> rows = ItemRows(ElementKind::Bus, s.items, all);
+    if (all) {
+        std::string error;
+        if (!RefreshBuses(context.CaseConnection, {settings, s.year != 0 ? s.year : settings.startYear, options.trial}, {}, {}, model, prompt, error)) {
+            prompt.MessageBox(error);
+            return;
+        }
+        model.AddAll();
+    } else {
+        std::vector<std::string> plots;
+        for (const auto& r : rows) plots.push_back(r.plot);
+        model.SetAvailable(std::move(rows));
+        for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
+    }
+    // Dates not given keep the form's defaults: the year's file period.
+    const int year = s.year != 0 ? s.year : settings.startYear;
+    OleDateTime start = s.startDate, end = s.endDate;
+    if (start == OleDateTime() || end == OleDateTime()) {
+        YearSelection selection;
+        std::string error;
+        if (SelectYear(settings, year, selection, error)) {
+            if (start == OleDateTime()) start = selection.fileStart;
+            if (end == OleDateTime()) end = selection.fileEnd;
+        }
+    }
+    const ViewState view{settings, options, model, year, start, end};
+    ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
+    if (s.exportKind == "Plot")
+        bus_view::Plot(view, services);
+    else if (s.exportKind == "Hourly")
+        bus_view::ExportHourly(view, services);
+}
+
+void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts) {
+    registry.Register("BUS", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayBus(s, r, context, prompt, charts);
+    });
+}
+
+}  // namespace tq::app

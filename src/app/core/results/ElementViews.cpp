@@ -1,0 +1,478 @@
+#include "app/core/results/ElementViews.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <unordered_map>
+
+#include "app/core/results/MacroFormat.h"
+#include "app/core/results/OutputRecording.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::app {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+long WholeNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+
+std::string NowText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+void Warn(Prompt& prompt, const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Exclamation); }
+
+// The checked variables whose run did not record them refuse a replayed
+// chart or export before anything is read or written.
+bool VariablesRecorded(const ViewState& view, Prompt& prompt) {
+    for (int v : view.options.CheckedVariables()) {
+        if (!view.settings.map.Recorded(v + 1)) {
+            Warn(prompt, "The variable '" + view.options.Captions()[static_cast<std::size_t>(v)] +
+                             "' was not recorded in this run.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AllTrials(const ViewState& view) { return view.settings.monteCarlo && view.options.trial == "All"; }
+
+// Selected rows of a bus view: its ID and upper-case name, the match key.
+std::string BusKey(long id, const std::string& name) { return std::to_string(id) + "\x1f" + Upper(name); }
+
+}  // namespace
+
+std::int64_t PeriodHours(const OleDateTime& start, const OleDateTime& end) {
+    const int days = GetDayOfYear(end.GetMonth(), end.GetDay(), end.GetYear()) -
+                     GetDayOfYear(start.GetMonth(), start.GetDay(), start.GetYear()) + 1;
+    return static_cast<std::int64_t>(days) * 24;
+}
+
+bool ReadHourRange(const ResultFileAccess& file, std::int64_t first, std::int64_t hours,
+                   const std::function<void(std::int64_t, const std::vector<float>&)>& visit,
+                   const std::function<void(std::int64_t, std::int64_t)>& progress, std::string& error) {
+    std::vector<float> record;
+    for (std::int64_t l = 0; l < hours; ++l) {
+        if (!file.ReadRecord(first + l, record, error)) return false;
+        visit(l, record);
+        if (progress) progress(l + 1, hours);
+    }
+    return true;
+}
+
+bool FirstHourRecord(const ViewState& view, const ResultFileAccess& file, std::int64_t& first, std::string& error) {
+    first = StartHourIndex(file.Header(), view.start.GetMonth(), view.start.GetDay(), view.start.GetYear());
+    if (view.settings.monteCarlo) {
+        const std::string& t = view.options.trial;
+        if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            error = "Trial '" + t + "' is not a single trial.";
+            return false;
+        }
+        first += TrialHourOffset(file.Header(), static_cast<int>(WholeNumber(t)));
+    }
+    return true;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "Cannot create " + path;
+        return false;
+    }
+    out << text;
+    out.close();
+    if (!out) {
+        error = "Cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices& services,
+                                            const std::string& proposedName) {
+    if (services.Automatic()) return services.autoOutputPath;
+    return services.prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", view.settings.casePath, proposedName);
+}
+
+void RecordView(const ViewState& view, ViewServices& services, const std::string& exportKind,
+                const std::string& filePath) {
+    if (!services.context.IsRecording) return;
+    WriteRecordingBlock(services.context,
+                        MakeRecordingBlock(view.options, view.model, std::to_string(view.year),
+                                           FormatDateMDY(view.start), FormatDateMDY(view.end), exportKind, filePath));
+}
+
+namespace bus_view {
+
+namespace {
+
+struct BusColumns {
+    // Column of each directory bus (-1: not among the rows).
+    std::vector<int> columnOf;
+};
+
+// Matches the directory to rows (ID as a number and name without case):
+// each directory bus takes the first row with its key.
+BusColumns MatchBuses(const ResultFileAccess& file, const std::vector<const ElementRow*>& rows) {
+    std::unordered_map<std::string, int> rowOf;
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        rowOf.emplace(BusKey(WholeNumber(rows[j]->cells[0]), rows[j]->cells[1]), static_cast<int>(j));
+    BusColumns m;
+    const auto& buses = file.Directory().buses;
+    m.columnOf.assign(buses.size(), -1);
+    for (std::size_t k = 0; k < buses.size(); ++k) {
+        const auto it = rowOf.find(BusKey(buses[k].busId, buses[k].name));
+        if (it != rowOf.end()) m.columnOf[k] = it->second;
+    }
+    return m;
+}
+
+bool OpenYear(const ViewState& view, ResultFileAccess& file, std::string& error) {
+    return file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Bus, view.settings.map.values, error);
+}
+
+std::string ProposedHourlyName(const ViewState& view) {
+    std::string name = "HourlyData_Bus_" + std::to_string(view.year);
+    if (view.settings.monteCarlo) name += "_" + view.options.trial;
+    return name + ".csv";
+}
+
+std::string JoinNames(const std::vector<const ElementRow*>& rows) {
+    std::string s;
+    for (std::size_t i = 0; i < rows.size(); ++i) s += (i ? "' and '" : "") + rows[i]->cells[1];
+    return s;
+}
+
+bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::string* written);
+
+}  // namespace
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    std::vector<const ElementRow*> marked;
+    for (const auto& r : view.model.Selected())
+        if (r.plot == "Yes") marked.push_back(&r);
+    const std::vector<int> vars = view.options.CheckedVariables();
+    ResultFileAccess file;
+    if (!OpenYear(view, file, error)) return false;
+    std::int64_t first = 0;
+    if (!FirstHourRecord(view, file, first, error)) return false;
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const int lead = KindInfo(ElementKind::Bus).leadingValues;
+    const int k = file.ValuesPerElement();
+    const BusColumns match = MatchBuses(file, marked);
+    const bool several = vars.size() > 1;
+    const std::size_t columns = several ? vars.size() : marked.size();
+    std::vector<std::vector<float>> data(columns, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
+    std::vector<float> reference(static_cast<std::size_t>(hours), 0.0f);
+    std::vector<int> positions;
+    for (int v : vars) positions.push_back(view.settings.map.Position(v + 1));
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        const auto h = static_cast<std::size_t>(l);
+        reference[h] = lead > 0 ? rec[0] : 0.0f;
+        for (std::size_t b = 0; b < match.columnOf.size(); ++b) {
+            const int j = match.columnOf[b];
+            if (j < 0) continue;
+            const std::size_t base = static_cast<std::size_t>(lead) + b * static_cast<std::size_t>(k);
+            if (several) {
+                if (j != 0) continue;  // the one bus of a several-variable chart
+                for (std::size_t i = 0; i < positions.size(); ++i)
+                    data[i][h] = rec[base + static_cast<std::size_t>(positions[i] - 1)];
+            } else {
+                data[static_cast<std::size_t>(j)][h] = rec[base + static_cast<std::size_t>(positions[0] - 1)];
+            }
+        }
+    };
+    if (!ReadHourRange(file, first, hours, visit, {}, error)) return false;
+
+    request = PlotRequest{};
+    request.dateStart = FormatDateMDY(view.start);
+    request.dateEnd = FormatDateMDY(view.end);
+    request.sorted = view.options.duration;
+    const auto& captions = view.options.Captions();
+    if (!several) {
+        const std::string& caption = captions[static_cast<std::size_t>(vars[0])];
+        request.mainTitle = caption;
+        request.yLabel = caption;
+        request.subTitle = AggregationCaptions()[static_cast<std::size_t>(view.options.aggregation)];
+        if (view.options.aggregation == kNoAggregation) {
+            for (std::size_t m = 0; m < marked.size(); ++m) {
+                request.curves.push_back(data[m]);
+                request.names.push_back(marked[m]->cells[1]);
+            }
+            if (view.options.limit.checked && marked.size() == 1 && vars[0] == 0) {
+                std::vector<float> congest(reference.size());
+                for (std::size_t h = 0; h < reference.size(); ++h) congest[h] = data[0][h] - reference[h];
+                request.curves.push_back(reference);
+                request.names.push_back("Reference");
+                request.curves.push_back(std::move(congest));
+                request.names.push_back("Congest Cost");
+            }
+        } else {
+            std::vector<float> total(static_cast<std::size_t>(hours), 0.0f);
+            for (const auto& c : data)
+                for (std::size_t h = 0; h < total.size(); ++h) total[h] += c[h];
+            const bool average = view.options.aggregation == kAverage;
+            if (average && !marked.empty())
+                for (float& v : total) v /= static_cast<float>(marked.size());
+            request.curves.push_back(std::move(total));
+            request.names.push_back((average ? "Average of Bus '" : "Sum of Bus '") + JoinNames(marked) + "'");
+        }
+    } else {
+        const ElementRow& bus = *marked.front();
+        request.multiY = true;
+        request.plotInfo = "Bus: ID - " + bus.cells[0] + " , Name - " + bus.cells[1] + " , BaseKV - " +
+                           view.model.Selected().front().cells[2];
+        for (std::size_t i = 0; i < vars.size(); ++i) {
+            request.curves.push_back(data[i]);
+            request.labels.push_back(captions[static_cast<std::size_t>(vars[i])]);
+            request.names.push_back(bus.cells[1]);
+        }
+    }
+    return true;
+}
+
+bool Plot(const ViewState& view, ViewServices& services) {
+    Prompt& prompt = services.prompt;
+    int marked = 0;
+    for (const auto& r : view.model.Selected())
+        if (r.plot == "Yes") ++marked;
+    if (marked == 0) {
+        prompt.MessageBox("Please select buses to plot!");
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Plot Start Date cannot be later than the Plot End Data");
+        return false;
+    }
+    const int checked = view.options.CheckedCount();
+    if (checked == 0) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (checked >= 2 && view.model.Selected().size() >= 2) {
+        Warn(prompt, "Only one bus can be selected with plotting multiple variables.");
+        return false;
+    }
+    if (AllTrials(view)) {
+        prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
+                          MsgIcon::Information, "Bus Plot");
+        return false;
+    }
+    if (!VariablesRecorded(view, prompt)) return false;
+    RecordView(view, services, "Plot",
+               PictureName(ElementKind::Bus, services.now.empty() ? NowText() : services.now));
+    PlotRequest request;
+    std::string error;
+    if (!BuildPlot(view, request, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    request.outputPath = services.autoOutputPath;
+    services.charts.Show(request);
+    return true;
+}
+
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    if (view.model.Selected().empty()) {
+        Warn(prompt, "Please select buses to export.");
+        return false;
+    }
+    if (view.start > view.end) {
+        Warn(prompt, "Export Start Date cannot be later than the Export End Data.");
+        return false;
+    }
+    const std::vector<int> vars = view.options.CheckedVariables();
+    if (vars.empty()) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (AllTrials(view)) {
+        prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!", MsgButtons::OK,
+                          MsgIcon::Information, "Bus Export");
+        return false;
+    }
+    if (!VariablesRecorded(view, prompt)) return false;
+    if (vars.size() >= 2) return ExportHourlyVariables(view, services, written);
+
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const auto& rows = view.model.Selected();
+    if (view.options.hourlyLayout == 1 && hours / 24 - 1 > 682 &&
+        prompt.MessageBox("Only up to 682 days can be displayed with 'Variable as column'. \r\n"
+                          "Some columns may not be displayed in Excel. Continue?",
+                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        return false;
+    if (view.options.hourlyLayout == 0 && rows.size() > 16384 &&
+        prompt.MessageBox("Only up to 16384 variables can be displayed with 'Hours as column'. \r\n"
+                          "Some columns may not be displayed in Excel. Continue?",
+                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        return false;
+    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    ResultFileAccess file;
+    std::string error;
+    std::int64_t first = 0;
+    if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const BusColumns match = MatchBuses(file, selected);
+    const int lead = KindInfo(ElementKind::Bus).leadingValues;
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::size_t position = static_cast<std::size_t>(view.settings.map.Position(vars[0] + 1) - 1);
+    const std::size_t n = selected.size();
+    std::vector<float> values(static_cast<std::size_t>(hours) * n, 0.0f);  // hour-major
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t b = 0; b < match.columnOf.size(); ++b)
+            if (match.columnOf[b] >= 0)
+                row[match.columnOf[b]] = rec[static_cast<std::size_t>(lead) + b * k + position];
+    };
+    if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+
+    const std::string& caption = view.options.Captions()[static_cast<std::size_t>(vars[0])];
+    std::string out;
+    out.reserve(static_cast<std::size_t>(hours) * (n * 9 + 24) + 256);
+    out += "Bus Hourly '" + caption + "' Data for Year " + std::to_string(view.year) + "\r\n\r\n";
+    out += "(From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
+           FormatDateMDY(view.end) + ". Column identifier -- Bus Name)\r\n\r\n";
+    if (view.options.hourlyLayout == 0) {
+        out += ",,BusNumber";
+        for (const auto* r : selected) out += "," + std::to_string(WholeNumber(r->cells[0]));
+        out += "\r\nDate,Hour,TOU";
+        for (const auto* r : selected) out += "," + r->cells[1];
+        out += "\r\n";
+        for (std::int64_t l = 0; l < hours; ++l) {
+            out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
+            const float* row = values.data() + static_cast<std::size_t>(l) * n;
+            for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+            out += "\r\n";
+        }
+    } else {
+        out += "BusNumber, BusName";
+        for (std::int64_t l = 0; l < hours; ++l) out += "," + GetDateHourLabel(view.start, static_cast<long>(l + 1));
+        out += "\r\n";
+        for (std::size_t j = 0; j < n; ++j) {
+            out += std::to_string(WholeNumber(selected[j]->cells[0])) + ", " + selected[j]->cells[1];
+            for (std::int64_t l = 0; l < hours; ++l)
+                (out += ',') += GeneralSingle(values[static_cast<std::size_t>(l) * n + j]);
+            out += "\r\n";
+        }
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+namespace {
+
+bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::string* written) {
+    Prompt& prompt = services.prompt;
+    const std::vector<int> vars = view.options.CheckedVariables();
+    const bool breakdown = vars.size() >= 3 && vars[0] == 0 && vars[1] == 1 && vars[2] == 2;
+    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+
+    std::unordered_map<long, std::string> areaOf;
+    {
+        db::Statement st = services.context.CaseConnection.Prepare(
+            "SELECT Bus.BusID, LoadArea.LoadAreaName FROM LoadArea INNER JOIN Bus ON LoadArea.LoadAreaID = "
+            "Bus.LoadAreaID");
+        while (st.Step()) areaOf.emplace(static_cast<long>(st.GetInt64(0)), st.GetText(1));
+    }
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : view.model.Selected()) selected.push_back(&r);
+    ResultFileAccess file;
+    std::string error;
+    std::int64_t first = 0;
+    if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const BusColumns match = MatchBuses(file, selected);
+    const auto& captions = view.options.Captions();
+    std::string out = "Date, Hour, TOU, BusID, BusName, Area ";
+    if (breakdown) {
+        out += ", LMP ($/MWh), LMP - Energy ($/MWh)";
+        for (std::size_t i = 1; i < vars.size(); ++i) out += "," + captions[static_cast<std::size_t>(vars[i])];
+    } else {
+        for (int v : vars) out += "," + captions[static_cast<std::size_t>(v)];
+    }
+    out += "\r\n";
+    std::vector<std::size_t> positions;
+    for (int v : vars) positions.push_back(static_cast<std::size_t>(view.settings.map.Position(v + 1) - 1));
+    const auto& buses = file.Directory().buses;
+    std::vector<std::string> prefix(buses.size());
+    for (std::size_t b = 0; b < buses.size(); ++b) {
+        if (match.columnOf[b] < 0) continue;
+        const auto a = areaOf.find(buses[b].busId);
+        prefix[b] = "," + std::to_string(buses[b].busId) + "," + buses[b].name + "," +
+                    (a == areaOf.end() ? std::string() : a->second);
+    }
+    const int lead = KindInfo(ElementKind::Bus).leadingValues;
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        const std::string label = services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
+        for (std::size_t b = 0; b < buses.size(); ++b) {
+            if (match.columnOf[b] < 0) continue;
+            const float* v = rec.data() + static_cast<std::size_t>(lead) + b * k;
+            out += label + prefix[b];
+            if (breakdown) {
+                (out += ',') += GeneralSingle(v[positions[0]]);
+                (out += ',') += GeneralSingle(v[positions[0]] - v[positions[1]] - v[positions[2]]);
+                for (std::size_t i = 1; i < positions.size(); ++i) (out += ',') += GeneralSingle(v[positions[i]]);
+            } else {
+                for (std::size_t p : positions) (out += ',') += GeneralSingle(v[p]);
+            }
+            out += "\r\n";
+        }
+    };
+    if (!ReadHourRange(file, first, PeriodHours(view.start, view.end), visit, services.progress, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+}  // namespace
+
+}  // namespace bus_view
+
+}  // namespace tq::app
