@@ -200,6 +200,46 @@ bool RefreshBuses(db::Connection& db, const RefreshContext& c, const IdFilter& a
     return true;
 }
 
+bool RefreshLines(db::Connection& db, const RefreshContext& c, bool byArea, const IdFilter& from, const IdFilter& to,
+                  ElementListModel& model, Prompt& prompt, std::string& error) {
+    model.Clear();
+    BranchIndex index;
+    index.Load(db, BuildBranchQuery(byArea, from, to, {}));
+    if (index.Size() == 0) return true;
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Line, c.settings.map.values, error))
+        return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
+    if (hourly.Count() <= 0) return true;
+    std::vector<float> tch, tcc;
+    const bool shown = summaryPresent && SummaryShown(c);
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
+                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
+        return false;
+    double maxTch = 0, maxTcc = 0;
+    for (float& v : tcc) v *= 1000.0f;
+    for (float v : tch) maxTch = std::max<double>(maxTch, v);
+    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
+    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
+    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    std::vector<ElementRow> rows;
+    const auto& dir = hourly.Directory().branches;
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        const auto& e = dir[i].branch;
+        const BranchRow* b = index.Find(e.fromBus, e.toBus, e.circuit);
+        if (!b) continue;
+        const bool v = shown && i < tch.size();
+        ElementRow r;
+        r.cells = {std::to_string(b->branchId), std::to_string(e.fromBus), b->fromName, std::to_string(e.toBus),
+                   b->toName, e.circuit, v ? tchMask.Format(tch[i]) : "NA", v ? tccMask.Format(tcc[i]) : "NA"};
+        rows.push_back(std::move(r));
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
 bool RefreshNomograms(const RefreshContext& c, ElementListModel& model, Prompt& prompt, std::string& error) {
     const bool summaryPresent = c.settings.SummaryFileExists(c.year);
     ResultFileAccess hourly;

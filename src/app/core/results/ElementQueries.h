@@ -90,6 +90,11 @@ struct RefreshContext {
 // read.
 bool RefreshBuses(db::Connection& db, const RefreshContext& context, const IdFilter& areas,
                   const IdFilter& regions, ElementListModel& model, Prompt& prompt, std::string& error);
+// Lines of the branch query (from and to sides by area or region) that the
+// year's hourly file holds, in directory order, with TCH and TCC x 1000 of
+// the summary file.
+bool RefreshLines(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
+                  const IdFilter& to, ElementListModel& model, Prompt& prompt, std::string& error);
 bool RefreshNomograms(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
 bool RefreshShifters(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
                      const IdFilter& to, ElementListModel& model, std::string& error);

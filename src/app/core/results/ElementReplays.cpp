@@ -1,6 +1,8 @@
 #include "app/core/results/ElementReplays.h"
 
 #include <cctype>
+#include <cmath>
+#include <stdexcept>
 
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/ElementViews.h"
@@ -86,37 +88,90 @@ std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string
     return rows;
 }
 
-void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
-               ChartWindows& charts) {
-    Status(replay, "Bus exporting ...");
-    if (!CheckResultFiles(context, "Bus", prompt)) {
-        replay.log.Line("Binary files for BUS data do not exist. Output for BUS cannot be completed.");
+namespace {
+
+struct KindReplay {
+    ElementKind kind;
+    const char* status;
+    const char* resultKind;  // CheckResultFiles
+    const char* logWord;     // "Binary files for <X> data do not exist."
+    int congestedColumn;     // cells index of TCH; -1: no CONGESTED items
+    const char* noCongested;
+};
+
+const KindReplay& ReplayOf(ElementKind kind) {
+    static const KindReplay bus{ElementKind::Bus, "Bus exporting ...", "Bus", "BUS", -1, ""};
+    static const KindReplay line{ElementKind::Line, "Transmission Line exporting ...", "Branch", "Branch", 6,
+                                 "No congested transmission branch is found. Skip output."};
+    return kind == ElementKind::Line ? line : bus;
+}
+
+bool RefreshAll(ElementKind kind, AppContext& context, const StudySettings& settings, int year,
+                const std::string& trial, ElementListModel& model, Prompt& prompt, std::string& error) {
+    const RefreshContext c{settings, year, trial};
+    if (kind == ElementKind::Line) return RefreshLines(context.CaseConnection, c, true, {}, {}, model, prompt, error);
+    return RefreshBuses(context.CaseConnection, c, {}, {}, model, prompt, error);
+}
+
+void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& replay, AppContext& context,
+                   Prompt& prompt, ChartWindows& charts) {
+    const KindReplay& k = ReplayOf(kind);
+    Status(replay, k.status);
+    if (!CheckResultFiles(context, k.resultKind, prompt)) {
+        replay.log.Line(std::string("Binary files for ") + k.logWord + " data do not exist. Output for " + k.logWord +
+                        " cannot be completed.");
         return;
     }
-    const StudySettings settings = StudySettings::Read(context.CasePath, ElementKind::Bus);
-    PlotOptions options(ElementKind::Bus, settings.map, settings.TrialChoices());
-    ElementListModel model(ElementKind::Bus);
+    const StudySettings settings = StudySettings::Read(context.CasePath, kind);
+    PlotOptions options(kind, settings.map, settings.TrialChoices());
+    ElementListModel model(kind);
     TimeOfUse tou;
     tou.LoadHolidays(context.CaseConnection);
     tou.LoadSettings(context.CaseConnection);
+    const int year = s.year != 0 ? s.year : settings.startYear;
     TakeOptions(s, options);
     bool all = false;
-    std::vector<ElementRow> rows = ItemRows(ElementKind::Bus, s.items, all);
-    if (all) {
+    std::vector<ElementRow> rows = ItemRows(kind, s.items, all);
+    const bool congested = k.congestedColumn >= 0 && !s.items.empty() &&
+                           Upper(SplitItem(s.items.front()).front()) == "CONGESTED" && !all;
+    if (all || congested) {
         std::string error;
-        if (!RefreshBuses(context.CaseConnection, {settings, s.year != 0 ? s.year : settings.startYear, options.trial}, {}, {}, model, prompt, error)) {
+        if (!RefreshAll(kind, context, settings, year, options.trial, model, prompt, error)) {
             prompt.MessageBox(error);
             return;
         }
-        model.AddAll();
+        if (all) {
+            model.AddAll();
+        } else {
+            std::vector<ElementRow> hit;
+            for (const auto& r : model.Available()) {
+                const std::string& t = r.cells[static_cast<std::size_t>(k.congestedColumn)];
+                char* end = nullptr;
+                const double hours = std::strtod(t.c_str(), &end);
+                if (t.empty() || end == t.c_str() || *end != '\0')
+                    throw std::runtime_error("Congestion hours \"" + t + "\" is not a number.");
+                if (std::lround(hours) > 0) hit.push_back(ElementRow{r.cells, "No"});
+            }
+            if (hit.empty()) {
+                replay.log.Line(k.noCongested);
+                return;
+            }
+            model.SetAvailable(std::move(hit));
+            while (!model.Available().empty()) model.Select(0, false);
+        }
     } else {
         std::vector<std::string> plots;
         for (const auto& r : rows) plots.push_back(r.plot);
         model.SetAvailable(std::move(rows));
         for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
     }
+    if (kind != ElementKind::Bus && s.exportKind == "Plot") {
+        const std::string limit = Trim(s.showLimit);
+        if (!limit.empty() && limit != "0" && limit != "1")
+            throw std::runtime_error("Show Limit \"" + limit + "\" is not a whole number.");
+        if (limit == "1") options.limit.enabled = options.limit.checked = true;
+    }
     // Dates not given keep the form's defaults: the year's file period.
-    const int year = s.year != 0 ? s.year : settings.startYear;
     OleDateTime start = s.startDate, end = s.endDate;
     if (start == OleDateTime() || end == OleDateTime()) {
         YearSelection selection;
@@ -128,15 +183,43 @@ void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context
     }
     const ViewState view{settings, options, model, year, start, end};
     ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
-    if (s.exportKind == "Plot")
-        bus_view::Plot(view, services);
-    else if (s.exportKind == "Hourly")
-        bus_view::ExportHourly(view, services);
+    if (kind == ElementKind::Line) {
+        if (s.exportKind == "Plot") line_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") line_view::ExportHourly(view, services);
+        return;
+    }
+    if (s.exportKind == "Plot") bus_view::Plot(view, services);
+    else if (s.exportKind == "Hourly") bus_view::ExportHourly(view, services);
+}
+
+}  // namespace
+
+void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+               ChartWindows& charts) {
+    ReplayElement(ElementKind::Bus, s, replay, context, prompt, charts);
+}
+
+void ReplayLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                ChartWindows& charts) {
+    ReplayElement(ElementKind::Line, s, replay, context, prompt, charts);
 }
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts) {
     registry.Register("BUS", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
         ReplayBus(s, r, context, prompt, charts);
+    });
+    registry.Register("TransmissionLine", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayLine(s, r, context, prompt, charts);
+    });
+}
+
+void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
+                            std::shared_ptr<ChartWindows> charts) {
+    registry.Register("BUS", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayBus(s, r, context, prompt, *charts);
+    });
+    registry.Register("TransmissionLine", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayLine(s, r, context, prompt, *charts);
     });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/core/results/ElementListModel.h"
@@ -24,12 +25,17 @@ std::vector<std::string> SplitItem(const std::string& item);
 // recorded column (after the kind's list columns) its Plot flag.
 std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string>& items, bool& all);
 
-// Registers "BUS". Boxes of the procedures go to `prompt` (a logging prompt
+// Registers "BUS" and "TransmissionLine". Boxes of the procedures go to `prompt` (a logging prompt
 // in batch runs and from the command line); charts to `charts`.
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts);
+// The same with chart windows the steps keep alive.
+void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
+                            std::shared_ptr<ChartWindows> charts);
 
-// The "BUS" block (registered above).
+// The "BUS" and "TransmissionLine" blocks (registered above).
 void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                ChartWindows& charts);
+void ReplayLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                ChartWindows& charts);
 
 }  // namespace tq::app

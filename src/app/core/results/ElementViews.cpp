@@ -40,6 +40,8 @@ std::string NowText() {
 
 void Warn(Prompt& prompt, const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Exclamation); }
 
+}  // namespace
+
 // The checked variables whose run did not record them refuse a replayed
 // chart or export before anything is read or written.
 bool VariablesRecorded(const ViewState& view, Prompt& prompt) {
@@ -54,6 +56,8 @@ bool VariablesRecorded(const ViewState& view, Prompt& prompt) {
 }
 
 bool AllTrials(const ViewState& view) { return view.settings.monteCarlo && view.options.trial == "All"; }
+
+namespace {
 
 // Selected rows of a bus view: its ID and upper-case name, the match key.
 std::string BusKey(long id, const std::string& name) { return std::to_string(id) + "\x1f" + Upper(name); }
@@ -474,5 +478,328 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
 }  // namespace
 
 }  // namespace bus_view
+
+namespace line_view {
+
+namespace {
+
+std::string BranchKey(long from, long to, const std::string& circuit) {
+    return std::to_string(from) + "_" + std::to_string(to) + "_" + Upper(circuit);
+}
+
+// Column of each directory line: the first row with its IDs and circuit
+// (upper case); -1 for lines among no row.
+std::vector<int> MatchLines(const ResultFileAccess& file, const std::vector<const ElementRow*>& rows) {
+    std::unordered_map<std::string, int> rowOf;
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        rowOf.emplace(BranchKey(WholeNumber(rows[j]->cells[1]), WholeNumber(rows[j]->cells[3]), rows[j]->cells[5]),
+                      static_cast<int>(j));
+    const auto& lines = file.Directory().branches;
+    std::vector<int> columnOf(lines.size(), -1);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const auto it = rowOf.find(BranchKey(lines[k].branch.fromBus, lines[k].branch.toBus, lines[k].branch.circuit));
+        if (it != rowOf.end()) columnOf[k] = it->second;
+    }
+    return columnOf;
+}
+
+bool OpenYear(const ViewState& view, ResultFileAccess& file, std::string& error) {
+    return file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Line, view.settings.map.values, error);
+}
+
+std::string ProposedName(const ViewState& view, const std::string& stem, bool withYear) {
+    std::string name = stem + (withYear ? std::to_string(view.year) : std::string());
+    if (view.settings.monteCarlo) name += (withYear ? "_" : "") + view.options.trial;
+    return name + ".csv";
+}
+
+bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::string* written);
+
+}  // namespace
+
+std::string IdKey(const ElementRow& row) { return row.cells[1] + "_" + row.cells[3] + "_" + row.cells[5]; }
+std::string NameKey(const ElementRow& row) { return row.cells[2] + "_" + row.cells[4] + "_" + row.cells[5]; }
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    std::vector<const ElementRow*> marked;
+    for (const auto& r : view.model.Selected())
+        if (r.plot == "Yes") marked.push_back(&r);
+    const std::vector<int> vars = view.options.CheckedVariables();
+    ResultFileAccess file;
+    if (!OpenYear(view, file, error)) return false;
+    std::int64_t first = 0;
+    if (!FirstHourRecord(view, file, first, error)) return false;
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::size_t lead = static_cast<std::size_t>(KindInfo(ElementKind::Line).leadingValues);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::vector<int> columnOf = MatchLines(file, marked);
+    std::vector<float> limits(marked.size(), 0.0f);
+    for (std::size_t b = 0; b < columnOf.size(); ++b)
+        if (columnOf[b] >= 0) limits[static_cast<std::size_t>(columnOf[b])] = file.Directory().branches[b].rating;
+    const bool several = vars.size() > 1;
+    const std::size_t columns = several ? vars.size() : marked.size();
+    std::vector<std::vector<float>> data(columns, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
+    std::vector<std::size_t> positions;
+    for (int v : vars) positions.push_back(static_cast<std::size_t>(view.settings.map.Position(v + 1) - 1));
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        const auto h = static_cast<std::size_t>(l);
+        for (std::size_t b = 0; b < columnOf.size(); ++b) {
+            const int j = columnOf[b];
+            if (j < 0) continue;
+            const float* v = rec.data() + lead + b * k;
+            if (several) {
+                if (j != 0) continue;
+                for (std::size_t i = 0; i < positions.size(); ++i) data[i][h] = v[positions[i]];
+            } else {
+                data[static_cast<std::size_t>(j)][h] = v[positions[0]];
+            }
+        }
+    };
+    if (!ReadHourRange(file, first, hours, visit, {}, error)) return false;
+
+    request = PlotRequest{};
+    request.dateStart = FormatDateMDY(view.start);
+    request.dateEnd = FormatDateMDY(view.end);
+    request.sorted = view.options.duration;
+    const auto& captions = view.options.Captions();
+    const auto label = [&](const ElementRow& r) { return view.options.showBusName ? NameKey(r) : IdKey(r); };
+    if (!several) {
+        const std::string& caption = captions[static_cast<std::size_t>(vars[0])];
+        request.mainTitle = caption;
+        request.yLabel = caption;
+        request.subTitle = AggregationCaptions()[static_cast<std::size_t>(view.options.aggregation)];
+        if (view.options.aggregation == kNoAggregation) {
+            for (std::size_t m = 0; m < marked.size(); ++m) {
+                request.curves.push_back(data[m]);
+                request.names.push_back("Line '" + label(*marked[m]) + "'");
+            }
+            if (view.options.limit.checked && marked.size() == 1 && vars[0] == 0) {
+                const std::size_t n = static_cast<std::size_t>(hours);
+                request.curves.push_back(std::vector<float>(n, limits[0]));
+                request.names.push_back("Max Limit of Line '" + label(*marked[0]) + "'");
+                request.curves.push_back(std::vector<float>(n, -limits[0]));
+                request.names.push_back("Min Limit of Line '" + label(*marked[0]) + "'");
+            }
+        } else {
+            std::vector<float> total(static_cast<std::size_t>(hours), 0.0f);
+            for (const auto& c : data)
+                for (std::size_t h = 0; h < total.size(); ++h) total[h] += c[h];
+            const bool average = view.options.aggregation == kAverage;
+            if (average && !marked.empty())
+                for (float& v : total) v /= static_cast<float>(marked.size());
+            std::string name = average ? "Average of Line '" : "Sum of Line '";
+            for (std::size_t m = 0; m < marked.size(); ++m) name += (m ? "' and '" : "") + label(*marked[m]);
+            request.curves.push_back(std::move(total));
+            request.names.push_back(name + "'");
+        }
+    } else {
+        const ElementRow& r = view.model.Selected().front();
+        request.multiY = true;
+        request.plotInfo = "Branch: FrBusID - " + r.cells[1] + " , FrBusName - " + r.cells[2] + " , ToBusID - " +
+                           r.cells[3] + " , ToBusName - " + r.cells[4] + " , CKT - " + r.cells[5];
+        for (std::size_t i = 0; i < vars.size(); ++i) {
+            request.curves.push_back(data[i]);
+            request.labels.push_back(captions[static_cast<std::size_t>(vars[i])]);
+            request.names.push_back(IdKey(*marked.front()));
+        }
+    }
+    return true;
+}
+
+bool Plot(const ViewState& view, ViewServices& services) {
+    Prompt& prompt = services.prompt;
+    int marked = 0;
+    for (const auto& r : view.model.Selected())
+        if (r.plot == "Yes") ++marked;
+    if (marked == 0) {
+        prompt.MessageBox("Please select lines to plot!");
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Plot Start Date cannot be later than the Plot End Data");
+        return false;
+    }
+    const int checked = view.options.CheckedCount();
+    if (checked == 0) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (checked >= 2 && view.model.Selected().size() >= 2) {
+        Warn(prompt, "Only one item can be selected with plotting multiple variables.");
+        return false;
+    }
+    if (AllTrials(view)) {
+        prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!");
+        return false;
+    }
+    if (!VariablesRecorded(view, prompt)) return false;
+    RecordView(view, services, "Plot",
+               PictureName(ElementKind::Line, services.now.empty() ? NowText() : services.now));
+    PlotRequest request;
+    std::string error;
+    if (!BuildPlot(view, request, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    request.outputPath = services.autoOutputPath;
+    services.charts.Show(request);
+    return true;
+}
+
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const auto& rows = view.model.Selected();
+    if (rows.empty()) {
+        prompt.MessageBox("Please select lines to export!");
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
+        return false;
+    }
+    const std::vector<int> vars = view.options.CheckedVariables();
+    if (vars.empty()) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (AllTrials(view)) {
+        prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!");
+        return false;
+    }
+    if (!VariablesRecorded(view, prompt)) return false;
+    if (vars.size() >= 2) return ExportHourlyVariables(view, services, written);
+    if (!services.Automatic() && view.options.hourlyLayout == 0 && rows.size() > 16384 &&
+        prompt.MessageBox("Only up to 16384 variables can be displayed with 'Hours as column'. \r\n"
+                          "Some columns may not be displayed in Excel. Continue?",
+                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        return false;
+    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    ResultFileAccess file;
+    std::string error;
+    std::int64_t first = 0;
+    if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::vector<int> columnOf = MatchLines(file, selected);
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::size_t lead = static_cast<std::size_t>(KindInfo(ElementKind::Line).leadingValues);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::size_t position = static_cast<std::size_t>(view.settings.map.Position(vars[0] + 1) - 1);
+    const std::size_t n = selected.size();
+    std::vector<float> values(static_cast<std::size_t>(hours) * n, 0.0f);
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t b = 0; b < columnOf.size(); ++b)
+            if (columnOf[b] >= 0) row[columnOf[b]] = rec[lead + b * k + position];
+    };
+    if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::string& caption = view.options.Captions()[static_cast<std::size_t>(vars[0])];
+    std::string out;
+    out.reserve(static_cast<std::size_t>(hours) * (n * 9 + 24) + 256);
+    out += "Line Hourly '" + caption + "' Data for Year " + std::to_string(view.year) + "\r\n\r\n";
+    out += "(From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
+           FormatDateMDY(view.end) + ". Column identifier -- FrBusID_ToBusID_CKT)\r\n\r\n";
+    if (view.options.hourlyLayout == 0) {
+        out += "Date, Hour, TOU";
+        for (const auto* r : selected) out += "," + IdKey(*r);
+        out += "\r\n ,, ";
+        for (const auto* r : selected) out += "," + NameKey(*r);
+        out += "\r\n";
+        for (std::int64_t l = 0; l < hours; ++l) {
+            out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
+            const float* row = values.data() + static_cast<std::size_t>(l) * n;
+            for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+            out += "\r\n";
+        }
+    } else {
+        out += "Branch (BusID), Branch (BusName)";
+        for (std::int64_t l = 0; l < hours; ++l) out += "," + GetDateHourLabel(view.start, static_cast<long>(l + 1));
+        out += "\r\n";
+        for (std::size_t j = 0; j < n; ++j) {
+            out += IdKey(*selected[j]) + "," + NameKey(*selected[j]);
+            for (std::int64_t l = 0; l < hours; ++l)
+                (out += ',') += GeneralSingle(values[static_cast<std::size_t>(l) * n + j]);
+            out += "\r\n";
+        }
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+namespace {
+
+bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::string* written) {
+    Prompt& prompt = services.prompt;
+    if (view.model.Selected().size() >= 2) {
+        Warn(prompt, "Only one item can be selected with exporting multiple variables.");
+        return false;
+    }
+    const std::vector<int> vars = view.options.CheckedVariables();
+    const ElementRow& line = view.model.Selected().front();
+    ResultFileAccess file;
+    std::string error;
+    std::int64_t first = 0;
+    // The line is looked up before the output file exists.
+    if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::vector<int> columnOf = MatchLines(file, {&line});
+    const auto found = std::find(columnOf.begin(), columnOf.end(), 0);
+    if (found == columnOf.end()) {
+        prompt.MessageBox("Line '" + IdKey(line) + "' is not in " + file.Path() + ".", MsgButtons::OK,
+                          MsgIcon::Exclamation);
+        return false;
+    }
+    const std::size_t element = static_cast<std::size_t>(found - columnOf.begin());
+    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+    const auto& captions = view.options.Captions();
+    std::string out = "Line '" + IdKey(line) + "' Hourly Data for Year " + std::to_string(view.year) + "\r\n";
+    out += "From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " + FormatDateMDY(view.end) +
+           "\r\n\r\nDate, Hour, TOU";
+    for (int v : vars) out += "," + captions[static_cast<std::size_t>(v)];
+    out += "\r\n";
+    std::vector<std::size_t> positions;
+    for (int v : vars) positions.push_back(static_cast<std::size_t>(view.settings.map.Position(v + 1) - 1));
+    const std::size_t base = static_cast<std::size_t>(KindInfo(ElementKind::Line).leadingValues) +
+                             element * static_cast<std::size_t>(file.ValuesPerElement());
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
+        for (std::size_t p : positions) (out += ',') += GeneralSingle(rec[base + p]);
+        out += "\r\n";
+    };
+    if (!ReadHourRange(file, first, PeriodHours(view.start, view.end), visit, services.progress, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+}  // namespace
+
+}  // namespace line_view
 
 }  // namespace tq::app

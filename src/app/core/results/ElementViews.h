@@ -82,6 +82,23 @@ bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
 
 }  // namespace bus_view
 
+// Line procedures (the "Transmission Line" view).
+namespace line_view {
+
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "<FrBusID>_<ToBusID>_<CKT>" and "<FrBusName>_<ToBusName>_<CKT>" of a row.
+std::string IdKey(const ElementRow& row);
+std::string NameKey(const ElementRow& row);
+
+}  // namespace line_view
+
+// Shared refusals: a checked variable the run did not record (its message
+// shown), and trial "All" of a Monte Carlo run.
+bool VariablesRecorded(const ViewState& view, Prompt& prompt);
+bool AllTrials(const ViewState& view);
+
 // Writes `text` to `path` (created or replaced). False with `error` naming
 // the file.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
