@@ -6,12 +6,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/core/results/ElementReplays.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/ReportReplays.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/results/ElementViewForm.h"
 #include "app/ui/results/OutputRecordingForm.h"
+#include "app/ui/results/PlotWindow.h"
 
 namespace tq::ui {
 
@@ -36,6 +40,16 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
         if (auto* action = window->findChild<QAction*>("mnuOutputRecording"))
             action->setText(recording ? app::kRecordingRunningCaption : app::kRecordingCaption);
     };
+    // The network-element views: their forms and replay steps share the
+    // chart windows.
+    auto charts = std::make_shared<QtChartWindows>(prompt, parent);
+    app::RegisterElementReplays(*registry, context, prompt, charts);
+    for (const auto& [form, kind] : {std::pair{"PlotBus", app::ElementKind::Bus}, std::pair{"PlotLine", app::ElementKind::Line}})
+        openers.Register(form, [kind, parent, &context, &prompt, charts](const app::FormRequest&) {
+            ElementViewForm view(kind, context, prompt, *charts,
+                                 [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+            view.exec();
+        });
     app::FormOpeners* all = &openers;
     openers.Register("frmOutputRecording", [parent, &context, &prompt, all](const app::FormRequest&) {
         OutputRecordingForm form(context, prompt, all->services.runAutomaticOutput, parent);

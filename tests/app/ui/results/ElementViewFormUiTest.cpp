@@ -1,0 +1,114 @@
+// The bus and line result forms on the files of a real two-day engine run:
+// their buttons export and chart through the views' procedures, and their
+// screenshots.
+#include <filesystem>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "../Screenshot.h"
+#include "app/core/shell/AppContext.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/results/ElementViewForm.h"
+#include "app/ui/results/ElementWidgets.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/CaseRun.h"
+
+namespace tq::ui {
+namespace {
+
+class BusViewRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        builder = new CaseBuilder;
+        builder->BuildMinimalCase(2020);
+        builder->SetParameter(12, "1/2/2020");
+        builder->AddBusLoad(1, "1", 60);
+        builder->AddBusLoad(2, "1", 40);
+        for (int key : {10, 11})
+            builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
+                          "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                          {key});
+        exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
+    }
+    static void TearDownTestSuite() {
+        delete builder;
+        builder = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(exitCode, 0);
+        context.CasePath = builder->Folder();
+        context.CaseName = "TwoDays";
+        context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
+    }
+    void TearDown() override { context.CaseConnection.Close(); }
+    static CaseBuilder* builder;
+    static int exitCode;
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::RecordedChartWindows charts;
+    std::vector<std::string> opened;
+};
+CaseBuilder* BusViewRun::builder = nullptr;
+int BusViewRun::exitCode = -1;
+
+TEST_F(BusViewRun, ButtonsExportAndChartTheRunsBuses) {
+    ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    ASSERT_EQ(form.Lists()->AvailableList()->topLevelItemCount(), 2);
+    // Nothing selected: the form's message, no dialog.
+    form.ExportButton()->click();
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Please select buses to export."});
+    form.Lists()->AddAllButton()->click();
+    const std::string out = context.CasePath + "/HourlyData_Bus_2020.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    ASSERT_EQ(opened, std::vector<std::string>{out});
+    std::ifstream in(out, std::ios::binary);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) ++lines;
+    EXPECT_EQ(lines, 6 + 48);
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u);
+    EXPECT_EQ(charts.shown[0].NumPlot(), 2);
+    EXPECT_EQ(charts.shown[0].DataPoints(), 48);
+    EXPECT_EQ(charts.shown[0].mainTitle, "LMP ($/MWh)");
+}
+
+TEST_F(BusViewRun, Screenshot_PlotBus) {
+    ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ShowForScreenshot(form, "PlotBus");
+    form.close();
+}
+
+TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    ASSERT_GE(form.Lists()->AvailableList()->topLevelItemCount(), 1);
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    form.Options().limit.checked = true;
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(charts.shown[0].NumPlot(), 3);
+    EXPECT_EQ(charts.shown[0].names[1].rfind("Max Limit of Line '", 0), 0u);
+    const std::string out = context.CasePath + "/HourlyData_Branch_2020.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST_F(BusViewRun, Screenshot_PlotLine) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    form.Lists()->AddAllButton()->click();
+    ShowForScreenshot(form, "PlotLine");
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::ui
