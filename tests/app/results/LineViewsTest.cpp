@@ -15,6 +15,7 @@
 #include "app/core/results/ElementViews.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::app {
@@ -240,6 +241,107 @@ TEST_F(LineViewTest, ReplayedLineBlocksWithCongestedItems) {
     EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
     EXPECT_EQ(ReadText((dir / kReplayLogName).string()), "No congested transmission branch is found. Skip output.\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "L.csv"));
+}
+
+// A study over the turn of the year (one day in each year), `trials` Monte
+// Carlo trials: line 1 flows 10 MW in 2012 (trial t: 10 t) with one
+// congested hour, 30 MW in 2013; line 3 has no limit.
+class LineSummaryTest : public LineViewTest {
+public:
+    void WriteYears(int trials) {
+        testing::WriteText((dir / "SimulationControl.txt").string(),
+                           testing::ControlText(trials > 1 ? 1 : 0, trials, "12/31/2012", "1/1/2013", "11111111",
+                                                "1011"));
+        settings = StudySettings::Read(dir.string(), ElementKind::Line);
+        for (int y : {2012, 2013}) {
+            testing::ResultBytes h;
+            h.Header(y, y == 2012 ? 12 : 1, y == 2012 ? 31 : 1, y, y == 2012 ? 12 : 1, y == 2012 ? 31 : 1)
+                .I32(3)
+                .Branch(101, 102, "1", 100)
+                .Branch(102, 103, "a", 50)
+                .Branch(101, 103, "1", 0);
+            for (int t = 1; t <= trials; ++t)
+                for (int r = 0; r < 24; ++r) {
+                    const float flow = y == 2012 ? 10.0f * static_cast<float>(t) : 30.0f;
+                    h.Floats({flow, y == 2012 && r == 3 ? 5.0f : 0.0f, 1, -20, 0, 0, 7, 0, 0});
+                }
+            h.Save(settings.HourlyPath(y));
+        }
+        options = std::make_unique<PlotOptions>(ElementKind::Line, settings.map, settings.TrialChoices());
+        model->SetAvailable({{{"7", "101", "A", "102", "B", "1", "1", "5"}, ""},
+                             {{"9", "101", "A", "103", "C", "1", "0", "0"}, ""}});
+        model->Add({0, 1});
+    }
+};
+
+TEST_F(LineSummaryTest, YearlySectionsAndTheStudyMeanOverTheTurnOfTheYear) {
+    WriteYears(1);
+    ViewServices s = Services((dir / "YearSummary_Branch_.csv").string());
+    ASSERT_TRUE(line_view::ExportSummary(View(), s, false, false));
+    auto lines = SplitLines(ReadText(s.autoOutputPath));
+    const std::string h12 =
+        "From_Bus_ID,From_Bus_Name,To_Bus_ID,To_Bus_Name,CKT,Average Power Flow (MW),Shadow Price ($/MW),"
+        "Congestion Cost (K$),Congestion Hours (Hrs),Wheeling Charges (K$),Loading Factor, Flow Limit (MW)";
+    ASSERT_GE(lines.size(), 34u);
+    EXPECT_EQ(lines[0], "Line Year 2012 Summary");
+    EXPECT_EQ(lines[1], "(From 12/31/2012 to 12/31/2012)");
+    EXPECT_EQ(lines[3], "======================On-Peak and Off-Peak Mixed======================");
+    EXPECT_EQ(lines[4], h12);
+    EXPECT_EQ(lines[5], "101,A,102,B,1,10,NA,0.005,1,0.024," + GeneralDouble(10 / (100 + 0.000001)) + ",100");
+    // No limit: the loading is the flow times a million.
+    EXPECT_EQ(lines[6], "101,A,103,C,1,7,NA,0,0,0," + GeneralDouble(7 / 0.000001) + ",0");
+    EXPECT_EQ(lines[8], "======================On-Peak Only======================");
+    EXPECT_EQ(lines[17], "Line Year 2013 Summary");  // the next year's section follows at once
+    EXPECT_EQ(lines[18], "(From 1/1/2013 to 1/1/2013)");
+
+    // The study: each year counts once; prices not recorded are 0.
+    s.autoOutputPath = (dir / "StudySummary_Branch_.csv").string();
+    ASSERT_TRUE(line_view::ExportSummary(View(), s, false, true));
+    lines = SplitLines(ReadText(s.autoOutputPath));
+    EXPECT_EQ(lines[0], "Line Study Summary");
+    EXPECT_EQ(lines[1], "(From 12/31/2012 to 1/1/2013)");
+    EXPECT_EQ(lines[3], "=====================On-Peak and Off-Peak Mixed======================");
+    EXPECT_EQ(lines[5], "101,A,102,B,1,20,0,0.005,1,0.048," +
+                            GeneralDouble((10 / (100 + 0.000001) + 30 / (100 + 0.000001)) / 2));
+
+    // Monthly: one month a year, "NA" for the unrecorded price.
+    s.autoOutputPath = (dir / "MonthSummary_Branch_.csv").string();
+    ASSERT_TRUE(line_view::ExportSummary(View(), s, true, false));
+    lines = SplitLines(ReadText(s.autoOutputPath));
+    EXPECT_EQ(lines[0], "Line Monthly summary for 2012");
+    EXPECT_EQ(lines[4], "Month:,Dec");
+    EXPECT_EQ(lines[5], h12);
+    EXPECT_EQ(lines[6], "101,A,102,B,1,10,NA,0.005,1,0.024," + GeneralDouble(10 / (100 + 0.000001)));
+    // On-peak only: Monday's 16 on-peak hours of 7 to 22, each average
+    // divided by the hours plus 0.000001; the congested hour 4 is off-peak.
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "======================On-Peak Only======================");
+    EXPECT_EQ(lines[13].rfind("101,A,102,B,1," + GeneralDouble(160 / (16 + 0.000001)) + ",NA,0,0,0.016,", 0), 0u)
+        << lines[13];
+}
+
+TEST_F(LineSummaryTest, AllTrialsMakeOneSectionPerDraw) {
+    WriteYears(3);
+    options->trial = "All";
+    ViewServices s = Services((dir / "study.csv").string());
+    ASSERT_TRUE(line_view::ExportSummary(View(), s, false, true));
+    const auto lines = SplitLines(ReadText(s.autoOutputPath));
+    std::vector<std::size_t> draws;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("Monte Carlo Simulation Draw #", 0) == 0) draws.push_back(i);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(lines[0], "===============================");
+    EXPECT_EQ(lines[1], "Monte Carlo Simulation Draw #1");
+    EXPECT_EQ(lines[draws[2]], "Monte Carlo Simulation Draw #3");
+    EXPECT_EQ(lines[draws[1] - 2], "");  // an empty line before each later draw
+    // Trial 2 flows 20 MW in 2012: the study mean (20 + 30) / 2.
+    EXPECT_EQ(lines[draws[1] + 7].substr(0, 17), "101,A,102,B,1,25,");
+    // The proposed names carry the trial text.
+    options->trial = "2";
+    prompt.QueuePath((dir / "x.csv").string());
+    ViewServices dialog = Services();
+    ASSERT_TRUE(line_view::ExportSummary(View(), dialog, false, true));
+    EXPECT_EQ(opened.back(), (dir / "x.csv").string());
 }
 
 }  // namespace

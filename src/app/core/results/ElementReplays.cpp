@@ -186,6 +186,9 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     if (kind == ElementKind::Line) {
         if (s.exportKind == "Plot") line_view::Plot(view, services);
         else if (s.exportKind == "Hourly") line_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") line_view::ExportSummary(view, services, true, false);
+        else if (s.exportKind == "Yearly") line_view::ExportSummary(view, services, false, false);
+        else if (s.exportKind == "Study") line_view::ExportSummary(view, services, false, true);
         return;
     }
     if (s.exportKind == "Plot") bus_view::Plot(view, services);

@@ -1,6 +1,7 @@
 #include "app/core/results/ElementViews.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,7 @@
 
 #include "app/core/results/MacroFormat.h"
 #include "app/core/results/OutputRecording.h"
+#include "app/core/results/StudySummary.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/GeneralNumber.h"
@@ -799,6 +801,255 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
 }
 
 }  // namespace
+
+}  // namespace line_view
+
+bool WalkMonths(const ResultFileAccess& file, int trial, const TimeOfUse& timeOfUse, const MonthWalk& walk,
+                std::string& error) {
+    const results::DateHeader& h = file.Header();
+    std::int64_t record = TrialHourOffset(h, trial);
+    int dayOfYear = GetDayOfYear(h.startMonth, h.startDay, h.startYear);
+    std::vector<float> values;
+    for (int month = h.startMonth; month <= h.endMonth; ++month) {
+        const int first = month == h.startMonth ? h.startDay : 1;
+        const int last = month == h.endMonth ? h.endDay : GetDaysInMonth(month, h.startYear);
+        const long hours = static_cast<long>(last - first + 1) * 24;
+        long onPeak = 0;
+        for (long m = 1; m <= hours; ++m) {
+            const bool on = timeOfUse.IsOnPeakHour(month, dayOfYear, h.startYear, static_cast<int>((m - 1) % 24) + 1);
+            if (on) ++onPeak;
+            if (!file.ReadRecord(record++, values, error)) return false;
+            walk.hour(values, on);
+            if (m % 24 == 0) ++dayOfYear;
+        }
+        walk.monthEnd(month, hours, onPeak);
+    }
+    return true;
+}
+
+std::string DrawHeading(int trial, int trials) {
+    if (trials <= 1) return {};
+    std::string s = trial > 1 ? "\r\n" : "";
+    return s + "===============================\r\nMonte Carlo Simulation Draw #" + std::to_string(trial) +
+           "\r\n===============================\r\n";
+}
+
+namespace line_view {
+
+namespace {
+
+// Figures of a line summary row, in column order.
+enum LineFigure : int { kFlow = 0, kPrice, kCost, kCongested, kWheeling, kLoading, kLineFigures };
+using LineFigures = std::array<double, kLineFigures>;
+
+struct LineRecord {
+    std::string from, fromName, to, toName, circuit;
+    double limit = 0;
+    std::array<LineFigures, kHourClasses> figures{};
+};
+
+constexpr double kTiny = 0.000001;
+const char* const kH11 =
+    "From_Bus_ID,From_Bus_Name,To_Bus_ID,To_Bus_Name,CKT,Average Power Flow (MW),Shadow Price ($/MW),"
+    "Congestion Cost (K$),Congestion Hours (Hrs),Wheeling Charges (K$),Loading Factor";
+const char* const kClassTitles[kHourClasses] = {"On-Peak and Off-Peak Mixed", "On-Peak Only", "Off-Peak Only"};
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string DateText(int y, int m, int d) {
+    return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
+}
+
+// A row; with `recorded` set, figures of variables the run did not record
+// read "NA" (flow and loading follow variable 1, price 2, cost and
+// congested hours 3, wheeling 4).
+std::string Row(const LineRecord& r, const LineFigures& f, const VariableMap* recorded) {
+    static const int variableOf[kLineFigures] = {1, 2, 3, 3, 4, 1};
+    std::string s = r.from + "," + r.fromName + "," + r.to + "," + r.toName + "," + r.circuit;
+    for (int i = 0; i < kLineFigures; ++i)
+        s += "," + (recorded && !recorded->Recorded(variableOf[i]) ? std::string("NA") : GeneralDouble(f[static_cast<std::size_t>(i)]));
+    return s;
+}
+
+// Month or year averages from sums: flow and price per hour of the class,
+// loading on the limit, costs in thousands; congested hours stay counts.
+LineFigures Averages(const LineFigures& sums, double hours, double limit) {
+    LineFigures f = sums;
+    f[kFlow] = sums[kFlow] / hours;
+    f[kPrice] = sums[kPrice] / hours;
+    f[kLoading] = f[kFlow] / (limit + kTiny);
+    f[kCost] = sums[kCost] / 1000.0;
+    f[kWheeling] = sums[kWheeling] / 1000.0;
+    return f;
+}
+
+std::string ProposedSummaryName(const ViewState& view, const char* stem) {
+    return std::string(stem) + (view.settings.monteCarlo ? view.options.trial : std::string()) + ".csv";
+}
+
+}  // namespace
+
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const auto& rows = view.model.Selected();
+    if (rows.empty()) {
+        prompt.MessageBox("You must have at least one line in the selected line list to export!");
+        return false;
+    }
+    const StudySettings& st = view.settings;
+    const bool allTrials = AllTrials(view);
+    const int trials = allTrials ? st.trials : 1;
+    const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;
+    const char* stem = study ? "StudySummary_Branch_" : monthly ? "MonthSummary_Branch_" : "YearSummary_Branch_";
+    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedSummaryName(view, stem));
+    if (!path) return false;
+    RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
+
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    const std::size_t n = selected.size();
+    std::vector<int> positions(4);
+    for (int v = 1; v <= 4; ++v) positions[static_cast<std::size_t>(v - 1)] = st.map.Position(v);
+    std::string out;
+    std::string error;
+    const int years = st.endYear - st.startYear + 1;
+    for (int trial = 1; trial <= trials; ++trial) {
+        std::vector<LineRecord> yearRecords(n), studyRecords(n);
+        for (int y = st.startYear; y <= st.endYear; ++y) {
+            ResultFileAccess file;
+            if (!file.OpenHourly(st.HourlyPath(y), ElementKind::Line, st.map.values, error)) {
+                prompt.MessageBox(error);
+                if (!out.empty()) WriteTextFile(*path, out, error);
+                return false;
+            }
+            const std::vector<int> columnOf = MatchLines(file, selected);
+            for (std::size_t b = 0; b < columnOf.size(); ++b) {
+                if (columnOf[b] < 0) continue;
+                LineRecord& r = yearRecords[static_cast<std::size_t>(columnOf[b])];
+                const auto& e = file.Directory().branches[b];
+                r.from = std::to_string(e.branch.fromBus);
+                r.to = std::to_string(e.branch.toBus);
+                r.circuit = e.branch.circuit;
+                r.fromName = selected[static_cast<std::size_t>(columnOf[b])]->cells[2];
+                r.toName = selected[static_cast<std::size_t>(columnOf[b])]->cells[4];
+                r.limit = e.rating;
+            }
+            for (auto& r : yearRecords) r.figures = {};
+            std::vector<std::array<LineFigures, kHourClasses>> monthSums(n), yearSums(n);
+            std::vector<std::pair<int, std::vector<std::array<LineFigures, kHourClasses>>>> months;
+            long yearHours = 0, yearOnPeak = 0;
+            const std::size_t lead = static_cast<std::size_t>(KindInfo(ElementKind::Line).leadingValues);
+            const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+            MonthWalk walk;
+            walk.hour = [&](const std::vector<float>& rec, bool onPeak) {
+                for (std::size_t b = 0; b < columnOf.size(); ++b) {
+                    if (columnOf[b] < 0) continue;
+                    const float* v = rec.data() + lead + b * k;
+                    LineFigures add{};
+                    for (int i = 0; i < 4; ++i) {
+                        const int p = positions[static_cast<std::size_t>(i)];
+                        const double value = p > 0 ? v[p - 1] : 0.0;
+                        add[i == 0 ? kFlow : i == 1 ? kPrice : i == 2 ? kCost : kWheeling] = value;
+                    }
+                    add[kCongested] = add[kCost] > 0 ? 1 : 0;
+                    auto& sums = monthSums[static_cast<std::size_t>(columnOf[b])];
+                    for (int c : {static_cast<int>(kAllHours), onPeak ? static_cast<int>(kOnPeak) : static_cast<int>(kOffPeak)})
+                        for (int f = 0; f < kLineFigures; ++f) sums[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] += add[static_cast<std::size_t>(f)];
+                }
+            };
+            walk.monthEnd = [&](int month, long hours, long onPeak) {
+                yearHours += hours;
+                yearOnPeak += onPeak;
+                std::vector<std::array<LineFigures, kHourClasses>> averages(n);
+                const double classHours[kHourClasses] = {static_cast<double>(hours), onPeak + kTiny,
+                                                         hours - onPeak + kTiny};
+                for (std::size_t j = 0; j < n; ++j) {
+                    for (int c = 0; c < kHourClasses; ++c) {
+                        auto& sums = monthSums[j][static_cast<std::size_t>(c)];
+                        for (int f = 0; f < kLineFigures; ++f)
+                            yearSums[j][static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] += sums[static_cast<std::size_t>(f)];
+                        averages[j][static_cast<std::size_t>(c)] = Averages(sums, classHours[c], yearRecords[j].limit);
+                        sums = {};
+                    }
+                }
+                months.emplace_back(month, std::move(averages));
+            };
+            if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
+                prompt.MessageBox(error);
+                if (!out.empty()) WriteTextFile(*path, out, error);
+                return false;
+            }
+            const double classHours[kHourClasses] = {static_cast<double>(yearHours), yearOnPeak + kTiny,
+                                                     yearHours - yearOnPeak + kTiny};
+            for (std::size_t j = 0; j < n; ++j)
+                for (int c = 0; c < kHourClasses; ++c)
+                    yearRecords[j].figures[static_cast<std::size_t>(c)] =
+                        Averages(yearSums[j][static_cast<std::size_t>(c)], classHours[c], yearRecords[j].limit);
+            const results::DateHeader& h = file.Header();
+            const std::string period = "(From " + DateText(h.startYear, h.startMonth, h.startDay) + " to " +
+                                       DateText(h.endYear, h.endMonth, h.endDay) + ")\r\n\r\n";
+            const std::string h12 = std::string(kH11) + ", Flow Limit (MW)\r\n";
+            if (!study && monthly) {
+                out += DrawHeading(trial, trials) + "Line Monthly summary for " + std::to_string(y) + "\r\n" + period;
+                for (int c = 0; c < kHourClasses; ++c) {
+                    if (c > 0) out += "\r\n";
+                    out += "======================" + std::string(kClassTitles[c]) + "======================\r\n";
+                    for (const auto& [month, averages] : months) {
+                        out += "Month:," + std::string(kMonthNames[month - 1]) + "\r\n" + h12;
+                        for (std::size_t j = 0; j < n; ++j)
+                            out += Row(yearRecords[j], averages[j][static_cast<std::size_t>(c)], &st.map) + "\r\n";
+                        out += "\r\n";
+                    }
+                }
+            } else if (!study) {
+                out += DrawHeading(trial, trials) + "Line Year " + std::to_string(y) + " Summary\r\n" + period;
+                for (int c = 0; c < kHourClasses; ++c) {
+                    if (c > 0) out += "\r\n";
+                    out += "======================" + std::string(kClassTitles[c]) + "======================\r\n" + h12;
+                    for (std::size_t j = 0; j < n; ++j) {
+                        out += Row(yearRecords[j], yearRecords[j].figures[static_cast<std::size_t>(c)], &st.map);
+                        if (c == kAllHours)
+                            out += "," + (st.map.Recorded(1) ? GeneralDouble(yearRecords[j].limit) : std::string("NA"));
+                        out += "\r\n";
+                    }
+                }
+            }
+            for (std::size_t j = 0; j < n; ++j) {
+                LineRecord& s = studyRecords[j];
+                const LineRecord& r = yearRecords[j];
+                s.from = r.from, s.fromName = r.fromName, s.to = r.to, s.toName = r.toName, s.circuit = r.circuit;
+                for (int c = 0; c < kHourClasses; ++c)
+                    for (int f = 0; f < kLineFigures; ++f)
+                        s.figures[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] +=
+                            r.figures[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)];
+            }
+        }
+        if (study) {
+            for (auto& s : studyRecords)
+                for (auto& f : s.figures)
+                    for (int i : {static_cast<int>(kFlow), static_cast<int>(kPrice), static_cast<int>(kLoading)})
+                        f[static_cast<std::size_t>(i)] /= years;
+            out += DrawHeading(trial, trials) + "Line Study Summary\r\n(From " +
+                   DateText(st.startYear, st.startMonth, st.startDay) + " to " +
+                   DateText(st.endYear, st.endMonth, st.endDay) + ")\r\n\r\n";
+            for (int c = 0; c < kHourClasses; ++c) {
+                if (c > 0) out += "\r\n";
+                out += "=====================" + std::string(kClassTitles[c]) + "======================\r\n" + kH11 +
+                       "\r\n";
+                for (const auto& s : studyRecords) out += Row(s, s.figures[static_cast<std::size_t>(c)], nullptr) + "\r\n";
+            }
+            out += "\r\n";
+        }
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
 
 }  // namespace line_view
 

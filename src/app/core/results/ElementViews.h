@@ -94,6 +94,28 @@ std::string NameKey(const ElementRow& row);
 
 }  // namespace line_view
 
+// The month walk of the summary exports over one year's file part and one
+// trial (1-based; records from the trial's first hour on): `hour` gets each
+// hour record in order with its on-peak flag, `monthEnd` each month with
+// its hours and on-peak hours. False with `error` when a record is short.
+struct MonthWalk {
+    std::function<void(const std::vector<float>& record, bool onPeak)> hour;
+    std::function<void(int month, long hours, long onPeakHours)> monthEnd;
+};
+bool WalkMonths(const ResultFileAccess& file, int trial, const TimeOfUse& timeOfUse, const MonthWalk& walk,
+                std::string& error);
+
+// The heading of one summary section: nothing for a single trial, else the
+// "Monte Carlo Simulation Draw #<i>" lines (after an empty line from the
+// second trial on).
+std::string DrawHeading(int trial, int trials);
+
+namespace line_view {
+// "Study Export" (study), "Monthly Export" (monthly) and "Yearly Export".
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
+}  // namespace line_view
+
 // Shared refusals: a checked variable the run did not record (its message
 // shown), and trial "All" of a Monte Carlo run.
 bool VariablesRecorded(const ViewState& view, Prompt& prompt);

@@ -148,6 +148,18 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_close->setObjectName("cmdClose");
     right->addWidget(m_plot);
     right->addWidget(m_export);
+    if (line) {
+        m_study_ = new QPushButton("Study Export", this);
+        m_study_->setObjectName("cmdStudyExport");
+        m_monthly = new QPushButton("Monthly Export", this);
+        m_monthly->setObjectName("cmdMonthExport");
+        m_yearly = new QPushButton("Yearly Export", this);
+        m_yearly->setObjectName("cmdYearExport");
+        for (QPushButton* b : {m_study_, m_monthly, m_yearly}) right->addWidget(b);
+        QObject::connect(m_study_, &QPushButton::clicked, this, [this] { ExportSummary(false, true); });
+        QObject::connect(m_monthly, &QPushButton::clicked, this, [this] { ExportSummary(true, false); });
+        QObject::connect(m_yearly, &QPushButton::clicked, this, [this] { ExportSummary(false, false); });
+    }
     right->addStretch(1);
     right->addWidget(m_close);
     layout->addLayout(right);
@@ -217,6 +229,11 @@ void ElementViewForm::ExportHourly() {
         app::line_view::ExportHourly(View(), services);
     else
         app::bus_view::ExportHourly(View(), services);
+}
+
+void ElementViewForm::ExportSummary(bool monthly, bool study) {
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    app::line_view::ExportSummary(View(), services, monthly, study);
 }
 
 }  // namespace tq::ui

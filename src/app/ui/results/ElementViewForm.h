@@ -46,6 +46,8 @@ public:
     void Refresh();
     void Plot();
     void ExportHourly();
+    // Lines: "Study Export", "Monthly Export" and "Yearly Export".
+    void ExportSummary(bool monthly, bool study);
 
     ElementListsPanel* Lists() const { return m_lists; }
     VariableOptionsPanel* Variables() const { return m_variables; }
@@ -53,6 +55,9 @@ public:
     QPushButton* PlotButton() const { return m_plot; }
     QPushButton* ExportButton() const { return m_export; }
     QPushButton* UpdateButton() const { return m_update; }
+    QPushButton* StudyButton() const { return m_study_; }
+    QPushButton* MonthlyButton() const { return m_monthly; }
+    QPushButton* YearlyButton() const { return m_yearly; }
     app::ElementListModel& Model() { return m_model; }
     app::PlotOptions& Options() { return m_options; }
 
@@ -77,6 +82,7 @@ private:
     QListWidget* m_second = nullptr;    // buses: regions; lines: to side
     QRadioButton *m_busId = nullptr, *m_busName = nullptr;
     QPushButton *m_plot = nullptr, *m_export = nullptr, *m_update = nullptr, *m_close = nullptr;
+    QPushButton *m_study_ = nullptr, *m_monthly = nullptr, *m_yearly = nullptr;
 };
 
 }  // namespace tq::ui

@@ -101,6 +101,13 @@ TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
     prompt.QueuePath(out);
     form.ExportButton()->click();
     EXPECT_TRUE(std::filesystem::exists(out));
+    const std::string study = context.CasePath + "/StudySummary_Branch_.csv";
+    prompt.QueuePath(study);
+    form.StudyButton()->click();
+    std::ifstream in(study, std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Line Study Summary\r");
 }
 
 TEST_F(BusViewRun, Screenshot_PlotLine) {
