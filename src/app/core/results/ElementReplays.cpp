@@ -103,12 +103,15 @@ const KindReplay& ReplayOf(ElementKind kind) {
     static const KindReplay bus{ElementKind::Bus, "Bus exporting ...", "Bus", "BUS", -1, ""};
     static const KindReplay line{ElementKind::Line, "Transmission Line exporting ...", "Branch", "Branch", 6,
                                  "No congested transmission branch is found. Skip output."};
-    return kind == ElementKind::Line ? line : bus;
+    static const KindReplay nomogram{ElementKind::Nomogram, "Nomogram exporting ...", "Nomogram", "Nomogram", 2,
+                                     "No congested nomogram is found. Skip output."};
+    return kind == ElementKind::Line ? line : kind == ElementKind::Nomogram ? nomogram : bus;
 }
 
 bool RefreshAll(ElementKind kind, AppContext& context, const StudySettings& settings, int year,
                 const std::string& trial, ElementListModel& model, Prompt& prompt, std::string& error) {
     const RefreshContext c{settings, year, trial};
+    if (kind == ElementKind::Nomogram) return RefreshNomograms(c, model, prompt, error);
     if (kind == ElementKind::Line) return RefreshLines(context.CaseConnection, c, true, {}, {}, model, prompt, error);
     return RefreshBuses(context.CaseConnection, c, {}, {}, model, prompt, error);
 }
@@ -191,6 +194,11 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
         else if (s.exportKind == "Study") line_view::ExportSummary(view, services, false, true);
         return;
     }
+    if (kind == ElementKind::Nomogram) {
+        if (s.exportKind == "Plot") nomogram_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") nomogram_view::ExportHourly(view, services);
+        return;
+    }
     if (s.exportKind == "Plot") bus_view::Plot(view, services);
     else if (s.exportKind == "Hourly") bus_view::ExportHourly(view, services);
 }
@@ -207,7 +215,15 @@ void ReplayLine(const AutoSettings& s, ReplayContext& replay, AppContext& contex
     ReplayElement(ElementKind::Line, s, replay, context, prompt, charts);
 }
 
+void ReplayNomogram(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                    ChartWindows& charts) {
+    ReplayElement(ElementKind::Nomogram, s, replay, context, prompt, charts);
+}
+
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts) {
+    registry.Register("Nomogram", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayNomogram(s, r, context, prompt, charts);
+    });
     registry.Register("BUS", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
         ReplayBus(s, r, context, prompt, charts);
     });
@@ -218,6 +234,9 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
                             std::shared_ptr<ChartWindows> charts) {
+    registry.Register("Nomogram", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayNomogram(s, r, context, prompt, *charts);
+    });
     registry.Register("BUS", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
         ReplayBus(s, r, context, prompt, *charts);
     });

@@ -1053,4 +1053,254 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
 
 }  // namespace line_view
 
+namespace nomogram_view {
+
+namespace {
+
+constexpr int kLimitValue = 4;
+
+// Directory nomogram -> first selected row (by name, without case).
+std::vector<int> MatchNomograms(const ResultFileAccess& file, const std::vector<const ElementRow*>& rows) {
+    std::unordered_map<std::string, int> rowOf;
+    for (std::size_t j = 0; j < rows.size(); ++j) rowOf.emplace(Upper(rows[j]->cells[1]), static_cast<int>(j));
+    const auto& dir = file.Directory().named;
+    std::vector<int> columnOf(dir.size(), -1);
+    for (std::size_t k = 0; k < dir.size(); ++k) {
+        const auto it = rowOf.find(Upper(dir[k].name));
+        if (it != rowOf.end()) columnOf[k] = it->second;
+    }
+    return columnOf;
+}
+
+bool OpenYear(const ViewState& view, ResultFileAccess& file, std::string& error) {
+    return file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Nomogram, 0, error);
+}
+
+bool RefuseAllTrials(const ViewState& view, Prompt& prompt) {
+    if (!AllTrials(view)) return false;
+    prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK, MsgIcon::Information,
+                      "Nomogram Plot");
+    return true;
+}
+
+std::string ProposedHourlyName(const ViewState& view) {
+    std::string name = "HourlyData_Nomogram_" + std::to_string(view.year);
+    if (view.settings.monteCarlo) name += "_" + view.options.trial;
+    return name + ".csv";
+}
+
+bool Finish(const std::string& path, const std::string& text, ViewServices& services, std::string* written) {
+    std::string error;
+    if (!WriteTextFile(path, text, error)) {
+        services.prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = path;
+    if (!services.Automatic() && services.openFile) services.openFile(path);
+    return true;
+}
+
+}  // namespace
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    std::vector<const ElementRow*> marked;
+    for (const auto& r : view.model.Selected())
+        if (r.plot == "Yes") marked.push_back(&r);
+    const std::vector<int> vars = view.options.CheckedVariables();
+    ResultFileAccess file;
+    if (!OpenYear(view, file, error)) return false;
+    std::int64_t first = 0;
+    if (!FirstHourRecord(view, file, first, error)) return false;
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::vector<int> columnOf = MatchNomograms(file, marked);
+    const bool several = vars.size() > 1;
+    const bool withLimit = !several && view.options.aggregation == kNoAggregation && view.options.limit.checked &&
+                           marked.size() == 1 && vars[0] == 0;
+    const std::size_t columns = several ? vars.size() : marked.size();
+    std::vector<std::vector<float>> data(columns, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
+    std::vector<float> limit(static_cast<std::size_t>(hours), 0.0f);
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        const auto h = static_cast<std::size_t>(l);
+        for (std::size_t b = 0; b < columnOf.size(); ++b) {
+            const int j = columnOf[b];
+            if (j < 0) continue;
+            const float* v = rec.data() + b * k;
+            if (several) {
+                if (j != 0) continue;
+                for (std::size_t i = 0; i < vars.size(); ++i) data[i][h] = v[vars[i]];
+            } else {
+                data[static_cast<std::size_t>(j)][h] = v[vars[0]];
+                if (j == 0) limit[h] = v[kLimitValue - 1];
+            }
+        }
+    };
+    if (!ReadHourRange(file, first, hours, visit, {}, error)) return false;
+    request = PlotRequest{};
+    request.dateStart = FormatDateMDY(view.start);
+    request.dateEnd = FormatDateMDY(view.end);
+    request.sorted = view.options.duration;
+    const auto& captions = view.options.Captions();
+    if (!several) {
+        const std::string& caption = captions[static_cast<std::size_t>(vars[0])];
+        request.mainTitle = caption;
+        request.yLabel = caption;
+        request.subTitle = AggregationCaptions()[static_cast<std::size_t>(view.options.aggregation)];
+        if (view.options.aggregation == kNoAggregation) {
+            for (std::size_t m = 0; m < marked.size(); ++m) {
+                request.curves.push_back(data[m]);
+                request.names.push_back(marked[m]->cells[1]);
+            }
+            if (withLimit) {
+                request.curves.push_back(limit);
+                request.names.push_back("Limit of Nomogram '" + marked[0]->cells[1] + "'");
+            }
+        } else {
+            std::vector<float> total(static_cast<std::size_t>(hours), 0.0f);
+            for (const auto& c : data)
+                for (std::size_t h = 0; h < total.size(); ++h) total[h] += c[h];
+            const bool average = view.options.aggregation == kAverage;
+            if (average && !marked.empty())
+                for (float& v : total) v /= static_cast<float>(marked.size());
+            std::string name = average ? "Average of Nomogram '" : "Sum of Nomogram '";
+            for (std::size_t m = 0; m < marked.size(); ++m) name += (m ? "' and '" : "") + marked[m]->cells[1];
+            request.curves.push_back(std::move(total));
+            request.names.push_back(name + "'");
+        }
+    } else {
+        request.multiY = true;
+        request.plotInfo = "Nomogram: " + view.model.Selected().front().cells[1];
+        for (std::size_t i = 0; i < vars.size(); ++i) {
+            request.curves.push_back(data[i]);
+            request.labels.push_back(captions[static_cast<std::size_t>(vars[i])]);
+            request.names.push_back(marked.front()->cells[1]);
+        }
+    }
+    return true;
+}
+
+bool Plot(const ViewState& view, ViewServices& services) {
+    Prompt& prompt = services.prompt;
+    int marked = 0;
+    for (const auto& r : view.model.Selected())
+        if (r.plot == "Yes") ++marked;
+    if (marked == 0) {
+        prompt.MessageBox("Please select nomograms to plot!");
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Plot Start Date cannot be later than the Plot End Data");
+        return false;
+    }
+    const int checked = view.options.CheckedCount();
+    if (checked == 0) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (checked >= 2 && view.model.Selected().size() >= 2) {
+        Warn(prompt, "Only one item can be selected with plotting multiple variables.");
+        return false;
+    }
+    if (RefuseAllTrials(view, prompt)) return false;
+    RecordView(view, services, "Plot",
+               PictureName(ElementKind::Nomogram, services.now.empty() ? NowText() : services.now));
+    PlotRequest request;
+    std::string error;
+    if (!BuildPlot(view, request, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    request.outputPath = services.autoOutputPath;
+    services.charts.Show(request);
+    return true;
+}
+
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const auto& rows = view.model.Selected();
+    if (rows.empty()) {
+        prompt.MessageBox("Please select nomograms to export!");
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
+        return false;
+    }
+    const std::vector<int> vars = view.options.CheckedVariables();
+    if (vars.empty()) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    const bool several = vars.size() >= 2;
+    if (several && rows.size() >= 2) {
+        Warn(prompt, "Only one item can be selected with exporting multiple variables.");
+        return false;
+    }
+    // Trial "All" is refused before the file is chosen, so no file exists.
+    if (RefuseAllTrials(view, prompt)) return false;
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(several ? &rows.front() : &r);
+    if (several) selected.resize(1);
+    ResultFileAccess file;
+    std::string error;
+    std::int64_t first = 0;
+    if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::vector<int> columnOf = MatchNomograms(file, selected);
+    if (several && std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
+        prompt.MessageBox("Nomogram '" + selected[0]->cells[1] + "' is not in " + file.Path() + ".", MsgButtons::OK,
+                          MsgIcon::Exclamation);
+        return false;
+    }
+    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::size_t n = several ? vars.size() : selected.size();
+    std::vector<float> values(static_cast<std::size_t>(hours) * n, 0.0f);
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t b = 0; b < columnOf.size(); ++b) {
+            if (columnOf[b] < 0) continue;
+            const float* v = rec.data() + b * k;
+            if (several)
+                for (std::size_t i = 0; i < vars.size(); ++i) row[i] = v[vars[i]];
+            else
+                row[columnOf[b]] = v[vars[0]];
+        }
+    };
+    if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const auto& captions = view.options.Captions();
+    std::string out;
+    if (several) {
+        out += "Nomogram '" + selected[0]->cells[1] + "' Hourly Data for Year " + std::to_string(view.year) + "\r\n";
+        out += "From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
+               FormatDateMDY(view.end) + "\r\n\r\nDate, Hour, TOU";
+        for (int v : vars) out += "," + captions[static_cast<std::size_t>(v)];
+    } else {
+        out += "Nomogram Hourly '" + captions[static_cast<std::size_t>(vars[0])] + "' Data for Year " +
+               std::to_string(view.year) + "\r\n\r\n";
+        out += "(From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
+               FormatDateMDY(view.end) + ". Column identifier -- NomogramName)\r\n\r\nDate, Hour, TOU";
+        for (const auto* r : selected) out += "," + r->cells[1];
+    }
+    out += "\r\n";
+    for (std::int64_t l = 0; l < hours; ++l) {
+        out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
+        const float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+        out += "\r\n";
+    }
+    return Finish(*path, out, services, written);
+}
+
+}  // namespace nomogram_view
+
 }  // namespace tq::app

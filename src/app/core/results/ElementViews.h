@@ -116,6 +116,14 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                    std::string* written = nullptr);
 }  // namespace line_view
 
+// Nomogram procedures (the "Nomogram" view): nomograms matched by name
+// without case; value 4 of an hour is its limit.
+namespace nomogram_view {
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+}  // namespace nomogram_view
+
 // Shared refusals: a checked variable the run did not record (its message
 // shown), and trial "All" of a Monte Carlo run.
 bool VariablesRecorded(const ViewState& view, Prompt& prompt);

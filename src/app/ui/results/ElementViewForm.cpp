@@ -76,7 +76,8 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
       m_model(kind),
       m_options(kind, m_settings.map, m_settings.TrialChoices()) {
     const bool line = kind == app::ElementKind::Line;
-    setObjectName(line ? "PlotLine" : "PlotBus");
+    const bool nomogram = kind == app::ElementKind::Nomogram;
+    setObjectName(line ? "PlotLine" : nomogram ? "PlotNomogram" : "PlotBus");
     setWindowTitle(Q(app::ViewCaption(kind)));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -107,6 +108,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_update->setObjectName("cmdUpdate");
     fl->addWidget(m_update, 0, Qt::AlignBottom);
     left->addWidget(filters);
+    filters->setVisible(!nomogram);  // nomograms are listed without filters
     m_lists = new ElementListsPanel(m_model, this);
     left->addWidget(m_lists, 1);
     m_selection = new SelectionButtons(
@@ -143,8 +145,8 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_plot = new QPushButton("Plot", this);
     m_plot->setObjectName("cmdPlot");
     m_export = new QPushButton("Hourly Export", this);
-    m_export->setObjectName(line ? "cmdHourExport" : "cmdExport");
-    m_close = new QPushButton(line ? "Exit" : "Close", this);
+    m_export->setObjectName(line || nomogram ? "cmdHourExport" : "cmdExport");
+    m_close = new QPushButton(line || nomogram ? "Exit" : "Close", this);
     m_close->setObjectName("cmdClose");
     right->addWidget(m_plot);
     right->addWidget(m_export);
@@ -201,7 +203,8 @@ void ElementViewForm::Refresh() {
     std::string error;
     const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
     const bool ok =
-        m_kind == app::ElementKind::Line
+        m_kind == app::ElementKind::Nomogram ? app::RefreshNomograms(c, m_model, m_prompt, error)
+        : m_kind == app::ElementKind::Line
             ? app::RefreshLines(m_context.CaseConnection, c, !m_filterKind || m_filterKind->currentIndex() == 0,
                                 FilterOf(m_first), FilterOf(m_second), m_model, m_prompt, error)
             : app::RefreshBuses(m_context.CaseConnection, c, FilterOf(m_first), FilterOf(m_second), m_model, m_prompt,
@@ -217,7 +220,9 @@ app::ViewState ElementViewForm::View() const {
 
 void ElementViewForm::Plot() {
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
-    if (m_kind == app::ElementKind::Line)
+    if (m_kind == app::ElementKind::Nomogram)
+        app::nomogram_view::Plot(View(), services);
+    else if (m_kind == app::ElementKind::Line)
         app::line_view::Plot(View(), services);
     else
         app::bus_view::Plot(View(), services);
@@ -225,7 +230,9 @@ void ElementViewForm::Plot() {
 
 void ElementViewForm::ExportHourly() {
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
-    if (m_kind == app::ElementKind::Line)
+    if (m_kind == app::ElementKind::Nomogram)
+        app::nomogram_view::ExportHourly(View(), services);
+    else if (m_kind == app::ElementKind::Line)
         app::line_view::ExportHourly(View(), services);
     else
         app::bus_view::ExportHourly(View(), services);

@@ -44,7 +44,9 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     // chart windows.
     auto charts = std::make_shared<QtChartWindows>(prompt, parent);
     app::RegisterElementReplays(*registry, context, prompt, charts);
-    for (const auto& [form, kind] : {std::pair{"PlotBus", app::ElementKind::Bus}, std::pair{"PlotLine", app::ElementKind::Line}})
+    for (const auto& [form, kind] : {std::pair{"PlotBus", app::ElementKind::Bus},
+                                     std::pair{"PlotLine", app::ElementKind::Line},
+                                     std::pair{"PlotNomogram", app::ElementKind::Nomogram}})
         openers.Register(form, [kind, parent, &context, &prompt, charts](const app::FormRequest&) {
             ElementViewForm view(kind, context, prompt, *charts,
                                  [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
