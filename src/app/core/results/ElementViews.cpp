@@ -126,6 +126,159 @@ void RecordView(const ViewState& view, ViewServices& services, const std::string
                                            FormatDateMDY(view.start), FormatDateMDY(view.end), exportKind, filePath));
 }
 
+namespace {
+
+using MatchFn = std::vector<int> (*)(const ResultFileAccess&, const std::vector<const ElementRow*>&);
+
+// What the chart of one kind differs in.
+struct ChartSpec {
+    ElementKind kind;
+    std::string noun;          // "Average of <noun> '..."
+    MatchFn match;             // directory element -> marked row
+    std::function<std::string(const ElementRow&)> label;  // a row in curve names
+    std::string prefix, suffix;                            // a curve's name around its label
+    std::function<std::string(const ElementRow&)> multiName;
+    std::string plotInfo;      // the multi-axis line describing the first selected row
+    bool limits = false;       // limit curves wanted (checked by the kind)
+    // A value per hour of the first marked element, for its limit curves.
+    std::function<float(const std::vector<float>& record, std::size_t element)> hourExtra;
+    std::function<void(PlotRequest&, const ResultFileAccess&, std::int64_t element, const std::vector<float>& extra,
+                       const std::vector<float>& curve, const std::string& label)>
+        addLimits;
+};
+
+struct PlotMessages {
+    std::string noneMarked;     // "Please select buses to plot!"
+    std::string severalItems;   // "Only one bus can be selected with plotting multiple variables."
+    std::string allTrialsTitle; // title of the Monte Carlo "All" refusal ("" plain box)
+};
+
+bool BuildChart(const ViewState& view, const ChartSpec& spec, PlotRequest& request, std::string& error) {
+    std::vector<const ElementRow*> marked;
+    for (const auto& r : view.model.Selected())
+        if (r.plot == "Yes") marked.push_back(&r);
+    const std::vector<int> vars = view.options.CheckedVariables();
+    ResultFileAccess file;
+    if (!file.OpenHourly(view.settings.HourlyPath(view.year), spec.kind, view.settings.map.values, error)) return false;
+    std::int64_t first = 0;
+    if (!FirstHourRecord(view, file, first, error)) return false;
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::size_t lead = static_cast<std::size_t>(KindInfo(spec.kind).leadingValues);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::vector<int> columnOf = spec.match(file, marked);
+    const bool several = vars.size() > 1;
+    const std::size_t columns = several ? vars.size() : marked.size();
+    std::vector<std::vector<float>> data(columns, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
+    std::vector<float> extra(static_cast<std::size_t>(hours), 0.0f);
+    std::vector<std::size_t> positions;
+    for (int v : vars) positions.push_back(static_cast<std::size_t>(view.settings.map.Position(v + 1) - 1));
+    std::int64_t firstElement = -1;
+    for (std::size_t b = 0; b < columnOf.size(); ++b)
+        if (columnOf[b] == 0 && firstElement < 0) firstElement = static_cast<std::int64_t>(b);
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        const auto h = static_cast<std::size_t>(l);
+        if (spec.hourExtra) extra[h] = spec.hourExtra(rec, firstElement < 0 ? 0 : static_cast<std::size_t>(firstElement));
+        for (std::size_t b = 0; b < columnOf.size(); ++b) {
+            const int j = columnOf[b];
+            if (j < 0) continue;
+            const float* v = rec.data() + lead + b * k;
+            if (several) {
+                if (j != 0) continue;
+                for (std::size_t i = 0; i < positions.size(); ++i) data[i][h] = v[positions[i]];
+            } else {
+                data[static_cast<std::size_t>(j)][h] = v[positions[0]];
+            }
+        }
+    };
+    if (!ReadHourRange(file, first, hours, visit, {}, error)) return false;
+
+    request = PlotRequest{};
+    request.dateStart = FormatDateMDY(view.start);
+    request.dateEnd = FormatDateMDY(view.end);
+    request.sorted = view.options.duration;
+    const auto& captions = view.options.Captions();
+    if (!several) {
+        const std::string& caption = captions[static_cast<std::size_t>(vars[0])];
+        request.mainTitle = caption;
+        request.yLabel = caption;
+        request.subTitle = AggregationCaptions()[static_cast<std::size_t>(view.options.aggregation)];
+        if (view.options.aggregation == kNoAggregation) {
+            for (std::size_t m = 0; m < marked.size(); ++m) {
+                request.curves.push_back(data[m]);
+                request.names.push_back(spec.prefix + spec.label(*marked[m]) + spec.suffix);
+            }
+            if (spec.limits && marked.size() == 1 && spec.addLimits)
+                spec.addLimits(request, file, firstElement, extra, data[0], spec.label(*marked[0]));
+        } else {
+            std::vector<float> total(static_cast<std::size_t>(hours), 0.0f);
+            for (const auto& c : data)
+                for (std::size_t h = 0; h < total.size(); ++h) total[h] += c[h];
+            const bool average = view.options.aggregation == kAverage;
+            if (average && !marked.empty())
+                for (float& v : total) v /= static_cast<float>(marked.size());
+            std::string name = (average ? "Average of " : "Sum of ") + spec.noun + " '";
+            for (std::size_t m = 0; m < marked.size(); ++m) name += (m ? "' and '" : "") + spec.label(*marked[m]);
+            request.curves.push_back(std::move(total));
+            request.names.push_back(name + "'");
+        }
+    } else {
+        request.multiY = true;
+        request.plotInfo = spec.plotInfo;
+        for (std::size_t i = 0; i < vars.size(); ++i) {
+            request.curves.push_back(data[i]);
+            request.labels.push_back(captions[static_cast<std::size_t>(vars[i])]);
+            request.names.push_back(spec.multiName(*marked.front()));
+        }
+    }
+    return true;
+}
+
+// The chart's checks in their order, the recording block and the window.
+bool ShowChart(const ViewState& view, ViewServices& services, const ChartSpec& spec, const PlotMessages& messages) {
+    Prompt& prompt = services.prompt;
+    int marked = 0;
+    for (const auto& r : view.model.Selected())
+        if (r.plot == "Yes") ++marked;
+    if (marked == 0) {
+        prompt.MessageBox(messages.noneMarked);
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Plot Start Date cannot be later than the Plot End Data");
+        return false;
+    }
+    const int checked = view.options.CheckedCount();
+    if (checked == 0) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (checked >= 2 && view.model.Selected().size() >= 2) {
+        Warn(prompt, messages.severalItems);
+        return false;
+    }
+    if (AllTrials(view)) {
+        if (messages.allTrialsTitle.empty())
+            prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!");
+        else
+            prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
+                              MsgIcon::Information, messages.allTrialsTitle);
+        return false;
+    }
+    if (!VariablesRecorded(view, prompt)) return false;
+    RecordView(view, services, "Plot", PictureName(spec.kind, services.now.empty() ? NowText() : services.now));
+    PlotRequest request;
+    std::string error;
+    if (!BuildChart(view, spec, request, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    request.outputPath = services.autoOutputPath;
+    services.charts.Show(request);
+    return true;
+}
+
+}  // namespace
+
 namespace bus_view {
 
 namespace {
@@ -151,6 +304,10 @@ BusColumns MatchBuses(const ResultFileAccess& file, const std::vector<const Elem
     return m;
 }
 
+std::vector<int> MatchBusColumns(const ResultFileAccess& file, const std::vector<const ElementRow*>& rows) {
+    return MatchBuses(file, rows).columnOf;
+}
+
 bool OpenYear(const ViewState& view, ResultFileAccess& file, std::string& error) {
     return file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Bus, view.settings.map.values, error);
 }
@@ -161,139 +318,45 @@ std::string ProposedHourlyName(const ViewState& view) {
     return name + ".csv";
 }
 
-std::string JoinNames(const std::vector<const ElementRow*>& rows) {
-    std::string s;
-    for (std::size_t i = 0; i < rows.size(); ++i) s += (i ? "' and '" : "") + rows[i]->cells[1];
-    return s;
-}
-
 bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::string* written);
 
 }  // namespace
 
-bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
-    std::vector<const ElementRow*> marked;
-    for (const auto& r : view.model.Selected())
-        if (r.plot == "Yes") marked.push_back(&r);
-    const std::vector<int> vars = view.options.CheckedVariables();
-    ResultFileAccess file;
-    if (!OpenYear(view, file, error)) return false;
-    std::int64_t first = 0;
-    if (!FirstHourRecord(view, file, first, error)) return false;
-    const std::int64_t hours = PeriodHours(view.start, view.end);
-    const int lead = KindInfo(ElementKind::Bus).leadingValues;
-    const int k = file.ValuesPerElement();
-    const BusColumns match = MatchBuses(file, marked);
-    const bool several = vars.size() > 1;
-    const std::size_t columns = several ? vars.size() : marked.size();
-    std::vector<std::vector<float>> data(columns, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
-    std::vector<float> reference(static_cast<std::size_t>(hours), 0.0f);
-    std::vector<int> positions;
-    for (int v : vars) positions.push_back(view.settings.map.Position(v + 1));
-    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
-        const auto h = static_cast<std::size_t>(l);
-        reference[h] = lead > 0 ? rec[0] : 0.0f;
-        for (std::size_t b = 0; b < match.columnOf.size(); ++b) {
-            const int j = match.columnOf[b];
-            if (j < 0) continue;
-            const std::size_t base = static_cast<std::size_t>(lead) + b * static_cast<std::size_t>(k);
-            if (several) {
-                if (j != 0) continue;  // the one bus of a several-variable chart
-                for (std::size_t i = 0; i < positions.size(); ++i)
-                    data[i][h] = rec[base + static_cast<std::size_t>(positions[i] - 1)];
-            } else {
-                data[static_cast<std::size_t>(j)][h] = rec[base + static_cast<std::size_t>(positions[0] - 1)];
-            }
-        }
-    };
-    if (!ReadHourRange(file, first, hours, visit, {}, error)) return false;
-
-    request = PlotRequest{};
-    request.dateStart = FormatDateMDY(view.start);
-    request.dateEnd = FormatDateMDY(view.end);
-    request.sorted = view.options.duration;
-    const auto& captions = view.options.Captions();
-    if (!several) {
-        const std::string& caption = captions[static_cast<std::size_t>(vars[0])];
-        request.mainTitle = caption;
-        request.yLabel = caption;
-        request.subTitle = AggregationCaptions()[static_cast<std::size_t>(view.options.aggregation)];
-        if (view.options.aggregation == kNoAggregation) {
-            for (std::size_t m = 0; m < marked.size(); ++m) {
-                request.curves.push_back(data[m]);
-                request.names.push_back(marked[m]->cells[1]);
-            }
-            if (view.options.limit.checked && marked.size() == 1 && vars[0] == 0) {
-                std::vector<float> congest(reference.size());
-                for (std::size_t h = 0; h < reference.size(); ++h) congest[h] = data[0][h] - reference[h];
-                request.curves.push_back(reference);
-                request.names.push_back("Reference");
-                request.curves.push_back(std::move(congest));
-                request.names.push_back("Congest Cost");
-            }
-        } else {
-            std::vector<float> total(static_cast<std::size_t>(hours), 0.0f);
-            for (const auto& c : data)
-                for (std::size_t h = 0; h < total.size(); ++h) total[h] += c[h];
-            const bool average = view.options.aggregation == kAverage;
-            if (average && !marked.empty())
-                for (float& v : total) v /= static_cast<float>(marked.size());
-            request.curves.push_back(std::move(total));
-            request.names.push_back((average ? "Average of Bus '" : "Sum of Bus '") + JoinNames(marked) + "'");
-        }
-    } else {
-        const ElementRow& bus = *marked.front();
-        request.multiY = true;
-        request.plotInfo = "Bus: ID - " + bus.cells[0] + " , Name - " + bus.cells[1] + " , BaseKV - " +
-                           view.model.Selected().front().cells[2];
-        for (std::size_t i = 0; i < vars.size(); ++i) {
-            request.curves.push_back(data[i]);
-            request.labels.push_back(captions[static_cast<std::size_t>(vars[i])]);
-            request.names.push_back(bus.cells[1]);
-        }
+ChartSpec Spec(const ViewState& view) {
+    ChartSpec spec;
+    spec.kind = ElementKind::Bus;
+    spec.noun = "Bus";
+    spec.match = MatchBusColumns;
+    spec.label = [](const ElementRow& r) { return r.cells[1]; };
+    spec.multiName = spec.label;
+    if (!view.model.Selected().empty()) {
+        const ElementRow& r = view.model.Selected().front();
+        spec.plotInfo = "Bus: ID - " + r.cells[0] + " , Name - " + r.cells[1] + " , BaseKV - " + r.cells[2];
     }
-    return true;
+    // "LMP breakdown": the hour's reference price and the congestion part.
+    const std::vector<int> vars = view.options.CheckedVariables();
+    spec.limits = view.options.limit.checked && vars.size() == 1 && vars[0] == 0;
+    spec.hourExtra = [](const std::vector<float>& rec, std::size_t) { return rec.empty() ? 0.0f : rec[0]; };
+    spec.addLimits = [](PlotRequest& r, const ResultFileAccess&, std::int64_t, const std::vector<float>& reference,
+                        const std::vector<float>& lmp, const std::string&) {
+        std::vector<float> congest(reference.size());
+        for (std::size_t h = 0; h < reference.size(); ++h) congest[h] = lmp[h] - reference[h];
+        r.curves.push_back(reference);
+        r.names.push_back("Reference");
+        r.curves.push_back(std::move(congest));
+        r.names.push_back("Congest Cost");
+    };
+    return spec;
+}
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    return BuildChart(view, Spec(view), request, error);
 }
 
 bool Plot(const ViewState& view, ViewServices& services) {
-    Prompt& prompt = services.prompt;
-    int marked = 0;
-    for (const auto& r : view.model.Selected())
-        if (r.plot == "Yes") ++marked;
-    if (marked == 0) {
-        prompt.MessageBox("Please select buses to plot!");
-        return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Plot Start Date cannot be later than the Plot End Data");
-        return false;
-    }
-    const int checked = view.options.CheckedCount();
-    if (checked == 0) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
-    if (checked >= 2 && view.model.Selected().size() >= 2) {
-        Warn(prompt, "Only one bus can be selected with plotting multiple variables.");
-        return false;
-    }
-    if (AllTrials(view)) {
-        prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
-                          MsgIcon::Information, "Bus Plot");
-        return false;
-    }
-    if (!VariablesRecorded(view, prompt)) return false;
-    RecordView(view, services, "Plot",
-               PictureName(ElementKind::Bus, services.now.empty() ? NowText() : services.now));
-    PlotRequest request;
-    std::string error;
-    if (!BuildPlot(view, request, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    request.outputPath = services.autoOutputPath;
-    services.charts.Show(request);
-    return true;
+    return ShowChart(view, services, Spec(view),
+                     {"Please select buses to plot!", "Only one bus can be selected with plotting multiple variables.",
+                      "Bus Plot"});
 }
 
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
@@ -522,130 +585,45 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
 std::string IdKey(const ElementRow& row) { return row.cells[1] + "_" + row.cells[3] + "_" + row.cells[5]; }
 std::string NameKey(const ElementRow& row) { return row.cells[2] + "_" + row.cells[4] + "_" + row.cells[5]; }
 
-bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
-    std::vector<const ElementRow*> marked;
-    for (const auto& r : view.model.Selected())
-        if (r.plot == "Yes") marked.push_back(&r);
-    const std::vector<int> vars = view.options.CheckedVariables();
-    ResultFileAccess file;
-    if (!OpenYear(view, file, error)) return false;
-    std::int64_t first = 0;
-    if (!FirstHourRecord(view, file, first, error)) return false;
-    const std::int64_t hours = PeriodHours(view.start, view.end);
-    const std::size_t lead = static_cast<std::size_t>(KindInfo(ElementKind::Line).leadingValues);
-    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
-    const std::vector<int> columnOf = MatchLines(file, marked);
-    std::vector<float> limits(marked.size(), 0.0f);
-    for (std::size_t b = 0; b < columnOf.size(); ++b)
-        if (columnOf[b] >= 0) limits[static_cast<std::size_t>(columnOf[b])] = file.Directory().branches[b].rating;
-    const bool several = vars.size() > 1;
-    const std::size_t columns = several ? vars.size() : marked.size();
-    std::vector<std::vector<float>> data(columns, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
-    std::vector<std::size_t> positions;
-    for (int v : vars) positions.push_back(static_cast<std::size_t>(view.settings.map.Position(v + 1) - 1));
-    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
-        const auto h = static_cast<std::size_t>(l);
-        for (std::size_t b = 0; b < columnOf.size(); ++b) {
-            const int j = columnOf[b];
-            if (j < 0) continue;
-            const float* v = rec.data() + lead + b * k;
-            if (several) {
-                if (j != 0) continue;
-                for (std::size_t i = 0; i < positions.size(); ++i) data[i][h] = v[positions[i]];
-            } else {
-                data[static_cast<std::size_t>(j)][h] = v[positions[0]];
-            }
-        }
-    };
-    if (!ReadHourRange(file, first, hours, visit, {}, error)) return false;
-
-    request = PlotRequest{};
-    request.dateStart = FormatDateMDY(view.start);
-    request.dateEnd = FormatDateMDY(view.end);
-    request.sorted = view.options.duration;
-    const auto& captions = view.options.Captions();
-    const auto label = [&](const ElementRow& r) { return view.options.showBusName ? NameKey(r) : IdKey(r); };
-    if (!several) {
-        const std::string& caption = captions[static_cast<std::size_t>(vars[0])];
-        request.mainTitle = caption;
-        request.yLabel = caption;
-        request.subTitle = AggregationCaptions()[static_cast<std::size_t>(view.options.aggregation)];
-        if (view.options.aggregation == kNoAggregation) {
-            for (std::size_t m = 0; m < marked.size(); ++m) {
-                request.curves.push_back(data[m]);
-                request.names.push_back("Line '" + label(*marked[m]) + "'");
-            }
-            if (view.options.limit.checked && marked.size() == 1 && vars[0] == 0) {
-                const std::size_t n = static_cast<std::size_t>(hours);
-                request.curves.push_back(std::vector<float>(n, limits[0]));
-                request.names.push_back("Max Limit of Line '" + label(*marked[0]) + "'");
-                request.curves.push_back(std::vector<float>(n, -limits[0]));
-                request.names.push_back("Min Limit of Line '" + label(*marked[0]) + "'");
-            }
-        } else {
-            std::vector<float> total(static_cast<std::size_t>(hours), 0.0f);
-            for (const auto& c : data)
-                for (std::size_t h = 0; h < total.size(); ++h) total[h] += c[h];
-            const bool average = view.options.aggregation == kAverage;
-            if (average && !marked.empty())
-                for (float& v : total) v /= static_cast<float>(marked.size());
-            std::string name = average ? "Average of Line '" : "Sum of Line '";
-            for (std::size_t m = 0; m < marked.size(); ++m) name += (m ? "' and '" : "") + label(*marked[m]);
-            request.curves.push_back(std::move(total));
-            request.names.push_back(name + "'");
-        }
-    } else {
+ChartSpec Spec(const ViewState& view) {
+    ChartSpec spec;
+    spec.kind = ElementKind::Line;
+    spec.noun = "Line";
+    spec.match = MatchLines;
+    if (view.options.showBusName)
+        spec.label = NameKey;
+    else
+        spec.label = IdKey;
+    spec.prefix = "Line '";
+    spec.suffix = "'";
+    spec.multiName = IdKey;
+    if (!view.model.Selected().empty()) {
         const ElementRow& r = view.model.Selected().front();
-        request.multiY = true;
-        request.plotInfo = "Branch: FrBusID - " + r.cells[1] + " , FrBusName - " + r.cells[2] + " , ToBusID - " +
-                           r.cells[3] + " , ToBusName - " + r.cells[4] + " , CKT - " + r.cells[5];
-        for (std::size_t i = 0; i < vars.size(); ++i) {
-            request.curves.push_back(data[i]);
-            request.labels.push_back(captions[static_cast<std::size_t>(vars[i])]);
-            request.names.push_back(IdKey(*marked.front()));
-        }
+        spec.plotInfo = "Branch: FrBusID - " + r.cells[1] + " , FrBusName - " + r.cells[2] + " , ToBusID - " +
+                        r.cells[3] + " , ToBusName - " + r.cells[4] + " , CKT - " + r.cells[5];
     }
-    return true;
+    const std::vector<int> vars = view.options.CheckedVariables();
+    spec.limits = view.options.limit.checked && vars.size() == 1 && vars[0] == 0;
+    spec.addLimits = [](PlotRequest& r, const ResultFileAccess& file, std::int64_t element, const std::vector<float>&,
+                        const std::vector<float>& curve, const std::string& label) {
+        const float limit =
+            element < 0 ? 0.0f : file.Directory().branches[static_cast<std::size_t>(element)].rating;
+        r.curves.push_back(std::vector<float>(curve.size(), limit));
+        r.names.push_back("Max Limit of Line '" + label + "'");
+        r.curves.push_back(std::vector<float>(curve.size(), -limit));
+        r.names.push_back("Min Limit of Line '" + label + "'");
+    };
+    return spec;
+}
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    return BuildChart(view, Spec(view), request, error);
 }
 
 bool Plot(const ViewState& view, ViewServices& services) {
-    Prompt& prompt = services.prompt;
-    int marked = 0;
-    for (const auto& r : view.model.Selected())
-        if (r.plot == "Yes") ++marked;
-    if (marked == 0) {
-        prompt.MessageBox("Please select lines to plot!");
-        return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Plot Start Date cannot be later than the Plot End Data");
-        return false;
-    }
-    const int checked = view.options.CheckedCount();
-    if (checked == 0) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
-    if (checked >= 2 && view.model.Selected().size() >= 2) {
-        Warn(prompt, "Only one item can be selected with plotting multiple variables.");
-        return false;
-    }
-    if (AllTrials(view)) {
-        prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!");
-        return false;
-    }
-    if (!VariablesRecorded(view, prompt)) return false;
-    RecordView(view, services, "Plot",
-               PictureName(ElementKind::Line, services.now.empty() ? NowText() : services.now));
-    PlotRequest request;
-    std::string error;
-    if (!BuildPlot(view, request, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    request.outputPath = services.autoOutputPath;
-    services.charts.Show(request);
-    return true;
+    return ShowChart(view, services, Spec(view),
+                     {"Please select lines to plot!", "Only one item can be selected with plotting multiple variables.",
+                      ""});
 }
 
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
@@ -1102,117 +1080,37 @@ bool Finish(const std::string& path, const std::string& text, ViewServices& serv
 
 }  // namespace
 
-bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
-    std::vector<const ElementRow*> marked;
-    for (const auto& r : view.model.Selected())
-        if (r.plot == "Yes") marked.push_back(&r);
+ChartSpec Spec(const ViewState& view) {
+    ChartSpec spec;
+    spec.kind = ElementKind::Nomogram;
+    spec.noun = "Nomogram";
+    spec.match = MatchNomograms;
+    spec.label = [](const ElementRow& r) { return r.cells[1]; };
+    spec.multiName = spec.label;
+    if (!view.model.Selected().empty()) spec.plotInfo = "Nomogram: " + view.model.Selected().front().cells[1];
     const std::vector<int> vars = view.options.CheckedVariables();
-    ResultFileAccess file;
-    if (!OpenYear(view, file, error)) return false;
-    std::int64_t first = 0;
-    if (!FirstHourRecord(view, file, first, error)) return false;
-    const std::int64_t hours = PeriodHours(view.start, view.end);
-    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
-    const std::vector<int> columnOf = MatchNomograms(file, marked);
-    const bool several = vars.size() > 1;
-    const bool withLimit = !several && view.options.aggregation == kNoAggregation && view.options.limit.checked &&
-                           marked.size() == 1 && vars[0] == 0;
-    const std::size_t columns = several ? vars.size() : marked.size();
-    std::vector<std::vector<float>> data(columns, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
-    std::vector<float> limit(static_cast<std::size_t>(hours), 0.0f);
-    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
-        const auto h = static_cast<std::size_t>(l);
-        for (std::size_t b = 0; b < columnOf.size(); ++b) {
-            const int j = columnOf[b];
-            if (j < 0) continue;
-            const float* v = rec.data() + b * k;
-            if (several) {
-                if (j != 0) continue;
-                for (std::size_t i = 0; i < vars.size(); ++i) data[i][h] = v[vars[i]];
-            } else {
-                data[static_cast<std::size_t>(j)][h] = v[vars[0]];
-                if (j == 0) limit[h] = v[kLimitValue - 1];
-            }
-        }
+    spec.limits = view.options.limit.checked && vars.size() == 1 && vars[0] == 0;
+    // The limit curve follows the hour's limit, value 4 of the nomogram.
+    spec.hourExtra = [](const std::vector<float>& rec, std::size_t element) {
+        const std::size_t at = element * 4 + (kLimitValue - 1);
+        return at < rec.size() ? rec[at] : 0.0f;
     };
-    if (!ReadHourRange(file, first, hours, visit, {}, error)) return false;
-    request = PlotRequest{};
-    request.dateStart = FormatDateMDY(view.start);
-    request.dateEnd = FormatDateMDY(view.end);
-    request.sorted = view.options.duration;
-    const auto& captions = view.options.Captions();
-    if (!several) {
-        const std::string& caption = captions[static_cast<std::size_t>(vars[0])];
-        request.mainTitle = caption;
-        request.yLabel = caption;
-        request.subTitle = AggregationCaptions()[static_cast<std::size_t>(view.options.aggregation)];
-        if (view.options.aggregation == kNoAggregation) {
-            for (std::size_t m = 0; m < marked.size(); ++m) {
-                request.curves.push_back(data[m]);
-                request.names.push_back(marked[m]->cells[1]);
-            }
-            if (withLimit) {
-                request.curves.push_back(limit);
-                request.names.push_back("Limit of Nomogram '" + marked[0]->cells[1] + "'");
-            }
-        } else {
-            std::vector<float> total(static_cast<std::size_t>(hours), 0.0f);
-            for (const auto& c : data)
-                for (std::size_t h = 0; h < total.size(); ++h) total[h] += c[h];
-            const bool average = view.options.aggregation == kAverage;
-            if (average && !marked.empty())
-                for (float& v : total) v /= static_cast<float>(marked.size());
-            std::string name = average ? "Average of Nomogram '" : "Sum of Nomogram '";
-            for (std::size_t m = 0; m < marked.size(); ++m) name += (m ? "' and '" : "") + marked[m]->cells[1];
-            request.curves.push_back(std::move(total));
-            request.names.push_back(name + "'");
-        }
-    } else {
-        request.multiY = true;
-        request.plotInfo = "Nomogram: " + view.model.Selected().front().cells[1];
-        for (std::size_t i = 0; i < vars.size(); ++i) {
-            request.curves.push_back(data[i]);
-            request.labels.push_back(captions[static_cast<std::size_t>(vars[i])]);
-            request.names.push_back(marked.front()->cells[1]);
-        }
-    }
-    return true;
+    spec.addLimits = [](PlotRequest& r, const ResultFileAccess&, std::int64_t, const std::vector<float>& limit,
+                        const std::vector<float>&, const std::string& label) {
+        r.curves.push_back(limit);
+        r.names.push_back("Limit of Nomogram '" + label + "'");
+    };
+    return spec;
+}
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    return BuildChart(view, Spec(view), request, error);
 }
 
 bool Plot(const ViewState& view, ViewServices& services) {
-    Prompt& prompt = services.prompt;
-    int marked = 0;
-    for (const auto& r : view.model.Selected())
-        if (r.plot == "Yes") ++marked;
-    if (marked == 0) {
-        prompt.MessageBox("Please select nomograms to plot!");
-        return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Plot Start Date cannot be later than the Plot End Data");
-        return false;
-    }
-    const int checked = view.options.CheckedCount();
-    if (checked == 0) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
-    if (checked >= 2 && view.model.Selected().size() >= 2) {
-        Warn(prompt, "Only one item can be selected with plotting multiple variables.");
-        return false;
-    }
-    if (RefuseAllTrials(view, prompt)) return false;
-    RecordView(view, services, "Plot",
-               PictureName(ElementKind::Nomogram, services.now.empty() ? NowText() : services.now));
-    PlotRequest request;
-    std::string error;
-    if (!BuildPlot(view, request, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    request.outputPath = services.autoOutputPath;
-    services.charts.Show(request);
-    return true;
+    return ShowChart(view, services, Spec(view),
+                     {"Please select nomograms to plot!",
+                      "Only one item can be selected with plotting multiple variables.", "Nomogram Plot"});
 }
 
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
