@@ -105,13 +105,23 @@ const KindReplay& ReplayOf(ElementKind kind) {
                                  "No congested transmission branch is found. Skip output."};
     static const KindReplay nomogram{ElementKind::Nomogram, "Nomogram exporting ...", "Nomogram", "Nomogram", 2,
                                      "No congested nomogram is found. Skip output."};
-    return kind == ElementKind::Line ? line : kind == ElementKind::Nomogram ? nomogram : bus;
+    static const KindReplay shifter{ElementKind::Shifter, "PAR exporting ...", "Shifter", "PAR", -1, ""};
+    static const KindReplay dcLine{ElementKind::DCLine, "HVDC exporting ...", "DCLine", "HVDC", -1, ""};
+    switch (kind) {
+        case ElementKind::Line: return line;
+        case ElementKind::Nomogram: return nomogram;
+        case ElementKind::Shifter: return shifter;
+        case ElementKind::DCLine: return dcLine;
+        default: return bus;
+    }
 }
 
 bool RefreshAll(ElementKind kind, AppContext& context, const StudySettings& settings, int year,
                 const std::string& trial, ElementListModel& model, Prompt& prompt, std::string& error) {
     const RefreshContext c{settings, year, trial};
     if (kind == ElementKind::Nomogram) return RefreshNomograms(c, model, prompt, error);
+    if (kind == ElementKind::Shifter || kind == ElementKind::DCLine)
+        return RefreshShifters(context.CaseConnection, c, true, {}, {}, model, error);
     if (kind == ElementKind::Line) return RefreshLines(context.CaseConnection, c, true, {}, {}, model, prompt, error);
     return RefreshBuses(context.CaseConnection, c, {}, {}, model, prompt, error);
 }
@@ -194,6 +204,11 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
         else if (s.exportKind == "Study") line_view::ExportSummary(view, services, false, true);
         return;
     }
+    if (kind == ElementKind::Shifter || kind == ElementKind::DCLine) {
+        if (s.exportKind == "Plot") shifter_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") shifter_view::ExportHourly(view, services);
+        return;
+    }
     if (kind == ElementKind::Nomogram) {
         if (s.exportKind == "Plot") nomogram_view::Plot(view, services);
         else if (s.exportKind == "Hourly") nomogram_view::ExportHourly(view, services);
@@ -220,7 +235,17 @@ void ReplayNomogram(const AutoSettings& s, ReplayContext& replay, AppContext& co
     ReplayElement(ElementKind::Nomogram, s, replay, context, prompt, charts);
 }
 
+void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                           ChartWindows& charts) {
+    ReplayElement(s.blockType == "HVDC" ? ElementKind::DCLine : ElementKind::Shifter, s, replay, context, prompt,
+                  charts);
+}
+
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts) {
+    for (const char* type : {"PAR", "HVDC"})
+        registry.Register(type, [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
+            ReplayShifterOrDCLine(s, r, context, prompt, charts);
+        });
     registry.Register("Nomogram", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
         ReplayNomogram(s, r, context, prompt, charts);
     });
@@ -234,6 +259,10 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
                             std::shared_ptr<ChartWindows> charts) {
+    for (const char* type : {"PAR", "HVDC"})
+        registry.Register(type, [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
+            ReplayShifterOrDCLine(s, r, context, prompt, *charts);
+        });
     registry.Register("Nomogram", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
         ReplayNomogram(s, r, context, prompt, *charts);
     });

@@ -1031,6 +1031,127 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
 
 }  // namespace line_view
 
+namespace {
+
+// An hourly export with a column per selected row (one variable), or a
+// column per variable of the first row (several variables).
+struct ColumnExport {
+    ElementKind kind;
+    MatchFn match;
+    std::function<std::string(const ElementRow&)> header;  // a row's column heading and name
+    std::string noun;         // "<noun> Hourly '<caption>' ..." and "<noun> '<name>' Hourly Data ..."
+    std::string severalNoun;  // the latter's word when it differs
+    std::string identifier;   // "Column identifier -- <identifier>"
+    std::string empty;        // the empty-list message
+    std::string allTrialsTitle;
+    std::string proposedName;
+};
+
+bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnExport& spec, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const auto& rows = view.model.Selected();
+    if (rows.empty()) {
+        prompt.MessageBox(spec.empty);
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
+        return false;
+    }
+    const std::vector<int> vars = view.options.CheckedVariables();
+    if (vars.empty()) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    const bool several = vars.size() >= 2;
+    if (several && rows.size() >= 2) {
+        Warn(prompt, "Only one item can be selected with exporting multiple variables.");
+        return false;
+    }
+    // Trial "All" is refused before the file is chosen, so no file exists.
+    if (AllTrials(view)) {
+        prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
+                          MsgIcon::Information, spec.allTrialsTitle);
+        return false;
+    }
+    if (!VariablesRecorded(view, prompt)) return false;
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    if (several) selected.resize(1);
+    ResultFileAccess file;
+    std::string error;
+    std::int64_t first = 0;
+    if (!file.OpenHourly(view.settings.HourlyPath(view.year), spec.kind, view.settings.map.values, error) ||
+        !FirstHourRecord(view, file, first, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::vector<int> columnOf = spec.match(file, selected);
+    if (several && std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
+        prompt.MessageBox((spec.severalNoun.empty() ? spec.noun : spec.severalNoun) + " '" +
+                              spec.header(*selected[0]) + "' is not in " + file.Path() + ".",
+                          MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
+    const std::optional<std::string> path = ChooseExportFile(view, services, spec.proposedName);
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::size_t lead = static_cast<std::size_t>(KindInfo(spec.kind).leadingValues);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    std::vector<std::size_t> positions;
+    for (int v : vars) positions.push_back(static_cast<std::size_t>(view.settings.map.Position(v + 1) - 1));
+    const std::size_t n = several ? vars.size() : selected.size();
+    std::vector<float> values(static_cast<std::size_t>(hours) * n, 0.0f);
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t b = 0; b < columnOf.size(); ++b) {
+            if (columnOf[b] < 0 || (several && columnOf[b] != 0)) continue;
+            const float* v = rec.data() + lead + b * k;
+            if (several)
+                for (std::size_t i = 0; i < positions.size(); ++i) row[i] = v[positions[i]];
+            else
+                row[columnOf[b]] = v[positions[0]];
+        }
+    };
+    if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const auto& captions = view.options.Captions();
+    std::string out;
+    if (several) {
+        out += (spec.severalNoun.empty() ? spec.noun : spec.severalNoun) + " '" + spec.header(*selected[0]) +
+               "' Hourly Data for Year " + std::to_string(view.year) + "\r\n";
+        out += "From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
+               FormatDateMDY(view.end) + "\r\n\r\nDate, Hour, TOU";
+        for (int v : vars) out += "," + captions[static_cast<std::size_t>(v)];
+    } else {
+        out += spec.noun + " Hourly '" + captions[static_cast<std::size_t>(vars[0])] + "' Data for Year " +
+               std::to_string(view.year) + "\r\n\r\n";
+        out += "(From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
+               FormatDateMDY(view.end) + ". Column identifier -- " + spec.identifier + ")\r\n\r\nDate, Hour, TOU";
+        for (const auto* r : selected) out += "," + spec.header(*r);
+    }
+    out += "\r\n";
+    for (std::int64_t l = 0; l < hours; ++l) {
+        out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
+        const float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+        out += "\r\n";
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+}  // namespace
+
 namespace nomogram_view {
 
 namespace {
@@ -1050,32 +1171,10 @@ std::vector<int> MatchNomograms(const ResultFileAccess& file, const std::vector<
     return columnOf;
 }
 
-bool OpenYear(const ViewState& view, ResultFileAccess& file, std::string& error) {
-    return file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Nomogram, 0, error);
-}
-
-bool RefuseAllTrials(const ViewState& view, Prompt& prompt) {
-    if (!AllTrials(view)) return false;
-    prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK, MsgIcon::Information,
-                      "Nomogram Plot");
-    return true;
-}
-
 std::string ProposedHourlyName(const ViewState& view) {
     std::string name = "HourlyData_Nomogram_" + std::to_string(view.year);
     if (view.settings.monteCarlo) name += "_" + view.options.trial;
     return name + ".csv";
-}
-
-bool Finish(const std::string& path, const std::string& text, ViewServices& services, std::string* written) {
-    std::string error;
-    if (!WriteTextFile(path, text, error)) {
-        services.prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = path;
-    if (!services.Automatic() && services.openFile) services.openFile(path);
-    return true;
 }
 
 }  // namespace
@@ -1114,91 +1213,108 @@ bool Plot(const ViewState& view, ViewServices& services) {
 }
 
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
-    if (written) written->clear();
-    Prompt& prompt = services.prompt;
-    const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("Please select nomograms to export!");
-        return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
-        return false;
-    }
-    const std::vector<int> vars = view.options.CheckedVariables();
-    if (vars.empty()) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
-    const bool several = vars.size() >= 2;
-    if (several && rows.size() >= 2) {
-        Warn(prompt, "Only one item can be selected with exporting multiple variables.");
-        return false;
-    }
-    // Trial "All" is refused before the file is chosen, so no file exists.
-    if (RefuseAllTrials(view, prompt)) return false;
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(several ? &rows.front() : &r);
-    if (several) selected.resize(1);
-    ResultFileAccess file;
-    std::string error;
-    std::int64_t first = 0;
-    if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    const std::vector<int> columnOf = MatchNomograms(file, selected);
-    if (several && std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
-        prompt.MessageBox("Nomogram '" + selected[0]->cells[1] + "' is not in " + file.Path() + ".", MsgButtons::OK,
-                          MsgIcon::Exclamation);
-        return false;
-    }
-    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
-    if (!path) return false;
-    RecordView(view, services, "Hourly", *path);
-    const std::int64_t hours = PeriodHours(view.start, view.end);
-    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
-    const std::size_t n = several ? vars.size() : selected.size();
-    std::vector<float> values(static_cast<std::size_t>(hours) * n, 0.0f);
-    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
-        float* row = values.data() + static_cast<std::size_t>(l) * n;
-        for (std::size_t b = 0; b < columnOf.size(); ++b) {
-            if (columnOf[b] < 0) continue;
-            const float* v = rec.data() + b * k;
-            if (several)
-                for (std::size_t i = 0; i < vars.size(); ++i) row[i] = v[vars[i]];
-            else
-                row[columnOf[b]] = v[vars[0]];
-        }
-    };
-    if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    const auto& captions = view.options.Captions();
-    std::string out;
-    if (several) {
-        out += "Nomogram '" + selected[0]->cells[1] + "' Hourly Data for Year " + std::to_string(view.year) + "\r\n";
-        out += "From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
-               FormatDateMDY(view.end) + "\r\n\r\nDate, Hour, TOU";
-        for (int v : vars) out += "," + captions[static_cast<std::size_t>(v)];
-    } else {
-        out += "Nomogram Hourly '" + captions[static_cast<std::size_t>(vars[0])] + "' Data for Year " +
-               std::to_string(view.year) + "\r\n\r\n";
-        out += "(From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
-               FormatDateMDY(view.end) + ". Column identifier -- NomogramName)\r\n\r\nDate, Hour, TOU";
-        for (const auto* r : selected) out += "," + r->cells[1];
-    }
-    out += "\r\n";
-    for (std::int64_t l = 0; l < hours; ++l) {
-        out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
-        const float* row = values.data() + static_cast<std::size_t>(l) * n;
-        for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
-        out += "\r\n";
-    }
-    return Finish(*path, out, services, written);
+    ColumnExport spec;
+    spec.kind = ElementKind::Nomogram;
+    spec.match = MatchNomograms;
+    spec.header = [](const ElementRow& r) { return r.cells[1]; };
+    spec.noun = "Nomogram";
+    spec.identifier = "NomogramName";
+    spec.empty = "Please select nomograms to export!";
+    spec.allTrialsTitle = "Nomogram Plot";
+    spec.proposedName = ProposedHourlyName(view);
+    return ExportColumns(view, services, spec, written);
 }
 
 }  // namespace nomogram_view
+
+namespace shifter_view {
+
+namespace {
+
+// Directory shifter or DC line -> first selected row (IDs and circuit
+// without case).
+std::vector<int> MatchShifters(const ResultFileAccess& file, const std::vector<const ElementRow*>& rows) {
+    std::unordered_map<std::string, int> rowOf;
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        rowOf.emplace(std::to_string(WholeNumber(rows[j]->cells[1])) + "_" +
+                          std::to_string(WholeNumber(rows[j]->cells[3])) + "_" + Upper(rows[j]->cells[5]),
+                      static_cast<int>(j));
+    std::vector<results::BranchIdentity> elements;
+    for (const auto& e : file.Directory().shifters) elements.push_back(e.branch);
+    for (const auto& e : file.Directory().dcLines) elements.push_back(e);
+    std::vector<int> columnOf(elements.size(), -1);
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        const auto it = rowOf.find(std::to_string(elements[k].fromBus) + "_" + std::to_string(elements[k].toBus) +
+                                   "_" + Upper(elements[k].circuit));
+        if (it != rowOf.end()) columnOf[k] = it->second;
+    }
+    return columnOf;
+}
+
+ChartSpec Spec(const ViewState& view) {
+    const ElementKind kind = view.settings.kind;
+    ChartSpec spec;
+    spec.kind = kind;
+    spec.noun = "Line";
+    spec.match = MatchShifters;
+    spec.label = line_view::IdKey;
+    spec.prefix = "Line '";
+    spec.suffix = "'";
+    spec.multiName = line_view::IdKey;
+    if (!view.model.Selected().empty()) {
+        const ElementRow& r = view.model.Selected().front();
+        spec.plotInfo = ShifterKindName(kind) + ": FrBusID - " + r.cells[1] + " , FrBusName - " + r.cells[2] +
+                        " , ToBusID - " + r.cells[3] + " , ToBusName - " + r.cells[4] + " , CKT - " + r.cells[5];
+    }
+    // Phase shifters: the angle or flow limits of the directory; DC lines
+    // have none.
+    const std::vector<int> vars = view.options.CheckedVariables();
+    spec.limits = kind == ElementKind::Shifter && view.options.limit.checked && vars.size() == 1 && vars[0] <= 1;
+    const bool angle = !vars.empty() && vars[0] == 0;
+    spec.addLimits = [angle](PlotRequest& r, const ResultFileAccess& file, std::int64_t element,
+                             const std::vector<float>&, const std::vector<float>& curve, const std::string& label) {
+        float hi = 0, lo = 0;
+        if (element >= 0) {
+            const auto& limits = file.Directory().shifters[static_cast<std::size_t>(element)].limits;
+            hi = angle ? limits[0] : limits[2];
+            lo = angle ? limits[1] : limits[3];
+        }
+        const std::string what = angle ? "Angle" : "Flow";
+        r.curves.push_back(std::vector<float>(curve.size(), hi));
+        r.names.push_back("Max " + what + " of Shifter '" + label + "'");
+        r.curves.push_back(std::vector<float>(curve.size(), lo));
+        r.names.push_back("Min " + what + " of Shifter '" + label + "'");
+    };
+    return spec;
+}
+
+}  // namespace
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    return BuildChart(view, Spec(view), request, error);
+}
+
+bool Plot(const ViewState& view, ViewServices& services) {
+    return ShowChart(view, services, Spec(view),
+                     {"Please select lines to plot!", "Only one item can be selected with plotting multiple variables.",
+                      ""});
+}
+
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
+    const std::string word = ShifterKindName(view.settings.kind);
+    ColumnExport spec;
+    spec.kind = view.settings.kind;
+    spec.match = MatchShifters;
+    spec.header = line_view::IdKey;
+    spec.noun = "Line";
+    spec.severalNoun = word;
+    spec.identifier = "FrBusID_ToBusID_CKT";
+    spec.empty = "Please select lines to export!";
+    spec.proposedName = "HourlyData_" + word + "_" + std::to_string(view.year) +
+                        (view.settings.monteCarlo ? "_" + view.options.trial : std::string()) + ".csv";
+    return ExportColumns(view, services, spec, written);
+}
+
+}  // namespace shifter_view
 
 }  // namespace tq::app

@@ -124,6 +124,14 @@ bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
 }  // namespace nomogram_view
 
+// Phase shifter and DC line procedures (view.settings.kind Shifter or
+// DCLine); lines matched by IDs and circuit without case.
+namespace shifter_view {
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+}  // namespace shifter_view
+
 // Shared refusals: a checked variable the run did not record (its message
 // shown), and trial "All" of a Monte Carlo run.
 bool VariablesRecorded(const ViewState& view, Prompt& prompt);

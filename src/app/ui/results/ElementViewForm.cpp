@@ -77,7 +77,8 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
       m_options(kind, m_settings.map, m_settings.TrialChoices()) {
     const bool line = kind == app::ElementKind::Line;
     const bool nomogram = kind == app::ElementKind::Nomogram;
-    setObjectName(line ? "PlotLine" : nomogram ? "PlotNomogram" : "PlotBus");
+    const bool shifter = kind == app::ElementKind::Shifter || kind == app::ElementKind::DCLine;
+    setObjectName(line ? "PlotLine" : nomogram ? "PlotNomogram" : shifter ? "PlotShifter_HVDC" : "PlotBus");
     setWindowTitle(Q(app::ViewCaption(kind)));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -89,7 +90,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_second = new QListWidget(filters);
     m_first->setMaximumHeight(80);
     m_second->setMaximumHeight(80);
-    if (line) {
+    if (line || shifter) {
         m_filterKind = new QComboBox(filters);
         m_filterKind->setObjectName("cmbFilter");
         m_filterKind->addItems({"Load Area", "Region"});
@@ -145,8 +146,8 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_plot = new QPushButton("Plot", this);
     m_plot->setObjectName("cmdPlot");
     m_export = new QPushButton("Hourly Export", this);
-    m_export->setObjectName(line || nomogram ? "cmdHourExport" : "cmdExport");
-    m_close = new QPushButton(line || nomogram ? "Exit" : "Close", this);
+    m_export->setObjectName(line || nomogram || shifter ? "cmdHourExport" : "cmdExport");
+    m_close = new QPushButton(line || nomogram || shifter ? "Exit" : "Close", this);
     m_close->setObjectName("cmdClose");
     right->addWidget(m_plot);
     right->addWidget(m_export);
@@ -167,7 +168,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     layout->addLayout(right);
 
     FillFilter(m_first, context.CaseConnection, kAreaQuery);
-    FillFilter(m_second, context.CaseConnection, line ? kAreaQuery : kRegionQuery);
+    FillFilter(m_second, context.CaseConnection, line || shifter ? kAreaQuery : kRegionQuery);
     if (m_filterKind)
         QObject::connect(m_filterKind, &QComboBox::activated, this, [this](int index) {
             const char* sql = index == 1 ? kRegionQuery : kAreaQuery;
@@ -204,6 +205,9 @@ void ElementViewForm::Refresh() {
     const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
     const bool ok =
         m_kind == app::ElementKind::Nomogram ? app::RefreshNomograms(c, m_model, m_prompt, error)
+        : m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine
+            ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, FilterOf(m_first),
+                                   FilterOf(m_second), m_model, error)
         : m_kind == app::ElementKind::Line
             ? app::RefreshLines(m_context.CaseConnection, c, !m_filterKind || m_filterKind->currentIndex() == 0,
                                 FilterOf(m_first), FilterOf(m_second), m_model, m_prompt, error)
@@ -220,7 +224,9 @@ app::ViewState ElementViewForm::View() const {
 
 void ElementViewForm::Plot() {
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
-    if (m_kind == app::ElementKind::Nomogram)
+    if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
+        app::shifter_view::Plot(View(), services);
+    else if (m_kind == app::ElementKind::Nomogram)
         app::nomogram_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Line)
         app::line_view::Plot(View(), services);
@@ -230,7 +236,9 @@ void ElementViewForm::Plot() {
 
 void ElementViewForm::ExportHourly() {
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
-    if (m_kind == app::ElementKind::Nomogram)
+    if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
+        app::shifter_view::ExportHourly(View(), services);
+    else if (m_kind == app::ElementKind::Nomogram)
         app::nomogram_view::ExportHourly(View(), services);
     else if (m_kind == app::ElementKind::Line)
         app::line_view::ExportHourly(View(), services);

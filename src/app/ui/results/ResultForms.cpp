@@ -1,5 +1,6 @@
 #include "app/ui/results/ResultForms.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include <QAction>
@@ -52,6 +53,14 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
                                  [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
             view.exec();
         });
+    // One form for both kinds; the menu entry's type chooses it.
+    openers.Register("PlotShifter_HVDC", [parent, &context, &prompt, charts](const app::FormRequest& request) {
+        app::ElementKind kind = app::ElementKind::Shifter;
+        if (!app::SetShifterType(kind, std::atoi(request.Member("setType").c_str()), prompt)) return;
+        ElementViewForm view(kind, context, prompt, *charts,
+                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+        view.exec();
+    });
     app::FormOpeners* all = &openers;
     openers.Register("frmOutputRecording", [parent, &context, &prompt, all](const app::FormRequest&) {
         OutputRecordingForm form(context, prompt, all->services.runAutomaticOutput, parent);
