@@ -240,6 +240,48 @@ bool RefreshLines(db::Connection& db, const RefreshContext& c, bool byArea, cons
     return true;
 }
 
+long InterfaceDisplayId(long id, const std::string& name) {
+    const std::size_t ramp = name.rfind("_Ramp");
+    if (ramp == std::string::npos || ramp == 0) return id;
+    const std::size_t sep = name.rfind('_', ramp - 1);
+    if (sep == std::string::npos) return id;
+    const std::string digits = name.substr(sep + 1, ramp - sep - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return id;
+    return 9999 + 1000 * id + std::strtol(digits.c_str(), nullptr, 10);
+}
+
+bool RefreshInterfaces(const RefreshContext& c, ElementListModel& model, Prompt& prompt, std::string& error) {
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Interface, 0, error)) return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
+    model.Clear();
+    if (hourly.Count() <= 0) return true;
+    std::vector<float> tch, tcc;
+    const bool shown = summaryPresent && SummaryShown(c);
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
+                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
+        return false;
+    double maxTch = 0, maxTcc = 0;
+    for (float& v : tcc) v *= 1000.0f;
+    for (float v : tch) maxTch = std::max<double>(maxTch, v);
+    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
+    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
+    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    std::vector<ElementRow> rows;
+    const auto& dir = hourly.Directory().named;
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        ElementRow r;
+        const bool v = shown && i < tch.size();
+        r.cells = {std::to_string(InterfaceDisplayId(dir[i].id, dir[i].name)), dir[i].name,
+                   v ? tchMask.Format(tch[i]) : "NA", v ? tccMask.Format(tcc[i]) : "NA"};
+        rows.push_back(std::move(r));
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
 bool RefreshNomograms(const RefreshContext& c, ElementListModel& model, Prompt& prompt, std::string& error) {
     const bool summaryPresent = c.settings.SummaryFileExists(c.year);
     ResultFileAccess hourly;

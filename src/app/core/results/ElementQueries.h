@@ -95,6 +95,12 @@ bool RefreshBuses(db::Connection& db, const RefreshContext& context, const IdFil
 // the summary file.
 bool RefreshLines(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
                   const IdFilter& to, ElementListModel& model, Prompt& prompt, std::string& error);
+// Interfaces and ramp pseudo-interfaces ("<name>_<n>_Ramp", shown with
+// the ID 9999 + 1000 x interface ID + n) of the year's hourly file, in
+// directory order, with TCH and TCC x 1000.
+bool RefreshInterfaces(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
+// The displayed ID of an interface file entry.
+long InterfaceDisplayId(long id, const std::string& name);
 bool RefreshNomograms(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
 bool RefreshShifters(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
                      const IdFilter& to, ElementListModel& model, std::string& error);

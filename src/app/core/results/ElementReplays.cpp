@@ -105,11 +105,14 @@ const KindReplay& ReplayOf(ElementKind kind) {
                                  "No congested transmission branch is found. Skip output."};
     static const KindReplay nomogram{ElementKind::Nomogram, "Nomogram exporting ...", "Nomogram", "Nomogram", 2,
                                      "No congested nomogram is found. Skip output."};
+    static const KindReplay interface{ElementKind::Interface, "Interface exporting ...", "Interface", "Interface", 2,
+                                      "No congested interface is found. Skip output."};
     static const KindReplay shifter{ElementKind::Shifter, "PAR exporting ...", "Shifter", "PAR", -1, ""};
     static const KindReplay dcLine{ElementKind::DCLine, "HVDC exporting ...", "DCLine", "HVDC", -1, ""};
     switch (kind) {
         case ElementKind::Line: return line;
         case ElementKind::Nomogram: return nomogram;
+        case ElementKind::Interface: return interface;
         case ElementKind::Shifter: return shifter;
         case ElementKind::DCLine: return dcLine;
         default: return bus;
@@ -120,6 +123,7 @@ bool RefreshAll(ElementKind kind, AppContext& context, const StudySettings& sett
                 const std::string& trial, ElementListModel& model, Prompt& prompt, std::string& error) {
     const RefreshContext c{settings, year, trial};
     if (kind == ElementKind::Nomogram) return RefreshNomograms(c, model, prompt, error);
+    if (kind == ElementKind::Interface) return RefreshInterfaces(c, model, prompt, error);
     if (kind == ElementKind::Shifter || kind == ElementKind::DCLine)
         return RefreshShifters(context.CaseConnection, c, true, {}, {}, model, error);
     if (kind == ElementKind::Line) return RefreshLines(context.CaseConnection, c, true, {}, {}, model, prompt, error);
@@ -209,6 +213,11 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
         else if (s.exportKind == "Hourly") shifter_view::ExportHourly(view, services);
         return;
     }
+    if (kind == ElementKind::Interface) {
+        if (s.exportKind == "Plot") interface_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") interface_view::ExportHourly(view, services);
+        return;
+    }
     if (kind == ElementKind::Nomogram) {
         if (s.exportKind == "Plot") nomogram_view::Plot(view, services);
         else if (s.exportKind == "Hourly") nomogram_view::ExportHourly(view, services);
@@ -235,6 +244,11 @@ void ReplayNomogram(const AutoSettings& s, ReplayContext& replay, AppContext& co
     ReplayElement(ElementKind::Nomogram, s, replay, context, prompt, charts);
 }
 
+void ReplayInterface(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                     ChartWindows& charts) {
+    ReplayElement(ElementKind::Interface, s, replay, context, prompt, charts);
+}
+
 void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                            ChartWindows& charts) {
     ReplayElement(s.blockType == "HVDC" ? ElementKind::DCLine : ElementKind::Shifter, s, replay, context, prompt,
@@ -242,6 +256,9 @@ void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppCont
 }
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts) {
+    registry.Register("Interface", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayInterface(s, r, context, prompt, charts);
+    });
     for (const char* type : {"PAR", "HVDC"})
         registry.Register(type, [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
             ReplayShifterOrDCLine(s, r, context, prompt, charts);
@@ -259,6 +276,9 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
                             std::shared_ptr<ChartWindows> charts) {
+    registry.Register("Interface", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayInterface(s, r, context, prompt, *charts);
+    });
     for (const char* type : {"PAR", "HVDC"})
         registry.Register(type, [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
             ReplayShifterOrDCLine(s, r, context, prompt, *charts);

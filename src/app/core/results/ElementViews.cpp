@@ -14,6 +14,7 @@
 #include "app/core/results/StudySummary.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/PublicStatistics.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
@@ -129,6 +130,7 @@ void RecordView(const ViewState& view, ViewServices& services, const std::string
 namespace {
 
 using MatchFn = std::vector<int> (*)(const ResultFileAccess&, const std::vector<const ElementRow*>&);
+using HourExtras = std::array<std::vector<float>, 2>;
 
 // What the chart of one kind differs in.
 struct ChartSpec {
@@ -140,9 +142,10 @@ struct ChartSpec {
     std::function<std::string(const ElementRow&)> multiName;
     std::string plotInfo;      // the multi-axis line describing the first selected row
     bool limits = false;       // limit curves wanted (checked by the kind)
-    // A value per hour of the first marked element, for its limit curves.
-    std::function<float(const std::vector<float>& record, std::size_t element)> hourExtra;
-    std::function<void(PlotRequest&, const ResultFileAccess&, std::int64_t element, const std::vector<float>& extra,
+    // Up to two values per hour of the first marked element, for its limit
+    // curves.
+    std::function<void(const std::vector<float>& record, std::size_t element, float out[2])> hourExtra;
+    std::function<void(PlotRequest&, const ResultFileAccess&, std::int64_t element, const HourExtras& extra,
                        const std::vector<float>& curve, const std::string& label)>
         addLimits;
 };
@@ -169,7 +172,8 @@ bool BuildChart(const ViewState& view, const ChartSpec& spec, PlotRequest& reque
     const bool several = vars.size() > 1;
     const std::size_t columns = several ? vars.size() : marked.size();
     std::vector<std::vector<float>> data(columns, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
-    std::vector<float> extra(static_cast<std::size_t>(hours), 0.0f);
+    HourExtras extra;
+    for (auto& e : extra) e.assign(static_cast<std::size_t>(hours), 0.0f);
     std::vector<std::size_t> positions;
     for (int v : vars) positions.push_back(static_cast<std::size_t>(view.settings.map.Position(v + 1) - 1));
     std::int64_t firstElement = -1;
@@ -177,7 +181,12 @@ bool BuildChart(const ViewState& view, const ChartSpec& spec, PlotRequest& reque
         if (columnOf[b] == 0 && firstElement < 0) firstElement = static_cast<std::int64_t>(b);
     const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
         const auto h = static_cast<std::size_t>(l);
-        if (spec.hourExtra) extra[h] = spec.hourExtra(rec, firstElement < 0 ? 0 : static_cast<std::size_t>(firstElement));
+        if (spec.hourExtra && firstElement >= 0) {
+            float two[2] = {0.0f, 0.0f};
+            spec.hourExtra(rec, static_cast<std::size_t>(firstElement), two);
+            extra[0][h] = two[0];
+            extra[1][h] = two[1];
+        }
         for (std::size_t b = 0; b < columnOf.size(); ++b) {
             const int j = columnOf[b];
             if (j < 0) continue;
@@ -336,9 +345,12 @@ ChartSpec Spec(const ViewState& view) {
     // "LMP breakdown": the hour's reference price and the congestion part.
     const std::vector<int> vars = view.options.CheckedVariables();
     spec.limits = view.options.limit.checked && vars.size() == 1 && vars[0] == 0;
-    spec.hourExtra = [](const std::vector<float>& rec, std::size_t) { return rec.empty() ? 0.0f : rec[0]; };
-    spec.addLimits = [](PlotRequest& r, const ResultFileAccess&, std::int64_t, const std::vector<float>& reference,
+    spec.hourExtra = [](const std::vector<float>& rec, std::size_t, float out[2]) {
+        out[0] = rec.empty() ? 0.0f : rec[0];
+    };
+    spec.addLimits = [](PlotRequest& r, const ResultFileAccess&, std::int64_t, const HourExtras& extra,
                         const std::vector<float>& lmp, const std::string&) {
+        const std::vector<float>& reference = extra[0];
         std::vector<float> congest(reference.size());
         for (std::size_t h = 0; h < reference.size(); ++h) congest[h] = lmp[h] - reference[h];
         r.curves.push_back(reference);
@@ -604,7 +616,7 @@ ChartSpec Spec(const ViewState& view) {
     }
     const std::vector<int> vars = view.options.CheckedVariables();
     spec.limits = view.options.limit.checked && vars.size() == 1 && vars[0] == 0;
-    spec.addLimits = [](PlotRequest& r, const ResultFileAccess& file, std::int64_t element, const std::vector<float>&,
+    spec.addLimits = [](PlotRequest& r, const ResultFileAccess& file, std::int64_t element, const HourExtras&,
                         const std::vector<float>& curve, const std::string& label) {
         const float limit =
             element < 0 ? 0.0f : file.Directory().branches[static_cast<std::size_t>(element)].rating;
@@ -1158,8 +1170,9 @@ namespace {
 
 constexpr int kLimitValue = 4;
 
-// Directory nomogram -> first selected row (by name, without case).
-std::vector<int> MatchNomograms(const ResultFileAccess& file, const std::vector<const ElementRow*>& rows) {
+// Directory nomogram or interface -> first selected row (by name, without
+// case).
+std::vector<int> MatchNamed(const ResultFileAccess& file, const std::vector<const ElementRow*>& rows) {
     std::unordered_map<std::string, int> rowOf;
     for (std::size_t j = 0; j < rows.size(); ++j) rowOf.emplace(Upper(rows[j]->cells[1]), static_cast<int>(j));
     const auto& dir = file.Directory().named;
@@ -1183,20 +1196,20 @@ ChartSpec Spec(const ViewState& view) {
     ChartSpec spec;
     spec.kind = ElementKind::Nomogram;
     spec.noun = "Nomogram";
-    spec.match = MatchNomograms;
+    spec.match = MatchNamed;
     spec.label = [](const ElementRow& r) { return r.cells[1]; };
     spec.multiName = spec.label;
     if (!view.model.Selected().empty()) spec.plotInfo = "Nomogram: " + view.model.Selected().front().cells[1];
     const std::vector<int> vars = view.options.CheckedVariables();
     spec.limits = view.options.limit.checked && vars.size() == 1 && vars[0] == 0;
     // The limit curve follows the hour's limit, value 4 of the nomogram.
-    spec.hourExtra = [](const std::vector<float>& rec, std::size_t element) {
+    spec.hourExtra = [](const std::vector<float>& rec, std::size_t element, float out[2]) {
         const std::size_t at = element * 4 + (kLimitValue - 1);
-        return at < rec.size() ? rec[at] : 0.0f;
+        out[0] = at < rec.size() ? rec[at] : 0.0f;
     };
-    spec.addLimits = [](PlotRequest& r, const ResultFileAccess&, std::int64_t, const std::vector<float>& limit,
+    spec.addLimits = [](PlotRequest& r, const ResultFileAccess&, std::int64_t, const HourExtras& limit,
                         const std::vector<float>&, const std::string& label) {
-        r.curves.push_back(limit);
+        r.curves.push_back(limit[0]);
         r.names.push_back("Limit of Nomogram '" + label + "'");
     };
     return spec;
@@ -1215,7 +1228,7 @@ bool Plot(const ViewState& view, ViewServices& services) {
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
     ColumnExport spec;
     spec.kind = ElementKind::Nomogram;
-    spec.match = MatchNomograms;
+    spec.match = MatchNamed;
     spec.header = [](const ElementRow& r) { return r.cells[1]; };
     spec.noun = "Nomogram";
     spec.identifier = "NomogramName";
@@ -1271,8 +1284,8 @@ ChartSpec Spec(const ViewState& view) {
     const std::vector<int> vars = view.options.CheckedVariables();
     spec.limits = kind == ElementKind::Shifter && view.options.limit.checked && vars.size() == 1 && vars[0] <= 1;
     const bool angle = !vars.empty() && vars[0] == 0;
-    spec.addLimits = [angle](PlotRequest& r, const ResultFileAccess& file, std::int64_t element,
-                             const std::vector<float>&, const std::vector<float>& curve, const std::string& label) {
+    spec.addLimits = [angle](PlotRequest& r, const ResultFileAccess& file, std::int64_t element, const HourExtras&,
+                             const std::vector<float>& curve, const std::string& label) {
         float hi = 0, lo = 0;
         if (element >= 0) {
             const auto& limits = file.Directory().shifters[static_cast<std::size_t>(element)].limits;
@@ -1316,5 +1329,245 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
 }
 
 }  // namespace shifter_view
+
+namespace interface_view {
+
+namespace {
+
+constexpr int kMaxMW = 5, kMinMW = 6;
+
+ChartSpec Spec(const ViewState& view) {
+    ChartSpec spec;
+    spec.kind = ElementKind::Interface;
+    spec.noun = "Interface";
+    spec.match = nomogram_view::MatchNamed;
+    spec.label = [](const ElementRow& r) { return r.cells[1]; };
+    spec.multiName = spec.label;
+    if (!view.model.Selected().empty()) spec.plotInfo = "Interface: " + view.model.Selected().front().cells[1];
+    const std::vector<int> vars = view.options.CheckedVariables();
+    spec.limits = view.options.limit.checked && vars.size() == 1 && vars[0] == 0;
+    // The limits follow the hour's "Max MW" and "Min MW".
+    spec.hourExtra = [](const std::vector<float>& rec, std::size_t element, float out[2]) {
+        const std::size_t base = element * 6;
+        if (base + kMinMW <= rec.size()) {
+            out[0] = rec[base + kMaxMW - 1];
+            out[1] = rec[base + kMinMW - 1];
+        }
+    };
+    spec.addLimits = [](PlotRequest& r, const ResultFileAccess&, std::int64_t, const HourExtras& limits,
+                        const std::vector<float>&, const std::string& label) {
+        r.curves.push_back(limits[0]);
+        r.names.push_back("Max Limit of Interface '" + label + "'");
+        r.curves.push_back(limits[1]);
+        r.names.push_back("Min Limit of Interface '" + label + "'");
+    };
+    return spec;
+}
+
+std::string HourlyName(const ViewState& view, bool several) {
+    std::string name = "HourlyData_Interface_" + std::to_string(view.year);
+    if (view.settings.monteCarlo) name += (several ? "_" : "_T") + view.options.trial;
+    return name + ".csv";
+}
+
+// The hourly values of one variable of every trial, and a file of their
+// statistics per hour.
+bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string* written) {
+    Prompt& prompt = services.prompt;
+    const std::vector<int> vars = view.options.CheckedVariables();
+    std::string name = "HourlyData_Interface_" + std::to_string(view.year) + "_AllTrial.csv";
+    const std::optional<std::string> path = ChooseExportFile(view, services, name);
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : view.model.Selected()) selected.push_back(&r);
+    ResultFileAccess file;
+    std::string error;
+    if (!file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Interface, 0, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::vector<int> columnOf = nomogram_view::MatchNamed(file, selected);
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::int64_t start =
+        StartHourIndex(file.Header(), view.start.GetMonth(), view.start.GetDay(), view.start.GetYear());
+    const int trials = view.settings.trials;
+    const std::size_t n = selected.size(), k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::size_t v0 = static_cast<std::size_t>(vars[0]);
+    // values[(hour * rows + row) * trials + trial]
+    std::vector<float> values(static_cast<std::size_t>(hours) * n * static_cast<std::size_t>(trials), 0.0f);
+    for (int t = 1; t <= trials; ++t) {
+        const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+            for (std::size_t b = 0; b < columnOf.size(); ++b)
+                if (columnOf[b] >= 0)
+                    values[(static_cast<std::size_t>(l) * n + static_cast<std::size_t>(columnOf[b])) *
+                               static_cast<std::size_t>(trials) +
+                           static_cast<std::size_t>(t - 1)] = rec[b * k + v0];
+        };
+        if (!ReadHourRange(file, start + TrialHourOffset(file.Header(), t), hours, visit, {}, error)) {
+            prompt.MessageBox(error);
+            return false;
+        }
+        if (services.progress) services.progress(t, trials);
+    }
+    std::string out = "Name,";
+    for (const auto* r : selected)
+        for (int t = 1; t <= trials; ++t) out += r->cells[1] + ",";
+    out += "\r\nTrial,";
+    for (std::size_t j = 0; j < n; ++j)
+        for (int t = 1; t <= trials; ++t) out += "T" + std::to_string(t) + ",";
+    out += "\r\n";
+    for (std::int64_t l = 0; l < hours; ++l) {
+        out += std::to_string(l + 1) + ",";
+        const float* row = values.data() + static_cast<std::size_t>(l) * n * static_cast<std::size_t>(trials);
+        for (std::size_t i = 0; i < n * static_cast<std::size_t>(trials); ++i) (out += GeneralSingle(row[i])) += ',';
+        out += "\r\n";
+    }
+    const std::string caption = view.options.Captions()[v0];
+    const std::vector<std::string> statNames = InitStatisticNames();
+    std::string stat = "Interface Hourly '" + caption + "' Statistics for Year " + std::to_string(view.year) +
+                       "\r\n\r\n(From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
+                       FormatDateMDY(view.end) +
+                       ". Column identifier -- Upper 'Statistic Name' -- Lower 'InterfaceName')\r\n\r\n ";
+    for (std::size_t j = 0; j < n; ++j)
+        for (const auto& sn : statNames) stat += "," + sn;
+    stat += "\r\nHour";
+    for (const auto* r : selected)
+        for (std::size_t i = 0; i < statNames.size(); ++i) stat += "," + r->cells[1];
+    stat += "\r\n";
+    for (std::int64_t l = 0; l < hours; ++l) {
+        stat += std::to_string(l + 1);
+        for (std::size_t j = 0; j < n; ++j) {
+            const float* p = values.data() + (static_cast<std::size_t>(l) * n + j) * static_cast<std::size_t>(trials);
+            const std::vector<float> st = ComputeColumnStatistics(std::vector<float>(p, p + trials));
+            for (int i = 0; i < kStatisticCount; ++i) {
+                const float v = st[static_cast<std::size_t>(i)];
+                if ((i == kStatMode && v == -1.0f) || (i == kStatConfidence90 && v < 0.0f))
+                    stat += ",N/A";
+                else
+                    (stat += ',') += GeneralSingle(v);
+            }
+        }
+        stat += "\r\n";
+    }
+    const std::string statPath = path->substr(0, path->size() >= 4 ? path->size() - 4 : 0) + "_Stat.csv";
+    if (!WriteTextFile(*path, out, error) || !WriteTextFile(statPath, stat, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) {
+        services.openFile(*path);
+        services.openFile(statPath);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    return BuildChart(view, Spec(view), request, error);
+}
+
+bool Plot(const ViewState& view, ViewServices& services) {
+    return ShowChart(view, services, Spec(view),
+                     {"Please select interfaces to plot!",
+                      "Only one item can be selected with plotting multiple variables.", "Interface Plot"});
+}
+
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const auto& rows = view.model.Selected();
+    const std::vector<int> vars = view.options.CheckedVariables();
+    if (!rows.empty() && !(view.start > view.end) && vars.size() >= 2) {
+        if (AllTrials(view)) {
+            Warn(prompt, "Only one variable can be exported for all Monte Carlo trials.");
+            return false;
+        }
+        ColumnExport spec;
+        spec.kind = ElementKind::Interface;
+        spec.match = nomogram_view::MatchNamed;
+        spec.header = [](const ElementRow& r) { return r.cells[1]; };
+        spec.noun = "Interface";
+        spec.identifier = "InterfaceName";
+        spec.empty = "Please select interfaces to export!";
+        spec.allTrialsTitle = "Interface Plot";
+        spec.proposedName = HourlyName(view, true);
+        return ExportColumns(view, services, spec, written);
+    }
+    if (rows.empty()) {
+        prompt.MessageBox("Please select interfaces to export!");
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
+        return false;
+    }
+    if (vars.empty()) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (AllTrials(view)) return ExportAllTrials(view, services, written);
+    const bool limits = view.options.limit.checked && vars[0] == 0;
+    const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view, false));
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    ResultFileAccess file;
+    std::string error;
+    std::int64_t first = 0;
+    if (!file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Interface, 0, error) ||
+        !FirstHourRecord(view, file, first, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::vector<int> columnOf = nomogram_view::MatchNamed(file, selected);
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::size_t per = limits ? 3 : 1;  // value, and with limits Max MW and Min MW
+    const std::size_t n = selected.size() * per;
+    std::vector<float> values(static_cast<std::size_t>(hours) * n, 0.0f);
+    const std::size_t v0 = static_cast<std::size_t>(vars[0]);
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t b = 0; b < columnOf.size(); ++b) {
+            if (columnOf[b] < 0) continue;
+            const float* v = rec.data() + b * k;
+            float* cell = row + static_cast<std::size_t>(columnOf[b]) * per;
+            cell[0] = v[v0];
+            if (limits) {
+                cell[1] = v[kMaxMW - 1];
+                cell[2] = v[kMinMW - 1];
+            }
+        }
+    };
+    if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    std::string out = "Interface Hourly '" + view.options.Captions()[v0] + "' Data for Year " +
+                      std::to_string(view.year) + "\r\n\r\n(From the first hour of " + FormatDateMDY(view.start) +
+                      " to the last hour of " + FormatDateMDY(view.end) +
+                      ". Column identifier -- InterfaceName)\r\n\r\nDate, Hour, TOU";
+    for (const auto* r : selected) out += "," + r->cells[1] + (limits ? ",Max Limit, Min Limit" : "");
+    out += "\r\n";
+    for (std::int64_t l = 0; l < hours; ++l) {
+        out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
+        const float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+        out += "\r\n";
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+}  // namespace interface_view
 
 }  // namespace tq::app

@@ -132,6 +132,16 @@ bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
 }  // namespace shifter_view
 
+// Interface procedures (the "Transmission Interface" view): entries
+// (interfaces and ramp pseudo-interfaces) matched by name without case.
+// With Monte Carlo "All" the hourly export writes every trial's values and
+// a "_Stat.csv" file of their statistics per hour.
+namespace interface_view {
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+}  // namespace interface_view
+
 // Shared refusals: a checked variable the run did not record (its message
 // shown), and trial "All" of a Monte Carlo run.
 bool VariablesRecorded(const ViewState& view, Prompt& prompt);

@@ -77,8 +77,13 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
       m_options(kind, m_settings.map, m_settings.TrialChoices()) {
     const bool line = kind == app::ElementKind::Line;
     const bool nomogram = kind == app::ElementKind::Nomogram;
+    const bool interface = kind == app::ElementKind::Interface;
     const bool shifter = kind == app::ElementKind::Shifter || kind == app::ElementKind::DCLine;
-    setObjectName(line ? "PlotLine" : nomogram ? "PlotNomogram" : shifter ? "PlotShifter_HVDC" : "PlotBus");
+    setObjectName(line ? "PlotLine"
+                  : nomogram ? "PlotNomogram"
+                  : interface ? "PlotInterface"
+                  : shifter ? "PlotShifter_HVDC"
+                            : "PlotBus");
     setWindowTitle(Q(app::ViewCaption(kind)));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -109,7 +114,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_update->setObjectName("cmdUpdate");
     fl->addWidget(m_update, 0, Qt::AlignBottom);
     left->addWidget(filters);
-    filters->setVisible(!nomogram);  // nomograms are listed without filters
+    filters->setVisible(!nomogram && !interface);  // listed without filters
     m_lists = new ElementListsPanel(m_model, this);
     left->addWidget(m_lists, 1);
     m_selection = new SelectionButtons(
@@ -146,8 +151,9 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_plot = new QPushButton("Plot", this);
     m_plot->setObjectName("cmdPlot");
     m_export = new QPushButton("Hourly Export", this);
-    m_export->setObjectName(line || nomogram || shifter ? "cmdHourExport" : "cmdExport");
-    m_close = new QPushButton(line || nomogram || shifter ? "Exit" : "Close", this);
+    const bool busView = kind == app::ElementKind::Bus;
+    m_export->setObjectName(busView ? "cmdExport" : "cmdHourExport");
+    m_close = new QPushButton(busView ? "Close" : "Exit", this);
     m_close->setObjectName("cmdClose");
     right->addWidget(m_plot);
     right->addWidget(m_export);
@@ -204,7 +210,8 @@ void ElementViewForm::Refresh() {
     std::string error;
     const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
     const bool ok =
-        m_kind == app::ElementKind::Nomogram ? app::RefreshNomograms(c, m_model, m_prompt, error)
+        m_kind == app::ElementKind::Nomogram    ? app::RefreshNomograms(c, m_model, m_prompt, error)
+        : m_kind == app::ElementKind::Interface ? app::RefreshInterfaces(c, m_model, m_prompt, error)
         : m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine
             ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, FilterOf(m_first),
                                    FilterOf(m_second), m_model, error)
@@ -226,6 +233,8 @@ void ElementViewForm::Plot() {
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
     if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
         app::shifter_view::Plot(View(), services);
+    else if (m_kind == app::ElementKind::Interface)
+        app::interface_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Nomogram)
         app::nomogram_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Line)
@@ -238,6 +247,8 @@ void ElementViewForm::ExportHourly() {
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
     if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
         app::shifter_view::ExportHourly(View(), services);
+    else if (m_kind == app::ElementKind::Interface)
+        app::interface_view::ExportHourly(View(), services);
     else if (m_kind == app::ElementKind::Nomogram)
         app::nomogram_view::ExportHourly(View(), services);
     else if (m_kind == app::ElementKind::Line)

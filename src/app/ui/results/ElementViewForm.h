@@ -1,5 +1,5 @@
 // The result form of the network-element views ("PlotBus", "PlotLine",
-// "PlotNomogram", "PlotShifter_HVDC"):
+// "PlotInterface", "PlotNomogram", "PlotShifter_HVDC"):
 // the element-form widgets with the kind's filters, and the "Plot" and
 // "Hourly Export" buttons, which call the kind's view procedures, the same
 // the macro replay calls.
@@ -36,7 +36,7 @@ class SelectionButtons;
 
 class ElementViewForm : public QDialog {
 public:
-    // kind: Bus, Line, Nomogram, Shifter or DCLine. Reads the run's settings and files (throws
+    // kind: Bus, Line, Interface, Nomogram, Shifter or DCLine. Reads the run's settings and files (throws
     // std::runtime_error naming the file when SimulationControl.txt cannot
     // be read).
     ElementViewForm(app::ElementKind kind, app::AppContext& context, app::Prompt& prompt, app::ChartWindows& charts,
