@@ -282,6 +282,72 @@ bool RefreshInterfaces(const RefreshContext& c, ElementListModel& model, Prompt&
     return true;
 }
 
+std::string MonitoredLineKey(const ElementRow& row) {
+    return Trim(row.cells[1]) + "_" + row.cells[2] + "_" + row.cells[4] + "_" + row.cells[6];
+}
+
+bool RefreshContingencies(db::Connection& db, const RefreshContext& c, const std::string& filter,
+                          ElementListModel& model, Prompt& prompt, std::string& error) {
+    model.Clear();
+    BranchIndex branches;
+    branches.Load(db, PlainBranchQuery());
+    if (branches.Size() == 0) return true;
+    std::unordered_map<long, std::string> interfaces;
+    {
+        db::Statement st = db.Prepare("SELECT InterfaceID, InterfaceName FROM Interface");
+        while (st.Step()) interfaces.emplace(static_cast<long>(st.GetInt64(0)), st.GetText(1));
+    }
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Contingency, c.settings.map.values, error))
+        return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
+    const auto& dir = hourly.Directory();
+    if (dir.count < 1 || dir.totalChecked < 1) return true;
+    std::vector<float> tch, tcc;
+    const bool shown = summaryPresent && SummaryShown(c);
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if (shown && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
+                  !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
+        return false;
+    double maxTch = 0, maxTcc = 0;
+    for (float& v : tcc) v *= 1000.0f;
+    for (float v : tch) maxTch = std::max<double>(maxTch, v);
+    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
+    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
+    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    const bool all = Upper(Trim(filter)) == "ALL";
+    std::vector<ElementRow> rows;
+    std::size_t e = 0;
+    for (std::size_t n = 0; n < dir.contingencies.size(); ++n) {
+        const auto& con = dir.contingencies[n];
+        const std::string number = std::to_string(n + 1);
+        for (const auto& m : con.checked) {
+            const std::size_t element = e++;
+            if (!all && con.name != filter) continue;
+            const bool v = shown && element < tch.size();
+            const std::string hours = v ? tchMask.Format(tch[element]) : "NA";
+            const std::string cost = v ? tccMask.Format(tcc[element]) : "NA";
+            ElementRow r;
+            if (m.branch.fromBus < 1) {
+                const long id = -static_cast<long>(m.branch.fromBus);
+                const auto it = interfaces.find(id);
+                if (it == interfaces.end()) continue;
+                r.cells = {number + "-" + it->second, con.name, std::to_string(id), it->second, "0", "0", "-1",
+                           hours, cost};
+            } else {
+                const BranchRow* b = branches.Find(m.branch.fromBus, m.branch.toBus, m.branch.circuit);
+                if (!b) continue;
+                r.cells = {number + "-" + std::to_string(b->branchId), con.name, std::to_string(m.branch.fromBus),
+                           b->fromName, std::to_string(m.branch.toBus), b->toName, m.branch.circuit, hours, cost};
+            }
+            rows.push_back(std::move(r));
+        }
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
 bool RefreshNomograms(const RefreshContext& c, ElementListModel& model, Prompt& prompt, std::string& error) {
     const bool summaryPresent = c.settings.SummaryFileExists(c.year);
     ResultFileAccess hourly;

@@ -101,6 +101,14 @@ bool RefreshLines(db::Connection& db, const RefreshContext& context, bool byArea
 bool RefreshInterfaces(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
 // The displayed ID of an interface file entry.
 long InterfaceDisplayId(long id, const std::string& name);
+// Monitored lines and interfaces under each contingency of the year's
+// hourly file (of the contingency named `filter`, or all for "ALL"), in
+// file order, with TCH and TCC x 1000.
+bool RefreshContingencies(db::Connection& db, const RefreshContext& context, const std::string& filter,
+                          ElementListModel& model, Prompt& prompt, std::string& error);
+// "<contingency>_<from>_<to>_<circuit>" of a contingency row (interfaces:
+// the positive interface ID, 0 and "-1").
+std::string MonitoredLineKey(const ElementRow& row);
 bool RefreshNomograms(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
 bool RefreshShifters(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
                      const IdFilter& to, ElementListModel& model, std::string& error);

@@ -107,12 +107,15 @@ const KindReplay& ReplayOf(ElementKind kind) {
                                      "No congested nomogram is found. Skip output."};
     static const KindReplay interface{ElementKind::Interface, "Interface exporting ...", "Interface", "Interface", 2,
                                       "No congested interface is found. Skip output."};
+    static const KindReplay contingency{ElementKind::Contingency, "Contingency exporting ...", "Contingency",
+                                        "Contingency", 7, "No congested contingency branch is found. Skip output."};
     static const KindReplay shifter{ElementKind::Shifter, "PAR exporting ...", "Shifter", "PAR", -1, ""};
     static const KindReplay dcLine{ElementKind::DCLine, "HVDC exporting ...", "DCLine", "HVDC", -1, ""};
     switch (kind) {
         case ElementKind::Line: return line;
         case ElementKind::Nomogram: return nomogram;
         case ElementKind::Interface: return interface;
+        case ElementKind::Contingency: return contingency;
         case ElementKind::Shifter: return shifter;
         case ElementKind::DCLine: return dcLine;
         default: return bus;
@@ -124,6 +127,8 @@ bool RefreshAll(ElementKind kind, AppContext& context, const StudySettings& sett
     const RefreshContext c{settings, year, trial};
     if (kind == ElementKind::Nomogram) return RefreshNomograms(c, model, prompt, error);
     if (kind == ElementKind::Interface) return RefreshInterfaces(c, model, prompt, error);
+    if (kind == ElementKind::Contingency)
+        return RefreshContingencies(context.CaseConnection, c, "ALL", model, prompt, error);
     if (kind == ElementKind::Shifter || kind == ElementKind::DCLine)
         return RefreshShifters(context.CaseConnection, c, true, {}, {}, model, error);
     if (kind == ElementKind::Line) return RefreshLines(context.CaseConnection, c, true, {}, {}, model, prompt, error);
@@ -213,6 +218,11 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
         else if (s.exportKind == "Hourly") shifter_view::ExportHourly(view, services);
         return;
     }
+    if (kind == ElementKind::Contingency) {
+        if (s.exportKind == "Plot") contingency_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") contingency_view::ExportHourly(view, services);
+        return;
+    }
     if (kind == ElementKind::Interface) {
         if (s.exportKind == "Plot") interface_view::Plot(view, services);
         else if (s.exportKind == "Hourly") interface_view::ExportHourly(view, services);
@@ -249,6 +259,11 @@ void ReplayInterface(const AutoSettings& s, ReplayContext& replay, AppContext& c
     ReplayElement(ElementKind::Interface, s, replay, context, prompt, charts);
 }
 
+void ReplayContingency(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                       ChartWindows& charts) {
+    ReplayElement(ElementKind::Contingency, s, replay, context, prompt, charts);
+}
+
 void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                            ChartWindows& charts) {
     ReplayElement(s.blockType == "HVDC" ? ElementKind::DCLine : ElementKind::Shifter, s, replay, context, prompt,
@@ -256,6 +271,9 @@ void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppCont
 }
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts) {
+    registry.Register("Contingency", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayContingency(s, r, context, prompt, charts);
+    });
     registry.Register("Interface", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
         ReplayInterface(s, r, context, prompt, charts);
     });
@@ -276,6 +294,9 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
                             std::shared_ptr<ChartWindows> charts) {
+    registry.Register("Contingency", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
+        ReplayContingency(s, r, context, prompt, *charts);
+    });
     registry.Register("Interface", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
         ReplayInterface(s, r, context, prompt, *charts);
     });

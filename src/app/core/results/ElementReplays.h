@@ -25,7 +25,8 @@ std::vector<std::string> SplitItem(const std::string& item);
 // recorded column (after the kind's list columns) its Plot flag.
 std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string>& items, bool& all);
 
-// Registers "BUS", "TransmissionLine", "Interface", "Nomogram", "PAR" and "HVDC". Boxes of the procedures go to `prompt` (a logging prompt
+// Registers the element blocks: "BUS", "TransmissionLine", "Contingency", "Interface", "Nomogram", "PAR"
+// and "HVDC". Boxes of the procedures go to `prompt` (a logging prompt
 // in batch runs and from the command line); charts to `charts`.
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts);
 // The same with chart windows the steps keep alive.
@@ -41,6 +42,8 @@ void ReplayNomogram(const AutoSettings& s, ReplayContext& replay, AppContext& co
                     ChartWindows& charts);
 void ReplayInterface(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                      ChartWindows& charts);
+void ReplayContingency(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                       ChartWindows& charts);
 // "PAR" and "HVDC".
 void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                            ChartWindows& charts);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "app/core/results/MacroFormat.h"
+#include "app/core/results/ElementQueries.h"
 #include "app/core/results/OutputRecording.h"
 #include "app/core/results/StudySummary.h"
 #include "app/core/shell/AppContext.h"
@@ -154,6 +155,7 @@ struct PlotMessages {
     std::string noneMarked;     // "Please select buses to plot!"
     std::string severalItems;   // "Only one bus can be selected with plotting multiple variables."
     std::string allTrialsTitle; // title of the Monte Carlo "All" refusal ("" plain box)
+    std::string allTrialsText = "Cannot plot hourly Monte Carlo simulation variables!";
 };
 
 bool BuildChart(const ViewState& view, const ChartSpec& spec, PlotRequest& request, std::string& error) {
@@ -267,10 +269,9 @@ bool ShowChart(const ViewState& view, ViewServices& services, const ChartSpec& s
     }
     if (AllTrials(view)) {
         if (messages.allTrialsTitle.empty())
-            prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!");
+            prompt.MessageBox(messages.allTrialsText);
         else
-            prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
-                              MsgIcon::Information, messages.allTrialsTitle);
+            prompt.MessageBox(messages.allTrialsText, MsgButtons::OK, MsgIcon::Information, messages.allTrialsTitle);
         return false;
     }
     if (!VariablesRecorded(view, prompt)) return false;
@@ -1569,5 +1570,175 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
 }
 
 }  // namespace interface_view
+
+namespace contingency_view {
+
+namespace {
+
+// Monitored element (over all contingencies, file order) -> first row with
+// its key (without case); interfaces by their positive ID.
+std::vector<int> MatchMonitored(const ResultFileAccess& file, const std::vector<const ElementRow*>& rows) {
+    std::unordered_map<std::string, int> rowOf;
+    for (std::size_t j = 0; j < rows.size(); ++j) rowOf.emplace(Upper(MonitoredLineKey(*rows[j])), static_cast<int>(j));
+    std::vector<int> columnOf;
+    for (const auto& con : file.Directory().contingencies) {
+        const std::string name = Upper(con.name);
+        for (const auto& m : con.checked) {
+            const long from = m.branch.fromBus < 0 ? -static_cast<long>(m.branch.fromBus) : m.branch.fromBus;
+            const auto it = rowOf.find(name + "_" + std::to_string(from) + "_" + std::to_string(m.branch.toBus) + "_" +
+                                       Upper(m.branch.circuit));
+            columnOf.push_back(it == rowOf.end() ? -1 : it->second);
+        }
+    }
+    return columnOf;
+}
+
+float Rating(const ResultFileAccess& file, std::int64_t element) {
+    std::int64_t e = 0;
+    for (const auto& con : file.Directory().contingencies)
+        for (const auto& m : con.checked)
+            if (e++ == element) return m.rating;
+    return 0.0f;
+}
+
+std::string IdKey(const ElementRow& r) { return r.cells[2] + "_" + r.cells[4] + "_" + r.cells[6]; }
+std::string NameKey(const ElementRow& r) { return r.cells[3] + "_" + r.cells[5] + "_" + r.cells[6]; }
+
+ChartSpec Spec(const ViewState& view) {
+    ChartSpec spec;
+    spec.kind = ElementKind::Contingency;
+    spec.noun = "Line";
+    spec.match = MatchMonitored;
+    spec.label = MonitoredLineKey;
+    spec.prefix = "Line '";
+    spec.suffix = "'";
+    spec.multiName = MonitoredLineKey;
+    if (!view.model.Selected().empty()) {
+        const ElementRow& r = view.model.Selected().front();
+        spec.plotInfo = "Contingency: " + r.cells[1] + " , FrBusID - " + r.cells[2] + " , FrBusName - " + r.cells[3] +
+                        " , ToBusID - " + r.cells[4] + " , ToBusName - " + r.cells[5] + " , CKT - " + r.cells[6];
+    }
+    const std::vector<int> vars = view.options.CheckedVariables();
+    spec.limits = view.options.limit.checked && vars.size() == 1 && vars[0] == 0;
+    spec.addLimits = [](PlotRequest& r, const ResultFileAccess& file, std::int64_t element, const HourExtras&,
+                        const std::vector<float>& curve, const std::string& label) {
+        const float rating = element < 0 ? 0.0f : Rating(file, element);
+        r.curves.push_back(std::vector<float>(curve.size(), rating));
+        r.names.push_back("Limit of Line '" + label + "'");
+        r.curves.push_back(std::vector<float>(curve.size(), -rating));
+        r.names.push_back("Limit of Line '" + label + "'");
+    };
+    return spec;
+}
+
+bool RefuseAllTrials(const ViewState& view, Prompt& prompt) {
+    if (!AllTrials(view)) return false;
+    prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables for All trials!", MsgButtons::OK,
+                      MsgIcon::Information, "Contingency Plot");
+    return true;
+}
+
+std::string HourlyName(const ViewState& view) {
+    return "HourlyData_Contingency_" + std::to_string(view.year) +
+           (view.settings.monteCarlo ? "_" + view.options.trial : std::string()) + ".csv";
+}
+
+}  // namespace
+
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error) {
+    return BuildChart(view, Spec(view), request, error);
+}
+
+bool Plot(const ViewState& view, ViewServices& services) {
+    return ShowChart(view, services, Spec(view),
+                     {"Please select lines to plot!", "Only one item can be selected with plotting multiple variables.",
+                      "Contingency Plot", "Cannot plot hourly Monte Carlo simulation variables for All trials!"});
+}
+
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const auto& rows = view.model.Selected();
+    const std::vector<int> vars = view.options.CheckedVariables();
+    if (!rows.empty() && !(view.start > view.end) && vars.size() >= 2) {
+        if (RefuseAllTrials(view, prompt)) return false;
+        ColumnExport spec;
+        spec.kind = ElementKind::Contingency;
+        spec.match = MatchMonitored;
+        spec.header = MonitoredLineKey;
+        spec.noun = "Line";
+        spec.empty = "Please select lines to export!";
+        spec.allTrialsTitle = "Contingency Plot";
+        spec.proposedName = HourlyName(view);
+        return ExportColumns(view, services, spec, written);
+    }
+    if (rows.empty()) {
+        prompt.MessageBox("Please select lines to export!");
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
+        return false;
+    }
+    if (vars.empty()) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (RefuseAllTrials(view, prompt) || !VariablesRecorded(view, prompt)) return false;
+    const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view));
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    ResultFileAccess file;
+    std::string error;
+    std::int64_t first = 0;
+    if (!file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Contingency, view.settings.map.values,
+                         error) ||
+        !FirstHourRecord(view, file, first, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::vector<int> columnOf = MatchMonitored(file, selected);
+    const std::int64_t hours = PeriodHours(view.start, view.end);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    const std::size_t position = static_cast<std::size_t>(view.settings.map.Position(vars[0] + 1) - 1);
+    const std::size_t n = selected.size();
+    std::vector<float> values(static_cast<std::size_t>(hours) * n, 0.0f);
+    const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
+        float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t e = 0; e < columnOf.size(); ++e)
+            if (columnOf[e] >= 0) row[columnOf[e]] = rec[e * k + position];
+    };
+    if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    std::string out = "Line Hourly '" + view.options.Captions()[static_cast<std::size_t>(vars[0])] +
+                      "' Data for Year " + std::to_string(view.year) + "\r\n\r\n(From the first hour of " +
+                      FormatDateMDY(view.start) + " to the last hour of " + FormatDateMDY(view.end) +
+                      ". Column identifier -- FrBusID_ToBusID_CKT)\r\n\r\n,,";
+    for (const auto* r : selected) out += "," + r->cells[1];
+    out += "\r\n, ,";
+    for (const auto* r : selected) out += "," + IdKey(*r);
+    out += "\r\nDate, Hour, TOU";
+    for (const auto* r : selected) out += "," + NameKey(*r);
+    out += "\r\n";
+    for (std::int64_t l = 0; l < hours; ++l) {
+        out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
+        const float* row = values.data() + static_cast<std::size_t>(l) * n;
+        for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+        out += "\r\n";
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+}  // namespace contingency_view
 
 }  // namespace tq::app

@@ -142,6 +142,14 @@ bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
 }  // namespace interface_view
 
+// Procedures of lines monitored under contingency (the "Monitored Line
+// Under Contingency" view): rows matched by MonitoredLineKey.
+namespace contingency_view {
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+}  // namespace contingency_view
+
 // Shared refusals: a checked variable the run did not record (its message
 // shown), and trial "All" of a Monte Carlo run.
 bool VariablesRecorded(const ViewState& view, Prompt& prompt);

@@ -78,10 +78,12 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     const bool line = kind == app::ElementKind::Line;
     const bool nomogram = kind == app::ElementKind::Nomogram;
     const bool interface = kind == app::ElementKind::Interface;
+    const bool contingency = kind == app::ElementKind::Contingency;
     const bool shifter = kind == app::ElementKind::Shifter || kind == app::ElementKind::DCLine;
     setObjectName(line ? "PlotLine"
                   : nomogram ? "PlotNomogram"
                   : interface ? "PlotInterface"
+                  : contingency ? "PlotContingency"
                   : shifter ? "PlotShifter_HVDC"
                             : "PlotBus");
     setWindowTitle(Q(app::ViewCaption(kind)));
@@ -114,7 +116,24 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_update->setObjectName("cmdUpdate");
     fl->addWidget(m_update, 0, Qt::AlignBottom);
     left->addWidget(filters);
-    filters->setVisible(!nomogram && !interface);  // listed without filters
+    filters->setVisible(!nomogram && !interface && !contingency);  // listed without these filters
+    if (contingency) {
+        // The contingency filter: "ALL" first, then the active contingencies.
+        m_contingencies = new QComboBox(this);
+        m_contingencies->setObjectName("ConList");
+        m_contingencies->addItem("ALL");
+        db::Statement st = context.CaseConnection.Prepare(
+            "SELECT ID, Name FROM Contingency WHERE Active<>0 Order By Name");
+        while (st.Step()) m_contingencies->addItem(Q(st.GetText(1)).trimmed());
+        auto* cl = new QHBoxLayout;
+        cl->addWidget(new QLabel("Contingency:", this));
+        cl->addWidget(m_contingencies, 1);
+        auto* refresh = new QPushButton("Refresh Contingency-Line List", this);
+        refresh->setObjectName("cmdUpdateContingency");
+        cl->addWidget(refresh);
+        QObject::connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+        left->addLayout(cl);
+    }
     m_lists = new ElementListsPanel(m_model, this);
     left->addWidget(m_lists, 1);
     m_selection = new SelectionButtons(
@@ -212,6 +231,9 @@ void ElementViewForm::Refresh() {
     const bool ok =
         m_kind == app::ElementKind::Nomogram    ? app::RefreshNomograms(c, m_model, m_prompt, error)
         : m_kind == app::ElementKind::Interface ? app::RefreshInterfaces(c, m_model, m_prompt, error)
+        : m_kind == app::ElementKind::Contingency
+            ? app::RefreshContingencies(m_context.CaseConnection, c, m_contingencies->currentText().toStdString(),
+                                        m_model, m_prompt, error)
         : m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine
             ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, FilterOf(m_first),
                                    FilterOf(m_second), m_model, error)
@@ -235,6 +257,8 @@ void ElementViewForm::Plot() {
         app::shifter_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Interface)
         app::interface_view::Plot(View(), services);
+    else if (m_kind == app::ElementKind::Contingency)
+        app::contingency_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Nomogram)
         app::nomogram_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Line)
@@ -249,6 +273,8 @@ void ElementViewForm::ExportHourly() {
         app::shifter_view::ExportHourly(View(), services);
     else if (m_kind == app::ElementKind::Interface)
         app::interface_view::ExportHourly(View(), services);
+    else if (m_kind == app::ElementKind::Contingency)
+        app::contingency_view::ExportHourly(View(), services);
     else if (m_kind == app::ElementKind::Nomogram)
         app::nomogram_view::ExportHourly(View(), services);
     else if (m_kind == app::ElementKind::Line)

@@ -1,5 +1,5 @@
 // The result form of the network-element views ("PlotBus", "PlotLine",
-// "PlotInterface", "PlotNomogram", "PlotShifter_HVDC"):
+// "PlotContingency", "PlotInterface", "PlotNomogram", "PlotShifter_HVDC"):
 // the element-form widgets with the kind's filters, and the "Plot" and
 // "Hourly Export" buttons, which call the kind's view procedures, the same
 // the macro replay calls.
@@ -36,7 +36,7 @@ class SelectionButtons;
 
 class ElementViewForm : public QDialog {
 public:
-    // kind: Bus, Line, Interface, Nomogram, Shifter or DCLine. Reads the run's settings and files (throws
+    // kind: any element kind. Reads the run's settings and files (throws
     // std::runtime_error naming the file when SimulationControl.txt cannot
     // be read).
     ElementViewForm(app::ElementKind kind, app::AppContext& context, app::Prompt& prompt, app::ChartWindows& charts,
@@ -79,6 +79,7 @@ private:
     StudyBoxesPanel* m_study = nullptr;
     SelectionButtons* m_selection = nullptr;
     QComboBox* m_filterKind = nullptr;  // lines: "Load Area" or "Region"
+    QComboBox* m_contingencies = nullptr;  // contingencies: "ALL" or one name
     QListWidget* m_first = nullptr;     // buses: areas; lines: from side
     QListWidget* m_second = nullptr;    // buses: regions; lines: to side
     QRadioButton *m_busId = nullptr, *m_busName = nullptr;

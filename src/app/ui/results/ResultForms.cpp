@@ -47,6 +47,7 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     app::RegisterElementReplays(*registry, context, prompt, charts);
     for (const auto& [form, kind] : {std::pair{"PlotBus", app::ElementKind::Bus},
                                      std::pair{"PlotLine", app::ElementKind::Line},
+                                     std::pair{"PlotContingency", app::ElementKind::Contingency},
                                      std::pair{"PlotInterface", app::ElementKind::Interface},
                                      std::pair{"PlotNomogram", app::ElementKind::Nomogram}})
         openers.Register(form, [kind, parent, &context, &prompt, charts](const app::FormRequest&) {
