@@ -293,5 +293,22 @@ TEST_F(BusViewTest, ReplayedBusBlocksExportAndPlotWithoutDialogs) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
 }
 
+TEST_F(BusViewTest, WithoutAWindowBoxesBecomeLogLinesNamingTheBlock) {
+    WriteRun(1);
+    testing::ResultBytes sum;
+    sum.Header(2012, 1, 1, 2012, 1, 2).I32(2).Bus(101, 138, "BUS_A").Bus(102, 230, "BUS_B").Floats({1, 2});
+    sum.Save(settings.SummaryPath(2012));
+    ReplayRegistry registry;
+    auto shown = std::make_shared<RecordedChartWindows>();
+    RegisterElementReplays(registry, context, prompt, shown, true);
+    const std::string macro = (dir / "m.rec").string();
+    testing::WriteText(macro, "<BUS Start>\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tx.csv\r\n"
+                              "\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
+    EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
+    EXPECT_EQ(ReadAll((dir / "OutputRecording_Log.txt").string()), "BUS block: No variable is selected.\r\n");
+    EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
+}
+
 }  // namespace
 }  // namespace tq::app

@@ -293,26 +293,21 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
 }
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
-                            std::shared_ptr<ChartWindows> charts) {
-    registry.Register("Contingency", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayContingency(s, r, context, prompt, *charts);
-    });
-    registry.Register("Interface", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayInterface(s, r, context, prompt, *charts);
-    });
-    for (const char* type : {"PAR", "HVDC"})
-        registry.Register(type, [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
-            ReplayShifterOrDCLine(s, r, context, prompt, *charts);
+                            std::shared_ptr<ChartWindows> charts, bool logBoxes) {
+    using Step = void (*)(const AutoSettings&, ReplayContext&, AppContext&, Prompt&, ChartWindows&);
+    const std::pair<const char*, Step> steps[] = {
+        {"BUS", ReplayBus},         {"TransmissionLine", ReplayLine}, {"Contingency", ReplayContingency},
+        {"Interface", ReplayInterface}, {"Nomogram", ReplayNomogram},  {"PAR", ReplayShifterOrDCLine},
+        {"HVDC", ReplayShifterOrDCLine}};
+    for (const auto& [type, step] : steps)
+        registry.Register(type, [&context, &prompt, charts, logBoxes, step = step](const AutoSettings& s,
+                                                                                   ReplayContext& r) {
+            if (!logBoxes) return step(s, r, context, prompt, *charts);
+            ReplayLog& log = r.log;
+            const std::string block = s.blockType;
+            HeadlessPrompt boxes([&log, block](const std::string& text) { log.Line(block + " block: " + text); });
+            step(s, r, context, boxes, *charts);
         });
-    registry.Register("Nomogram", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayNomogram(s, r, context, prompt, *charts);
-    });
-    registry.Register("BUS", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayBus(s, r, context, prompt, *charts);
-    });
-    registry.Register("TransmissionLine", [&context, &prompt, charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayLine(s, r, context, prompt, *charts);
-    });
 }
 
 }  // namespace tq::app

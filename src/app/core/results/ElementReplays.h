@@ -29,9 +29,11 @@ std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string
 // and "HVDC". Boxes of the procedures go to `prompt` (a logging prompt
 // in batch runs and from the command line); charts to `charts`.
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts);
-// The same with chart windows the steps keep alive.
+// The same with chart windows the steps keep alive. With `logBoxes` (runs
+// without a window: the command line) each box of a block becomes a line
+// of the replay log naming the block, and questions are answered No.
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
-                            std::shared_ptr<ChartWindows> charts);
+                            std::shared_ptr<ChartWindows> charts, bool logBoxes = false);
 
 // The blocks registered above.
 void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,

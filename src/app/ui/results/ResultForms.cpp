@@ -70,4 +70,14 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     });
 }
 
+void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    auto registry = std::make_shared<app::ReplayRegistry>();
+    app::RegisterReportReplays(*registry, {}, context.folders.programs);
+    app::RegisterElementReplays(*registry, context, prompt, std::make_shared<QtChartWindows>(prompt, nullptr), true);
+    openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
+                                                               bool afterRun) {
+        return app::RunAutomaticOutput(context, *registry, folder + file, afterRun);
+    };
+}
+
 }  // namespace tq::ui
