@@ -15,6 +15,8 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/results/ElementViewForm.h"
 #include "app/ui/results/ElementWidgets.h"
+#include "app/ui/results/ResultForms.h"
+#include "app/core/shell/ShellHost.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
 
@@ -115,6 +117,30 @@ TEST_F(BusViewRun, Screenshot_PlotLine) {
     form.Lists()->AddAllButton()->click();
     ShowForScreenshot(form, "PlotLine");
     form.close();
+}
+
+TEST_F(BusViewRun, CommandLineReplayWritesTheExportAndThePicture) {
+    std::vector<std::string> lines;
+    app::HeadlessPrompt headless([&lines](const std::string& t) { lines.push_back(t); });
+    app::FormOpeners openers;
+    RegisterCommandLineReplay(context, headless, openers);
+    ASSERT_TRUE(openers.services.runAutomaticOutput);
+    const std::string macro = context.CasePath + "/cl.rec";
+    {
+        std::ofstream out(macro, std::ios::binary);
+        out << "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n"
+               "\t\tHourlyData_Bus_2020.csv\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n"
+               "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
+               "\t\tBus_1.bmp\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
+    }
+    std::filesystem::remove(context.CasePath + "/HourlyData_Bus_2020.csv");
+    EXPECT_TRUE(openers.services.runAutomaticOutput(context.CasePath + "/", "cl.rec", false));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/HourlyData_Bus_2020.csv"));
+    std::ifstream bmp(context.CasePath + "/Bus_1.bmp", std::ios::binary);
+    char bm[2] = {};
+    bmp.read(bm, 2);
+    EXPECT_EQ(std::string(bm, 2), "BM");
 }
 
 }  // namespace
