@@ -14,6 +14,7 @@
 #include "app/core/results/OutputRecording.h"
 #include "app/core/results/StudySummary.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicStatistics.h"
 #include "app/core/simsetup/GeneralNumber.h"
@@ -283,6 +284,8 @@ bool ShowChart(const ViewState& view, ViewServices& services, const ChartSpec& s
         return false;
     }
     request.outputPath = services.autoOutputPath;
+    request.caseName = services.context.CaseName;
+    request.today = FormatShortDate(Today());
     services.charts.Show(request);
     return true;
 }

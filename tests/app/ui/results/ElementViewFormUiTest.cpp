@@ -16,6 +16,8 @@
 #include "app/ui/results/ElementViewForm.h"
 #include "app/ui/results/ElementWidgets.h"
 #include "app/ui/results/ResultForms.h"
+#include "app/ui/results/PlotWindow.h"
+#include "app/core/results/ElementViews.h"
 #include "app/core/shell/ShellHost.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
@@ -141,6 +143,43 @@ TEST_F(BusViewRun, CommandLineReplayWritesTheExportAndThePicture) {
     char bm[2] = {};
     bmp.read(bm, 2);
     EXPECT_EQ(std::string(bm, 2), "BM");
+}
+
+// The charts the views' Plot makes on the run's files, as their windows show
+// them.
+TEST_F(BusViewRun, Screenshot_ViewCharts) {
+    ElementViewForm bus(app::ElementKind::Bus, context, prompt, charts, {});
+    bus.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    bus.Lists()->AddButton()->click();
+    bus.Options().limit.checked = true;  // "LMP breakdown"
+    bus.PlotButton()->click();
+    bus.Options().limit.checked = false;
+    bus.Options().checked = {true, true, false, true, false, false, false, false};
+    bus.PlotButton()->click();
+    ElementViewForm line(app::ElementKind::Line, context, prompt, charts, {});
+    line.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    line.Lists()->AddButton()->click();
+    line.Options().limit.checked = true;
+    line.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 3u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(charts.shown[0].names[1], "Reference");
+    EXPECT_EQ(charts.shown[1].NumPlot(), 3);
+    EXPECT_TRUE(charts.shown[1].multiY);
+    {
+        PlotWindow w(charts.shown[0], prompt);
+        ShowForScreenshot(w, "PlotBus_LmpBreakdown");
+        w.close();
+    }
+    {
+        PlotWindow_MultiY w(charts.shown[1], prompt);
+        ShowForScreenshot(w, "PlotBus_ThreeVariables");
+        w.close();
+    }
+    {
+        PlotWindow w(charts.shown[2], prompt);
+        ShowForScreenshot(w, "PlotLine_Limits");
+        w.close();
+    }
 }
 
 }  // namespace
