@@ -135,5 +135,36 @@ TEST_F(ShifterViewTest, ReplayedParAndHvdcBlocks) {
               std::string::npos);
 }
 
+TEST_F(ShifterViewTest, SummariesOfShiftersAndDCLines) {
+    // DC line: flow 100, losses 2, cost 30 and revenue 40 each hour.
+    model->SetAvailable({{{"8", "102", "B", "103", "C", "a"}, ""}});
+    model->Add({0});
+    options = std::make_unique<PlotOptions>(ElementKind::DCLine, dc.map, dc.TrialChoices());
+    ViewServices s = Services((dir / "m.csv").string());
+    ASSERT_TRUE(shifter_view::ExportSummary(View(dc), s, true, false));
+    auto text = Text(s.autoOutputPath);
+    EXPECT_EQ(text.substr(0, text.find("\r\n\r\n======================On-Peak Only")),
+              "Line Monthly summary for 2012\r\n(From 1/1/2012 to 1/1/2012)\r\n\r\n"
+              "======================On-Peak and Off-Peak Mixed======================\r\nMonth:,Jan\r\n"
+              "From_Bus_ID,From_Bus_Name,To_Bus_ID,To_Bus_Name,CKT,Average Flow (MW), Total Losses (MWh), HVDC "
+              "Operation Cost (K$), HVDC Revenue (K$)\r\n102,B,103,C,a,100,48,0.72,0.96,\r\n");
+    ASSERT_TRUE(shifter_view::ExportSummary(View(dc), s, false, true));
+    text = Text(s.autoOutputPath);
+    EXPECT_NE(text.find("DCLine Study Summary\r\n(From 1/1/2012 to 1/1/2012)\r\n\r\n"), std::string::npos);
+    EXPECT_NE(text.find("HVDC Operation Cost (M$), HVDC Revenue (M$)\r\n102,B,103,C,a,100,48,0.00072,0.00096,\r\n"),
+              std::string::npos);
+
+    // Shifter: the circuit "1" and a NUL is written "1"; angles average.
+    model->SetAvailable({{{"7", "101", "A", "102", "B", "1"}, ""}});
+    model->Add({0});
+    options = std::make_unique<PlotOptions>(ElementKind::Shifter, shifter.map, shifter.TrialChoices());
+    ASSERT_TRUE(shifter_view::ExportSummary(View(shifter), s, false, false));
+    text = Text(s.autoOutputPath);
+    EXPECT_NE(text.find("Average Angle (Degree),Average Flow (MW), PAR Operation Cost (M$), PAR Revenue (M$)\r\n"
+                        "101,A,102,B,1,12,40,7.2E-05,9.6E-05,\r\n"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 }  // namespace tq::app

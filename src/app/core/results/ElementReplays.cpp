@@ -216,6 +216,9 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     if (kind == ElementKind::Shifter || kind == ElementKind::DCLine) {
         if (s.exportKind == "Plot") shifter_view::Plot(view, services);
         else if (s.exportKind == "Hourly") shifter_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") shifter_view::ExportSummary(view, services, true, false);
+        else if (s.exportKind == "Yearly") shifter_view::ExportSummary(view, services, false, false);
+        else if (s.exportKind == "Study") shifter_view::ExportSummary(view, services, false, true);
         return;
     }
     if (kind == ElementKind::Contingency) {

@@ -1744,4 +1744,187 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
 
 }  // namespace contingency_view
 
+namespace shifter_view {
+
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const StudySettings& st = view.settings;
+    const ElementKind kind = st.kind;
+    const bool dc = kind == ElementKind::DCLine;
+    const std::string word = ShifterKindName(kind);
+    const auto& rows = view.model.Selected();
+    if (rows.empty()) {
+        prompt.MessageBox("You must have at least one " + word + " in the selected " + word + " list to export!");
+        return false;
+    }
+    const bool allTrials = AllTrials(view);
+    const int trials = allTrials ? st.trials : 1;
+    const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;
+    const std::string what = study ? "Study" : monthly ? "Monthly" : "Yearly";
+    const std::string proposed =
+        what + "Summary_" + word + (st.monteCarlo ? "_" + view.options.trial : std::string()) + ".csv";
+    const std::optional<std::string> path = ChooseExportFile(view, services, proposed);
+    if (!path) return false;
+    RecordView(view, services, what, *path);
+
+    using Sums = std::array<std::array<double, 4>, kHourClasses>;
+    struct Record {
+        std::string from, fromName, to, toName, circuit;
+        Sums values{};
+    };
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    const std::size_t n = selected.size();
+    const std::string head = "From_Bus_ID,From_Bus_Name,To_Bus_ID,To_Bus_Name,CKT,";
+    const std::string hm = head + (dc ? "Average Flow (MW), Total Losses (MWh), HVDC Operation Cost (M$), HVDC Revenue (M$)"
+                                      : "Average Angle (Degree),Average Flow (MW), PAR Operation Cost (M$), PAR Revenue (M$)");
+    std::string hk = hm;
+    for (std::size_t at; (at = hk.find("(M$)")) != std::string::npos;) hk.replace(at, 4, "(K$)");
+    const auto row = [](const Record& r, const std::array<double, 4>& q) {
+        std::string line = r.from + "," + r.fromName + "," + r.to + "," + r.toName + "," + r.circuit + ",";
+        for (double v : q) line += GeneralDouble(v) + ",";
+        return line + "\r\n";
+    };
+    const auto finish = [dc](Sums& sums, double hours, double onPeak, double costDivisor) {
+        const double divisors[kHourClasses] = {hours, onPeak + 0.000001, hours - onPeak + 0.000001};
+        for (int c = 0; c < kHourClasses; ++c) {
+            auto& q = sums[static_cast<std::size_t>(c)];
+            q[0] /= divisors[c];
+            if (!dc) q[1] /= divisors[c];
+            q[2] /= costDivisor;
+            q[3] /= costDivisor;
+        }
+    };
+    static const char* const classTitles[kHourClasses] = {"On-Peak and Off-Peak Mixed", "On-Peak Only", "Off-Peak Only"};
+    static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto dateText = [](int y, int m, int d) {
+        return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
+    };
+    std::string out, error;
+    const int years = st.endYear - st.startYear + 1;
+    for (int trial = 1; trial <= trials; ++trial) {
+        std::vector<Record> yearRecords(n), studyRecords(n);
+        for (int y = st.startYear; y <= st.endYear; ++y) {
+            ResultFileAccess file;
+            if (!file.OpenHourly(st.HourlyPath(y), kind, 4, error)) {
+                prompt.MessageBox(error);
+                if (!out.empty()) WriteTextFile(*path, out, error);
+                return false;
+            }
+            const std::vector<int> columnOf = MatchShifters(file, selected);
+            std::vector<results::BranchIdentity> elements;
+            for (const auto& e : file.Directory().shifters) elements.push_back(e.branch);
+            for (const auto& e : file.Directory().dcLines) elements.push_back(e);
+            for (std::size_t b = 0; b < columnOf.size(); ++b) {
+                if (columnOf[b] < 0) continue;
+                Record& r = yearRecords[static_cast<std::size_t>(columnOf[b])];
+                r.from = std::to_string(elements[b].fromBus);
+                r.to = std::to_string(elements[b].toBus);
+                r.circuit = elements[b].circuit;
+                r.fromName = selected[static_cast<std::size_t>(columnOf[b])]->cells[2];
+                r.toName = selected[static_cast<std::size_t>(columnOf[b])]->cells[4];
+            }
+            for (auto& r : yearRecords) r.values = {};
+            std::vector<Sums> monthSums(n), yearSums(n);
+            std::vector<std::pair<int, std::vector<Sums>>> monthValues;
+            long yearHours = 0, yearOnPeak = 0;
+            MonthWalk walk;
+            walk.hour = [&](const std::vector<float>& rec, bool onPeak) {
+                for (std::size_t b = 0; b < columnOf.size(); ++b) {
+                    if (columnOf[b] < 0) continue;
+                    auto& sums = monthSums[static_cast<std::size_t>(columnOf[b])];
+                    for (int q = 0; q < 4; ++q) {
+                        const double v = rec[b * 4 + static_cast<std::size_t>(q)];
+                        sums[kAllHours][static_cast<std::size_t>(q)] += v;
+                        sums[onPeak ? kOnPeak : kOffPeak][static_cast<std::size_t>(q)] += v;
+                    }
+                }
+            };
+            walk.monthEnd = [&](int month, long hours, long onPeak) {
+                yearHours += hours;
+                yearOnPeak += onPeak;
+                for (std::size_t j = 0; j < n; ++j) {
+                    for (int c = 0; c < kHourClasses; ++c)
+                        for (int q = 0; q < 4; ++q)
+                            yearSums[j][static_cast<std::size_t>(c)][static_cast<std::size_t>(q)] +=
+                                monthSums[j][static_cast<std::size_t>(c)][static_cast<std::size_t>(q)];
+                    finish(monthSums[j], static_cast<double>(hours), static_cast<double>(onPeak), 1000.0);
+                }
+                monthValues.emplace_back(month, monthSums);
+                for (auto& m : monthSums) m = {};
+            };
+            if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
+                prompt.MessageBox(error);
+                if (!out.empty()) WriteTextFile(*path, out, error);
+                return false;
+            }
+            for (std::size_t j = 0; j < n; ++j) {
+                finish(yearSums[j], static_cast<double>(yearHours), static_cast<double>(yearOnPeak), 1000000.0);
+                yearRecords[j].values = yearSums[j];
+            }
+            const results::DateHeader& h = file.Header();
+            const std::string period = "(From " + dateText(h.startYear, h.startMonth, h.startDay) + " to " +
+                                       dateText(h.endYear, h.endMonth, h.endDay) + ")\r\n\r\n";
+            if (!study && monthly) {
+                out += DrawHeading(trial, trials) + "Line Monthly summary for " + std::to_string(y) + "\r\n" + period;
+                for (int c = 0; c < kHourClasses; ++c) {
+                    if (c > 0) out += "\r\n";
+                    out += "======================" + std::string(classTitles[c]) + "======================\r\n";
+                    for (const auto& [month, values] : monthValues) {
+                        out += "Month:," + std::string(months[month - 1]) + "\r\n" + hk + "\r\n";
+                        for (std::size_t j = 0; j < n; ++j)
+                            out += row(yearRecords[j], values[j][static_cast<std::size_t>(c)]);
+                        out += "\r\n";
+                    }
+                }
+            } else if (!study) {
+                out += DrawHeading(trial, trials) + "Line Year " + std::to_string(y) + " Summary\r\n" + period;
+                for (int c = 0; c < kHourClasses; ++c) {
+                    if (c > 0) out += "\r\n";
+                    out += "======================" + std::string(classTitles[c]) + "======================\r\n" + hm +
+                           "\r\n";
+                    for (const auto& r : yearRecords) out += row(r, r.values[static_cast<std::size_t>(c)]);
+                }
+            }
+            for (std::size_t j = 0; j < n; ++j) {
+                Record& sr = studyRecords[j];
+                const Record& yr = yearRecords[j];
+                if (!yr.from.empty()) sr.from = yr.from, sr.fromName = yr.fromName, sr.to = yr.to,
+                                      sr.toName = yr.toName, sr.circuit = yr.circuit;
+                for (int c = 0; c < kHourClasses; ++c)
+                    for (int q = 0; q < 4; ++q)
+                        sr.values[static_cast<std::size_t>(c)][static_cast<std::size_t>(q)] +=
+                            yr.values[static_cast<std::size_t>(c)][static_cast<std::size_t>(q)];
+            }
+        }
+        if (study) {
+            for (auto& r : studyRecords)
+                for (auto& q : r.values) {
+                    q[0] /= years;
+                    if (!dc) q[1] /= years;
+                }
+            out += DrawHeading(trial, trials) + word + " Study Summary\r\n(From " +
+                   dateText(st.startYear, st.startMonth, st.startDay) + " to " +
+                   dateText(st.endYear, st.endMonth, st.endDay) + ")\r\n\r\n";
+            for (int c = 0; c < kHourClasses; ++c) {
+                if (c > 0) out += "\r\n";
+                out += "======================" + std::string(classTitles[c]) + "======================\r\n" + hm +
+                       "\r\n";
+                for (const auto& r : studyRecords) out += row(r, r.values[static_cast<std::size_t>(c)]);
+            }
+        }
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+}  // namespace shifter_view
+
 }  // namespace tq::app

@@ -130,6 +130,9 @@ namespace shifter_view {
 bool Plot(const ViewState& view, ViewServices& services);
 bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "Study Export" (study), "Monthly Export" (monthly) and "Yearly Export".
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
 }  // namespace shifter_view
 
 // Interface procedures (the "Transmission Interface" view): entries

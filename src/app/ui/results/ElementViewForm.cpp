@@ -176,7 +176,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_close->setObjectName("cmdClose");
     right->addWidget(m_plot);
     right->addWidget(m_export);
-    if (line) {
+    if (line || shifter) {
         m_study_ = new QPushButton("Study Export", this);
         m_study_->setObjectName("cmdStudyExport");
         m_monthly = new QPushButton("Monthly Export", this);
@@ -285,7 +285,10 @@ void ElementViewForm::ExportHourly() {
 
 void ElementViewForm::ExportSummary(bool monthly, bool study) {
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
-    app::line_view::ExportSummary(View(), services, monthly, study);
+    if (m_kind == app::ElementKind::Line)
+        app::line_view::ExportSummary(View(), services, monthly, study);
+    else
+        app::shifter_view::ExportSummary(View(), services, monthly, study);
 }
 
 }  // namespace tq::ui
