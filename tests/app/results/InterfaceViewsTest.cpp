@@ -15,6 +15,7 @@
 #include "app/core/results/ElementViews.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::app {
@@ -138,6 +139,45 @@ TEST_F(InterfaceViewTest, AllTrialsWithTheirStatistics) {
             EXPECT_EQ(last, ",N/A");  // no confidence interval beyond ten trials
         }
     }
+}
+
+TEST_F(InterfaceViewTest, SummariesLoadTheLargerHourlyLimit) {
+    WriteRun(3);
+    model->SetAvailable({{{"12", "North_West", "NA", "NA"}, ""}, {{"22001", "North_West_2_Ramp", "NA", "NA"}, ""}});
+    model->Add({0, 1});
+    options->trial = "All";
+    // The save dialog offers the name with two underscores.
+    struct NamePrompt : ScriptedPrompt {
+        std::string offered;
+        std::optional<std::string> SaveFileDialog(const std::string& t, const std::string& f, const std::string& i,
+                                                  const std::string& name) override {
+            offered = name;
+            return ScriptedPrompt::SaveFileDialog(t, f, i, name);
+        }
+    } names;
+    names.QueuePath((dir / "s.csv").string());
+    ViewServices dialog{context, names, charts, tou, {}, {}, {}, {}};
+    ASSERT_TRUE(interface_view::ExportSummary(View(), dialog, false, true));
+    EXPECT_EQ(names.offered, "StudySummary_Interface__All.csv");
+    const auto study = FileLines((dir / "s.csv").string());
+    EXPECT_EQ(study[0], "===============================");
+    EXPECT_EQ(study[1], "Monte Carlo Simulation Draw #1");
+    EXPECT_EQ(study[3], "Interface Study Summary");
+    // Trial 1: flows 100..123 over limits 500 (12 hours) and 400.
+    double loading = 0;
+    for (int h = 0; h < 24; ++h) loading += (100.0 + h) / ((h < 12 ? 500.0 : 450.0) + 0.00000001);
+    EXPECT_EQ(study[8], "North_West,111.5,1,0,0," + GeneralDouble(loading / 24));
+
+    options->trial = "1";
+    ViewServices s = Services((dir / "y.csv").string());
+    ASSERT_TRUE(interface_view::ExportSummary(View(), s, false, false));
+    const auto year = FileLines(s.autoOutputPath);
+    EXPECT_EQ(year[0], "Interface Year 2012 Summary");
+    EXPECT_EQ(year[3], "=====================On-Peak and Off-Peak Mixed======================");
+    EXPECT_EQ(year[4], "Interface Name,Average Power Flow (MW),Shadow Price ($/MW),Congestion Cost (k$),Congestion "
+                       "Hours (Hrs),Loading Factor");
+    // The ramp's limits are 10 and -10; its cost of 0 leaves no congested hour.
+    EXPECT_EQ(year[6], "North_West_2_Ramp,5,0,0,0," + GeneralDouble(5 / (10 + 0.00000001)));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/core/results/ElementViews.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::app {
@@ -149,6 +150,22 @@ TEST_F(NomogramViewTest, ReplayedBlocksWithoutFilesAndWithCongestedItems) {
     EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, false));
     EXPECT_NE(Text((dir / "N.csv").string()).find("Date, Hour, TOU,North\r\n1/1/2012,1,OffPeak,2\r\n"),
               std::string::npos);
+}
+
+TEST_F(NomogramViewTest, MonthlySummaryOnTheDirectoryLimit) {
+    ViewServices s = Services((dir / "m.csv").string());
+    ASSERT_TRUE(nomogram_view::ExportSummary(View(), s, true, false));
+    const std::string text = Text(s.autoOutputPath);
+    double loading = 0;
+    for (int h = 0; h < 24; ++h) loading += (50.0 + h) / (100 + 0.00000001);
+    // One congested hour (cost 9 > 0), cost in k$, loading on the directory limit 100.
+    EXPECT_NE(text.find("Nomogram Monthly summary for 2012\r\n(From 1/1/2012 to 1/1/2012)\r\n\r\n"
+                        "=====================On-Peak and Off-Peak Mixed======================\r\nMonth:,Jan\r\n"
+                        "Nomogram Name,Average Power Flow (MW),Shadow Price ($/MW),Congestion Cost (k$),"
+                        "Congestion Hours (Hrs),Loading Factor\r\nNorth,61.5,2,0.009,1," +
+                        GeneralDouble(loading / 24) + "\r\nSouth,10,0,0,0," + GeneralDouble(10 / (80 + 0.00000001)) + "\r\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

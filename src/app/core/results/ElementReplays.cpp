@@ -229,11 +229,17 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     if (kind == ElementKind::Interface) {
         if (s.exportKind == "Plot") interface_view::Plot(view, services);
         else if (s.exportKind == "Hourly") interface_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") interface_view::ExportSummary(view, services, true, false);
+        else if (s.exportKind == "Yearly") interface_view::ExportSummary(view, services, false, false);
+        else if (s.exportKind == "Study") interface_view::ExportSummary(view, services, false, true);
         return;
     }
     if (kind == ElementKind::Nomogram) {
         if (s.exportKind == "Plot") nomogram_view::Plot(view, services);
         else if (s.exportKind == "Hourly") nomogram_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") nomogram_view::ExportSummary(view, services, true, false);
+        else if (s.exportKind == "Yearly") nomogram_view::ExportSummary(view, services, false, false);
+        else if (s.exportKind == "Study") nomogram_view::ExportSummary(view, services, false, true);
         return;
     }
     if (s.exportKind == "Plot") bus_view::Plot(view, services);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -1926,5 +1927,197 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
 }
 
 }  // namespace shifter_view
+
+namespace {
+
+// The summary export of interfaces and nomograms: per entry and hour class
+// the averages of flow, shadow price and loading, the congestion cost in
+// k$ and the congested hours, by month, year and study. The study section
+// is the study summary file's.
+bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                        std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const StudySettings& st = view.settings;
+    const bool interface = st.kind == ElementKind::Interface;
+    const std::string word = interface ? "Interface" : "Nomogram";
+    const std::string lower = interface ? "interface" : "nomogram";
+    const auto& rows = view.model.Selected();
+    if (rows.empty()) {
+        prompt.MessageBox("You must have at least one " + lower + " in the selected " + lower + " list to export!");
+        return false;
+    }
+    const bool allTrials = AllTrials(view);
+    const int trials = allTrials ? st.trials : 1;
+    const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;
+    const std::string stem = study ? "StudySummary_" : monthly ? "MonthSummary_" : "YearSummary_";
+    const std::string proposed = stem + word + "_" +
+                                 (st.monteCarlo ? (interface ? "_" : "") + view.options.trial : std::string()) + ".csv";
+    const std::optional<std::string> path = ChooseExportFile(view, services, proposed);
+    if (!path) return false;
+    RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
+
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    const std::size_t n = selected.size();
+    enum Figure : int { kFlow = 0, kPrice, kCost, kHours, kLoading };
+    const std::string header = word +
+                               " Name,Average Power Flow (MW),Shadow Price ($/MW),Congestion Cost (k$),Congestion "
+                               "Hours (Hrs),Loading Factor\r\n";
+    static const char* const titles[kHourClasses] = {"On-Peak and Off-Peak Mixed", "On-Peak Only", "Off-Peak Only"};
+    static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto title = [](int c) {
+        return "=====================" + std::string(titles[c]) + "======================\r\n";
+    };
+    const auto row = [](const std::string& name, const std::array<double, kSummaryFigures>& f) {
+        std::string line = name;
+        for (double v : f) line += "," + GeneralDouble(v);
+        return line + "\r\n";
+    };
+    // Sums of an hour class to its figures over `hours`.
+    const auto finish = [](std::array<double, kSummaryFigures> f, double hours) {
+        f[kFlow] /= hours;
+        f[kPrice] /= hours;
+        f[kLoading] /= hours;
+        f[kCost] /= 1000.0;
+        return f;
+    };
+    const auto dateText = [](int y, int m, int d) {
+        return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
+    };
+    std::string out, error;
+    bool created = false;
+    const int years = st.endYear - st.startYear + 1;
+    for (int trial = 1; trial <= trials; ++trial) {
+        std::vector<ElementTotals> yearTotals(n), studyTotals(n);
+        for (int y = st.startYear; y <= st.endYear; ++y) {
+            ResultFileAccess file;
+            if (!file.OpenHourly(st.HourlyPath(y), st.kind, 0, error)) {
+                prompt.MessageBox(error);
+                return false;
+            }
+            const std::vector<int> columnOf = nomogram_view::MatchNamed(file, selected);
+            const auto& dir = file.Directory().named;
+            for (std::size_t b = 0; b < columnOf.size(); ++b)
+                if (columnOf[b] >= 0) yearTotals[static_cast<std::size_t>(columnOf[b])].name = dir[b].name;
+            ClearAll(yearTotals);
+            const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+            using Sums = std::array<std::array<double, kSummaryFigures>, kHourClasses>;
+            std::vector<Sums> monthSums(n), yearSums(n);
+            std::vector<std::pair<int, std::vector<Sums>>> monthFigures;
+            long yearHours = 0, yearOnPeak = 0;
+            MonthWalk walk;
+            walk.hour = [&](const std::vector<float>& rec, bool onPeak) {
+                for (std::size_t b = 0; b < columnOf.size(); ++b) {
+                    if (columnOf[b] < 0) continue;
+                    const float* v = rec.data() + b * k;
+                    const double limit = interface ? std::max(std::fabs(v[4]), std::fabs(v[5])) : dir[b].limit;
+                    std::array<double, kSummaryFigures> add{v[0], v[1], v[2], v[2] > 0 ? 1.0 : 0.0,
+                                                            std::fabs(v[0]) / (limit + 0.00000001)};
+                    auto& sums = monthSums[static_cast<std::size_t>(columnOf[b])];
+                    for (int c : {static_cast<int>(kAllHours), onPeak ? static_cast<int>(kOnPeak) : static_cast<int>(kOffPeak)})
+                        for (int f = 0; f < kSummaryFigures; ++f)
+                            sums[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] += add[static_cast<std::size_t>(f)];
+                }
+            };
+            walk.monthEnd = [&](int month, long hours, long onPeak) {
+                yearHours += hours;
+                yearOnPeak += onPeak;
+                const double classHours[kHourClasses] = {static_cast<double>(hours), onPeak + 0.000001,
+                                                         hours - onPeak + 0.000001};
+                std::vector<Sums> figures(n);
+                for (std::size_t j = 0; j < n; ++j) {
+                    for (int c = 0; c < kHourClasses; ++c) {
+                        auto& sums = monthSums[j][static_cast<std::size_t>(c)];
+                        for (int f = 0; f < kSummaryFigures; ++f)
+                            yearSums[j][static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] += sums[static_cast<std::size_t>(f)];
+                        figures[j][static_cast<std::size_t>(c)] = finish(sums, classHours[c]);
+                        sums = {};
+                    }
+                }
+                monthFigures.emplace_back(month, std::move(figures));
+            };
+            if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
+                prompt.MessageBox(error);
+                return false;
+            }
+            const double classHours[kHourClasses] = {static_cast<double>(yearHours), yearOnPeak + 0.000001,
+                                                     yearHours - yearOnPeak + 0.000001};
+            for (std::size_t j = 0; j < n; ++j)
+                for (int c = 0; c < kHourClasses; ++c)
+                    yearTotals[j].figures[static_cast<std::size_t>(c)] =
+                        finish(yearSums[j][static_cast<std::size_t>(c)], classHours[c]);
+            const results::DateHeader& h = file.Header();
+            const std::string period = "(From " + dateText(h.startYear, h.startMonth, h.startDay) + " to " +
+                                       dateText(h.endYear, h.endMonth, h.endDay) + ")\r\n\r\n";
+            if (!study) {
+                out += DrawHeading(trial, trials);
+                if (monthly) {
+                    out += word + " Monthly summary for " + std::to_string(y) + "\r\n" + period;
+                    for (int c = 0; c < kHourClasses; ++c) {
+                        if (c > 0) out += "\r\n";
+                        out += title(c);
+                        for (const auto& [month, figures] : monthFigures) {
+                            out += "Month:," + std::string(months[month - 1]) + "\r\n" + header;
+                            for (std::size_t j = 0; j < n; ++j)
+                                out += row(yearTotals[j].name, figures[j][static_cast<std::size_t>(c)]);
+                            out += "\r\n";
+                        }
+                    }
+                } else {
+                    out += word + " Year " + std::to_string(y) + " Summary\r\n" + period;
+                    for (int c = 0; c < kHourClasses; ++c) {
+                        if (c > 0) out += "\r\n";
+                        out += title(c) + header;
+                        for (const auto& t : yearTotals) out += row(t.name, t.figures[static_cast<std::size_t>(c)]);
+                    }
+                }
+                if (interface) out += "\r\n";
+            }
+            for (std::size_t j = 0; j < n; ++j) {
+                if (!yearTotals[j].name.empty()) studyTotals[j].name = yearTotals[j].name;
+                for (int c = 0; c < kHourClasses; ++c)
+                    for (int f = 0; f < kSummaryFigures; ++f)
+                        studyTotals[j].figures[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] +=
+                            yearTotals[j].figures[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)];
+            }
+        }
+        if (study) {
+            for (auto& t : studyTotals)
+                for (auto& f : t.figures)
+                    for (int i : {static_cast<int>(kFlow), static_cast<int>(kPrice), static_cast<int>(kLoading)})
+                        f[static_cast<std::size_t>(i)] /= years;
+            if (!StudyOutput(st.kind, trial, trials, *path, st.startYear, st.startMonth, st.startDay, st.endYear,
+                             st.endMonth, st.endDay, studyTotals, error)) {
+                prompt.MessageBox(StudyOutputErrorText(st.kind, error));
+                continue;
+            }
+            created = true;
+        }
+    }
+    if (!study && !WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (study && !created) return false;
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+}  // namespace
+
+namespace nomogram_view {
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
+    return ExportNamedSummary(view, services, monthly, study, written);
+}
+}  // namespace nomogram_view
+
+namespace interface_view {
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
+    return ExportNamedSummary(view, services, monthly, study, written);
+}
+}  // namespace interface_view
 
 }  // namespace tq::app

@@ -122,6 +122,10 @@ namespace nomogram_view {
 bool Plot(const ViewState& view, ViewServices& services);
 bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "Study Export" (study), "Monthly Export" (monthly) and "Yearly Export";
+// the study section is written by StudyOutput.
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
 }  // namespace nomogram_view
 
 // Phase shifter and DC line procedures (view.settings.kind Shifter or
@@ -143,6 +147,10 @@ namespace interface_view {
 bool Plot(const ViewState& view, ViewServices& services);
 bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "Study Export" (study), "Monthly Export" (monthly) and "Yearly Export";
+// the study section is written by StudyOutput.
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
 }  // namespace interface_view
 
 // Procedures of lines monitored under contingency (the "Monitored Line

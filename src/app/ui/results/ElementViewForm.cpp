@@ -176,7 +176,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_close->setObjectName("cmdClose");
     right->addWidget(m_plot);
     right->addWidget(m_export);
-    if (line || shifter) {
+    if (line || shifter || interface || nomogram) {
         m_study_ = new QPushButton("Study Export", this);
         m_study_->setObjectName("cmdStudyExport");
         m_monthly = new QPushButton("Monthly Export", this);
@@ -287,6 +287,10 @@ void ElementViewForm::ExportSummary(bool monthly, bool study) {
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
     if (m_kind == app::ElementKind::Line)
         app::line_view::ExportSummary(View(), services, monthly, study);
+    else if (m_kind == app::ElementKind::Interface)
+        app::interface_view::ExportSummary(View(), services, monthly, study);
+    else if (m_kind == app::ElementKind::Nomogram)
+        app::nomogram_view::ExportSummary(View(), services, monthly, study);
     else
         app::shifter_view::ExportSummary(View(), services, monthly, study);
 }

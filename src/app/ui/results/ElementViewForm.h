@@ -47,8 +47,8 @@ public:
     void Refresh();
     void Plot();
     void ExportHourly();
-    // Lines, shifters and DC lines: "Study Export", "Monthly Export" and
-    // "Yearly Export".
+    // Every kind but buses and contingencies: "Study Export", "Monthly
+    // Export" and "Yearly Export".
     void ExportSummary(bool monthly, bool study);
 
     ElementListsPanel* Lists() const { return m_lists; }
