@@ -16,6 +16,7 @@
 #include "app/core/results/ElementViews.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::app {
@@ -148,6 +149,29 @@ TEST_F(ContingencyViewTest, ReplayedCongestedBlock) {
     ASSERT_EQ(lines.size(), 7u + 24u);
     EXPECT_EQ(lines[4], ",,,Loss of A");
     EXPECT_EQ(lines[9], "1/1/2012,3,OffPeak,7");
+}
+
+TEST_F(ContingencyViewTest, MonthlySummaryOfAOneDayFile) {
+    // Congestion cost not recorded: its columns read "NA".
+    testing::WriteText((dir / "SimulationControl.txt").string(),
+                       testing::ControlText(0, 1, "1/1/2012", "1/1/2012", "11111111", "1111", "110"));
+    settings = StudySettings::Read(dir.string(), ElementKind::Contingency);
+    testing::ResultBytes h = directory;
+    for (int r = 0; r < 24; ++r)
+        for (int e = 0; e < 3; ++e) h.Floats({-10.0f * static_cast<float>(e + 1), 2});
+    h.Save(settings.HourlyPath(2012));
+    options = std::make_unique<PlotOptions>(ElementKind::Contingency, settings.map, settings.TrialChoices());
+    model->SetAvailable({{{"2-7", "Loss of B", "101", "A", "102", "B", "1", "NA", "NA"}, ""}});
+    model->Add({0});
+    ViewServices s = Services((dir / "m.csv").string());
+    ASSERT_TRUE(contingency_view::ExportSummary(View(), s, true));
+    const auto lines = FileLines(s.autoOutputPath);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Line Monthly summary for 2012");
+    EXPECT_EQ(lines[1], "(From 1/1/2012 to 1/1/2012)");
+    EXPECT_EQ(lines[3], "======================On-Peak and Off-Peak Mixed======================");
+    EXPECT_EQ(lines[4], "Month:,Jan");
+    EXPECT_EQ(lines[6], "Loss of B,101,A,102,B,1 ,30,2,NA,NA," + GeneralDouble(30 / (100 + 0.000001)));
 }
 
 }  // namespace

@@ -224,6 +224,8 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     if (kind == ElementKind::Contingency) {
         if (s.exportKind == "Plot") contingency_view::Plot(view, services);
         else if (s.exportKind == "Hourly") contingency_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") contingency_view::ExportSummary(view, services, true);
+        else if (s.exportKind == "Yearly") contingency_view::ExportSummary(view, services, false);
         return;
     }
     if (kind == ElementKind::Interface) {

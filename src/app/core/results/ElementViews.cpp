@@ -2120,4 +2120,164 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
 }
 }  // namespace interface_view
 
+namespace contingency_view {
+
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const StudySettings& st = view.settings;
+    const auto& rows = view.model.Selected();
+    if (rows.empty()) {
+        prompt.MessageBox("You must have at least one line in the selected line list to export!");
+        return false;
+    }
+    const bool allTrials = AllTrials(view);
+    const int trials = allTrials ? st.trials : 1;
+    const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;
+    const std::string part = std::to_string(view.year) + (st.monteCarlo ? "_" + view.options.trial : std::string());
+    const std::optional<std::string> path = ChooseExportFile(
+        view, services, (monthly ? "MonthSummary_Contingency_" : "YearSummary_Contingency_") + part + ".csv");
+    if (!path) return false;
+    RecordView(view, services, monthly ? "Monthly" : "Yearly", *path);
+    std::vector<const ElementRow*> selected;
+    for (const auto& r : rows) selected.push_back(&r);
+    const std::size_t n = selected.size();
+    ResultFileAccess file;
+    std::string error;
+    if (!file.OpenHourly(st.HourlyPath(view.year), ElementKind::Contingency, st.map.values, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    const std::vector<int> columnOf = MatchMonitored(file, selected);
+    // Identity and rating of each row from its element.
+    struct Identity {
+        std::string from, to, circuit;
+        double rating = 0;
+    };
+    std::vector<Identity> ids(n);
+    {
+        std::size_t e = 0;
+        for (const auto& con : file.Directory().contingencies)
+            for (const auto& m : con.checked) {
+                const int j = columnOf[e++];
+                if (j < 0) continue;
+                Identity& id = ids[static_cast<std::size_t>(j)];
+                id.from = std::to_string(m.branch.fromBus < 0 ? -m.branch.fromBus : m.branch.fromBus);
+                id.to = std::to_string(m.branch.toBus);
+                id.circuit = m.branch.circuit;
+                if (id.circuit.size() < 2) id.circuit.resize(2, ' ');
+                id.rating = m.rating;
+            }
+    }
+    enum Figure : int { kFlow = 0, kPrice, kCost, kHours, kLoading, kFigures };
+    using Figures = std::array<double, kFigures>;
+    using Classes = std::array<Figures, kHourClasses>;
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    int positions[3];
+    for (int v = 0; v < 3; ++v) positions[v] = st.map.Position(v + 1);
+    const std::string h1 = "Contingency, From_Bus_ID,From_Bus_Name,To_Bus_ID,To_Bus_Name,CKT,Average Power Flow "
+                           "(MW),Shadow Price ($/MW),Congestion Cost (k$),Congestion Hours (Hrs),Loading Factor\r\n";
+    static const char* const titles[kHourClasses] = {"On-Peak and Off-Peak Mixed", "On-Peak Only", "Off-Peak Only"};
+    static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto text = [&](double v, int variable) {
+        return st.map.Recorded(variable) ? GeneralDouble(v) : std::string("NA");
+    };
+    const auto row = [&](std::size_t j, const Figures& f) {
+        const Identity& id = ids[j];
+        return selected[j]->cells[1] + "," + (id.from.empty() ? "0" : id.from) + "," + selected[j]->cells[3] + "," +
+               (id.to.empty() ? "0" : id.to) + "," + selected[j]->cells[5] + "," + id.circuit + "," +
+               text(f[kFlow], 1) + "," + text(f[kPrice], 2) + "," + text(f[kCost], 3) + "," + text(f[kHours], 3) +
+               "," + text(f[kLoading], 1) + "\r\n";
+    };
+    const auto finish = [](Figures f, double hours, double rating) {
+        f[kFlow] /= hours;
+        f[kPrice] /= hours;
+        f[kLoading] = f[kFlow] / (rating + 0.000001);
+        f[kCost] /= 1000.0;
+        return f;
+    };
+    const results::DateHeader& h = file.Header();
+    const std::string period = "(From " + std::to_string(h.startMonth) + "/" + std::to_string(h.startDay) + "/" +
+                               std::to_string(h.startYear) + " to " + std::to_string(h.endMonth) + "/" +
+                               std::to_string(h.endDay) + "/" + std::to_string(h.endYear) + ")\r\n\r\n";
+    std::string out;
+    for (int trial = 1; trial <= trials; ++trial) {
+        std::vector<Classes> monthSums(n), yearSums(n);
+        std::vector<std::pair<int, std::vector<Classes>>> monthFigures;
+        long yearHours = 0, yearOnPeak = 0;
+        MonthWalk walk;
+        walk.hour = [&](const std::vector<float>& rec, bool onPeak) {
+            for (std::size_t e = 0; e < columnOf.size(); ++e) {
+                if (columnOf[e] < 0) continue;
+                const float* v = rec.data() + e * k;
+                const double f = positions[0] > 0 ? std::fabs(v[positions[0] - 1]) : 0.0;
+                const double sp = positions[1] > 0 ? v[positions[1] - 1] : 0.0;
+                const double c = positions[2] > 0 ? v[positions[2] - 1] : 0.0;
+                auto& sums = monthSums[static_cast<std::size_t>(columnOf[e])];
+                for (int cls : {static_cast<int>(kAllHours), onPeak ? static_cast<int>(kOnPeak) : static_cast<int>(kOffPeak)}) {
+                    Figures& t = sums[static_cast<std::size_t>(cls)];
+                    t[kFlow] += f;
+                    t[kPrice] += sp;
+                    t[kCost] += c;
+                    if (c > 0) t[kHours] += 1;
+                }
+            }
+        };
+        walk.monthEnd = [&](int month, long hours, long onPeak) {
+            yearHours += hours;
+            yearOnPeak += onPeak;
+            const double classHours[kHourClasses] = {static_cast<double>(hours), onPeak + 0.000001,
+                                                     hours - onPeak + 0.000001};
+            std::vector<Classes> figures(n);
+            for (std::size_t j = 0; j < n; ++j)
+                for (int c = 0; c < kHourClasses; ++c) {
+                    Figures& sums = monthSums[j][static_cast<std::size_t>(c)];
+                    for (int f = 0; f < kFigures; ++f)
+                        yearSums[j][static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] += sums[static_cast<std::size_t>(f)];
+                    figures[j][static_cast<std::size_t>(c)] = finish(sums, classHours[c], ids[j].rating);
+                    sums = {};
+                }
+            monthFigures.emplace_back(month, std::move(figures));
+        };
+        if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
+            prompt.MessageBox(error);
+            if (!out.empty()) WriteTextFile(*path, out, error);
+            return false;
+        }
+        out += DrawHeading(trial, trials);
+        if (monthly) {
+            out += "Line Monthly summary for " + std::to_string(view.year) + "\r\n" + period;
+            for (int c = 0; c < kHourClasses; ++c) {
+                if (c > 0) out += "\r\n";
+                out += "======================" + std::string(titles[c]) + "======================\r\n";
+                for (const auto& [month, figures] : monthFigures) {
+                    out += "Month:," + std::string(months[month - 1]) + "\r\n" + h1;
+                    for (std::size_t j = 0; j < n; ++j) out += row(j, figures[j][static_cast<std::size_t>(c)]);
+                    out += "\r\n";
+                }
+            }
+        } else {
+            const double classHours[kHourClasses] = {static_cast<double>(yearHours), yearOnPeak + 0.000001,
+                                                     yearHours - yearOnPeak + 0.000001};
+            out += "Line Year " + std::to_string(view.year) + " Summary\r\n" + period;
+            for (int c = 0; c < kHourClasses; ++c) {
+                if (c > 0) out += "\r\n";
+                out += "======================" + std::string(titles[c]) + "======================\r\n" + h1;
+                for (std::size_t j = 0; j < n; ++j)
+                    out += row(j, finish(yearSums[j][static_cast<std::size_t>(c)], classHours[c], ids[j].rating));
+            }
+        }
+    }
+    if (!WriteTextFile(*path, out, error)) {
+        prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
+}
+
+}  // namespace contingency_view
+
 }  // namespace tq::app

@@ -159,6 +159,8 @@ namespace contingency_view {
 bool Plot(const ViewState& view, ViewServices& services);
 bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "Monthly Export" (monthly) and "Yearly Export" of the chosen year.
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, std::string* written = nullptr);
 }  // namespace contingency_view
 
 // Shared refusals: a checked variable the run did not record (its message

@@ -176,9 +176,10 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_close->setObjectName("cmdClose");
     right->addWidget(m_plot);
     right->addWidget(m_export);
-    if (line || shifter || interface || nomogram) {
+    if (line || shifter || interface || nomogram || contingency) {
         m_study_ = new QPushButton("Study Export", this);
         m_study_->setObjectName("cmdStudyExport");
+        m_study_->setVisible(!contingency);  // contingencies are summarised by month and year
         m_monthly = new QPushButton("Monthly Export", this);
         m_monthly->setObjectName("cmdMonthExport");
         m_yearly = new QPushButton("Yearly Export", this);
@@ -291,6 +292,8 @@ void ElementViewForm::ExportSummary(bool monthly, bool study) {
         app::interface_view::ExportSummary(View(), services, monthly, study);
     else if (m_kind == app::ElementKind::Nomogram)
         app::nomogram_view::ExportSummary(View(), services, monthly, study);
+    else if (m_kind == app::ElementKind::Contingency)
+        app::contingency_view::ExportSummary(View(), services, monthly);
     else
         app::shifter_view::ExportSummary(View(), services, monthly, study);
 }
