@@ -306,6 +306,9 @@ TEST_F(BusViewTest, WithoutAWindowBoxesBecomeLogLinesNamingTheBlock) {
                               "\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
     EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
     EXPECT_EQ(ReadAll((dir / "OutputRecording_Log.txt").string()), "BUS block: No variable is selected.\r\n");
+    testing::WriteText(macro, "<GSF Start>\r\n\t@Export:\r\n\t\tReport\r\n<GSF End>\r\n");
+    EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
+    EXPECT_EQ(ReadAll((dir / "OutputRecording_Log.txt").string()), "GSF output is not available in this build.\r\n");
     EXPECT_TRUE(prompt.Messages().empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
 }

@@ -282,25 +282,8 @@ void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppCont
 }
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts) {
-    registry.Register("Contingency", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayContingency(s, r, context, prompt, charts);
-    });
-    registry.Register("Interface", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayInterface(s, r, context, prompt, charts);
-    });
-    for (const char* type : {"PAR", "HVDC"})
-        registry.Register(type, [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
-            ReplayShifterOrDCLine(s, r, context, prompt, charts);
-        });
-    registry.Register("Nomogram", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayNomogram(s, r, context, prompt, charts);
-    });
-    registry.Register("BUS", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayBus(s, r, context, prompt, charts);
-    });
-    registry.Register("TransmissionLine", [&context, &prompt, &charts](const AutoSettings& s, ReplayContext& r) {
-        ReplayLine(s, r, context, prompt, charts);
-    });
+    // The caller keeps the windows alive.
+    RegisterElementReplays(registry, context, prompt, std::shared_ptr<ChartWindows>(&charts, [](ChartWindows*) {}));
 }
 
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
@@ -310,6 +293,12 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
         {"BUS", ReplayBus},         {"TransmissionLine", ReplayLine}, {"Contingency", ReplayContingency},
         {"Interface", ReplayInterface}, {"Nomogram", ReplayNomogram},  {"PAR", ReplayShifterOrDCLine},
         {"HVDC", ReplayShifterOrDCLine}};
+    // GSF blocks drive the GSF report once it is in the build; until then
+    // each says so in the log.
+    registry.Register("GSF", [](const AutoSettings&, ReplayContext& r) {
+        Status(r, "GSF exporting ...");
+        r.log.Line("GSF output is not available in this build.");
+    });
     for (const auto& [type, step] : steps)
         registry.Register(type, [&context, &prompt, charts, logBoxes, step = step](const AutoSettings& s,
                                                                                    ReplayContext& r) {
