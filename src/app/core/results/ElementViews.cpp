@@ -1,6 +1,7 @@
 #include "app/core/results/ElementViews.h"
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cmath>
 #include <cctype>
@@ -45,6 +46,23 @@ std::string NowText() {
 }
 
 void Warn(Prompt& prompt, const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Exclamation); }
+
+// Appends "," and a value as GeneralSingle writes it; whole numbers (the
+// common zeros of a result file among them) without the general routine.
+void AppendValue(std::string& out, float value) {
+    out += ',';
+    if (value == 0.0f) {
+        out += '0';
+        return;
+    }
+    if (std::fabs(value) < 1e6f && value == std::trunc(value)) {
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long>(value));
+        out.append(buf, r.ptr);
+        return;
+    }
+    out += GeneralSingle(value);
+}
 
 }  // namespace
 
@@ -457,7 +475,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::int64_t l = 0; l < hours; ++l) {
             out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
             const float* row = values.data() + static_cast<std::size_t>(l) * n;
-            for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+            for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
             out += "\r\n";
         }
     } else {
@@ -467,7 +485,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::size_t j = 0; j < n; ++j) {
             out += std::to_string(WholeNumber(selected[j]->cells[0])) + ", " + selected[j]->cells[1];
             for (std::int64_t l = 0; l < hours; ++l)
-                (out += ',') += GeneralSingle(values[static_cast<std::size_t>(l) * n + j]);
+                AppendValue(out, values[static_cast<std::size_t>(l) * n + j]);
             out += "\r\n";
         }
     }
@@ -535,11 +553,11 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
             const float* v = rec.data() + static_cast<std::size_t>(lead) + b * k;
             out += label + prefix[b];
             if (breakdown) {
-                (out += ',') += GeneralSingle(v[positions[0]]);
-                (out += ',') += GeneralSingle(v[positions[0]] - v[positions[1]] - v[positions[2]]);
-                for (std::size_t i = 1; i < positions.size(); ++i) (out += ',') += GeneralSingle(v[positions[i]]);
+                AppendValue(out, v[positions[0]]);
+                AppendValue(out, v[positions[0]] - v[positions[1]] - v[positions[2]]);
+                for (std::size_t i = 1; i < positions.size(); ++i) AppendValue(out, v[positions[i]]);
             } else {
-                for (std::size_t p : positions) (out += ',') += GeneralSingle(v[p]);
+                for (std::size_t p : positions) AppendValue(out, v[p]);
             }
             out += "\r\n";
         }
@@ -715,7 +733,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::int64_t l = 0; l < hours; ++l) {
             out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
             const float* row = values.data() + static_cast<std::size_t>(l) * n;
-            for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+            for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
             out += "\r\n";
         }
     } else {
@@ -725,7 +743,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::size_t j = 0; j < n; ++j) {
             out += IdKey(*selected[j]) + "," + NameKey(*selected[j]);
             for (std::int64_t l = 0; l < hours; ++l)
-                (out += ',') += GeneralSingle(values[static_cast<std::size_t>(l) * n + j]);
+                AppendValue(out, values[static_cast<std::size_t>(l) * n + j]);
             out += "\r\n";
         }
     }
@@ -779,7 +797,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
                              element * static_cast<std::size_t>(file.ValuesPerElement());
     const auto visit = [&](std::int64_t l, const std::vector<float>& rec) {
         out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
-        for (std::size_t p : positions) (out += ',') += GeneralSingle(rec[base + p]);
+        for (std::size_t p : positions) AppendValue(out, rec[base + p]);
         out += "\r\n";
     };
     if (!ReadHourRange(file, first, PeriodHours(view.start, view.end), visit, services.progress, error)) {
@@ -937,20 +955,28 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             const std::size_t lead = static_cast<std::size_t>(KindInfo(ElementKind::Line).leadingValues);
             const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
             MonthWalk walk;
+            // The matched lines, found once; each hour adds their values to
+            // the month's all-hours sums and to its on- or off-peak sums.
+            std::vector<std::pair<std::size_t, std::size_t>> matched;  // (directory line, row)
+            for (std::size_t b = 0; b < columnOf.size(); ++b)
+                if (columnOf[b] >= 0) matched.emplace_back(b, static_cast<std::size_t>(columnOf[b]));
+            const int pFlow = positions[0], pPrice = positions[1], pCost = positions[2], pWheel = positions[3];
             walk.hour = [&](const std::vector<float>& rec, bool onPeak) {
-                for (std::size_t b = 0; b < columnOf.size(); ++b) {
-                    if (columnOf[b] < 0) continue;
+                const std::size_t cls = onPeak ? kOnPeak : kOffPeak;
+                for (const auto& [b, j] : matched) {
                     const float* v = rec.data() + lead + b * k;
-                    LineFigures add{};
-                    for (int i = 0; i < 4; ++i) {
-                        const int p = positions[static_cast<std::size_t>(i)];
-                        const double value = p > 0 ? v[p - 1] : 0.0;
-                        add[i == 0 ? kFlow : i == 1 ? kPrice : i == 2 ? kCost : kWheeling] = value;
+                    const double flow = pFlow > 0 ? v[pFlow - 1] : 0.0;
+                    const double price = pPrice > 0 ? v[pPrice - 1] : 0.0;
+                    const double cost = pCost > 0 ? v[pCost - 1] : 0.0;
+                    const double wheel = pWheel > 0 ? v[pWheel - 1] : 0.0;
+                    const double congested = cost > 0 ? 1.0 : 0.0;
+                    for (LineFigures* f : {&monthSums[j][kAllHours], &monthSums[j][cls]}) {
+                        (*f)[kFlow] += flow;
+                        (*f)[kPrice] += price;
+                        (*f)[kCost] += cost;
+                        (*f)[kCongested] += congested;
+                        (*f)[kWheeling] += wheel;
                     }
-                    add[kCongested] = add[kCost] > 0 ? 1 : 0;
-                    auto& sums = monthSums[static_cast<std::size_t>(columnOf[b])];
-                    for (int c : {static_cast<int>(kAllHours), onPeak ? static_cast<int>(kOnPeak) : static_cast<int>(kOffPeak)})
-                        for (int f = 0; f < kLineFigures; ++f) sums[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] += add[static_cast<std::size_t>(f)];
                 }
             };
             walk.monthEnd = [&](int month, long hours, long onPeak) {
@@ -1155,7 +1181,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     for (std::int64_t l = 0; l < hours; ++l) {
         out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
         const float* row = values.data() + static_cast<std::size_t>(l) * n;
-        for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+        for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
     if (!WriteTextFile(*path, out, error)) {
@@ -1561,7 +1587,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     for (std::int64_t l = 0; l < hours; ++l) {
         out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
         const float* row = values.data() + static_cast<std::size_t>(l) * n;
-        for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+        for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
     if (!WriteTextFile(*path, out, error)) {
@@ -1731,7 +1757,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     for (std::int64_t l = 0; l < hours; ++l) {
         out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
         const float* row = values.data() + static_cast<std::size_t>(l) * n;
-        for (std::size_t j = 0; j < n; ++j) (out += ',') += GeneralSingle(row[j]);
+        for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
     if (!WriteTextFile(*path, out, error)) {
