@@ -193,15 +193,21 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
             throw std::runtime_error("Show Limit \"" + limit + "\" is not a whole number.");
         if (limit == "1") options.limit.enabled = options.limit.checked = true;
     }
-    // Dates not given keep the form's defaults: the year's file period.
+    // The year first (its file period limits the date boxes), then the
+    // recorded dates; dates not given keep the form's defaults, the year's
+    // file period. A date the boxes cannot take ends the replay.
     OleDateTime start = s.startDate, end = s.endDate;
-    if (start == OleDateTime() || end == OleDateTime()) {
-        YearSelection selection;
-        std::string error;
-        if (SelectYear(settings, year, selection, error)) {
-            if (start == OleDateTime()) start = selection.fileStart;
-            if (end == OleDateTime()) end = selection.fileEnd;
-        }
+    YearSelection selection;
+    std::string yearError;
+    if (SelectYear(settings, year, selection, yearError)) {
+        if (start == OleDateTime()) start = selection.fileStart;
+        if (end == OleDateTime()) end = selection.fileEnd;
+        for (const OleDateTime* d : {&start, &end})
+            if (*d < selection.fileStart || *d > selection.fileEnd)
+                throw std::runtime_error("The date " + FormatDateMDY(*d) + " lies outside " +
+                                         FormatDateMDY(selection.fileStart) + " to " +
+                                         FormatDateMDY(selection.fileEnd) + " of the year " + std::to_string(year) +
+                                         ".");
     }
     const ViewState view{settings, options, model, year, start, end};
     ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
