@@ -19,6 +19,7 @@
 #include "app/ui/results/PlotWindow.h"
 #include "app/core/results/ElementViews.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/core/shell/ChildProcess.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
 
@@ -143,6 +144,30 @@ TEST_F(BusViewRun, CommandLineReplayWritesTheExportAndThePicture) {
     char bm[2] = {};
     bmp.read(bm, 2);
     EXPECT_EQ(std::string(bm, 2), "BM");
+}
+
+// The program itself: TQ "<case database>",1,<macro> replays without a
+// display and exits 0.
+TEST_F(BusViewRun, ProgramReplaysAMacroFromItsCommandLine) {
+    const std::string macro = context.CasePath + "/program.rec";
+    {
+        std::ofstream out(macro, std::ios::binary);
+        out << "<TransmissionLine Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tStudy\r\n"
+               "\t@File Name:\r\n\t\tStudy.csv\r\n\t@Item:\r\n\t\tALL\r\n<TransmissionLine End>\r\n"
+               "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
+               "\t\tBus_2.bmp\r\n\t@Variable:\r\n\t\tLoad (MW)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
+    }
+    context.CaseConnection.Close();
+    const app::ProcessResult r =
+        app::RunAndCapture({TQ_PROGRAM, "\"" + builder->DatabasePath() + "\",1,program.rec"}, 120000);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0);
+    std::ifstream study(context.CasePath + "/Study.csv", std::ios::binary);
+    std::string first;
+    std::getline(study, first);
+    EXPECT_EQ(first, "Line Study Summary\r");
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Bus_2.bmp"));
+    context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
 }
 
 // The charts the views' Plot makes on the run's files, as their windows show
