@@ -344,5 +344,33 @@ TEST_F(LineSummaryTest, AllTrialsMakeOneSectionPerDraw) {
     EXPECT_EQ(opened.back(), (dir / "x.csv").string());
 }
 
+TEST_F(LineViewTest, RecordedExportsReplayToTheSameBytes) {
+    WriteSummary(1);
+    Refresh();
+    model->Add({0, 2});
+    options->hourlyLayout = 1;
+    const std::string macro = (dir / "rec.rec").string();
+    context.RecordingStream = std::make_shared<std::ofstream>(macro, std::ios::binary);
+    context.IsRecording = true;
+    ViewServices s = Services();
+    prompt.QueuePath((dir / "Hourly.csv").string());
+    ASSERT_TRUE(line_view::ExportHourly(View(), s));
+    prompt.QueuePath((dir / "Study.csv").string());
+    ASSERT_TRUE(line_view::ExportSummary(View(), s, false, true));
+    context.StopRecording();
+    const std::string hourly = ReadText((dir / "Hourly.csv").string());
+    const std::string study = ReadText((dir / "Study.csv").string());
+    std::filesystem::remove(dir / "Hourly.csv");
+    std::filesystem::remove(dir / "Study.csv");
+    const std::string recorded = ReadText(macro);
+    EXPECT_NE(recorded.find("<TransmissionLine Start>"), std::string::npos);
+
+    ReplayRegistry registry;
+    RegisterElementReplays(registry, context, prompt, charts);
+    EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, false)) << ReadText((dir / kReplayLogName).string());
+    EXPECT_EQ(ReadText((dir / "Hourly.csv").string()), hourly);
+    EXPECT_EQ(ReadText((dir / "Study.csv").string()), study);
+}
+
 }  // namespace
 }  // namespace tq::app
