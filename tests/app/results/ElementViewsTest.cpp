@@ -323,5 +323,21 @@ TEST_F(BusViewTest, WithoutAWindowBoxesBecomeLogLinesNamingTheBlock) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
 }
 
+TEST_F(BusViewTest, NamesHoldingCommasOrQuotesAreQuoted) {
+    WriteRun(1);
+    testing::ResultBytes h;
+    h.Header(2012, 1, 1, 2012, 1, 2).I32(1).Bus(101, 138, "A,\"B\"");
+    for (int r = 0; r < 48; ++r) h.Floats({0, 5, 0, 0, 0, 0, 0, 0, 0});
+    h.Save(settings.HourlyPath(2012));
+    model->SetAvailable({{{"101", "A,\"B\"", "138", "NA"}, ""}});
+    model->Add({0});
+    ViewServices s = Services();
+    s.autoOutputPath = (dir / "q.csv").string();
+    ASSERT_TRUE(bus_view::ExportHourly(View(), s));
+    const auto lines = Lines(s.autoOutputPath);
+    EXPECT_EQ(lines[5], "Date,Hour,TOU,\"A,\"\"B\"\"\"");
+    EXPECT_EQ(lines[6], "1/1/2012,1,OffPeak,5");
+}
+
 }  // namespace
 }  // namespace tq::app

@@ -19,6 +19,7 @@
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicStatistics.h"
+#include "app/core/shell/Registry.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
@@ -470,7 +471,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         out += ",,BusNumber";
         for (const auto* r : selected) out += "," + std::to_string(WholeNumber(r->cells[0]));
         out += "\r\nDate,Hour,TOU";
-        for (const auto* r : selected) out += "," + r->cells[1];
+        for (const auto* r : selected) out += "," + CsvField(r->cells[1]);
         out += "\r\n";
         for (std::int64_t l = 0; l < hours; ++l) {
             out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
@@ -483,7 +484,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::int64_t l = 0; l < hours; ++l) out += "," + GetDateHourLabel(view.start, static_cast<long>(l + 1));
         out += "\r\n";
         for (std::size_t j = 0; j < n; ++j) {
-            out += std::to_string(WholeNumber(selected[j]->cells[0])) + ", " + selected[j]->cells[1];
+            out += std::to_string(WholeNumber(selected[j]->cells[0])) + ", " + CsvField(selected[j]->cells[1]);
             for (std::int64_t l = 0; l < hours; ++l)
                 AppendValue(out, values[static_cast<std::size_t>(l) * n + j]);
             out += "\r\n";
@@ -541,8 +542,8 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     for (std::size_t b = 0; b < buses.size(); ++b) {
         if (match.columnOf[b] < 0) continue;
         const auto a = areaOf.find(buses[b].busId);
-        prefix[b] = "," + std::to_string(buses[b].busId) + "," + buses[b].name + "," +
-                    (a == areaOf.end() ? std::string() : a->second);
+        prefix[b] = "," + std::to_string(buses[b].busId) + "," + CsvField(buses[b].name) + "," +
+                    (a == areaOf.end() ? std::string() : CsvField(a->second));
     }
     const int lead = KindInfo(ElementKind::Bus).leadingValues;
     const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
@@ -726,9 +727,9 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
            FormatDateMDY(view.end) + ". Column identifier -- FrBusID_ToBusID_CKT)\r\n\r\n";
     if (view.options.hourlyLayout == 0) {
         out += "Date, Hour, TOU";
-        for (const auto* r : selected) out += "," + IdKey(*r);
+        for (const auto* r : selected) out += "," + CsvField(IdKey(*r));
         out += "\r\n ,, ";
-        for (const auto* r : selected) out += "," + NameKey(*r);
+        for (const auto* r : selected) out += "," + CsvField(NameKey(*r));
         out += "\r\n";
         for (std::int64_t l = 0; l < hours; ++l) {
             out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
@@ -741,7 +742,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::int64_t l = 0; l < hours; ++l) out += "," + GetDateHourLabel(view.start, static_cast<long>(l + 1));
         out += "\r\n";
         for (std::size_t j = 0; j < n; ++j) {
-            out += IdKey(*selected[j]) + "," + NameKey(*selected[j]);
+            out += CsvField(IdKey(*selected[j])) + "," + CsvField(NameKey(*selected[j]));
             for (std::int64_t l = 0; l < hours; ++l)
                 AppendValue(out, values[static_cast<std::size_t>(l) * n + j]);
             out += "\r\n";
@@ -878,7 +879,7 @@ std::string DateText(int y, int m, int d) {
 // congested hours 3, wheeling 4).
 std::string Row(const LineRecord& r, const LineFigures& f, const VariableMap* recorded) {
     static const int variableOf[kLineFigures] = {1, 2, 3, 3, 4, 1};
-    std::string s = r.from + "," + r.fromName + "," + r.to + "," + r.toName + "," + r.circuit;
+    std::string s = r.from + "," + CsvField(r.fromName) + "," + r.to + "," + CsvField(r.toName) + "," + r.circuit;
     for (int i = 0; i < kLineFigures; ++i)
         s += "," + (recorded && !recorded->Recorded(variableOf[i]) ? std::string("NA") : GeneralDouble(f[static_cast<std::size_t>(i)]));
     return s;
@@ -1175,7 +1176,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
                std::to_string(view.year) + "\r\n\r\n";
         out += "(From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " +
                FormatDateMDY(view.end) + ". Column identifier -- " + spec.identifier + ")\r\n\r\nDate, Hour, TOU";
-        for (const auto* r : selected) out += "," + spec.header(*r);
+        for (const auto* r : selected) out += "," + CsvField(spec.header(*r));
     }
     out += "\r\n";
     for (std::int64_t l = 0; l < hours; ++l) {
@@ -1443,7 +1444,7 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
     }
     std::string out = "Name,";
     for (const auto* r : selected)
-        for (int t = 1; t <= trials; ++t) out += r->cells[1] + ",";
+        for (int t = 1; t <= trials; ++t) out += CsvField(r->cells[1]) + ",";
     out += "\r\nTrial,";
     for (std::size_t j = 0; j < n; ++j)
         for (int t = 1; t <= trials; ++t) out += "T" + std::to_string(t) + ",";
@@ -1464,7 +1465,7 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
         for (const auto& sn : statNames) stat += "," + sn;
     stat += "\r\nHour";
     for (const auto* r : selected)
-        for (std::size_t i = 0; i < statNames.size(); ++i) stat += "," + r->cells[1];
+        for (std::size_t i = 0; i < statNames.size(); ++i) stat += "," + CsvField(r->cells[1]);
     stat += "\r\n";
     for (std::int64_t l = 0; l < hours; ++l) {
         stat += std::to_string(l + 1);
@@ -1582,7 +1583,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
                       std::to_string(view.year) + "\r\n\r\n(From the first hour of " + FormatDateMDY(view.start) +
                       " to the last hour of " + FormatDateMDY(view.end) +
                       ". Column identifier -- InterfaceName)\r\n\r\nDate, Hour, TOU";
-    for (const auto* r : selected) out += "," + r->cells[1] + (limits ? ",Max Limit, Min Limit" : "");
+    for (const auto* r : selected) out += "," + CsvField(r->cells[1]) + (limits ? ",Max Limit, Min Limit" : "");
     out += "\r\n";
     for (std::int64_t l = 0; l < hours; ++l) {
         out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
@@ -1748,11 +1749,11 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
                       "' Data for Year " + std::to_string(view.year) + "\r\n\r\n(From the first hour of " +
                       FormatDateMDY(view.start) + " to the last hour of " + FormatDateMDY(view.end) +
                       ". Column identifier -- FrBusID_ToBusID_CKT)\r\n\r\n,,";
-    for (const auto* r : selected) out += "," + r->cells[1];
+    for (const auto* r : selected) out += "," + CsvField(r->cells[1]);
     out += "\r\n, ,";
-    for (const auto* r : selected) out += "," + IdKey(*r);
+    for (const auto* r : selected) out += "," + CsvField(IdKey(*r));
     out += "\r\nDate, Hour, TOU";
-    for (const auto* r : selected) out += "," + NameKey(*r);
+    for (const auto* r : selected) out += "," + CsvField(NameKey(*r));
     out += "\r\n";
     for (std::int64_t l = 0; l < hours; ++l) {
         out += services.timeOfUse.GetHourLabel(view.start, static_cast<long>(l + 1), "Integer");
@@ -1809,7 +1810,8 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     std::string hk = hm;
     for (std::size_t at; (at = hk.find("(M$)")) != std::string::npos;) hk.replace(at, 4, "(K$)");
     const auto row = [](const Record& r, const std::array<double, 4>& q) {
-        std::string line = r.from + "," + r.fromName + "," + r.to + "," + r.toName + "," + r.circuit + ",";
+        std::string line =
+            r.from + "," + CsvField(r.fromName) + "," + r.to + "," + CsvField(r.toName) + "," + r.circuit + ",";
         for (double v : q) line += GeneralDouble(v) + ",";
         return line + "\r\n";
     };
@@ -1997,7 +1999,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
         return "=====================" + std::string(titles[c]) + "======================\r\n";
     };
     const auto row = [](const std::string& name, const std::array<double, kSummaryFigures>& f) {
-        std::string line = name;
+        std::string line = CsvField(name);
         for (double v : f) line += "," + GeneralDouble(v);
         return line + "\r\n";
     };
@@ -2114,6 +2116,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
                 for (auto& f : t.figures)
                     for (int i : {static_cast<int>(kFlow), static_cast<int>(kPrice), static_cast<int>(kLoading)})
                         f[static_cast<std::size_t>(i)] /= years;
+            for (auto& t : studyTotals) t.name = CsvField(t.name);
             if (!StudyOutput(st.kind, trial, trials, *path, st.startYear, st.startMonth, st.startDay, st.endYear,
                              st.endMonth, st.endDay, studyTotals, error)) {
                 prompt.MessageBox(StudyOutputErrorText(st.kind, error));
@@ -2211,8 +2214,9 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     };
     const auto row = [&](std::size_t j, const Figures& f) {
         const Identity& id = ids[j];
-        return selected[j]->cells[1] + "," + (id.from.empty() ? "0" : id.from) + "," + selected[j]->cells[3] + "," +
-               (id.to.empty() ? "0" : id.to) + "," + selected[j]->cells[5] + "," + id.circuit + "," +
+        return CsvField(selected[j]->cells[1]) + "," + (id.from.empty() ? "0" : id.from) + "," +
+               CsvField(selected[j]->cells[3]) + "," + (id.to.empty() ? "0" : id.to) + "," +
+               CsvField(selected[j]->cells[5]) + "," + id.circuit + "," +
                text(f[kFlow], 1) + "," + text(f[kPrice], 2) + "," + text(f[kCost], 3) + "," + text(f[kHours], 3) +
                "," + text(f[kLoading], 1) + "\r\n";
     };
