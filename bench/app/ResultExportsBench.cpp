@@ -5,11 +5,13 @@
 //      K = 8 (target E <= 3 x (R + W));
 //  (b) the line study summary of 3,000 lines, K = 4 (target E <= 4 x (R + W)).
 // The result files are sparse (their values read as zeros) and read once
-// before the timings, so that both E and R read from the page cache.
+// before the timings, so that both E and R read from the page cache; each
+// figure is the best of three runs.
 //
 //   result_exports_bench [work folder]   (default: a temporary folder)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +32,14 @@ using namespace tq;
 namespace {
 
 double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+
+// The best of three runs of f (seconds).
+template <class F>
+double Best(F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) best = std::min(best, f());
+    return best;
+}
 
 void Append(std::string& b, std::int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); }
 void Append(std::string& b, float v) { b.append(reinterpret_cast<const char*>(&v), 4); }
@@ -116,11 +126,13 @@ int main(int argc, char** argv) {
         const app::ViewState view{s, options, model, 2012, OleDateTime(2012, 1, 1), OleDateTime(2012, 12, 31)};
         app::ViewServices services{context, prompt, charts, tou, {}, {}, (dir / "bus.csv").string(), {}};
         ReadAll(s, app::ElementKind::Bus, 2012);  // the file in the page cache for both
-        const auto t = Clock::now();
-        app::bus_view::ExportHourly(view, services);
-        const double e = Seconds(t);
-        Report("(a) LMP export, 2,000 buses, K 8, 8,784 hours", e, ReadAll(s, app::ElementKind::Bus, 2012),
-               WriteBack((dir / "bus.csv").string(), (dir / "bus_copy.csv").string()), 3);
+        const double e = Best([&] {
+            const auto t = Clock::now();
+            app::bus_view::ExportHourly(view, services);
+            return Seconds(t);
+        });
+        Report("(a) LMP export, 2,000 buses, K 8, 8,784 hours", e, Best([&] { return ReadAll(s, app::ElementKind::Bus, 2012); }),
+               Best([&] { return WriteBack((dir / "bus.csv").string(), (dir / "bus_copy.csv").string()); }), 3);
         fs::remove(s.HourlyPath(2012));
     }
     // (b) lines.
@@ -148,11 +160,14 @@ int main(int argc, char** argv) {
         const app::ViewState view{s, options, model, 2012, OleDateTime(2012, 1, 1), OleDateTime(2012, 12, 31)};
         app::ViewServices services{context, prompt, charts, tou, {}, {}, (dir / "lines.csv").string(), {}};
         ReadAll(s, app::ElementKind::Line, 2012);
-        const auto t = Clock::now();
-        app::line_view::ExportSummary(view, services, false, true);
-        const double e = Seconds(t);
-        Report("(b) line study summary, 3,000 lines, K 4", e, ReadAll(s, app::ElementKind::Line, 2012),
-               WriteBack((dir / "lines.csv").string(), (dir / "lines_copy.csv").string()), 4);
+        const double e = Best([&] {
+            const auto t = Clock::now();
+            app::line_view::ExportSummary(view, services, false, true);
+            return Seconds(t);
+        });
+        Report("(b) line study summary, 3,000 lines, K 4", e,
+               Best([&] { return ReadAll(s, app::ElementKind::Line, 2012); }),
+               Best([&] { return WriteBack((dir / "lines.csv").string(), (dir / "lines_copy.csv").string()); }), 4);
         fs::remove(s.HourlyPath(2012));
     }
     if (argc <= 1) fs::remove_all(dir);

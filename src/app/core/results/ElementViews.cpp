@@ -51,17 +51,18 @@ void Warn(Prompt& prompt, const std::string& text) { prompt.MessageBox(text, Msg
 // Appends "," and a value as GeneralSingle writes it; whole numbers (the
 // common zeros of a result file among them) without the general routine.
 void AppendValue(std::string& out, float value) {
-    out += ',';
     if (value == 0.0f) {
-        out += '0';
+        out.append(",0", 2);
         return;
     }
     if (std::fabs(value) < 1e6f && value == std::trunc(value)) {
         char buf[16];
-        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long>(value));
+        buf[0] = ',';
+        const auto r = std::to_chars(buf + 1, buf + sizeof buf, static_cast<long>(value));
         out.append(buf, r.ptr);
         return;
     }
+    out += ',';
     out += GeneralSingle(value);
 }
 
