@@ -190,6 +190,154 @@ bool RefreshBuses(db::Connection& db, const RefreshContext& c, const IdFilter& a
     return true;
 }
 
+bool RefreshLines(db::Connection& db, const RefreshContext& c, bool byArea, const IdFilter& from, const IdFilter& to,
+                  ElementListModel& model, Prompt& prompt, std::string& error) {
+    model.Clear();
+    BranchIndex index;
+    index.Load(db, BuildBranchQuery(byArea, from, to, {}));
+    if (index.Size() == 0) return true;
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Line, c.settings.map.values, error))
+        return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
+    if (hourly.Count() <= 0) return true;
+    std::vector<float> tch, tcc;
+    const bool shown = summaryPresent && SummaryShown(c);
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
+                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
+        return false;
+    double maxTch = 0, maxTcc = 0;
+    for (float& v : tcc) v *= 1000.0f;
+    for (float v : tch) maxTch = std::max<double>(maxTch, v);
+    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
+    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
+    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    std::vector<ElementRow> rows;
+    const auto& dir = hourly.Directory().branches;
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        const auto& e = dir[i].branch;
+        const BranchRow* b = index.Find(e.fromBus, e.toBus, e.circuit);
+        if (!b) continue;
+        const bool v = shown && i < tch.size();
+        ElementRow r;
+        r.cells = {std::to_string(b->branchId), std::to_string(e.fromBus), b->fromName, std::to_string(e.toBus),
+                   b->toName, e.circuit, v ? tchMask.Format(tch[i]) : "NA", v ? tccMask.Format(tcc[i]) : "NA"};
+        rows.push_back(std::move(r));
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
+long InterfaceDisplayId(long id, const std::string& name) {
+    const std::size_t ramp = name.rfind("_Ramp");
+    if (ramp == std::string::npos || ramp == 0) return id;
+    const std::size_t sep = name.rfind('_', ramp - 1);
+    if (sep == std::string::npos) return id;
+    const std::string digits = name.substr(sep + 1, ramp - sep - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return id;
+    return 9999 + 1000 * id + std::strtol(digits.c_str(), nullptr, 10);
+}
+
+bool RefreshInterfaces(const RefreshContext& c, ElementListModel& model, Prompt& prompt, std::string& error) {
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Interface, 0, error)) return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
+    model.Clear();
+    if (hourly.Count() <= 0) return true;
+    std::vector<float> tch, tcc;
+    const bool shown = summaryPresent && SummaryShown(c);
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
+                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
+        return false;
+    double maxTch = 0, maxTcc = 0;
+    for (float& v : tcc) v *= 1000.0f;
+    for (float v : tch) maxTch = std::max<double>(maxTch, v);
+    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
+    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
+    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    std::vector<ElementRow> rows;
+    const auto& dir = hourly.Directory().named;
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        ElementRow r;
+        const bool v = shown && i < tch.size();
+        r.cells = {std::to_string(InterfaceDisplayId(dir[i].id, dir[i].name)), dir[i].name,
+                   v ? tchMask.Format(tch[i]) : "NA", v ? tccMask.Format(tcc[i]) : "NA"};
+        rows.push_back(std::move(r));
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
+std::string MonitoredLineKey(const ElementRow& row) {
+    return Trim(row.cells[1]) + "_" + row.cells[2] + "_" + row.cells[4] + "_" + row.cells[6];
+}
+
+bool RefreshContingencies(db::Connection& db, const RefreshContext& c, const std::string& filter,
+                          ElementListModel& model, Prompt& prompt, std::string& error) {
+    model.Clear();
+    BranchIndex branches;
+    branches.Load(db, PlainBranchQuery());
+    if (branches.Size() == 0) return true;
+    std::unordered_map<long, std::string> interfaces;
+    {
+        db::Statement st = db.Prepare("SELECT InterfaceID, InterfaceName FROM Interface");
+        while (st.Step()) interfaces.emplace(static_cast<long>(st.GetInt64(0)), st.GetText(1));
+    }
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    ResultFileAccess hourly;
+    if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), ElementKind::Contingency, c.settings.map.values, error))
+        return false;
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
+    const auto& dir = hourly.Directory();
+    if (dir.count < 1 || dir.totalChecked < 1) return true;
+    std::vector<float> tch, tcc;
+    const bool shown = summaryPresent && SummaryShown(c);
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if (shown && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
+                  !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
+        return false;
+    double maxTch = 0, maxTcc = 0;
+    for (float& v : tcc) v *= 1000.0f;
+    for (float v : tch) maxTch = std::max<double>(maxTch, v);
+    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
+    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
+    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    const bool all = Upper(Trim(filter)) == "ALL";
+    std::vector<ElementRow> rows;
+    std::size_t e = 0;
+    for (std::size_t n = 0; n < dir.contingencies.size(); ++n) {
+        const auto& con = dir.contingencies[n];
+        const std::string number = std::to_string(n + 1);
+        for (const auto& m : con.checked) {
+            const std::size_t element = e++;
+            if (!all && con.name != filter) continue;
+            const bool v = shown && element < tch.size();
+            const std::string hours = v ? tchMask.Format(tch[element]) : "NA";
+            const std::string cost = v ? tccMask.Format(tcc[element]) : "NA";
+            ElementRow r;
+            if (m.branch.fromBus < 1) {
+                const long id = -static_cast<long>(m.branch.fromBus);
+                const auto it = interfaces.find(id);
+                if (it == interfaces.end()) continue;
+                r.cells = {number + "-" + it->second, con.name, std::to_string(id), it->second, "0", "0", "-1",
+                           hours, cost};
+            } else {
+                const BranchRow* b = branches.Find(m.branch.fromBus, m.branch.toBus, m.branch.circuit);
+                if (!b) continue;
+                r.cells = {number + "-" + std::to_string(b->branchId), con.name, std::to_string(m.branch.fromBus),
+                           b->fromName, std::to_string(m.branch.toBus), b->toName, m.branch.circuit, hours, cost};
+            }
+            rows.push_back(std::move(r));
+        }
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
 bool RefreshNomograms(const RefreshContext& c, ElementListModel& model, Prompt& prompt, std::string& error) {
     const bool summaryPresent = c.settings.SummaryFileExists(c.year);
     ResultFileAccess hourly;

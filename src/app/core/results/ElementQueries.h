@@ -90,6 +90,25 @@ struct RefreshContext {
 // read.
 bool RefreshBuses(db::Connection& db, const RefreshContext& context, const IdFilter& areas,
                   const IdFilter& regions, ElementListModel& model, Prompt& prompt, std::string& error);
+// Lines of the branch query (from and to sides by area or region) that the
+// year's hourly file holds, in directory order, with TCH and TCC x 1000 of
+// the summary file.
+bool RefreshLines(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
+                  const IdFilter& to, ElementListModel& model, Prompt& prompt, std::string& error);
+// Interfaces and ramp pseudo-interfaces ("<name>_<n>_Ramp", shown with
+// the ID 9999 + 1000 x interface ID + n) of the year's hourly file, in
+// directory order, with TCH and TCC x 1000.
+bool RefreshInterfaces(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
+// The displayed ID of an interface file entry.
+long InterfaceDisplayId(long id, const std::string& name);
+// Monitored lines and interfaces under each contingency of the year's
+// hourly file (of the contingency named `filter`, or all for "ALL"), in
+// file order, with TCH and TCC x 1000.
+bool RefreshContingencies(db::Connection& db, const RefreshContext& context, const std::string& filter,
+                          ElementListModel& model, Prompt& prompt, std::string& error);
+// "<contingency>_<from>_<to>_<circuit>" of a contingency row (interfaces:
+// the positive interface ID, 0 and "-1").
+std::string MonitoredLineKey(const ElementRow& row);
 bool RefreshNomograms(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
 bool RefreshShifters(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
                      const IdFilter& to, ElementListModel& model, std::string& error);

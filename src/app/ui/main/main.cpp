@@ -17,6 +17,7 @@
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/allforms/AllForms.h"
+#include "app/ui/results/ResultForms.h"
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,6 +29,10 @@ int main(int argc, char* argv[]) {
         // Without a window, boxes go to standard error; questions are answered No.
         tq::app::HeadlessPrompt prompt([](const std::string& text) { std::cerr << text << "\n"; });
         tq::app::RegisterAllServices(context, prompt, openers.services);
+        // Replayed charts are drawn offscreen, so pictures save without a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication offscreen(argc, argv);
+        tq::ui::RegisterCommandLineReplay(context, prompt, openers);
         std::string err;
         const int code = tq::app::RunCommandLine(context, prompt, openers.services, commandLine, err);
         if (!err.empty()) std::cerr << err << "\n";

@@ -1,17 +1,22 @@
 #include "app/ui/results/ResultForms.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include <QAction>
 #include <QPointer>
 #include <QWidget>
 
+#include "app/core/results/ElementReplays.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/ReportReplays.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/results/ElementViewForm.h"
 #include "app/ui/results/OutputRecordingForm.h"
+#include "app/ui/results/PlotWindow.h"
 
 namespace tq::ui {
 
@@ -36,11 +41,43 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
         if (auto* action = window->findChild<QAction*>("mnuOutputRecording"))
             action->setText(recording ? app::kRecordingRunningCaption : app::kRecordingCaption);
     };
+    // The network-element views: their forms and replay steps share the
+    // chart windows.
+    auto charts = std::make_shared<QtChartWindows>(prompt, parent);
+    app::RegisterElementReplays(*registry, context, prompt, charts);
+    for (const auto& [form, kind] : {std::pair{"PlotBus", app::ElementKind::Bus},
+                                     std::pair{"PlotLine", app::ElementKind::Line},
+                                     std::pair{"PlotContingency", app::ElementKind::Contingency},
+                                     std::pair{"PlotInterface", app::ElementKind::Interface},
+                                     std::pair{"PlotNomogram", app::ElementKind::Nomogram}})
+        openers.Register(form, [kind, parent, &context, &prompt, charts](const app::FormRequest&) {
+            ElementViewForm view(kind, context, prompt, *charts,
+                                 [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+            view.exec();
+        });
+    // One form for both kinds; the menu entry's type chooses it.
+    openers.Register("PlotShifter_HVDC", [parent, &context, &prompt, charts](const app::FormRequest& request) {
+        app::ElementKind kind = app::ElementKind::Shifter;
+        if (!app::SetShifterType(kind, std::atoi(request.Member("setType").c_str()), prompt)) return;
+        ElementViewForm view(kind, context, prompt, *charts,
+                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+        view.exec();
+    });
     app::FormOpeners* all = &openers;
     openers.Register("frmOutputRecording", [parent, &context, &prompt, all](const app::FormRequest&) {
         OutputRecordingForm form(context, prompt, all->services.runAutomaticOutput, parent);
         form.exec();
     });
+}
+
+void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    auto registry = std::make_shared<app::ReplayRegistry>();
+    app::RegisterReportReplays(*registry, {}, context.folders.programs);
+    app::RegisterElementReplays(*registry, context, prompt, std::make_shared<QtChartWindows>(prompt, nullptr), true);
+    openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
+                                                               bool afterRun) {
+        return app::RunAutomaticOutput(context, *registry, folder + file, afterRun);
+    };
 }
 
 }  // namespace tq::ui

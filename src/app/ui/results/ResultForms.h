@@ -24,4 +24,9 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
 void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
                          std::shared_ptr<app::ReplayRegistry> registry);
 
+// The macro replay of the command line (TQ "<case database>",1,<macro>):
+// the report and element steps with pictures drawn offscreen, and boxes
+// written to the replay log.
+void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers);
+
 }  // namespace tq::ui

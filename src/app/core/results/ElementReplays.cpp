@@ -1,0 +1,319 @@
+#include "app/core/results/ElementReplays.h"
+
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/core/results/ElementQueries.h"
+#include "app/core/results/ElementViews.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/StudySettings.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/prompt/Prompt.h"
+
+namespace tq::app {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void Status(ReplayContext& r, const std::string& text) {
+    if (r.status) r.status(r.afterRun ? text : std::string(), text);
+}
+
+// Steps 5 to 8 of an element block on a fresh view's options.
+void TakeOptions(const AutoSettings& s, PlotOptions& options) {
+    options.trial = s.mcTrial;
+    if (s.exportKind != "Plot") {
+        if (s.column == "Hour") options.hourlyLayout = 1;
+        if (s.column == "Element") options.hourlyLayout = 0;
+    } else {
+        if (s.aggregation == "No Aggregation") options.aggregation = kNoAggregation;
+        if (s.aggregation == "Average") options.aggregation = kAverage;
+        if (s.aggregation == "Sum") options.aggregation = kSum;
+        if (s.plotOption == "Chronological") options.duration = false;
+        if (s.plotOption == "Duration") options.duration = true;
+    }
+    options.checked.assign(options.checked.size(), false);
+    const auto& captions = options.Captions();
+    for (const std::string& v : s.variables)
+        for (std::size_t i = 0; i < captions.size() && i < options.checked.size(); ++i)
+            if (captions[i] == v) options.checked[i] = true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitItem(const std::string& item) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t c = item.find(',', at);
+        out.push_back(Trim(item.substr(at, c == std::string::npos ? std::string::npos : c - at)));
+        if (c == std::string::npos) break;
+        at = c + 1;
+    }
+    return out;
+}
+
+std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string>& items, bool& all) {
+    all = false;
+    std::vector<ElementRow> rows;
+    const std::size_t columns = ListColumns(kind).size();
+    for (const std::string& item : items) {
+        std::vector<std::string> c = SplitItem(item);
+        if (Upper(c.front()) == "ALL") {
+            all = true;
+            break;
+        }
+        ElementRow r;
+        if (c.size() > columns) {
+            r.plot = c[columns];
+            c.resize(columns);
+        }
+        r.cells = std::move(c);
+        r.cells.resize(columns);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+namespace {
+
+struct KindReplay {
+    ElementKind kind;
+    const char* status;
+    const char* resultKind;  // CheckResultFiles
+    const char* logWord;     // "Binary files for <X> data do not exist."
+    int congestedColumn;     // cells index of TCH; -1: no CONGESTED items
+    const char* noCongested;
+};
+
+const KindReplay& ReplayOf(ElementKind kind) {
+    static const KindReplay bus{ElementKind::Bus, "Bus exporting ...", "Bus", "BUS", -1, ""};
+    static const KindReplay line{ElementKind::Line, "Transmission Line exporting ...", "Branch", "Branch", 6,
+                                 "No congested transmission branch is found. Skip output."};
+    static const KindReplay nomogram{ElementKind::Nomogram, "Nomogram exporting ...", "Nomogram", "Nomogram", 2,
+                                     "No congested nomogram is found. Skip output."};
+    static const KindReplay interface{ElementKind::Interface, "Interface exporting ...", "Interface", "Interface", 2,
+                                      "No congested interface is found. Skip output."};
+    static const KindReplay contingency{ElementKind::Contingency, "Contingency exporting ...", "Contingency",
+                                        "Contingency", 7, "No congested contingency branch is found. Skip output."};
+    static const KindReplay shifter{ElementKind::Shifter, "PAR exporting ...", "Shifter", "PAR", -1, ""};
+    static const KindReplay dcLine{ElementKind::DCLine, "HVDC exporting ...", "DCLine", "HVDC", -1, ""};
+    switch (kind) {
+        case ElementKind::Line: return line;
+        case ElementKind::Nomogram: return nomogram;
+        case ElementKind::Interface: return interface;
+        case ElementKind::Contingency: return contingency;
+        case ElementKind::Shifter: return shifter;
+        case ElementKind::DCLine: return dcLine;
+        default: return bus;
+    }
+}
+
+bool RefreshAll(ElementKind kind, AppContext& context, const StudySettings& settings, int year,
+                const std::string& trial, ElementListModel& model, Prompt& prompt, std::string& error) {
+    const RefreshContext c{settings, year, trial};
+    if (kind == ElementKind::Nomogram) return RefreshNomograms(c, model, prompt, error);
+    if (kind == ElementKind::Interface) return RefreshInterfaces(c, model, prompt, error);
+    if (kind == ElementKind::Contingency)
+        return RefreshContingencies(context.CaseConnection, c, "ALL", model, prompt, error);
+    if (kind == ElementKind::Shifter || kind == ElementKind::DCLine)
+        return RefreshShifters(context.CaseConnection, c, true, {}, {}, model, error);
+    if (kind == ElementKind::Line) return RefreshLines(context.CaseConnection, c, true, {}, {}, model, prompt, error);
+    return RefreshBuses(context.CaseConnection, c, {}, {}, model, prompt, error);
+}
+
+void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& replay, AppContext& context,
+                   Prompt& prompt, ChartWindows& charts) {
+    const KindReplay& k = ReplayOf(kind);
+    Status(replay, k.status);
+    if (!CheckResultFiles(context, k.resultKind, prompt)) {
+        replay.log.Line(std::string("Binary files for ") + k.logWord + " data do not exist. Output for " + k.logWord +
+                        " cannot be completed.");
+        return;
+    }
+    const StudySettings settings = StudySettings::Read(context.CasePath, kind);
+    PlotOptions options(kind, settings.map, settings.TrialChoices());
+    ElementListModel model(kind);
+    TimeOfUse tou;
+    tou.LoadHolidays(context.CaseConnection);
+    tou.LoadSettings(context.CaseConnection);
+    const int year = s.year != 0 ? s.year : settings.startYear;
+    TakeOptions(s, options);
+    bool all = false;
+    std::vector<ElementRow> rows = ItemRows(kind, s.items, all);
+    const bool congested = k.congestedColumn >= 0 && !s.items.empty() &&
+                           Upper(SplitItem(s.items.front()).front()) == "CONGESTED" && !all;
+    if (all || congested) {
+        std::string error;
+        if (!RefreshAll(kind, context, settings, year, options.trial, model, prompt, error)) {
+            prompt.MessageBox(error);
+            return;
+        }
+        if (all) {
+            model.AddAll();
+        } else {
+            std::vector<ElementRow> hit;
+            for (const auto& r : model.Available()) {
+                const std::string& t = r.cells[static_cast<std::size_t>(k.congestedColumn)];
+                char* end = nullptr;
+                const double hours = std::strtod(t.c_str(), &end);
+                if (t.empty() || end == t.c_str() || *end != '\0')
+                    throw std::runtime_error("Congestion hours \"" + t + "\" is not a number.");
+                if (std::lround(hours) > 0) hit.push_back(ElementRow{r.cells, "No"});
+            }
+            if (hit.empty()) {
+                replay.log.Line(k.noCongested);
+                return;
+            }
+            model.SetAvailable(std::move(hit));
+            while (!model.Available().empty()) model.Select(0, false);
+        }
+    } else {
+        std::vector<std::string> plots;
+        for (const auto& r : rows) plots.push_back(r.plot);
+        model.SetAvailable(std::move(rows));
+        for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
+    }
+    if (kind != ElementKind::Bus && s.exportKind == "Plot") {
+        const std::string limit = Trim(s.showLimit);
+        if (!limit.empty() && limit != "0" && limit != "1")
+            throw std::runtime_error("Show Limit \"" + limit + "\" is not a whole number.");
+        if (limit == "1") options.limit.enabled = options.limit.checked = true;
+    }
+    // The year first (its file period limits the date boxes), then the
+    // recorded dates; dates not given keep the form's defaults, the year's
+    // file period. A date the boxes cannot take ends the replay.
+    OleDateTime start = s.startDate, end = s.endDate;
+    YearSelection selection;
+    std::string yearError;
+    if (SelectYear(settings, year, selection, yearError)) {
+        if (start == OleDateTime()) start = selection.fileStart;
+        if (end == OleDateTime()) end = selection.fileEnd;
+        for (const OleDateTime* d : {&start, &end})
+            if (*d < selection.fileStart || *d > selection.fileEnd)
+                throw std::runtime_error("The date " + FormatDateMDY(*d) + " lies outside " +
+                                         FormatDateMDY(selection.fileStart) + " to " +
+                                         FormatDateMDY(selection.fileEnd) + " of the year " + std::to_string(year) +
+                                         ".");
+    }
+    const ViewState view{settings, options, model, year, start, end};
+    ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
+    if (kind == ElementKind::Line) {
+        if (s.exportKind == "Plot") line_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") line_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") line_view::ExportSummary(view, services, true, false);
+        else if (s.exportKind == "Yearly") line_view::ExportSummary(view, services, false, false);
+        else if (s.exportKind == "Study") line_view::ExportSummary(view, services, false, true);
+        return;
+    }
+    if (kind == ElementKind::Shifter || kind == ElementKind::DCLine) {
+        if (s.exportKind == "Plot") shifter_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") shifter_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") shifter_view::ExportSummary(view, services, true, false);
+        else if (s.exportKind == "Yearly") shifter_view::ExportSummary(view, services, false, false);
+        else if (s.exportKind == "Study") shifter_view::ExportSummary(view, services, false, true);
+        return;
+    }
+    if (kind == ElementKind::Contingency) {
+        if (s.exportKind == "Plot") contingency_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") contingency_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") contingency_view::ExportSummary(view, services, true);
+        else if (s.exportKind == "Yearly") contingency_view::ExportSummary(view, services, false);
+        return;
+    }
+    if (kind == ElementKind::Interface) {
+        if (s.exportKind == "Plot") interface_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") interface_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") interface_view::ExportSummary(view, services, true, false);
+        else if (s.exportKind == "Yearly") interface_view::ExportSummary(view, services, false, false);
+        else if (s.exportKind == "Study") interface_view::ExportSummary(view, services, false, true);
+        return;
+    }
+    if (kind == ElementKind::Nomogram) {
+        if (s.exportKind == "Plot") nomogram_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") nomogram_view::ExportHourly(view, services);
+        else if (s.exportKind == "Monthly") nomogram_view::ExportSummary(view, services, true, false);
+        else if (s.exportKind == "Yearly") nomogram_view::ExportSummary(view, services, false, false);
+        else if (s.exportKind == "Study") nomogram_view::ExportSummary(view, services, false, true);
+        return;
+    }
+    if (s.exportKind == "Plot") bus_view::Plot(view, services);
+    else if (s.exportKind == "Hourly") bus_view::ExportHourly(view, services);
+}
+
+}  // namespace
+
+void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+               ChartWindows& charts) {
+    ReplayElement(ElementKind::Bus, s, replay, context, prompt, charts);
+}
+
+void ReplayLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                ChartWindows& charts) {
+    ReplayElement(ElementKind::Line, s, replay, context, prompt, charts);
+}
+
+void ReplayNomogram(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                    ChartWindows& charts) {
+    ReplayElement(ElementKind::Nomogram, s, replay, context, prompt, charts);
+}
+
+void ReplayInterface(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                     ChartWindows& charts) {
+    ReplayElement(ElementKind::Interface, s, replay, context, prompt, charts);
+}
+
+void ReplayContingency(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                       ChartWindows& charts) {
+    ReplayElement(ElementKind::Contingency, s, replay, context, prompt, charts);
+}
+
+void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                           ChartWindows& charts) {
+    ReplayElement(s.blockType == "HVDC" ? ElementKind::DCLine : ElementKind::Shifter, s, replay, context, prompt,
+                  charts);
+}
+
+void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts) {
+    // The caller keeps the windows alive.
+    RegisterElementReplays(registry, context, prompt, std::shared_ptr<ChartWindows>(&charts, [](ChartWindows*) {}));
+}
+
+void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
+                            std::shared_ptr<ChartWindows> charts, bool logBoxes) {
+    using Step = void (*)(const AutoSettings&, ReplayContext&, AppContext&, Prompt&, ChartWindows&);
+    const std::pair<const char*, Step> steps[] = {
+        {"BUS", ReplayBus},         {"TransmissionLine", ReplayLine}, {"Contingency", ReplayContingency},
+        {"Interface", ReplayInterface}, {"Nomogram", ReplayNomogram},  {"PAR", ReplayShifterOrDCLine},
+        {"HVDC", ReplayShifterOrDCLine}};
+    // GSF blocks drive the GSF report once it is in the build; until then
+    // each says so in the log.
+    registry.Register("GSF", [](const AutoSettings&, ReplayContext& r) {
+        Status(r, "GSF exporting ...");
+        r.log.Line("GSF output is not available in this build.");
+    });
+    for (const auto& [type, step] : steps)
+        registry.Register(type, [&context, &prompt, charts, logBoxes, step = step](const AutoSettings& s,
+                                                                                   ReplayContext& r) {
+            if (!logBoxes) return step(s, r, context, prompt, *charts);
+            ReplayLog& log = r.log;
+            const std::string block = s.blockType;
+            HeadlessPrompt boxes([&log, block](const std::string& text) { log.Line(block + " block: " + text); });
+            step(s, r, context, boxes, *charts);
+        });
+}
+
+}  // namespace tq::app

@@ -1,0 +1,184 @@
+// The plot and hourly-export procedures of the network-element result
+// views, shared by the forms and the macro replay: the hour-range reader
+// (one read per hour record), the bus chart and the bus hourly exports (one
+// variable in both layouts, several variables with the LMP breakdown).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/results/ElementListModel.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/PlotRequest.h"
+#include "app/core/results/ResultFileAccess.h"
+#include "app/core/results/StudySettings.h"
+#include "common/OleDateTime.h"
+
+namespace tq::app {
+
+struct AppContext;
+class Prompt;
+class TimeOfUse;
+
+// What a view shows when a button is pressed.
+struct ViewState {
+    const StudySettings& settings;
+    const PlotOptions& options;
+    const ElementListModel& model;
+    int year = 0;
+    OleDateTime start, end;  // the two date boxes (dates only)
+};
+
+// What the procedures work with besides the view.
+struct ViewServices {
+    AppContext& context;
+    Prompt& prompt;
+    ChartWindows& charts;
+    const TimeOfUse& timeOfUse;
+    // Opens a finished export (OpenInExcel in the application); not called in
+    // automatic output.
+    std::function<void(const std::string& path)> openFile;
+    // Progress of a reading loop: hours done of all.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+    // Automatic output (the replay): the picture or export file, and no
+    // dialog; empty in interactive use.
+    std::string autoOutputPath;
+    // The date and time text a recorded picture name is made of (empty: now).
+    std::string now;
+
+    bool Automatic() const { return !autoOutputPath.empty(); }
+};
+
+// Hours of a period, first and last day included.
+std::int64_t PeriodHours(const OleDateTime& start, const OleDateTime& end);
+
+// Reads `hours` consecutive hour records from `first`, each with one read,
+// and hands every record (leading values included) to `visit` with its
+// 0-based hour. False with `error` naming the file when a record is short.
+bool ReadHourRange(const ResultFileAccess& file, std::int64_t first, std::int64_t hours,
+                   const std::function<void(std::int64_t hour, const std::vector<float>& record)>& visit,
+                   const std::function<void(std::int64_t, std::int64_t)>& progress, std::string& error);
+
+// The first hour record of the view's period and trial in an open hourly
+// file. False with `error` when the trial text is no number ("All").
+bool FirstHourRecord(const ViewState& view, const ResultFileAccess& file, std::int64_t& first, std::string& error);
+
+// Bus procedures (the "Bus" view).
+namespace bus_view {
+
+// "Plot": checks, the recording block, and the chart through
+// services.charts. False when a check refused (its message shown) or the
+// file could not be read (error shown).
+bool Plot(const ViewState& view, ViewServices& services);
+// "Hourly Export": one variable in the chosen layout, several variables
+// through ExportHourlyVariables. The written path in `written` (empty when
+// nothing was written).
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+
+// The chart request of a plot whose checks passed (no window shown).
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+
+}  // namespace bus_view
+
+// Line procedures (the "Transmission Line" view).
+namespace line_view {
+
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "<FrBusID>_<ToBusID>_<CKT>" and "<FrBusName>_<ToBusName>_<CKT>" of a row.
+std::string IdKey(const ElementRow& row);
+std::string NameKey(const ElementRow& row);
+
+}  // namespace line_view
+
+// The month walk of the summary exports over one year's file part and one
+// trial (1-based; records from the trial's first hour on): `hour` gets each
+// hour record in order with its on-peak flag, `monthEnd` each month with
+// its hours and on-peak hours. False with `error` when a record is short.
+struct MonthWalk {
+    std::function<void(const std::vector<float>& record, bool onPeak)> hour;
+    std::function<void(int month, long hours, long onPeakHours)> monthEnd;
+};
+bool WalkMonths(const ResultFileAccess& file, int trial, const TimeOfUse& timeOfUse, const MonthWalk& walk,
+                std::string& error);
+
+// The heading of one summary section: nothing for a single trial, else the
+// "Monte Carlo Simulation Draw #<i>" lines (after an empty line from the
+// second trial on).
+std::string DrawHeading(int trial, int trials);
+
+namespace line_view {
+// "Study Export" (study), "Monthly Export" (monthly) and "Yearly Export".
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
+}  // namespace line_view
+
+// Nomogram procedures (the "Nomogram" view): nomograms matched by name
+// without case; value 4 of an hour is its limit.
+namespace nomogram_view {
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "Study Export" (study), "Monthly Export" (monthly) and "Yearly Export";
+// the study section is written by StudyOutput.
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
+}  // namespace nomogram_view
+
+// Phase shifter and DC line procedures (view.settings.kind Shifter or
+// DCLine); lines matched by IDs and circuit without case.
+namespace shifter_view {
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "Study Export" (study), "Monthly Export" (monthly) and "Yearly Export".
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
+}  // namespace shifter_view
+
+// Interface procedures (the "Transmission Interface" view): entries
+// (interfaces and ramp pseudo-interfaces) matched by name without case.
+// With Monte Carlo "All" the hourly export writes every trial's values and
+// a "_Stat.csv" file of their statistics per hour.
+namespace interface_view {
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "Study Export" (study), "Monthly Export" (monthly) and "Yearly Export";
+// the study section is written by StudyOutput.
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
+}  // namespace interface_view
+
+// Procedures of lines monitored under contingency (the "Monitored Line
+// Under Contingency" view): rows matched by MonitoredLineKey.
+namespace contingency_view {
+bool Plot(const ViewState& view, ViewServices& services);
+bool BuildPlot(const ViewState& view, PlotRequest& request, std::string& error);
+bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
+// "Monthly Export" (monthly) and "Yearly Export" of the chosen year.
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, std::string* written = nullptr);
+}  // namespace contingency_view
+
+// Shared refusals: a checked variable the run did not record (its message
+// shown), and trial "All" of a Monte Carlo run.
+bool VariablesRecorded(const ViewState& view, Prompt& prompt);
+bool AllTrials(const ViewState& view);
+
+// Writes `text` to `path` (created or replaced). False with `error` naming
+// the file.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+
+// The output file of an export: the automatic path, or the save dialog in
+// the case folder with `proposedName`; nullopt when the dialog is cancelled.
+std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices& services,
+                                            const std::string& proposedName);
+
+// Appends the view's block to an open recording.
+void RecordView(const ViewState& view, ViewServices& services, const std::string& exportKind,
+                const std::string& filePath);
+
+}  // namespace tq::app

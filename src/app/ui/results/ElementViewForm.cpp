@@ -1,0 +1,301 @@
+#include "app/ui/results/ElementViewForm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/core/results/ElementQueries.h"
+#include "app/core/results/ElementViews.h"
+#include "app/core/shell/AppContext.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/results/ElementWidgets.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* kAreaQuery = "SELECT LoadAreaID,LoadAreaName FROM LoadArea Order By LoadAreaName";
+const char* kRegionQuery = "SELECT RegionID,RegionName FROM Region Order By RegionName";
+
+// "All" and the rows of an (ID, name) query; each entry carries its ID.
+void FillFilter(QListWidget* list, db::Connection& db, const char* sql) {
+    list->clear();
+    list->addItem("All");
+    db::Statement st = db.Prepare(sql);
+    while (st.Step()) {
+        auto* item = new QListWidgetItem(Q(st.GetText(1)), list);
+        item->setData(Qt::UserRole, static_cast<qlonglong>(st.GetInt64(0)));
+    }
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->item(0)->setSelected(true);
+}
+
+app::IdFilter FilterOf(QListWidget* list) {
+    app::IdFilter f;
+    f.all = list->count() == 0 || list->item(0)->isSelected();
+    for (int i = 1; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            f.ids.push_back(static_cast<long>(list->item(i)->data(Qt::UserRole).toLongLong()));
+    return f;
+}
+
+OleDateTime DateOf(const QDateEdit* box) {
+    const QDate d = box->date();
+    return OleDateTime(d.year(), d.month(), d.day());
+}
+
+QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent) {
+    auto* l = new QVBoxLayout;
+    l->addWidget(new QLabel(caption, parent));
+    l->addWidget(widget);
+    return l;
+}
+
+}  // namespace
+
+ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context, app::Prompt& prompt,
+                                 app::ChartWindows& charts, std::function<void(const std::string&)> openFile,
+                                 QWidget* parent)
+    : QDialog(parent),
+      m_kind(kind),
+      m_context(context),
+      m_prompt(prompt),
+      m_charts(charts),
+      m_openFile(std::move(openFile)),
+      m_settings(app::StudySettings::Read(context.CasePath, kind)),
+      m_model(kind),
+      m_options(kind, m_settings.map, m_settings.TrialChoices()) {
+    const bool line = kind == app::ElementKind::Line;
+    const bool nomogram = kind == app::ElementKind::Nomogram;
+    const bool interface = kind == app::ElementKind::Interface;
+    const bool contingency = kind == app::ElementKind::Contingency;
+    const bool shifter = kind == app::ElementKind::Shifter || kind == app::ElementKind::DCLine;
+    setObjectName(line ? "PlotLine"
+                  : nomogram ? "PlotNomogram"
+                  : interface ? "PlotInterface"
+                  : contingency ? "PlotContingency"
+                  : shifter ? "PlotShifter_HVDC"
+                            : "PlotBus");
+    setWindowTitle(Q(app::ViewCaption(kind)));
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    m_study = new StudyBoxesPanel(m_settings, m_options, prompt, this);
+    left->addWidget(m_study);
+    auto* filters = new QGroupBox("Filter", this);
+    auto* fl = new QHBoxLayout(filters);
+    m_first = new QListWidget(filters);
+    m_second = new QListWidget(filters);
+    m_first->setMaximumHeight(80);
+    m_second->setMaximumHeight(80);
+    if (line || shifter) {
+        m_filterKind = new QComboBox(filters);
+        m_filterKind->setObjectName("cmbFilter");
+        m_filterKind->addItems({"Load Area", "Region"});
+        fl->addWidget(m_filterKind, 0, Qt::AlignTop);
+        m_first->setObjectName("FromAreaList");
+        m_second->setObjectName("ToAreaList");
+        fl->addLayout(Labelled("From:", m_first, filters));
+        fl->addLayout(Labelled("To:", m_second, filters));
+    } else {
+        m_first->setObjectName("AreaList");
+        m_second->setObjectName("RegionList");
+        fl->addLayout(Labelled("Area:", m_first, filters));
+        fl->addLayout(Labelled("Region:", m_second, filters));
+    }
+    m_update = new QPushButton(line ? "Refresh Line List" : "Update", filters);
+    m_update->setObjectName("cmdUpdate");
+    fl->addWidget(m_update, 0, Qt::AlignBottom);
+    left->addWidget(filters);
+    filters->setVisible(!nomogram && !interface && !contingency);  // listed without these filters
+    if (contingency) {
+        // The contingency filter: "ALL" first, then the active contingencies.
+        m_contingencies = new QComboBox(this);
+        m_contingencies->setObjectName("ConList");
+        m_contingencies->addItem("ALL");
+        db::Statement st = context.CaseConnection.Prepare(
+            "SELECT ID, Name FROM Contingency WHERE Active<>0 Order By Name");
+        while (st.Step()) m_contingencies->addItem(Q(st.GetText(1)).trimmed());
+        auto* cl = new QHBoxLayout;
+        cl->addWidget(new QLabel("Contingency:", this));
+        cl->addWidget(m_contingencies, 1);
+        auto* refresh = new QPushButton("Refresh Contingency-Line List", this);
+        refresh->setObjectName("cmdUpdateContingency");
+        cl->addWidget(refresh);
+        QObject::connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+        left->addLayout(cl);
+    }
+    m_lists = new ElementListsPanel(m_model, this);
+    left->addWidget(m_lists, 1);
+    m_selection = new SelectionButtons(
+        m_model, context.CasePath, prompt, [this] { Refresh(); }, [this] { m_lists->Refill(); }, this);
+    left->addWidget(m_selection);
+    if (!line) {
+        auto* note = new QLabel(
+            "Note: Buses here include Monitored Buses, Load Buses, and the Buses in Pricing Zone list with non-zero "
+            "weights.",
+            this);
+        note->setWordWrap(true);
+        left->addWidget(note);
+    }
+    layout->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    m_variables = new VariableOptionsPanel(
+        m_options, prompt, [this] { return static_cast<int>(m_model.Selected().size()); }, this);
+    right->addWidget(m_variables);
+    if (line) {
+        auto* show = new QGroupBox("Show Lines By", this);
+        auto* sl = new QHBoxLayout(show);
+        m_busId = new QRadioButton("Bus ID", show);
+        m_busId->setObjectName("optShowBusID");
+        m_busName = new QRadioButton("Bus Name", show);
+        m_busName->setObjectName("optShowBusName");
+        m_busId->setChecked(true);
+        sl->addWidget(m_busId);
+        sl->addWidget(m_busName);
+        right->addWidget(show);
+        QObject::connect(m_busId, &QRadioButton::clicked, this, [this] { m_options.showBusName = false; });
+        QObject::connect(m_busName, &QRadioButton::clicked, this, [this] { m_options.showBusName = true; });
+    }
+    m_plot = new QPushButton("Plot", this);
+    m_plot->setObjectName("cmdPlot");
+    m_export = new QPushButton("Hourly Export", this);
+    const bool busView = kind == app::ElementKind::Bus;
+    m_export->setObjectName(busView ? "cmdExport" : "cmdHourExport");
+    m_close = new QPushButton(busView ? "Close" : "Exit", this);
+    m_close->setObjectName("cmdClose");
+    right->addWidget(m_plot);
+    right->addWidget(m_export);
+    if (line || shifter || interface || nomogram || contingency) {
+        m_study_ = new QPushButton("Study Export", this);
+        m_study_->setObjectName("cmdStudyExport");
+        m_study_->setVisible(!contingency);  // contingencies are summarised by month and year
+        m_monthly = new QPushButton("Monthly Export", this);
+        m_monthly->setObjectName("cmdMonthExport");
+        m_yearly = new QPushButton("Yearly Export", this);
+        m_yearly->setObjectName("cmdYearExport");
+        for (QPushButton* b : {m_study_, m_monthly, m_yearly}) right->addWidget(b);
+        QObject::connect(m_study_, &QPushButton::clicked, this, [this] { ExportSummary(false, true); });
+        QObject::connect(m_monthly, &QPushButton::clicked, this, [this] { ExportSummary(true, false); });
+        QObject::connect(m_yearly, &QPushButton::clicked, this, [this] { ExportSummary(false, false); });
+    }
+    right->addStretch(1);
+    right->addWidget(m_close);
+    layout->addLayout(right);
+
+    FillFilter(m_first, context.CaseConnection, kAreaQuery);
+    FillFilter(m_second, context.CaseConnection, line || shifter ? kAreaQuery : kRegionQuery);
+    if (m_filterKind)
+        QObject::connect(m_filterKind, &QComboBox::activated, this, [this](int index) {
+            const char* sql = index == 1 ? kRegionQuery : kAreaQuery;
+            FillFilter(m_first, m_context.CaseConnection, sql);
+            FillFilter(m_second, m_context.CaseConnection, sql);
+        });
+    m_timeOfUse.LoadHolidays(context.CaseConnection);
+    m_timeOfUse.LoadSettings(context.CaseConnection);
+
+    const auto syncButtons = [this] {
+        m_plot->setEnabled(m_options.plotEnabled);
+        m_export->setEnabled(m_options.hourlyExportEnabled);
+    };
+    m_study->trialChanged = [this, syncButtons] {
+        m_variables->Sync();
+        syncButtons();
+    };
+    m_lists->listsChanged = [this](bool toggled) {
+        m_options.limit = m_model.LimitBox(m_options.checked, toggled, m_options.limit);
+        m_variables->Sync();
+    };
+    QObject::connect(m_update, &QPushButton::clicked, this, [this] { Refresh(); });
+    QObject::connect(m_plot, &QPushButton::clicked, this, [this] { Plot(); });
+    QObject::connect(m_export, &QPushButton::clicked, this, [this] { ExportHourly(); });
+    QObject::connect(m_close, &QPushButton::clicked, this, [this] { accept(); });
+    Refresh();
+    m_variables->Sync();
+    syncButtons();
+    resize(1120, 660);
+}
+
+void ElementViewForm::Refresh() {
+    std::string error;
+    const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
+    const bool ok =
+        m_kind == app::ElementKind::Nomogram    ? app::RefreshNomograms(c, m_model, m_prompt, error)
+        : m_kind == app::ElementKind::Interface ? app::RefreshInterfaces(c, m_model, m_prompt, error)
+        : m_kind == app::ElementKind::Contingency
+            ? app::RefreshContingencies(m_context.CaseConnection, c, m_contingencies->currentText().toStdString(),
+                                        m_model, m_prompt, error)
+        : m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine
+            ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, FilterOf(m_first),
+                                   FilterOf(m_second), m_model, error)
+        : m_kind == app::ElementKind::Line
+            ? app::RefreshLines(m_context.CaseConnection, c, !m_filterKind || m_filterKind->currentIndex() == 0,
+                                FilterOf(m_first), FilterOf(m_second), m_model, m_prompt, error)
+            : app::RefreshBuses(m_context.CaseConnection, c, FilterOf(m_first), FilterOf(m_second), m_model, m_prompt,
+                                error);
+    if (!ok) m_prompt.MessageBox(error);
+    m_lists->Refill();
+}
+
+app::ViewState ElementViewForm::View() const {
+    return app::ViewState{m_settings, m_options, m_model, m_study->Year(), DateOf(m_study->StartDate()),
+                          DateOf(m_study->EndDate())};
+}
+
+void ElementViewForm::Plot() {
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
+        app::shifter_view::Plot(View(), services);
+    else if (m_kind == app::ElementKind::Interface)
+        app::interface_view::Plot(View(), services);
+    else if (m_kind == app::ElementKind::Contingency)
+        app::contingency_view::Plot(View(), services);
+    else if (m_kind == app::ElementKind::Nomogram)
+        app::nomogram_view::Plot(View(), services);
+    else if (m_kind == app::ElementKind::Line)
+        app::line_view::Plot(View(), services);
+    else
+        app::bus_view::Plot(View(), services);
+}
+
+void ElementViewForm::ExportHourly() {
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
+        app::shifter_view::ExportHourly(View(), services);
+    else if (m_kind == app::ElementKind::Interface)
+        app::interface_view::ExportHourly(View(), services);
+    else if (m_kind == app::ElementKind::Contingency)
+        app::contingency_view::ExportHourly(View(), services);
+    else if (m_kind == app::ElementKind::Nomogram)
+        app::nomogram_view::ExportHourly(View(), services);
+    else if (m_kind == app::ElementKind::Line)
+        app::line_view::ExportHourly(View(), services);
+    else
+        app::bus_view::ExportHourly(View(), services);
+}
+
+void ElementViewForm::ExportSummary(bool monthly, bool study) {
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    if (m_kind == app::ElementKind::Line)
+        app::line_view::ExportSummary(View(), services, monthly, study);
+    else if (m_kind == app::ElementKind::Interface)
+        app::interface_view::ExportSummary(View(), services, monthly, study);
+    else if (m_kind == app::ElementKind::Nomogram)
+        app::nomogram_view::ExportSummary(View(), services, monthly, study);
+    else if (m_kind == app::ElementKind::Contingency)
+        app::contingency_view::ExportSummary(View(), services, monthly);
+    else
+        app::shifter_view::ExportSummary(View(), services, monthly, study);
+}
+
+}  // namespace tq::ui

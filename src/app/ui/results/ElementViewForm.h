@@ -1,0 +1,91 @@
+// The result form of the network-element views ("PlotBus", "PlotLine",
+// "PlotContingency", "PlotInterface", "PlotNomogram", "PlotShifter_HVDC"):
+// the element-form widgets with the kind's filters, and the "Plot" and
+// "Hourly Export" buttons, which call the kind's view procedures, the same
+// the macro replay calls.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+
+#include "app/core/results/ElementListModel.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/PlotRequest.h"
+#include "app/core/results/StudySettings.h"
+#include "app/core/shell/PublicCalendar.h"
+
+class QComboBox;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace tq::app {
+struct AppContext;
+class Prompt;
+struct ViewState;
+}  // namespace tq::app
+
+namespace tq::ui {
+
+class ElementListsPanel;
+class VariableOptionsPanel;
+class StudyBoxesPanel;
+class SelectionButtons;
+
+class ElementViewForm : public QDialog {
+public:
+    // kind: any element kind. Reads the run's settings and files (throws
+    // std::runtime_error naming the file when SimulationControl.txt cannot
+    // be read).
+    ElementViewForm(app::ElementKind kind, app::AppContext& context, app::Prompt& prompt, app::ChartWindows& charts,
+                    std::function<void(const std::string&)> openFile, QWidget* parent = nullptr);
+
+    // "Update" / "Refresh Line List": the available list from the filters
+    // and the year's files.
+    void Refresh();
+    void Plot();
+    void ExportHourly();
+    // Every kind but buses and contingencies: "Study Export", "Monthly
+    // Export" and "Yearly Export".
+    void ExportSummary(bool monthly, bool study);
+
+    ElementListsPanel* Lists() const { return m_lists; }
+    VariableOptionsPanel* Variables() const { return m_variables; }
+    StudyBoxesPanel* Study() const { return m_study; }
+    QPushButton* PlotButton() const { return m_plot; }
+    QPushButton* ExportButton() const { return m_export; }
+    QPushButton* UpdateButton() const { return m_update; }
+    QPushButton* StudyButton() const { return m_study_; }
+    QPushButton* MonthlyButton() const { return m_monthly; }
+    QPushButton* YearlyButton() const { return m_yearly; }
+    app::ElementListModel& Model() { return m_model; }
+    app::PlotOptions& Options() { return m_options; }
+
+private:
+    app::ViewState View() const;
+
+    app::ElementKind m_kind;
+    app::AppContext& m_context;
+    app::Prompt& m_prompt;
+    app::ChartWindows& m_charts;
+    std::function<void(const std::string&)> m_openFile;
+    app::StudySettings m_settings;
+    app::ElementListModel m_model;
+    app::PlotOptions m_options;
+    app::TimeOfUse m_timeOfUse;
+    ElementListsPanel* m_lists = nullptr;
+    VariableOptionsPanel* m_variables = nullptr;
+    StudyBoxesPanel* m_study = nullptr;
+    SelectionButtons* m_selection = nullptr;
+    QComboBox* m_filterKind = nullptr;  // lines: "Load Area" or "Region"
+    QComboBox* m_contingencies = nullptr;  // contingencies: "ALL" or one name
+    QListWidget* m_first = nullptr;     // buses: areas; lines: from side
+    QListWidget* m_second = nullptr;    // buses: regions; lines: to side
+    QRadioButton *m_busId = nullptr, *m_busName = nullptr;
+    QPushButton *m_plot = nullptr, *m_export = nullptr, *m_update = nullptr, *m_close = nullptr;
+    QPushButton *m_study_ = nullptr, *m_monthly = nullptr, *m_yearly = nullptr;
+};
+
+}  // namespace tq::ui

@@ -1,0 +1,103 @@
+// The interface, nomogram, contingency and phase shifter forms on small
+// written result files: each lists its elements, charts them with their
+// limits, and is shown with its chart for the screenshots.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "../../results/ResultFixture.h"
+#include "../Screenshot.h"
+#include "app/core/shell/AppContext.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/results/ElementViewForm.h"
+#include "app/ui/results/ElementWidgets.h"
+#include "app/ui/results/PlotWindow.h"
+
+namespace tq::ui {
+namespace {
+
+class WrittenResults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("tq_elementforms_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        context.CasePath = dir.string();
+        context.CaseName = "Written";
+        context.CaseConnection.Open(":memory:", db::OpenMode::Create);
+        context.CaseConnection.ExecuteScript(
+            "CREATE TABLE Region(RegionID INTEGER, RegionName TEXT);"
+            "CREATE TABLE LoadArea(LoadAreaID INTEGER, LoadAreaName TEXT, RegionID INTEGER);"
+            "CREATE TABLE Bus(BusID INTEGER, Name TEXT, LoadAreaID INTEGER);"
+            "CREATE TABLE Branch(BranchID INTEGER, FromBus INTEGER, ToBus INTEGER, CKT TEXT);"
+            "CREATE TABLE Interface(InterfaceID INTEGER, InterfaceName TEXT);"
+            "CREATE TABLE Contingency(ID INTEGER, Name TEXT, Active INTEGER);"
+            "CREATE TABLE Holiday(Date TEXT);"
+            "CREATE TABLE SimulationControl(ParameterID INTEGER, Name TEXT, Value INTEGER);"
+            "INSERT INTO Region VALUES (1,'R1');"
+            "INSERT INTO LoadArea VALUES (3,'North',1);"
+            "INSERT INTO Bus VALUES (101,'A',3),(102,'B',3),(103,'C',3);"
+            "INSERT INTO Branch VALUES (7,101,102,'1'),(8,102,103,'1');"
+            "INSERT INTO Interface VALUES (5,'North-South');"
+            "INSERT INTO Contingency VALUES (1,'Loss of A',1);");
+        app::testing::WriteText((dir / "SimulationControl.txt").string(),
+                                app::testing::ControlText(0, 1, "1/1/2012", "1/1/2012"));
+        const auto hour = [](int r) { return static_cast<float>(r); };
+        app::testing::ResultBytes i;
+        i.Header(2012, 1, 1, 2012, 1, 1).I32(1).Named(5, "North-South");
+        for (int r = 0; r < 24; ++r) i.Floats({300 + 5 * hour(r), 2, 0, 0, r < 12 ? 400.0f : 350.0f, -380});
+        i.Save((dir / "HourlyInterface_2012.bin").string());
+        app::testing::ResultBytes n;
+        n.Header(2012, 1, 1, 2012, 1, 1).I32(1).Nomogram(1, "Import", 500);
+        for (int r = 0; r < 24; ++r) n.Floats({400 + 3 * hour(r), 1, 0, r < 8 ? 500.0f : 460.0f});
+        n.Save((dir / "HourlyNomogram_2012.bin").string());
+        app::testing::ResultBytes s;
+        s.Header(2012, 1, 1, 2012, 1, 1).I32(1).I32(101).I32(102).Field("1", 2).F32(30).F32(-30).F32(200).F32(-200);
+        for (int r = 0; r < 24; ++r) s.Floats({-20 + 2 * hour(r), 150, 10, 20});
+        s.Save((dir / "HourlyShifter_2012.bin").string());
+        app::testing::ResultBytes c;
+        c.Header(2012, 1, 1, 2012, 1, 1).I32(1).I32(1).I32(1);
+        c.I32(1).Field("Loss of A", 255).I32(1).I32(101).I32(102).Field("1", 2).I32(1);
+        c.I32(102).I32(103).Field("1", 2).F32(120);
+        for (int r = 0; r < 24; ++r) c.Floats({60 + 2 * hour(r), 0, 0});
+        c.Save((dir / "HourlyContingency_2012.bin").string());
+    }
+    void TearDown() override {
+        context.CaseConnection.Close();
+        std::filesystem::remove_all(dir);
+    }
+    // Opens the form, selects every element, charts the first with its
+    // limit, and shows form and chart.
+    void ChartAndShow(app::ElementKind kind, const char* name, int curves) {
+        ElementViewForm form(kind, context, prompt, charts, {});
+        ASSERT_EQ(form.Lists()->AvailableList()->topLevelItemCount(), 1) << name;
+        form.Lists()->AddAllButton()->click();
+        form.Options().limit.checked = true;
+        form.PlotButton()->click();
+        ASSERT_FALSE(charts.shown.empty()) << name << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+        EXPECT_EQ(charts.shown.back().NumPlot(), curves) << name;
+        ShowForScreenshot(form, name);
+        form.close();
+        PlotWindow chart(charts.shown.back(), prompt);
+        ShowForScreenshot(chart, std::string(name) + "_Chart");
+        chart.close();
+    }
+    std::filesystem::path dir;
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::RecordedChartWindows charts;
+};
+
+TEST_F(WrittenResults, Screenshot_PlotInterface) { ChartAndShow(app::ElementKind::Interface, "PlotInterface", 3); }
+TEST_F(WrittenResults, Screenshot_PlotNomogram) { ChartAndShow(app::ElementKind::Nomogram, "PlotNomogram", 2); }
+TEST_F(WrittenResults, Screenshot_PlotShifter) { ChartAndShow(app::ElementKind::Shifter, "PlotShifter_HVDC", 3); }
+TEST_F(WrittenResults, Screenshot_PlotContingency) {
+    ChartAndShow(app::ElementKind::Contingency, "PlotContingency", 3);
+}
+
+}  // namespace
+}  // namespace tq::ui

@@ -1,0 +1,211 @@
+// The bus and line result forms on the files of a real two-day engine run:
+// their buttons export and chart through the views' procedures, and their
+// screenshots.
+#include <filesystem>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "../Screenshot.h"
+#include "app/core/shell/AppContext.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/results/ElementViewForm.h"
+#include "app/ui/results/ElementWidgets.h"
+#include "app/ui/results/ResultForms.h"
+#include "app/ui/results/PlotWindow.h"
+#include "app/core/results/ElementViews.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/shell/ChildProcess.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/CaseRun.h"
+
+namespace tq::ui {
+namespace {
+
+class BusViewRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        builder = new CaseBuilder;
+        builder->BuildMinimalCase(2020);
+        builder->SetParameter(12, "1/2/2020");
+        builder->AddBusLoad(1, "1", 60);
+        builder->AddBusLoad(2, "1", 40);
+        for (int key : {10, 11})
+            builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
+                          "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                          {key});
+        exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
+    }
+    static void TearDownTestSuite() {
+        delete builder;
+        builder = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(exitCode, 0);
+        context.CasePath = builder->Folder();
+        context.CaseName = "TwoDays";
+        context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
+    }
+    void TearDown() override { context.CaseConnection.Close(); }
+    static CaseBuilder* builder;
+    static int exitCode;
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::RecordedChartWindows charts;
+    std::vector<std::string> opened;
+};
+CaseBuilder* BusViewRun::builder = nullptr;
+int BusViewRun::exitCode = -1;
+
+TEST_F(BusViewRun, ButtonsExportAndChartTheRunsBuses) {
+    ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    ASSERT_EQ(form.Lists()->AvailableList()->topLevelItemCount(), 2);
+    // Nothing selected: the form's message, no dialog.
+    form.ExportButton()->click();
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Please select buses to export."});
+    form.Lists()->AddAllButton()->click();
+    const std::string out = context.CasePath + "/HourlyData_Bus_2020.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    ASSERT_EQ(opened, std::vector<std::string>{out});
+    std::ifstream in(out, std::ios::binary);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) ++lines;
+    EXPECT_EQ(lines, 6 + 48);
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u);
+    EXPECT_EQ(charts.shown[0].NumPlot(), 2);
+    EXPECT_EQ(charts.shown[0].DataPoints(), 48);
+    EXPECT_EQ(charts.shown[0].mainTitle, "LMP ($/MWh)");
+}
+
+TEST_F(BusViewRun, Screenshot_PlotBus) {
+    ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ShowForScreenshot(form, "PlotBus");
+    form.close();
+}
+
+TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    ASSERT_GE(form.Lists()->AvailableList()->topLevelItemCount(), 1);
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    form.Options().limit.checked = true;
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(charts.shown[0].NumPlot(), 3);
+    EXPECT_EQ(charts.shown[0].names[1].rfind("Max Limit of Line '", 0), 0u);
+    const std::string out = context.CasePath + "/HourlyData_Branch_2020.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    EXPECT_TRUE(std::filesystem::exists(out));
+    const std::string study = context.CasePath + "/StudySummary_Branch_.csv";
+    prompt.QueuePath(study);
+    form.StudyButton()->click();
+    std::ifstream in(study, std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Line Study Summary\r");
+}
+
+TEST_F(BusViewRun, Screenshot_PlotLine) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    form.Lists()->AddAllButton()->click();
+    ShowForScreenshot(form, "PlotLine");
+    form.close();
+}
+
+TEST_F(BusViewRun, CommandLineReplayWritesTheExportAndThePicture) {
+    std::vector<std::string> lines;
+    app::HeadlessPrompt headless([&lines](const std::string& t) { lines.push_back(t); });
+    app::FormOpeners openers;
+    RegisterCommandLineReplay(context, headless, openers);
+    ASSERT_TRUE(openers.services.runAutomaticOutput);
+    const std::string macro = context.CasePath + "/cl.rec";
+    {
+        std::ofstream out(macro, std::ios::binary);
+        out << "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n"
+               "\t\tHourlyData_Bus_2020.csv\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n"
+               "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
+               "\t\tBus_1.bmp\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
+    }
+    std::filesystem::remove(context.CasePath + "/HourlyData_Bus_2020.csv");
+    EXPECT_TRUE(openers.services.runAutomaticOutput(context.CasePath + "/", "cl.rec", false));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/HourlyData_Bus_2020.csv"));
+    std::ifstream bmp(context.CasePath + "/Bus_1.bmp", std::ios::binary);
+    char bm[2] = {};
+    bmp.read(bm, 2);
+    EXPECT_EQ(std::string(bm, 2), "BM");
+}
+
+// The program itself: TQ "<case database>",1,<macro> replays without a
+// display and exits 0.
+TEST_F(BusViewRun, ProgramReplaysAMacroFromItsCommandLine) {
+    const std::string macro = context.CasePath + "/program.rec";
+    {
+        std::ofstream out(macro, std::ios::binary);
+        out << "<TransmissionLine Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tStudy\r\n"
+               "\t@File Name:\r\n\t\tStudy.csv\r\n\t@Item:\r\n\t\tALL\r\n<TransmissionLine End>\r\n"
+               "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
+               "\t\tBus_2.bmp\r\n\t@Variable:\r\n\t\tLoad (MW)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
+    }
+    context.CaseConnection.Close();
+    const app::ProcessResult r =
+        app::RunAndCapture({TQ_PROGRAM, "\"" + builder->DatabasePath() + "\",1,program.rec"}, 120000);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0);
+    std::ifstream study(context.CasePath + "/Study.csv", std::ios::binary);
+    std::string first;
+    std::getline(study, first);
+    EXPECT_EQ(first, "Line Study Summary\r");
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Bus_2.bmp"));
+    context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
+}
+
+// The charts the views' Plot makes on the run's files, as their windows show
+// them.
+TEST_F(BusViewRun, Screenshot_ViewCharts) {
+    ElementViewForm bus(app::ElementKind::Bus, context, prompt, charts, {});
+    bus.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    bus.Lists()->AddButton()->click();
+    bus.Options().limit.checked = true;  // "LMP breakdown"
+    bus.PlotButton()->click();
+    bus.Options().limit.checked = false;
+    bus.Options().checked = {true, true, false, true, false, false, false, false};
+    bus.PlotButton()->click();
+    ElementViewForm line(app::ElementKind::Line, context, prompt, charts, {});
+    line.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    line.Lists()->AddButton()->click();
+    line.Options().limit.checked = true;
+    line.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 3u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(charts.shown[0].names[1], "Reference");
+    EXPECT_EQ(charts.shown[1].NumPlot(), 3);
+    EXPECT_TRUE(charts.shown[1].multiY);
+    {
+        PlotWindow w(charts.shown[0], prompt);
+        ShowForScreenshot(w, "PlotBus_LmpBreakdown");
+        w.close();
+    }
+    {
+        PlotWindow_MultiY w(charts.shown[1], prompt);
+        ShowForScreenshot(w, "PlotBus_ThreeVariables");
+        w.close();
+    }
+    {
+        PlotWindow w(charts.shown[2], prompt);
+        ShowForScreenshot(w, "PlotLine_Limits");
+        w.close();
+    }
+}
+
+}  // namespace
+}  // namespace tq::ui
