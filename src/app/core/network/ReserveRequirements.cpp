@@ -287,7 +287,7 @@ std::vector<PanelMessage> ReserveRequirements::NewShape(tq::db::Connection& db, 
     if (name.empty()) return {};
     if (const std::string problem = ShapeNameProblem(name); !problem.empty()) return {{problem, ""}};
     if (!db.Scalar("SELECT ID FROM AreaRegionReserveShape WHERE ShapeName = ?1", {std::string(name)}).IsNull())
-        return {{"Shape File already exists", ""}};
+        return {{"Shape File already exists", "", MsgIcon::Information}};
     const std::string file = "Shape_" + std::string(name) + ".dat";
     db.Execute("INSERT INTO AreaRegionReserveShape (ShapeName, ShapeFile) VALUES (?1, ?2)", {std::string(name), file});
     for (int b = 0; b <= kServiceCount; ++b)

@@ -5,6 +5,8 @@
 // forms copy them to and from their controls.
 #pragma once
 
+#include "app/prompt/Prompt.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -30,6 +32,7 @@ struct ServiceBoxes {
     bool shapeFlag = false;
     std::string shape;  // selected shape name, "" for no selection
     std::string shapeMultiplier;
+    bool operator==(const ServiceBoxes&) const = default;
 };
 
 // The total reserve block.
@@ -47,12 +50,14 @@ struct TotalBoxes {
     bool enforce = false;
     bool commit = false;
     bool dispatch = false;
+    bool operator==(const TotalBoxes&) const = default;
 };
 
 // A message box the form shows (the application's title when title is "").
 struct PanelMessage {
     std::string text;
     std::string title;
+    MsgIcon icon = MsgIcon::Exclamation;
 };
 
 inline constexpr int kServiceCount = 6;

@@ -20,13 +20,15 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/network/RequirementPanel.h"
 #include "common/db/Connection.h"
 
 namespace tq::ui {
 
 namespace {
 
-void ShowAutoMW(app::Prompt& prompt, ReservePanel* panel, const app::AutoMWResult& r) {
+template <class Panel>
+void ShowAutoMW(app::Prompt& prompt, Panel* panel, const app::AutoMWResult& r) {
     if (!r.mwText.empty()) panel->MWBox()->setText(Q(r.mwText));
     if (!r.message.empty()) prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Information, r.title);
 }
@@ -37,43 +39,54 @@ std::vector<std::string> Names(const std::vector<app::ListRow>& rows) {
     return out;
 }
 
-// The name box and the reserve boxes at the top of a named editor.
-QLineEdit* AddNameAndReserve(QVBoxLayout* layout, QWidget* owner, const char* label, const std::string& name,
-                             ReservePanel*& reserve) {
+// The name box and the requirement panel of a named editor.
+QLineEdit* AddNameAndPanel(QVBoxLayout* layout, const char* label, const std::string& name) {
     auto* form = new QFormLayout;
     auto* box = new QLineEdit(Q(name));
     box->setObjectName("txtName");
     form->addRow(label, box);
     layout->addLayout(form);
-    reserve = new ReservePanel(true, owner);
-    layout->addWidget(reserve);
     return box;
 }
 
-// OK of a named editor: the reserve boxes checked, then in one transaction
-// the name check (its message refuses the whole write), the requirement and
-// what save writes.
-bool ApplyNamedEditor(NetworkEnv& env, const ReservePanel* panel, app::ReserveTable table, long long id,
-                      const std::function<std::string()>& rename, const std::function<void()>& save) {
+// OK of the region and combined editors: the rename is written at once (it
+// stays when a later check fails); then the sixteen percent checks; then in
+// one transaction what the editor saves around the requirement, the owner
+// columns, the total shape and the six service rows. A database error rolls
+// the transaction back and is shown; the editor stays open.
+bool ApplyRequirementEditor(NetworkEnv& env, RequirementPanel* panel, app::ReserveRequirements& req,
+                            const std::function<std::string()>& rename, const std::function<void()>& before,
+                            const std::function<void()>& after) {
     tq::db::Connection& db = env.context.CaseConnection;
-    app::ReserveFields fields;
     std::string message;
-    if (!panel->Get(fields, message)) {
+    if (!Guarded(env.prompt, [&] {
+            tq::db::Transaction tx(db);
+            message = rename();
+            if (message.empty()) tx.Commit();
+        }))
+        return false;
+    if (!message.empty()) {
         env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return false;
     }
+    panel->Take();
+    message = req.Check();
+    if (!message.empty()) {
+        env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    std::vector<app::PanelMessage> messages;
     const bool ok = Guarded(env.prompt, [&] {
         tq::db::Transaction tx(db);
-        message = rename();
-        if (!message.empty()) return;  // the transaction rolls back
-        app::WriteReserveFields(db, table, id, fields);
-        save();
+        before();
+        req.SaveOwnerColumns(db);
+        after();
+        req.SaveTotalShape(db, messages);
+        req.SaveServices(db, messages);
         tx.Commit();
     });
-    if (ok && !message.empty()) {
-        env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return false;
-    }
+    for (const app::PanelMessage& m : messages)
+        env.prompt.MessageBox(m.text, app::MsgButtons::OK, app::MsgIcon::Exclamation, m.title);
     return ok;
 }
 
@@ -168,7 +181,7 @@ RegionListForm::RegionListForm(NetworkEnv& env)
                           &app::DeleteRegion,
                           [](NetworkEnv& e, long long id, const std::string& name) {
                               RegionEditForm form(e, id, name);
-                              form.exec();
+                              if (form.Loaded()) form.exec();
                           }}) {
     AddRowButton("cmdGroup", "Reserve Group", [this](long long id, const std::string& name) {
         ReserveGroupForm form(m_env, id, name);
@@ -189,7 +202,7 @@ CombinedListForm::CombinedListForm(NetworkEnv& env)
                           &app::DeleteCombinedAreaRegion,
                           [](NetworkEnv& e, long long id, const std::string& name) {
                               CombinedEditForm form(e, id, name);
-                              form.exec();
+                              if (form.Loaded()) form.exec();
                           }}) {}
 
 // Region editor ---------------------------------------------------------------
@@ -199,11 +212,14 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     setWindowTitle("Region Editor");
     setObjectName("EditRegion");
     auto* layout = new QVBoxLayout(this);
-    m_name = AddNameAndReserve(layout, this, "Region Name:", name, m_reserve);
+    m_name = AddNameAndPanel(layout, "Region Name:", name);
+    m_reserve = new RequirementPanel(env, m_requirements, this);
+    m_reserve->findChild<QGroupBox*>()->setTitle("Regional Reserve");
+    layout->addWidget(m_reserve);
     auto* flags = new QHBoxLayout;
-    m_external = new QCheckBox("External System");
+    m_external = new QCheckBox("Modeled as External System");
     m_external->setObjectName("chkExternalSys");
-    m_loss = new QCheckBox("Loss Modeled");
+    m_loss = new QCheckBox("Losses Modeled");
     m_loss->setObjectName("chkLoss");
     flags->addWidget(m_external);
     flags->addWidget(m_loss);
@@ -214,7 +230,8 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
         m_loss->setEnabled(external);
         if (!external) m_loss->setChecked(true);
     });
-    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas", "Areas of the region", this);
+    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas not in the current region",
+                                      "Areas assigned to the current region:", this);
     layout->addWidget(m_listsWidget, 1);
     layout->addLayout(OkCancel(this, [this] {
         if (Apply()) accept();
@@ -225,7 +242,13 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
         });
     });
     Guarded(m_env.prompt, [&] {
-        m_reserve->Set(app::ReadReserveFields(m_env.context.CaseConnection, app::ReserveTable::Region, m_id));
+        m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
+        if (!m_loaded) {
+            m_env.prompt.MessageBox("Error has been detected in database!", app::MsgButtons::OK,
+                                    app::MsgIcon::Exclamation);
+            return;
+        }
+        m_reserve->Show();
         app::FillRegionAreaLists(m_env.context.CaseConnection, m_id, m_lists);
         const app::RegionFlags f = app::ReadRegionFlags(m_env.context.CaseConnection, m_id);
         m_external->setChecked(f.external);
@@ -233,19 +256,22 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
         m_loss->setEnabled(f.external);
     });
     m_listsWidget->Show();
-    resize(640, 560);
+    resize(900, 720);
 }
 
 bool RegionEditForm::Apply() {
     tq::db::Connection& db = m_env.context.CaseConnection;
-    const bool ok = ApplyNamedEditor(
-        m_env, m_reserve, app::ReserveTable::Region, m_id,
-        [&] { return app::UpdateRegionName(db, m_id, m_active, S(m_name->text())); },
+    bool renamed = false;
+    const bool ok = ApplyRequirementEditor(
+        m_env, m_reserve, m_requirements,
         [&] {
-            app::WriteRegionFlags(db, m_id, {m_external->isChecked(), m_loss->isChecked()});
-            app::SaveRegionAreas(db, m_id, m_lists);
-        });
-    if (ok) m_active = S(m_name->text().trimmed());
+            std::string message = app::UpdateRegionName(db, m_id, m_active, S(m_name->text()));
+            renamed = message.empty();
+            return message;
+        },
+        [&] { app::SaveRegionAreas(db, m_id, m_lists); },
+        [&] { app::WriteRegionFlags(db, m_id, {m_external->isChecked(), m_loss->isChecked()}); });
+    if (renamed) m_active = S(m_name->text().trimmed());
     return ok;
 }
 
@@ -418,7 +444,9 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
     setWindowTitle("Combined Areas and Regions Editor");
     setObjectName("EditCombinedAreaRegion");
     auto* layout = new QVBoxLayout(this);
-    m_name = AddNameAndReserve(layout, this, "Name:", name, m_reserve);
+    m_name = AddNameAndPanel(layout, "Combined Areas and Regions Name:", name);
+    m_reserve = new RequirementPanel(env, m_requirements, this);
+    layout->addWidget(m_reserve);
     auto* lists = new QHBoxLayout;
     m_areaView = MakeList({"Area Name", "Region"}, this);
     m_areaView->setObjectName("ListView1");
@@ -478,11 +506,17 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
         });
     });
     Guarded(m_env.prompt, [&] {
-        m_reserve->Set(app::ReadReserveFields(m_env.context.CaseConnection, app::ReserveTable::CombinedAreaRegion, m_id));
+        m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
+        if (!m_loaded) {
+            m_env.prompt.MessageBox("Error has been detected in database!", app::MsgButtons::OK,
+                                    app::MsgIcon::Exclamation);
+            return;
+        }
+        m_reserve->Show();
         m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
     });
     Show();
-    resize(820, 560);
+    resize(900, 720);
 }
 
 QPushButton* CombinedEditForm::Button(const char* name) const { return findChild<QPushButton*>(name); }
@@ -502,11 +536,17 @@ void CombinedEditForm::Show() {
 
 bool CombinedEditForm::Apply() {
     tq::db::Connection& db = m_env.context.CaseConnection;
-    const bool ok = ApplyNamedEditor(
-        m_env, m_reserve, app::ReserveTable::CombinedAreaRegion, m_id,
-        [&] { return app::UpdateCombinedName(db, m_id, m_active, S(m_name->text())); },
-        [&] { app::SaveCombinedMembers(db, m_id, m_lists.assigned); });
-    if (ok) m_active = S(m_name->text().trimmed());
+    Mark();
+    bool renamed = false;
+    const bool ok = ApplyRequirementEditor(
+        m_env, m_reserve, m_requirements,
+        [&] {
+            std::string message = app::UpdateCombinedName(db, m_id, m_active, S(m_name->text()));
+            renamed = message.empty();
+            return message;
+        },
+        [] {}, [&] { app::SaveCombinedMembers(db, m_id, m_lists.assigned); });
+    if (renamed) m_active = S(m_name->text().trimmed());
     return ok;
 }
 

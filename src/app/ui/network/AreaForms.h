@@ -15,6 +15,7 @@
 
 #include "app/core/network/AreaRegionCommands.h"
 #include "app/core/network/AssignmentDialogs.h"
+#include "app/core/network/ReserveRequirements.h"
 #include "app/core/network/TwoListModel.h"
 
 class QCheckBox;
@@ -32,6 +33,7 @@ namespace tq::ui {
 
 struct NetworkEnv;
 class ReservePanel;
+class RequirementPanel;
 class TwoListWidget;
 
 // A list of named reserve holders with Add, Delete, Edit and Close; buttons
@@ -88,20 +90,26 @@ public:
     QCheckBox* ExternalBox() const { return m_external; }
     QCheckBox* LossBox() const { return m_loss; }
     TwoListWidget* Lists() const { return m_listsWidget; }
-    ReservePanel* Reserve() const { return m_reserve; }
-    // OK: the name check, the requirement and the areas; false (with the
-    // message shown) when something is refused.
+    RequirementPanel* Reserve() const { return m_reserve; }
+    // False when the region was not found (the message shown): the editor
+    // is not to be shown.
+    bool Loaded() const { return m_loaded; }
+    // OK: the rename (written at once), the sixteen percent checks, then the
+    // areas, the flags and the requirement in one transaction; false (with
+    // the message shown) when something is refused.
     bool Apply();
 
 private:
     NetworkEnv& m_env;
     long long m_id;
     std::string m_active;
+    bool m_loaded = false;
     app::TwoListModel m_lists;
+    app::ReserveRequirements m_requirements{app::ReserveOwner::Region};
     QLineEdit* m_name;
     QCheckBox* m_external;
     QCheckBox* m_loss;
-    ReservePanel* m_reserve;
+    RequirementPanel* m_reserve;
     TwoListWidget* m_listsWidget;
 };
 
@@ -146,6 +154,8 @@ public:
     QTreeWidget* RegionList() const { return m_regionView; }
     app::CombinedLists& Lists() { return m_lists; }
     QPushButton* Button(const char* name) const;
+    RequirementPanel* Reserve() const { return m_reserve; }
+    bool Loaded() const { return m_loaded; }
     bool Apply();
 
 private:
@@ -155,9 +165,11 @@ private:
     NetworkEnv& m_env;
     long long m_id;
     std::string m_active;
+    bool m_loaded = false;
     app::CombinedLists m_lists;
+    app::ReserveRequirements m_requirements{app::ReserveOwner::Combined};
     QLineEdit* m_name;
-    ReservePanel* m_reserve;
+    RequirementPanel* m_reserve;
     QTreeWidget* m_areaView;
     QTreeWidget* m_assignedView;
     QTreeWidget* m_regionView;

@@ -1,0 +1,131 @@
+// The region and combined editors on the requirement panel: the rename
+// written before the percent checks, the service rows, the shape buttons
+// and how the editors look.
+#include <filesystem>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/network/AreaForms.h"
+#include "app/ui/network/RequirementPanel.h"
+
+namespace fs = std::filesystem;
+using namespace tq;
+using tq::test::ClickButton;
+
+namespace {
+
+class RequirementFormsUi : public tq::test::NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        Db().ExecuteScript(
+            "DELETE FROM AreaRegionAS; DELETE FROM CombinedAreaRegion;"
+            "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name, ShapeAdderID) VALUES (1, 'C1', 1);"
+            "UPDATE Region SET ShapeAdderID = 1, CommitmentReserve = 0.1, BaseLoadPercent = 1, SpinPortion = 1;"
+            "INSERT INTO Temporal_Data (Name, Type) VALUES ('South', 'REGION');");
+    }
+    template <class W>
+    W* Child(QWidget& form, const char* name) {
+        W* w = form.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+TEST_F(RequirementFormsUi, RegionRenameStaysWhenAPercentCheckFails) {
+    ui::RegionEditForm form(*m_env, 2, "South");
+    ASSERT_TRUE(form.Loaded());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 6);
+    EXPECT_EQ(Child<QLineEdit>(form, "txtBaseLoadPercent")->text(), "100");
+    form.NameBox()->setText(" Southern ");
+    Child<QLineEdit>(form, "TxtAS_FD_Generation")->setText("100.5");
+    Child<QLineEdit>(form, "txtMWReserve")->setText("77");
+    EXPECT_FALSE(form.Apply());
+    EXPECT_EQ(FirstMessage(), "Please set a number between 0 and 100 for AS load following down generation percent!");
+    EXPECT_EQ(Text("SELECT RegionName FROM Region WHERE RegionID = 2"), "Southern");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data WHERE Name = 'Southern' AND Type = 'REGION'"), 1);
+    EXPECT_EQ(Count("SELECT COALESCE(MWReserve, 0) FROM Region WHERE RegionID = 2"), 0);
+    // Fixed, OK writes the rest: base load 10 -> 0.1, ReserveSelect 0, and
+    // an external flag cleared keeps losses modelled.
+    m_prompt.ClearShown();
+    Child<QLineEdit>(form, "TxtAS_FD_Generation")->setText("100");
+    Child<QLineEdit>(form, "txtBaseLoadPercent")->setText("10");
+    Child<QLineEdit>(form, "Txt_AS_RD_MW")->setText("abc");
+    Child<QLineEdit>(form, "TextShapeAdder")->setText("x");
+    Db().Execute("UPDATE Region SET ReserveSelect = 2, ExtLossModeled = 0 WHERE RegionID = 2");
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(FirstMessage(), "Invalid Shape Adder Multiplier!");
+    EXPECT_EQ(m_prompt.Shown().front().title, "Reserve shape check");
+    EXPECT_NEAR(Db().Scalar("SELECT BaseLoadPercent FROM Region WHERE RegionID = 2").AsDouble(), 0.1, 1e-6);
+    EXPECT_EQ(Count("SELECT MWReserve FROM Region WHERE RegionID = 2"), 77);
+    EXPECT_EQ(Count("SELECT ReserveSelect FROM Region WHERE RegionID = 2"), 0);
+    EXPECT_NE(Count("SELECT ExtLossModeled FROM Region WHERE RegionID = 2"), 0);
+    EXPECT_EQ(Count("SELECT MWReserve FROM AreaRegionAS WHERE Type = 2 AND ID = 2 AND ASType = 1"), 0);
+    EXPECT_EQ(Count("SELECT GenerationPercent FROM AreaRegionAS WHERE Type = 2 AND ID = 2 AND ASType = 2"), 1);
+    // A region gone: the editor says so and is not shown.
+    m_prompt.ClearShown();
+    ui::RegionEditForm gone(*m_env, 99, "Gone");
+    EXPECT_FALSE(gone.Loaded());
+    EXPECT_EQ(FirstMessage(), "Error has been detected in database!");
+}
+
+TEST_F(RequirementFormsUi, CombinedEditorFirstCheckAndEmptyMembers) {
+    Db().Execute("INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 1, 1)");
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    ASSERT_TRUE(form.Loaded());
+    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "TxtRev_Generation", "txtSpinPercent"})
+        Child<QLineEdit>(form, name)->setText("");
+    EXPECT_FALSE(form.Apply());
+    EXPECT_EQ(FirstMessage(), "Please set a number between 0 and 100 for base load percent!");
+    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "TxtRev_Generation", "txtSpinPercent"})
+        Child<QLineEdit>(form, name)->setText("0");
+    form.Button("btnRegionDeleteall")->click();
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CombinedAreaRegionDefinition WHERE CombinedAreaRegionID = 1"), 0);
+}
+
+TEST_F(RequirementFormsUi, ShapeButtonsCreateAndOpenShapes) {
+    std::vector<app::FormRequest> opened;
+    m_openers.Register("ShapeEditForm", [&](const app::FormRequest& r) { opened.push_back(r); });
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    m_prompt.QueueText(std::string("Peak"));
+    ClickButton(&form, "CmdNewShape_AS_SR");
+    EXPECT_TRUE(fs::exists(m_folder / "Shape_Peak.dat"));
+    EXPECT_EQ(Child<QComboBox>(form, "Combo_AS_SR_Shape_Adder")->currentText(), "Peak");
+    EXPECT_EQ(Child<QComboBox>(form, "ComboShapeAdder")->findText("Peak"), -1);
+    EXPECT_NE(Child<QComboBox>(form, "Combo_AS_RD_Shape_Adder")->findText("Peak"), -1);
+    m_prompt.QueueText(std::string("Peak"));
+    ClickButton(&form, "CmdNewShapeFile");
+    EXPECT_EQ(m_prompt.Messages().back(), "Shape File already exists");
+    m_prompt.QueueText(std::string("a/b"));
+    ClickButton(&form, "CmdNewShapeFile");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionReserveShape WHERE ShapeName = 'a/b'"), 0);
+    ClickButton(&form, "CmdEditShape_AS_SR");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].Member("ShapeName"), "Peak");
+    EXPECT_EQ(opened[0].Member("setType"), "2");
+    EXPECT_EQ(fs::path(opened[0].Member("ShapeFile")), m_folder / "Shape_Peak.dat");
+    EXPECT_EQ(opened[0].Member("activeid"),
+              Text("SELECT ID FROM AreaRegionReserveShape WHERE ShapeName = 'Peak'"));
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(Count("SELECT ShapeAdderID FROM AreaRegionAS WHERE Type = 3 AND ID = 1 AND ASType = 4"),
+              Count("SELECT ID FROM AreaRegionReserveShape WHERE ShapeName = 'Peak'"));
+}
+
+TEST_F(RequirementFormsUi, RegionAndCombinedEditorsScreenshot) {
+    ui::RegionEditForm region(*m_env, 1, "North");
+    ShowForScreenshot(region, "region_editor");
+    ui::CombinedEditForm combined(*m_env, 1, "C1");
+    combined.Reserve()->Tabs()->setCurrentIndex(3);
+    ShowForScreenshot(combined, "combined_editor");
+}
+
+}  // namespace
