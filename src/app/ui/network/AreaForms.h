@@ -15,10 +15,13 @@
 
 #include "app/core/network/AreaRegionCommands.h"
 #include "app/core/network/AssignmentDialogs.h"
+#include "app/core/network/LoadAreaEditor.h"
 #include "app/core/network/ReserveRequirements.h"
 #include "app/core/network/TwoListModel.h"
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
@@ -113,37 +116,56 @@ private:
     TwoListWidget* m_listsWidget;
 };
 
+// "frmLoadArea": the area tree and the selected area's fields over
+// app::LoadAreaEditor. A node selection saves the area shown, then loads
+// the node; "Close" selects the root (saving) and closes.
 class LoadAreaForm : public QDialog {
 public:
     explicit LoadAreaForm(NetworkEnv& env);
     ~LoadAreaForm() override;
     QTreeWidget* Areas() const { return m_areas; }
     QListWidget* Years() const { return m_years; }
-    ReservePanel* Reserve() const { return m_reserve; }
+    RequirementPanel* Reserve() const { return m_reserve; }
     QLineEdit* PercentileBox() const { return m_percentile; }
-    long long CurrentArea() const { return m_current; }
-    // Shows an area (0: none) after saving the one shown.
+    app::LoadAreaEditor& Editor() { return m_editor; }
+    long long CurrentArea() const { return m_editor.currentId; }
+    // Selects the area's node (0: the root) as a click does; false when the
+    // save or the load failed (the area shown stays).
     bool ShowArea(long long areaId);
-    bool SaveCurrent();
+    bool SelectNode(int node);
+    void NewAreaCommand();
+    void RenameCommand();
+    void NewYearCommand();
+    void EditYearCommand();
     void DeleteYearCommand();
     void DeleteAreaCommand();
+    void SystemCommand();
+    void CloseCommand();
     void AssignCommand(app::AssignmentDialog::Kind kind);
     void Refresh();
 
-protected:
-    void done(int r) override;
-
 private:
+    void Take();
+    void Show();
+    void ShowMessages(const std::vector<app::PanelMessage>& messages);
+
     NetworkEnv& m_env;
-    long long m_current = 0;
-    std::string m_currentName;
+    app::LoadAreaEditor m_editor;
     QTreeWidget* m_areas;
     QListWidget* m_years;
-    ReservePanel* m_reserve;
+    RequirementPanel* m_reserve;
     QLineEdit* m_variation;
     QLineEdit* m_percentile;
+    QComboBox* m_distribution;
     QLineEdit* m_loss;
-    QPushButton* m_buttons[4] = {};
+    QLineEdit* m_baseLoadMW;
+    QLineEdit* m_scalar;
+    QLabel* m_status;
+    QPushButton* m_system;
+    QPushButton* m_yearNew;
+    QPushButton* m_yearEdit;
+    QPushButton* m_yearDelete;
+    std::vector<QPushButton*> m_areaButtons;
 };
 
 class CombinedEditForm : public QDialog {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,78 @@ TEST_F(RequirementFormsUi, RegionAndCombinedEditorsScreenshot) {
     ui::CombinedEditForm combined(*m_env, 1, "C1");
     combined.Reserve()->Tabs()->setCurrentIndex(3);
     ShowForScreenshot(combined, "combined_editor");
+}
+
+}  // namespace
+
+namespace {
+
+
+TEST_F(RequirementFormsUi, RegionListColumnsAndAdjustLoad) {
+    std::vector<app::FormRequest> opened;
+    m_openers.Register("frmAreaLoadAdjust", [&](const app::FormRequest& r) { opened.push_back(r); });
+    Db().Execute("UPDATE Region SET CapMultiplier = 1, ShapeAdderID = 77 WHERE RegionID = 1");
+    ui::RegionListForm list(*m_env);
+    QTreeWidget* view = list.List();
+    ASSERT_EQ(view->columnCount(), 16);
+    EXPECT_TRUE(view->isColumnHidden(1));
+    QTreeWidgetItem* north = view->topLevelItem(0);
+    ASSERT_EQ(north->text(0), "North");
+    EXPECT_EQ(north->text(9), "100.0");
+    EXPECT_EQ(north->text(14), "NA");
+    view->clearSelection();
+    north->setSelected(true);
+    ClickButton(&list, "cmdLoadAdjust");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].Member("ActiveRegionName"), "North");
+    EXPECT_EQ(opened[0].Member("ActiveRegionID"), "1");
+    Db().Execute("DELETE FROM Region");
+    list.Refresh();
+    for (const char* b : {"cmdDel", "cmdEdit", "cmdGroup", "cmdLoadAdjust"})
+        EXPECT_FALSE(list.findChild<QPushButton*>(b)->isEnabled()) << b;
+}
+
+TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
+    std::vector<app::FormRequest> opened;
+    for (const char* f : {"LoadAreaEditForm", "frmLoadAreaLoadCreating", "Region"})
+        m_openers.Register(f, [&](const app::FormRequest& r) { opened.push_back(r); });
+    Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (3, 2025, 'Load_S1_2025.dat')");
+    {
+        ui::LoadAreaForm form(*m_env);
+        ASSERT_EQ(form.Editor().currentName, "S1");
+        ASSERT_EQ(form.Years()->count(), 1);
+        form.Years()->setCurrentRow(0);
+        ClickButton(&form, "cmdEdit");
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].form, "LoadAreaEditForm");
+        EXPECT_EQ(opened[0].Member("activearea"), "S1");
+        EXPECT_EQ(opened[0].Member("activeyear"), "2025");
+        EXPECT_EQ(opened[0].Member("activeid"), "3");
+        EXPECT_EQ(opened[0].Member("CurrentCombinedHistoricalLoadFile"), "Load_S1_2025.dat");
+        ClickButton(&form, "cmdCreateAllLoad");
+        EXPECT_EQ(opened.back().form, "frmLoadAreaLoadCreating");
+        // A new area asks about its region; Yes opens the region list.
+        m_prompt.QueueText(std::string(" EAST "));
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdNewArea");
+        EXPECT_EQ(opened.back().form, "Region");
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea WHERE LoadAreaName = 'EAST' AND RegionID = 0"), 1);
+        ClickButton(&form, "cmdExit");
+    }
+    Db().ExecuteScript("DELETE FROM LoadArea; DELETE FROM AreaRegionAS;");
+    ui::LoadAreaForm empty(*m_env);
+    ASSERT_EQ(empty.Areas()->topLevelItemCount(), 1);
+    EXPECT_EQ(empty.Areas()->topLevelItem(0)->text(0), "Area");
+    EXPECT_EQ(empty.Areas()->topLevelItem(0)->childCount(), 0);
+    for (const char* b : {"cmdNew", "cmdBusAssign", "cmdGenAssign", "cmdDelete", "cmdAutoMW"})
+        EXPECT_FALSE(empty.findChild<QPushButton*>(b)->isEnabled()) << b;
+    ClickButton(&empty, "cmdExit");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS"), 0);
+}
+
+TEST_F(RequirementFormsUi, LoadAreaEditorScreenshot) {
+    ui::LoadAreaForm form(*m_env);
+    ShowForScreenshot(form, "load_area_editor");
 }
 
 }  // namespace
