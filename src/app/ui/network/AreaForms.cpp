@@ -854,8 +854,61 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
     m_dialog = std::make_unique<app::AssignmentDialog>(env.context.CaseConnection, kind, targetId);
     auto* layout = new QVBoxLayout(this);
+    // The filter frame: PSS/E areas and zones ("All" first), kV and bus ranges.
+    const app::AssignmentFilterChoices choices = m_dialog->FilterChoices();
+    auto* filterBox = new QGroupBox(bus ? "Filter Criteria" : "Bus Filter Criteria");
+    auto* filter = new QGridLayout(filterBox);
+    const auto choiceList = [this](const char* name, const std::vector<std::pair<long long, std::string>>& items) {
+        auto* l = new QListWidget(this);
+        l->setObjectName(name);
+        l->setSelectionMode(QAbstractItemView::MultiSelection);
+        l->setMaximumHeight(90);
+        auto* all = new QListWidgetItem("All", l);
+        all->setData(Qt::UserRole, 0LL);
+        for (const auto& [n, text] : items) {
+            auto* it = new QListWidgetItem(Q(text), l);
+            it->setData(Qt::UserRole, n);
+        }
+        all->setSelected(true);
+        return l;
+    };
+    m_areaFilter = choiceList("ListArea", choices.areas);
+    m_zoneFilter = choiceList("ListZone", choices.zones);
+    m_kvFrom = new QComboBox(this);
+    m_kvFrom->setObjectName("ComboKVfrm");
+    m_kvTo = new QComboBox(this);
+    m_kvTo->setObjectName("ComboKVto");
+    for (const std::string& kv : choices.kv) {
+        m_kvFrom->addItem(Q(kv));
+        m_kvTo->addItem(Q(kv));
+    }
+    m_kvFrom->setEditable(true);
+    m_kvTo->setEditable(true);
+    m_kvTo->setCurrentIndex(m_kvTo->count() - 1);
+    m_busFrom = new QLineEdit(Q(choices.busMin), this);
+    m_busFrom->setObjectName("txtBusIDfrm");
+    m_busTo = new QLineEdit(Q(choices.busMax), this);
+    m_busTo->setObjectName("txtBusIDto");
+    filter->addWidget(new QLabel("PSSEArea:"), 0, 0);
+    filter->addWidget(m_areaFilter, 1, 0, 3, 1);
+    filter->addWidget(new QLabel("PSSEZone:"), 0, 1);
+    filter->addWidget(m_zoneFilter, 1, 1, 3, 1);
+    filter->addWidget(new QLabel(bus ? "Voltage (kV):" : "KV From:"), 1, 2);
+    filter->addWidget(m_kvFrom, 1, 3);
+    filter->addWidget(m_kvTo, 1, 4);
+    filter->addWidget(new QLabel(bus ? "BusID:" : "BusID from:"), 2, 2);
+    filter->addWidget(m_busFrom, 2, 3);
+    filter->addWidget(m_busTo, 2, 4);
+    auto* go = new QPushButton("Execute Filter", this);
+    go->setObjectName("cmdGO");
+    go->setAutoDefault(false);
+    connect(go, &QPushButton::clicked, this, [this] { ExecuteFilterCommand(); });
+    filter->addWidget(go, 3, 3, 1, 2);
+    layout->addWidget(filterBox);
     m_listsWidget = new TwoListWidget(m_dialog->lists,
-                                      bus ? QStringList{"BusID", "Name"} : QStringList{"Name", "ID"}, "", "", this);
+                                      bus ? QStringList{"BusID", "Name", "PSSEArea", "PSSEZone", "kV"}
+                                          : QStringList{"Name", "ID", "BusID", "PsseAID", "PsseZID", "kV"},
+                                      "", "", this);
     m_listsWidget->SetMove(">", [this] {
         const std::string message = m_dialog->MoveSelectedRight();
         if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
@@ -876,7 +929,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });
     layout->addLayout(row);
     ShowLabels();
-    resize(720, 520);
+    resize(900, 640);
 }
 
 AssignmentForm::~AssignmentForm() = default;
@@ -895,6 +948,21 @@ void AssignmentForm::OkCommand() {
 
 void AssignmentForm::ResetFilterCommand() {
     m_dialog->ResetFilter();
+    m_listsWidget->Show();
+    ShowLabels();
+}
+
+void AssignmentForm::ExecuteFilterCommand() {
+    const auto chosen = [](QListWidget* l) {
+        std::vector<long long> out;
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->isSelected()) out.push_back(l->item(i)->data(Qt::UserRole).toLongLong());
+        return out;
+    };
+    app::AssignmentFilter f{chosen(m_areaFilter), chosen(m_zoneFilter), S(m_kvFrom->currentText()),
+                            S(m_kvTo->currentText()), S(m_busFrom->text().trimmed()), S(m_busTo->text().trimmed())};
+    m_listsWidget->MarkSelection();
+    if (!Guarded(m_env.prompt, [&] { m_dialog->ExecuteFilter(f, m_env.prompt); })) return;
     m_listsWidget->Show();
     ShowLabels();
 }

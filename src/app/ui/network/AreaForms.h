@@ -230,8 +230,11 @@ public:
     ~AssignmentForm() override;
     app::AssignmentDialog& Dialog() { return *m_dialog; }
     TwoListWidget* Lists() const { return m_listsWidget; }
+    QListWidget* AreaFilter() const { return m_areaFilter; }
+    QListWidget* ZoneFilter() const { return m_zoneFilter; }
     void OkCommand();
     void ResetFilterCommand();
+    void ExecuteFilterCommand();
 
 protected:
     void reject() override;
@@ -242,6 +245,12 @@ private:
     NetworkEnv& m_env;
     std::unique_ptr<app::AssignmentDialog> m_dialog;
     TwoListWidget* m_listsWidget;
+    QListWidget* m_areaFilter = nullptr;
+    QListWidget* m_zoneFilter = nullptr;
+    QComboBox* m_kvFrom = nullptr;
+    QComboBox* m_kvTo = nullptr;
+    QLineEdit* m_busFrom = nullptr;
+    QLineEdit* m_busTo = nullptr;
 };
 
 }  // namespace tq::ui

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/network/AreaForms.h"
+#include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RequirementPanel.h"
 
 namespace fs = std::filesystem;
@@ -199,6 +201,38 @@ TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
 TEST_F(RequirementFormsUi, LoadAreaEditorScreenshot) {
     ui::LoadAreaForm form(*m_env);
     ShowForScreenshot(form, "load_area_editor");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, BusAssignmentExecuteFilter) {
+    Db().ExecuteScript(
+        "UPDATE Bus SET PSSEAreaID = 3 WHERE BusID IN (101, 102); UPDATE Bus SET PSSEAreaID = 5 WHERE BusID = 104;"
+        "INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (3, 'Three'), (5, 'Five');");
+    ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 3, "S1");
+    QListWidget* areas = form.AreaFilter();
+    ASSERT_EQ(areas->count(), 3);
+    areas->item(0)->setSelected(false);  // "All"
+    areas->item(1)->setSelected(true);   // Five
+    ClickButton(&form, "cmdGO");
+    ASSERT_EQ(form.Lists()->Left()->topLevelItemCount(), 1);
+    EXPECT_EQ(form.Lists()->Left()->topLevelItem(0)->text(0), "104");
+    EXPECT_EQ(form.Lists()->Left()->topLevelItem(0)->text(4), "345");
+    EXPECT_EQ(form.Dialog().LeftLabel(), "Please select from 1 buses:");
+    form.findChild<QLineEdit*>("txtBusIDto")->setText("abc");
+    ClickButton(&form, "cmdGO");
+    EXPECT_EQ(m_prompt.Messages().back(), "The field should be numeric !");
+    EXPECT_EQ(form.Lists()->Left()->topLevelItemCount(), 1);
+    ShowForScreenshot(form, "bus_assignment");
+    form.close();
+}
+
+TEST_F(RequirementFormsUi, BusAssignmentScreenshot) {
+    ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::GeneratorToArea, 1, "N1");
+    ShowForScreenshot(form, "generator_assignment");
+    form.close();
 }
 
 }  // namespace
