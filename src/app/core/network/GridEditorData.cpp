@@ -2,6 +2,7 @@
 
 #include "app/core/network/GridEditors.h"
 #include "app/core/network/ReserveCommands.h"
+#include "app/core/shell/Registry.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 #include "common/db/Statement.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace tq::app {
@@ -308,7 +311,7 @@ std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long l
                "PricingZoneID, PZLMPWeight, ClearingPriceMonitored) VALUES (?1, ?2, 0, 1, 0, 0, 0, 0, 1, 0, "
                "(SELECT COALESCE(MIN(LoadAreaID), 0) FROM LoadArea), "
                "(SELECT COALESCE(MIN(PricingZoneID), 0) FROM PricingZone), 1, 0)",
-               {id, "Bus" + std::to_string(id)});
+               {id, "Bus" + std::string(TrimWhitespace(answer))});  // " 0042 " is named "Bus0042"
     if (busId) *busId = id;
     return {};
 }
@@ -361,4 +364,50 @@ std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::stri
     return {};
 }
 
+std::string WriteBusConnectionCounting(tq::db::Connection& db, const std::string& caseFolder) {
+    const std::string path = (std::filesystem::path(caseFolder) / "BusConnectionCounting.csv").string();
+    // One pass: every bus with its in-service branches (a branch from the
+    // bus to itself once), in bus order and then branch order.
+    tq::db::Statement st = db.Prepare(
+        "SELECT Bus.BusID, Bus.Name, b.FromBus, b.ToBus, b.CKT FROM Bus LEFT JOIN ("
+        "SELECT FromBus AS At, rowid AS R, FromBus, ToBus, CKT FROM Branch WHERE COALESCE(Status, 0) <> 0 "
+        "UNION ALL SELECT ToBus, rowid, FromBus, ToBus, CKT FROM Branch WHERE COALESCE(Status, 0) <> 0 "
+        "AND ToBus <> FromBus) AS b ON b.At = Bus.BusID ORDER BY Bus.BusID, b.R");
+    std::string out;
+    long long bus = 0;
+    bool have = false;
+    std::string name;
+    std::vector<std::string> branches;
+    const auto flush = [&] {
+        if (!have) return;
+        if (branches.empty()) {
+            std::string quoted = CsvField(name + ",");  // always quoted
+            quoted.erase(quoted.size() - 2, 1);         // without the comma that forced it
+            out += std::to_string(bus) + "," + quoted + ",0\r\n";
+        } else {
+            out += std::to_string(bus) + "," + CsvField(name) + "," + std::to_string(branches.size()) + ",";
+            for (const std::string& b : branches) out += b + ",";
+            out += "\r\n";
+        }
+    };
+    while (st.Step()) {
+        const long long id = st.GetInt64(0);
+        if (!have || id != bus) {
+            flush();
+            bus = id;
+            have = true;
+            name = st.IsNull(1) ? "" : st.GetText(1);
+            branches.clear();
+        }
+        if (!st.IsNull(2))
+            branches.push_back(st.GetText(2) + "_" + st.GetText(3) + "_" + (st.IsNull(4) ? "" : st.GetText(4)));
+    }
+    flush();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (!file) throw std::runtime_error("Cannot write the file " + path);
+    return path;
+}
+
 }  // namespace tq::app
+

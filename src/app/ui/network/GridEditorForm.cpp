@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "app/core/network/GridEditorData.h"
 #include "app/core/network/GridEditors.h"
+#include "app/core/shell/ChildProcess.h"
 #include "app/core/network/RecordFilter.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/InputDialogs.h"
@@ -201,6 +203,8 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     if (branch) add("cmdDuplicate", "Duplicate", &GridEditorForm::DuplicateCommand);
     add(branch ? "costDEL" : "cmdDelete", "&Delete", &GridEditorForm::DeleteCommand);
     if (kind == app::GridKind::Bus) add("cmdBusSelection", "Bus Selection", &GridEditorForm::BusSelectionCommand);
+    if (kind == app::GridKind::Bus)
+        add("cmdBusConnCounting", "Connection Counting", &GridEditorForm::ConnectionCountingCommand);
     add("CmdFilter", "Filter", &GridEditorForm::FilterCommand);
     add("cmdConnView", "Connectivity", &GridEditorForm::ConnectivityCommand);
     buttons->addStretch(1);
@@ -537,6 +541,16 @@ void GridEditorForm::ConnectivityCommand() {
         m_session->MarkChanged();
     }
     Guard("", [&] { Requery(); });
+}
+
+void GridEditorForm::ConnectionCountingCommand() {
+    std::string path;
+    if (!Guarded(m_env.prompt,
+                 [&] { path = app::WriteBusConnectionCounting(m_env.context.CaseConnection, m_env.context.CasePath); }))
+        return;
+    if (!app::OpenWithDesktop(path))
+        m_env.prompt.MessageBox("The connection count was written to " + path + ".", app::MsgButtons::OK,
+                                app::MsgIcon::Information);
 }
 
 void GridEditorForm::BusSelectionCommand() {
