@@ -10,12 +10,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTableView>
+#include <QDialog>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/network/AreaForms.h"
+#include "app/ui/network/NetworkForms.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RequirementPanel.h"
 
@@ -233,6 +237,56 @@ TEST_F(RequirementFormsUi, BusAssignmentScreenshot) {
     ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::GeneratorToArea, 1, "N1");
     ShowForScreenshot(form, "generator_assignment");
     form.close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    QString built;
+    tq::test::WhenShown<QDialog>([&](QDialog& d) {
+        auto* field = d.findChild<QComboBox*>("comboField");
+        auto* relation = d.findChild<QComboBox*>("comboRelation");
+        auto* value = d.findChild<QComboBox*>("comboValue");
+        auto* connective = d.findChild<QComboBox*>("comboWithNextFilter");
+        field->setCurrentText("VoltageLevel");
+        relation->setCurrentText(">=");
+        value->setCurrentText("230");
+        connective->setCurrentText("AND");
+        ClickButton(&d, "cmdInsert");
+        field->setCurrentText("FromRegion");
+        value->setCurrentText("North");
+        connective->setCurrentText("None");
+        ClickButton(&d, "cmdInsert");
+        built = d.findChild<QLineEdit*>("txtFilterStr")->text();
+        EXPECT_FALSE(d.findChild<QPushButton*>("cmdImport")->isVisible());
+        ShowForScreenshot(d, "component_filter");
+        d.reject();
+    });
+    m_openers.Open(app::FormRequest{"frmFilter", "Line Monitoring", {{"setType", "2"}}}, m_prompt);
+    EXPECT_EQ(built, "(VoltageLevel>=230)AND (FromRegion='North')");
+
+    // Bus monitoring: a bad line refuses the whole file.
+    const fs::path csv = m_folder / "Bus_List.csv";
+    std::ofstream(csv, std::ios::binary) << "ID,Name,BaseKV\r\n101,A,230\r\n12,abc\r\n";
+    int before = -1, after = -1;
+    tq::test::WhenShown<QDialog>([&](QDialog& d) {
+        const auto views = d.findChildren<QTableView*>();
+        before = views[1]->model()->rowCount();
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        m_prompt.QueuePath(csv.string());
+        ClickButton(&d, "cmdImport");
+        after = views[1]->model()->rowCount();
+        d.reject();
+    });
+    m_openers.Open(app::FormRequest{"frmFilter", "Bus Monitoring", {{"setType", "1"}}}, m_prompt);
+    EXPECT_EQ(before, after);
+    const std::string last = m_prompt.Messages().back();
+    EXPECT_EQ(last.rfind("System error:", 0), 0u) << last;
+    EXPECT_NE(last.find("line 3"), std::string::npos) << last;
+    EXPECT_EQ(Db().TransDepth(), 0);
 }
 
 }  // namespace
