@@ -737,7 +737,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     setObjectName("EditGroup");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    m_groups = MakeList({"Reserve Group Name"}, this);
+    m_groups = MakeList({"Reserve Group Name", "Assigned Region"}, this);
     m_groups->setObjectName("ListView3");
     m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
     top->addWidget(m_groups, 1);
@@ -770,21 +770,33 @@ void ReserveGroupForm::RefreshGroups() {
     Guarded(m_env.prompt, [&] {
         // The groups of the region's areas and the groups no area of another region uses.
         FillList(m_groups, m_env.context.CaseConnection,
-                 "SELECT GroupID, Name FROM ReserveGroup WHERE GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE "
+                 "SELECT GroupID, Name, CASE WHEN GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE RegionID = ?1) "
+                 "THEN (SELECT RegionName FROM Region WHERE RegionID = ?1) ELSE 'None' END FROM ReserveGroup "
+                 "WHERE GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE "
                  "RegionID = ?1) OR GroupID NOT IN (SELECT COALESCE(ReserveGroupID, 0) FROM LoadArea WHERE "
                  "COALESCE(RegionID, 0) <> ?1) ORDER BY Name",
                  {{1, m_region}});
-    });
+    }, "Error in FillList3 -- ");
 }
 
 bool ReserveGroupForm::EditCommand() {
     std::string message;
     std::optional<app::GroupFields> g;
+
     if (!Guarded(m_env.prompt,
                  [&] { g = app::LoadGroup(m_env.context.CaseConnection, S(SelectedText(m_groups)), &message); }))
         return false;
     if (!g) {
         m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation, "Group not selected");
+        return false;
+    }
+    // The area lists need a group table with rows (another form may have emptied it).
+    long long groups = 0;
+    Guarded(m_env.prompt,
+            [&] { groups = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM ReserveGroup").AsInt64(); });
+    if (groups == 0) {
+        m_env.prompt.MessageBox("No group was defined!", app::MsgButtons::OK, app::MsgIcon::Exclamation,
+                                "Data consistence check");
         return false;
     }
     m_group = g->groupId;

@@ -290,3 +290,22 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, GroupListShowsTheAssignedRegion) {
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    Db().ExecuteScript(
+        "INSERT INTO ReserveGroup (GroupID, Name) VALUES (1, 'G1'), (2, 'G2');"
+        "UPDATE LoadArea SET ReserveGroupID = 1 WHERE LoadAreaID = 1;");
+    m_prompt.QueueText(std::string("G3"));
+    form.AddGroupCommand();
+    QTreeWidget* groups = form.Groups();
+    ASSERT_EQ(groups->columnCount(), 2);
+    ASSERT_GE(groups->topLevelItemCount(), 2);
+    EXPECT_EQ(groups->topLevelItem(0)->text(0), "G1");
+    EXPECT_EQ(groups->topLevelItem(0)->text(1), "North");
+    EXPECT_EQ(groups->topLevelItem(1)->text(1), "None");
+}
+
+}  // namespace
