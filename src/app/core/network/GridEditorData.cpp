@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace tq::app {
@@ -366,43 +367,40 @@ std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::stri
 
 std::string WriteBusConnectionCounting(tq::db::Connection& db, const std::string& caseFolder) {
     const std::string path = (std::filesystem::path(caseFolder) / "BusConnectionCounting.csv").string();
-    // One pass: every bus with its in-service branches (a branch from the
-    // bus to itself once), in bus order and then branch order.
-    tq::db::Statement st = db.Prepare(
-        "SELECT Bus.BusID, Bus.Name, b.FromBus, b.ToBus, b.CKT FROM Bus LEFT JOIN ("
-        "SELECT FromBus AS At, rowid AS R, FromBus, ToBus, CKT FROM Branch WHERE COALESCE(Status, 0) <> 0 "
-        "UNION ALL SELECT ToBus, rowid, FromBus, ToBus, CKT FROM Branch WHERE COALESCE(Status, 0) <> 0 "
-        "AND ToBus <> FromBus) AS b ON b.At = Bus.BusID ORDER BY Bus.BusID, b.R");
+    // The in-service branches once, in table order, each listed under both
+    // its ends (a branch from a bus to itself once); then the buses in order.
+    std::vector<std::string> names;
+    std::unordered_map<long long, std::vector<std::size_t>> atBus;
+    {
+        tq::db::Statement st =
+            db.Prepare("SELECT FromBus, ToBus, CKT FROM Branch WHERE COALESCE(Status, 0) <> 0 ORDER BY rowid");
+        while (st.Step()) {
+            const long long from = st.GetInt64(0), to = st.GetInt64(1);
+            names.push_back(st.GetText(0) + "_" + st.GetText(1) + "_" + (st.IsNull(2) ? "" : st.GetText(2)));
+            atBus[from].push_back(names.size() - 1);
+            if (to != from) atBus[to].push_back(names.size() - 1);
+        }
+    }
     std::string out;
-    long long bus = 0;
-    bool have = false;
-    std::string name;
-    std::vector<std::string> branches;
-    const auto flush = [&] {
-        if (!have) return;
-        if (branches.empty()) {
+    out.reserve(names.size() * 40);
+    tq::db::Statement st = db.Prepare("SELECT BusID, Name FROM Bus ORDER BY BusID");
+    while (st.Step()) {
+        const long long bus = st.GetInt64(0);
+        const std::string name = st.IsNull(1) ? "" : st.GetText(1);
+        const auto it = atBus.find(bus);
+        if (it == atBus.end()) {
             std::string quoted = CsvField(name + ",");  // always quoted
             quoted.erase(quoted.size() - 2, 1);         // without the comma that forced it
             out += std::to_string(bus) + "," + quoted + ",0\r\n";
-        } else {
-            out += std::to_string(bus) + "," + CsvField(name) + "," + std::to_string(branches.size()) + ",";
-            for (const std::string& b : branches) out += b + ",";
-            out += "\r\n";
+            continue;
         }
-    };
-    while (st.Step()) {
-        const long long id = st.GetInt64(0);
-        if (!have || id != bus) {
-            flush();
-            bus = id;
-            have = true;
-            name = st.IsNull(1) ? "" : st.GetText(1);
-            branches.clear();
+        out += std::to_string(bus) + "," + CsvField(name) + "," + std::to_string(it->second.size()) + ",";
+        for (const std::size_t b : it->second) {
+            out += names[b];
+            out += ',';
         }
-        if (!st.IsNull(2))
-            branches.push_back(st.GetText(2) + "_" + st.GetText(3) + "_" + (st.IsNull(4) ? "" : st.GetText(4)));
+        out += "\r\n";
     }
-    flush();
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (file) file.write(out.data(), static_cast<std::streamsize>(out.size()));
     if (!file) throw std::runtime_error("Cannot write the file " + path);
