@@ -193,7 +193,8 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     auto* selectedLabel = new QLabel;
     auto* left = new QTableView;
     auto* right = new QTableView;
-    auto* leftModel = new FilterListModel(filter->candidates, headers, &dialog);
+    // Mode 7 lists its candidates without the kV column (the items keep it).
+    auto* leftModel = new FilterListModel(filter->candidates, mode == 7 ? headers.mid(0, 2) : headers, &dialog);
     auto* rightModel = new FilterListModel(filter->selection, headers, &dialog);
     left->setModel(leftModel);
     right->setModel(rightModel);

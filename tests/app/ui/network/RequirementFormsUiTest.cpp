@@ -309,3 +309,22 @@ TEST_F(RequirementFormsUi, GroupListShowsTheAssignedRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, OwnerBusFilterShowsTwoCandidateColumns) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    int left = 0, right = 0;
+    tq::test::WhenShown<QDialog>([&](QDialog& d) {
+        const auto views = d.findChildren<QTableView*>();
+        left = views[0]->model()->columnCount();
+        right = views[1]->model()->columnCount();
+        d.reject();
+    });
+    m_openers.Open(app::FormRequest{"frmFilter", "Select Bus for Owner", {{"setType", "7"}, {"setArg", "1"}}},
+                   m_prompt);
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(right, 3);
+}
+
+}  // namespace
