@@ -328,3 +328,20 @@ TEST_F(RequirementFormsUi, OwnerBusFilterShowsTwoCandidateColumns) {
 }
 
 }  // namespace
+
+#include "app/schema/DatabaseDump.h"
+
+namespace {
+
+TEST_F(RequirementFormsUi, BrowsingTheAreasAndClosingWritesNothing) {
+    // The service rows an area gets on its first showing are made beforehand.
+    for (long long id : {1, 2, 3}) app::ReserveRequirements(app::ReserveOwner::LoadArea).LoadServices(Db(), id, 1);
+    const std::string before = tq::schema::DumpDatabase(Db());
+    ui::LoadAreaForm form(*m_env);
+    for (long long id : {1, 2, 3, 1}) ASSERT_TRUE(form.ShowArea(id));
+    ClickButton(&form, "cmdExit");
+    EXPECT_EQ(tq::schema::DumpDatabase(Db()), before);
+    EXPECT_TRUE(m_prompt.Shown().empty());
+}
+
+}  // namespace
