@@ -345,3 +345,18 @@ TEST_F(RequirementFormsUi, BrowsingTheAreasAndClosingWritesNothing) {
 }
 
 }  // namespace
+
+#include "app/ui/network/ConnViewerForm.h"
+#include <QComboBox>
+
+namespace {
+
+TEST_F(RequirementFormsUi, ViewerNamesABusThatDoesNotExist) {
+    ui::ConnViewerForm viewer(*m_env);
+    viewer.findChild<QComboBox*>("cmbIdList")->setEditText("999");
+    ClickButton(&viewer, "cmdRefresh");
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back(), "Bus 999 does not exist in the case.");
+}
+
+}  // namespace
