@@ -174,8 +174,12 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
         int twips = 1000;
         if (kind == app::GridKind::Bus) twips = c == 1 || c == 10 ? 1000 : (c >= 6 && c <= 9 ? 1400 : 800);
         if (kind == app::GridKind::Branch) twips = c >= 7 && c <= 17 ? 800 : 1000;
-        m_grid->setColumnWidth(c, twips / app::viewer::kTwipsPerPixel);
+        // Never narrower than its header text.
+        m_grid->setColumnWidth(c, std::max(twips / app::viewer::kTwipsPerPixel,
+                                           m_grid->horizontalHeader()->sectionSizeHint(c)));
     }
+    // Rows at the text's height, so that a screenful shows many of them.
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
 
     auto* findRow = new QHBoxLayout;
     m_fields = new QComboBox;
@@ -242,7 +246,8 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
             break;
         }
     }
-    resize(kind == app::GridKind::Branch ? 1100 : 900, 560);
+    // The columns scroll inside a form that fits a 1366 x 768 screen.
+    resize(960, 600);
 }
 
 GridEditorForm::~GridEditorForm() {
