@@ -608,7 +608,18 @@ void LoadAreaForm::DeleteAreaCommand() {
 }
 
 void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
-    if (m_editor.currentNode < 0) return;
+    if (m_editor.currentNode < 0) {
+        m_env.prompt.MessageBox("please select load area first");
+        return;
+    }
+    long long buses = 0;
+    if (!Guarded(m_env.prompt,
+                 [&] { buses = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(); }))
+        return;
+    if (buses == 0) {
+        m_env.prompt.MessageBox("There is no bus available to assign!");
+        return;
+    }
     std::unique_ptr<AssignmentForm> form;
     if (Guarded(m_env.prompt, [&] {
             form = std::make_unique<AssignmentForm>(m_env, kind, m_editor.currentId, m_editor.currentName);

@@ -360,3 +360,17 @@ TEST_F(RequirementFormsUi, ViewerNamesABusThatDoesNotExist) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, AssignmentNeedsBuses) {
+    Db().Execute("DELETE FROM Bus");
+    ui::LoadAreaForm form(*m_env);
+    form.AssignCommand(app::AssignmentDialog::Kind::BusToArea);
+    EXPECT_EQ(m_prompt.Messages().back(), "There is no bus available to assign!");
+    form.SelectNode(-1);
+    form.AssignCommand(app::AssignmentDialog::Kind::GeneratorToArea);
+    EXPECT_EQ(m_prompt.Messages().back(), "please select load area first");
+}
+
+}  // namespace
