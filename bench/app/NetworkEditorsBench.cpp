@@ -3,9 +3,21 @@
 // larger to the smaller), and filling and ">>" of 50,000 buses in the
 // component filter's lists (ms, and the ratio to sorting their keys in the
 // same run).
+#include "MatpowerCase.h"
+#include "app/core/network/AssignmentDialogs.h"
 #include "app/core/network/CheckIslanding.h"
 #include "app/core/network/ComponentFilter.h"
+#include "app/core/network/GridEditorData.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/prompt/Prompt.h"
+#include "app/schema/TemplateDatabases.h"
 #include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <algorithm>
 #include <chrono>
@@ -68,9 +80,121 @@ double IslandMsPerTest(int n) {
     return Ms(t0, t1) / tests;
 }
 
+class QuietHost : public tq::exchange::ExchangeHost {
+public:
+    void ShowStatus(const std::string&) override {}
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+};
+
+template <class F>
+double Best(int runs, F f) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) best = std::min(best, f());
+    return best;
+}
+
+// "Execute Filter" of the bus assignment over 50,000 buses against a plain
+// SELECT of the same rows and columns.
+void ExecuteFilterBench() {
+    const auto folder = std::filesystem::temp_directory_path() / "tq_network_editors_bench_filter";
+    std::filesystem::remove_all(folder);
+    tq::schema::CreateCaseDatabase(folder.string());
+    tq::db::Connection db((folder / "TQ Case Template.mdb").string());
+    {
+        tq::db::Transaction tx(db);
+        db.ExecuteScript("DELETE FROM Bus; DELETE FROM LoadArea; DELETE FROM PSSEArea;"
+                         "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (1, 'A', 1);");
+        tq::db::Statement ins = db.Prepare("INSERT INTO Bus (BusID, Name, BaseKV, PSSEAreaID, PSSEZoneID, LoadAreaID) "
+                                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        const double kv[4] = {115, 230, 345, 500};
+        for (long long i = 1; i <= 50000; ++i) {
+            ins.Reset();
+            ins.BindAll({i, "Bus " + std::to_string(i), kv[i % 4], i % 20 + 1, i % 7 + 1, i % 3 == 0 ? 1LL : 0LL});
+            ins.Step();
+        }
+        tx.Commit();
+    }
+    tq::app::AssignmentDialog dialog(db, tq::app::AssignmentDialog::Kind::BusToArea, 1);
+    tq::app::ScriptedPrompt prompt;
+    const tq::app::AssignmentFilter all{{0}, {0}, "115", "500", "1", "50000"};
+    std::size_t rows = 0;
+    const double filter = Best(5, [&] {
+        const auto t0 = Clock::now();
+        dialog.ExecuteFilter(all, prompt);
+        rows = dialog.lists.left.size();
+        return Ms(t0, Clock::now());
+    });
+    const double plain = Best(5, [&] {
+        const auto t0 = Clock::now();
+        tq::db::Statement st = db.Prepare("SELECT BusID, BusID, Name, PSSEAreaID, PSSEZoneID, BaseKV FROM Bus "
+                                          "WHERE LoadAreaID <> 1 ORDER BY BusID");
+        std::size_t n = 0;
+        while (st.Step())
+            for (int c = 0; c < st.ColumnCount(); ++c) n += st.GetValue(c).IsNull() ? 0 : 1;
+        if (n == 0) std::printf("?");
+        return Ms(t0, Clock::now());
+    });
+    std::printf("Execute Filter, 50,000 buses (%zu listed): %.2f ms; plain SELECT of the same rows: %.2f ms; ratio %.2f "
+                "(target at most 3)\n",
+                rows, filter, plain, filter / plain);
+    dialog.Cancel();
+}
+
+// "Connection Counting" of ACTIVSg10k against one joined SELECT plus writing
+// the same bytes.
+void ConnectionCountingBench(const std::string& path) {
+    if (!std::filesystem::exists(path)) {
+        std::printf("Connection Counting: %s not found; nothing to measure\n", path.c_str());
+        return;
+    }
+    const auto folder = std::filesystem::temp_directory_path() / "tq_network_editors_bench_count";
+    std::filesystem::remove_all(folder);
+    tq::schema::CreateCaseDatabase(folder.string());
+    tq::db::Connection db((folder / "TQ Case Template.mdb").string());
+    {
+        const matpower::Case mpc = matpower::ReadCase(path);
+        const std::string raw = (folder / "case.raw").string();
+        std::ofstream(raw, std::ios::binary) << matpower::ToRaw30(mpc);
+        QuietHost host;
+        tq::exchange::ExchangeContext context{db, folder.string(), host};
+        tq::exchange::ImportPSSE import(context);
+        import.ImportPSSERAW(raw, "30");
+    }
+    std::string written;
+    const double count = Best(5, [&] {
+        const auto t0 = Clock::now();
+        written = tq::app::WriteBusConnectionCounting(db, folder.string());
+        return Ms(t0, Clock::now());
+    });
+    std::string bytes;
+    {
+        std::ifstream in(written, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const double floor = Best(5, [&] {
+        const auto t0 = Clock::now();
+        tq::db::Statement st = db.Prepare(
+            "SELECT Bus.BusID, Bus.Name, Branch.FromBus, Branch.ToBus, Branch.CKT FROM Bus LEFT JOIN Branch ON "
+            "Branch.FromBus = Bus.BusID AND Branch.Status <> 0 ORDER BY Bus.BusID");
+        std::size_t n = 0;
+        while (st.Step())
+            for (int c = 0; c < st.ColumnCount(); ++c) n += st.GetValue(c).IsNull() ? 0 : 1;
+        std::ofstream out(folder / "copy.csv", std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (n == 0) std::printf("?");
+        return Ms(t0, Clock::now());
+    });
+    std::printf("Connection Counting, %lld buses (%zu bytes): %.2f ms; one joined SELECT + writing the bytes: %.2f ms; "
+                "ratio %.2f (target at most 2)\n",
+                static_cast<long long>(db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64()), bytes.size(), count, floor,
+                count / floor);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    ExecuteFilterBench();
+    ConnectionCountingBench(argc > 1 ? argv[1] : std::string(TQ_SHARED_DATA_DIR) + "/matpower/case_ACTIVSg10k.m");
     const double small = IslandMsPerTest(10000);
     const double large = IslandMsPerTest(20000);
     std::printf("IsIslanded ratio 20,000 / 10,000 buses: %.2f (target at most 2.5)\n", large / small);

@@ -1,5 +1,6 @@
 #include "app/core/network/AssignmentDialogs.h"
 #include "app/network/NetworkFixture.h"
+#include "app/prompt/Prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,87 @@ TEST_F(AssignmentTest, OwnerAndAreaUnitSaves) {
     }
     EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = 2"), 2);
     EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = 3"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class AssignmentFilterTest : public tq::test::NetworkCase {
+protected:
+    void SetUp() override {
+        NetworkCase::SetUp();
+        m_db.ExecuteScript(
+            "UPDATE Bus SET PSSEAreaID = 3, PSSEZoneID = 1 WHERE BusID IN (101, 102);"
+            "UPDATE Bus SET PSSEAreaID = 5, PSSEZoneID = 2 WHERE BusID IN (103, 201);"
+            "UPDATE Bus SET PSSEAreaID = 7, PSSEZoneID = 2 WHERE BusID IN (104, 202);"
+            "INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (3, 'C'), (5, 'A'), (7, 'B');");
+    }
+    static std::vector<long long> Keys(const std::vector<tq::app::ListRow>& rows) {
+        std::vector<long long> k;
+        for (const auto& r : rows) k.push_back(r.key);
+        return k;
+    }
+};
+
+TEST_F(AssignmentFilterTest, BusFilterAreasRangesAndChecks) {
+    using namespace tq::app;
+    AssignmentDialog d(m_db, AssignmentDialog::Kind::BusToArea, 3);  // right: 201, 202
+    const AssignmentFilterChoices c = d.FilterChoices();
+    ASSERT_EQ(c.areas.size(), 3u);
+    EXPECT_EQ(c.areas[0].second, "A");  // by name
+    EXPECT_EQ(c.kv, (std::vector<std::string>{"115", "230", "345"}));
+    EXPECT_EQ(c.busMin, "101");
+    EXPECT_EQ(c.busMax, "202");
+    ScriptedPrompt prompt;
+    AssignmentFilter f{{3, 5}, {0}, "115", "345", "101", "202"};
+    ASSERT_TRUE(d.ExecuteFilter(f, prompt));
+    EXPECT_EQ(Keys(d.lists.left), (std::vector<long long>{101, 102, 103}));  // 201 is already on the right
+    ASSERT_EQ(d.lists.left[0].more.size(), 3u);
+    EXPECT_EQ(d.lists.left[0].more[2], "230");
+    // "All" wins; a kV range from above to refuses and keeps the left list.
+    f.areas = {0, 3};
+    f.kvFrom = "345";
+    f.kvTo = "115";
+    EXPECT_FALSE(d.ExecuteFilter(f, prompt));
+    EXPECT_EQ(prompt.Messages().back(), "KV 'from' cannot be greater than 'to' ");
+    EXPECT_EQ(d.lists.left.size(), 3u);
+    // Bus numbers the wrong way round: the message, and the query still runs.
+    f.kvFrom = "115";
+    f.kvTo = "345";
+    f.busFrom = "200";
+    f.busTo = "100";
+    EXPECT_TRUE(d.ExecuteFilter(f, prompt));
+    EXPECT_EQ(prompt.Messages().back(), "Pleae check BusID to make 'to' value is greated than 'from' value");
+    EXPECT_TRUE(d.lists.left.empty());
+    // Text that is no number never reaches the query.
+    f.busFrom = "1) OR (1=1";
+    f.busTo = "300";
+    d.lists.left.push_back(ListRow{"9", "kept", 9, false});
+    EXPECT_FALSE(d.ExecuteFilter(f, prompt));
+    EXPECT_EQ(prompt.Messages().back(), "The field should be numeric !");
+    EXPECT_EQ(d.lists.left.size(), 1u);
+    f = {{}, {}, "115", "345", "101", "202"};
+    ASSERT_TRUE(d.ExecuteFilter(f, prompt));
+    EXPECT_EQ(Keys(d.lists.left), (std::vector<long long>{101, 102, 103, 104}));
+}
+
+TEST_F(AssignmentFilterTest, GeneratorFilterAndMovesLeaveOutTheRightListByKey) {
+    using namespace tq::app;
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorID, BusID, LoadAreaID) VALUES "
+        "(1, 'G', '1', 101, 1), (2, 'G', '1', 103, 0), (3, 'H', '1', 999, 0), (4, 'K', '2', 201, 3);");
+    AssignmentDialog d(m_db, AssignmentDialog::Kind::GeneratorToArea, 1);
+    EXPECT_EQ(Keys(d.lists.right), (std::vector<long long>{1}));
+    EXPECT_EQ(Keys(d.lists.left), (std::vector<long long>{2}));  // unit 3 has no bus row
+    ScriptedPrompt prompt;
+    ASSERT_TRUE(d.ExecuteFilter({{0}, {0}, "115", "345", "101", "202"}, prompt));
+    // Same name as the right list's unit, other key: still offered.
+    EXPECT_EQ(Keys(d.lists.left), (std::vector<long long>{2, 4}));
+    d.lists.left.push_back(d.lists.right[0]);  // a unit already on the right
+    d.MoveAllRight();
+    EXPECT_EQ(Keys(d.lists.right), (std::vector<long long>{1, 2, 4}));
+    EXPECT_TRUE(d.lists.left.empty());
 }
 
 }  // namespace

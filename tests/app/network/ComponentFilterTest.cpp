@@ -1,6 +1,8 @@
 #include "app/core/network/ComponentFilter.h"
 #include "app/core/network/FilterQuery.h"
 #include "app/network/NetworkFixture.h"
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,56 @@ TEST(FilterList, SortDirectionTogglesPerList) {
     EXPECT_EQ(l.Items()[0].key, 3);
     EXPECT_FALSE(l.Add({1, "x", {}}));
     EXPECT_EQ(BranchScope(true, false), "Crossing");
+}
+
+}  // namespace
+
+namespace {
+
+class BusListCsvTest : public tq::test::NetworkCase {};
+
+TEST_F(BusListCsvTest, ExportInSelectionOrderAndImportCheckedWhole) {
+    using namespace tq::app;
+    m_db.ExecuteScript(
+        "UPDATE Bus SET Name = 'B,x', Type = 1 WHERE BusID = 102; UPDATE Bus SET LoadAreaID = 0 WHERE BusID = 103;");
+    ComponentFilter f(m_db, 1);
+    f.selection.Clear();
+    for (long long id : {201, 103, 102})
+        f.selection.Add(FilterItem{id, std::to_string(id), {"", ""}, false});
+    const std::string path = (m_folder / "Bus_List.csv").string();
+    f.ExportBusList(path);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str().substr(0, 34), "ID,Name,BaseKV,Type,Area,Region\r\n2");
+    EXPECT_NE(ss.str().find("\r\n102,\"B,x\",230,1,N1,North\r\n"), std::string::npos);
+    EXPECT_EQ(ss.str().find("\r\n103,"), std::string::npos);  // no load area
+    EXPECT_LT(ss.str().find("201,"), ss.str().find("102,"));
+
+    // Import: the quoted name comes back whole.
+    f.ImportBusList(path);
+    ASSERT_EQ(f.selection.Size(), 2u);
+    EXPECT_EQ(f.selection.Items()[1].subs[0], "B,x");
+    // A bad line anywhere leaves the selection as it was.
+    const auto write = [&](const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    };
+    write("ID,Name,BaseKV\r\n5,a,230\r\n12,abc\r\n");
+    try {
+        f.ImportBusList(path);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Bus_List.csv line 3"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(f.selection.Size(), 2u);
+    write("h\r\n5,a,230\r\n5,b,115\r\n");
+    EXPECT_THROW(f.ImportBusList(path), std::runtime_error);
+    write("h\r\nx5,a,230\r\n");
+    EXPECT_THROW(f.ImportBusList(path), std::runtime_error);
+    write("h\r\n");
+    f.ImportBusList(path);
+    EXPECT_EQ(f.selection.Size(), 0u);
+    EXPECT_THROW(f.ExportBusList((m_folder / "no" / "x.csv").string()), std::runtime_error);
 }
 
 }  // namespace

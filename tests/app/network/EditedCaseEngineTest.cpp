@@ -7,6 +7,7 @@
 #include "engine/fixtures/ProgramRun.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -57,6 +58,62 @@ TEST(EditedCaseEngine, UndoLeavesTheCaseAsItWas) {
         EXPECT_TRUE(prompt.Shown().empty());  // nothing left to save
     }
     EXPECT_EQ(tq::schema::DumpDatabase(c.Db()), before);
+}
+
+}  // namespace
+
+#include "app/core/network/LoadAreaEditor.h"
+#include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/network/ReserveRequirements.h"
+
+namespace {
+
+// Reserve shapes, a spinning requirement and a new area with its load file,
+// made as the editors make them, are read by the engine.
+TEST(EditedCaseEngine, ReserveRequirementsAndANewAreaLoad) {
+    CaseBuilder c(CaseLayout::Network);
+    tq::test::MakeNetworkCaseLoadable(c);
+    const std::string folder = c.Folder();
+    const long long north = c.Db().Scalar("SELECT RegionID FROM Region WHERE RegionName = 'NORTH'").AsInt64();
+    const long long south = c.Db().Scalar("SELECT RegionID FROM Region WHERE RegionName = 'SOUTH'").AsInt64();
+    {
+        ReserveRequirements region(ReserveOwner::Region);
+        ASSERT_TRUE(region.Load(c.Db(), north));
+        ASSERT_TRUE(region.NewShape(c.Db(), folder, 0, "Peak").empty());
+        region.total.shapeFlag = true;
+        region.services[3].enforce = true;
+        region.services[3].baseLoad = "5";
+        ASSERT_EQ(region.Check(), "");
+        std::vector<PanelMessage> messages;
+        region.SaveOwnerColumns(c.Db());
+        region.SaveTotalShape(c.Db(), messages);
+        region.SaveServices(c.Db(), messages);
+        EXPECT_TRUE(messages.empty());
+    }
+    {
+        LoadAreaEditor areas;
+        areas.FillTree(c.Db());
+        ASSERT_TRUE(areas.NewArea(c.Db(), "EAST").text.empty());
+        c.Db().Execute("UPDATE LoadArea SET RegionID = ?1 WHERE LoadAreaName = 'EAST'", {south});
+        areas.FillTree(c.Db());
+        int east = -1;
+        for (std::size_t i = 0; i < areas.nodes.size(); ++i)
+            if (areas.nodes[i].name == "EAST") east = static_cast<int>(i);
+        ASSERT_GE(east, 0);
+        areas.Select(c.Db(), east);
+        const std::string year = std::to_string(tq::app::GetStartYear(c.Db()));
+        ASSERT_TRUE(areas.NewYear(c.Db(), folder, year).text.empty());
+        areas.Select(c.Db(), -1);
+    }
+    std::string console;
+    const std::string log = EngineLog(c, &console);
+    EXPECT_NE(log.find("Data extraction on region and area definition successful."), std::string::npos) << log;
+    // No error line of the edited data (the unit's missing FOM cost is the
+    // fixture's own).
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("rror") != std::string::npos || line.find("ERROR") != std::string::npos)
+            EXPECT_NE(line.find("No FOM cost defined"), std::string::npos) << line;
 }
 
 }  // namespace

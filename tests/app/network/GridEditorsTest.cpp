@@ -1,5 +1,8 @@
 #include "app/core/network/ComponentFilter.h"
+#include "app/core/network/GridEditorData.h"
 #include "app/core/network/GridEditors.h"
+#include <fstream>
+#include <sstream>
 #include "app/prompt/Prompt.h"
 #include "app/network/NetworkFixture.h"
 
@@ -132,3 +135,37 @@ TEST_F(GridEditorsTest, BranchEditorDeleteTouchesBranchOutagesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class ConnectionCountingTest : public tq::test::NetworkCase {};
+
+TEST_F(ConnectionCountingTest, OneLinePerBusWithItsInServiceBranches) {
+    m_db.ExecuteScript(
+        "UPDATE Branch SET Status = -1, CKT = '1'; UPDATE Branch SET Status = 0 WHERE BranchID = 5;"
+        "INSERT INTO Bus (BusID, Name) VALUES (105, 'G'), (106, 'a,\"b');");
+    const std::string path = tq::app::WriteBusConnectionCounting(m_db, m_folder.string());
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), "101,A,2,101_102_1,103_101_1,\r\n");
+    EXPECT_NE(text.find("\r\n104,D,1,102_104_1,\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n105,\"G\",0\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n106,\"a,\"\"b\",0\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Name"), std::string::npos);  // no header
+    // A new bus typed with zeros and blanks keeps them in its name.
+    long long id = 0;
+    ASSERT_EQ(tq::app::AddGridBus(m_db, " 0042 ", &id), "");
+    EXPECT_EQ(id, 42);
+    EXPECT_EQ(m_db.Scalar("SELECT Name FROM Bus WHERE BusID = 42").AsText(), "Bus0042");
+    EXPECT_THROW(tq::app::WriteBusConnectionCounting(m_db, (m_folder / "missing" / "x").string()), std::runtime_error);
+}
+
+}  // namespace
+
+TEST(GridEditorBusType, OnlyThePowerFlowCodes) {
+    for (const char* ok : {"1", "2", "3", "4"}) EXPECT_EQ(tq::app::ValidateBusCell(3, ok), "") << ok;
+    for (const char* bad : {"7", "5", "2.5"}) EXPECT_EQ(tq::app::ValidateBusCell(3, bad), "The bus type must be 1, 2, 3 or 4.") << bad;
+    EXPECT_EQ(tq::app::ValidateBusCell(3, "0"), "Please input a positive value.");
+}

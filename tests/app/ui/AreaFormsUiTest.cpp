@@ -166,13 +166,17 @@ TEST_F(AreaFormsUi, LoadAreaEditorDefaultsMWAndYearDelete) {
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Year) FROM LoadAreaLoad WHERE LoadAreaID = 4"), "2026");
     EXPECT_FALSE(fs::exists(m_folder / "Load_North_2025.dat"));
     EXPECT_TRUE(fs::exists(m_folder / "Load_North_2026.dat"));
-    // A bad value keeps the area shown; a good one is saved when another area is picked.
-    form.PercentileBox()->setText("1.5");
-    EXPECT_FALSE(form.ShowArea(1));
-    EXPECT_EQ(form.CurrentArea(), 4);
-    EXPECT_EQ(FirstMessage().empty(), false);
+    // A refused value keeps its column and shows its message; the other
+    // fields are saved when another area is picked.
+    m_prompt.ClearShown();
+    form.PercentileBox()->setText("-1");
+    EXPECT_TRUE(form.ShowArea(0));
+    EXPECT_EQ(form.CurrentArea(), 0);
+    EXPECT_EQ(FirstMessage(), "Invalid Variation for Load!");
+    EXPECT_NEAR(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 4").AsDouble(), 0.5, 1e-9);
+    form.ShowArea(4);
     form.PercentileBox()->setText("0.9");
-    EXPECT_TRUE(form.ShowArea(1));
+    EXPECT_TRUE(form.ShowArea(0));
     EXPECT_EQ(Db().Scalar("SELECT MWReserve FROM LoadArea WHERE LoadAreaID = 4").AsDouble(), 420.0);
     EXPECT_NEAR(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 4").AsDouble(), 0.9, 1e-9);
 }

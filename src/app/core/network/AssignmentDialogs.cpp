@@ -1,24 +1,51 @@
 #include "app/core/network/AssignmentDialogs.h"
 
+#include "app/core/network/ReserveCommands.h"
+#include "app/core/shell/PublicText.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 
 namespace tq::app {
 
 namespace {
 
+// Rows: key, text, sub, then the further sub-items.
+ListRow RowOf(const tq::db::Statement& st) {
+    ListRow r;
+    r.key = st.GetInt64(0);
+    r.text = st.GetText(1);
+    r.sub = st.GetText(2);
+    for (int c = 3; c < st.ColumnCount(); ++c) {
+        const tq::db::Value v = st.GetValue(c);
+        r.more.push_back(v.Type() == tq::db::ValueType::Real ? FormatSingle(v.Real()) : v.AsText());
+    }
+    return r;
+}
+
 void Fill(tq::db::Connection& db, const std::string& sql, long long target, std::vector<ListRow>& rows) {
     tq::db::Statement st = db.Prepare(sql);
     if (st.ParameterCount() > 0) st.Bind(1, target);
-    while (st.Step()) {
-        ListRow r;
-        r.key = st.GetInt64(0);
-        r.text = st.GetText(1);
-        r.sub = st.GetText(2);
-        rows.push_back(std::move(r));
-    }
+    while (st.Step()) rows.push_back(RowOf(st));
+}
+
+constexpr const char* kBusColumns = "SELECT BusID, BusID, Name, PSSEAreaID, PSSEZoneID, BaseKV FROM Bus ";
+constexpr const char* kGenColumns =
+    "SELECT Generator.GeneratorKey, Generator.GeneratorName, Generator.GeneratorID, Bus.BusID, Bus.PSSEAreaID, "
+    "Bus.PSSEZoneID, Bus.BaseKV FROM Generator INNER JOIN Bus ON Generator.BusID = Bus.BusID ";
+
+// Entries of a filter list: "All" wins; none chosen gives no condition.
+bool AnyButAll(const std::vector<long long>& chosen) {
+    return !chosen.empty() && std::find(chosen.begin(), chosen.end(), 0LL) == chosen.end();
+}
+std::string InList(const std::string& column, std::size_t n, int& next) {
+    std::string s = column + " IN (";
+    for (std::size_t i = 0; i < n; ++i) s += (i ? ", ?" : "?") + std::to_string(next++);
+    return s + ")";
 }
 
 }  // namespace
@@ -29,20 +56,26 @@ AssignmentDialog::AssignmentDialog(tq::db::Connection& db, Kind kind, long long 
     m_open = true;
     switch (kind) {
     case Kind::BusToArea:
-        Fill(db, "SELECT BusID, BusID, Name FROM Bus WHERE LoadAreaID = ?1 ORDER BY BusID", targetId, lists.right);
-        Fill(db, "SELECT BusID, BusID, Name FROM Bus WHERE COALESCE(LoadAreaID, 0) = 0 ORDER BY BusID", 0, lists.left);
+        Fill(db, std::string(kBusColumns) + "WHERE LoadAreaID = ?1 ORDER BY BusID", targetId, lists.right);
+        Fill(db, std::string(kBusColumns) + "WHERE COALESCE(LoadAreaID, 0) = 0 ORDER BY BusID", 0, lists.left);
         break;
     case Kind::GeneratorToArea:
-        Fill(db, "SELECT GeneratorKey, GeneratorName, GeneratorID FROM Generator WHERE LoadAreaID = ?1 "
-                 "ORDER BY GeneratorKey", targetId, lists.right);
-        Fill(db, "SELECT GeneratorKey, GeneratorName, GeneratorID FROM Generator WHERE COALESCE(LoadAreaID, 0) = 0 "
-                 "ORDER BY GeneratorKey", 0, lists.left);
+        Fill(db, std::string(kGenColumns) + "WHERE Generator.LoadAreaID = ?1 ORDER BY Generator.GeneratorKey",
+             targetId, lists.right);
+        Fill(db,
+             std::string(kGenColumns) +
+                 "WHERE COALESCE(Generator.LoadAreaID, 0) = 0 ORDER BY Generator.GeneratorKey",
+             0, lists.left);
         break;
     case Kind::GeneratorToOwner:
-        Fill(db, "SELECT GeneratorKey, GeneratorName, GeneratorID FROM Generator WHERE GeneratorKey IN "
-                 "(SELECT GenKey FROM Ownership_Gen WHERE OwnerID = ?1) ORDER BY GeneratorKey", targetId, lists.right);
-        Fill(db, "SELECT GeneratorKey, GeneratorName, GeneratorID FROM Generator WHERE GeneratorKey IN "
-                 "(SELECT GenKey FROM Ownership_Gen WHERE OwnerID = 0) ORDER BY GeneratorKey", 0, lists.left);
+        Fill(db,
+             std::string(kGenColumns) + "WHERE Generator.GeneratorKey IN "
+                                        "(SELECT GenKey FROM Ownership_Gen WHERE OwnerID = ?1) ORDER BY Generator.GeneratorKey",
+             targetId, lists.right);
+        Fill(db,
+             std::string(kGenColumns) + "WHERE Generator.GeneratorKey IN "
+                                        "(SELECT GenKey FROM Ownership_Gen WHERE OwnerID = 0) ORDER BY Generator.GeneratorKey",
+             0, lists.left);
         break;
     }
 }
@@ -56,46 +89,125 @@ AssignmentDialog::~AssignmentDialog() {
     }
 }
 
+AssignmentFilterChoices AssignmentDialog::FilterChoices() const {
+    AssignmentFilterChoices c;
+    {
+        tq::db::Statement st = m_db.Prepare(IsBus() ? "SELECT PSSEAreaID, PSSEAreaName FROM PSSEArea ORDER BY PSSEAreaName"
+                                                    : "SELECT PSSEAreaID, PSSEAreaName FROM PSSEArea");
+        while (st.Step()) c.areas.emplace_back(st.GetInt64(0), st.GetText(1));
+    }
+    {
+        tq::db::Statement st = m_db.Prepare(IsBus() ? "SELECT PSSEZoneID, PSSEZoneName FROM PSSEZone ORDER BY PSSEZoneName"
+                                                    : "SELECT PSSEZoneID, PSSEZoneName FROM PSSEZone");
+        while (st.Step())
+            c.zones.emplace_back(st.GetInt64(0),
+                                 IsBus() ? st.GetText(1) : st.GetText(1) + "---" + std::to_string(st.GetInt64(0)));
+    }
+    {
+        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT BaseKV FROM Bus WHERE BaseKV IS NOT NULL ORDER BY BaseKV");
+        while (st.Step()) c.kv.push_back(FormatSingle(st.GetDouble(0)));
+    }
+    c.busMin = m_db.Scalar("SELECT MIN(BusID) FROM Bus").AsText();
+    c.busMax = m_db.Scalar("SELECT MAX(BusID) FROM Bus").AsText();
+    return c;
+}
+
+bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt) {
+    const double kvFrom = std::strtod(f.kvFrom.c_str(), nullptr);
+    const double kvTo = std::strtod(f.kvTo.c_str(), nullptr);
+    if (kvFrom > kvTo) {
+        prompt.MessageBox("KV 'from' cannot be greater than 'to' ", MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!CheckNumeric(f.busTo, prompt) || !CheckNumeric(f.busFrom, prompt) || !CheckPositive(f.busTo, prompt) ||
+        !CheckPositive(f.busFrom, prompt))
+        return false;
+    const double busFrom = std::strtod(f.busFrom.c_str(), nullptr);
+    const double busTo = std::strtod(f.busTo.c_str(), nullptr);
+    if (busTo < busFrom) prompt.MessageBox("Pleae check BusID to make 'to' value is greated than 'from' value");
+
+    // Fixed SQL text; every value is bound.
+    const std::string prefix = IsBus() ? "" : "Bus.";
+    std::string sql = std::string(IsBus() ? kBusColumns : kGenColumns) + "WHERE ";
+    tq::db::Params params;
+    int next = 1;
+    if (AnyButAll(f.areas)) {
+        sql += InList(prefix + "PSSEAreaID", f.areas.size(), next) + " AND ";
+        for (long long a : f.areas) params.push_back(a);
+    }
+    if (AnyButAll(f.zones)) {
+        sql += InList(prefix + "PSSEZoneID", f.zones.size(), next) + " AND ";
+        for (long long z : f.zones) params.push_back(z);
+    }
+    sql += "(" + prefix + "BaseKV BETWEEN ?" + std::to_string(next) + " AND ?" + std::to_string(next + 1) + ") AND (" +
+           prefix + "BusID BETWEEN ?" + std::to_string(next + 2) + " AND ?" + std::to_string(next + 3) + ")";
+    params.push_back(kvFrom);
+    params.push_back(kvTo);
+    params.push_back(busFrom);
+    params.push_back(busTo);
+    sql += IsBus() ? " ORDER BY BusID" : " ORDER BY Bus.BusID, Generator.GeneratorKey";
+
+    // What is already in the right list is left out (generators by key).
+    std::set<long long> right;
+    for (const ListRow& r : lists.right) right.insert(r.key);
+    std::vector<ListRow> found;
+    tq::db::Statement st = m_db.Prepare(sql);
+    st.BindAll(params);
+    while (st.Step())
+        if (!right.count(st.GetInt64(0))) found.push_back(RowOf(st));
+    lists.left = std::move(found);
+    m_leftClicked.clear();
+    m_filterReset = false;
+    return true;
+}
+
 void AssignmentDialog::ClickLeft(std::size_t row) {
     if (row < lists.left.size()) m_leftClicked = lists.left[row].text;
 }
 
-std::string AssignmentDialog::MoveSelectedRight() {
-    if (IsBus() && m_leftClicked.empty()) return "Please select a bus from the left list first.";
+namespace {
+
+// Moves the selected (or all) rows; a generator whose key the destination
+// already holds is not copied again (with "all" it leaves the source too).
+void MoveRows(std::vector<ListRow>& from, std::vector<ListRow>& to, bool all, bool byKey) {
+    std::set<long long> there;
+    if (byKey)
+        for (const ListRow& r : to) there.insert(r.key);
     std::vector<ListRow> keep;
-    for (ListRow& r : lists.left) {
-        if (r.selected) {
-            r.selected = false;
-            lists.right.push_back(std::move(r));
-        } else {
+    for (ListRow& r : from) {
+        const bool move = all || r.selected;
+        r.selected = false;
+        if (move && !there.count(r.key)) {
+            if (byKey) there.insert(r.key);
+            to.push_back(std::move(r));
+        } else if (!move) {
+            keep.push_back(std::move(r));
+        } else if (!all) {
             keep.push_back(std::move(r));
         }
     }
-    lists.left = std::move(keep);
+    from = std::move(keep);
+    for (ListRow& r : to) r.selected = false;
+}
+
+}  // namespace
+
+std::string AssignmentDialog::MoveSelectedRight() {
+    if (IsBus() && m_leftClicked.empty()) return "Please select a bus from the left list first.";
+    MoveRows(lists.left, lists.right, false, !IsBus());
     if (lists.left.empty()) m_leftClicked.clear();
     return {};
 }
 
-void AssignmentDialog::MoveSelectedLeft() {
-    std::vector<ListRow> keep;
-    for (ListRow& r : lists.right) {
-        if (r.selected) {
-            r.selected = false;
-            lists.left.push_back(std::move(r));
-        } else {
-            keep.push_back(std::move(r));
-        }
-    }
-    lists.right = std::move(keep);
-}
+void AssignmentDialog::MoveSelectedLeft() { MoveRows(lists.right, lists.left, false, !IsBus()); }
 
 void AssignmentDialog::MoveAllRight() {
-    lists.MoveAllRight();
+    MoveRows(lists.left, lists.right, true, !IsBus());
     m_leftClicked.clear();
     m_filterReset = false;
 }
 
-void AssignmentDialog::MoveAllLeft() { lists.MoveAllLeft(); }
+void AssignmentDialog::MoveAllLeft() { MoveRows(lists.right, lists.left, true, !IsBus()); }
 
 void AssignmentDialog::ResetFilter() {
     lists.left.clear();

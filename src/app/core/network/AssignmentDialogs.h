@@ -8,12 +8,33 @@
 #include "app/core/network/TwoListModel.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tq::db {
 class Connection;
 }
 
 namespace tq::app {
+
+class Prompt;
+
+// The filter of the assignment dialogs: the entries chosen in the PSS/E area
+// and zone lists (0 is "All", which wins over the others; none chosen gives
+// no condition), the kV range and the bus number range as typed.
+struct AssignmentFilter {
+    std::vector<long long> areas;
+    std::vector<long long> zones;
+    std::string kvFrom, kvTo;
+    std::string busFrom, busTo;
+};
+// What the filter controls offer when the dialog opens.
+struct AssignmentFilterChoices {
+    std::vector<std::pair<long long, std::string>> areas;  // number, shown text
+    std::vector<std::pair<long long, std::string>> zones;
+    std::vector<std::string> kv;  // distinct BaseKV, ascending
+    std::string busMin, busMax;
+};
 
 class AssignmentDialog {
 public:
@@ -27,6 +48,14 @@ public:
     AssignmentDialog& operator=(const AssignmentDialog&) = delete;
 
     TwoListModel lists;
+
+    // The filter lists, kV values and bus range the controls start with.
+    AssignmentFilterChoices FilterChoices() const;
+    // "Execute Filter": the checks (each shows its message through the
+    // prompt), then the left list refilled with the matching elements that
+    // are not in the right list. False, the left list unchanged, when a
+    // check failed.
+    bool ExecuteFilter(const AssignmentFilter& filter, Prompt& prompt);
 
     // Remembers the clicked row of the left list (the text ">" checks).
     void ClickLeft(std::size_t row);

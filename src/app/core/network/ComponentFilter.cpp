@@ -1,11 +1,18 @@
 #include "app/core/network/ComponentFilter.h"
 
 #include "app/core/network/FilterQuery.h"
+#include "app/core/network/ReserveCommands.h"
+#include "app/core/shell/CsvImport.h"
+#include "app/core/shell/Registry.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
 #include <stdexcept>
 
 namespace tq::app {
@@ -260,6 +267,56 @@ void ComponentFilter::Cancel() {
     if (!m_open) return;
     m_open = false;
     while (m_db.TransDepth() >= m_depth) m_db.RollbackTrans();
+}
+
+void ComponentFilter::ExportBusList(const std::string& path) const {
+    std::string out = "ID,Name,BaseKV,Type,Area,Region\r\n";
+    tq::db::Statement st = m_db.Prepare(
+        "SELECT Bus.BusID, Bus.Name, Bus.BaseKV, Bus.Type, LoadArea.LoadAreaName, Region.RegionName FROM (Region "
+        "INNER JOIN LoadArea ON Region.RegionID = LoadArea.RegionID) INNER JOIN Bus ON LoadArea.LoadAreaID = "
+        "Bus.LoadAreaID WHERE Bus.BusID = ?1 ORDER BY Bus.BusID LIMIT 1");
+    for (const FilterItem& item : selection.Items()) {
+        st.Reset();
+        st.Bind(1, static_cast<long long>(std::strtoll(item.text.c_str(), nullptr, 10)));
+        if (!st.Step()) continue;
+        for (int c = 0; c < 6; ++c) {
+            const tq::db::Value v = st.GetValue(c);
+            const std::string text = v.Type() == tq::db::ValueType::Real ? FormatSingle(v.Real()) : v.AsText();
+            out += (c ? "," : "") + CsvField(text);
+        }
+        out += "\r\n";
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (!file) throw std::runtime_error("Cannot write the file " + path);
+}
+
+void ComponentFilter::ImportBusList(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot read the file " + path);
+    const std::string where = std::filesystem::path(path).filename().string();
+    std::string line;
+    std::getline(in, line);  // the header, whatever it says
+    std::vector<FilterItem> items;
+    std::unordered_set<long long> seen;
+    for (long n = 2; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() && in.peek() == std::char_traits<char>::eof()) break;  // the file's last line end
+        const std::vector<std::string> f = ParseCsvFields(line);
+        const auto fail = [&](const std::string& why) {
+            throw std::runtime_error(where + " line " + std::to_string(n) + ": " + why);
+        };
+        if (f.size() < 3) fail("an ID, a name and a base kV are needed");
+        const std::string id = f[0];
+        char* end = nullptr;
+        const long long key = std::strtoll(id.c_str(), &end, 10);
+        if (id.empty() || *end != '\0' || key <= 0) fail("the ID \"" + id + "\" is no whole number");
+        if (!seen.insert(key).second) fail("the ID " + id + " is listed twice");
+        items.push_back(FilterItem{key, id, {f[1], f[2]}, false});
+    }
+    selection.Clear();
+    selection.Reserve(items.size());
+    for (FilterItem& item : items) selection.Add(std::move(item));
 }
 
 }  // namespace tq::app

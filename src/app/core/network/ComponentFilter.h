@@ -74,6 +74,18 @@ public:
     // Appends items (tests, benchmarks, the form's CSV import).
     void AddCandidates(std::vector<FilterItem> items);
 
+    // Bus_List.csv (bus monitoring and bus selection). Export: header
+    // "ID,Name,BaseKV,Type,Area,Region", then the selected buses in list
+    // order that have a load area in a region; a name holding a comma or a
+    // quote is quoted; CR LF. A write failure throws naming the file.
+    void ExportBusList(const std::string& path) const;
+    // Import: the first line is skipped; every further line needs a whole
+    // number ID, at least three fields and an ID not seen before. The whole
+    // file is checked first: a bad line throws naming the file and the line,
+    // and the selection is unchanged; otherwise the selection is replaced.
+    void ImportBusList(const std::string& path);
+    static std::string ImportQuestion() { return "Continue to import will change the selection list.\r\nContinue?"; }
+
     void MoveSelectedToSelection() { Move(candidates, selection, false); }
     void MoveAllToSelection() { Move(candidates, selection, true); }
     void MoveSelectedToCandidates() { Move(selection, candidates, false); }

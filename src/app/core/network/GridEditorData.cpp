@@ -2,6 +2,7 @@
 
 #include "app/core/network/GridEditors.h"
 #include "app/core/network/ReserveCommands.h"
+#include "app/core/shell/Registry.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 #include "common/db/Statement.h"
@@ -10,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace tq::app {
@@ -308,7 +312,7 @@ std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long l
                "PricingZoneID, PZLMPWeight, ClearingPriceMonitored) VALUES (?1, ?2, 0, 1, 0, 0, 0, 0, 1, 0, "
                "(SELECT COALESCE(MIN(LoadAreaID), 0) FROM LoadArea), "
                "(SELECT COALESCE(MIN(PricingZoneID), 0) FROM PricingZone), 1, 0)",
-               {id, "Bus" + std::to_string(id)});
+               {id, "Bus" + std::string(TrimWhitespace(answer))});  // " 0042 " is named "Bus0042"
     if (busId) *busId = id;
     return {};
 }
@@ -361,4 +365,47 @@ std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::stri
     return {};
 }
 
+std::string WriteBusConnectionCounting(tq::db::Connection& db, const std::string& caseFolder) {
+    const std::string path = (std::filesystem::path(caseFolder) / "BusConnectionCounting.csv").string();
+    // The in-service branches once, in table order, each listed under both
+    // its ends (a branch from a bus to itself once); then the buses in order.
+    std::vector<std::string> names;
+    std::unordered_map<long long, std::vector<std::size_t>> atBus;
+    {
+        tq::db::Statement st =
+            db.Prepare("SELECT FromBus, ToBus, CKT FROM Branch WHERE COALESCE(Status, 0) <> 0 ORDER BY rowid");
+        while (st.Step()) {
+            const long long from = st.GetInt64(0), to = st.GetInt64(1);
+            names.push_back(st.GetText(0) + "_" + st.GetText(1) + "_" + (st.IsNull(2) ? "" : st.GetText(2)));
+            atBus[from].push_back(names.size() - 1);
+            if (to != from) atBus[to].push_back(names.size() - 1);
+        }
+    }
+    std::string out;
+    out.reserve(names.size() * 40);
+    tq::db::Statement st = db.Prepare("SELECT BusID, Name FROM Bus ORDER BY BusID");
+    while (st.Step()) {
+        const long long bus = st.GetInt64(0);
+        const std::string name = st.IsNull(1) ? "" : st.GetText(1);
+        const auto it = atBus.find(bus);
+        if (it == atBus.end()) {
+            std::string quoted = CsvField(name + ",");  // always quoted
+            quoted.erase(quoted.size() - 2, 1);         // without the comma that forced it
+            out += std::to_string(bus) + "," + quoted + ",0\r\n";
+            continue;
+        }
+        out += std::to_string(bus) + "," + CsvField(name) + "," + std::to_string(it->second.size()) + ",";
+        for (const std::size_t b : it->second) {
+            out += names[b];
+            out += ',';
+        }
+        out += "\r\n";
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (!file) throw std::runtime_error("Cannot write the file " + path);
+    return path;
+}
+
 }  // namespace tq::app
+

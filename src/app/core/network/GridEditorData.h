@@ -86,4 +86,12 @@ long long DuplicateGridBranch(tq::db::Connection& db, long long branchId, long l
 // A load: "The load record is duplicate!" for a pair in use.
 std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::string& loadId);
 
+// "Connection Counting": writes BusConnectionCounting.csv into the case
+// folder (replaced whole), one line per bus in BusID order: number, name,
+// the count of its in-service branches and "<from>_<to>_<ckt>," for each; a
+// bus without one gives number, quoted name and 0. A name holding a comma
+// or a quote is quoted. No header, CR LF line ends. Returns the file's
+// path; a file that cannot be written throws naming it.
+std::string WriteBusConnectionCounting(tq::db::Connection& db, const std::string& caseFolder);
+
 }  // namespace tq::app

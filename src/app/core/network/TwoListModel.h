@@ -13,6 +13,7 @@ struct ListRow {
     std::string sub;  // first sub-item (e.g. the region the area belongs to)
     long long key = 0;
     bool selected = false;
+    std::vector<std::string> more;  // further sub-items shown after sub
 };
 
 class TwoListModel {

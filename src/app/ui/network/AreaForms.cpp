@@ -1,6 +1,8 @@
 #include "app/ui/network/AreaForms.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/core/network/ReserveCommands.h"
@@ -20,13 +23,15 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/network/RequirementPanel.h"
 #include "common/db/Connection.h"
 
 namespace tq::ui {
 
 namespace {
 
-void ShowAutoMW(app::Prompt& prompt, ReservePanel* panel, const app::AutoMWResult& r) {
+template <class Panel>
+void ShowAutoMW(app::Prompt& prompt, Panel* panel, const app::AutoMWResult& r) {
     if (!r.mwText.empty()) panel->MWBox()->setText(Q(r.mwText));
     if (!r.message.empty()) prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Information, r.title);
 }
@@ -37,43 +42,54 @@ std::vector<std::string> Names(const std::vector<app::ListRow>& rows) {
     return out;
 }
 
-// The name box and the reserve boxes at the top of a named editor.
-QLineEdit* AddNameAndReserve(QVBoxLayout* layout, QWidget* owner, const char* label, const std::string& name,
-                             ReservePanel*& reserve) {
+// The name box and the requirement panel of a named editor.
+QLineEdit* AddNameAndPanel(QVBoxLayout* layout, const char* label, const std::string& name) {
     auto* form = new QFormLayout;
     auto* box = new QLineEdit(Q(name));
     box->setObjectName("txtName");
     form->addRow(label, box);
     layout->addLayout(form);
-    reserve = new ReservePanel(true, owner);
-    layout->addWidget(reserve);
     return box;
 }
 
-// OK of a named editor: the reserve boxes checked, then in one transaction
-// the name check (its message refuses the whole write), the requirement and
-// what save writes.
-bool ApplyNamedEditor(NetworkEnv& env, const ReservePanel* panel, app::ReserveTable table, long long id,
-                      const std::function<std::string()>& rename, const std::function<void()>& save) {
+// OK of the region and combined editors: the rename is written at once (it
+// stays when a later check fails); then the sixteen percent checks; then in
+// one transaction what the editor saves around the requirement, the owner
+// columns, the total shape and the six service rows. A database error rolls
+// the transaction back and is shown; the editor stays open.
+bool ApplyRequirementEditor(NetworkEnv& env, RequirementPanel* panel, app::ReserveRequirements& req,
+                            const std::function<std::string()>& rename, const std::function<void()>& before,
+                            const std::function<void()>& after) {
     tq::db::Connection& db = env.context.CaseConnection;
-    app::ReserveFields fields;
     std::string message;
-    if (!panel->Get(fields, message)) {
+    if (!Guarded(env.prompt, [&] {
+            tq::db::Transaction tx(db);
+            message = rename();
+            if (message.empty()) tx.Commit();
+        }))
+        return false;
+    if (!message.empty()) {
         env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return false;
     }
+    panel->Take();
+    message = req.Check();
+    if (!message.empty()) {
+        env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
+    std::vector<app::PanelMessage> messages;
     const bool ok = Guarded(env.prompt, [&] {
         tq::db::Transaction tx(db);
-        message = rename();
-        if (!message.empty()) return;  // the transaction rolls back
-        app::WriteReserveFields(db, table, id, fields);
-        save();
+        before();
+        req.SaveOwnerColumns(db);
+        after();
+        req.SaveTotalShape(db, messages);
+        req.SaveServices(db, messages);
         tx.Commit();
     });
-    if (ok && !message.empty()) {
-        env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return false;
-    }
+    for (const app::PanelMessage& m : messages)
+        env.prompt.MessageBox(m.text, app::MsgButtons::OK, app::MsgIcon::Exclamation, m.title);
     return ok;
 }
 
@@ -160,37 +176,62 @@ void NamedListForm::EditCommand() {
 }
 
 RegionListForm::RegionListForm(NetworkEnv& env)
-    : NamedListForm(env, {"Region", "Region",
-                          {"RegionName", "External", "Base Load %", "Rsv. %", "Rsv. MW Adder"},
-                          "SELECT RegionID, RegionName, CASE WHEN COALESCE(ExternalSys, 0) <> 0 THEN 'YES' ELSE 'NO' "
-                          "END, BaseLoadPercent * 100, CommitmentReserve * 100, MWReserve FROM Region ORDER BY RegionName",
-                          "Please enter a region name:", "Add Region", &app::AddRegion, &app::DeleteRegionQuestion,
-                          &app::DeleteRegion,
-                          [](NetworkEnv& e, long long id, const std::string& name) {
-                              RegionEditForm form(e, id, name);
-                              form.exec();
-                          }}) {
-    AddRowButton("cmdGroup", "Reserve Group", [this](long long id, const std::string& name) {
+    : NamedListForm(
+          env, {"Region Editor", "Region",
+                {"RegionName", "RegionID", "External", "Loss Modeled", "Enforce Rsv.", "Base Load %", "Rsv. %",
+                 "Rsv. MW Adder", "Spin %", "CapMultiplier", "If Apply UC", "If Apply ED", "Generation %",
+                 "ShapeAdderFlag", "ShapeAdder", "ShapeAdderMultiplier"},
+                "SELECT Region.RegionID, RegionName, Region.RegionID, "
+                "CASE WHEN COALESCE(ExternalSys, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
+                "CASE WHEN COALESCE(ExtLossModeled, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
+                "CASE WHEN COALESCE(EnforceReserve, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
+                "printf('%.0f', BaseLoadPercent * 100), printf('%.0f', CommitmentReserve * 100), "
+                "printf('%.1f', MWReserve), printf('%.1f', SpinPortion * 100), printf('%.1f', CapMultiplier * 100), "
+                "CASE WHEN COALESCE(IfApplyUC, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
+                "CASE WHEN COALESCE(IfApplyED, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
+                "printf('%.1f', GenerationPercent * 100), "
+                "CASE WHEN COALESCE(ShapeAdderFlag, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
+                "COALESCE((SELECT ShapeName FROM AreaRegionReserveShape WHERE ID = Region.ShapeAdderID), 'NA'), "
+                "printf('%.1f', ShapeAdderMultiplier * 100) FROM Region ORDER BY RegionName",
+                "Please input region name:", "Add Region", &app::AddRegion, &app::DeleteRegionQuestion,
+                &app::DeleteRegion, [](NetworkEnv& e, long long id, const std::string& name) {
+                    RegionEditForm form(e, id, name);
+                    if (form.Loaded()) form.exec();
+                }}) {
+    List()->setColumnHidden(1, true);
+    AddRowButton("cmdGroup", "Define Group", [this](long long id, const std::string& name) {
         ReserveGroupForm form(m_env, id, name);
         form.exec();
     });
-    AddRowButton("cmdLoadAdjust", "Load Adjust", [this](long long, const std::string&) {
-        OpenForm(m_env, "frmLoadDataAdjust", "Area Load Adjust");
+    AddRowButton("cmdLoadAdjust", "Adjust Load", [this](long long id, const std::string& name) {
+        OpenForm(m_env, "frmAreaLoadAdjust", "Adjust Load",
+                 {{"ActiveRegionName", name}, {"ActiveRegionID", std::to_string(id)}});
     });
+    resize(1100, 420);
 }
 
 CombinedListForm::CombinedListForm(NetworkEnv& env)
-    : NamedListForm(env, {"Combined Areas and Regions", "CombinedAreaRegion",
-                          {"Name", "Base Load %", "Rsv. %", "Rsv. MW Adder"},
-                          "SELECT CombinedAreaRegionID, Name, BaseLoadPercent * 100, CommitmentReserve * 100, MWReserve "
+    : NamedListForm(env, {"Combined Areas and Regions Editor", "CombinedAreaRegion",
+                          {"Name", "ID", "Enforce Reserve", "Base Load %", "Reserve %", "Reserve MW Adder",
+                           "Spin Reserve %"},
+                          "SELECT CombinedAreaRegionID, Name, CombinedAreaRegionID, "
+                          "CASE WHEN COALESCE(EnforceReserve, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
+                          "printf('%.0f', BaseLoadPercent * 100), printf('%.0f', CommitmentReserve * 100), "
+                          "printf('%.1f', MWReserve), printf('%.1f', SpinPortion * 100) "
                           "FROM CombinedAreaRegion ORDER BY Name",
-                          "Please enter a name:", "Add Combined Areas and Regions", &app::AddCombinedAreaRegion,
-                          [](std::string_view name) { return "Are you sure you want to delete '" + std::string(name) + "'?"; },
+                          "Please input combined areas and regions name:", "Add Combined Areas and Regions",
+                          &app::AddCombinedAreaRegion,
+                          [](std::string_view name) {
+                              return "Are you sure you want to delete Combined Areas and Regions '" +
+                                     std::string(name) + "'?";
+                          },
                           &app::DeleteCombinedAreaRegion,
                           [](NetworkEnv& e, long long id, const std::string& name) {
                               CombinedEditForm form(e, id, name);
-                              form.exec();
-                          }}) {}
+                              if (form.Loaded()) form.exec();
+                          }}) {
+    List()->setColumnHidden(1, true);
+}
 
 // Region editor ---------------------------------------------------------------
 
@@ -199,11 +240,14 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     setWindowTitle("Region Editor");
     setObjectName("EditRegion");
     auto* layout = new QVBoxLayout(this);
-    m_name = AddNameAndReserve(layout, this, "Region Name:", name, m_reserve);
+    m_name = AddNameAndPanel(layout, "Region Name:", name);
+    m_reserve = new RequirementPanel(env, m_requirements, this);
+    m_reserve->findChild<QGroupBox*>()->setTitle("Regional Reserve");
+    layout->addWidget(m_reserve);
     auto* flags = new QHBoxLayout;
-    m_external = new QCheckBox("External System");
+    m_external = new QCheckBox("Modeled as External System");
     m_external->setObjectName("chkExternalSys");
-    m_loss = new QCheckBox("Loss Modeled");
+    m_loss = new QCheckBox("Losses Modeled");
     m_loss->setObjectName("chkLoss");
     flags->addWidget(m_external);
     flags->addWidget(m_loss);
@@ -214,7 +258,8 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
         m_loss->setEnabled(external);
         if (!external) m_loss->setChecked(true);
     });
-    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas", "Areas of the region", this);
+    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas not in the current region",
+                                      "Areas assigned to the current region:", this);
     layout->addWidget(m_listsWidget, 1);
     layout->addLayout(OkCancel(this, [this] {
         if (Apply()) accept();
@@ -225,7 +270,13 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
         });
     });
     Guarded(m_env.prompt, [&] {
-        m_reserve->Set(app::ReadReserveFields(m_env.context.CaseConnection, app::ReserveTable::Region, m_id));
+        m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
+        if (!m_loaded) {
+            m_env.prompt.MessageBox("Error has been detected in database!", app::MsgButtons::OK,
+                                    app::MsgIcon::Exclamation);
+            return;
+        }
+        m_reserve->Show();
         app::FillRegionAreaLists(m_env.context.CaseConnection, m_id, m_lists);
         const app::RegionFlags f = app::ReadRegionFlags(m_env.context.CaseConnection, m_id);
         m_external->setChecked(f.external);
@@ -233,182 +284,347 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
         m_loss->setEnabled(f.external);
     });
     m_listsWidget->Show();
-    resize(640, 560);
+    resize(900, 720);
 }
 
 bool RegionEditForm::Apply() {
     tq::db::Connection& db = m_env.context.CaseConnection;
-    const bool ok = ApplyNamedEditor(
-        m_env, m_reserve, app::ReserveTable::Region, m_id,
-        [&] { return app::UpdateRegionName(db, m_id, m_active, S(m_name->text())); },
+    bool renamed = false;
+    const bool ok = ApplyRequirementEditor(
+        m_env, m_reserve, m_requirements,
         [&] {
-            app::WriteRegionFlags(db, m_id, {m_external->isChecked(), m_loss->isChecked()});
-            app::SaveRegionAreas(db, m_id, m_lists);
-        });
-    if (ok) m_active = S(m_name->text().trimmed());
+            std::string message = app::UpdateRegionName(db, m_id, m_active, S(m_name->text()));
+            renamed = message.empty();
+            return message;
+        },
+        [&] { app::SaveRegionAreas(db, m_id, m_lists); },
+        [&] { app::WriteRegionFlags(db, m_id, {m_external->isChecked(), m_loss->isChecked()}); });
+    if (renamed) m_active = S(m_name->text().trimmed());
     return ok;
 }
 
 // Load area editor ------------------------------------------------------------
 
 LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
-    setWindowTitle("Load Area");
+    setWindowTitle("Load Area Editor");
     setObjectName("frmLoadArea");
-    auto* layout = new QHBoxLayout(this);
-    m_areas = MakeList({"Area", "Region"}, this);
+    auto* outer = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
+    auto* left = new QVBoxLayout;
+    m_areas = new QTreeWidget(this);
     m_areas->setObjectName("treeArea");
+    m_areas->setHeaderHidden(true);
     m_areas->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(m_areas, 1);
+    m_areas->setMaximumWidth(220);
+    left->addWidget(m_areas, 1);
+    auto* leftButtons = new QHBoxLayout;
+    m_system = AddButton(leftButtons, this, "cmdSystemSelection", "Study System", [this] { SystemCommand(); });
+    left->addLayout(leftButtons);
+    auto* areaRow = new QHBoxLayout;
+    AddButton(areaRow, this, "cmdNewArea", "New ", [this] { NewAreaCommand(); });
+    AddButton(areaRow, this, "cmdRename", "Rename", [this] { RenameCommand(); });
+    m_areaButtons.push_back(AddButton(areaRow, this, "cmdDelete", "Delete", [this] { DeleteAreaCommand(); }));
+    left->addLayout(areaRow);
+    layout->addLayout(left);
+
     auto* right = new QVBoxLayout;
-    m_reserve = new ReservePanel(true, this);
+    m_reserve = new RequirementPanel(env, m_editor.requirements, this);
     right->addWidget(m_reserve);
-    auto* mc = new QGroupBox("Monte Carlo and Losses");
-    auto* mcForm = new QFormLayout(mc);
+    auto* lower = new QHBoxLayout;
+    auto* mc = new QGroupBox("Monte Carlo, Loss and Load");
+    auto* mcForm = new QGridLayout(mc);
     const auto box = [](const char* name) {
         auto* e = new QLineEdit;
         e->setObjectName(name);
-        e->setValidator(new QDoubleValidator(e));
+        e->setMaximumWidth(90);
         return e;
     };
     m_variation = box("txtVariation");
     m_percentile = box("txtPercentile");
-    m_loss = box("txtLossPercent");
-    mcForm->addRow("Variation:", m_variation);
-    mcForm->addRow("Percentile:", m_percentile);
-    mcForm->addRow("Loss %:", m_loss);
-    right->addWidget(mc);
-    auto* yearsBox = new QGroupBox("Load Profiles");
+    m_loss = box("TextLossPercentage");
+    m_baseLoadMW = box("TextBaseLoadMW");
+    m_scalar = box("TextBaseLoadAdjust");
+    m_distribution = new QComboBox;
+    m_distribution->setObjectName("cmbMCpdf");
+    for (const std::string& n : app::DistributionNames()) m_distribution->addItem(Q(n));
+    mcForm->addWidget(new QLabel("Variation (%):"), 0, 0);
+    mcForm->addWidget(m_variation, 0, 1);
+    mcForm->addWidget(new QLabel("Percentile:"), 0, 2);
+    mcForm->addWidget(m_percentile, 0, 3);
+    mcForm->addWidget(new QLabel("Distribution:"), 1, 0);
+    mcForm->addWidget(m_distribution, 1, 1, 1, 2);
+    auto* mcHelp = new QPushButton("?");
+    mcHelp->setObjectName("cmdMCHelp");
+    mcHelp->setAutoDefault(false);
+    mcForm->addWidget(mcHelp, 1, 3);
+    mcForm->addWidget(new QLabel("Loss Percentage (%):"), 2, 0);
+    mcForm->addWidget(m_loss, 2, 1);
+    mcForm->addWidget(new QLabel("Load (MW):"), 2, 2);
+    mcForm->addWidget(m_baseLoadMW, 2, 3);
+    mcForm->addWidget(new QLabel("Load Profile Scalar (%):"), 3, 0);
+    mcForm->addWidget(m_scalar, 3, 1);
+    lower->addWidget(mc, 1);
+    auto* yearsBox = new QGroupBox("Load Profile");
     auto* yearsLayout = new QHBoxLayout(yearsBox);
     m_years = new QListWidget;
     m_years->setObjectName("lstYear");
+    m_years->setFlow(QListView::LeftToRight);
+    m_years->setWrapping(true);
     yearsLayout->addWidget(m_years, 1);
     auto* yearButtons = new QVBoxLayout;
-    AddButton(yearButtons, this, "cmdDelYear", "Delete", [this] { DeleteYearCommand(); });
-    yearButtons->addStretch(1);
+    m_yearNew = AddButton(yearButtons, this, "cmdNew", "New", [this] { NewYearCommand(); });
+    m_yearEdit = AddButton(yearButtons, this, "cmdEdit", "Edit", [this] { EditYearCommand(); });
+    m_yearDelete = AddButton(yearButtons, this, "cmdDelYear", "Delete", [this] { DeleteYearCommand(); });
     yearsLayout->addLayout(yearButtons);
-    right->addWidget(yearsBox);
-    auto* row = new QHBoxLayout;
-    m_buttons[0] = AddButton(row, this, "cmdBusAssign", "Bus Assignment",
-                             [this] { AssignCommand(app::AssignmentDialog::Kind::BusToArea); });
-    m_buttons[1] = AddButton(row, this, "cmdGenAssign", "Generator Assignment",
-                             [this] { AssignCommand(app::AssignmentDialog::Kind::GeneratorToArea); });
-    m_buttons[2] = AddButton(row, this, "cmdDelete", "Delete", [this] { DeleteAreaCommand(); });
-    m_buttons[3] = m_reserve->MWButton();
-    row->addStretch(1);
-    AddButton(row, this, "cmdClose", "Close", [this] { accept(); });
-    right->addLayout(row);
+    lower->addWidget(yearsBox, 1);
+    right->addLayout(lower);
     layout->addLayout(right, 1);
+
+    auto* row = new QHBoxLayout;
+    m_areaButtons.push_back(AddButton(row, this, "cmdBusAssign", "Bus Assignment",
+                                      [this] { AssignCommand(app::AssignmentDialog::Kind::BusToArea); }));
+    m_areaButtons.push_back(AddButton(row, this, "cmdGenAssign", "Generator Assignment",
+                                      [this] { AssignCommand(app::AssignmentDialog::Kind::GeneratorToArea); }));
+    m_areaButtons.push_back(m_reserve->MWButton());
+    AddButton(row, this, "cmdCreateAllLoad", "Create Loads For Load Areas", [this] {
+        Take();
+        OpenForm(m_env, "frmLoadAreaLoadCreating", "Create Loads For Load Areas");
+        Refresh();
+    });
+    m_status = new QLabel;
+    m_status->setObjectName("StatusBar1");
+    row->addWidget(m_status, 1);
+    AddButton(row, this, "cmdExit", "Close", [this] { CloseCommand(); });
+    outer->addLayout(row);
+
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
-        Guarded(m_env.prompt,
-                [&] { ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForArea(m_env.context.CaseConnection, m_current)); });
+        Guarded(m_env.prompt, [&] {
+            ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForArea(m_env.context.CaseConnection, m_editor.currentId));
+        });
+    });
+    connect(mcHelp, &QPushButton::clicked, this, [this] {
+        const auto [title, text] = app::ReserveDefinition(app::ReserveForm::LoadAreaMonteCarlo);
+        m_env.prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::Information, title);
     });
     connect(m_areas, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (!ShowArea(RowKey(item))) SelectKey(m_areas, m_current);
+        QTreeWidgetItem* root = m_areas->topLevelItem(0);
+        SelectNode(item == root ? -1 : root->indexOfChild(item));
+    });
+    connect(m_years, &QListWidget::currentRowChanged, this, [this](int row) {
+        m_yearEdit->setEnabled(row >= 0 && m_editor.currentNode >= 0);
+        m_yearDelete->setEnabled(row >= 0 && m_editor.currentNode >= 0);
     });
     Refresh();
-    resize(820, 560);
+    resize(1150, 730);
 }
 
 LoadAreaForm::~LoadAreaForm() = default;
 
-void LoadAreaForm::Refresh() {
-    Guarded(m_env.prompt, [&] {
-        FillList(m_areas, m_env.context.CaseConnection,
-                 "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, COALESCE(Region.RegionName, '') FROM LoadArea "
-                 "LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID ORDER BY LoadArea.LoadAreaName");
-    });
-    const int n = m_areas->topLevelItemCount();
-    m_current = 0;
-    ShowArea(n > 0 ? RowKey(m_areas->topLevelItem(n - 1)) : 0);
+void LoadAreaForm::ShowMessages(const std::vector<app::PanelMessage>& messages) {
+    for (const app::PanelMessage& m : messages) m_env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
 }
 
-bool LoadAreaForm::SaveCurrent() {
-    if (m_current == 0) return true;
-    app::ReserveFields fields;
-    std::string message;
-    app::AreaExtras extras;
-    extras.variation = m_variation->text().toDouble();
-    extras.percentile = m_percentile->text().toDouble();
-    extras.lossPercent = m_loss->text().toDouble();
-    if (!m_reserve->Get(fields, message) || !(message = app::CheckAreaExtras(extras)).empty()) {
-        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation, "Reserve inputs check");
-        return false;
+void LoadAreaForm::Take() {
+    m_reserve->Take();
+    app::LoadAreaExtraBoxes& x = m_editor.extras;
+    x.variation = S(m_variation->text());
+    x.percentile = S(m_percentile->text());
+    x.distribution = std::max(0, m_distribution->currentIndex());
+    x.lossPercent = S(m_loss->text());
+    x.baseLoadMW = S(m_baseLoadMW->text());
+    x.loadScalar = S(m_scalar->text());
+}
+
+void LoadAreaForm::Show() {
+    m_reserve->Show();
+    const app::LoadAreaExtraBoxes& x = m_editor.extras;
+    m_variation->setText(Q(x.variation));
+    m_percentile->setText(Q(x.percentile));
+    m_distribution->setCurrentIndex(x.distribution);
+    m_loss->setText(Q(x.lossPercent));
+    m_baseLoadMW->setText(Q(x.baseLoadMW));
+    m_scalar->setText(Q(x.loadScalar));
+    const bool area = m_editor.currentNode >= 0;
+    for (QPushButton* b : m_areaButtons) b->setEnabled(area);
+    m_yearNew->setEnabled(area);
+    QListWidgetItem* year = m_years->currentItem();
+    m_yearEdit->setEnabled(area && year);
+    m_yearDelete->setEnabled(area && year);
+    m_status->setText(Q("Area: " + (area ? m_editor.currentName : std::string("Area")) +
+                        "    Region: " + m_editor.regionName + "    Year: ") +
+                      (year ? year->text() : QString()));
+    QTreeWidgetItem* root = m_areas->topLevelItem(0);
+    if (root) {
+        QTreeWidgetItem* item = area ? root->child(m_editor.currentNode) : root;
+        if (item) m_areas->setCurrentItem(item);
     }
-    return Guarded(m_env.prompt, [&] {
-        tq::db::Transaction tx(m_env.context.CaseConnection);
-        app::WriteReserveFields(m_env.context.CaseConnection, app::ReserveTable::LoadArea, m_current, fields);
-        app::WriteAreaExtras(m_env.context.CaseConnection, m_current, extras);
-        tx.Commit();
-    });
+}
+
+void LoadAreaForm::Refresh() {
+    Take();
+    std::vector<app::PanelMessage> messages;
+    Guarded(m_env.prompt, [&] { messages = m_editor.FillTree(m_env.context.CaseConnection); });
+    m_areas->clear();
+    auto* root = new QTreeWidgetItem(m_areas, QStringList{"Area"});
+    for (const app::LoadAreaNode& n : m_editor.nodes) new QTreeWidgetItem(root, QStringList{Q(n.name)});
+    root->setExpanded(true);
+    m_years->clear();
+    for (int y : m_editor.years) m_years->addItem(QString::number(y));
+    Show();
+    ShowMessages(messages);
+}
+
+bool LoadAreaForm::SelectNode(int node) {
+    Take();
+    std::vector<app::PanelMessage> messages;
+    const bool ok = Guarded(m_env.prompt, [&] { messages = m_editor.Select(m_env.context.CaseConnection, node); });
+    m_years->clear();
+    for (int y : m_editor.years) m_years->addItem(QString::number(y));
+    Show();
+    ShowMessages(messages);
+    return ok;
 }
 
 bool LoadAreaForm::ShowArea(long long areaId) {
-    if (areaId == m_current && areaId != 0) return true;
-    if (!SaveCurrent()) return false;
-    m_current = areaId;
-    m_currentName.clear();
-    m_years->clear();
-    for (QPushButton* b : m_buttons) b->setEnabled(areaId != 0);
-    if (areaId == 0) {
-        // No area: the values a new area starts with.
-        const app::AreaDefaults d;
-        app::ReserveFields f;
-        f.baseLoadPercent = d.baseLoadPercent;
-        f.reservePercent = d.reservePercent;
-        f.mwReserve = d.mwReserve;
-        m_reserve->Set(f);
-        m_variation->setText(Q(app::FormatSingle(d.variation)));
-        m_percentile->setText(Q(app::FormatSingle(d.percentile)));
-        m_loss->setText(Q(app::FormatSingle(d.lossFraction * 100.0)));
-        return true;
+    for (std::size_t i = 0; i < m_editor.nodes.size(); ++i)
+        if (m_editor.nodes[i].id == areaId) return SelectNode(static_cast<int>(i));
+    if (areaId != 0) {
+        // An area the tree does not list (an external region's under "Study System").
+        m_editor.wholeSystem = true;
+        m_system->setText("Whole System");
+        Refresh();
+        for (std::size_t i = 0; i < m_editor.nodes.size(); ++i)
+            if (m_editor.nodes[i].id == areaId) return SelectNode(static_cast<int>(i));
     }
-    return Guarded(m_env.prompt, [&] {
-        tq::db::Connection& db = m_env.context.CaseConnection;
-        m_currentName = db.Scalar("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1", {areaId}).AsText();
-        m_reserve->Set(app::ReadReserveFields(db, app::ReserveTable::LoadArea, areaId));
-        const app::AreaExtras e = app::ReadAreaExtras(db, areaId);
-        m_variation->setText(Q(app::FormatSingle(e.variation)));
-        m_percentile->setText(Q(app::FormatSingle(e.percentile)));
-        m_loss->setText(Q(app::FormatSingle(e.lossPercent)));
-        for (int y : app::AreaYears(db, areaId)) m_years->addItem(QString::number(y));
-        SelectKey(m_areas, areaId);
+    return SelectNode(-1);
+}
+
+void LoadAreaForm::SystemCommand() {
+    m_editor.wholeSystem = !m_editor.wholeSystem;
+    m_system->setText(m_editor.wholeSystem ? "Whole System" : "Study System");
+    Refresh();
+}
+
+void LoadAreaForm::CloseCommand() {
+    SelectNode(-1);
+    accept();
+}
+
+void LoadAreaForm::NewAreaCommand() {
+    const auto name = m_env.prompt.InputBox("Area Name :", "Load Area");
+    if (!name) return;
+    app::PanelMessage m;
+    if (!Guarded(m_env.prompt, [&] { m = m_editor.NewArea(m_env.context.CaseConnection, S(Q(*name).trimmed())); }))
+        return;
+    if (!m.text.empty()) {
+        m_env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
+        return;
+    }
+    Refresh();
+    if (m_env.prompt.MessageBox("The new load area needs to be assigned to a region, otherwise, unexpectable results "
+                                "may happen.\r\nDo it now?",
+                                app::MsgButtons::YesNo, app::MsgIcon::Exclamation) == app::MsgResult::Yes)
+        OpenForm(m_env, "Region", "Region");
+}
+
+void LoadAreaForm::RenameCommand() {
+    if (m_editor.currentNode < 0) {
+        m_env.prompt.MessageBox("Please select a load area.");
+        return;
+    }
+    const auto name = m_env.prompt.InputBox("Area Name :", "Load Area");
+    if (!name) return;
+    Take();
+    // The area shown is saved first, under its old name.
+    std::vector<app::PanelMessage> saved;
+    app::LoadAreaEditor::RenameResult r;
+    const bool ok = Guarded(m_env.prompt, [&] {
+        saved = m_editor.SaveCurrent(m_env.context.CaseConnection);
+        r = m_editor.Rename(m_env.context.CaseConnection, *name);
     });
+    ShowMessages(saved);
+    if (!ok) return;
+    if (r.done) Refresh();
+    if (!r.message.text.empty()) m_env.prompt.MessageBox(r.message.text, app::MsgButtons::OK, r.message.icon);
+}
+
+void LoadAreaForm::NewYearCommand() {
+    if (m_editor.currentNode < 0) return;
+    const auto year = m_env.prompt.InputBox("Year :", m_editor.currentName + "--Select year");
+    if (!year) return;
+    Take();
+    app::PanelMessage m;
+    // A file that cannot be written is shown; the year's row stays.
+    Guarded(m_env.prompt, [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, *year); });
+    m_years->clear();
+    for (int y : m_editor.years) m_years->addItem(QString::number(y));
+    Show();
+    if (!m.text.empty()) m_env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
+}
+
+void LoadAreaForm::EditYearCommand() {
+    QListWidgetItem* item = m_years->currentItem();
+    if (!item || m_editor.currentNode < 0) return;
+    std::string file;
+    Guarded(m_env.prompt, [&] {
+        file = m_env.context.CaseConnection
+                   .Scalar("SELECT LoadFile FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2",
+                           {m_editor.currentId, static_cast<long long>(item->text().toInt())})
+                   .AsText();
+    });
+    OpenForm(m_env, "LoadAreaEditForm", "Load Profile",
+             {{"activearea", m_editor.currentName},
+              {"activeyear", S(item->text())},
+              {"activeid", std::to_string(m_editor.currentId)},
+              {"CurrentCombinedHistoricalLoadFile", file}});
 }
 
 void LoadAreaForm::DeleteYearCommand() {
     QListWidgetItem* item = m_years->currentItem();
-    if (!item || m_current == 0) return;
+    if (!item || m_editor.currentNode < 0) return;
     if (!m_env.prompt.Question(app::DeleteAreaYearQuestion())) return;
+    Take();  // the boxes keep what was typed
+    const int year = item->text().toInt();
     Guarded(m_env.prompt, [&] {
-        app::DeleteAreaYear(m_env.context.CaseConnection, m_env.context.CasePath, m_current, m_currentName,
-                            item->text().toInt());
+        app::DeleteAreaYear(m_env.context.CaseConnection, m_env.context.CasePath, m_editor.currentId,
+                            m_editor.currentName, year);
+        std::erase(m_editor.years, year);
         delete m_years->takeItem(m_years->row(item));
     });
+    Show();
 }
 
 void LoadAreaForm::DeleteAreaCommand() {
-    if (m_current == 0) return;
+    if (m_editor.currentNode < 0) return;
     if (!m_env.prompt.Question(app::DeleteAreaQuestion())) return;
     Guarded(m_env.prompt, [&] {
         tq::db::Transaction tx(m_env.context.CaseConnection);
-        app::DeleteArea(m_env.context.CaseConnection, m_env.context.CasePath, m_current, m_currentName);
+        app::DeleteArea(m_env.context.CaseConnection, m_env.context.CasePath, m_editor.currentId,
+                        m_editor.currentName);
         tx.Commit();
     });
-    m_current = 0;  // nothing left to save
     Refresh();
 }
 
 void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
-    if (m_current == 0 || !SaveCurrent()) return;
+    if (m_editor.currentNode < 0) {
+        m_env.prompt.MessageBox("please select load area first");
+        return;
+    }
+    long long buses = 0;
+    if (!Guarded(m_env.prompt,
+                 [&] { buses = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(); }))
+        return;
+    if (buses == 0) {
+        m_env.prompt.MessageBox("There is no bus available to assign!");
+        return;
+    }
     std::unique_ptr<AssignmentForm> form;
-    if (Guarded(m_env.prompt, [&] { form = std::make_unique<AssignmentForm>(m_env, kind, m_current, m_currentName); }))
+    if (Guarded(m_env.prompt, [&] {
+            form = std::make_unique<AssignmentForm>(m_env, kind, m_editor.currentId, m_editor.currentName);
+        }))
         form->exec();
-}
-
-void LoadAreaForm::done(int r) {
-    if (!SaveCurrent()) return;
-    m_current = 0;
-    QDialog::done(r);
 }
 
 // Combined areas and regions ------------------------------------------------------
@@ -418,7 +634,9 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
     setWindowTitle("Combined Areas and Regions Editor");
     setObjectName("EditCombinedAreaRegion");
     auto* layout = new QVBoxLayout(this);
-    m_name = AddNameAndReserve(layout, this, "Name:", name, m_reserve);
+    m_name = AddNameAndPanel(layout, "Combined Areas and Regions Name:", name);
+    m_reserve = new RequirementPanel(env, m_requirements, this);
+    layout->addWidget(m_reserve);
     auto* lists = new QHBoxLayout;
     m_areaView = MakeList({"Area Name", "Region"}, this);
     m_areaView->setObjectName("ListView1");
@@ -478,11 +696,17 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
         });
     });
     Guarded(m_env.prompt, [&] {
-        m_reserve->Set(app::ReadReserveFields(m_env.context.CaseConnection, app::ReserveTable::CombinedAreaRegion, m_id));
+        m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
+        if (!m_loaded) {
+            m_env.prompt.MessageBox("Error has been detected in database!", app::MsgButtons::OK,
+                                    app::MsgIcon::Exclamation);
+            return;
+        }
+        m_reserve->Show();
         m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
     });
     Show();
-    resize(820, 560);
+    resize(900, 720);
 }
 
 QPushButton* CombinedEditForm::Button(const char* name) const { return findChild<QPushButton*>(name); }
@@ -502,11 +726,17 @@ void CombinedEditForm::Show() {
 
 bool CombinedEditForm::Apply() {
     tq::db::Connection& db = m_env.context.CaseConnection;
-    const bool ok = ApplyNamedEditor(
-        m_env, m_reserve, app::ReserveTable::CombinedAreaRegion, m_id,
-        [&] { return app::UpdateCombinedName(db, m_id, m_active, S(m_name->text())); },
-        [&] { app::SaveCombinedMembers(db, m_id, m_lists.assigned); });
-    if (ok) m_active = S(m_name->text().trimmed());
+    Mark();
+    bool renamed = false;
+    const bool ok = ApplyRequirementEditor(
+        m_env, m_reserve, m_requirements,
+        [&] {
+            std::string message = app::UpdateCombinedName(db, m_id, m_active, S(m_name->text()));
+            renamed = message.empty();
+            return message;
+        },
+        [] {}, [&] { app::SaveCombinedMembers(db, m_id, m_lists.assigned); });
+    if (renamed) m_active = S(m_name->text().trimmed());
     return ok;
 }
 
@@ -518,7 +748,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     setObjectName("EditGroup");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    m_groups = MakeList({"Reserve Group Name"}, this);
+    m_groups = MakeList({"Reserve Group Name", "Assigned Region"}, this);
     m_groups->setObjectName("ListView3");
     m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
     top->addWidget(m_groups, 1);
@@ -551,21 +781,33 @@ void ReserveGroupForm::RefreshGroups() {
     Guarded(m_env.prompt, [&] {
         // The groups of the region's areas and the groups no area of another region uses.
         FillList(m_groups, m_env.context.CaseConnection,
-                 "SELECT GroupID, Name FROM ReserveGroup WHERE GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE "
+                 "SELECT GroupID, Name, CASE WHEN GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE RegionID = ?1) "
+                 "THEN (SELECT RegionName FROM Region WHERE RegionID = ?1) ELSE 'None' END FROM ReserveGroup "
+                 "WHERE GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE "
                  "RegionID = ?1) OR GroupID NOT IN (SELECT COALESCE(ReserveGroupID, 0) FROM LoadArea WHERE "
                  "COALESCE(RegionID, 0) <> ?1) ORDER BY Name",
                  {{1, m_region}});
-    });
+    }, "Error in FillList3 -- ");
 }
 
 bool ReserveGroupForm::EditCommand() {
     std::string message;
     std::optional<app::GroupFields> g;
+
     if (!Guarded(m_env.prompt,
                  [&] { g = app::LoadGroup(m_env.context.CaseConnection, S(SelectedText(m_groups)), &message); }))
         return false;
     if (!g) {
         m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation, "Group not selected");
+        return false;
+    }
+    // The area lists need a group table with rows (another form may have emptied it).
+    long long groups = 0;
+    Guarded(m_env.prompt,
+            [&] { groups = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM ReserveGroup").AsInt64(); });
+    if (groups == 0) {
+        m_env.prompt.MessageBox("No group was defined!", app::MsgButtons::OK, app::MsgIcon::Exclamation,
+                                "Data consistence check");
         return false;
     }
     m_group = g->groupId;
@@ -635,8 +877,61 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
     m_dialog = std::make_unique<app::AssignmentDialog>(env.context.CaseConnection, kind, targetId);
     auto* layout = new QVBoxLayout(this);
+    // The filter frame: PSS/E areas and zones ("All" first), kV and bus ranges.
+    const app::AssignmentFilterChoices choices = m_dialog->FilterChoices();
+    auto* filterBox = new QGroupBox(bus ? "Filter Criteria" : "Bus Filter Criteria");
+    auto* filter = new QGridLayout(filterBox);
+    const auto choiceList = [this](const char* name, const std::vector<std::pair<long long, std::string>>& items) {
+        auto* l = new QListWidget(this);
+        l->setObjectName(name);
+        l->setSelectionMode(QAbstractItemView::MultiSelection);
+        l->setMaximumHeight(90);
+        auto* all = new QListWidgetItem("All", l);
+        all->setData(Qt::UserRole, 0LL);
+        for (const auto& [n, text] : items) {
+            auto* it = new QListWidgetItem(Q(text), l);
+            it->setData(Qt::UserRole, n);
+        }
+        all->setSelected(true);
+        return l;
+    };
+    m_areaFilter = choiceList("ListArea", choices.areas);
+    m_zoneFilter = choiceList("ListZone", choices.zones);
+    m_kvFrom = new QComboBox(this);
+    m_kvFrom->setObjectName("ComboKVfrm");
+    m_kvTo = new QComboBox(this);
+    m_kvTo->setObjectName("ComboKVto");
+    for (const std::string& kv : choices.kv) {
+        m_kvFrom->addItem(Q(kv));
+        m_kvTo->addItem(Q(kv));
+    }
+    m_kvFrom->setEditable(true);
+    m_kvTo->setEditable(true);
+    m_kvTo->setCurrentIndex(m_kvTo->count() - 1);
+    m_busFrom = new QLineEdit(Q(choices.busMin), this);
+    m_busFrom->setObjectName("txtBusIDfrm");
+    m_busTo = new QLineEdit(Q(choices.busMax), this);
+    m_busTo->setObjectName("txtBusIDto");
+    filter->addWidget(new QLabel("PSSEArea:"), 0, 0);
+    filter->addWidget(m_areaFilter, 1, 0, 3, 1);
+    filter->addWidget(new QLabel("PSSEZone:"), 0, 1);
+    filter->addWidget(m_zoneFilter, 1, 1, 3, 1);
+    filter->addWidget(new QLabel(bus ? "Voltage (kV):" : "KV From:"), 1, 2);
+    filter->addWidget(m_kvFrom, 1, 3);
+    filter->addWidget(m_kvTo, 1, 4);
+    filter->addWidget(new QLabel(bus ? "BusID:" : "BusID from:"), 2, 2);
+    filter->addWidget(m_busFrom, 2, 3);
+    filter->addWidget(m_busTo, 2, 4);
+    auto* go = new QPushButton("Execute Filter", this);
+    go->setObjectName("cmdGO");
+    go->setAutoDefault(false);
+    connect(go, &QPushButton::clicked, this, [this] { ExecuteFilterCommand(); });
+    filter->addWidget(go, 3, 3, 1, 2);
+    layout->addWidget(filterBox);
     m_listsWidget = new TwoListWidget(m_dialog->lists,
-                                      bus ? QStringList{"BusID", "Name"} : QStringList{"Name", "ID"}, "", "", this);
+                                      bus ? QStringList{"BusID", "Name", "PSSEArea", "PSSEZone", "kV"}
+                                          : QStringList{"Name", "ID", "BusID", "PsseAID", "PsseZID", "kV"},
+                                      "", "", this);
     m_listsWidget->SetMove(">", [this] {
         const std::string message = m_dialog->MoveSelectedRight();
         if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
@@ -657,7 +952,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });
     layout->addLayout(row);
     ShowLabels();
-    resize(720, 520);
+    resize(900, 640);
 }
 
 AssignmentForm::~AssignmentForm() = default;
@@ -676,6 +971,21 @@ void AssignmentForm::OkCommand() {
 
 void AssignmentForm::ResetFilterCommand() {
     m_dialog->ResetFilter();
+    m_listsWidget->Show();
+    ShowLabels();
+}
+
+void AssignmentForm::ExecuteFilterCommand() {
+    const auto chosen = [](QListWidget* l) {
+        std::vector<long long> out;
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->isSelected()) out.push_back(l->item(i)->data(Qt::UserRole).toLongLong());
+        return out;
+    };
+    app::AssignmentFilter f{chosen(m_areaFilter), chosen(m_zoneFilter), S(m_kvFrom->currentText()),
+                            S(m_kvTo->currentText()), S(m_busFrom->text().trimmed()), S(m_busTo->text().trimmed())};
+    m_listsWidget->MarkSelection();
+    if (!Guarded(m_env.prompt, [&] { m_dialog->ExecuteFilter(f, m_env.prompt); })) return;
     m_listsWidget->Show();
     ShowLabels();
 }

@@ -15,9 +15,13 @@
 
 #include "app/core/network/AreaRegionCommands.h"
 #include "app/core/network/AssignmentDialogs.h"
+#include "app/core/network/LoadAreaEditor.h"
+#include "app/core/network/ReserveRequirements.h"
 #include "app/core/network/TwoListModel.h"
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
@@ -32,6 +36,7 @@ namespace tq::ui {
 
 struct NetworkEnv;
 class ReservePanel;
+class RequirementPanel;
 class TwoListWidget;
 
 // A list of named reserve holders with Add, Delete, Edit and Close; buttons
@@ -88,54 +93,79 @@ public:
     QCheckBox* ExternalBox() const { return m_external; }
     QCheckBox* LossBox() const { return m_loss; }
     TwoListWidget* Lists() const { return m_listsWidget; }
-    ReservePanel* Reserve() const { return m_reserve; }
-    // OK: the name check, the requirement and the areas; false (with the
-    // message shown) when something is refused.
+    RequirementPanel* Reserve() const { return m_reserve; }
+    // False when the region was not found (the message shown): the editor
+    // is not to be shown.
+    bool Loaded() const { return m_loaded; }
+    // OK: the rename (written at once), the sixteen percent checks, then the
+    // areas, the flags and the requirement in one transaction; false (with
+    // the message shown) when something is refused.
     bool Apply();
 
 private:
     NetworkEnv& m_env;
     long long m_id;
     std::string m_active;
+    bool m_loaded = false;
     app::TwoListModel m_lists;
+    app::ReserveRequirements m_requirements{app::ReserveOwner::Region};
     QLineEdit* m_name;
     QCheckBox* m_external;
     QCheckBox* m_loss;
-    ReservePanel* m_reserve;
+    RequirementPanel* m_reserve;
     TwoListWidget* m_listsWidget;
 };
 
+// "frmLoadArea": the area tree and the selected area's fields over
+// app::LoadAreaEditor. A node selection saves the area shown, then loads
+// the node; "Close" selects the root (saving) and closes.
 class LoadAreaForm : public QDialog {
 public:
     explicit LoadAreaForm(NetworkEnv& env);
     ~LoadAreaForm() override;
     QTreeWidget* Areas() const { return m_areas; }
     QListWidget* Years() const { return m_years; }
-    ReservePanel* Reserve() const { return m_reserve; }
+    RequirementPanel* Reserve() const { return m_reserve; }
     QLineEdit* PercentileBox() const { return m_percentile; }
-    long long CurrentArea() const { return m_current; }
-    // Shows an area (0: none) after saving the one shown.
+    app::LoadAreaEditor& Editor() { return m_editor; }
+    long long CurrentArea() const { return m_editor.currentId; }
+    // Selects the area's node (0: the root) as a click does; false when the
+    // save or the load failed (the area shown stays).
     bool ShowArea(long long areaId);
-    bool SaveCurrent();
+    bool SelectNode(int node);
+    void NewAreaCommand();
+    void RenameCommand();
+    void NewYearCommand();
+    void EditYearCommand();
     void DeleteYearCommand();
     void DeleteAreaCommand();
+    void SystemCommand();
+    void CloseCommand();
     void AssignCommand(app::AssignmentDialog::Kind kind);
     void Refresh();
 
-protected:
-    void done(int r) override;
-
 private:
+    void Take();
+    void Show();
+    void ShowMessages(const std::vector<app::PanelMessage>& messages);
+
     NetworkEnv& m_env;
-    long long m_current = 0;
-    std::string m_currentName;
+    app::LoadAreaEditor m_editor;
     QTreeWidget* m_areas;
     QListWidget* m_years;
-    ReservePanel* m_reserve;
+    RequirementPanel* m_reserve;
     QLineEdit* m_variation;
     QLineEdit* m_percentile;
+    QComboBox* m_distribution;
     QLineEdit* m_loss;
-    QPushButton* m_buttons[4] = {};
+    QLineEdit* m_baseLoadMW;
+    QLineEdit* m_scalar;
+    QLabel* m_status;
+    QPushButton* m_system;
+    QPushButton* m_yearNew;
+    QPushButton* m_yearEdit;
+    QPushButton* m_yearDelete;
+    std::vector<QPushButton*> m_areaButtons;
 };
 
 class CombinedEditForm : public QDialog {
@@ -146,6 +176,8 @@ public:
     QTreeWidget* RegionList() const { return m_regionView; }
     app::CombinedLists& Lists() { return m_lists; }
     QPushButton* Button(const char* name) const;
+    RequirementPanel* Reserve() const { return m_reserve; }
+    bool Loaded() const { return m_loaded; }
     bool Apply();
 
 private:
@@ -155,9 +187,11 @@ private:
     NetworkEnv& m_env;
     long long m_id;
     std::string m_active;
+    bool m_loaded = false;
     app::CombinedLists m_lists;
+    app::ReserveRequirements m_requirements{app::ReserveOwner::Combined};
     QLineEdit* m_name;
-    ReservePanel* m_reserve;
+    RequirementPanel* m_reserve;
     QTreeWidget* m_areaView;
     QTreeWidget* m_assignedView;
     QTreeWidget* m_regionView;
@@ -196,8 +230,11 @@ public:
     ~AssignmentForm() override;
     app::AssignmentDialog& Dialog() { return *m_dialog; }
     TwoListWidget* Lists() const { return m_listsWidget; }
+    QListWidget* AreaFilter() const { return m_areaFilter; }
+    QListWidget* ZoneFilter() const { return m_zoneFilter; }
     void OkCommand();
     void ResetFilterCommand();
+    void ExecuteFilterCommand();
 
 protected:
     void reject() override;
@@ -208,6 +245,12 @@ private:
     NetworkEnv& m_env;
     std::unique_ptr<app::AssignmentDialog> m_dialog;
     TwoListWidget* m_listsWidget;
+    QListWidget* m_areaFilter = nullptr;
+    QListWidget* m_zoneFilter = nullptr;
+    QComboBox* m_kvFrom = nullptr;
+    QComboBox* m_kvTo = nullptr;
+    QLineEdit* m_busFrom = nullptr;
+    QLineEdit* m_busTo = nullptr;
 };
 
 }  // namespace tq::ui

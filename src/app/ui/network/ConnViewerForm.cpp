@@ -269,6 +269,10 @@ void ConnViewerForm::Refresh() {
             m_env.viewerItem.busId = m_bus.busId;
         }
         SetPage(1);
+        // An empty drawing alone would not say why.
+        if (!m_bus.found)
+            m_env.prompt.MessageBox("Bus " + S(m_ids->currentText().trimmed()) + " does not exist in the case.",
+                                    app::MsgButtons::OK, app::MsgIcon::Exclamation);
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err = ") + e.what());
     }

@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "app/core/network/GridEditorData.h"
 #include "app/core/network/GridEditors.h"
+#include "app/core/shell/ChildProcess.h"
 #include "app/core/network/RecordFilter.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/InputDialogs.h"
@@ -108,8 +110,12 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
         int twips = 1000;
         if (kind == app::GridKind::Bus) twips = c == 1 || c == 10 ? 1000 : (c >= 6 && c <= 9 ? 1400 : 800);
         if (kind == app::GridKind::Branch) twips = c >= 7 && c <= 17 ? 800 : 1000;
-        m_grid->setColumnWidth(c, twips / app::viewer::kTwipsPerPixel);
+        // Never narrower than its header text.
+        m_grid->setColumnWidth(c, std::max(twips / app::viewer::kTwipsPerPixel,
+                                           m_grid->horizontalHeader()->sectionSizeHint(c)));
     }
+    // Rows at the text's height, so that a screenful shows many of them.
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
 
     auto* findRow = new QHBoxLayout;
     m_fields = new QComboBox;
@@ -137,6 +143,8 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     if (branch) add("cmdDuplicate", "Duplicate", &GridEditorForm::DuplicateCommand);
     add(branch ? "costDEL" : "cmdDelete", "&Delete", &GridEditorForm::DeleteCommand);
     if (kind == app::GridKind::Bus) add("cmdBusSelection", "Bus Selection", &GridEditorForm::BusSelectionCommand);
+    if (kind == app::GridKind::Bus)
+        add("cmdBusConnCounting", "Connection Counting", &GridEditorForm::ConnectionCountingCommand);
     add("CmdFilter", "Filter", &GridEditorForm::FilterCommand);
     add("cmdConnView", "Connectivity", &GridEditorForm::ConnectivityCommand);
     buttons->addStretch(1);
@@ -174,7 +182,8 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
             break;
         }
     }
-    resize(kind == app::GridKind::Branch ? 1100 : 900, 560);
+    // The columns scroll inside a form that fits a 1366 x 768 screen.
+    resize(960, 600);
 }
 
 GridEditorForm::~GridEditorForm() {
@@ -473,6 +482,16 @@ void GridEditorForm::ConnectivityCommand() {
         m_session->MarkChanged();
     }
     Guard("", [&] { Requery(); });
+}
+
+void GridEditorForm::ConnectionCountingCommand() {
+    std::string path;
+    if (!Guarded(m_env.prompt,
+                 [&] { path = app::WriteBusConnectionCounting(m_env.context.CaseConnection, m_env.context.CasePath); }))
+        return;
+    if (!app::OpenWithDesktop(path))
+        m_env.prompt.MessageBox("The connection count was written to " + path + ".", app::MsgButtons::OK,
+                                app::MsgIcon::Information);
 }
 
 void GridEditorForm::BusSelectionCommand() {

@@ -59,6 +59,8 @@ public:
     void FilterCommand();
     // Bus editor: the buses chosen in the component filter are selected too.
     void BusSelectionCommand();
+    // "Connection Counting": BusConnectionCounting.csv written and opened.
+    void ConnectionCountingCommand();
     void EditCell(int row, int column);
     void HeaderClicked(int column);
     bool HasChanges() const;

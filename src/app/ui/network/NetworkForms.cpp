@@ -1,7 +1,9 @@
 #include "app/ui/network/NetworkForms.h"
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -18,6 +20,10 @@
 
 #include "app/core/network/ComponentFilter.h"
 #include "app/core/network/FilterQuery.h"
+#include "app/core/network/ReserveCommands.h"
+#include "app/core/shell/PublicText.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CsvImport.h"
 #include "app/core/shell/DatYearShift.h"
@@ -102,20 +108,93 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     dialog.setWindowTitle(FilterCaption(mode, busSelection));
     dialog.setObjectName("frmFilter");
     auto* layout = new QVBoxLayout(&dialog);
+    // The query builder: field, relation, value and connective, appended by
+    // Insert to the query string (typed by hand only with "Edit Query String").
+    const app::FilterFamily family = app::FamilyOfMode(mode);
+    auto* builder = new QGroupBox("Query Filter");
+    builder->setObjectName("frameQuery");
+    auto* grid = new QGridLayout(builder);
+    auto* field = new QComboBox;
+    field->setObjectName("comboField");
+    auto* relation = new QComboBox;
+    relation->setObjectName("comboRelation");
+    auto* value = new QComboBox;
+    value->setObjectName("comboValue");
+    value->setEditable(true);
+    value->setMinimumContentsLength(12);
+    auto* connective = new QComboBox;
+    connective->setObjectName("comboWithNextFilter");
+    connective->addItems({"None", "AND", "OR"});
+    for (const std::string& f : app::FilterFields(family)) field->addItem(QString::fromStdString(f));
+    auto* insert = new QPushButton("Insert");
+    insert->setObjectName("cmdInsert");
+    auto* editQuery = new QCheckBox("Edit Query String");
+    editQuery->setObjectName("Check1");
+    auto* reset = new QPushButton("Reset");
+    reset->setObjectName("cmdReset");
+    grid->addWidget(new QLabel("Data Field:"), 0, 0);
+    grid->addWidget(field, 1, 0);
+    grid->addWidget(new QLabel("Relation:"), 0, 1);
+    grid->addWidget(relation, 1, 1);
+    grid->addWidget(new QLabel("Value:"), 0, 2);
+    grid->addWidget(value, 1, 2);
+    grid->addWidget(new QLabel("Relation :"), 0, 3);
+    grid->addWidget(connective, 1, 3);
+    grid->addWidget(insert, 1, 4);
     auto* queryRow = new QHBoxLayout;
     auto* query = new QLineEdit;
+    query->setObjectName("txtFilterStr");
+    query->setEnabled(false);
     auto* search = new QPushButton("Search");
+    search->setObjectName("cmdSearch");
     queryRow->addWidget(new QLabel("Query Filter String :"));
     queryRow->addWidget(query, 1);
+    queryRow->addWidget(editQuery);
+    queryRow->addWidget(reset);
     queryRow->addWidget(search);
-    layout->addLayout(queryRow);
+    grid->addLayout(queryRow, 2, 0, 1, 5);
+    layout->addWidget(builder);
+    const auto chooseField = [&context, &prompt, family, relation, value](const QString& f) {
+        relation->clear();
+        for (const std::string& r : app::RelationsForField(family, f.toStdString()))
+            relation->addItem(QString::fromStdString(r));
+        relation->setCurrentIndex(0);
+        value->clear();
+        const std::string sql = app::FieldValuesSql(family, f.toStdString());
+        if (sql.empty()) {
+            value->addItems({"1", "0"});
+        } else {
+            try {
+                tq::db::Statement st = context.CaseConnection.Prepare(sql);
+                while (st.Step()) {
+                    const tq::db::Value v = st.GetValue(0);
+                    value->addItem(QString::fromStdString(
+                        v.Type() == tq::db::ValueType::Real ? app::FormatSingle(v.Real()) : v.AsText()));
+                }
+            } catch (const std::exception& e) {
+                prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+            }
+        }
+        value->setCurrentIndex(value->count() > 0 ? 0 : -1);
+    };
+    QObject::connect(field, &QComboBox::currentTextChanged, &dialog, chooseField);
+    chooseField(field->currentText());
+    QObject::connect(insert, &QPushButton::clicked, &dialog, [=] {
+        query->setText(query->text() + QString::fromStdString(app::InsertCondition(
+                                           family, field->currentText().toStdString(),
+                                           relation->currentText().toStdString(), value->currentText().toStdString(),
+                                           connective->currentText().toStdString())));
+    });
+    QObject::connect(editQuery, &QCheckBox::toggled, query, &QLineEdit::setEnabled);
+    QObject::connect(reset, &QPushButton::clicked, query, &QLineEdit::clear);
 
     auto* lists = new QGridLayout;
     auto* candidatesLabel = new QLabel;
     auto* selectedLabel = new QLabel;
     auto* left = new QTableView;
     auto* right = new QTableView;
-    auto* leftModel = new FilterListModel(filter->candidates, headers, &dialog);
+    // Mode 7 lists its candidates without the kV column (the items keep it).
+    auto* leftModel = new FilterListModel(filter->candidates, mode == 7 ? headers.mid(0, 2) : headers, &dialog);
     auto* rightModel = new FilterListModel(filter->selection, headers, &dialog);
     left->setModel(leftModel);
     right->setModel(rightModel);
@@ -139,6 +218,14 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     auto* okRow = new QHBoxLayout;
     auto* ok = new QPushButton("OK");
     auto* cancel = new QPushButton("Cancel");
+    auto* importButton = new QPushButton("Import");
+    importButton->setObjectName("cmdImport");
+    auto* exportButton = new QPushButton("Export");
+    exportButton->setObjectName("cmdExport");
+    importButton->setVisible(mode == 1);
+    exportButton->setVisible(mode == 1);
+    okRow->addWidget(importButton);
+    okRow->addWidget(exportButton);
     okRow->addStretch();
     okRow->addWidget(ok);
     okRow->addWidget(cancel);
@@ -186,6 +273,30 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     QObject::connect(right->horizontalHeader(), &QHeaderView::sectionClicked, [&](int c) {
         filter->selection.SortByColumn(c);
         refresh();
+    });
+    QObject::connect(importButton, &QPushButton::clicked, [&] {
+        if (prompt.MessageBox(app::ComponentFilter::ImportQuestion(), app::MsgButtons::YesNo,
+                              app::MsgIcon::Exclamation) != app::MsgResult::Yes)
+            return;
+        const auto path = prompt.OpenFileDialog("Import", "(*.csv)|*.csv", context.CasePath, "Bus_List.csv");
+        if (!path) return;
+        try {
+            filter->ImportBusList(*path);
+            refresh();
+            prompt.MessageBox("Importing successful!", app::MsgButtons::OK, app::MsgIcon::Information, "Import Data");
+        } catch (const std::exception& e) {
+            prompt.MessageBox(std::string("System error:") + e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
+        }
+    });
+    QObject::connect(exportButton, &QPushButton::clicked, [&] {
+        const auto path = prompt.SaveFileDialog("Export", "*.csv|*.csv", context.CasePath, "Bus_List.csv");
+        if (!path) return;
+        try {
+            filter->ExportBusList(*path);
+            app::OpenInExcel(*path, prompt);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(std::string("Export error: ") + e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
+        }
     });
     QObject::connect(ok, &QPushButton::clicked, [&] {
         try {

@@ -49,7 +49,11 @@ bool OpenForm(NetworkEnv& env, const std::string& form, const std::string& capti
 
 void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows) {
     view->clear();
-    for (const app::ListRow& r : rows) AddListRow(view, {Q(r.text), Q(r.sub)}, r.key);
+    for (const app::ListRow& r : rows) {
+        QStringList texts{Q(r.text), Q(r.sub)};
+        for (const std::string& m : r.more) texts << Q(m);
+        AddListRow(view, texts, r.key);
+    }
 }
 
 void MarkSelectedRows(const QTreeWidget* view, std::vector<app::ListRow>& rows) {

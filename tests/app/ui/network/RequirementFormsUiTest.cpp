@@ -1,0 +1,376 @@
+// The region and combined editors on the requirement panel: the rename
+// written before the percent checks, the service rows, the shape buttons
+// and how the editors look.
+#include <filesystem>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTableView>
+#include <QDialog>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/network/AreaForms.h"
+#include "app/ui/network/NetworkForms.h"
+#include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/network/RequirementPanel.h"
+
+namespace fs = std::filesystem;
+using namespace tq;
+using tq::test::ClickButton;
+
+namespace {
+
+class RequirementFormsUi : public tq::test::NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        Db().ExecuteScript(
+            "DELETE FROM AreaRegionAS; DELETE FROM CombinedAreaRegion;"
+            "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name, ShapeAdderID) VALUES (1, 'C1', 1);"
+            "UPDATE Region SET ShapeAdderID = 1, CommitmentReserve = 0.1, BaseLoadPercent = 1, SpinPortion = 1;"
+            "INSERT INTO Temporal_Data (Name, Type) VALUES ('South', 'REGION');");
+    }
+    template <class W>
+    W* Child(QWidget& form, const char* name) {
+        W* w = form.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+TEST_F(RequirementFormsUi, RegionRenameStaysWhenAPercentCheckFails) {
+    ui::RegionEditForm form(*m_env, 2, "South");
+    ASSERT_TRUE(form.Loaded());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 6);
+    EXPECT_EQ(Child<QLineEdit>(form, "txtBaseLoadPercent")->text(), "100");
+    form.NameBox()->setText(" Southern ");
+    Child<QLineEdit>(form, "TxtAS_FD_Generation")->setText("100.5");
+    Child<QLineEdit>(form, "txtMWReserve")->setText("77");
+    EXPECT_FALSE(form.Apply());
+    EXPECT_EQ(FirstMessage(), "Please set a number between 0 and 100 for AS load following down generation percent!");
+    EXPECT_EQ(Text("SELECT RegionName FROM Region WHERE RegionID = 2"), "Southern");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data WHERE Name = 'Southern' AND Type = 'REGION'"), 1);
+    EXPECT_EQ(Count("SELECT COALESCE(MWReserve, 0) FROM Region WHERE RegionID = 2"), 0);
+    // Fixed, OK writes the rest: base load 10 -> 0.1, ReserveSelect 0, and
+    // an external flag cleared keeps losses modelled.
+    m_prompt.ClearShown();
+    Child<QLineEdit>(form, "TxtAS_FD_Generation")->setText("100");
+    Child<QLineEdit>(form, "txtBaseLoadPercent")->setText("10");
+    Child<QLineEdit>(form, "Txt_AS_RD_MW")->setText("abc");
+    Child<QLineEdit>(form, "TextShapeAdder")->setText("x");
+    Db().Execute("UPDATE Region SET ReserveSelect = 2, ExtLossModeled = 0 WHERE RegionID = 2");
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(FirstMessage(), "Invalid Shape Adder Multiplier!");
+    EXPECT_EQ(m_prompt.Shown().front().title, "Reserve shape check");
+    EXPECT_NEAR(Db().Scalar("SELECT BaseLoadPercent FROM Region WHERE RegionID = 2").AsDouble(), 0.1, 1e-6);
+    EXPECT_EQ(Count("SELECT MWReserve FROM Region WHERE RegionID = 2"), 77);
+    EXPECT_EQ(Count("SELECT ReserveSelect FROM Region WHERE RegionID = 2"), 0);
+    EXPECT_NE(Count("SELECT ExtLossModeled FROM Region WHERE RegionID = 2"), 0);
+    EXPECT_EQ(Count("SELECT MWReserve FROM AreaRegionAS WHERE Type = 2 AND ID = 2 AND ASType = 1"), 0);
+    EXPECT_EQ(Count("SELECT GenerationPercent FROM AreaRegionAS WHERE Type = 2 AND ID = 2 AND ASType = 2"), 1);
+    // A region gone: the editor says so and is not shown.
+    m_prompt.ClearShown();
+    ui::RegionEditForm gone(*m_env, 99, "Gone");
+    EXPECT_FALSE(gone.Loaded());
+    EXPECT_EQ(FirstMessage(), "Error has been detected in database!");
+}
+
+TEST_F(RequirementFormsUi, CombinedEditorFirstCheckAndEmptyMembers) {
+    Db().Execute("INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 1, 1)");
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    ASSERT_TRUE(form.Loaded());
+    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "TxtRev_Generation", "txtSpinPercent"})
+        Child<QLineEdit>(form, name)->setText("");
+    EXPECT_FALSE(form.Apply());
+    EXPECT_EQ(FirstMessage(), "Please set a number between 0 and 100 for base load percent!");
+    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "TxtRev_Generation", "txtSpinPercent"})
+        Child<QLineEdit>(form, name)->setText("0");
+    form.Button("btnRegionDeleteall")->click();
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CombinedAreaRegionDefinition WHERE CombinedAreaRegionID = 1"), 0);
+}
+
+TEST_F(RequirementFormsUi, ShapeButtonsCreateAndOpenShapes) {
+    std::vector<app::FormRequest> opened;
+    m_openers.Register("ShapeEditForm", [&](const app::FormRequest& r) { opened.push_back(r); });
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    m_prompt.QueueText(std::string("Peak"));
+    ClickButton(&form, "CmdNewShape_AS_SR");
+    EXPECT_TRUE(fs::exists(m_folder / "Shape_Peak.dat"));
+    EXPECT_EQ(Child<QComboBox>(form, "Combo_AS_SR_Shape_Adder")->currentText(), "Peak");
+    EXPECT_EQ(Child<QComboBox>(form, "ComboShapeAdder")->findText("Peak"), -1);
+    EXPECT_NE(Child<QComboBox>(form, "Combo_AS_RD_Shape_Adder")->findText("Peak"), -1);
+    m_prompt.QueueText(std::string("Peak"));
+    ClickButton(&form, "CmdNewShapeFile");
+    EXPECT_EQ(m_prompt.Messages().back(), "Shape File already exists");
+    m_prompt.QueueText(std::string("a/b"));
+    ClickButton(&form, "CmdNewShapeFile");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionReserveShape WHERE ShapeName = 'a/b'"), 0);
+    ClickButton(&form, "CmdEditShape_AS_SR");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].Member("ShapeName"), "Peak");
+    EXPECT_EQ(opened[0].Member("setType"), "2");
+    EXPECT_EQ(fs::path(opened[0].Member("ShapeFile")), m_folder / "Shape_Peak.dat");
+    EXPECT_EQ(opened[0].Member("activeid"),
+              Text("SELECT ID FROM AreaRegionReserveShape WHERE ShapeName = 'Peak'"));
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(Count("SELECT ShapeAdderID FROM AreaRegionAS WHERE Type = 3 AND ID = 1 AND ASType = 4"),
+              Count("SELECT ID FROM AreaRegionReserveShape WHERE ShapeName = 'Peak'"));
+}
+
+TEST_F(RequirementFormsUi, RegionAndCombinedEditorsScreenshot) {
+    ui::RegionEditForm region(*m_env, 1, "North");
+    ShowForScreenshot(region, "region_editor");
+    ui::CombinedEditForm combined(*m_env, 1, "C1");
+    combined.Reserve()->Tabs()->setCurrentIndex(3);
+    ShowForScreenshot(combined, "combined_editor");
+}
+
+}  // namespace
+
+namespace {
+
+
+TEST_F(RequirementFormsUi, RegionListColumnsAndAdjustLoad) {
+    std::vector<app::FormRequest> opened;
+    m_openers.Register("frmAreaLoadAdjust", [&](const app::FormRequest& r) { opened.push_back(r); });
+    Db().Execute("UPDATE Region SET CapMultiplier = 1, ShapeAdderID = 77 WHERE RegionID = 1");
+    ui::RegionListForm list(*m_env);
+    QTreeWidget* view = list.List();
+    ASSERT_EQ(view->columnCount(), 16);
+    EXPECT_TRUE(view->isColumnHidden(1));
+    QTreeWidgetItem* north = view->topLevelItem(0);
+    ASSERT_EQ(north->text(0), "North");
+    EXPECT_EQ(north->text(9), "100.0");
+    EXPECT_EQ(north->text(14), "NA");
+    view->clearSelection();
+    north->setSelected(true);
+    ClickButton(&list, "cmdLoadAdjust");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].Member("ActiveRegionName"), "North");
+    EXPECT_EQ(opened[0].Member("ActiveRegionID"), "1");
+    Db().Execute("DELETE FROM Region");
+    list.Refresh();
+    for (const char* b : {"cmdDel", "cmdEdit", "cmdGroup", "cmdLoadAdjust"})
+        EXPECT_FALSE(list.findChild<QPushButton*>(b)->isEnabled()) << b;
+}
+
+TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
+    std::vector<app::FormRequest> opened;
+    for (const char* f : {"LoadAreaEditForm", "frmLoadAreaLoadCreating", "Region"})
+        m_openers.Register(f, [&](const app::FormRequest& r) { opened.push_back(r); });
+    Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (3, 2025, 'Load_S1_2025.dat')");
+    {
+        ui::LoadAreaForm form(*m_env);
+        ASSERT_EQ(form.Editor().currentName, "S1");
+        ASSERT_EQ(form.Years()->count(), 1);
+        form.Years()->setCurrentRow(0);
+        ClickButton(&form, "cmdEdit");
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].form, "LoadAreaEditForm");
+        EXPECT_EQ(opened[0].Member("activearea"), "S1");
+        EXPECT_EQ(opened[0].Member("activeyear"), "2025");
+        EXPECT_EQ(opened[0].Member("activeid"), "3");
+        EXPECT_EQ(opened[0].Member("CurrentCombinedHistoricalLoadFile"), "Load_S1_2025.dat");
+        ClickButton(&form, "cmdCreateAllLoad");
+        EXPECT_EQ(opened.back().form, "frmLoadAreaLoadCreating");
+        // A new area asks about its region; Yes opens the region list.
+        m_prompt.QueueText(std::string(" EAST "));
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdNewArea");
+        EXPECT_EQ(opened.back().form, "Region");
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea WHERE LoadAreaName = 'EAST' AND RegionID = 0"), 1);
+        ClickButton(&form, "cmdExit");
+    }
+    Db().ExecuteScript("DELETE FROM LoadArea; DELETE FROM AreaRegionAS;");
+    ui::LoadAreaForm empty(*m_env);
+    ASSERT_EQ(empty.Areas()->topLevelItemCount(), 1);
+    EXPECT_EQ(empty.Areas()->topLevelItem(0)->text(0), "Area");
+    EXPECT_EQ(empty.Areas()->topLevelItem(0)->childCount(), 0);
+    for (const char* b : {"cmdNew", "cmdBusAssign", "cmdGenAssign", "cmdDelete", "cmdAutoMW"})
+        EXPECT_FALSE(empty.findChild<QPushButton*>(b)->isEnabled()) << b;
+    ClickButton(&empty, "cmdExit");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS"), 0);
+}
+
+TEST_F(RequirementFormsUi, LoadAreaEditorScreenshot) {
+    ui::LoadAreaForm form(*m_env);
+    ShowForScreenshot(form, "load_area_editor");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, BusAssignmentExecuteFilter) {
+    Db().ExecuteScript(
+        "UPDATE Bus SET PSSEAreaID = 3 WHERE BusID IN (101, 102); UPDATE Bus SET PSSEAreaID = 5 WHERE BusID = 104;"
+        "INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (3, 'Three'), (5, 'Five');");
+    ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 3, "S1");
+    QListWidget* areas = form.AreaFilter();
+    ASSERT_EQ(areas->count(), 3);
+    areas->item(0)->setSelected(false);  // "All"
+    areas->item(1)->setSelected(true);   // Five
+    ClickButton(&form, "cmdGO");
+    ASSERT_EQ(form.Lists()->Left()->topLevelItemCount(), 1);
+    EXPECT_EQ(form.Lists()->Left()->topLevelItem(0)->text(0), "104");
+    EXPECT_EQ(form.Lists()->Left()->topLevelItem(0)->text(4), "345");
+    EXPECT_EQ(form.Dialog().LeftLabel(), "Please select from 1 buses:");
+    form.findChild<QLineEdit*>("txtBusIDto")->setText("abc");
+    ClickButton(&form, "cmdGO");
+    EXPECT_EQ(m_prompt.Messages().back(), "The field should be numeric !");
+    EXPECT_EQ(form.Lists()->Left()->topLevelItemCount(), 1);
+    ShowForScreenshot(form, "bus_assignment");
+    form.close();
+}
+
+TEST_F(RequirementFormsUi, BusAssignmentScreenshot) {
+    ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::GeneratorToArea, 1, "N1");
+    ShowForScreenshot(form, "generator_assignment");
+    form.close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    QString built;
+    tq::test::WhenShown<QDialog>([&](QDialog& d) {
+        auto* field = d.findChild<QComboBox*>("comboField");
+        auto* relation = d.findChild<QComboBox*>("comboRelation");
+        auto* value = d.findChild<QComboBox*>("comboValue");
+        auto* connective = d.findChild<QComboBox*>("comboWithNextFilter");
+        field->setCurrentText("VoltageLevel");
+        relation->setCurrentText(">=");
+        value->setCurrentText("230");
+        connective->setCurrentText("AND");
+        ClickButton(&d, "cmdInsert");
+        field->setCurrentText("FromRegion");
+        value->setCurrentText("North");
+        connective->setCurrentText("None");
+        ClickButton(&d, "cmdInsert");
+        built = d.findChild<QLineEdit*>("txtFilterStr")->text();
+        EXPECT_FALSE(d.findChild<QPushButton*>("cmdImport")->isVisible());
+        ShowForScreenshot(d, "component_filter");
+        d.reject();
+    });
+    m_openers.Open(app::FormRequest{"frmFilter", "Line Monitoring", {{"setType", "2"}}}, m_prompt);
+    EXPECT_EQ(built, "(VoltageLevel>=230)AND (FromRegion='North')");
+
+    // Bus monitoring: a bad line refuses the whole file.
+    const fs::path csv = m_folder / "Bus_List.csv";
+    std::ofstream(csv, std::ios::binary) << "ID,Name,BaseKV\r\n101,A,230\r\n12,abc\r\n";
+    int before = -1, after = -1;
+    tq::test::WhenShown<QDialog>([&](QDialog& d) {
+        const auto views = d.findChildren<QTableView*>();
+        before = views[1]->model()->rowCount();
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        m_prompt.QueuePath(csv.string());
+        ClickButton(&d, "cmdImport");
+        after = views[1]->model()->rowCount();
+        d.reject();
+    });
+    m_openers.Open(app::FormRequest{"frmFilter", "Bus Monitoring", {{"setType", "1"}}}, m_prompt);
+    EXPECT_EQ(before, after);
+    const std::string last = m_prompt.Messages().back();
+    EXPECT_EQ(last.rfind("System error:", 0), 0u) << last;
+    EXPECT_NE(last.find("line 3"), std::string::npos) << last;
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, GroupListShowsTheAssignedRegion) {
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    Db().ExecuteScript(
+        "INSERT INTO ReserveGroup (GroupID, Name) VALUES (1, 'G1'), (2, 'G2');"
+        "UPDATE LoadArea SET ReserveGroupID = 1 WHERE LoadAreaID = 1;");
+    m_prompt.QueueText(std::string("G3"));
+    form.AddGroupCommand();
+    QTreeWidget* groups = form.Groups();
+    ASSERT_EQ(groups->columnCount(), 2);
+    ASSERT_GE(groups->topLevelItemCount(), 2);
+    EXPECT_EQ(groups->topLevelItem(0)->text(0), "G1");
+    EXPECT_EQ(groups->topLevelItem(0)->text(1), "North");
+    EXPECT_EQ(groups->topLevelItem(1)->text(1), "None");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, OwnerBusFilterShowsTwoCandidateColumns) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    int left = 0, right = 0;
+    tq::test::WhenShown<QDialog>([&](QDialog& d) {
+        const auto views = d.findChildren<QTableView*>();
+        left = views[0]->model()->columnCount();
+        right = views[1]->model()->columnCount();
+        d.reject();
+    });
+    m_openers.Open(app::FormRequest{"frmFilter", "Select Bus for Owner", {{"setType", "7"}, {"setArg", "1"}}},
+                   m_prompt);
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(right, 3);
+}
+
+}  // namespace
+
+#include "app/schema/DatabaseDump.h"
+
+namespace {
+
+TEST_F(RequirementFormsUi, BrowsingTheAreasAndClosingWritesNothing) {
+    // The service rows an area gets on its first showing are made beforehand.
+    for (long long id : {1, 2, 3}) app::ReserveRequirements(app::ReserveOwner::LoadArea).LoadServices(Db(), id, 1);
+    const std::string before = tq::schema::DumpDatabase(Db());
+    ui::LoadAreaForm form(*m_env);
+    for (long long id : {1, 2, 3, 1}) ASSERT_TRUE(form.ShowArea(id));
+    ClickButton(&form, "cmdExit");
+    EXPECT_EQ(tq::schema::DumpDatabase(Db()), before);
+    EXPECT_TRUE(m_prompt.Shown().empty());
+}
+
+}  // namespace
+
+#include "app/ui/network/ConnViewerForm.h"
+#include <QComboBox>
+
+namespace {
+
+TEST_F(RequirementFormsUi, ViewerNamesABusThatDoesNotExist) {
+    ui::ConnViewerForm viewer(*m_env);
+    viewer.findChild<QComboBox*>("cmbIdList")->setEditText("999");
+    ClickButton(&viewer, "cmdRefresh");
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back(), "Bus 999 does not exist in the case.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RequirementFormsUi, AssignmentNeedsBuses) {
+    Db().Execute("DELETE FROM Bus");
+    ui::LoadAreaForm form(*m_env);
+    form.AssignCommand(app::AssignmentDialog::Kind::BusToArea);
+    EXPECT_EQ(m_prompt.Messages().back(), "There is no bus available to assign!");
+    form.SelectNode(-1);
+    form.AssignCommand(app::AssignmentDialog::Kind::GeneratorToArea);
+    EXPECT_EQ(m_prompt.Messages().back(), "please select load area first");
+}
+
+}  // namespace
