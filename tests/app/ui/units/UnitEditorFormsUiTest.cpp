@@ -1,0 +1,107 @@
+// The editors of the units that are not thermal, and the type change dialog,
+// offscreen on a small built case.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/units/UnitRows.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/units/UnitEditorForms.h"
+#include "app/ui/units/UnitForms.h"
+#include "app/ui/units/UnitFormsImpl.h"
+#include "engine/fixtures/CaseBuilder.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+
+namespace {
+
+class UnitEditorFormsUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_case = std::make_unique<CaseBuilder>(CaseLayout::Network);
+        m_case->Exec("DELETE FROM Fuel");
+        m_case->AddFuel(3, "Coal", 2015, 2.0);
+        m_case->SetParameter(11, "1/1/2015");
+        tq::db::Connection& db = m_case->Db();
+        m_thermal = app::AddUnit(db, m_prompt, {"Coal 1", "1", 101, 1})->key;
+        m_hydro = app::AddUnit(db, m_prompt, {"Hydro 1", "1", 102, 2})->key;
+        m_context.CaseConnection = std::move(db);
+        m_context.CasePath = m_case->Folder();
+        m_context.MonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        m_env = std::make_unique<ui::UnitsEnv>(ui::UnitsEnv{nullptr, m_context, m_prompt, m_openers});
+        ui::RegisterUnitForms(nullptr, m_context, m_prompt, m_openers);
+    }
+    void TearDown() override {
+        m_env.reset();
+        m_context.CaseConnection.Close();
+    }
+    tq::db::Connection& Db() { return m_context.CaseConnection; }
+    long long Count(const std::string& sql, const tq::db::Params& p = {}) { return Db().Scalar(sql, p).AsInt64(); }
+
+    std::unique_ptr<CaseBuilder> m_case;
+    app::AppContext m_context;
+    app::ScriptedPrompt m_prompt;
+    app::FormOpeners m_openers;
+    std::unique_ptr<ui::UnitsEnv> m_env;
+    long long m_thermal = 0, m_hydro = 0;
+};
+
+TEST_F(UnitEditorFormsUi, ChangeTypeThroughTheListAndBack) {
+    ui::GeneratorListForm list(*m_env);
+    ASSERT_EQ(list.View()->currentItem()->text(0), "Coal 1");
+    // Cancel: nothing changes.
+    tq::test::WhenShown<ui::ChangeTypeDialog>([](ui::ChangeTypeDialog& d) {
+        EXPECT_EQ(d.TypeBox()->currentText(), "1 -- Thermal");
+        ClickButton(&d, "cmdCancel");
+    });
+    ClickButton(&list, "cmdType");
+    EXPECT_EQ(Count("SELECT GeneratorType FROM Generator WHERE GeneratorKey = ?1", {m_thermal}), 1);
+    // To hydro.
+    tq::test::WhenShown<ui::ChangeTypeDialog>([](ui::ChangeTypeDialog& d) {
+        d.TypeBox()->setCurrentIndex(1);
+        ClickButton(&d, "cmdOK");
+    });
+    ClickButton(&list, "cmdType");
+    EXPECT_EQ(list.View()->currentItem()->text(3), "Hydro");
+    EXPECT_EQ(list.View()->currentItem()->text(4), "Hydro");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Hydro WHERE GeneratorKey = ?1", {m_thermal}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM IOCurve WHERE GeneratorKey = ?1", {m_thermal}), 0);
+    // And to pumped storage: the plant warning.
+    tq::test::WhenShown<ui::ChangeTypeDialog>([](ui::ChangeTypeDialog& d) {
+        EXPECT_EQ(d.TypeBox()->currentText(), "2 -- Hydro");
+        d.TypeBox()->setCurrentIndex(2);
+        ClickButton(&d, "cmdOK");
+    });
+    m_prompt.QueueAnswer(app::MsgResult::OK);
+    ClickButton(&list, "cmdType");
+    EXPECT_EQ(list.View()->currentItem()->text(3), "Pumped");
+    EXPECT_NE(m_prompt.Messages().back().find("pumped storage plant later"), std::string::npos);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Hydro WHERE GeneratorKey = ?1", {m_thermal}), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(UnitEditorFormsUi, ChangeTypeOfADemandResponseUnitSelectsNothing) {
+    ui::ChangeTypeDialog d(nullptr, 7);
+    EXPECT_EQ(d.TypeBox()->currentIndex(), -1);
+    d.Ok();
+    EXPECT_FALSE(d.Chosen());
+}
+
+TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
+    ui::ChangeTypeDialog change(nullptr, 2);
+    ShowForScreenshot(change, "ChangeType");
+    change.close();
+}
+
+}  // namespace
