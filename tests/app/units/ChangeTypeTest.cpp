@@ -162,7 +162,6 @@ TEST_F(ChangeType, TheListAsksShowsTheNewTypeAndWarnsForPumpedStorage) {
     EXPECT_FALSE(list.ChangeType([](int old) { return std::optional<int>{old}; }));
     EXPECT_EQ(Rows("IOCurve", 1), 1);
     EXPECT_EQ(list.Rows()[0].cells[3], "Thermal");
-    m_prompt.QueueAnswer(MsgResult::OK);
     int asked = 0;
     EXPECT_TRUE(list.ChangeType([&](int old) {
         asked = old;

@@ -83,7 +83,6 @@ TEST_F(UnitEditorFormsUi, ChangeTypeThroughTheListAndBack) {
         d.TypeBox()->setCurrentIndex(2);
         ClickButton(&d, "cmdOK");
     });
-    m_prompt.QueueAnswer(app::MsgResult::OK);
     ClickButton(&list, "cmdType");
     EXPECT_EQ(list.View()->currentItem()->text(3), "Pumped");
     EXPECT_NE(m_prompt.Messages().back().find("pumped storage plant later"), std::string::npos);
