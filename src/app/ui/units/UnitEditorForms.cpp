@@ -1,8 +1,18 @@
 #include "app/ui/units/UnitEditorForms.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -14,8 +24,313 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/core/simsetup/GeneralNumber.h"
 
 namespace tq::ui {
+
+namespace {
+
+QDate ToQDate(const OleDateTime& d) {
+    return d.IsValid() ? QDate(d.GetYear(), d.GetMonth(), d.GetDay()) : QDate(1899, 12, 30);
+}
+
+OleDateTime FromQDate(const QDate& d) { return OleDateTime(d.year(), d.month(), d.day()); }
+
+void Fill(QComboBox* box, const std::vector<std::pair<long long, std::string>>& items, int selected) {
+    box->clear();
+    for (const auto& [id, text] : items) box->addItem(Q(text));
+    box->setCurrentIndex(selected);
+}
+
+QDateEdit* DateBox(const char* name) {
+    auto* d = new QDateEdit;
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat("M/d/yyyy");
+    return d;
+}
+
+bool OpenNamed(UnitsEnv& env, const std::string& form, const std::string& caption,
+               std::vector<std::pair<std::string, std::string>> members = {}) {
+    return Guarded(env.prompt,
+                   [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ScheduleGridBox
+
+ScheduleGridBox::ScheduleGridBox(app::MonthlySchedules& schedules, const std::vector<std::string>& monthNames,
+                                 std::function<std::string()> title, app::Prompt& prompt)
+    : m_schedules(schedules) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    m_type = new QComboBox;
+    m_type->setObjectName("cmbCostType");
+    for (const app::ScheduleType& t : schedules.Types()) m_type->addItem(Q(t.text));
+    top->addWidget(new QLabel("Data type:"));
+    top->addWidget(m_type);
+    top->addStretch();
+    m_unit = new QLabel;
+    top->addWidget(m_unit);
+    layout->addLayout(top);
+    m_grid = new QTableWidget(0, 13);
+    m_grid->setObjectName("costDataGrid");
+    QStringList heads{"Year"};
+    for (const std::string& m : monthNames) heads << Q(m);
+    while (heads.size() < 13) heads << QString();
+    m_grid->setHorizontalHeaderLabels(heads);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    layout->addWidget(m_grid, 1);
+    auto* row = new QHBoxLayout;
+    AddButton(row, this, "costADD", "&Add", [this, &prompt] {
+        Guarded(prompt, [&] { m_schedules.Add(); });
+        Show();
+    });
+    AddButton(row, this, "costDEL", "&Delete", [this, &prompt] {
+        Guarded(prompt, [&] { m_schedules.Delete(m_grid->currentRow()); });
+        Show();
+    });
+    row->addStretch();
+    layout->addLayout(row);
+    connect(m_type, qOverload<int>(&QComboBox::activated), this, [this, &prompt](int index) {
+        Guarded(prompt, [&] { m_schedules.Select(index); });
+        Show();
+    });
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this, title](int r, int c) {
+        m_schedules.DoubleClick(r, c, title());
+        Show();
+    });
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, title](int r) {
+        m_schedules.DoubleClick(r, -1, title());
+        Show();
+    });
+}
+
+void ScheduleGridBox::Show() {
+    m_type->setCurrentIndex(m_schedules.Selected());
+    m_unit->setText(Q(m_schedules.Caption()));
+    const auto& rows = m_schedules.Rows();
+    m_grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const app::ScheduleRow& row = rows[static_cast<std::size_t>(r)];
+        m_grid->setItem(r, 0, new QTableWidgetItem(QString::number(row.year)));
+        for (int m = 0; m < 12; ++m) {
+            const tq::db::Value& v = row.months[static_cast<std::size_t>(m)];
+            m_grid->setItem(r, m + 1,
+                            new QTableWidgetItem(v.IsNull() ? QString()
+                                                            : Q(app::GeneralSingle(static_cast<float>(v.AsDouble())))));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- HydroGenerator
+
+HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
+    : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+    setObjectName("HydroGenerator");
+    setWindowTitle("Hydro Generator Editor");
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::HydroFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+
+    // General data.
+    auto* general = new QGroupBox("General");
+    auto* form = new QFormLayout(general);
+    const auto text = [&](std::string* field, const char* name, const char* caption) {
+        auto* box = new QLineEdit;
+        box->setObjectName(name);
+        m_texts.emplace_back(field, box);
+        form->addRow(caption, box);
+        return box;
+    };
+    text(&f.name, "TxtGenName", "Generator Name:");
+    text(&f.bus, "txtBus", "Bus ID:");
+    text(&f.unitId, "TxtGenID", "Generator ID:");
+    text(&f.longId, "TxtGenLongID", "Long ID:");
+    text(&f.longName, "TxtGenLongName", "Long Name:");
+    text(&f.subType, "TxtSubType", "Sub Type:");
+    text(&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:");
+    m_area = new QComboBox;
+    m_area->setObjectName("cmbArea");
+    auto* areaRow = new QHBoxLayout;
+    areaRow->addWidget(m_area, 1);
+    AddButton(areaRow, general, "cmdArea", "Edit Area", [this] {
+        Pull();
+        OpenNamed(m_env, "frmLoadArea", "Edit Area");
+        m_editor.RefreshAreas();
+        Fill(m_area, m_editor.areas, m_editor.f.area);
+    });
+    form->addRow("Commitment Area:", areaRow);
+    m_commission = DateBox("DTPicker1");
+    m_retirement = DateBox("DTPicker2");
+    form->addRow("Commission Date:", m_commission);
+    form->addRow("Retirement Date:", m_retirement);
+    m_service = new QCheckBox("In Service");
+    m_service->setObjectName("chkService");
+    m_binary = new QCheckBox("Save To Binary");
+    m_binary->setObjectName("chkSaveToBinary");
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_service);
+    checks->addWidget(m_binary);
+    form->addRow(checks);
+    columns->addWidget(general, 2);
+
+    // Dispatch mode, curve and regions.
+    auto* right = new QVBoxLayout;
+    auto* modeBox = new QGroupBox("Dispatch Mode");
+    modeBox->setObjectName("fraDispatchMode");
+    auto* modes = new QHBoxLayout(modeBox);
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        m_modes[i] = new QRadioButton(Q(app::HydroDispatchModes()[static_cast<std::size_t>(i)]));
+        m_modes[i]->setObjectName(QString("optDispatchMode%1").arg(i));
+        group->addButton(m_modes[i], i);
+        modes->addWidget(m_modes[i]);
+    }
+    m_modes[3]->setEnabled(false);
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        m_editor.f.mode = id;
+        EnableForMode();
+    });
+    m_spillage = new QCheckBox("Spillige");
+    m_spillage->setObjectName("chkSpillage");
+    modes->addWidget(m_spillage);
+    right->addWidget(modeBox);
+
+    m_curveBox = new QGroupBox("Given Schedule");
+    auto* curveForm = new QFormLayout(m_curveBox);
+    m_curve = new QComboBox;
+    m_curve->setObjectName("cmbShape");
+    auto* curveRow = new QHBoxLayout;
+    curveRow->addWidget(m_curve, 1);
+    AddButton(curveRow, m_curveBox, "cmdEditShape", "Edit Curve", [this] {
+        m_editor.f.curve = m_curve->currentIndex();
+        std::optional<std::vector<std::pair<std::string, std::string>>> members;
+        if (!Guarded(m_env.prompt, [&] { members = m_editor.EditCurveMembers(); }, "Error: ") || !members) return;
+        OpenNamed(m_env, "ShapeEditForm", "Edit Curve", *members);
+    });
+    AddButton(curveRow, m_curveBox, "CmdNewCurve", "New Curve", [this] {
+        m_editor.f.curve = m_curve->currentIndex();
+        if (m_editor.NewCurve()) Fill(m_curve, m_editor.curves, m_editor.f.curve);
+    });
+    curveForm->addRow("Curve Name:", curveRow);
+    auto* mult = new QLineEdit;
+    mult->setObjectName("TxtMultiplier");
+    m_texts.emplace_back(&f.multiplier, mult);
+    curveForm->addRow("Multiplier:", mult);
+    auto* cap = new QLineEdit;
+    cap->setObjectName("txtCap");
+    m_texts.emplace_back(&f.capacity, cap);
+    curveForm->addRow("Capacity:", cap);
+    right->addWidget(m_curveBox);
+
+    auto* regionBox = new QGroupBox("Region Scheduling");
+    auto* regionLayout = new QVBoxLayout(regionBox);
+    m_regions = MakeList({"RegionName", "Weight"}, regionBox);
+    m_regions->setObjectName("lvwRegionWeight");
+    m_regions->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    regionLayout->addWidget(m_regions, 1);
+    auto* pick = new QHBoxLayout;
+    pick->addWidget(new QLabel("Region:"));
+    m_region = new QComboBox;
+    m_region->setObjectName("cmbRegion");
+    for (const auto& r : m_editor.regions) m_region->addItem(Q(r.second));
+    if (m_region->count() > 0) m_region->setCurrentIndex(0);
+    pick->addWidget(m_region, 1);
+    pick->addWidget(new QLabel("Weight:"));
+    m_weight = new QLineEdit;
+    m_weight->setObjectName("txtRegionWeight");
+    pick->addWidget(m_weight);
+    AddButton(pick, regionBox, "cmdAddRegion", "Add", [this] {
+        if (m_editor.AddRegion(m_region->currentIndex(), S(m_weight->text()))) ShowRegions();
+    });
+    AddButton(pick, regionBox, "cmdDeleteRegion", "Delete", [this] {
+        const auto selected = m_regions->selectedItems();
+        if (selected.isEmpty()) return;
+        m_editor.DeleteRegion(m_regions->indexOfTopLevelItem(selected.front()));
+        ShowRegions();
+    });
+    regionLayout->addLayout(pick);
+    connect(m_regions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        m_editor.EditRegionWeight(m_regions->indexOfTopLevelItem(item));
+        ShowRegions();
+    });
+    right->addWidget(regionBox, 1);
+    columns->addLayout(right, 3);
+
+    auto* costBox = new QGroupBox("Cost");
+    auto* costLayout = new QVBoxLayout(costBox);
+    m_schedules = new ScheduleGridBox(m_editor.Schedules(), env.context.MonthNames,
+                                      [this] { return "Unit: '" + m_editor.f.name + "'"; }, env.prompt);
+    costLayout->addWidget(m_schedules);
+    connect(m_schedules->TypeBox(), qOverload<int>(&QComboBox::activated), this, [this, costBox](int index) {
+        costBox->setTitle(m_schedules->TypeBox()->itemText(index));
+    });
+    layout->addWidget(costBox, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "&OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "&Cancel", [this] {
+        m_editor.Cancel();
+        reject();
+    });
+    layout->addLayout(buttons);
+    Push();
+    resize(1040, 700);
+}
+
+void HydroGeneratorForm::Push() {
+    app::HydroFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_service->setChecked(f.inService);
+    m_binary->setChecked(f.saveToBinary);
+    m_spillage->setChecked(f.spillage);
+    Fill(m_area, m_editor.areas, f.area);
+    Fill(m_curve, m_editor.curves, f.curve);
+    m_commission->setDate(ToQDate(f.commission));
+    m_retirement->setDate(ToQDate(f.retirement));
+    if (f.mode >= 0) m_modes[f.mode]->setChecked(true);
+    EnableForMode();
+    ShowRegions();
+    m_schedules->Show();
+}
+
+void HydroGeneratorForm::Pull() {
+    app::HydroFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) *field = S(box->text());
+    f.inService = m_service->isChecked();
+    f.saveToBinary = m_binary->isChecked();
+    f.spillage = m_spillage->isChecked();
+    f.area = m_area->currentIndex();
+    f.curve = m_curve->currentIndex();
+    f.commission = FromQDate(m_commission->date());
+    f.retirement = FromQDate(m_retirement->date());
+}
+
+void HydroGeneratorForm::EnableForMode() {
+    m_curveBox->setEnabled(m_editor.CurveControlsEnabled());
+    m_schedules->setEnabled(m_editor.GridControlsEnabled());
+}
+
+void HydroGeneratorForm::ShowRegions() {
+    m_regions->clear();
+    for (const auto& [name, weight] : m_editor.f.regionWeights) AddListRow(m_regions, {Q(name), Q(weight)}, 0);
+}
+
+void HydroGeneratorForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
 
 // ---------------------------------------------------------------- ChangeType
 
@@ -52,6 +367,10 @@ std::optional<int> AskUnitType(QWidget* parent, int oldType) {
 // ---------------------------------------------------------------- registration
 
 void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpeners& openers) {
+    openers.Register("HydroGenerator", [env](const app::FormRequest&) {
+        HydroGeneratorForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
     // Opened by name: the current unit's type is changed in place.
     openers.Register("ChangeType", [env](const app::FormRequest&) {
         auto& g = env->context.CurrentGenerator;

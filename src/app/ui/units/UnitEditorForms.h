@@ -3,12 +3,23 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <optional>
 
+#include "app/core/units/HydroUnitEditor.h"
 #include "app/ui/units/UnitFormsImpl.h"
 
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableWidget;
+class QTreeWidget;
 
 namespace tq::ui {
 
@@ -24,6 +35,58 @@ public:
 private:
     QComboBox* m_type;
     std::optional<int> m_chosen;
+};
+
+// A unit's monthly schedules: the data-type list, the unit label, the
+// year-by-month grid and its "&Add" and "&Delete" buttons.
+class ScheduleGridBox : public QWidget {
+public:
+    // title: the input boxes' title, asked when a cell is double-clicked.
+    ScheduleGridBox(app::MonthlySchedules& schedules, const std::vector<std::string>& monthNames,
+                    std::function<std::string()> title, app::Prompt& prompt);
+    QComboBox* TypeBox() const { return m_type; }
+    QTableWidget* Grid() const { return m_grid; }
+    void Show();
+
+private:
+    app::MonthlySchedules& m_schedules;
+    QComboBox* m_type;
+    QLabel* m_unit;
+    QTableWidget* m_grid;
+};
+
+// "Hydro Generator Editor". The close box is Cancel.
+class HydroGeneratorForm : public QDialog {
+public:
+    explicit HydroGeneratorForm(UnitsEnv& env);
+    bool Loaded() const { return m_loaded; }
+    app::HydroUnitEditor& Editor() { return m_editor; }
+    ScheduleGridBox* Schedules() const { return m_schedules; }
+    void Ok();
+
+private:
+    void Push();
+    void Pull();
+    void ShowRegions();
+    void EnableForMode();
+
+    UnitsEnv& m_env;
+    app::HydroUnitEditor m_editor;
+    bool m_loaded = false;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
+    QCheckBox* m_service = nullptr;
+    QCheckBox* m_binary = nullptr;
+    QCheckBox* m_spillage = nullptr;
+    QComboBox* m_area = nullptr;
+    QComboBox* m_curve = nullptr;
+    QComboBox* m_region = nullptr;
+    QLineEdit* m_weight = nullptr;
+    QTreeWidget* m_regions = nullptr;
+    QDateEdit* m_commission = nullptr;
+    QDateEdit* m_retirement = nullptr;
+    QRadioButton* m_modes[4] = {};
+    QWidget* m_curveBox = nullptr;
+    ScheduleGridBox* m_schedules = nullptr;
 };
 
 // The type change dialog as the list shows it.

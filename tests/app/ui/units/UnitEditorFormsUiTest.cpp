@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -97,7 +98,47 @@ TEST_F(UnitEditorFormsUi, ChangeTypeOfADemandResponseUnitSelectsNothing) {
     EXPECT_FALSE(d.Chosen());
 }
 
+TEST_F(UnitEditorFormsUi, HydroEditorSavesItsFieldsAndCancelUndoesTheGridRows) {
+    Db().Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_hydro});
+    m_context.CurrentGenerator[0] = m_hydro;
+    {
+        ui::HydroGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_hydro}), 1);
+        EXPECT_FALSE(form.findChild<QWidget*>("cmbShape")->isEnabled());  // Peak Shaving
+        EXPECT_TRUE(form.Schedules()->isEnabled());
+        form.findChild<QRadioButton*>("optDispatchMode0")->click();
+        EXPECT_TRUE(form.findChild<QWidget*>("cmbShape")->isEnabled());
+        EXPECT_FALSE(form.Schedules()->isEnabled());
+        ClickButton(&form, "cmdCancel");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_hydro}), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
+    {
+        ui::HydroGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        form.findChild<QLineEdit*>("TxtGenName")->setText("River 1");
+        form.findChild<QRadioButton*>("optDispatchMode2")->click();
+        form.findChild<QLineEdit*>("txtRegionWeight")->setText("0.5");
+        ClickButton(&form, "cmdAddRegion");
+        ClickButton(&form, "cmdOk");
+        EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
+    }
+    EXPECT_EQ(Db().Scalar("SELECT GeneratorName FROM Generator WHERE GeneratorKey = ?1", {m_hydro}).AsText(),
+              "River 1");
+    EXPECT_EQ(Count("SELECT ScheduleMode FROM Hydro WHERE GeneratorKey = ?1", {m_hydro}), 3);
+    EXPECT_EQ(Db().Scalar("SELECT Weight FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_hydro}).AsDouble(), 0.5);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
+    m_context.CurrentGenerator[0] = m_hydro;
+    {
+        ui::HydroGeneratorForm hydro(*m_env);
+        ASSERT_TRUE(hydro.Loaded());
+        ShowForScreenshot(hydro, "HydroGenerator");
+        hydro.close();
+    }
     ui::ChangeTypeDialog change(nullptr, 2);
     ShowForScreenshot(change, "ChangeType");
     change.close();
