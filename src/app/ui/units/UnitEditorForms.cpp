@@ -364,11 +364,169 @@ std::optional<int> AskUnitType(QWidget* parent, int oldType) {
     return dialog.Chosen();
 }
 
+// ---------------------------------------------------------------- frmHourlyResource
+
+HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
+    : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+    setObjectName("frmHourlyResource");
+    setWindowTitle("Hourly Resource");
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::HourlyFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    auto* general = new QGroupBox("General");
+    auto* form = new QFormLayout(general);
+    const auto text = [&](QFormLayout* into, std::string* field, const char* name, const char* caption) {
+        auto* box = new QLineEdit;
+        box->setObjectName(name);
+        m_texts.emplace_back(field, box);
+        into->addRow(caption, box);
+        return box;
+    };
+    text(form, &f.name, "TxtGenName", "Generator Name:");
+    text(form, &f.bus, "txtBus", "Bus ID:");
+    text(form, &f.unitId, "TxtGenID", "Generator ID:");
+    text(form, &f.longId, "TxtGenLongID", "Long ID:");
+    text(form, &f.longName, "TxtGenLongName", "Long Name:");
+    text(form, &f.initialDispatch, "TxtInitialDispatch", "Initial Dispatch:");
+    text(form, &f.subType, "TxtSubType", "Sub Type:");
+    m_area = new QComboBox;
+    m_area->setObjectName("cmbArea");
+    auto* areaRow = new QHBoxLayout;
+    areaRow->addWidget(m_area, 1);
+    AddButton(areaRow, general, "cmdArea", "Edit Area", [this] {
+        Pull();
+        OpenNamed(m_env, "frmLoadArea", "Edit Area");
+        m_editor.RefreshAreas();
+        Fill(m_area, m_editor.areas, m_editor.f.area);
+    });
+    form->addRow("Commitment Area:", areaRow);
+    m_commission = DateBox("DTPicker1");
+    m_retirement = DateBox("DTPicker2");
+    form->addRow("Commission Date:", m_commission);
+    form->addRow("Retirement Date:", m_retirement);
+    m_service = new QCheckBox("In service");
+    m_service->setObjectName("chkService");
+    m_binary = new QCheckBox("Save To Binary");
+    m_binary->setObjectName("chkSaveToBinary");
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_service);
+    checks->addWidget(m_binary);
+    form->addRow(checks);
+    columns->addWidget(general, 1);
+
+    auto* profile = new QGroupBox("Hourly Shape Profile");
+    auto* right = new QVBoxLayout(profile);
+    auto* top = new QFormLayout;
+    m_type = new QComboBox;
+    m_type->setObjectName("cmbType");
+    for (const std::string& t : app::HourlyResourceTypes()) m_type->addItem(Q(t));
+    top->addRow("Type:", m_type);
+    text(top, &f.capacity, "TxtCAP", "Capacity:");
+    m_spillage = new QCheckBox("Spillage");
+    m_spillage->setObjectName("chkSpillage");
+    top->addRow(m_spillage);
+    right->addLayout(top);
+    const char* frames[2] = {"Unit Commitment", "Economic Dispatch"};
+    const char* shapeNames[2] = {"cmbShape", "cmbDispatchHrShape"};
+    const char* multNames[2] = {"txtHrMult", "txtDispatchMlt"};
+    const char* varNames[2] = {"CMTVariation", "DSPVariation"};
+    const char* pdfNames[2] = {"cmbCMTpdf", "cmbDSPpdf"};
+    const char* newNames[2] = {"cmdNewShape", "cmd_DispatchNewShap"};
+    const char* editNames[2] = {"cmdEditShape", "cmd_DispatchEditShap"};
+    for (int i = 0; i < 2; ++i) {
+        auto* box = new QGroupBox(frames[i]);
+        auto* boxForm = new QFormLayout(box);
+        m_shape[i] = new QComboBox;
+        m_shape[i]->setObjectName(shapeNames[i]);
+        boxForm->addRow("Shape:", m_shape[i]);
+        text(boxForm, &f.multiplier[i], multNames[i], "Multiplier:");
+        text(boxForm, &f.variation[i], varNames[i], "Variation (%):");
+        m_pdf[i] = new QComboBox;
+        m_pdf[i]->setObjectName(pdfNames[i]);
+        for (const std::string& d : app::ShapeDistributions()) m_pdf[i]->addItem(Q(d));
+        boxForm->addRow("Distribution:", m_pdf[i]);
+        auto* buttons = new QHBoxLayout;
+        AddButton(buttons, box, newNames[i], "New Shape", [this] {
+            Pull();
+            if (m_editor.NewShape()) {
+                Fill(m_shape[0], m_editor.shapes, m_editor.f.shape[0]);
+                Fill(m_shape[1], m_editor.shapes, m_editor.f.shape[1]);
+            }
+        });
+        AddButton(buttons, box, editNames[i], "Edit Shape", [this, i] {
+            Pull();
+            std::optional<std::vector<std::pair<std::string, std::string>>> members;
+            if (!Guarded(m_env.prompt, [&] { members = m_editor.EditShapeMembers(i); }) || !members) return;
+            OpenNamed(m_env, "ShapeEditForm", "Edit Shape", *members);
+        });
+        buttons->addStretch();
+        boxForm->addRow(buttons);
+        right->addWidget(box);
+    }
+    columns->addWidget(profile, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOK", "OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] {
+        m_editor.Cancel();
+        reject();
+    });
+    layout->addLayout(buttons);
+    Push();
+    resize(900, 560);
+}
+
+void HourlyResourceForm::Push() {
+    app::HourlyFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_service->setChecked(f.inService);
+    m_binary->setChecked(f.saveToBinary);
+    m_spillage->setChecked(f.spillage);
+    m_type->setCurrentIndex(f.type);
+    Fill(m_area, m_editor.areas, f.area);
+    for (int i = 0; i < 2; ++i) {
+        Fill(m_shape[i], m_editor.shapes, f.shape[i]);
+        m_pdf[i]->setCurrentIndex(f.pdf[i]);
+    }
+    m_commission->setDate(ToQDate(f.commission));
+    m_retirement->setDate(ToQDate(f.retirement));
+}
+
+void HourlyResourceForm::Pull() {
+    app::HourlyFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) *field = S(box->text());
+    f.inService = m_service->isChecked();
+    f.saveToBinary = m_binary->isChecked();
+    f.spillage = m_spillage->isChecked();
+    f.type = m_type->currentIndex();
+    f.area = m_area->currentIndex();
+    for (int i = 0; i < 2; ++i) {
+        f.shape[i] = m_shape[i]->currentIndex();
+        f.pdf[i] = m_pdf[i]->currentIndex();
+    }
+    f.commission = FromQDate(m_commission->date());
+    f.retirement = FromQDate(m_retirement->date());
+}
+
+void HourlyResourceForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpeners& openers) {
     openers.Register("HydroGenerator", [env](const app::FormRequest&) {
         HydroGeneratorForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
+    openers.Register("frmHourlyResource", [env](const app::FormRequest&) {
+        HourlyResourceForm form(*env);
         if (form.Loaded()) form.exec();
     });
     // Opened by name: the current unit's type is changed in place.

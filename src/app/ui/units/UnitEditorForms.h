@@ -9,6 +9,7 @@
 #include <vector>
 #include <optional>
 
+#include "app/core/units/HourlyResourceEditor.h"
 #include "app/core/units/HydroUnitEditor.h"
 #include "app/ui/units/UnitFormsImpl.h"
 
@@ -87,6 +88,33 @@ private:
     QRadioButton* m_modes[4] = {};
     QWidget* m_curveBox = nullptr;
     ScheduleGridBox* m_schedules = nullptr;
+};
+
+// "Hourly Resource". The close box is Cancel.
+class HourlyResourceForm : public QDialog {
+public:
+    explicit HourlyResourceForm(UnitsEnv& env);
+    bool Loaded() const { return m_loaded; }
+    app::HourlyResourceEditor& Editor() { return m_editor; }
+    void Ok();
+
+private:
+    void Push();
+    void Pull();
+
+    UnitsEnv& m_env;
+    app::HourlyResourceEditor m_editor;
+    bool m_loaded = false;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
+    QCheckBox* m_service = nullptr;
+    QCheckBox* m_binary = nullptr;
+    QCheckBox* m_spillage = nullptr;
+    QComboBox* m_area = nullptr;
+    QComboBox* m_type = nullptr;
+    QComboBox* m_shape[2] = {};
+    QComboBox* m_pdf[2] = {};
+    QDateEdit* m_commission = nullptr;
+    QDateEdit* m_retirement = nullptr;
 };
 
 // The type change dialog as the list shows it.

@@ -131,6 +131,30 @@ TEST_F(UnitEditorFormsUi, HydroEditorSavesItsFieldsAndCancelUndoesTheGridRows) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+TEST_F(UnitEditorFormsUi, HourlyResourceNewShapeThroughTheFormAndSave) {
+    const long long wind = app::AddUnit(Db(), m_prompt, {"Wind 1", "1", 102, 4})->key;
+    m_context.CurrentGenerator[0] = wind;
+    {
+        ui::HourlyResourceForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        m_prompt.QueueText(std::string("Breeze"));
+        ClickButton(&form, "cmd_DispatchNewShap");
+        auto* shape = form.findChild<QComboBox*>("cmbShape");
+        auto* dispatch = form.findChild<QComboBox*>("cmbDispatchHrShape");
+        ASSERT_EQ(shape->count(), 1);
+        EXPECT_EQ(shape->currentIndex(), -1);
+        shape->setCurrentIndex(0);
+        dispatch->setCurrentIndex(0);
+        form.findChild<QComboBox*>("cmbType")->setCurrentIndex(1);
+        ClickButton(&form, "cmdOK");
+        EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
+    }
+    EXPECT_EQ(Count("SELECT Type FROM HourlyResource WHERE GeneratorKey = ?1", {wind}), 2);
+    EXPECT_EQ(Count("SELECT CommitmentShapeID FROM HourlyResource WHERE GeneratorKey = ?1", {wind}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Shape"), 1);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
     m_context.CurrentGenerator[0] = m_hydro;
     {
@@ -138,6 +162,14 @@ TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
         ASSERT_TRUE(hydro.Loaded());
         ShowForScreenshot(hydro, "HydroGenerator");
         hydro.close();
+    }
+    {
+        const long long wind = app::AddUnit(Db(), m_prompt, {"Wind 1", "1", 102, 4})->key;
+        m_context.CurrentGenerator[0] = wind;
+        ui::HourlyResourceForm hourly(*m_env);
+        ASSERT_TRUE(hourly.Loaded());
+        ShowForScreenshot(hourly, "frmHourlyResource");
+        hourly.close();
     }
     ui::ChangeTypeDialog change(nullptr, 2);
     ShowForScreenshot(change, "ChangeType");
