@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -518,6 +519,126 @@ void HourlyResourceForm::Ok() {
     if (closed) accept();
 }
 
+// ---------------------------------------------------------------- VirtualBid
+
+VirtualBidForm::VirtualBidForm(UnitsEnv& env) : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+    setObjectName("VirtualBid");
+    setWindowTitle("Virtual Bid");
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::VirtualBidFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    auto* general = new QGroupBox("General");
+    auto* form = new QFormLayout(general);
+    const auto text = [&](std::string* field, const char* name, const char* caption) {
+        auto* box = new QLineEdit;
+        box->setObjectName(name);
+        m_texts.emplace_back(field, box);
+        form->addRow(caption, box);
+    };
+    text(&f.name, "TxtGenName", "Generator Name:");
+    text(&f.bus, "txtBus", "Bus ID:");
+    text(&f.unitId, "TxtGenID", "Generator ID:");
+    text(&f.longId, "TxtGenLongID", "Long ID:");
+    text(&f.longName, "TxtGenLongName", "Long Name:");
+    text(&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:");
+    m_area = new QComboBox;
+    m_area->setObjectName("cmbArea");
+    form->addRow("Commitment Area:", m_area);
+    m_commission = DateBox("DTPicker1");
+    m_retirement = DateBox("DTPicker2");
+    form->addRow("Commission Date:", m_commission);
+    form->addRow("Retirement Date:", m_retirement);
+    m_service = new QCheckBox("In service");
+    m_service->setObjectName("chkService");
+    m_binary = new QCheckBox("Save To Binary");
+    m_binary->setObjectName("chkSaveToBinary");
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_service);
+    checks->addWidget(m_binary);
+    form->addRow(checks);
+    columns->addWidget(general, 1);
+
+    auto* bids = new QGroupBox("Bid");
+    auto* grid = new QGridLayout(bids);
+    m_supply = new QRadioButton("Virtual Supply Bid");
+    m_supply->setObjectName("optSupply");
+    m_demand = new QRadioButton("Virtual Demand Bid");
+    m_demand->setObjectName("optDemand");
+    grid->addWidget(m_supply, 0, 0, 1, 2);
+    grid->addWidget(m_demand, 0, 2);
+    grid->addWidget(new QLabel("Capacity (MW)"), 1, 1);
+    grid->addWidget(new QLabel("Price ($/MWh)"), 1, 2);
+    for (int i = 0; i < 10; ++i) {
+        m_block[i] = new QCheckBox(QString("Block %1").arg(i + 1));
+        m_block[i]->setObjectName(QString("chkBlock%1").arg(i));
+        m_cap[i] = new QLineEdit;
+        m_cap[i]->setObjectName(QString("txtCap%1").arg(i));
+        m_price[i] = new QLineEdit;
+        m_price[i]->setObjectName(QString("txtPrice%1").arg(i));
+        grid->addWidget(m_block[i], i + 2, 0);
+        grid->addWidget(m_cap[i], i + 2, 1);
+        grid->addWidget(m_price[i], i + 2, 2);
+        connect(m_block[i], &QCheckBox::clicked, this, [this, i](bool checked) {
+            if (!m_editor.CheckBlock(i, checked)) m_block[i]->setChecked(false);
+            m_cap[i]->setEnabled(m_block[i]->isChecked());
+            m_price[i]->setEnabled(m_block[i]->isChecked());
+        });
+    }
+    columns->addWidget(bids, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(buttons);
+    Push();
+}
+
+void VirtualBidForm::Push() {
+    app::VirtualBidFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_service->setChecked(f.inService);
+    m_binary->setChecked(f.saveToBinary);
+    Fill(m_area, m_editor.areas, f.area);
+    m_supply->setChecked(f.kind == 1);
+    m_demand->setChecked(f.kind == 2);
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        m_block[i]->setChecked(f.used[k]);
+        m_cap[i]->setText(Q(f.cap[k]));
+        m_price[i]->setText(Q(f.price[k]));
+        m_cap[i]->setEnabled(f.used[k]);
+        m_price[i]->setEnabled(f.used[k]);
+    }
+    m_commission->setDate(ToQDate(f.commission));
+    m_retirement->setDate(ToQDate(f.retirement));
+}
+
+void VirtualBidForm::Pull() {
+    app::VirtualBidFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) *field = S(box->text());
+    f.inService = m_service->isChecked();
+    f.saveToBinary = m_binary->isChecked();
+    f.area = m_area->currentIndex();
+    f.kind = m_supply->isChecked() ? 1 : m_demand->isChecked() ? 2 : 0;
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        f.cap[k] = S(m_cap[i]->text());
+        f.price[k] = S(m_price[i]->text());
+    }
+    f.commission = FromQDate(m_commission->date());
+    f.retirement = FromQDate(m_retirement->date());
+}
+
+void VirtualBidForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpeners& openers) {
@@ -527,6 +648,10 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
     });
     openers.Register("frmHourlyResource", [env](const app::FormRequest&) {
         HourlyResourceForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
+    openers.Register("VirtualBid", [env](const app::FormRequest&) {
+        VirtualBidForm form(*env);
         if (form.Loaded()) form.exec();
     });
     // Opened by name: the current unit's type is changed in place.

@@ -11,6 +11,7 @@
 
 #include "app/core/units/HourlyResourceEditor.h"
 #include "app/core/units/HydroUnitEditor.h"
+#include "app/core/units/VirtualBidEditor.h"
 #include "app/ui/units/UnitFormsImpl.h"
 
 class QCheckBox;
@@ -113,6 +114,35 @@ private:
     QComboBox* m_type = nullptr;
     QComboBox* m_shape[2] = {};
     QComboBox* m_pdf[2] = {};
+    QDateEdit* m_commission = nullptr;
+    QDateEdit* m_retirement = nullptr;
+};
+
+// "Virtual Bid".
+class VirtualBidForm : public QDialog {
+public:
+    explicit VirtualBidForm(UnitsEnv& env);
+    bool Loaded() const { return m_loaded; }
+    app::VirtualBidEditor& Editor() { return m_editor; }
+    QCheckBox* Block(int i) const { return m_block[i]; }
+    void Ok();
+
+private:
+    void Push();
+    void Pull();
+
+    UnitsEnv& m_env;
+    app::VirtualBidEditor m_editor;
+    bool m_loaded = false;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
+    QCheckBox* m_service = nullptr;
+    QCheckBox* m_binary = nullptr;
+    QComboBox* m_area = nullptr;
+    QRadioButton* m_supply = nullptr;
+    QRadioButton* m_demand = nullptr;
+    QCheckBox* m_block[10] = {};
+    QLineEdit* m_cap[10] = {};
+    QLineEdit* m_price[10] = {};
     QDateEdit* m_commission = nullptr;
     QDateEdit* m_retirement = nullptr;
 };

@@ -155,6 +155,25 @@ TEST_F(UnitEditorFormsUi, HourlyResourceNewShapeThroughTheFormAndSave) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+TEST_F(UnitEditorFormsUi, VirtualBidBlocksThroughTheForm) {
+    const long long vb = app::AddUnit(Db(), m_prompt, {"VB 1", "1", 102, 9})->key;
+    m_context.CurrentGenerator[0] = vb;
+    ui::VirtualBidForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    form.Block(1)->click();
+    EXPECT_FALSE(form.Block(1)->isChecked());
+    EXPECT_EQ(m_prompt.Messages().back(), "Previous block must be used first.");
+    form.Block(0)->click();
+    EXPECT_TRUE(form.findChild<QLineEdit*>("txtCap0")->isEnabled());
+    form.findChild<QLineEdit*>("txtCap0")->setText("50");
+    form.findChild<QLineEdit*>("txtPrice0")->setText("30");
+    form.findChild<QRadioButton*>("optDemand")->click();
+    ClickButton(&form, "cmdOk");
+    EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VirtualBid WHERE GeneratorKey = ?1", {vb}), 3);
+    EXPECT_EQ(Db().Scalar("SELECT SubType FROM Generator WHERE GeneratorKey = ?1", {vb}).AsText(), "VirtualBid Demand");
+}
+
 TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
     m_context.CurrentGenerator[0] = m_hydro;
     {
@@ -170,6 +189,13 @@ TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
         ASSERT_TRUE(hourly.Loaded());
         ShowForScreenshot(hourly, "frmHourlyResource");
         hourly.close();
+    }
+    {
+        m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"VB 1", "1", 102, 9})->key;
+        ui::VirtualBidForm bid(*m_env);
+        ASSERT_TRUE(bid.Loaded());
+        ShowForScreenshot(bid, "VirtualBid");
+        bid.close();
     }
     ui::ChangeTypeDialog change(nullptr, 2);
     ShowForScreenshot(change, "ChangeType");
