@@ -639,6 +639,154 @@ void VirtualBidForm::Ok() {
     if (closed) accept();
 }
 
+// ---------------------------------------------------------------- storage frame
+
+StorageUnitForm::StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind)
+    : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt, kind) {
+    setObjectName(kind.form);
+    setWindowTitle(kind.caption);
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::StorageFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    auto* general = new QGroupBox("General");
+    auto* form = new QFormLayout(general);
+    const auto text = [&](std::string* field, const char* name, const char* caption) {
+        auto* box = new QLineEdit(Q(*field));
+        box->setObjectName(name);
+        m_texts.emplace_back(field, box);
+        form->addRow(caption, box);
+    };
+    text(&f.name, "TxtGenName", "Generator Name:");
+    text(&f.longName, "TxtGenLongName", "Long Name:");
+    text(&f.longId, "TxtGenLongID", "Long ID:");
+    text(&f.bus, "txtBus", "Bus ID:");
+    text(&f.unitId, "TxtGenID", "Generator ID:");
+    text(&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:");
+    m_commission = DateBox("DTPicker1");
+    m_commission->setDate(ToQDate(f.commission));
+    m_retirement = DateBox("DTPicker2");
+    m_retirement->setDate(ToQDate(f.retirement));
+    form->addRow("Commission Date:", m_commission);
+    form->addRow("Retirement Date:", m_retirement);
+    m_area = new QComboBox;
+    m_area->setObjectName("cmbArea");
+    Fill(m_area, m_editor.areas, f.area);
+    form->addRow("Commitment Area:", m_area);
+    m_service = new QCheckBox("In service");
+    m_service->setObjectName("chkService");
+    m_service->setChecked(f.inService);
+    m_binary = new QCheckBox("Save To Binary");
+    m_binary->setObjectName("chkSaveToBinary");
+    m_binary->setChecked(f.saveToBinary);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_service);
+    checks->addWidget(m_binary);
+    form->addRow(checks);
+    m_mode = new QComboBox;
+    m_mode->setObjectName("cmbScheduleMode");
+    for (const std::string& m : app::StorageScheduleModes()) m_mode->addItem(Q(m));
+    m_mode->setCurrentIndex(f.scheduleMode);
+    form->addRow("Schedule Mode:", m_mode);
+    m_target = new QComboBox;
+    m_target->setObjectName("cmbScheduleAR");
+    form->addRow("Schedule Area/Region:", m_target);
+    connect(m_mode, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        m_editor.SetScheduleMode(index);
+        ShowTargets();
+    });
+    ShowTargets();
+    columns->addWidget(general, 1);
+
+    auto* storage = new QGroupBox(kind.code == 6 ? "Charging" : "Storage");
+    auto* sform = new QFormLayout(storage);
+    if (kind.profile) {
+        m_profile = new QComboBox;
+        m_profile->setObjectName("cmbInCurve");
+        Fill(m_profile, m_editor.shapes, f.profile);
+        auto* row = new QHBoxLayout;
+        row->addWidget(m_profile, 1);
+        AddButton(row, storage, "cmdEditShape", "Edit", [this] {
+            m_editor.f.profile = m_profile->currentIndex();
+            const auto members = m_editor.EditProfileMembers();
+            if (members) OpenNamed(m_env, "ShapeEditForm", "Edit", *members);
+        });
+        sform->addRow("Inflow Profile:", row);
+    }
+    if (kind.fuel) {
+        m_fuel = new QComboBox;
+        m_fuel->setObjectName("cmbFuel");
+        Fill(m_fuel, m_editor.fuels, f.fuel);
+        sform->addRow("Fuel Name:", m_fuel);
+    }
+    for (std::size_t i = 0; i < kind.numbers.size(); ++i) {
+        auto* box = new QLineEdit(Q(f.values[i]));
+        box->setObjectName(kind.numbers[i].control);
+        m_numbers.push_back(box);
+        sform->addRow(kind.numbers[i].label, box);
+    }
+    if (kind.chargingHours) {
+        m_start = new QComboBox;
+        m_start->setObjectName("cmbChargingStartTime");
+        m_end = new QComboBox;
+        m_end->setObjectName("cmbChargingEndTime");
+        for (int h = 1; h <= 24; ++h) {
+            m_start->addItem(QString::number(h));
+            m_end->addItem(QString::number(h));
+        }
+        m_start->setEditable(true);
+        m_end->setEditable(true);
+        m_start->setCurrentText(Q(f.startHour));
+        m_end->setCurrentText(Q(f.endHour));
+        sform->addRow("Charging Start Time:", m_start);
+        sform->addRow("Charging End Time:", m_end);
+    }
+    if (kind.fuel) {
+        auto* emission = new QComboBox;
+        emission->setObjectName("cmbEmissionGroup");
+        auto* row = new QHBoxLayout;
+        row->addWidget(emission, 1);
+        AddButton(row, storage, "cmdEmission", "Rate and Group",
+                  [this] { OpenNamed(m_env, "frmEmissionRate", "Rate and Group", {{"setType", "2"}}); });
+        sform->addRow("Emission:", row);
+    }
+    columns->addWidget(storage, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(buttons);
+}
+
+void StorageUnitForm::ShowTargets() {
+    Fill(m_target, m_editor.Targets(), m_editor.f.target);
+}
+
+void StorageUnitForm::Pull() {
+    app::StorageFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) *field = S(box->text());
+    for (std::size_t i = 0; i < m_numbers.size(); ++i) f.values[i] = S(m_numbers[i]->text());
+    f.inService = m_service->isChecked();
+    f.saveToBinary = m_binary->isChecked();
+    f.area = m_area->currentIndex();
+    f.target = m_target->currentIndex();
+    if (m_profile) f.profile = m_profile->currentIndex();
+    if (m_fuel) f.fuel = m_fuel->currentIndex();
+    if (m_start) f.startHour = S(m_start->currentText());
+    if (m_end) f.endHour = S(m_end->currentText());
+    f.commission = FromQDate(m_commission->date());
+    f.retirement = FromQDate(m_retirement->date());
+}
+
+void StorageUnitForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpeners& openers) {
@@ -654,6 +802,13 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
         VirtualBidForm form(*env);
         if (form.Loaded()) form.exec();
     });
+    for (int code : {5, 6, 8}) {
+        const app::StorageKind* kind = app::FindStorageKind(code);
+        openers.Register(kind->form, [env, kind](const app::FormRequest&) {
+            StorageUnitForm form(*env, *kind);
+            if (form.Loaded()) form.exec();
+        });
+    }
     // Opened by name: the current unit's type is changed in place.
     openers.Register("ChangeType", [env](const app::FormRequest&) {
         auto& g = env->context.CurrentGenerator;

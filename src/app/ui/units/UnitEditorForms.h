@@ -11,6 +11,7 @@
 
 #include "app/core/units/HourlyResourceEditor.h"
 #include "app/core/units/HydroUnitEditor.h"
+#include "app/core/units/StorageUnitEditor.h"
 #include "app/core/units/VirtualBidEditor.h"
 #include "app/ui/units/UnitFormsImpl.h"
 
@@ -143,6 +144,37 @@ private:
     QCheckBox* m_block[10] = {};
     QLineEdit* m_cap[10] = {};
     QLineEdit* m_price[10] = {};
+    QDateEdit* m_commission = nullptr;
+    QDateEdit* m_retirement = nullptr;
+};
+
+// "EnergyStorage", "EnergyStorage_CAES" and "DispatchLoadPHEV": the storage
+// frame of the kind.
+class StorageUnitForm : public QDialog {
+public:
+    StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind);
+    bool Loaded() const { return m_loaded; }
+    app::StorageUnitEditor& Editor() { return m_editor; }
+    void Ok();
+
+private:
+    void ShowTargets();
+    void Pull();
+
+    UnitsEnv& m_env;
+    app::StorageUnitEditor m_editor;
+    bool m_loaded = false;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
+    std::vector<QLineEdit*> m_numbers;
+    QCheckBox* m_service = nullptr;
+    QCheckBox* m_binary = nullptr;
+    QComboBox* m_area = nullptr;
+    QComboBox* m_mode = nullptr;
+    QComboBox* m_target = nullptr;
+    QComboBox* m_profile = nullptr;
+    QComboBox* m_fuel = nullptr;
+    QComboBox* m_start = nullptr;
+    QComboBox* m_end = nullptr;
     QDateEdit* m_commission = nullptr;
     QDateEdit* m_retirement = nullptr;
 };

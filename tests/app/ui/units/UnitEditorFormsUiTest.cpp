@@ -174,6 +174,23 @@ TEST_F(UnitEditorFormsUi, VirtualBidBlocksThroughTheForm) {
     EXPECT_EQ(Db().Scalar("SELECT SubType FROM Generator WHERE GeneratorKey = ?1", {vb}).AsText(), "VirtualBid Demand");
 }
 
+TEST_F(UnitEditorFormsUi, StorageFormsOpenThroughTheListAndSave) {
+    const long long caes = app::AddUnit(Db(), m_prompt, {"Cavern", "1", 102, 8})->key;
+    ui::GeneratorListForm list(*m_env);
+    for (int i = 0; i < list.View()->topLevelItemCount(); ++i)
+        if (list.View()->topLevelItem(i)->text(0) == "Cavern") list.View()->itemClicked(list.View()->topLevelItem(i), 0);
+    ASSERT_EQ(m_context.CurrentGenerator[0].AsInt64(), caes);
+    tq::test::WhenShown<ui::StorageUnitForm>([](ui::StorageUnitForm& form) {
+        EXPECT_EQ(form.objectName(), "EnergyStorage_CAES");
+        form.findChild<QComboBox*>("cmbFuel")->setCurrentIndex(0);
+        form.findChild<QLineEdit*>("TxtHeatRate")->setText("9.5");
+        ClickButton(&form, "cmdOk");
+    });
+    ClickButton(&list, "btnEDIT");
+    EXPECT_EQ(Db().Scalar("SELECT HeatRate || '/' || FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {caes}).AsText(),
+              "9.5/3");
+}
+
 TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
     m_context.CurrentGenerator[0] = m_hydro;
     {
@@ -196,6 +213,15 @@ TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
         ASSERT_TRUE(bid.Loaded());
         ShowForScreenshot(bid, "VirtualBid");
         bid.close();
+    }
+    for (int code : {5, 6, 8}) {
+        m_context.CurrentGenerator[0] =
+            app::AddUnit(Db(), m_prompt, {"ST " + std::to_string(code), "1", 102, code})->key;
+        const app::StorageKind& kind = *app::FindStorageKind(code);
+        ui::StorageUnitForm form(*m_env, kind);
+        ASSERT_TRUE(form.Loaded()) << code;
+        ShowForScreenshot(form, kind.form);
+        form.close();
     }
     ui::ChangeTypeDialog change(nullptr, 2);
     ShowForScreenshot(change, "ChangeType");
