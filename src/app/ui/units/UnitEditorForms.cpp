@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -787,6 +788,259 @@ void StorageUnitForm::Ok() {
     if (closed) accept();
 }
 
+// ---------------------------------------------------------------- frmPumpedStorage
+
+PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
+    : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+    setObjectName("frmPumpedStorage");
+    setWindowTitle("Pumped Storage Generator");
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::PumpedStorageFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    const auto text = [&](QFormLayout* into, std::string* field, const char* name, const char* caption) {
+        auto* box = new QLineEdit;
+        box->setObjectName(name);
+        m_texts.emplace_back(field, box);
+        into->addRow(caption, box);
+        return box;
+    };
+    auto* general = new QGroupBox("General");
+    auto* form = new QFormLayout(general);
+    text(form, &f.name, "TxtGenName", "Generator Name:");
+    text(form, &f.unitId, "TxtGenID", "Generator ID:");
+    text(form, &f.longId, "TxtGenLongID", "Long ID:");
+    text(form, &f.longName, "TxtGenLongName", "Long Name:");
+    text(form, &f.subType, "TxtSubtype", "Sub Type:")->setReadOnly(true);
+    text(form, &f.initialDispatch, "TxtInit", "Initial Dispatch:");
+    text(form, &f.bus, "txtBus", "Bus ID:");
+    m_commission = DateBox("DTPicker1");
+    m_retirement = DateBox("DTPicker2");
+    form->addRow("Commission Date:", m_commission);
+    form->addRow("Retirement Date:", m_retirement);
+    m_service = new QCheckBox("In service");
+    m_service->setObjectName("chkService");
+    m_binary = new QCheckBox("Save To Binary");
+    m_binary->setObjectName("chkSaveToBinary");
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_service);
+    checks->addWidget(m_binary);
+    form->addRow(checks);
+    m_area = new QComboBox;
+    m_area->setObjectName("cmbArea");
+    auto* areaRow = new QHBoxLayout;
+    areaRow->addWidget(m_area, 1);
+    AddButton(areaRow, general, "cmdArea", "Edit Area", [this] {
+        Pull();
+        OpenNamed(m_env, "frmLoadArea", "Edit Area");
+        m_editor.RefreshAreas();
+        Fill(m_area, m_editor.areas, m_editor.f.area);
+    });
+    form->addRow("Commitment Area:", areaRow);
+    columns->addWidget(general, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* plantBox = new QGroupBox("Pumped Stroage Plant");
+    auto* plantRow = new QHBoxLayout(plantBox);
+    m_plant = new QComboBox;
+    m_plant->setObjectName("CmbPSPlant");
+    plantRow->addWidget(m_plant, 1);
+    connect(m_plant, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        m_editor.ChoosePlant(index);
+        m_cycle->setText(Q(m_editor.f.cycleEfficiency));
+    });
+    AddButton(plantRow, plantBox, "CmdEditPSPlant", "Edit Pumped Storage PLant", [this] {
+        Pull();
+        bool ready = false;
+        Guarded(m_env.prompt, [&] { ready = m_editor.SaveBeforePlantList(); });
+        if (!ready) return;
+        OpenNamed(m_env, "frmPSPlant", "Pumped Storage Plant");
+        m_editor.RefreshPlants();
+        Push();
+    });
+    right->addWidget(plantBox);
+    auto* flexible = new QGroupBox("Flexible Energy Pattern Setting");
+    auto* fform = new QFormLayout(flexible);
+    m_cycle = new QLineEdit;
+    m_cycle->setObjectName("txtCycleEff");
+    m_cycle->setReadOnly(true);
+    fform->addRow("Cycle Efficiency:", m_cycle);
+    text(fform, &f.pCap, "TxtPcap", "Pumping Maximum Capacity (MW):");
+    text(fform, &f.pCapMin, "TxtPMinCap", "Pumping Minimum Capacity (MW):");
+    text(fform, &f.gCap, "TxtGcap", "Generating Maximum Capacity (MW):");
+    text(fform, &f.gCapMin, "TxtGMinCap", "Generating Minimum Capacity (MW):");
+    text(fform, &f.pumpingPrice, "txtPumpingPrice", "Pumping Price ($/MWh):");
+    text(fform, &f.generatingPrice, "txtGeneratingPrice", "Generating Price ($/MWh):");
+    right->addWidget(flexible);
+    auto* fixed = new QGroupBox("Fixed Energy Pattern Setting");
+    auto* xform = new QFormLayout(fixed);
+    text(xform, &f.weeklyEnergy, "TxtWeeklyEnergy", "Weekly Energy:");
+    auto* optionRow = new QHBoxLayout;
+    AddButton(optionRow, fixed, "cmdMonthlyMode", "Monthly Mode",
+              [this] { OpenNamed(m_env, "frmPSOption2", "Monthly Mode", {{"setType", "1"}}); });
+    AddButton(optionRow, fixed, "cmdHourlyCap", "Hourly Capacity Distribution",
+              [this] { OpenNamed(m_env, "frmPSOption2", "Hourly Capacity Distribution", {{"setType", "2"}}); });
+    xform->addRow(optionRow);
+    right->addWidget(fixed);
+    columns->addLayout(right, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(buttons);
+    Push();
+}
+
+void PumpedStorageForm::Push() {
+    app::PumpedStorageFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_service->setChecked(f.inService);
+    m_binary->setChecked(f.saveToBinary);
+    Fill(m_area, m_editor.areas, f.area);
+    m_plant->clear();
+    for (const app::PlantChoice& p : m_editor.plants) m_plant->addItem(Q(p.name));
+    m_plant->setCurrentIndex(f.plant);
+    m_cycle->setText(Q(f.cycleEfficiency));
+    m_commission->setDate(ToQDate(f.commission));
+    m_retirement->setDate(ToQDate(f.retirement));
+}
+
+void PumpedStorageForm::Pull() {
+    app::PumpedStorageFields& f = m_editor.f;
+    for (auto& [field, box] : m_texts) *field = S(box->text());
+    f.inService = m_service->isChecked();
+    f.saveToBinary = m_binary->isChecked();
+    f.area = m_area->currentIndex();
+    m_editor.ChoosePlant(m_plant->currentIndex());
+    f.commission = FromQDate(m_commission->date());
+    f.retirement = FromQDate(m_retirement->date());
+}
+
+void PumpedStorageForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
+// ---------------------------------------------------------------- frmPSPlant
+
+PSPlantListForm::PSPlantListForm(UnitsEnv& env)
+    : QDialog(env.parent), m_env(env), m_plants(env.context.CaseConnection, env.prompt) {
+    setObjectName("frmPSPlant");
+    setWindowTitle("Pumped Storage Plant");
+    auto* layout = new QVBoxLayout(this);
+    QStringList heads;
+    for (const std::string& h : app::PSPlantHeaders()) heads << Q(h);
+    m_grid = new QTableWidget(0, heads.size());
+    m_grid->setObjectName("dgdPSPlant");
+    m_grid->setHorizontalHeaderLabels(heads);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(m_grid, 1);
+    const auto run = [this](bool (app::PSPlants::*command)(const app::PSPlantDialogFn&)) {
+        m_plants.current = m_grid->currentRow();
+        Guarded(m_env.prompt,
+                [&] { (m_plants.*command)([this](const app::PSPlantRecord& r) { return AskPlant(r); }); });
+        Show();
+    };
+    auto* buttons = new QHBoxLayout;
+    AddButton(buttons, this, "cmdAdd", "Add", [run] { run(&app::PSPlants::Add); });
+    AddButton(buttons, this, "cmdEdit", "Edit", [run] { run(&app::PSPlants::Edit); });
+    AddButton(buttons, this, "cmdDelete", "Delete", [this] {
+        m_plants.current = m_grid->currentRow();
+        Guarded(m_env.prompt, [&] { m_plants.Delete(); });
+        Show();
+    });
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdClose", "Close", [this] { accept(); });
+    layout->addLayout(buttons);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [run](int, int) { run(&app::PSPlants::Edit); });
+    m_plants.current = m_plants.Rows().empty() ? -1 : 0;
+    Show();
+    resize(1000, 400);
+}
+
+app::PSPlantRecord PSPlantListForm::AskPlant(const app::PSPlantRecord& record) {
+    PSPlantEditForm dialog(m_env, record);
+    dialog.exec();
+    return dialog.Edit().Record();
+}
+
+void PSPlantListForm::Show() {
+    const auto& rows = m_plants.Rows();
+    m_grid->setRowCount(static_cast<int>(rows.size()));
+    const auto num = [](double v) { return Q(app::GeneralSingle(static_cast<float>(v))); };
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const app::PSPlantRecord& p = rows[static_cast<std::size_t>(r)];
+        const QStringList cells = {QString::number(p.PlantID), Q(p.PlantName), QString::number(p.NumUnits),
+                                   num(p.MaxPondSize), num(p.MinPondSize), num(p.StartVolume), num(p.EndVolume),
+                                   num(p.PlantEfficiency), num(p.PlantCapFactor), num(p.CostBenefitRatio),
+                                   QString::number(p.ScheduleMode), p.FixedPumping ? "True" : "False"};
+        for (int c = 0; c < cells.size(); ++c) m_grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    if (m_plants.current >= 0) m_grid->selectRow(m_plants.current);
+}
+
+// ---------------------------------------------------------------- frmPSPlantEdit
+
+PSPlantEditForm::PSPlantEditForm(UnitsEnv& env, const app::PSPlantRecord& record)
+    : QDialog(env.parent), m_edit(env.context.CaseConnection, env.prompt, record) {
+    setObjectName("frmPSPlantEdit");
+    setWindowTitle("Pumped Storage Plant");
+    auto* layout = new QHBoxLayout(this);
+    auto* form = new QFormLayout;
+    const char* names[8] = {"txtPlantID", "txtPlantName", "txtMaxPondSize", "txtMinPondSize",
+                            "txtStartVol", "txtPlantEff", "txtPlantCapFactor", "txtRatio"};
+    const char* captions[8] = {"Plant ID:", "Plant Name:", "Maximum Pond Size (MWh):", "Minimum Pond Size (MWh):",
+                               "Start Volume (End Volume):", "Plant Efficiency:", "Plant Capacity Factor:",
+                               "Cost Benefit Ratio:"};
+    for (int i = 0; i < 8; ++i) {
+        auto* box = new QLineEdit(Q(m_edit.texts[static_cast<std::size_t>(i)]));
+        box->setObjectName(names[i]);
+        m_boxes.push_back(box);
+        form->addRow(captions[i], box);
+    }
+    m_load = new QRadioButton("Load Curve");
+    m_load->setObjectName("optLoadCurve");
+    m_price = new QRadioButton("Price Curve");
+    m_price->setObjectName("optPriceCurve");
+    m_load->setChecked(m_edit.scheduleOption == 0);
+    m_price->setChecked(m_edit.scheduleOption == 1);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(m_load);
+    modes->addWidget(m_price);
+    form->addRow("Schedule Mode: ", modes);
+    m_fixed = new QCheckBox("Pumping at Fixed Block");
+    m_fixed->setObjectName("ChkPSFixedPump");
+    m_fixed->setChecked(m_edit.fixedPumping);
+    form->addRow(m_fixed);
+    auto* left = new QVBoxLayout;
+    left->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "Ok", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
+    left->addLayout(buttons);
+    layout->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("Pumped Storage Generator:"));
+    auto* units = new QListWidget;
+    units->setObjectName("lstPSGen");
+    for (const std::string& n : m_edit.unitNames) units->addItem(Q(n));
+    right->addWidget(units, 1);
+    layout->addLayout(right);
+}
+
+void PSPlantEditForm::Ok() {
+    for (std::size_t i = 0; i < m_boxes.size(); ++i) m_edit.texts[i] = S(m_boxes[i]->text());
+    m_edit.scheduleOption = m_load->isChecked() ? 0 : m_price->isChecked() ? 1 : -1;
+    m_edit.fixedPumping = m_fixed->isChecked();
+    if (m_edit.Ok()) accept();
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpeners& openers) {
@@ -809,6 +1063,14 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
             if (form.Loaded()) form.exec();
         });
     }
+    openers.Register("frmPumpedStorage", [env](const app::FormRequest&) {
+        PumpedStorageForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
+    openers.Register("frmPSPlant", [env](const app::FormRequest&) {
+        PSPlantListForm form(*env);
+        form.exec();
+    });
     // Opened by name: the current unit's type is changed in place.
     openers.Register("ChangeType", [env](const app::FormRequest&) {
         auto& g = env->context.CurrentGenerator;

@@ -11,6 +11,8 @@
 
 #include "app/core/units/HourlyResourceEditor.h"
 #include "app/core/units/HydroUnitEditor.h"
+#include "app/core/units/PSPlants.h"
+#include "app/core/units/PumpedStorageEditor.h"
 #include "app/core/units/StorageUnitEditor.h"
 #include "app/core/units/VirtualBidEditor.h"
 #include "app/ui/units/UnitFormsImpl.h"
@@ -177,6 +179,62 @@ private:
     QComboBox* m_end = nullptr;
     QDateEdit* m_commission = nullptr;
     QDateEdit* m_retirement = nullptr;
+};
+
+// "Pumped Storage Generator".
+class PumpedStorageForm : public QDialog {
+public:
+    explicit PumpedStorageForm(UnitsEnv& env);
+    bool Loaded() const { return m_loaded; }
+    app::PumpedStorageEditor& Editor() { return m_editor; }
+    void Ok();
+
+private:
+    void Push();
+    void Pull();
+
+    UnitsEnv& m_env;
+    app::PumpedStorageEditor m_editor;
+    bool m_loaded = false;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
+    QCheckBox* m_service = nullptr;
+    QCheckBox* m_binary = nullptr;
+    QComboBox* m_area = nullptr;
+    QComboBox* m_plant = nullptr;
+    QLineEdit* m_cycle = nullptr;
+    QDateEdit* m_commission = nullptr;
+    QDateEdit* m_retirement = nullptr;
+};
+
+// "Pumped Storage Plant": the plant list.
+class PSPlantListForm : public QDialog {
+public:
+    explicit PSPlantListForm(UnitsEnv& env);
+    app::PSPlants& Plants() { return m_plants; }
+    QTableWidget* Grid() const { return m_grid; }
+
+private:
+    void Show();
+    app::PSPlantRecord AskPlant(const app::PSPlantRecord& record);
+
+    UnitsEnv& m_env;
+    app::PSPlants m_plants;
+    QTableWidget* m_grid;
+};
+
+// "Pumped Storage Plant": the edit dialog of one plant.
+class PSPlantEditForm : public QDialog {
+public:
+    PSPlantEditForm(UnitsEnv& env, const app::PSPlantRecord& record);
+    app::PSPlantEdit& Edit() { return m_edit; }
+    void Ok();
+
+private:
+    app::PSPlantEdit m_edit;
+    std::vector<QLineEdit*> m_boxes;
+    QRadioButton* m_load;
+    QRadioButton* m_price;
+    QCheckBox* m_fixed;
 };
 
 // The type change dialog as the list shows it.

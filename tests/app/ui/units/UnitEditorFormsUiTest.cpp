@@ -191,6 +191,35 @@ TEST_F(UnitEditorFormsUi, StorageFormsOpenThroughTheListAndSave) {
               "9.5/3");
 }
 
+TEST_F(UnitEditorFormsUi, PumpedStorageAddsAPlantThroughThePlantList) {
+    const long long ps = app::AddUnit(Db(), m_prompt, {"PS 1", "7", 102, 3})->key;
+    Db().Execute("UPDATE PumpedStorage SET WeeklyEnergy = 0, PumpingPrice = 1, GeneratingPrice = 2");
+    m_context.CurrentGenerator[0] = ps;
+    ui::PumpedStorageForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    // The plant list is empty: it opens at once; Add there makes the plant.
+    tq::test::WhenShown<ui::PSPlantListForm>([](ui::PSPlantListForm& list) {
+        tq::test::WhenShown<ui::PSPlantEditForm>([](ui::PSPlantEditForm& edit) {
+            const char* values[][2] = {{"txtPlantID", "4"},     {"txtPlantName", "Hill"}, {"txtMaxPondSize", "100"},
+                                       {"txtMinPondSize", "10"}, {"txtStartVol", "10"},    {"txtPlantEff", "0.8"},
+                                       {"txtPlantCapFactor", "0.2"}, {"txtRatio", "1"}};
+            for (const auto& [name, value] : values) edit.findChild<QLineEdit*>(name)->setText(value);
+            ClickButton(&edit, "cmdOk");
+        });
+        ClickButton(&list, "cmdAdd");
+        EXPECT_EQ(list.Grid()->rowCount(), 1);
+        ClickButton(&list, "cmdClose");
+    });
+    ClickButton(&form, "CmdEditPSPlant");
+    auto* plants = form.findChild<QComboBox*>("CmbPSPlant");
+    ASSERT_EQ(plants->count(), 1);
+    plants->setCurrentIndex(0);
+    ClickButton(&form, "cmdOk");
+    EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
+    EXPECT_EQ(Count("SELECT PlantID FROM PumpedStorage WHERE GeneratorKey = ?1", {ps}), 4);
+    EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 4"), 1);
+}
+
 TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
     m_context.CurrentGenerator[0] = m_hydro;
     {
@@ -213,6 +242,25 @@ TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
         ASSERT_TRUE(bid.Loaded());
         ShowForScreenshot(bid, "VirtualBid");
         bid.close();
+    }
+    {
+        Db().Execute("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, "
+                     "StartVolume, EndVolume, PlantEfficiency, PlantCapFactor, CostBenefitRatio, ScheduleMode) VALUES "
+                     "(1, 'Hill', 1, 100, 10, 50, 50, 0.75, 0.2, 1, 3)");
+        m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"PS 1", "1", 102, 3})->key;
+        Db().Execute("UPDATE PumpedStorage SET PlantID = 1");
+        ui::PumpedStorageForm ps(*m_env);
+        ASSERT_TRUE(ps.Loaded());
+        ShowForScreenshot(ps, "frmPumpedStorage");
+        ps.close();
+        ui::PSPlantListForm plants(*m_env);
+        ShowForScreenshot(plants, "frmPSPlant");
+        plants.close();
+        app::PSPlantRecord record = plants.Plants().Rows().at(0);
+        record.IsEdit = true;
+        ui::PSPlantEditForm edit(*m_env, record);
+        ShowForScreenshot(edit, "frmPSPlantEdit");
+        edit.close();
     }
     for (int code : {5, 6, 8}) {
         m_context.CurrentGenerator[0] =
