@@ -1,6 +1,7 @@
 #include "app/ui/units/UnitEditorForms.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,7 +18,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
@@ -1041,6 +1044,69 @@ void PSPlantEditForm::Ok() {
     if (m_edit.Ok()) accept();
 }
 
+// ---------------------------------------------------------------- frmPSOption2
+
+PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
+    : QDialog(env.parent),
+      m_env(env),
+      m_tables(env.context.CaseConnection, env.prompt, env.context.CurrentGenerator[0].AsInt64(), spec) {
+    setObjectName("frmPSOption2");
+    setWindowTitle(Q(m_tables.Caption()));
+    auto* layout = new QVBoxLayout(this);
+    auto* caption = new QLabel(Q(spec.table));
+    layout->addWidget(caption);
+    m_grid = new QTableWidget(0, static_cast<int>(spec.columns.size()));
+    m_grid->setObjectName("DataGrid1");
+    QStringList heads;
+    for (const std::string& c : spec.columns) heads << Q(c);
+    m_grid->setHorizontalHeaderLabels(heads);
+    for (int c = 0; c < static_cast<int>(spec.widths.size()); ++c) m_grid->setColumnWidth(c, spec.widths[static_cast<std::size_t>(c)] / 15 + 8);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_grid, 1);
+    auto* note = new QLabel(Q(spec.note));
+    note->setObjectName(spec.formType == 1 ? "lblMonthlyNote" : "lblHourlyNote");
+    layout->addWidget(note);
+    auto* buttons = new QHBoxLayout;
+    const auto guarded = [this](const std::function<void()>& command) {
+        Guarded(m_env.prompt, command);
+        Show();
+    };
+    AddButton(buttons, this, "cmdAdd", "&Add", [this, guarded] { guarded([this] { m_tables.Add(); }); });
+    AddButton(buttons, this, "cmdDelete", "&Delete",
+              [this, guarded] { guarded([this] { m_tables.Delete(m_grid->currentRow()); }); });
+    AddButton(buttons, this, "cmdUpdate", "&Update", [this, guarded] { guarded([this] { m_tables.Update(); }); });
+    AddButton(buttons, this, "cmdUndo", "U&ndo", [this, guarded] { guarded([this] { m_tables.Undo(); }); });
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdClose", "&Close", [this] { close(); });
+    layout->addLayout(buttons);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this, guarded](int r, int c) {
+        guarded([this, r, c] { m_tables.EditCell(r, c); });
+    });
+    Show();
+    resize(spec.formType == 1 ? 760 : 1200, 360);
+}
+
+void PSOptionForm::closeEvent(QCloseEvent* event) {
+    if (!Guarded(m_env.prompt, [this] { m_tables.Close(); })) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void PSOptionForm::Show() {
+    const auto& rows = m_tables.Rows();
+    m_grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < static_cast<int>(rows[static_cast<std::size_t>(r)].size()); ++c) {
+            const tq::db::Value& v = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            m_grid->setItem(r, c,
+                            new QTableWidgetItem(v.IsNull() ? QString()
+                                                 : c < 2    ? QString::number(v.AsInt64())
+                                                            : Q(app::GeneralSingle(static_cast<float>(v.AsDouble())))));
+        }
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpeners& openers) {
@@ -1069,6 +1135,12 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
     });
     openers.Register("frmPSPlant", [env](const app::FormRequest&) {
         PSPlantListForm form(*env);
+        form.exec();
+    });
+    openers.Register("frmPSOption2", [env](const app::FormRequest& r) {
+        const app::OptionTableSpec* spec = app::FindOptionTable(std::atoi(r.Member("setType").c_str()));
+        if (!spec) throw std::invalid_argument("frmPSOption2 needs setType 1 or 2.");
+        PSOptionForm form(*env, *spec);
         form.exec();
     });
     // Opened by name: the current unit's type is changed in place.

@@ -11,6 +11,7 @@
 
 #include "app/core/units/HourlyResourceEditor.h"
 #include "app/core/units/HydroUnitEditor.h"
+#include "app/core/units/PSOptionTables.h"
 #include "app/core/units/PSPlants.h"
 #include "app/core/units/PumpedStorageEditor.h"
 #include "app/core/units/StorageUnitEditor.h"
@@ -235,6 +236,25 @@ private:
     QRadioButton* m_load;
     QRadioButton* m_price;
     QCheckBox* m_fixed;
+};
+
+// "frmPSOption2": either option table of the current unit. The close box
+// is Close.
+class PSOptionForm : public QDialog {
+public:
+    PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec);
+    app::PSOptionTables& Tables() { return m_tables; }
+    QTableWidget* Grid() const { return m_grid; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Show();
+
+    UnitsEnv& m_env;
+    app::PSOptionTables m_tables;
+    QTableWidget* m_grid;
 };
 
 // The type change dialog as the list shows it.

@@ -261,6 +261,16 @@ TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
         ui::PSPlantEditForm edit(*m_env, record);
         ShowForScreenshot(edit, "frmPSPlantEdit");
         edit.close();
+        for (int type : {1, 2}) {
+            m_prompt.QueueText(std::string(type == 1 ? "2020" : "2"));
+            ui::PSOptionForm option(*m_env, *app::FindOptionTable(type));
+            ClickButton(&option, "cmdAdd");
+            ASSERT_EQ(option.Grid()->rowCount(), 1);
+            ShowForScreenshot(option, type == 1 ? "frmPSOption2_Monthly" : "frmPSOption2_Hourly");
+            m_prompt.QueueAnswer(app::MsgResult::No);
+            option.close();
+        }
+        EXPECT_EQ(Db().TransDepth(), 0);
     }
     for (int code : {5, 6, 8}) {
         m_context.CurrentGenerator[0] =
