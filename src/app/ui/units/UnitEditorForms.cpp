@@ -1,6 +1,8 @@
 #include "app/ui/units/UnitEditorForms.h"
 
+#include <QAbstractTableModel>
 #include <QButtonGroup>
+#include <QTableView>
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -1107,6 +1110,172 @@ void PSOptionForm::Show() {
         }
 }
 
+// ---------------------------------------------------------------- frmPowerDat
+
+// Rows of texts with their headers; a header click sorts by the column's
+// text, ascending first, then alternating. Each row keeps its index in the
+// source list.
+class TextRowsModel : public QAbstractTableModel {
+public:
+    explicit TextRowsModel(QStringList headers) : m_headers(std::move(headers)) {}
+    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(m_rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return static_cast<int>(m_headers.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return m_rows[static_cast<std::size_t>(index.row())].second[index.column()];
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
+        return m_headers[section];
+    }
+    void SetRows(std::vector<std::pair<int, QStringList>> rows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    void SortBy(int column) {
+        m_descending = !m_descending;
+        beginResetModel();
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const auto& a, const auto& b) {
+            const int c = QString::compare(a.second[column], b.second[column], Qt::CaseInsensitive);
+            return m_descending ? c > 0 : c < 0;
+        });
+        endResetModel();
+    }
+    // The source index of a shown row.
+    int Source(int row) const {
+        return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].first : -1;
+    }
+
+private:
+    QStringList m_headers;
+    std::vector<std::pair<int, QStringList>> m_rows;
+    bool m_descending = true;
+};
+
+namespace {
+
+QTableView* MakeView(TextRowsModel* model, const char* name, const std::vector<int>& twips) {
+    auto* view = new QTableView;
+    view->setObjectName(name);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    for (int c = 0; c < static_cast<int>(twips.size()); ++c) view->setColumnWidth(c, twips[static_cast<std::size_t>(c)] / 15);
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
+                     [model](int column) { model->SortBy(column); });
+    return view;
+}
+
+}  // namespace
+
+PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
+    : QDialog(env.parent), m_env(env), m_mapper(env.context, env.prompt, path) {
+    setObjectName("frmPowerDat");
+    setWindowTitle("Mapping TQ Generators to Generation Plant in RDI PowerDat");
+    m_busModel = new TextRowsModel(
+        {"BusID", "Name", "Type", "BasekV", "Capacity", "PSSEArea", "PSSEZone", "Matched"});
+    m_unitModel = new TextRowsModel(
+        {"Name-TQ", "Status", "Dispatch", "Capacity", "Plant Name", "AllowUpdate", "Matched", "PM"});
+    m_candidateModel = new TextRowsModel(
+        {"ID", "Plant Name", "Plant Cap", "Plant PM", "State", "NERC-SubR", "Company", "Score"});
+    for (TextRowsModel* m : {m_busModel, m_unitModel, m_candidateModel}) m->setParent(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Generation bus capacity range (MW):"));
+    m_range = new QComboBox;
+    m_range->setObjectName("cmbBusCap");
+    for (const std::string& r : app::BusCapacityRanges()) m_range->addItem(Q(r));
+    m_range->setCurrentIndex(m_mapper.Range());
+    top->addWidget(m_range);
+    top->addStretch();
+    layout->addLayout(top);
+    auto* lists = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel("Select a bus to process:"));
+    m_buses = MakeView(m_busModel, "ListView1", {1000, 1500, 800, 800, 900, 1200, 1200, 1000});
+    left->addWidget(m_buses, 1);
+    lists->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("Generators connect to the selected bus:"));
+    m_units = MakeView(m_unitModel, "ListView2", {1300, 700, 900, 800, 2000, 1100, 1000, 600});
+    right->addWidget(m_units, 1);
+    lists->addLayout(right, 1);
+    layout->addLayout(lists, 1);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel("Search PowerDat for candidate generators using this string:"));
+    m_search = new QLineEdit;
+    m_search->setObjectName("TxtSearchStr");
+    searchRow->addWidget(m_search, 1);
+    AddButton(searchRow, this, "cmdSearch", "Search", [this] {
+        m_mapper.searchText = S(m_search->text());
+        m_mapper.Search();
+        ShowAll();
+    });
+    layout->addLayout(searchRow);
+    layout->addWidget(new QLabel("Found candidate generators to select:"));
+    m_candidates = MakeView(m_candidateModel, "ListView3", {700, 2500, 900, 900, 600, 1100, 1100, 600});
+    layout->addWidget(m_candidates, 1);
+    auto* buttons = new QHBoxLayout;
+    AddButton(buttons, this, "cmdApply", "Apply", [this] {
+        Guarded(m_env.prompt, [&] { m_mapper.Apply(); });
+        ShowAll();
+    });
+    AddButton(buttons, this, "cmdInit", "Restart", [this] {
+        Guarded(m_env.prompt, [&] { m_mapper.Restart(); });
+        ShowAll();
+    });
+    AddButton(buttons, this, "cmdExport", "Export", [this] { m_mapper.Export(); });
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdCancel", "Exit", [this] { accept(); });
+    layout->addLayout(buttons);
+    connect(m_range, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        Guarded(m_env.prompt, [&] { m_mapper.SetRange(index); });
+        ShowAll();
+    });
+    connect(m_buses, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        m_mapper.SelectBus(m_busModel->Source(index.row()));
+        m_search->setText(Q(m_mapper.searchText));
+        ShowAll();
+    });
+    connect(m_units, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        m_mapper.DoubleClickUnit(m_unitModel->Source(index.row()));
+        ShowAll();
+    });
+    ShowAll();
+    resize(1200, 700);
+}
+
+PowerDatForm::~PowerDatForm() = default;
+
+void PowerDatForm::ShowAll() {
+    std::vector<std::pair<int, QStringList>> rows;
+    for (std::size_t i = 0; i < m_mapper.buses.size(); ++i) {
+        const app::MapBusRow& b = m_mapper.buses[i];
+        rows.emplace_back(static_cast<int>(i), QStringList{QString::number(b.busId), Q(b.name), Q(b.type), Q(b.baseKV),
+                                                           Q(app::GeneralSingle(static_cast<float>(b.capacity))),
+                                                           Q(b.area), Q(b.zone), Q(b.matched)});
+    }
+    m_busModel->SetRows(std::move(rows));
+    rows.clear();
+    for (std::size_t i = 0; i < m_mapper.units.size(); ++i) {
+        const app::MapUnitRow& u = m_mapper.units[i];
+        rows.emplace_back(static_cast<int>(i), QStringList{Q(u.name), Q(u.status), Q(u.dispatch), Q(u.capacity),
+                                                           Q(u.plantName), Q(u.allowUpdate), Q(u.matched), Q(u.pm)});
+    }
+    m_unitModel->SetRows(std::move(rows));
+    rows.clear();
+    rows.reserve(m_mapper.candidates.size());
+    for (std::size_t i = 0; i < m_mapper.candidates.size(); ++i) {
+        const app::CandidateRow& c = m_mapper.candidates[i];
+        rows.emplace_back(static_cast<int>(i),
+                          QStringList{QString::number(c.id), Q(c.plantName), Q(c.capacity), Q(c.pm), Q(c.state),
+                                      Q(c.subNerc), Q(c.company), QString::number(c.score)});
+    }
+    m_candidateModel->SetRows(std::move(rows));
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpeners& openers) {
@@ -1141,6 +1310,16 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
         const app::OptionTableSpec* spec = app::FindOptionTable(std::atoi(r.Member("setType").c_str()));
         if (!spec) throw std::invalid_argument("frmPSOption2 needs setType 1 or 2.");
         PSOptionForm form(*env, *spec);
+        form.exec();
+    });
+    // The Edit menu's plant mapping: only with PowerDat.mdb in the case folder.
+    openers.Register("frmPowerDat", [env](const app::FormRequest&) {
+        const auto path = app::FindPowerDat(env->context.CasePath);
+        if (!path) {
+            env->prompt.MessageBox("PowerDat data not found!", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        PowerDatForm form(*env, *path);
         form.exec();
     });
     // Opened by name: the current unit's type is changed in place.

@@ -12,6 +12,7 @@
 #include "app/core/units/HourlyResourceEditor.h"
 #include "app/core/units/HydroUnitEditor.h"
 #include "app/core/units/PSOptionTables.h"
+#include "app/core/units/PowerDatMapper.h"
 #include "app/core/units/PSPlants.h"
 #include "app/core/units/PumpedStorageEditor.h"
 #include "app/core/units/StorageUnitEditor.h"
@@ -25,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTableWidget;
+class QTableView;
 class QTreeWidget;
 
 namespace tq::ui {
@@ -255,6 +257,34 @@ private:
     UnitsEnv& m_env;
     app::PSOptionTables m_tables;
     QTableWidget* m_grid;
+};
+
+class TextRowsModel;
+
+// "Mapping TQ Generators to Generation Plant in RDI PowerDat": the bus,
+// unit and candidate lists over models (the data set may hold tens of
+// thousands of plants).
+class PowerDatForm : public QDialog {
+public:
+    PowerDatForm(UnitsEnv& env, const std::string& path);
+    ~PowerDatForm() override;
+    app::PowerDatMapper& Mapper() { return m_mapper; }
+    QTableView* Buses() const { return m_buses; }
+    QTableView* Units() const { return m_units; }
+    QTableView* Candidates() const { return m_candidates; }
+    void ShowAll();
+
+private:
+    UnitsEnv& m_env;
+    app::PowerDatMapper m_mapper;
+    QTableView* m_buses;
+    QTableView* m_units;
+    QTableView* m_candidates;
+    TextRowsModel* m_busModel;
+    TextRowsModel* m_unitModel;
+    TextRowsModel* m_candidateModel;
+    QLineEdit* m_search;
+    QComboBox* m_range;
 };
 
 // The type change dialog as the list shows it.

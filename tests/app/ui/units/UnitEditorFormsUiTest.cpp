@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -220,6 +221,44 @@ TEST_F(UnitEditorFormsUi, PumpedStorageAddsAPlantThroughThePlantList) {
     EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 4"), 1);
 }
 
+// A PowerDat data set of `plants` plants in the case folder, the case's buses
+// in PSS/E area 1 and zone 1.
+void MakePowerDat(tq::db::Connection& caseDb, const std::string& folder, int plants) {
+    caseDb.Execute("INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (1, 'East')");
+    caseDb.Execute("INSERT INTO PSSEZone (PSSEZoneID, PSSEZoneName) VALUES (1, 'Z1')");
+    caseDb.Execute("UPDATE Bus SET PSSEAreaID = 1, PSSEZoneID = 1");
+    caseDb.Execute("UPDATE Generator SET PSSEMaxCap = 600");
+    tq::db::Connection data(folder + "/PowerDat.mdb", tq::db::OpenMode::Create);
+    data.ExecuteScript(
+        "CREATE TABLE Plant (PlantName TEXT, Capacity DOUBLE, PM TEXT, State TEXT, SubNERC TEXT, Company TEXT, "
+        "Used BOOLEAN);"
+        "CREATE TABLE MapResult (TQUnitName TEXT, BusID INTEGER, UnitID TEXT, Status BOOLEAN, Dispatch DOUBLE, "
+        "Capacity DOUBLE, Matched BOOLEAN, PlantName TEXT, PM TEXT);");
+    tq::db::Transaction t(data);
+    for (int i = 0; i < plants; ++i)
+        data.Execute("INSERT INTO Plant VALUES (?1, ?2, 'ST', 'TX', 'ERCOT', 'Co', 0)",
+                     {"Plant " + std::to_string(i), 100.0 + i});
+    t.Commit();
+}
+
+TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
+    EXPECT_TRUE(m_openers.Open(app::FormRequest{"frmPowerDat", "Map to RDI PowerDat", {}}, m_prompt));
+    EXPECT_EQ(m_prompt.Messages().back(), "PowerDat data not found!");
+    MakePowerDat(Db(), m_case->Folder(), 3);
+    ui::PowerDatForm form(*m_env, m_case->Folder() + "/PowerDat.mdb");
+    ASSERT_EQ(form.Buses()->model()->rowCount(), 2);
+    form.Buses()->clicked(form.Buses()->model()->index(0, 0));
+    ASSERT_EQ(form.Units()->model()->rowCount(), 1);
+    ClickButton(&form, "cmdSearch");
+    EXPECT_EQ(form.Candidates()->model()->rowCount(), 3);
+    m_prompt.QueueText(std::string("2"));
+    form.Units()->doubleClicked(form.Units()->model()->index(0, 0));
+    EXPECT_EQ(form.Units()->model()->index(0, 4).data().toString(), "Plant 1");
+    ClickButton(&form, "cmdApply");
+    EXPECT_EQ(form.Buses()->model()->index(0, 7).data().toString(), "1 out of 1");
+    EXPECT_EQ(form.Mapper().Data().Scalar("SELECT COUNT(*) FROM MapResult WHERE Matched <> 0").AsInt64(), 1);
+}
+
 TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
     m_context.CurrentGenerator[0] = m_hydro;
     {
@@ -271,6 +310,14 @@ TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
             option.close();
         }
         EXPECT_EQ(Db().TransDepth(), 0);
+    }
+    {
+        MakePowerDat(Db(), m_case->Folder(), 50);
+        ui::PowerDatForm mapping(*m_env, m_case->Folder() + "/PowerDat.mdb");
+        mapping.Buses()->clicked(mapping.Buses()->model()->index(0, 0));
+        ClickButton(&mapping, "cmdSearch");
+        ShowForScreenshot(mapping, "frmPowerDat");
+        mapping.close();
     }
     for (int code : {5, 6, 8}) {
         m_context.CurrentGenerator[0] =
