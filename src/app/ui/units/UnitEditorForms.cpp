@@ -1112,44 +1112,48 @@ void PSOptionForm::Show() {
 
 // ---------------------------------------------------------------- frmPowerDat
 
-// Rows of texts with their headers; a header click sorts by the column's
-// text, ascending first, then alternating. Each row keeps its index in the
-// source list.
+// Rows drawn from the mapper's lists on demand (a cell's text is made only
+// when the view shows it); a header click sorts by the column's text,
+// ascending first, then alternating. Each shown row keeps its source index.
 class TextRowsModel : public QAbstractTableModel {
 public:
-    explicit TextRowsModel(QStringList headers) : m_headers(std::move(headers)) {}
-    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(m_rows.size()); }
+    using CellFn = std::function<QString(int source, int column)>;
+    TextRowsModel(QStringList headers, CellFn cell) : m_headers(std::move(headers)), m_cell(std::move(cell)) {}
+    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(m_order.size()); }
     int columnCount(const QModelIndex& = {}) const override { return static_cast<int>(m_headers.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        return m_rows[static_cast<std::size_t>(index.row())].second[index.column()];
+        return m_cell(m_order[static_cast<std::size_t>(index.row())], index.column());
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
         return m_headers[section];
     }
-    void SetRows(std::vector<std::pair<int, QStringList>> rows) {
+    // The source lists hold `count` rows now.
+    void Reset(int count) {
         beginResetModel();
-        m_rows = std::move(rows);
+        m_order.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) m_order[static_cast<std::size_t>(i)] = i;
         endResetModel();
     }
     void SortBy(int column) {
         m_descending = !m_descending;
+        std::vector<QString> keys(m_order.size());
+        for (std::size_t i = 0; i < m_order.size(); ++i) keys[i] = m_cell(static_cast<int>(i), column);
         beginResetModel();
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const auto& a, const auto& b) {
-            const int c = QString::compare(a.second[column], b.second[column], Qt::CaseInsensitive);
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const int c = QString::compare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)],
+                                           Qt::CaseInsensitive);
             return m_descending ? c > 0 : c < 0;
         });
         endResetModel();
     }
-    // The source index of a shown row.
-    int Source(int row) const {
-        return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].first : -1;
-    }
+    int Source(int row) const { return row >= 0 && row < rowCount() ? m_order[static_cast<std::size_t>(row)] : -1; }
 
 private:
     QStringList m_headers;
-    std::vector<std::pair<int, QStringList>> m_rows;
+    CellFn m_cell;
+    std::vector<int> m_order;
     bool m_descending = true;
 };
 
@@ -1175,11 +1179,41 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     setObjectName("frmPowerDat");
     setWindowTitle("Mapping TQ Generators to Generation Plant in RDI PowerDat");
     m_busModel = new TextRowsModel(
-        {"BusID", "Name", "Type", "BasekV", "Capacity", "PSSEArea", "PSSEZone", "Matched"});
+        {"BusID", "Name", "Type", "BasekV", "Capacity", "PSSEArea", "PSSEZone", "Matched"}, [this](int i, int c) {
+            const app::MapBusRow& b = m_mapper.buses[static_cast<std::size_t>(i)];
+            switch (c) {
+            case 0: return QString::number(b.busId);
+            case 1: return Q(b.name);
+            case 2: return Q(b.type);
+            case 3: return Q(b.baseKV);
+            case 4: return Q(app::GeneralSingle(static_cast<float>(b.capacity)));
+            case 5: return Q(b.area);
+            case 6: return Q(b.zone);
+            default: return Q(b.matched);
+            }
+        });
     m_unitModel = new TextRowsModel(
-        {"Name-TQ", "Status", "Dispatch", "Capacity", "Plant Name", "AllowUpdate", "Matched", "PM"});
+        {"Name-TQ", "Status", "Dispatch", "Capacity", "Plant Name", "AllowUpdate", "Matched", "PM"},
+        [this](int i, int c) {
+            const app::MapUnitRow& u = m_mapper.units[static_cast<std::size_t>(i)];
+            const std::string* cells[] = {&u.name,      &u.status,      &u.dispatch, &u.capacity,
+                                          &u.plantName, &u.allowUpdate, &u.matched,  &u.pm};
+            return Q(*cells[c]);
+        });
     m_candidateModel = new TextRowsModel(
-        {"ID", "Plant Name", "Plant Cap", "Plant PM", "State", "NERC-SubR", "Company", "Score"});
+        {"ID", "Plant Name", "Plant Cap", "Plant PM", "State", "NERC-SubR", "Company", "Score"}, [this](int i, int c) {
+            const app::CandidateRow& r = m_mapper.candidates[static_cast<std::size_t>(i)];
+            switch (c) {
+            case 0: return QString::number(r.id);
+            case 1: return Q(r.plantName);
+            case 2: return Q(r.capacity);
+            case 3: return Q(r.pm);
+            case 4: return Q(r.state);
+            case 5: return Q(r.subNerc);
+            case 6: return Q(r.company);
+            default: return QString::number(r.score);
+            }
+        });
     for (TextRowsModel* m : {m_busModel, m_unitModel, m_candidateModel}) m->setParent(this);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -1250,30 +1284,9 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
 PowerDatForm::~PowerDatForm() = default;
 
 void PowerDatForm::ShowAll() {
-    std::vector<std::pair<int, QStringList>> rows;
-    for (std::size_t i = 0; i < m_mapper.buses.size(); ++i) {
-        const app::MapBusRow& b = m_mapper.buses[i];
-        rows.emplace_back(static_cast<int>(i), QStringList{QString::number(b.busId), Q(b.name), Q(b.type), Q(b.baseKV),
-                                                           Q(app::GeneralSingle(static_cast<float>(b.capacity))),
-                                                           Q(b.area), Q(b.zone), Q(b.matched)});
-    }
-    m_busModel->SetRows(std::move(rows));
-    rows.clear();
-    for (std::size_t i = 0; i < m_mapper.units.size(); ++i) {
-        const app::MapUnitRow& u = m_mapper.units[i];
-        rows.emplace_back(static_cast<int>(i), QStringList{Q(u.name), Q(u.status), Q(u.dispatch), Q(u.capacity),
-                                                           Q(u.plantName), Q(u.allowUpdate), Q(u.matched), Q(u.pm)});
-    }
-    m_unitModel->SetRows(std::move(rows));
-    rows.clear();
-    rows.reserve(m_mapper.candidates.size());
-    for (std::size_t i = 0; i < m_mapper.candidates.size(); ++i) {
-        const app::CandidateRow& c = m_mapper.candidates[i];
-        rows.emplace_back(static_cast<int>(i),
-                          QStringList{QString::number(c.id), Q(c.plantName), Q(c.capacity), Q(c.pm), Q(c.state),
-                                      Q(c.subNerc), Q(c.company), QString::number(c.score)});
-    }
-    m_candidateModel->SetRows(std::move(rows));
+    m_busModel->Reset(static_cast<int>(m_mapper.buses.size()));
+    m_unitModel->Reset(static_cast<int>(m_mapper.units.size()));
+    m_candidateModel->Reset(static_cast<int>(m_mapper.candidates.size()));
 }
 
 // ---------------------------------------------------------------- registration
