@@ -1319,6 +1319,15 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
         PSPlantListForm form(*env);
         form.exec();
     });
+    // Opened by name: a new plant, added when the dialog accepts it.
+    openers.Register("frmPSPlantEdit", [env](const app::FormRequest&) {
+        app::PSPlants plants(env->context.CaseConnection, env->prompt);
+        plants.Add([env](const app::PSPlantRecord& record) {
+            PSPlantEditForm dialog(*env, record);
+            dialog.exec();
+            return dialog.Edit().Record();
+        });
+    });
     openers.Register("frmPSOption2", [env](const app::FormRequest& r) {
         const app::OptionTableSpec* spec = app::FindOptionTable(std::atoi(r.Member("setType").c_str()));
         if (!spec) throw std::invalid_argument("frmPSOption2 needs setType 1 or 2.");
