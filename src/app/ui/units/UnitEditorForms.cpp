@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -57,6 +59,15 @@ QDateEdit* DateBox(const char* name) {
     d->setDisplayFormat("M/d/yyyy");
     return d;
 }
+
+// The key filters of the editors' number boxes: only the characters of the
+// set (besides the editing keys) get through.
+void AcceptOnly(QLineEdit* box, const char* pattern) {
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
+}
+const char* kDigitsAndPoint = "[0-9.]*";
+const char* kSignedDigits = "[0-9.\\-]*";
+const char* kDigits = "[0-9]*";
 
 bool OpenNamed(UnitsEnv& env, const std::string& form, const std::string& caption,
                std::vector<std::pair<std::string, std::string>> members = {}) {
@@ -231,6 +242,7 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     curveForm->addRow("Curve Name:", curveRow);
     auto* mult = new QLineEdit;
     mult->setObjectName("TxtMultiplier");
+    AcceptOnly(mult, kDigitsAndPoint);
     m_texts.emplace_back(&f.multiplier, mult);
     curveForm->addRow("Multiplier:", mult);
     auto* cap = new QLineEdit;
@@ -255,6 +267,7 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     pick->addWidget(new QLabel("Weight:"));
     m_weight = new QLineEdit;
     m_weight->setObjectName("txtRegionWeight");
+    AcceptOnly(m_weight, kDigitsAndPoint);
     pick->addWidget(m_weight);
     AddButton(pick, regionBox, "cmdAddRegion", "Add", [this] {
         if (m_editor.AddRegion(m_region->currentIndex(), S(m_weight->text()))) ShowRegions();
@@ -450,7 +463,7 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
         m_shape[i] = new QComboBox;
         m_shape[i]->setObjectName(shapeNames[i]);
         boxForm->addRow("Shape:", m_shape[i]);
-        text(boxForm, &f.multiplier[i], multNames[i], "Multiplier:");
+        AcceptOnly(text(boxForm, &f.multiplier[i], multNames[i], "Multiplier:"), kSignedDigits);
         text(boxForm, &f.variation[i], varNames[i], "Variation (%):");
         m_pdf[i] = new QComboBox;
         m_pdf[i]->setObjectName(pdfNames[i]);
@@ -585,6 +598,8 @@ VirtualBidForm::VirtualBidForm(UnitsEnv& env) : QDialog(env.parent), m_env(env),
         m_cap[i]->setObjectName(QString("txtCap%1").arg(i));
         m_price[i] = new QLineEdit;
         m_price[i]->setObjectName(QString("txtPrice%1").arg(i));
+        AcceptOnly(m_cap[i], kDigitsAndPoint);
+        AcceptOnly(m_price[i], kDigitsAndPoint);
         grid->addWidget(m_block[i], i + 2, 0);
         grid->addWidget(m_cap[i], i + 2, 1);
         grid->addWidget(m_price[i], i + 2, 2);
@@ -817,11 +832,11 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
     auto* form = new QFormLayout(general);
     text(form, &f.name, "TxtGenName", "Generator Name:");
     text(form, &f.unitId, "TxtGenID", "Generator ID:");
-    text(form, &f.longId, "TxtGenLongID", "Long ID:");
+    AcceptOnly(text(form, &f.longId, "TxtGenLongID", "Long ID:"), kDigits);
     text(form, &f.longName, "TxtGenLongName", "Long Name:");
     text(form, &f.subType, "TxtSubtype", "Sub Type:")->setReadOnly(true);
     text(form, &f.initialDispatch, "TxtInit", "Initial Dispatch:");
-    text(form, &f.bus, "txtBus", "Bus ID:");
+    AcceptOnly(text(form, &f.bus, "txtBus", "Bus ID:"), kDigits);
     m_commission = DateBox("DTPicker1");
     m_retirement = DateBox("DTPicker2");
     form->addRow("Commission Date:", m_commission);
@@ -873,16 +888,16 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
     m_cycle->setObjectName("txtCycleEff");
     m_cycle->setReadOnly(true);
     fform->addRow("Cycle Efficiency:", m_cycle);
-    text(fform, &f.pCap, "TxtPcap", "Pumping Maximum Capacity (MW):");
-    text(fform, &f.pCapMin, "TxtPMinCap", "Pumping Minimum Capacity (MW):");
-    text(fform, &f.gCap, "TxtGcap", "Generating Maximum Capacity (MW):");
-    text(fform, &f.gCapMin, "TxtGMinCap", "Generating Minimum Capacity (MW):");
+    AcceptOnly(text(fform, &f.pCap, "TxtPcap", "Pumping Maximum Capacity (MW):"), kDigitsAndPoint);
+    AcceptOnly(text(fform, &f.pCapMin, "TxtPMinCap", "Pumping Minimum Capacity (MW):"), kDigitsAndPoint);
+    AcceptOnly(text(fform, &f.gCap, "TxtGcap", "Generating Maximum Capacity (MW):"), kDigitsAndPoint);
+    AcceptOnly(text(fform, &f.gCapMin, "TxtGMinCap", "Generating Minimum Capacity (MW):"), kDigitsAndPoint);
     text(fform, &f.pumpingPrice, "txtPumpingPrice", "Pumping Price ($/MWh):");
     text(fform, &f.generatingPrice, "txtGeneratingPrice", "Generating Price ($/MWh):");
     right->addWidget(flexible);
     auto* fixed = new QGroupBox("Fixed Energy Pattern Setting");
     auto* xform = new QFormLayout(fixed);
-    text(xform, &f.weeklyEnergy, "TxtWeeklyEnergy", "Weekly Energy:");
+    AcceptOnly(text(xform, &f.weeklyEnergy, "TxtWeeklyEnergy", "Weekly Energy:"), kDigitsAndPoint);
     auto* optionRow = new QHBoxLayout;
     AddButton(optionRow, fixed, "cmdMonthlyMode", "Monthly Mode",
               [this] { OpenNamed(m_env, "frmPSOption2", "Monthly Mode", {{"setType", "1"}}); });
@@ -1006,6 +1021,7 @@ PSPlantEditForm::PSPlantEditForm(UnitsEnv& env, const app::PSPlantRecord& record
     for (int i = 0; i < 8; ++i) {
         auto* box = new QLineEdit(Q(m_edit.texts[static_cast<std::size_t>(i)]));
         box->setObjectName(names[i]);
+        if (i != 1) AcceptOnly(box, i == 0 ? kDigits : kDigitsAndPoint);
         m_boxes.push_back(box);
         form->addRow(captions[i], box);
     }
