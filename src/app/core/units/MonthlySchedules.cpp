@@ -19,10 +19,10 @@ const char* kMonthCaptions[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 const std::vector<ScheduleType>& ThermalScheduleTypes() {
     static const std::vector<ScheduleType> types = {
-        {"Variable O&M Cost", 1, "$/MWh", "VOM", "100"},
-        {"Fixed Cost", 2, "$/MW/Month", "FOM", "10000"},
-        {"EcoMin", 3, "MW", "", ""},
-        {"EcoMax", 4, "MW", "", ""},
+        {"Variable O&M Cost", 1, "$/MWh", "VOM", "100", ""},
+        {"Fixed Cost", 2, "$/MW/Month", "FOM", "10000", ""},
+        {"EcoMin", 3, "MW", "", "", ""},
+        {"EcoMax", 4, "MW", "", "", ""},
     };
     return types;
 }
