@@ -77,6 +77,66 @@ bool OpenNamed(UnitsEnv& env, const std::string& form, const std::string& captio
 
 }  // namespace
 
+// ---------------------------------------------------------------- GeneralUnitBox
+
+void FillAreas(QComboBox* box, const std::vector<std::pair<long long, std::string>>& items, int selected) {
+    Fill(box, items, selected);
+}
+
+GeneralUnitBox::GeneralUnitBox(const std::vector<Text>& texts, const char* serviceCaption,
+                               std::function<void()> editArea)
+    : QGroupBox("General") {
+    m_form = new QFormLayout(this);
+    for (const Text& t : texts) {
+        auto* box = new QLineEdit;
+        box->setObjectName(t.name);
+        m_texts.emplace_back(t.field, box);
+        m_form->addRow(t.caption, box);
+    }
+    m_area = new QComboBox;
+    m_area->setObjectName("cmbArea");
+    auto* areaRow = new QHBoxLayout;
+    areaRow->addWidget(m_area, 1);
+    if (editArea) AddButton(areaRow, this, "cmdArea", "Edit Area", std::move(editArea));
+    m_form->addRow("Commitment Area:", areaRow);
+    m_commission = DateBox("DTPicker1");
+    m_retirement = DateBox("DTPicker2");
+    m_form->addRow("Commission Date:", m_commission);
+    m_form->addRow("Retirement Date:", m_retirement);
+    m_service = new QCheckBox(serviceCaption);
+    m_service->setObjectName("chkService");
+    m_binary = new QCheckBox("Save To Binary");
+    m_binary->setObjectName("chkSaveToBinary");
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_service);
+    checks->addWidget(m_binary);
+    m_form->addRow(checks);
+}
+
+QLineEdit* GeneralUnitBox::Box(const char* name) const {
+    for (const auto& [field, box] : m_texts)
+        if (box->objectName() == name) return box;
+    return nullptr;
+}
+
+void GeneralUnitBox::PushCommon(bool inService, bool saveToBinary, const OleDateTime& commission,
+                                const OleDateTime& retirement) {
+    for (const auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_service->setChecked(inService);
+    m_binary->setChecked(saveToBinary);
+    m_commission->setDate(ToQDate(commission));
+    m_retirement->setDate(ToQDate(retirement));
+}
+
+void GeneralUnitBox::PullCommon(bool& inService, bool& saveToBinary, OleDateTime& commission,
+                                OleDateTime& retirement) const {
+    for (const auto& [field, box] : m_texts) *field = S(box->text());
+    inService = m_service->isChecked();
+    saveToBinary = m_binary->isChecked();
+    commission = FromQDate(m_commission->date());
+    retirement = FromQDate(m_retirement->date());
+}
+
 // ---------------------------------------------------------------- ScheduleGridBox
 
 ScheduleGridBox::ScheduleGridBox(app::MonthlySchedules& schedules, const std::vector<std::string>& monthNames,
@@ -160,46 +220,20 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     layout->addLayout(columns, 1);
 
     // General data.
-    auto* general = new QGroupBox("General");
-    auto* form = new QFormLayout(general);
-    const auto text = [&](std::string* field, const char* name, const char* caption) {
-        auto* box = new QLineEdit;
-        box->setObjectName(name);
-        m_texts.emplace_back(field, box);
-        form->addRow(caption, box);
-        return box;
-    };
-    text(&f.name, "TxtGenName", "Generator Name:");
-    text(&f.bus, "txtBus", "Bus ID:");
-    text(&f.unitId, "TxtGenID", "Generator ID:");
-    text(&f.longId, "TxtGenLongID", "Long ID:");
-    text(&f.longName, "TxtGenLongName", "Long Name:");
-    text(&f.subType, "TxtSubType", "Sub Type:");
-    text(&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:");
-    m_area = new QComboBox;
-    m_area->setObjectName("cmbArea");
-    auto* areaRow = new QHBoxLayout;
-    areaRow->addWidget(m_area, 1);
-    AddButton(areaRow, general, "cmdArea", "Edit Area", [this] {
-        Pull();
-        OpenNamed(m_env, "frmLoadArea", "Edit Area");
-        m_editor.RefreshAreas();
-        Fill(m_area, m_editor.areas, m_editor.f.area);
-    });
-    form->addRow("Commitment Area:", areaRow);
-    m_commission = DateBox("DTPicker1");
-    m_retirement = DateBox("DTPicker2");
-    form->addRow("Commission Date:", m_commission);
-    form->addRow("Retirement Date:", m_retirement);
-    m_service = new QCheckBox("In Service");
-    m_service->setObjectName("chkService");
-    m_binary = new QCheckBox("Save To Binary");
-    m_binary->setObjectName("chkSaveToBinary");
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(m_service);
-    checks->addWidget(m_binary);
-    form->addRow(checks);
-    columns->addWidget(general, 2);
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.bus, "txtBus", "Bus ID:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.subType, "TxtSubType", "Sub Type:"},
+                                    {&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:"}},
+                                   "In Service", [this] {
+                                       Pull();
+                                       OpenNamed(m_env, "frmLoadArea", "Edit Area");
+                                       m_editor.RefreshAreas();
+                                       FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
+                                   });
+    columns->addWidget(m_general, 2);
 
     // Dispatch mode, curve and regions.
     auto* right = new QVBoxLayout;
@@ -310,14 +344,10 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
 
 void HydroGeneratorForm::Push() {
     app::HydroFields& f = m_editor.f;
+    m_general->Push(f, m_editor.areas);
     for (auto& [field, box] : m_texts) box->setText(Q(*field));
-    m_service->setChecked(f.inService);
-    m_binary->setChecked(f.saveToBinary);
     m_spillage->setChecked(f.spillage);
-    Fill(m_area, m_editor.areas, f.area);
     Fill(m_curve, m_editor.curves, f.curve);
-    m_commission->setDate(ToQDate(f.commission));
-    m_retirement->setDate(ToQDate(f.retirement));
     if (f.mode >= 0) m_modes[f.mode]->setChecked(true);
     EnableForMode();
     ShowRegions();
@@ -326,14 +356,10 @@ void HydroGeneratorForm::Push() {
 
 void HydroGeneratorForm::Pull() {
     app::HydroFields& f = m_editor.f;
+    m_general->Pull(f);
     for (auto& [field, box] : m_texts) *field = S(box->text());
-    f.inService = m_service->isChecked();
-    f.saveToBinary = m_binary->isChecked();
     f.spillage = m_spillage->isChecked();
-    f.area = m_area->currentIndex();
     f.curve = m_curve->currentIndex();
-    f.commission = FromQDate(m_commission->date());
-    f.retirement = FromQDate(m_retirement->date());
 }
 
 void HydroGeneratorForm::EnableForMode() {
@@ -397,8 +423,20 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
     auto* layout = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout;
     layout->addLayout(columns, 1);
-    auto* general = new QGroupBox("General");
-    auto* form = new QFormLayout(general);
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.bus, "txtBus", "Bus ID:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.initialDispatch, "TxtInitialDispatch", "Initial Dispatch:"},
+                                    {&f.subType, "TxtSubType", "Sub Type:"}},
+                                   "In service", [this] {
+                                       Pull();
+                                       OpenNamed(m_env, "frmLoadArea", "Edit Area");
+                                       m_editor.RefreshAreas();
+                                       FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
+                                   });
+    columns->addWidget(m_general, 1);
     const auto text = [&](QFormLayout* into, std::string* field, const char* name, const char* caption) {
         auto* box = new QLineEdit;
         box->setObjectName(name);
@@ -406,37 +444,6 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
         into->addRow(caption, box);
         return box;
     };
-    text(form, &f.name, "TxtGenName", "Generator Name:");
-    text(form, &f.bus, "txtBus", "Bus ID:");
-    text(form, &f.unitId, "TxtGenID", "Generator ID:");
-    text(form, &f.longId, "TxtGenLongID", "Long ID:");
-    text(form, &f.longName, "TxtGenLongName", "Long Name:");
-    text(form, &f.initialDispatch, "TxtInitialDispatch", "Initial Dispatch:");
-    text(form, &f.subType, "TxtSubType", "Sub Type:");
-    m_area = new QComboBox;
-    m_area->setObjectName("cmbArea");
-    auto* areaRow = new QHBoxLayout;
-    areaRow->addWidget(m_area, 1);
-    AddButton(areaRow, general, "cmdArea", "Edit Area", [this] {
-        Pull();
-        OpenNamed(m_env, "frmLoadArea", "Edit Area");
-        m_editor.RefreshAreas();
-        Fill(m_area, m_editor.areas, m_editor.f.area);
-    });
-    form->addRow("Commitment Area:", areaRow);
-    m_commission = DateBox("DTPicker1");
-    m_retirement = DateBox("DTPicker2");
-    form->addRow("Commission Date:", m_commission);
-    form->addRow("Retirement Date:", m_retirement);
-    m_service = new QCheckBox("In service");
-    m_service->setObjectName("chkService");
-    m_binary = new QCheckBox("Save To Binary");
-    m_binary->setObjectName("chkSaveToBinary");
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(m_service);
-    checks->addWidget(m_binary);
-    form->addRow(checks);
-    columns->addWidget(general, 1);
 
     auto* profile = new QGroupBox("Hourly Shape Profile");
     auto* right = new QVBoxLayout(profile);
@@ -502,34 +509,26 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
 
 void HourlyResourceForm::Push() {
     app::HourlyFields& f = m_editor.f;
+    m_general->Push(f, m_editor.areas);
     for (auto& [field, box] : m_texts) box->setText(Q(*field));
-    m_service->setChecked(f.inService);
-    m_binary->setChecked(f.saveToBinary);
     m_spillage->setChecked(f.spillage);
     m_type->setCurrentIndex(f.type);
-    Fill(m_area, m_editor.areas, f.area);
     for (int i = 0; i < 2; ++i) {
         Fill(m_shape[i], m_editor.shapes, f.shape[i]);
         m_pdf[i]->setCurrentIndex(f.pdf[i]);
     }
-    m_commission->setDate(ToQDate(f.commission));
-    m_retirement->setDate(ToQDate(f.retirement));
 }
 
 void HourlyResourceForm::Pull() {
     app::HourlyFields& f = m_editor.f;
+    m_general->Pull(f);
     for (auto& [field, box] : m_texts) *field = S(box->text());
-    f.inService = m_service->isChecked();
-    f.saveToBinary = m_binary->isChecked();
     f.spillage = m_spillage->isChecked();
     f.type = m_type->currentIndex();
-    f.area = m_area->currentIndex();
     for (int i = 0; i < 2; ++i) {
         f.shape[i] = m_shape[i]->currentIndex();
         f.pdf[i] = m_pdf[i]->currentIndex();
     }
-    f.commission = FromQDate(m_commission->date());
-    f.retirement = FromQDate(m_retirement->date());
 }
 
 void HourlyResourceForm::Ok() {
@@ -550,36 +549,14 @@ VirtualBidForm::VirtualBidForm(UnitsEnv& env) : QDialog(env.parent), m_env(env),
     auto* layout = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout;
     layout->addLayout(columns, 1);
-    auto* general = new QGroupBox("General");
-    auto* form = new QFormLayout(general);
-    const auto text = [&](std::string* field, const char* name, const char* caption) {
-        auto* box = new QLineEdit;
-        box->setObjectName(name);
-        m_texts.emplace_back(field, box);
-        form->addRow(caption, box);
-    };
-    text(&f.name, "TxtGenName", "Generator Name:");
-    text(&f.bus, "txtBus", "Bus ID:");
-    text(&f.unitId, "TxtGenID", "Generator ID:");
-    text(&f.longId, "TxtGenLongID", "Long ID:");
-    text(&f.longName, "TxtGenLongName", "Long Name:");
-    text(&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:");
-    m_area = new QComboBox;
-    m_area->setObjectName("cmbArea");
-    form->addRow("Commitment Area:", m_area);
-    m_commission = DateBox("DTPicker1");
-    m_retirement = DateBox("DTPicker2");
-    form->addRow("Commission Date:", m_commission);
-    form->addRow("Retirement Date:", m_retirement);
-    m_service = new QCheckBox("In service");
-    m_service->setObjectName("chkService");
-    m_binary = new QCheckBox("Save To Binary");
-    m_binary->setObjectName("chkSaveToBinary");
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(m_service);
-    checks->addWidget(m_binary);
-    form->addRow(checks);
-    columns->addWidget(general, 1);
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.bus, "txtBus", "Bus ID:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:"}},
+                                   "In service");
+    columns->addWidget(m_general, 1);
 
     auto* bids = new QGroupBox("Bid");
     auto* grid = new QGridLayout(bids);
@@ -620,10 +597,7 @@ VirtualBidForm::VirtualBidForm(UnitsEnv& env) : QDialog(env.parent), m_env(env),
 
 void VirtualBidForm::Push() {
     app::VirtualBidFields& f = m_editor.f;
-    for (auto& [field, box] : m_texts) box->setText(Q(*field));
-    m_service->setChecked(f.inService);
-    m_binary->setChecked(f.saveToBinary);
-    Fill(m_area, m_editor.areas, f.area);
+    m_general->Push(f, m_editor.areas);
     m_supply->setChecked(f.kind == 1);
     m_demand->setChecked(f.kind == 2);
     for (int i = 0; i < 10; ++i) {
@@ -634,24 +608,17 @@ void VirtualBidForm::Push() {
         m_cap[i]->setEnabled(f.used[k]);
         m_price[i]->setEnabled(f.used[k]);
     }
-    m_commission->setDate(ToQDate(f.commission));
-    m_retirement->setDate(ToQDate(f.retirement));
 }
 
 void VirtualBidForm::Pull() {
     app::VirtualBidFields& f = m_editor.f;
-    for (auto& [field, box] : m_texts) *field = S(box->text());
-    f.inService = m_service->isChecked();
-    f.saveToBinary = m_binary->isChecked();
-    f.area = m_area->currentIndex();
+    m_general->Pull(f);
     f.kind = m_supply->isChecked() ? 1 : m_demand->isChecked() ? 2 : 0;
     for (int i = 0; i < 10; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         f.cap[k] = S(m_cap[i]->text());
         f.price[k] = S(m_price[i]->text());
     }
-    f.commission = FromQDate(m_commission->date());
-    f.retirement = FromQDate(m_retirement->date());
 }
 
 void VirtualBidForm::Ok() {
@@ -673,40 +640,15 @@ StorageUnitForm::StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind)
     auto* layout = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout;
     layout->addLayout(columns, 1);
-    auto* general = new QGroupBox("General");
-    auto* form = new QFormLayout(general);
-    const auto text = [&](std::string* field, const char* name, const char* caption) {
-        auto* box = new QLineEdit(Q(*field));
-        box->setObjectName(name);
-        m_texts.emplace_back(field, box);
-        form->addRow(caption, box);
-    };
-    text(&f.name, "TxtGenName", "Generator Name:");
-    text(&f.longName, "TxtGenLongName", "Long Name:");
-    text(&f.longId, "TxtGenLongID", "Long ID:");
-    text(&f.bus, "txtBus", "Bus ID:");
-    text(&f.unitId, "TxtGenID", "Generator ID:");
-    text(&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:");
-    m_commission = DateBox("DTPicker1");
-    m_commission->setDate(ToQDate(f.commission));
-    m_retirement = DateBox("DTPicker2");
-    m_retirement->setDate(ToQDate(f.retirement));
-    form->addRow("Commission Date:", m_commission);
-    form->addRow("Retirement Date:", m_retirement);
-    m_area = new QComboBox;
-    m_area->setObjectName("cmbArea");
-    Fill(m_area, m_editor.areas, f.area);
-    form->addRow("Commitment Area:", m_area);
-    m_service = new QCheckBox("In service");
-    m_service->setObjectName("chkService");
-    m_service->setChecked(f.inService);
-    m_binary = new QCheckBox("Save To Binary");
-    m_binary->setObjectName("chkSaveToBinary");
-    m_binary->setChecked(f.saveToBinary);
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(m_service);
-    checks->addWidget(m_binary);
-    form->addRow(checks);
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.bus, "txtBus", "Bus ID:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:"}},
+                                   "In service");
+    m_general->Push(f, m_editor.areas);
+    QFormLayout* form = m_general->Form();
     m_mode = new QComboBox;
     m_mode->setObjectName("cmbScheduleMode");
     for (const std::string& m : app::StorageScheduleModes()) m_mode->addItem(Q(m));
@@ -720,7 +662,7 @@ StorageUnitForm::StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind)
         ShowTargets();
     });
     ShowTargets();
-    columns->addWidget(general, 1);
+    columns->addWidget(m_general, 1);
 
     auto* storage = new QGroupBox(kind.code == 6 ? "Charging" : "Storage");
     auto* sform = new QFormLayout(storage);
@@ -788,18 +730,13 @@ void StorageUnitForm::ShowTargets() {
 
 void StorageUnitForm::Pull() {
     app::StorageFields& f = m_editor.f;
-    for (auto& [field, box] : m_texts) *field = S(box->text());
+    m_general->Pull(f);
     for (std::size_t i = 0; i < m_numbers.size(); ++i) f.values[i] = S(m_numbers[i]->text());
-    f.inService = m_service->isChecked();
-    f.saveToBinary = m_binary->isChecked();
-    f.area = m_area->currentIndex();
     f.target = m_target->currentIndex();
     if (m_profile) f.profile = m_profile->currentIndex();
     if (m_fuel) f.fuel = m_fuel->currentIndex();
     if (m_start) f.startHour = S(m_start->currentText());
     if (m_end) f.endHour = S(m_end->currentText());
-    f.commission = FromQDate(m_commission->date());
-    f.retirement = FromQDate(m_retirement->date());
 }
 
 void StorageUnitForm::Ok() {
@@ -828,39 +765,23 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
         into->addRow(caption, box);
         return box;
     };
-    auto* general = new QGroupBox("General");
-    auto* form = new QFormLayout(general);
-    text(form, &f.name, "TxtGenName", "Generator Name:");
-    text(form, &f.unitId, "TxtGenID", "Generator ID:");
-    AcceptOnly(text(form, &f.longId, "TxtGenLongID", "Long ID:"), kDigits);
-    text(form, &f.longName, "TxtGenLongName", "Long Name:");
-    text(form, &f.subType, "TxtSubtype", "Sub Type:")->setReadOnly(true);
-    text(form, &f.initialDispatch, "TxtInit", "Initial Dispatch:");
-    AcceptOnly(text(form, &f.bus, "txtBus", "Bus ID:"), kDigits);
-    m_commission = DateBox("DTPicker1");
-    m_retirement = DateBox("DTPicker2");
-    form->addRow("Commission Date:", m_commission);
-    form->addRow("Retirement Date:", m_retirement);
-    m_service = new QCheckBox("In service");
-    m_service->setObjectName("chkService");
-    m_binary = new QCheckBox("Save To Binary");
-    m_binary->setObjectName("chkSaveToBinary");
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(m_service);
-    checks->addWidget(m_binary);
-    form->addRow(checks);
-    m_area = new QComboBox;
-    m_area->setObjectName("cmbArea");
-    auto* areaRow = new QHBoxLayout;
-    areaRow->addWidget(m_area, 1);
-    AddButton(areaRow, general, "cmdArea", "Edit Area", [this] {
-        Pull();
-        OpenNamed(m_env, "frmLoadArea", "Edit Area");
-        m_editor.RefreshAreas();
-        Fill(m_area, m_editor.areas, m_editor.f.area);
-    });
-    form->addRow("Commitment Area:", areaRow);
-    columns->addWidget(general, 1);
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.subType, "TxtSubtype", "Sub Type:"},
+                                    {&f.initialDispatch, "TxtInit", "Initial Dispatch:"},
+                                    {&f.bus, "txtBus", "Bus ID:"}},
+                                   "In service", [this] {
+                                       Pull();
+                                       OpenNamed(m_env, "frmLoadArea", "Edit Area");
+                                       m_editor.RefreshAreas();
+                                       FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
+                                   });
+    m_general->Box("TxtSubtype")->setReadOnly(true);
+    AcceptOnly(m_general->Box("TxtGenLongID"), kDigits);
+    AcceptOnly(m_general->Box("txtBus"), kDigits);
+    columns->addWidget(m_general, 1);
 
     auto* right = new QVBoxLayout;
     auto* plantBox = new QGroupBox("Pumped Stroage Plant");
@@ -916,27 +837,19 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
 
 void PumpedStorageForm::Push() {
     app::PumpedStorageFields& f = m_editor.f;
+    m_general->Push(f, m_editor.areas);
     for (auto& [field, box] : m_texts) box->setText(Q(*field));
-    m_service->setChecked(f.inService);
-    m_binary->setChecked(f.saveToBinary);
-    Fill(m_area, m_editor.areas, f.area);
     m_plant->clear();
     for (const app::PlantChoice& p : m_editor.plants) m_plant->addItem(Q(p.name));
     m_plant->setCurrentIndex(f.plant);
     m_cycle->setText(Q(f.cycleEfficiency));
-    m_commission->setDate(ToQDate(f.commission));
-    m_retirement->setDate(ToQDate(f.retirement));
 }
 
 void PumpedStorageForm::Pull() {
     app::PumpedStorageFields& f = m_editor.f;
+    m_general->Pull(f);
     for (auto& [field, box] : m_texts) *field = S(box->text());
-    f.inService = m_service->isChecked();
-    f.saveToBinary = m_binary->isChecked();
-    f.area = m_area->currentIndex();
     m_editor.ChoosePlant(m_plant->currentIndex());
-    f.commission = FromQDate(m_commission->date());
-    f.retirement = FromQDate(m_retirement->date());
 }
 
 void PumpedStorageForm::Ok() {

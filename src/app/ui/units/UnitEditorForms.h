@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QGroupBox>
 
 #include <functional>
 #include <memory>
@@ -18,10 +19,12 @@
 #include "app/core/units/StorageUnitEditor.h"
 #include "app/core/units/VirtualBidEditor.h"
 #include "app/ui/units/UnitFormsImpl.h"
+#include "common/OleDateTime.h"
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -63,6 +66,53 @@ private:
     QTableWidget* m_grid;
 };
 
+// The general data every unit editor shows: its text boxes (in the order
+// given), the commitment area (with "Edit Area" when a command is given),
+// the commission and retirement dates and the service and binary boxes.
+class GeneralUnitBox : public QGroupBox {
+public:
+    struct Text {
+        std::string* field;
+        const char* name;
+        const char* caption;
+    };
+    GeneralUnitBox(const std::vector<Text>& texts, const char* serviceCaption, std::function<void()> editArea = {});
+    QFormLayout* Form() const { return m_form; }
+    QLineEdit* Box(const char* name) const;
+    QComboBox* Area() const { return m_area; }
+
+    template <class Fields>
+    void Push(const Fields& f, const std::vector<std::pair<long long, std::string>>& areas);
+    template <class Fields>
+    void Pull(Fields& f) const;
+
+private:
+    void PushCommon(bool inService, bool saveToBinary, const OleDateTime& commission, const OleDateTime& retirement);
+    void PullCommon(bool& inService, bool& saveToBinary, OleDateTime& commission, OleDateTime& retirement) const;
+
+    QFormLayout* m_form;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
+    QComboBox* m_area;
+    QDateEdit* m_commission;
+    QDateEdit* m_retirement;
+    QCheckBox* m_service;
+    QCheckBox* m_binary;
+};
+
+void FillAreas(QComboBox* box, const std::vector<std::pair<long long, std::string>>& items, int selected);
+
+template <class Fields>
+void GeneralUnitBox::Push(const Fields& f, const std::vector<std::pair<long long, std::string>>& areas) {
+    PushCommon(f.inService, f.saveToBinary, f.commission, f.retirement);
+    FillAreas(m_area, areas, f.area);
+}
+
+template <class Fields>
+void GeneralUnitBox::Pull(Fields& f) const {
+    PullCommon(f.inService, f.saveToBinary, f.commission, f.retirement);
+    f.area = m_area->currentIndex();
+}
+
 // "Hydro Generator Editor". The close box is Cancel.
 class HydroGeneratorForm : public QDialog {
 public:
@@ -81,17 +131,13 @@ private:
     UnitsEnv& m_env;
     app::HydroUnitEditor m_editor;
     bool m_loaded = false;
-    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
-    QCheckBox* m_service = nullptr;
-    QCheckBox* m_binary = nullptr;
+    GeneralUnitBox* m_general = nullptr;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;  // the other text boxes
     QCheckBox* m_spillage = nullptr;
-    QComboBox* m_area = nullptr;
     QComboBox* m_curve = nullptr;
     QComboBox* m_region = nullptr;
     QLineEdit* m_weight = nullptr;
     QTreeWidget* m_regions = nullptr;
-    QDateEdit* m_commission = nullptr;
-    QDateEdit* m_retirement = nullptr;
     QRadioButton* m_modes[4] = {};
     QWidget* m_curveBox = nullptr;
     ScheduleGridBox* m_schedules = nullptr;
@@ -112,11 +158,9 @@ private:
     UnitsEnv& m_env;
     app::HourlyResourceEditor m_editor;
     bool m_loaded = false;
-    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
-    QCheckBox* m_service = nullptr;
-    QCheckBox* m_binary = nullptr;
+    GeneralUnitBox* m_general = nullptr;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;  // the other text boxes
     QCheckBox* m_spillage = nullptr;
-    QComboBox* m_area = nullptr;
     QComboBox* m_type = nullptr;
     QComboBox* m_shape[2] = {};
     QComboBox* m_pdf[2] = {};
@@ -140,10 +184,8 @@ private:
     UnitsEnv& m_env;
     app::VirtualBidEditor m_editor;
     bool m_loaded = false;
-    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
-    QCheckBox* m_service = nullptr;
-    QCheckBox* m_binary = nullptr;
-    QComboBox* m_area = nullptr;
+    GeneralUnitBox* m_general = nullptr;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;  // the other text boxes
     QRadioButton* m_supply = nullptr;
     QRadioButton* m_demand = nullptr;
     QCheckBox* m_block[10] = {};
@@ -169,19 +211,15 @@ private:
     UnitsEnv& m_env;
     app::StorageUnitEditor m_editor;
     bool m_loaded = false;
-    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
+    GeneralUnitBox* m_general = nullptr;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;  // the other text boxes
     std::vector<QLineEdit*> m_numbers;
-    QCheckBox* m_service = nullptr;
-    QCheckBox* m_binary = nullptr;
-    QComboBox* m_area = nullptr;
     QComboBox* m_mode = nullptr;
     QComboBox* m_target = nullptr;
     QComboBox* m_profile = nullptr;
     QComboBox* m_fuel = nullptr;
     QComboBox* m_start = nullptr;
     QComboBox* m_end = nullptr;
-    QDateEdit* m_commission = nullptr;
-    QDateEdit* m_retirement = nullptr;
 };
 
 // "Pumped Storage Generator".
@@ -199,14 +237,10 @@ private:
     UnitsEnv& m_env;
     app::PumpedStorageEditor m_editor;
     bool m_loaded = false;
-    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
-    QCheckBox* m_service = nullptr;
-    QCheckBox* m_binary = nullptr;
-    QComboBox* m_area = nullptr;
+    GeneralUnitBox* m_general = nullptr;
+    std::vector<std::pair<std::string*, QLineEdit*>> m_texts;  // the other text boxes
     QComboBox* m_plant = nullptr;
     QLineEdit* m_cycle = nullptr;
-    QDateEdit* m_commission = nullptr;
-    QDateEdit* m_retirement = nullptr;
 };
 
 // "Pumped Storage Plant": the plant list.
