@@ -1026,6 +1026,10 @@ void PSOptionForm::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void PSOptionForm::reject() {
+    if (Guarded(m_env.prompt, [this] { m_tables.Close(); })) QDialog::reject();
+}
+
 void PSOptionForm::Show() {
     const auto& rows = m_tables.Rows();
     m_grid->setRowCount(static_cast<int>(rows.size()));

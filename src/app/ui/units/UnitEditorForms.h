@@ -282,6 +282,9 @@ public:
     app::PSOptionTables& Tables() { return m_tables; }
     QTableWidget* Grid() const { return m_grid; }
 
+    // Escape ends the dialog as Close does.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
