@@ -1283,7 +1283,10 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
         const auto chosen = AskUnitType(env->parent, static_cast<int>(g[4].AsInt64()));
         if (!chosen) return;
         Guarded(env->prompt, [&] {
-            if (app::ChangeUnitType(env->context.CaseConnection, g[0].AsInt64(), *chosen)) g[4] = *chosen;
+            if (!app::ChangeUnitType(env->context.CaseConnection, g[0].AsInt64(), *chosen)) return;
+            g[4] = *chosen;
+            g[5] = *chosen;
+            g[6] = std::string(app::FindUnitType(*chosen)->subType);
         });
     });
 }
