@@ -50,6 +50,7 @@ bool ExceedsCostLimit(double value, const std::string& kind) {
     if (kind == "FOM") return v > 10000.0f;
     if (kind == "MinGen" || kind == "MaxCap") return v > 1000.0f;
     if (kind == "MonthEnergy") return v > 1000000.0f;
+    if (kind == "Pvalue") return v > 1.0f;
     return false;
 }
 

@@ -24,7 +24,8 @@ std::string GetParentFolder(const std::string& path);
 // returns false. Throws std::runtime_error naming the folder on failure.
 bool CreateFolderPath(const std::string& path, Prompt& prompt);
 // True when value (as a single-precision number) exceeds the limit of kind
-// ("VOM" 100, "FOM" 10000, "MinGen"/"MaxCap" 1000, "MonthEnergy" 1000000).
+// ("VOM" 100, "FOM" 10000, "MinGen"/"MaxCap" 1000, "MonthEnergy" 1000000,
+// "Pvalue" 1).
 bool ExceedsCostLimit(double value, const std::string& kind);
 // Fills elements 0 to 13 with the defaults of a new generator.
 void ResetCurrentGenerator(std::array<db::Value, 16>& generator);

@@ -19,24 +19,25 @@ const char* kMonthCaptions[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 const std::vector<ScheduleType>& ThermalScheduleTypes() {
     static const std::vector<ScheduleType> types = {
-        {"Variable O&M Cost", 1, "$/MWh", "VOM", "100"},
-        {"Fixed Cost", 2, "$/MW/Month", "FOM", "10000"},
-        {"EcoMin", 3, "MW", "", ""},
-        {"EcoMax", 4, "MW", "", ""},
+        {"Variable O&M Cost", 1, "$/MWh", "VOM", "100", ""},
+        {"Fixed Cost", 2, "$/MW/Month", "FOM", "10000", ""},
+        {"EcoMin", 3, "MW", "", "", ""},
+        {"EcoMax", 4, "MW", "", "", ""},
     };
     return types;
 }
 
 MonthlySchedules::MonthlySchedules(tq::db::Connection& db, Prompt& prompt, long long key,
-                                   std::vector<ScheduleType> types)
-    : m_db(db), m_prompt(prompt), m_key(key), m_types(std::move(types)) {}
+                                   std::vector<ScheduleType> types, ScheduleGridRules rules)
+    : m_db(db), m_prompt(prompt), m_key(key), m_types(std::move(types)), m_rules(rules) {}
 
 void MonthlySchedules::Reload() {
     tq::db::Recordset rs;
     const int type = m_types[static_cast<std::size_t>(m_selected)].dataTypeId;
     rs.Open(m_db,
             "SELECT Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12 FROM MonthlyVariableSchedule WHERE "
-            "GeneratorKey = ?1 AND DataTypeID = ?2 ORDER BY Year",
+            "GeneratorKey = ?1 AND DataTypeID = ?2 ORDER BY " +
+                std::string(m_rules.byYear ? "Year" : "rowid"),
             {m_key, type});
     m_rows.clear();
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -61,7 +62,7 @@ void MonthlySchedules::Select(int index) {
 bool MonthlySchedules::Add() {
     std::string year;
     InputRequest request;
-    request.formIndex = 10;
+    request.formIndex = m_rules.yearFormIndex;
     request.prompt = "Year: ";
     if (!RunInput1(m_prompt, request, year) || year.empty()) return false;
     for (const ScheduleRow& r : m_rows)
@@ -118,11 +119,12 @@ void MonthlySchedules::DoubleClick(int row, int column, const std::string& title
         m_prompt.MessageBox("Cost cannot be negative!", MsgButtons::OK, MsgIcon::Information, title);
         return;
     }
-    if (answer->size() > 5) return;
+    if (answer->size() > m_rules.maxAnswer) return;
     const ScheduleType& type = m_types[static_cast<std::size_t>(m_selected)];
     if (!type.limitKind.empty() && ExceedsCostLimit(value, type.limitKind))
-        m_prompt.MessageBox("Input value exceed the predefined cost limit " + type.limitText + "!", MsgButtons::OK,
-                            MsgIcon::Exclamation, title);
+        m_prompt.MessageBox((type.warning.empty() ? "Input value exceed the predefined cost limit " : type.warning) +
+                                type.limitText + "!",
+                            MsgButtons::OK, MsgIcon::Exclamation, title);
     std::string set;
     for (int m = 1; m <= 12; ++m) {
         if (column > 0 && m != column) continue;

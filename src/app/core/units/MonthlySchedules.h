@@ -21,6 +21,15 @@ struct ScheduleType {
     std::string unit;       // the grid's caption
     std::string limitKind;  // ExceedsCostLimit kind ("" none)
     std::string limitText;  // the limit as the warning names it
+    // The warning's text before the limit ("" the cost limit's).
+    std::string warning;
+};
+
+// How an editor's grid differs from the thermal one.
+struct ScheduleGridRules {
+    std::size_t maxAnswer = 5;  // longer answers of the value box are ignored
+    bool byYear = true;         // rows by year, else in the table's order
+    int yearFormIndex = 10;     // the year dialog's index
 };
 
 // The thermal editor's four types: VOM, fixed cost, EcoMin, EcoMax.
@@ -34,7 +43,8 @@ struct ScheduleRow {
 class MonthlySchedules {
 public:
     // title: the input boxes' title ("Unit: '<name>'").
-    MonthlySchedules(tq::db::Connection& db, Prompt& prompt, long long key, std::vector<ScheduleType> types);
+    MonthlySchedules(tq::db::Connection& db, Prompt& prompt, long long key, std::vector<ScheduleType> types,
+                     ScheduleGridRules rules = {});
 
     const std::vector<ScheduleType>& Types() const { return m_types; }
     int Selected() const { return m_selected; }
@@ -59,6 +69,7 @@ private:
     Prompt& m_prompt;
     long long m_key;
     std::vector<ScheduleType> m_types;
+    ScheduleGridRules m_rules;
     int m_selected = 0;
     std::vector<ScheduleRow> m_rows;
 };

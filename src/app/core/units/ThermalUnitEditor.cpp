@@ -8,6 +8,7 @@
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/core/units/UnitFieldText.h"
 #include "app/core/units/UnitTypes.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
@@ -20,26 +21,11 @@ namespace {
 using tq::db::Recordset;
 using tq::db::Value;
 
-// A stored number as the form shows it; nullText for Null.
-std::string Shown(const Value& v, const char* nullText = "") {
-    switch (v.Type()) {
-    case tq::db::ValueType::Null: return nullText;
-    case tq::db::ValueType::Real: return GeneralSingle(static_cast<float>(v.Real()));
-    default: return v.AsText();
-    }
-}
-
-bool IsNumber(const std::string& text) { return IsNumericText(text); }
-double Number(const std::string& text) { return IsNumber(text) ? std::stod(TrimCopy(text)) : 0.0; }
-
-// A typed text for a numeric column: Null when empty; a text that is no
-// number is refused with the column it was meant for.
-Value NumberValue(const std::string& text, const char* column) {
-    if (TrimCopy(text).empty()) return Value();
-    if (!IsNumber(text))
-        throw std::invalid_argument("The value '" + text + "' for " + column + " is not a number.");
-    return std::stod(TrimCopy(text));
-}
+using unitfields::IsNumber;
+using unitfields::Number;
+using unitfields::NumberValue;
+using unitfields::Shown;
+using unitfields::Trim;
 
 Value SingleValue(const std::string& text, const char* column) {
     const Value v = NumberValue(text, column);

@@ -318,4 +318,34 @@ bool UnitList::Delete() {
     return true;
 }
 
+bool UnitList::ChangeType(const ChangeTypeDialogFn& dialog) {
+    if (!m_selected || m_current < 0) {
+        m_prompt.MessageBox("Please select one generator to edit first!");
+        return false;
+    }
+    auto& g = m_context.CurrentGenerator;
+    const int oldType = static_cast<int>(g[4].AsInt64());
+    try {
+        const std::optional<int> chosen = dialog(oldType);
+        if (!chosen || *chosen == oldType) return false;
+        if (!ChangeUnitType(m_context.CaseConnection, g[0].AsInt64(), *chosen)) return false;
+        const UnitType* type = FindUnitType(*chosen);
+        g[4] = *chosen;
+        g[5] = *chosen;
+        g[6] = std::string(type->subType);
+        auto& cells = m_rows[static_cast<std::size_t>(m_current)].cells;
+        cells[3] = type->word;
+        cells[4] = type->subType;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    if (g[4].AsInt64() == 3)
+        m_prompt.MessageBox(
+            "Please assign the pumpued storage generator to a pumped storage plant later.\nOtherwise, current pumped "
+            "storage generator will not be considered \nin pumped storage energy optimization for Option 3.",
+            MsgButtons::OK, MsgIcon::Exclamation);
+    return true;
+}
+
 }  // namespace tq::app

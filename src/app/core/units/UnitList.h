@@ -89,6 +89,13 @@ public:
     bool Duplicate(const AddDialogFn& dialog);
     // "Delete": true when the unit was deleted.
     bool Delete();
+    // The type change dialog: the unit's type in, the chosen code out
+    // (nullopt on Cancel or without a choice).
+    using ChangeTypeDialogFn = std::function<std::optional<int>(int oldType)>;
+    // "Change Type": true when the current unit's type was changed; its row
+    // and CurrentGenerator then show the new type. A pumped-storage unit gets
+    // the plant warning.
+    bool ChangeType(const ChangeTypeDialogFn& dialog);
 
 private:
     void Open(const std::string& sql);

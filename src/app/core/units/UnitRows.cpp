@@ -385,6 +385,116 @@ void DeleteUnit(Connection& db, long long key, const std::string& name, int type
     level.Commit();
 }
 
+bool ChangeUnitType(Connection& db, long long key, int newType) {
+    const UnitType* type = FindUnitType(newType);
+    if (!type) throw std::invalid_argument("Unknown unit type " + std::to_string(newType));
+    tq::db::Recordset unit;
+    unit.Open(db, "SELECT GeneratorType, PSSEMaxCap, PSSEMinCap FROM Generator WHERE GeneratorKey = ?1", {key});
+    if (unit.IsEOF())
+        throw std::runtime_error("Generator " + std::to_string(key) + " no longer exists in table Generator.");
+    if (unit.GetInt(0) == newType) return false;
+    const double maxCap = unit.GetValue(1).IsNull() ? 0.0 : unit.GetValue(1).AsDouble();
+    const double minCap = unit.GetValue(2).IsNull() ? 0.0 : unit.GetValue(2).AsDouble();
+    const auto run = [&](const std::string& sql) { db.Execute(sql, {key}); };
+    const auto plantOf = [&](const char* table) {
+        const Value p = db.Scalar(std::string("SELECT PlantID FROM ") + QuoteIdentifier(table) +
+                                      " WHERE GeneratorKey = ?1 ORDER BY rowid LIMIT 1",
+                                  {key});
+        return p.IsNull() ? 0LL : p.AsInt64();
+    };
+
+    tq::db::Transaction level(db);
+    db.Execute("UPDATE Generator SET GeneratorType = ?1, SubType = ?2 WHERE GeneratorKey = ?3",
+               {newType, std::string(type->subType), key});
+    run("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1");
+    SeedSchedules(db, key, newType);
+
+    if (newType != 1) {
+        for (const char* table : {"GenMaint", "IOCurve", "BidCurve", "EmissionGroup", "FuelAssignment", "FuelSwitch",
+                                  "EmissionRate", "GenMultiFuel"})
+            run(std::string("DELETE FROM ") + QuoteIdentifier(table) + " WHERE GeneratorKey = ?1");
+    } else {
+        // The first and the last fuel in the table's own order.
+        const Value first = db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid LIMIT 1");
+        const Value last = db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid DESC LIMIT 1");
+        const long long firstFuel = first.IsNull() ? 0 : first.AsInt64();
+        const long long lastFuel = last.IsNull() ? 0 : last.AsInt64();
+        for (SeedRow row : SeedRowsOfType(1, firstFuel, maxCap, minCap)) {
+            if (row.table == "GenStartupCost") continue;  // a unit that becomes thermal gets none
+            if (row.table == "FuelSwitch") row.values[0].second = lastFuel;
+            if (row.table == "BidCurve")
+                row.values = {{"MinInputBid", 0.0}, {"Bid2", 0.0}, {"Bid3", 0.0}, {"Bid4", 0.0}, {"Bid5", 0.0},
+                              {"Bid6", 0.0}, {"Bid7", 0.0}, {"MUTBid", 1.0}, {"MDTBid", 1.0},
+                              {"StartupCostBid", 0.0}};
+            InsertRow(db, row.table, "GeneratorKey", key, row.values);
+            if (row.table == "IOCurve")
+                db.Execute("UPDATE Generator SET FuelID = ?1 WHERE GeneratorKey = ?2", {firstFuel, key});
+        }
+    }
+
+    // The rows of types 2 to 9: the new type's seeded, the others' removed.
+    static const std::vector<std::pair<int, std::vector<std::string>>> typeTables = {
+        {2, {"Hydro"}},
+        {3, {"PumpedStorage", "PS Option2 Hourly Cap", "PS Option2 Monthly Mode"}},
+        {4, {"HourlyResource"}},
+        {5, {"EnergyStorage"}},
+        {6, {"DispatchableLoad_PHEV"}},
+        {8, {"CAEStorage"}},
+        {9, {"VirtualBid"}},
+    };
+    for (const auto& [code, tables] : typeTables) {
+        if (code == newType) {
+            std::vector<std::pair<std::string, Value>> values;
+            switch (code) {
+            case 2: values = {{"CurveID", 0}, {"ScheduleMode", 2}, {"Multiplier", 1.0}}; break;
+            case 3:
+                values = {{"CycleEfficiency", 0.8}, {"PCap", 0.0}, {"GCap", 0.0}, {"PCapMin", 0.0},
+                          {"GCapMin", 0.0}, {"PlantID", 0}};
+                break;
+            case 4:
+                values = {{"CommitmentMultiplier", 0.01}, {"CommitmentShapeID", 0}, {"DispatchMultiplier", 0.01},
+                          {"DispatchShapeID", 0}};
+                db.Execute("UPDATE Generator SET FuelID = 0 WHERE GeneratorKey = ?1", {key});
+                break;
+            default: break;
+            }
+            const std::string& table = tables.front();
+            const bool present =
+                db.Scalar("SELECT COUNT(*) FROM " + QuoteIdentifier(table) + " WHERE GeneratorKey = ?1", {key})
+                    .AsInt64() > 0;
+            if (!present) {
+                if (code == 9) values = {{"Type", "VBType"}, {"Value", 1.0}};
+                InsertRow(db, table, "GeneratorKey", key, values);
+            } else if (!values.empty()) {
+                std::string sets;
+                Params params{key};
+                for (const auto& [c, v] : values) {
+                    params.push_back(v);
+                    sets += (sets.empty() ? "" : ", ") + QuoteIdentifier(c) + " = ?" + std::to_string(params.size());
+                }
+                db.Execute("UPDATE " + QuoteIdentifier(table) + " SET " + sets + " WHERE GeneratorKey = ?1", params);
+            }
+            continue;
+        }
+        // A unit that leaves a plant is no longer counted in it.
+        long long plant = 0;
+        if (code == 2) plant = plantOf("Hydro");
+        if (code == 3) plant = plantOf("PumpedStorage");
+        for (const std::string& table : tables)
+            run("DELETE FROM " + QuoteIdentifier(table) + " WHERE GeneratorKey = ?1");
+        if (plant > 0 && code == 2)
+            db.Execute("UPDATE HydroPlant SET NumUnits = (SELECT COUNT(*) FROM Hydro WHERE PlantID = ?1) WHERE "
+                       "PlantID = ?1",
+                       {plant});
+        if (plant > 0 && code == 3)
+            db.Execute("UPDATE PumpedStoragePlant SET NumUnits = (SELECT COUNT(*) FROM PumpedStorage WHERE PlantID = "
+                       "?1) WHERE PlantID = ?1",
+                       {plant});
+    }
+    level.Commit();
+    return true;
+}
+
 std::string DeleteQuestion(const std::string& unitName) {
     return "Are you sure you want to delete the Geneartor: " + unitName +
            "?  This action will also delete all of the records associate with this generator.";

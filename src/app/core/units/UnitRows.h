@@ -86,6 +86,17 @@ CreatedUnit DuplicateUnit(tq::db::Connection& db, long long sourceKey, const New
 // rows go by it); type: its type code.
 void DeleteUnit(tq::db::Connection& db, long long key, const std::string& name, int type);
 
+// "Change Type": the unit becomes a unit of `newType` (1 to 9). Its
+// GeneratorType and standard SubType are written, its monthly schedules
+// become one Year-0 row per data type of the new type, the rows of every
+// other type's tables are removed and the new type's rows seeded (a row of
+// types 2 to 9 already there is updated in place; a virtual bid row keeps its
+// values). Leaving a hydro or pumped-storage plant recounts that plant's
+// units. All in one savepoint. False (nothing written) when the unit already
+// is of that type; throws std::runtime_error naming the key when the unit is
+// gone, std::invalid_argument for an unknown type.
+bool ChangeUnitType(tq::db::Connection& db, long long key, int newType);
+
 // The delete's question.
 std::string DeleteQuestion(const std::string& unitName);
 

@@ -50,4 +50,21 @@ int TypeCodeOfEntry(const std::string& entry) {
 
 int AddDialogIndexOfType(int code) { return code < 7 ? code - 1 : code - 2; }
 
+const std::vector<std::string>& ChangeTypeEntries() {
+    static const std::vector<std::string> entries = {
+        "1 -- Thermal", "2 -- Hydro", "3 -- Pumped Storage", "4 -- Hourly Resource", "5 -- CSP Storage",
+        "6 -- Dispatchable Load (PHEV)", "8 -- Compressed Air Energy Storage", "9 -- Virtual Bids"};
+    return entries;
+}
+
+int ChangeTypeCodeOfIndex(int index) {
+    if (index < 0 || index > 7) return 0;
+    return index <= 5 ? index + 1 : index + 2;
+}
+
+int ChangeTypeIndexOfCode(int code) {
+    if (code < 1 || code > 9 || code == 7) return -1;
+    return code < 7 ? code - 1 : code - 2;
+}
+
 }  // namespace tq::app

@@ -31,4 +31,13 @@ int TypeCodeOfEntry(const std::string& entry);
 // The add dialog's list index of a type (the duplicate preselects it).
 int AddDialogIndexOfType(int code);
 
+// The type change dialog's list, in order: "1 -- Thermal" to "9 -- Virtual
+// Bids" (no entry for type 7).
+const std::vector<std::string>& ChangeTypeEntries();
+// The code of the type change dialog's entry `index`; 0 outside the list.
+int ChangeTypeCodeOfIndex(int index);
+// The entry the type change dialog selects for a unit of `code`; -1 (none)
+// for type 7 and unknown codes.
+int ChangeTypeIndexOfCode(int code);
+
 }  // namespace tq::app

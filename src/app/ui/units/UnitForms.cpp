@@ -26,6 +26,7 @@
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RecordFilterDialog.h"
 #include "app/ui/units/MoreUnitForms.h"
+#include "app/ui/units/UnitEditorForms.h"
 #include "app/ui/units/UnitFormsImpl.h"
 #include "common/db/Recordset.h"
 
@@ -149,7 +150,10 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     m_edit = AddButton(buttons, this, "btnEDIT", "Edit", [this] { Edit(); });
     m_delete = AddButton(buttons, this, "btnDELETE", "Delete", [this] { Delete(); });
     AddButton(buttons, this, "cmdDuplicate", "Duplicate", [this] { Duplicate(); });
-    AddButton(buttons, this, "cmdType", "Change Type", [this] { OpenNamedForm(m_env, "ChangeType", "Change Type"); });
+    AddButton(buttons, this, "cmdType", "Change Type", [this] {
+        m_list->ChangeType([this](int oldType) { return AskUnitType(this, oldType); });
+        Redraw();
+    });
     AddButton(buttons, this, "CmdFilter", "Filter", [this] {
         std::function<bool(const tq::db::Recordset&)> filter;
         if (AskRecordFilter(this, m_env.prompt, app::RecordKind::Generator, app::UnitListHeaders(),
@@ -302,6 +306,7 @@ void RegisterUnitForms(QWidget* parent, app::AppContext& context, app::Prompt& p
         DispatchLoadDRForm form(env->parent);
         form.exec();
     });
+    RegisterUnitEditorForms(env, openers);
 }
 
 }  // namespace tq::ui

@@ -3,7 +3,9 @@
 // ("ThermalGenerator"), the multiple fuel options ("frmGenMultiFuel", member
 // GeneratorKey), the heat-rate templates ("frmIOTemplate"), the maintenance
 // scheduler ("frmMaintenance") and the demand-response form
-// ("DispatchLoadDR").
+// ("DispatchLoadDR"), and through UnitEditorForms.h the editors of the other
+// unit types, the type change, the pumped storage plants and option tables
+// and the PowerDat mapping.
 #pragma once
 
 class QWidget;

@@ -23,6 +23,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/units/MoreUnitForms.h"
+#include "app/ui/units/UnitEditorForms.h"
 #include "app/ui/units/UnitForms.h"
 #include "app/ui/units/UnitFormsImpl.h"
 #include "engine/fixtures/CaseBuilder.h"
@@ -83,10 +84,15 @@ TEST_F(UnitFormsUi, ListEditsAThermalUnitThroughItsEditor) {
     EXPECT_EQ(Db().Scalar("SELECT \"FOR\" FROM Generator WHERE GeneratorKey = ?1", {m_key}).AsText(), "0.1");
     EXPECT_EQ(Db().TransDepth(), 0);
 
-    // "Edit" on the hydro unit: its editor is not in this build.
+    // "Edit" on the hydro unit opens its own editor.
     list.View()->itemClicked(list.View()->topLevelItem(1), 0);
+    bool hydroShown = false;
+    tq::test::WhenShown<ui::HydroGeneratorForm>([&hydroShown](ui::HydroGeneratorForm& form) {
+        hydroShown = true;
+        ClickButton(&form, "cmdCancel");
+    });
     ClickButton(&list, "btnEDIT");
-    EXPECT_EQ(m_prompt.Messages().back(), "Edit is not available in this build.");
+    EXPECT_TRUE(hydroShown);
 }
 
 TEST_F(UnitFormsUi, ThermalEditorOpensTheFuelDialogsAndCancelUndoesThem) {

@@ -1,0 +1,262 @@
+#include "app/core/units/HourlyResourceEditor.h"
+
+#include <filesystem>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/shell/InputDialogs.h"
+#include "app/core/units/HydroUnitEditor.h"
+#include "app/core/units/UnitFieldText.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Recordset.h"
+
+namespace tq::app {
+
+namespace {
+
+using tq::db::Recordset;
+using unitfields::IsNumber;
+using unitfields::Number;
+using unitfields::NumberValue;
+using unitfields::Shown;
+using unitfields::Trim;
+
+std::string NotNA(const std::string& text) { return text.empty() ? "NA" : text; }
+
+}  // namespace
+
+const std::vector<std::string>& HourlyResourceTypes() {
+    static const std::vector<std::string> t = {"1-Solar", "2-Wind", "3-Others"};
+    return t;
+}
+
+const std::vector<std::string>& ShapeDistributions() {
+    static const std::vector<std::string> d = {"0-Uniform Distribution", "1-Normal Distribution",
+                                               "2-LogNormal Distribution"};
+    return d;
+}
+
+HourlyResourceEditor::HourlyResourceEditor(AppContext& context, Prompt& prompt)
+    : m_context(context), m_prompt(prompt) {}
+
+HourlyResourceEditor::~HourlyResourceEditor() {
+    try {
+        Cancel();
+    } catch (...) {
+        // The connection is gone; nothing to undo.
+    }
+}
+
+bool HourlyResourceEditor::Load() {
+    tq::db::Connection& db = m_context.CaseConnection;
+    m_key = m_context.CurrentGenerator[0].AsInt64();
+    Recordset g;
+    g.Open(db,
+           "SELECT Generator.GeneratorName, Generator.LongID, Generator.LongName, Generator.BusID, "
+           "Generator.GeneratorID, Generator.ServiceStatus, Generator.InitialDispatch, Generator.LoadAreaID, "
+           "Generator.SaveToBinary, Generator.SubType, HourlyResource.CommitmentShapeID, "
+           "HourlyResource.CommitmentMultiplier, HourlyResource.DispatchShapeID, HourlyResource.DispatchMultiplier, "
+           "HourlyResource.CommitmentVariation, HourlyResource.CommitmentPdf, HourlyResource.DispatchVariation, "
+           "HourlyResource.DispatchPdf, HourlyResource.Capacity, HourlyResource.Spillage, HourlyResource.Type, "
+           "Generator.CommissionDate, Generator.RetirementDate FROM Generator INNER JOIN HourlyResource ON "
+           "Generator.GeneratorKey = HourlyResource.GeneratorKey WHERE Generator.GeneratorKey = ?1",
+           {m_key});
+    if (g.IsEOF()) {
+        m_prompt.MessageBox("Error in database table HourlyResource");
+        return false;
+    }
+    const auto text = [&](int i) { return g.IsNull(i) ? std::string() : g.GetText(i); };
+    f.name = text(0);
+    f.longId = text(1);
+    f.longName = text(2);
+    f.bus = Shown(g.GetValue(3));
+    f.unitId = text(4);
+    f.inService = g.IsNull(5) || g.GetBool(5);
+    f.initialDispatch = Shown(g.GetValue(6));
+    m_storedArea = g.GetLong(7);
+    f.saveToBinary = g.IsNull(8) || g.GetBool(8);
+    f.subType = text(9);
+    m_storedShape[0] = g.GetLong(10);
+    f.multiplier[0] = Shown(g.GetValue(11));
+    m_storedShape[1] = g.IsNull(12) ? 0 : static_cast<long long>(g.GetValue(12).AsDouble());
+    f.multiplier[1] = Shown(g.GetValue(13));
+    f.variation[0] = Shown(g.GetValue(14));
+    f.pdf[0] = g.IsNull(15) ? 0 : g.GetInt(15);
+    f.variation[1] = Shown(g.GetValue(16));
+    f.pdf[1] = g.IsNull(17) ? 0 : g.GetInt(17);
+    f.capacity = Shown(g.GetValue(18));
+    f.spillage = !g.IsNull(19) && g.GetBool(19);
+    f.type = g.IsNull(20) ? -1 : g.GetInt(20) - 1;
+    if (f.type < 0 || f.type > 2) f.type = -1;
+    f.commission = g.GetDate(21);
+    f.retirement = g.GetDate(22);
+    m_level = db.BeginTrans();
+    RefreshAreas();
+    f.shape[0] = f.shape[1] = -1;
+    RefreshShapes();
+    return true;
+}
+
+void HourlyResourceEditor::RefreshAreas() {
+    areas.clear();
+    Recordset rs;
+    rs.Open(m_context.CaseConnection, "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
+    f.area = -1;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (rs.GetLong(0) == m_storedArea) f.area = static_cast<int>(areas.size());
+        areas.emplace_back(rs.GetLong(0), rs.GetText(1));
+    }
+}
+
+void HourlyResourceEditor::RefreshShapes() {
+    long long chosen[2];
+    for (int i = 0; i < 2; ++i)
+        chosen[i] = f.shape[i] >= 0 && f.shape[i] < static_cast<int>(shapes.size())
+                        ? shapes[static_cast<std::size_t>(f.shape[i])].first
+                        : m_storedShape[i];
+    shapes.clear();
+    Recordset rs;
+    rs.Open(m_context.CaseConnection, "SELECT ShapeID, ShapeName FROM Shape ORDER BY ShapeName");
+    f.shape[0] = f.shape[1] = -1;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        for (int i = 0; i < 2; ++i)
+            if (rs.GetLong(0) == chosen[i]) f.shape[i] = static_cast<int>(shapes.size());
+        shapes.emplace_back(rs.GetLong(0), rs.IsNull(1) ? std::string() : rs.GetText(1));
+    }
+}
+
+bool HourlyResourceEditor::NewShape() {
+    tq::db::Connection& db = m_context.CaseConnection;
+    try {
+        const auto last = db.Scalar("SELECT ShapeID FROM Shape ORDER BY ShapeID DESC LIMIT 1");
+        const long long id = (last.IsNull() ? 0 : last.AsInt64()) + 1;
+        std::string name;
+        InputRequest request;
+        request.formIndex = 17;
+        request.caption = "Input Shape File Name";
+        request.prompt = "Shape Name :";
+        if (!RunInput1(m_prompt, request, name) || name.empty()) return false;
+        if (!db.Scalar("SELECT ShapeID FROM Shape WHERE ShapeName = ?1", {name}).IsNull()) {
+            m_prompt.MessageBox("The shape File already exists. Please Input a new one.", MsgButtons::OK,
+                                MsgIcon::Exclamation);
+            return false;
+        }
+        if (const std::string problem = TemplateNameProblem(name); !problem.empty()) {
+            m_prompt.MessageBox(problem, MsgButtons::OK, MsgIcon::Critical);
+            return false;
+        }
+        const std::string file = "Shape_" + name + ".dat";
+        WriteZeroTemplate((std::filesystem::path(m_context.CasePath) / file).string());
+        db.Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (?1, ?2, ?3)", {id, name, file});
+        RefreshShapes();
+        return true;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> HourlyResourceEditor::EditShapeMembers(int which) {
+    const int index = f.shape[which == 0 ? 0 : 1];
+    if (index < 0 || index >= static_cast<int>(shapes.size())) return std::nullopt;
+    const auto& [id, name] = shapes[static_cast<std::size_t>(index)];
+    std::vector<std::pair<std::string, std::string>> members;
+    Recordset rs;
+    rs.Open(m_context.CaseConnection, "SELECT ShapeFile FROM Shape WHERE ShapeID = ?1", {id});
+    if (!rs.IsEOF())
+        members = {{"ShapeName", name},
+                   {"activeid", std::to_string(id)},
+                   {"ShapeFile", (std::filesystem::path(m_context.CasePath) / rs.GetText(0)).string()}};
+    members.emplace_back("setType", "1");
+    return members;
+}
+
+bool HourlyResourceEditor::Validate() {
+    const auto say = [&](const std::string& text, MsgIcon icon = MsgIcon::None, const std::string& title = {}) {
+        m_prompt.MessageBox(text, MsgButtons::OK, icon, title);
+        return false;
+    };
+    if (f.commission > f.retirement)
+        return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical, "Input validation");
+    if (f.name.empty()) return say("GerneratorName is blank!");
+    if (const std::string bus = ValidateBusID(m_context.CaseConnection, f.bus); !bus.empty()) {
+        m_prompt.MessageBox(bus);
+        return say("BusID is not valid!");
+    }
+    if (f.unitId.empty()) return say("GerneratorID is blank!");
+    if (f.longId.size() > 254) return say("Generator Long ID should be less than 255 characters!");
+    if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
+    if (!IsNumber(f.initialDispatch)) return say("InitialDispatch should be a number!");
+    if (Trim(f.multiplier[0]).empty())
+        return say("Please assign a multiplier value for unit commitment.", MsgIcon::Exclamation);
+    if (Trim(f.multiplier[1]).empty())
+        return say("Please assign a multiplier value for economic dispatch.", MsgIcon::Exclamation);
+    if (f.shape[0] < 0) return say("Please assign a shape for unit commitment.", MsgIcon::Exclamation);
+    if (f.shape[1] < 0) return say("Please assign a shape for economic dispatch.", MsgIcon::Exclamation);
+    // The numbers the database would refuse are named here.
+    const std::pair<const std::string*, const char*> numbers[] = {
+        {&f.multiplier[0], "Unit Commitment Multiplier"}, {&f.multiplier[1], "Economic Dispatch Multiplier"},
+        {&f.variation[0], "Unit Commitment Variation"},   {&f.variation[1], "Economic Dispatch Variation"},
+        {&f.capacity, "Capacity"}};
+    for (const auto& [text, label] : numbers)
+        if (!IsNumber(Trim(*text).empty() ? "0" : *text))
+            return say(std::string(label) + " should be a number!", MsgIcon::Exclamation);
+    return true;
+}
+
+bool HourlyResourceEditor::Ok() {
+    if (!Validate()) return false;
+    tq::db::Connection& db = m_context.CaseConnection;
+    const long long areaId = f.area >= 0 ? areas[static_cast<std::size_t>(f.area)].first : 0;
+    Recordset place;
+    place.Open(db,
+               "SELECT Region.RegionName, LoadArea.LoadAreaName FROM Region INNER JOIN LoadArea ON Region.RegionID = "
+               "LoadArea.RegionID WHERE LoadAreaID = ?1",
+               {areaId});
+    if (place.IsEOF()) {
+        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
+                            "Edit a Thermal");
+        return false;
+    }
+    const std::string areaName = place.GetText(1), regionName = place.GetText(0);
+    const auto orZero = [](const std::string& t) { return Trim(t).empty() ? 0.0 : Number(t); };
+    try {
+        tq::db::Transaction save(db);
+        db.Execute(
+            "UPDATE Generator SET GeneratorName = ?1, BusID = ?2, GeneratorID = ?3, LongID = ?4, LongName = ?5, "
+            "InitialDispatch = ?6, SubType = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10, "
+            "CommissionDate = ?11, RetirementDate = ?12 WHERE GeneratorKey = ?13",
+            {f.name, std::stoll(Trim(f.bus)), f.unitId, NotNA(f.longId), NotNA(f.longName),
+             NumberValue(f.initialDispatch, "InitialDispatch"), f.subType, f.inService, f.saveToBinary, areaId,
+             f.commission, f.retirement, m_key});
+        db.Execute(
+            "UPDATE HourlyResource SET Type = ?1, CommitmentShapeID = ?2, DispatchShapeID = ?3, "
+            "CommitmentMultiplier = ?4, DispatchMultiplier = ?5, CommitmentVariation = ?6, DispatchVariation = ?7, "
+            "Capacity = ?8, CommitmentPdf = ?9, DispatchPdf = ?10, Spillage = ?11 WHERE GeneratorKey = ?12",
+            {f.type >= 0 ? f.type + 1 : 3, shapes[static_cast<std::size_t>(f.shape[0])].first,
+             shapes[static_cast<std::size_t>(f.shape[1])].first, Number(f.multiplier[0]), Number(f.multiplier[1]),
+             orZero(f.variation[0]), orZero(f.variation[1]), orZero(f.capacity), f.pdf[0], f.pdf[1], f.spillage,
+             m_key});
+        save.Commit();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    while (m_level > 0 && db.TransDepth() >= m_level) db.CommitTrans();
+    m_level = 0;
+    auto& g = m_context.CurrentGenerator;
+    g[1] = f.name;
+    g[2] = std::stoll(Trim(f.bus));
+    g[3] = f.unitId;
+    g[14] = areaName;
+    g[15] = regionName;
+    return true;
+}
+
+void HourlyResourceEditor::Cancel() {
+    tq::db::Connection& db = m_context.CaseConnection;
+    while (m_level > 0 && db.TransDepth() >= m_level) db.RollbackTrans();
+    m_level = 0;
+}
+
+}  // namespace tq::app

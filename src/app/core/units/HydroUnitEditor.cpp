@@ -1,0 +1,327 @@
+#include "app/core/units/HydroUnitEditor.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/core/fuels/LoadModule.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/shell/InputDialogs.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/units/UnitFieldText.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Recordset.h"
+
+namespace tq::app {
+
+namespace {
+
+using tq::db::Recordset;
+using tq::db::Value;
+using unitfields::IsNumber;
+using unitfields::Number;
+using unitfields::NumberValue;
+using unitfields::Shown;
+using unitfields::Trim;
+
+std::string NotNA(const std::string& text) { return text.empty() ? "NA" : text; }
+
+}  // namespace
+
+const std::vector<ScheduleType>& HydroScheduleTypes() {
+    static const std::vector<ScheduleType> types = {
+        {"Variable O&M Cost", 1, "$/MWh", "VOM", "100", "Input value exceed the predefined cost limit "},
+        {"Fixed Cost", 2, "$/MW/Month", "FOM", "10000", "Input value exceed the predefined cost limit "},
+        {"MinGen", 3, "MW", "MinGen", "1000", "Input value exceed the predefined minimum generation limit "},
+        {"MaxCap", 4, "MW", "MaxCap", "1000", "Input value exceed the predefined maximum capacity limit "},
+        {"MonthlyEnergy", 5, "MWh", "MonthEnergy", "1000000", "Input value exceed the predefined monthly energy limit "},
+        {"KLoadFollowing", 6, "", "", "", ""},
+        {"P Factor", 10, "", "Pvalue", "1", "Input value exceed the predefined monthly P value limit "},
+    };
+    return types;
+}
+
+const std::vector<std::string>& HydroDispatchModes() {
+    static const std::vector<std::string> modes = {"Given Schedule", "Peak Shaving", "Load Following", "Price Driven"};
+    return modes;
+}
+
+void WriteZeroTemplate(const std::string& path) {
+    WriteEEIYearFile(path, 2004, std::vector<float>(366 * 24, 0.0f), EEIWidthRule::Always5);
+}
+
+std::string TemplateNameProblem(const std::string& name) {
+    if (name.find('\\') != std::string::npos) return "The name '" + name + "' holds \"\\\".";
+    const std::string problem = FolderNameProblem(name);
+    return problem.empty() ? std::string() : "The name '" + name + "' cannot name a file: " + problem;
+}
+
+HydroUnitEditor::HydroUnitEditor(AppContext& context, Prompt& prompt) : m_context(context), m_prompt(prompt) {}
+
+HydroUnitEditor::~HydroUnitEditor() {
+    try {
+        Cancel();
+    } catch (...) {
+        // The connection is gone; nothing to undo.
+    }
+}
+
+bool HydroUnitEditor::Load() {
+    tq::db::Connection& db = m_context.CaseConnection;
+    m_key = m_context.CurrentGenerator[0].AsInt64();
+    Recordset g;
+    g.Open(db,
+           "SELECT GeneratorName, BusID, GeneratorID, GeneratorType, SubType, ServiceStatus, InitialDispatch, "
+           "LongName, LongID, LoadAreaID, SaveToBinary, CommissionDate, RetirementDate FROM Generator WHERE "
+           "GeneratorKey = ?1",
+           {m_key});
+    if (g.IsEOF()) {
+        m_prompt.MessageBox("Error in database table Generator");
+        return false;
+    }
+    Recordset h;
+    h.Open(db, "SELECT CurveID, ScheduleMode, Spillage, Multiplier, Capacity FROM Hydro WHERE GeneratorKey = ?1",
+           {m_key});
+    if (h.IsEOF()) {
+        m_prompt.MessageBox("Error in database table Hydro");
+        return false;
+    }
+    const auto text = [&](const char* c) { return g.IsNull(c) ? std::string() : g.GetText(c); };
+    f.name = text("GeneratorName");
+    f.bus = Shown(g.GetValue("BusID"));
+    f.unitId = text("GeneratorID");
+    f.subType = text("SubType");
+    f.inService = g.IsNull("ServiceStatus") || g.GetBool("ServiceStatus");
+    f.initialDispatch = Shown(g.GetValue("InitialDispatch"));
+    f.longName = text("LongName");
+    f.longId = text("LongID");
+    m_storedArea = g.GetLong("LoadAreaID");
+    f.saveToBinary = g.IsNull("SaveToBinary") || g.GetBool("SaveToBinary");
+    f.commission = g.GetDate("CommissionDate");
+    f.retirement = g.GetDate("RetirementDate");
+
+    m_storedCurve = h.GetLong("CurveID");
+    m_storedMode = h.GetLong("ScheduleMode");
+    f.mode = m_storedMode >= 1 && m_storedMode <= 3 ? static_cast<int>(m_storedMode) - 1 : -1;
+    f.spillage = !h.IsNull("Spillage") && h.GetBool("Spillage");
+    f.multiplier = Shown(h.GetValue("Multiplier"));
+    f.capacity = Shown(h.GetValue("Capacity"));
+
+    m_level = db.BeginTrans();
+    RefreshAreas();
+    RefreshCurves();
+    m_schedules = std::make_unique<MonthlySchedules>(db, m_prompt, m_key, HydroScheduleTypes(),
+                                                     ScheduleGridRules{7, false, 11});
+    m_schedules->Select(0);
+
+    regions.clear();
+    Recordset r;
+    r.Open(db, "SELECT RegionID, RegionName FROM Region ORDER BY RegionName");
+    for (; !r.IsEOF(); r.MoveNext()) regions.emplace_back(r.GetLong(0), Trim(r.GetText(1)));
+    f.regionWeights.clear();
+    Recordset w;
+    w.Open(db, "SELECT RegionID, Weight FROM HydroSchedRegion WHERE GeneratorKey = ?1 ORDER BY rowid", {m_key});
+    for (; !w.IsEOF(); w.MoveNext())
+        for (const auto& [id, name] : regions)
+            if (id == w.GetLong(0)) f.regionWeights.emplace_back(name, Shown(w.GetValue(1)));
+    return true;
+}
+
+void HydroUnitEditor::RefreshAreas() {
+    areas.clear();
+    Recordset rs;
+    rs.Open(m_context.CaseConnection, "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
+    f.area = -1;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (rs.GetLong(0) == m_storedArea) f.area = static_cast<int>(areas.size());
+        areas.emplace_back(rs.GetLong(0), rs.GetText(1));
+    }
+}
+
+void HydroUnitEditor::RefreshCurves() {
+    const long long chosen =
+        f.curve >= 0 && f.curve < static_cast<int>(curves.size()) ? curves[static_cast<std::size_t>(f.curve)].first
+                                                                    : m_storedCurve;
+    curves.clear();
+    Recordset rs;
+    rs.Open(m_context.CaseConnection, "SELECT CurveID, CurveName FROM HydroCurve ORDER BY CurveName");
+    f.curve = -1;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (rs.GetLong(0) == chosen) f.curve = static_cast<int>(curves.size());
+        curves.emplace_back(rs.GetLong(0), rs.IsNull(1) ? std::string() : rs.GetText(1));
+    }
+}
+
+bool HydroUnitEditor::NewCurve() {
+    tq::db::Connection& db = m_context.CaseConnection;
+    try {
+        const Value last = db.Scalar("SELECT CurveID FROM HydroCurve ORDER BY CurveID DESC LIMIT 1");
+        const long long id = (last.IsNull() ? 1 : last.AsInt64()) + 1;
+        std::string name;
+        InputRequest request;
+        request.formIndex = 20;
+        request.caption = "Input Hydro Curve File Name";
+        request.prompt = "Curve Name :";
+        if (!RunInput1(m_prompt, request, name) || name.empty()) return false;
+        if (!db.Scalar("SELECT CurveID FROM HydroCurve WHERE CurveName = ?1", {name}).IsNull()) {
+            m_prompt.MessageBox("Curve File already exists", MsgButtons::OK, MsgIcon::Information);
+            return false;
+        }
+        if (const std::string problem = TemplateNameProblem(name); !problem.empty()) {
+            m_prompt.MessageBox(problem, MsgButtons::OK, MsgIcon::Critical);
+            return false;
+        }
+        const std::string file = "Curve_" + name + ".dat";
+        // The file first: a row is never left without its file.
+        WriteZeroTemplate((std::filesystem::path(m_context.CasePath) / file).string());
+        db.Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (?1, ?2, ?3)", {id, name, file});
+        RefreshCurves();
+        return true;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> HydroUnitEditor::EditCurveMembers() {
+    if (f.curve < 0 || f.curve >= static_cast<int>(curves.size())) return std::nullopt;
+    const std::string& name = curves[static_cast<std::size_t>(f.curve)].second;
+    std::vector<std::pair<std::string, std::string>> members;
+    Recordset rs;
+    rs.Open(m_context.CaseConnection, "SELECT CurveID, CurveFile FROM HydroCurve WHERE CurveName = ?1", {name});
+    if (!rs.IsEOF()) {
+        members = {{"ShapeName", name},
+                   {"activeid", std::to_string(rs.GetLong(0))},
+                   {"ShapeFile", (std::filesystem::path(m_context.CasePath) / rs.GetText(1)).string()}};
+    }
+    members.emplace_back("setType", "2");
+    return members;
+}
+
+bool HydroUnitEditor::AddRegion(int regionIndex, const std::string& weight) {
+    if (Trim(weight).empty()) {
+        m_prompt.MessageBox("Please provide the weight value of selected region.", MsgButtons::OK,
+                            MsgIcon::Exclamation);
+        return false;
+    }
+    if (regionIndex < 0 || regionIndex >= static_cast<int>(regions.size())) return false;
+    const std::string& name = regions[static_cast<std::size_t>(regionIndex)].second;
+    for (const auto& row : f.regionWeights)
+        if (row.first == name) {
+            m_prompt.MessageBox("The selected region is already existing in the table.", MsgButtons::OK,
+                                MsgIcon::Exclamation);
+            return false;
+        }
+    f.regionWeights.emplace_back(name, Trim(weight));
+    return true;
+}
+
+void HydroUnitEditor::DeleteRegion(int row) {
+    if (row >= 0 && row < static_cast<int>(f.regionWeights.size())) f.regionWeights.erase(f.regionWeights.begin() + row);
+}
+
+void HydroUnitEditor::EditRegionWeight(int row) {
+    if (row < 0 || row >= static_cast<int>(f.regionWeights.size())) return;
+    const auto answer = m_prompt.InputBox("Enter Weigth value:", {}, {});
+    if (!answer || answer->empty()) return;
+    if (!IsNumber(*answer)) {
+        m_prompt.MessageBox("Please input numeric value.", MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    if (Number(*answer) < 0) {
+        m_prompt.MessageBox("Please input positive value.", MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    f.regionWeights[static_cast<std::size_t>(row)].second = Trim(*answer);
+}
+
+bool HydroUnitEditor::Validate() {
+    const auto say = [&](const std::string& text) {
+        m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    };
+    if (f.commission > f.retirement) return say("Commission Date cannot be later than Retirement Date!");
+    if (f.name.empty()) return say("GerneratorName cannot be blank!");
+    if (const std::string bus = ValidateBusID(m_context.CaseConnection, f.bus); !bus.empty()) {
+        m_prompt.MessageBox(bus);
+        return say("BusID is not valid!");
+    }
+    if (f.unitId.empty()) return say("GerneratorID cannot be blank!");
+    if (f.longId.size() > 254) return say("Generator Long ID should be less than 255 characters!");
+    if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
+    if (!IsNumber(f.initialDispatch)) return say("InitialDispatch should be a number!");
+    for (const auto& [region, weight] : f.regionWeights)
+        if (!IsNumber(weight)) return say("The weight '" + weight + "' of region " + region + " is not a number.");
+    return true;
+}
+
+bool HydroUnitEditor::Ok() {
+    if (!Validate()) return false;
+    tq::db::Connection& db = m_context.CaseConnection;
+    const long long areaId = f.area >= 0 ? areas[static_cast<std::size_t>(f.area)].first : 0;
+    // The area's region is looked up before anything is written.
+    Recordset place;
+    place.Open(db,
+               "SELECT Region.RegionName, LoadArea.LoadAreaName FROM Region INNER JOIN LoadArea ON Region.RegionID = "
+               "LoadArea.RegionID WHERE LoadAreaID = ?1",
+               {areaId});
+    if (place.IsEOF()) {
+        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
+                            "Edit a Hydro");
+        return false;
+    }
+    const std::string areaName = place.GetText(1), regionName = place.GetText(0);
+    try {
+        tq::db::Transaction save(db);
+        db.Execute(
+            "UPDATE Generator SET GeneratorName = ?1, BusID = ?2, GeneratorID = ?3, LongID = ?4, LongName = ?5, "
+            "SubType = ?6, InitialDispatch = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10, "
+            "CommissionDate = ?11, RetirementDate = ?12 WHERE GeneratorKey = ?13",
+            {f.name, std::stoll(Trim(f.bus)), f.unitId, NotNA(f.longId), NotNA(f.longName), f.subType,
+             NumberValue(f.initialDispatch, "InitialDispatch"), f.inService, f.saveToBinary, areaId, f.commission,
+             f.retirement, m_key});
+        const long long curveId = f.curve >= 0 ? curves[static_cast<std::size_t>(f.curve)].first : 0;
+        const long long mode = f.mode >= 0 ? f.mode + 1 : m_storedMode;
+        db.Execute("UPDATE Hydro SET CurveID = ?1, ScheduleMode = ?2, Spillage = ?3 WHERE GeneratorKey = ?4",
+                   {curveId, mode, f.spillage, m_key});
+        if (IsNumber(f.multiplier))
+            db.Execute("UPDATE Hydro SET Multiplier = ?1 WHERE GeneratorKey = ?2", {Number(f.multiplier), m_key});
+        else
+            m_prompt.MessageBox("Hydro Curve Multiplier should be a number!");
+        if (IsNumber(f.capacity))
+            db.Execute("UPDATE Hydro SET Capacity = ?1 WHERE GeneratorKey = ?2", {Number(f.capacity), m_key});
+        else
+            m_prompt.MessageBox("Hydro Capacity should be a number!");
+        db.Execute("UPDATE HydroPlant SET NumUnits = (SELECT COUNT(PlantID) FROM Hydro WHERE Hydro.PlantID = "
+                   "HydroPlant.PlantID)");
+        db.Execute("DELETE FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_key});
+        for (const auto& [region, weight] : f.regionWeights) {
+            long long id = 0;
+            for (const auto& r : regions)
+                if (r.second == region) id = r.first;
+            db.Execute("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (?1, ?2, ?3)",
+                       {m_key, id, Number(weight)});
+        }
+        save.Commit();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    while (m_level > 0 && db.TransDepth() >= m_level) db.CommitTrans();
+    m_level = 0;
+    auto& g = m_context.CurrentGenerator;
+    g[1] = f.name;
+    g[2] = std::stoll(Trim(f.bus));
+    g[3] = f.unitId;
+    g[14] = areaName;
+    g[15] = regionName;
+    return true;
+}
+
+void HydroUnitEditor::Cancel() {
+    tq::db::Connection& db = m_context.CaseConnection;
+    while (m_level > 0 && db.TransDepth() >= m_level) db.RollbackTrans();
+    m_level = 0;
+}
+
+}  // namespace tq::app

@@ -1,0 +1,249 @@
+#include "app/core/units/PumpedStorageEditor.h"
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/units/UnitFieldText.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Recordset.h"
+
+namespace tq::app {
+
+namespace {
+
+using tq::db::Recordset;
+using tq::db::Value;
+using unitfields::IsNumber;
+using unitfields::Number;
+using unitfields::Shown;
+using unitfields::Trim;
+
+std::string NotNA(const std::string& text) { return text.empty() ? "NA" : text; }
+
+Value Single(const std::string& text) { return static_cast<double>(static_cast<float>(Number(text))); }
+
+}  // namespace
+
+void RecountPumpedStoragePlants(tq::db::Connection& db) {
+    db.Execute("UPDATE PumpedStoragePlant SET NumUnits = (SELECT COUNT(PlantID) FROM PumpedStorage WHERE "
+               "PumpedStorage.PlantID = PumpedStoragePlant.PlantID)");
+}
+
+PumpedStorageEditor::PumpedStorageEditor(AppContext& context, Prompt& prompt) : m_context(context), m_prompt(prompt) {}
+
+bool PumpedStorageEditor::Load() {
+    tq::db::Connection& db = m_context.CaseConnection;
+    m_key = m_context.CurrentGenerator[0].AsInt64();
+    Recordset ps;
+    ps.Open(db,
+            "SELECT PCap, PCapMin, GCap, GCapMin, PumpingPrice, GeneratingPrice, WeeklyEnergy, PlantID FROM "
+            "PumpedStorage WHERE GeneratorKey = ?1 ORDER BY rowid LIMIT 1",
+            {m_key});
+    if (ps.IsEOF()) {
+        m_prompt.MessageBox("Error in finding the selected generator!", MsgButtons::OK, MsgIcon::None,
+                            "Error in database -- Table PumpedStorage");
+        return false;
+    }
+    Recordset g;
+    g.Open(db,
+           "SELECT GeneratorName, GeneratorID, LongID, LongName, InitialDispatch, ServiceStatus, BusID, LoadAreaID, "
+           "SaveToBinary, CommissionDate, RetirementDate, SubType FROM Generator WHERE GeneratorKey = ?1",
+           {m_key});
+    if (g.IsEOF()) {
+        m_prompt.MessageBox("Error in finding the selected Generator!", MsgButtons::OK, MsgIcon::None,
+                            "Error in database -- Table Generator");
+        return false;
+    }
+    f.pCap = Shown(ps.GetValue(0));
+    f.pCapMin = Shown(ps.GetValue(1));
+    f.gCap = Shown(ps.GetValue(2));
+    f.gCapMin = Shown(ps.GetValue(3));
+    f.pumpingPrice = Shown(ps.GetValue(4));
+    f.generatingPrice = Shown(ps.GetValue(5));
+    f.weeklyEnergy = Shown(ps.GetValue(6));
+    m_plantId = ps.IsNull(7) ? 0 : ps.GetLong(7);
+    const auto text = [&](int i) { return g.IsNull(i) ? std::string() : g.GetText(i); };
+    f.name = text(0);
+    f.unitId = text(1);
+    f.longId = text(2);
+    f.longName = text(3);
+    f.initialDispatch = Shown(g.GetValue(4));
+    f.inService = g.IsNull(5) || g.GetBool(5);
+    f.bus = Shown(g.GetValue(6));
+    m_storedArea = g.IsNull(7) ? 0 : g.GetLong(7);
+    f.saveToBinary = g.IsNull(8) || g.GetBool(8);
+    f.commission = g.GetDate(9);
+    f.retirement = g.GetDate(10);
+    f.subType = text(11);
+    RefreshAreas();
+    RefreshPlants();
+    return true;
+}
+
+void PumpedStorageEditor::RefreshAreas() {
+    areas.clear();
+    f.area = -1;
+    Recordset rs;
+    rs.Open(m_context.CaseConnection, "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY rowid");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (rs.GetLong(0) == m_storedArea) f.area = static_cast<int>(areas.size());
+        areas.emplace_back(rs.GetLong(0), rs.GetText(1));
+    }
+}
+
+void PumpedStorageEditor::RefreshPlants() {
+    plants.clear();
+    f.plant = -1;
+    f.cycleEfficiency.clear();
+    Recordset rs;
+    rs.Open(m_context.CaseConnection,
+            "SELECT PlantID, PlantName, PlantEfficiency FROM PumpedStoragePlant ORDER BY rowid");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (rs.GetLong(0) == m_plantId) {
+            f.plant = static_cast<int>(plants.size());
+            f.cycleEfficiency = Shown(rs.GetValue(2));
+        }
+        plants.push_back({rs.GetLong(0), rs.IsNull(1) ? std::string() : rs.GetText(1), Shown(rs.GetValue(2))});
+    }
+}
+
+void PumpedStorageEditor::ChoosePlant(int index) {
+    if (index < 0 || index >= static_cast<int>(plants.size())) return;
+    f.plant = index;
+    f.cycleEfficiency = plants[static_cast<std::size_t>(index)].efficiency;
+}
+
+void PumpedStorageEditor::CycleEfficiencyFocused() {
+    m_prompt.MessageBox("Please modify pumped storage plant efficiency.\nCycle efficiency of pumped storage generators "
+                        "will be decided by the one of corresponding plant.",
+                        MsgButtons::OK, MsgIcon::Exclamation);
+}
+
+bool PumpedStorageEditor::Validate() {
+    tq::db::Connection& db = m_context.CaseConnection;
+    const auto say = [&](const std::string& text, MsgIcon icon, const std::string& title = {}) {
+        m_prompt.MessageBox(text, MsgButtons::OK, icon, title);
+        return false;
+    };
+    const char* kInput = "Input validation";
+    if (f.commission > f.retirement)
+        return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical, kInput);
+    if (f.name.empty()) return say("Please specify generator name.", MsgIcon::Exclamation, kInput);
+    if (f.unitId.empty()) return say("Please specify generator ID.", MsgIcon::Exclamation, kInput);
+    if (Trim(f.bus).empty()) return say("Please specify bus ID.", MsgIcon::Exclamation, kInput);
+    if (f.pumpingPrice.empty()) return say("Please specify pumping price.", MsgIcon::Exclamation, kInput);
+    if (f.generatingPrice.empty()) return say("Please specify generating price.", MsgIcon::Exclamation, kInput);
+    if (f.pCap.empty() || f.pCapMin.empty() || f.gCap.empty() || f.gCapMin.empty())
+        return say("Please specify pumped storage capacity.", MsgIcon::Exclamation, kInput);
+    if (f.longId.size() >= 30) return say("Gernerator Long ID must be less than 30 charactors.", MsgIcon::Critical);
+    if (f.longName.size() >= 60) return say("Gernerator Long Name must be less than 60 charactors!", MsgIcon::Critical);
+    if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty()) {
+        m_prompt.MessageBox(bus);
+        return say("The Bus ID is not valid.", MsgIcon::Critical);
+    }
+    if (f.plant < 0)
+        return say("Please assign a plant for current pumped storage generator.", MsgIcon::Exclamation);
+    if (!IsNumber(f.pCap)) return say("Pumping capacity field should be a number!", MsgIcon::None, kInput);
+    if (!IsNumber(f.gCap)) return say("Generating capacity field should be a number!", MsgIcon::None, kInput);
+    if (!IsNumber(f.weeklyEnergy)) return say("Weekly Energy field should be a number!", MsgIcon::None, kInput);
+    if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE GeneratorName = ?1 AND GeneratorKey <> ?2",
+                   {f.name, m_key})
+             .IsNull())
+        return say("The generator name was already assigned to another generator!\nPlease specify an other generator "
+                   "name.",
+                   MsgIcon::Critical, "Generator Name Error");
+    if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 AND GeneratorKey <> ?3",
+                   {std::stoll(Trim(f.bus)), f.unitId, m_key})
+             .IsNull())
+        return say("The BusID/CKT combination was already assigned to another generator!\nPlease specify an other "
+                   "BusID/CKT Combination.",
+                   MsgIcon::Critical, "Generator BusID/CKT Error");
+    return CheckNumbers();
+}
+
+bool PumpedStorageEditor::CheckNumbers() {
+    // The numbers OK writes as singles: a text that holds none is named.
+    const std::pair<const std::string*, const char*> numbers[] = {
+        {&f.pCapMin, "Pumping Minimum Capacity"}, {&f.gCapMin, "Generating Minimum Capacity"},
+        {&f.pumpingPrice, "Pumping Price"},       {&f.generatingPrice, "Generating Price"},
+        {&f.pCap, "Pumping Maximum Capacity"},    {&f.gCap, "Generating Maximum Capacity"},
+        {&f.weeklyEnergy, "Weekly Energy"},       {&f.initialDispatch, "Initial Dispatch"}};
+    for (const auto& [text, label] : numbers)
+        if (!IsNumber(*text)) {
+            m_prompt.MessageBox(std::string(label) + " field should be a number!", MsgButtons::OK, MsgIcon::None,
+                                "Input validation");
+            return false;
+        }
+    return true;
+}
+
+void PumpedStorageEditor::WriteStorageRow() {
+    m_context.CaseConnection.Execute(
+        "UPDATE PumpedStorage SET CycleEfficiency = ?1, PCap = ?2, PumpingPrice = ?3, PCapMin = ?4, GCap = ?5, "
+        "GeneratingPrice = ?6, GCapMin = ?7, WeeklyEnergy = ?8, PlantID = ?9 WHERE GeneratorKey = ?10",
+        {Single(f.cycleEfficiency), Single(f.pCap), Single(f.pumpingPrice), Single(f.pCapMin), Single(f.gCap),
+         Single(f.generatingPrice), Single(f.gCapMin), Single(f.weeklyEnergy), m_plantId, m_key});
+}
+
+bool PumpedStorageEditor::SaveBeforePlantList() {
+    if (plants.empty()) return true;
+    if (f.plant < 0) {
+        m_prompt.MessageBox("Please assign a plant for current pumped storage generator.", MsgButtons::OK,
+                            MsgIcon::Exclamation);
+        return false;
+    }
+    if (!CheckNumbers()) return false;
+    tq::db::Connection& db = m_context.CaseConnection;
+    tq::db::Transaction save(db);
+    m_plantId = plants[static_cast<std::size_t>(f.plant)].id;
+    WriteStorageRow();
+    RecountPumpedStoragePlants(db);
+    save.Commit();
+    return true;
+}
+
+bool PumpedStorageEditor::Ok() {
+    if (!Validate()) return false;
+    tq::db::Connection& db = m_context.CaseConnection;
+    if (f.area < 0) {
+        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
+                            "Edit a Pumped Storage");
+        return false;
+    }
+    const long long areaId = areas[static_cast<std::size_t>(f.area)].first;
+    Recordset place;
+    place.Open(db,
+               "SELECT Region.RegionName, LoadArea.LoadAreaName FROM Region INNER JOIN LoadArea ON Region.RegionID = "
+               "LoadArea.RegionID WHERE LoadAreaID = ?1",
+               {areaId});
+    if (place.IsEOF()) {
+        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
+                            "Edit a Pumped Storage");
+        return false;
+    }
+    const std::string areaName = place.GetText(1), regionName = place.GetText(0);
+    try {
+        tq::db::Transaction save(db);
+        db.Execute(
+            "UPDATE Generator SET GeneratorName = ?1, LongID = ?2, LongName = ?3, GeneratorID = ?4, InitialDispatch "
+            "= ?5, ServiceStatus = ?6, SaveToBinary = ?7, BusID = ?8, LoadAreaID = ?9, CommissionDate = ?10, "
+            "RetirementDate = ?11 WHERE GeneratorKey = ?12",
+            {f.name, NotNA(f.longId), NotNA(f.longName), f.unitId, Single(f.initialDispatch), f.inService,
+             f.saveToBinary, std::stoll(Trim(f.bus)), areaId, f.commission, f.retirement, m_key});
+        m_plantId = plants[static_cast<std::size_t>(f.plant)].id;
+        WriteStorageRow();
+        RecountPumpedStoragePlants(db);
+        save.Commit();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    auto& g = m_context.CurrentGenerator;
+    g[1] = f.name;
+    g[2] = std::stoll(Trim(f.bus));
+    g[3] = f.unitId;
+    g[14] = areaName;
+    g[15] = regionName;
+    return true;
+}
+
+}  // namespace tq::app

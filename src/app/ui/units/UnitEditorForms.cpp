@@ -1,0 +1,1294 @@
+#include "app/ui/units/UnitEditorForms.h"
+
+#include <QAbstractTableModel>
+#include <QButtonGroup>
+#include <QTableView>
+#include <QCloseEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/units/UnitRows.h"
+#include "app/core/units/UnitTypes.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/network/NetworkUi.h"
+#include "app/ui/network/NetworkWidgets.h"
+#include "app/core/simsetup/GeneralNumber.h"
+
+namespace tq::ui {
+
+namespace {
+
+QDate ToQDate(const OleDateTime& d) {
+    return d.IsValid() ? QDate(d.GetYear(), d.GetMonth(), d.GetDay()) : QDate(1899, 12, 30);
+}
+
+OleDateTime FromQDate(const QDate& d) { return OleDateTime(d.year(), d.month(), d.day()); }
+
+void Fill(QComboBox* box, const std::vector<std::pair<long long, std::string>>& items, int selected) {
+    box->clear();
+    for (const auto& [id, text] : items) box->addItem(Q(text));
+    box->setCurrentIndex(selected);
+}
+
+QDateEdit* DateBox(const char* name) {
+    auto* d = new QDateEdit;
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat("M/d/yyyy");
+    return d;
+}
+
+// The key filters of the editors' number boxes: only the characters of the
+// set (besides the editing keys) get through.
+void AcceptOnly(QLineEdit* box, const char* pattern) {
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
+}
+const char* kDigitsAndPoint = "[0-9.]*";
+const char* kSignedDigits = "[0-9.\\-]*";
+const char* kDigits = "[0-9]*";
+
+bool OpenNamed(UnitsEnv& env, const std::string& form, const std::string& caption,
+               std::vector<std::pair<std::string, std::string>> members = {}) {
+    return Guarded(env.prompt,
+                   [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- GeneralUnitBox
+
+void FillAreas(QComboBox* box, const std::vector<std::pair<long long, std::string>>& items, int selected) {
+    Fill(box, items, selected);
+}
+
+GeneralUnitBox::GeneralUnitBox(const std::vector<Text>& texts, const char* serviceCaption,
+                               std::function<void()> editArea)
+    : QGroupBox("General") {
+    m_form = new QFormLayout(this);
+    for (const Text& t : texts) {
+        auto* box = new QLineEdit;
+        box->setObjectName(t.name);
+        m_texts.emplace_back(t.field, box);
+        m_form->addRow(t.caption, box);
+    }
+    m_area = new QComboBox;
+    m_area->setObjectName("cmbArea");
+    auto* areaRow = new QHBoxLayout;
+    areaRow->addWidget(m_area, 1);
+    if (editArea) AddButton(areaRow, this, "cmdArea", "Edit Area", std::move(editArea));
+    m_form->addRow("Commitment Area:", areaRow);
+    m_commission = DateBox("DTPicker1");
+    m_retirement = DateBox("DTPicker2");
+    m_form->addRow("Commission Date:", m_commission);
+    m_form->addRow("Retirement Date:", m_retirement);
+    m_service = new QCheckBox(serviceCaption);
+    m_service->setObjectName("chkService");
+    m_binary = new QCheckBox("Save To Binary");
+    m_binary->setObjectName("chkSaveToBinary");
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_service);
+    checks->addWidget(m_binary);
+    m_form->addRow(checks);
+}
+
+QLineEdit* GeneralUnitBox::Box(const char* name) const {
+    for (const auto& [field, box] : m_texts)
+        if (box->objectName() == name) return box;
+    return nullptr;
+}
+
+void GeneralUnitBox::PushCommon(bool inService, bool saveToBinary, const OleDateTime& commission,
+                                const OleDateTime& retirement) {
+    for (const auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_service->setChecked(inService);
+    m_binary->setChecked(saveToBinary);
+    m_commission->setDate(ToQDate(commission));
+    m_retirement->setDate(ToQDate(retirement));
+}
+
+void GeneralUnitBox::PullCommon(bool& inService, bool& saveToBinary, OleDateTime& commission,
+                                OleDateTime& retirement) const {
+    for (const auto& [field, box] : m_texts) *field = S(box->text());
+    inService = m_service->isChecked();
+    saveToBinary = m_binary->isChecked();
+    commission = FromQDate(m_commission->date());
+    retirement = FromQDate(m_retirement->date());
+}
+
+// ---------------------------------------------------------------- ScheduleGridBox
+
+ScheduleGridBox::ScheduleGridBox(app::MonthlySchedules& schedules, const std::vector<std::string>& monthNames,
+                                 std::function<std::string()> title, app::Prompt& prompt)
+    : m_schedules(schedules) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    m_type = new QComboBox;
+    m_type->setObjectName("cmbCostType");
+    for (const app::ScheduleType& t : schedules.Types()) m_type->addItem(Q(t.text));
+    top->addWidget(new QLabel("Data type:"));
+    top->addWidget(m_type);
+    top->addStretch();
+    m_unit = new QLabel;
+    top->addWidget(m_unit);
+    layout->addLayout(top);
+    m_grid = new QTableWidget(0, 13);
+    m_grid->setObjectName("costDataGrid");
+    QStringList heads{"Year"};
+    for (const std::string& m : monthNames) heads << Q(m);
+    while (heads.size() < 13) heads << QString();
+    m_grid->setHorizontalHeaderLabels(heads);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    layout->addWidget(m_grid, 1);
+    auto* row = new QHBoxLayout;
+    AddButton(row, this, "costADD", "&Add", [this, &prompt] {
+        Guarded(prompt, [&] { m_schedules.Add(); });
+        Show();
+    });
+    AddButton(row, this, "costDEL", "&Delete", [this, &prompt] {
+        Guarded(prompt, [&] { m_schedules.Delete(m_grid->currentRow()); });
+        Show();
+    });
+    row->addStretch();
+    layout->addLayout(row);
+    connect(m_type, qOverload<int>(&QComboBox::activated), this, [this, &prompt](int index) {
+        Guarded(prompt, [&] { m_schedules.Select(index); });
+        Show();
+    });
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this, title](int r, int c) {
+        m_schedules.DoubleClick(r, c, title());
+        Show();
+    });
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, title](int r) {
+        m_schedules.DoubleClick(r, -1, title());
+        Show();
+    });
+}
+
+void ScheduleGridBox::Show() {
+    m_type->setCurrentIndex(m_schedules.Selected());
+    m_unit->setText(Q(m_schedules.Caption()));
+    const auto& rows = m_schedules.Rows();
+    m_grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const app::ScheduleRow& row = rows[static_cast<std::size_t>(r)];
+        m_grid->setItem(r, 0, new QTableWidgetItem(QString::number(row.year)));
+        for (int m = 0; m < 12; ++m) {
+            const tq::db::Value& v = row.months[static_cast<std::size_t>(m)];
+            m_grid->setItem(r, m + 1,
+                            new QTableWidgetItem(v.IsNull() ? QString()
+                                                            : Q(app::GeneralSingle(static_cast<float>(v.AsDouble())))));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- HydroGenerator
+
+HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
+    : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+    setObjectName("HydroGenerator");
+    setWindowTitle("Hydro Generator Editor");
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::HydroFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+
+    // General data.
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.bus, "txtBus", "Bus ID:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.subType, "TxtSubType", "Sub Type:"},
+                                    {&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:"}},
+                                   "In Service", [this] {
+                                       Pull();
+                                       OpenNamed(m_env, "frmLoadArea", "Edit Area");
+                                       m_editor.RefreshAreas();
+                                       FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
+                                   });
+    columns->addWidget(m_general, 2);
+
+    // Dispatch mode, curve and regions.
+    auto* right = new QVBoxLayout;
+    auto* modeBox = new QGroupBox("Dispatch Mode");
+    modeBox->setObjectName("fraDispatchMode");
+    auto* modes = new QHBoxLayout(modeBox);
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        m_modes[i] = new QRadioButton(Q(app::HydroDispatchModes()[static_cast<std::size_t>(i)]));
+        m_modes[i]->setObjectName(QString("optDispatchMode%1").arg(i));
+        group->addButton(m_modes[i], i);
+        modes->addWidget(m_modes[i]);
+    }
+    m_modes[3]->setEnabled(false);
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        m_editor.f.mode = id;
+        EnableForMode();
+    });
+    m_spillage = new QCheckBox("Spillige");
+    m_spillage->setObjectName("chkSpillage");
+    modes->addWidget(m_spillage);
+    right->addWidget(modeBox);
+
+    m_curveBox = new QGroupBox("Given Schedule");
+    auto* curveForm = new QFormLayout(m_curveBox);
+    m_curve = new QComboBox;
+    m_curve->setObjectName("cmbShape");
+    auto* curveRow = new QHBoxLayout;
+    curveRow->addWidget(m_curve, 1);
+    AddButton(curveRow, m_curveBox, "cmdEditShape", "Edit Curve", [this] {
+        m_editor.f.curve = m_curve->currentIndex();
+        std::optional<std::vector<std::pair<std::string, std::string>>> members;
+        if (!Guarded(m_env.prompt, [&] { members = m_editor.EditCurveMembers(); }, "Error: ") || !members) return;
+        OpenNamed(m_env, "ShapeEditForm", "Edit Curve", *members);
+    });
+    AddButton(curveRow, m_curveBox, "CmdNewCurve", "New Curve", [this] {
+        m_editor.f.curve = m_curve->currentIndex();
+        if (m_editor.NewCurve()) Fill(m_curve, m_editor.curves, m_editor.f.curve);
+    });
+    curveForm->addRow("Curve Name:", curveRow);
+    auto* mult = new QLineEdit;
+    mult->setObjectName("TxtMultiplier");
+    AcceptOnly(mult, kDigitsAndPoint);
+    m_texts.emplace_back(&f.multiplier, mult);
+    curveForm->addRow("Multiplier:", mult);
+    auto* cap = new QLineEdit;
+    cap->setObjectName("txtCap");
+    m_texts.emplace_back(&f.capacity, cap);
+    curveForm->addRow("Capacity:", cap);
+    right->addWidget(m_curveBox);
+
+    auto* regionBox = new QGroupBox("Region Scheduling");
+    auto* regionLayout = new QVBoxLayout(regionBox);
+    m_regions = MakeList({"RegionName", "Weight"}, regionBox);
+    m_regions->setObjectName("lvwRegionWeight");
+    m_regions->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    regionLayout->addWidget(m_regions, 1);
+    auto* pick = new QHBoxLayout;
+    pick->addWidget(new QLabel("Region:"));
+    m_region = new QComboBox;
+    m_region->setObjectName("cmbRegion");
+    for (const auto& r : m_editor.regions) m_region->addItem(Q(r.second));
+    if (m_region->count() > 0) m_region->setCurrentIndex(0);
+    pick->addWidget(m_region, 1);
+    pick->addWidget(new QLabel("Weight:"));
+    m_weight = new QLineEdit;
+    m_weight->setObjectName("txtRegionWeight");
+    AcceptOnly(m_weight, kDigitsAndPoint);
+    pick->addWidget(m_weight);
+    AddButton(pick, regionBox, "cmdAddRegion", "Add", [this] {
+        if (m_editor.AddRegion(m_region->currentIndex(), S(m_weight->text()))) ShowRegions();
+    });
+    AddButton(pick, regionBox, "cmdDeleteRegion", "Delete", [this] {
+        const auto selected = m_regions->selectedItems();
+        if (selected.isEmpty()) return;
+        m_editor.DeleteRegion(m_regions->indexOfTopLevelItem(selected.front()));
+        ShowRegions();
+    });
+    regionLayout->addLayout(pick);
+    connect(m_regions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        m_editor.EditRegionWeight(m_regions->indexOfTopLevelItem(item));
+        ShowRegions();
+    });
+    right->addWidget(regionBox, 1);
+    columns->addLayout(right, 3);
+
+    auto* costBox = new QGroupBox("Cost");
+    auto* costLayout = new QVBoxLayout(costBox);
+    m_schedules = new ScheduleGridBox(m_editor.Schedules(), env.context.MonthNames,
+                                      [this] { return "Unit: '" + m_editor.f.name + "'"; }, env.prompt);
+    costLayout->addWidget(m_schedules);
+    connect(m_schedules->TypeBox(), qOverload<int>(&QComboBox::activated), this, [this, costBox](int index) {
+        costBox->setTitle(m_schedules->TypeBox()->itemText(index));
+    });
+    layout->addWidget(costBox, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "&OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "&Cancel", [this] {
+        m_editor.Cancel();
+        reject();
+    });
+    layout->addLayout(buttons);
+    Push();
+    resize(1040, 700);
+}
+
+void HydroGeneratorForm::Push() {
+    app::HydroFields& f = m_editor.f;
+    m_general->Push(f, m_editor.areas);
+    for (auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_spillage->setChecked(f.spillage);
+    Fill(m_curve, m_editor.curves, f.curve);
+    if (f.mode >= 0) m_modes[f.mode]->setChecked(true);
+    EnableForMode();
+    ShowRegions();
+    m_schedules->Show();
+}
+
+void HydroGeneratorForm::Pull() {
+    app::HydroFields& f = m_editor.f;
+    m_general->Pull(f);
+    for (auto& [field, box] : m_texts) *field = S(box->text());
+    f.spillage = m_spillage->isChecked();
+    f.curve = m_curve->currentIndex();
+}
+
+void HydroGeneratorForm::EnableForMode() {
+    m_curveBox->setEnabled(m_editor.CurveControlsEnabled());
+    m_schedules->setEnabled(m_editor.GridControlsEnabled());
+}
+
+void HydroGeneratorForm::ShowRegions() {
+    m_regions->clear();
+    for (const auto& [name, weight] : m_editor.f.regionWeights) AddListRow(m_regions, {Q(name), Q(weight)}, 0);
+}
+
+void HydroGeneratorForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
+// ---------------------------------------------------------------- ChangeType
+
+ChangeTypeDialog::ChangeTypeDialog(QWidget* parent, int oldType) : QDialog(parent) {
+    setWindowTitle("Change Generator Type");
+    setObjectName("ChangeType");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_type = new QComboBox;
+    m_type->setObjectName("cmbType");
+    for (const std::string& e : app::ChangeTypeEntries()) m_type->addItem(Q(e));
+    m_type->setCurrentIndex(app::ChangeTypeIndexOfCode(oldType));
+    form->addRow("Type:", m_type);
+    layout->addLayout(form);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    AddButton(row, this, "cmdOK", "OK", [this] { Ok(); });
+    AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(row);
+}
+
+void ChangeTypeDialog::Ok() {
+    const int code = app::ChangeTypeCodeOfIndex(m_type->currentIndex());
+    if (code != 0) m_chosen = code;
+    accept();
+}
+
+std::optional<int> AskUnitType(QWidget* parent, int oldType) {
+    ChangeTypeDialog dialog(parent, oldType);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Chosen();
+}
+
+// ---------------------------------------------------------------- frmHourlyResource
+
+HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
+    : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+    setObjectName("frmHourlyResource");
+    setWindowTitle("Hourly Resource");
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::HourlyFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.bus, "txtBus", "Bus ID:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.initialDispatch, "TxtInitialDispatch", "Initial Dispatch:"},
+                                    {&f.subType, "TxtSubType", "Sub Type:"}},
+                                   "In service", [this] {
+                                       Pull();
+                                       OpenNamed(m_env, "frmLoadArea", "Edit Area");
+                                       m_editor.RefreshAreas();
+                                       FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
+                                   });
+    columns->addWidget(m_general, 1);
+    const auto text = [&](QFormLayout* into, std::string* field, const char* name, const char* caption) {
+        auto* box = new QLineEdit;
+        box->setObjectName(name);
+        m_texts.emplace_back(field, box);
+        into->addRow(caption, box);
+        return box;
+    };
+
+    auto* profile = new QGroupBox("Hourly Shape Profile");
+    auto* right = new QVBoxLayout(profile);
+    auto* top = new QFormLayout;
+    m_type = new QComboBox;
+    m_type->setObjectName("cmbType");
+    for (const std::string& t : app::HourlyResourceTypes()) m_type->addItem(Q(t));
+    top->addRow("Type:", m_type);
+    text(top, &f.capacity, "TxtCAP", "Capacity:");
+    m_spillage = new QCheckBox("Spillage");
+    m_spillage->setObjectName("chkSpillage");
+    top->addRow(m_spillage);
+    right->addLayout(top);
+    const char* frames[2] = {"Unit Commitment", "Economic Dispatch"};
+    const char* shapeNames[2] = {"cmbShape", "cmbDispatchHrShape"};
+    const char* multNames[2] = {"txtHrMult", "txtDispatchMlt"};
+    const char* varNames[2] = {"CMTVariation", "DSPVariation"};
+    const char* pdfNames[2] = {"cmbCMTpdf", "cmbDSPpdf"};
+    const char* newNames[2] = {"cmdNewShape", "cmd_DispatchNewShap"};
+    const char* editNames[2] = {"cmdEditShape", "cmd_DispatchEditShap"};
+    for (int i = 0; i < 2; ++i) {
+        auto* box = new QGroupBox(frames[i]);
+        auto* boxForm = new QFormLayout(box);
+        m_shape[i] = new QComboBox;
+        m_shape[i]->setObjectName(shapeNames[i]);
+        boxForm->addRow("Shape:", m_shape[i]);
+        AcceptOnly(text(boxForm, &f.multiplier[i], multNames[i], "Multiplier:"), kSignedDigits);
+        text(boxForm, &f.variation[i], varNames[i], "Variation (%):");
+        m_pdf[i] = new QComboBox;
+        m_pdf[i]->setObjectName(pdfNames[i]);
+        for (const std::string& d : app::ShapeDistributions()) m_pdf[i]->addItem(Q(d));
+        boxForm->addRow("Distribution:", m_pdf[i]);
+        auto* buttons = new QHBoxLayout;
+        AddButton(buttons, box, newNames[i], "New Shape", [this] {
+            Pull();
+            if (m_editor.NewShape()) {
+                Fill(m_shape[0], m_editor.shapes, m_editor.f.shape[0]);
+                Fill(m_shape[1], m_editor.shapes, m_editor.f.shape[1]);
+            }
+        });
+        AddButton(buttons, box, editNames[i], "Edit Shape", [this, i] {
+            Pull();
+            std::optional<std::vector<std::pair<std::string, std::string>>> members;
+            if (!Guarded(m_env.prompt, [&] { members = m_editor.EditShapeMembers(i); }) || !members) return;
+            OpenNamed(m_env, "ShapeEditForm", "Edit Shape", *members);
+        });
+        buttons->addStretch();
+        boxForm->addRow(buttons);
+        right->addWidget(box);
+    }
+    columns->addWidget(profile, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOK", "OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] {
+        m_editor.Cancel();
+        reject();
+    });
+    layout->addLayout(buttons);
+    Push();
+    resize(900, 560);
+}
+
+void HourlyResourceForm::Push() {
+    app::HourlyFields& f = m_editor.f;
+    m_general->Push(f, m_editor.areas);
+    for (auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_spillage->setChecked(f.spillage);
+    m_type->setCurrentIndex(f.type);
+    for (int i = 0; i < 2; ++i) {
+        Fill(m_shape[i], m_editor.shapes, f.shape[i]);
+        m_pdf[i]->setCurrentIndex(f.pdf[i]);
+    }
+}
+
+void HourlyResourceForm::Pull() {
+    app::HourlyFields& f = m_editor.f;
+    m_general->Pull(f);
+    for (auto& [field, box] : m_texts) *field = S(box->text());
+    f.spillage = m_spillage->isChecked();
+    f.type = m_type->currentIndex();
+    for (int i = 0; i < 2; ++i) {
+        f.shape[i] = m_shape[i]->currentIndex();
+        f.pdf[i] = m_pdf[i]->currentIndex();
+    }
+}
+
+void HourlyResourceForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
+// ---------------------------------------------------------------- VirtualBid
+
+VirtualBidForm::VirtualBidForm(UnitsEnv& env) : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+    setObjectName("VirtualBid");
+    setWindowTitle("Virtual Bid");
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::VirtualBidFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.bus, "txtBus", "Bus ID:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:"}},
+                                   "In service");
+    columns->addWidget(m_general, 1);
+
+    auto* bids = new QGroupBox("Bid");
+    auto* grid = new QGridLayout(bids);
+    m_supply = new QRadioButton("Virtual Supply Bid");
+    m_supply->setObjectName("optSupply");
+    m_demand = new QRadioButton("Virtual Demand Bid");
+    m_demand->setObjectName("optDemand");
+    grid->addWidget(m_supply, 0, 0, 1, 2);
+    grid->addWidget(m_demand, 0, 2);
+    grid->addWidget(new QLabel("Capacity (MW)"), 1, 1);
+    grid->addWidget(new QLabel("Price ($/MWh)"), 1, 2);
+    for (int i = 0; i < 10; ++i) {
+        m_block[i] = new QCheckBox(QString("Block %1").arg(i + 1));
+        m_block[i]->setObjectName(QString("chkBlock%1").arg(i));
+        m_cap[i] = new QLineEdit;
+        m_cap[i]->setObjectName(QString("txtCap%1").arg(i));
+        m_price[i] = new QLineEdit;
+        m_price[i]->setObjectName(QString("txtPrice%1").arg(i));
+        AcceptOnly(m_cap[i], kDigitsAndPoint);
+        AcceptOnly(m_price[i], kDigitsAndPoint);
+        grid->addWidget(m_block[i], i + 2, 0);
+        grid->addWidget(m_cap[i], i + 2, 1);
+        grid->addWidget(m_price[i], i + 2, 2);
+        connect(m_block[i], &QCheckBox::clicked, this, [this, i](bool checked) {
+            if (!m_editor.CheckBlock(i, checked)) m_block[i]->setChecked(false);
+            m_cap[i]->setEnabled(m_block[i]->isChecked());
+            m_price[i]->setEnabled(m_block[i]->isChecked());
+        });
+    }
+    columns->addWidget(bids, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(buttons);
+    Push();
+}
+
+void VirtualBidForm::Push() {
+    app::VirtualBidFields& f = m_editor.f;
+    m_general->Push(f, m_editor.areas);
+    m_supply->setChecked(f.kind == 1);
+    m_demand->setChecked(f.kind == 2);
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        m_block[i]->setChecked(f.used[k]);
+        m_cap[i]->setText(Q(f.cap[k]));
+        m_price[i]->setText(Q(f.price[k]));
+        m_cap[i]->setEnabled(f.used[k]);
+        m_price[i]->setEnabled(f.used[k]);
+    }
+}
+
+void VirtualBidForm::Pull() {
+    app::VirtualBidFields& f = m_editor.f;
+    m_general->Pull(f);
+    f.kind = m_supply->isChecked() ? 1 : m_demand->isChecked() ? 2 : 0;
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        f.cap[k] = S(m_cap[i]->text());
+        f.price[k] = S(m_price[i]->text());
+    }
+}
+
+void VirtualBidForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
+// ---------------------------------------------------------------- storage frame
+
+StorageUnitForm::StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind)
+    : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt, kind) {
+    setObjectName(kind.form);
+    setWindowTitle(kind.caption);
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::StorageFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.bus, "txtBus", "Bus ID:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.initialDispatch, "txtInitialDispatch", "Initial Dispatch:"}},
+                                   "In service");
+    m_general->Push(f, m_editor.areas);
+    QFormLayout* form = m_general->Form();
+    m_mode = new QComboBox;
+    m_mode->setObjectName("cmbScheduleMode");
+    for (const std::string& m : app::StorageScheduleModes()) m_mode->addItem(Q(m));
+    m_mode->setCurrentIndex(f.scheduleMode);
+    form->addRow("Schedule Mode:", m_mode);
+    m_target = new QComboBox;
+    m_target->setObjectName("cmbScheduleAR");
+    form->addRow("Schedule Area/Region:", m_target);
+    connect(m_mode, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        m_editor.SetScheduleMode(index);
+        ShowTargets();
+    });
+    ShowTargets();
+    columns->addWidget(m_general, 1);
+
+    auto* storage = new QGroupBox(kind.code == 6 ? "Charging" : "Storage");
+    auto* sform = new QFormLayout(storage);
+    if (kind.profile) {
+        m_profile = new QComboBox;
+        m_profile->setObjectName("cmbInCurve");
+        Fill(m_profile, m_editor.shapes, f.profile);
+        auto* row = new QHBoxLayout;
+        row->addWidget(m_profile, 1);
+        AddButton(row, storage, "cmdEditShape", "Edit", [this] {
+            m_editor.f.profile = m_profile->currentIndex();
+            const auto members = m_editor.EditProfileMembers();
+            if (members) OpenNamed(m_env, "ShapeEditForm", "Edit", *members);
+        });
+        sform->addRow("Inflow Profile:", row);
+    }
+    if (kind.fuel) {
+        m_fuel = new QComboBox;
+        m_fuel->setObjectName("cmbFuel");
+        Fill(m_fuel, m_editor.fuels, f.fuel);
+        sform->addRow("Fuel Name:", m_fuel);
+    }
+    for (std::size_t i = 0; i < kind.numbers.size(); ++i) {
+        auto* box = new QLineEdit(Q(f.values[i]));
+        box->setObjectName(kind.numbers[i].control);
+        m_numbers.push_back(box);
+        sform->addRow(kind.numbers[i].label, box);
+    }
+    if (kind.chargingHours) {
+        m_start = new QComboBox;
+        m_start->setObjectName("cmbChargingStartTime");
+        m_end = new QComboBox;
+        m_end->setObjectName("cmbChargingEndTime");
+        for (int h = 1; h <= 24; ++h) {
+            m_start->addItem(QString::number(h));
+            m_end->addItem(QString::number(h));
+        }
+        m_start->setEditable(true);
+        m_end->setEditable(true);
+        m_start->setCurrentText(Q(f.startHour));
+        m_end->setCurrentText(Q(f.endHour));
+        sform->addRow("Charging Start Time:", m_start);
+        sform->addRow("Charging End Time:", m_end);
+    }
+    if (kind.fuel) {
+        auto* emission = new QComboBox;
+        emission->setObjectName("cmbEmissionGroup");
+        auto* row = new QHBoxLayout;
+        row->addWidget(emission, 1);
+        AddButton(row, storage, "cmdEmission", "Rate and Group",
+                  [this] { OpenNamed(m_env, "frmEmissionRate", "Rate and Group", {{"setType", "2"}}); });
+        sform->addRow("Emission:", row);
+    }
+    columns->addWidget(storage, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(buttons);
+}
+
+void StorageUnitForm::ShowTargets() {
+    Fill(m_target, m_editor.Targets(), m_editor.f.target);
+}
+
+void StorageUnitForm::Pull() {
+    app::StorageFields& f = m_editor.f;
+    m_general->Pull(f);
+    for (std::size_t i = 0; i < m_numbers.size(); ++i) f.values[i] = S(m_numbers[i]->text());
+    f.target = m_target->currentIndex();
+    if (m_profile) f.profile = m_profile->currentIndex();
+    if (m_fuel) f.fuel = m_fuel->currentIndex();
+    if (m_start) f.startHour = S(m_start->currentText());
+    if (m_end) f.endHour = S(m_end->currentText());
+}
+
+void StorageUnitForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
+// ---------------------------------------------------------------- frmPumpedStorage
+
+PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
+    : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+    setObjectName("frmPumpedStorage");
+    setWindowTitle("Pumped Storage Generator");
+    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    if (!m_loaded) return;
+    app::PumpedStorageFields& f = m_editor.f;
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    const auto text = [&](QFormLayout* into, std::string* field, const char* name, const char* caption) {
+        auto* box = new QLineEdit;
+        box->setObjectName(name);
+        m_texts.emplace_back(field, box);
+        into->addRow(caption, box);
+        return box;
+    };
+    m_general = new GeneralUnitBox({{&f.name, "TxtGenName", "Generator Name:"},
+                                    {&f.unitId, "TxtGenID", "Generator ID:"},
+                                    {&f.longId, "TxtGenLongID", "Long ID:"},
+                                    {&f.longName, "TxtGenLongName", "Long Name:"},
+                                    {&f.subType, "TxtSubtype", "Sub Type:"},
+                                    {&f.initialDispatch, "TxtInit", "Initial Dispatch:"},
+                                    {&f.bus, "txtBus", "Bus ID:"}},
+                                   "In service", [this] {
+                                       Pull();
+                                       OpenNamed(m_env, "frmLoadArea", "Edit Area");
+                                       m_editor.RefreshAreas();
+                                       FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
+                                   });
+    m_general->Box("TxtSubtype")->setReadOnly(true);
+    AcceptOnly(m_general->Box("TxtGenLongID"), kDigits);
+    AcceptOnly(m_general->Box("txtBus"), kDigits);
+    columns->addWidget(m_general, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* plantBox = new QGroupBox("Pumped Stroage Plant");
+    auto* plantRow = new QHBoxLayout(plantBox);
+    m_plant = new QComboBox;
+    m_plant->setObjectName("CmbPSPlant");
+    plantRow->addWidget(m_plant, 1);
+    connect(m_plant, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        m_editor.ChoosePlant(index);
+        m_cycle->setText(Q(m_editor.f.cycleEfficiency));
+    });
+    AddButton(plantRow, plantBox, "CmdEditPSPlant", "Edit Pumped Storage PLant", [this] {
+        Pull();
+        bool ready = false;
+        Guarded(m_env.prompt, [&] { ready = m_editor.SaveBeforePlantList(); });
+        if (!ready) return;
+        OpenNamed(m_env, "frmPSPlant", "Pumped Storage Plant");
+        m_editor.RefreshPlants();
+        Push();
+    });
+    right->addWidget(plantBox);
+    auto* flexible = new QGroupBox("Flexible Energy Pattern Setting");
+    auto* fform = new QFormLayout(flexible);
+    m_cycle = new QLineEdit;
+    m_cycle->setObjectName("txtCycleEff");
+    m_cycle->setReadOnly(true);
+    fform->addRow("Cycle Efficiency:", m_cycle);
+    AcceptOnly(text(fform, &f.pCap, "TxtPcap", "Pumping Maximum Capacity (MW):"), kDigitsAndPoint);
+    AcceptOnly(text(fform, &f.pCapMin, "TxtPMinCap", "Pumping Minimum Capacity (MW):"), kDigitsAndPoint);
+    AcceptOnly(text(fform, &f.gCap, "TxtGcap", "Generating Maximum Capacity (MW):"), kDigitsAndPoint);
+    AcceptOnly(text(fform, &f.gCapMin, "TxtGMinCap", "Generating Minimum Capacity (MW):"), kDigitsAndPoint);
+    text(fform, &f.pumpingPrice, "txtPumpingPrice", "Pumping Price ($/MWh):");
+    text(fform, &f.generatingPrice, "txtGeneratingPrice", "Generating Price ($/MWh):");
+    right->addWidget(flexible);
+    auto* fixed = new QGroupBox("Fixed Energy Pattern Setting");
+    auto* xform = new QFormLayout(fixed);
+    AcceptOnly(text(xform, &f.weeklyEnergy, "TxtWeeklyEnergy", "Weekly Energy:"), kDigitsAndPoint);
+    auto* optionRow = new QHBoxLayout;
+    AddButton(optionRow, fixed, "cmdMonthlyMode", "Monthly Mode",
+              [this] { OpenNamed(m_env, "frmPSOption2", "Monthly Mode", {{"setType", "1"}}); });
+    AddButton(optionRow, fixed, "cmdHourlyCap", "Hourly Capacity Distribution",
+              [this] { OpenNamed(m_env, "frmPSOption2", "Hourly Capacity Distribution", {{"setType", "2"}}); });
+    xform->addRow(optionRow);
+    right->addWidget(fixed);
+    columns->addLayout(right, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "OK", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
+    layout->addLayout(buttons);
+    Push();
+}
+
+void PumpedStorageForm::Push() {
+    app::PumpedStorageFields& f = m_editor.f;
+    m_general->Push(f, m_editor.areas);
+    for (auto& [field, box] : m_texts) box->setText(Q(*field));
+    m_plant->clear();
+    for (const app::PlantChoice& p : m_editor.plants) m_plant->addItem(Q(p.name));
+    m_plant->setCurrentIndex(f.plant);
+    m_cycle->setText(Q(f.cycleEfficiency));
+}
+
+void PumpedStorageForm::Pull() {
+    app::PumpedStorageFields& f = m_editor.f;
+    m_general->Pull(f);
+    for (auto& [field, box] : m_texts) *field = S(box->text());
+    m_editor.ChoosePlant(m_plant->currentIndex());
+}
+
+void PumpedStorageForm::Ok() {
+    Pull();
+    bool closed = false;
+    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    if (closed) accept();
+}
+
+// ---------------------------------------------------------------- frmPSPlant
+
+PSPlantListForm::PSPlantListForm(UnitsEnv& env)
+    : QDialog(env.parent), m_env(env), m_plants(env.context.CaseConnection, env.prompt) {
+    setObjectName("frmPSPlant");
+    setWindowTitle("Pumped Storage Plant");
+    auto* layout = new QVBoxLayout(this);
+    QStringList heads;
+    for (const std::string& h : app::PSPlantHeaders()) heads << Q(h);
+    m_grid = new QTableWidget(0, heads.size());
+    m_grid->setObjectName("dgdPSPlant");
+    m_grid->setHorizontalHeaderLabels(heads);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(m_grid, 1);
+    const auto run = [this](bool (app::PSPlants::*command)(const app::PSPlantDialogFn&)) {
+        m_plants.current = m_grid->currentRow();
+        Guarded(m_env.prompt,
+                [&] { (m_plants.*command)([this](const app::PSPlantRecord& r) { return AskPlant(r); }); });
+        Show();
+    };
+    auto* buttons = new QHBoxLayout;
+    AddButton(buttons, this, "cmdAdd", "Add", [run] { run(&app::PSPlants::Add); });
+    AddButton(buttons, this, "cmdEdit", "Edit", [run] { run(&app::PSPlants::Edit); });
+    AddButton(buttons, this, "cmdDelete", "Delete", [this] {
+        m_plants.current = m_grid->currentRow();
+        Guarded(m_env.prompt, [&] { m_plants.Delete(); });
+        Show();
+    });
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdClose", "Close", [this] { accept(); });
+    layout->addLayout(buttons);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [run](int, int) { run(&app::PSPlants::Edit); });
+    m_plants.current = m_plants.Rows().empty() ? -1 : 0;
+    Show();
+    resize(1000, 400);
+}
+
+app::PSPlantRecord PSPlantListForm::AskPlant(const app::PSPlantRecord& record) {
+    PSPlantEditForm dialog(m_env, record);
+    dialog.exec();
+    return dialog.Edit().Record();
+}
+
+void PSPlantListForm::Show() {
+    const auto& rows = m_plants.Rows();
+    m_grid->setRowCount(static_cast<int>(rows.size()));
+    const auto num = [](double v) { return Q(app::GeneralSingle(static_cast<float>(v))); };
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const app::PSPlantRecord& p = rows[static_cast<std::size_t>(r)];
+        const QStringList cells = {QString::number(p.PlantID), Q(p.PlantName), QString::number(p.NumUnits),
+                                   num(p.MaxPondSize), num(p.MinPondSize), num(p.StartVolume), num(p.EndVolume),
+                                   num(p.PlantEfficiency), num(p.PlantCapFactor), num(p.CostBenefitRatio),
+                                   QString::number(p.ScheduleMode), p.FixedPumping ? "True" : "False"};
+        for (int c = 0; c < cells.size(); ++c) m_grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    if (m_plants.current >= 0) m_grid->selectRow(m_plants.current);
+}
+
+// ---------------------------------------------------------------- frmPSPlantEdit
+
+PSPlantEditForm::PSPlantEditForm(UnitsEnv& env, const app::PSPlantRecord& record)
+    : QDialog(env.parent), m_edit(env.context.CaseConnection, env.prompt, record) {
+    setObjectName("frmPSPlantEdit");
+    setWindowTitle("Pumped Storage Plant");
+    auto* layout = new QHBoxLayout(this);
+    auto* form = new QFormLayout;
+    const char* names[8] = {"txtPlantID", "txtPlantName", "txtMaxPondSize", "txtMinPondSize",
+                            "txtStartVol", "txtPlantEff", "txtPlantCapFactor", "txtRatio"};
+    const char* captions[8] = {"Plant ID:", "Plant Name:", "Maximum Pond Size (MWh):", "Minimum Pond Size (MWh):",
+                               "Start Volume (End Volume):", "Plant Efficiency:", "Plant Capacity Factor:",
+                               "Cost Benefit Ratio:"};
+    for (int i = 0; i < 8; ++i) {
+        auto* box = new QLineEdit(Q(m_edit.texts[static_cast<std::size_t>(i)]));
+        box->setObjectName(names[i]);
+        if (i != 1) AcceptOnly(box, i == 0 ? kDigits : kDigitsAndPoint);
+        m_boxes.push_back(box);
+        form->addRow(captions[i], box);
+    }
+    m_load = new QRadioButton("Load Curve");
+    m_load->setObjectName("optLoadCurve");
+    m_price = new QRadioButton("Price Curve");
+    m_price->setObjectName("optPriceCurve");
+    m_load->setChecked(m_edit.scheduleOption == 0);
+    m_price->setChecked(m_edit.scheduleOption == 1);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(m_load);
+    modes->addWidget(m_price);
+    form->addRow("Schedule Mode: ", modes);
+    m_fixed = new QCheckBox("Pumping at Fixed Block");
+    m_fixed->setObjectName("ChkPSFixedPump");
+    m_fixed->setChecked(m_edit.fixedPumping);
+    form->addRow(m_fixed);
+    auto* left = new QVBoxLayout;
+    left->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdOk", "Ok", [this] { Ok(); });
+    AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
+    left->addLayout(buttons);
+    layout->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("Pumped Storage Generator:"));
+    auto* units = new QListWidget;
+    units->setObjectName("lstPSGen");
+    for (const std::string& n : m_edit.unitNames) units->addItem(Q(n));
+    right->addWidget(units, 1);
+    layout->addLayout(right);
+}
+
+void PSPlantEditForm::Ok() {
+    for (std::size_t i = 0; i < m_boxes.size(); ++i) m_edit.texts[i] = S(m_boxes[i]->text());
+    m_edit.scheduleOption = m_load->isChecked() ? 0 : m_price->isChecked() ? 1 : -1;
+    m_edit.fixedPumping = m_fixed->isChecked();
+    if (m_edit.Ok()) accept();
+}
+
+// ---------------------------------------------------------------- frmPSOption2
+
+PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
+    : QDialog(env.parent),
+      m_env(env),
+      m_tables(env.context.CaseConnection, env.prompt, env.context.CurrentGenerator[0].AsInt64(), spec) {
+    setObjectName("frmPSOption2");
+    setWindowTitle(Q(m_tables.Caption()));
+    auto* layout = new QVBoxLayout(this);
+    auto* caption = new QLabel(Q(spec.table));
+    layout->addWidget(caption);
+    m_grid = new QTableWidget(0, static_cast<int>(spec.columns.size()));
+    m_grid->setObjectName("DataGrid1");
+    QStringList heads;
+    for (const std::string& c : spec.columns) heads << Q(c);
+    m_grid->setHorizontalHeaderLabels(heads);
+    for (int c = 0; c < static_cast<int>(spec.widths.size()); ++c) m_grid->setColumnWidth(c, spec.widths[static_cast<std::size_t>(c)] / 15 + 8);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_grid, 1);
+    auto* note = new QLabel(Q(spec.note));
+    note->setObjectName(spec.formType == 1 ? "lblMonthlyNote" : "lblHourlyNote");
+    layout->addWidget(note);
+    auto* buttons = new QHBoxLayout;
+    const auto guarded = [this](const std::function<void()>& command) {
+        Guarded(m_env.prompt, command);
+        Show();
+    };
+    AddButton(buttons, this, "cmdAdd", "&Add", [this, guarded] { guarded([this] { m_tables.Add(); }); });
+    AddButton(buttons, this, "cmdDelete", "&Delete",
+              [this, guarded] { guarded([this] { m_tables.Delete(m_grid->currentRow()); }); });
+    AddButton(buttons, this, "cmdUpdate", "&Update", [this, guarded] { guarded([this] { m_tables.Update(); }); });
+    AddButton(buttons, this, "cmdUndo", "U&ndo", [this, guarded] { guarded([this] { m_tables.Undo(); }); });
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdClose", "&Close", [this] { close(); });
+    layout->addLayout(buttons);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this, guarded](int r, int c) {
+        guarded([this, r, c] { m_tables.EditCell(r, c); });
+    });
+    Show();
+    resize(spec.formType == 1 ? 760 : 1200, 360);
+}
+
+void PSOptionForm::closeEvent(QCloseEvent* event) {
+    if (!Guarded(m_env.prompt, [this] { m_tables.Close(); })) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void PSOptionForm::reject() {
+    if (Guarded(m_env.prompt, [this] { m_tables.Close(); })) QDialog::reject();
+}
+
+void PSOptionForm::Show() {
+    const auto& rows = m_tables.Rows();
+    m_grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < static_cast<int>(rows[static_cast<std::size_t>(r)].size()); ++c) {
+            const tq::db::Value& v = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            m_grid->setItem(r, c,
+                            new QTableWidgetItem(v.IsNull() ? QString()
+                                                 : c < 2    ? QString::number(v.AsInt64())
+                                                            : Q(app::GeneralSingle(static_cast<float>(v.AsDouble())))));
+        }
+}
+
+// ---------------------------------------------------------------- frmPowerDat
+
+// Rows drawn from the mapper's lists on demand (a cell's text is made only
+// when the view shows it); a header click sorts by the column's text,
+// ascending first, then alternating. Each shown row keeps its source index.
+class TextRowsModel : public QAbstractTableModel {
+public:
+    using CellFn = std::function<QString(int source, int column)>;
+    TextRowsModel(QStringList headers, CellFn cell) : m_headers(std::move(headers)), m_cell(std::move(cell)) {}
+    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(m_order.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return static_cast<int>(m_headers.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return m_cell(m_order[static_cast<std::size_t>(index.row())], index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
+        return m_headers[section];
+    }
+    // The source lists hold `count` rows now.
+    void Reset(int count) {
+        beginResetModel();
+        m_order.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) m_order[static_cast<std::size_t>(i)] = i;
+        endResetModel();
+    }
+    void SortBy(int column) {
+        m_descending = !m_descending;
+        std::vector<QString> keys(m_order.size());
+        for (std::size_t i = 0; i < m_order.size(); ++i) keys[i] = m_cell(static_cast<int>(i), column);
+        beginResetModel();
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const int c = QString::compare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)],
+                                           Qt::CaseInsensitive);
+            return m_descending ? c > 0 : c < 0;
+        });
+        endResetModel();
+    }
+    int Source(int row) const { return row >= 0 && row < rowCount() ? m_order[static_cast<std::size_t>(row)] : -1; }
+
+private:
+    QStringList m_headers;
+    CellFn m_cell;
+    std::vector<int> m_order;
+    bool m_descending = true;
+};
+
+namespace {
+
+QTableView* MakeView(TextRowsModel* model, const char* name, const std::vector<int>& twips) {
+    auto* view = new QTableView;
+    view->setObjectName(name);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    for (int c = 0; c < static_cast<int>(twips.size()); ++c) view->setColumnWidth(c, twips[static_cast<std::size_t>(c)] / 15);
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
+                     [model](int column) { model->SortBy(column); });
+    return view;
+}
+
+}  // namespace
+
+PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
+    : QDialog(env.parent), m_env(env), m_mapper(env.context, env.prompt, path) {
+    setObjectName("frmPowerDat");
+    setWindowTitle("Mapping TQ Generators to Generation Plant in RDI PowerDat");
+    m_busModel = new TextRowsModel(
+        {"BusID", "Name", "Type", "BasekV", "Capacity", "PSSEArea", "PSSEZone", "Matched"}, [this](int i, int c) {
+            const app::MapBusRow& b = m_mapper.buses[static_cast<std::size_t>(i)];
+            switch (c) {
+            case 0: return QString::number(b.busId);
+            case 1: return Q(b.name);
+            case 2: return Q(b.type);
+            case 3: return Q(b.baseKV);
+            case 4: return Q(app::GeneralSingle(static_cast<float>(b.capacity)));
+            case 5: return Q(b.area);
+            case 6: return Q(b.zone);
+            default: return Q(b.matched);
+            }
+        });
+    m_unitModel = new TextRowsModel(
+        {"Name-TQ", "Status", "Dispatch", "Capacity", "Plant Name", "AllowUpdate", "Matched", "PM"},
+        [this](int i, int c) {
+            const app::MapUnitRow& u = m_mapper.units[static_cast<std::size_t>(i)];
+            const std::string* cells[] = {&u.name,      &u.status,      &u.dispatch, &u.capacity,
+                                          &u.plantName, &u.allowUpdate, &u.matched,  &u.pm};
+            return Q(*cells[c]);
+        });
+    m_candidateModel = new TextRowsModel(
+        {"ID", "Plant Name", "Plant Cap", "Plant PM", "State", "NERC-SubR", "Company", "Score"}, [this](int i, int c) {
+            const app::CandidateRow& r = m_mapper.candidates[static_cast<std::size_t>(i)];
+            switch (c) {
+            case 0: return QString::number(r.id);
+            case 1: return Q(r.plantName);
+            case 2: return Q(r.capacity);
+            case 3: return Q(r.pm);
+            case 4: return Q(r.state);
+            case 5: return Q(r.subNerc);
+            case 6: return Q(r.company);
+            default: return QString::number(r.score);
+            }
+        });
+    for (TextRowsModel* m : {m_busModel, m_unitModel, m_candidateModel}) m->setParent(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Generation bus capacity range (MW):"));
+    m_range = new QComboBox;
+    m_range->setObjectName("cmbBusCap");
+    for (const std::string& r : app::BusCapacityRanges()) m_range->addItem(Q(r));
+    m_range->setCurrentIndex(m_mapper.Range());
+    top->addWidget(m_range);
+    top->addStretch();
+    layout->addLayout(top);
+    auto* lists = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel("Select a bus to process:"));
+    m_buses = MakeView(m_busModel, "ListView1", {1000, 1500, 800, 800, 900, 1200, 1200, 1000});
+    left->addWidget(m_buses, 1);
+    lists->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("Generators connect to the selected bus:"));
+    m_units = MakeView(m_unitModel, "ListView2", {1300, 700, 900, 800, 2000, 1100, 1000, 600});
+    right->addWidget(m_units, 1);
+    lists->addLayout(right, 1);
+    layout->addLayout(lists, 1);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel("Search PowerDat for candidate generators using this string:"));
+    m_search = new QLineEdit;
+    m_search->setObjectName("TxtSearchStr");
+    searchRow->addWidget(m_search, 1);
+    AddButton(searchRow, this, "cmdSearch", "Search", [this] {
+        m_mapper.searchText = S(m_search->text());
+        m_mapper.Search();
+        ShowAll();
+    });
+    layout->addLayout(searchRow);
+    layout->addWidget(new QLabel("Found candidate generators to select:"));
+    m_candidates = MakeView(m_candidateModel, "ListView3", {700, 2500, 900, 900, 600, 1100, 1100, 600});
+    layout->addWidget(m_candidates, 1);
+    auto* buttons = new QHBoxLayout;
+    AddButton(buttons, this, "cmdApply", "Apply", [this] {
+        Guarded(m_env.prompt, [&] { m_mapper.Apply(); });
+        ShowAll();
+    });
+    AddButton(buttons, this, "cmdInit", "Restart", [this] {
+        Guarded(m_env.prompt, [&] { m_mapper.Restart(); });
+        ShowAll();
+    });
+    AddButton(buttons, this, "cmdExport", "Export", [this] { m_mapper.Export(); });
+    buttons->addStretch();
+    AddButton(buttons, this, "cmdCancel", "Exit", [this] { accept(); });
+    layout->addLayout(buttons);
+    connect(m_range, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        Guarded(m_env.prompt, [&] { m_mapper.SetRange(index); });
+        ShowAll();
+    });
+    connect(m_buses, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        m_mapper.SelectBus(m_busModel->Source(index.row()));
+        m_search->setText(Q(m_mapper.searchText));
+        ShowAll();
+    });
+    connect(m_units, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        m_mapper.DoubleClickUnit(m_unitModel->Source(index.row()));
+        ShowAll();
+    });
+    ShowAll();
+    resize(1200, 700);
+}
+
+PowerDatForm::~PowerDatForm() = default;
+
+void PowerDatForm::ShowAll() {
+    m_busModel->Reset(static_cast<int>(m_mapper.buses.size()));
+    m_unitModel->Reset(static_cast<int>(m_mapper.units.size()));
+    m_candidateModel->Reset(static_cast<int>(m_mapper.candidates.size()));
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpeners& openers) {
+    openers.Register("HydroGenerator", [env](const app::FormRequest&) {
+        HydroGeneratorForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
+    openers.Register("frmHourlyResource", [env](const app::FormRequest&) {
+        HourlyResourceForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
+    openers.Register("VirtualBid", [env](const app::FormRequest&) {
+        VirtualBidForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
+    for (int code : {5, 6, 8}) {
+        const app::StorageKind* kind = app::FindStorageKind(code);
+        openers.Register(kind->form, [env, kind](const app::FormRequest&) {
+            StorageUnitForm form(*env, *kind);
+            if (form.Loaded()) form.exec();
+        });
+    }
+    openers.Register("frmPumpedStorage", [env](const app::FormRequest&) {
+        PumpedStorageForm form(*env);
+        if (form.Loaded()) form.exec();
+    });
+    openers.Register("frmPSPlant", [env](const app::FormRequest&) {
+        PSPlantListForm form(*env);
+        form.exec();
+    });
+    // Opened by name: a new plant, added when the dialog accepts it.
+    openers.Register("frmPSPlantEdit", [env](const app::FormRequest&) {
+        app::PSPlants plants(env->context.CaseConnection, env->prompt);
+        plants.Add([env](const app::PSPlantRecord& record) {
+            PSPlantEditForm dialog(*env, record);
+            dialog.exec();
+            return dialog.Edit().Record();
+        });
+    });
+    openers.Register("frmPSOption2", [env](const app::FormRequest& r) {
+        const app::OptionTableSpec* spec = app::FindOptionTable(std::atoi(r.Member("setType").c_str()));
+        if (!spec) throw std::invalid_argument("frmPSOption2 needs setType 1 or 2.");
+        PSOptionForm form(*env, *spec);
+        form.exec();
+    });
+    // The Edit menu's plant mapping: only with PowerDat.mdb in the case folder.
+    openers.Register("frmPowerDat", [env](const app::FormRequest&) {
+        const auto path = app::FindPowerDat(env->context.CasePath);
+        if (!path) {
+            env->prompt.MessageBox("PowerDat data not found!", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        PowerDatForm form(*env, *path);
+        form.exec();
+    });
+    // Opened by name: the current unit's type is changed in place.
+    openers.Register("ChangeType", [env](const app::FormRequest&) {
+        auto& g = env->context.CurrentGenerator;
+        const auto chosen = AskUnitType(env->parent, static_cast<int>(g[4].AsInt64()));
+        if (!chosen) return;
+        Guarded(env->prompt, [&] {
+            if (!app::ChangeUnitType(env->context.CaseConnection, g[0].AsInt64(), *chosen)) return;
+            g[4] = *chosen;
+            g[5] = *chosen;
+            g[6] = std::string(app::FindUnitType(*chosen)->subType);
+        });
+    });
+}
+
+}  // namespace tq::ui

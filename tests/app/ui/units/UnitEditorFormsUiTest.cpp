@@ -1,0 +1,336 @@
+// The editors of the units that are not thermal, and the type change dialog,
+// offscreen on a small built case.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/units/UnitRows.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/units/UnitEditorForms.h"
+#include "app/ui/units/UnitForms.h"
+#include "app/ui/units/UnitFormsImpl.h"
+#include "engine/fixtures/CaseBuilder.h"
+
+using namespace tq;
+using tq::test::ClickButton;
+
+namespace {
+
+class UnitEditorFormsUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_case = std::make_unique<CaseBuilder>(CaseLayout::Network);
+        m_case->Exec("DELETE FROM Fuel");
+        m_case->AddFuel(3, "Coal", 2015, 2.0);
+        m_case->SetParameter(11, "1/1/2015");
+        tq::db::Connection& db = m_case->Db();
+        m_thermal = app::AddUnit(db, m_prompt, {"Coal 1", "1", 101, 1})->key;
+        m_hydro = app::AddUnit(db, m_prompt, {"Hydro 1", "1", 102, 2})->key;
+        m_context.CaseConnection = std::move(db);
+        m_context.CasePath = m_case->Folder();
+        m_context.MonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        m_env = std::make_unique<ui::UnitsEnv>(ui::UnitsEnv{nullptr, m_context, m_prompt, m_openers});
+        ui::RegisterUnitForms(nullptr, m_context, m_prompt, m_openers);
+    }
+    void TearDown() override {
+        m_env.reset();
+        m_context.CaseConnection.Close();
+    }
+    tq::db::Connection& Db() { return m_context.CaseConnection; }
+    long long Count(const std::string& sql, const tq::db::Params& p = {}) { return Db().Scalar(sql, p).AsInt64(); }
+
+    std::unique_ptr<CaseBuilder> m_case;
+    app::AppContext m_context;
+    app::ScriptedPrompt m_prompt;
+    app::FormOpeners m_openers;
+    std::unique_ptr<ui::UnitsEnv> m_env;
+    long long m_thermal = 0, m_hydro = 0;
+};
+
+TEST_F(UnitEditorFormsUi, ChangeTypeThroughTheListAndBack) {
+    ui::GeneratorListForm list(*m_env);
+    ASSERT_EQ(list.View()->currentItem()->text(0), "Coal 1");
+    // Cancel: nothing changes.
+    tq::test::WhenShown<ui::ChangeTypeDialog>([](ui::ChangeTypeDialog& d) {
+        EXPECT_EQ(d.TypeBox()->currentText(), "1 -- Thermal");
+        ClickButton(&d, "cmdCancel");
+    });
+    ClickButton(&list, "cmdType");
+    EXPECT_EQ(Count("SELECT GeneratorType FROM Generator WHERE GeneratorKey = ?1", {m_thermal}), 1);
+    // To hydro.
+    tq::test::WhenShown<ui::ChangeTypeDialog>([](ui::ChangeTypeDialog& d) {
+        d.TypeBox()->setCurrentIndex(1);
+        ClickButton(&d, "cmdOK");
+    });
+    ClickButton(&list, "cmdType");
+    EXPECT_EQ(list.View()->currentItem()->text(3), "Hydro");
+    EXPECT_EQ(list.View()->currentItem()->text(4), "Hydro");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Hydro WHERE GeneratorKey = ?1", {m_thermal}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM IOCurve WHERE GeneratorKey = ?1", {m_thermal}), 0);
+    // And to pumped storage: the plant warning.
+    tq::test::WhenShown<ui::ChangeTypeDialog>([](ui::ChangeTypeDialog& d) {
+        EXPECT_EQ(d.TypeBox()->currentText(), "2 -- Hydro");
+        d.TypeBox()->setCurrentIndex(2);
+        ClickButton(&d, "cmdOK");
+    });
+    ClickButton(&list, "cmdType");
+    EXPECT_EQ(list.View()->currentItem()->text(3), "Pumped");
+    EXPECT_NE(m_prompt.Messages().back().find("pumped storage plant later"), std::string::npos);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Hydro WHERE GeneratorKey = ?1", {m_thermal}), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(UnitEditorFormsUi, ChangeTypeOfADemandResponseUnitSelectsNothing) {
+    ui::ChangeTypeDialog d(nullptr, 7);
+    EXPECT_EQ(d.TypeBox()->currentIndex(), -1);
+    d.Ok();
+    EXPECT_FALSE(d.Chosen());
+}
+
+TEST_F(UnitEditorFormsUi, HydroEditorSavesItsFieldsAndCancelUndoesTheGridRows) {
+    Db().Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_hydro});
+    m_context.CurrentGenerator[0] = m_hydro;
+    {
+        ui::HydroGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_hydro}), 1);
+        EXPECT_FALSE(form.findChild<QWidget*>("cmbShape")->isEnabled());  // Peak Shaving
+        EXPECT_TRUE(form.Schedules()->isEnabled());
+        form.findChild<QRadioButton*>("optDispatchMode0")->click();
+        EXPECT_TRUE(form.findChild<QWidget*>("cmbShape")->isEnabled());
+        EXPECT_FALSE(form.Schedules()->isEnabled());
+        ClickButton(&form, "cmdCancel");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_hydro}), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
+    {
+        ui::HydroGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        form.findChild<QLineEdit*>("TxtGenName")->setText("River 1");
+        form.findChild<QRadioButton*>("optDispatchMode2")->click();
+        form.findChild<QLineEdit*>("txtRegionWeight")->setText("0.5");
+        ClickButton(&form, "cmdAddRegion");
+        ClickButton(&form, "cmdOk");
+        EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
+    }
+    EXPECT_EQ(Db().Scalar("SELECT GeneratorName FROM Generator WHERE GeneratorKey = ?1", {m_hydro}).AsText(),
+              "River 1");
+    EXPECT_EQ(Count("SELECT ScheduleMode FROM Hydro WHERE GeneratorKey = ?1", {m_hydro}), 3);
+    EXPECT_EQ(Db().Scalar("SELECT Weight FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_hydro}).AsDouble(), 0.5);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(UnitEditorFormsUi, HourlyResourceNewShapeThroughTheFormAndSave) {
+    const long long wind = app::AddUnit(Db(), m_prompt, {"Wind 1", "1", 102, 4})->key;
+    m_context.CurrentGenerator[0] = wind;
+    {
+        ui::HourlyResourceForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        m_prompt.QueueText(std::string("Breeze"));
+        ClickButton(&form, "cmd_DispatchNewShap");
+        auto* shape = form.findChild<QComboBox*>("cmbShape");
+        auto* dispatch = form.findChild<QComboBox*>("cmbDispatchHrShape");
+        ASSERT_EQ(shape->count(), 1);
+        EXPECT_EQ(shape->currentIndex(), -1);
+        shape->setCurrentIndex(0);
+        dispatch->setCurrentIndex(0);
+        form.findChild<QComboBox*>("cmbType")->setCurrentIndex(1);
+        ClickButton(&form, "cmdOK");
+        EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
+    }
+    EXPECT_EQ(Count("SELECT Type FROM HourlyResource WHERE GeneratorKey = ?1", {wind}), 2);
+    EXPECT_EQ(Count("SELECT CommitmentShapeID FROM HourlyResource WHERE GeneratorKey = ?1", {wind}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Shape"), 1);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(UnitEditorFormsUi, VirtualBidBlocksThroughTheForm) {
+    const long long vb = app::AddUnit(Db(), m_prompt, {"VB 1", "1", 102, 9})->key;
+    m_context.CurrentGenerator[0] = vb;
+    ui::VirtualBidForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    form.Block(1)->click();
+    EXPECT_FALSE(form.Block(1)->isChecked());
+    EXPECT_EQ(m_prompt.Messages().back(), "Previous block must be used first.");
+    form.Block(0)->click();
+    EXPECT_TRUE(form.findChild<QLineEdit*>("txtCap0")->isEnabled());
+    form.findChild<QLineEdit*>("txtCap0")->setText("50");
+    form.findChild<QLineEdit*>("txtPrice0")->setText("30");
+    form.findChild<QRadioButton*>("optDemand")->click();
+    ClickButton(&form, "cmdOk");
+    EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VirtualBid WHERE GeneratorKey = ?1", {vb}), 3);
+    EXPECT_EQ(Db().Scalar("SELECT SubType FROM Generator WHERE GeneratorKey = ?1", {vb}).AsText(), "VirtualBid Demand");
+}
+
+TEST_F(UnitEditorFormsUi, StorageFormsOpenThroughTheListAndSave) {
+    const long long caes = app::AddUnit(Db(), m_prompt, {"Cavern", "1", 102, 8})->key;
+    ui::GeneratorListForm list(*m_env);
+    for (int i = 0; i < list.View()->topLevelItemCount(); ++i)
+        if (list.View()->topLevelItem(i)->text(0) == "Cavern") list.View()->itemClicked(list.View()->topLevelItem(i), 0);
+    ASSERT_EQ(m_context.CurrentGenerator[0].AsInt64(), caes);
+    tq::test::WhenShown<ui::StorageUnitForm>([](ui::StorageUnitForm& form) {
+        EXPECT_EQ(form.objectName(), "EnergyStorage_CAES");
+        form.findChild<QComboBox*>("cmbFuel")->setCurrentIndex(0);
+        form.findChild<QLineEdit*>("TxtHeatRate")->setText("9.5");
+        ClickButton(&form, "cmdOk");
+    });
+    ClickButton(&list, "btnEDIT");
+    EXPECT_EQ(Db().Scalar("SELECT HeatRate || '/' || FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {caes}).AsText(),
+              "9.5/3");
+}
+
+TEST_F(UnitEditorFormsUi, PumpedStorageAddsAPlantThroughThePlantList) {
+    const long long ps = app::AddUnit(Db(), m_prompt, {"PS 1", "7", 102, 3})->key;
+    Db().Execute("UPDATE PumpedStorage SET WeeklyEnergy = 0, PumpingPrice = 1, GeneratingPrice = 2");
+    m_context.CurrentGenerator[0] = ps;
+    ui::PumpedStorageForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    // The plant list is empty: it opens at once; Add there makes the plant.
+    tq::test::WhenShown<ui::PSPlantListForm>([](ui::PSPlantListForm& list) {
+        tq::test::WhenShown<ui::PSPlantEditForm>([](ui::PSPlantEditForm& edit) {
+            const char* values[][2] = {{"txtPlantID", "4"},     {"txtPlantName", "Hill"}, {"txtMaxPondSize", "100"},
+                                       {"txtMinPondSize", "10"}, {"txtStartVol", "10"},    {"txtPlantEff", "0.8"},
+                                       {"txtPlantCapFactor", "0.2"}, {"txtRatio", "1"}};
+            for (const auto& [name, value] : values) edit.findChild<QLineEdit*>(name)->setText(value);
+            ClickButton(&edit, "cmdOk");
+        });
+        ClickButton(&list, "cmdAdd");
+        EXPECT_EQ(list.Grid()->rowCount(), 1);
+        ClickButton(&list, "cmdClose");
+    });
+    ClickButton(&form, "CmdEditPSPlant");
+    auto* plants = form.findChild<QComboBox*>("CmbPSPlant");
+    ASSERT_EQ(plants->count(), 1);
+    plants->setCurrentIndex(0);
+    ClickButton(&form, "cmdOk");
+    EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
+    EXPECT_EQ(Count("SELECT PlantID FROM PumpedStorage WHERE GeneratorKey = ?1", {ps}), 4);
+    EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 4"), 1);
+}
+
+// A PowerDat data set of `plants` plants in the case folder, the case's buses
+// in PSS/E area 1 and zone 1.
+void MakePowerDat(tq::db::Connection& caseDb, const std::string& folder, int plants) {
+    caseDb.Execute("INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (1, 'East')");
+    caseDb.Execute("INSERT INTO PSSEZone (PSSEZoneID, PSSEZoneName) VALUES (1, 'Z1')");
+    caseDb.Execute("UPDATE Bus SET PSSEAreaID = 1, PSSEZoneID = 1");
+    caseDb.Execute("UPDATE Generator SET PSSEMaxCap = 600");
+    tq::db::Connection data(folder + "/PowerDat.mdb", tq::db::OpenMode::Create);
+    data.ExecuteScript(
+        "CREATE TABLE Plant (PlantName TEXT, Capacity DOUBLE, PM TEXT, State TEXT, SubNERC TEXT, Company TEXT, "
+        "Used BOOLEAN);"
+        "CREATE TABLE MapResult (TQUnitName TEXT, BusID INTEGER, UnitID TEXT, Status BOOLEAN, Dispatch DOUBLE, "
+        "Capacity DOUBLE, Matched BOOLEAN, PlantName TEXT, PM TEXT);");
+    tq::db::Transaction t(data);
+    for (int i = 0; i < plants; ++i)
+        data.Execute("INSERT INTO Plant VALUES (?1, ?2, 'ST', 'TX', 'ERCOT', 'Co', 0)",
+                     {"Plant " + std::to_string(i), 100.0 + i});
+    t.Commit();
+}
+
+TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
+    EXPECT_TRUE(m_openers.Open(app::FormRequest{"frmPowerDat", "Map to RDI PowerDat", {}}, m_prompt));
+    EXPECT_EQ(m_prompt.Messages().back(), "PowerDat data not found!");
+    MakePowerDat(Db(), m_case->Folder(), 3);
+    ui::PowerDatForm form(*m_env, m_case->Folder() + "/PowerDat.mdb");
+    ASSERT_EQ(form.Buses()->model()->rowCount(), 2);
+    form.Buses()->clicked(form.Buses()->model()->index(0, 0));
+    ASSERT_EQ(form.Units()->model()->rowCount(), 1);
+    ClickButton(&form, "cmdSearch");
+    EXPECT_EQ(form.Candidates()->model()->rowCount(), 3);
+    m_prompt.QueueText(std::string("2"));
+    form.Units()->doubleClicked(form.Units()->model()->index(0, 0));
+    EXPECT_EQ(form.Units()->model()->index(0, 4).data().toString(), "Plant 1");
+    ClickButton(&form, "cmdApply");
+    EXPECT_EQ(form.Buses()->model()->index(0, 7).data().toString(), "1 out of 1");
+    EXPECT_EQ(form.Mapper().Data().Scalar("SELECT COUNT(*) FROM MapResult WHERE Matched <> 0").AsInt64(), 1);
+}
+
+TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
+    m_context.CurrentGenerator[0] = m_hydro;
+    {
+        ui::HydroGeneratorForm hydro(*m_env);
+        ASSERT_TRUE(hydro.Loaded());
+        ShowForScreenshot(hydro, "HydroGenerator");
+        hydro.close();
+    }
+    {
+        const long long wind = app::AddUnit(Db(), m_prompt, {"Wind 1", "1", 102, 4})->key;
+        m_context.CurrentGenerator[0] = wind;
+        ui::HourlyResourceForm hourly(*m_env);
+        ASSERT_TRUE(hourly.Loaded());
+        ShowForScreenshot(hourly, "frmHourlyResource");
+        hourly.close();
+    }
+    {
+        m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"VB 1", "1", 102, 9})->key;
+        ui::VirtualBidForm bid(*m_env);
+        ASSERT_TRUE(bid.Loaded());
+        ShowForScreenshot(bid, "VirtualBid");
+        bid.close();
+    }
+    {
+        Db().Execute("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, "
+                     "StartVolume, EndVolume, PlantEfficiency, PlantCapFactor, CostBenefitRatio, ScheduleMode) VALUES "
+                     "(1, 'Hill', 1, 100, 10, 50, 50, 0.75, 0.2, 1, 3)");
+        m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"PS 1", "1", 102, 3})->key;
+        Db().Execute("UPDATE PumpedStorage SET PlantID = 1");
+        ui::PumpedStorageForm ps(*m_env);
+        ASSERT_TRUE(ps.Loaded());
+        ShowForScreenshot(ps, "frmPumpedStorage");
+        ps.close();
+        ui::PSPlantListForm plants(*m_env);
+        ShowForScreenshot(plants, "frmPSPlant");
+        plants.close();
+        app::PSPlantRecord record = plants.Plants().Rows().at(0);
+        record.IsEdit = true;
+        ui::PSPlantEditForm edit(*m_env, record);
+        ShowForScreenshot(edit, "frmPSPlantEdit");
+        edit.close();
+        for (int type : {1, 2}) {
+            m_prompt.QueueText(std::string(type == 1 ? "2020" : "2"));
+            ui::PSOptionForm option(*m_env, *app::FindOptionTable(type));
+            ClickButton(&option, "cmdAdd");
+            ASSERT_EQ(option.Grid()->rowCount(), 1);
+            ShowForScreenshot(option, type == 1 ? "frmPSOption2_Monthly" : "frmPSOption2_Hourly");
+            m_prompt.QueueAnswer(app::MsgResult::No);
+            option.close();
+        }
+        EXPECT_EQ(Db().TransDepth(), 0);
+    }
+    {
+        MakePowerDat(Db(), m_case->Folder(), 50);
+        ui::PowerDatForm mapping(*m_env, m_case->Folder() + "/PowerDat.mdb");
+        mapping.Buses()->clicked(mapping.Buses()->model()->index(0, 0));
+        ClickButton(&mapping, "cmdSearch");
+        ShowForScreenshot(mapping, "frmPowerDat");
+        mapping.close();
+    }
+    for (int code : {5, 6, 8}) {
+        m_context.CurrentGenerator[0] =
+            app::AddUnit(Db(), m_prompt, {"ST " + std::to_string(code), "1", 102, code})->key;
+        const app::StorageKind& kind = *app::FindStorageKind(code);
+        ui::StorageUnitForm form(*m_env, kind);
+        ASSERT_TRUE(form.Loaded()) << code;
+        ShowForScreenshot(form, kind.form);
+        form.close();
+    }
+    ui::ChangeTypeDialog change(nullptr, 2);
+    ShowForScreenshot(change, "ChangeType");
+    change.close();
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Pumped storage plants: the edit dialog's checks and questions, adding,
+// editing (with an ID change that takes the units along) and deleting.
+#include "app/core/units/PSPlants.h"
+#include "app/core/units/PumpedStorageEditor.h"
+#include "app/core/units/UnitRows.h"
+#include "app/units/UnitsFixture.h"
+
+namespace {
+
+using namespace tq::app;
+
+class PSPlantList : public tq::test::UnitsCase {
+protected:
+    // The edit dialog answered with texts.
+    PSPlantDialogFn Dialog(std::vector<std::string> texts, int option = 0) {
+        return [this, texts, option](const PSPlantRecord& in) {
+            PSPlantEdit edit(Db(), m_prompt, in);
+            edit.texts = texts;
+            edit.scheduleOption = option;
+            edit.Ok();
+            return edit.Record();
+        };
+    }
+};
+
+TEST_F(PSPlantList, ChecksOfTheEditDialog) {
+    Db().Execute("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits) VALUES (1, 'Taken', 0)");
+    struct Case {
+        std::vector<std::string> texts;
+        std::vector<MsgResult> answers;
+        const char* message;  // the last message; "" none
+        bool accepted;
+    } cases[] = {
+        {{"2", "P", "100", "10", "50", "0.95", "0.2", "1"}, {MsgResult::No}, "", true},
+        {{"2", "P", "100", "10", "50", "0.95", "0.2", "1"}, {MsgResult::Yes}, "", false},
+        {{"2", "P", "100", "10", "100", "0.8", "0.2", "1"}, {}, "", true},  // start = max pond
+        {{"2", "P", "100", "10", "10", "0.8", "0.2", "1"}, {}, "", true},   // start = min pond
+        {{"2", "P", "100", "10", "101", "0.8", "0.2", "1"}, {},
+         "Start volume and end volume should be between maximum pond size and minimum pond size.\nPlease modify the "
+         "start volume (end volume) value.",
+         false},
+        {{"2", "P", "", "10", "50", "0.8", "0.2", "1"}, {}, "Please specify the value of every item.", false},
+        {{"2", "P", ".", "10", "50", "0.8", "0.2", "1"}, {}, "The value '.' of Maximum Pond Size is not a number.",
+         false},
+        {{"1", "P", "100", "10", "50", "0.8", "0.2", "1"}, {},
+         "Cannot save current setting: A plant ID with the ID you specified already exists. Please specify a "
+         "different plant ID.",
+         false},
+        {{"2", "Taken", "100", "10", "50", "0.8", "0.2", "1"}, {},
+         "Cannot save current setting: A plant name with the name you specified already exists. Please specify a "
+         "different plant Name.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts[4] + c.texts[5] + c.texts[2] + c.texts[0] + c.texts[1]);
+        m_prompt.ClearShown();
+        for (MsgResult a : c.answers) m_prompt.QueueAnswer(a);
+        PSPlantRecord in;
+        in.IsNew = true;
+        PSPlantEdit edit(Db(), m_prompt, in);
+        edit.texts = c.texts;
+        EXPECT_EQ(edit.Ok(), c.accepted);
+        if (*c.message) {
+            ASSERT_FALSE(m_prompt.Messages().empty());
+            EXPECT_EQ(m_prompt.Messages().back(), c.message);
+        }
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    }
+}
+
+TEST_F(PSPlantList, AddEditWithNewIdAndDelete) {
+    PSPlants list(Db(), m_prompt);
+    ASSERT_TRUE(list.Add(Dialog({"5", "Hill", "100", "10", "40", "0.8", "0.2", "1"})));
+    ASSERT_EQ(list.Rows().size(), 1u);
+    EXPECT_EQ(list.Rows()[0].NumUnits, 0);
+    EXPECT_EQ(list.Rows()[0].EndVolume, 40.0);
+    EXPECT_EQ(list.Rows()[0].ScheduleMode, 3);
+    // Two units in the plant.
+    for (const char* name : {"U1", "U2"}) {
+        const auto made = AddUnit(Db(), m_prompt, {name, name, 102, 3});
+        Db().Execute("UPDATE PumpedStorage SET PlantID = 5 WHERE GeneratorKey = ?1", {made->key});
+    }
+    Db().Execute("UPDATE PumpedStoragePlant SET NumUnits = 2");
+    PSPlants again(Db(), m_prompt);
+    again.current = 0;
+    // The edit dialog lists the units; the ID change takes them along.
+    PSPlantRecord seen;
+    ASSERT_TRUE(again.Edit([&](const PSPlantRecord& in) {
+        PSPlantEdit edit(Db(), m_prompt, in);
+        EXPECT_EQ(edit.unitNames, (std::vector<std::string>{"U1", "U2"}));
+        EXPECT_EQ(edit.texts[0], "5");
+        edit.texts[0] = "6";
+        edit.texts[5] = "0.7";
+        edit.Ok();
+        return edit.Record();
+    }));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PumpedStorage WHERE PlantID = 6"), 2);
+    EXPECT_EQ(Text("SELECT group_concat(round(CycleEfficiency, 2)) FROM PumpedStorage"), "0.7,0.7");
+    EXPECT_EQ(again.Rows()[0].NumUnits, 2);
+    EXPECT_FALSE(again.Delete());
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "There are generators in current plant, you cannot delete the pumped storage plant.");
+    Db().Execute("DELETE FROM PumpedStorage");
+    RecountPumpedStoragePlants(Db());
+    PSPlants last(Db(), m_prompt);
+    last.current = 0;
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_TRUE(last.Delete());
+    EXPECT_TRUE(last.Rows().empty());
+    EXPECT_FALSE(last.Edit(Dialog({})));  // an empty list: nothing
+}
+
+}  // namespace
