@@ -34,6 +34,7 @@ inline constexpr const char* kParameterFile = "ACPara.DAT";
 inline constexpr const char* kSolutionFile = "ACSolution.DAT";
 inline constexpr const char* kPostContResultFile = "PostContResults.bin";
 inline constexpr const char* kVoltageCheckFile = "VLimitChk_Cont.DAT";
+inline constexpr const char* kContingencyLogFile = "QuarvinLog.txt";  // mode 1's log lines
 
 struct Parameters {
     int maxIteration = 20;             // MaxIteration

@@ -70,13 +70,17 @@ int Run(const std::vector<std::string>& args, std::vector<std::string>& log) {
     if (contingencies) {
         std::filesystem::path list(args[3]);
         if (list.is_relative() && !std::filesystem::exists(list)) list = folder / list;
+        int code = 1;
         try {
             const Parameters par = ReadParameters((folder / kParameterFile).string(), log);
-            return RunContingencies(folder.string(), raw.string(), list.string(), par, log);
+            code = RunContingencies(folder.string(), raw.string(), list.string(), par, log);
         } catch (const std::exception& e) {
             log.push_back(std::string("Error: ") + e.what());
-            return 1;
         }
+        // The log also goes to the case folder, where the caller reads why a run failed.
+        std::ofstream out((folder / kContingencyLogFile).string(), std::ios::binary | std::ios::trunc);
+        for (const std::string& line : log) out << line << "\r\n";
+        return code;
     }
     if (args[2] == "1") {
         log.push_back("Error: mode 1 needs the circuit list: Quarvin <case folder> <RAW file> 1 <circuit list>");

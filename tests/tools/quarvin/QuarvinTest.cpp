@@ -567,6 +567,7 @@ TEST(QuarvinContingency, ABadListLeavesNoResults) {
         EXPECT_NE(log.back().find(c.logged), std::string::npos) << log.back();
         EXPECT_FALSE(f.Exists(kPostContResultFile));
         EXPECT_FALSE(f.Exists(kVoltageCheckFile));
+        EXPECT_NE(f.Read(kContingencyLogFile).find(c.logged), std::string::npos);  // the log in the case folder
     }
     // A circuit not in the case is logged; the event is solved as it stands.
     const std::string list = f.Write("PostContList.DAT", "4,1,2,Z\r\n");

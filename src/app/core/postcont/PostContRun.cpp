@@ -233,8 +233,7 @@ std::vector<PostContEventResult> ReadPostContResults(const std::string& path) {
     return out;
 }
 
-void WritePostContWorkbook(const std::string& resultsPath, const std::string& voltagePath,
-                           const std::string& xlsxPath) {
+exchange::ReportWorkbook PostContWorkbook(const std::string& resultsPath, const std::string& voltagePath) {
     const std::vector<PostContEventResult> events = ReadPostContResults(resultsPath);
     exchange::ReportWorkbook book;
     exchange::ReportSheet& ev = book.AddSheet("Events");
@@ -307,6 +306,12 @@ void WritePostContWorkbook(const std::string& resultsPath, const std::string& vo
         }
         vs.BoldItalicRow(1);
     }
+    return book;
+}
+
+void WritePostContWorkbook(const std::string& resultsPath, const std::string& voltagePath,
+                           const std::string& xlsxPath) {
+    const exchange::ReportWorkbook book = PostContWorkbook(resultsPath, voltagePath);
     const fs::path target(xlsxPath);
     std::string stem = target.filename().string();
     if (stem.size() > 5 && stem.substr(stem.size() - 5) == ".xlsx") stem.resize(stem.size() - 5);
