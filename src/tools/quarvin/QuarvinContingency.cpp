@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/results/PostContLayout.h"
 #include "tools/quarvin/Quarvin.h"
 
 namespace tq::quarvin {
@@ -21,20 +22,6 @@ namespace tq::quarvin {
 namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
-
-template <typename T>
-void Put(std::string& out, T value) {
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.append(bytes, sizeof(T));
-}
-
-// A text field of fixed width, cut or padded with zero bytes.
-void PutText(std::string& out, const std::string& text, std::size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, '\0');
-    out += field;
-}
 
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -136,9 +123,9 @@ int RunContingencies(const std::string& folderText, const std::string& rawPath, 
     const std::vector<BranchFlow> baseFlows = BranchFlows(net, base);
     const int rating = par.rating >= 1 && par.rating <= 3 ? par.rating - 1 : 0;
 
+    namespace layout = results::postcont;
     std::string results;
-    Put<std::int32_t>(results, 0);
-    Put<std::int32_t>(results, static_cast<std::int32_t>(order.size()));
+    layout::AppendFileHeader(results, static_cast<std::int32_t>(order.size()));
     std::string voltages = "ContingencyID,BusID,Vm,Vmin,Vmax\r\n";
     for (const std::int32_t id : order) {
         const std::vector<ListedCircuit>& circuits = events[id];
@@ -195,43 +182,30 @@ int RunContingencies(const std::string& folderText, const std::string& rawPath, 
         } else {
             log.push_back("Event " + std::to_string(id) + " did not solve: " + sol.failure + ".");
         }
-        const std::int32_t m = static_cast<std::int32_t>(loaded.size());
-        Put<std::int32_t>(results, id);
-        PutText(results, "", 50);
-        PutText(results, "", 150);
-        for (int k = 0; k < 4; ++k) Put<double>(results, 0.0);  // frequency, duration, energy slots
-        Put<std::int32_t>(results, CountIslands(net, open));
-        Put<std::int32_t>(results, m);
-        Put<std::int32_t>(results, m > 0 ? 1 : 0);
-        Put<std::int32_t>(results, 0);
-        for (int k = 0; k < 8; ++k) Put<double>(results, 0.0);  // system values
-        Put<std::int32_t>(results, -1);
-        PutText(results, "", 200);
-        Put<std::int32_t>(results, static_cast<std::int32_t>(circuits.size()));
-        for (const ListedCircuit& c : circuits) {
-            Put<std::int32_t>(results, 0);
-            Put<std::int32_t>(results, 0);  // the case's branch ID is not in the RAW file
-            Put<std::int32_t>(results, c.from);
-            Put<std::int32_t>(results, c.to);
-            PutText(results, c.ckt, 5);
-        }
-        Put<std::int32_t>(results, m);
+        // Name, description, frequency, duration, territory and the system
+        // values are the case's: not in the RAW file, left empty or 0.
+        layout::Event record;
+        record.id = id;
+        record.islands = CountIslands(net, open);
+        for (const ListedCircuit& c : circuits) record.items.push_back({false, 0, c.from, c.to, c.ckt});
         for (const Loaded& l : loaded) {
             const Branch& br = net.branches[l.branch];
             const Bus& from = net.buses[static_cast<std::size_t>(br.from)];
             const Bus& to = net.buses[static_cast<std::size_t>(br.to)];
-            Put<std::int32_t>(results, 0);
-            Put<std::int32_t>(results, from.number);
-            PutText(results, from.name, 12);
-            Put<double>(results, from.baseKV);
-            Put<std::int32_t>(results, to.number);
-            PutText(results, to.name, 12);
-            Put<double>(results, to.baseKV);
-            PutText(results, br.ckt, 5);
-            Put<double>(results, l.loading);
-            Put<double>(results, l.flow);
-            Put<double>(results, l.ratio);
+            layout::Line line;
+            line.fromBus = from.number;
+            line.fromName = from.name;
+            line.fromKV = from.baseKV;
+            line.toBus = to.number;
+            line.toName = to.name;
+            line.toKV = to.baseKV;
+            line.ckt = br.ckt;
+            line.loading = l.loading;
+            line.flow = l.flow;
+            line.distribution = l.ratio;
+            record.lines.push_back(line);
         }
+        layout::AppendEvent(results, record);
     }
     WriteFile(resultPath, results);
     WriteFile(voltagePath, voltages);
