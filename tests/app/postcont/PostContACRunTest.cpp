@@ -150,6 +150,9 @@ TEST(PostContACRun, RealEngineAndQuarvinGiveAFreshResultAndItsVoltages) {
         << c.Read("QuarvinLog.txt");
     const auto events = ReadPostContResults(folder + "/PostContResults.bin");
     ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "Contingency # 1");  // the case's event, as the DC run names it
+    EXPECT_EQ(events[0].territory, "[N/A]");  // no monitored territory chosen
+    EXPECT_DOUBLE_EQ(events[0].frequency, 1.0);
     ASSERT_EQ(events[0].items.size(), 1u);
     EXPECT_EQ(events[0].items[0].from, 101);
     EXPECT_EQ(events[0].items[0].to, 102);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/core/postcont/PostContRun.h"
@@ -14,6 +15,8 @@
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
+#include "common/db/Statement.h"
+#include "common/results/PostContLayout.h"
 
 namespace tq::app {
 
@@ -32,6 +35,43 @@ std::string LastLine(const std::string& path) {
         if (!line.empty()) last = line;
     }
     return last;
+}
+
+// Quarvin knows the events by ID only: their name, description, frequency,
+// duration and monitored territory come from the case, as the engine's DC
+// run writes them. The file is rewritten under a temporary name.
+void AddEventDetails(db::Connection& db, const std::string& path) {
+    namespace layout = results::postcont;
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::runtime_error("Cannot open '" + path + "'.");
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<layout::Event> events = layout::DecodeEvents(bytes, path);
+    db::Statement st(db,
+                     "SELECT p.Name, p.Description, p.Frequency, p.Duration, t.Name FROM PostContingency p "
+                     "LEFT JOIN PostContingencyMonTerr t ON t.ID = p.MonTerrID WHERE p.ID = ?");
+    for (layout::Event& e : events) {
+        st.Reset();
+        st.BindInt64(1, e.id);
+        if (!st.Step()) continue;
+        e.name = st.GetText(0);
+        e.description = st.GetText(1);
+        e.frequency = st.GetDouble(2);
+        e.duration = st.GetDouble(3);
+        e.territory = st.IsNull(4) ? std::string("[N/A]") : st.GetText(4);
+    }
+    std::string out;
+    layout::AppendFileHeader(out, static_cast<std::int32_t>(events.size()));
+    for (const layout::Event& e : events) layout::AppendEvent(out, e);
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << out;
+        if (!file.flush()) throw std::runtime_error("Cannot write '" + temporary + "'.");
+    }
+    fs::rename(temporary, path);
 }
 
 }  // namespace
@@ -105,6 +145,7 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
                               MsgButtons::OK, MsgIcon::Exclamation);
             return false;
         }
+        AddEventDetails(context.db, (folder / kPostContResultsFile).string());
         return true;
     } catch (const std::exception& e) {
         prompt.MessageBox(std::string("ACCC: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
