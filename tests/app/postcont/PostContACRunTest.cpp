@@ -114,6 +114,16 @@ TEST(PostContACRun, FilesArgvAndFailures) {
     EXPECT_EQ(second.Messages()[0],
               "AC Post-Contingency failed: Quarvin ended with code 1.\r\nError: PostContList.DAT, line 1: bad");
 
+    // A generator flag value of 25 digits: refused naming SimulationControl.txt, nothing runs.
+    c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" 1111111111111111111111111\r\n");
+    runner.runs.clear();
+    ScriptedPrompt flags;
+    EXPECT_FALSE(RunACPostContingency(c.context, runner, flags, "/opt/tq", s));
+    ASSERT_EQ(flags.Messages().size(), 1u);
+    EXPECT_EQ(flags.Messages()[0].rfind("ACCC: ", 0), 0u);
+    EXPECT_NE(flags.Messages()[0].find("SimulationControl.txt"), std::string::npos) << flags.Messages()[0];
+    EXPECT_TRUE(runner.runs.empty());
+
     // No active event: the warning, ACPara.DAT written, no PostContList.DAT.
     c.Db().Execute("UPDATE PostContingency SET Active = 0");
     fs::remove(folder + "/ACPara.DAT");

@@ -9,6 +9,7 @@
 #include "app/core/psse/ACLoadFlowStep.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ExportPSSE.h"
+#include "app/core/psse/HourResults.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/SingleHourPowerFlow.h"
 #include "app/core/simsetup/HourConverter.h"
@@ -115,6 +116,8 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
                               MsgIcon::Exclamation);
             return false;
         }
+        // The hourly records' flags are checked before anything runs.
+        exchange::CheckedHourRecordValues(context.caseFolder);
         exchange::SingleHourPowerFlow flow(context, runner, programsFolder);
         std::string error;
         const auto outcome = flow.Run(s.hour, s.year, error);

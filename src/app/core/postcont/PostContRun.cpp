@@ -58,21 +58,10 @@ std::string CheckPostContBoxes(const PostContSettings& s) {
 }
 
 HourRecordCounts CountHourRecordValues(const std::string& caseFolder) {
-    const exchange::HourFileSelection sel = exchange::ReadHourFileSelection(caseFolder);
-    const std::string file = (fs::path(caseFolder) / schema::kSimulationControlFileName).string();
-    auto check = [&](const std::string& flags, std::size_t digits, const char* name) {
-        if (flags.empty()) return;
-        bool ok = flags.size() >= digits;
-        for (char c : flags) ok = ok && c >= '0' && c <= '9';
-        if (!ok)
-            throw std::runtime_error(file + ": \"" + name + "\" must hold " + std::to_string(digits) +
-                                     " digits, not '" + flags + "'.");
-    };
-    check(sel.generatorFlags, 26, "Hour Var Selection Generator");
-    check(sel.areaFlags, 28, "Hour Var Selection ARZ");
+    const exchange::HourRecordValueCounts checked = exchange::CheckedHourRecordValues(caseFolder);
     HourRecordCounts c;
-    c.generator = sel.generatorFlags.empty() ? 0 : sel.GeneratorValues();
-    c.arz = sel.areaFlags.empty() ? 0 : sel.AreaValues();
+    c.generator = checked.generator;
+    c.arz = checked.area;
     return c;
 }
 
