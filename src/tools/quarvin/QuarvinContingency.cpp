@@ -57,7 +57,11 @@ int CountIslands(const Network& net, const std::vector<bool>& open) {
     std::vector<int> parent(net.buses.size());
     std::iota(parent.begin(), parent.end(), 0);
     auto find = [&](int a) {
-        while (parent[static_cast<std::size_t>(a)] != a) a = parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(a)])];
+        while (parent[static_cast<std::size_t>(a)] != a) {
+            int& up = parent[static_cast<std::size_t>(a)];
+            up = parent[static_cast<std::size_t>(up)];  // halve the path
+            a = up;
+        }
         return a;
     };
     for (std::size_t k = 0; k < net.branches.size(); ++k)
@@ -154,7 +158,9 @@ int RunContingencies(const std::string& folderText, const std::string& rawPath, 
                 event.branches.push_back(net.branches[k]);
                 kept.push_back(k);
             }
-        const Solution sol = Solve(event, par, log);
+        // The notes of the base case (taps, shunts) hold for every event: not repeated.
+        std::vector<std::string> notes;
+        const Solution sol = Solve(event, par, notes);
         struct Loaded {
             std::size_t branch;
             double loading, flow, ratio;
