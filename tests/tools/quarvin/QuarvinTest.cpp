@@ -523,13 +523,13 @@ TEST(QuarvinContingency, EachEventMatchesTheCaseSolvedWithoutItsCircuits) {
         }
         for (std::size_t i = 0; i < net.buses.size(); ++i) {
             if (sol.vm[i] >= 0.97 && sol.vm[i] <= 1.10) continue;
-            anyLow = true;
+            anyLow = anyLow || sol.vm[i] < 0.97;
             char text[96];
             std::snprintf(text, sizeof text, "%d,%d,%.6f,0.9700,1.1000\r\n", 7 + e, net.buses[i].number, sol.vm[i]);
             expectedVoltages += text;
         }
     }
-    EXPECT_TRUE(anyLow);  // the limits catch at least one bus
+    EXPECT_TRUE(anyLow);  // at least one bus below Vmin is listed
     EXPECT_EQ(f.Read(kVoltageCheckFile), expectedVoltages);
     // The island without a swing bus: no reported line, a log line.
     EXPECT_EQ(events[2].islands, 2);
