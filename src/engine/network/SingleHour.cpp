@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "common/results/PostContLayout.h"
 #include "engine/network/FilePtr.h"
 #include "engine/elements/PostContingencyEvent.h"
 #include "engine/network/ExtFlow.h"
@@ -204,16 +205,7 @@ int WritePowerFlowFiles(const NetworkData& net, const SingleHourFlow& flow) {
     return 0;
 }
 
-// ---- Post-contingency results file ----
-
-void PutText(std::vector<char>& out, const std::string& text, size_t width) {
-    for (size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? text[i] : '\0');
-}
-template <class T>
-void Put(std::vector<char>& out, T value) {
-    const char* p = reinterpret_cast<const char*>(&value);
-    out.insert(out.end(), p, p + sizeof value);
-}
+// ---- Post-contingency results file (common/results/PostContLayout.h) ----
 
 struct Overload {
     float m_loading = 0;
@@ -449,63 +441,46 @@ void PostContAnalysis::CalcEventFlows(const PostContingencyEvent& event) {
 }
 
 void PostContAnalysis::WriteEventRecord(std::FILE* file, const PostContingencyEvent& event, int eventCount, bool first, int islands) {
-    std::vector<char> out;
-    if (first) {
-        Put<std::int32_t>(out, 0);
-        Put<std::int32_t>(out, eventCount);
-    }
+    namespace layout = tq::results::postcont;
+    std::string out;
+    if (first) layout::AppendFileHeader(out, eventCount);
     const std::vector<float>& s = m_hour.m_systemValues;
     auto value = [&s](size_t k) { return k >= 1 && k <= s.size() ? static_cast<double>(s[k - 1]) : 0.0; };
-    const int m = static_cast<int>(m_overloads.size());
-    Put<std::int32_t>(out, event.m_id);
-    PutText(out, event.m_name, 50);
-    PutText(out, event.m_description, 150);
-    Put<double>(out, event.m_frequency);
-    Put<double>(out, event.m_duration);
-    Put<double>(out, 0.0);  // energy slot A
-    Put<double>(out, 0.0);  // energy slot B = probability x slot A
-    Put<std::int32_t>(out, islands);
-    Put<std::int32_t>(out, m);
-    Put<std::int32_t>(out, m > 0 ? 1 : 0);
-    Put<std::int32_t>(out, 0);
+    layout::Event record;
+    record.id = event.m_id;
+    record.name = event.m_name;
+    record.description = event.m_description;
+    record.frequency = event.m_frequency;
+    record.duration = event.m_duration;
+    record.islands = islands;
+    int slot = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        for (size_t k : {6, 12, 8, 4}) Put<double>(out, static_cast<double>(static_cast<float>(value(k))));
+        for (size_t k : {6, 12, 8, 4}) record.system[slot++] = static_cast<double>(static_cast<float>(value(k)));
     }
-    Put<std::int32_t>(out, -1);
-    PutText(out, event.m_monTerrName, 200);
-    Put<std::int32_t>(out, static_cast<std::int32_t>(event.m_circuits.size() + event.m_units.size()));
-    for (const PostContingencyCircuit& circuit : event.m_circuits) {
-        Put<std::int32_t>(out, 0);
-        Put<std::int32_t>(out, circuit.m_branchID);
-        Put<std::int32_t>(out, circuit.m_fromBus);
-        Put<std::int32_t>(out, circuit.m_toBus);
-        PutText(out, circuit.m_ckt, 5);
-    }
-    for (const PostContingencyUnit& unit : event.m_units) {
-        Put<std::int32_t>(out, 1);
-        Put<std::int32_t>(out, -1);
-        Put<std::int32_t>(out, unit.m_bus);
-        Put<std::int32_t>(out, -1);
-        PutText(out, unit.m_unitID, 5);
-    }
-    Put<std::int32_t>(out, m);
+    record.territory = event.m_monTerrName;
+    for (const PostContingencyCircuit& circuit : event.m_circuits)
+        record.items.push_back({false, circuit.m_branchID, circuit.m_fromBus, circuit.m_toBus, circuit.m_ckt});
+    for (const PostContingencyUnit& unit : event.m_units) record.items.push_back({true, -1, unit.m_bus, -1, unit.m_unitID});
     const double base = m_net.m_params.m_baseMVA;
     for (const Overload& overload : m_overloads) {
         const Branch& br = m_net.m_branches[static_cast<size_t>(overload.m_branch)];
         const NetworkBus& from = m_net.m_buses[static_cast<size_t>(br.m_fromBusIndex)];
         const NetworkBus& to = m_net.m_buses[static_cast<size_t>(br.m_toBusIndex)];
-        Put<std::int32_t>(out, br.BranchID);
-        Put<std::int32_t>(out, from.BusID);
-        PutText(out, from.Name, 12);
-        Put<double>(out, from.BaseKV);
-        Put<std::int32_t>(out, to.BusID);
-        PutText(out, to.Name, 12);
-        Put<double>(out, to.BaseKV);
-        PutText(out, br.CKT, 5);
-        Put<double>(out, overload.m_loading);
-        Put<double>(out, static_cast<double>(br.m_postEventFlow) * base);
-        Put<double>(out, overload.m_ratio);
+        layout::Line line;
+        line.branchId = br.BranchID;
+        line.fromBus = from.BusID;
+        line.fromName = from.Name;
+        line.fromKV = from.BaseKV;
+        line.toBus = to.BusID;
+        line.toName = to.Name;
+        line.toKV = to.BaseKV;
+        line.ckt = br.CKT;
+        line.loading = overload.m_loading;
+        line.flow = static_cast<double>(br.m_postEventFlow) * base;
+        line.distribution = overload.m_ratio;
+        record.lines.push_back(line);
     }
+    layout::AppendEvent(out, record);
     std::fwrite(out.data(), 1, out.size(), file);
 }
 

@@ -4,10 +4,17 @@
 // the sparse LU of the engine (one symbolic analysis, a numeric factorisation
 // per iteration); the solution goes to ACSolution.DAT.
 //
-//   Quarvin <case folder> <RAW file> <mode>     (mode 0: the hour's snapshot)
+//   Quarvin <case folder> <RAW file> 0                  (the hour's snapshot)
+//   Quarvin <case folder> <RAW file> 1 <circuit list>   (post-contingency)
 //
-// Exit code 0 when the solution was written, 1 otherwise (a log line says
-// why: iterations, the worst mismatch and its bus).
+// Mode 1 solves the base case, then each event of the circuit list
+// (PostContList.DAT: "<event>,<from bus>,<to bus>,<circuit>" lines, grouped
+// by event) with its circuits opened, and writes PostContResults.bin (the
+// lines loaded at or above the threshold) and VLimitChk_Cont.DAT (the buses
+// outside the voltage limits).
+//
+// Exit code 0 when the result files were written, 1 otherwise (a log line
+// says why: iterations, the worst mismatch and its bus, or a file and line).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +32,9 @@ public:
 
 inline constexpr const char* kParameterFile = "ACPara.DAT";
 inline constexpr const char* kSolutionFile = "ACSolution.DAT";
+inline constexpr const char* kPostContResultFile = "PostContResults.bin";
+inline constexpr const char* kVoltageCheckFile = "VLimitChk_Cont.DAT";
+inline constexpr const char* kContingencyLogFile = "QuarvinLog.txt";  // mode 1's log lines
 
 struct Parameters {
     int maxIteration = 20;             // MaxIteration
@@ -35,6 +45,11 @@ struct Parameters {
     double voltageAcceleration = 1.0;  // VAcc: step factor of the magnitudes
     double angleAcceleration = 1.0;    // AAcc: step factor of the angles
     double tolerance = 1.0;            // Tolerance: largest mismatch in MW / Mvar
+    // The post-contingency run's keys (mode 1).
+    int rating = 1;                    // Rating: 1 RATEA, 2 RATEB, 3 RATEC
+    double ratingMultiplier = 1.0;     // LineRatingMultiplier
+    double overloadThreshold = 100.0;  // OverloadThreshold: loading in % reported from
+    double vmax = 1.10, vmin = 0.90;   // Vmax, Vmin: voltage limits, pu
 };
 
 // ACPara.DAT: "Key,value" lines; a missing file gives the defaults and a note.
@@ -44,6 +59,7 @@ Parameters ParseParameters(const std::string& text, const std::string& name);
 
 struct Bus {
     std::int32_t number = 0;
+    std::string name;
     int type = 1;  // 1 PQ, 2 PV, 3 swing, 4 out of service
     double baseKV = 0;
     double vm = 1.0, va = 0.0;  // file values (degrees)
@@ -69,6 +85,13 @@ struct Branch {
     double r = 0, x = 0, b = 0;
     double ratio = 1.0, shiftDeg = 0.0;
     double gFrom = 0, bFrom = 0, gTo = 0, bTo = 0;
+    // The circuit as the file names it: bus numbers, circuit ID (trimmed)
+    // and ratings RATEA to RATEC in MVA; the legs of a three-winding
+    // transformer are not monitored.
+    std::int32_t fromNumber = 0, toNumber = 0;
+    std::string ckt;
+    double rate[3] = {0, 0, 0};
+    bool monitored = false;
 };
 
 struct Network {
@@ -113,6 +136,28 @@ Solution Solve(const Network& network, const Parameters& parameters, std::vector
 // under a temporary name and renamed when complete. Throws
 // std::runtime_error when it cannot be written.
 void WriteSolution(const std::string& path, const Network& network, const Solution& solution);
+
+// Power at both ends of each branch of Network::branches (MW / Mvar, into
+// the branch) from a solution.
+struct BranchFlow {
+    double pFrom = 0, qFrom = 0, pTo = 0, qTo = 0;
+};
+std::vector<BranchFlow> BranchFlows(const Network& network, const Solution& solution);
+
+// One line of the circuit list; `line` is its 1-based line number.
+struct ListedCircuit {
+    std::int32_t event = 0, from = 0, to = 0;
+    std::string ckt;
+    int line = 0;
+};
+// Throws InputError naming the file and line for a line that is not four
+// fields of event, two bus numbers (whole numbers) and a circuit ID.
+std::vector<ListedCircuit> ParseContingencyList(const std::string& text, const std::string& name);
+
+// Mode 1: the events of the list solved on the RAW case, results written in
+// the case folder. Returns the exit code.
+int RunContingencies(const std::string& folder, const std::string& rawPath, const std::string& listPath,
+                     const Parameters& parameters, std::vector<std::string>& log);
 
 // The program: arguments without the program name; log lines go to `log`.
 int Run(const std::vector<std::string>& args, std::vector<std::string>& log);

@@ -227,6 +227,10 @@ void ReadTransformer(Source& src, Builder& b, const Record& first) {
         if (stat == 0 || !b.InService(bi) || !b.InService(bj)) return;
         Branch br;
         br.from = bi, br.to = bj;
+        br.fromNumber = std::abs(i), br.toNumber = std::abs(j);
+        br.ckt = first.Text(4);
+        for (int r = 0; r < 3; ++r) br.rate[r] = w1.Num(static_cast<std::size_t>(4 + r), 0);
+        br.monitored = true;
         PairImpedance(cz, imp.Num(1, 0), imp.Num(2, 0), imp.Num(3, S), S, br.r, br.x);
         br.ratio = t2 != 0 ? t1 / t2 : t1;
         br.shiftDeg = a1;
@@ -263,6 +267,8 @@ void ReadTransformer(Source& src, Builder& b, const Record& first) {
         if (!on[w] || !b.InService(ends[w])) continue;
         Branch br;
         br.from = ends[w], br.to = s;
+        br.fromNumber = net.buses[static_cast<std::size_t>(ends[w])].number;
+        br.ckt = first.Text(4);
         br.r = rw[w], br.x = xw[w];
         br.ratio = tw[w];
         br.shiftDeg = aw[w];
@@ -304,7 +310,16 @@ Parameters ParseParameters(const std::string& text, const std::string& name) {
         else if (key == "PhaseShifterAdjustment") whole(p.phaseShifterAdjustment);
         else if (key == "VarLimits") whole(p.varLimits);
         else if (key == "SwitchedShuntAdjustment") whole(p.switchedShuntAdjustment);
-        else if (key == "VAcc" || key == "AAcc" || key == "Tolerance") {
+        else if (key == "Rating") {
+            whole(p.rating);
+            if (p.rating < 1 || p.rating > 3) throw InputError(where + "Rating must be 1, 2 or 3, not " + value);
+        } else if (key == "LineRatingMultiplier" || key == "Vmax" || key == "Vmin") {
+            if (v <= 0) throw InputError(where + key + " must be above 0, not " + value);
+            (key == "Vmax" ? p.vmax : key == "Vmin" ? p.vmin : p.ratingMultiplier) = v;
+        } else if (key == "OverloadThreshold") {
+            if (v < 0) throw InputError(where + key + " must not be below 0, not " + value);
+            p.overloadThreshold = v;
+        } else if (key == "VAcc" || key == "AAcc" || key == "Tolerance") {
             if (v <= 0) throw InputError(where + key + " must be above 0, not " + value);
             (key == "VAcc" ? p.voltageAcceleration : key == "AAcc" ? p.angleAcceleration : p.tolerance) = v;
         } else {
@@ -312,6 +327,41 @@ Parameters ParseParameters(const std::string& text, const std::string& name) {
         }
     }
     return p;
+}
+
+std::vector<ListedCircuit> ParseContingencyList(const std::string& text, const std::string& name) {
+    std::vector<ListedCircuit> out;
+    const std::vector<std::string> lines = SplitLines(text);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string line = Trim(lines[n]);
+        if (line.empty()) continue;
+        const std::string where = name + ", line " + std::to_string(n + 1) + ": ";
+        std::vector<std::string> f;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', start);
+            f.push_back(Trim(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        if (f.size() != 4)
+            throw InputError(where + "'" + line + "' is not an event, two buses and a circuit ID");
+        auto whole = [&](const std::string& field, const char* what) {
+            char* end = nullptr;
+            const long long v = field.empty() ? 0 : std::strtoll(field.c_str(), &end, 10);
+            if (field.empty() || *end != '\0' || v < -2147483647LL || v > 2147483647LL)
+                throw InputError(where + "the " + what + " '" + field + "' is not a whole number");
+            return static_cast<std::int32_t>(v);
+        };
+        ListedCircuit c;
+        c.event = whole(f[0], "event");
+        c.from = whole(f[1], "from bus");
+        c.to = whole(f[2], "to bus");
+        c.ckt = f[3];
+        c.line = static_cast<int>(n + 1);
+        out.push_back(c);
+    }
+    return out;
 }
 
 Parameters ReadParameters(const std::string& path, std::vector<std::string>& notes) {
@@ -349,6 +399,7 @@ Network ParseRaw(const std::string& text, const std::string& name, std::vector<s
         const std::string where = src.Where();
         Bus bus;
         bus.number = r.Int(1, 0);
+        bus.name = r.Text(2);
         bus.baseKV = r.Num(3, 0);
         bus.type = r.Int(4, 1);
         bus.gShunt = r.Num(5, 0);
@@ -398,6 +449,10 @@ Network ParseRaw(const std::string& text, const std::string& name, std::vector<s
         const int i = b.BusOf(r, r.Int(1, 0), where), j = b.BusOf(r, r.Int(2, 0), where);
         Branch br;
         br.from = i, br.to = j;
+        br.fromNumber = std::abs(r.Int(1, 0)), br.toNumber = std::abs(r.Int(2, 0));
+        br.ckt = r.Text(3);
+        for (int k = 0; k < 3; ++k) br.rate[k] = r.Num(static_cast<std::size_t>(7 + k), 0);
+        br.monitored = true;
         br.r = r.Num(4, 0);
         br.x = r.Num(5, 0);
         br.b = r.Num(6, 0);

@@ -57,20 +57,37 @@ void WriteSolution(const std::string& path, const Network& net, const Solution& 
 }
 
 int Run(const std::vector<std::string>& args, std::vector<std::string>& log) {
-    if (args.size() != 3) {
-        log.push_back("usage: Quarvin <case folder> <RAW file> <mode>   (mode 0: the hour's snapshot)");
+    const bool contingencies = args.size() == 4 && args[2] == "1";
+    if (!contingencies && args.size() != 3) {
+        log.push_back("usage: Quarvin <case folder> <RAW file> 0   (the hour's snapshot)");
+        log.push_back("       Quarvin <case folder> <RAW file> 1 <circuit list>   (post-contingency)");
         return 1;
     }
     const std::filesystem::path folder(args[0]);
     std::filesystem::path raw(args[1]);
     if (raw.is_relative() && !std::filesystem::exists(raw)) raw = folder / raw;
     const std::string solutionPath = (folder / kSolutionFile).string();
+    if (contingencies) {
+        std::filesystem::path list(args[3]);
+        if (list.is_relative() && !std::filesystem::exists(list)) list = folder / list;
+        int code = 1;
+        try {
+            const Parameters par = ReadParameters((folder / kParameterFile).string(), log);
+            code = RunContingencies(folder.string(), raw.string(), list.string(), par, log);
+        } catch (const std::exception& e) {
+            log.push_back(std::string("Error: ") + e.what());
+        }
+        // The log also goes to the case folder, where the caller reads why a run failed.
+        std::ofstream out((folder / kContingencyLogFile).string(), std::ios::binary | std::ios::trunc);
+        for (const std::string& line : log) out << line << "\r\n";
+        return code;
+    }
     if (args[2] == "1") {
-        log.push_back("Error: the AC run of the post-contingency cases (mode 1) is not available in this build. ");
+        log.push_back("Error: mode 1 needs the circuit list: Quarvin <case folder> <RAW file> 1 <circuit list>");
         return 1;
     }
     if (args[2] != "0") {
-        log.push_back("Error: mode '" + args[2] + "' is not known (0: the hour's snapshot).");
+        log.push_back("Error: mode '" + args[2] + "' is not known (0: the hour's snapshot, 1: post-contingency).");
         return 1;
     }
     // A solution of an earlier run never passes for this one.

@@ -125,6 +125,35 @@ TEST(ACStep, ParametersProgramAndMissingSolution) {
     EXPECT_EQ(c.host.messages.back(), "CallACPF=SimulationControl has no row of parameter 907");
 }
 
+TEST(ACStep, PostContingencyParameterLines) {
+    ExchangeCase c;
+    SetACParameters(c);
+    const std::string path = c.context.CaseFile(kACParameterFile);
+    ACContingencyParameters pc;
+    pc.rating = 3;
+    pc.multiplier = " 1.2 ";
+    pc.threshold = "90";
+    pc.vmax = "1.05";
+    pc.vmin = " 0.95";
+    WriteACParameterFile(c.Db(), path, &pc);
+    const std::string text = c.Read(kACParameterFile);
+    EXPECT_EQ(text,
+              "MaxIteration,20 \r\nTapAdjustment,1\r\nPhaseShifterAdjustment,0\r\nVarLimits,0\r\n"
+              "SwitchedShuntAdjustment,0\r\nVAcc,1\r\nAAcc,1\r\nTolerance,0.001\r\n"
+              "Rating,3\r\nLineRatingMultiplier,1.2\r\nOverloadThreshold,90\r\nVmax,1.05\r\nVmin,0.95\r\n");
+    // Quarvin reads all thirteen lines.
+    const tq::quarvin::Parameters read = tq::quarvin::ParseParameters(text, kACParameterFile);
+    EXPECT_EQ(read.rating, 3);
+    EXPECT_DOUBLE_EQ(read.ratingMultiplier, 1.2);
+    EXPECT_DOUBLE_EQ(read.overloadThreshold, 90);
+    EXPECT_DOUBLE_EQ(read.vmax, 1.05);
+    EXPECT_DOUBLE_EQ(read.vmin, 0.95);
+    EXPECT_DOUBLE_EQ(read.tolerance, 0.001);
+    // Without the post-contingency part: the snapshot's eight lines.
+    WriteACParameterFile(c.Db(), path);
+    EXPECT_EQ(Lines(c.Read(kACParameterFile)).size(), 8u);
+}
+
 TEST(ACStep, RewriteWithTheSolution) {
     ExchangeCase c;
     const std::string raw = c.Write("hour.raw", kRaw);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -104,6 +106,35 @@ TEST(QuarvinInput, Parameters) {
                {"Tolerance,0\n", "ACPara.DAT, line 1: Tolerance must be above 0, not 0"},
                {"Speed,3\n", "ACPara.DAT, line 1: unknown key 'Speed'"}};
     for (const Bad& b : bad) {
+        try {
+            ParseParameters(b.text, "ACPara.DAT");
+            ADD_FAILURE() << b.text;
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()), b.message);
+        }
+    }
+    // The post-contingency run's five keys follow the eight of the snapshot.
+    const Parameters pc = ParseParameters(
+        "MaxIteration,20\r\nTapAdjustment,1\r\nPhaseShifterAdjustment,0\r\nVarLimits,0\r\nSwitchedShuntAdjustment,0\r\n"
+        "VAcc,1\r\nAAcc,1\r\nTolerance,1\r\nRating,3\r\nLineRatingMultiplier,1.2\r\nOverloadThreshold,90\r\n"
+        "Vmax,1.05\r\nVmin,0.95\r\n",
+        "ACPara.DAT");
+    EXPECT_EQ(pc.rating, 3);
+    EXPECT_DOUBLE_EQ(pc.ratingMultiplier, 1.2);
+    EXPECT_DOUBLE_EQ(pc.overloadThreshold, 90);
+    EXPECT_DOUBLE_EQ(pc.vmax, 1.05);
+    EXPECT_DOUBLE_EQ(pc.vmin, 0.95);
+    const Parameters plain = ParseParameters("MaxIteration,20\r\n", "ACPara.DAT");
+    EXPECT_EQ(plain.rating, 1);
+    EXPECT_DOUBLE_EQ(plain.ratingMultiplier, 1.0);
+    EXPECT_DOUBLE_EQ(plain.overloadThreshold, 100);
+    EXPECT_DOUBLE_EQ(plain.vmax, 1.10);
+    EXPECT_DOUBLE_EQ(plain.vmin, 0.90);
+    const Bad badKeys[] = {{"Rating,4\n", "ACPara.DAT, line 1: Rating must be 1, 2 or 3, not 4"},
+                           {"Rating,1.5\n", "ACPara.DAT, line 1: Rating must be a whole number, not 1.5"},
+                           {"Vmin,0\n", "ACPara.DAT, line 1: Vmin must be above 0, not 0"},
+                           {"OverloadThreshold,-1\n", "ACPara.DAT, line 1: OverloadThreshold must not be below 0, not -1"}};
+    for (const Bad& b : badKeys) {
         try {
             ParseParameters(b.text, "ACPara.DAT");
             ADD_FAILURE() << b.text;
@@ -310,7 +341,7 @@ TEST(QuarvinSolve, FailuresWriteNoSolution) {
          Raw30({"1,'A',138,3,0,0,1,1,1,0,1\n2,'B',138,1,0,0,1,1,1,0,1\n3,'C',138,1,0,0,1,1,1,0,1\n", "", "",
                 "1,2,'1',0,0.1,0,0,0,0,0,0,0,0,1,0,1,1\n"}),
          "", "0", "island of 1 bus(es) at bus 3 has no swing bus"},
-        {"post-contingency mode", TwoBus(), "", "1", "(mode 1) is not available in this build"},
+        {"post-contingency mode without its list", TwoBus(), "", "1", "mode 1 needs the circuit list"},
         {"bad parameter line", TwoBus(), "MaxIteration,x\r\n", "0", "ACPara.DAT, line 1:"},
     };
     for (const Case& c : cases) {
@@ -351,4 +382,199 @@ TEST(QuarvinSolve, ConvergedPublicCaseIsReproduced) {
     const Solution one = Solve(net, p, log);
     EXPECT_FALSE(one.converged);
     EXPECT_EQ(one.failure.rfind("no convergence after 1 iteration(s): worst mismatch ", 0), 0u) << one.failure;
+}
+
+namespace {
+
+// A ring of three buses: 1 the swing, loads at 2 and 3; branches 1-2 '1',
+// 2-3 'A' and 1-3 '1' with their status flags.
+std::string Ring(int s12 = 1, int s23 = 1, int s13 = 1) {
+    std::ostringstream br;
+    br << "1,2,'1',0.01,0.1,0.02,100,120,60,0,0,0,0," << s12 << ",0,1,1\n"
+       << "2,3,'A',0.02,0.15,0.02,80,90,40,0,0,0,0," << s23 << ",0,1,1\n"
+       << "1,3,'1',0.01,0.12,0.02,100,110,50,0,0,0,0," << s13 << ",0,1,1\n";
+    return Raw30({"1,'ONE',138,3,0,0,1,1,1.02,0,1\n2,'TWO',138,1,0,0,1,1,1,0,1\n3,'THREE',138,1,0,0,1,1,1,0,1\n",
+                  "2,'1',1,1,1,80,20,0,0,0,0,1\n3,'1',1,1,1,60,30,0,0,0,0,1\n", Gen(1, 140), br.str()});
+}
+
+struct ReadLine {
+    std::int32_t from = 0, to = 0;
+    std::string fromName, ckt;
+    double fromKV = 0, loading = 0, flow = 0, ratio = 0;
+};
+struct ReadEvent {
+    std::int32_t id = 0, islands = 0;
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> items;
+    std::vector<ReadLine> lines;
+};
+
+// PostContResults.bin as the engine's DC run lays it out.
+std::vector<ReadEvent> ReadResults(const std::string& bytes) {
+    std::size_t at = 0;
+    auto take = [&](std::size_t n) {
+        if (at + n > bytes.size()) throw std::runtime_error("short file");
+        const char* p = bytes.data() + at;
+        at += n;
+        return p;
+    };
+    auto i32 = [&] {
+        std::int32_t v;
+        std::memcpy(&v, take(4), 4);
+        return v;
+    };
+    auto f64 = [&] {
+        double v;
+        std::memcpy(&v, take(8), 8);
+        return v;
+    };
+    auto text = [&](std::size_t n) {
+        const char* p = take(n);
+        return std::string(p, strnlen(p, n));
+    };
+    EXPECT_EQ(i32(), 0);
+    const std::int32_t count = i32();
+    std::vector<ReadEvent> out;
+    for (std::int32_t e = 0; e < count; ++e) {
+        ReadEvent r;
+        r.id = i32();
+        text(50), text(150);
+        for (int k = 0; k < 4; ++k) f64();
+        r.islands = i32();
+        const std::int32_t m = i32();
+        EXPECT_EQ(i32(), m > 0 ? 1 : 0);
+        i32();
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(f64(), 0.0);
+        EXPECT_EQ(i32(), -1);
+        text(200);
+        const std::int32_t items = i32();
+        for (std::int32_t i = 0; i < items; ++i) {
+            EXPECT_EQ(i32(), 0);
+            i32();
+            const std::int32_t from = i32(), to = i32();
+            r.items.emplace_back(from, to, text(5));
+        }
+        EXPECT_EQ(i32(), m);
+        for (std::int32_t i = 0; i < m; ++i) {
+            ReadLine l;
+            i32();
+            l.from = i32();
+            l.fromName = text(12);
+            l.fromKV = f64();
+            l.to = i32();
+            text(12);
+            f64();
+            l.ckt = text(5);
+            l.loading = f64();
+            l.flow = f64();
+            l.ratio = f64();
+            r.lines.push_back(l);
+        }
+        out.push_back(r);
+    }
+    EXPECT_EQ(at, bytes.size());
+    return out;
+}
+
+}  // namespace
+
+TEST(QuarvinContingency, EachEventMatchesTheCaseSolvedWithoutItsCircuits) {
+    Folder f;
+    const std::string raw = f.Write("PostCont.raw", Ring());
+    const std::string parameters = "MaxIteration,20\r\nTolerance,0.0000001\r\nRating,3\r\nLineRatingMultiplier,1.0\r\n"
+                                   "OverloadThreshold,0\r\nVmax,1.10\r\nVmin,0.97\r\n";
+    f.Write(kParameterFile, parameters);
+    // Event 7 names 1-2 from its to end; event 8 opens 2-3; event 9 opens
+    // both circuits of bus 1 to the rest (an island without swing bus).
+    const std::string list = f.Write("PostContList.DAT", "7,2,1,1\r\n8,2,3,A\r\n9,1,2,1\r\n9,3,1,1\r\n");
+    f.Write(kPostContResultFile, "stale");
+    std::vector<std::string> log;
+    ASSERT_EQ(tq::quarvin::Run({f.Path(), raw, "1", list}, log), 0) << (log.empty() ? "" : log.back());
+    const std::vector<ReadEvent> events = ReadResults(f.Read(kPostContResultFile));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].id, 7);
+    EXPECT_EQ(events[0].items, (std::vector<std::tuple<std::int32_t, std::int32_t, std::string>>{{2, 1, "1"}}));
+    EXPECT_EQ(events[2].items.size(), 2u);
+
+    Parameters par = ParseParameters(parameters, "ACPara.DAT");
+    std::string expectedVoltages = "ContingencyID,BusID,Vm,Vmin,Vmax\r\n";
+    bool anyLow = false;
+    const std::string rings[] = {Ring(0, 1, 1), Ring(1, 0, 1)};
+    for (int e = 0; e < 2; ++e) {
+        // The reference: the RAW file with the circuit out of service.
+        std::vector<std::string> refLog;
+        const Network net = Parse(rings[e]);
+        const Solution sol = Solve(net, par, refLog);
+        ASSERT_TRUE(sol.converged) << sol.failure;
+        const std::vector<BranchFlow> flows = BranchFlows(net, sol);
+        EXPECT_EQ(net.buses[2].name, "THREE");
+        EXPECT_EQ(events[static_cast<std::size_t>(e)].islands, 1);
+        ASSERT_EQ(events[static_cast<std::size_t>(e)].lines.size(), net.branches.size());
+        for (std::size_t k = 0; k < net.branches.size(); ++k) {
+            const Branch& br = net.branches[k];
+            const ReadLine& l = events[static_cast<std::size_t>(e)].lines[k];
+            EXPECT_EQ(l.from, br.fromNumber);
+            EXPECT_EQ(l.to, br.toNumber);
+            EXPECT_EQ(l.ckt, br.ckt);
+            EXPECT_EQ(l.fromName, net.buses[static_cast<std::size_t>(br.from)].name);
+            EXPECT_DOUBLE_EQ(l.fromKV, 138);
+            EXPECT_NEAR(l.flow / 100.0, flows[k].pFrom / 100.0, 1e-6) << "event " << e << " branch " << k;
+            const double mva = std::max(std::hypot(flows[k].pFrom, flows[k].qFrom), std::hypot(flows[k].pTo, flows[k].qTo));
+            EXPECT_NEAR(l.loading, 100.0 * mva / br.rate[2], 1e-4);  // RATEC
+        }
+        for (std::size_t i = 0; i < net.buses.size(); ++i) {
+            if (sol.vm[i] >= 0.97 && sol.vm[i] <= 1.10) continue;
+            anyLow = anyLow || sol.vm[i] < 0.97;
+            char text[96];
+            std::snprintf(text, sizeof text, "%d,%d,%.6f,0.9700,1.1000\r\n", 7 + e, net.buses[i].number, sol.vm[i]);
+            expectedVoltages += text;
+        }
+    }
+    EXPECT_TRUE(anyLow);  // at least one bus below Vmin is listed
+    EXPECT_EQ(f.Read(kVoltageCheckFile), expectedVoltages);
+    // The island without a swing bus: no reported line, a log line.
+    EXPECT_EQ(events[2].islands, 2);
+    EXPECT_TRUE(events[2].lines.empty());
+    bool logged = false;
+    for (const std::string& line : log) logged = logged || line.rfind("Event 9 did not solve: ", 0) == 0;
+    EXPECT_TRUE(logged);
+
+    // Only lines at or above the threshold; a multiplier widens the ratings.
+    f.Write(kParameterFile, "Tolerance,0.0000001\r\nRating,1\r\nLineRatingMultiplier,2\r\nOverloadThreshold,40\r\n");
+    log.clear();
+    ASSERT_EQ(tq::quarvin::Run({f.Path(), raw, "1", list}, log), 0);
+    for (const ReadEvent& e : ReadResults(f.Read(kPostContResultFile)))
+        for (const ReadLine& l : e.lines) EXPECT_GE(l.loading, 40.0);
+}
+
+TEST(QuarvinContingency, ABadListLeavesNoResults) {
+    Folder f;
+    const std::string raw = f.Write("PostCont.raw", Ring());
+    struct Case {
+        const char* list;
+        const char* logged;
+    } cases[] = {
+        {"1,1,2\r\n", "PostContList.DAT, line 1: '1,1,2' is not an event, two buses and a circuit ID"},
+        {"1,1,2,1\r\nx,1,2,1\r\n", "PostContList.DAT, line 2: the event 'x' is not a whole number"},
+        {"1,1,2.5,1\r\n", "PostContList.DAT, line 1: the to bus '2.5' is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        const std::string list = f.Write("PostContList.DAT", c.list);
+        f.Write(kPostContResultFile, "stale");
+        f.Write(kVoltageCheckFile, "stale");
+        std::vector<std::string> log;
+        EXPECT_EQ(tq::quarvin::Run({f.Path(), raw, "1", list}, log), 1) << c.list;
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find(c.logged), std::string::npos) << log.back();
+        EXPECT_FALSE(f.Exists(kPostContResultFile));
+        EXPECT_FALSE(f.Exists(kVoltageCheckFile));
+        EXPECT_NE(f.Read(kContingencyLogFile).find(c.logged), std::string::npos);  // the log in the case folder
+    }
+    // A circuit not in the case is logged; the event is solved as it stands.
+    const std::string list = f.Write("PostContList.DAT", "4,1,2,Z\r\n");
+    std::vector<std::string> log;
+    ASSERT_EQ(tq::quarvin::Run({f.Path(), raw, "1", list}, log), 0);
+    bool logged = false;
+    for (const std::string& line : log) logged = logged || line.find("line 1: circuit 1-2 'Z' is not in service") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(ReadResults(f.Read(kPostContResultFile)).size(), 1u);
 }

@@ -16,6 +16,7 @@
 #include "common/OleDateTime.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/results/PostContLayout.h"
 #include "app/core/simsetup/SimulationRun.h"
 #include "app/schema/SimulationControlFile.h"
 
@@ -57,21 +58,10 @@ std::string CheckPostContBoxes(const PostContSettings& s) {
 }
 
 HourRecordCounts CountHourRecordValues(const std::string& caseFolder) {
-    const exchange::HourFileSelection sel = exchange::ReadHourFileSelection(caseFolder);
-    const std::string file = (fs::path(caseFolder) / schema::kSimulationControlFileName).string();
-    auto check = [&](const std::string& flags, std::size_t digits, const char* name) {
-        if (flags.empty()) return;
-        bool ok = flags.size() >= digits;
-        for (char c : flags) ok = ok && c >= '0' && c <= '9';
-        if (!ok)
-            throw std::runtime_error(file + ": \"" + name + "\" must hold " + std::to_string(digits) +
-                                     " digits, not '" + flags + "'.");
-    };
-    check(sel.generatorFlags, 26, "Hour Var Selection Generator");
-    check(sel.areaFlags, 28, "Hour Var Selection ARZ");
+    const exchange::HourRecordValueCounts checked = exchange::CheckedHourRecordValues(caseFolder);
     HourRecordCounts c;
-    c.generator = sel.generatorFlags.empty() ? 0 : sel.GeneratorValues();
-    c.arz = sel.areaFlags.empty() ? 0 : sel.AreaValues();
+    c.generator = checked.generator;
+    c.arz = checked.area;
     return c;
 }
 
@@ -141,100 +131,32 @@ int WritePostContList(db::Connection& db, const std::string& path) {
 
 // PostContResults.bin ------------------------------------------------------------
 
-namespace {
-
-class Bytes {
-public:
-    Bytes(std::string data, std::string file) : m_data(std::move(data)), m_file(std::move(file)) {}
-    std::int32_t I32() {
-        std::int32_t v;
-        std::memcpy(&v, Take(4), 4);
-        return v;
-    }
-    double F64() {
-        double v;
-        std::memcpy(&v, Take(8), 8);
-        return v;
-    }
-    std::string Text(std::size_t width) {
-        const char* p = Take(width);
-        return std::string(p, strnlen(p, width));
-    }
-    bool AtEnd() const { return m_pos == m_data.size(); }
-
-private:
-    const char* Take(std::size_t n) {
-        if (m_pos + n > m_data.size())
-            throw std::runtime_error("'" + m_file + "' ends at byte " + std::to_string(m_data.size()) +
-                                     " inside a record.");
-        const char* p = m_data.data() + m_pos;
-        m_pos += n;
-        return p;
-    }
-    std::string m_data;
-    std::string m_file;
-    std::size_t m_pos = 0;
-};
-
-}  // namespace
-
 std::vector<PostContEventResult> ReadPostContResults(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open '" + path + "'.");
     std::stringstream s;
     s << in.rdbuf();
-    Bytes b(s.str(), path);
-    b.I32();
-    const std::int32_t events = b.I32();
-    if (events < 0) throw std::runtime_error("'" + path + "' gives a negative number of events.");
     std::vector<PostContEventResult> out;
-    for (std::int32_t e = 0; e < events; ++e) {
+    for (const results::postcont::Event& e : results::postcont::DecodeEvents(s.str(), path)) {
         PostContEventResult r;
-        r.id = b.I32();
-        r.name = b.Text(50);
-        r.description = b.Text(150);
-        r.frequency = b.F64();
-        r.duration = b.F64();
-        b.F64(), b.F64();
-        r.islands = b.I32();
-        b.I32(), b.I32(), b.I32();
-        for (double& v : r.system) v = b.F64();
-        for (int k = 0; k < 4; ++k) b.F64();
-        b.I32();
-        r.territory = b.Text(200);
-        const std::int32_t items = b.I32();
-        for (std::int32_t i = 0; i < items; ++i) {
-            PostContResultItem item;
-            item.unit = b.I32() == 1;
-            item.id = b.I32();
-            item.from = b.I32();
-            item.to = b.I32();
-            item.ckt = b.Text(5);
-            r.items.push_back(item);
-        }
-        const std::int32_t lines = b.I32();
-        for (std::int32_t i = 0; i < lines; ++i) {
-            PostContLine l;
-            l.branchId = b.I32();
-            l.fromBus = b.I32();
-            l.fromName = b.Text(12);
-            l.fromKV = b.F64();
-            l.toBus = b.I32();
-            l.toName = b.Text(12);
-            l.toKV = b.F64();
-            l.ckt = b.Text(5);
-            l.loading = b.F64();
-            l.flow = b.F64();
-            l.distribution = b.F64();
-            r.lines.push_back(l);
-        }
+        r.id = e.id;
+        r.name = e.name;
+        r.description = e.description;
+        r.frequency = e.frequency;
+        r.duration = e.duration;
+        r.islands = e.islands;
+        for (int k = 0; k < 4; ++k) r.system[k] = e.system[k];
+        r.territory = e.territory;
+        for (const results::postcont::Item& i : e.items) r.items.push_back({i.unit, i.id, i.from, i.to, i.ckt});
+        for (const results::postcont::Line& l : e.lines)
+            r.lines.push_back({l.branchId, l.fromBus, l.toBus, l.fromName, l.toName, l.ckt, l.fromKV, l.toKV, l.loading,
+                               l.flow, l.distribution});
         out.push_back(std::move(r));
     }
     return out;
 }
 
-void WritePostContWorkbook(const std::string& resultsPath, const std::string& voltagePath,
-                           const std::string& xlsxPath) {
+exchange::ReportWorkbook PostContWorkbook(const std::string& resultsPath, const std::string& voltagePath) {
     const std::vector<PostContEventResult> events = ReadPostContResults(resultsPath);
     exchange::ReportWorkbook book;
     exchange::ReportSheet& ev = book.AddSheet("Events");
@@ -307,6 +229,12 @@ void WritePostContWorkbook(const std::string& resultsPath, const std::string& vo
         }
         vs.BoldItalicRow(1);
     }
+    return book;
+}
+
+void WritePostContWorkbook(const std::string& resultsPath, const std::string& voltagePath,
+                           const std::string& xlsxPath) {
+    const exchange::ReportWorkbook book = PostContWorkbook(resultsPath, voltagePath);
     const fs::path target(xlsxPath);
     std::string stem = target.filename().string();
     if (stem.size() > 5 && stem.substr(stem.size() - 5) == ".xlsx") stem.resize(stem.size() - 5);

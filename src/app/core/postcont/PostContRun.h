@@ -12,6 +12,10 @@ namespace tq::db {
 class Connection;
 }
 
+namespace tq::exchange {
+class ReportWorkbook;
+}
+
 namespace tq::app {
 
 struct AppContext;
@@ -106,6 +110,8 @@ struct PostContEventResult {
 };
 // Throws std::runtime_error naming the file and what is wrong.
 std::vector<PostContEventResult> ReadPostContResults(const std::string& path);
+// The workbook of the results (see below; include ReportWorkbook.h).
+exchange::ReportWorkbook PostContWorkbook(const std::string& resultsPath, const std::string& voltagePath);
 // Writes the workbook (sheets "Events", "Overloads" and, when the voltage
 // file exists, "Voltages") to xlsxPath.
 void WritePostContWorkbook(const std::string& resultsPath, const std::string& voltagePath,

@@ -147,41 +147,13 @@ bool OutputToPSSEForm::ImportReference(bool raw) {
 
 // Runs the engine's single-hour power flow; true when its status file says 0.
 bool OutputToPSSEForm::RunSingleHourPowerFlow(long hour) {
-    const std::string statusPath = m_context.CaseFile(kSingleHourStatusFile);
-    {
-        std::ofstream out(statusPath, std::ios::binary | std::ios::trunc);
-        out << "99";
-        if (!out) throw ImportError("Cannot write '" + statusPath + "'.");
-    }
     status = "Running DC power flow ...";
-    const HourFileSelection selection = ReadHourFileSelection(m_context.caseFolder);
-    const std::vector<std::string> argv{(fs::path(m_programFolder) / "Tarvolen").string(),
-                                        m_context.CaseFile(schema::kCaseDatabaseName),
-                                        "3",
-                                        std::to_string(hour),
-                                        std::to_string(date.year),
-                                        std::to_string(selection.GeneratorValues()),
-                                        std::to_string(selection.AreaValues())};
-    int exitCode = 0;
+    SingleHourPowerFlow run(m_context, m_runner, m_programFolder);
+    run.pause = pause;
     std::string error;
-    if (!m_runner.Run(argv, exitCode, error)) {
-        m_prompt.MessageBox("Err=" + error);
-        return false;
-    }
-    // A status still at 99 after the engine ended: re-read once a second, ten
-    // times at most.
-    for (int attempt = 0; attempt <= 10; ++attempt) {
-        std::ifstream in(statusPath, std::ios::binary);
-        if (!in) return false;
-        std::string text;
-        std::getline(in, text);
-        double code = 0;
-        if (!TryParseNumber(text, code)) return false;
-        if (code == 0) return true;
-        if (code != 99) return false;
-        if (attempt < 10 && pause) pause();
-    }
-    return false;
+    const SingleHourPowerFlow::Outcome outcome = run.Run(hour, date.year, error);
+    if (outcome == SingleHourPowerFlow::Outcome::NotStarted) m_prompt.MessageBox("Err=" + error);
+    return outcome == SingleHourPowerFlow::Outcome::Succeeded;
 }
 
 bool OutputToPSSEForm::Export() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/core/psse/ExportPSSE.h"
+#include "app/core/psse/SingleHourPowerFlow.h"
 
 namespace tq::app {
 class Prompt;
@@ -19,8 +20,6 @@ namespace tq::exchange {
 
 struct ExchangeContext;
 class ProgramRunner;
-
-inline constexpr const char* kSingleHourStatusFile = "TQStatus_SingleHourPF.txt";
 
 class OutputToPSSEForm {
 public:

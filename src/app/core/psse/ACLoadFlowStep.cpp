@@ -101,6 +101,34 @@ bool ChildProcessRunner::Run(const std::vector<std::string>& argv, int& exitCode
     return true;
 }
 
+void WriteACParameterFile(db::Connection& db, const std::string& path, const ACContingencyParameters* contingency) {
+    static const struct {
+        int id;
+        const char* key;
+    } rows[] = {{901, "MaxIteration,"},       {902, "TapAdjustment,"},
+                {903, "PhaseShifterAdjustment,"}, {904, "VarLimits,"},
+                {905, "SwitchedShuntAdjustment,"}, {906, "VAcc,"},
+                {907, "AAcc,"},               {908, "Tolerance,"}};
+    TextWriter out;
+    out.Create(path);
+    for (const auto& row : rows) {
+        const db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?", {row.id});
+        if (v.IsNull()) {
+            out.Close();
+            throw std::runtime_error("SimulationControl has no row of parameter " + std::to_string(row.id));
+        }
+        out.WriteLine(row.key + (row.id == 901 ? v.AsText() : Trim(v.AsText())));
+    }
+    if (contingency) {
+        out.WriteLine("Rating," + std::to_string(contingency->rating));
+        out.WriteLine("LineRatingMultiplier," + Trim(contingency->multiplier));
+        out.WriteLine("OverloadThreshold," + Trim(contingency->threshold));
+        out.WriteLine("Vmax," + Trim(contingency->vmax));
+        out.WriteLine("Vmin," + Trim(contingency->vmin));
+    }
+    out.Close();
+}
+
 ACLoadFlowStep::ACLoadFlowStep(ExchangeContext& context, ProgramRunner& runner, std::string programFolder)
     : m_context(context), m_runner(runner), m_programFolder(std::move(programFolder)),
       m_pause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {}
@@ -109,24 +137,7 @@ bool ACLoadFlowStep::CallACPF(const std::string& rawPath) {
     const std::string parameterPath = m_context.CaseFile(kACParameterFile);
     const std::string solutionPath = m_context.CaseFile(kACSolutionFile);
     try {
-        static const struct {
-            int id;
-            const char* key;
-        } rows[] = {{901, "MaxIteration,"},       {902, "TapAdjustment,"},
-                    {903, "PhaseShifterAdjustment,"}, {904, "VarLimits,"},
-                    {905, "SwitchedShuntAdjustment,"}, {906, "VAcc,"},
-                    {907, "AAcc,"},               {908, "Tolerance,"}};
-        TextWriter out;
-        out.Create(parameterPath);
-        for (const auto& row : rows) {
-            const db::Value v = m_context.db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?", {row.id});
-            if (v.IsNull()) {
-                out.Close();
-                throw std::runtime_error("SimulationControl has no row of parameter " + std::to_string(row.id));
-            }
-            out.WriteLine(row.key + (row.id == 901 ? v.AsText() : Trim(v.AsText())));
-        }
-        out.Close();
+        WriteACParameterFile(m_context.db, parameterPath);
         std::error_code ec;
         std::filesystem::remove(solutionPath, ec);
         const std::string program = (std::filesystem::path(m_programFolder) / "Quarvin").string();

@@ -13,6 +13,14 @@ namespace tq::exchange {
 
 struct ExchangeContext;
 
+}  // namespace tq::exchange
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::exchange {
+
 // Runs an outside program (argv, no shell) to its end.
 class ProgramRunner {
 public:
@@ -40,6 +48,22 @@ struct ACGeneratorSolution {
     std::string id;  // trimmed
     float p = 0, q = 0;
 };
+
+// Lines 9 to 13 of ACPara.DAT, written for the post-contingency run: the
+// rating (1 RateA, 2 RateB, 3 RateC) and the texts of the form's boxes
+// (trimmed when written).
+struct ACContingencyParameters {
+    int rating = 1;
+    std::string multiplier = "1.0", threshold = "100", vmax = "1.10", vmin = "0.90";
+};
+
+// Writes ACPara.DAT at `path`, CR LF lines: MaxIteration to Tolerance from
+// SimulationControl rows 901 to 908 (row 901 as stored, the others
+// trimmed), then, when `contingency` is given, Rating,
+// LineRatingMultiplier, OverloadThreshold, Vmax and Vmin. Throws
+// std::runtime_error naming a missing row or the file.
+void WriteACParameterFile(db::Connection& db, const std::string& path,
+                          const ACContingencyParameters* contingency = nullptr);
 
 class ACLoadFlowStep {
 public:

@@ -118,6 +118,25 @@ HourFileSelection ReadHourFileSelection(const std::string& caseFolder) {
     return s;
 }
 
+HourRecordValueCounts CheckedHourRecordValues(const std::string& caseFolder) {
+    const HourFileSelection sel = ReadHourFileSelection(caseFolder);
+    const std::string file = caseFolder + "/" + schema::kSimulationControlFileName;
+    auto check = [&](const std::string& flags, std::size_t digits, const char* name) {
+        if (flags.empty()) return;
+        bool ok = flags.size() >= digits;
+        for (char c : flags) ok = ok && c >= '0' && c <= '9';
+        if (!ok)
+            throw std::runtime_error(file + ": \"" + name + "\" must hold " + std::to_string(digits) + " digits, not '" +
+                                     flags + "'.");
+    };
+    check(sel.generatorFlags, 26, "Hour Var Selection Generator");
+    check(sel.areaFlags, 28, "Hour Var Selection ARZ");
+    HourRecordValueCounts c;
+    c.generator = sel.generatorFlags.empty() ? 0 : sel.GeneratorValues();
+    c.area = sel.areaFlags.empty() ? 0 : sel.AreaValues();
+    return c;
+}
+
 int SelectedPosition(const std::string& flags, int flag) {
     if (flag < 1 || flag > static_cast<int>(flags.size()) || flags[static_cast<std::size_t>(flag - 1)] != '1') return 0;
     return static_cast<int>(std::count(flags.begin(), flags.begin() + flag, '1'));

@@ -32,6 +32,16 @@ struct HourFileSelection {
 // Throws std::runtime_error naming the file when it cannot be read.
 HourFileSelection ReadHourFileSelection(const std::string& caseFolder);
 
+// The values per unit and per area record of SimulationControl.txt, checked:
+// a flag value shorter than 26 (generator) or 28 (area) digits or holding
+// another character is an error naming the file (std::runtime_error); a
+// missing value counts 0.
+struct HourRecordValueCounts {
+    int generator = 0;
+    int area = 0;
+};
+HourRecordValueCounts CheckedHourRecordValues(const std::string& caseFolder);
+
 // 1-based position of a flag (1..n) among the selected flags of `flags`;
 // 0 when the flag is off. Valid for flags that are written once per element
 // (generator flags 1..21, area flags 1..23).

@@ -16,6 +16,9 @@ class FormOpeners;
 class ProgramLauncher;
 class ShellHost;
 }  // namespace tq::app
+namespace tq::exchange {
+class ProgramRunner;
+}
 
 namespace tq::ui {
 
@@ -32,10 +35,13 @@ std::unique_ptr<QDialog> MakeGSFOutputForm(QWidget* parent, app::AppContext& con
 std::unique_ptr<QDialog> MakePostContImportForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 // The single-hour post-contingency analysis (frmPostContingency); nullptr
 // after its load message. The engine runs through launcher, advanced every
-// tickMs; host (may be null) shows the running time.
+// tickMs; host (may be null) shows the running time. The AC run starts the
+// engine's single-hour power flow and Quarvin through runner (null: child
+// processes of the programs folder).
 std::unique_ptr<QDialog> MakePostContingencyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                                                  app::FormOpeners& openers, app::ProgramLauncher& launcher,
-                                                 app::ShellHost* host, int tickMs = 1000);
+                                                 app::ShellHost* host, int tickMs = 1000,
+                                                 exchange::ProgramRunner* runner = nullptr);
 
 void RegisterPostContForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                            app::FormOpeners& openers);

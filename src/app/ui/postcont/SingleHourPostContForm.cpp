@@ -1,9 +1,10 @@
 // The single-hour post-contingency form (frmPostContingency): the hour, the
 // load-flow kind, rating and limits, GO (the engine's DC run on the
-// window's one-second tick) and View Report.
+// window's one-second tick, or the AC run with Quarvin) and View Report.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,7 +20,10 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/core/postcont/PostContACRun.h"
 #include "app/core/postcont/PostContEvents.h"
+#include "app/core/psse/ACLoadFlowStep.h"
+#include "app/core/psse/ExchangeHost.h"
 #include "app/core/postcont/PostContRun.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicText.h"
@@ -37,12 +41,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The exchanges' host of the AC run: progress in panel 3 when there is a
+// shell, messages through the prompt.
+class RunHost : public exchange::ExchangeHost {
+public:
+    RunHost(app::ShellHost* shell, app::Prompt& prompt) : m_shell(shell), m_prompt(prompt) {}
+    void ShowStatus(const std::string& text) override {
+        if (m_shell) m_shell->SetStatusPanel(3, text, true);
+    }
+    void ShowMessage(const std::string& text) override { m_prompt.MessageBox(text); }
+
+private:
+    app::ShellHost* m_shell;
+    app::Prompt& m_prompt;
+};
+
 class SingleHourDialog : public QDialog {
 public:
     SingleHourDialog(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
-                     app::ProgramLauncher& launcher, app::ShellHost* host, int tickMs)
+                     app::ProgramLauncher& launcher, app::ShellHost* host, int tickMs, exchange::ProgramRunner* runner)
         : QDialog(parent), m_context(context), m_prompt(prompt), m_openers(openers), m_launcher(launcher),
-          m_host(host) {
+          m_host(host), m_runner(runner ? runner : &m_childRunner) {
         setWindowTitle("Single Hour Post-Contingency Analysis");
         setObjectName("frmPostContingency");
         auto* layout = new QVBoxLayout(this);
@@ -79,9 +98,6 @@ public:
         m_dc->setObjectName("optDC");
         m_ac = new QRadioButton("AC", flowBox);
         m_ac->setObjectName("optAC");
-        // The AC run through the AC load-flow program is not built yet.
-        m_ac->setEnabled(false);
-        m_ac->setToolTip("The AC post-contingency run is not available in this version.");
         fl->addWidget(m_dc);
         fl->addWidget(m_ac);
         row->addWidget(flowBox);
@@ -264,6 +280,10 @@ private:
                                         app::MsgIcon::Critical);
                 return;
             }
+            if (s.ac) {
+                RunAC(s);
+                return;
+            }
             const auto counts = app::CountHourRecordValues(m_context.CasePath);
             const auto argv = app::DCPostContArgv(m_context.folders.programs, m_context.CasePath, s, counts);
             std::string error;
@@ -278,6 +298,19 @@ private:
         m_go->setEnabled(false);
         m_view->setEnabled(false);
         m_timer.start();
+    }
+    // The AC run to its end (the programs are waited for); its messages are
+    // its own.
+    void RunAC(const app::PostContSettings& s) {
+        RunHost host(m_host, m_prompt);
+        exchange::ExchangeContext context{m_context.CaseConnection, m_context.CasePath, host};
+        m_go->setEnabled(false);
+        m_view->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        app::RunACPostContingency(context, *m_runner, m_prompt, m_context.folders.programs, s);
+        QApplication::restoreOverrideCursor();
+        m_go->setEnabled(true);
+        m_view->setEnabled(true);
     }
     void Tick() {
         std::string status;
@@ -309,6 +342,8 @@ private:
     app::FormOpeners& m_openers;
     app::ProgramLauncher& m_launcher;
     app::ShellHost* m_host;
+    exchange::ChildProcessRunner m_childRunner;
+    exchange::ProgramRunner* m_runner;
     app::DCPostContRun m_run;
     QTimer m_timer;
     bool m_loaded = false, m_showing = false;
@@ -325,8 +360,8 @@ private:
 
 std::unique_ptr<QDialog> MakePostContingencyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                                                  app::FormOpeners& openers, app::ProgramLauncher& launcher,
-                                                 app::ShellHost* host, int tickMs) {
-    auto dialog = std::make_unique<SingleHourDialog>(parent, context, prompt, openers, launcher, host, tickMs);
+                                                 app::ShellHost* host, int tickMs, exchange::ProgramRunner* runner) {
+    auto dialog = std::make_unique<SingleHourDialog>(parent, context, prompt, openers, launcher, host, tickMs, runner);
     if (!dialog->Loaded()) return nullptr;
     return dialog;
 }

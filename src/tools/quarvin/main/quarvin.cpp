@@ -1,5 +1,5 @@
-// Quarvin <case folder> <RAW file> <mode>: the AC load flow of an exported
-// hour; log lines on the standard error stream.
+// Quarvin <case folder> <RAW file> <mode> [<circuit list>]: the AC load
+// flow of an exported hour; log lines on the standard error stream.
 #include <iostream>
 
 #include "tools/quarvin/Quarvin.h"

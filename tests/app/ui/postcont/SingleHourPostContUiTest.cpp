@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/psse/ACLoadFlowStep.h"
+
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
@@ -26,6 +32,16 @@ public:
         ++started;
         error = "not started";
         return nullptr;
+    }
+};
+
+class RecordingRunner : public exchange::ProgramRunner {
+public:
+    std::vector<std::vector<std::string>> runs;
+    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string&) override {
+        runs.push_back(argv);
+        exitCode = 1;
+        return true;
     }
 };
 
@@ -62,6 +78,44 @@ TEST_F(SingleHourPostContUi, HourOfYearAndBoxes) {
     EXPECT_EQ(m_prompt.Messages().back(), "The value of 'Line Rating Multiplier' is not a number. Please correct.");
     EXPECT_EQ(launcher.started, 0);
     EXPECT_FALSE(form->findChild<QWidget*>("frameVLimit")->isEnabled());
+}
+
+TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {
+    std::ofstream(m_folder / "SimulationControl.txt", std::ios::binary)
+        << "\"Simulation Start Date\" 1/1/2015\r\n\"Simulation End Date\" 12/31/2015\r\n"
+        << "\"Hour Var Selection Generator\" 11111111111111111111111111\r\n";
+    Db().Execute("UPDATE SimulationControl SET Value = '1/1/2015' WHERE Name = 'Simulation Start Date'");
+    NoLauncher launcher;
+    RecordingRunner runner;
+    auto form = ui::MakePostContingencyForm(nullptr, m_context, m_prompt, m_openers, launcher, nullptr, 10, &runner);
+    ASSERT_NE(form, nullptr);
+    auto* ac = form->findChild<QRadioButton*>("optAC");
+    ASSERT_TRUE(ac->isEnabled());
+    ac->setChecked(true);
+    EXPECT_TRUE(form->findChild<QWidget*>("frameVLimit")->isEnabled());
+    form->findChild<QRadioButton*>("optRate2")->setChecked(true);
+
+    // The case lacks its PSS/E records: the message, then the Open dialog
+    // (cancelled here) and nothing runs.
+    Db().Execute("DELETE FROM NT_GenInfo WHERE ID = 0");
+    m_prompt.QueuePath(std::nullopt);
+    ClickButton(form.get(), "cmdGo");
+    EXPECT_NE(m_prompt.Messages().back().find("There is not enough information of PSSE raw data"), std::string::npos);
+    EXPECT_TRUE(runner.runs.empty());
+
+    // With them but without an event: ACPara.DAT of thirteen lines, the warning.
+    Db().Execute("INSERT INTO NT_GenInfo (ID, Name, Value) VALUES (0, 'RAW', 'ring.raw')");
+    ClickButton(form.get(), "cmdGo");
+    EXPECT_EQ(m_prompt.Messages().back(), "No transmission line trip in post contingency was defined.");
+    std::ifstream in(m_folder / "ACPara.DAT", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\r\nTolerance,"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\r\nRating,3\r\nLineRatingMultiplier,"), std::string::npos) << text.str();
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "PostContList.DAT"));
+    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_EQ(launcher.started, 0);
+    EXPECT_TRUE(form->findChild<QPushButton*>("cmdGo")->isEnabled());
 }
 
 TEST_F(SingleHourPostContUi, ScreenshotPostContingency) {

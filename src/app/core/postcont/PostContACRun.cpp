@@ -1,0 +1,159 @@
+#include "app/core/postcont/PostContACRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "app/core/postcont/PostContRun.h"
+#include "app/core/psse/ACLoadFlowStep.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/ExportPSSE.h"
+#include "app/core/psse/HourResults.h"
+#include "app/core/psse/ImportPSSE.h"
+#include "app/core/psse/SingleHourPowerFlow.h"
+#include "app/core/simsetup/HourConverter.h"
+#include "app/prompt/Prompt.h"
+#include "common/TextCase.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+#include "common/results/PostContLayout.h"
+
+namespace tq::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kACFailed = "AC Post-Contingency failed.\r\nIf applicable, please run DC Post-Contingency instead.";
+
+// The last non-empty line of a text file ("" when there is none).
+std::string LastLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) last = line;
+    }
+    return last;
+}
+
+// Quarvin knows the events by ID only: their name, description, frequency,
+// duration and monitored territory come from the case, as the engine's DC
+// run writes them. The file is rewritten under a temporary name.
+void AddEventDetails(db::Connection& db, const std::string& path) {
+    namespace layout = results::postcont;
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::runtime_error("Cannot open '" + path + "'.");
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<layout::Event> events = layout::DecodeEvents(bytes, path);
+    db::Statement st(db,
+                     "SELECT p.Name, p.Description, p.Frequency, p.Duration, t.Name FROM PostContingency p "
+                     "LEFT JOIN PostContingencyMonTerr t ON t.ID = p.MonTerrID WHERE p.ID = ?");
+    for (layout::Event& e : events) {
+        st.Reset();
+        st.BindInt64(1, e.id);
+        if (!st.Step()) continue;
+        e.name = st.GetText(0);
+        e.description = st.GetText(1);
+        e.frequency = st.GetDouble(2);
+        e.duration = st.GetDouble(3);
+        e.territory = st.IsNull(4) ? std::string("[N/A]") : st.GetText(4);
+    }
+    std::string out;
+    layout::AppendFileHeader(out, static_cast<std::int32_t>(events.size()));
+    for (const layout::Event& e : events) layout::AppendEvent(out, e);
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << out;
+        if (!file.flush()) throw std::runtime_error("Cannot write '" + temporary + "'.");
+    }
+    fs::rename(temporary, path);
+}
+
+}  // namespace
+
+std::vector<std::string> QuarvinPostContArgv(const std::string& programsFolder, const std::string& caseFolder) {
+    const fs::path folder(caseFolder);
+    return {(fs::path(programsFolder) / "Quarvin").string(), caseFolder, (folder / kPostContRawFile).string(), "1",
+            (folder / kPostContListFile).string()};
+}
+
+bool EnsurePSSERawCaseInfo(exchange::ExchangeContext& context, Prompt& prompt) {
+    const db::Value v = context.db.Scalar("SELECT Value FROM NT_GenInfo WHERE ID = 0");
+    if (!v.IsNull() && !std::string(TrimWhitespace(v.AsText())).empty()) return true;
+    prompt.MessageBox("There is not enough information of PSSE raw data in the database of present case.\r\n"
+                      "Please provide the original PSSE power flow case to be refered.",
+                      MsgButtons::OK, MsgIcon::Information);
+    const auto file = prompt.OpenFileDialog("Open", "(*.RAW)|*.RAW", context.caseFolder);
+    if (!file || file->empty()) return false;
+    exchange::ImportPSSE import(context);
+    import.SavePSSERawNonTQInfo(*file, "V26");
+    return true;
+}
+
+bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramRunner& runner, Prompt& prompt,
+                          const std::string& programsFolder, const PostContSettings& s) {
+    const fs::path folder(context.caseFolder);
+    try {
+        if (!EnsurePSSERawCaseInfo(context, prompt)) return false;
+        exchange::ACContingencyParameters pc;
+        pc.rating = s.rating;
+        pc.multiplier = s.multiplier;
+        pc.threshold = s.threshold;
+        pc.vmax = s.vmax;
+        pc.vmin = s.vmin;
+        exchange::WriteACParameterFile(context.db, (folder / exchange::kACParameterFile).string(), &pc);
+        std::error_code ec;
+        for (const char* stale : {kPostContListFile, kPostContResultsFile, kPostContVoltageFile, kQuarvinLogFile})
+            fs::remove(folder / stale, ec);
+        if (WritePostContList(context.db, (folder / kPostContListFile).string()) == 0) {
+            prompt.MessageBox("No transmission line trip in post contingency was defined.", MsgButtons::OK,
+                              MsgIcon::Exclamation);
+            return false;
+        }
+        // The hourly records' flags are checked before anything runs.
+        exchange::CheckedHourRecordValues(context.caseFolder);
+        exchange::SingleHourPowerFlow flow(context, runner, programsFolder);
+        std::string error;
+        const auto outcome = flow.Run(s.hour, s.year, error);
+        if (outcome == exchange::SingleHourPowerFlow::Outcome::NotStarted) throw std::runtime_error(error);
+        if (outcome != exchange::SingleHourPowerFlow::Outcome::Succeeded) {
+            prompt.MessageBox(kACFailed, MsgButtons::OK, MsgIcon::Exclamation);
+            return false;
+        }
+        std::string message;
+        const auto when = ClockOfHour(s.year, s.hour, message);
+        if (!when) throw std::runtime_error(message);
+        exchange::ExportPSSE exporter(context);
+        const std::string raw = (folder / kPostContRawFile).string();
+        if (exporter.OutputPSSERAW(raw, exchange::SnapshotDate{when->year, when->month, when->day},
+                                   static_cast<int>(s.hour), "V26") != 0 ||
+            !fs::exists(raw, ec)) {
+            prompt.MessageBox(kACFailed, MsgButtons::OK, MsgIcon::Exclamation);
+            return false;
+        }
+        int exitCode = 0;
+        if (!runner.Run(QuarvinPostContArgv(programsFolder, context.caseFolder), exitCode, error))
+            throw std::runtime_error(error.empty() ? "Quarvin cannot be started" : error);
+        if (exitCode != 0 || !fs::exists(folder / kPostContResultsFile, ec) ||
+            !fs::exists(folder / kPostContVoltageFile, ec)) {
+            const std::string last = LastLine((folder / kQuarvinLogFile).string());
+            prompt.MessageBox("AC Post-Contingency failed: Quarvin ended with code " + std::to_string(exitCode) + "." +
+                                  (last.empty() ? std::string() : "\r\n" + last),
+                              MsgButtons::OK, MsgIcon::Exclamation);
+            return false;
+        }
+        AddEventDetails(context.db, (folder / kPostContResultsFile).string());
+        return true;
+    } catch (const std::exception& e) {
+        prompt.MessageBox(std::string("ACCC: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
+}
+
+}  // namespace tq::app

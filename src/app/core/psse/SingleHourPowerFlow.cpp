@@ -1,0 +1,53 @@
+#include "app/core/psse/SingleHourPowerFlow.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "app/core/psse/ACLoadFlowStep.h"
+#include "app/core/psse/ExchangeHost.h"
+#include "app/core/psse/FieldValues.h"
+#include "app/core/psse/HourResults.h"
+#include "app/schema/CaseSchema.h"
+
+namespace tq::exchange {
+
+SingleHourPowerFlow::SingleHourPowerFlow(ExchangeContext& context, ProgramRunner& runner, std::string programFolder)
+    : m_context(context), m_runner(runner), m_programFolder(std::move(programFolder)) {}
+
+std::vector<std::string> SingleHourPowerFlow::Argv(long hourOfYear, int year) const {
+    const HourFileSelection selection = ReadHourFileSelection(m_context.caseFolder);
+    return {(std::filesystem::path(m_programFolder) / "Tarvolen").string(),
+            m_context.CaseFile(schema::kCaseDatabaseName),
+            "3",
+            std::to_string(hourOfYear),
+            std::to_string(year),
+            std::to_string(selection.GeneratorValues()),
+            std::to_string(selection.AreaValues())};
+}
+
+SingleHourPowerFlow::Outcome SingleHourPowerFlow::Run(long hourOfYear, int year, std::string& error) {
+    const std::string statusPath = m_context.CaseFile(kSingleHourStatusFile);
+    {
+        std::ofstream out(statusPath, std::ios::binary | std::ios::trunc);
+        out << "99";
+        if (!out) throw std::runtime_error("Cannot write '" + statusPath + "'.");
+    }
+    const std::vector<std::string> argv = Argv(hourOfYear, year);
+    int exitCode = 0;
+    if (!m_runner.Run(argv, exitCode, error)) return Outcome::NotStarted;
+    for (int attempt = 0; attempt <= 10; ++attempt) {
+        std::ifstream in(statusPath, std::ios::binary);
+        if (!in) return Outcome::Failed;
+        std::string text;
+        std::getline(in, text);
+        double code = 0;
+        if (!TryParseNumber(text, code)) return Outcome::Failed;
+        if (code == 0) return Outcome::Succeeded;
+        if (code != 99) return Outcome::Failed;
+        if (attempt < 10 && pause) pause();
+    }
+    return Outcome::Failed;
+}
+
+}  // namespace tq::exchange
