@@ -7,6 +7,7 @@
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
 #include "app/ui/results/ResultForms.h"
+#include "app/ui/reports/ReportForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupForms.h"
 #include "app/ui/units/UnitForms.h"
@@ -34,6 +35,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterFuelForms(&window, context, prompt, openers);
     RegisterCsvxForms(&window, context, prompt, openers);
     RegisterUnitForms(&window, context, prompt, openers);
+    RegisterReportForms(&window, context, prompt, openers);
     return holder;
 }
 
