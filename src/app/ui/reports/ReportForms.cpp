@@ -1,5 +1,7 @@
 #include "app/ui/reports/ReportForms.h"
 
+#include "app/ui/reports/MultipleCaseForm.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -150,6 +152,10 @@ std::string CongestionReportForm::Generate() {
 void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
     openers.Register("frmSysSum", [parent, &context](const app::FormRequest&) {
         SysSumForm form(context, parent);
+        form.exec();
+    });
+    openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt](const app::FormRequest&) {
+        MultipleCaseForm form(context, prompt, parent);
         form.exec();
     });
     openers.Register("frmCongestionReport", [parent, &context, &prompt](const app::FormRequest&) {
