@@ -1,5 +1,7 @@
 #include "app/ui/allforms/AllForms.h"
 
+#include "app/core/results/MacroReplay.h"
+
 #include "app/ui/constraints/ConstraintForms.h"
 #include "app/ui/csvx/ImExForms.h"
 #include "app/ui/exchange/ExchangeForms.h"
@@ -31,11 +33,12 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterExchangeForms(&window, context, prompt, openers);
     RegisterScenarioForms(&window, context, prompt, openers);
     RegisterConstraintForms(&window, context, prompt, openers);
-    RegisterResultForms(&window, context, prompt, openers);
+    auto replays = std::make_shared<app::ReplayRegistry>();
+    RegisterResultForms(&window, context, prompt, openers, replays);
     RegisterFuelForms(&window, context, prompt, openers);
     RegisterCsvxForms(&window, context, prompt, openers);
     RegisterUnitForms(&window, context, prompt, openers);
-    RegisterReportForms(&window, context, prompt, openers);
+    RegisterReportForms(&window, context, prompt, openers, replays);
     return holder;
 }
 

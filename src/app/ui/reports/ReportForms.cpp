@@ -1,6 +1,9 @@
 #include "app/ui/reports/ReportForms.h"
 
 #include "app/ui/reports/MultipleCaseForm.h"
+#include "app/ui/reports/ScriptReportForms.h"
+#include "app/core/results/MacroReplay.h"
+#include "app/core/results/ReportReplays.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -149,7 +152,18 @@ std::string CongestionReportForm::Generate() {
     return path;
 }
 
-void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
+                         std::shared_ptr<app::ReplayRegistry> replays) {
+    if (replays)
+        app::RegisterReportReplays(*replays, ScriptReportEntryPoints(context, prompt), context.folders.programs);
+    openers.Register("frmZOZIReport", [parent, &context, &prompt](const app::FormRequest&) {
+        SummaryReportForm form(context, prompt, parent);
+        form.exec();
+    });
+    openers.Register("frmGenReportBySubType", [parent, &context, &prompt](const app::FormRequest&) {
+        GenerationReportForm form(context, prompt, parent);
+        form.exec();
+    });
     openers.Register("frmSysSum", [parent, &context](const app::FormRequest&) {
         SysSumForm form(context, parent);
         form.exec();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QDialog>
@@ -19,6 +20,7 @@ namespace tq::app {
 struct AppContext;
 class Prompt;
 class FormOpeners;
+class ReplayRegistry;
 }  // namespace tq::app
 
 namespace tq::ui {
@@ -56,6 +58,9 @@ private:
     QLabel* m_status = nullptr;
 };
 
-void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers);
+// Registers the report forms by their menu names; with a replay registry
+// the "Summary" and "GenerationBySubtype" blocks drive the script reports.
+void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
+                         std::shared_ptr<app::ReplayRegistry> replays = nullptr);
 
 }  // namespace tq::ui
