@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/core/reports/CrrValuation.h"
+#include "app/reports/ReportsFixture.h"
+#include "app/results/ResultFixture.h"
+
+namespace tq::app {
+namespace {
+
+using testing::ResultBytes;
+
+// CRR 1 "CRR1": source 1 (bus 101), sink 2 (bus 202), MW 10. The bus file
+// of 2010 covers 1 January to 31 March; bus 101 has LMP 30 and congestion
+// 2, bus 202 LMP 40 and congestion 5 unless a test writes other values.
+class CrrValuationTest : public testing::ReportCase {
+protected:
+    void SetUp() override {
+        ReportCase::SetUp();
+        Exec("DELETE FROM FTR; DELETE FROM FTR_Element; DELETE FROM FTR_Source; DELETE FROM FTR_Sink;"
+             "DELETE FROM FTR_Source_Element; DELETE FROM FTR_Sink_Element; DELETE FROM Holiday;"
+             "INSERT INTO FTR_Source (ID, Name) VALUES (1,'S1'),(2,'S2'),(3,'Empty');"
+             "INSERT INTO FTR_Sink (ID, Name) VALUES (1,'K1'),(2,'K2');"
+             "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,1,101,1),(2,1,999,1);"
+             "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (2,1,202,1),(1,1,101,1);"
+             "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+             "(1,'Source',1,1),(1,'Sink',2,1),(2,'Sink',2,1),(3,'Source',1,1),(3,'Sink',2,1),(3,'Sink',1,1),"
+             "(4,'Source',3,1),(4,'Sink',2,1),(5,'Source',2,1),(5,'Sink',2,1);");
+        testing::WriteText(Path("SimulationControl.txt"),
+                           testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11000000"));
+        tou.SetWindows(7, 23, 7, 23, 7, 23, 7, false);
+        tou.SetHolidays({});
+        WriteBuses([](int, int) { return 2.0f; }, [](int, int) { return 5.0f; });
+    }
+    // Congestion of each bus by (day index from 1 January, hour 1..24).
+    void WriteBuses(const std::function<float(int, int)>& source, const std::function<float(int, int)>& sink) {
+        ResultBytes b;
+        b.Header(2010, 1, 1, 2010, 3, 31).I32(2).Bus(101, 230, "A").Bus(202, 230, "B");
+        for (int d = 0; d < 90; ++d)
+            for (int h = 1; h <= 24; ++h) b.Floats({0, 30, source(d, h), 40, sink(d, h)});
+        b.Save(Path("HourlyBus_2010.bin"));
+    }
+    static CrrListEntry Entry(int id, const std::string& name, const std::string& start, const std::string& end,
+                              const std::string& pattern = "All", const std::string& hedge = "Obligation") {
+        return {id, name, start, end, "10", pattern, hedge};
+    }
+    std::string Report(const std::vector<CrrListEntry>& entries, CrrPeriod period, const OleDateTime& start,
+                       const OleDateTime& end) {
+        CrrSelection sel = ReadCrrSelection(db, entries, "CRR_Report", false, start, end);
+        EXPECT_TRUE(sel.log.empty());
+        CrrPrices prices;
+        std::vector<std::string> log;
+        prices.ReadBuses(folder.string(), sel, start, end, 0, log);
+        EXPECT_TRUE(log.empty());
+        if (sel.hasOption) ComputeOptionHours(sel, prices, start);
+        std::ostringstream out;
+        WriteCrrValuation(out, 0, sel, prices, tou, {period, start, end, false});
+        return out.str();
+    }
+    TimeOfUse tou;
+};
+
+TEST_F(CrrValuationTest, DailyRowsValueTheCongestionDifference) {
+    const OleDateTime day(2010, 1, 6);
+    EXPECT_EQ(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010")}, CrrPeriod::Daily, day, day),
+              "\r\n0,1,CRR1,1/6/2010,10,30,40,720,30,40,480,30,40,240\r\n");
+    EXPECT_EQ(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010", "Onpeak")}, CrrPeriod::Daily, day, day),
+              "\r\n0,1,CRR1,1/6/2010,10,0,0,0,30,40,480,0,0,0\r\n");
+    // ERCOT: a Saturday's on-peak goes to the weekend group.
+    tou.SetWindows(7, 23, 7, 23, 7, 23, 6, true);
+    EXPECT_NE(CrrValuationHeader(true).find("Sink_LMP_PkWE($/MWh)"), std::string::npos);
+    const OleDateTime saturday(2010, 1, 9);
+    EXPECT_EQ(Report({Entry(1, "CRR1", "1/9/2010", "1/9/2010")}, CrrPeriod::Daily, saturday, saturday),
+              "\r\n0,1,CRR1,1/9/2010,10,30,40,720,0,0,0,30,40,480,30,40,240\r\n");
+    // A Wednesday holiday in the standard mode is wholly off-peak.
+    tou.SetWindows(7, 23, 7, 23, 7, 23, 7, false);
+    tou.SetHolidays({day});
+    EXPECT_EQ(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010")}, CrrPeriod::Daily, day, day),
+              "\r\n0,1,CRR1,1/6/2010,10,30,40,720,0,0,0,30,40,720\r\n");
+}
+
+TEST_F(CrrValuationTest, OptionPaysOnlyPositiveHours) {
+    WriteBuses([](int, int) { return 0.0f; }, [](int, int h) { return h <= 8 ? -1.0f : 3.0f; });
+    const OleDateTime day(2010, 1, 6);
+    auto allValue = [](const std::string& report) {
+        std::vector<std::string> f;
+        std::stringstream ss(report.substr(2));
+        for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
+        return f.at(7);
+    };
+    EXPECT_EQ(allValue(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010", "All", "Option")}, CrrPeriod::Daily, day, day)),
+              "480");
+    EXPECT_EQ(allValue(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010")}, CrrPeriod::Daily, day, day)), "400");
+}
+
+TEST_F(CrrValuationTest, PeriodRowsOnTheLastDay) {
+    std::string r = Report({Entry(1, "CRR1", "1/1/2010", "1/31/2010")}, CrrPeriod::Monthly, OleDateTime(2010, 1, 1),
+                           OleDateTime(2010, 1, 31));
+    EXPECT_EQ(r, "\r\n0,1,CRR1,JAN 2010,10,30,40,22320,30,40,14880,30,40,7440\r\n");
+    r = Report({Entry(1, "CRR1", "1/1/2010", "3/31/2010")}, CrrPeriod::Quarterly, OleDateTime(2010, 1, 1),
+               OleDateTime(2010, 3, 31));
+    EXPECT_EQ(r.substr(0, 34), "\r\n0,1,CRR1,2010 -- 1st Quarter,10,");
+    EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 2);
+}
+
+TEST_F(CrrValuationTest, DefinitionsAndTheirChecks) {
+    EXPECT_EQ(CrrMegawatts("12.5"), 12);
+    EXPECT_EQ(CrrMegawatts("13.5"), 14);
+    EXPECT_EQ(CrrPatternCode("Onpeak"), 2);
+    EXPECT_EQ(CrrPatternCode("onpeak"), 0);
+    const OleDateTime d(2010, 1, 6);
+    CrrSelection sel = ReadCrrSelection(
+        db, {Entry(2, "NoSource", "1/6/2010", "1/6/2010"), Entry(4, "EmptySource", "1/6/2010", "1/6/2010")},
+        "CRR_Report", false, d, d);
+    EXPECT_EQ(sel.log, (std::vector<std::string>{"CRR ID_2 , Name_NoSource: No source definition.",
+                                                 "Source ID_3: No element definition."}));
+    // Two sinks: refused by the optimisation only.
+    EXPECT_EQ(ReadCrrSelection(db, {Entry(3, "Two", "1/6/2010", "1/6/2010")}, "CRR_Report", false, d, d).refusal, "");
+    EXPECT_NE(ReadCrrSelection(db, {Entry(3, "Two", "1/6/2010", "1/6/2010")}, "OptimizeCRR", false, d, d).refusal, "");
+    // A bus element that is not in the file is logged.
+    sel = ReadCrrSelection(db, {Entry(5, "Missing", "1/6/2010", "1/6/2010")}, "CRR_Report", false, d, d);
+    CrrPrices prices;
+    std::vector<std::string> log;
+    prices.ReadBuses(folder.string(), sel, d, d, 0, log);
+    EXPECT_EQ(log, std::vector<std::string>{"Element ID 999 in Source ID 2 not found in bus binary file."});
+}
+
+TEST_F(CrrValuationTest, WeightedElementsAndSources) {
+    Exec("DELETE FROM FTR_Source_Element WHERE SourceID = 1;"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,1,101,1),(1,1,202,3);");
+    // Element LMPs 30 and 40, weights 1 and 3: 37.5.
+    const OleDateTime d(2010, 1, 6);
+    const std::string r = Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010")}, CrrPeriod::Daily, d, d);
+    EXPECT_EQ(r.substr(0, 30), "\r\n0,1,CRR1,1/6/2010,10,37.5,40");
+}
+
+TEST(CrrDateCheck, PeriodsAndCoverage) {
+    auto entry = [](const std::string& s, const std::string& e, int id = 1) {
+        return CrrListEntry{id, "C", s, e, "10", "All", "Obligation"};
+    };
+    const auto no = [] { return false; };
+    EXPECT_TRUE(CheckCrrReportDates({entry("1/1/2010", "3/31/2010")}, OleDateTime(2010, 1, 1),
+                                    OleDateTime(2010, 3, 31), CrrPeriod::Quarterly, no).ok);
+    auto r = CheckCrrReportDates({entry("1/1/2010", "2/15/2010")}, OleDateTime(2010, 1, 1), OleDateTime(2010, 2, 15),
+                                 CrrPeriod::Quarterly, no);
+    EXPECT_EQ(r.message.rfind("Quarterly report requires that ", 0), 0u);
+    EXPECT_FALSE(CheckCrrReportDates({entry("2/1/2010", "4/30/2010")}, OleDateTime(2010, 2, 1),
+                                     OleDateTime(2010, 4, 30), CrrPeriod::Quarterly, no).ok);
+    EXPECT_TRUE(CheckCrrReportDates({entry("2/1/2010", "2/28/2010")}, OleDateTime(2010, 1, 1),
+                                    OleDateTime(2010, 3, 31), CrrPeriod::Monthly, no).ok);
+    r = CheckCrrReportDates({entry("2/1/2010", "2/27/2010", 7), entry("2/1/2010", "2/26/2010", 8)},
+                            OleDateTime(2010, 1, 1), OleDateTime(2010, 3, 31), CrrPeriod::Monthly, no);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.substr(r.message.size() - 3), "\r\n7");
+    r = CheckCrrReportDates({entry("1/1/2010", "5/1/2010")}, OleDateTime(2010, 1, 1), OleDateTime(2010, 3, 31),
+                            CrrPeriod::Monthly, [] { return true; });
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.applyReportDates);
+    EXPECT_EQ(CheckCrrReportDates({}, OleDateTime(2010, 1, 1), OleDateTime(2010, 1, 1), CrrPeriod::Daily, no).message,
+              "Please select the CRR for export results.");
+}
+
+}  // namespace
+}  // namespace tq::app
