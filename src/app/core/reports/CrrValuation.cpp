@@ -342,6 +342,8 @@ void ComputeOptionHours(CrrSelection& selection, const CrrPrices& prices, const 
 
 // ---------------------------------------------------------------- valuation
 
+int DaysBetweenReport(const OleDateTime& from, const OleDateTime& to) { return DaysBetween(from, to); }
+
 std::string CrrValuationHeader(bool ercot) {
     if (ercot)
         return "MC_Trial,CRR_ID,CRR_Name,Period,MW,SR_LMP_Ave($/MWh),SK_LMP_Ave($/MWh),CRR_Ave($),"

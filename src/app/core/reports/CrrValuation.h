@@ -136,6 +136,9 @@ struct CrrReportOptions {
     bool monteCarlo = false;
 };
 
+// Whole days from `from` to `to`.
+int DaysBetweenReport(const OleDateTime& from, const OleDateTime& to);
+
 // The header line of the valuation report (no line end).
 std::string CrrValuationHeader(bool ercot);
 // Writes one trial's rows: per CRR an empty line, then its rows. Lines end
