@@ -1,5 +1,6 @@
 #include "app/ui/reports/ReportForms.h"
 
+#include "app/ui/reports/CrrReportForm.h"
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ScriptReportForms.h"
 #include "app/core/results/MacroReplay.h"
@@ -154,8 +155,15 @@ std::string CongestionReportForm::Generate() {
 
 void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
                          std::shared_ptr<app::ReplayRegistry> replays) {
-    if (replays)
-        app::RegisterReportReplays(*replays, ScriptReportEntryPoints(context, prompt), context.folders.programs);
+    if (replays) {
+        app::ReportEntryPoints points = ScriptReportEntryPoints(context, prompt);
+        AddCrrEntryPoint(points, context, prompt, &openers);
+        app::RegisterReportReplays(*replays, points, context.folders.programs);
+    }
+    openers.Register("ReportCRRFTR", [parent, &context, &prompt, &openers](const app::FormRequest&) {
+        CrrReportForm form(context, prompt, &openers, parent);
+        form.exec();
+    });
     openers.Register("frmZOZIReport", [parent, &context, &prompt](const app::FormRequest&) {
         SummaryReportForm form(context, prompt, parent);
         form.exec();

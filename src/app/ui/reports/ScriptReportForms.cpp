@@ -1,5 +1,7 @@
 #include "app/ui/reports/ScriptReportForms.h"
 
+#include "app/ui/reports/CrrReportForm.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -463,6 +465,18 @@ app::ReportEntryPoints ScriptReportEntryPoints(app::AppContext& context, app::Pr
         form.Generate();
     };
     return points;
+}
+
+void AddCrrEntryPoint(app::ReportEntryPoints& points, app::AppContext& context, app::Prompt& prompt,
+                      app::FormOpeners* openers) {
+    points.crr = [&context, &prompt, openers](const app::CRRReportSettings& s) {
+        CrrReportForm form(context, prompt, openers);
+        form.Apply(s);
+        if (s.action == "CRR Report")
+            form.RunValuation();
+        else
+            throw std::runtime_error("The " + s.action + " report is not available in this build.");
+    };
 }
 
 }  // namespace tq::ui

@@ -23,6 +23,7 @@ namespace tq::app {
 struct AppContext;
 class Prompt;
 class ProgramLauncher;
+class FormOpeners;
 }  // namespace tq::app
 
 namespace tq::ui {
@@ -83,5 +84,9 @@ private:
 // The replay's entry points: each loads its form hidden, applies the
 // block's settings and generates with automatic output.
 app::ReportEntryPoints ScriptReportEntryPoints(app::AppContext& context, app::Prompt& prompt);
+// The "CRR" block's entry point: the CRR form, hidden; only "CRR Report"
+// is built, the other exports fail with their name.
+void AddCrrEntryPoint(app::ReportEntryPoints& points, app::AppContext& context, app::Prompt& prompt,
+                      app::FormOpeners* openers);
 
 }  // namespace tq::ui
