@@ -2,7 +2,10 @@
 
 #include <sstream>
 
+#include "app/core/reports/CrrForm.h"
 #include "app/core/reports/CrrValuation.h"
+
+#include <fstream>
 #include "app/reports/ReportsFixture.h"
 #include "app/results/ResultFixture.h"
 
@@ -159,6 +162,50 @@ TEST(CrrDateCheck, PeriodsAndCoverage) {
     EXPECT_TRUE(r.applyReportDates);
     EXPECT_EQ(CheckCrrReportDates({}, OleDateTime(2010, 1, 1), OleDateTime(2010, 1, 1), CrrPeriod::Daily, no).message,
               "Please select the CRR for export results.");
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, CongestionCostOfTheSourceGeneration) {
+    // One unit at bus 101 (generation variable 5 among 1 and 5) makes 100 MWh each hour.
+    testing::WriteText(Path("SimulationControl.txt"),
+                       testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11100000") +
+                           "\"Hour Var Selection Generator\" 10001000000000000000000000\r\n");
+    ResultBytes bus;
+    bus.Header(2010, 1, 1, 2010, 3, 31).I32(2).Bus(101, 230, "A").Bus(202, 230, "B");
+    for (int h = 0; h < 90 * 24; ++h) bus.Floats({0, 30, 2, 1, 40, 5, 1});
+    bus.Save(Path("HourlyBus_2010.bin"));
+    ResultBytes gen;
+    gen.Header(2010, 1, 1, 2010, 3, 31).I32(1).Field("U1", 20).I32(101).Field("1", 2);
+    for (int h = 0; h < 90 * 24; ++h) gen.Floats({0, 30, 100});
+    gen.Save(Path("HourlyGenerator_2010.bin"));
+    const OleDateTime day(2010, 1, 6);
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {Entry(1, "CRR1", "1/6/2010", "1/6/2010", "All", "Option")};
+    run.reportStart = run.reportEnd = day;
+    run.trials = {0};
+    run.outputPath = Path("Congestion_Payment_Daily_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunCongestionCost(db, tou, run, true, refusal, log));
+    auto read = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string main = read(run.outputPath);
+    EXPECT_EQ(main, CongestionCostHeader(false) + "\r\n\r\n0,1,CRR1,1/6/2010,2400,30,40,7200,30,40,4800,30,40,2400\r\n");
+    const std::string detail = read(Path("Congestion_Payment_Daily_Report_Hourly_Detail.csv"));
+    EXPECT_EQ(detail.rfind(std::string(kCongestionDetailHeader) + "\r\n\r\nCRR1\r\n0,1,1,100,30,2,1,40,5,1\r\n", 0), 0u)
+        << detail;
+    EXPECT_EQ(std::count(detail.begin(), detail.end(), '\n'), 1 + 2 + 24);
+    const std::string pnodes = read(Path("Congestion_Payment_Daily_Report_PNode_Hourly_LMP.csv"));
+    EXPECT_EQ(std::count(pnodes.begin(), pnodes.end(), '\n'), 1 + 48);
+    EXPECT_NE(pnodes.find("0,1/6/2010,7,Onpeak,CRR1,Source,S1,30,27,2,1\r\n"), std::string::npos) << pnodes;
 }
 
 }  // namespace

@@ -154,6 +154,52 @@ std::vector<int> CrrTrials(bool monteCarlo, const std::string& chosen, const std
     }
 }
 
+bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, bool pnodeFile,
+                       std::string& refusal, std::vector<std::string>& log,
+                       const std::function<void(const std::string&)>& status) {
+    CrrSelection sel =
+        ReadCrrSelection(db, run.entries, "ActualCongCost", run.applyReportDates, run.reportStart, run.reportEnd);
+    refusal = sel.refusal;
+    log = sel.log;
+    auto writeLog = [&] {
+        std::ofstream out(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+        for (const auto& l : log) out << l << "\r\n";
+    };
+    if (!refusal.empty() || !log.empty()) {
+        writeLog();
+        return false;
+    }
+    auto open = [](const std::string& path, std::ofstream& f) {
+        f.open(path, std::ios::binary | std::ios::trunc);
+        if (!f) throw std::runtime_error("Cannot write " + path);
+    };
+    std::ofstream pnodes, detail, main;
+    if (pnodeFile) {
+        open(AddFileSuffix(run.outputPath, "PNode_Hourly_LMP"), pnodes);
+        pnodes << kPNodeHeader << "\r\n";
+    }
+    open(AddFileSuffix(run.outputPath, "Hourly_Detail"), detail);
+    detail << kCongestionDetailHeader << "\r\n";
+    open(run.outputPath, main);
+    main << CongestionCostHeader(tou.EnableERCOTCRR()) << "\r\n";
+    for (int trial : run.trials) {
+        if (status) status("Retrieving Simulation Data ...");
+        CrrPrices prices;
+        std::vector<std::string> missing;
+        prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+        prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
+        if (!missing.empty()) {
+            log = missing;
+            writeLog();
+        }
+        WriteCongestionCost(main, detail, pnodeFile ? &pnodes : nullptr, trial, sel, prices, tou,
+                            {run.period, run.reportStart, run.reportEnd, run.monteCarlo});
+    }
+    if (!main || !detail) throw std::runtime_error("Cannot write " + run.outputPath);
+    if (status) status("Calculating was completed.");
+    return true;
+}
+
 bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                      std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
     CrrSelection sel =

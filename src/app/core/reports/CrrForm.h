@@ -60,4 +60,10 @@ struct CrrValuationRun {
 bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                      std::vector<std::string>& log, const std::function<void(const std::string&)>& status = {});
 
+// The "Congestion Cost" run: main file at outputPath, the hourly detail
+// file beside it and, with `pnodeFile`, the pricing-node file.
+bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, bool pnodeFile,
+                       std::string& refusal, std::vector<std::string>& log,
+                       const std::function<void(const std::string&)>& status = {});
+
 }  // namespace tq::app

@@ -2,12 +2,16 @@
 
 #include <cfenv>
 #include <cmath>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/core/simsetup/SingleHourTool.h"
+#include "common/results/ResultFileReader.h"
 #include "common/CalendarDate.h"
 #include "common/TextCase.h"
 #include "common/db/Statement.h"
@@ -220,7 +224,60 @@ CrrDateCheck CheckCrrReportDates(const std::vector<CrrListEntry>& entries, const
 // ------------------------------------------------------------------ prices
 
 void CrrPrices::SetBus(std::int32_t busId, std::vector<float> lmp, std::vector<float> congestion) {
-    m_buses.push_back({busId, std::move(lmp), std::move(congestion)});
+    const std::size_t n = lmp.size();
+    m_buses.push_back({busId, std::move(lmp), std::move(congestion), std::vector<float>(n), std::vector<double>(n)});
+}
+
+void CrrPrices::SetBusLossAndGeneration(std::int32_t busId, std::vector<float> loss, std::vector<double> generation) {
+    for (auto& s : m_buses)
+        if (s.busId == busId) {
+            s.loss = std::move(loss);
+            s.generation = std::move(generation);
+        }
+}
+
+void CrrPrices::ReadGeneration(const std::string& casePath, const OleDateTime& reportStart,
+                               const OleDateTime& reportEnd, int trial) {
+    const RunSettings run = ReadRunSettings(casePath);
+    const VariablePosition gen = GeneratorPosition(run, 5);
+    if (gen.position <= 0) return;
+    std::map<std::int32_t, std::size_t> busAt;
+    for (std::size_t i = 0; i < m_buses.size(); ++i) busAt.emplace(m_buses[i].busId, i);
+    std::int64_t stored = 0;
+    for (int y = reportStart.GetYear(); y <= reportEnd.GetYear(); ++y) {
+        const std::string path = casePath + "/" + results::ResultFileName(results::ResultFile::HourlyGenerator, y,
+                                                                          run.monteCarlo);
+        results::ResultDirectory dir;
+        std::string error;
+        if (!results::ReadResultDirectory(path, results::DirectoryKind::Generator, dir, error))
+            throw std::runtime_error(error);
+        // Units at element buses, with the bus series they add to.
+        std::vector<std::pair<std::size_t, std::size_t>> units;  // (unit, bus series)
+        for (std::size_t u = 0; u < dir.generators.size(); ++u)
+            if (const auto it = busAt.find(dir.generators[u].keyOrBus); it != busAt.end()) units.push_back({u, it->second});
+        const OleDateTime from = y == reportStart.GetYear() ? reportStart : OleDateTime(y, 1, 1);
+        const OleDateTime to = y == reportEnd.GetYear() ? reportEnd : OleDateTime(y, 12, 31);
+        const std::int64_t count = static_cast<std::int64_t>(DaysBetween(from, to) + 1) * 24;
+        std::int64_t first = 0;
+        const auto& h = dir.header;
+        if (y == reportStart.GetYear())
+            first = static_cast<std::int64_t>(DayOfYear(y, from.GetMonth(), from.GetDay()) -
+                                              DayOfYear(h.startYear, h.startMonth, h.startDay)) *
+                    24;
+        if (run.monteCarlo && trial > 0) first += TrialHourOffset(h, trial);
+        const std::int64_t recordFloats = 1 + static_cast<std::int64_t>(dir.generators.size()) * gen.values;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<float> record(static_cast<std::size_t>(recordFloats));
+        for (std::int64_t r = 0; r < count && !units.empty(); ++r) {
+            in.seekg(static_cast<std::streamoff>(dir.DataOffset() + static_cast<std::uint64_t>((first + r) * recordFloats * 4)));
+            in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(record.size() * 4));
+            if (!in) throw std::runtime_error("The hour record " + std::to_string(first + r) + " is not in " + path);
+            for (const auto& [u, b] : units)
+                m_buses[b].generation[static_cast<std::size_t>(stored + r)] +=
+                    record[1 + u * static_cast<std::size_t>(gen.values) + static_cast<std::size_t>(gen.position - 1)];
+        }
+        stored += count;
+    }
 }
 
 void CrrPrices::Bind(CrrSelection& selection, std::vector<std::string>& log) {
@@ -250,7 +307,7 @@ void CrrPrices::ReadBuses(const std::string& casePath, CrrSelection& selection, 
             for (const auto& e : d.elements)
                 if (e.type == 1) wanted.insert(e.id);
     const StudySettings study = StudySettings::Read(casePath, ElementKind::Bus);
-    const int lmpAt = study.map.Position(1), congAt = study.map.Position(2);
+    const int lmpAt = study.map.Position(1), congAt = study.map.Position(2), lossAt = study.map.Position(3);
     const std::int64_t hours = static_cast<std::int64_t>(DaysBetween(reportStart, reportEnd) + 1) * 24;
     std::vector<int> columns;  // element number in the file of each kept bus
     std::int64_t stored = 0;
@@ -266,7 +323,9 @@ void CrrPrices::ReadBuses(const std::string& casePath, CrrSelection& selection, 
                 if (wanted.count(buses[i].busId)) {
                     columns.push_back(static_cast<int>(i));
                     m_buses.push_back({buses[i].busId, std::vector<float>(static_cast<std::size_t>(hours)),
-                                       std::vector<float>(static_cast<std::size_t>(hours))});
+                                       std::vector<float>(static_cast<std::size_t>(hours)),
+                                       std::vector<float>(static_cast<std::size_t>(hours)),
+                                       std::vector<double>(static_cast<std::size_t>(hours))});
                 }
         }
         const auto& h = file.Header();
@@ -287,6 +346,7 @@ void CrrPrices::ReadBuses(const std::string& casePath, CrrSelection& selection, 
                 auto& s = m_buses[b];
                 s.lmp[static_cast<std::size_t>(stored + r)] = lmpAt > 0 ? record[base + lmpAt - 1] : 0.0f;
                 s.congestion[static_cast<std::size_t>(stored + r)] = congAt > 0 ? record[base + congAt - 1] : 0.0f;
+                s.loss[static_cast<std::size_t>(stored + r)] = lossAt > 0 ? record[base + lossAt - 1] : 0.0f;
             }
         }
         stored += count;
@@ -298,6 +358,18 @@ float CrrPrices::Lmp(int index, std::int64_t x) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_buses.size()) return 0;
     const auto& s = m_buses[static_cast<std::size_t>(index)].lmp;
     return x >= 1 && static_cast<std::size_t>(x) <= s.size() ? s[static_cast<std::size_t>(x - 1)] : 0.0f;
+}
+
+float CrrPrices::Loss(int index, std::int64_t x) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_buses.size()) return 0;
+    const auto& s = m_buses[static_cast<std::size_t>(index)].loss;
+    return x >= 1 && static_cast<std::size_t>(x) <= s.size() ? s[static_cast<std::size_t>(x - 1)] : 0.0f;
+}
+
+double CrrPrices::Generation(int index, std::int64_t x) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_buses.size()) return 0;
+    const auto& s = m_buses[static_cast<std::size_t>(index)].generation;
+    return x >= 1 && static_cast<std::size_t>(x) <= s.size() ? s[static_cast<std::size_t>(x - 1)] : 0.0;
 }
 
 float CrrPrices::Congestion(int index, std::int64_t x) const {
@@ -364,7 +436,7 @@ struct Day {
 };
 
 Day ValueDay(const SelectedCrr& c, int k, const OleDateTime& date, const CrrSelection& sel, const CrrPrices& prices,
-             const TimeOfUse& tou, const CrrReportOptions& o) {
+             const TimeOfUse& tou, const CrrReportOptions& o, bool optionRule = true) {
     Day day;
     if (date < o.reportStart || date > o.reportEnd) return day;
     const bool holiday = tou.IsHoliday(date);
@@ -388,7 +460,7 @@ Day ValueDay(const SelectedCrr& c, int k, const OleDateTime& date, const CrrSele
                 for (int h = 1; h <= 24; ++h) {
                     const float x = prices.Lmp(e.busIndex, base + h);
                     float y = prices.Congestion(e.busIndex, base + h);
-                    if (c.hedge == 2 && static_cast<std::size_t>(k - 1) < c.optionHours.size() &&
+                    if (optionRule && c.hedge == 2 && static_cast<std::size_t>(k - 1) < c.optionHours.size() &&
                         c.optionHours[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(h - 1)] == 0)
                         y = 0;
                     X += x;
@@ -453,6 +525,27 @@ void WriteRow(std::ostream& out, int trial, const SelectedCrr& c, const std::str
               const std::array<GroupText, 4>& groups) {
     out << trial << ',' << c.id << ',' << c.name << ',' << label << ',' << c.mw;
     const auto computed = Computed(c.pattern);
+    const bool onpeakRow = c.pattern == 2;
+    for (int g = 0; g < 4; ++g) {
+        if (g == 2 && (!ercot || onpeakRow)) continue;
+        if (computed[static_cast<std::size_t>(g)])
+            out << ',' << groups[static_cast<std::size_t>(g)].sr << ',' << groups[static_cast<std::size_t>(g)].sk
+                << ',' << groups[static_cast<std::size_t>(g)].value;
+        else
+            out << ",0,0,0";
+    }
+    out << "\r\n";
+}
+
+// A row of the congestion cost report: the fifth lead field is the source
+// generation; Quarterly and Yearly rows of the PeakWD and PeakWE patterns
+// also compute the ALL group.
+void WriteCostRow(std::ostream& out, int trial, const SelectedCrr& c, const std::string& label,
+                  const std::string& generation, bool ercot, const std::array<GroupText, 4>& groups,
+                  bool longPeriod) {
+    out << trial << ',' << c.id << ',' << c.name << ',' << label << ',' << generation;
+    auto computed = Computed(c.pattern);
+    if (longPeriod && (c.pattern == 4 || c.pattern == 5)) computed[0] = true;
     const bool onpeakRow = c.pattern == 2;
     for (int g = 0; g < 4; ++g) {
         if (g == 2 && (!ercot || onpeakRow)) continue;
@@ -541,6 +634,161 @@ void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, co
             WriteRow(out, trial, c, label, ercot, groups);
             srSum = {};
             skSum = {};
+            z = zw = 0;
+        }
+    }
+}
+
+
+std::string CongestionCostHeader(bool ercot) {
+    if (ercot)
+        return "MC_Trial,CRR_ID,CRR_Name,Period,SR_Gen(MWh),SR_LMP_Ave($/MWh),SK_LMP_Ave($/MWh),Cong_Cost_Ave($),"
+               "SR_LMP_OnPkWD($/MWh),SK_LMP_OnPkWD($/MWh),Cong_Cost_OnPkWD($),SR_LMP_OnPkWE($/MWh),"
+               "SK_LMP_OnPkWE($/MWh),Cong_Cost_OnPkWE($),SR_LMP_OffPk($/MWh),SK_LMP_OffPk($/MWh),Cong_Cost_OffPk($)";
+    return "MC_Trial,CRR_ID,CRR_Name,Period,SR_Gen(MWh),SR_LMP_Ave($/MWh),SK_LMP_Ave($/MWh),Cong_Cost_Ave($),"
+           "SR_LMP_OnPk($/MWh),SK_LMP_OnPk($/MWh),Cong_Cost_OnPeak($),SR_LMP_OffPk($/MWh),SK_LMP_OffPk($/MWh),"
+           "Cong_Cost_OffPk($)";
+}
+
+namespace {
+
+struct SidePrices {
+    float lmp = 0, cong = 0, loss = 0;
+};
+
+// One source's (sink's) own prices of an hour: element-weighted, divided by
+// its definition's weight sum.
+SidePrices OwnPrices(const CrrDefinition& d, const CrrPrices& prices, std::int64_t x, double* generation) {
+    SidePrices p;
+    for (const auto& e : d.elements) {
+        if (e.type != 1) continue;
+        if (generation) *generation += prices.Generation(e.busIndex, x);
+        p.lmp += prices.Lmp(e.busIndex, x) * e.weight;
+        p.cong += prices.Congestion(e.busIndex, x) * e.weight;
+        p.loss += prices.Loss(e.busIndex, x) * e.weight;
+    }
+    p.lmp /= d.weightSum;
+    p.cong /= d.weightSum;
+    p.loss /= d.weightSum;
+    return p;
+}
+
+}  // namespace
+
+void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream* pnodes, int trial,
+                         const CrrSelection& sel, const CrrPrices& prices, const TimeOfUse& tou,
+                         const CrrReportOptions& o) {
+    const bool ercot = tou.EnableERCOTCRR();
+    enum { KAll, KOn, KWe, KOff };
+    for (const SelectedCrr& c : sel.crrs) {
+        detail << "\r\n" << c.name << "\r\n";
+        main << "\r\n";
+        std::array<float, kDayValues> srSum{}, skSum{};
+        std::array<float, 4> kSum{};
+        float genSum = 0;
+        int z = 0, zw = 0;
+        const int days = DaysBetween(c.start, c.end);
+        for (int k = 1; k <= days + 1; ++k) {
+            const OleDateTime date = c.start.AddDays(k - 1);
+            std::array<float, 4> kDay{};
+            double genDay = 0;
+            const bool inside = !(date < o.reportStart || date > o.reportEnd);
+            const bool holiday = tou.IsHoliday(date);
+            const int weekday = DayOfWeek(date.GetYear(), date.GetMonth(), date.GetDay());
+            const bool weekday_ = !holiday && weekday < tou.FirstWeekendDay();
+            const int doy = DayOfYear(date.GetYear(), date.GetMonth(), date.GetDay());
+            const std::int64_t base = static_cast<std::int64_t>(DaysBetween(o.reportStart, date)) * 24;
+            for (int h = 1; h <= 24 && inside; ++h) {
+                const std::int64_t x = base + h;
+                const bool on = tou.IsOnPeakHour(date.GetMonth(), doy, date.GetYear(), h);
+                std::string label = on ? "Onpeak" : "Offpeak";
+                if (ercot && on) label = weekday_ ? "PeakWD" : "PeakWE";
+                double g = 0;
+                auto side = [&](const std::vector<CrrSide>& sides, float weightSum, bool sink) {
+                    SidePrices total;
+                    for (const CrrSide& s : sides) {
+                        const CrrDefinition* d = sink ? sel.Sink(s.id) : sel.Source(s.id);
+                        if (!d) continue;
+                        const SidePrices p = OwnPrices(*d, prices, x, sink ? nullptr : &g);
+                        if (pnodes)
+                            *pnodes << trial << ',' << FormatDateMDY(date) << ',' << h << ',' << label << ','
+                                    << c.name << ',' << (sink ? "Sink" : "Source") << ',' << s.name << ','
+                                    << G(p.lmp) << ',' << G(p.lmp - p.cong - p.loss) << ',' << G(p.cong) << ','
+                                    << G(p.loss) << "\r\n";
+                        total.lmp += p.lmp * s.weight;
+                        total.cong += p.cong * s.weight;
+                        total.loss += p.loss * s.weight;
+                    }
+                    total.lmp /= weightSum;
+                    total.cong /= weightSum;
+                    total.loss /= weightSum;
+                    return total;
+                };
+                const SidePrices sr = side(c.sources, c.sourceWeightSum, false);
+                const SidePrices sk = side(c.sinks, c.sinkWeightSum, true);
+                genDay += g;
+                const float cost = static_cast<float>(g) * (sk.cong - sr.cong);
+                kDay[KAll] += cost;
+                if (!on) {
+                    kDay[KOff] += cost;
+                } else if (weekday_) {
+                    kDay[KOn] += cost;
+                } else {
+                    kDay[KWe] += cost;
+                    if (!ercot) kDay[KOn] += cost;
+                }
+                detail << trial << ',' << k << ',' << h << ',' << G(static_cast<float>(g)) << ',' << G(sr.lmp) << ','
+                       << G(sr.cong) << ',' << G(sr.loss) << ',' << G(sk.lmp) << ',' << G(sk.cong) << ','
+                       << G(sk.loss) << "\r\n";
+            }
+            const Day d = ValueDay(c, k, date, sel, prices, tou, o, false);
+            if (o.period == CrrPeriod::Daily) {
+                auto group = [&](int p, int cost) {
+                    return GroupText{G(d.sr[static_cast<std::size_t>(p)]), G(d.sk[static_cast<std::size_t>(p)]),
+                                     G(kDay[static_cast<std::size_t>(cost)])};
+                };
+                WriteCostRow(main, trial, c, FormatDateMDY(date), G(static_cast<float>(genDay)), ercot,
+                             {group(PAll, KAll), group(POn, KOn), group(PWe, KWe), group(POff, KOff)}, false);
+                continue;
+            }
+            for (int v = 0; v < kDayValues; ++v) {
+                srSum[static_cast<std::size_t>(v)] += d.sr[static_cast<std::size_t>(v)];
+                skSum[static_cast<std::size_t>(v)] += d.sk[static_cast<std::size_t>(v)];
+            }
+            for (int i = 0; i < 4; ++i) kSum[static_cast<std::size_t>(i)] += kDay[static_cast<std::size_t>(i)];
+            genSum += static_cast<float>(genDay);
+            if (d.sr[POn] == 0 && d.sk[POn] == 0) ++z;
+            if (d.sr[PWe] == 0 && d.sk[PWe] == 0) ++zw;
+            const OleDateTime next = date.AddDays(1);
+            int length = 0;
+            std::string label;
+            const int y = date.GetYear(), m = date.GetMonth();
+            if (o.period == CrrPeriod::Monthly && next.GetDay() == 1) {
+                length = GetDaysInMonth(m, y);
+                label = GetMonthName(m) + " " + std::to_string(y);
+            } else if (o.period == CrrPeriod::Quarterly && IsQuarterStart(next)) {
+                length = m == 3 ? GetDaysInMonth(2, y) + 62 : m == 6 ? 91 : 92;
+                label = std::to_string(y) + " -- " + QuarterName(m);
+            } else if (o.period == CrrPeriod::Yearly && next.GetYear() != y) {
+                length = GetDaysInYear(y);
+                label = std::to_string(y);
+            }
+            if (length == 0) continue;
+            auto avg = [](float sum, int divisor) {
+                return divisor == 0 ? std::string("0") : G(sum / static_cast<float>(divisor));
+            };
+            const std::array<GroupText, 4> groups = {
+                GroupText{avg(srSum[PAll], length), avg(skSum[PAll], length), G(kSum[KAll])},
+                GroupText{avg(srSum[POn], length - z), avg(skSum[POn], length - z), G(kSum[KOn])},
+                GroupText{avg(srSum[PWe], length - zw), avg(skSum[PWe], length - zw), G(kSum[KWe])},
+                GroupText{avg(srSum[POff], length), avg(skSum[POff], length), G(kSum[KOff])},
+            };
+            WriteCostRow(main, trial, c, label, G(genSum), ercot, groups,
+                         o.period == CrrPeriod::Quarterly || o.period == CrrPeriod::Yearly);
+            srSum = {};
+            skSum = {};
+            kSum = {};
+            genSum = 0;
             z = zw = 0;
         }
     }

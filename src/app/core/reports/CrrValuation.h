@@ -114,14 +114,23 @@ public:
     void SetBus(std::int32_t busId, std::vector<float> lmp, std::vector<float> congestion);
     void Bind(CrrSelection& selection, std::vector<std::string>& log);
 
+    // Adds the generation of the units at element buses (HourlyGenerator,
+    // every year of the report dates) to their buses. Call after ReadBuses.
+    void ReadGeneration(const std::string& casePath, const OleDateTime& reportStart, const OleDateTime& reportEnd,
+                        int trial);
+    void SetBusLossAndGeneration(std::int32_t busId, std::vector<float> loss, std::vector<double> generation);
+
     // Value at hour index x (1-based) of the element bus `index`.
     float Lmp(int index, std::int64_t x) const;
     float Congestion(int index, std::int64_t x) const;
+    float Loss(int index, std::int64_t x) const;
+    double Generation(int index, std::int64_t x) const;
 
 private:
     struct Series {
         std::int32_t busId = 0;
-        std::vector<float> lmp, congestion;
+        std::vector<float> lmp, congestion, loss;
+        std::vector<double> generation;
     };
     std::vector<Series> m_buses;
 };
@@ -141,6 +150,17 @@ int DaysBetweenReport(const OleDateTime& from, const OleDateTime& to);
 
 // The header line of the valuation report (no line end).
 std::string CrrValuationHeader(bool ercot);
+// The actual congestion cost report: header lines of the main file and of
+// the two side files, and one trial's rows into them (`pnodes` may be null).
+std::string CongestionCostHeader(bool ercot);
+inline constexpr const char* kCongestionDetailHeader =
+    "MC_Trial, NumDay, Hour, SR_Gen, SR_LMP, SR_LMP_Cong, SR_LMP_Loss, SK_LMP, SK_LMP_Cong, SK_LMP_Loss";
+inline constexpr const char* kPNodeHeader =
+    "MC_Trial, Date, Hour, TOU, CRR, PNode_Type, PNode_Name, LMP_Total, LMP_Energy, LMP_Congestion, LMP_Loss";
+void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream* pnodes, int trial,
+                         const CrrSelection& selection, const CrrPrices& prices, const TimeOfUse& tou,
+                         const CrrReportOptions& options);
+
 // Writes one trial's rows: per CRR an empty line, then its rows. Lines end
 // with CR LF.
 void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& selection, const CrrPrices& prices,

@@ -191,7 +191,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     m_allocate = button(reports, "cmdAllocateCRR", "Allocate CRR");
     auto* selling = button(reports, "cmdSRSellToSK", "Selling Opt");
     // These reports are not built yet: their buttons stay disabled.
-    for (QPushButton* b : {m_congestionCost, optimize, m_allocate, selling}) {
+    for (QPushButton* b : {optimize, m_allocate, selling}) {
         b->setEnabled(false);
         b->setToolTip("Not available in this build.");
     }
@@ -275,6 +275,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
         }
     });
     connect(run, &QPushButton::clicked, this, [this] { RunValuation(); });
+    connect(m_congestionCost, &QPushButton::clicked, this, [this] { RunCongestionCost(); });
     connect(summary, &QPushButton::clicked, this, [this] {
         if (m_openers) m_openers->Open({"frmCongestionReport", "Congestion Summary", {}}, m_prompt);
     });
@@ -320,6 +321,7 @@ void CrrReportForm::SetExternal(bool external) {
         m_reportEnd->setDateRange(ToQDate(m_simStart), ToQDate(m_simEnd));
     }
     m_trial->setEnabled(!external && m_monteCarlo);
+    m_congestionCost->setEnabled(!external);
 }
 
 std::vector<app::CrrListEntry> CrrReportForm::Available() const {
@@ -393,7 +395,11 @@ void CrrReportForm::Apply(const app::CRRReportSettings& s) {
     UpdateCounts();
 }
 
-std::string CrrReportForm::RunValuation() {
+std::string CrrReportForm::RunValuation() { return RunReport(false); }
+std::string CrrReportForm::RunCongestionCost() { return RunReport(true); }
+
+std::string CrrReportForm::RunReport(bool congestionCost) {
+    const std::string prefix = congestionCost ? "CRRReport Error: " : "CRR_Report Error: ";
     auto status = [this](const std::string& text) {
         m_message->setText(Q(text));
         QApplication::processEvents();
@@ -401,8 +407,8 @@ std::string CrrReportForm::RunValuation() {
     status("");
     const std::vector<app::CrrListEntry> entries = Selected();
     const OleDateTime start = FromQDate(m_reportStart->date()), end = FromQDate(m_reportEnd->date());
-    if (m_external->isChecked()) {
-        m_prompt.MessageBox("CRR_Report Error: imported pricing-node prices are not available in this build.");
+    if (m_external->isChecked() && !congestionCost) {
+        m_prompt.MessageBox(prefix + "imported pricing-node prices are not available in this build.");
         return "";
     }
     app::CrrDateCheck check;
@@ -411,7 +417,7 @@ std::string CrrReportForm::RunValuation() {
             return m_prompt.Question(app::kCrrCoverageQuestion, app::MsgIcon::Exclamation);
         });
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("CRR_Report Error: ") + e.what());
+        m_prompt.MessageBox(prefix + e.what());
         return "";
     }
     if (!check.ok) {
@@ -436,12 +442,13 @@ std::string CrrReportForm::RunValuation() {
     if (automatic) {
         path = m_autoOutputPath;
         if (path.empty()) {
-            m_prompt.MessageBox("CRR_Report Error: the replayed block names no output file.");
+            m_prompt.MessageBox(prefix + "the replayed block names no output file.");
             return "";
         }
     } else {
-        const auto file = m_prompt.SaveFileDialog("CRR Report", "(*.csv)|*.csv", m_context.CasePath,
-                                                  app::CrrDefaultFileName("CRR_Report", run.period));
+        const auto file = m_prompt.SaveFileDialog(
+            congestionCost ? "Congestion Cost" : "CRR Report", "(*.csv)|*.csv", m_context.CasePath,
+            app::CrrDefaultFileName(congestionCost ? "ActualCongCost" : "CRR_Report", run.period));
         if (!file) return "";
         path = *file;
     }
@@ -454,11 +461,14 @@ std::string CrrReportForm::RunValuation() {
         block.endDate = app::FormatDateMDY(end);
         block.trial = S(m_trial->currentText());
         block.period = run.period;
-        block.exportCaption = "CRR Report";
+        block.exportCaption = congestionCost ? "Congestion Cost" : "CRR Report";
         block.fileName = path;
         block.entries = entries;
         app::WriteCrrBlock(*m_context.RecordingStream, block);
     }
+    const bool pnodes =
+        congestionCost && (automatic || m_prompt.Question("Do you want to export detailed LMP information for "
+                                                          "individual PNode, too?"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string refusal;
     std::vector<std::string> log;
@@ -466,10 +476,12 @@ std::string CrrReportForm::RunValuation() {
     try {
         tou.LoadHolidays(m_context.CaseConnection);
         tou.LoadSettings(m_context.CaseConnection);
-        done = app::RunCrrValuation(m_context.CaseConnection, tou, run, refusal, log, status);
+        done = congestionCost
+                   ? app::RunCongestionCost(m_context.CaseConnection, tou, run, pnodes, refusal, log, status)
+                   : app::RunCrrValuation(m_context.CaseConnection, tou, run, refusal, log, status);
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        m_prompt.MessageBox(std::string("CRR_Report Error: ") + e.what());
+        m_prompt.MessageBox(prefix + e.what());
         return "";
     }
     QApplication::restoreOverrideCursor();
@@ -490,7 +502,10 @@ std::string CrrReportForm::RunValuation() {
                                 "\r\nDo you want to open log file?",
                             app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
         app::OpenInNotepad(logPath);
-    if (!automatic && openReport) openReport(path);
+    if (!automatic && openReport) {
+        openReport(path);
+        if (pnodes) openReport(app::AddFileSuffix(path, "PNode_Hourly_LMP"));
+    }
     return path;
 }
 

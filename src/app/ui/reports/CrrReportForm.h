@@ -40,6 +40,8 @@ public:
     void Apply(const app::CRRReportSettings& settings);  // as the replay sets the controls
     // "CRR Report": the written file, "" when nothing was written.
     std::string RunValuation();
+    // "Congestion Cost": the main file's path, "" when nothing was written.
+    std::string RunCongestionCost();
     std::string Message() const;
 
     std::function<void(const std::string&)> openReport;
@@ -50,6 +52,7 @@ private:
     void SetEntries(QTreeWidget* list, const std::vector<app::CrrListEntry>& entries);
     void SetExternal(bool external);
     app::CrrPeriod Period() const;
+    std::string RunReport(bool congestionCost);
 
     app::AppContext& m_context;
     app::Prompt& m_prompt;

@@ -474,6 +474,8 @@ void AddCrrEntryPoint(app::ReportEntryPoints& points, app::AppContext& context, 
         form.Apply(s);
         if (s.action == "CRR Report")
             form.RunValuation();
+        else if (s.action == "Congestion Cost")
+            form.RunCongestionCost();
         else
             throw std::runtime_error("The " + s.action + " report is not available in this build.");
     };

@@ -110,6 +110,26 @@ TEST_F(CrrFormUi, AnIncompleteCrrWritesTheLog) {
     EXPECT_EQ(Read((m_folder / "OutputCRR_Log.txt").string()), "CRR ID_1 , Name_CRR1: No source definition.\r\n");
 }
 
+TEST_F(CrrFormUi, CongestionCostAsksForThePNodeFile) {
+    app::testing::WriteText((m_folder / "SimulationControl.txt").string(),
+                            app::testing::ControlText(0, 1, "1/1/2010", "1/31/2010", "11000000") +
+                                "\"Hour Var Selection Generator\" 00001000000000000000000000\r\n");
+    app::testing::ResultBytes gen;
+    gen.Header(2010, 1, 1, 2010, 1, 31).I32(1).Field("U1", 20).I32(101).Field("1", 2);
+    for (int h = 0; h < 31 * 24; ++h) gen.Floats({0, 100});
+    gen.Save((m_folder / "HourlyGenerator_2010.bin").string());
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.openReport = [](const std::string&) {};
+    form.AddAll();
+    const std::string out = (m_folder / "Congestion_Payment_Daily_Report.csv").string();
+    m_prompt.QueuePath(out);
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(form.RunCongestionCost(), out);
+    EXPECT_NE(Read(out).find("0,1,CRR1,1/6/2010,2400,30,40,7200,30,40,4800,30,40,2400\r\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "Congestion_Payment_Daily_Report_Hourly_Detail.csv"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "Congestion_Payment_Daily_Report_PNode_Hourly_LMP.csv"));
+}
+
 TEST_F(CrrFormUi, Screenshot_ReportCRRFTR) {
     ui::CrrReportForm form(m_context, m_prompt, &m_openers);
     ShowForScreenshot(form, "ReportCRRFTR");
