@@ -210,3 +210,42 @@ TEST_F(CrrValuationTest, CongestionCostOfTheSourceGeneration) {
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST(CrrLadder, StepsOfATwentiethHalfToEven) {
+    const std::pair<int, std::size_t> cases[] = {{100, 21}, {30, 16}, {50, 26}, {70, 18}, {10, 11}, {0, 1}};
+    for (auto [mw, lines] : cases) EXPECT_EQ(CrrLadder(mw).size(), lines) << mw;
+    EXPECT_EQ(CrrLadder(70).back(), 68);
+}
+
+TEST_F(CrrValuationTest, MwAllocationLadder) {
+    testing::WriteText(Path("SimulationControl.txt"),
+                       testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11000000") +
+                           "\"Hour Var Selection Generator\" 00001000000000000000000000\r\n");
+    ResultBytes gen;
+    gen.Header(2010, 1, 1, 2010, 3, 31).I32(1).Field("U1", 20).I32(101).Field("1", 2);
+    for (int h = 0; h < 90 * 24; ++h) gen.Floats({0, 100});
+    gen.Save(Path("HourlyGenerator_2010.bin"));
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{1, "CRR1", "1/6/2010", "1/6/2010", "100", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.trials = {0};
+    run.outputPath = Path("Allocate_CRR_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunMwAllocation(db, tou, run, refusal, log));
+    std::ifstream in(run.outputPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind(std::string(kAllocationHeader) + "\r\n\r\n0,7200,4800,2400\r\n5,6840,4560,2280\r\n", 0), 0u)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 21);
+    run.entries.push_back(run.entries.front());
+    EXPECT_FALSE(RunMwAllocation(db, tou, run, refusal, log));
+    EXPECT_EQ(refusal, "Please select ONE item at a time.");
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -200,6 +200,35 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
     return true;
 }
 
+bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                     std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
+    if (run.entries.size() != 1) {
+        refusal = "Please select ONE item at a time.";
+        return false;
+    }
+    CrrSelection sel =
+        ReadCrrSelection(db, run.entries, "AllocateCRR", run.applyReportDates, run.reportStart, run.reportEnd);
+    refusal = sel.refusal;
+    log = sel.log;
+    std::ofstream logFile(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+    for (const auto& l : log) logFile << l << "\r\n";
+    if (!refusal.empty() || !log.empty()) return false;
+    if (status) status("Retrieving Simulation Data ...");
+    CrrPrices prices;
+    std::vector<std::string> missing;
+    const int trial = run.trials.empty() ? 0 : run.trials.front();
+    prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+    prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
+    for (const auto& l : missing) logFile << l << "\r\n";
+    log = missing;
+    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    WriteMwAllocation(out, sel, prices, tou, run.reportStart, status);
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    if (status) status("Calculating was completed.");
+    return true;
+}
+
 bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                      std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
     CrrSelection sel =

@@ -66,4 +66,8 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
                        std::string& refusal, std::vector<std::string>& log,
                        const std::function<void(const std::string&)>& status = {});
 
+// The "Allocate CRR" run of the one selected CRR.
+bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                     std::vector<std::string>& log, const std::function<void(const std::string&)>& status = {});
+
 }  // namespace tq::app

@@ -794,4 +794,60 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
     }
 }
 
+
+std::vector<std::int32_t> CrrLadder(std::int32_t mw) {
+    const int previous = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    std::int32_t step = static_cast<std::int32_t>(std::nearbyint(static_cast<double>(mw) / 20.0));
+    std::fesetround(previous);
+    if (step < 1) step = 1;
+    std::vector<std::int32_t> sizes;
+    for (std::int32_t x = 0; x <= mw; x += step) sizes.push_back(x);
+    return sizes;
+}
+
+void WriteMwAllocation(std::ostream& out, const CrrSelection& sel, const CrrPrices& prices, const TimeOfUse& tou,
+                       const OleDateTime& reportStart, const std::function<void(const std::string&)>& status) {
+    out << kAllocationHeader << "\r\n\r\n";
+    if (sel.crrs.empty()) return;
+    const SelectedCrr& c = sel.crrs.front();
+    const int days = DaysBetween(c.start, c.end);
+    // Generation and the congestion difference of every hour, once.
+    struct Hour {
+        double g;
+        float diff;
+        bool on;
+    };
+    std::vector<Hour> hours;
+    hours.reserve(static_cast<std::size_t>(days + 1) * 24);
+    for (int day = 0; day <= days; ++day) {
+        const OleDateTime date = c.start.AddDays(day);
+        const bool weekday = !tou.IsHoliday(date) &&
+                             DayOfWeek(date.GetYear(), date.GetMonth(), date.GetDay()) < tou.FirstWeekendDay();
+        const int doy = DayOfYear(date.GetYear(), date.GetMonth(), date.GetDay());
+        const std::int64_t base = static_cast<std::int64_t>(DaysBetween(reportStart, date)) * 24;
+        for (int h = 1; h <= 24; ++h) {
+            const std::int64_t x = base + h;
+            double g = 0;
+            for (const CrrSide& s : c.sources)
+                if (const CrrDefinition* d = sel.Source(s.id))
+                    for (const auto& e : d->elements)
+                        if (e.type == 1) g += prices.Generation(e.busIndex, x);
+            const float src = SideCongestion(c.sources, c.sourceWeightSum, false, sel, prices, x);
+            const float snk = SideCongestion(c.sinks, c.sinkWeightSum, true, sel, prices, x);
+            hours.push_back({g, snk - src, weekday && tou.IsOnPeakHour(date.GetMonth(), doy, date.GetYear(), h)});
+        }
+    }
+    for (std::int32_t size : CrrLadder(c.mw)) {
+        if (status) status("Calculating congestion cost at CRR " + std::to_string(size) + " MW ...");
+        double total = 0, on = 0, off = 0;
+        for (const Hour& h : hours) {
+            const float cost = static_cast<float>((h.g - size) * h.diff);
+            total += cost;
+            (h.on ? on : off) += cost;
+        }
+        out << size << ',' << GeneralDouble(total) << ',' << GeneralDouble(on) << ',' << GeneralDouble(off) << "\r\n";
+    }
+}
+
 }  // namespace tq::app

@@ -161,6 +161,19 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
                          const CrrSelection& selection, const CrrPrices& prices, const TimeOfUse& tou,
                          const CrrReportOptions& options);
 
+// The MW ladder of "Allocate CRR": 0, step, 2 x step, ... up to MW, step =
+// MW / 20 (a half to the even neighbour), at least 1.
+std::vector<std::int32_t> CrrLadder(std::int32_t mw);
+inline constexpr const char* kAllocationHeader =
+    "CRR_MW_Allocation, Congestion_Cost_24HR, Congestion_Cost_OnPeak, Congestion_Cost_OffPeak";
+// Writes the header, an empty line and one line per ladder size of the
+// first CRR of the selection: the congestion cost the source generation
+// still bears with x MW covered, in total, on-peak (weekday window of a
+// weekday that is no holiday) and off-peak.
+void WriteMwAllocation(std::ostream& out, const CrrSelection& selection, const CrrPrices& prices,
+                       const TimeOfUse& tou, const OleDateTime& reportStart,
+                       const std::function<void(const std::string&)>& status = {});
+
 // Writes one trial's rows: per CRR an empty line, then its rows. Lines end
 // with CR LF.
 void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& selection, const CrrPrices& prices,

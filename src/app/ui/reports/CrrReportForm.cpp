@@ -191,7 +191,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     m_allocate = button(reports, "cmdAllocateCRR", "Allocate CRR");
     auto* selling = button(reports, "cmdSRSellToSK", "Selling Opt");
     // These reports are not built yet: their buttons stay disabled.
-    for (QPushButton* b : {optimize, m_allocate, selling}) {
+    for (QPushButton* b : {optimize, selling}) {
         b->setEnabled(false);
         b->setToolTip("Not available in this build.");
     }
@@ -276,6 +276,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     });
     connect(run, &QPushButton::clicked, this, [this] { RunValuation(); });
     connect(m_congestionCost, &QPushButton::clicked, this, [this] { RunCongestionCost(); });
+    connect(m_allocate, &QPushButton::clicked, this, [this] { RunAllocation(); });
     connect(summary, &QPushButton::clicked, this, [this] {
         if (m_openers) m_openers->Open({"frmCongestionReport", "Congestion Summary", {}}, m_prompt);
     });
@@ -322,6 +323,7 @@ void CrrReportForm::SetExternal(bool external) {
     }
     m_trial->setEnabled(!external && m_monteCarlo);
     m_congestionCost->setEnabled(!external);
+    m_allocate->setEnabled(!external);
 }
 
 std::vector<app::CrrListEntry> CrrReportForm::Available() const {
@@ -395,11 +397,25 @@ void CrrReportForm::Apply(const app::CRRReportSettings& s) {
     UpdateCounts();
 }
 
-std::string CrrReportForm::RunValuation() { return RunReport(false); }
-std::string CrrReportForm::RunCongestionCost() { return RunReport(true); }
+std::string CrrReportForm::RunValuation() { return RunReport(Kind::Valuation); }
+std::string CrrReportForm::RunCongestionCost() { return RunReport(Kind::CongestionCost); }
+std::string CrrReportForm::RunAllocation() { return RunReport(Kind::Allocation); }
 
-std::string CrrReportForm::RunReport(bool congestionCost) {
-    const std::string prefix = congestionCost ? "CRRReport Error: " : "CRR_Report Error: ";
+std::string CrrReportForm::RunReport(Kind kind) {
+    const bool congestionCost = kind == Kind::CongestionCost;
+    const bool allocation = kind == Kind::Allocation;
+    const std::string prefix = allocation       ? "CRR Optimization Error: "
+                               : congestionCost ? "CRRReport Error: "
+                                                : "CRR_Report Error: ";
+    if (allocation && m_selected->topLevelItemCount() >= 2) {
+        m_prompt.MessageBox("Please select ONE item at a time.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return "";
+    }
+    if (allocation && m_trial->currentText() == "All") {
+        m_prompt.MessageBox("Allocate CRR works on one trial: please choose a trial number.", app::MsgButtons::OK,
+                            app::MsgIcon::Exclamation);
+        return "";
+    }
     auto status = [this](const std::string& text) {
         m_message->setText(Q(text));
         QApplication::processEvents();
@@ -407,7 +423,7 @@ std::string CrrReportForm::RunReport(bool congestionCost) {
     status("");
     const std::vector<app::CrrListEntry> entries = Selected();
     const OleDateTime start = FromQDate(m_reportStart->date()), end = FromQDate(m_reportEnd->date());
-    if (m_external->isChecked() && !congestionCost) {
+    if (m_external->isChecked() && kind == Kind::Valuation) {
         m_prompt.MessageBox(prefix + "imported pricing-node prices are not available in this build.");
         return "";
     }
@@ -447,8 +463,10 @@ std::string CrrReportForm::RunReport(bool congestionCost) {
         }
     } else {
         const auto file = m_prompt.SaveFileDialog(
-            congestionCost ? "Congestion Cost" : "CRR Report", "(*.csv)|*.csv", m_context.CasePath,
-            app::CrrDefaultFileName(congestionCost ? "ActualCongCost" : "CRR_Report", run.period));
+            allocation ? "Allocate CRR" : congestionCost ? "Congestion Cost" : "CRR Report", "(*.csv)|*.csv",
+            m_context.CasePath,
+            allocation ? std::string("Allocate_CRR_Report.csv")
+                       : app::CrrDefaultFileName(congestionCost ? "ActualCongCost" : "CRR_Report", run.period));
         if (!file) return "";
         path = *file;
     }
@@ -461,7 +479,7 @@ std::string CrrReportForm::RunReport(bool congestionCost) {
         block.endDate = app::FormatDateMDY(end);
         block.trial = S(m_trial->currentText());
         block.period = run.period;
-        block.exportCaption = congestionCost ? "Congestion Cost" : "CRR Report";
+        block.exportCaption = allocation ? "Allocate CRR" : congestionCost ? "Congestion Cost" : "CRR Report";
         block.fileName = path;
         block.entries = entries;
         app::WriteCrrBlock(*m_context.RecordingStream, block);
@@ -476,9 +494,9 @@ std::string CrrReportForm::RunReport(bool congestionCost) {
     try {
         tou.LoadHolidays(m_context.CaseConnection);
         tou.LoadSettings(m_context.CaseConnection);
-        done = congestionCost
-                   ? app::RunCongestionCost(m_context.CaseConnection, tou, run, pnodes, refusal, log, status)
-                   : app::RunCrrValuation(m_context.CaseConnection, tou, run, refusal, log, status);
+        done = allocation       ? app::RunMwAllocation(m_context.CaseConnection, tou, run, refusal, log, status)
+               : congestionCost ? app::RunCongestionCost(m_context.CaseConnection, tou, run, pnodes, refusal, log, status)
+                                : app::RunCrrValuation(m_context.CaseConnection, tou, run, refusal, log, status);
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         m_prompt.MessageBox(prefix + e.what());

@@ -42,6 +42,8 @@ public:
     std::string RunValuation();
     // "Congestion Cost": the main file's path, "" when nothing was written.
     std::string RunCongestionCost();
+    // "Allocate CRR" of the one selected CRR.
+    std::string RunAllocation();
     std::string Message() const;
 
     std::function<void(const std::string&)> openReport;
@@ -52,7 +54,8 @@ private:
     void SetEntries(QTreeWidget* list, const std::vector<app::CrrListEntry>& entries);
     void SetExternal(bool external);
     app::CrrPeriod Period() const;
-    std::string RunReport(bool congestionCost);
+    enum class Kind { Valuation, CongestionCost, Allocation };
+    std::string RunReport(Kind kind);
 
     app::AppContext& m_context;
     app::Prompt& m_prompt;

@@ -476,6 +476,8 @@ void AddCrrEntryPoint(app::ReportEntryPoints& points, app::AppContext& context, 
             form.RunValuation();
         else if (s.action == "Congestion Cost")
             form.RunCongestionCost();
+        else if (s.action == "Allocate CRR")
+            form.RunAllocation();
         else
             throw std::runtime_error("The " + s.action + " report is not available in this build.");
     };

@@ -130,6 +130,13 @@ TEST_F(CrrFormUi, CongestionCostAsksForThePNodeFile) {
     EXPECT_FALSE(std::filesystem::exists(m_folder / "Congestion_Payment_Daily_Report_PNode_Hourly_LMP.csv"));
 }
 
+TEST_F(CrrFormUi, AllocateNeedsOneCrr) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.AddAll();
+    EXPECT_EQ(form.RunAllocation(), "");
+    EXPECT_EQ(FirstMessage(), "Please select ONE item at a time.");
+}
+
 TEST_F(CrrFormUi, Screenshot_ReportCRRFTR) {
     ui::CrrReportForm form(m_context, m_prompt, &m_openers);
     ShowForScreenshot(form, "ReportCRRFTR");
