@@ -249,3 +249,40 @@ TEST_F(CrrValuationTest, MwAllocationLadder) {
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, AnAreaSourceTakesItsSeriesByName) {
+    // 23 single flags, 2 emission groups on flags 24 and 25, 3 service types on 26 to 28: K = 36.
+    testing::WriteText(Path("SimulationControl.txt"),
+                       testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11000000") +
+                           "\"Hour Var Selection ARZ\" 1111111111111111111111111111\r\n"
+                           "\"Emission Model Option\" 1\r\n\"Emission Group Type Indices\" 11\r\n"
+                           "\"Ancillary Service Type Index\" 111\r\n");
+    Exec("DELETE FROM LoadArea; INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4,'N1',1),(5,'Z9',1);"
+         "DELETE FROM FTR_Source_Element WHERE SourceID = 1;"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,2,4,1);");
+    ResultBytes a;
+    a.Header(2010, 1, 1, 2010, 3, 31).I32(2).I32(7).Field("Z9", 20).Field("R", 20).I32(4).Field("N1", 20).Field("R", 20);
+    for (int h = 0; h < 90 * 24; ++h)
+        for (int e = 0; e < 2; ++e)
+            for (int v = 1; v <= 36; ++v) a.F32(v == 2 ? 35.0f + static_cast<float>(e) : v == 18 ? 4.0f : 0.0f);
+    a.Save(Path("HourlyArea_2010.bin"));
+    const OleDateTime day(2010, 1, 6);
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {Entry(1, "CRR1", "1/6/2010", "1/6/2010")};
+    run.reportStart = run.reportEnd = day;
+    run.trials = {0};
+    run.outputPath = Path("out.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunCrrValuation(db, tou, run, refusal, log));
+    std::ifstream in(run.outputPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\r\n0,1,CRR1,1/6/2010,10,36,40,240,36,40,160,36,40,80\r\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -187,6 +187,7 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
         CrrPrices prices;
         std::vector<std::string> missing;
         prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+        prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
         prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
         if (!missing.empty()) {
             log = missing;
@@ -218,6 +219,7 @@ bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     std::vector<std::string> missing;
     const int trial = run.trials.empty() ? 0 : run.trials.front();
     prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+    prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
     prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
     for (const auto& l : missing) logFile << l << "\r\n";
     log = missing;
@@ -251,6 +253,7 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
         CrrPrices prices;
         std::vector<std::string> missing;
         prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+        prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
         if (!missing.empty()) {
             log = missing;
             writeLog();

@@ -242,7 +242,8 @@ void CrrPrices::ReadGeneration(const std::string& casePath, const OleDateTime& r
     const VariablePosition gen = GeneratorPosition(run, 5);
     if (gen.position <= 0) return;
     std::map<std::int32_t, std::size_t> busAt;
-    for (std::size_t i = 0; i < m_buses.size(); ++i) busAt.emplace(m_buses[i].busId, i);
+    for (std::size_t i = 0; i < m_buses.size(); ++i)
+        if (m_buses[i].busId != 0) busAt.emplace(m_buses[i].busId, i);  // areas and zones carry 0
     std::int64_t stored = 0;
     for (int y = reportStart.GetYear(); y <= reportEnd.GetYear(); ++y) {
         const std::string path = casePath + "/" + results::ResultFileName(results::ResultFile::HourlyGenerator, y,
@@ -360,6 +361,98 @@ float CrrPrices::Lmp(int index, std::int64_t x) const {
     return x >= 1 && static_cast<std::size_t>(x) <= s.size() ? s[static_cast<std::size_t>(x - 1)] : 0.0f;
 }
 
+void CrrPrices::ReadAreasZones(db::Connection& db, const std::string& casePath, CrrSelection& selection,
+                               const OleDateTime& reportStart, const OleDateTime& reportEnd, int trial) {
+    const RunSettings run = ReadRunSettings(casePath);
+    struct KindInfo {
+        int type;
+        results::ResultFile file;
+        results::DirectoryKind directory;
+        const char* names;
+        int lmpVariable;
+    };
+    const KindInfo kinds[] = {
+        {2, results::ResultFile::HourlyArea, results::DirectoryKind::Area,
+         "SELECT LoadAreaID, LoadAreaName FROM LoadArea", 2},
+        {3, results::ResultFile::HourlyPricingZone, results::DirectoryKind::PricingZone,
+         "SELECT PricingZoneID, PricingZoneName FROM PricingZone", 4},
+    };
+    const std::int64_t hours = static_cast<std::int64_t>(DaysBetween(reportStart, reportEnd) + 1) * 24;
+    for (const KindInfo& kind : kinds) {
+        std::vector<CrrElement*> elements;
+        for (auto* defs : {&selection.sourceDefs, &selection.sinkDefs})
+            for (auto& d : *defs)
+                for (auto& e : d.elements)
+                    if (e.type == kind.type) elements.push_back(&e);
+        if (elements.empty()) continue;
+        std::map<std::int32_t, std::string> names;
+        for (db::Statement st = db.Prepare(kind.names); st.Step();)
+            names.emplace(st.GetInt(0), std::string(TrimWhitespace(st.GetText(1))));
+        const VariablePosition lmp = AreaPosition(run, kind.lmpVariable), cong = AreaPosition(run, 18),
+                               loss = AreaPosition(run, 17), gen = AreaPosition(run, 5);
+        const int k = lmp.values;
+        std::map<std::string, std::size_t> seriesOf;  // entry name -> index in m_buses
+        std::vector<std::pair<std::size_t, std::size_t>> columns;  // (file entry, series)
+        std::int64_t stored = 0;
+        for (int y = reportStart.GetYear(); y <= reportEnd.GetYear(); ++y) {
+            const std::string path = casePath + "/" + results::ResultFileName(kind.file, y, run.monteCarlo);
+            results::ResultDirectory dir;
+            std::string error;
+            if (!results::ReadResultDirectory(path, kind.directory, dir, error)) throw std::runtime_error(error);
+            if (y == reportStart.GetYear()) {
+                for (std::size_t i = 0; i < dir.positioned.size(); ++i) {
+                    const std::string name(TrimWhitespace(dir.positioned[i].name));
+                    if (seriesOf.count(name)) continue;  // the first entry of a name counts
+                    seriesOf.emplace(name, m_buses.size());
+                    columns.push_back({i, m_buses.size()});
+                    m_buses.push_back({0, std::vector<float>(static_cast<std::size_t>(hours)),
+                                       std::vector<float>(static_cast<std::size_t>(hours)),
+                                       std::vector<float>(static_cast<std::size_t>(hours)),
+                                       std::vector<double>(static_cast<std::size_t>(hours))});
+                }
+            }
+            const OleDateTime from = y == reportStart.GetYear() ? reportStart : OleDateTime(y, 1, 1);
+            const OleDateTime to = y == reportEnd.GetYear() ? reportEnd : OleDateTime(y, 12, 31);
+            const std::int64_t count = static_cast<std::int64_t>(DaysBetween(from, to) + 1) * 24;
+            const auto& h = dir.header;
+            std::int64_t first = 0;
+            if (y == reportStart.GetYear())
+                first = static_cast<std::int64_t>(DayOfYear(y, from.GetMonth(), from.GetDay()) -
+                                                  DayOfYear(h.startYear, h.startMonth, h.startDay)) *
+                        24;
+            if (run.monteCarlo && trial > 0) first += TrialHourOffset(h, trial);
+            const std::int64_t recordFloats = static_cast<std::int64_t>(dir.positioned.size()) * k;
+            std::ifstream in(path, std::ios::binary);
+            std::vector<float> record(static_cast<std::size_t>(recordFloats));
+            auto at = [&](std::size_t entry, const VariablePosition& v) {
+                return v.position > 0 ? record[entry * static_cast<std::size_t>(k) + static_cast<std::size_t>(v.position - 1)]
+                                      : 0.0f;
+            };
+            for (std::int64_t r = 0; r < count && !columns.empty(); ++r) {
+                in.seekg(static_cast<std::streamoff>(dir.DataOffset() +
+                                                     static_cast<std::uint64_t>((first + r) * recordFloats * 4)));
+                in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(record.size() * 4));
+                if (!in) throw std::runtime_error("The hour record " + std::to_string(first + r) + " is not in " + path);
+                const auto slot = static_cast<std::size_t>(stored + r);
+                for (const auto& [entry, series] : columns) {
+                    Series& s = m_buses[series];
+                    s.lmp[slot] = at(entry, lmp);
+                    s.congestion[slot] = at(entry, cong);
+                    s.loss[slot] = at(entry, loss);
+                    s.generation[slot] = at(entry, gen);
+                }
+            }
+            stored += count;
+        }
+        // Elements find their series by name; an unknown name keeps prices 0.
+        for (CrrElement* e : elements) {
+            const auto n = names.find(e->id);
+            const auto it = n == names.end() ? seriesOf.end() : seriesOf.find(n->second);
+            e->busIndex = it == seriesOf.end() ? -1 : static_cast<int>(it->second);
+        }
+    }
+}
+
 float CrrPrices::Loss(int index, std::int64_t x) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_buses.size()) return 0;
     const auto& s = m_buses[static_cast<std::size_t>(index)].loss;
@@ -389,7 +482,7 @@ float SideCongestion(const std::vector<CrrSide>& sides, float weightSum, bool si
         if (!d) continue;
         float v = 0;
         for (const auto& e : d->elements)
-            if (e.type == 1) v += e.weight * prices.Congestion(e.busIndex, x);
+            if (e.type >= 1 && e.type <= 3) v += e.weight * prices.Congestion(e.busIndex, x);
         total += s.weight * (v / d->weightSum);
     }
     return total / weightSum;
@@ -455,7 +548,7 @@ Day ValueDay(const SelectedCrr& c, int k, const OleDateTime& date, const CrrSele
             if (!d) continue;
             float A = 0, B = 0, D = 0, S = 0, T = 0, U = 0;
             for (const auto& e : d->elements) {
-                if (e.type != 1) continue;  // areas and zones: no series read yet
+                if (e.type < 1 || e.type > 3) continue;  // other types add nothing
                 float X = 0, Xon = 0, Yall = 0, Yon = 0;
                 for (int h = 1; h <= 24; ++h) {
                     const float x = prices.Lmp(e.busIndex, base + h);
@@ -661,7 +754,7 @@ struct SidePrices {
 SidePrices OwnPrices(const CrrDefinition& d, const CrrPrices& prices, std::int64_t x, double* generation) {
     SidePrices p;
     for (const auto& e : d.elements) {
-        if (e.type != 1) continue;
+        if (e.type < 1 || e.type > 3) continue;
         if (generation) *generation += prices.Generation(e.busIndex, x);
         p.lmp += prices.Lmp(e.busIndex, x) * e.weight;
         p.cong += prices.Congestion(e.busIndex, x) * e.weight;
@@ -832,7 +925,7 @@ void WriteMwAllocation(std::ostream& out, const CrrSelection& sel, const CrrPric
             for (const CrrSide& s : c.sources)
                 if (const CrrDefinition* d = sel.Source(s.id))
                     for (const auto& e : d->elements)
-                        if (e.type == 1) g += prices.Generation(e.busIndex, x);
+                        if (e.type >= 1 && e.type <= 3) g += prices.Generation(e.busIndex, x);
             const float src = SideCongestion(c.sources, c.sourceWeightSum, false, sel, prices, x);
             const float snk = SideCongestion(c.sinks, c.sinkWeightSum, true, sel, prices, x);
             hours.push_back({g, snk - src, weekday && tou.IsOnPeakHour(date.GetMonth(), doy, date.GetYear(), h)});

@@ -118,6 +118,11 @@ public:
     // every year of the report dates) to their buses. Call after ReadBuses.
     void ReadGeneration(const std::string& casePath, const OleDateTime& reportStart, const OleDateTime& reportEnd,
                         int trial);
+    // Appends the series of the load areas and pricing zones that elements
+    // name (HourlyArea, HourlyPricingZone), matched by name; call after
+    // ReadBuses. An element whose name is not in the file keeps prices 0.
+    void ReadAreasZones(db::Connection& db, const std::string& casePath, CrrSelection& selection,
+                        const OleDateTime& reportStart, const OleDateTime& reportEnd, int trial);
     void SetBusLossAndGeneration(std::int32_t busId, std::vector<float> loss, std::vector<double> generation);
 
     // Value at hour index x (1-based) of the element bus `index`.
