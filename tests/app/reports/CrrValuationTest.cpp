@@ -286,3 +286,58 @@ TEST_F(CrrValuationTest, AnAreaSourceTakesItsSeriesByName) {
 
 }  // namespace
 }  // namespace tq::app
+
+#include "app/core/reports/CrrSelling.h"
+
+namespace tq::app {
+namespace {
+
+TEST(CrrSelling, AllocationTakesTheBestGainsFirst) {
+    std::int32_t mw = 100;
+    auto chosen = AllocateSellingSources({5, 9, -2}, {60, 70, 40}, mw);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].index, 0u);
+    EXPECT_FLOAT_EQ(chosen[0].mw, 30);
+    EXPECT_EQ(chosen[1].index, 1u);
+    EXPECT_FLOAT_EQ(chosen[1].mw, 70);
+    EXPECT_EQ(mw, 100);
+    chosen = AllocateSellingSources({3}, {40}, mw);
+    EXPECT_EQ(mw, 40);
+    mw = 50;
+    chosen = AllocateSellingSources({4, 4}, {30, 30}, mw);
+    EXPECT_FLOAT_EQ(chosen[0].mw, 30);
+    EXPECT_FLOAT_EQ(chosen[1].mw, 20);
+    mw = 10;
+    EXPECT_TRUE(AllocateSellingSources({0, -1}, {5, 5}, mw).empty());
+    EXPECT_EQ(mw, 0);
+}
+
+TEST_F(CrrValuationTest, SellingOptionListsTheSourcesAndValuesTheMix) {
+    Exec("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (4,'S4','TH'),(5,'S5','TH');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (4,1,202,1),(5,1,101,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(6,'Source',5,10),(6,'Source',4,10),(6,'Sink',1,1),(7,'Source',5,10),(7,'Sink',2,1);");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{6, "Sell", "1/6/2010", "1/6/2010", "10", "All", "Obligation"},
+                   {7, "None", "1/6/2010", "1/6/2010", "10", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.trials = {0};
+    run.outputPath = Path("CRR_Daily_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunSellingOption(db, tou, run, refusal, log));
+    std::ifstream in(run.outputPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, std::string(kSellingHeader) +
+                        "\r\n\r\nOptimized Source List for CRR 'Sell': \r\n[ S4],10, MW \r\n"
+                        "6,Sell,1/6/2010,10,40,30,-720,40,30,-480,40,30,-240\r\n"
+                        "\r\nOptimized Source List for CRR 'None': \r\nNo source has been selected.\r\n");
+    // A CRR with two sinks is refused.
+    run.entries = {Entry(3, "Two", "1/6/2010", "1/6/2010")};
+    EXPECT_FALSE(RunSellingOption(db, tou, run, refusal, log));
+    EXPECT_NE(refusal.find("only one sink"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "app/core/results/StudySettings.h"
+#include "app/core/reports/CrrSelling.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/simsetup/GeneralNumber.h"
@@ -191,7 +192,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     m_allocate = button(reports, "cmdAllocateCRR", "Allocate CRR");
     auto* selling = button(reports, "cmdSRSellToSK", "Selling Opt");
     // These reports are not built yet: their buttons stay disabled.
-    for (QPushButton* b : {optimize, selling}) {
+    for (QPushButton* b : {optimize}) {
         b->setEnabled(false);
         b->setToolTip("Not available in this build.");
     }
@@ -277,6 +278,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     connect(run, &QPushButton::clicked, this, [this] { RunValuation(); });
     connect(m_congestionCost, &QPushButton::clicked, this, [this] { RunCongestionCost(); });
     connect(m_allocate, &QPushButton::clicked, this, [this] { RunAllocation(); });
+    connect(selling, &QPushButton::clicked, this, [this] { RunSelling(); });
     connect(summary, &QPushButton::clicked, this, [this] {
         if (m_openers) m_openers->Open({"frmCongestionReport", "Congestion Summary", {}}, m_prompt);
     });
@@ -400,11 +402,13 @@ void CrrReportForm::Apply(const app::CRRReportSettings& s) {
 std::string CrrReportForm::RunValuation() { return RunReport(Kind::Valuation); }
 std::string CrrReportForm::RunCongestionCost() { return RunReport(Kind::CongestionCost); }
 std::string CrrReportForm::RunAllocation() { return RunReport(Kind::Allocation); }
+std::string CrrReportForm::RunSelling() { return RunReport(Kind::Selling); }
 
 std::string CrrReportForm::RunReport(Kind kind) {
     const bool congestionCost = kind == Kind::CongestionCost;
     const bool allocation = kind == Kind::Allocation;
-    const std::string prefix = allocation       ? "CRR Optimization Error: "
+    const bool selling = kind == Kind::Selling;
+    const std::string prefix = allocation || selling ? "CRR Optimization Error: "
                                : congestionCost ? "CRRReport Error: "
                                                 : "CRR_Report Error: ";
     if (allocation && m_selected->topLevelItemCount() >= 2) {
@@ -423,7 +427,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
     status("");
     const std::vector<app::CrrListEntry> entries = Selected();
     const OleDateTime start = FromQDate(m_reportStart->date()), end = FromQDate(m_reportEnd->date());
-    if (m_external->isChecked() && kind == Kind::Valuation) {
+    if (m_external->isChecked() && (kind == Kind::Valuation || selling)) {
         m_prompt.MessageBox(prefix + "imported pricing-node prices are not available in this build.");
         return "";
     }
@@ -466,12 +470,13 @@ std::string CrrReportForm::RunReport(Kind kind) {
             allocation ? "Allocate CRR" : congestionCost ? "Congestion Cost" : "CRR Report", "(*.csv)|*.csv",
             m_context.CasePath,
             allocation ? std::string("Allocate_CRR_Report.csv")
+            : selling  ? "CRR" + app::CrrDefaultFileName("", run.period)
                        : app::CrrDefaultFileName(congestionCost ? "ActualCongCost" : "CRR_Report", run.period));
         if (!file) return "";
         path = *file;
     }
     run.outputPath = path;
-    if (m_context.IsRecording && m_context.RecordingStream) {
+    if (m_context.IsRecording && m_context.RecordingStream && !selling) {
         app::CrrBlock block;
         block.simulated = m_simulated->isChecked();
         block.external = m_external->isChecked();
@@ -494,7 +499,8 @@ std::string CrrReportForm::RunReport(Kind kind) {
     try {
         tou.LoadHolidays(m_context.CaseConnection);
         tou.LoadSettings(m_context.CaseConnection);
-        done = allocation       ? app::RunMwAllocation(m_context.CaseConnection, tou, run, refusal, log, status)
+        done = selling          ? app::RunSellingOption(m_context.CaseConnection, tou, run, refusal, log, status)
+               : allocation     ? app::RunMwAllocation(m_context.CaseConnection, tou, run, refusal, log, status)
                : congestionCost ? app::RunCongestionCost(m_context.CaseConnection, tou, run, pnodes, refusal, log, status)
                                 : app::RunCrrValuation(m_context.CaseConnection, tou, run, refusal, log, status);
     } catch (const std::exception& e) {
@@ -515,7 +521,12 @@ std::string CrrReportForm::RunReport(Kind kind) {
         }
         return "";
     }
-    if (!log.empty() && !automatic &&
+    if (selling && !log.empty()) {
+        if (m_prompt.MessageBox("Output CRR was partially completed. Please refer to the following log file.\r\n" +
+                                    logPath + "\r\nDo you want to open log file?",
+                                app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
+            app::OpenInNotepad(logPath);
+    } else if (!log.empty() && !automatic &&
         m_prompt.MessageBox("GetBusLMPCong wrong. Please refer to the following log file.\r\n" + logPath +
                                 "\r\nDo you want to open log file?",
                             app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)

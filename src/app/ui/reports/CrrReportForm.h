@@ -44,6 +44,8 @@ public:
     std::string RunCongestionCost();
     // "Allocate CRR" of the one selected CRR.
     std::string RunAllocation();
+    // "Selling Opt".
+    std::string RunSelling();
     std::string Message() const;
 
     std::function<void(const std::string&)> openReport;
@@ -54,7 +56,7 @@ private:
     void SetEntries(QTreeWidget* list, const std::vector<app::CrrListEntry>& entries);
     void SetExternal(bool external);
     app::CrrPeriod Period() const;
-    enum class Kind { Valuation, CongestionCost, Allocation };
+    enum class Kind { Valuation, CongestionCost, Allocation, Selling };
     std::string RunReport(Kind kind);
 
     app::AppContext& m_context;

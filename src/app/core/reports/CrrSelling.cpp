@@ -1,0 +1,279 @@
+#include "app/core/reports/CrrSelling.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "app/core/simsetup/GeneralNumber.h"
+#include "common/CalendarDate.h"
+#include "common/TextCase.h"
+#include "common/db/Statement.h"
+
+namespace tq::app {
+
+namespace {
+
+int Days(const OleDateTime& from, const OleDateTime& to) {
+    return static_cast<int>(std::lround(to.Linear() - from.Linear()));
+}
+
+bool IsWeekday(const TimeOfUse& tou, const OleDateTime& d) {
+    return DayOfWeek(d.GetYear(), d.GetMonth(), d.GetDay()) < tou.FirstWeekendDay();
+}
+
+// The on-peak hours of a weekday or a weekend day, holidays set aside: the
+// window of the first such day that is no holiday.
+std::array<bool, 25> Window(const TimeOfUse& tou, bool weekday) {
+    std::array<bool, 25> on{};
+    OleDateTime d(2001, 1, 1);
+    for (int i = 0; i < 400; ++i, d = d.AddDays(1)) {
+        if (IsWeekday(tou, d) != weekday || tou.IsHoliday(d)) continue;
+        const int doy = DayOfYear(d.GetYear(), d.GetMonth(), d.GetDay());
+        for (int h = 1; h <= 24; ++h) on[static_cast<std::size_t>(h)] = tou.IsOnPeakHour(d.GetMonth(), doy, d.GetYear(), h);
+        break;
+    }
+    return on;
+}
+
+// Average, on-peak and off-peak LMP, congestion sum, on-peak and off-peak
+// congestion sums of one definition's day.
+using Figures = std::array<float, 6>;
+
+Figures DefinitionDay(const CrrDefinition& d, const CrrPrices& prices, std::int64_t base,
+                      const std::array<bool, 25>& on) {
+    Figures f{};
+    int n = 0;
+    for (int h = 1; h <= 24; ++h) n += on[static_cast<std::size_t>(h)] ? 1 : 0;
+    for (const auto& e : d.elements) {
+        if (e.type < 1 || e.type > 3) continue;
+        float G = 0, E = 0, F = 0, u = 0;
+        for (int h = 1; h <= 24; ++h) {
+            const float l = prices.Lmp(e.busIndex, base + h), c = prices.Congestion(e.busIndex, base + h);
+            G += l;
+            F += c;
+            if (on[static_cast<std::size_t>(h)]) {
+                E += l;
+                u += c;
+            }
+        }
+        f[0] += e.weight * G / 24.0f;
+        if (n > 0) f[1] += e.weight * E / static_cast<float>(n);
+        f[2] += e.weight * (G - E) / static_cast<float>(24 - n);
+        f[3] += e.weight * F;
+        f[4] += e.weight * u;
+        f[5] += e.weight * (F - u);
+    }
+    for (float& v : f) v /= d.weightSum;
+    return f;
+}
+
+std::string G(float v) { return GeneralSingle(v); }
+
+}  // namespace
+
+std::vector<AllocatedSource> AllocateSellingSources(const std::vector<float>& gains, const std::vector<float>& weights,
+                                                    std::int32_t& mw) {
+    std::vector<bool> chosen(gains.size(), false);
+    std::vector<float> placed(gains.size(), 0.0f);
+    float remaining = static_cast<float>(mw);
+    while (remaining > 0) {
+        int best = -1;
+        for (std::size_t i = 0; i < gains.size(); ++i)
+            if (!chosen[i] && gains[i] > 0 && (best < 0 || gains[i] > gains[static_cast<std::size_t>(best)]))
+                best = static_cast<int>(i);
+        if (best < 0) {
+            mw = static_cast<std::int32_t>(std::lround(static_cast<float>(mw) - remaining));
+            break;
+        }
+        const auto b = static_cast<std::size_t>(best);
+        chosen[b] = true;
+        if (weights[b] > remaining) {
+            placed[b] = remaining;
+            remaining = 0;
+        } else {
+            placed[b] = weights[b];
+            remaining -= weights[b];
+        }
+    }
+    std::vector<AllocatedSource> out;
+    for (std::size_t i = 0; i < gains.size(); ++i)
+        if (chosen[i]) out.push_back({i, placed[i]});
+    return out;
+}
+
+bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                      std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
+    CrrSelection sel =
+        ReadCrrSelection(db, run.entries, "OptimizeCRR", run.applyReportDates, run.reportStart, run.reportEnd);
+    refusal = sel.refusal;
+    log = sel.log;
+    std::ofstream logFile(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+    for (const auto& l : log) logFile << l << "\r\n";
+    if (!refusal.empty()) return false;
+    // A CRR is valid when every source and sink has its definition.
+    auto valid = [&sel](const SelectedCrr& c) {
+        if (c.sources.empty() || c.sinks.empty()) return false;
+        for (const auto& s : c.sources)
+            if (!sel.Source(s.id)) return false;
+        for (const auto& s : c.sinks)
+            if (!sel.Sink(s.id)) return false;
+        return true;
+    };
+    std::map<std::int32_t, std::string> subtypes;
+    for (db::Statement st = db.Prepare("SELECT ID, SubType FROM FTR_Source"); st.Step();)
+        subtypes.emplace(st.GetInt(0), std::string(TrimWhitespace(st.GetText(1))));
+    if (status) status("Retrieving Simulation Data ...");
+    CrrPrices prices;
+    std::vector<std::string> missing;
+    const int trial = run.trials.empty() ? 0 : run.trials.front();
+    prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+    prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
+    prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
+    for (const auto& l : missing) logFile << l << "\r\n";
+    const std::array<bool, 25> weekdayWindow = Window(tou, true), weekendWindow = Window(tou, false);
+
+    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    out << kSellingHeader << "\r\n";
+    for (SelectedCrr c : sel.crrs) {
+        if (!valid(c)) continue;
+        const int days = Days(c.start, c.end);
+        // Selling gains.
+        std::vector<float> gains(c.sources.size(), 0.0f), weights;
+        for (const auto& s : c.sources) weights.push_back(s.weight);
+        for (int day = 0; day <= days; ++day) {
+            if (status) status("Calculating congestion cost on # " + std::to_string(day + 1) + " day");
+            const OleDateTime date = c.start.AddDays(day);
+            const bool weekday = IsWeekday(tou, date);
+            const std::int64_t base = static_cast<std::int64_t>(Days(run.reportStart, date)) * 24;
+            for (int h = 1; h <= 24; ++h) {
+                const bool inWindow = weekday && weekdayWindow[static_cast<std::size_t>(h)];
+                const bool counts = c.pattern == 1 || (c.pattern == 2 && inWindow) || (c.pattern == 3 && !inWindow);
+                if (!counts) continue;
+                const std::int64_t x = base + h;
+                float sink = 0;
+                for (const auto& m : c.sinks) {
+                    const CrrDefinition* d = sel.Sink(m.id);
+                    float v = 0;
+                    for (const auto& e : d->elements) v += e.weight * prices.Congestion(e.busIndex, x);
+                    sink += v / d->weightSum * m.weight;
+                }
+                sink /= c.sinkWeightSum;
+                for (std::size_t k = 0; k < c.sources.size(); ++k) {
+                    const CrrDefinition* d = sel.Source(c.sources[k].id);
+                    float ck = 0, lk = 0;
+                    double gen = 0;
+                    for (const auto& e : d->elements) {
+                        ck += e.weight * prices.Congestion(e.busIndex, x);
+                        lk += e.weight * prices.Lmp(e.busIndex, x);
+                        gen += prices.Generation(e.busIndex, x);
+                    }
+                    ck /= d->weightSum;
+                    lk /= d->weightSum;
+                    const auto st = subtypes.find(c.sources[k].id);
+                    const std::string subtype = st == subtypes.end() ? "" : st->second;
+                    float p = 0, v = 0;
+                    if (subtype == "TH") {
+                        p = c.sources[k].weight;
+                        v = lk;
+                    } else if (subtype == "SP") {
+                        p = c.sources[k].weight;
+                        v = 50;
+                    } else {
+                        p = static_cast<float>(gen);
+                        v = 0;  // no hourly unit cost is recorded
+                    }
+                    gains[k] += p * (lk - v) - p * (sink - ck);
+                }
+            }
+        }
+        // Allocation.
+        const std::vector<AllocatedSource> chosen = AllocateSellingSources(gains, weights, c.mw);
+        out << "\r\nOptimized Source List for CRR '" << c.name << "': \r\n";
+        if (chosen.empty()) {
+            out << "No source has been selected.\r\n";
+            continue;
+        }
+        float mwSum = 0;
+        for (const auto& a : chosen) {
+            if (a.mw > 0) out << "[ " << c.sources[a.index].name << "]," << G(a.mw) << ", MW \r\n";
+            mwSum += a.mw;
+        }
+        // Valuation.
+        std::array<float, 12> sums{};
+        int noOnPeak = 0;
+        const float mw = static_cast<float>(c.mw);
+        for (int day = 0; day <= days; ++day) {
+            const OleDateTime date = c.start.AddDays(day);
+            if (status) status("Calculating " + c.name + " on # " + std::to_string(day + 1) + "day ...");
+            Figures src{}, snk{};
+            if (!(date < run.reportStart || date > run.reportEnd)) {
+                const auto& on = IsWeekday(tou, date) ? weekdayWindow : weekendWindow;
+                const std::int64_t base = static_cast<std::int64_t>(Days(run.reportStart, date)) * 24;
+                for (const auto& a : chosen) {
+                    const Figures f = DefinitionDay(*sel.Source(c.sources[a.index].id), prices, base, on);
+                    for (int i = 0; i < 6; ++i) src[static_cast<std::size_t>(i)] += f[static_cast<std::size_t>(i)] * a.mw;
+                }
+                for (float& v : src) v /= mwSum;
+                for (const auto& m : c.sinks) {
+                    const Figures f = DefinitionDay(*sel.Sink(m.id), prices, base, on);
+                    for (int i = 0; i < 6; ++i) snk[static_cast<std::size_t>(i)] += f[static_cast<std::size_t>(i)] * m.weight;
+                }
+                for (float& v : snk) v /= c.sinkWeightSum;
+            }
+            auto row = [&](const std::string& label, const Figures& s, const Figures& k, const std::string& onSrc,
+                           const std::string& onSnk) {
+                const std::string all = G(s[0]) + "," + G(k[0]) + "," + G((k[3] - s[3]) * mw);
+                const std::string onp = onSrc + "," + onSnk + "," + G((k[4] - s[4]) * mw);
+                const std::string off = G(s[2]) + "," + G(k[2]) + "," + G((k[5] - s[5]) * mw);
+                out << c.id << ',' << c.name << ',' << label << ',' << c.mw << ','
+                    << (c.pattern == 1 ? all : "0,0,0") << ',' << (c.pattern == 3 ? "0,0,0" : onp) << ','
+                    << (c.pattern == 2 ? "0,0,0" : off) << "\r\n";
+            };
+            if (run.period == CrrPeriod::Daily) {
+                row(FormatDateMDY(date), src, snk, G(src[1]), G(snk[1]));
+                continue;
+            }
+            for (int i = 0; i < 6; ++i) {
+                sums[static_cast<std::size_t>(i)] += src[static_cast<std::size_t>(i)];
+                sums[static_cast<std::size_t>(i + 6)] += snk[static_cast<std::size_t>(i)];
+            }
+            if (src[1] == 0 && snk[1] == 0) ++noOnPeak;
+            const OleDateTime next = date.AddDays(1);
+            const int y = date.GetYear(), m = date.GetMonth();
+            int n = 0;
+            std::string label;
+            if (run.period == CrrPeriod::Monthly && next.GetDay() == 1) {
+                n = GetDaysInMonth(m, y);
+                label = GetMonthName(m) + " " + std::to_string(y);
+            } else if (run.period == CrrPeriod::Quarterly && next.GetDay() == 1 && (next.GetMonth() - 1) % 3 == 0) {
+                n = m == 3 ? GetDaysInMonth(2, y) + 62 : m == 6 ? 91 : 92;
+                label = std::to_string(y) + " -- " +
+                        (m == 3 ? "1st Quarter" : m == 6 ? "2nd Quarter" : m == 9 ? "3rd Quarter" : "4th Quarter");
+            } else if (run.period == CrrPeriod::Yearly && next.GetYear() != y) {
+                n = GetDaysInYear(y);
+                label = std::to_string(y);
+            }
+            if (n == 0) continue;
+            Figures s{}, k{};
+            for (int i = 0; i < 6; ++i) {
+                const bool average = i < 3;
+                s[static_cast<std::size_t>(i)] = sums[static_cast<std::size_t>(i)] / (average ? static_cast<float>(n) : 1.0f);
+                k[static_cast<std::size_t>(i)] =
+                    sums[static_cast<std::size_t>(i + 6)] / (average ? static_cast<float>(n) : 1.0f);
+            }
+            const int onDays = n - noOnPeak;
+            const std::string onSrc = onDays == 0 ? "0" : G(sums[1] / static_cast<float>(onDays));
+            const std::string onSnk = onDays == 0 ? "0" : G(sums[7] / static_cast<float>(onDays));
+            row(label, s, k, onSrc, onSnk);
+            sums = {};
+            noOnPeak = 0;
+        }
+    }
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    if (status) status("Calculating was completed.");
+    return true;
+}
+
+}  // namespace tq::app
