@@ -341,3 +341,48 @@ TEST_F(CrrValuationTest, SellingOptionListsTheSourcesAndValuesTheMix) {
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, OptimizationFillsTheMwFromTheBestScores) {
+    // Sink bus 202 at congestion 5; sources at 101, 102, 103 differ in hour 1 only.
+    ResultBytes b;
+    b.Header(2010, 1, 1, 2010, 3, 31).I32(4).Bus(101, 230, "A").Bus(102, 230, "B").Bus(103, 230, "C").Bus(202, 230, "D");
+    for (int d = 0; d < 90; ++d)
+        for (int h = 1; h <= 24; ++h)
+            b.Floats({0, 30, h == 1 ? -7.0f : 5.0f, 30, h == 1 ? 0.0f : 5.0f, 30, h == 1 ? 8.0f : 5.0f, 40, 5});
+    b.Save(Path("HourlyBus_2010.bin"));
+    Exec("INSERT INTO FTR_Source (ID, Name) VALUES (11,'A1'),(12,'A2'),(13,'A3');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (11,1,101,1),(12,1,102,1),"
+         "(13,1,103,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(8,'Source',11,40),(8,'Source',12,40),(8,'Source',13,100),(8,'Sink',2,1),(9,'Source',13,100),(9,'Sink',2,1);");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{8, "Opt", "1/6/2010", "1/6/2010", "100", "All", "Obligation"},
+                   {9, "Bad", "1/6/2010", "1/6/2010", "100", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.trials = {0};
+    run.outputPath = Path("CRR_Optimization_Daily_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunCrrOptimization(db, tou, run, refusal, log));
+    auto read = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string text = read(run.outputPath);
+    EXPECT_NE(text.find("\r\nOptimized Source List for CRR 'Opt': \r\n"
+                        "A1,40, [MW], 12, [$] (Accumulated LMP Congestion Diff) \r\n"
+                        "A2,40, [MW], 5, [$] (Accumulated LMP Congestion Diff) \r\n0,8,Opt,1/6/2010,80,"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("'Bad': \r\nNo source has been selected.\r\n"), std::string::npos);
+    const std::string list = read(Path("CRR_Optimization_Daily_Report_Full_Source_Congestion_List.csv"));
+    EXPECT_EQ(list.rfind(std::string(kSourceCongestionHeader) + "\r\n\r\nOpt\r\n0,A1,40,12,0.5\r\n0,A2,40,5,", 0), 0u)
+        << list;
+}
+
+}  // namespace
+}  // namespace tq::app

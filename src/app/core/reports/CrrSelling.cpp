@@ -70,6 +70,11 @@ Figures DefinitionDay(const CrrDefinition& d, const CrrPrices& prices, std::int6
 
 std::string G(float v) { return GeneralSingle(v); }
 
+std::string GetFileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 std::vector<AllocatedSource> AllocateSellingSources(const std::vector<float>& gains, const std::vector<float>& weights,
@@ -274,6 +279,154 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
     if (status) status("Calculating was completed.");
     return true;
+}
+
+
+std::string OptimisedValuationHeader(bool ercot) {
+    if (ercot)
+        return "MC_Trial,CRR_ID,CRR_Name,Period,MW,SR_LMP_Ave($/MWh),SK_LMP_Ave($/MWh),CRR_Value_Ave($),"
+               "SR_LMP_PkWD($/MWh),SK_LMP_PkWD($/MWh),CRR_Value_PkWD($),SR_LMP_PkWE($/MWh),SK_LMP_PkWE($/MWh),"
+               "CRR_Value_PkWE($),SR_LMP_OffPk($/MWh),SK_LMP_OffPk($/MWh),CRR_Value_OffPk($)";
+    return "MC_Trial,CRR_ID,CRR_Name,Period,MW,SR_LMP_Ave($/MWh),SK_LMP_Ave($/MWh),CRR_Value_Ave($),"
+           "SR_LMP_OnPk($/MWh),SK_LMP_OnPk($/MWh),CRR_Value_OnPk($),SR_LMP_OffPk($/MWh),SK_LMP_OffPk($/MWh),"
+           "CRR_Value_OffPk($)";
+}
+
+namespace {
+
+// The accumulation of one definition over the CRR's days for a pattern.
+float PatternAccumulation(const CrrDefinition& d, const SelectedCrr& c, const CrrPrices& prices, const TimeOfUse& tou,
+                          const OleDateTime& reportStart) {
+    float acc = 0;
+    const int days = Days(c.start, c.end);
+    for (int day = 0; day <= days; ++day) {
+        const OleDateTime date = c.start.AddDays(day);
+        const bool holiday = tou.IsHoliday(date);
+        const bool wd = !holiday && IsWeekday(tou, date);
+        const int doy = DayOfYear(date.GetYear(), date.GetMonth(), date.GetDay());
+        bool on[25] = {};
+        for (int h = 1; h <= 24; ++h) on[h] = tou.IsOnPeakHour(date.GetMonth(), doy, date.GetYear(), h);
+        const std::int64_t base = static_cast<std::int64_t>(Days(reportStart, date)) * 24;
+        float dayValue = 0;
+        for (const auto& e : d.elements) {
+            float A = 0, W = 0, K = 0;
+            if (e.type >= 1 && e.type <= 3)
+                for (int h = 1; h <= 24; ++h) {
+                    const float y = prices.Congestion(e.busIndex, base + h);
+                    A += y;
+                    if (on[h]) (wd ? W : K) += y;
+                }
+            float v = 0;
+            switch (c.pattern) {
+                case 1: v = A; break;
+                case 2:
+                case 4: v = W; break;
+                case 3: v = A - W; break;
+                case 5: v = K; break;
+                default: v = 0; break;
+            }
+            dayValue += v * e.weight;
+        }
+        acc += dayValue / d.weightSum;
+    }
+    return acc;
+}
+
+long TouHours(const SelectedCrr& c, const TimeOfUse& tou) {
+    const int days = Days(c.start, c.end) + 1;
+    long s = 0;
+    for (int day = 0; day < days; ++day) {
+        const OleDateTime date = c.start.AddDays(day);
+        if (tou.IsHoliday(date) && !tou.EnableERCOTCRR()) continue;
+        const int doy = DayOfYear(date.GetYear(), date.GetMonth(), date.GetDay());
+        for (int h = 1; h <= 24; ++h) s += tou.IsOnPeakHour(date.GetMonth(), doy, date.GetYear(), h) ? 1 : 0;
+    }
+    switch (c.pattern) {
+        case 1: return 24L * days;
+        case 2:
+        case 4:
+        case 5: return s;
+        case 3: return 24L * days - s;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                        std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
+    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    out << OptimisedValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
+    const std::string name = GetFileNameOf(run.outputPath);
+    const auto dot = run.outputPath.rfind('.');
+    const std::string ext = dot == std::string::npos ? run.outputPath : run.outputPath.substr(dot + 1);
+    const std::string listPath = run.casePath + "/" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) +
+                                 "_Full_Source_Congestion_List." + ext;
+    std::ofstream list(listPath, std::ios::binary | std::ios::trunc);
+    if (!list) throw std::runtime_error("Cannot write " + listPath);
+    list << kSourceCongestionHeader << "\r\n\r\n";
+    bool result = true;
+    for (int trial : run.trials) {
+        CrrSelection sel =
+            ReadCrrSelection(db, run.entries, "OptimizeCRR", run.applyReportDates, run.reportStart, run.reportEnd);
+        refusal = sel.refusal;
+        log = sel.log;
+        std::ofstream logFile(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+        for (const auto& l : log) logFile << l << "\r\n";
+        if (!refusal.empty() || !log.empty()) {
+            result = false;
+            continue;
+        }
+        if (status) status("Retrieving Simulation Data ...");
+        CrrPrices prices;
+        std::vector<std::string> missing;
+        prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+        prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
+        for (const auto& l : missing) logFile << l << "\r\n";
+        if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
+        for (SelectedCrr& c : sel.crrs) {
+            const CrrDefinition* sink = c.sinks.empty() ? nullptr : sel.Sink(c.sinks.front().id);
+            const float sinkAcc = sink ? PatternAccumulation(*sink, c, prices, tou, run.reportStart) : 0.0f;
+            std::vector<float> scores, capacities;
+            for (const auto& s : c.sources) {
+                const CrrDefinition* d = sel.Source(s.id);
+                scores.push_back(sinkAcc - (d ? PatternAccumulation(*d, c, prices, tou, run.reportStart) : 0.0f));
+                capacities.push_back(s.weight);
+            }
+            const long tou_ = TouHours(c, tou);
+            list << c.name << "\r\n";
+            for (std::size_t k = 0; k < c.sources.size(); ++k)
+                list << trial << ',' << c.sources[k].name << ',' << G(capacities[k]) << ',' << G(scores[k]) << ','
+                     << (tou_ == 0 ? std::string("0") : GeneralDouble(static_cast<double>(scores[k]) / tou_)) << "\r\n";
+            list << "\r\n";
+            const std::vector<AllocatedSource> chosen = AllocateSellingSources(scores, capacities, c.mw);
+            out << "\r\nOptimized Source List for CRR '" << c.name << "': \r\n";
+            if (chosen.empty()) {
+                out << "No source has been selected.\r\n";
+                continue;
+            }
+            SelectedCrr optimised = c;
+            optimised.sources.clear();
+            optimised.sourceWeightSum = 0;
+            for (const auto& a : chosen) {
+                CrrSide side = c.sources[a.index];
+                if (a.mw > 0)
+                    out << side.name << ',' << G(a.mw) << ", [MW], " << G(scores[a.index])
+                        << ", [$] (Accumulated LMP Congestion Diff) \r\n";
+                side.weight = a.mw;
+                optimised.sourceWeightSum += a.mw;
+                optimised.sources.push_back(side);
+            }
+            CrrSelection one = sel;
+            one.crrs = {optimised};
+            CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo, true, false};
+            WriteCrrValuation(out, trial, one, prices, tou, options);
+        }
+    }
+    if (!out || !list) throw std::runtime_error("Cannot write " + run.outputPath);
+    if (status) status("Calculating was completed.");
+    return result;
 }
 
 }  // namespace tq::app

@@ -35,4 +35,16 @@ inline constexpr const char* kSellingHeader =
 bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                       std::vector<std::string>& log, const std::function<void(const std::string&)>& status = {});
 
+// CRR optimisation: the header of its report file, and the run. Each
+// trial scores every source of each CRR (sink minus source congestion of a
+// 1 MW right over the CRR's period and pattern), fills the CRR's MW from
+// the best positive scores, writes the source congestion list beside the
+// case and the CRR's optimised source list and valuation rows into the
+// report file. False with `refusal` or `log` when the definitions fail.
+std::string OptimisedValuationHeader(bool ercot);
+inline constexpr const char* kSourceCongestionHeader =
+    "MC_Trial, Source_Name, Source_Capacity(MW), Source_Congestion($-SR_SK_1MW_Diff), Avg_Source_Congestion(TOU)";
+bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                        std::vector<std::string>& log, const std::function<void(const std::string&)>& status = {});
+
 }  // namespace tq::app

@@ -615,9 +615,10 @@ struct GroupText {
 };
 
 void WriteRow(std::ostream& out, int trial, const SelectedCrr& c, const std::string& label, bool ercot,
-              const std::array<GroupText, 4>& groups) {
+              const std::array<GroupText, 4>& groups, bool allGroup = false, bool trailingComma = false) {
     out << trial << ',' << c.id << ',' << c.name << ',' << label << ',' << c.mw;
-    const auto computed = Computed(c.pattern);
+    auto computed = Computed(c.pattern);
+    if (allGroup) computed[0] = true;
     const bool onpeakRow = c.pattern == 2;
     for (int g = 0; g < 4; ++g) {
         if (g == 2 && (!ercot || onpeakRow)) continue;
@@ -627,6 +628,7 @@ void WriteRow(std::ostream& out, int trial, const SelectedCrr& c, const std::str
         else
             out << ",0,0,0";
     }
+    if (trailingComma) out << ',';
     out << "\r\n";
 }
 
@@ -666,7 +668,7 @@ void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, co
                        const TimeOfUse& tou, const CrrReportOptions& o) {
     const bool ercot = tou.EnableERCOTCRR();
     for (const SelectedCrr& c : sel.crrs) {
-        out << "\r\n";
+        if (o.blankBeforeCrr) out << "\r\n";
         std::array<double, kDayValues> srSum{}, skSum{};
         int z = 0, zw = 0;
         const float mw = static_cast<float>(c.mw);
@@ -712,7 +714,8 @@ void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, co
                 return divisor == 0 ? std::string("0") : G(static_cast<float>(sum) / static_cast<float>(divisor));
             };
             auto dbl = [&](double sum, int divisor) {
-                return divisor == 0 ? std::string("0") : GeneralDouble(sum / divisor);
+                if (divisor == 0) return std::string("0");
+                return o.optimised ? G(static_cast<float>(sum) / static_cast<float>(divisor)) : GeneralDouble(sum / divisor);
             };
             auto value = [&](int cong) {
                 return G(mw * (static_cast<float>(skSum[static_cast<std::size_t>(cong)]) -
@@ -724,7 +727,9 @@ void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, co
                 GroupText{dbl(srSum[PWe], length - zw), dbl(skSum[PWe], length - zw), value(CWe)},
                 GroupText{single(srSum[POff], length), single(skSum[POff], length), value(COff)},
             };
-            WriteRow(out, trial, c, label, ercot, groups);
+            const bool peakPattern = c.pattern == 4 || c.pattern == 5;
+            WriteRow(out, trial, c, label, ercot, groups, o.optimised && peakPattern && o.period == CrrPeriod::Monthly,
+                     o.optimised && peakPattern && o.period == CrrPeriod::Yearly);
             srSum = {};
             skSum = {};
             z = zw = 0;

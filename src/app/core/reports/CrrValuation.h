@@ -148,6 +148,11 @@ struct CrrReportOptions {
     CrrPeriod period = CrrPeriod::Daily;
     OleDateTime reportStart, reportEnd;
     bool monteCarlo = false;
+    // The optimised valuation's row table: monthly PeakWD and PeakWE rows
+    // carry the ALL group, yearly ones end with ",", period on-peak
+    // averages in single precision.
+    bool optimised = false;
+    bool blankBeforeCrr = true;  // an empty line ahead of each CRR's rows
 };
 
 // Whole days from `from` to `to`.

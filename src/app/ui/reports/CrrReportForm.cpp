@@ -191,11 +191,6 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     auto* optimize = button(reports, "cmdOptimizeCRR", "CRR Optimization");
     m_allocate = button(reports, "cmdAllocateCRR", "Allocate CRR");
     auto* selling = button(reports, "cmdSRSellToSK", "Selling Opt");
-    // These reports are not built yet: their buttons stay disabled.
-    for (QPushButton* b : {optimize}) {
-        b->setEnabled(false);
-        b->setToolTip("Not available in this build.");
-    }
     layout->addLayout(reports);
     auto* others = new QHBoxLayout;
     auto* summary = button(others, "cmdContSum", "Congestion Summary");
@@ -279,6 +274,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     connect(m_congestionCost, &QPushButton::clicked, this, [this] { RunCongestionCost(); });
     connect(m_allocate, &QPushButton::clicked, this, [this] { RunAllocation(); });
     connect(selling, &QPushButton::clicked, this, [this] { RunSelling(); });
+    connect(optimize, &QPushButton::clicked, this, [this] { RunOptimization(); });
     connect(summary, &QPushButton::clicked, this, [this] {
         if (m_openers) m_openers->Open({"frmCongestionReport", "Congestion Summary", {}}, m_prompt);
     });
@@ -403,12 +399,14 @@ std::string CrrReportForm::RunValuation() { return RunReport(Kind::Valuation); }
 std::string CrrReportForm::RunCongestionCost() { return RunReport(Kind::CongestionCost); }
 std::string CrrReportForm::RunAllocation() { return RunReport(Kind::Allocation); }
 std::string CrrReportForm::RunSelling() { return RunReport(Kind::Selling); }
+std::string CrrReportForm::RunOptimization() { return RunReport(Kind::Optimization); }
 
 std::string CrrReportForm::RunReport(Kind kind) {
     const bool congestionCost = kind == Kind::CongestionCost;
     const bool allocation = kind == Kind::Allocation;
     const bool selling = kind == Kind::Selling;
-    const std::string prefix = allocation || selling ? "CRR Optimization Error: "
+    const bool optimization = kind == Kind::Optimization;
+    const std::string prefix = allocation || selling || optimization ? "CRR Optimization Error: "
                                : congestionCost ? "CRRReport Error: "
                                                 : "CRR_Report Error: ";
     if (allocation && m_selected->topLevelItemCount() >= 2) {
@@ -427,7 +425,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
     status("");
     const std::vector<app::CrrListEntry> entries = Selected();
     const OleDateTime start = FromQDate(m_reportStart->date()), end = FromQDate(m_reportEnd->date());
-    if (m_external->isChecked() && (kind == Kind::Valuation || selling)) {
+    if (m_external->isChecked() && (kind == Kind::Valuation || selling || optimization)) {
         m_prompt.MessageBox(prefix + "imported pricing-node prices are not available in this build.");
         return "";
     }
@@ -471,6 +469,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
             m_context.CasePath,
             allocation ? std::string("Allocate_CRR_Report.csv")
             : selling  ? "CRR" + app::CrrDefaultFileName("", run.period)
+            : optimization ? app::CrrDefaultFileName("OptimizeCRR", run.period)
                        : app::CrrDefaultFileName(congestionCost ? "ActualCongCost" : "CRR_Report", run.period));
         if (!file) return "";
         path = *file;
@@ -484,7 +483,10 @@ std::string CrrReportForm::RunReport(Kind kind) {
         block.endDate = app::FormatDateMDY(end);
         block.trial = S(m_trial->currentText());
         block.period = run.period;
-        block.exportCaption = allocation ? "Allocate CRR" : congestionCost ? "Congestion Cost" : "CRR Report";
+        block.exportCaption = allocation       ? "Allocate CRR"
+                              : optimization ? "CRR Optimization"
+                              : congestionCost ? "Congestion Cost"
+                                               : "CRR Report";
         block.fileName = path;
         block.entries = entries;
         app::WriteCrrBlock(*m_context.RecordingStream, block);
@@ -499,7 +501,8 @@ std::string CrrReportForm::RunReport(Kind kind) {
     try {
         tou.LoadHolidays(m_context.CaseConnection);
         tou.LoadSettings(m_context.CaseConnection);
-        done = selling          ? app::RunSellingOption(m_context.CaseConnection, tou, run, refusal, log, status)
+        done = optimization     ? app::RunCrrOptimization(m_context.CaseConnection, tou, run, refusal, log, status)
+               : selling        ? app::RunSellingOption(m_context.CaseConnection, tou, run, refusal, log, status)
                : allocation     ? app::RunMwAllocation(m_context.CaseConnection, tou, run, refusal, log, status)
                : congestionCost ? app::RunCongestionCost(m_context.CaseConnection, tou, run, pnodes, refusal, log, status)
                                 : app::RunCrrValuation(m_context.CaseConnection, tou, run, refusal, log, status);
@@ -510,6 +513,14 @@ std::string CrrReportForm::RunReport(Kind kind) {
     }
     QApplication::restoreOverrideCursor();
     const std::string logPath = m_context.CasePath + "/" + app::kCrrLogName;
+    if (!done && optimization) {
+        if (!refusal.empty()) m_prompt.MessageBox(refusal, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (m_prompt.MessageBox("Output CRR was partially completed. Please refer to the following log file.\r\n" +
+                                    logPath + "\r\nDo you want to open log file?",
+                                app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
+            app::OpenInNotepad(logPath);
+        return "";
+    }
     if (!done) {
         if (!refusal.empty()) {
             m_prompt.MessageBox(refusal, app::MsgButtons::OK, app::MsgIcon::Exclamation);

@@ -46,6 +46,8 @@ public:
     std::string RunAllocation();
     // "Selling Opt".
     std::string RunSelling();
+    // "CRR Optimization".
+    std::string RunOptimization();
     std::string Message() const;
 
     std::function<void(const std::string&)> openReport;
@@ -56,7 +58,7 @@ private:
     void SetEntries(QTreeWidget* list, const std::vector<app::CrrListEntry>& entries);
     void SetExternal(bool external);
     app::CrrPeriod Period() const;
-    enum class Kind { Valuation, CongestionCost, Allocation, Selling };
+    enum class Kind { Valuation, CongestionCost, Allocation, Selling, Optimization };
     std::string RunReport(Kind kind);
 
     app::AppContext& m_context;

@@ -478,8 +478,8 @@ void AddCrrEntryPoint(app::ReportEntryPoints& points, app::AppContext& context, 
             form.RunCongestionCost();
         else if (s.action == "Allocate CRR")
             form.RunAllocation();
-        else
-            throw std::runtime_error("The " + s.action + " report is not available in this build.");
+        else if (s.action == "CRR Optimization")
+            form.RunOptimization();
     };
 }
 

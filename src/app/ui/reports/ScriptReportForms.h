@@ -84,8 +84,8 @@ private:
 // The replay's entry points: each loads its form hidden, applies the
 // block's settings and generates with automatic output.
 app::ReportEntryPoints ScriptReportEntryPoints(app::AppContext& context, app::Prompt& prompt);
-// The "CRR" block's entry point: the CRR form, hidden; only "CRR Report"
-// is built, the other exports fail with their name.
+// The "CRR" block's entry point: the CRR form, hidden, pressing the
+// block's export button.
 void AddCrrEntryPoint(app::ReportEntryPoints& points, app::AppContext& context, app::Prompt& prompt,
                       app::FormOpeners* openers);
 
