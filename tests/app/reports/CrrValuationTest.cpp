@@ -386,3 +386,46 @@ TEST_F(CrrValuationTest, OptimizationFillsTheMwFromTheBestScores) {
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, OptimizationOverAllTrialsComparesThem) {
+    testing::WriteText(Path("SimulationControl.txt"), testing::ControlText(1, 3, "1/1/2010", "1/6/2010", "11000000"));
+    ResultBytes b;
+    b.Header(2010, 1, 1, 2010, 1, 6).I32(3).Bus(101, 230, "A").Bus(102, 230, "B").Bus(202, 230, "D");
+    for (int t = 1; t <= 3; ++t)
+        for (int d = 0; d < 6; ++d)
+            for (int h = 1; h <= 24; ++h)
+                // Trial 2 makes source B the better one.
+                b.Floats({0, 30, h == 1 ? (t == 2 ? 4.0f : -7.0f) : 5.0f, 30, h == 1 ? 0.0f : 5.0f, 40, 5});
+    b.Save(Path("HourlyBus_2010_MonteCarlo.bin"));
+    Exec("INSERT INTO FTR_Source (ID, Name) VALUES (11,'A1'),(12,'A2');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (11,1,101,1),(12,1,102,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(8,'Source',11,40),(8,'Source',12,40),(8,'Sink',2,1);");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{8, "Opt", "1/6/2010", "1/6/2010", "50", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.monteCarlo = true;
+    run.trials = {1, 2, 3};
+    run.allTrials = true;
+    run.outputPath = Path("CRR_Optimization_Daily_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunCrrOptimization(db, tou, run, refusal, log));
+    std::ifstream in(Path("CRR_Optimization_Daily_Report_MC_Summary.csv"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("($),T1,T2,T3,AllTrialAvg,AllTrialAvg_TOU,\r\nA1,12,1,12,8.333333,"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(Order),T1,T2,T3,AllTrialAvg,\r\nA1,1,2,1,1,\r\nA2,2,1,2,2,\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(MW),T1,T2,T3,\r\nA1,40,10,40,\r\nA2,10,40,10,\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Overall Optimized Source List for CRR 'Opt': \r\nA1,40 [MW], 25 [$] (Accumulated LMP Congestion) "
+                        "\r\nA2,10 [MW], 15 [$] (Accumulated LMP Congestion) \r\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace tq::app

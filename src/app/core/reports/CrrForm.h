@@ -50,6 +50,7 @@ struct CrrValuationRun {
     bool applyReportDates = false;
     bool monteCarlo = false;
     std::vector<int> trials;
+    bool allTrials = false;  // "All" chosen: the optimisation also compares the trials
     std::string outputPath;
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "app/core/fuels/LoadModule.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "common/CalendarDate.h"
 #include "common/TextCase.h"
@@ -353,6 +354,90 @@ long TouHours(const SelectedCrr& c, const TimeOfUse& tou) {
 
 }  // namespace
 
+namespace {
+
+struct TableSource {
+    std::string name;
+    float capacity = 0;
+    std::vector<float> mw, score;  // per trial
+};
+struct TableCrr {
+    std::int32_t id = 0;
+    std::string name;
+    std::int32_t mw = 0;
+    long touHours = 0;
+    std::vector<TableSource> sources;
+};
+
+// Ranks of values: the largest gets 1.
+std::vector<int> Ranks(std::vector<float> values) {
+    std::vector<int> index(values.size());
+    for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<int>(i);
+    if (!values.empty()) QuickSort(values, index, 0, static_cast<int>(values.size()) - 1);
+    std::vector<int> rank(values.size());
+    for (std::size_t r = 0; r < index.size(); ++r)
+        rank[static_cast<std::size_t>(index[r])] = static_cast<int>(index.size() - r);
+    return rank;
+}
+
+void WriteMonteCarloSummary(const std::string& path, const std::vector<TableCrr>& table, int trials) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot write " + path);
+    const std::string stars = "******,******,******,******,******,******,******,******,******,******,";
+    for (const TableCrr& c : table) {
+        out << c.name << "\r\n\r\n, Accumulated LMP Congestion Difference Between Source and Sink\r\n($),";
+        for (int t = 1; t <= trials; ++t) out << 'T' << t << ',';
+        out << "AllTrialAvg,AllTrialAvg_TOU,\r\n";
+        std::vector<float> means, sums;
+        for (const TableSource& s : c.sources) {
+            float sum = 0;
+            for (float v : s.score) sum += v;
+            const float mean = sum / static_cast<float>(trials);
+            sums.push_back(sum);
+            means.push_back(mean);
+            out << s.name << ',';
+            for (float v : s.score) out << G(v) << ',';
+            out << G(mean) << ','
+                << (c.touHours == 0 ? std::string("0") : GeneralDouble(static_cast<double>(mean) / c.touHours)) << ",\r\n";
+        }
+        std::vector<std::vector<int>> ranks;
+        for (int t = 0; t < trials; ++t) {
+            std::vector<float> v;
+            for (const TableSource& s : c.sources) v.push_back(s.score[static_cast<std::size_t>(t)]);
+            ranks.push_back(Ranks(v));
+        }
+        ranks.push_back(Ranks(means));
+        out << "\r\n, CRR Optimization - Congestion Ranking for All Sources\r\n(Order),";
+        for (int t = 1; t <= trials; ++t) out << 'T' << t << ',';
+        out << "AllTrialAvg,\r\n";
+        for (std::size_t k = 0; k < c.sources.size(); ++k) {
+            out << c.sources[k].name << ',';
+            for (const auto& r : ranks) out << r[k] << ',';
+            out << "\r\n";
+        }
+        out << "\r\n, CRR Optimization - MW Amount Selection for All Sources\r\n(MW),";
+        for (int t = 1; t <= trials; ++t) out << 'T' << t << ',';
+        out << "\r\n";
+        for (const TableSource& s : c.sources) {
+            out << s.name << ',';
+            for (float v : s.mw) out << G(v) << ',';
+            out << "\r\n";
+        }
+        std::vector<float> capacities;
+        for (const TableSource& s : c.sources) capacities.push_back(s.capacity);
+        std::int32_t mw = c.mw;
+        const auto chosen = AllocateSellingSources(sums, capacities, mw);
+        out << "\r\nOverall Optimized Source List for CRR '" << c.name << "': \r\n";
+        for (const auto& a : chosen)
+            if (a.mw > 0)
+                out << c.sources[a.index].name << ',' << G(a.mw) << " [MW], " << G(sums[a.index])
+                    << " [$] (Accumulated LMP Congestion) \r\n";
+        out << "\r\n" << stars << "\r\n";
+    }
+}
+
+}  // namespace
+
 bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                         std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
     std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
@@ -367,7 +452,28 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
     if (!list) throw std::runtime_error("Cannot write " + listPath);
     list << kSourceCongestionHeader << "\r\n\r\n";
     bool result = true;
+    const int trialCount = static_cast<int>(run.trials.size());
+    std::vector<TableCrr> table;
+    if (run.allTrials)
+        for (const CrrListEntry& e : run.entries) {
+            TableCrr t;
+            t.id = e.id;
+            t.name = e.name;
+            t.mw = CrrMegawatts(e.mw);
+            db::Statement st = db.Prepare(
+                "SELECT FTR_Element.ElementWeight, FTR_Source.Name FROM FTR_Element LEFT JOIN FTR_Source ON "
+                "FTR_Source.ID = FTR_Element.ElementID WHERE FTR_Element.ElementType = 'Source' AND "
+                "FTR_Element.FTRID = ? ORDER BY FTR_Element.rowid");
+            st.BindInt64(1, e.id);
+            while (st.Step())
+                t.sources.push_back({st.GetText(1), static_cast<float>(st.GetDouble(0)),
+                                     std::vector<float>(static_cast<std::size_t>(trialCount)),
+                                     std::vector<float>(static_cast<std::size_t>(trialCount))});
+            table.push_back(std::move(t));
+        }
+    int trialIndex = -1;
     for (int trial : run.trials) {
+        ++trialIndex;
         CrrSelection sel =
             ReadCrrSelection(db, run.entries, "OptimizeCRR", run.applyReportDates, run.reportStart, run.reportEnd);
         refusal = sel.refusal;
@@ -395,6 +501,15 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
                 capacities.push_back(s.weight);
             }
             const long tou_ = TouHours(c, tou);
+            TableCrr* row = nullptr;
+            for (auto& t : table)
+                if (t.id == c.id && t.name == c.name) row = &t;
+            if (row) {
+                row->touHours = tou_;
+                for (std::size_t k = 0; k < c.sources.size(); ++k)
+                    for (auto& ts : row->sources)
+                        if (ts.name == c.sources[k].name) ts.score[static_cast<std::size_t>(trialIndex)] = scores[k];
+            }
             list << c.name << "\r\n";
             for (std::size_t k = 0; k < c.sources.size(); ++k)
                 list << trial << ',' << c.sources[k].name << ',' << G(capacities[k]) << ',' << G(scores[k]) << ','
@@ -411,9 +526,13 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
             optimised.sourceWeightSum = 0;
             for (const auto& a : chosen) {
                 CrrSide side = c.sources[a.index];
-                if (a.mw > 0)
+                if (a.mw > 0) {
                     out << side.name << ',' << G(a.mw) << ", [MW], " << G(scores[a.index])
                         << ", [$] (Accumulated LMP Congestion Diff) \r\n";
+                    if (row)
+                        for (auto& ts : row->sources)
+                            if (ts.name == side.name) ts.mw[static_cast<std::size_t>(trialIndex)] = a.mw;
+                }
                 side.weight = a.mw;
                 optimised.sourceWeightSum += a.mw;
                 optimised.sources.push_back(side);
@@ -425,6 +544,10 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
         }
     }
     if (!out || !list) throw std::runtime_error("Cannot write " + run.outputPath);
+    if (run.allTrials)
+        WriteMonteCarloSummary(run.casePath + "/" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) +
+                                   "_MC_Summary." + ext,
+                               table, trialCount);
     if (status) status("Calculating was completed.");
     return result;
 }

@@ -455,6 +455,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
     std::vector<std::string> choices;
     for (int i = 0; i < m_trial->count(); ++i) choices.push_back(S(m_trial->itemText(i)));
     run.trials = app::CrrTrials(m_monteCarlo, S(m_trial->currentText()), choices);
+    run.allTrials = m_monteCarlo && m_trial->currentText() == "All";
     const bool automatic = m_context.IsAutoOutput;
     std::string path;
     if (automatic) {
