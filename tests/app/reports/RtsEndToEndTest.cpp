@@ -17,6 +17,8 @@
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
 #include "app/reports/ReportsFixture.h"
+#include "common/db/Statement.h"
+#include "common/results/ResultFileReader.h"
 #include "engine/fixtures/ProgramRun.h"
 
 namespace tq::app {
@@ -137,7 +139,37 @@ TEST_F(RtsReportsSlow, CrrValuesBranchCostsComparisonAndSubtypes) {
             ++equal;
         }
     EXPECT_GT(equal, 0);
+
+    // Subtype totals of Trevasco.py = the SummaryGenerator generation of the units of that subtype.
+    std::map<std::string, std::string> subtypeOf;
+    for (db::Statement st = c.Prepare("SELECT GeneratorName, SubType FROM Generator"); st.Step();)
+        subtypeOf[st.GetText(0)] = st.GetText(1);
     c.Close();
+    results::ResultDirectory dir;
+    const std::string genPath = rts + "/SummaryGenerator_2020.bin";
+    ASSERT_TRUE(results::ReadResultDirectory(genPath, results::DirectoryKind::Generator, dir, error)) << error;
+    std::ifstream gen(genPath, std::ios::binary);
+    gen.seekg(static_cast<std::streamoff>(dir.DataOffset()));
+    std::vector<float> block(dir.generators.size() * 12);
+    gen.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size() * 4));
+    std::map<std::string, double> expected;
+    for (std::size_t u = 0; u < dir.generators.size(); ++u) {
+        const auto it = subtypeOf.find(dir.generators[u].name);
+        if (it != subtypeOf.end()) expected[it->second] += block[u * 12 + 3];
+    }
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::string> args = {std::string(TQ_PROGRAM_DIR) + "/Trevasco.py", rts, "Subtypes", "Total", "change"};
+    for (const auto& [subtype, total] : expected) args.push_back(subtype);
+    const ProgramOutcome script = RunProgram(TQ_PYTHON3_PATH, rts, args);
+    ASSERT_EQ(script.exitCode, 0) << script.console;
+    auto sheets = testing::ReadXlsx(rts + "/Subtypes.xlsx");
+    ASSERT_EQ(sheets.size(), 1u);
+    int row = 3;
+    for (const auto& [subtype, total] : expected) {
+        EXPECT_EQ(sheets[0].second["A" + std::to_string(row)], subtype);
+        EXPECT_NEAR(std::stod(sheets[0].second["B" + std::to_string(row)]), total, 1e-3 * std::max(1.0, total));
+        ++row;
+    }
 }
 
 }  // namespace
