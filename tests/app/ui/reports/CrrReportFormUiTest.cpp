@@ -1,5 +1,9 @@
 // The CRR workbench on the six-bus case: two CRRs from bus 101 to bus 202.
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -135,6 +139,35 @@ TEST_F(CrrFormUi, AllocateNeedsOneCrr) {
     form.AddAll();
     EXPECT_EQ(form.RunAllocation(), "");
     EXPECT_EQ(FirstMessage(), "Please select ONE item at a time.");
+}
+
+TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
+    Db().ExecuteScript("UPDATE SimulationControl SET Value = '1' WHERE ParameterID = 90;");
+    app::testing::WriteText((m_folder / "SimulationControl.txt").string(),
+                            app::testing::ControlText(1, 5, "1/1/2010", "1/31/2010", "11000000"));
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    auto* pattern = form.findChild<QComboBox*>("cmbHourSelection");
+    ASSERT_EQ(pattern->count(), 4);
+    EXPECT_EQ(pattern->itemText(1), "PeakWD");
+    auto* trials = form.findChild<QComboBox*>("cmbMonteCarlo");
+    ASSERT_EQ(trials->count(), 6);
+    EXPECT_EQ(trials->itemText(5), "All");
+    EXPECT_TRUE(trials->isEnabled());
+    auto* start = form.findChild<QDateEdit*>("dtpReportStartDate");
+    EXPECT_EQ(start->minimumDate(), QDate(2010, 1, 1));
+    form.findChild<QRadioButton*>("optExternalLMP")->setChecked(true);
+    EXPECT_EQ(start->minimumDate(), QDate(1950, 1, 1));
+    EXPECT_EQ(start->maximumDate(), QDate(2050, 12, 31));
+    EXPECT_FALSE(trials->isEnabled());
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdAllocateCRR")->isEnabled());
+    // Allocate CRR needs one trial, not "All".
+    form.findChild<QRadioButton*>("optTQLMP")->setChecked(true);
+    trials->setCurrentText("All");
+    form.AddAll();
+    auto* selected = form.findChild<QTreeWidget*>("ListView2");
+    delete selected->takeTopLevelItem(1);
+    EXPECT_EQ(form.RunAllocation(), "");
+    EXPECT_EQ(FirstMessage(), "Allocate CRR works on one trial: please choose a trial number.");
 }
 
 TEST_F(CrrFormUi, Screenshot_ReportCRRFTR) {
