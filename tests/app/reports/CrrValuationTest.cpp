@@ -429,3 +429,52 @@ TEST_F(CrrValuationTest, OptimizationOverAllTrialsComparesThem) {
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, ImportedPricesGiveDailyFigures) {
+    std::vector<std::string> asked;
+    ExternalDayRows rows = [&asked](const std::string& node, const OleDateTime&) {
+        asked.push_back(node);
+        std::vector<std::pair<double, double>> day;
+        const std::size_t hours = node == "short" ? 23 : 24;
+        for (std::size_t h = 1; h <= hours; ++h) day.push_back({static_cast<double>(h), node == "K1" ? 5.0 : 2.0});
+        return day;
+    };
+    const OleDateTime wednesday(2010, 1, 6);
+    ExternalDayFigures f = ExternalDayPrices(rows, "a\"]b", wednesday, tou);
+    EXPECT_EQ(asked.back(), "a\"]b");
+    EXPECT_FLOAT_EQ(f.average, 300.0f / 24);
+    EXPECT_FLOAT_EQ(f.onPeakAverage, (7 + 22) * 16 / 2.0f / 16);  // hours 7..22
+    EXPECT_FLOAT_EQ(f.offPeakAverage, (300.0f - 232.0f) / 8);
+    EXPECT_FLOAT_EQ(f.congestion, 48);
+    EXPECT_FLOAT_EQ(f.onPeakCongestion, 32);
+    EXPECT_FLOAT_EQ(f.offPeakCongestion, 16);
+    f = ExternalDayPrices(rows, "short", wednesday, tou);
+    EXPECT_EQ(f.average, 0);
+    EXPECT_EQ(f.congestion, 0);
+    tou.SetHolidays({wednesday});
+    f = ExternalDayPrices(rows, "S1", wednesday, tou);
+    EXPECT_EQ(f.onPeakAverage, 0);
+    EXPECT_FLOAT_EQ(f.offPeakAverage, f.average);
+    EXPECT_FLOAT_EQ(f.offPeakCongestion, 48);
+    tou.SetHolidays({});
+
+    // A CRR valued from imported prices; an Option is valued like an obligation.
+    ExternalDayRows flat = [](const std::string& node, const OleDateTime&) {
+        return std::vector<std::pair<double, double>>(24, node == "K1" ? std::pair{40.0, 5.0} : std::pair{30.0, 2.0});
+    };
+    Exec("UPDATE FTR_Sink SET Name = 'K1' WHERE ID = 2; UPDATE FTR_Sink SET Name = 'Other' WHERE ID = 1;");
+    CrrSelection sel = ReadCrrSelection(db, {Entry(1, "CRR1", "1/6/2010", "1/6/2010", "All", "Option")}, "CRR_Report",
+                                        false, wednesday, wednesday);
+    CrrPrices none;
+    std::ostringstream out;
+    CrrReportOptions options{CrrPeriod::Daily, wednesday, wednesday, false};
+    options.external = &flat;
+    WriteCrrValuation(out, 0, sel, none, tou, options);
+    EXPECT_EQ(out.str(), "\r\n0,1,CRR1,1/6/2010,10,30,40,720,30,40,480,30,40,240\r\n");
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -23,20 +23,6 @@ bool IsWeekday(const TimeOfUse& tou, const OleDateTime& d) {
     return DayOfWeek(d.GetYear(), d.GetMonth(), d.GetDay()) < tou.FirstWeekendDay();
 }
 
-// The on-peak hours of a weekday or a weekend day, holidays set aside: the
-// window of the first such day that is no holiday.
-std::array<bool, 25> Window(const TimeOfUse& tou, bool weekday) {
-    std::array<bool, 25> on{};
-    OleDateTime d(2001, 1, 1);
-    for (int i = 0; i < 400; ++i, d = d.AddDays(1)) {
-        if (IsWeekday(tou, d) != weekday || tou.IsHoliday(d)) continue;
-        const int doy = DayOfYear(d.GetYear(), d.GetMonth(), d.GetDay());
-        for (int h = 1; h <= 24; ++h) on[static_cast<std::size_t>(h)] = tou.IsOnPeakHour(d.GetMonth(), doy, d.GetYear(), h);
-        break;
-    }
-    return on;
-}
-
 // Average, on-peak and off-peak LMP, congestion sum, on-peak and off-peak
 // congestion sums of one definition's day.
 using Figures = std::array<float, 6>;
@@ -137,7 +123,7 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
     prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
     for (const auto& l : missing) logFile << l << "\r\n";
-    const std::array<bool, 25> weekdayWindow = Window(tou, true), weekendWindow = Window(tou, false);
+    const std::array<bool, 25> weekdayWindow = DayTypeWindow(tou, true), weekendWindow = DayTypeWindow(tou, false);
 
     std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);

@@ -507,6 +507,55 @@ void ComputeOptionHours(CrrSelection& selection, const CrrPrices& prices, const 
 
 // ---------------------------------------------------------------- valuation
 
+std::array<bool, 25> DayTypeWindow(const TimeOfUse& tou, bool weekday) {
+    std::array<bool, 25> on{};
+    OleDateTime d(2001, 1, 1);
+    for (int i = 0; i < 400; ++i, d = d.AddDays(1)) {
+        const bool isWeekday = DayOfWeek(d.GetYear(), d.GetMonth(), d.GetDay()) < tou.FirstWeekendDay();
+        if (isWeekday != weekday || tou.IsHoliday(d)) continue;
+        const int doy = DayOfYear(d.GetYear(), d.GetMonth(), d.GetDay());
+        for (int h = 1; h <= 24; ++h) on[static_cast<std::size_t>(h)] = tou.IsOnPeakHour(d.GetMonth(), doy, d.GetYear(), h);
+        break;
+    }
+    return on;
+}
+
+ExternalDayFigures ExternalDayPrices(const ExternalDayRows& rows, const std::string& node, const OleDateTime& date,
+                                     const TimeOfUse& tou) {
+    ExternalDayFigures f;
+    if (!rows) return f;
+    const auto day = rows(node, date);
+    if (day.size() != 24) return f;
+    const bool weekday = DayOfWeek(date.GetYear(), date.GetMonth(), date.GetDay()) < tou.FirstWeekendDay();
+    const auto on = DayTypeWindow(tou, weekday);
+    int n = 0;
+    float L = 0, Lon = 0, C = 0, Con = 0;
+    for (int h = 1; h <= 24; ++h) {
+        const float l = static_cast<float>(day[static_cast<std::size_t>(h - 1)].first);
+        const float c = static_cast<float>(day[static_cast<std::size_t>(h - 1)].second);
+        L += l;
+        C += c;
+        if (on[static_cast<std::size_t>(h)]) {
+            ++n;
+            Lon += l;
+            Con += c;
+        }
+    }
+    f.average = L / 24.0f;
+    f.onPeakAverage = n == 0 ? 0.0f : Lon / static_cast<float>(n);
+    f.offPeakAverage = (L - Lon) / static_cast<float>(24 - n);
+    f.congestion = C;
+    f.onPeakCongestion = Con;
+    f.offPeakCongestion = C - Con;
+    if (tou.IsHoliday(date)) {
+        f.onPeakAverage = 0;
+        f.offPeakAverage = f.average;
+        f.onPeakCongestion = 0;
+        f.offPeakCongestion = f.congestion;
+    }
+    return f;
+}
+
 int DaysBetweenReport(const OleDateTime& from, const OleDateTime& to) { return DaysBetween(from, to); }
 
 std::string CrrValuationHeader(bool ercot) {
@@ -544,6 +593,17 @@ Day ValueDay(const SelectedCrr& c, int k, const OleDateTime& date, const CrrSele
     const std::int64_t base = static_cast<std::int64_t>(DaysBetween(o.reportStart, date)) * 24;
     auto side = [&](const std::vector<CrrSide>& sides, float weightSum, bool sink, DayValues& out) {
         for (const CrrSide& s : sides) {
+            if (o.external) {
+                // Imported figures of the node named like the source (sink), not divided.
+                const ExternalDayFigures f = ExternalDayPrices(*o.external, s.name, date, tou);
+                out[PAll] += f.average * s.weight;
+                out[POn] += f.onPeakAverage * s.weight;
+                out[POff] += f.offPeakAverage * s.weight;
+                out[CAll] += f.congestion * s.weight;
+                out[COn] += f.onPeakCongestion * s.weight;
+                out[COff] += f.offPeakCongestion * s.weight;
+                continue;
+            }
             const CrrDefinition* d = sink ? sel.Sink(s.id) : sel.Source(s.id);
             if (!d) continue;
             float A = 0, B = 0, D = 0, S = 0, T = 0, U = 0;

@@ -144,6 +144,24 @@ private:
 // each CRR's option hours (1 when the source value is not greater).
 void ComputeOptionHours(CrrSelection& selection, const CrrPrices& prices, const OleDateTime& reportStart);
 
+// Imported pricing-node prices: the rows (TotalLMP, Congestion) of a node
+// for a date in hour order, as the imported price store gives them.
+using ExternalDayRows =
+    std::function<std::vector<std::pair<double, double>>(const std::string& node, const OleDateTime& date)>;
+
+struct ExternalDayFigures {
+    float average = 0, onPeakAverage = 0, offPeakAverage = 0;
+    float congestion = 0, onPeakCongestion = 0, offPeakCongestion = 0;
+};
+// The six daily figures of a node: zeros unless the day has exactly 24
+// rows; on-peak by the weekday or weekend window; a holiday wholly
+// off-peak.
+ExternalDayFigures ExternalDayPrices(const ExternalDayRows& rows, const std::string& node, const OleDateTime& date,
+                                     const TimeOfUse& tou);
+// The on-peak hours (index 1..24) of a weekday or a weekend day, holidays
+// set aside.
+std::array<bool, 25> DayTypeWindow(const TimeOfUse& tou, bool weekday);
+
 struct CrrReportOptions {
     CrrPeriod period = CrrPeriod::Daily;
     OleDateTime reportStart, reportEnd;
@@ -153,6 +171,8 @@ struct CrrReportOptions {
     // averages in single precision.
     bool optimised = false;
     bool blankBeforeCrr = true;  // an empty line ahead of each CRR's rows
+    // Imported prices in place of the simulated series (no option rule).
+    const ExternalDayRows* external = nullptr;
 };
 
 // Whole days from `from` to `to`.
