@@ -93,6 +93,7 @@ void ReplayCRR(const AutoSettings& s, const ReportEntryPoints& reports, ReplayCo
     }
     if (r.addAll) r.rows.clear();
     r.action = s.exportKind;
+    r.outputPath = s.outputPath;
     if (r.action != "CRR Report" && r.action != "CRR Optimization" && r.action != "Congestion Cost" &&
         r.action != "Allocate CRR")
         return;  // other values run nothing

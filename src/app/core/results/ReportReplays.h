@@ -37,6 +37,7 @@ struct CRRReportSettings {
     bool addAll = false;                          // ">>" of the right list
     std::vector<std::vector<std::string>> rows;   // right-list rows when not all
     std::string action;  // "CRR Report", "CRR Optimization", "Congestion Cost", "Allocate CRR"
+    std::string outputPath;  // the block's resolved "File Name"
 };
 
 // Entry points of the report forms; each throws std::runtime_error on failure.

@@ -1,5 +1,7 @@
 #include "app/ui/allforms/AllForms.h"
 
+#include "app/core/results/MacroReplay.h"
+
 #include "app/ui/constraints/ConstraintForms.h"
 #include "app/ui/csvx/ImExForms.h"
 #include "app/ui/exchange/ExchangeForms.h"
@@ -9,6 +11,7 @@
 #include "app/ui/postcont/PostContForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
 #include "app/ui/results/ResultForms.h"
+#include "app/ui/reports/ReportForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupForms.h"
 #include "app/ui/units/UnitForms.h"
@@ -32,12 +35,14 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterExchangeForms(&window, context, prompt, openers);
     RegisterScenarioForms(&window, context, prompt, openers);
     RegisterConstraintForms(&window, context, prompt, openers);
-    RegisterResultForms(&window, context, prompt, openers);
+    auto replays = std::make_shared<app::ReplayRegistry>();
+    RegisterResultForms(&window, context, prompt, openers, replays);
     RegisterFuelForms(&window, context, prompt, openers);
     RegisterCsvxForms(&window, context, prompt, openers);
     RegisterUnitForms(&window, context, prompt, openers);
     RegisterMarketForms(&window, context, prompt, openers);
     RegisterPostContForms(&window, context, prompt, openers);
+    RegisterReportForms(&window, context, prompt, openers, replays);
     return holder;
 }
 

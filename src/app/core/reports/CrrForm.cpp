@@ -1,0 +1,269 @@
+#include "app/core/reports/CrrForm.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "app/core/results/MacroFormat.h"
+#include "app/core/shell/PublicText.h"
+#include "common/TextCase.h"
+
+namespace tq::app {
+
+namespace {
+
+const char* PeriodWord(CrrPeriod p) {
+    switch (p) {
+        case CrrPeriod::Daily: return "Daily";
+        case CrrPeriod::Monthly: return "Monthly";
+        case CrrPeriod::Quarterly: return "Quarterly";
+        case CrrPeriod::Yearly: return "Yearly";
+    }
+    return "Daily";
+}
+
+// Fields of a line of quoted, comma-separated strings (a quoted field may
+// hold commas).
+std::vector<std::string> QuotedFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string f;
+    bool quoted = false;
+    for (char ch : line) {
+        if (ch == '"') {
+            quoted = !quoted;
+        } else if (ch == ',' && !quoted) {
+            fields.push_back(std::string(TrimWhitespace(f)));
+            f.clear();
+        } else {
+            f += ch;
+        }
+    }
+    fields.push_back(std::string(TrimWhitespace(f)));
+    return fields;
+}
+
+}  // namespace
+
+void WriteCrrSelectionFile(const std::string& path, const std::vector<CrrListEntry>& entries) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot write " + path);
+    out << "\"FORMAT: ID, Name, StartDate, EndDate, MW, Pattern.\"\r\n";
+    for (const auto& e : entries)
+        out << '"' << e.id << "\",\"" << e.name << "\",\"" << e.startDate << "\",\"" << e.endDate << "\",\"" << e.mw
+            << "\",\"" << e.pattern << "\"\r\n";
+    if (!out) throw std::runtime_error("Cannot write " + path);
+}
+
+std::vector<CrrListEntry> ReadCrrSelectionFile(const std::string& path,
+                                           const std::function<std::string(std::int32_t)>& hedgeOf) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open " + path);
+    std::vector<CrrListEntry> entries;
+    std::string line;
+    std::getline(in, line);
+    int number = 1;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (TrimWhitespace(line).empty()) continue;
+        const auto f = QuotedFields(line);
+        if (f.size() != 6)
+            throw std::runtime_error(path + " line " + std::to_string(number) + ": six fields expected.");
+        CrrListEntry e;
+        std::size_t used = 0;
+        try {
+            e.id = std::stoi(f[0], &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != f[0].size())
+            throw std::runtime_error(path + " line " + std::to_string(number) + ": the ID \"" + f[0] +
+                                     "\" is not a whole number.");
+        e.name = f[1];
+        e.startDate = f[2];
+        e.endDate = f[3];
+        e.mw = f[4];
+        e.pattern = f[5];
+        e.hedge = hedgeOf ? hedgeOf(e.id) : "";
+        if (e.hedge.empty()) e.hedge = "Obligation";
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+void WriteCrrBlock(std::ostream& out, const CrrBlock& b) {
+    MacroWriter w(out);
+    auto flag = [](bool v) { return v ? "True" : "False"; };
+    w.Line("<CRR Start>");
+    w.KeyValue("Tarvolen Simulated", flag(b.simulated));
+    w.KeyValue("External Imported", flag(b.external));
+    w.KeyValue("Start Date", b.startDate);
+    w.KeyValue("End Date", b.endDate);
+    w.KeyValue("MC Trial", b.trial);
+    w.KeyValue("Daily", flag(b.period == CrrPeriod::Daily));
+    w.KeyValue("Monthly", flag(b.period == CrrPeriod::Monthly));
+    w.KeyValue("Quarterly", flag(b.period == CrrPeriod::Quarterly));
+    w.KeyValue("Yearly", flag(b.period == CrrPeriod::Yearly));
+    w.KeyValue("Export", b.exportCaption);
+    w.KeyValue("File Name", GetFileName(b.fileName));
+    w.KeyValue("Variable", "N/A");
+    w.Key("Item");
+    for (const auto& e : b.entries)
+        w.Value(std::to_string(e.id) + "\t," + e.name + "\t," + e.startDate + "\t," + e.endDate + "\t," + e.mw +
+                "\t," + e.pattern + "\t," + e.hedge);
+    w.Line("<CRR End>");
+    out.flush();
+}
+
+std::string CrrDefaultFileName(const std::string& kind, CrrPeriod period) {
+    const std::string prefix = kind == "CRR_Report"       ? "CRR_General"
+                               : kind == "ActualCongCost" ? "Congestion_Payment"
+                               : kind == "OptimizeCRR"    ? "CRR_Optimization"
+                                                          : "";
+    return prefix + "_" + PeriodWord(period) + "_Report.csv";
+}
+
+std::string AddFileSuffix(const std::string& path, const std::string& suffix) {
+    const auto slash = path.find_last_of("/\\:");
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = path.rfind('.');
+    const std::string ext = dot == std::string::npos ? path : path.substr(dot + 1);
+    return folder + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "_" + suffix + "." + ext;
+}
+
+std::vector<std::string> CrrTrialChoices(bool monteCarlo, int trials) {
+    const int n = monteCarlo && trials > 1 ? trials : 1;
+    std::vector<std::string> c;
+    for (int t = 1; t <= n; ++t) c.push_back(std::to_string(t));
+    if (monteCarlo && n > 1) c.push_back("All");
+    return c;
+}
+
+std::vector<int> CrrTrials(bool monteCarlo, const std::string& chosen, const std::vector<std::string>& choices) {
+    if (!monteCarlo) return {0};
+    if (chosen == "All") {
+        const int last = choices.size() >= 2 ? std::stoi(choices[choices.size() - 2]) : 1;
+        std::vector<int> all;
+        for (int t = 1; t <= last; ++t) all.push_back(t);
+        return all;
+    }
+    try {
+        return {std::stoi(chosen)};
+    } catch (const std::exception&) {
+        return {1};
+    }
+}
+
+bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, bool pnodeFile,
+                       std::string& refusal, std::vector<std::string>& log,
+                       const std::function<void(const std::string&)>& status) {
+    CrrSelection sel =
+        ReadCrrSelection(db, run.entries, "ActualCongCost", run.applyReportDates, run.reportStart, run.reportEnd);
+    refusal = sel.refusal;
+    log = sel.log;
+    auto writeLog = [&] {
+        std::ofstream out(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+        for (const auto& l : log) out << l << "\r\n";
+    };
+    if (!refusal.empty() || !log.empty()) {
+        writeLog();
+        return false;
+    }
+    auto open = [](const std::string& path, std::ofstream& f) {
+        f.open(path, std::ios::binary | std::ios::trunc);
+        if (!f) throw std::runtime_error("Cannot write " + path);
+    };
+    std::ofstream pnodes, detail, main;
+    if (pnodeFile) {
+        open(AddFileSuffix(run.outputPath, "PNode_Hourly_LMP"), pnodes);
+        pnodes << kPNodeHeader << "\r\n";
+    }
+    open(AddFileSuffix(run.outputPath, "Hourly_Detail"), detail);
+    detail << kCongestionDetailHeader << "\r\n";
+    open(run.outputPath, main);
+    main << CongestionCostHeader(tou.EnableERCOTCRR()) << "\r\n";
+    for (int trial : run.trials) {
+        if (status) status("Retrieving Simulation Data ...");
+        CrrPrices prices;
+        std::vector<std::string> missing;
+        prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+        prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
+        prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
+        if (!missing.empty()) {
+            log = missing;
+            writeLog();
+        }
+        WriteCongestionCost(main, detail, pnodeFile ? &pnodes : nullptr, trial, sel, prices, tou,
+                            {run.period, run.reportStart, run.reportEnd, run.monteCarlo});
+    }
+    if (!main || !detail) throw std::runtime_error("Cannot write " + run.outputPath);
+    if (status) status("Calculating was completed.");
+    return true;
+}
+
+bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                     std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
+    if (run.entries.size() != 1) {
+        refusal = "Please select ONE item at a time.";
+        return false;
+    }
+    CrrSelection sel =
+        ReadCrrSelection(db, run.entries, "AllocateCRR", run.applyReportDates, run.reportStart, run.reportEnd);
+    refusal = sel.refusal;
+    log = sel.log;
+    std::ofstream logFile(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+    for (const auto& l : log) logFile << l << "\r\n";
+    if (!refusal.empty() || !log.empty()) return false;
+    if (status) status("Retrieving Simulation Data ...");
+    CrrPrices prices;
+    std::vector<std::string> missing;
+    const int trial = run.trials.empty() ? 0 : run.trials.front();
+    prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+    prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
+    prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
+    for (const auto& l : missing) logFile << l << "\r\n";
+    log = missing;
+    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    WriteMwAllocation(out, sel, prices, tou, run.reportStart, status);
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    if (status) status("Calculating was completed.");
+    return true;
+}
+
+bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                     std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
+    CrrSelection sel =
+        ReadCrrSelection(db, run.entries, "CRR_Report", run.applyReportDates, run.reportStart, run.reportEnd);
+    refusal = sel.refusal;
+    log = sel.log;
+    auto writeLog = [&] {
+        std::ofstream out(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+        for (const auto& l : log) out << l << "\r\n";
+    };
+    if (!refusal.empty() || !log.empty()) {
+        writeLog();
+        return false;
+    }
+    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    out << CrrValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
+    for (int trial : run.trials) {
+        if (status) status("Retrieving Simulation Data ...");
+        CrrPrices prices;
+        std::vector<std::string> missing;
+        prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+        prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
+        if (!missing.empty()) {
+            log = missing;
+            writeLog();
+        }
+        if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
+        WriteCrrValuation(out, trial, sel, prices, tou, {run.period, run.reportStart, run.reportEnd, run.monteCarlo});
+    }
+    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    if (status) status("Calculating was completed.");
+    return true;
+}
+
+}  // namespace tq::app

@@ -1,0 +1,74 @@
+// The CRR workbench's files and texts: the selection file (.SEL), the
+// recording block, the default report file names, the trial list and the
+// valuation run over the trials.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/core/reports/CrrValuation.h"
+
+namespace tq::app {
+
+inline constexpr const char* kCrrSelectionName = "PlotAndReport_Options_CRR.SEL";
+inline constexpr const char* kCrrLogName = "OutputCRR_Log.txt";
+
+// Writes the format line and one line per entry (the Hedge is not saved).
+void WriteCrrSelectionFile(const std::string& path, const std::vector<CrrListEntry>& entries);
+// Reads a selection file; throws std::runtime_error naming file and line of
+// a record that is not six fields or whose ID is not a whole number.
+// Entries get the Hedge of their CRR in `hedges` (by ID), else "Obligation".
+std::vector<CrrListEntry> ReadCrrSelectionFile(const std::string& path,
+                                           const std::function<std::string(std::int32_t)>& hedgeOf);
+
+struct CrrBlock {
+    bool simulated = true, external = false;
+    std::string startDate, endDate, trial;
+    CrrPeriod period = CrrPeriod::Daily;
+    std::string exportCaption, fileName;
+    std::vector<CrrListEntry> entries;
+};
+void WriteCrrBlock(std::ostream& out, const CrrBlock& block);
+
+// "CRR_General_Daily_Report.csv" and the like.
+std::string CrrDefaultFileName(const std::string& kind, CrrPeriod period);
+// <folder>/<name without its last four characters>_<suffix>.<extension>
+std::string AddFileSuffix(const std::string& path, const std::string& suffix);
+
+// "1".."N", plus "All" for a Monte Carlo run of more than one trial.
+std::vector<std::string> CrrTrialChoices(bool monteCarlo, int trials);
+// The trials a run computes for the chosen text: 0 without Monte Carlo.
+std::vector<int> CrrTrials(bool monteCarlo, const std::string& chosen, const std::vector<std::string>& choices);
+
+struct CrrValuationRun {
+    std::string casePath;
+    std::vector<CrrListEntry> entries;
+    OleDateTime reportStart, reportEnd;
+    CrrPeriod period = CrrPeriod::Daily;
+    bool applyReportDates = false;
+    bool monteCarlo = false;
+    std::vector<int> trials;
+    bool allTrials = false;  // "All" chosen: the optimisation also compares the trials
+    std::string outputPath;
+};
+
+// The "CRR Report" run after its checks: reads the definitions (false with
+// the log written to <case>/OutputCRR_Log.txt when a CRR is incomplete,
+// `refusal` set), then prices and rows trial by trial into the output file.
+// Throws std::runtime_error with the description on any other failure.
+bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                     std::vector<std::string>& log, const std::function<void(const std::string&)>& status = {});
+
+// The "Congestion Cost" run: main file at outputPath, the hourly detail
+// file beside it and, with `pnodeFile`, the pricing-node file.
+bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, bool pnodeFile,
+                       std::string& refusal, std::vector<std::string>& log,
+                       const std::function<void(const std::string&)>& status = {});
+
+// The "Allocate CRR" run of the one selected CRR.
+bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
+                     std::vector<std::string>& log, const std::function<void(const std::string&)>& status = {});
+
+}  // namespace tq::app

@@ -1,0 +1,553 @@
+#include "app/ui/reports/CrrReportForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/results/StudySettings.h"
+#include "app/core/reports/CrrSelling.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/simsetup/GeneralNumber.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/simsetup/SingleHourTool.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Statement.h"
+
+namespace tq::ui {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+QDate ToQDate(const OleDateTime& d) { return QDate(d.GetYear(), d.GetMonth(), d.GetDay()); }
+OleDateTime FromQDate(const QDate& d) { return OleDateTime(d.year(), d.month(), d.day()); }
+
+template <class W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+QTreeWidget* CrrList(QWidget* parent, const char* name) {
+    auto* list = Named(new QTreeWidget(parent), name);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setHeaderLabels({"ID", "Name", "StartDate", "EndDate", "MW", "Pattern", "Hedge"});
+    const int widths[] = {40, 110, 80, 80, 50, 60, 70};
+    for (int i = 0; i < 7; ++i) list->setColumnWidth(i, widths[i]);
+    list->setSortingEnabled(true);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    return list;
+}
+
+app::CrrListEntry EntryOf(const QTreeWidgetItem* it) {
+    return {it->text(0).toInt(), S(it->text(1)), S(it->text(2)), S(it->text(3)), S(it->text(4)), S(it->text(5)),
+            S(it->text(6))};
+}
+
+QStringList Texts(const app::CrrListEntry& e) {
+    return {QString::number(e.id), Q(e.name), Q(e.startDate), Q(e.endDate), Q(e.mw), Q(e.pattern), Q(e.hedge)};
+}
+
+// ID column sorts by number.
+class CrrItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
+        if (c == 0) return text(0).toInt() < other.text(0).toInt();
+        return text(c) < other.text(c);
+    }
+};
+
+}  // namespace
+
+CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app::FormOpeners* openers,
+                             QWidget* parent)
+    : QDialog(parent), m_context(context), m_prompt(prompt), m_openers(openers) {
+    setObjectName("ReportCRRFTR");
+    setWindowTitle("CRR Report");
+    openReport = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
+    auto* layout = new QVBoxLayout(this);
+
+    auto* lists = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    m_countAvailable = Named(new QLabel(this), "lblNumAvalCRR");
+    left->addWidget(m_countAvailable);
+    m_available = CrrList(this, "ListView1");
+    left->addWidget(m_available);
+    lists->addLayout(left, 1);
+    auto* moves = new QVBoxLayout;
+    moves->addStretch();
+    auto button = [this](QBoxLayout* box, const char* name, const char* caption) {
+        auto* b = Named(new QPushButton(caption, this), name);
+        box->addWidget(b);
+        return b;
+    };
+    connect(button(moves, "cmdAdd", ">"), &QPushButton::clicked, this, [this] { Move(m_available, m_selected, false); });
+    connect(button(moves, "cmdDel", "<"), &QPushButton::clicked, this, [this] { Move(m_selected, m_available, false); });
+    connect(button(moves, "cmdAddAll", ">>"), &QPushButton::clicked, this, [this] { AddAll(); });
+    connect(button(moves, "cmdDelAll", "<<"), &QPushButton::clicked, this, [this] { Move(m_selected, m_available, true); });
+    moves->addStretch();
+    lists->addLayout(moves);
+    auto* right = new QVBoxLayout;
+    m_countSelected = Named(new QLabel(this), "lblNumSeleCRR");
+    right->addWidget(m_countSelected);
+    m_selected = CrrList(this, "ListView2");
+    right->addWidget(m_selected);
+    lists->addLayout(right, 1);
+    layout->addLayout(lists, 1);
+    connect(m_available, &QTreeWidget::itemDoubleClicked, this, [this] { Move(m_available, m_selected, false); });
+    connect(m_selected, &QTreeWidget::itemDoubleClicked, this, [this] { Move(m_selected, m_available, false); });
+
+    auto* settings = new QHBoxLayout;
+    auto* crr = Named(new QGroupBox("Setting of CRR:", this), "Frame_CRRSetting");
+    auto* crrGrid = new QGridLayout(crr);
+    m_crrStart = Named(new QDateEdit(crr), "dtpCRRStartDate");
+    m_crrEnd = Named(new QDateEdit(crr), "dtpCRREndDate");
+    for (QDateEdit* d : {m_crrStart, m_crrEnd}) {
+        d->setDisplayFormat("M/d/yyyy");
+        d->setCalendarPopup(true);
+    }
+    m_mw = Named(new QLineEdit(crr), "txtMW");
+    m_mw->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), m_mw));
+    m_pattern = Named(new QComboBox(crr), "cmbHourSelection");
+    crrGrid->addWidget(new QLabel("Start Date:", crr), 0, 0);
+    crrGrid->addWidget(m_crrStart, 0, 1);
+    crrGrid->addWidget(new QLabel("End Date:", crr), 1, 0);
+    crrGrid->addWidget(m_crrEnd, 1, 1);
+    crrGrid->addWidget(new QLabel("MW:", crr), 2, 0);
+    crrGrid->addWidget(m_mw, 2, 1);
+    crrGrid->addWidget(new QLabel("Pattern:", crr), 3, 0);
+    crrGrid->addWidget(m_pattern, 3, 1);
+    auto* set = Named(new QPushButton("Set", crr), "cmdChangeCRR");
+    crrGrid->addWidget(set, 4, 1);
+    settings->addWidget(crr);
+
+    auto* report = Named(new QGroupBox("Report Setting", this), "Frame4");
+    auto* repGrid = new QGridLayout(report);
+    m_reportStart = Named(new QDateEdit(report), "dtpReportStartDate");
+    m_reportEnd = Named(new QDateEdit(report), "dtpReportEndDate");
+    for (QDateEdit* d : {m_reportStart, m_reportEnd}) {
+        d->setDisplayFormat("M/d/yyyy");
+        d->setCalendarPopup(true);
+    }
+    m_trial = Named(new QComboBox(report), "cmbMonteCarlo");
+    repGrid->addWidget(new QLabel("Start Date:", report), 0, 0);
+    repGrid->addWidget(m_reportStart, 0, 1);
+    repGrid->addWidget(new QLabel("End date:", report), 1, 0);
+    repGrid->addWidget(m_reportEnd, 1, 1);
+    repGrid->addWidget(new QLabel("Monte Carlo:", report), 2, 0);
+    repGrid->addWidget(m_trial, 2, 1);
+    m_daily = Named(new QRadioButton("Daily", report), "optDailyReport");
+    m_monthly = Named(new QRadioButton("Monthly", report), "optMonthlyReport");
+    m_quarterly = Named(new QRadioButton("Quarterly", report), "optQuarterlyReport");
+    m_yearly = Named(new QRadioButton("Yearly", report), "optYearlyReport");
+    auto* periods = new QHBoxLayout;
+    for (QRadioButton* r : {m_daily, m_monthly, m_quarterly, m_yearly}) periods->addWidget(r);
+    repGrid->addLayout(periods, 3, 0, 1, 2);
+    settings->addWidget(report);
+
+    auto* right2 = new QVBoxLayout;
+    auto* sim = Named(new QGroupBox("Simulation Date", this), "Frame3");
+    auto* simLayout = new QVBoxLayout(sim);
+    auto* simStart = Named(new QLabel(sim), "lblSimStartDate");
+    auto* simEnd = Named(new QLabel(sim), "lblSimEndDate");
+    simLayout->addWidget(simStart);
+    simLayout->addWidget(simEnd);
+    right2->addWidget(sim);
+    auto* lmp = Named(new QGroupBox("CRR LMP Selectoin", this), "Frame1");
+    auto* lmpLayout = new QVBoxLayout(lmp);
+    m_simulated = Named(new QRadioButton("Tarvolen Simulated", lmp), "optTQLMP");
+    m_external = Named(new QRadioButton("External Imported", lmp), "optExternalLMP");
+    lmpLayout->addWidget(m_simulated);
+    lmpLayout->addWidget(m_external);
+    right2->addWidget(lmp);
+    settings->addLayout(right2);
+    layout->addLayout(settings);
+
+    auto* reports = new QHBoxLayout;
+    auto* run = button(reports, "cmdReport", "CRR Report");
+    m_congestionCost = button(reports, "cmdActualCongCost", "Congestion Cost");
+    auto* optimize = button(reports, "cmdOptimizeCRR", "CRR Optimization");
+    m_allocate = button(reports, "cmdAllocateCRR", "Allocate CRR");
+    auto* selling = button(reports, "cmdSRSellToSK", "Selling Opt");
+    layout->addLayout(reports);
+    auto* others = new QHBoxLayout;
+    auto* summary = button(others, "cmdContSum", "Congestion Summary");
+    auto* touButton = button(others, "cmdTOUandHoliday", "TOU and Holiday");
+    auto* save = button(others, "cmdSaveSelection", "Save Selection");
+    auto* load = button(others, "cmdLoadSelection", "Load Selection");
+    auto* close = button(others, "cmdClose", "Close");
+    layout->addLayout(others);
+    m_message = Named(new QLabel(this), "lblMsg");
+    layout->addWidget(m_message);
+    resize(980, 640);
+
+    // Load.
+    bool ercot = false;
+    try {
+        db::Statement p = context.CaseConnection.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = 90");
+        if (p.Step()) ercot = p.GetText(0) == "1";
+        std::vector<app::CrrListEntry> all;
+        db::Statement st = context.CaseConnection.Prepare(
+            "SELECT ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType FROM FTR ORDER BY Name");
+        while (st.Step()) {
+            const OleDateTime s = st.GetDate(2), e = st.GetDate(3);
+            all.push_back({st.GetInt(0), st.GetText(1), s.IsValid() ? app::FormatDateMDY(s) : st.GetText(2),
+                           e.IsValid() ? app::FormatDateMDY(e) : st.GetText(3), app::GeneralDouble(st.GetDouble(4)),
+                           st.GetText(5), st.GetText(6)});
+        }
+        SetEntries(m_available, all);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    if (ercot)
+        m_pattern->addItems({"All", "PeakWD", "PeakWE", "Offpeak"});
+    else
+        m_pattern->addItems({"All", "Onpeak", "Offpeak"});
+    int trials = 1;
+    try {
+        const app::StudySettings study = app::StudySettings::Read(context.CasePath, app::ElementKind::Bus);
+        m_simStart = OleDateTime(study.startYear, study.startMonth, study.startDay);
+        m_simEnd = OleDateTime(study.endYear, study.endMonth, study.endDay);
+        m_monteCarlo = study.monteCarlo;
+        trials = study.trials;
+    } catch (const std::exception&) {
+        m_simStart = m_simEnd = app::Today();
+    }
+    simStart->setText(ToQDate(m_simStart).toString("MM/dd/yyyy"));
+    simEnd->setText(ToQDate(m_simEnd).toString("MM/dd/yyyy"));
+    for (const auto& t : app::CrrTrialChoices(m_monteCarlo, trials)) m_trial->addItem(Q(t));
+    m_simulated->setChecked(true);
+    SetExternal(false);
+    m_reportStart->setDate(ToQDate(m_simStart));
+    m_reportEnd->setDate(ToQDate(m_simEnd));
+    m_daily->setChecked(true);
+    UpdateCounts();
+    connect(m_simulated, &QRadioButton::toggled, this, [this](bool on) { SetExternal(!on); });
+
+    connect(m_selected, &QTreeWidget::itemSelectionChanged, this, [this, crr] {
+        for (QTreeWidgetItem* it : m_selected->selectedItems()) {
+            crr->setTitle("Setting of CRR: " + it->text(1));
+            const OleDateTime s = app::ParseDateText(S(it->text(2))), e = app::ParseDateText(S(it->text(3)));
+            if (s.IsValid()) m_crrStart->setDate(ToQDate(s));
+            if (e.IsValid()) m_crrEnd->setDate(ToQDate(e));
+            m_mw->setText(it->text(4));
+            m_pattern->setCurrentText(it->text(5));
+        }
+    });
+    connect(set, &QPushButton::clicked, this, [this] {
+        if (m_selected->topLevelItemCount() == 0) return;
+        if (m_mw->text().isEmpty()) {
+            m_prompt.MessageBox("Please give the MW value.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            m_mw->setFocus();
+            return;
+        }
+        for (QTreeWidgetItem* it : m_selected->selectedItems()) {
+            it->setText(2, Q(app::FormatDateMDY(FromQDate(m_crrStart->date()))));
+            it->setText(3, Q(app::FormatDateMDY(FromQDate(m_crrEnd->date()))));
+            it->setText(4, m_mw->text());
+            it->setText(5, m_pattern->currentText());
+        }
+    });
+    connect(run, &QPushButton::clicked, this, [this] { RunValuation(); });
+    connect(m_congestionCost, &QPushButton::clicked, this, [this] { RunCongestionCost(); });
+    connect(m_allocate, &QPushButton::clicked, this, [this] { RunAllocation(); });
+    connect(selling, &QPushButton::clicked, this, [this] { RunSelling(); });
+    connect(optimize, &QPushButton::clicked, this, [this] { RunOptimization(); });
+    connect(summary, &QPushButton::clicked, this, [this] {
+        if (m_openers) m_openers->Open({"frmCongestionReport", "Congestion Summary", {}}, m_prompt);
+    });
+    connect(touButton, &QPushButton::clicked, this, [this] {
+        if (m_openers) m_openers->Open({"frmHoliday", "Time-Of-Use and Holiday", {}}, m_prompt);
+    });
+    connect(save, &QPushButton::clicked, this, [this] {
+        const auto file = m_prompt.SaveFileDialog("Save Selection", "(*.SEL)|*.SEL", m_context.CasePath,
+                                                  app::kCrrSelectionName);
+        if (!file) return;
+        try {
+            app::WriteCrrSelectionFile(*file, Selected());
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
+        }
+    });
+    connect(load, &QPushButton::clicked, this, [this] {
+        const auto file = m_prompt.OpenFileDialog("Load Selection", "(*.SEL)|*.SEL", m_context.CasePath,
+                                                  app::kCrrSelectionName);
+        if (!file) return;
+        try {
+            const auto available = Available();
+            auto hedge = [&available](std::int32_t id) {
+                for (const auto& e : available)
+                    if (e.id == id) return e.hedge;
+                return std::string();
+            };
+            SetEntries(m_selected, app::ReadCrrSelectionFile(*file, hedge));
+            UpdateCounts();
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
+        }
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CrrReportForm::SetExternal(bool external) {
+    if (external) {
+        m_reportStart->setDateRange(QDate(1950, 1, 1), QDate(2050, 12, 31));
+        m_reportEnd->setDateRange(QDate(1950, 1, 1), QDate(2050, 12, 31));
+    } else {
+        m_reportStart->setDateRange(ToQDate(m_simStart), ToQDate(m_simEnd));
+        m_reportEnd->setDateRange(ToQDate(m_simStart), ToQDate(m_simEnd));
+    }
+    m_trial->setEnabled(!external && m_monteCarlo);
+    m_congestionCost->setEnabled(!external);
+    m_allocate->setEnabled(!external);
+}
+
+std::vector<app::CrrListEntry> CrrReportForm::Available() const {
+    std::vector<app::CrrListEntry> out;
+    for (int i = 0; i < m_available->topLevelItemCount(); ++i) out.push_back(EntryOf(m_available->topLevelItem(i)));
+    return out;
+}
+
+std::vector<app::CrrListEntry> CrrReportForm::Selected() const {
+    std::vector<app::CrrListEntry> out;
+    for (int i = 0; i < m_selected->topLevelItemCount(); ++i) out.push_back(EntryOf(m_selected->topLevelItem(i)));
+    return out;
+}
+
+void CrrReportForm::SetEntries(QTreeWidget* list, const std::vector<app::CrrListEntry>& entries) {
+    list->clear();
+    for (const auto& e : entries) list->addTopLevelItem(new CrrItem(Texts(e)));
+}
+
+void CrrReportForm::Move(QTreeWidget* from, QTreeWidget* to, bool all) {
+    for (int i = from->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* it = from->topLevelItem(i);
+        if (!all && !it->isSelected()) continue;
+        to->addTopLevelItem(from->takeTopLevelItem(i));
+    }
+    UpdateCounts();
+}
+
+void CrrReportForm::AddAll() { Move(m_available, m_selected, true); }
+
+void CrrReportForm::UpdateCounts() {
+    m_countAvailable->setText(QString("Available CRR/FTR: %1").arg(m_available->topLevelItemCount()));
+    m_countSelected->setText(QString("Selected CRR/FTR: %1").arg(m_selected->topLevelItemCount()));
+}
+
+app::CrrPeriod CrrReportForm::Period() const {
+    if (m_monthly->isChecked()) return app::CrrPeriod::Monthly;
+    if (m_quarterly->isChecked()) return app::CrrPeriod::Quarterly;
+    if (m_yearly->isChecked()) return app::CrrPeriod::Yearly;
+    return app::CrrPeriod::Daily;
+}
+
+std::string CrrReportForm::Message() const { return S(m_message->text()); }
+
+void CrrReportForm::Apply(const app::CRRReportSettings& s) {
+    if (s.externalLMP) m_external->setChecked(true);
+    else m_simulated->setChecked(true);
+    if (s.startDate.IsValid()) m_reportStart->setDate(ToQDate(s.startDate));
+    if (s.endDate.IsValid()) m_reportEnd->setDate(ToQDate(s.endDate));
+    m_trial->setCurrentText(Q(s.trial));
+    if (s.daily) m_daily->setChecked(true);
+    if (s.monthly) m_monthly->setChecked(true);
+    if (s.quarterly) m_quarterly->setChecked(true);
+    if (s.yearly) m_yearly->setChecked(true);
+    m_autoOutputPath = s.outputPath;
+    m_selected->clear();
+    if (s.addAll) {
+        AddAll();
+    } else {
+        std::vector<app::CrrListEntry> entries;
+        for (const auto& row : s.rows) {
+            if (row.empty()) continue;
+            app::CrrListEntry e;
+            e.id = std::atoi(row[0].c_str());
+            std::string* fields[] = {&e.name, &e.startDate, &e.endDate, &e.mw, &e.pattern, &e.hedge};
+            for (std::size_t i = 1; i < row.size() && i <= 6; ++i) *fields[i - 1] = row[i];
+            entries.push_back(e);
+        }
+        SetEntries(m_selected, entries);
+    }
+    UpdateCounts();
+}
+
+std::string CrrReportForm::RunValuation() { return RunReport(Kind::Valuation); }
+std::string CrrReportForm::RunCongestionCost() { return RunReport(Kind::CongestionCost); }
+std::string CrrReportForm::RunAllocation() { return RunReport(Kind::Allocation); }
+std::string CrrReportForm::RunSelling() { return RunReport(Kind::Selling); }
+std::string CrrReportForm::RunOptimization() { return RunReport(Kind::Optimization); }
+
+std::string CrrReportForm::RunReport(Kind kind) {
+    const bool congestionCost = kind == Kind::CongestionCost;
+    const bool allocation = kind == Kind::Allocation;
+    const bool selling = kind == Kind::Selling;
+    const bool optimization = kind == Kind::Optimization;
+    const std::string prefix = allocation || selling || optimization ? "CRR Optimization Error: "
+                               : congestionCost ? "CRRReport Error: "
+                                                : "CRR_Report Error: ";
+    if (allocation && m_selected->topLevelItemCount() >= 2) {
+        m_prompt.MessageBox("Please select ONE item at a time.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return "";
+    }
+    if (allocation && m_trial->currentText() == "All") {
+        m_prompt.MessageBox("Allocate CRR works on one trial: please choose a trial number.", app::MsgButtons::OK,
+                            app::MsgIcon::Exclamation);
+        return "";
+    }
+    auto status = [this](const std::string& text) {
+        m_message->setText(Q(text));
+        QApplication::processEvents();
+    };
+    status("");
+    const std::vector<app::CrrListEntry> entries = Selected();
+    const OleDateTime start = FromQDate(m_reportStart->date()), end = FromQDate(m_reportEnd->date());
+    if (m_external->isChecked() && (kind == Kind::Valuation || selling || optimization)) {
+        m_prompt.MessageBox(prefix + "imported pricing-node prices are not available in this build.");
+        return "";
+    }
+    app::CrrDateCheck check;
+    try {
+        check = app::CheckCrrReportDates(entries, start, end, Period(), [this] {
+            return m_prompt.Question(app::kCrrCoverageQuestion, app::MsgIcon::Exclamation);
+        });
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(prefix + e.what());
+        return "";
+    }
+    if (!check.ok) {
+        if (!check.message.empty())
+            m_prompt.MessageBox(check.message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return "";
+    }
+    app::TimeOfUse tou;
+    app::CrrValuationRun run;
+    run.casePath = m_context.CasePath;
+    run.entries = entries;
+    run.reportStart = start;
+    run.reportEnd = end;
+    run.period = Period();
+    run.applyReportDates = check.applyReportDates;
+    run.monteCarlo = m_monteCarlo;
+    std::vector<std::string> choices;
+    for (int i = 0; i < m_trial->count(); ++i) choices.push_back(S(m_trial->itemText(i)));
+    run.trials = app::CrrTrials(m_monteCarlo, S(m_trial->currentText()), choices);
+    run.allTrials = m_monteCarlo && m_trial->currentText() == "All";
+    const bool automatic = m_context.IsAutoOutput;
+    std::string path;
+    if (automatic) {
+        path = m_autoOutputPath;
+        if (path.empty()) {
+            m_prompt.MessageBox(prefix + "the replayed block names no output file.");
+            return "";
+        }
+    } else {
+        const auto file = m_prompt.SaveFileDialog(
+            allocation ? "Allocate CRR" : congestionCost ? "Congestion Cost" : "CRR Report", "(*.csv)|*.csv",
+            m_context.CasePath,
+            allocation ? std::string("Allocate_CRR_Report.csv")
+            : selling  ? "CRR" + app::CrrDefaultFileName("", run.period)
+            : optimization ? app::CrrDefaultFileName("OptimizeCRR", run.period)
+                       : app::CrrDefaultFileName(congestionCost ? "ActualCongCost" : "CRR_Report", run.period));
+        if (!file) return "";
+        path = *file;
+    }
+    run.outputPath = path;
+    if (m_context.IsRecording && m_context.RecordingStream && !selling) {
+        app::CrrBlock block;
+        block.simulated = m_simulated->isChecked();
+        block.external = m_external->isChecked();
+        block.startDate = app::FormatDateMDY(start);
+        block.endDate = app::FormatDateMDY(end);
+        block.trial = S(m_trial->currentText());
+        block.period = run.period;
+        block.exportCaption = allocation       ? "Allocate CRR"
+                              : optimization ? "CRR Optimization"
+                              : congestionCost ? "Congestion Cost"
+                                               : "CRR Report";
+        block.fileName = path;
+        block.entries = entries;
+        app::WriteCrrBlock(*m_context.RecordingStream, block);
+    }
+    const bool pnodes =
+        congestionCost && (automatic || m_prompt.Question("Do you want to export detailed LMP information for "
+                                                          "individual PNode, too?"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string refusal;
+    std::vector<std::string> log;
+    bool done = false;
+    try {
+        tou.LoadHolidays(m_context.CaseConnection);
+        tou.LoadSettings(m_context.CaseConnection);
+        done = optimization     ? app::RunCrrOptimization(m_context.CaseConnection, tou, run, refusal, log, status)
+               : selling        ? app::RunSellingOption(m_context.CaseConnection, tou, run, refusal, log, status)
+               : allocation     ? app::RunMwAllocation(m_context.CaseConnection, tou, run, refusal, log, status)
+               : congestionCost ? app::RunCongestionCost(m_context.CaseConnection, tou, run, pnodes, refusal, log, status)
+                                : app::RunCrrValuation(m_context.CaseConnection, tou, run, refusal, log, status);
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        m_prompt.MessageBox(prefix + e.what());
+        return "";
+    }
+    QApplication::restoreOverrideCursor();
+    const std::string logPath = m_context.CasePath + "/" + app::kCrrLogName;
+    if (!done && optimization) {
+        if (!refusal.empty()) m_prompt.MessageBox(refusal, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (m_prompt.MessageBox("Output CRR was partially completed. Please refer to the following log file.\r\n" +
+                                    logPath + "\r\nDo you want to open log file?",
+                                app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
+            app::OpenInNotepad(logPath);
+        return "";
+    }
+    if (!done) {
+        if (!refusal.empty()) {
+            m_prompt.MessageBox(refusal, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        } else if (m_prompt.MessageBox("GetSelectedFTR wrong. Please refer to the following log file.\r\n" + logPath +
+                                           "\r\nDo you want to open log file?",
+                                       app::MsgButtons::YesNo, app::MsgIcon::Information,
+                                       "Output CRR") == app::MsgResult::Yes) {
+            app::OpenInNotepad(logPath);
+        }
+        return "";
+    }
+    if (selling && !log.empty()) {
+        if (m_prompt.MessageBox("Output CRR was partially completed. Please refer to the following log file.\r\n" +
+                                    logPath + "\r\nDo you want to open log file?",
+                                app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
+            app::OpenInNotepad(logPath);
+    } else if (!log.empty() && !automatic &&
+        m_prompt.MessageBox("GetBusLMPCong wrong. Please refer to the following log file.\r\n" + logPath +
+                                "\r\nDo you want to open log file?",
+                            app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
+        app::OpenInNotepad(logPath);
+    if (!automatic && openReport) {
+        openReport(path);
+        if (pnodes) openReport(app::AddFileSuffix(path, "PNode_Hourly_LMP"));
+    }
+    return path;
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/core/reports/CrrForm.h"
+#include "app/core/reports/CrrValuation.h"
+
+#include <fstream>
+#include "app/reports/ReportsFixture.h"
+#include "app/results/ResultFixture.h"
+
+namespace tq::app {
+namespace {
+
+using testing::ResultBytes;
+
+// CRR 1 "CRR1": source 1 (bus 101), sink 2 (bus 202), MW 10. The bus file
+// of 2010 covers 1 January to 31 March; bus 101 has LMP 30 and congestion
+// 2, bus 202 LMP 40 and congestion 5 unless a test writes other values.
+class CrrValuationTest : public testing::ReportCase {
+protected:
+    void SetUp() override {
+        ReportCase::SetUp();
+        Exec("DELETE FROM FTR; DELETE FROM FTR_Element; DELETE FROM FTR_Source; DELETE FROM FTR_Sink;"
+             "DELETE FROM FTR_Source_Element; DELETE FROM FTR_Sink_Element; DELETE FROM Holiday;"
+             "INSERT INTO FTR_Source (ID, Name) VALUES (1,'S1'),(2,'S2'),(3,'Empty');"
+             "INSERT INTO FTR_Sink (ID, Name) VALUES (1,'K1'),(2,'K2');"
+             "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,1,101,1),(2,1,999,1);"
+             "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (2,1,202,1),(1,1,101,1);"
+             "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+             "(1,'Source',1,1),(1,'Sink',2,1),(2,'Sink',2,1),(3,'Source',1,1),(3,'Sink',2,1),(3,'Sink',1,1),"
+             "(4,'Source',3,1),(4,'Sink',2,1),(5,'Source',2,1),(5,'Sink',2,1);");
+        testing::WriteText(Path("SimulationControl.txt"),
+                           testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11000000"));
+        tou.SetWindows(7, 23, 7, 23, 7, 23, 7, false);
+        tou.SetHolidays({});
+        WriteBuses([](int, int) { return 2.0f; }, [](int, int) { return 5.0f; });
+    }
+    // Congestion of each bus by (day index from 1 January, hour 1..24).
+    void WriteBuses(const std::function<float(int, int)>& source, const std::function<float(int, int)>& sink) {
+        ResultBytes b;
+        b.Header(2010, 1, 1, 2010, 3, 31).I32(2).Bus(101, 230, "A").Bus(202, 230, "B");
+        for (int d = 0; d < 90; ++d)
+            for (int h = 1; h <= 24; ++h) b.Floats({0, 30, source(d, h), 40, sink(d, h)});
+        b.Save(Path("HourlyBus_2010.bin"));
+    }
+    static CrrListEntry Entry(int id, const std::string& name, const std::string& start, const std::string& end,
+                              const std::string& pattern = "All", const std::string& hedge = "Obligation") {
+        return {id, name, start, end, "10", pattern, hedge};
+    }
+    std::string Report(const std::vector<CrrListEntry>& entries, CrrPeriod period, const OleDateTime& start,
+                       const OleDateTime& end) {
+        CrrSelection sel = ReadCrrSelection(db, entries, "CRR_Report", false, start, end);
+        EXPECT_TRUE(sel.log.empty());
+        CrrPrices prices;
+        std::vector<std::string> log;
+        prices.ReadBuses(folder.string(), sel, start, end, 0, log);
+        EXPECT_TRUE(log.empty());
+        if (sel.hasOption) ComputeOptionHours(sel, prices, start);
+        std::ostringstream out;
+        WriteCrrValuation(out, 0, sel, prices, tou, {period, start, end, false});
+        return out.str();
+    }
+    TimeOfUse tou;
+};
+
+TEST_F(CrrValuationTest, DailyRowsValueTheCongestionDifference) {
+    const OleDateTime day(2010, 1, 6);
+    EXPECT_EQ(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010")}, CrrPeriod::Daily, day, day),
+              "\r\n0,1,CRR1,1/6/2010,10,30,40,720,30,40,480,30,40,240\r\n");
+    EXPECT_EQ(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010", "Onpeak")}, CrrPeriod::Daily, day, day),
+              "\r\n0,1,CRR1,1/6/2010,10,0,0,0,30,40,480,0,0,0\r\n");
+    // ERCOT: a Saturday's on-peak goes to the weekend group.
+    tou.SetWindows(7, 23, 7, 23, 7, 23, 6, true);
+    EXPECT_NE(CrrValuationHeader(true).find("Sink_LMP_PkWE($/MWh)"), std::string::npos);
+    const OleDateTime saturday(2010, 1, 9);
+    EXPECT_EQ(Report({Entry(1, "CRR1", "1/9/2010", "1/9/2010")}, CrrPeriod::Daily, saturday, saturday),
+              "\r\n0,1,CRR1,1/9/2010,10,30,40,720,0,0,0,30,40,480,30,40,240\r\n");
+    // A Wednesday holiday in the standard mode is wholly off-peak.
+    tou.SetWindows(7, 23, 7, 23, 7, 23, 7, false);
+    tou.SetHolidays({day});
+    EXPECT_EQ(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010")}, CrrPeriod::Daily, day, day),
+              "\r\n0,1,CRR1,1/6/2010,10,30,40,720,0,0,0,30,40,720\r\n");
+}
+
+TEST_F(CrrValuationTest, OptionPaysOnlyPositiveHours) {
+    WriteBuses([](int, int) { return 0.0f; }, [](int, int h) { return h <= 8 ? -1.0f : 3.0f; });
+    const OleDateTime day(2010, 1, 6);
+    auto allValue = [](const std::string& report) {
+        std::vector<std::string> f;
+        std::stringstream ss(report.substr(2));
+        for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
+        return f.at(7);
+    };
+    EXPECT_EQ(allValue(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010", "All", "Option")}, CrrPeriod::Daily, day, day)),
+              "480");
+    EXPECT_EQ(allValue(Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010")}, CrrPeriod::Daily, day, day)), "400");
+}
+
+TEST_F(CrrValuationTest, PeriodRowsOnTheLastDay) {
+    std::string r = Report({Entry(1, "CRR1", "1/1/2010", "1/31/2010")}, CrrPeriod::Monthly, OleDateTime(2010, 1, 1),
+                           OleDateTime(2010, 1, 31));
+    EXPECT_EQ(r, "\r\n0,1,CRR1,JAN 2010,10,30,40,22320,30,40,14880,30,40,7440\r\n");
+    r = Report({Entry(1, "CRR1", "1/1/2010", "3/31/2010")}, CrrPeriod::Quarterly, OleDateTime(2010, 1, 1),
+               OleDateTime(2010, 3, 31));
+    EXPECT_EQ(r.substr(0, 34), "\r\n0,1,CRR1,2010 -- 1st Quarter,10,");
+    EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 2);
+}
+
+TEST_F(CrrValuationTest, DefinitionsAndTheirChecks) {
+    EXPECT_EQ(CrrMegawatts("12.5"), 12);
+    EXPECT_EQ(CrrMegawatts("13.5"), 14);
+    EXPECT_EQ(CrrPatternCode("Onpeak"), 2);
+    EXPECT_EQ(CrrPatternCode("onpeak"), 0);
+    const OleDateTime d(2010, 1, 6);
+    CrrSelection sel = ReadCrrSelection(
+        db, {Entry(2, "NoSource", "1/6/2010", "1/6/2010"), Entry(4, "EmptySource", "1/6/2010", "1/6/2010")},
+        "CRR_Report", false, d, d);
+    EXPECT_EQ(sel.log, (std::vector<std::string>{"CRR ID_2 , Name_NoSource: No source definition.",
+                                                 "Source ID_3: No element definition."}));
+    // Two sinks: refused by the optimisation only.
+    EXPECT_EQ(ReadCrrSelection(db, {Entry(3, "Two", "1/6/2010", "1/6/2010")}, "CRR_Report", false, d, d).refusal, "");
+    EXPECT_NE(ReadCrrSelection(db, {Entry(3, "Two", "1/6/2010", "1/6/2010")}, "OptimizeCRR", false, d, d).refusal, "");
+    // A bus element that is not in the file is logged.
+    sel = ReadCrrSelection(db, {Entry(5, "Missing", "1/6/2010", "1/6/2010")}, "CRR_Report", false, d, d);
+    CrrPrices prices;
+    std::vector<std::string> log;
+    prices.ReadBuses(folder.string(), sel, d, d, 0, log);
+    EXPECT_EQ(log, std::vector<std::string>{"Element ID 999 in Source ID 2 not found in bus binary file."});
+}
+
+TEST_F(CrrValuationTest, WeightedElementsAndSources) {
+    Exec("DELETE FROM FTR_Source_Element WHERE SourceID = 1;"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,1,101,1),(1,1,202,3);");
+    // Element LMPs 30 and 40, weights 1 and 3: 37.5.
+    const OleDateTime d(2010, 1, 6);
+    const std::string r = Report({Entry(1, "CRR1", "1/6/2010", "1/6/2010")}, CrrPeriod::Daily, d, d);
+    EXPECT_EQ(r.substr(0, 30), "\r\n0,1,CRR1,1/6/2010,10,37.5,40");
+}
+
+TEST(CrrDateCheck, PeriodsAndCoverage) {
+    auto entry = [](const std::string& s, const std::string& e, int id = 1) {
+        return CrrListEntry{id, "C", s, e, "10", "All", "Obligation"};
+    };
+    const auto no = [] { return false; };
+    EXPECT_TRUE(CheckCrrReportDates({entry("1/1/2010", "3/31/2010")}, OleDateTime(2010, 1, 1),
+                                    OleDateTime(2010, 3, 31), CrrPeriod::Quarterly, no).ok);
+    auto r = CheckCrrReportDates({entry("1/1/2010", "2/15/2010")}, OleDateTime(2010, 1, 1), OleDateTime(2010, 2, 15),
+                                 CrrPeriod::Quarterly, no);
+    EXPECT_EQ(r.message.rfind("Quarterly report requires that ", 0), 0u);
+    EXPECT_FALSE(CheckCrrReportDates({entry("2/1/2010", "4/30/2010")}, OleDateTime(2010, 2, 1),
+                                     OleDateTime(2010, 4, 30), CrrPeriod::Quarterly, no).ok);
+    EXPECT_TRUE(CheckCrrReportDates({entry("2/1/2010", "2/28/2010")}, OleDateTime(2010, 1, 1),
+                                    OleDateTime(2010, 3, 31), CrrPeriod::Monthly, no).ok);
+    r = CheckCrrReportDates({entry("2/1/2010", "2/27/2010", 7), entry("2/1/2010", "2/26/2010", 8)},
+                            OleDateTime(2010, 1, 1), OleDateTime(2010, 3, 31), CrrPeriod::Monthly, no);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.substr(r.message.size() - 3), "\r\n7");
+    r = CheckCrrReportDates({entry("1/1/2010", "5/1/2010")}, OleDateTime(2010, 1, 1), OleDateTime(2010, 3, 31),
+                            CrrPeriod::Monthly, [] { return true; });
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.applyReportDates);
+    EXPECT_EQ(CheckCrrReportDates({}, OleDateTime(2010, 1, 1), OleDateTime(2010, 1, 1), CrrPeriod::Daily, no).message,
+              "Please select the CRR for export results.");
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, CongestionCostOfTheSourceGeneration) {
+    // One unit at bus 101 (generation variable 5 among 1 and 5) makes 100 MWh each hour.
+    testing::WriteText(Path("SimulationControl.txt"),
+                       testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11100000") +
+                           "\"Hour Var Selection Generator\" 10001000000000000000000000\r\n");
+    ResultBytes bus;
+    bus.Header(2010, 1, 1, 2010, 3, 31).I32(2).Bus(101, 230, "A").Bus(202, 230, "B");
+    for (int h = 0; h < 90 * 24; ++h) bus.Floats({0, 30, 2, 1, 40, 5, 1});
+    bus.Save(Path("HourlyBus_2010.bin"));
+    ResultBytes gen;
+    gen.Header(2010, 1, 1, 2010, 3, 31).I32(1).Field("U1", 20).I32(101).Field("1", 2);
+    for (int h = 0; h < 90 * 24; ++h) gen.Floats({0, 30, 100});
+    gen.Save(Path("HourlyGenerator_2010.bin"));
+    const OleDateTime day(2010, 1, 6);
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {Entry(1, "CRR1", "1/6/2010", "1/6/2010", "All", "Option")};
+    run.reportStart = run.reportEnd = day;
+    run.trials = {0};
+    run.outputPath = Path("Congestion_Payment_Daily_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunCongestionCost(db, tou, run, true, refusal, log));
+    auto read = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string main = read(run.outputPath);
+    EXPECT_EQ(main, CongestionCostHeader(false) + "\r\n\r\n0,1,CRR1,1/6/2010,2400,30,40,7200,30,40,4800,30,40,2400\r\n");
+    const std::string detail = read(Path("Congestion_Payment_Daily_Report_Hourly_Detail.csv"));
+    EXPECT_EQ(detail.rfind(std::string(kCongestionDetailHeader) + "\r\n\r\nCRR1\r\n0,1,1,100,30,2,1,40,5,1\r\n", 0), 0u)
+        << detail;
+    EXPECT_EQ(std::count(detail.begin(), detail.end(), '\n'), 1 + 2 + 24);
+    const std::string pnodes = read(Path("Congestion_Payment_Daily_Report_PNode_Hourly_LMP.csv"));
+    EXPECT_EQ(std::count(pnodes.begin(), pnodes.end(), '\n'), 1 + 48);
+    EXPECT_NE(pnodes.find("0,1/6/2010,7,Onpeak,CRR1,Source,S1,30,27,2,1\r\n"), std::string::npos) << pnodes;
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST(CrrLadder, StepsOfATwentiethHalfToEven) {
+    const std::pair<int, std::size_t> cases[] = {{100, 21}, {30, 16}, {50, 26}, {70, 18}, {10, 11}, {0, 1}};
+    for (auto [mw, lines] : cases) EXPECT_EQ(CrrLadder(mw).size(), lines) << mw;
+    EXPECT_EQ(CrrLadder(70).back(), 68);
+}
+
+TEST_F(CrrValuationTest, MwAllocationLadder) {
+    testing::WriteText(Path("SimulationControl.txt"),
+                       testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11000000") +
+                           "\"Hour Var Selection Generator\" 00001000000000000000000000\r\n");
+    ResultBytes gen;
+    gen.Header(2010, 1, 1, 2010, 3, 31).I32(1).Field("U1", 20).I32(101).Field("1", 2);
+    for (int h = 0; h < 90 * 24; ++h) gen.Floats({0, 100});
+    gen.Save(Path("HourlyGenerator_2010.bin"));
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{1, "CRR1", "1/6/2010", "1/6/2010", "100", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.trials = {0};
+    run.outputPath = Path("Allocate_CRR_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunMwAllocation(db, tou, run, refusal, log));
+    std::ifstream in(run.outputPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind(std::string(kAllocationHeader) + "\r\n\r\n0,7200,4800,2400\r\n5,6840,4560,2280\r\n", 0), 0u)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 21);
+    run.entries.push_back(run.entries.front());
+    EXPECT_FALSE(RunMwAllocation(db, tou, run, refusal, log));
+    EXPECT_EQ(refusal, "Please select ONE item at a time.");
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, AnAreaSourceTakesItsSeriesByName) {
+    // 23 single flags, 2 emission groups on flags 24 and 25, 3 service types on 26 to 28: K = 36.
+    testing::WriteText(Path("SimulationControl.txt"),
+                       testing::ControlText(0, 1, "1/1/2010", "3/31/2010", "11000000") +
+                           "\"Hour Var Selection ARZ\" 1111111111111111111111111111\r\n"
+                           "\"Emission Model Option\" 1\r\n\"Emission Group Type Indices\" 11\r\n"
+                           "\"Ancillary Service Type Index\" 111\r\n");
+    Exec("DELETE FROM LoadArea; INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4,'N1',1),(5,'Z9',1);"
+         "DELETE FROM FTR_Source_Element WHERE SourceID = 1;"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,2,4,1);");
+    ResultBytes a;
+    a.Header(2010, 1, 1, 2010, 3, 31).I32(2).I32(7).Field("Z9", 20).Field("R", 20).I32(4).Field("N1", 20).Field("R", 20);
+    for (int h = 0; h < 90 * 24; ++h)
+        for (int e = 0; e < 2; ++e)
+            for (int v = 1; v <= 36; ++v) a.F32(v == 2 ? 35.0f + static_cast<float>(e) : v == 18 ? 4.0f : 0.0f);
+    a.Save(Path("HourlyArea_2010.bin"));
+    const OleDateTime day(2010, 1, 6);
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {Entry(1, "CRR1", "1/6/2010", "1/6/2010")};
+    run.reportStart = run.reportEnd = day;
+    run.trials = {0};
+    run.outputPath = Path("out.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunCrrValuation(db, tou, run, refusal, log));
+    std::ifstream in(run.outputPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\r\n0,1,CRR1,1/6/2010,10,36,40,240,36,40,160,36,40,80\r\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace tq::app
+
+#include "app/core/reports/CrrSelling.h"
+
+namespace tq::app {
+namespace {
+
+TEST(CrrSelling, AllocationTakesTheBestGainsFirst) {
+    std::int32_t mw = 100;
+    auto chosen = AllocateSellingSources({5, 9, -2}, {60, 70, 40}, mw);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].index, 0u);
+    EXPECT_FLOAT_EQ(chosen[0].mw, 30);
+    EXPECT_EQ(chosen[1].index, 1u);
+    EXPECT_FLOAT_EQ(chosen[1].mw, 70);
+    EXPECT_EQ(mw, 100);
+    chosen = AllocateSellingSources({3}, {40}, mw);
+    EXPECT_EQ(mw, 40);
+    mw = 50;
+    chosen = AllocateSellingSources({4, 4}, {30, 30}, mw);
+    EXPECT_FLOAT_EQ(chosen[0].mw, 30);
+    EXPECT_FLOAT_EQ(chosen[1].mw, 20);
+    mw = 10;
+    EXPECT_TRUE(AllocateSellingSources({0, -1}, {5, 5}, mw).empty());
+    EXPECT_EQ(mw, 0);
+}
+
+TEST_F(CrrValuationTest, SellingOptionListsTheSourcesAndValuesTheMix) {
+    Exec("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (4,'S4','TH'),(5,'S5','TH');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (4,1,202,1),(5,1,101,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(6,'Source',5,10),(6,'Source',4,10),(6,'Sink',1,1),(7,'Source',5,10),(7,'Sink',2,1);");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{6, "Sell", "1/6/2010", "1/6/2010", "10", "All", "Obligation"},
+                   {7, "None", "1/6/2010", "1/6/2010", "10", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.trials = {0};
+    run.outputPath = Path("CRR_Daily_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunSellingOption(db, tou, run, refusal, log));
+    std::ifstream in(run.outputPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, std::string(kSellingHeader) +
+                        "\r\n\r\nOptimized Source List for CRR 'Sell': \r\n[ S4],10, MW \r\n"
+                        "6,Sell,1/6/2010,10,40,30,-720,40,30,-480,40,30,-240\r\n"
+                        "\r\nOptimized Source List for CRR 'None': \r\nNo source has been selected.\r\n");
+    // A CRR with two sinks is refused.
+    run.entries = {Entry(3, "Two", "1/6/2010", "1/6/2010")};
+    EXPECT_FALSE(RunSellingOption(db, tou, run, refusal, log));
+    EXPECT_NE(refusal.find("only one sink"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, OptimizationFillsTheMwFromTheBestScores) {
+    // Sink bus 202 at congestion 5; sources at 101, 102, 103 differ in hour 1 only.
+    ResultBytes b;
+    b.Header(2010, 1, 1, 2010, 3, 31).I32(4).Bus(101, 230, "A").Bus(102, 230, "B").Bus(103, 230, "C").Bus(202, 230, "D");
+    for (int d = 0; d < 90; ++d)
+        for (int h = 1; h <= 24; ++h)
+            b.Floats({0, 30, h == 1 ? -7.0f : 5.0f, 30, h == 1 ? 0.0f : 5.0f, 30, h == 1 ? 8.0f : 5.0f, 40, 5});
+    b.Save(Path("HourlyBus_2010.bin"));
+    Exec("INSERT INTO FTR_Source (ID, Name) VALUES (11,'A1'),(12,'A2'),(13,'A3');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (11,1,101,1),(12,1,102,1),"
+         "(13,1,103,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(8,'Source',11,40),(8,'Source',12,40),(8,'Source',13,100),(8,'Sink',2,1),(9,'Source',13,100),(9,'Sink',2,1);");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{8, "Opt", "1/6/2010", "1/6/2010", "100", "All", "Obligation"},
+                   {9, "Bad", "1/6/2010", "1/6/2010", "100", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.trials = {0};
+    run.outputPath = Path("CRR_Optimization_Daily_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunCrrOptimization(db, tou, run, refusal, log));
+    auto read = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string text = read(run.outputPath);
+    EXPECT_NE(text.find("\r\nOptimized Source List for CRR 'Opt': \r\n"
+                        "A1,40, [MW], 12, [$] (Accumulated LMP Congestion Diff) \r\n"
+                        "A2,40, [MW], 5, [$] (Accumulated LMP Congestion Diff) \r\n0,8,Opt,1/6/2010,80,"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("'Bad': \r\nNo source has been selected.\r\n"), std::string::npos);
+    const std::string list = read(Path("CRR_Optimization_Daily_Report_Full_Source_Congestion_List.csv"));
+    EXPECT_EQ(list.rfind(std::string(kSourceCongestionHeader) + "\r\n\r\nOpt\r\n0,A1,40,12,0.5\r\n0,A2,40,5,", 0), 0u)
+        << list;
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, OptimizationOverAllTrialsComparesThem) {
+    testing::WriteText(Path("SimulationControl.txt"), testing::ControlText(1, 3, "1/1/2010", "1/6/2010", "11000000"));
+    ResultBytes b;
+    b.Header(2010, 1, 1, 2010, 1, 6).I32(3).Bus(101, 230, "A").Bus(102, 230, "B").Bus(202, 230, "D");
+    for (int t = 1; t <= 3; ++t)
+        for (int d = 0; d < 6; ++d)
+            for (int h = 1; h <= 24; ++h)
+                // Trial 2 makes source B the better one.
+                b.Floats({0, 30, h == 1 ? (t == 2 ? 4.0f : -7.0f) : 5.0f, 30, h == 1 ? 0.0f : 5.0f, 40, 5});
+    b.Save(Path("HourlyBus_2010_MonteCarlo.bin"));
+    Exec("INSERT INTO FTR_Source (ID, Name) VALUES (11,'A1'),(12,'A2');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (11,1,101,1),(12,1,102,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(8,'Source',11,40),(8,'Source',12,40),(8,'Sink',2,1);");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.entries = {{8, "Opt", "1/6/2010", "1/6/2010", "50", "All", "Obligation"}};
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.monteCarlo = true;
+    run.trials = {1, 2, 3};
+    run.allTrials = true;
+    run.outputPath = Path("CRR_Optimization_Daily_Report.csv");
+    std::string refusal;
+    std::vector<std::string> log;
+    ASSERT_TRUE(RunCrrOptimization(db, tou, run, refusal, log));
+    std::ifstream in(Path("CRR_Optimization_Daily_Report_MC_Summary.csv"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("($),T1,T2,T3,AllTrialAvg,AllTrialAvg_TOU,\r\nA1,12,1,12,8.333333,"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(Order),T1,T2,T3,AllTrialAvg,\r\nA1,1,2,1,1,\r\nA2,2,1,2,2,\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(MW),T1,T2,T3,\r\nA1,40,10,40,\r\nA2,10,40,10,\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Overall Optimized Source List for CRR 'Opt': \r\nA1,40 [MW], 25 [$] (Accumulated LMP Congestion) "
+                        "\r\nA2,10 [MW], 15 [$] (Accumulated LMP Congestion) \r\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(CrrValuationTest, ImportedPricesGiveDailyFigures) {
+    std::vector<std::string> asked;
+    ExternalDayRows rows = [&asked](const std::string& node, const OleDateTime&) {
+        asked.push_back(node);
+        std::vector<std::pair<double, double>> day;
+        const std::size_t hours = node == "short" ? 23 : 24;
+        for (std::size_t h = 1; h <= hours; ++h) day.push_back({static_cast<double>(h), node == "K1" ? 5.0 : 2.0});
+        return day;
+    };
+    const OleDateTime wednesday(2010, 1, 6);
+    ExternalDayFigures f = ExternalDayPrices(rows, "a\"]b", wednesday, tou);
+    EXPECT_EQ(asked.back(), "a\"]b");
+    EXPECT_FLOAT_EQ(f.average, 300.0f / 24);
+    EXPECT_FLOAT_EQ(f.onPeakAverage, (7 + 22) * 16 / 2.0f / 16);  // hours 7..22
+    EXPECT_FLOAT_EQ(f.offPeakAverage, (300.0f - 232.0f) / 8);
+    EXPECT_FLOAT_EQ(f.congestion, 48);
+    EXPECT_FLOAT_EQ(f.onPeakCongestion, 32);
+    EXPECT_FLOAT_EQ(f.offPeakCongestion, 16);
+    f = ExternalDayPrices(rows, "short", wednesday, tou);
+    EXPECT_EQ(f.average, 0);
+    EXPECT_EQ(f.congestion, 0);
+    tou.SetHolidays({wednesday});
+    f = ExternalDayPrices(rows, "S1", wednesday, tou);
+    EXPECT_EQ(f.onPeakAverage, 0);
+    EXPECT_FLOAT_EQ(f.offPeakAverage, f.average);
+    EXPECT_FLOAT_EQ(f.offPeakCongestion, 48);
+    tou.SetHolidays({});
+
+    // A CRR valued from imported prices; an Option is valued like an obligation.
+    ExternalDayRows flat = [](const std::string& node, const OleDateTime&) {
+        return std::vector<std::pair<double, double>>(24, node == "K1" ? std::pair{40.0, 5.0} : std::pair{30.0, 2.0});
+    };
+    Exec("UPDATE FTR_Sink SET Name = 'K1' WHERE ID = 2; UPDATE FTR_Sink SET Name = 'Other' WHERE ID = 1;");
+    CrrSelection sel = ReadCrrSelection(db, {Entry(1, "CRR1", "1/6/2010", "1/6/2010", "All", "Option")}, "CRR_Report",
+                                        false, wednesday, wednesday);
+    CrrPrices none;
+    std::ostringstream out;
+    CrrReportOptions options{CrrPeriod::Daily, wednesday, wednesday, false};
+    options.external = &flat;
+    WriteCrrValuation(out, 0, sel, none, tou, options);
+    EXPECT_EQ(out.str(), "\r\n0,1,CRR1,1/6/2010,10,30,40,720,30,40,480,30,40,240\r\n");
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -1,0 +1,180 @@
+// The CRR workbench on the six-bus case: two CRRs from bus 101 to bus 202.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../NetworkUiFixture.h"
+#include "../Screenshot.h"
+#include "app/results/ResultFixture.h"
+#include "app/ui/reports/CrrReportForm.h"
+
+namespace tq::test {
+namespace {
+
+class CrrFormUi : public NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        Db().ExecuteScript(
+            "DELETE FROM FTR; DELETE FROM FTR_Element; DELETE FROM FTR_Source; DELETE FROM FTR_Sink;"
+            "DELETE FROM FTR_Source_Element; DELETE FROM FTR_Sink_Element; DELETE FROM Holiday;"
+            "INSERT INTO FTR (ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType) VALUES "
+            "(1,'CRR1','2010-01-06','2010-01-06',10,'All','Obligation'),"
+            "(2,'CRR2','2010-01-06','2010-01-07',5,'Offpeak','Option');"
+            "INSERT INTO FTR_Source (ID, Name) VALUES (1,'S1');"
+            "INSERT INTO FTR_Sink (ID, Name) VALUES (1,'K1');"
+            "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,1,101,1);"
+            "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (1,1,202,1);"
+            "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+            "(1,'Source',1,1),(1,'Sink',1,1),(2,'Source',1,1),(2,'Sink',1,1);"
+            "UPDATE SimulationControl SET Value = '7' WHERE Name IN ('Week Day On-Peak Start Hour', "
+            "'Weekend On-Peak Start Hour') OR ParameterID = 85;"
+            "UPDATE SimulationControl SET Value = '23' WHERE Name IN ('Week Day On-Peak End Hour', "
+            "'Weekend On-Peak End Hour') OR ParameterID = 86;"
+            "UPDATE SimulationControl SET Value = '0' WHERE Name = 'Weekend Definition' OR ParameterID = 90;");
+        app::testing::WriteText((m_folder / "SimulationControl.txt").string(),
+                                app::testing::ControlText(0, 1, "1/1/2010", "1/31/2010", "11000000"));
+        app::testing::ResultBytes b;
+        b.Header(2010, 1, 1, 2010, 1, 31).I32(2).Bus(101, 230, "A").Bus(202, 230, "F");
+        for (int h = 0; h < 31 * 24; ++h) b.Floats({0, 30, 2, 40, 5});
+        b.Save((m_folder / "HourlyBus_2010.bin").string());
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+};
+
+TEST_F(CrrFormUi, ValuesTheSelectedCrrsAndRecordsOneBlock) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    std::string opened;
+    form.openReport = [&](const std::string& p) { opened = p; };
+    ASSERT_EQ(form.Available().size(), 2u);
+    EXPECT_EQ(form.Available()[0].startDate, "1/6/2010");
+    // Nothing selected: the check refuses.
+    EXPECT_EQ(form.RunValuation(), "");
+    EXPECT_EQ(FirstMessage(), "Please select the CRR for export results.");
+    form.AddAll();
+    EXPECT_EQ(form.Selected().size(), 2u);
+    EXPECT_EQ(form.findChild<QLabel*>("lblNumSeleCRR")->text(), "Selected CRR/FTR: 2");
+    // Report dates 1/1 - 1/31 cover both CRRs.
+    const std::string out = (m_folder / "CRR_General_Daily_Report.csv").string();
+    m_prompt.QueuePath(out);
+    auto recording = std::make_shared<std::ostringstream>();
+    m_context.IsRecording = true;
+    m_context.RecordingStream = recording;
+    EXPECT_EQ(form.RunValuation(), out);
+    m_context.IsRecording = false;
+    m_context.RecordingStream.reset();
+    EXPECT_EQ(opened, out);
+    const std::string text = Read(out);
+    EXPECT_NE(text.find("\r\n\r\n0,1,CRR1,1/6/2010,10,30,40,720,30,40,480,30,40,240\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("0,2,CRR2,1/7/2010,5,0,0,0,0,0,0,30,40,120\r\n"), std::string::npos) << text;
+    const std::string block = recording->str();
+    EXPECT_EQ(block.rfind("<CRR Start>\r\n", 0), 0u);
+    EXPECT_EQ(block.substr(block.size() - 11), "<CRR End>\r\n");
+    EXPECT_NE(block.find("\t\t1\t,CRR1\t,1/6/2010\t,1/6/2010\t,10\t,All\t,Obligation\r\n"), std::string::npos);
+    EXPECT_EQ(form.Message(), "Calculating was completed.");
+}
+
+TEST_F(CrrFormUi, AReplayedBlockWritesItsFileWithoutADialog) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    app::CRRReportSettings s;
+    s.simulatedLMP = true;
+    s.startDate = OleDateTime(2010, 1, 6);
+    s.endDate = OleDateTime(2010, 1, 6);
+    s.trial = "1";
+    s.daily = true;
+    s.rows = {{"1", "CRR1", "1/6/2010", "1/6/2010", "10", "All", "Obligation"}};
+    s.action = "CRR Report";
+    s.outputPath = (m_folder / "x.csv").string();
+    form.Apply(s);
+    m_context.IsAutoOutput = true;
+    EXPECT_EQ(form.RunValuation(), s.outputPath);
+    m_context.IsAutoOutput = false;
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_NE(Read(s.outputPath).find("0,1,CRR1,1/6/2010,10,30,40,720"), std::string::npos);
+}
+
+TEST_F(CrrFormUi, AnIncompleteCrrWritesTheLog) {
+    Db().ExecuteScript("DELETE FROM FTR_Element WHERE FTRID = 1 AND ElementType = 'Source';");
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.AddAll();
+    m_prompt.QueuePath((m_folder / "r.csv").string());
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(form.RunValuation(), "");
+    EXPECT_NE(FirstMessage().find("GetSelectedFTR wrong."), std::string::npos);
+    EXPECT_EQ(Read((m_folder / "OutputCRR_Log.txt").string()), "CRR ID_1 , Name_CRR1: No source definition.\r\n");
+}
+
+TEST_F(CrrFormUi, CongestionCostAsksForThePNodeFile) {
+    app::testing::WriteText((m_folder / "SimulationControl.txt").string(),
+                            app::testing::ControlText(0, 1, "1/1/2010", "1/31/2010", "11000000") +
+                                "\"Hour Var Selection Generator\" 00001000000000000000000000\r\n");
+    app::testing::ResultBytes gen;
+    gen.Header(2010, 1, 1, 2010, 1, 31).I32(1).Field("U1", 20).I32(101).Field("1", 2);
+    for (int h = 0; h < 31 * 24; ++h) gen.Floats({0, 100});
+    gen.Save((m_folder / "HourlyGenerator_2010.bin").string());
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.openReport = [](const std::string&) {};
+    form.AddAll();
+    const std::string out = (m_folder / "Congestion_Payment_Daily_Report.csv").string();
+    m_prompt.QueuePath(out);
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(form.RunCongestionCost(), out);
+    EXPECT_NE(Read(out).find("0,1,CRR1,1/6/2010,2400,30,40,7200,30,40,4800,30,40,2400\r\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "Congestion_Payment_Daily_Report_Hourly_Detail.csv"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "Congestion_Payment_Daily_Report_PNode_Hourly_LMP.csv"));
+}
+
+TEST_F(CrrFormUi, AllocateNeedsOneCrr) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.AddAll();
+    EXPECT_EQ(form.RunAllocation(), "");
+    EXPECT_EQ(FirstMessage(), "Please select ONE item at a time.");
+}
+
+TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
+    Db().ExecuteScript("UPDATE SimulationControl SET Value = '1' WHERE ParameterID = 90;");
+    app::testing::WriteText((m_folder / "SimulationControl.txt").string(),
+                            app::testing::ControlText(1, 5, "1/1/2010", "1/31/2010", "11000000"));
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    auto* pattern = form.findChild<QComboBox*>("cmbHourSelection");
+    ASSERT_EQ(pattern->count(), 4);
+    EXPECT_EQ(pattern->itemText(1), "PeakWD");
+    auto* trials = form.findChild<QComboBox*>("cmbMonteCarlo");
+    ASSERT_EQ(trials->count(), 6);
+    EXPECT_EQ(trials->itemText(5), "All");
+    EXPECT_TRUE(trials->isEnabled());
+    auto* start = form.findChild<QDateEdit*>("dtpReportStartDate");
+    EXPECT_EQ(start->minimumDate(), QDate(2010, 1, 1));
+    form.findChild<QRadioButton*>("optExternalLMP")->setChecked(true);
+    EXPECT_EQ(start->minimumDate(), QDate(1950, 1, 1));
+    EXPECT_EQ(start->maximumDate(), QDate(2050, 12, 31));
+    EXPECT_FALSE(trials->isEnabled());
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdAllocateCRR")->isEnabled());
+    // Allocate CRR needs one trial, not "All".
+    form.findChild<QRadioButton*>("optTQLMP")->setChecked(true);
+    trials->setCurrentText("All");
+    form.AddAll();
+    auto* selected = form.findChild<QTreeWidget*>("ListView2");
+    delete selected->takeTopLevelItem(1);
+    EXPECT_EQ(form.RunAllocation(), "");
+    EXPECT_EQ(FirstMessage(), "Allocate CRR works on one trial: please choose a trial number.");
+}
+
+TEST_F(CrrFormUi, Screenshot_ReportCRRFTR) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    ShowForScreenshot(form, "ReportCRRFTR");
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::test

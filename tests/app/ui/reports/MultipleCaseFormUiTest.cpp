@@ -1,0 +1,86 @@
+// The multiple-case form: list editing, the case-list file, the checks.
+#include <QCheckBox>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "../NetworkUiFixture.h"
+#include "../Screenshot.h"
+#include "app/ui/reports/MultipleCaseForm.h"
+
+namespace tq::test {
+namespace {
+
+using MultipleCaseFormUi = NetworkFormsUi;
+
+std::vector<app::CaseListRow> FiveCases() {
+    std::vector<app::CaseListRow> rows;
+    for (const char* h : {"E", "D", "C", "B", "A"}) rows.push_back({std::string("/cases/") + h, "1/1/2010", "12/31/2010", h});
+    return rows;
+}
+
+std::vector<std::string> Headers(const ui::MultipleCaseForm& form) {
+    std::vector<std::string> h;
+    for (const auto& r : form.Cases()) h.push_back(r.header);
+    return h;
+}
+
+TEST_F(MultipleCaseFormUi, DeleteMoveAndSort) {
+    ui::MultipleCaseForm form(m_context, m_prompt);
+    form.SetCases(FiveCases());
+    auto* list = form.findChild<QTreeWidget*>("ListView1");
+    ASSERT_NE(list, nullptr);
+    form.Move(-1);
+    EXPECT_EQ(FirstMessage(), "Only one case should be selected. ");
+    list->topLevelItem(1)->setSelected(true);
+    list->topLevelItem(3)->setSelected(true);
+    form.Delete();
+    EXPECT_EQ(Headers(form), (std::vector<std::string>{"E", "C", "A"}));
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->text(3), "E");
+    form.Move(1);
+    EXPECT_EQ(Headers(form), (std::vector<std::string>{"C", "E", "A"}));
+    EXPECT_EQ(list->selectedItems().front()->text(3), "E");
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);
+    form.Delete();
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    // A column click sorts by the report header: the report's column order.
+    list->header()->sectionClicked(3);
+    EXPECT_EQ(Headers(form), (std::vector<std::string>{"A", "E"}));
+}
+
+TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
+    ui::MultipleCaseForm form(m_context, m_prompt);
+    std::string opened;
+    form.openFile = [&](const std::string& p) { opened = p; };
+    form.SetCases(FiveCases());
+    const std::string list = (m_folder / "Case_Selection.csv").string();
+    m_prompt.QueuePath(list);
+    form.Export();
+    EXPECT_EQ(opened, list);
+    form.SetCases({});
+    m_prompt.QueuePath(list);
+    form.Import();
+    EXPECT_EQ(Headers(form), (std::vector<std::string>{"E", "D", "C", "B", "A"}));
+    // Only the parameter comparison: no variable.
+    form.findChild<QCheckBox*>("chkCompareSimuPara")->setChecked(true);
+    m_prompt.ClearShown();
+    EXPECT_EQ(form.CreateReport(), "");
+    EXPECT_EQ(FirstMessage(), "No variable is selected.");
+    form.findChild<QCheckBox*>("chkConstraint_1")->setChecked(true);
+    m_prompt.ClearShown();
+    EXPECT_EQ(form.CreateReport(), "");
+    EXPECT_EQ(FirstMessage(), "Case '/cases/E' is not successfully simulated.");
+    EXPECT_EQ(form.Settings().constraint, std::vector<int>{1});
+}
+
+TEST_F(MultipleCaseFormUi, Screenshot_MultipleCaseResultSummary) {
+    ui::MultipleCaseForm form(m_context, m_prompt);
+    form.SetCases(FiveCases());
+    ShowForScreenshot(form, "MultipleCaseResultSummary");
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,207 @@
+// The script-driven report forms with a launcher that stands in for the
+// interpreter: it records the argv and writes (or not) the workbook.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../NetworkUiFixture.h"
+#include "../Screenshot.h"
+#include "app/core/simsetup/ScriptRunner.h"
+#include "app/results/ResultFixture.h"
+#include "app/ui/reports/ScriptReportForms.h"
+
+namespace tq::test {
+namespace {
+
+class FakeScript : public app::ProgramLauncher {
+public:
+    std::unique_ptr<app::RunningProgram> Start(const std::vector<std::string>& argv, std::string&) override {
+        started.push_back(argv);
+        if (!output.empty()) std::ofstream(output) << "xlsx";
+        struct P : app::RunningProgram {
+            int left;
+            bool Poll(int& code) override {
+                code = 0;
+                return left-- <= 0;
+            }
+        };
+        auto p = std::make_unique<P>();
+        p->left = seconds;
+        return p;
+    }
+    std::vector<std::vector<std::string>> started;
+    std::string output;  // the workbook the script writes ("" none)
+    int seconds = 0;
+};
+
+class ScriptReportsUi : public NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        m_app = m_folder / "app";
+        std::filesystem::create_directories(m_app);
+        m_context.folders.programs = m_app.string();
+        m_context.CaseName = "Six";
+        app::testing::WriteText((m_folder / "SimulationControl.txt").string(),
+                                app::testing::ControlText(1, 5, "1/1/2010", "12/31/2010"));
+        Db().ExecuteScript(
+            "DELETE FROM Owner; INSERT INTO Owner (ID, Name) VALUES (1,'A'),(2,'B'),(3,'C');"
+            "DELETE FROM Generator; INSERT INTO Generator (GeneratorKey, GeneratorName, SubType) VALUES "
+            "(1,'U1','CT'),(2,'U2','ST'),(3,'U3','CT');"
+            "DELETE FROM SimulationControl WHERE ParameterID = 112;");
+    }
+    void Put(const std::string& name) { std::ofstream(m_app / name) << "#"; }
+    template <class Form>
+    void Hook(Form& form) {
+        form.host.launcher = &m_script;
+        form.host.pause = [] {};
+        form.host.openWorkbook = [this](const std::string& p) { m_opened = p; };
+    }
+    std::string Workbook(const std::string& name) const { return (m_folder / (name + ".xlsx")).string(); }
+
+    std::filesystem::path m_app;
+    FakeScript m_script;
+    std::string m_opened;
+};
+
+TEST_F(ScriptReportsUi, SummaryReportRunsMarlowenWithItsArguments) {
+    ui::SummaryReportForm form(m_context, m_prompt);
+    Hook(form);
+    auto* trials = form.findChild<QComboBox*>("cmbMonteCarlo");
+    EXPECT_EQ(trials->count(), 5);
+    EXPECT_TRUE(trials->isEnabled());
+    EXPECT_EQ(form.findChild<QLineEdit*>("txtFileName")->text(), "Sum_Six");
+    EXPECT_EQ(form.findChild<QLineEdit*>("txtTemplateDir")->text().toStdString(),
+              m_app.string() + "/Report_Default_Template.xlsx");
+    // No script: the warning, nothing started.
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_EQ(FirstMessage(), "Please copy Marlowen.py to Tarvolen setup directory!");
+    Put("Marlowen.py");
+    m_prompt.ClearShown();
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_EQ(FirstMessage(),
+              "Please copy Report_Default_Template.xlsx to Tarvolen setup directory or select user-customized template!");
+    Put("Report_Default_Template.xlsx");
+    // The script ends without a workbook.
+    m_prompt.ClearShown();
+    m_script.seconds = 12;
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_EQ(FirstMessage(),
+              "Something wrong with the summary report program has been detected. Please see the log file for details.");
+    EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text(), "Python finished in00:00:12.");
+    ASSERT_EQ(m_script.started.size(), 1u);
+    EXPECT_EQ(m_script.started[0].back(), "SYSTEM");
+    EXPECT_EQ(m_script.started[0][1], (m_app / "Marlowen.py").string());
+    // Owners A and C checked: they end the command line, and the block is recorded.
+    form.findChild<QRadioButton*>("optOwner")->setChecked(true);
+    auto* owners = form.findChild<QListWidget*>("lstOwner");
+    owners->item(0)->setCheckState(Qt::Checked);
+    owners->item(2)->setCheckState(Qt::Checked);
+    auto recording = std::make_shared<std::ostringstream>();
+    m_context.IsRecording = true;
+    m_context.RecordingStream = recording;
+    m_script.output = Workbook("Sum_Six");
+    m_script.seconds = 0;
+    form.findChild<QLineEdit*>("txtFileName")->setText("  Sum_Six ");
+    EXPECT_EQ(form.Generate(), Workbook("Sum_Six"));
+    EXPECT_EQ(m_opened, Workbook("Sum_Six"));
+    const auto& argv = m_script.started.back();
+    EXPECT_EQ(std::vector<std::string>(argv.end() - 3, argv.end()), (std::vector<std::string>{"Sum_Six", "A", "C"}));
+    EXPECT_NE(recording->str().find("\t@Item:\r\n\t\tA\r\n\t\tC\r\n<Summary Report End>"), std::string::npos);
+    m_context.IsRecording = false;
+    m_context.RecordingStream.reset();
+    // An existing workbook: No keeps it and starts nothing.
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    const auto runs = m_script.started.size();
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_EQ(m_script.started.size(), runs);
+    EXPECT_TRUE(std::filesystem::exists(Workbook("Sum_Six")));
+    // A name that leaves the case folder is refused.
+    form.findChild<QLineEdit*>("txtFileName")->setText("../x");
+    m_prompt.ClearShown();
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_NE(FirstMessage().find("not a plain file name"), std::string::npos);
+}
+
+TEST_F(ScriptReportsUi, ReplayedSummaryBlockWritesTheCaseWorkbookWithoutDialogs) {
+    Put("Marlowen.py");
+    std::ofstream(m_folder / "Report_Default_Template.xlsx") << "t";
+    app::SummaryReportSettings s;
+    s.trial = "2";
+    s.templateDir = ".\\Report_Default_Template.xlsx";
+    s.fileName = "x";
+    ui::SummaryReportForm form(m_context, m_prompt);
+    Hook(form);
+    form.Apply(s);
+    std::ofstream(Workbook("x")) << "old";
+    m_script.output = Workbook("x");
+    m_context.IsAutoOutput = true;
+    EXPECT_EQ(form.Generate(), Workbook("x"));
+    m_context.IsAutoOutput = false;
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_EQ(m_opened, "");
+    EXPECT_EQ(m_script.started.at(0)[3], (m_folder / "Report_Default_Template.xlsx").string());
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbMonteCarlo")->currentText(), "2");
+    // Automatic mode logs a missing script in four lines.
+    std::filesystem::remove(m_app / "Marlowen.py");
+    m_context.IsAutoOutput = true;
+    EXPECT_EQ(form.Generate(), "");
+    m_context.IsAutoOutput = false;
+    std::ifstream log(m_folder / "Summary Report_Log.txt");
+    int lines = 0;
+    for (std::string l; std::getline(log, l);) ++lines;
+    EXPECT_EQ(lines, 4);
+}
+
+TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
+    ui::GenerationReportForm form(m_context, m_prompt);
+    Hook(form);
+    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 112"), "0");
+    auto* subtypes = form.findChild<QListWidget*>("lstGen");
+    ASSERT_EQ(subtypes->count(), 2);
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_EQ(FirstMessage(), "No generation subtypes are seleced!");
+    form.findChild<QCheckBox*>("CheckAll")->setChecked(true);
+    form.findChild<QRadioButton*>("optArea")->setChecked(true);
+    m_prompt.ClearShown();
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_EQ(FirstMessage(), "No areas are seleced!");
+    auto* areas = form.findChild<QListWidget*>("lstRegion");
+    ASSERT_EQ(areas->count(), 3);
+    areas->item(0)->setSelected(true);
+    areas->item(2)->setSelected(true);
+    form.findChild<QCheckBox*>("CheckIfUsePython")->setChecked(true);
+    m_prompt.ClearShown();
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_EQ(FirstMessage(), "Please add Trevasco.py to Tarvolen setup directory!");
+    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 112"), "1");
+    Put("Trevasco.py");
+    m_script.output = Workbook("GenerationBySubtype");
+    EXPECT_EQ(form.Generate(), Workbook("GenerationBySubtype"));
+    EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text(), "Python finished in 00:00:00.");
+    EXPECT_EQ(m_script.started.back(),
+              (std::vector<std::string>{app::PythonProgram(), (m_app / "Trevasco.py").string(), m_folder.string(),
+                                        "GenerationBySubtype", "Area", "N1", "S1", "change", "CT", "ST"}));
+}
+
+TEST_F(ScriptReportsUi, Screenshot_frmZOZIReport) {
+    ui::SummaryReportForm form(m_context, m_prompt);
+    ShowForScreenshot(form, "frmZOZIReport");
+    form.close();
+}
+
+TEST_F(ScriptReportsUi, Screenshot_frmGenReportBySubType) {
+    ui::GenerationReportForm form(m_context, m_prompt);
+    ShowForScreenshot(form, "frmGenReportBySubType");
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::test
