@@ -4,6 +4,7 @@
 #include "app/ui/csvx/ImExForms.h"
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/fuels/FuelForms.h"
+#include "app/ui/hydrothermal/HydroThermalForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
 #include "app/ui/results/ResultForms.h"
@@ -34,6 +35,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterFuelForms(&window, context, prompt, openers);
     RegisterCsvxForms(&window, context, prompt, openers);
     RegisterUnitForms(&window, context, prompt, openers);
+    RegisterHydroThermalForms(&window, context, prompt, openers);
     return holder;
 }
 

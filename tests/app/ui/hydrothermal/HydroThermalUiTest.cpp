@@ -1,0 +1,145 @@
+// Simulation > "Hydro Thermal Coordination": the launcher and the cascade,
+// exchange and stage editors on the small coordination case.
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/core/hydrothermal/CoordinationFiles.h"
+#include "app/core/hydrothermal/Stages.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/MenuTable.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/hydrothermal/HydroThermalForms.h"
+
+// The case of the core tests (two areas, two plants in cascade, three stages).
+#include "../../hydrothermal/CoordinationFixture.cpp"
+
+using namespace tq;
+namespace hy = tq::app::hydro;
+
+namespace {
+
+class HydroThermalUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hydrofixture::BuildCoordinationCase(m_case);
+        m_case.Close();
+        m_context.CaseConnection.Open(m_case.DatabasePath());
+        std::string folder = m_case.Folder();
+        m_context.CasePath = folder.substr(0, folder.size() - 1);
+        ui::RegisterHydroThermalForms(nullptr, m_context, m_prompt, m_openers);
+    }
+    void TearDown() override { m_context.CaseConnection.Close(); }
+    void Click(QWidget& form, const char* name) {
+        auto* b = form.findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    }
+
+    CaseBuilder m_case;
+    app::AppContext m_context;
+    app::ScriptedPrompt m_prompt;
+    app::FormOpeners m_openers;
+};
+
+}  // namespace
+
+TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
+    const app::MenuEntry* entry = app::FindMenuEntry("mnuHydroThermal");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::string(entry->form), "frmHydroThermalCood");
+    EXPECT_TRUE(m_openers.Has("frmHydroThermalCood"));
+
+    std::filesystem::remove(m_case.Files().File(hy::kStageDefFile));
+    std::vector<std::string> opened;
+    for (const char* f : {"frmHydroThermal_LT", "frmHydroThermal_MT", "frmHydroThermal_ST", "frmHYPlant",
+                          "frmHydroCascadingSystem", "frmHydroThermal_AreaEnergyExchange", "frmHydroInflowProfile",
+                          "frmLoadArea"})
+        m_openers.Register(f, [&opened, f](const app::FormRequest&) { opened.push_back(f); });
+    auto form = ui::MakeHydroThermalCoodForm(nullptr, m_context, m_prompt, m_openers);
+    for (const char* b : {"cmdLongTerm", "cmdMidTerm", "cmdShortTerm"}) Click(*form, b);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(m_prompt.Messages().size(), 3u);
+    EXPECT_EQ(m_prompt.Messages()[0], hy::kStageDefMissing);
+    for (const char* b : {"cmdHydroPlant", "cmdHydroCascading", "cmdAreaEnergyTransfer", "Command1", "cmdAreaLoad"})
+        Click(*form, b);
+    EXPECT_EQ(opened, (std::vector<std::string>{"frmHYPlant", "frmHydroCascadingSystem",
+                                                "frmHydroThermal_AreaEnergyExchange", "frmHydroInflowProfile",
+                                                "frmLoadArea"}));
+    m_case.Files().Write(hy::kStageDefFile, "STAGEDEFINITION\r\nStage\r\n");
+    Click(*form, "cmdLongTerm");
+    EXPECT_EQ(opened.back(), "frmHydroThermal_LT");
+}
+
+TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwHYRelation");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    form->findChild<QComboBox*>("cmbCurrRes")->setCurrentText("Upper");
+    form->findChild<QComboBox*>("cmbUpStreamRes")->setCurrentText("Upper");
+    Click(*form, "cmdAddHYRela");
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Present plant and upstream plant cannot be identical. Please select again.");
+    form->findChild<QComboBox*>("cmbUpStreamRes")->setCurrentText("Lower");
+    form->findChild<QLineEdit*>("txtWaterRatio")->setText("0.5");
+    Click(*form, "cmdAddHYRela");
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    form->reject();  // the window's close box writes the file too
+    auto rows = hy::ParseCascadeFile(m_case.Files().Read(hy::kCascadeFile)).Relations;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].PresentName, "Upper");
+    EXPECT_EQ(rows[1].UpstreamID, 2);
+    EXPECT_EQ(rows[1].Ratio, "0.5");
+}
+
+TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
+    auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwStageDef");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    list->setCurrentItem(list->topLevelItem(2));
+    form->findChild<QDateEdit*>("DTPickerStr")->setDate(QDate(2011, 1, 5));
+    Click(*form, "cmdSetStartDate");
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "1/4/2011");
+    EXPECT_EQ(list->topLevelItem(2)->text(3), "3");
+    Click(*form, "cmdClose");
+    auto stages = hy::ParseStageDef(m_case.Files().Read(hy::kStageDefFile)).Stages;
+    ASSERT_EQ(stages.size(), 3u);
+    EXPECT_EQ(stages[1].NumDays, 2);
+    EXPECT_EQ(stages[2].StartDate, OleDateTime(2011, 1, 5));
+}
+
+TEST_F(HydroThermalUi, HydroThermalCoodScreenshot) {
+    auto form = ui::MakeHydroThermalCoodForm(nullptr, m_context, m_prompt, m_openers);
+    ShowForScreenshot(*form, "frmHydroThermalCood");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, HydroCascadingSystemScreenshot) {
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmHydroCascadingSystem");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, AreaEnergyExchangeScreenshot) {
+    auto form = ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(form->findChild<QTreeWidget*>("lvwEnergyTrans")->topLevelItemCount(), 2);
+    ShowForScreenshot(*form, "frmHydroThermal_AreaEnergyExchange");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, StageDefScreenshot) {
+    auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmHydroThermal_StageDef");
+    form->reject();
+}
