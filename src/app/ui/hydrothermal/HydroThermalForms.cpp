@@ -5,6 +5,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,10 +17,14 @@
 #include <functional>
 
 #include "app/core/hydrothermal/CoordinationFiles.h"
+#include "app/core/hydrothermal/HydroPlantEditor.h"
 #include "app/core/hydrothermal/RelationEditors.h"
 #include "app/core/hydrothermal/Stages.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/simsetup/GeneralNumber.h"
+
+#include <array>
 
 namespace tq::ui {
 
@@ -453,10 +459,157 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     return form;
 }
 
+std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
+    auto form = std::make_unique<HydroDialog>(parent);
+    form->setObjectName("frmHYPlant");
+    form->setWindowTitle("Hydro Plant");
+    HydroDialog* self = form.get();
+    auto editor = std::make_shared<hy::HydroPlantEditor>(context.CaseConnection);
+    editor->Load();
+    auto* v = new QVBoxLayout(self);
+    auto* grid = Named(new QTableWidget(self), "dgdHYPlant");
+    grid->setColumnCount(8);
+    grid->setHorizontalHeaderLabels(
+        {"PlantName", "NumUnits", "MaxHYCap", "MinHYCap", "StartVolume", "EndVolume", "Coeff", "Ramping"});
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->addWidget(grid);
+    auto* frame = Named(new QLabel("Hydro Plant:", self), "Frame1");
+    v->addWidget(frame);
+    auto* g = new QGridLayout;
+    const char* names[7] = {"txtPlantName", "txtMaxHYCap", "txtMinHYCap", "txtStartVol", "txtEndVol", "txtCoeff",
+                            "txtRampingRate"};
+    const char* labels[7] = {"Plant Name:", "Max Hydraulic Cap:", "Min Hydraulic Cap:", "Start Volume:",
+                             "End Volume:", "Efficiency:", "Ramping Rate:"};
+    const char* units[7] = {"", "(kcfs)", "(kcfs)", "(kaf)", "(kaf)", "", "(kcfs/hr)"};
+    std::array<QLineEdit*, 7> edits{};
+    for (int i = 0; i < 7; ++i) {
+        edits[static_cast<size_t>(i)] = Named(new QLineEdit(self), names[i]);
+        g->addWidget(new QLabel(labels[i], self), i, 0);
+        g->addWidget(edits[static_cast<size_t>(i)], i, 1);
+        g->addWidget(new QLabel(units[i], self), i, 2);
+    }
+    auto* area = Named(new QComboBox(self), "cmbLoadArea");
+    for (const auto& [id, name] : editor->Areas()) area->addItem(Q(name));
+    g->addWidget(new QLabel("Commitment Area: ", self), 7, 0);
+    g->addWidget(area, 7, 1);
+    auto* unitsList = Named(new QListWidget(self), "lstHYUnits");
+    g->addWidget(new QLabel("Hydro Generators:", self), 0, 3);
+    g->addWidget(unitsList, 1, 3, 7, 1);
+    v->addLayout(g);
+    auto* buttons = new QHBoxLayout;
+    auto* add = Button(self, buttons, "cmdADD", "Add");
+    auto* update = Button(self, buttons, "cmdUpdate", "Update");
+    auto* del = Button(self, buttons, "cmdDelete", "Delete");
+    auto* help = Button(self, buttons, "cmdEfficiencyHelp", "?");
+    auto* close = Button(self, buttons, "cmdClose", "Close");
+    v->addLayout(buttons);
+
+    auto current = std::make_shared<int>(-1);
+    auto detail = [=] {
+        hy::PlantDetail d;
+        std::string* fields[7] = {&d.name, &d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency, &d.ramping};
+        for (size_t i = 0; i < 7; ++i) *fields[i] = S(edits[i]->text());
+        d.areaName = area->currentIndex() >= 0 ? S(area->currentText()) : "";
+        return d;
+    };
+    auto show = [=](int row) {
+        *current = row;
+        if (row < 0 || row >= static_cast<int>(editor->Plants().size())) return;
+        auto d = editor->Detail(static_cast<size_t>(row));
+        const std::string* fields[7] = {&d.name, &d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency,
+                                        &d.ramping};
+        for (size_t i = 0; i < 7; ++i) edits[i]->setText(Q(*fields[i]));
+        frame->setText(Q("Hydro Plant: " + d.name));
+        area->setCurrentIndex(area->findText(Q(d.areaName)));
+        unitsList->clear();
+        for (const auto& u : editor->Units(editor->Plants()[static_cast<size_t>(row)].PlantID))
+            unitsList->addItem(Q(u));
+    };
+    auto refill = [=](int select) {
+        QSignalBlocker block(grid);
+        const auto& plants = editor->Plants();
+        grid->setRowCount(static_cast<int>(plants.size()));
+        for (size_t r = 0; r < plants.size(); ++r) {
+            const auto& p = plants[r];
+            QStringList cells{Q(p.PlantName), QString::number(p.NumUnits), Q(app::GeneralDouble(p.MaxHydroCap)),
+                              Q(app::GeneralDouble(p.MinHydroCap)), Q(app::GeneralDouble(p.StartVolume)),
+                              Q(app::GeneralDouble(p.EndVolume)), Q(app::GeneralDouble(p.Efficiency)),
+                              Q(app::GeneralDouble(p.RampingRate))};
+            for (int c = 0; c < cells.size(); ++c)
+                grid->setItem(static_cast<int>(r), c, new QTableWidgetItem(cells[c]));
+        }
+        if (select >= 0 && select < grid->rowCount()) grid->selectRow(select);
+        show(select < grid->rowCount() ? select : -1);
+    };
+    refill(editor->Plants().empty() ? -1 : 0);
+    QObject::connect(grid, &QTableWidget::currentCellChanged, self, [=](int row) { show(row); });
+    QObject::connect(add, &QPushButton::clicked, self, [=, &prompt] {
+        try {
+            refill(static_cast<int>(editor->Add()));
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what());
+        }
+    });
+    QObject::connect(update, &QPushButton::clicked, self, [=, &prompt] {
+        if (*current < 0) return;
+        std::string error = editor->Update(static_cast<size_t>(*current), detail());
+        if (!error.empty()) {
+            prompt.MessageBox(error, app::MsgButtons::OK,
+                              error.rfind("Please select", 0) == 0 ? app::MsgIcon::Exclamation
+                                                                   : app::MsgIcon::Critical);
+            return;
+        }
+        refill(*current);
+    });
+    QObject::connect(del, &QPushButton::clicked, self, [=, &prompt] {
+        if (*current < 0) return;
+        if (editor->Delete(static_cast<size_t>(*current), prompt)) refill(editor->Plants().empty() ? -1 : 0);
+    });
+    QObject::connect(help, &QPushButton::clicked, self, [&prompt] {
+        prompt.MessageBox(
+            "Hydro plant data is mainly used for hydro-thermal coordination.\r\n"
+            "The plant level parameters are described as following:\r\n"
+            "  - Hydraulic Cap is the capability of discharge flow through hydro turbine.\r\n"
+            "  - Start and End Volunm are set point volume at the beginning and ending of study period.\r\n"
+            "  - Generation Efficiency is a combined efficiency of both\r\n"
+            "    a) Turbine efficiency (Generally, Mean: 90%, Max: 95%)\r\n"
+            "    b) Generator efficiency (Generally, Min: 94%, Max: 98%)\r\n"
+            "  - Ramping Rate is measured by the rate of flow speed.",
+            app::MsgButtons::OK, app::MsgIcon::Information);
+    });
+    QObject::connect(close, &QPushButton::clicked, self, [=, &prompt] {
+        if (*current >= 0 && editor->Differs(static_cast<size_t>(*current), detail()) &&
+            prompt.MessageBox("Current hydro plant data is modified.\r\nDo you want to save it?",
+                              app::MsgButtons::YesNo, app::MsgIcon::Question) == app::MsgResult::Yes) {
+            std::string error = editor->Update(static_cast<size_t>(*current), detail());
+            if (!error.empty()) {
+                prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
+                return;
+            }
+        }
+        self->accept();
+    });
+    self->canClose = [=, &prompt] {
+        auto bad = editor->FirstWithoutArea();
+        if (!bad) return true;
+        prompt.MessageBox("Please assign a load area for present hydro plant.", app::MsgButtons::OK,
+                          app::MsgIcon::Exclamation);
+        refill(static_cast<int>(*bad));
+        return false;
+    };
+    self->resize(820, 600);
+    return form;
+}
+
 void RegisterHydroThermalForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                                app::FormOpeners& openers) {
     openers.Register("frmHydroThermalCood", [=, &context, &prompt, &openers](const app::FormRequest&) {
         MakeHydroThermalCoodForm(parent, context, prompt, openers)->exec();
+    });
+    openers.Register("frmHYPlant", [=, &context, &prompt](const app::FormRequest&) {
+        MakeHydroPlantForm(parent, context, prompt)->exec();
     });
     openers.Register("frmHydroCascadingSystem", [=, &context, &prompt](const app::FormRequest&) {
         MakeHydroCascadingSystemForm(parent, context, prompt)->exec();

@@ -13,6 +13,7 @@ namespace tq::ui {
 
 std::unique_ptr<QDialog> MakeHydroThermalCoodForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                                                   app::FormOpeners& openers);
+std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppContext& context,
                                                       app::Prompt& prompt);
 std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -142,4 +143,33 @@ TEST_F(HydroThermalUi, StageDefScreenshot) {
     auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
     ShowForScreenshot(*form, "frmHydroThermal_StageDef");
     form->reject();
+}
+
+TEST_F(HydroThermalUi, PlantFormHoldsTheCloseOnAPlantWithoutArea) {
+    auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
+    auto* grid = form->findChild<QTableWidget*>("dgdHYPlant");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtPlantName")->text(), "Upper");
+    Click(*form, "cmdADD");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtPlantName")->text(), "HYPlant3");
+    form->show();
+    Click(*form, "cmdClose");
+    EXPECT_EQ(m_prompt.Messages().back(), "Please assign a load area for present hydro plant.");
+    EXPECT_TRUE(form->isVisible());
+    form->findChild<QComboBox*>("cmbLoadArea")->setCurrentText("South");
+    form->findChild<QLineEdit*>("txtCoeff")->setText("1.01");
+    Click(*form, "cmdUpdate");
+    EXPECT_EQ(m_prompt.Messages().back(), "Efficiency of hydro plant should be less than one.\r\nPlease verify it.");
+    form->findChild<QLineEdit*>("txtCoeff")->setText("1");
+    Click(*form, "cmdUpdate");
+    Click(*form, "cmdClose");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT LoadAreaID FROM HydroPlant WHERE PlantID=3").AsDouble(), 2.0);
+}
+
+TEST_F(HydroThermalUi, HydroPlantScreenshot) {
+    auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmHYPlant");
+    form->hide();
 }
