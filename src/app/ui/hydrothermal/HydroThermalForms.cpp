@@ -617,6 +617,9 @@ void RegisterHydroThermalForms(QWidget* parent, app::AppContext& context, app::P
     openers.Register("frmHydroThermal_AreaEnergyExchange", [=, &context, &prompt](const app::FormRequest&) {
         MakeAreaEnergyExchangeForm(parent, context, prompt)->exec();
     });
+    openers.Register("frmHydroInflowProfile", [=, &context, &prompt](const app::FormRequest&) {
+        MakeHydroInflowProfileForm(parent, context, prompt)->exec();
+    });
     openers.Register("frmHydroThermal_StageDef", [=, &context, &prompt](const app::FormRequest&) {
         MakeStageDefForm(parent, context, prompt)->exec();
     });

@@ -17,6 +17,7 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
 std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppContext& context,
                                                       app::Prompt& prompt);
 std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
+std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 
 // 0 when Selvane_StageDef.csv is in the case folder; 1 after the warning.

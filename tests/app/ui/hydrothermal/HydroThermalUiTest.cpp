@@ -1,6 +1,8 @@
 // Simulation > "Hydro Thermal Coordination": the launcher and the cascade,
 // exchange and stage editors on the small coordination case.
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -172,4 +174,48 @@ TEST_F(HydroThermalUi, HydroPlantScreenshot) {
     auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
     ShowForScreenshot(*form, "frmHYPlant");
     form->hide();
+}
+
+namespace {
+
+void WriteInflow(const CaseBuilder& c, const std::string& plant, int days) {
+    std::string t;
+    for (int i = 0; i < 2 * days; ++i) {
+        t += "010111:";
+        for (int h = 0; h < 12; ++h) t += (h ? "," : "") + std::to_string(1 + (i * 12 + h) % 24);
+        t += "\r\n";
+    }
+    c.Files().Write("Inflow_" + plant + ".dat", t);
+}
+
+}  // namespace
+
+TEST_F(HydroThermalUi, InflowFormLoadsEditsAndSaves) {
+    WriteInflow(m_case, "Lower", 14);
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    auto* grid = form->findChild<QTableWidget*>("MSFlexGrid1");
+    ASSERT_EQ(grid->rowCount(), 28);
+    EXPECT_EQ(grid->verticalHeaderItem(27)->text(), "1/14/2011 (PM)");
+    auto* chart = form->findChild<QChartView*>("Pesgo1");
+    ASSERT_NE(chart, nullptr);
+    auto axes = chart->chart()->axes(Qt::Vertical);
+    ASSERT_FALSE(axes.empty());
+    EXPECT_EQ(axes.front()->titleText(), "kcfs");
+    m_prompt.QueueText(std::string("-1"));
+    emit grid->cellDoubleClicked(0, 0);
+    EXPECT_EQ(m_prompt.Messages().back(), "Please input positive value!");
+    m_prompt.QueueText(std::string("0"));
+    emit grid->cellDoubleClicked(0, 0);
+    EXPECT_EQ(grid->item(0, 0)->text(), "0");
+    Click(*form, "cmdSave");
+    EXPECT_EQ(m_prompt.Messages().back(), "Inflow profile saved!");
+    EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat").substr(0, 11), "010111:0,2,");
+}
+
+TEST_F(HydroThermalUi, HydroInflowProfileScreenshot) {
+    WriteInflow(m_case, "Lower", 14);
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    ASSERT_NE(form->findChild<QChartView*>("Pesgo1"), nullptr);
+    ShowForScreenshot(*form, "frmHydroInflowProfile");
+    form->close();
 }
