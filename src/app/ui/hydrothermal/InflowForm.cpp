@@ -104,6 +104,7 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         request.yLabel = "kcfs";
         state->chart = BuildEmbeddedChart(request, self);
         state->chart->setObjectName("Pesgo1");
+        state->chart->chart()->setTitle("");
         state->chart->setMinimumHeight(200);
         chartHost->addWidget(state->chart);
         window();

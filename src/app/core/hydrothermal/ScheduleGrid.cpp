@@ -1,0 +1,103 @@
+#include "app/core/hydrothermal/ScheduleGrid.h"
+
+#include "app/core/simsetup/GeneralNumber.h"
+#include "common/db/Statement.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tq::app::hydro {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool Number(const std::string& text, double& out) {
+    std::string t = Trim(text);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(t.c_str(), &end);
+    return *end == '\0' && std::isfinite(out);
+}
+
+}  // namespace
+
+std::vector<HydroPlantItem> ScheduleGrid::ReadPlants(db::Connection& caseDb) {
+    std::vector<HydroPlantItem> plants;
+    db::Statement st(caseDb, "SELECT PlantID, PlantName FROM HydroPlant ORDER BY PlantID");
+    while (st.Step()) plants.push_back({static_cast<long>(st.GetInt64(0)), st.GetText(1)});
+    return plants;
+}
+
+void ScheduleGrid::Reset(std::vector<HydroPlantItem> plants, int numPeriods) {
+    m_plants = std::move(plants);
+    m_periods = numPeriods;
+    m_shown = -1;
+    m_data.clear();
+    for (const auto& p : m_plants) {
+        PlantStageData d{p.PlantID, p.PlantName, {}};
+        for (auto& v : d.Values) v.assign(static_cast<size_t>(numPeriods), 0.0f);
+        m_data.push_back(std::move(d));
+    }
+    m_cells.assign(m_plants.size(), std::vector<std::string>(static_cast<size_t>(numPeriods), "0"));
+}
+
+void ScheduleGrid::ShowInputType(int type) {
+    if (m_shown >= 0)
+        for (size_t i = 0; i < m_data.size(); ++i)
+            for (int j = 0; j < m_periods; ++j) {
+                double v = 0;
+                Number(m_cells[i][static_cast<size_t>(j)], v);
+                m_data[i].Values[static_cast<size_t>(m_shown)][static_cast<size_t>(j)] = static_cast<float>(v);
+            }
+    if (type < 0) return;
+    for (size_t i = 0; i < m_data.size(); ++i)
+        for (int j = 0; j < m_periods; ++j)
+            m_cells[i][static_cast<size_t>(j)] =
+                GeneralSingle(m_data[i].Values[static_cast<size_t>(type)][static_cast<size_t>(j)]);
+    m_shown = type;
+}
+
+std::string ScheduleGrid::EnterValue(int row, int column, const std::string& typed) {
+    double v = 0;
+    if (!Number(typed, v)) return "Please input numeric value!";
+    if (v < 0) return "Please input positive value!";
+    const std::string text = GeneralSingle(static_cast<float>(v));
+    for (int i = 0; i < static_cast<int>(m_cells.size()); ++i)
+        for (int j = 0; j < m_periods; ++j)
+            if ((row < 0 || row == i) && (column < 0 || column == j))
+                m_cells[static_cast<size_t>(i)][static_cast<size_t>(j)] = text;
+    return "";
+}
+
+void ScheduleGrid::ReadLongtermInput(const std::string& text) {
+    auto lines = SplitLines(text);
+    if (lines.empty() || SplitFields(lines[0])[0] != "SELVANELONGTERMINPUT") return;
+    for (size_t l = 2; l < lines.size(); ++l) {
+        auto f = SplitFields(lines[l]);
+        if (f.size() < 3) continue;
+        int type = HydroTypeIndex(Trim(f[0]));
+        if (type < 0) continue;
+        for (auto& d : m_data) {
+            if (d.PlantName != Trim(f[1])) continue;
+            for (int j = 0; j < m_periods && static_cast<size_t>(j + 3) < f.size(); ++j) {
+                double v = 0;
+                if (Number(f[static_cast<size_t>(j + 3)], v))
+                    d.Values[static_cast<size_t>(type)][static_cast<size_t>(j)] = static_cast<float>(v);
+            }
+            break;
+        }
+    }
+    if (m_shown >= 0) {
+        int shown = m_shown;
+        m_shown = -1;
+        ShowInputType(shown);
+    }
+}
+
+}  // namespace tq::app::hydro
