@@ -8,10 +8,14 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -217,5 +221,63 @@ TEST_F(HydroThermalUi, HydroInflowProfileScreenshot) {
     auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
     ASSERT_NE(form->findChild<QChartView*>("Pesgo1"), nullptr);
     ShowForScreenshot(*form, "frmHydroInflowProfile");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, LongTermFormKeepsEditsAndWritesItsInputOnClose) {
+    auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+    auto* input = form->findChild<QTableWidget*>("MSFGLTInput");
+    ASSERT_EQ(input->rowCount(), 2);
+    ASSERT_EQ(input->columnCount(), 3);
+    m_prompt.QueueText(std::string("4"));
+    emit input->horizontalHeader()->sectionDoubleClicked(2);  // stage 3 of every plant
+    m_prompt.QueueText(std::string("9"));
+    emit input->verticalHeader()->sectionDoubleClicked(1);  // every stage of Lower
+    form->findChild<QRadioButton*>("optWaterHead")->click();
+    EXPECT_EQ(input->item(0, 2)->text(), "0");
+    form->findChild<QRadioButton*>("optInflow")->click();
+    EXPECT_EQ(input->item(0, 2)->text(), "4");
+    EXPECT_EQ(input->item(1, 0)->text(), "9");
+    Click(*form, "cmdClose");
+    auto lines = hy::SplitLines(m_case.Files().Read("Selvane_LongtermInput.csv"));
+    EXPECT_EQ(lines[0], "SELVANELONGTERMINPUT");
+    EXPECT_EQ(lines[2], "Hydro Inflow (kcfs),Upper,1,0,0,4,");
+    EXPECT_EQ(lines[3], "Hydro Inflow (kcfs),Lower,2,9,9,9,");
+}
+
+namespace {
+
+// Inputs that let the fixture case schedule: inflow, head and storage limits.
+void FillLongTermInputs(QDialog& form, app::ScriptedPrompt& prompt) {
+    auto* input = form.findChild<QTableWidget*>("MSFGLTInput");
+    const std::pair<const char*, std::pair<const char*, const char*>> values[] = {
+        {"optInflow", {"3", "1"}},     {"optWaterHead", {"150", "90"}}, {"optMaxStorage", {"400", "300"}},
+        {"optMinStorage", {"20", "10"}}, {"optMaxSpill", {"50", "50"}}};
+    for (const auto& [type, v] : values) {
+        form.findChild<QRadioButton*>(type)->click();
+        prompt.QueueText(std::string(v.first));
+        emit input->verticalHeader()->sectionDoubleClicked(0);
+        prompt.QueueText(std::string(v.second));
+        emit input->verticalHeader()->sectionDoubleClicked(1);
+    }
+}
+
+}  // namespace
+
+TEST_F(HydroThermalUi, HydroThermalLongTermResultScreenshot) {
+    const std::string programs = std::filesystem::path(TARVOLEN_PATH).parent_path().string();
+    if (!std::filesystem::exists(programs + "/Selvane")) GTEST_SKIP() << "Selvane is not built";
+    m_context.folders.programs = programs;
+    auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+    FillLongTermInputs(*form, m_prompt);
+    Click(*form, "cmdRunLT");
+    ASSERT_TRUE(std::find(m_prompt.Messages().begin(), m_prompt.Messages().end(), hy::kRunSucceeded) !=
+                m_prompt.Messages().end())
+        << m_case.Files().Read(hy::kLogFile);
+    EXPECT_EQ(form->findChild<QTabWidget*>("sstMain")->currentIndex(), 1);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgHYOptResult")->rowCount(), 2);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgOptAreaTHGen")->rowCount(), 2);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgOptEnergyTrans")->rowCount(), 2);
+    ShowForScreenshot(*form, "frmHydroThermal_LT");
     form->close();
 }
