@@ -6,6 +6,7 @@
 #include "app/core/hydrothermal/CoordinationFiles.h"
 #include "common/db/Connection.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,26 @@ public:
     // "SELVANELONGTERMINPUT" lines matched by label and plant name.
     void ReadLongtermInput(const std::string& text);
 
+    // One stored value (the shown texts follow when its type is shown).
+    void SetValue(size_t plant, int type, int period, float value);
+    // Every day of this grid takes the plant's value of stage stageIndex of
+    // the long-term grid, for all six types; unstored texts are dropped.
+    void FillFromStage(const ScheduleGrid& longTerm, int stageIndex);
+
 private:
+    void Reshow();
     std::vector<HydroPlantItem> m_plants;
     std::vector<PlantStageData> m_data;
     std::vector<std::vector<std::string>> m_cells;
     int m_periods = 0;
     int m_shown = -1;
 };
+
+// "SELVANEMIDTERMINPUT" lines into the daily grids (index stage - 1),
+// matched by label, plant name and stage.
+void ReadMidtermInput(const std::string& text, std::vector<ScheduleGrid>& days);
+std::string MidtermInputOf(std::vector<ScheduleGrid>& days);
+// The "Hydro Storage" rows of a horizon solution file: PlantID -> values.
+std::map<long, std::vector<float>> ReadHorizonStorage(const std::string& text, int numPeriods);
 
 }  // namespace tq::app::hydro
