@@ -623,6 +623,9 @@ void RegisterHydroThermalForms(QWidget* parent, app::AppContext& context, app::P
     openers.Register("frmHydroThermal_LT", [=, &context, &prompt, &openers](const app::FormRequest&) {
         MakeLongTermForm(parent, context, prompt, openers)->exec();
     });
+    openers.Register("frmHydroThermal_MT", [=, &context, &prompt](const app::FormRequest&) {
+        MakeDailyForm(parent, context, prompt)->exec();
+    });
     openers.Register("frmHydroThermal_StageDef", [=, &context, &prompt](const app::FormRequest&) {
         MakeStageDefForm(parent, context, prompt)->exec();
     });

@@ -281,3 +281,57 @@ TEST_F(HydroThermalUi, HydroThermalLongTermResultScreenshot) {
     ShowForScreenshot(*form, "frmHydroThermal_LT");
     form->close();
 }
+
+TEST_F(HydroThermalUi, DailyFormKeepsStageEditsAndCopiesLongTermValues) {
+    m_case.Files().Write("Selvane_LongtermInput.csv",
+                         hy::LongtermInputText({{1, "Upper", {std::vector<float>{1, 2, 3}}},
+                                                {2, "Lower", {std::vector<float>{4, 5, 6}}}},
+                                               3));
+    auto form = ui::MakeDailyForm(nullptr, m_context, m_prompt);
+    auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+    auto* input = form->findChild<QTableWidget*>("MSFGStageInput");
+    ASSERT_EQ(stages->count(), 3);
+    stages->setCurrentIndex(1);
+    emit stages->activated(1);
+    ASSERT_EQ(input->columnCount(), 3);
+    m_prompt.QueueText(std::string("8"));
+    emit input->cellDoubleClicked(0, 2);
+    stages->setCurrentIndex(2);
+    emit stages->activated(2);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    Click(*form, "cmdLoadLTSeleStage");
+    EXPECT_EQ(input->item(1, 1)->text(), "6");
+    stages->setCurrentIndex(1);
+    emit stages->activated(1);
+    EXPECT_EQ(input->item(0, 2)->text(), "8");
+    Click(*form, "cmdClose");
+    auto text = m_case.Files().Read("Selvane_MidtermInput.csv");
+    EXPECT_NE(text.find("Hydro Inflow (kcfs),Upper,1,2,0,0,8,\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Hydro Inflow (kcfs),Lower,2,3,6,6,\r\n"), std::string::npos);
+}
+
+TEST_F(HydroThermalUi, HydroThermalDailyResultScreenshot) {
+    const std::string programs = std::filesystem::path(TARVOLEN_PATH).parent_path().string();
+    if (!std::filesystem::exists(programs + "/Selvane")) GTEST_SKIP() << "Selvane is not built";
+    m_context.folders.programs = programs;
+    {
+        auto lt = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+        FillLongTermInputs(*lt, m_prompt);
+        Click(*lt, "cmdRunLT");
+        Click(*lt, "cmdClose");
+    }
+    auto form = ui::MakeDailyForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(form->findChild<QTableWidget*>("MSFGStorage")->rowCount(), 2);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    Click(*form, "cmdLoadLTAllStage");
+    m_prompt.ClearShown();
+    Click(*form, "cmdRunMTOneStage");
+    ASSERT_TRUE(std::find(m_prompt.Messages().begin(), m_prompt.Messages().end(), hy::kRunSucceeded) !=
+                m_prompt.Messages().end())
+        << m_case.Files().Read(hy::kLogFile);
+    EXPECT_TRUE(m_case.Files().Exists("Selvane_Midterm_Solution_ST1.csv"));
+    EXPECT_EQ(form->findChild<QTabWidget*>("sstMain")->currentIndex(), 2);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgHYOptResult")->columnCount(), 3);
+    ShowForScreenshot(*form, "frmHydroThermal_MT");
+    form->close();
+}
