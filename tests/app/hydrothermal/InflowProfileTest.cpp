@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace tq::app::hydro;
 
 namespace {
@@ -69,4 +71,21 @@ TEST(InflowProfileTest, StageHoursAndFileNames) {
     EXPECT_EQ(hours[48], 0.0f);       // past the profile
     EXPECT_EQ(InflowFileName("Dam"), "Inflow_Dam.dat");
     EXPECT_EQ(InflowFileName("../Dam"), "");
+}
+
+TEST(InflowProfileTest, HourlyInflowOfAStageByLineDates) {
+    std::string t;
+    for (int day = 1; day <= 5; ++day)
+        for (int half = 0; half < 2; ++half) {
+            char head[8];
+            std::snprintf(head, sizeof head, "0101%02d", 11);
+            head[3] = static_cast<char>('0' + day);
+            t += std::string(head) + " x:";
+            for (int c = 0; c < 12; ++c) t += (c ? "," : "") + std::to_string(day * 100 + half * 12 + c + 1);
+            t += "\r\n";
+        }
+    auto hours = ReadHourlyInflow(t, OleDateTime(2011, 1, 2), OleDateTime(2011, 1, 3), 2);
+    ASSERT_EQ(hours.size(), 48u);
+    EXPECT_EQ(hours[0], 201.0f);
+    EXPECT_EQ(hours[47], 324.0f);
 }

@@ -162,4 +162,27 @@ std::vector<float> InflowHours(const InflowProfile& p, const OleDateTime& start,
     return out;
 }
 
+std::vector<float> ReadHourlyInflow(const std::string& text, const OleDateTime& start, const OleDateTime& end,
+                                    int numDays) {
+    std::vector<float> out;
+    const size_t size = static_cast<size_t>(std::max(numDays, 0)) * 24;
+    for (const auto& line : SplitLines(text)) {
+        if (line.size() < 6) continue;
+        int year = std::atoi(line.substr(4, 2).c_str());
+        OleDateTime date(year + (year > 50 ? 1900 : 2000), std::atoi(line.substr(0, 2).c_str()),
+                         std::atoi(line.substr(2, 2).c_str()));
+        if (!date.IsValid()) continue;
+        if (DaysBetween(end, date) > 0) break;
+        if (DaysBetween(start, date) < 0) continue;
+        size_t colon = line.rfind(':');
+        if (colon == std::string::npos) continue;
+        for (const auto& f : SplitFields(line.substr(colon + 1))) {
+            double x = 0;
+            out.push_back(Number(f, x) ? static_cast<float>(x) : 0.0f);
+        }
+    }
+    out.resize(size, 0.0f);
+    return out;
+}
+
 }  // namespace tq::app::hydro

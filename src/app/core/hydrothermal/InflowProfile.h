@@ -43,4 +43,10 @@ std::string SetInflowValue(InflowProfile& profile, int line, int column, const s
 // The hourly inflows of numDays days from start (0 past the profile).
 std::vector<float> InflowHours(const InflowProfile& profile, const OleDateTime& start, int numDays);
 
+// The hourly inflows of a stage from an inflow file, taking each line by its
+// own date: lines within start..end append their twelve values, the first
+// line after the end stops; exactly 24 x numDays values (0 where missing).
+std::vector<float> ReadHourlyInflow(const std::string& text, const OleDateTime& start, const OleDateTime& end,
+                                    int numDays);
+
 }  // namespace tq::app::hydro
