@@ -626,6 +626,9 @@ void RegisterHydroThermalForms(QWidget* parent, app::AppContext& context, app::P
     openers.Register("frmHydroThermal_MT", [=, &context, &prompt](const app::FormRequest&) {
         MakeDailyForm(parent, context, prompt)->exec();
     });
+    openers.Register("frmHydroThermal_ST", [=, &context, &prompt](const app::FormRequest&) {
+        MakeHourlyForm(parent, context, prompt)->exec();
+    });
     openers.Register("frmHydroThermal_StageDef", [=, &context, &prompt](const app::FormRequest&) {
         MakeStageDefForm(parent, context, prompt)->exec();
     });

@@ -21,6 +21,7 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
 std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                                           app::FormOpeners& openers);
 std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
+std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 
 // 0 when Selvane_StageDef.csv is in the case folder; 1 after the warning.

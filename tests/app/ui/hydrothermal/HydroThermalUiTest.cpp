@@ -335,3 +335,48 @@ TEST_F(HydroThermalUi, HydroThermalDailyResultScreenshot) {
     ShowForScreenshot(*form, "frmHydroThermal_MT");
     form->close();
 }
+
+TEST_F(HydroThermalUi, HourlyFormNeedsTheDailySolutionOfItsStage) {
+    auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Mid-term solution for the selected stage cannot be found.\r\nPlease run the scheduling for mid-term "
+              "first.");
+    EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneStage")->isEnabled());
+    EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+}
+
+TEST_F(HydroThermalUi, HydroThermalHourlyResultScreenshot) {
+    const std::string programs = std::filesystem::path(TARVOLEN_PATH).parent_path().string();
+    if (!std::filesystem::exists(programs + "/Selvane")) GTEST_SKIP() << "Selvane is not built";
+    m_context.folders.programs = programs;
+    {
+        auto lt = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+        FillLongTermInputs(*lt, m_prompt);
+        Click(*lt, "cmdRunLT");
+        Click(*lt, "cmdClose");
+        auto mt = ui::MakeDailyForm(nullptr, m_context, m_prompt);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        Click(*mt, "cmdLoadLTAllStage");
+        Click(*mt, "cmdRunMTOneStage");
+        Click(*mt, "cmdClose");
+    }
+    m_prompt.ClearShown();
+    auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);
+    EXPECT_TRUE(m_prompt.Messages().empty());
+    auto* storage = form->findChild<QTableWidget*>("MSFGStorage");
+    ASSERT_EQ(storage->rowCount(), 2);
+    EXPECT_EQ(storage->item(0, 1)->text(), "200");  // stage 1 starts from StartVolume
+    auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+    stages->setCurrentIndex(1);
+    emit stages->activated(1);
+    EXPECT_EQ(stages->currentIndex(), 0);  // stage 2 has no daily solution
+    auto* day = form->findChild<QComboBox*>("cmbDay");
+    ASSERT_EQ(day->count(), 2);
+    m_prompt.ClearShown();
+    Click(*form, "cmdRunSTOneStage");
+    EXPECT_TRUE(m_case.Files().Exists("Selvane_ST_Solution_ST1.csv")) << m_case.Files().Read(hy::kLogFile);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgHYOptResult")->rowCount(), 4);  // 2 plants x 2 days
+    EXPECT_EQ(form->findChild<QTabWidget*>("sstMain")->currentIndex(), 2);
+    ShowForScreenshot(*form, "frmHydroThermal_ST");
+    form->close();
+}
