@@ -1,4 +1,5 @@
 #include "app/ui/hydrothermal/HydroThermalForms.h"
+#include "app/ui/hydrothermal/HydroUi.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,9 +32,8 @@ namespace tq::ui {
 namespace {
 
 namespace hy = app::hydro;
+using namespace hydroui;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 std::string Folder(const app::AppContext& c) {
     return c.CasePath.empty() || c.CasePath.back() == '/' ? c.CasePath : c.CasePath + "/";
@@ -50,12 +50,6 @@ public:
     }
 };
 
-QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    layout->addWidget(b);
-    return b;
-}
 
 template <class W>
 W* Named(W* widget, const char* name) {

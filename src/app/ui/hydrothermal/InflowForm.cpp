@@ -1,4 +1,5 @@
 #include "app/ui/hydrothermal/HydroThermalForms.h"
+#include "app/ui/hydrothermal/HydroUi.h"
 
 #include <QChart>
 #include <QChartView>
@@ -27,16 +28,9 @@ namespace tq::ui {
 namespace {
 
 namespace hy = app::hydro;
+using namespace hydroui;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
-QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    layout->addWidget(b);
-    return b;
-}
 
 struct InflowState {
     hy::InflowProfile profile;

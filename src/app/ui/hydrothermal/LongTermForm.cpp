@@ -1,4 +1,5 @@
 #include "app/ui/hydrothermal/HydroThermalForms.h"
+#include "app/ui/hydrothermal/HydroUi.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,33 +27,11 @@ namespace tq::ui {
 namespace {
 
 namespace hy = app::hydro;
+using namespace hydroui;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
-QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    layout->addWidget(b);
-    return b;
-}
 
-QTableWidget* Table(QWidget* parent, const char* name) {
-    auto* t = new QTableWidget(parent);
-    t->setObjectName(name);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return t;
-}
 
-// Fills a read-only grid: headers and rows of texts.
-void Fill(QTableWidget* t, const QStringList& headers, const std::vector<QStringList>& rows) {
-    t->clear();
-    t->setColumnCount(headers.size());
-    t->setHorizontalHeaderLabels(headers);
-    t->setRowCount(static_cast<int>(rows.size()));
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) t->setItem(static_cast<int>(r), c, new QTableWidgetItem(rows[r][c]));
-}
 
 // Unloading writes the input file, whichever way the form closes.
 class LongTermDialog : public QDialog {
@@ -194,28 +173,8 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
     QObject::connect(input->verticalHeader(), &QHeaderView::sectionDoubleClicked, self,
                      [=](int r) { enter(r, -1, "Enter new value for the whole row:"); });
 
-    auto showResults = [=](int k) {
-        if (outcome->days.empty()) return;
-        const auto& s = outcome->days[0];
-        const auto& store = k == 0 ? s.Outflow : k == 1 ? s.Spillage : s.Storage;
-        std::vector<QStringList> rows;
-        for (const auto& r : store) {
-            QStringList row;
-            std::string name;
-            for (const auto& p : grid->Plants())
-                if (p.PlantID == r.ID) name = p.PlantName;
-            row << Q(name);
-            for (float x : r.Values) row << Q(app::GeneralSingle(x));
-            rows.push_back(row);
-        }
-        Fill(hydroResult, QStringList{"Hydro Plant"} + stageHeads, rows);
-    };
+    auto showResults = [=](int k) { ShowHydroResult(*outcome, grid->Plants(), stageHeads, k, hydroResult); };
     QObject::connect(resultGroup, &QButtonGroup::idClicked, self, showResults);
-    auto areaName = [=](long id) {
-        for (const auto& a : outcome->areas)
-            if (a.AreaID == id) return a.AreaName;
-        return std::string();
-    };
     QObject::connect(stageDef, &QPushButton::clicked, self, [&openers, &prompt] {
         openers.Open(app::FormRequest{"frmHydroThermal_StageDef", "Stage Definition", {}}, prompt);
     });
@@ -243,20 +202,7 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
         if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
         resultGroup->button(0)->setChecked(true);
         showResults(0);
-        std::vector<QStringList> rows;
-        for (size_t a = 0; a < outcome->areas.size(); ++a) {
-            QStringList row{Q(outcome->areas[a].AreaName)};
-            for (float x : outcome->areaThermal[0][a]) row << Q(app::GeneralSingle(x));
-            rows.push_back(row);
-        }
-        Fill(thermal, QStringList{"Area"} + stageHeads, rows);
-        rows.clear();
-        for (const auto& t : outcome->days[0].Transfer) {
-            QStringList row{Q(areaName(t.ID)), Q(areaName(t.ToID))};
-            for (float x : t.Values) row << Q(app::GeneralSingle(x));
-            rows.push_back(row);
-        }
-        Fill(transfers, QStringList{"From Area", "To Area"} + stageHeads, rows);
+        ShowAreaResults(*outcome, stageHeads, thermal, transfers);
         main->setCurrentIndex(1);
         resultTab->setCurrentIndex(0);
     });
