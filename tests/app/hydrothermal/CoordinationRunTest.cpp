@@ -155,6 +155,9 @@ TEST(CoordinationThermal, AverageCostOfAUnit) {
            "VALUES (2, 2011, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4)");
     EXPECT_FLOAT_EQ(CalcProdCost(b.Db(), 10, 2, 200, 2011, prompt), 42.0f);
     EXPECT_FLOAT_EQ(CalcProdCost(b.Db(), 10, 2, 200, 2010, prompt), 32.0f);
+    // Segments beyond NumBlock are no output.
+    b.Exec("UPDATE IOCurve SET IncCap2=50, IncHR2=10 WHERE GeneratorKey=10");
+    EXPECT_FLOAT_EQ(CalcProdCost(b.Db(), 10, 2, 200, 2010, prompt), 32.0f);
     EXPECT_TRUE(prompt.Messages().empty());
 }
 
@@ -319,4 +322,30 @@ TEST(CoordinationRunEndToEnd, PlantWithoutTheStorageItNeedsStopsTheRun) {
     EXPECT_EQ(out.status, CoordinationOutcome::Status::Failed);
     EXPECT_TRUE(Shown(prompt, "hydro plant Lower has no long-term end storage"));
     EXPECT_EQ(rec.Count("0"), 0);
+}
+
+// A one-day run of day 2 writes its own file and dates its rows with day 2.
+TEST(CoordinationRunEndToEnd, OneDayRunDatesItsRowsWithTheChosenDay) {
+    CaseBuilder b;
+    hydrofixture::BuildCoordinationCase(b);
+    RecordingStarter rec;
+    ScriptedPrompt prompt;
+    CoordinationRun run(b.Db(), Env(b, rec), prompt);
+    auto in = hydrofixture::Inputs(b, RunKind::ShortTermDay);
+    in.day = 2;
+    for (long id : {1L, 2L}) {
+        in.stageEndStorage[id] = {150, 150, 150};
+        in.dailyEndStorage[id] = {180, 150};
+    }
+    auto out = run.Run(in);
+    ASSERT_EQ(out.status, CoordinationOutcome::Status::Succeeded) << b.Files().Read(kLogFile);
+    EXPECT_EQ(rec.Count("0"), 1);
+    auto lines = SplitLines(b.Files().Read("Selvane_ST_Solution_ST1_D2.csv"));
+    ASSERT_GT(lines.size(), 2u);
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(SplitFields(lines[i])[3], "1/2/2011") << lines[i];
+    // Day 2 starts from day 1's daily end storage and ends on its own.
+    auto plant = SplitLines(b.Files().Read("Selvane_HydroPlant.csv"));
+    EXPECT_EQ(SplitFields(plant[1])[3], "180");
+    EXPECT_EQ(SplitFields(plant[1])[4], "150");
+    EXPECT_TRUE(Shown(prompt, kRunSucceeded));
 }
