@@ -188,6 +188,11 @@ TEST(CoordinationThermal, BlocksNumberedAcrossAreasByTheRealProgram) {
     ASSERT_TRUE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(blocks.empty());
     EXPECT_TRUE(rec.calls.empty());
+    // A unit whose cost cannot be computed ends the aggregation after its message.
+    b.Exec("UPDATE Generator SET ServiceStatus=-1");
+    b.Exec("UPDATE IOCurve SET IncHR2=NULL WHERE GeneratorKey=10");
+    EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
+    EXPECT_TRUE(Shown(prompt, "CalcProdCost: IncHR2 is Null"));
     s.numBlocksText = "2.5";
     EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(Shown(prompt, "AggrgThermal: "));

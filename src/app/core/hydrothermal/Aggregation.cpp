@@ -5,6 +5,7 @@
 #include "common/db/Statement.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -51,7 +52,7 @@ ProgramEnd StartAndWait(const std::vector<std::string>& argv) {
 }
 
 float CalcProdCost(db::Connection& caseDb, long generatorKey, long fuelID, float capacity, int year,
-                   Prompt& prompt) {
+                   Prompt& prompt, bool* failed) {
     float result = 0;
     try {
         float price = 0;
@@ -81,6 +82,7 @@ float CalcProdCost(db::Connection& caseDb, long generatorKey, long fuelID, float
         if (st.Step()) result += static_cast<float>(MonthlyMean(st));
     } catch (const std::exception& e) {
         prompt.MessageBox(std::string("CalcProdCost: ") + e.what(), MsgButtons::OK);
+        if (failed) *failed = true;
     }
     return result;
 }
@@ -141,7 +143,10 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
             int written = 0;
             for (const auto& u : units) {
                 if (u.cap == 0 || u.cf == 0) continue;
-                float cost = CalcProdCost(caseDb, u.key, u.fuel, u.cap, settings.costYear, prompt);
+                bool failed = false;
+                float cost = CalcProdCost(caseDb, u.key, u.fuel, u.cap, settings.costYear, prompt, &failed);
+                // A unit without a cost would be scheduled as free: the run stops.
+                if (failed) return false;
                 lines << GeneralSingle(u.cap) << ',' << GeneralSingle(u.cf) << ',' << GeneralSingle(cost) << "\r\n";
                 ++written;
             }
@@ -171,10 +176,11 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
             std::string a, b;
             while (in >> a) {
                 if (!(in >> b)) throw std::runtime_error("AggrgedTH_HYST.DAT ends inside a pair");
-                size_t ua = 0, ub = 0;
-                float cap = std::stof(a, &ua), cost = std::stof(b, &ub);
-                if (ua != a.size() || ub != b.size())
-                    throw std::runtime_error("AggrgedTH_HYST.DAT holds a field that is no number");
+                char* ea = nullptr;
+                char* eb = nullptr;
+                float cap = std::strtof(a.c_str(), &ea), cost = std::strtof(b.c_str(), &eb);
+                if (*ea != '\0' || *eb != '\0')
+                    throw std::runtime_error("AggrgedTH_HYST.DAT holds \"" + (*ea ? a : b) + "\", no number");
                 blocks.push_back({counter++, static_cast<int>(area), cap, cost});
             }
         }

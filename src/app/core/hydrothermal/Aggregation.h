@@ -25,9 +25,9 @@ ProgramEnd StartAndWait(const std::vector<std::string>& argv);
 
 // Average cost ($/MWh) at full output; year picks the schedule rows of that
 // year before those of year 0. A failure shows "CalcProdCost: " + why and
-// returns what was computed so far.
+// returns what was computed so far; failed (when given) is then set.
 float CalcProdCost(db::Connection& caseDb, long generatorKey, long fuelID, float capacity, int year,
-                   Prompt& prompt);
+                   Prompt& prompt, bool* failed = nullptr);
 
 struct AggregationSettings {
     std::string caseFolder;       // ends with '/'
