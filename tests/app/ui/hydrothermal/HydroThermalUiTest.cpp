@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -379,4 +380,27 @@ TEST_F(HydroThermalUi, HydroThermalHourlyResultScreenshot) {
     EXPECT_EQ(form->findChild<QTabWidget*>("sstMain")->currentIndex(), 2);
     ShowForScreenshot(*form, "frmHydroThermal_ST");
     form->close();
+}
+
+TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore) {
+    m_case.Files().Write("Selvane_Longterm_Solution.csv",
+                         "Type, Name, ID,ST1,ST2,ST3,\r\nHydro Storage,Upper,1,190,185,180,\r\n"
+                         "Hydro Storage,Lower,2,99,98,97,\r\n");
+    m_case.Files().Write("Selvane_Midterm_Solution_ST3.csv",
+                         "Type, Name, ID,D1,D2,\r\nHydro Storage,Upper,1,183,180,\r\nHydro Storage,Lower,2,97.5,97,\r\n");
+    auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);  // stage 1 has no daily solution
+    auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+    stages->setCurrentIndex(2);
+    emit stages->activated(2);
+    auto* storage = form->findChild<QTableWidget*>("MSFGStorage");
+    ASSERT_EQ(storage->rowCount(), 2);
+    EXPECT_EQ(storage->item(0, 1)->text(), "185");
+    EXPECT_EQ(storage->item(1, 3)->text(), "97");
+    EXPECT_TRUE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+    auto* day = form->findChild<QComboBox*>("cmbDay");
+    day->setCurrentIndex(1);
+    emit day->activated(1);
+    EXPECT_EQ(form->findChild<QLabel*>("lblCurDate")->text(), " 1/7/2011");
+    auto selected = storage->selectionModel()->selectedColumns();
+    ASSERT_EQ(selected.size(), 2);
 }
