@@ -7,6 +7,7 @@
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/fuels/FuelForms.h"
 #include "app/ui/market/MarketForms.h"
+#include "app/ui/hydrothermal/HydroThermalForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/postcont/PostContForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
@@ -43,6 +44,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterMarketForms(&window, context, prompt, openers);
     RegisterPostContForms(&window, context, prompt, openers);
     RegisterReportForms(&window, context, prompt, openers, replays);
+    RegisterHydroThermalForms(&window, context, prompt, openers);
     return holder;
 }
 

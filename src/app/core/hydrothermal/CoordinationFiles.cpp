@@ -1,0 +1,476 @@
+#include "app/core/hydrothermal/CoordinationFiles.h"
+
+#include "app/core/simsetup/GeneralNumber.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tq::app::hydro {
+
+const std::array<const char*, kNumHydroTypes> kHydroTypeLabels = {
+    "Hydro Inflow (kcfs)",     "Water Head (feet)",       "Maximum Storage (kaf)",
+    "Minimum Storage (kaf)",   "Maximum Spillage (kcfs)", "Mimimum Spillage (kcfs)"};
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+std::string S(float v) { return GeneralSingle(v); }
+std::string D(double v) { return GeneralDouble(v); }
+
+const char* PeriodLabel(Horizon h) {
+    switch (h) {
+    case Horizon::LongTerm: return "ST";
+    case Horizon::MidTerm: return "D";
+    case Horizon::ShortTerm: return "HR";
+    }
+    return "";
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool ToLong(const std::string& text, long& out) {
+    std::string t = Trim(text);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(t.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    out = v;
+    return true;
+}
+
+bool ToFloat(const std::string& text, float& out) {
+    std::string t = Trim(text);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (*end != '\0') return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+void PlantBlocks(std::ostringstream& o, const std::vector<PlantStageData>& plants, int periods,
+                 const std::string& extraField) {
+    for (int k = 0; k < kNumHydroTypes; ++k)
+        for (const auto& p : plants) {
+            o << kHydroTypeLabels[k] << ',' << p.PlantName << ',' << p.PlantID << ',' << extraField;
+            for (int i = 0; i < periods; ++i) {
+                float v = i < static_cast<int>(p.Values[k].size()) ? p.Values[k][i] : 0.0f;
+                o << S(v) << ',';
+            }
+            o << kCrLf;
+        }
+}
+
+}  // namespace
+
+int HydroTypeIndex(const std::string& label) {
+    for (int k = 0; k < kNumHydroTypes; ++k)
+        if (label == kHydroTypeLabels[k]) return k;
+    return -1;
+}
+
+std::string SimuControlText(Horizon horizon, bool rampingRate, bool cascadingDelay) {
+    bool lt = horizon == Horizon::LongTerm;
+    std::ostringstream o;
+    o << "Algorithm, LP" << kCrLf;
+    o << "Schedule Period, " << (lt ? "LT" : horizon == Horizon::MidTerm ? "MT" : "ST") << kCrLf;
+    o << "Unit of Thermal, " << (lt ? "GWh" : "MWh") << kCrLf;
+    o << "Ramping Rate, " << (!lt && rampingRate ? 1 : 0) << kCrLf;
+    o << "Cascading Delay, " << (!lt && cascadingDelay ? 1 : 0) << kCrLf;
+    o << "NumIteration, 10" << kCrLf;
+    return o.str();
+}
+
+std::string AreaLoadText(Horizon horizon, const std::vector<AreaLoadRow>& rows, int numPeriods) {
+    std::ostringstream o;
+    o << "AreaID";
+    if (horizon != Horizon::MidTerm)
+        for (int i = 1; i <= numPeriods; ++i) o << ',' << PeriodLabel(horizon) << i;
+    o << kCrLf;
+    for (const auto& r : rows) {
+        o << r.AreaID << ',';
+        for (int i = 0; i < numPeriods; ++i)
+            o << S(static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0))
+              << ',';
+        o << kCrLf;
+    }
+    return o.str();
+}
+
+std::string HydroPlantText(const std::vector<HydroPlantLine>& lines) {
+    std::ostringstream o;
+    o << "HydroID, MaxHydroCap, MinHydroCap, StartVolume, EndVolume, Efficiency, AreaID, "
+         "RampingRate, InitGen"
+      << kCrLf;
+    for (const auto& l : lines) {
+        o << l.PlantID << ',' << D(l.MaxHydroCap) << ',' << D(l.MinHydroCap) << ',';
+        if (l.HasStartVolume) o << D(l.StartVolume) << ',';
+        if (l.HasEndVolume) o << D(l.EndVolume) << ',';
+        o << D(l.Efficiency) << ',' << l.AreaID << ',' << D(l.RampingRate) << ",0" << kCrLf;
+    }
+    return o.str();
+}
+
+std::string ThermalText(Horizon horizon, const std::vector<ThermalBlock>& blocks,
+                        const std::vector<int>& stageDays) {
+    int periods = horizon == Horizon::ShortTerm ? 24 : static_cast<int>(stageDays.size());
+    const char* label = horizon == Horizon::LongTerm  ? "Cap_ST"
+                        : horizon == Horizon::MidTerm ? "Cap_D"
+                                                      : "Cap_H";
+    std::ostringstream o;
+    o << "ThermalID, AreaID, AvgCost, ";
+    for (int i = 1; i <= periods; ++i) o << label << i << ',';
+    o << kCrLf;
+    for (const auto& b : blocks) {
+        o << b.ThermalID << ',' << b.AreaID << ',' << S(b.AvgCost) << ',';
+        for (int i = 0; i < periods; ++i) {
+            if (i) o << ',';
+            if (horizon == Horizon::LongTerm)
+                o << D(static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
+            else if (horizon == Horizon::MidTerm)
+                o << S(b.Capacity * 24);
+            else
+                o << S(b.Capacity);
+        }
+        o << kCrLf;
+    }
+    return o.str();
+}
+
+std::string SysInfoText(const std::vector<long>& areaIDs,
+                        const std::vector<std::pair<long, long>>& plantAreas,
+                        const std::vector<ThermalBlock>& blocks) {
+    std::ostringstream o;
+    if (!areaIDs.empty()) {
+        o << "NumLoadArea," << areaIDs.size() << kCrLf;
+        for (long id : areaIDs) o << id << kCrLf;
+    }
+    if (!plantAreas.empty()) {
+        o << "NumHydro," << plantAreas.size() << kCrLf;
+        for (const auto& [p, a] : plantAreas) o << p << ',' << a << kCrLf;
+    }
+    o << "NumThemal," << blocks.size() << kCrLf;
+    for (const auto& b : blocks) o << b.ThermalID << ',' << b.AreaID << kCrLf;
+    return o.str();
+}
+
+std::string StageDurationText(Horizon horizon, const std::vector<int>& stageDays) {
+    std::ostringstream o;
+    if (horizon == Horizon::LongTerm)
+        for (int d : stageDays) o << d * 24 << ',';
+    else if (horizon == Horizon::MidTerm)
+        for (size_t i = 0; i < stageDays.size(); ++i) o << "24,";
+    else
+        for (int i = 0; i < 24; ++i) o << "1,";
+    o << kCrLf;
+    return o.str();
+}
+
+std::string LongtermInputText(const std::vector<PlantStageData>& plants, int numStages) {
+    std::ostringstream o;
+    o << "SELVANELONGTERMINPUT" << kCrLf;
+    o << "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID,";
+    for (int i = 1; i <= numStages; ++i) o << "ST" << i << ',';
+    o << kCrLf;
+    PlantBlocks(o, plants, numStages, "");
+    return o.str();
+}
+
+std::string MidtermInputText(const std::vector<std::vector<PlantStageData>>& byStage) {
+    std::ostringstream o;
+    o << "SELVANEMIDTERMINPUT" << kCrLf;
+    o << "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID, Stage" << kCrLf;
+    for (size_t s = 0; s < byStage.size(); ++s) {
+        int days = 0;
+        for (const auto& p : byStage[s])
+            for (const auto& v : p.Values) days = std::max(days, static_cast<int>(v.size()));
+        PlantBlocks(o, byStage[s], days, std::to_string(s + 1) + ",");
+    }
+    return o.str();
+}
+
+std::string MidtermStageDataText(const std::vector<PlantStageData>& plants, int numDays) {
+    std::ostringstream o;
+    o << "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID" << kCrLf;
+    PlantBlocks(o, plants, numDays, "");
+    return o.str();
+}
+
+std::string ShortTermStageDataText(const std::vector<PlantStageData>& plants) {
+    std::ostringstream o;
+    o << "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID,";
+    for (int h = 1; h <= 24; ++h) o << "HR" << h << ',';
+    o << kCrLf;
+    PlantBlocks(o, plants, 24, "");
+    return o.str();
+}
+
+std::string CascadeFileText(const std::vector<CascadeRelation>& relations) {
+    std::ostringstream o;
+    o << "HYDRAULIC_RELATIONSHIP," << kKeywordNote << kCrLf;
+    o << "Present_Hydro_Plant_Name,Present_Hydro_Plant_ID,Upstream_Hydro_Plant_Name,"
+         "Upstream_Hydro_Plant_ID,Flow_Amount_Ratio,Cascading Delay"
+      << kCrLf;
+    for (const auto& r : relations)
+        o << r.PresentName << ',' << r.PresentID << ',' << r.UpstreamName << ',' << r.UpstreamID
+          << ',' << r.Ratio << ',' << r.Delay << kCrLf;
+    return o.str();
+}
+
+std::string ExchangeFileText(const std::vector<AreaExchange>& exchanges) {
+    std::ostringstream o;
+    o << "AREA_ENERGY_TRANSPORTATION," << kKeywordNote << kCrLf;
+    o << "From_Area_Name,From_Area_ID,To_Area_Name,To_Area_ID,WheelingCost,UpperLimit,"
+         "Long-term CF,Mid-term CF,Short-term CF"
+      << kCrLf;
+    for (const auto& e : exchanges)
+        o << e.FromName << ',' << e.FromID << ',' << e.ToName << ',' << e.ToID << ','
+          << e.WheelingCost << ',' << e.UpperLimit << ',' << e.LongTermCF << ',' << e.MidTermCF
+          << ',' << e.ShortTermCF << kCrLf;
+    return o.str();
+}
+
+CascadeRead ParseCascadeFile(const std::string& text) {
+    CascadeRead r;
+    auto lines = SplitLines(text);
+    if (lines.empty() || Trim(SplitFields(lines[0])[0]) != "HYDRAULIC_RELATIONSHIP") return r;
+    r.KeywordOk = true;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        auto f = SplitFields(lines[i]);
+        long a = 0, b = 0;
+        if (f.size() < 6 || !ToLong(f[1], a) || !ToLong(f[3], b)) {
+            r.Skipped.push_back({static_cast<int>(i + 1), lines[i]});
+            continue;
+        }
+        r.Relations.push_back({f[0], a, f[2], b, f[4], f[5]});
+    }
+    return r;
+}
+
+ExchangeRead ParseExchangeFile(const std::string& text) {
+    ExchangeRead r;
+    auto lines = SplitLines(text);
+    if (lines.empty() || Trim(SplitFields(lines[0])[0]) != "AREA_ENERGY_TRANSPORTATION") return r;
+    r.KeywordOk = true;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        auto f = SplitFields(lines[i]);
+        long a = 0, b = 0;
+        if (f.size() < 9 || !ToLong(f[1], a) || !ToLong(f[3], b)) {
+            r.Skipped.push_back({static_cast<int>(i + 1), lines[i]});
+            continue;
+        }
+        r.Exchanges.push_back({f[0], a, f[2], b, f[4], f[5], f[6], f[7], f[8]});
+    }
+    return r;
+}
+
+SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPlants,
+                              int numPairs, int numPeriods) {
+    SolutionRead r;
+    r.Stores.Thermal.resize(numBlocks);
+    r.Stores.Outflow.resize(numPlants);
+    r.Stores.Spillage.resize(numPlants);
+    r.Stores.Storage.resize(numPlants);
+    r.Stores.Transfer.resize(numPairs);
+    auto lines = SplitLines(text);
+    size_t i = 0;
+    auto fail = [&](const std::string& why) {
+        r.Complete = false;
+        r.Problem = why;
+        return r;
+    };
+    while (i < lines.size()) {
+        auto f = SplitFields(lines[i++]);
+        std::vector<ResultRow>* store = nullptr;
+        bool transfer = false;
+        if (f[0] == "Thermal Generation") store = &r.Stores.Thermal;
+        else if (f[0] == "Hydro Outflow") store = &r.Stores.Outflow;
+        else if (f[0] == "Hydro Spillage") store = &r.Stores.Spillage;
+        else if (f[0] == "Hydro Storage") store = &r.Stores.Storage;
+        else if (f[0] == "Energy Transfer") { store = &r.Stores.Transfer; transfer = true; }
+        if (!store) continue;
+        for (auto& row : *store) {
+            if (i >= lines.size())
+                return fail("section \"" + f[0] + "\" ends before its last row");
+            int line = static_cast<int>(i + 1);
+            auto v = SplitFields(lines[i++]);
+            size_t first = transfer ? 3 : 1;
+            if (v.size() < first + numPeriods)
+                return fail("line " + std::to_string(line) + " is short of values");
+            ResultRow out;
+            bool ok = transfer ? ToLong(v[1], out.ID) && ToLong(v[2], out.ToID) : ToLong(v[0], out.ID);
+            out.Values.resize(numPeriods);
+            for (int p = 0; ok && p < numPeriods; ++p) ok = ToFloat(v[first + p], out.Values[p]);
+            if (!ok) return fail("line " + std::to_string(line) + " holds a field that is no number");
+            row = std::move(out);
+        }
+    }
+    return r;
+}
+
+bool StoresFilled(const SolutionStores& s, int numPeriods) {
+    for (const auto* store : {&s.Thermal, &s.Outflow, &s.Spillage, &s.Storage, &s.Transfer})
+        for (const auto& row : *store)
+            if (static_cast<int>(row.Values.size()) != numPeriods) return false;
+    return true;
+}
+
+std::vector<std::vector<float>> AreaThermalGeneration(const SolutionStores& stores,
+                                                      const std::vector<ThermalBlock>& blocks,
+                                                      const std::vector<AreaItem>& areas,
+                                                      int numPeriods) {
+    std::vector<std::vector<float>> out(areas.size(), std::vector<float>(numPeriods, 0.0f));
+    for (const auto& row : stores.Thermal) {
+        long area = 0;
+        for (const auto& b : blocks)
+            if (b.ThermalID == row.ID) { area = b.AreaID; break; }
+        for (size_t a = 0; a < areas.size(); ++a) {
+            if (areas[a].AreaID != area || area == 0) continue;
+            for (int p = 0; p < numPeriods && p < static_cast<int>(row.Values.size()); ++p)
+                out[a][p] += row.Values[p];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string PlantName(const std::vector<HydroPlantItem>& plants, long id) {
+    for (const auto& p : plants)
+        if (p.PlantID == id) return p.PlantName;
+    return "";
+}
+
+std::string AreaName(const std::vector<AreaItem>& areas, long id) {
+    for (const auto& a : areas)
+        if (a.AreaID == id) return a.AreaName;
+    return "";
+}
+
+void Values(std::ostringstream& o, const std::vector<float>& v) {
+    for (float x : v) o << S(x) << ',';
+    o << kCrLf;
+}
+
+void FiveBlocks(std::ostringstream& o, const SolutionStores& s,
+                const std::vector<std::vector<float>>& areaThermal,
+                const std::vector<AreaItem>& areas, const std::vector<HydroPlantItem>& plants,
+                const std::string& dateField) {
+    for (size_t a = 0; a < areas.size(); ++a) {
+        o << "Area Thermal Gen," << areas[a].AreaName << ',' << areas[a].AreaID << ',' << dateField;
+        Values(o, a < areaThermal.size() ? areaThermal[a] : std::vector<float>{});
+    }
+    for (const auto& [type, store] :
+         {std::pair{"Hydro Outflow", &s.Outflow}, std::pair{"Hydro Storage", &s.Storage},
+          std::pair{"Hydro Spillage", &s.Spillage}})
+        for (const auto& row : *store) {
+            o << type << ',' << PlantName(plants, row.ID) << ',' << row.ID << ',' << dateField;
+            Values(o, row.Values);
+        }
+    for (const auto& row : s.Transfer) {
+        o << "Area Energy Transfer," << AreaName(areas, row.ID) << '_' << AreaName(areas, row.ToID)
+          << ',' << row.ID << '_' << row.ToID << ',' << dateField;
+        Values(o, row.Values);
+    }
+}
+
+}  // namespace
+
+std::string HorizonSolutionText(Horizon horizon, const SolutionStores& stores,
+                                const std::vector<std::vector<float>>& areaThermal,
+                                const std::vector<AreaItem>& areas,
+                                const std::vector<HydroPlantItem>& plants, int numPeriods) {
+    std::ostringstream o;
+    o << "Type, Name, ID,";
+    for (int i = 1; i <= numPeriods; ++i) o << PeriodLabel(horizon) << i << ',';
+    o << kCrLf;
+    FiveBlocks(o, stores, areaThermal, areas, plants, "");
+    return o.str();
+}
+
+std::string ShortTermSolutionText(const std::vector<SolutionStores>& days,
+                                  const std::vector<std::vector<std::vector<float>>>& areaThermal,
+                                  const std::vector<std::string>& dayDates,
+                                  const std::vector<AreaItem>& areas,
+                                  const std::vector<HydroPlantItem>& plants) {
+    std::ostringstream o;
+    o << "Type, Name, ID, Date,";
+    for (int h = 1; h <= 24; ++h) o << "HR" << h << ',';
+    o << kCrLf;
+    for (size_t d = 0; d < days.size(); ++d)
+        FiveBlocks(o, days[d], d < areaThermal.size() ? areaThermal[d] : std::vector<std::vector<float>>{},
+                   areas, plants, (d < dayDates.size() ? dayDates[d] : std::string()) + ",");
+    return o.str();
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : line) {
+        if (c == ',') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') {
+            if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) {
+        if (cur.back() == '\r') cur.pop_back();
+        out.push_back(cur);
+    }
+    return out;
+}
+
+std::string ReadCaseFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    std::ostringstream o;
+    o << in.rdbuf();
+    return o.str();
+}
+
+void WriteCaseFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool IsSafeFileNamePart(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+}  // namespace tq::app::hydro

@@ -1,0 +1,306 @@
+#include "app/ui/hydrothermal/HydroThermalForms.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "app/core/hydrothermal/CoordinationRun.h"
+#include "app/core/hydrothermal/RelationEditors.h"
+#include "app/core/hydrothermal/ScheduleGrid.h"
+#include "app/core/hydrothermal/Stages.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/PublicText.h"
+#include "app/ui/hydrothermal/HydroUi.h"
+#include "common/db/Statement.h"
+
+namespace tq::ui {
+
+namespace {
+
+namespace hy = app::hydro;
+using namespace hydroui;
+
+class DailyDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    std::function<void()> onUnload;
+    void done(int r) override {
+        if (onUnload) onUnload();
+        onUnload = nullptr;
+        QDialog::done(r);
+    }
+};
+
+const char* kTypeNames[6] = {"optInflow", "optWaterHead", "optMaxStorage", "optMinStorage", "optMaxSpill",
+                             "optMinSpill"};
+const char* kResultCaptions[3] = {"Hydro Outflow (kcfs)", "Spillage (kcfs)", "End Storage (kaf)"};
+const char* kResultNames[3] = {"optOptOutflow", "optOptSpill", "optOptStorage"};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
+    auto form = std::make_unique<DailyDialog>(parent);
+    DailyDialog* self = form.get();
+    self->setObjectName("frmHydroThermal_MT");
+    self->setWindowTitle("Hydro Thermal Daily Coordination");
+    const std::string folder =
+        context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
+    auto stages = std::make_shared<std::vector<hy::StageRecord>>();
+    if (std::filesystem::exists(folder + hy::kStageDefFile))
+        *stages = hy::ParseStageDef(hy::ReadCaseFile(folder + hy::kStageDefFile)).Stages;
+    else
+        prompt.MessageBox(hy::kStageDefMissing, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    const int n = static_cast<int>(stages->size());
+    const auto plants = hy::ScheduleGrid::ReadPlants(context.CaseConnection);
+    std::vector<std::string> names;
+    for (const auto& p : plants) names.push_back(p.PlantName);
+    auto lt = std::make_shared<hy::ScheduleGrid>();
+    lt->Reset(plants, n);
+    if (std::filesystem::exists(folder + "Selvane_LongtermInput.csv"))
+        lt->ReadLongtermInput(hy::ReadCaseFile(folder + "Selvane_LongtermInput.csv"));
+    auto days = std::make_shared<std::vector<hy::ScheduleGrid>>(static_cast<size_t>(n));
+    for (int s = 0; s < n; ++s) (*days)[static_cast<size_t>(s)].Reset(plants, std::max(1, (*stages)[static_cast<size_t>(s)].NumDays));
+    const std::string midPath = folder + "Selvane_MidtermInput.csv";
+    if (std::filesystem::exists(midPath)) hy::ReadMidtermInput(hy::ReadCaseFile(midPath), *days);
+    auto storage = std::make_shared<std::map<long, std::vector<float>>>();
+    if (std::filesystem::exists(folder + "Selvane_Longterm_Solution.csv"))
+        *storage = hy::ReadHorizonStorage(hy::ReadCaseFile(folder + "Selvane_Longterm_Solution.csv"), n);
+    auto selected = std::make_shared<int>(0);
+    auto outcome = std::make_shared<hy::CoordinationOutcome>();
+
+    auto* v = new QVBoxLayout(self);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Stage: ", self));
+    auto* stageList = new QComboBox(self);
+    stageList->setObjectName("cmbStageNum");
+    for (const auto& s : *stages) stageList->addItem(QString::number(s.StageNo));
+    top->addWidget(stageList);
+    top->addWidget(new QLabel("Start Date and End Date: ", self));
+    auto* stageDate = new QLabel(self);
+    stageDate->setObjectName("lblStageDate");
+    top->addWidget(stageDate);
+    top->addWidget(new QLabel("Number of Days: ", self));
+    auto* stageDays = new QLabel(self);
+    stageDays->setObjectName("lblStageNumOfDay");
+    top->addWidget(stageDays);
+    top->addStretch();
+    v->addLayout(top);
+    auto* options = new QHBoxLayout;
+    options->addWidget(new QLabel("Maximum number of aggregated thermal blocks for each area: ", self));
+    auto* blocks = new QLineEdit("10", self);
+    blocks->setObjectName("txtNumTHBlock");
+    blocks->setMaximumWidth(60);
+    options->addWidget(blocks);
+    auto* delay = new QCheckBox("Cascading Delay", self);
+    delay->setObjectName("chkCascadDelay");
+    auto* ramp = new QCheckBox("Ramping Rate Constraint", self);
+    ramp->setObjectName("chkRampingRate");
+    options->addWidget(delay);
+    options->addWidget(ramp);
+    options->addStretch();
+    auto* run = Button(self, options, "cmdRunMTOneStage", "Mid-term Scheduling");
+    auto* close = Button(self, options, "cmdClose", "Close");
+    v->addLayout(options);
+    auto* main = new QTabWidget(self);
+    main->setObjectName("sstMain");
+    v->addWidget(main, 1);
+    auto* status = new QLabel(self);
+    status->setObjectName("lblStatus");
+    v->addWidget(status);
+
+    auto* inputTab = new QWidget(main);
+    auto* iv = new QVBoxLayout(inputTab);
+    auto* loadRow = new QHBoxLayout;
+    loadRow->addWidget(new QLabel("Load long-term stage data as mid-term input data: ", inputTab));
+    auto* loadAll = Button(inputTab, loadRow, "cmdLoadLTAllStage", "For All Stages");
+    auto* loadOne = Button(inputTab, loadRow, "cmdLoadLTSeleStage", "For Selected Stage");
+    loadRow->addStretch();
+    iv->addLayout(loadRow);
+    auto* types = new QHBoxLayout;
+    auto* typeGroup = new QButtonGroup(inputTab);
+    for (int k = 0; k < hy::kNumHydroTypes; ++k) {
+        auto* b = new QRadioButton(hy::kHydroTypeLabels[static_cast<size_t>(k)], inputTab);
+        b->setObjectName(kTypeNames[k]);
+        typeGroup->addButton(b, k);
+        types->addWidget(b);
+    }
+    iv->addLayout(types);
+    auto* input = Table(inputTab, "MSFGStageInput");
+    iv->addWidget(input, 1);
+    main->addTab(inputTab, "Mid-term Scheduling Data Input");
+    auto* storageTab = new QWidget(main);
+    auto* sv = new QVBoxLayout(storageTab);
+    sv->addWidget(new QLabel("(Unit: kaf)", storageTab));
+    auto* storageGrid = Table(storageTab, "MSFGStorage");
+    storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    sv->addWidget(storageGrid, 1);
+    main->addTab(storageTab, "Initial and Ending Storage");
+    auto* resultTab = new QTabWidget(main);
+    resultTab->setObjectName("tabHYLTResult");
+    auto* hydroPage = new QWidget(resultTab);
+    auto* hv = new QVBoxLayout(hydroPage);
+    auto* resultTypes = new QHBoxLayout;
+    auto* resultGroup = new QButtonGroup(hydroPage);
+    for (int k = 0; k < 3; ++k) {
+        auto* b = new QRadioButton(kResultCaptions[k], hydroPage);
+        b->setObjectName(kResultNames[k]);
+        resultGroup->addButton(b, k);
+        resultTypes->addWidget(b);
+    }
+    hv->addLayout(resultTypes);
+    auto* hydroResult = Table(hydroPage, "msgHYOptResult");
+    hv->addWidget(hydroResult, 1);
+    resultTab->addTab(hydroPage, "Hydro Long-term Scheduling");
+    auto* transferPage = new QWidget(resultTab);
+    auto* tv = new QVBoxLayout(transferPage);
+    tv->addWidget(new QLabel("(Unit: MWH)", transferPage));
+    auto* transfers = Table(transferPage, "msgOptEnergyTrans");
+    tv->addWidget(transfers, 1);
+    resultTab->addTab(transferPage, "Area Energy Exchange");
+    auto* thermalPage = new QWidget(resultTab);
+    auto* av = new QVBoxLayout(thermalPage);
+    av->addWidget(new QLabel("(Unit: MWH)", thermalPage));
+    auto* thermal = Table(thermalPage, "msgOptAreaTHGen");
+    av->addWidget(thermal, 1);
+    resultTab->addTab(thermalPage, "Area Thermal Generation");
+    main->addTab(resultTab, "Mid-term Scheduling Solution");
+
+    // Storage at the start and end of every stage, from the long-term solution.
+    {
+        std::vector<QStringList> rows;
+        db::Statement st(context.CaseConnection, "SELECT PlantID, PlantName, StartVolume FROM HydroPlant ORDER BY PlantID");
+        std::map<long, std::pair<std::string, double>> info;
+        while (st.Step()) info[static_cast<long>(st.GetInt64(0))] = {st.GetText(1), st.GetDouble(2)};
+        for (const auto& [id, values] : *storage) {
+            QStringList row{Q(info[id].first), Q(app::GeneralDouble(info[id].second))};
+            for (float x : values) row << Q(app::GeneralSingle(x));
+            rows.push_back(row);
+        }
+        QStringList heads{"Hydro Plant", "Init Storage"};
+        for (int j = 1; j <= n; ++j) heads << QString("ST%1").arg(j);
+        if (!storage->empty()) Fill(storageGrid, heads, rows);
+    }
+    auto dayHeads = [=] {
+        QStringList heads;
+        int k = n > 0 ? (*days)[static_cast<size_t>(*selected)].NumPeriods() : 0;
+        for (int d = 1; d <= k; ++d) heads << QString("D%1").arg(d);
+        return heads;
+    };
+    auto showGrid = [=] {
+        if (n == 0) return;
+        ShowCells(input, dayHeads(), names, (*days)[static_cast<size_t>(*selected)].Cells());
+    };
+    auto selectStage = [=](int index) {
+        if (index < 0 || index >= n) return;
+        main->setCurrentIndex(0);
+        (*days)[static_cast<size_t>(*selected)].ShowInputType(-1);
+        *selected = index;
+        const auto& s = (*stages)[static_cast<size_t>(index)];
+        stageDate->setText(Q(app::FormatDateMDY(s.StartDate) + " -- " + app::FormatDateMDY(s.EndDate)));
+        stageDays->setText(QString::number(s.NumDays));
+        storageGrid->clearSelection();
+        for (int c : {index + 1, index + 2})
+            if (c < storageGrid->columnCount()) storageGrid->selectColumn(c);
+        if (typeGroup->checkedId() >= 0) (*days)[static_cast<size_t>(index)].ShowInputType(typeGroup->checkedId());
+        showGrid();
+    };
+    QObject::connect(stageList, &QComboBox::activated, self, selectStage);
+    QObject::connect(typeGroup, &QButtonGroup::idClicked, self, [=](int k) {
+        if (n == 0) return;
+        (*days)[static_cast<size_t>(*selected)].ShowInputType(k);
+        showGrid();
+    });
+    auto enter = [=, &prompt](int row, int column, const char* question) {
+        if (n == 0) return;
+        auto typed = prompt.InputBox(question);
+        if (!typed || typed->empty()) return;
+        std::string message = (*days)[static_cast<size_t>(*selected)].EnterValue(row, column, *typed);
+        if (!message.empty()) {
+            prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Critical);
+            return;
+        }
+        showGrid();
+    };
+    QObject::connect(input, &QTableWidget::cellDoubleClicked, self,
+                     [=](int r, int c) { enter(r, c, "Enter new value:"); });
+    QObject::connect(input->horizontalHeader(), &QHeaderView::sectionDoubleClicked, self,
+                     [=](int c) { enter(-1, c, "Enter new value for the whole column:"); });
+    QObject::connect(input->verticalHeader(), &QHeaderView::sectionDoubleClicked, self,
+                     [=](int r) { enter(r, -1, "Enter new value for the whole row:"); });
+    auto loadLongTerm = [=, &prompt](bool all) {
+        if (n == 0) return;
+        std::string what = all ? "for all stages." : "for the selected stage.";
+        if (prompt.MessageBox("All daily data of mid-term will be overwritten by the data from long-term " + what +
+                                  "\r\nContinue?",
+                              app::MsgButtons::YesNo, app::MsgIcon::Exclamation) != app::MsgResult::Yes)
+            return;
+        for (int s = 0; s < n; ++s)
+            if (all || s == *selected) (*days)[static_cast<size_t>(s)].FillFromStage(*lt, s);
+        showGrid();
+    };
+    QObject::connect(loadAll, &QPushButton::clicked, self, [=] { loadLongTerm(true); });
+    QObject::connect(loadOne, &QPushButton::clicked, self, [=] { loadLongTerm(false); });
+    QObject::connect(resultGroup, &QButtonGroup::idClicked, self,
+                     [=](int k) { ShowHydroResult(*outcome, plants, dayHeads(), k, hydroResult); });
+    QObject::connect(run, &QPushButton::clicked, self, [=, &context, &prompt] {
+        if (n == 0) return;
+        auto& grid = (*days)[static_cast<size_t>(*selected)];
+        grid.ShowInputType(-1);
+        hy::CoordinationInputs in;
+        in.kind = hy::RunKind::MidTerm;
+        in.stages = *stages;
+        in.stage = (*stages)[static_cast<size_t>(*selected)].StageNo;
+        in.plants = plants;
+        in.daily = grid.Data();
+        in.stageEndStorage = *storage;
+        in.numBlocksText = S(blocks->text());
+        in.rampingRate = ramp->isChecked();
+        in.cascadingDelay = delay->isChecked();
+        hy::CoordinationEnvironment env;
+        env.caseFolder = folder;
+        env.programPath = context.folders.programs + "/Selvane";
+        env.status = [status](const std::string& t) {
+            status->setText(Q(t));
+            QApplication::processEvents();
+        };
+        env.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
+        hydroResult->clear();
+        transfers->clear();
+        thermal->clear();
+        hy::CoordinationRun coordination(context.CaseConnection, env, prompt);
+        *outcome = coordination.Run(in);
+        if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
+        resultGroup->button(0)->setChecked(true);
+        ShowHydroResult(*outcome, plants, dayHeads(), 0, hydroResult);
+        ShowAreaResults(*outcome, dayHeads(), thermal, transfers);
+        main->setCurrentIndex(2);
+        resultTab->setCurrentIndex(0);
+    });
+    QObject::connect(close, &QPushButton::clicked, self, &QDialog::accept);
+    self->onUnload = [=, &prompt] {
+        try {
+            hy::WriteCaseFile(midPath, hy::MidtermInputOf(*days));
+        } catch (const std::exception& e) {
+            prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
+        }
+    };
+    typeGroup->button(0)->setChecked(true);
+    if (n > 0) {
+        (*days)[0].ShowInputType(0);
+        selectStage(0);
+    }
+    self->resize(1100, 620);
+    return form;
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,342 @@
+#include "app/ui/hydrothermal/HydroThermalForms.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "app/core/hydrothermal/CoordinationRun.h"
+#include "app/core/hydrothermal/InflowProfile.h"
+#include "app/core/hydrothermal/ScheduleGrid.h"
+#include "app/core/hydrothermal/Stages.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/PublicText.h"
+#include "app/ui/hydrothermal/HydroUi.h"
+#include "common/db/Statement.h"
+
+namespace tq::ui {
+
+namespace {
+
+namespace hy = app::hydro;
+using namespace hydroui;
+
+const char* kTypeNames[6] = {"optInflow", "optWaterHead", "optMaxStorage", "optMinStorage", "optMaxSpill",
+                             "optMinSpill"};
+const char* kResultCaptions[3] = {"Hydro Outflow (kcfs)", "Spillage (kcfs)", "End Storage (kaf)"};
+const char* kResultNames[3] = {"optOptOutflow", "optOptSpill", "optOptStorage"};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
+    auto form = std::make_unique<QDialog>(parent);
+    QDialog* self = form.get();
+    self->setObjectName("frmHydroThermal_ST");
+    self->setWindowTitle("Hydro Thermal Hourly Coordination");
+    const std::string folder =
+        context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
+    auto stages = std::make_shared<std::vector<hy::StageRecord>>();
+    if (std::filesystem::exists(folder + hy::kStageDefFile))
+        *stages = hy::ParseStageDef(hy::ReadCaseFile(folder + hy::kStageDefFile)).Stages;
+    else
+        prompt.MessageBox(hy::kStageDefMissing, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    const int n = static_cast<int>(stages->size());
+    const auto plants = hy::ScheduleGrid::ReadPlants(context.CaseConnection);
+    std::vector<std::string> names;
+    for (const auto& p : plants) names.push_back(p.PlantName);
+    std::map<long, double> startVolume;
+    {
+        db::Statement st(context.CaseConnection, "SELECT PlantID, StartVolume FROM HydroPlant");
+        while (st.Step()) startVolume[static_cast<long>(st.GetInt64(0))] = st.GetDouble(1);
+    }
+    auto days = std::make_shared<std::vector<hy::ScheduleGrid>>(static_cast<size_t>(n));
+    for (int s = 0; s < n; ++s)
+        (*days)[static_cast<size_t>(s)].Reset(plants, std::max(1, (*stages)[static_cast<size_t>(s)].NumDays));
+    if (std::filesystem::exists(folder + "Selvane_MidtermInput.csv"))
+        hy::ReadMidtermInput(hy::ReadCaseFile(folder + "Selvane_MidtermInput.csv"), *days);
+    auto stageStorage = std::make_shared<std::map<long, std::vector<float>>>();
+    if (std::filesystem::exists(folder + "Selvane_Longterm_Solution.csv"))
+        *stageStorage = hy::ReadHorizonStorage(hy::ReadCaseFile(folder + "Selvane_Longterm_Solution.csv"), n);
+    auto dailyStorage = std::make_shared<std::map<long, std::vector<float>>>();
+    auto inflows = std::make_shared<std::map<long, std::vector<float>>>();
+    auto accepted = std::make_shared<int>(-1);
+    auto outcome = std::make_shared<hy::CoordinationOutcome>();
+    auto resultDays = std::make_shared<std::vector<int>>();
+
+    auto* v = new QVBoxLayout(self);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Stage: ", self));
+    auto* stageList = new QComboBox(self);
+    stageList->setObjectName("cmbStageNum");
+    for (const auto& s : *stages) stageList->addItem(QString::number(s.StageNo));
+    top->addWidget(stageList);
+    top->addWidget(new QLabel("Start Date and End Date: ", self));
+    auto* stageDate = new QLabel(self);
+    stageDate->setObjectName("lblStageDate");
+    top->addWidget(stageDate);
+    top->addWidget(new QLabel("Number of Days: ", self));
+    auto* stageDays = new QLabel(self);
+    stageDays->setObjectName("lblStageNumOfDay");
+    top->addWidget(stageDays);
+    top->addWidget(new QLabel("Day Number:", self));
+    auto* dayList = new QComboBox(self);
+    dayList->setObjectName("cmbDay");
+    top->addWidget(dayList);
+    top->addWidget(new QLabel("Date:", self));
+    auto* curDate = new QLabel(self);
+    curDate->setObjectName("lblCurDate");
+    top->addWidget(curDate);
+    top->addStretch();
+    v->addLayout(top);
+    auto* options = new QHBoxLayout;
+    options->addWidget(new QLabel("Maximum number of aggregated thermal blocks for each area: ", self));
+    auto* blocks = new QLineEdit("10", self);
+    blocks->setObjectName("txtNumTHBlock");
+    blocks->setMaximumWidth(60);
+    options->addWidget(blocks);
+    auto* delay = new QCheckBox("Cascading Delay", self);
+    delay->setObjectName("chkCascadDelay");
+    auto* ramp = new QCheckBox("Ramping Rate Constraint", self);
+    ramp->setObjectName("chkRampingRate");
+    options->addWidget(delay);
+    options->addWidget(ramp);
+    options->addStretch();
+    auto* runStage = Button(self, options, "cmdRunSTOneStage", "Short-term One-stage Scheduling");
+    auto* runDay = Button(self, options, "cmdRunSTOneDay", "Short-term One-day Scheduling");
+    auto* close = Button(self, options, "cmdClose", "Close");
+    v->addLayout(options);
+    // The runs need a stage with a daily solution.
+    runStage->setEnabled(false);
+    runDay->setEnabled(false);
+    auto* main = new QTabWidget(self);
+    main->setObjectName("sstMain");
+    v->addWidget(main, 1);
+    auto* status = new QLabel(self);
+    status->setObjectName("lblStatus");
+    v->addWidget(status);
+
+    auto* inputTab = new QWidget(main);
+    auto* iv = new QVBoxLayout(inputTab);
+    auto* types = new QHBoxLayout;
+    auto* typeGroup = new QButtonGroup(inputTab);
+    for (int k = 0; k < hy::kNumHydroTypes; ++k) {
+        auto* b = new QRadioButton(hy::kHydroTypeLabels[static_cast<size_t>(k)], inputTab);
+        b->setObjectName(kTypeNames[k]);
+        typeGroup->addButton(b, k);
+        types->addWidget(b);
+    }
+    iv->addLayout(types);
+    auto* input = Table(inputTab, "MSFGStageInput");
+    input->setSelectionMode(QAbstractItemView::MultiSelection);
+    iv->addWidget(input, 1);
+    main->addTab(inputTab, "Short-term Scheduling Data Input");
+    auto* storageTab = new QWidget(main);
+    auto* sv = new QVBoxLayout(storageTab);
+    sv->addWidget(new QLabel("(Unit: kaf)", storageTab));
+    auto* storageGrid = Table(storageTab, "MSFGStorage");
+    storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    sv->addWidget(storageGrid, 1);
+    main->addTab(storageTab, "Initial and Ending Storage");
+    auto* resultTab = new QTabWidget(main);
+    resultTab->setObjectName("tabHYLTResult");
+    auto* hydroPage = new QWidget(resultTab);
+    auto* hv = new QVBoxLayout(hydroPage);
+    auto* resultTypes = new QHBoxLayout;
+    auto* resultGroup = new QButtonGroup(hydroPage);
+    for (int k = 0; k < 3; ++k) {
+        auto* b = new QRadioButton(kResultCaptions[k], hydroPage);
+        b->setObjectName(kResultNames[k]);
+        resultGroup->addButton(b, k);
+        resultTypes->addWidget(b);
+    }
+    hv->addLayout(resultTypes);
+    auto* hydroResult = Table(hydroPage, "msgHYOptResult");
+    hv->addWidget(hydroResult, 1);
+    resultTab->addTab(hydroPage, "Hydro Long-term Scheduling");
+    auto* transferPage = new QWidget(resultTab);
+    auto* tv = new QVBoxLayout(transferPage);
+    tv->addWidget(new QLabel("(Unit: MWH)", transferPage));
+    auto* transfers = Table(transferPage, "msgOptEnergyTrans");
+    tv->addWidget(transfers, 1);
+    resultTab->addTab(transferPage, "Area Energy Exchange");
+    auto* thermalPage = new QWidget(resultTab);
+    auto* av = new QVBoxLayout(thermalPage);
+    av->addWidget(new QLabel("(Unit: MWH)", thermalPage));
+    auto* thermal = Table(thermalPage, "msgOptAreaTHGen");
+    av->addWidget(thermal, 1);
+    resultTab->addTab(thermalPage, "Area Thermal Generation");
+    main->addTab(resultTab, "Short-term Scheduling Solution");
+
+    auto initialStorage = [=](long id, int stageIndex) -> std::string {
+        if (stageIndex == 0) {
+            auto it = startVolume.find(id);
+            return it == startVolume.end() ? "" : app::GeneralDouble(it->second);
+        }
+        auto it = stageStorage->find(id);
+        if (it == stageStorage->end() || static_cast<size_t>(stageIndex - 1) >= it->second.size()) return "";
+        return app::GeneralSingle(it->second[static_cast<size_t>(stageIndex - 1)]);
+    };
+    auto showInput = [=] {
+        if (*accepted < 0) return;
+        auto& grid = (*days)[static_cast<size_t>(*accepted)];
+        if (typeGroup->checkedId() >= 0) grid.ShowInputType(typeGroup->checkedId());
+        QStringList heads;
+        for (int d = 1; d <= grid.NumPeriods(); ++d) heads << QString("D%1").arg(d);
+        ShowCells(input, heads, names, grid.Cells());
+    };
+    auto selectDay = [=](int d) {
+        if (*accepted < 0 || d < 0) return;
+        const auto& s = (*stages)[static_cast<size_t>(*accepted)];
+        curDate->setText(Q(" " + app::FormatDateMDY(s.StartDate.AddDays(d))));
+        input->clearSelection();
+        input->selectColumn(d);
+        storageGrid->clearSelection();
+        for (int c : {d + 1, d + 2})
+            if (c < storageGrid->columnCount()) storageGrid->selectColumn(c);
+    };
+    auto selectStage = [=, &prompt](int index) {
+        if (index < 0 || index >= n) return;
+        const auto& s = (*stages)[static_cast<size_t>(index)];
+        const std::string mid = folder + "Selvane_Midterm_Solution_ST" + std::to_string(s.StageNo) + ".csv";
+        if (!std::filesystem::exists(mid)) {
+            prompt.MessageBox("Mid-term solution for the selected stage cannot be found.\r\nPlease run the "
+                              "scheduling for mid-term first.",
+                              app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            if (*accepted >= 0) stageList->setCurrentIndex(*accepted);
+            return;
+        }
+        *accepted = index;
+        main->setCurrentIndex(0);
+        dayList->clear();
+        for (int d = 1; d <= s.NumDays; ++d) dayList->addItem(QString::number(d));
+        stageDate->setText(Q(" " + app::FormatDateMDY(s.StartDate) + " -- " + app::FormatDateMDY(s.EndDate)));
+        stageDays->setText(QString::number(s.NumDays));
+        showInput();
+        // Daily storage of the stage and the plants' hourly inflows.
+        *dailyStorage = hy::ReadHorizonStorage(hy::ReadCaseFile(mid), s.NumDays);
+        std::vector<QStringList> rows;
+        for (const auto& p : plants) {
+            auto it = dailyStorage->find(p.PlantID);
+            if (it == dailyStorage->end()) continue;
+            QStringList row{Q(p.PlantName), Q(initialStorage(p.PlantID, index))};
+            for (float x : it->second) row << Q(app::GeneralSingle(x));
+            rows.push_back(row);
+        }
+        QStringList heads{"Hydro Plant", "Init Storage"};
+        for (int d = 1; d <= s.NumDays; ++d) heads << QString("D%1").arg(d);
+        Fill(storageGrid, heads, rows);
+        inflows->clear();
+        for (const auto& p : plants) {
+            std::string file = hy::InflowFileName(p.PlantName);
+            std::string text;
+            if (!file.empty() && std::filesystem::exists(folder + file)) text = hy::ReadCaseFile(folder + file);
+            (*inflows)[p.PlantID] = hy::ReadHourlyInflow(text, s.StartDate, s.EndDate, s.NumDays);
+        }
+        dayList->setCurrentIndex(0);
+        selectDay(0);
+        runStage->setEnabled(true);
+        runDay->setEnabled(true);
+    };
+    QObject::connect(stageList, &QComboBox::activated, self, selectStage);
+    QObject::connect(dayList, &QComboBox::activated, self, selectDay);
+    QObject::connect(typeGroup, &QButtonGroup::idClicked, self, [=](int) { showInput(); });
+
+    auto showResults = [=](int type) {
+        if (*accepted < 0) return;
+        const auto& s = (*stages)[static_cast<size_t>(*accepted)];
+        QStringList heads{"Date"};
+        for (int h = 1; h <= 24; ++h) heads << QString("HR%1").arg(h);
+        std::vector<QStringList> hydroRows, thermalRows, transferRows;
+        for (size_t i = 0; i < outcome->days.size(); ++i) {
+            QString date = Q(app::FormatDateMDY(s.StartDate.AddDays((*resultDays)[i] - 1)));
+            const auto& r = outcome->days[i];
+            const auto& store = type == 0 ? r.Outflow : type == 1 ? r.Spillage : r.Storage;
+            for (const auto& row : store) {
+                std::string name;
+                for (const auto& p : plants)
+                    if (p.PlantID == row.ID) name = p.PlantName;
+                QStringList cells{Q(name), date};
+                for (float x : row.Values) cells << Q(app::GeneralSingle(x));
+                hydroRows.push_back(cells);
+            }
+            for (size_t a = 0; a < outcome->areas.size(); ++a) {
+                QStringList cells{Q(outcome->areas[a].AreaName), date};
+                for (float x : outcome->areaThermal[i][a]) cells << Q(app::GeneralSingle(x));
+                thermalRows.push_back(cells);
+            }
+            for (const auto& t : r.Transfer) {
+                auto name = [&](long id) {
+                    for (const auto& a : outcome->areas)
+                        if (a.AreaID == id) return a.AreaName;
+                    return std::string();
+                };
+                QStringList cells{Q(name(t.ID)), Q(name(t.ToID)), date};
+                for (float x : t.Values) cells << Q(app::GeneralSingle(x));
+                transferRows.push_back(cells);
+            }
+        }
+        Fill(hydroResult, QStringList{"Hydro Plant"} + heads, hydroRows);
+        Fill(thermal, QStringList{"Area"} + heads, thermalRows);
+        Fill(transfers, QStringList{"From Area", "To Area"} + heads, transferRows);
+    };
+    QObject::connect(resultGroup, &QButtonGroup::idClicked, self, showResults);
+    auto runKind = [=, &context, &prompt](hy::RunKind kind) {
+        if (*accepted < 0) return;
+        const auto& s = (*stages)[static_cast<size_t>(*accepted)];
+        hy::CoordinationInputs in;
+        in.kind = kind;
+        in.stages = *stages;
+        in.stage = s.StageNo;
+        in.day = dayList->currentIndex() + 1;
+        in.plants = plants;
+        auto& grid = (*days)[static_cast<size_t>(*accepted)];
+        grid.ShowInputType(-1);
+        in.daily = grid.Data();
+        in.hourlyInflow = *inflows;
+        in.stageEndStorage = *stageStorage;
+        in.dailyEndStorage = *dailyStorage;
+        in.numBlocksText = S(blocks->text());
+        in.rampingRate = ramp->isChecked();
+        in.cascadingDelay = delay->isChecked();
+        hy::CoordinationEnvironment env;
+        env.caseFolder = folder;
+        env.programPath = context.folders.programs + "/Selvane";
+        env.status = [status](const std::string& t) {
+            status->setText(Q(t));
+            QApplication::processEvents();
+        };
+        env.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
+        hydroResult->clear();
+        transfers->clear();
+        thermal->clear();
+        hy::CoordinationRun coordination(context.CaseConnection, env, prompt);
+        *outcome = coordination.Run(in);
+        if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
+        resultDays->clear();
+        if (kind == hy::RunKind::ShortTermDay)
+            resultDays->push_back(in.day);
+        else
+            for (int d = 1; d <= s.NumDays; ++d) resultDays->push_back(d);
+        resultGroup->button(0)->setChecked(true);
+        showResults(0);
+        main->setCurrentIndex(2);
+        resultTab->setCurrentIndex(0);
+    };
+    QObject::connect(runStage, &QPushButton::clicked, self, [=] { runKind(hy::RunKind::ShortTermStage); });
+    QObject::connect(runDay, &QPushButton::clicked, self, [=] { runKind(hy::RunKind::ShortTermDay); });
+    QObject::connect(close, &QPushButton::clicked, self, &QDialog::accept);
+    typeGroup->button(0)->setChecked(true);
+    if (n > 0) selectStage(0);
+    self->resize(1150, 620);
+    return form;
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,210 @@
+#include "app/ui/hydrothermal/HydroThermalForms.h"
+#include "app/ui/hydrothermal/HydroUi.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "app/core/hydrothermal/CoordinationFiles.h"
+#include "app/core/hydrothermal/InflowProfile.h"
+#include "app/core/results/PlotRequest.h"
+#include "app/core/shell/PublicText.h"
+#include "app/ui/results/ChartBuilder.h"
+#include "common/db/Statement.h"
+
+namespace tq::ui {
+
+namespace {
+
+namespace hy = app::hydro;
+using namespace hydroui;
+
+
+
+struct InflowState {
+    hy::InflowProfile profile;
+    std::string inflowFile;
+    QChartView* chart = nullptr;
+    int chartStart = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
+    auto form = std::make_unique<QDialog>(parent);
+    form->setObjectName("frmHydroInflowProfile");
+    form->setWindowTitle("Inflow Profile");
+    QDialog* self = form.get();
+    const std::string folder =
+        context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
+    auto state = std::make_shared<InflowState>();
+    auto* v = new QVBoxLayout(self);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Hydro Plant: ", self));
+    auto* plants = new QComboBox(self);
+    plants->setObjectName("cmbHydroPlant");
+    top->addWidget(plants, 1);
+    auto* unit = new QLabel("(Unit: kcfs)", self);
+    unit->setObjectName("Label2");
+    top->addWidget(unit);
+    v->addLayout(top);
+    auto* grid = new QTableWidget(self);
+    grid->setObjectName("MSFlexGrid1");
+    grid->setColumnCount(12);
+    QStringList heads;
+    for (int c = 1; c <= 12; ++c) heads << QString("H%1").arg(c, 2, 10, QChar('0'));
+    grid->setHorizontalHeaderLabels(heads);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int c = 0; c < 12; ++c) grid->setColumnWidth(c, 52);
+    v->addWidget(grid, 1);
+    auto* chartHost = new QVBoxLayout;
+    v->addLayout(chartHost, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* import = Button(self, buttons, "cmdImport", "Import");
+    auto* exportButton = Button(self, buttons, "cmdExport", "Export");
+    auto* save = Button(self, buttons, "cmdSave", "Save");
+    auto* exit = Button(self, buttons, "cmdExit", "Exit");
+    v->addLayout(buttons);
+
+    auto window = [state] {
+        if (!state->chart) return;
+        for (auto* axis : state->chart->chart()->axes(Qt::Horizontal))
+            axis->setRange(state->chartStart, state->chartStart + 168);
+    };
+    auto draw = [=] {
+        delete state->chart;
+        state->chart = nullptr;
+        app::PlotRequest request;
+        auto values = state->profile.Values();
+        if (values.empty()) return;
+        // The chart holds at most a leap year of hours; longer profiles show
+        // their first kMaxPoints hours.
+        if (static_cast<int>(values.size()) > app::kMaxPoints) values.resize(app::kMaxPoints);
+        request.curves = {values};
+        // Hour 1 of the chart is the profile's first hour.
+        request.dateStart = "1/1/2000";
+        request.names = {"Inflow"};
+        request.yLabel = "kcfs";
+        state->chart = BuildEmbeddedChart(request, self);
+        state->chart->setObjectName("Pesgo1");
+        state->chart->chart()->setTitle("");
+        state->chart->setMinimumHeight(200);
+        chartHost->addWidget(state->chart);
+        window();
+    };
+    auto fillGrid = [=] {
+        const auto& p = state->profile;
+        grid->setRowCount(static_cast<int>(p.cells.size()));
+        QStringList labels;
+        for (size_t r = 0; r < p.cells.size(); ++r) {
+            labels << Q(p.RowLabel(static_cast<int>(r)));
+            for (int c = 0; c < 12; ++c)
+                grid->setItem(static_cast<int>(r), c, new QTableWidgetItem(Q(p.cells[r][static_cast<size_t>(c)])));
+        }
+        grid->setVerticalHeaderLabels(labels);
+    };
+    auto select = [=, &prompt](const QString& name) {
+        std::string file = hy::InflowFileName(S(name));
+        if (file.empty()) {
+            prompt.MessageBox("The hydro plant name \"" + S(name) + "\" cannot name an inflow file.",
+                              app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        state->inflowFile = folder + file;
+        if (!std::filesystem::exists(state->inflowFile)) {
+            state->profile.complete = false;
+            prompt.MessageBox("Hydro inflow profile of the following hydro plant does not exist.\r\n" + S(name),
+                              app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        try {
+            state->profile = hy::ParseInflowFile(hy::ReadCaseFile(state->inflowFile), file);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what());
+            return;
+        }
+        fillGrid();
+        state->chartStart = 1;
+        draw();
+        if (!state->profile.complete) prompt.MessageBox(state->profile.problem);
+    };
+    {
+        db::Statement st(context.CaseConnection, "SELECT PlantName FROM HydroPlant ORDER BY PlantName");
+        while (st.Step()) plants->addItem(Q(st.GetText(0)));
+    }
+    QObject::connect(plants, &QComboBox::activated, self, [=](int) { select(plants->currentText()); });
+    QObject::connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, self, [=](int first) {
+        state->chartStart = 12 * first;
+        window();
+    });
+    QObject::connect(grid, &QTableWidget::cellDoubleClicked, self, [=, &prompt](int row, int column) {
+        auto typed = prompt.InputBox("Enter a value:");
+        if (!typed || typed->empty()) return;
+        std::string message = hy::SetInflowValue(state->profile, row, column, *typed);
+        if (!message.empty()) {
+            prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Information);
+            return;
+        }
+        grid->item(row, column)->setText(Q(state->profile.cells[static_cast<size_t>(row)][static_cast<size_t>(column)]));
+        draw();
+    });
+    QObject::connect(import, &QPushButton::clicked, self, [=, &prompt] {
+        auto path = prompt.OpenFileDialog("Import", "(*.csv)|*.csv", folder, "Inflow_Profile.csv");
+        if (!path || path->empty()) return;
+        try {
+            std::string message = hy::ImportInflowCsv(state->profile, hy::ReadCaseFile(*path));
+            if (!message.empty()) {
+                prompt.MessageBox(message);
+                return;
+            }
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what());
+            return;
+        }
+        fillGrid();
+        state->chartStart = 1;
+        draw();
+    });
+    QObject::connect(exportButton, &QPushButton::clicked, self, [=, &prompt] {
+        auto path = prompt.SaveFileDialog("Export", "*.csv|*.csv", folder, "Inflow_Profile.csv");
+        if (!path || path->empty()) return;
+        try {
+            hy::WriteCaseFile(*path, hy::InflowExportText(state->profile));
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what());
+            return;
+        }
+        app::OpenInExcel(*path, prompt);
+    });
+    QObject::connect(save, &QPushButton::clicked, self, [=, &prompt] {
+        if (!state->profile.complete || state->inflowFile.empty()) {
+            prompt.MessageBox("The inflow profile was not loaded completely; nothing was saved.",
+                              app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            return;
+        }
+        try {
+            hy::WriteCaseFile(state->inflowFile, hy::InflowSaveText(state->profile));
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what());
+            return;
+        }
+        prompt.MessageBox("Inflow profile saved!", app::MsgButtons::OK, app::MsgIcon::Information);
+    });
+    QObject::connect(exit, &QPushButton::clicked, self, &QDialog::accept);
+    if (plants->count() > 0) select(plants->itemText(0));
+    self->resize(900, 680);
+    return form;
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,232 @@
+#include "app/ui/hydrothermal/HydroThermalForms.h"
+#include "app/ui/hydrothermal/HydroUi.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "app/core/hydrothermal/CoordinationRun.h"
+#include "app/core/hydrothermal/RelationEditors.h"
+#include "app/core/hydrothermal/ScheduleGrid.h"
+#include "app/core/hydrothermal/Stages.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/simsetup/GeneralNumber.h"
+
+namespace tq::ui {
+
+namespace {
+
+namespace hy = app::hydro;
+using namespace hydroui;
+
+
+
+
+
+// Unloading writes the input file, whichever way the form closes.
+class LongTermDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    std::function<void()> onUnload;
+    void done(int r) override {
+        if (onUnload) onUnload();
+        onUnload = nullptr;
+        QDialog::done(r);
+    }
+};
+
+const char* kResultCaptions[3] = {"Hydro Outflow (kcfs)", "Spillage (kcfs)", "End Storage (kaf)"};
+const char* kResultNames[3] = {"optOptOutflow", "optOptSpill", "optOptStorage"};
+const char* kTypeNames[6] = {"optInflow", "optWaterHead", "optMaxStorage", "optMinStorage", "optMaxSpill",
+                             "optMinSpill"};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
+                                          app::FormOpeners& openers) {
+    auto form = std::make_unique<LongTermDialog>(parent);
+    LongTermDialog* self = form.get();
+    self->setObjectName("frmHydroThermal_LT");
+    self->setWindowTitle("Hydro Thermal Long-term Coordination");
+    const std::string folder =
+        context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
+    auto stages = std::make_shared<std::vector<hy::StageRecord>>();
+    if (std::filesystem::exists(folder + hy::kStageDefFile))
+        *stages = hy::ParseStageDef(hy::ReadCaseFile(folder + hy::kStageDefFile)).Stages;
+    else
+        prompt.MessageBox(hy::kStageDefMissing, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    const int n = static_cast<int>(stages->size());
+    auto grid = std::make_shared<hy::ScheduleGrid>();
+    grid->Reset(hy::ScheduleGrid::ReadPlants(context.CaseConnection), n);
+    const std::string inputPath = folder + "Selvane_LongtermInput.csv";
+    if (std::filesystem::exists(inputPath)) grid->ReadLongtermInput(hy::ReadCaseFile(inputPath));
+    auto outcome = std::make_shared<hy::CoordinationOutcome>();
+
+    auto* v = new QVBoxLayout(self);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Maximum number of aggregated thermal blocks for each area: ", self));
+    auto* blocks = new QLineEdit("10", self);
+    blocks->setObjectName("txtNumTHBlock");
+    blocks->setMaximumWidth(60);
+    top->addWidget(blocks);
+    top->addStretch();
+    auto* stageDef = Button(self, top, "cmdLTStageDef", "Stage Definition");
+    auto* run = Button(self, top, "cmdRunLT", "Long-term Scheduling");
+    auto* close = Button(self, top, "cmdClose", "Close");
+    v->addLayout(top);
+    auto* main = new QTabWidget(self);
+    main->setObjectName("sstMain");
+    v->addWidget(main, 1);
+    auto* status = new QLabel(self);
+    status->setObjectName("lblStatus");
+    v->addWidget(status);
+
+    // Tab 0: the input grid and its data types.
+    auto* inputTab = new QWidget(main);
+    auto* iv = new QVBoxLayout(inputTab);
+    auto* types = new QHBoxLayout;
+    auto* typeGroup = new QButtonGroup(inputTab);
+    for (int k = 0; k < hy::kNumHydroTypes; ++k) {
+        auto* b = new QRadioButton(hy::kHydroTypeLabels[static_cast<size_t>(k)], inputTab);
+        b->setObjectName(kTypeNames[k]);
+        typeGroup->addButton(b, k);
+        types->addWidget(b);
+    }
+    iv->addLayout(types);
+    auto* input = Table(inputTab, "MSFGLTInput");
+    iv->addWidget(input, 1);
+    main->addTab(inputTab, "Long-term Scheduling Data Input");
+
+    // Tab 1: the results.
+    auto* resultTab = new QTabWidget(main);
+    resultTab->setObjectName("tabHYLTResult");
+    auto* hydroPage = new QWidget(resultTab);
+    auto* hv = new QVBoxLayout(hydroPage);
+    auto* resultTypes = new QHBoxLayout;
+    auto* resultGroup = new QButtonGroup(hydroPage);
+    for (int k = 0; k < 3; ++k) {
+        auto* b = new QRadioButton(kResultCaptions[k], hydroPage);
+        b->setObjectName(kResultNames[k]);
+        resultGroup->addButton(b, k);
+        resultTypes->addWidget(b);
+    }
+    hv->addLayout(resultTypes);
+    auto* hydroResult = Table(hydroPage, "msgHYOptResult");
+    hv->addWidget(hydroResult, 1);
+    resultTab->addTab(hydroPage, "Hydro Long-term Scheduling");
+    auto* transferPage = new QWidget(resultTab);
+    auto* tv = new QVBoxLayout(transferPage);
+    tv->addWidget(new QLabel("(Unit: GWH)", transferPage));
+    auto* transfers = Table(transferPage, "msgOptEnergyTrans");
+    tv->addWidget(transfers, 1);
+    resultTab->addTab(transferPage, "Area Energy Exchange");
+    auto* thermalPage = new QWidget(resultTab);
+    auto* av = new QVBoxLayout(thermalPage);
+    av->addWidget(new QLabel("(Unit: GWH)", thermalPage));
+    auto* thermal = Table(thermalPage, "msgOptAreaTHGen");
+    av->addWidget(thermal, 1);
+    resultTab->addTab(thermalPage, "Area Thermal Generation");
+    main->addTab(resultTab, "Long-term Scheduling Solution");
+
+    QStringList stageHeads;
+    for (int j = 1; j <= n; ++j) stageHeads << QString("ST%1").arg(j);
+    auto showGrid = [=] {
+        input->setColumnCount(n);
+        input->setHorizontalHeaderLabels(stageHeads);
+        input->setRowCount(static_cast<int>(grid->Plants().size()));
+        QStringList names;
+        for (size_t i = 0; i < grid->Plants().size(); ++i) {
+            names << Q(grid->Plants()[i].PlantName);
+            for (int j = 0; j < n; ++j)
+                input->setItem(static_cast<int>(i), j, new QTableWidgetItem(Q(grid->Cells()[i][static_cast<size_t>(j)])));
+        }
+        input->setVerticalHeaderLabels(names);
+    };
+    QObject::connect(typeGroup, &QButtonGroup::idClicked, self, [=](int k) {
+        grid->ShowInputType(k);
+        showGrid();
+    });
+    auto enter = [=, &prompt](int row, int column, const char* question) {
+        auto typed = prompt.InputBox(question);
+        if (!typed || typed->empty()) return;
+        std::string message = grid->EnterValue(row, column, *typed);
+        if (!message.empty()) {
+            prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Critical);
+            return;
+        }
+        showGrid();
+    };
+    QObject::connect(input, &QTableWidget::cellDoubleClicked, self,
+                     [=](int r, int c) { enter(r, c, "Enter new value:"); });
+    QObject::connect(input->horizontalHeader(), &QHeaderView::sectionDoubleClicked, self,
+                     [=](int c) { enter(-1, c, "Enter new value for the whole column:"); });
+    QObject::connect(input->verticalHeader(), &QHeaderView::sectionDoubleClicked, self,
+                     [=](int r) { enter(r, -1, "Enter new value for the whole row:"); });
+
+    auto showResults = [=](int k) { ShowHydroResult(*outcome, grid->Plants(), stageHeads, k, hydroResult); };
+    QObject::connect(resultGroup, &QButtonGroup::idClicked, self, showResults);
+    QObject::connect(stageDef, &QPushButton::clicked, self, [&openers, &prompt] {
+        openers.Open(app::FormRequest{"frmHydroThermal_StageDef", "Stage Definition", {}}, prompt);
+    });
+    QObject::connect(run, &QPushButton::clicked, self, [=, &context, &prompt] {
+        grid->ShowInputType(-1);
+        hy::CoordinationInputs in;
+        in.kind = hy::RunKind::LongTerm;
+        in.stages = *stages;
+        in.plants = grid->Plants();
+        in.longTerm = grid->Data();
+        in.numBlocksText = S(blocks->text());
+        hy::CoordinationEnvironment env;
+        env.caseFolder = folder;
+        env.programPath = context.folders.programs + "/Selvane";
+        env.status = [status](const std::string& t) {
+            status->setText(Q(t));
+            QApplication::processEvents();
+        };
+        env.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
+        hydroResult->clear();
+        transfers->clear();
+        thermal->clear();
+        hy::CoordinationRun coordination(context.CaseConnection, env, prompt);
+        *outcome = coordination.Run(in);
+        if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
+        resultGroup->button(0)->setChecked(true);
+        showResults(0);
+        ShowAreaResults(*outcome, stageHeads, thermal, transfers);
+        main->setCurrentIndex(1);
+        resultTab->setCurrentIndex(0);
+    });
+    QObject::connect(close, &QPushButton::clicked, self, [self, inputPath] {
+        if (app::IsFileOpen(inputPath)) return;
+        self->accept();
+    });
+    self->onUnload = [=, &prompt] {
+        // Edits in the grid that are not yet stored.
+        for (int i = 0; i < input->rowCount(); ++i)
+            for (int j = 0; j < input->columnCount(); ++j)
+                if (auto* item = input->item(i, j)) grid->SetCell(i, j, S(item->text()));
+        grid->ShowInputType(-1);
+        try {
+            hy::WriteCaseFile(inputPath, hy::LongtermInputText(grid->Data(), n));
+        } catch (const std::exception& e) {
+            prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
+        }
+    };
+    typeGroup->button(0)->setChecked(true);
+    grid->ShowInputType(0);
+    showGrid();
+    self->resize(1000, 600);
+    return form;
+}
+
+}  // namespace tq::ui

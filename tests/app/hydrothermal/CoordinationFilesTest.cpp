@@ -1,0 +1,178 @@
+#include "app/core/hydrothermal/CoordinationFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace tq::app::hydro;
+
+namespace {
+
+PlantStageData Plant(long id, const std::string& name, std::vector<float> perType) {
+    PlantStageData p;
+    p.PlantID = id;
+    p.PlantName = name;
+    for (int k = 0; k < kNumHydroTypes; ++k) p.Values[k] = perType;
+    return p;
+}
+
+}  // namespace
+
+TEST(CoordinationInputFiles, ControlFileOfEachHorizon) {
+    EXPECT_EQ(SimuControlText(Horizon::MidTerm, true, false),
+              "Algorithm, LP\r\nSchedule Period, MT\r\nUnit of Thermal, MWh\r\n"
+              "Ramping Rate, 1\r\nCascading Delay, 0\r\nNumIteration, 10\r\n");
+    // The long-term run never ramps nor delays, whatever the boxes say.
+    EXPECT_EQ(SimuControlText(Horizon::LongTerm, true, true),
+              "Algorithm, LP\r\nSchedule Period, LT\r\nUnit of Thermal, GWh\r\n"
+              "Ramping Rate, 0\r\nCascading Delay, 0\r\nNumIteration, 10\r\n");
+    EXPECT_NE(SimuControlText(Horizon::ShortTerm, false, true).find("Schedule Period, ST\r\n"
+                                                                   "Unit of Thermal, MWh\r\n"
+                                                                   "Ramping Rate, 0\r\n"
+                                                                   "Cascading Delay, 1"),
+              std::string::npos);
+}
+
+TEST(CoordinationInputFiles, ThermalLinesPerHorizon) {
+    std::vector<ThermalBlock> blocks = {{1, 5, 100.0f, 12.5f}};
+    // 100 MW over a 7-day stage is 16.8 GWh.
+    EXPECT_EQ(ThermalText(Horizon::LongTerm, blocks, {7, 1}),
+              "ThermalID, AreaID, AvgCost, Cap_ST1,Cap_ST2,\r\n1,5,12.5,16.8,2.4\r\n");
+    EXPECT_EQ(ThermalText(Horizon::MidTerm, blocks, {1, 1}),
+              "ThermalID, AreaID, AvgCost, Cap_D1,Cap_D2,\r\n1,5,12.5,2400,2400\r\n");
+    std::string st = ThermalText(Horizon::ShortTerm, blocks, {});
+    std::string line = st.substr(st.find("\r\n") + 2);
+    EXPECT_EQ(line.substr(0, 12), "1,5,12.5,100");
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 3 + 23);  // 24 values, no trailing comma
+    EXPECT_EQ(line.substr(line.size() - 6), ",100\r\n");
+}
+
+TEST(CoordinationInputFiles, SystemInformationWithAndWithoutRecords) {
+    EXPECT_EQ(SysInfoText({}, {}, {}), "NumThemal,0\r\n");
+    EXPECT_EQ(SysInfoText({1, 2}, {{7, 2}}, {{1, 1, 0, 0}, {2, 2, 0, 0}}),
+              "NumLoadArea,2\r\n1\r\n2\r\nNumHydro,1\r\n7,2\r\nNumThemal,2\r\n1,1\r\n2,2\r\n");
+}
+
+TEST(CoordinationInputFiles, AreaLoadHydroPlantAndDurations) {
+    EXPECT_EQ(AreaLoadText(Horizon::LongTerm, {{3, {1.5, 2}}}, 2), "AreaID,ST1,ST2\r\n3,1.5,2,\r\n");
+    EXPECT_EQ(AreaLoadText(Horizon::MidTerm, {{3, {1.5}}}, 1), "AreaID\r\n3,1.5,\r\n");
+    HydroPlantLine full{4, 10, 0, true, 100, true, 90, 0.9, 2, 5};
+    HydroPlantLine noEnd = full;
+    noEnd.HasEndVolume = false;
+    EXPECT_EQ(HydroPlantText({full, noEnd}),
+              "HydroID, MaxHydroCap, MinHydroCap, StartVolume, EndVolume, Efficiency, AreaID, "
+              "RampingRate, InitGen\r\n4,10,0,100,90,0.9,2,5,0\r\n4,10,0,100,0.9,2,5,0\r\n");
+    EXPECT_EQ(StageDurationText(Horizon::LongTerm, {7, 31}), "168,744,\r\n");
+    EXPECT_EQ(StageDurationText(Horizon::MidTerm, {1, 1, 1}), "24,24,24,\r\n");
+    EXPECT_EQ(HydroPlantText({}).find("\r\n") + 2, HydroPlantText({}).size());
+}
+
+TEST(CoordinationInputFiles, LongtermInputLayout) {
+    std::string t = LongtermInputText({Plant(1, "A", {1, 2}), Plant(2, "B", {3, 4})}, 2);
+    auto lines = SplitLines(t);
+    ASSERT_EQ(lines.size(), 2u + 12u);
+    EXPECT_EQ(lines[0], "SELVANELONGTERMINPUT");
+    EXPECT_EQ(lines[1], "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID,ST1,ST2,");
+    EXPECT_EQ(lines[2], "Hydro Inflow (kcfs),A,1,1,2,");
+    EXPECT_EQ(lines[3], "Hydro Inflow (kcfs),B,2,3,4,");
+    EXPECT_EQ(lines[13], "Mimimum Spillage (kcfs),B,2,3,4,");
+    auto mid = SplitLines(MidtermInputText({{Plant(1, "A", {5})}, {Plant(1, "A", {6, 7})}}));
+    EXPECT_EQ(mid[0], "SELVANEMIDTERMINPUT");
+    EXPECT_EQ(mid[2], "Hydro Inflow (kcfs),A,1,1,5,");
+    EXPECT_EQ(mid[8], "Hydro Inflow (kcfs),A,1,2,6,7,");
+}
+
+TEST(CoordinationDataFiles, CascadeGoldenBytesAndReadBack) {
+    std::vector<CascadeRelation> rel = {{"Lower", 2, "Upper", 1, "0.8", "2"},
+                                        {"Lower", 2, "Ghost", 0, "1", "0"}};
+    const std::string golden =
+        "HYDRAULIC_RELATIONSHIP,Please don't change this row, otherwise this file may not be "
+        "valid anymore!\r\n"
+        "Present_Hydro_Plant_Name,Present_Hydro_Plant_ID,Upstream_Hydro_Plant_Name,"
+        "Upstream_Hydro_Plant_ID,Flow_Amount_Ratio,Cascading Delay\r\n"
+        "Lower,2,Upper,1,0.8,2\r\nLower,2,Ghost,0,1,0\r\n";
+    EXPECT_EQ(CascadeFileText(rel), golden);
+    auto back = ParseCascadeFile(golden + "Short,3\n");
+    EXPECT_TRUE(back.KeywordOk);
+    ASSERT_EQ(back.Relations.size(), 2u);
+    EXPECT_EQ(back.Relations[0].UpstreamID, 1);
+    EXPECT_EQ(back.Relations[1].Delay, "0");
+    ASSERT_EQ(back.Skipped.size(), 1u);
+    EXPECT_EQ(back.Skipped[0].Line, 5);
+    EXPECT_FALSE(ParseCascadeFile("SOMETHING,else\r\n").KeywordOk);
+}
+
+TEST(CoordinationDataFiles, ExchangeRoundTrip) {
+    EXPECT_EQ(SplitLines(ExchangeFileText({})).size(), 2u);
+    AreaExchange ab{"A", 1, "B", 2, "3", "500", "1", "0.9", "0.8"};
+    auto back = ParseExchangeFile(ExchangeFileText({ab}));
+    ASSERT_EQ(back.Exchanges.size(), 1u);
+    EXPECT_EQ(back.Exchanges[0].ToID, 2);
+    EXPECT_EQ(back.Exchanges[0].ShortTermCF, "0.8");
+}
+
+TEST(CoordinationSolution, SectionsInAnyOrderEpsilonSkipped) {
+    const std::string sol =
+        "something before\n"
+        "Hydro Storage\n7,100,90\n"
+        "Water Continuity Epsilon,0\n"
+        "Thermal Generation\n1,5,6\n2,1,1\n"
+        "Energy Transfer\nx,3,5,1.5,2\n"
+        "Hydro Outflow\n7,1,2\n"
+        "Energy Balance Epsilon,0\n"
+        "Hydro Spillage\n7,0,0\n";
+    auto r = ReadSolutionText(sol, 2, 1, 1, 2);
+    ASSERT_TRUE(r.Complete) << r.Problem;
+    EXPECT_TRUE(StoresFilled(r.Stores, 2));
+    EXPECT_EQ(r.Stores.Storage[0].Values[1], 90.0f);
+    EXPECT_EQ(r.Stores.Transfer[0].ID, 3);
+    EXPECT_EQ(r.Stores.Transfer[0].ToID, 5);
+
+    std::vector<ThermalBlock> blocks = {{1, 3, 0, 0}, {2, 3, 0, 0}};
+    std::vector<AreaItem> areas = {{3, "North"}, {5, "South"}};
+    auto gen = AreaThermalGeneration(r.Stores, blocks, areas, 2);
+    EXPECT_EQ(gen[0], (std::vector<float>{6, 7}));
+    EXPECT_EQ(gen[1], (std::vector<float>{0, 0}));  // an area without blocks
+
+    auto lines = SplitLines(
+        HorizonSolutionText(Horizon::LongTerm, r.Stores, gen, areas, {{7, "Dam"}}, 2));
+    ASSERT_EQ(lines.size(), 1u + 2 + 3 + 1);
+    EXPECT_EQ(lines[0], "Type, Name, ID,ST1,ST2,");
+    EXPECT_EQ(lines[1], "Area Thermal Gen,North,3,6,7,");
+    EXPECT_EQ(lines[3], "Hydro Outflow,Dam,7,1,2,");
+    EXPECT_EQ(lines[4], "Hydro Storage,Dam,7,100,90,");  // storage before spillage
+    EXPECT_EQ(lines[5], "Hydro Spillage,Dam,7,0,0,");
+    EXPECT_EQ(lines[6], "Area Energy Transfer,North_South,3_5,1.5,2,");
+}
+
+TEST(CoordinationSolution, ShortOrBadSectionsLeaveResultsIncomplete) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool complete;
+    } cases[] = {
+        {"section ends early", "Hydro Outflow\n7,1,2\n", false},
+        {"non-number", "Hydro Outflow\n7,1,x\n8,1,1\n", false},
+        {"short row", "Hydro Outflow\n7,1\n8,1,1\n", false},
+        {"section missing", "Hydro Outflow\n7,1,2\n8,1,1\n", true},
+    };
+    for (const auto& c : cases) {
+        auto r = ReadSolutionText(c.text, 0, 2, 0, 2);
+        EXPECT_EQ(r.Complete, c.complete) << c.name;
+        EXPECT_FALSE(StoresFilled(r.Stores, 2)) << c.name;
+    }
+}
+
+TEST(CoordinationSolution, ShortTermFileDatesEveryRow) {
+    SolutionStores day;
+    day.Outflow.push_back({7, 0, 1, std::vector<float>(24, 1.0f)});
+    std::string t = ShortTermSolutionText({day}, {{}}, {"3/4/2012"}, {}, {{7, "Dam"}});
+    auto lines = SplitLines(t);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 26), "Type, Name, ID, Date,HR1,H");
+    EXPECT_EQ(lines[1].substr(0, 27), "Hydro Outflow,Dam,7,3/4/201");
+}
+
+TEST(CoordinationDataFiles, PlantNamesThatCannotNameAFile) {
+    for (const char* bad : {"", "a/b", "a\\b", "..", "x..y", "tab\there"})
+        EXPECT_FALSE(IsSafeFileNamePart(bad)) << bad;
+    EXPECT_TRUE(IsSafeFileNamePart("Grand Coulee"));
+}

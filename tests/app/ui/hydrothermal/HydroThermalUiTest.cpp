@@ -1,0 +1,406 @@
+// Simulation > "Hydro Thermal Coordination": the launcher and the cascade,
+// exchange and stage editors on the small coordination case.
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/core/hydrothermal/CoordinationFiles.h"
+#include "app/core/hydrothermal/Stages.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/MenuTable.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/hydrothermal/HydroThermalForms.h"
+
+// The case of the core tests (two areas, two plants in cascade, three stages).
+#include "../../hydrothermal/CoordinationFixture.cpp"
+
+using namespace tq;
+namespace hy = tq::app::hydro;
+
+namespace {
+
+class HydroThermalUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hydrofixture::BuildCoordinationCase(m_case);
+        m_case.Close();
+        m_context.CaseConnection.Open(m_case.DatabasePath());
+        std::string folder = m_case.Folder();
+        m_context.CasePath = folder.substr(0, folder.size() - 1);
+        ui::RegisterHydroThermalForms(nullptr, m_context, m_prompt, m_openers);
+    }
+    void TearDown() override { m_context.CaseConnection.Close(); }
+    void Click(QWidget& form, const char* name) {
+        auto* b = form.findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    }
+
+    CaseBuilder m_case;
+    app::AppContext m_context;
+    app::ScriptedPrompt m_prompt;
+    app::FormOpeners m_openers;
+};
+
+}  // namespace
+
+TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
+    const app::MenuEntry* entry = app::FindMenuEntry("mnuHydroThermal");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::string(entry->form), "frmHydroThermalCood");
+    EXPECT_TRUE(m_openers.Has("frmHydroThermalCood"));
+
+    std::filesystem::remove(m_case.Files().File(hy::kStageDefFile));
+    std::vector<std::string> opened;
+    for (const char* f : {"frmHydroThermal_LT", "frmHydroThermal_MT", "frmHydroThermal_ST", "frmHYPlant",
+                          "frmHydroCascadingSystem", "frmHydroThermal_AreaEnergyExchange", "frmHydroInflowProfile",
+                          "frmLoadArea"})
+        m_openers.Register(f, [&opened, f](const app::FormRequest&) { opened.push_back(f); });
+    auto form = ui::MakeHydroThermalCoodForm(nullptr, m_context, m_prompt, m_openers);
+    for (const char* b : {"cmdLongTerm", "cmdMidTerm", "cmdShortTerm"}) Click(*form, b);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(m_prompt.Messages().size(), 3u);
+    EXPECT_EQ(m_prompt.Messages()[0], hy::kStageDefMissing);
+    for (const char* b : {"cmdHydroPlant", "cmdHydroCascading", "cmdAreaEnergyTransfer", "Command1", "cmdAreaLoad"})
+        Click(*form, b);
+    EXPECT_EQ(opened, (std::vector<std::string>{"frmHYPlant", "frmHydroCascadingSystem",
+                                                "frmHydroThermal_AreaEnergyExchange", "frmHydroInflowProfile",
+                                                "frmLoadArea"}));
+    m_case.Files().Write(hy::kStageDefFile, "STAGEDEFINITION\r\nStage\r\n");
+    Click(*form, "cmdLongTerm");
+    EXPECT_EQ(opened.back(), "frmHydroThermal_LT");
+}
+
+TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwHYRelation");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    form->findChild<QComboBox*>("cmbCurrRes")->setCurrentText("Upper");
+    form->findChild<QComboBox*>("cmbUpStreamRes")->setCurrentText("Upper");
+    Click(*form, "cmdAddHYRela");
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Present plant and upstream plant cannot be identical. Please select again.");
+    form->findChild<QComboBox*>("cmbUpStreamRes")->setCurrentText("Lower");
+    form->findChild<QLineEdit*>("txtWaterRatio")->setText("0.5");
+    Click(*form, "cmdAddHYRela");
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    form->reject();  // the window's close box writes the file too
+    auto rows = hy::ParseCascadeFile(m_case.Files().Read(hy::kCascadeFile)).Relations;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].PresentName, "Upper");
+    EXPECT_EQ(rows[1].UpstreamID, 2);
+    EXPECT_EQ(rows[1].Ratio, "0.5");
+}
+
+TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
+    auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwStageDef");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    list->setCurrentItem(list->topLevelItem(2));
+    form->findChild<QDateEdit*>("DTPickerStr")->setDate(QDate(2011, 1, 5));
+    Click(*form, "cmdSetStartDate");
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "1/4/2011");
+    EXPECT_EQ(list->topLevelItem(2)->text(3), "3");
+    Click(*form, "cmdClose");
+    auto stages = hy::ParseStageDef(m_case.Files().Read(hy::kStageDefFile)).Stages;
+    ASSERT_EQ(stages.size(), 3u);
+    EXPECT_EQ(stages[1].NumDays, 2);
+    EXPECT_EQ(stages[2].StartDate, OleDateTime(2011, 1, 5));
+}
+
+TEST_F(HydroThermalUi, HydroThermalCoodScreenshot) {
+    auto form = ui::MakeHydroThermalCoodForm(nullptr, m_context, m_prompt, m_openers);
+    ShowForScreenshot(*form, "frmHydroThermalCood");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, HydroCascadingSystemScreenshot) {
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmHydroCascadingSystem");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, AreaEnergyExchangeScreenshot) {
+    auto form = ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(form->findChild<QTreeWidget*>("lvwEnergyTrans")->topLevelItemCount(), 2);
+    ShowForScreenshot(*form, "frmHydroThermal_AreaEnergyExchange");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, StageDefScreenshot) {
+    auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmHydroThermal_StageDef");
+    form->reject();
+}
+
+TEST_F(HydroThermalUi, PlantFormHoldsTheCloseOnAPlantWithoutArea) {
+    auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
+    auto* grid = form->findChild<QTableWidget*>("dgdHYPlant");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtPlantName")->text(), "Upper");
+    Click(*form, "cmdADD");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtPlantName")->text(), "HYPlant3");
+    form->show();
+    Click(*form, "cmdClose");
+    EXPECT_EQ(m_prompt.Messages().back(), "Please assign a load area for present hydro plant.");
+    EXPECT_TRUE(form->isVisible());
+    form->findChild<QComboBox*>("cmbLoadArea")->setCurrentText("South");
+    form->findChild<QLineEdit*>("txtCoeff")->setText("1.01");
+    Click(*form, "cmdUpdate");
+    EXPECT_EQ(m_prompt.Messages().back(), "Efficiency of hydro plant should be less than one.\r\nPlease verify it.");
+    form->findChild<QLineEdit*>("txtCoeff")->setText("1");
+    Click(*form, "cmdUpdate");
+    Click(*form, "cmdClose");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT LoadAreaID FROM HydroPlant WHERE PlantID=3").AsDouble(), 2.0);
+}
+
+TEST_F(HydroThermalUi, HydroPlantScreenshot) {
+    auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
+    ShowForScreenshot(*form, "frmHYPlant");
+    form->hide();
+}
+
+namespace {
+
+void WriteInflow(const CaseBuilder& c, const std::string& plant, int days) {
+    std::string t;
+    for (int i = 0; i < 2 * days; ++i) {
+        t += "010111:";
+        for (int h = 0; h < 12; ++h) t += (h ? "," : "") + std::to_string(1 + (i * 12 + h) % 24);
+        t += "\r\n";
+    }
+    c.Files().Write("Inflow_" + plant + ".dat", t);
+}
+
+}  // namespace
+
+TEST_F(HydroThermalUi, InflowFormLoadsEditsAndSaves) {
+    WriteInflow(m_case, "Lower", 14);
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    auto* grid = form->findChild<QTableWidget*>("MSFlexGrid1");
+    ASSERT_EQ(grid->rowCount(), 28);
+    EXPECT_EQ(grid->verticalHeaderItem(27)->text(), "1/14/2011 (PM)");
+    auto* chart = form->findChild<QChartView*>("Pesgo1");
+    ASSERT_NE(chart, nullptr);
+    auto axes = chart->chart()->axes(Qt::Vertical);
+    ASSERT_FALSE(axes.empty());
+    EXPECT_EQ(axes.front()->titleText(), "kcfs");
+    m_prompt.QueueText(std::string("-1"));
+    emit grid->cellDoubleClicked(0, 0);
+    EXPECT_EQ(m_prompt.Messages().back(), "Please input positive value!");
+    m_prompt.QueueText(std::string("0"));
+    emit grid->cellDoubleClicked(0, 0);
+    EXPECT_EQ(grid->item(0, 0)->text(), "0");
+    Click(*form, "cmdSave");
+    EXPECT_EQ(m_prompt.Messages().back(), "Inflow profile saved!");
+    EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat").substr(0, 11), "010111:0,2,");
+}
+
+TEST_F(HydroThermalUi, HydroInflowProfileScreenshot) {
+    WriteInflow(m_case, "Lower", 14);
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    ASSERT_NE(form->findChild<QChartView*>("Pesgo1"), nullptr);
+    ShowForScreenshot(*form, "frmHydroInflowProfile");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, LongTermFormKeepsEditsAndWritesItsInputOnClose) {
+    auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+    auto* input = form->findChild<QTableWidget*>("MSFGLTInput");
+    ASSERT_EQ(input->rowCount(), 2);
+    ASSERT_EQ(input->columnCount(), 3);
+    m_prompt.QueueText(std::string("4"));
+    emit input->horizontalHeader()->sectionDoubleClicked(2);  // stage 3 of every plant
+    m_prompt.QueueText(std::string("9"));
+    emit input->verticalHeader()->sectionDoubleClicked(1);  // every stage of Lower
+    form->findChild<QRadioButton*>("optWaterHead")->click();
+    EXPECT_EQ(input->item(0, 2)->text(), "0");
+    form->findChild<QRadioButton*>("optInflow")->click();
+    EXPECT_EQ(input->item(0, 2)->text(), "4");
+    EXPECT_EQ(input->item(1, 0)->text(), "9");
+    Click(*form, "cmdClose");
+    auto lines = hy::SplitLines(m_case.Files().Read("Selvane_LongtermInput.csv"));
+    EXPECT_EQ(lines[0], "SELVANELONGTERMINPUT");
+    EXPECT_EQ(lines[2], "Hydro Inflow (kcfs),Upper,1,0,0,4,");
+    EXPECT_EQ(lines[3], "Hydro Inflow (kcfs),Lower,2,9,9,9,");
+}
+
+namespace {
+
+// Inputs that let the fixture case schedule: inflow, head and storage limits.
+void FillLongTermInputs(QDialog& form, app::ScriptedPrompt& prompt) {
+    auto* input = form.findChild<QTableWidget*>("MSFGLTInput");
+    const std::pair<const char*, std::pair<const char*, const char*>> values[] = {
+        {"optInflow", {"3", "1"}},     {"optWaterHead", {"150", "90"}}, {"optMaxStorage", {"400", "300"}},
+        {"optMinStorage", {"20", "10"}}, {"optMaxSpill", {"50", "50"}}};
+    for (const auto& [type, v] : values) {
+        form.findChild<QRadioButton*>(type)->click();
+        prompt.QueueText(std::string(v.first));
+        emit input->verticalHeader()->sectionDoubleClicked(0);
+        prompt.QueueText(std::string(v.second));
+        emit input->verticalHeader()->sectionDoubleClicked(1);
+    }
+}
+
+}  // namespace
+
+TEST_F(HydroThermalUi, HydroThermalLongTermResultScreenshot) {
+    const std::string programs = std::filesystem::path(TARVOLEN_PATH).parent_path().string();
+    if (!std::filesystem::exists(programs + "/Selvane")) GTEST_SKIP() << "Selvane is not built";
+    m_context.folders.programs = programs;
+    auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+    FillLongTermInputs(*form, m_prompt);
+    Click(*form, "cmdRunLT");
+    ASSERT_TRUE(std::find(m_prompt.Messages().begin(), m_prompt.Messages().end(), hy::kRunSucceeded) !=
+                m_prompt.Messages().end())
+        << m_case.Files().Read(hy::kLogFile);
+    EXPECT_EQ(form->findChild<QTabWidget*>("sstMain")->currentIndex(), 1);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgHYOptResult")->rowCount(), 2);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgOptAreaTHGen")->rowCount(), 2);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgOptEnergyTrans")->rowCount(), 2);
+    ShowForScreenshot(*form, "frmHydroThermal_LT");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, DailyFormKeepsStageEditsAndCopiesLongTermValues) {
+    m_case.Files().Write("Selvane_LongtermInput.csv",
+                         hy::LongtermInputText({{1, "Upper", {std::vector<float>{1, 2, 3}}},
+                                                {2, "Lower", {std::vector<float>{4, 5, 6}}}},
+                                               3));
+    auto form = ui::MakeDailyForm(nullptr, m_context, m_prompt);
+    auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+    auto* input = form->findChild<QTableWidget*>("MSFGStageInput");
+    ASSERT_EQ(stages->count(), 3);
+    stages->setCurrentIndex(1);
+    emit stages->activated(1);
+    ASSERT_EQ(input->columnCount(), 3);
+    m_prompt.QueueText(std::string("8"));
+    emit input->cellDoubleClicked(0, 2);
+    stages->setCurrentIndex(2);
+    emit stages->activated(2);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    Click(*form, "cmdLoadLTSeleStage");
+    EXPECT_EQ(input->item(1, 1)->text(), "6");
+    stages->setCurrentIndex(1);
+    emit stages->activated(1);
+    EXPECT_EQ(input->item(0, 2)->text(), "8");
+    Click(*form, "cmdClose");
+    auto text = m_case.Files().Read("Selvane_MidtermInput.csv");
+    EXPECT_NE(text.find("Hydro Inflow (kcfs),Upper,1,2,0,0,8,\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Hydro Inflow (kcfs),Lower,2,3,6,6,\r\n"), std::string::npos);
+}
+
+TEST_F(HydroThermalUi, HydroThermalDailyResultScreenshot) {
+    const std::string programs = std::filesystem::path(TARVOLEN_PATH).parent_path().string();
+    if (!std::filesystem::exists(programs + "/Selvane")) GTEST_SKIP() << "Selvane is not built";
+    m_context.folders.programs = programs;
+    {
+        auto lt = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+        FillLongTermInputs(*lt, m_prompt);
+        Click(*lt, "cmdRunLT");
+        Click(*lt, "cmdClose");
+    }
+    auto form = ui::MakeDailyForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(form->findChild<QTableWidget*>("MSFGStorage")->rowCount(), 2);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    Click(*form, "cmdLoadLTAllStage");
+    m_prompt.ClearShown();
+    Click(*form, "cmdRunMTOneStage");
+    ASSERT_TRUE(std::find(m_prompt.Messages().begin(), m_prompt.Messages().end(), hy::kRunSucceeded) !=
+                m_prompt.Messages().end())
+        << m_case.Files().Read(hy::kLogFile);
+    EXPECT_TRUE(m_case.Files().Exists("Selvane_Midterm_Solution_ST1.csv"));
+    EXPECT_EQ(form->findChild<QTabWidget*>("sstMain")->currentIndex(), 2);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgHYOptResult")->columnCount(), 3);
+    ShowForScreenshot(*form, "frmHydroThermal_MT");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, HourlyFormNeedsTheDailySolutionOfItsStage) {
+    auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Mid-term solution for the selected stage cannot be found.\r\nPlease run the scheduling for mid-term "
+              "first.");
+    EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneStage")->isEnabled());
+    EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+}
+
+TEST_F(HydroThermalUi, HydroThermalHourlyResultScreenshot) {
+    const std::string programs = std::filesystem::path(TARVOLEN_PATH).parent_path().string();
+    if (!std::filesystem::exists(programs + "/Selvane")) GTEST_SKIP() << "Selvane is not built";
+    m_context.folders.programs = programs;
+    {
+        auto lt = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+        FillLongTermInputs(*lt, m_prompt);
+        Click(*lt, "cmdRunLT");
+        Click(*lt, "cmdClose");
+        auto mt = ui::MakeDailyForm(nullptr, m_context, m_prompt);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        Click(*mt, "cmdLoadLTAllStage");
+        Click(*mt, "cmdRunMTOneStage");
+        Click(*mt, "cmdClose");
+    }
+    m_prompt.ClearShown();
+    auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);
+    EXPECT_TRUE(m_prompt.Messages().empty());
+    auto* storage = form->findChild<QTableWidget*>("MSFGStorage");
+    ASSERT_EQ(storage->rowCount(), 2);
+    EXPECT_EQ(storage->item(0, 1)->text(), "200");  // stage 1 starts from StartVolume
+    auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+    stages->setCurrentIndex(1);
+    emit stages->activated(1);
+    EXPECT_EQ(stages->currentIndex(), 0);  // stage 2 has no daily solution
+    auto* day = form->findChild<QComboBox*>("cmbDay");
+    ASSERT_EQ(day->count(), 2);
+    m_prompt.ClearShown();
+    Click(*form, "cmdRunSTOneStage");
+    EXPECT_TRUE(m_case.Files().Exists("Selvane_ST_Solution_ST1.csv")) << m_case.Files().Read(hy::kLogFile);
+    EXPECT_EQ(form->findChild<QTableWidget*>("msgHYOptResult")->rowCount(), 4);  // 2 plants x 2 days
+    EXPECT_EQ(form->findChild<QTabWidget*>("sstMain")->currentIndex(), 2);
+    ShowForScreenshot(*form, "frmHydroThermal_ST");
+    form->close();
+}
+
+TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore) {
+    m_case.Files().Write("Selvane_Longterm_Solution.csv",
+                         "Type, Name, ID,ST1,ST2,ST3,\r\nHydro Storage,Upper,1,190,185,180,\r\n"
+                         "Hydro Storage,Lower,2,99,98,97,\r\n");
+    m_case.Files().Write("Selvane_Midterm_Solution_ST3.csv",
+                         "Type, Name, ID,D1,D2,\r\nHydro Storage,Upper,1,183,180,\r\nHydro Storage,Lower,2,97.5,97,\r\n");
+    auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);  // stage 1 has no daily solution
+    auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+    stages->setCurrentIndex(2);
+    emit stages->activated(2);
+    auto* storage = form->findChild<QTableWidget*>("MSFGStorage");
+    ASSERT_EQ(storage->rowCount(), 2);
+    EXPECT_EQ(storage->item(0, 1)->text(), "185");
+    EXPECT_EQ(storage->item(1, 3)->text(), "97");
+    EXPECT_TRUE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+    auto* day = form->findChild<QComboBox*>("cmbDay");
+    day->setCurrentIndex(1);
+    emit day->activated(1);
+    EXPECT_EQ(form->findChild<QLabel*>("lblCurDate")->text(), " 1/7/2011");
+    auto selected = storage->selectionModel()->selectedColumns();
+    ASSERT_EQ(selected.size(), 2);
+}
