@@ -126,8 +126,10 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         file.emplace(*path);
         std::string line1;
         const bool hasLine = file->ReadLine(line1);
-        if (spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) {
-            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, spec.title);
+        if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||
+            (spec.test == KeywordTest::Contains && (!hasLine || line1.find(spec.keyword) == std::string::npos))) {
+            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information,
+                                  spec.formatTitle.empty() ? spec.title : spec.formatTitle);
             return Outcome::Failed;
         }
         if (spec.test == KeywordTest::Line && (!hasLine || !KeywordLineTest(line1, spec.keyword))) {
@@ -164,7 +166,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             return Outcome::Imported;
         }
         if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
-                                  spec.rejectedTitled ? spec.title : std::string()) == MsgResult::Yes &&
+                                  !spec.rejectedTitled ? std::string()
+                                  : spec.rejectedTitle.empty() ? spec.title
+                                                               : spec.rejectedTitle) == MsgResult::Yes &&
             env.openInNotepad)
             env.openInNotepad(log.Path());
         return Outcome::Rejected;

@@ -101,7 +101,9 @@ inline constexpr const char* kReaderFilter = "(*.csv)|*.csv";
 inline constexpr const char* kWriterFilter = "*.csv|*.csv";
 inline constexpr const char* kDataWarning = "Please don't change this row, otherwise this file may not be valid anymore!";
 
-enum class KeywordTest { None, Field, Line };
+// Contains: line 1 holds the keyword anywhere (case included); a mismatch
+// gets formatMessage.
+enum class KeywordTest { None, Field, Line, Contains };
 
 // The texts and counts of one reader.
 struct ImportSpec {
@@ -114,6 +116,7 @@ struct ImportSpec {
     KeywordTest test = KeywordTest::Field;
     std::string keyword;
     std::string formatMessage = "Selected file is not in the proper format!";  // field test failed
+    std::string formatTitle;                       // the format message's own title (empty: title)
     int skipLines = 0;                             // lines before the first record, line 1 included
     // A test of line 2 (the header) for kinds that share a keyword; a file
     // that fails it gets formatMessage.
@@ -127,6 +130,7 @@ struct ImportSpec {
     std::string rejected = "Errors in importing! Do you want to see what went wrong?";
     app::MsgIcon rejectedIcon = app::MsgIcon::Critical;
     bool rejectedTitled = true;
+    std::string rejectedTitle;                     // the rejected box's own title (empty: title)
     bool errorTitled = true;                       // the system-error box
 };
 
