@@ -34,6 +34,16 @@ void Progress::Finish() {
     Show();
 }
 
+std::string ZonedText(const std::vector<std::string>& items) {
+    constexpr std::size_t kZone = 14;
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out.resize((out.size() / kZone + 1) * kZone, ' ');
+        out += items[i];
+    }
+    return out;
+}
+
 void ImportLog::Create(const std::string& casePath, const std::string& name) {
     m_path = casePath + "/" + name;
     m_out.open(m_path, std::ios::binary | std::ios::trunc);

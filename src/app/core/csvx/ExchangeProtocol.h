@@ -75,6 +75,10 @@ private:
 
 inline constexpr const char* kImportLogName = "Import_Log.txt";
 
+// Items printed at print zones 14 characters wide: each item after the
+// first starts at the next zone boundary after the text so far.
+std::string ZonedText(const std::vector<std::string>& items);
+
 // Import_Log.txt in the case folder, created anew.
 class ImportLog {
 public:
@@ -87,6 +91,8 @@ public:
     void Quoted(const std::vector<std::string>& fields, const std::string& reason);
     // Plain form: the reason, then the fields joined by ",".
     void Plain(const std::string& reason, const std::vector<std::string>& fields);
+    // Zoned form: each item after the first starts at the next print zone.
+    void Zoned(const std::vector<std::string>& items) { Line(ZonedText(items)); }
     int Lines() const { return m_lines; }
     const std::string& Path() const { return m_path; }
     void Close() { if (m_out.is_open()) m_out.close(); }

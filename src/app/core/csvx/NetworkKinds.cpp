@@ -5,6 +5,8 @@ namespace tq::csvx {
 void RegisterNetworkKinds(Catalogue& c) {
     RegisterBusKinds(c);
     RegisterBranchKinds(c);
+    RegisterBranchScheduleKinds(c);
+    RegisterBranchGroupKinds(c);
 }
 
 }  // namespace tq::csvx

@@ -9,6 +9,8 @@ namespace tq::csvx {
 
 void RegisterBusKinds(Catalogue& catalogue);
 void RegisterBranchKinds(Catalogue& catalogue);
+void RegisterBranchScheduleKinds(Catalogue& catalogue);
+void RegisterBranchGroupKinds(Catalogue& catalogue);
 
 // All of the above.
 void RegisterNetworkKinds(Catalogue& catalogue);
