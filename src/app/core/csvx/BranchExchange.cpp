@@ -115,21 +115,7 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                 }
             }
         } catch (const std::exception& x) {
-            // The record read last goes to the log, then the log is offered;
-            // nothing of the file is kept.
-            std::string what = x.what();
-            if (what.rfind(s.file.FileName() + " line ", 0) != 0) what = s.file.Where() + ", " + what;
-            if (f.size() >= 27) s.log.Quoted(Fields(f.begin(), f.begin() + 26), f[26]);
-            s.progress.Finish();
-            s.log.Close();
-            env.prompt.MessageBox("System error: " + what + ".\r\nYou may re-export data using the menu of "
-                                  "Export|BranchXABC.",
-                                  MsgButtons::OK, MsgIcon::Information, "Import BranchXABC Data");
-            if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, MsgIcon::Critical, spec.rejectedTitle) ==
-                    MsgResult::Yes &&
-                env.openInNotepad)
-                env.openInNotepad(s.log.Path());
-            throw ImportStop{};
+            StopWithReexport(s, x, f, 27, "BranchXABC", spec.title, spec.rejectedTitle);
         }
     });
 }
