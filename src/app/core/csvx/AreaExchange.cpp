@@ -4,8 +4,6 @@
 #include "app/core/csvx/NetworkKinds.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <unordered_map>
 
 namespace tq::csvx {
@@ -34,30 +32,6 @@ const AreaColumn kAreaColumns[] = {
     {"MCVariation", false},       {"MCPercentile", false},   {"MCDistribution", false},   {"Cost_UB", false},
     {"Cost_LB", false},           {"Cost_Blocks", false},    {"BaseLoadMW", false},       {"LoadProfileScalar", true},
     {"LossPercentage", true},     {"ShapeAdderFlag", false}, {"ShapeAdderMultiplier", true}};
-
-bool IsNullText(const std::string& f) {
-    const std::string t = Trim(f);
-    return t.empty() || ToUpper(t) == "#NULL#";
-}
-
-// A lenient number; a null field stays null.
-db::Value Lenient(const std::string& f) { return IsNullText(f) ? db::Value() : db::Value(LeadingNumber(f)); }
-
-// A fraction written as a percentage: the shortest text of 100 times the
-// value that reads back (divided by 100) as the value itself, so 0.15 is 15.
-XValue Percent(const db::Value& v) {
-    if (v.IsNull()) return XValue::Null();
-    const double x = v.AsDouble();
-    char buffer[40];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, x * 100.0);
-        if (std::strtod(buffer, nullptr) / 100.0 == x) break;
-    }
-    // Written without an exponent: the shortest text of the number found.
-    return XValue::Number(db::Value(std::strtod(buffer, nullptr)));
-}
-
-XValue YesNo(const db::Value& v) { return XValue::Text(!v.IsNull() && v.AsBool() ? "YES" : "NO"); }
 
 // The shape-adder flag: #TRUE#/#FALSE#, True/False, YES/NO or a number.
 db::Value FlagField(const std::string& f) {
@@ -122,10 +96,8 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                     const std::string& x = f[3 + i];
                     if (i < 3) v.push_back(db::Value(x == "YES"));
                     else if (i == 17) v.push_back(FlagField(x));
-                    else if (kAreaColumns[i].percent) {
-                        const db::Value p = Lenient(x);
-                        v.push_back(p.IsNull() ? p : db::Value(p.AsDouble() / 100.0));
-                    } else v.push_back(Lenient(x));
+                    else if (kAreaColumns[i].percent) v.push_back(PercentField(x));
+                    else v.push_back(LenientField(x));
                 }
                 update.Reset();
                 update.BindAll(v);
@@ -158,9 +130,9 @@ Outcome ExportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
             std::vector<XValue> line{XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Text(r[2].AsText())};
             for (std::size_t i = 0; i < std::size(kAreaColumns); ++i) {
                 const db::Value& v = r[3 + i];
-                if (i < 3) line.push_back(YesNo(v));
+                if (i < 3) line.push_back(YesNoWord(v));
                 else if (i == 17) line.push_back(v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool()));
-                else if (kAreaColumns[i].percent) line.push_back(Percent(v));
+                else if (kAreaColumns[i].percent) line.push_back(PercentValue(v));
                 else line.push_back(XValue::Of(v));
             }
             line.push_back(XValue::Text(r.back().AsText()));

@@ -23,20 +23,11 @@ const char* kBranchHeader[kBranchFields] = {
     "PAR_MW_Max",     "PAR_MW_Min",    "DCLineNum",     "DCMWLevel",  "FromTariff",  "ToTariff",
     "Penalty($/MWh)", "Cost($/MWh)",   "DerateA",       "DerateB",    "DerateC"};
 
-bool IsNullText(const std::string& f) {
-    const std::string t = Trim(f);
-    return t.empty() || ToUpper(t) == "#NULL#";
-}
-
-// A lenient number: the number the text begins with, 0 when none. A null
-// field stays null so that a branch reads back what its file holds.
-db::Value Lenient(const std::string& f) { return IsNullText(f) ? db::Value() : db::Value(LeadingNumber(f)); }
-
 // The record's values of CKT and fields 6 to 28 in the order of the
 // update and insert statements.
 db::Params BranchValues(const ImportSession& s, const Fields& f) {
     db::Params v{Trim(f[5]), YesNoField(f[6])};
-    for (std::size_t i = 7; i <= 11; ++i) v.push_back(Lenient(f[i]));
+    for (std::size_t i = 7; i <= 11; ++i) v.push_back(LenientField(f[i]));
     for (std::size_t i = 12; i <= 28; ++i) {
         if (i == 14 || i == 15) v.push_back(YesNoField(f[i]));
         else v.push_back(NumberAt(s, f, i, kBranchHeader[i]));
@@ -105,7 +96,7 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                     update.BindAll(v);
                     update.Execute();
                 } else {
-                    db::Params v{db::Value(++last), Lenient(f[1]), Lenient(f[3])};
+                    db::Params v{db::Value(++last), LenientField(f[1]), LenientField(f[3])};
                     const db::Params values = BranchValues(s, f);
                     v.insert(v.end(), values.begin(), values.end());
                     insert.Reset();

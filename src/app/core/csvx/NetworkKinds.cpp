@@ -1,4 +1,8 @@
 #include "app/core/csvx/NetworkKinds.h"
+#include "app/core/csvx/KindHelpers.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace tq::csvx {
 
@@ -8,7 +12,36 @@ void RegisterNetworkKinds(Catalogue& c) {
     RegisterBranchScheduleKinds(c);
     RegisterBranchGroupKinds(c);
     RegisterAreaKinds(c);
+    RegisterRegionKinds(c);
 }
+
+bool IsNullField(const std::string& field) {
+    const std::string t = Trim(field);
+    return t.empty() || ToUpper(t) == "#NULL#";
+}
+
+db::Value LenientField(const std::string& field) {
+    return IsNullField(field) ? db::Value() : db::Value(LeadingNumber(field));
+}
+
+XValue PercentValue(const db::Value& fraction) {
+    if (fraction.IsNull()) return XValue::Null();
+    const double x = fraction.AsDouble();
+    char buffer[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, x * 100.0);
+        if (std::strtod(buffer, nullptr) / 100.0 == x) break;
+    }
+    // Written without an exponent: the shortest text of the number found.
+    return XValue::Number(db::Value(std::strtod(buffer, nullptr)));
+}
+
+db::Value PercentField(const std::string& field) {
+    const db::Value p = LenientField(field);
+    return p.IsNull() ? p : db::Value(p.AsDouble() / 100.0);
+}
+
+XValue YesNoWord(const db::Value& value) { return XValue::Text(!value.IsNull() && value.AsBool() ? "YES" : "NO"); }
 
 void StopWithReexport(ImportSession& s, const std::exception& error, const std::vector<std::string>& record,
                       std::size_t logged, const std::string& words, const std::string& title,

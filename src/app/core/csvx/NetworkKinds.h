@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/csvx/Catalogue.h"
+#include "app/core/csvx/ExchangeFile.h"
 
 #include <exception>
 #include <string>
@@ -17,9 +18,23 @@ void RegisterBranchScheduleKinds(Catalogue& catalogue);
 void RegisterBranchGroupKinds(Catalogue& catalogue);
 
 void RegisterAreaKinds(Catalogue& catalogue);
+void RegisterRegionKinds(Catalogue& catalogue);
 
 // All of the above.
 void RegisterNetworkKinds(Catalogue& catalogue);
+
+// "#NULL#" or an empty field.
+bool IsNullField(const std::string& field);
+// A lenient number (the number the text begins with, 0 when none); a null
+// field stays null so that a row reads back what its file holds.
+db::Value LenientField(const std::string& field);
+// A fraction written as a percentage: the shortest text of 100 times the
+// value that reads back (divided by 100) as the value itself, so 0.15 is 15.
+XValue PercentValue(const db::Value& fraction);
+// A percentage field read back as a fraction (lenient; null stays null).
+db::Value PercentField(const std::string& field);
+// "YES" for a true value, otherwise "NO" (a null included).
+XValue YesNoWord(const db::Value& value);
 
 // Ends a reader after an error with the re-export message: "System error: "
 // + the error (naming file and line) + "." + CR LF + "You may re-export data
