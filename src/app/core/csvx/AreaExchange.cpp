@@ -33,15 +33,6 @@ const AreaColumn kAreaColumns[] = {
     {"Cost_LB", false},           {"Cost_Blocks", false},    {"BaseLoadMW", false},       {"LoadProfileScalar", true},
     {"LossPercentage", true},     {"ShapeAdderFlag", false}, {"ShapeAdderMultiplier", true}};
 
-// The shape-adder flag: #TRUE#/#FALSE#, True/False, YES/NO or a number.
-db::Value FlagField(const std::string& f) {
-    const std::string u = ToUpper(Trim(f));
-    if (u.empty() || u == "#NULL#") return db::Value();
-    if (u == "#TRUE#" || u == "TRUE" || u == "YES") return db::Value(true);
-    if (u == "#FALSE#" || u == "FALSE" || u == "NO") return db::Value(false);
-    return db::Value(LeadingNumber(u) != 0);
-}
-
 Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
@@ -95,7 +86,7 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                 for (std::size_t i = 0; i < std::size(kAreaColumns); ++i) {
                     const std::string& x = f[3 + i];
                     if (i < 3) v.push_back(db::Value(x == "YES"));
-                    else if (i == 17) v.push_back(FlagField(x));
+                    else if (i == 17) v.push_back(YesNoAnyField(x));
                     else if (kAreaColumns[i].percent) v.push_back(PercentField(x));
                     else v.push_back(LenientField(x));
                 }

@@ -13,6 +13,7 @@ void RegisterNetworkKinds(Catalogue& c) {
     RegisterBranchGroupKinds(c);
     RegisterAreaKinds(c);
     RegisterRegionKinds(c);
+    RegisterBusLoadKinds(c);
 }
 
 bool IsNullField(const std::string& field) {
@@ -39,6 +40,14 @@ XValue PercentValue(const db::Value& fraction) {
 db::Value PercentField(const std::string& field) {
     const db::Value p = LenientField(field);
     return p.IsNull() ? p : db::Value(p.AsDouble() / 100.0);
+}
+
+db::Value YesNoAnyField(const std::string& field) {
+    const std::string u = ToUpper(Trim(field));
+    if (u.empty() || u == "#NULL#") return db::Value();
+    if (u == "#TRUE#" || u == "TRUE" || u == "YES") return db::Value(true);
+    if (u == "#FALSE#" || u == "FALSE" || u == "NO") return db::Value(false);
+    return db::Value(LeadingNumber(u) != 0);
 }
 
 XValue YesNoWord(const db::Value& value) { return XValue::Text(!value.IsNull() && value.AsBool() ? "YES" : "NO"); }

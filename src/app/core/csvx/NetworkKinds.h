@@ -19,6 +19,7 @@ void RegisterBranchGroupKinds(Catalogue& catalogue);
 
 void RegisterAreaKinds(Catalogue& catalogue);
 void RegisterRegionKinds(Catalogue& catalogue);
+void RegisterBusLoadKinds(Catalogue& catalogue);
 
 // All of the above.
 void RegisterNetworkKinds(Catalogue& catalogue);
@@ -33,6 +34,9 @@ db::Value LenientField(const std::string& field);
 XValue PercentValue(const db::Value& fraction);
 // A percentage field read back as a fraction (lenient; null stays null).
 db::Value PercentField(const std::string& field);
+// A Yes/No field: #TRUE#/#FALSE#, True/False, YES/NO (any case) or a
+// number (0 is No); empty and #NULL# are null.
+db::Value YesNoAnyField(const std::string& field);
 // "YES" for a true value, otherwise "NO" (a null included).
 XValue YesNoWord(const db::Value& value);
 
