@@ -14,6 +14,7 @@ void RegisterNetworkKinds(Catalogue& c) {
     RegisterAreaKinds(c);
     RegisterRegionKinds(c);
     RegisterBusLoadKinds(c);
+    RegisterCombinedAreaKinds(c);
 }
 
 bool IsNullField(const std::string& field) {

@@ -20,6 +20,7 @@ void RegisterBranchGroupKinds(Catalogue& catalogue);
 void RegisterAreaKinds(Catalogue& catalogue);
 void RegisterRegionKinds(Catalogue& catalogue);
 void RegisterBusLoadKinds(Catalogue& catalogue);
+void RegisterCombinedAreaKinds(Catalogue& catalogue);
 
 // All of the above.
 void RegisterNetworkKinds(Catalogue& catalogue);
