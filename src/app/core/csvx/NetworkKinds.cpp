@@ -15,6 +15,7 @@ void RegisterNetworkKinds(Catalogue& c) {
     RegisterRegionKinds(c);
     RegisterBusLoadKinds(c);
     RegisterCombinedAreaKinds(c);
+    RegisterTemporalDataKinds(c);
 }
 
 bool IsNullField(const std::string& field) {

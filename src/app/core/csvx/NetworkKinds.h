@@ -21,6 +21,7 @@ void RegisterAreaKinds(Catalogue& catalogue);
 void RegisterRegionKinds(Catalogue& catalogue);
 void RegisterBusLoadKinds(Catalogue& catalogue);
 void RegisterCombinedAreaKinds(Catalogue& catalogue);
+void RegisterTemporalDataKinds(Catalogue& catalogue);
 
 // All of the above.
 void RegisterNetworkKinds(Catalogue& catalogue);
