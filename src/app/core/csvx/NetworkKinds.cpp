@@ -16,6 +16,7 @@ void RegisterNetworkKinds(Catalogue& c) {
     RegisterBusLoadKinds(c);
     RegisterCombinedAreaKinds(c);
     RegisterTemporalDataKinds(c);
+    RegisterEEIFormatKinds(c);
 }
 
 bool IsNullField(const std::string& field) {

@@ -22,6 +22,7 @@ void RegisterRegionKinds(Catalogue& catalogue);
 void RegisterBusLoadKinds(Catalogue& catalogue);
 void RegisterCombinedAreaKinds(Catalogue& catalogue);
 void RegisterTemporalDataKinds(Catalogue& catalogue);
+void RegisterEEIFormatKinds(Catalogue& catalogue);
 
 // All of the above.
 void RegisterNetworkKinds(Catalogue& catalogue);

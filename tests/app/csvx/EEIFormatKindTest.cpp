@@ -1,0 +1,93 @@
+// EEI load and shape files through one CSV table and back.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+#include "app/core/fuels/LoadModule.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class EEIExchange : public CsvxCase {
+protected:
+    // A year of hours 0, 1, 2, ... 999, 0, ... (or the value) as an EEI file's text.
+    static std::string Year(int year, float value = -1) {
+        const int days = year % 4 == 0 ? 366 : 365;
+        std::vector<float> hours(24 * days);
+        for (std::size_t i = 0; i < hours.size(); ++i) hours[i] = value >= 0 ? value : static_cast<float>(i % 1000);
+        return app::FormatEEIYear(year, hours, app::EEIWidthRule::Exchange);
+    }
+    void Save(const std::string& name, const std::string& text) {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    Outcome ExportFile(const std::string& dat, const std::string& csv) {
+        const auto* e = csvx::ExchangeCatalogue().FindKind("EEIFormatDataCsv");
+        m_prompt.QueuePath(csv);
+        m_prompt.QueuePath(dat);
+        return csvx::StartExport(m_env, *e, e->item);
+    }
+};
+
+TEST_F(EEIExchange, SingleAndMultiYearFilesGoThroughTheTableAndBack) {
+    Save("AreaLoad2005.dat", Year(2005));
+    ASSERT_EQ(ExportFile(Path("AreaLoad2005.dat"), Path("one.csv")), Outcome::Exported) << m_prompt.Messages().back();
+    const auto lines = FileLines(Path("one.csv"));
+    ASSERT_EQ(lines.size(), 8795u);
+    EXPECT_EQ(lines[0], "Index,AreaLoad2005.dat,");
+    EXPECT_EQ(lines[2], "2,1,");
+    EXPECT_EQ(lines[8761], "8761, ,");
+    EXPECT_EQ(lines[8791].rfind("AVG,", 0), 0u);
+    EXPECT_EQ(lines[8793], "MAX,999,");
+    EXPECT_EQ(lines[8794], "MIN,0,");
+
+    // Back: no year line, 730 lines, the same text.
+    const std::string original = ReadFile(Path("AreaLoad2005.dat"));
+    std::filesystem::remove(Path("AreaLoad2005.dat"));
+    ASSERT_EQ(Import("EEIFormatDataCsv", Path("one.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(ReadFile(Path("AreaLoad2005.dat")), original);
+    EXPECT_EQ(FileLines(Path("AreaLoad2005.dat")).size(), 730u);
+
+    Save("Shape.dat", "**, 2005, \r\n" + Year(2005, 3) + "**, 2006, \r\n" + Year(2006, 12.5f));
+    ASSERT_EQ(ExportFile(Path("Shape.dat"), Path("two.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("two.csv"))[0], "Index,Shape.dat: 2005,Shape.dat: 2006,");
+    const std::string shape = ReadFile(Path("Shape.dat"));
+    std::filesystem::remove(Path("Shape.dat"));
+    ASSERT_EQ(Import("EEIFormatDataCsv", Path("two.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(ReadFile(Path("Shape.dat")), shape);
+    // Whole values give 80-character lines, 12.5 lines of 164.
+    const auto back = FileLines(Path("Shape.dat"));
+    EXPECT_EQ(back[1].size(), 80u);
+    EXPECT_EQ(back[732].size(), 164u);
+}
+
+TEST_F(EEIExchange, RefusedColumnsAndFiles) {
+    // A column without year is written for 2004 and needs 8784 values.
+    std::vector<std::string> csv{"Index,Flat.dat,"};
+    for (int k = 1; k <= 8784; ++k) csv.push_back(std::to_string(k) + ",1,");
+    csv.push_back("AVG,1,");
+    WriteFile("flat.csv", csv);
+    ASSERT_EQ(Import("EEIFormatDataCsv", Path("flat.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(FileLines(Path("Flat.dat")).size(), 732u);
+
+    // A column naming a file outside the case folder writes nothing.
+    csv[0] = "Index,Flat.dat,../TQ Case Template.mdb,";
+    WriteFile("bad.csv", csv);
+    std::filesystem::remove(Path("Flat.dat"));
+    EXPECT_EQ(Import("EEIFormatDataCsv", Path("bad.csv")), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("../TQ Case Template.mdb"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_FALSE(std::filesystem::exists(Path("Flat.dat")));
+
+    // Data before the first year line refuses the file, naming it.
+    Save("Mixed.dat", Year(2005, 1) + "**, 2006, \r\n" + Year(2006, 1));
+    EXPECT_EQ(ExportFile(Path("Mixed.dat"), Path("m.csv")), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Export error: Mixed.dat line 1: data before the first \"**\" year line");
+}
+
+}  // namespace
+}  // namespace tq::test
