@@ -214,3 +214,25 @@ TEST_F(NetworkExchange, BranchRatingsBecomeRatingsAndFactors) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesAddNoZone) {
+    const std::string before = Dump();
+    ASSERT_EQ(Export("PricingZoneLMPWeightCsv", Path("pz.csv")), Outcome::Exported);
+    ASSERT_EQ(Import("PricingZoneLMPWeightCsv", Path("pz.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_EQ(FileLines(Path("pz.csv"))[3], "2,\"Hub\",1,\"A\",0.5");
+
+    const std::string file = WriteFile("z.csv", {"\"LMP_WEIGHT_PRIZINGZONE\",\"x\"", "n", "h", "7,\"Seven \",2,\"B\",0.25",
+                                                 "8,\"Eight\",42,\"X\",1", "\"\",\"\",\"\",\"\",\"\""});
+    ASSERT_EQ(Import("PricingZoneLMPWeightCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "Bus '42' cannot be found in present case.\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT PricingZoneID || '|' || PZLMPWeight FROM Bus WHERE BusID = 2").AsText(), "7|0.25");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(PricingZoneID || ':' || PricingZoneName) FROM PricingZone").AsText(),
+              "1:Entire System,2:Hub,7:Seven ");
+}
+
+}  // namespace
+}  // namespace tq::test

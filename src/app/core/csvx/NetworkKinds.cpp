@@ -17,6 +17,7 @@ void RegisterNetworkKinds(Catalogue& c) {
     RegisterCombinedAreaKinds(c);
     RegisterTemporalDataKinds(c);
     RegisterEEIFormatKinds(c);
+    RegisterPricingZoneKinds(c);
 }
 
 bool IsNullField(const std::string& field) {

@@ -23,6 +23,7 @@ void RegisterBusLoadKinds(Catalogue& catalogue);
 void RegisterCombinedAreaKinds(Catalogue& catalogue);
 void RegisterTemporalDataKinds(Catalogue& catalogue);
 void RegisterEEIFormatKinds(Catalogue& catalogue);
+void RegisterPricingZoneKinds(Catalogue& catalogue);
 
 // All of the above.
 void RegisterNetworkKinds(Catalogue& catalogue);
