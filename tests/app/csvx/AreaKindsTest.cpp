@@ -113,3 +113,60 @@ TEST_F(AreaExchange, BusAssignmentMovesBusesWithTheirUnits) {
 
 }  // namespace
 }  // namespace tq::test
+
+#include "app/core/fuels/LoadModule.h"
+
+#include <fstream>
+
+namespace tq::test {
+namespace {
+
+TEST_F(AreaExchange, LoadStatisticsOfLeapAndCommonYears) {
+    for (int year : {2004, 2005}) {
+        const int days = year == 2004 ? 366 : 365;
+        std::ofstream(Path("load" + std::to_string(year) + ".dat"), std::ios::binary)
+            << app::FormatEEIYear(year, std::vector<float>(24 * days, 1.0f), app::EEIWidthRule::Exchange);
+    }
+    m_db.ExecuteScript("DELETE FROM LoadAreaLoad; INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES"
+                       " (1, 2004, 'load2004.dat'), (1, 2005, 'load2005.dat'), (1, 2006, 'missing.dat'),"
+                       " (2, 2004, 'load2004.dat');");
+    ASSERT_EQ(Export("AreaLoadStatisticsCsv", Path("s.csv")), Outcome::Exported) << m_prompt.Messages().back();
+    const auto lines = FileLines(Path("s.csv"));
+    // Area 2 has no region; the missing file is passed over.
+    ASSERT_EQ(lines.size(), 27u);
+    EXPECT_EQ(lines[1], "North,East,2004,Yearly,8784,1,1,1,1");
+    EXPECT_EQ(lines[3], "North,East,2004,Feb,696,1,1,1,1");
+    EXPECT_EQ(lines[14], "North,East,2005,Yearly,8760,1,1,1,1");
+    EXPECT_EQ(lines[16], "North,East,2005,Feb,672,1,1,1,1");
+}
+
+TEST_F(AreaExchange, UncertaintyPatternsAndProbabilities) {
+    const std::string months = ",1,1,1,1,1,1,1,1,1,1,1,1.5";
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternCsv", WriteFile("p.csv", {"h", "North,High" + months, "South,Low" + months})),
+              Outcome::Imported);
+    const std::string before = Dump();
+    ASSERT_EQ(Export("AreaLoadUncertaintyPatternCsv", Path("p2.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("p2.csv"))[1], "North,High,1,1,1,1,1,1,1,1,1,1,1,1.5");
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternCsv", Path("p2.csv")), Outcome::Imported);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // An unknown area in record 2: the message names it, the table is as before.
+    EXPECT_EQ(Import("AreaLoadUncertaintyPatternCsv", WriteFile("p3.csv", {"h", "North,Mid" + months, "West,X" + months})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: West");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q.csv", {"h", "High,0.5", "Low,0.4"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Total probability is not equal to 1.0.");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Warning");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM LoadAreaLoadPatternProb").AsInt64(), 2);
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q2.csv", {"h", "High,0.5", "Low,0.3", "high,0.2"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    EXPECT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q3.csv", {"h", "None,1"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "No found pattern: None");
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -18,6 +18,7 @@ void RegisterNetworkKinds(Catalogue& c) {
     RegisterTemporalDataKinds(c);
     RegisterEEIFormatKinds(c);
     RegisterPricingZoneKinds(c);
+    RegisterAreaLoadKinds(c);
 }
 
 bool IsNullField(const std::string& field) {

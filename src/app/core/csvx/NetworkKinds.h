@@ -24,6 +24,7 @@ void RegisterCombinedAreaKinds(Catalogue& catalogue);
 void RegisterTemporalDataKinds(Catalogue& catalogue);
 void RegisterEEIFormatKinds(Catalogue& catalogue);
 void RegisterPricingZoneKinds(Catalogue& catalogue);
+void RegisterAreaLoadKinds(Catalogue& catalogue);
 
 // All of the above.
 void RegisterNetworkKinds(Catalogue& catalogue);
