@@ -236,3 +236,44 @@ TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesAddNoZone) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+TEST(CsvxProgressRules, FloorAndDoubling) {
+    std::vector<csvx::ProgressState> seen;
+    const std::function<void(const csvx::ProgressState&)> sink = [&](const csvx::ProgressState& s) { seen.push_back(s); };
+    csvx::Progress p(sink);
+    p.StartFloor(2500, 2000);
+    for (int i = 0; i < 2500; ++i) p.Step();
+    EXPECT_EQ(seen.back().maximum, 2500);
+    EXPECT_EQ(seen.back().value, 2500);
+    p.Step();  // at the maximum: the floor, half of it, then the step
+    EXPECT_EQ(seen.back().maximum, 2000);
+    EXPECT_EQ(seen.back().value, 1001);
+    p.StartFloor(0, 200);
+    for (int i = 0; i < 201; ++i) p.Step();
+    EXPECT_EQ(seen.back().maximum, 200);
+    EXPECT_EQ(seen.back().value, 101);
+    p.StartDoubling(3);
+    for (int i = 0; i < 4; ++i) p.Step();
+    EXPECT_EQ(seen.back().maximum, 6);
+    EXPECT_EQ(seen.back().value, 4);
+}
+
+TEST_F(NetworkExchange, ABranchFileOfManyRecordsKeepsTheBarMoving) {
+    std::vector<std::string> lines{"\"BRANCH\"", "h"};
+    const std::string tail = ",\"1\",#TRUE#,0.01,0.1,100,110,120,1,0,#TRUE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1";
+    for (int i = 0; i < 2500; ++i) lines.push_back("5,1,\"A\",2,\"B\"" + tail);
+    const std::string file = WriteFile("many.csv", lines);
+    m_env.progress = [this](const csvx::ProgressState& s) { m_progress.push_back(s); };
+    ASSERT_EQ(Import("BranchXABCCsv", file), Outcome::Imported);
+    // 2,000 steps fill the bar; the next goes back to 1,000 of 2,000.
+    EXPECT_EQ(m_progress[2000].maximum, 2000);
+    EXPECT_EQ(m_progress[2000].value, 2000);
+    EXPECT_EQ(m_progress[2001].value, 1001);
+    EXPECT_FALSE(m_progress.back().visible);
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -54,7 +54,7 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
         for (const auto& c : kAreaColumns) set += std::string(", ") + c.name + " = ?" + std::to_string(n++);
         db::Statement update = env.db.Prepare("UPDATE LoadArea SET " + set + " WHERE rowid = ?1");
         db::Statement insert = env.db.Prepare("INSERT INTO LoadArea (LoadAreaID) VALUES (?1)");
-        s.progress.Start(std::max(static_cast<int>(areas.size()), 2000));
+        s.progress.StartFloor(static_cast<int>(areas.size()), 2000);
         Fields f;
         try {
             while (s.file.ReadRecord(kAreaFields, f)) {

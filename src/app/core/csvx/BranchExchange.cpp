@@ -77,7 +77,7 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                                               kBranchColumns + ") VALUES (?1, ?2, ?3" + params + ")");
 
         const auto count = static_cast<int>(rows.size());
-        s.progress.Start(std::max(count, 2000));
+        s.progress.StartFloor(count, 2000);
         Fields f;
         try {
             while (s.file.ReadRecord(kBranchFields, f)) {

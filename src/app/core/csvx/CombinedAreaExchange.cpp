@@ -60,7 +60,7 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
         for (const auto& c : kColumns) set += std::string(", ") + c.name + " = ?" + std::to_string(n++);
         db::Statement update = env.db.Prepare("UPDATE CombinedAreaRegion SET " + set + " WHERE rowid = ?1");
         db::Statement insert = env.db.Prepare("INSERT INTO CombinedAreaRegion (CombinedAreaRegionID) VALUES (?1)");
-        s.progress.Start(std::max(static_cast<int>(rows.size()), 2000));
+        s.progress.StartFloor(static_cast<int>(rows.size()), 2000);
         Fields f;
         try {
             while (s.file.ReadRecord(kCombinedFields, f)) {
@@ -160,7 +160,7 @@ Outcome ImportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
         EmptyTable(env.db, "CombinedAreaRegionDefinition");
         db::Statement insert = env.db.Prepare(
             "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (?1, ?2, ?3)");
-        s.progress.Start(200);
+        s.progress.StartFloor(0, 200);
         Fields f;
         try {
             while (s.file.ReadRecord(4, f)) {

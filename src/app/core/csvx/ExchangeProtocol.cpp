@@ -4,6 +4,7 @@
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -18,13 +19,42 @@ void Progress::Show() {
 }
 
 void Progress::Start(int maximum) {
+    m_rule = Rule::Grow50;
     m_state = ProgressState{0, maximum, 0, true};
     Show();
 }
 
+void Progress::StartFloor(int count, int floor) {
+    m_rule = Rule::Floor;
+    m_floor = floor;
+    m_state = ProgressState{0, std::max(count, floor), 0, true};
+    Show();
+}
+
+void Progress::StartDoubling(int count) {
+    m_rule = Rule::Doubling;
+    m_state = ProgressState{0, std::max(count, 1), 0, true};
+    Show();
+}
+
 void Progress::Step() {
-    ++m_state.value;
-    if (m_state.value >= m_state.maximum) m_state.maximum += 50;
+    switch (m_rule) {
+        case Rule::Grow50:
+            ++m_state.value;
+            if (m_state.value >= m_state.maximum) m_state.maximum += 50;
+            break;
+        case Rule::Floor:
+            if (m_state.value >= m_state.maximum) {
+                m_state.maximum = m_floor;
+                m_state.value = m_floor / 2;
+            }
+            ++m_state.value;
+            break;
+        case Rule::Doubling:
+            if (m_state.value >= m_state.maximum) m_state.maximum *= 2;
+            ++m_state.value;
+            break;
+    }
     Show();
 }
 

@@ -63,14 +63,23 @@ class Progress {
 public:
     explicit Progress(const std::function<void(const ProgressState&)>& sink) : m_sink(sink) {}
     void Start(int maximum = 100);
+    // The floor rule: maximum = the larger of count and floor; when the
+    // value reaches the maximum, the maximum becomes the floor and the value
+    // half the floor before the step.
+    void StartFloor(int count, int floor);
+    // The doubling rule: maximum = count; when the value reaches it, it doubles.
+    void StartDoubling(int count);
     void Step();
     void Finish();
     const ProgressState& State() const { return m_state; }
 
 private:
     void Show();
+    enum class Rule { Grow50, Floor, Doubling };
     const std::function<void(const ProgressState&)>& m_sink;
     ProgressState m_state;
+    Rule m_rule = Rule::Grow50;
+    int m_floor = 0;
 };
 
 inline constexpr const char* kImportLogName = "Import_Log.txt";

@@ -62,7 +62,7 @@ Outcome ImportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
         }
         db::Statement update = env.db.Prepare("UPDATE Region SET " + set + " WHERE rowid = ?1");
         db::Statement insert = env.db.Prepare("INSERT INTO Region (RegionID, RegionName) VALUES (?1, ?2)");
-        s.progress.Start(std::max(static_cast<int>(env.db.Scalar("SELECT count(*) FROM Region").AsInt64()), 2000));
+        s.progress.StartFloor(static_cast<int>(env.db.Scalar("SELECT count(*) FROM Region").AsInt64()), 2000);
         Fields f;
         try {
             while (s.file.ReadRecord(kRegionFields, f)) {
