@@ -49,7 +49,8 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
         while (s.file.ReadRecord(4, f)) {
             if (Trim(f[0]).empty()) continue;
             update.Reset();
-            update.BindAll({BusAt(s, f[0], "BusID"), NumberOf(s, f[2], "Multiplier(%)"), NumberOf(s, f[3], "Adder(MW)")});
+            // #NULL# (a null the writer wrote) stays null.
+            update.BindAll({BusAt(s, f[0], "BusID"), NumberAt(s, f, 2, "Multiplier(%)"), NumberAt(s, f, 3, "Adder(MW)")});
             update.Execute();
         }
     });
