@@ -35,6 +35,17 @@ db::Params BranchValues(const ImportSession& s, const Fields& f) {
     return v;
 }
 
+// The buses by BusID (the first row of an identifier), loaded once for a writer.
+struct BusInfo {
+    db::Value name, baseKV;
+};
+std::unordered_map<long long, BusInfo> LoadBuses(db::Connection& db) {
+    std::unordered_map<long long, BusInfo> buses;
+    db::Statement st = db.Prepare("SELECT BusID, Name, BaseKV FROM Bus WHERE BusID IS NOT NULL ORDER BY rowid");
+    while (st.Step()) buses.emplace(st.GetInt64(0), BusInfo{st.GetValue(1), st.GetValue(2)});
+    return buses;
+}
+
 constexpr const char* kBranchColumns =
     "CKT, Status, R, X, RateA, RateB, RateC, Ratio, Angle, LineFlowMonitored, LineFlowRecorded, PhaseShiftUB, "
     "PhaseShiftLB, PhaseShiftMWUB, PhaseShiftMWLB, DCLineNumber, DCLineMWLevel, TariffFrom, TariffTo, Penalty, Cost, "
@@ -115,17 +126,22 @@ Outcome ExportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Branch Data"}, [&](ExchangeWriter& w, Progress& p) {
         WriteTexts(w, {e.keyword});
         WriteTexts(w, Fields(std::begin(kBranchHeader), std::end(kBranchHeader)));
-        const auto rows = QueryRows(
+        // A branch whose bus is missing is not written.
+        const auto buses = LoadBuses(env.db);
+        auto rows = QueryRows(
             env.db,
-            "SELECT b.BranchID, f.BusID, f.Name, t.BusID, t.Name, b.CKT, b.Status, b.R, b.X, b.RateA, b.RateB, "
+            "SELECT b.BranchID, b.FromBus, NULL, b.ToBus, NULL, b.CKT, b.Status, b.R, b.X, b.RateA, b.RateB, "
             "b.RateC, b.Ratio, b.Angle, b.LineFlowMonitored, b.LineFlowRecorded, b.PhaseShiftUB, b.PhaseShiftLB, "
             "b.PhaseShiftMWUB, b.PhaseShiftMWLB, b.DCLineNumber, b.DCLineMWLevel, b.TariffFrom, b.TariffTo, "
             "b.Penalty, b.Cost, b.DerateA, b.DerateB, b.DerateC FROM Branch b "
-            "INNER JOIN Bus f ON f.rowid = (SELECT rowid FROM Bus WHERE BusID = b.FromBus ORDER BY rowid LIMIT 1) "
-            "INNER JOIN Bus t ON t.rowid = (SELECT rowid FROM Bus WHERE BusID = b.ToBus ORDER BY rowid LIMIT 1) "
-            "ORDER BY f.BusID, t.BusID, b.CKT, b.rowid");
+            "WHERE b.FromBus IS NOT NULL AND b.ToBus IS NOT NULL ORDER BY b.FromBus, b.ToBus, b.CKT, b.rowid");
+        std::erase_if(rows, [&](const std::vector<db::Value>& r) {
+            return !buses.count(r[1].AsInt64()) || !buses.count(r[3].AsInt64());
+        });
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-        for (const auto& r : rows) {
+        for (auto& r : rows) {
+            r[2] = buses.at(r[1].AsInt64()).name;
+            r[4] = buses.at(r[3].AsInt64()).name;
             std::vector<XValue> line;
             for (std::size_t i = 0; i < r.size(); ++i) {
                 if (i == 6 || i == 14 || i == 15) line.push_back(r[i].IsNull() ? XValue::Null() : XValue::Bool(r[i].AsBool()));
@@ -221,15 +237,22 @@ Outcome ExportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
     return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
         w.Line(e.keyword);
         w.Line(kRatingHeader);
-        const auto rows = QueryRows(
-            env.db,
-            "SELECT b.FromBus, f.Name, f.BaseKV, b.ToBus, t.Name, t.BaseKV, b.CKT, b.RateA, b.RateB, b.RateC, "
-            "b.DerateA, b.DerateB, b.DerateC FROM Branch b "
-            "INNER JOIN Bus f ON f.rowid = (SELECT rowid FROM Bus WHERE BusID = b.FromBus ORDER BY rowid LIMIT 1) "
-            "INNER JOIN Bus t ON t.rowid = (SELECT rowid FROM Bus WHERE BusID = b.ToBus ORDER BY rowid LIMIT 1) "
-            "ORDER BY b.FromBus, b.ToBus, b.CKT, b.rowid");
+        const auto buses = LoadBuses(env.db);
+        auto rows = QueryRows(env.db,
+                              "SELECT b.FromBus, NULL, NULL, b.ToBus, NULL, NULL, b.CKT, b.RateA, b.RateB, b.RateC, "
+                              "b.DerateA, b.DerateB, b.DerateC FROM Branch b WHERE b.FromBus IS NOT NULL AND b.ToBus "
+                              "IS NOT NULL ORDER BY b.FromBus, b.ToBus, b.CKT, b.rowid");
+        std::erase_if(rows, [&](const std::vector<db::Value>& r) {
+            return !buses.count(r[0].AsInt64()) || !buses.count(r[3].AsInt64());
+        });
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-        for (const auto& r : rows) {
+        for (auto& r : rows) {
+            const BusInfo& from = buses.at(r[0].AsInt64());
+            const BusInfo& to = buses.at(r[3].AsInt64());
+            r[1] = from.name;
+            r[2] = from.baseKV;
+            r[4] = to.name;
+            r[5] = to.baseKV;
             std::string line;
             for (std::size_t i = 0; i <= 9; ++i) line += r[i].AsText() + ",";
             for (std::size_t k = 0; k < 3; ++k) line += Summer(r[10 + k], r[7 + k]) + ",";
