@@ -84,11 +84,12 @@ Outcome ExportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
             env.db,
             "SELECT g.ID, g.Name, g.BranchID, br.BranchID, br.FromBus, fb.Name, fb.BaseKV, br.ToBus, tb.Name, tb.BaseKV, "
             "br.CKT FROM BranchGroup g "
-            "LEFT JOIN Branch br ON br.rowid = (SELECT b.rowid FROM Branch b INNER JOIN Bus x ON x.BusID = b.FromBus "
-            "INNER JOIN Bus y ON y.BusID = b.ToBus WHERE b.BranchID = g.BranchID ORDER BY b.rowid LIMIT 1) "
-            "LEFT JOIN Bus fb ON fb.rowid = (SELECT rowid FROM Bus WHERE BusID = br.FromBus ORDER BY rowid LIMIT 1) "
-            "LEFT JOIN Bus tb ON tb.rowid = (SELECT rowid FROM Bus WHERE BusID = br.ToBus ORDER BY rowid LIMIT 1) "
-            "ORDER BY g.ID, g.Name, g.rowid");
+            // the first branch of the identifier whose two buses exist
+            "LEFT JOIN (SELECT b.BranchID AS k, min(b.rowid) AS r FROM Branch b WHERE b.FromBus IN (SELECT BusID FROM "
+            "Bus) AND b.ToBus IN (SELECT BusID FROM Bus) GROUP BY b.BranchID) br_first ON br_first.k = g.BranchID "
+            "LEFT JOIN Branch br ON br.rowid = br_first.r" +
+                FirstRowJoin("LEFT JOIN", "Bus", "BusID", "fb", "br.FromBus") +
+                FirstRowJoin("LEFT JOIN", "Bus", "BusID", "tb", "br.ToBus") + "ORDER BY g.ID, g.Name, g.rowid");
         for (const auto& r : rows) {
             if (r[3].IsNull()) {
                 log << "BranchID is not valid: " << r[2].AsText() << "\r\n";

@@ -140,13 +140,10 @@ Outcome ExportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
         const std::string branchColumns =
             "coalesce(b1.Name, 'N/A'), br.FromBus, b1.BaseKV, coalesce(a1.LoadAreaName, 'N/A'), "
             "coalesce(b2.Name, 'N/A'), br.ToBus, b2.BaseKV, coalesce(a2.LoadAreaName, 'N/A'), br.CKT";
-        const std::string joins =
-            " LEFT JOIN Bus b1 ON b1.rowid = (SELECT rowid FROM Bus WHERE BusID = br.FromBus ORDER BY rowid LIMIT 1)"
-            " LEFT JOIN LoadArea a1 ON a1.rowid = (SELECT rowid FROM LoadArea WHERE LoadAreaID = b1.LoadAreaID "
-            "ORDER BY rowid LIMIT 1)"
-            " LEFT JOIN Bus b2 ON b2.rowid = (SELECT rowid FROM Bus WHERE BusID = br.ToBus ORDER BY rowid LIMIT 1)"
-            " LEFT JOIN LoadArea a2 ON a2.rowid = (SELECT rowid FROM LoadArea WHERE LoadAreaID = b2.LoadAreaID "
-            "ORDER BY rowid LIMIT 1)";
+        const std::string joins = FirstRowJoin("LEFT JOIN", "Bus", "BusID", "b1", "br.FromBus") +
+                                  FirstRowJoin("LEFT JOIN", "LoadArea", "LoadAreaID", "a1", "b1.LoadAreaID") +
+                                  FirstRowJoin("LEFT JOIN", "Bus", "BusID", "b2", "br.ToBus") +
+                                  FirstRowJoin("LEFT JOIN", "LoadArea", "LoadAreaID", "a2", "b2.LoadAreaID");
         const auto line = [&](const std::vector<db::Value>& r, std::size_t first, std::vector<XValue> tail) {
             std::vector<XValue> v{XValue::Of(r[0])};
             for (std::size_t i = 0; i < 9; ++i) {
@@ -158,8 +155,8 @@ Outcome ExportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
         };
         const auto scheduled = QueryRows(env.db, "SELECT m.BranchID, m.Mode, m.Date1, m.Hour1, m.Date2, m.Hour2, " +
                                                      branchColumns +
-                                                     " FROM BranchMER m LEFT JOIN Branch br ON br.rowid = (SELECT rowid "
-                                                     "FROM Branch WHERE BranchID = m.BranchID ORDER BY rowid LIMIT 1)" +
+                                                     " FROM BranchMER m" +
+                                                     FirstRowJoin("LEFT JOIN", "Branch", "BranchID", "br", "m.BranchID") +
                                                      joins + " ORDER BY m.BranchID, m.Mode, m.Date1, m.Date2, m.rowid");
         if (!scheduled.empty()) p.Start(static_cast<int>(scheduled.size()));
         for (const auto& r : scheduled) {
@@ -303,12 +300,10 @@ Outcome ExportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
             env.db,
             "SELECT t.Name, t.Frequency, t.Duration, fb.BusID, fb.Name, fb.BaseKV, tb.BusID, tb.Name, tb.BaseKV, "
             "br.CKT, tbr.Action FROM ForcedOutage_Trans t "
-            "INNER JOIN ForcedOutage_Trans_Branches tbr ON tbr.FO_Trans_ID = t.ID "
-            "INNER JOIN Branch br ON br.rowid = (SELECT rowid FROM Branch WHERE BranchID = tbr.BranchID ORDER BY rowid "
-            "LIMIT 1) "
-            "INNER JOIN Bus fb ON fb.rowid = (SELECT rowid FROM Bus WHERE BusID = br.FromBus ORDER BY rowid LIMIT 1) "
-            "INNER JOIN Bus tb ON tb.rowid = (SELECT rowid FROM Bus WHERE BusID = br.ToBus ORDER BY rowid LIMIT 1) "
-            "ORDER BY t.Name, t.ID, tbr.rowid");
+            "INNER JOIN ForcedOutage_Trans_Branches tbr ON tbr.FO_Trans_ID = t.ID"
+            + FirstRowJoin("INNER JOIN", "Branch", "BranchID", "br", "tbr.BranchID") +
+                FirstRowJoin("INNER JOIN", "Bus", "BusID", "fb", "br.FromBus") +
+                FirstRowJoin("INNER JOIN", "Bus", "BusID", "tb", "br.ToBus") + "ORDER BY t.Name, t.ID, tbr.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Text(r[0].AsText()), XValue::Of(r[1]), XValue::Of(r[2]), XValue::Of(r[3]),

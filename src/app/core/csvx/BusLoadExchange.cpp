@@ -71,9 +71,8 @@ Outcome ExportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
         WriteTexts(w, {""});
         WriteTexts(w, {"BusID", "BusName", "Multiplier(%)", "Adder(MW)"});
         const auto rows = QueryRows(env.db,
-                                    "SELECT DISTINCT l.BusID, b.Name, l.PercentNILA, l.MWAdderNILA FROM PSSELoad l "
-                                    "INNER JOIN Bus b ON b.rowid = (SELECT rowid FROM Bus WHERE BusID = l.BusID ORDER BY "
-                                    "rowid LIMIT 1) ORDER BY l.BusID");
+                                    "SELECT DISTINCT l.BusID, b.Name, l.PercentNILA, l.MWAdderNILA FROM PSSELoad l" +
+                                        FirstRowJoin("INNER JOIN", "Bus", "BusID", "b", "l.BusID") + "ORDER BY l.BusID");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(r[2]), XValue::Of(r[3])});
@@ -138,16 +137,10 @@ Outcome ExportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
     return RunExport(env, {e.ProposedFile(e.item, false), "", "ExportBusLoadDistribution error: "}, [&](ExchangeWriter& w,
                                                                                                           Progress&) {
         w.Line("DistName, BusID, BusName, LoadID, LoadArea, Region, PTotal, Status");
-        const std::string area =
-            " INNER JOIN Bus b ON b.rowid = (SELECT rowid FROM Bus WHERE BusID = {bus} ORDER BY rowid LIMIT 1)"
-            " INNER JOIN LoadArea a ON a.rowid = (SELECT rowid FROM LoadArea WHERE LoadAreaID = b.LoadAreaID ORDER BY "
-            "rowid LIMIT 1)"
-            " INNER JOIN Region r ON r.rowid = (SELECT rowid FROM Region WHERE RegionID = a.RegionID ORDER BY rowid "
-            "LIMIT 1)";
         const auto joins = [&](const std::string& bus) {
-            std::string j = area;
-            j.replace(j.find("{bus}"), 5, bus);
-            return j;
+            return FirstRowJoin("INNER JOIN", "Bus", "BusID", "b", bus) +
+                   FirstRowJoin("INNER JOIN", "LoadArea", "LoadAreaID", "a", "b.LoadAreaID") +
+                   FirstRowJoin("INNER JOIN", "Region", "RegionID", "r", "a.RegionID");
         };
         // Base loads: the total of the three parts, a null part counted as 0.
         for (const auto& r : QueryRows(env.db,

@@ -57,6 +57,14 @@ db::Value YesNoAnyField(const std::string& field) {
 
 XValue YesNoWord(const db::Value& value) { return XValue::Text(!value.IsNull() && value.AsBool() ? "YES" : "NO"); }
 
+std::string FirstRowJoin(const std::string& join, const std::string& table, const std::string& key,
+                         const std::string& alias, const std::string& expr) {
+    const std::string first = alias + "_first";
+    return " " + join + " (SELECT " + key + " AS k, min(rowid) AS r FROM " + table + " WHERE " + key +
+           " IS NOT NULL GROUP BY " + key + ") " + first + " ON " + first + ".k = " + expr + " " + join + " " + table +
+           " " + alias + " ON " + alias + ".rowid = " + first + ".r ";
+}
+
 void StopWithReexport(ImportSession& s, const std::exception& error, const std::vector<std::string>& record,
                       std::size_t logged, const std::string& words, const std::string& title,
                       const std::string& questionTitle) {

@@ -45,6 +45,12 @@ db::Value YesNoAnyField(const std::string& field);
 // "YES" for a true value, otherwise "NO" (a null included).
 XValue YesNoWord(const db::Value& value);
 
+// A join of the first row (in table order) of `table` whose `key` equals
+// `expr`, as `alias`: "[LEFT|INNER] JOIN" (join) on a grouped subquery, so
+// the lookup is one indexed pass, not a scan per row.
+std::string FirstRowJoin(const std::string& join, const std::string& table, const std::string& key,
+                         const std::string& alias, const std::string& expr);
+
 // Ends a reader after an error with the re-export message: "System error: "
 // + the error (naming file and line) + "." + CR LF + "You may re-export data
 // using the menu of Export|<words>.", the record read last (its first
