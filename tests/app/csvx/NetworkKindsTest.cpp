@@ -277,3 +277,24 @@ TEST_F(NetworkExchange, ABranchFileOfManyRecordsKeepsTheBarMoving) {
 
 }  // namespace
 }  // namespace tq::test
+
+#include "engine/fixtures/ProgramRun.h"
+
+namespace tq::test {
+namespace {
+
+TEST_F(NetworkExchange, CommandLineReachesTheNetworkKinds) {
+    m_db.Close();
+    const std::string folder = m_folder.string() + "/";
+    const auto run = [&](const std::vector<std::string>& args) { return RunProgram(TQEXCHANGE_PATH, folder, args); };
+    EXPECT_EQ(run({"csv-export", m_folder.string(), "Bus", "General", Path("b.csv")}).exitCode, 0);
+    EXPECT_EQ(FileLines(Path("b.csv"))[0], "BUS_GENERAL");
+    EXPECT_EQ(run({"csv-import", m_folder.string(), "Bus", "General", Path("b.csv")}).exitCode, 0);
+    WriteFile("t.csv", {"TEMPORAL_DATA", "h", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2001,1,1/1/2001,24,1.1"});
+    EXPECT_EQ(run({"csv-import", m_folder.string(), "Temporal Data", "Area", Path("t.csv")}).exitCode, 0);
+    db::Connection db(Path("TQ Case Template.mdb"));
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM Temporal_Data WHERE Type = 'AREA'").AsInt64(), 25);
+}
+
+}  // namespace
+}  // namespace tq::test
