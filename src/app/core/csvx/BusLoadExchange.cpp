@@ -45,14 +45,28 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
         if (env.db.Scalar("SELECT count(*) FROM PSSELoad").AsInt64() == 0)
             s.Stop("There is no load defined in the system. Please check your data. ", MsgIcon::None);
         db::Statement update = env.db.Prepare("UPDATE PSSELoad SET PercentNILA = ?2, MWAdderNILA = ?3 WHERE BusID = ?1");
+        // The status panel counts the records: every 100th, then the last.
+        long count = 0;
+        const auto show = [&](bool visible) {
+            if (env.statusPanel)
+                env.statusPanel("Has imported    " + std::to_string(count) + " records.", visible);
+        };
+        struct Hide {
+            const ExchangeEnv& env;
+            ~Hide() {
+                if (env.statusPanel) env.statusPanel("", false);
+            }
+        } hide{env};
         Fields f;
         while (s.file.ReadRecord(4, f)) {
             if (Trim(f[0]).empty()) continue;
+            if (++count % 100 == 0) show(true);
             update.Reset();
             // #NULL# (a null the writer wrote) stays null.
             update.BindAll({BusAt(s, f[0], "BusID"), NumberAt(s, f, 2, "Multiplier(%)"), NumberAt(s, f, 3, "Adder(MW)")});
             update.Execute();
         }
+        show(true);
     });
 }
 

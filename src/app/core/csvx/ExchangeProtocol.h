@@ -42,6 +42,8 @@ struct ExchangeEnv {
     std::function<void(const std::string&)> openInExcel;
     // Opens another form by name (the PSS/E post-contingency import); false when none opened.
     std::function<bool(const app::FormRequest&)> openForm;
+    // The third panel of the main window's status bar (may be empty).
+    std::function<void(const std::string& text, bool visible)> statusPanel = {};
 };
 
 // How an exchange ended.
