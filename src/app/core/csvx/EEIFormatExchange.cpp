@@ -74,10 +74,14 @@ std::vector<Series> ReadSeries(const std::string& path) {
 Outcome ExportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     const auto csv = env.prompt.SaveFileDialog("Save As", kWriterFilter, env.casePath, e.ProposedFile(e.item, false));
     if (!csv) return Outcome::Cancelled;
-    const auto dat = env.prompt.OpenFileDialog("Open", "*.dat|*.dat", env.casePath, "");
-    if (!dat) return Outcome::Cancelled;
+    const std::vector<std::string> dats = env.prompt.OpenFilesDialog("Open", "*.dat|*.dat", env.casePath);
+    if (dats.empty()) return Outcome::Cancelled;
     try {
-        const std::vector<Series> series = ReadSeries(*dat);
+        std::vector<Series> series;
+        for (const std::string& dat : dats) {
+            std::vector<Series> more = ReadSeries(dat);
+            series.insert(series.end(), more.begin(), more.end());
+        }
         std::string text = "Index,";
         for (const Series& s : series) text += s.name + ",";
         text += "\r\n";
