@@ -64,12 +64,19 @@ public:
     std::optional<std::string> FolderDialog(const std::string&, const std::string&) override { return std::nullopt; }
 };
 
+#ifdef TQ_BENCH_NETWORK
+// The network build measures the bus and branch files and the area range form.
+bool IsMeasured(const tq::csvx::CatalogueEntry& e) {
+    return e.kind == "BusGeneralCsv" || e.kind == "BranchXABCCsv" || e.kind == "BranchRatingCsv";
+}
+#else
 bool IsUnitCategory(const std::string& c) {
     for (const char* u : {"Generator", "Thermal", "Hydro", "Pumped Storage", "Hourly Resource", "CSP Storage",
                           "Dispatchable Load PHEV", "Compressed Air Energy Storage", "Virtual Bid", "Fuel", "Emission"})
         if (c == u) return true;
     return false;
 }
+#endif
 
 // The plain table names of a catalogue entry ("IOCurve, Generator" → both).
 std::vector<std::string> Tables(const tq::csvx::CatalogueEntry& e) {
@@ -157,7 +164,11 @@ int main(int argc, char** argv) {
     std::printf("%-36s %8s %8s %6s %8s %8s %6s %8s\n", "kind", "export", "floor", "ratio", "import", "floor", "ratio",
                 "bytes");
     for (const auto& e : tq::csvx::ExchangeCatalogue().Entries()) {
+#ifdef TQ_BENCH_NETWORK
+        if (!IsMeasured(e) || !e.writer || !e.reader) continue;
+#else
         if (!IsUnitCategory(e.category) || !e.writer || !e.reader) continue;
+#endif
         prompt.file = (folder / (e.kind + ".csv")).string();
         auto t = Clock::now();
         const auto exported = tq::csvx::StartExport(env, e, e.item);
@@ -183,6 +194,59 @@ int main(int argc, char** argv) {
                 exportSum / std::max(exportFloorSum, 1e-9));
     std::printf("total import %.3f s, floor %.3f s, ratio %.2f (target <= 3)\n", importSum, importFloorSum,
                 importSum / std::max(importFloorSum, 1e-9));
+#ifdef TQ_BENCH_NETWORK
+    // The range form: two attributes of every area over 2020 in 6-hour runs,
+    // against the same rows inserted by one bound statement.
+    {
+        std::vector<std::string> areas;
+        {
+            tq::db::Statement st = db.Prepare("SELECT LoadAreaName FROM LoadArea ORDER BY LoadAreaID");
+            while (st.Step()) areas.push_back(st.GetText(0));
+        }
+        const std::string file = (folder / "range.csv").string();
+        long long rows = 0;
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << "TEMPORAL_DATA\r\nName,Type,Attribute,FromDate,FromHour,ToDate,ToHour,Value\r\n";
+            static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            for (const auto& area : areas)
+                for (const char* attribute : {"AREA_LOAD_MULTIPLIER", "AREA_LOAD_ADDER"})
+                    for (int m = 1, run = 0; m <= 12; ++m)
+                        for (int d = 1; d <= days[m - 1]; ++d)
+                            for (int h = 1; h <= 24; h += 6, ++run) {
+                                const std::string date = std::to_string(m) + "/" + std::to_string(d) + "/2020";
+                                out << area << ",AREA," << attribute << "," << date << "," << h << "," << date << ","
+                                    << h + 5 << "," << (run % 2 ? 1.5 : 2.5) << "\r\n";
+                                rows += 6;
+                            }
+        }
+        const auto* e = tq::csvx::ExchangeCatalogue().FindKind("TemporalDataCsv");
+        prompt.file = file;
+        auto t = Clock::now();
+        const auto imported = tq::csvx::StartImport(env, *e, "Area");
+        const double im = Seconds(t, Clock::now());
+        t = Clock::now();
+        db.Execute("CREATE TABLE bench_floor (Name, Type, Attribute, Date, Hour, Value)");
+        db.BeginTrans();
+        {
+            tq::db::Statement insert = db.Prepare("INSERT INTO bench_floor VALUES (?1, 'AREA', ?2, ?3, ?4, ?5)");
+            for (long long i = 0; i < rows; ++i) {
+                insert.Reset();
+                insert.BindAll({areas.empty() ? std::string() : areas[static_cast<std::size_t>(i) % areas.size()],
+                                std::string("AREA_LOAD_MULTIPLIER"), std::string("2020-01-01 00:00:00"),
+                                static_cast<long long>(i % 24 + 1), 1.5});
+                insert.Execute();
+            }
+        }
+        db.CommitTrans();
+        db.Execute("DROP TABLE bench_floor");
+        const double floor = Seconds(t, Clock::now());
+        std::printf("range import of %zu areas x 2 attributes over 2020 (%lld rows): %.3f s, floor %.3f s, ratio %.2f "
+                    "(target <= 3)%s\n",
+                    areas.size(), rows, im, floor, im / std::max(floor, 1e-9),
+                    imported == tq::csvx::Outcome::Imported ? "" : ("  (" + prompt.last + ")").c_str());
+    }
+#endif
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -78,6 +78,13 @@ std::optional<PickedDate> ScriptedPrompt::PickDate(const std::string& label, con
     return answer;
 }
 
+std::vector<std::string> Prompt::OpenFilesDialog(const std::string& title, const std::string& filter,
+                                                 const std::string& initialFolder) {
+    const auto path = OpenFileDialog(title, filter, initialFolder);
+    if (!path) return {};
+    return {*path};
+}
+
 std::optional<PickedDate> Prompt::PickDate(const std::string& label, const PickedDate& offered) {
     const std::string shown = std::to_string(offered.month) + "/" + std::to_string(offered.day) + "/" +
                               std::to_string(offered.year);

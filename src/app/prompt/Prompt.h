@@ -59,6 +59,10 @@ public:
                                                       const std::string& defaultName = {}) = 0;
     virtual std::optional<std::string> FolderDialog(const std::string& title,
                                                     const std::string& initialFolder = {}) = 0;
+    // The open dialog that lets several files be chosen: their paths, empty
+    // when it is cancelled. The default asks OpenFileDialog once.
+    virtual std::vector<std::string> OpenFilesDialog(const std::string& title, const std::string& filter,
+                                                     const std::string& initialFolder = {});
 
     // The generic one-value dialog (see InputDialogs.h): the typed text or the
     // chosen item as shown; nullopt on Cancel. The default asks through

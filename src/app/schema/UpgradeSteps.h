@@ -123,6 +123,9 @@ bool RestoreDistributionNames(UpgradeContext& ctx);
 // ---- group 13: temporal data ----
 bool AddTemporalDataParameter(UpgradeContext& ctx);
 bool UpdateTemporalData(UpgradeContext& ctx);
+// The ID of every Temporal_Data row from the name of its element, as the
+// upgrade fills it (rows of other types, or of names no element has, keep theirs).
+void FillTemporalDataIds(db::Connection& db);
 
 // ---- group 13: case bookkeeping ----
 bool CreateCaseDefinitionInfo(UpgradeContext& ctx);

@@ -45,7 +45,24 @@ std::string TypeFilter(const TemporalKind& kind, db::Params& params) {
     return sql + ")";
 }
 
+// Sets the ID of the kind's rows from the names of their elements (the first
+// element of a name); rows whose name no element has keep theirs.
+void FillIds(db::Connection& db, const TemporalKind& kind) {
+    const std::string match =
+        "SELECT 1 FROM " + Q(kind.table) + " AS O WHERE O." + Q(kind.nameColumn) + " = Temporal_Data.Name";
+    db::Params params;
+    const std::string filter = TypeFilter(kind, params);
+    db.Execute("UPDATE Temporal_Data SET ID = (SELECT O." + Q(kind.idColumn) + " FROM " + Q(kind.table) +
+                   " AS O WHERE O." + Q(kind.nameColumn) + " = Temporal_Data.Name ORDER BY O.rowid LIMIT 1) WHERE " +
+                   filter + " AND EXISTS (" + match + ")",
+               params);
+}
+
 }  // namespace
+
+void FillTemporalDataIds(db::Connection& db) {
+    for (const auto& kind : TemporalKinds()) FillIds(db, kind);
+}
 
 bool AddTemporalDataParameter(UpgradeContext& ctx) {
     AddColumnIfMissing(ctx, "Temporal_Data", "AttParameter", db::Value("NA"));
@@ -113,12 +130,7 @@ bool UpdateTemporalData(UpgradeContext& ctx) {
                                            delParams);
             if (deleted == 0) throw std::logic_error("The orphan rows of Temporal_Data could not be removed");
         }
-        db::Params params;
-        const std::string filter = TypeFilter(kind, params);
-        db.Execute("UPDATE Temporal_Data SET ID = (SELECT O." + Q(kind.idColumn) + " FROM " + Q(kind.table) +
-                       " AS O WHERE O." + Q(kind.nameColumn) + " = Temporal_Data.Name ORDER BY O.rowid LIMIT 1) WHERE " +
-                       filter + " AND EXISTS (" + match + ")",
-                   params);
+        FillIds(db, kind);
         log.Line(std::string("Update of ") + kind.identifier + " in Temporal_Data table is done successfully!");
         log.Line(" ");
     }

@@ -16,7 +16,7 @@ using csvx::Outcome;
 
 class EEIExchange : public CsvxCase {
 protected:
-    // A year of hours 1, 2, 3, ... (or the value) as an EEI file's text.
+    // A year of hours 0, 1, 2, ... 999, 0, ... (or the value) as an EEI file's text.
     static std::string Year(int year, float value = -1) {
         const int days = year % 4 == 0 ? 366 : 365;
         std::vector<float> hours(24 * days);
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(EEIExchange, SingleAndMultiYearFilesGoThroughTheTableAndBack) {
     Save("AreaLoad2005.dat", Year(2005));
-    ASSERT_EQ(ExportFile(Path("AreaLoad2005.dat"), Path("one.csv")), Outcome::Exported);
+    ASSERT_EQ(ExportFile(Path("AreaLoad2005.dat"), Path("one.csv")), Outcome::Exported) << m_prompt.Messages().back();
     const auto lines = FileLines(Path("one.csv"));
     ASSERT_EQ(lines.size(), 8795u);
     EXPECT_EQ(lines[0], "Index,AreaLoad2005.dat,");
@@ -51,13 +51,14 @@ TEST_F(EEIExchange, SingleAndMultiYearFilesGoThroughTheTableAndBack) {
     std::filesystem::remove(Path("AreaLoad2005.dat"));
     ASSERT_EQ(Import("EEIFormatDataCsv", Path("one.csv")), Outcome::Imported) << m_prompt.Messages().back();
     EXPECT_EQ(ReadFile(Path("AreaLoad2005.dat")), original);
+    EXPECT_EQ(FileLines(Path("AreaLoad2005.dat")).size(), 730u);
 
     Save("Shape.dat", "**, 2005, \r\n" + Year(2005, 3) + "**, 2006, \r\n" + Year(2006, 12.5f));
     ASSERT_EQ(ExportFile(Path("Shape.dat"), Path("two.csv")), Outcome::Exported);
     EXPECT_EQ(FileLines(Path("two.csv"))[0], "Index,Shape.dat: 2005,Shape.dat: 2006,");
     const std::string shape = ReadFile(Path("Shape.dat"));
     std::filesystem::remove(Path("Shape.dat"));
-    ASSERT_EQ(Import("EEIFormatDataCsv", Path("two.csv")), Outcome::Imported);
+    ASSERT_EQ(Import("EEIFormatDataCsv", Path("two.csv")), Outcome::Imported) << m_prompt.Messages().back();
     EXPECT_EQ(ReadFile(Path("Shape.dat")), shape);
     // Whole values give 80-character lines, 12.5 lines of 164.
     const auto back = FileLines(Path("Shape.dat"));
@@ -71,7 +72,7 @@ TEST_F(EEIExchange, RefusedColumnsAndFiles) {
     for (int k = 1; k <= 8784; ++k) csv.push_back(std::to_string(k) + ",1,");
     csv.push_back("AVG,1,");
     WriteFile("flat.csv", csv);
-    ASSERT_EQ(Import("EEIFormatDataCsv", Path("flat.csv")), Outcome::Imported);
+    ASSERT_EQ(Import("EEIFormatDataCsv", Path("flat.csv")), Outcome::Imported) << m_prompt.Messages().back();
     EXPECT_EQ(FileLines(Path("Flat.dat")).size(), 732u);
 
     // A column naming a file outside the case folder writes nothing.

@@ -1,4 +1,5 @@
 #include "app/core/csvx/Catalogue.h"
+#include "app/core/csvx/NetworkKinds.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -298,6 +299,7 @@ const Catalogue& ExchangeCatalogue() {
     static const Catalogue catalogue = [] {
         Catalogue c;
         RegisterUnitKinds(c);
+        RegisterNetworkKinds(c);
         return c;
     }();
     return catalogue;

@@ -4,6 +4,7 @@
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -18,13 +19,42 @@ void Progress::Show() {
 }
 
 void Progress::Start(int maximum) {
+    m_rule = Rule::Grow50;
     m_state = ProgressState{0, maximum, 0, true};
     Show();
 }
 
+void Progress::StartFloor(int count, int floor) {
+    m_rule = Rule::Floor;
+    m_floor = floor;
+    m_state = ProgressState{0, std::max(count, floor), 0, true};
+    Show();
+}
+
+void Progress::StartDoubling(int count) {
+    m_rule = Rule::Doubling;
+    m_state = ProgressState{0, std::max(count, 1), 0, true};
+    Show();
+}
+
 void Progress::Step() {
-    ++m_state.value;
-    if (m_state.value >= m_state.maximum) m_state.maximum += 50;
+    switch (m_rule) {
+        case Rule::Grow50:
+            ++m_state.value;
+            if (m_state.value >= m_state.maximum) m_state.maximum += 50;
+            break;
+        case Rule::Floor:
+            if (m_state.value >= m_state.maximum) {
+                m_state.maximum = m_floor;
+                m_state.value = m_floor / 2;
+            }
+            ++m_state.value;
+            break;
+        case Rule::Doubling:
+            if (m_state.value >= m_state.maximum) m_state.maximum *= 2;
+            ++m_state.value;
+            break;
+    }
     Show();
 }
 
@@ -32,6 +62,16 @@ void Progress::Finish() {
     m_state.value = m_state.maximum;
     m_state.visible = false;
     Show();
+}
+
+std::string ZonedText(const std::vector<std::string>& items) {
+    constexpr std::size_t kZone = 14;
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out.resize((out.size() / kZone + 1) * kZone, ' ');
+        out += items[i];
+    }
+    return out;
 }
 
 void ImportLog::Create(const std::string& casePath, const std::string& name) {
@@ -126,8 +166,10 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         file.emplace(*path);
         std::string line1;
         const bool hasLine = file->ReadLine(line1);
-        if (spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) {
-            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, spec.title);
+        if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||
+            (spec.test == KeywordTest::Contains && (!hasLine || line1.find(spec.keyword) == std::string::npos))) {
+            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information,
+                                  spec.formatTitle.empty() ? spec.title : spec.formatTitle);
             return Outcome::Failed;
         }
         if (spec.test == KeywordTest::Line && (!hasLine || !KeywordLineTest(line1, spec.keyword))) {
@@ -164,7 +206,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             return Outcome::Imported;
         }
         if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
-                                  spec.rejectedTitled ? spec.title : std::string()) == MsgResult::Yes &&
+                                  !spec.rejectedTitled ? std::string()
+                                  : spec.rejectedTitle.empty() ? spec.title
+                                                               : spec.rejectedTitle) == MsgResult::Yes &&
             env.openInNotepad)
             env.openInNotepad(log.Path());
         return Outcome::Rejected;

@@ -42,6 +42,8 @@ struct ExchangeEnv {
     std::function<void(const std::string&)> openInExcel;
     // Opens another form by name (the PSS/E post-contingency import); false when none opened.
     std::function<bool(const app::FormRequest&)> openForm;
+    // The third panel of the main window's status bar (may be empty).
+    std::function<void(const std::string& text, bool visible)> statusPanel = {};
 };
 
 // How an exchange ended.
@@ -63,17 +65,30 @@ class Progress {
 public:
     explicit Progress(const std::function<void(const ProgressState&)>& sink) : m_sink(sink) {}
     void Start(int maximum = 100);
+    // The floor rule: maximum = the larger of count and floor; when the
+    // value reaches the maximum, the maximum becomes the floor and the value
+    // half the floor before the step.
+    void StartFloor(int count, int floor);
+    // The doubling rule: maximum = count; when the value reaches it, it doubles.
+    void StartDoubling(int count);
     void Step();
     void Finish();
     const ProgressState& State() const { return m_state; }
 
 private:
     void Show();
+    enum class Rule { Grow50, Floor, Doubling };
     const std::function<void(const ProgressState&)>& m_sink;
     ProgressState m_state;
+    Rule m_rule = Rule::Grow50;
+    int m_floor = 0;
 };
 
 inline constexpr const char* kImportLogName = "Import_Log.txt";
+
+// Items printed at print zones 14 characters wide: each item after the
+// first starts at the next zone boundary after the text so far.
+std::string ZonedText(const std::vector<std::string>& items);
 
 // Import_Log.txt in the case folder, created anew.
 class ImportLog {
@@ -87,6 +102,8 @@ public:
     void Quoted(const std::vector<std::string>& fields, const std::string& reason);
     // Plain form: the reason, then the fields joined by ",".
     void Plain(const std::string& reason, const std::vector<std::string>& fields);
+    // Zoned form: each item after the first starts at the next print zone.
+    void Zoned(const std::vector<std::string>& items) { Line(ZonedText(items)); }
     int Lines() const { return m_lines; }
     const std::string& Path() const { return m_path; }
     void Close() { if (m_out.is_open()) m_out.close(); }
@@ -101,7 +118,9 @@ inline constexpr const char* kReaderFilter = "(*.csv)|*.csv";
 inline constexpr const char* kWriterFilter = "*.csv|*.csv";
 inline constexpr const char* kDataWarning = "Please don't change this row, otherwise this file may not be valid anymore!";
 
-enum class KeywordTest { None, Field, Line };
+// Contains: line 1 holds the keyword anywhere (case included); a mismatch
+// gets formatMessage.
+enum class KeywordTest { None, Field, Line, Contains };
 
 // The texts and counts of one reader.
 struct ImportSpec {
@@ -114,6 +133,7 @@ struct ImportSpec {
     KeywordTest test = KeywordTest::Field;
     std::string keyword;
     std::string formatMessage = "Selected file is not in the proper format!";  // field test failed
+    std::string formatTitle;                       // the format message's own title (empty: title)
     int skipLines = 0;                             // lines before the first record, line 1 included
     // A test of line 2 (the header) for kinds that share a keyword; a file
     // that fails it gets formatMessage.
@@ -127,6 +147,7 @@ struct ImportSpec {
     std::string rejected = "Errors in importing! Do you want to see what went wrong?";
     app::MsgIcon rejectedIcon = app::MsgIcon::Critical;
     bool rejectedTitled = true;
+    std::string rejectedTitle;                     // the rejected box's own title (empty: title)
     bool errorTitled = true;                       // the system-error box
 };
 

@@ -58,6 +58,11 @@ std::optional<std::string> GuiThreadPrompt::OpenFileDialog(const std::string& ti
     return OnGuiThread([&] { return m_inner.OpenFileDialog(title, filter, initialFolder, proposedName); });
 }
 
+std::vector<std::string> GuiThreadPrompt::OpenFilesDialog(const std::string& title, const std::string& filter,
+                                                          const std::string& initialFolder) {
+    return OnGuiThread([&] { return m_inner.OpenFilesDialog(title, filter, initialFolder); });
+}
+
 std::optional<std::string> GuiThreadPrompt::SaveFileDialog(const std::string& title, const std::string& filter,
                                                            const std::string& initialFolder,
                                                            const std::string& defaultName) {

@@ -129,6 +129,15 @@ std::optional<std::string> QtPrompt::SaveFileDialog(const std::string& title, co
     return path.toStdString();
 }
 
+std::vector<std::string> QtPrompt::OpenFilesDialog(const std::string& title, const std::string& filter,
+                                                   const std::string& initialFolder) {
+    std::vector<std::string> paths;
+    for (const QString& path :
+         QFileDialog::getOpenFileNames(Owner(m_parent), Title(title), Q(initialFolder), Q(QtNameFilters(filter))))
+        paths.push_back(path.toStdString());
+    return paths;
+}
+
 std::optional<std::string> QtPrompt::FolderDialog(const std::string& title, const std::string& initialFolder) {
     QString path = QFileDialog::getExistingDirectory(Owner(m_parent), Title(title), Q(initialFolder));
     if (path.isEmpty()) return std::nullopt;

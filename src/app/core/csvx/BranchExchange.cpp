@@ -1,0 +1,274 @@
+// The branches of the case: their electrical and commercial data
+// (Branch.csv) and their ratings (Branch_Rating.csv).
+#include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgButtons;
+using app::MsgIcon;
+using app::MsgResult;
+using Fields = std::vector<std::string>;
+
+constexpr int kBranchFields = 29;
+const char* kBranchHeader[kBranchFields] = {
+    "BranchID",       "FromBusID",     "FromBusName",   "ToBusID",    "ToBusName",   "CKT",
+    "Status",         "R",             "X",             "RateA",      "RateB",       "RateC",
+    "Ratio",          "Angle",         "FlowMonitored", "FlowRecorded", "PAR_Angle_Max", "PAR_Angle_Min",
+    "PAR_MW_Max",     "PAR_MW_Min",    "DCLineNum",     "DCMWLevel",  "FromTariff",  "ToTariff",
+    "Penalty($/MWh)", "Cost($/MWh)",   "DerateA",       "DerateB",    "DerateC"};
+
+// The record's values of CKT and fields 6 to 28 in the order of the
+// update and insert statements.
+db::Params BranchValues(const ImportSession& s, const Fields& f) {
+    db::Params v{Trim(f[5]), YesNoField(f[6])};
+    for (std::size_t i = 7; i <= 11; ++i) v.push_back(LenientField(f[i]));
+    for (std::size_t i = 12; i <= 28; ++i) {
+        if (i == 14 || i == 15) v.push_back(YesNoField(f[i]));
+        else v.push_back(NumberAt(s, f, i, kBranchHeader[i]));
+    }
+    return v;
+}
+
+// The buses by BusID (the first row of an identifier), loaded once for a writer.
+struct BusInfo {
+    db::Value name, baseKV;
+};
+std::unordered_map<long long, BusInfo> LoadBuses(db::Connection& db) {
+    std::unordered_map<long long, BusInfo> buses;
+    db::Statement st = db.Prepare("SELECT BusID, Name, BaseKV FROM Bus WHERE BusID IS NOT NULL ORDER BY rowid");
+    while (st.Step()) buses.emplace(st.GetInt64(0), BusInfo{st.GetValue(1), st.GetValue(2)});
+    return buses;
+}
+
+constexpr const char* kBranchColumns =
+    "CKT, Status, R, X, RateA, RateB, RateC, Ratio, Angle, LineFlowMonitored, LineFlowRecorded, PhaseShiftUB, "
+    "PhaseShiftLB, PhaseShiftMWUB, PhaseShiftMWLB, DCLineNumber, DCLineMWLevel, TariffFrom, TariffTo, Penalty, Cost, "
+    "DerateA, DerateB, DerateC";
+
+Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing branch data!\r\nAre you sure to continue?";
+    spec.confirmTitle = "Import Branch Data";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::Contains;
+    spec.keyword = e.keyword;
+    spec.formatTitle = "Import Branch Data";
+    spec.skipLines = 2;
+    spec.title = "Import BranchXABC Data";
+    spec.rejectedTitle = "Import Branch XABC Data";
+    return RunImport(env, spec, [&](ImportSession& s) {
+        std::unordered_map<long long, long long> rows;  // BranchID → first rowid
+        long long last = 0;
+        {
+            db::Statement st = env.db.Prepare("SELECT BranchID, rowid FROM Branch WHERE BranchID IS NOT NULL "
+                                              "ORDER BY BranchID, rowid");
+            while (st.Step()) {
+                rows.emplace(st.GetInt64(0), st.GetInt64(1));
+                last = st.GetInt64(0);
+            }
+        }
+        std::string set;
+        std::string cols = kBranchColumns;
+        int n = 2;
+        for (std::size_t start = 0; start < cols.size();) {
+            const std::size_t comma = std::min(cols.find(", ", start), cols.size());
+            set += (set.empty() ? "" : ", ") + cols.substr(start, comma - start) + " = ?" + std::to_string(n++);
+            start = comma + 2;
+        }
+        db::Statement update = env.db.Prepare("UPDATE Branch SET " + set + " WHERE rowid = ?1");
+        std::string params;
+        for (int i = 4; i < n + 2; ++i) params += ", ?" + std::to_string(i);
+        db::Statement insert = env.db.Prepare(std::string("INSERT INTO Branch (BranchID, FromBus, ToBus, ") +
+                                              kBranchColumns + ") VALUES (?1, ?2, ?3" + params + ")");
+
+        const auto count = static_cast<int>(rows.size());
+        s.progress.StartFloor(count, 2000);
+        Fields f;
+        try {
+            while (s.file.ReadRecord(kBranchFields, f)) {
+                s.progress.Step();
+                const double id = ToNumber(f[0]);
+                if (id != 0) {
+                    const auto it = rows.find(static_cast<long long>(LeadingNumber(f[0])));
+                    if (it == rows.end()) {
+                        s.log.Quoted({}, "BranchID: " + f[0] + " not found in the Branch table");
+                        continue;
+                    }
+                    db::Params v{db::Value(it->second)};
+                    const db::Params values = BranchValues(s, f);
+                    v.insert(v.end(), values.begin(), values.end());
+                    update.Reset();
+                    update.BindAll(v);
+                    update.Execute();
+                } else {
+                    db::Params v{db::Value(++last), LenientField(f[1]), LenientField(f[3])};
+                    const db::Params values = BranchValues(s, f);
+                    v.insert(v.end(), values.begin(), values.end());
+                    insert.Reset();
+                    insert.BindAll(v);
+                    insert.Execute();
+                    rows.emplace(last, env.db.LastInsertId());
+                }
+            }
+        } catch (const std::exception& x) {
+            StopWithReexport(s, x, f, 27, "BranchXABC", spec.title, spec.rejectedTitle);
+        }
+    });
+}
+
+Outcome ExportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Branch Data"}, [&](ExchangeWriter& w, Progress& p) {
+        WriteTexts(w, {e.keyword});
+        WriteTexts(w, Fields(std::begin(kBranchHeader), std::end(kBranchHeader)));
+        // A branch whose bus is missing is not written.
+        const auto buses = LoadBuses(env.db);
+        auto rows = QueryRows(
+            env.db,
+            "SELECT b.BranchID, b.FromBus, NULL, b.ToBus, NULL, b.CKT, b.Status, b.R, b.X, b.RateA, b.RateB, "
+            "b.RateC, b.Ratio, b.Angle, b.LineFlowMonitored, b.LineFlowRecorded, b.PhaseShiftUB, b.PhaseShiftLB, "
+            "b.PhaseShiftMWUB, b.PhaseShiftMWLB, b.DCLineNumber, b.DCLineMWLevel, b.TariffFrom, b.TariffTo, "
+            "b.Penalty, b.Cost, b.DerateA, b.DerateB, b.DerateC FROM Branch b "
+            "WHERE b.FromBus IS NOT NULL AND b.ToBus IS NOT NULL ORDER BY b.FromBus, b.ToBus, b.CKT, b.rowid");
+        std::erase_if(rows, [&](const std::vector<db::Value>& r) {
+            return !buses.count(r[1].AsInt64()) || !buses.count(r[3].AsInt64());
+        });
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (auto& r : rows) {
+            r[2] = buses.at(r[1].AsInt64()).name;
+            r[4] = buses.at(r[3].AsInt64()).name;
+            std::vector<XValue> line;
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                if (i == 6 || i == 14 || i == 15) line.push_back(r[i].IsNull() ? XValue::Null() : XValue::Bool(r[i].AsBool()));
+                else if (i == 2 || i == 4 || i == 5) line.push_back(XValue::Text(r[i].AsText()));
+                else line.push_back(XValue::Of(r[i]));
+            }
+            w.Quoted(line);
+            p.Step();
+        }
+    });
+}
+
+// ---- Ratings ----
+
+const char* kRatingHeader =
+    "Fr Bus ID, From Bus Name, From KV, To Bus ID, To Bus Name, To KV, CKT, Winter A, Winter B, Winter C, Summer A, "
+    "Summer B, Summer C";
+
+// A derated rating as written: factor times rating, empty when either is null.
+std::string Summer(const db::Value& factor, const db::Value& rating) {
+    if (factor.IsNull() || rating.IsNull()) return {};
+    return db::Value(factor.AsDouble() * rating.AsDouble()).AsText();
+}
+
+Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::Line;
+    spec.keyword = e.keyword;
+    spec.skipLines = 2;
+    spec.errorTitled = false;
+    spec.rejected = "Error was found from import file.\r\nOpen log file?";
+    spec.rejectedIcon = MsgIcon::Exclamation;
+    spec.rejectedTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        struct Row {
+            long long rowid;
+            db::Value rate[3], derate[3];
+        };
+        // The branches by key text "<from>_<to>_<ckt>", matched as the database compares text.
+        std::unordered_map<std::string, std::vector<Row>> branches;
+        {
+            db::Statement st = env.db.Prepare(
+                "SELECT FromBus || '_' || ToBus || '_' || CKT, rowid, RateA, RateB, RateC, DerateA, DerateB, DerateC "
+                "FROM Branch ORDER BY FromBus, ToBus, CKT, rowid");
+            while (st.Step()) {
+                if (st.IsNull(0)) continue;
+                Row r{st.GetInt64(1), {st.GetValue(2), st.GetValue(3), st.GetValue(4)},
+                      {st.GetValue(5), st.GetValue(6), st.GetValue(7)}};
+                branches[ToLowerAscii(st.GetText(0))].push_back(r);
+            }
+        }
+        db::Statement update = env.db.Prepare(
+            "UPDATE Branch SET RateA = ?2, RateB = ?3, RateC = ?4, DerateA = ?5, DerateB = ?6, DerateC = ?7 "
+            "WHERE rowid = ?1");
+        static const char* headers[] = {"Winter A", "Winter B", "Winter C", "Summer A", "Summer B", "Summer C"};
+        s.progress.Start();
+        Fields f;
+        while (s.file.ReadPlain(f)) {
+            s.progress.Step();
+            if (f.size() < 13)
+                s.Fail("the line has " + std::to_string(f.size()) + " fields, 13 expected");
+            const auto it = branches.find(ToLowerAscii(f[0] + "_" + f[3] + "_" + f[6]));
+            if (it == branches.end()) {
+                s.log.Line("Branch cannot be found: " + PlainLine(f));
+                continue;
+            }
+            // Ratings; an empty field is a null rating (the writer writes a null empty).
+            db::Value rate[3], summer[3];
+            for (std::size_t k = 0; k < 3; ++k) rate[k] = NumberAt(s, f, 7 + k, headers[k]);
+            for (std::size_t k = 0; k < 3; ++k) summer[k] = NumberAt(s, f, 10 + k, headers[3 + k]);
+            for (Row& row : it->second) {
+                db::Params p{db::Value(row.rowid), rate[0], rate[1], rate[2]};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    // A derated rating the file repeats unchanged keeps its stored factor.
+                    const bool sameRate = row.rate[k].IsNull() ? rate[k].IsNull()
+                                                               : !rate[k].IsNull() && row.rate[k].AsDouble() == rate[k].AsDouble();
+                    if (sameRate && Summer(row.derate[k], row.rate[k]) == Trim(f[10 + k])) p.push_back(row.derate[k]);
+                    else if (summer[k].IsNull()) p.push_back(db::Value());
+                    else if (rate[k].IsNull() || rate[k].AsDouble() == 0) p.push_back(db::Value(1.0));
+                    else p.push_back(db::Value(summer[k].AsDouble() / rate[k].AsDouble()));
+                }
+                update.Reset();
+                update.BindAll(p);
+                update.Execute();
+            }
+        }
+    });
+}
+
+Outcome ExportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
+        w.Line(e.keyword);
+        w.Line(kRatingHeader);
+        const auto buses = LoadBuses(env.db);
+        auto rows = QueryRows(env.db,
+                              "SELECT b.FromBus, NULL, NULL, b.ToBus, NULL, NULL, b.CKT, b.RateA, b.RateB, b.RateC, "
+                              "b.DerateA, b.DerateB, b.DerateC FROM Branch b WHERE b.FromBus IS NOT NULL AND b.ToBus "
+                              "IS NOT NULL ORDER BY b.FromBus, b.ToBus, b.CKT, b.rowid");
+        std::erase_if(rows, [&](const std::vector<db::Value>& r) {
+            return !buses.count(r[0].AsInt64()) || !buses.count(r[3].AsInt64());
+        });
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (auto& r : rows) {
+            const BusInfo& from = buses.at(r[0].AsInt64());
+            const BusInfo& to = buses.at(r[3].AsInt64());
+            r[1] = from.name;
+            r[2] = from.baseKV;
+            r[4] = to.name;
+            r[5] = to.baseKV;
+            std::string line;
+            for (std::size_t i = 0; i <= 9; ++i) line += r[i].AsText() + ",";
+            for (std::size_t k = 0; k < 3; ++k) line += Summer(r[10 + k], r[7 + k]) + ",";
+            w.Line(line);
+            p.Step();
+        }
+    });
+}
+
+}  // namespace
+
+void RegisterBranchKinds(Catalogue& c) {
+    c.RegisterReader("BranchXABCCsv", ImportBranchXABC, 2);
+    c.RegisterWriter("BranchXABCCsv", ExportBranchXABC);
+    c.RegisterReader("BranchRatingCsv", ImportBranchRating, 2);
+    c.RegisterWriter("BranchRatingCsv", ExportBranchRating);
+}
+
+}  // namespace tq::csvx

@@ -1,0 +1,327 @@
+// Planned branch and substation outages (TransmissionScheduling.csv, with
+// the substation rows kept in SubStationOutage.DAT) and transmission
+// forced-outage events (Transmission Forced Outage.csv).
+#include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "common/ReplaceFile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgButtons;
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+constexpr const char* kSubstationFile = "SubStationOutage.DAT";
+
+std::string SubstationPath(const ExchangeEnv& env) { return env.casePath + "/" + kSubstationFile; }
+
+OleDateTime DateAt(const ImportSession& s, const std::string& field, const char* column) {
+    const OleDateTime d = app::ParseDateText(DropMarkers(Trim(field)));
+    if (!d.IsValid()) s.Fail(std::string(column) + ": '" + field + "' is not a date");
+    return d;
+}
+
+std::int32_t Int32At(const ImportSession& s, const std::string& field, const char* column) {
+    try {
+        return ToInt32(field);
+    } catch (const ExchangeError& x) {
+        s.Fail(std::string(column) + ": " + x.what());
+    }
+}
+
+Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
+    spec.confirmTitle = spec.title = "Import Transmission Scheduling";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 6;
+    spec.systemErrorPrefix = "ImportTransmissionScheduling:";
+    // The substation lines reach SubStationOutage.DAT only when the import is kept.
+    std::string substations;
+    const Outcome outcome = RunImport(env, spec, [&](ImportSession& s) {
+        EmptyTable(env.db, "BranchMER");
+        db::Statement insert = env.db.Prepare(
+            "INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Hour1, Date2, Hour2) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+            "coalesce(?7, 24))");
+        db::Statement remove = env.db.Prepare("DELETE FROM BranchMER WHERE rowid = ?1");
+        // Rows of this file by their values: an equal later row replaces the earlier one.
+        std::map<std::string, long long> added;
+        long long counter = 0;
+        s.progress.Start();
+        Fields f;
+        while (s.file.ReadRecord(15, f)) {
+            s.progress.Step();
+            if (Trim(f[0]).empty() && Trim(f[5]).empty() && !Trim(f[2]).empty()) {
+                const std::int32_t bus = Int32At(s, f[2], "FromBusID");
+                const int mode = Int16At(s, f, 10, "Mode(=0,1,2,3)");
+                substations += std::to_string(bus) + "," + std::to_string(mode) + "," +
+                               app::FormatShortDate(DateAt(s, f[11], "Date1(=mm/dd/yyyy)")) + "," +
+                               app::FormatShortDate(DateAt(s, f[13], "Date2(=mm/dd/yyyy)")) + "\r\n";
+            }
+            if (Trim(f[0]).empty()) continue;
+            const std::int32_t branch = Int32At(s, f[0], "BranchID");
+            const std::int32_t mode = Int32At(s, f[10], "Mode(=0,1,2,3)");
+            const std::string at = "BranchID=" + f[0] + ", Mode=" + f[10] + ", Date1=" + f[11] + ", Date2=" + f[13];
+            if (mode == 0) continue;
+            OleDateTime date1, date2;
+            db::Value hour1, hour2;
+            std::string key;
+            if (mode == 1) {
+                date1 = DateAt(s, f[11], "Date1(=mm/dd/yyyy)");
+                hour1 = db::Value(static_cast<long long>(Int32At(s, f[12], "Hour1")));
+                date2 = DateAt(s, f[13], "Date2(=mm/dd/yyyy)");
+                hour2 = db::Value(static_cast<long long>(Int32At(s, f[14], "Hour2")));
+                if (std::floor(date2.Value()) < std::floor(date1.Value())) {
+                    s.log.Zoned({"If Mode=1(Maintenance), Date1 should be no later than Date2. At: ", at});
+                    continue;
+                }
+                key = std::to_string(branch) + "|1|" + app::FormatDateMDY(date1) + "|" + app::FormatDateMDY(date2) +
+                      "|" + hour1.AsText() + "|" + hour2.AsText();
+            } else if (mode == 2 || mode == 3) {
+                date1 = DateAt(s, f[11], "Date1(=mm/dd/yyyy)");
+                hour1 = db::Value(static_cast<long long>(Int32At(s, f[12], "Hour1")));
+                date2 = OleDateTime(2099, 1, 1);
+                key = std::to_string(branch) + "|" + std::to_string(mode) + "|" + app::FormatDateMDY(date1) + "|" +
+                      hour1.AsText();
+            } else {
+                s.log.Zoned({"Invalid Mode! Range of Mode = {0,1,2,3}. At:", at});
+                continue;
+            }
+            if (const auto it = added.find(key); it != added.end()) {
+                remove.Reset();
+                remove.BindAll({db::Value(it->second)});
+                remove.Execute();
+                added.erase(it);
+            }
+            insert.Reset();
+            insert.BindAll({db::Value(++counter), db::Value(static_cast<long long>(branch)),
+                            db::Value(static_cast<long long>(mode)), db::Value(date1), hour1, db::Value(date2), hour2});
+            insert.Execute();
+            added.emplace(key, env.db.LastInsertId());
+        }
+    });
+    if (outcome == Outcome::Imported || outcome == Outcome::Rejected) {
+        try {
+            ReplaceFileContents(SubstationPath(env), substations);
+        } catch (const std::exception& x) {
+            env.prompt.MessageBox(spec.systemErrorPrefix + x.what(), MsgButtons::OK, MsgIcon::Information, spec.title);
+            return Outcome::Failed;
+        }
+    }
+    return outcome;
+}
+
+Outcome ExportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Transmission Scheduling"}, [&](ExchangeWriter& w,
+                                                                                                 Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"Note A: Range of Mode = {0,1,2,3}. Mode 0 = [Do Nothing], 1 = [Maintenance], Mode 2 = "
+                       "[Expansion], Mode 3 = [Retirement]."});
+        WriteTexts(w, {"Note B: For Mode = 0, Date1=Date2='NA'. For Mode = 2 or 3, Date2 = 'NA'. For Mode = 1, you must "
+                       "input both Date1 and Date2 in the format is mm/dd/yyyy."});
+        WriteTexts(w, {"Note C: Only BranchID is used as the identifier for branches. The nine fields between FromBusID "
+                       "and CKT are displayed only for your informatin. You may check BranchID by exporting BranchXABC. "});
+        WriteTexts(w, {""});
+        WriteTexts(w, {"BranchID", "FromBusName", "FromBusID", "FromBusKV", "FromLoadArea", "ToBusName", "ToBusID",
+                       "ToBusKV", "ToLoadArea", "CKT", "Mode(=0,1,2,3)", "Date1(=mm/dd/yyyy)", "Hour1",
+                       "Date2(=mm/dd/yyyy)", "Hour2"});
+        // The branch columns; a missing bus or area is written "N/A".
+        const std::string branchColumns =
+            "coalesce(b1.Name, 'N/A'), br.FromBus, b1.BaseKV, coalesce(a1.LoadAreaName, 'N/A'), "
+            "coalesce(b2.Name, 'N/A'), br.ToBus, b2.BaseKV, coalesce(a2.LoadAreaName, 'N/A'), br.CKT";
+        const std::string joins = FirstRowJoin("LEFT JOIN", "Bus", "BusID", "b1", "br.FromBus") +
+                                  FirstRowJoin("LEFT JOIN", "LoadArea", "LoadAreaID", "a1", "b1.LoadAreaID") +
+                                  FirstRowJoin("LEFT JOIN", "Bus", "BusID", "b2", "br.ToBus") +
+                                  FirstRowJoin("LEFT JOIN", "LoadArea", "LoadAreaID", "a2", "b2.LoadAreaID");
+        const auto line = [&](const std::vector<db::Value>& r, std::size_t first, std::vector<XValue> tail) {
+            std::vector<XValue> v{XValue::Of(r[0])};
+            for (std::size_t i = 0; i < 9; ++i) {
+                const db::Value& x = r[first + i];
+                v.push_back(i == 1 || i == 2 || i == 5 || i == 6 ? XValue::Of(x) : XValue::Text(x.AsText()));
+            }
+            v.insert(v.end(), tail.begin(), tail.end());
+            w.Quoted(v);
+        };
+        const auto scheduled = QueryRows(env.db, "SELECT m.BranchID, m.Mode, m.Date1, m.Hour1, m.Date2, m.Hour2, " +
+                                                     branchColumns +
+                                                     " FROM BranchMER m" +
+                                                     FirstRowJoin("LEFT JOIN", "Branch", "BranchID", "br", "m.BranchID") +
+                                                     joins + " ORDER BY m.BranchID, m.Mode, m.Date1, m.Date2, m.rowid");
+        if (!scheduled.empty()) p.Start(static_cast<int>(scheduled.size()));
+        for (const auto& r : scheduled) {
+            const long long mode = r[1].IsNull() ? 0 : r[1].AsInt64();
+            const auto date = [](const db::Value& d) {
+                return d.IsNull() ? XValue::Null() : XValue::Text(app::FormatDateMDY(d.AsDate()));
+            };
+            line(r, 6,
+                 {XValue::Of(r[1]), date(r[2]), XValue::Of(r[3]), mode == 1 ? date(r[4]) : XValue::Text("NA"),
+                  mode == 1 ? XValue::Of(r[5]) : XValue::Text("NA")});
+            p.Step();
+        }
+        const auto unscheduled = QueryRows(env.db, "SELECT br.BranchID, " + branchColumns + " FROM Branch br" + joins +
+                                                       " WHERE br.BranchID NOT IN (SELECT BranchID FROM BranchMER "
+                                                       "WHERE BranchID IS NOT NULL) ORDER BY br.BranchID, br.rowid");
+        if (!unscheduled.empty()) p.Start(static_cast<int>(unscheduled.size()));
+        for (const auto& r : unscheduled) {
+            line(r, 1, {XValue::Number(db::Value(0LL)), XValue::Text("NA"), XValue::Text("NA"), XValue::Text("NA"),
+                        XValue::Text("NA")});
+            p.Step();
+        }
+        // Substation rows, whatever the branches hold.
+        std::ifstream dat(SubstationPath(env), std::ios::binary);
+        std::string text;
+        db::Statement bus = env.db.Prepare(
+            "SELECT b.Name, b.BusID, b.BaseKV, coalesce(a.PSSEAreaName, 'N/A') FROM Bus b LEFT JOIN PSSEArea a ON "
+            "a.rowid = (SELECT rowid FROM PSSEArea WHERE PSSEAreaID = b.PSSEAreaID ORDER BY rowid LIMIT 1) "
+            "WHERE b.BusID = ?1 ORDER BY b.rowid LIMIT 1");
+        while (dat && std::getline(dat, text)) {
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            if (text.empty()) continue;
+            const Fields v = SplitPlain(text);
+            if (v.size() < 4) throw ExchangeError(std::string(kSubstationFile) + ": '" + text + "' has no four values");
+            bus.Reset();
+            bus.BindAll({db::Value(static_cast<long long>(ToInt32(v[0])))});
+            if (!bus.Step()) continue;
+            w.Quoted({XValue::Text(""), XValue::Text(bus.GetText(0)), XValue::Text(bus.GetValue(1).AsText()),
+                      XValue::Text(bus.GetValue(2).AsText()), XValue::Text(bus.GetText(3)), XValue::Text(""),
+                      XValue::Text(""), XValue::Text(""), XValue::Text(""), XValue::Text(""),
+                      XValue::Number(db::Value(static_cast<long long>(ToInt16(v[1])))), XValue::Text(v[2]),
+                      XValue::Text(""), XValue::Text(v[3]), XValue::Text("")});
+        }
+    });
+}
+
+// ---- Forced outages ----
+
+Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing Transmission Forced Outage Data!\r\nAre you sure to "
+                   "continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = "Import Transmission Forced Outage ";
+    spec.title = "Import Transmission Forced Outage";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 6;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        // Branches by from-bus, to-bus and trimmed circuit (case included), first in table order.
+        std::map<std::string, long long> branches;
+        {
+            db::Statement st = env.db.Prepare("SELECT FromBus, ToBus, CKT, BranchID FROM Branch ORDER BY rowid");
+            while (st.Step())
+                branches.emplace(st.GetValue(0).AsText() + "_" + st.GetValue(1).AsText() + "_" + Trim(st.GetText(2)),
+                                 st.GetInt64(3));
+        }
+        if (branches.empty())
+            s.Stop("Table 'Branch' of the case database is empty. Importing aborted!", MsgIcon::Information, spec.title);
+        EmptyTable(env.db, "ForcedOutage_Trans");
+        EmptyTable(env.db, "ForcedOutage_Trans_Branches");
+        std::map<std::string, long long> events;  // trimmed name → ID
+        long long lastId = 0;
+        db::Statement addEvent =
+            env.db.Prepare("INSERT INTO ForcedOutage_Trans (ID, Name, Frequency, Duration) VALUES (?1, ?2, ?3, ?4)");
+        db::Statement setEvent =
+            env.db.Prepare("UPDATE ForcedOutage_Trans SET Frequency = ?2, Duration = ?3 WHERE ID = ?1");
+        db::Statement addBranch =
+            env.db.Prepare("INSERT INTO ForcedOutage_Trans_Branches (FO_Trans_ID, BranchID, Action) VALUES (?1, ?2, ?3)");
+        Fields f;
+        while (s.file.ReadRecord(11, f)) {
+            const std::string name = Trim(f[0]);
+            double frequency = 0, duration = 0;
+            std::int32_t from = 0, to = 0;
+            try {
+                frequency = ToNumber(f[1]);
+            } catch (const ExchangeError& x) {
+                s.Fail(std::string("Freq.(1/yr): ") + x.what());
+            }
+            try {
+                duration = ToNumber(f[2]);
+            } catch (const ExchangeError& x) {
+                s.Fail(std::string("Duration(hour): ") + x.what());
+            }
+            from = Int32At(s, f[3], "From_Bus_ID");
+            to = Int32At(s, f[6], "To_Bus_ID");
+            const std::string branchText = f[3] + "_" + f[6] + "_" + f[9];
+            const std::string action = ToUpper(Trim(f[10]));
+            if (action != "OPEN" && action != "CLOSE") {
+                s.log.Quoted({}, "Action of Branch " + branchText + " for Outage Event '" + f[0] +
+                                     "' cannot be identified.");
+                continue;
+            }
+            const auto branch = branches.find(std::to_string(from) + "_" + std::to_string(to) + "_" + Trim(f[9]));
+            if (branch == branches.end()) {
+                s.log.Quoted({}, "Branch " + branchText + " for Outage Event '" + f[0] +
+                                     "' doesn't exist in the case database.");
+                continue;
+            }
+            long long id;
+            if (const auto it = events.find(name); it != events.end()) {
+                id = it->second;
+                setEvent.Reset();
+                setEvent.BindAll({db::Value(id), db::Value(frequency), db::Value(duration)});
+                setEvent.Execute();
+            } else {
+                id = ++lastId;
+                events.emplace(name, id);
+                addEvent.Reset();
+                addEvent.BindAll({db::Value(id), db::Value(name), db::Value(frequency), db::Value(duration)});
+                addEvent.Execute();
+            }
+            addBranch.Reset();
+            addBranch.BindAll({db::Value(id), db::Value(branch->second), db::Value(action == "OPEN" ? 0LL : 1LL)});
+            addBranch.Execute();
+        }
+    });
+}
+
+Outcome ExportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Transmission Forced Outage Assignments"},
+                     [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"", "Each outage event may have multiple branches. "});
+        WriteTexts(w, {"", "The name of existing outage events should not be changed! Otherwise, it will be treated as "
+                           "new outage event."});
+        WriteTexts(w, {"", "BusKV and Bus Name are for info only! Bus ID will be used for import."});
+        WriteTexts(w, {"", "Action of branches in contingency events need to be either 'OPEN' or 'CLOSE'."});
+        WriteTexts(w, {"OutageEventName", "Freq.(1/yr)", "Duration(hour)", "From_Bus_ID", "From_Bus_Name",
+                       "From_Bus_kV", "To_Bus_ID", "To_Bus_Name", "To_Bus_kV", "CKT", "Action"});
+        const auto rows = QueryRows(
+            env.db,
+            "SELECT t.Name, t.Frequency, t.Duration, fb.BusID, fb.Name, fb.BaseKV, tb.BusID, tb.Name, tb.BaseKV, "
+            "br.CKT, tbr.Action FROM ForcedOutage_Trans t "
+            "INNER JOIN ForcedOutage_Trans_Branches tbr ON tbr.FO_Trans_ID = t.ID"
+            + FirstRowJoin("INNER JOIN", "Branch", "BranchID", "br", "tbr.BranchID") +
+                FirstRowJoin("INNER JOIN", "Bus", "BusID", "fb", "br.FromBus") +
+                FirstRowJoin("INNER JOIN", "Bus", "BusID", "tb", "br.ToBus") + "ORDER BY t.Name, t.ID, tbr.rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            w.Quoted({XValue::Text(r[0].AsText()), XValue::Of(r[1]), XValue::Of(r[2]), XValue::Of(r[3]),
+                      XValue::Text(r[4].AsText()), XValue::Of(r[5]), XValue::Of(r[6]), XValue::Text(r[7].AsText()),
+                      XValue::Of(r[8]), XValue::Text(r[9].AsText()),
+                      XValue::Text(!r[10].IsNull() && r[10].AsInt64() == 0 ? "OPEN" : "CLOSE")});
+            p.Step();
+        }
+    });
+}
+
+}  // namespace
+
+void RegisterBranchScheduleKinds(Catalogue& c) {
+    c.RegisterReader("TransmissionSchedulingCsv", ImportTransmissionScheduling, 6);
+    c.RegisterWriter("TransmissionSchedulingCsv", ExportTransmissionScheduling);
+    c.RegisterReader("TransmissionForcedOutageCsv", ImportTransmissionForcedOutage, 6);
+    c.RegisterWriter("TransmissionForcedOutageCsv", ExportTransmissionForcedOutage);
+}
+
+}  // namespace tq::csvx

@@ -1,0 +1,245 @@
+// The buses of the case (Bus.csv) and their geographic coordinates
+// (Bus_GIS.csv).
+#include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
+#include "app/core/shell/PublicText.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+constexpr std::size_t kBusFields = 14;
+const char* kBusHeader =
+    "BusID,Name,BaseKV,Type,VM,VA,Latitude,Longitude,Monitored,LoadArea,PSSEArea,PSSEZone,PricingZone,PZLMPWeight";
+
+// The power-flow zone name as the bus file writes it: a comma would split
+// the field, so it becomes a blank.
+std::string ZoneText(std::string name) {
+    std::replace(name.begin(), name.end(), ',', ' ');
+    return name;
+}
+
+// A name lookup of the bus file: identifier to name for the writer (first
+// row in table order), name to identifier for the reader.
+struct Lookup {
+    const char* table;
+    const char* idColumn;
+    const char* nameColumn;
+    const char* reason;  // the log text of a name that names nothing
+    long long notAssigned;  // the identifier "N/A" stands for
+    bool zone;              // names written with commas as blanks
+};
+
+const Lookup kLookups[4] = {
+    {"LoadArea", "LoadAreaID", "LoadAreaName", "Invalid LoadArea, ", 0, false},
+    {"PSSEArea", "PSSEAreaID", "PSSEAreaName", "Invalid PSSEArea, ", 0, false},
+    {"PSSEZone", "PSSEZoneID", "PSSEZoneName", "Invalid PSSEZone, ", 0, true},
+    {"PricingZone", "PricingZoneID", "PricingZoneName", "Invalid PricingZone, ", 1, false},
+};
+
+NameMap ReaderMap(db::Connection& db, const Lookup& l) {
+    NameMap map;
+    db::Statement st = db.Prepare(std::string("SELECT ") + l.nameColumn + ", " + l.idColumn + " FROM " + l.table +
+                                  " ORDER BY rowid");
+    while (st.Step()) {
+        const std::string name = st.GetText(0);
+        map.Add(l.zone ? ZoneText(name) : name, st.GetValue(1));
+    }
+    return map;
+}
+
+bool IsNotAssigned(const std::string& field) { return Trim(field) == "N/A"; }
+
+// The stored value of a name field: "N/A" is the kind's default, an empty
+// field a null identifier (the writer writes a null identifier empty).
+db::Value LookupValue(const Lookup& l, const NameMap& map, const std::string& field) {
+    if (IsNotAssigned(field)) return db::Value(l.notAssigned);
+    if (Trim(field).empty()) return db::Value();
+    return *map.Find(field);
+}
+
+void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
+    if (f.size() < count)
+        s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
+}
+
+Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::Line;
+    spec.keyword = e.keyword;
+    spec.skipLines = 2;
+    spec.errorTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        std::vector<NameMap> maps;
+        for (const auto& l : kLookups) maps.push_back(ReaderMap(env.db, l));
+        const int lines = static_cast<int>(std::max(1L, app::CountFileLines(s.file.Path())));
+        // First pass: every name must be known before anything is stored.
+        s.progress.Start(lines);
+        Fields f;
+        while (s.file.ReadPlain(f)) {
+            s.progress.Step();
+            NeedFields(s, f, kBusFields);
+            std::string reasons;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const std::string& name = f[9 + i];
+                if (!IsNotAssigned(name) && !Trim(name).empty() && !maps[i].Find(name)) reasons += kLookups[i].reason;
+            }
+            if (!reasons.empty()) s.log.Line(PlainLine(f) + ": " + reasons);
+        }
+        if (s.log.Lines() > 0) StopAfterCheckPass(s);
+
+        // Second pass: update or add the buses.
+        std::unordered_map<long long, long long> rows;  // BusID → first rowid
+        {
+            db::Statement st = env.db.Prepare("SELECT BusID, rowid FROM Bus WHERE BusID IS NOT NULL ORDER BY rowid");
+            while (st.Step()) rows.emplace(st.GetInt64(0), st.GetInt64(1));
+        }
+        db::Statement update = env.db.Prepare(
+            "UPDATE Bus SET Name = ?2, BaseKV = ?3, Type = ?4, VM = ?5, VA = ?6, Latitude = ?7, Longitude = ?8, "
+            "ClearingPriceMonitored = ?9, LoadAreaID = ?10, PSSEAreaID = ?11, PSSEZoneID = ?12, PricingZoneID = ?13, "
+            "PZLMPWeight = ?14 WHERE rowid = ?1");
+        db::Statement insert = env.db.Prepare(
+            "INSERT INTO Bus (BusID, Name, BaseKV, Type, VM, VA, Latitude, Longitude, ClearingPriceMonitored, "
+            "LoadAreaID, PSSEAreaID, PSSEZoneID, PricingZoneID, PZLMPWeight) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+            "?9, ?10, ?11, ?12, ?13, ?14)");
+        s.Rewind();
+        s.progress.Start(lines);
+        while (s.file.ReadPlain(f)) {
+            s.progress.Step();
+            NeedFields(s, f, kBusFields);
+            const db::Value id = NumberAt(s, f, 0, "BusID");
+            if (id.IsNull()) s.Fail("BusID: the field is empty");
+            db::Params v{id, f[1]};
+            static const char* columns[] = {"BaseKV", "Type", "VM", "VA", "Latitude", "Longitude"};
+            for (std::size_t i = 2; i <= 7; ++i) v.push_back(NumberAt(s, f, i, columns[i - 2]));
+            v.push_back(YesNoField(f[8]));
+            for (std::size_t i = 0; i < 4; ++i) v.push_back(LookupValue(kLookups[i], maps[i], f[9 + i]));
+            v.push_back(NumberAt(s, f, 13, "PZLMPWeight"));
+            const auto it = rows.find(id.AsInt64());
+            if (it != rows.end()) {
+                v[0] = db::Value(it->second);
+                update.Reset();
+                update.BindAll(v);
+                update.Execute();
+            } else {
+                insert.Reset();
+                insert.BindAll(v);
+                insert.Execute();
+                rows.emplace(id.AsInt64(), env.db.LastInsertId());
+            }
+        }
+    });
+}
+
+std::string PlainOf(const db::Value& v) { return v.AsText(); }
+
+Outcome ExportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
+        w.Line(e.keyword);
+        w.Line(kBusHeader);
+        std::vector<std::map<long long, std::string>> names(4);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Lookup& l = kLookups[i];
+            db::Statement st = env.db.Prepare(std::string("SELECT ") + l.idColumn + ", " + l.nameColumn + " FROM " +
+                                              l.table + " WHERE " + l.idColumn + " IS NOT NULL ORDER BY rowid");
+            while (st.Step()) names[i].emplace(st.GetInt64(0), l.zone ? ZoneText(st.GetText(1)) : st.GetText(1));
+        }
+        const auto rows = QueryRows(env.db,
+                                    "SELECT BusID, Name, BaseKV, Type, VM, VA, Latitude, Longitude, "
+                                    "ClearingPriceMonitored, LoadAreaID, PSSEAreaID, PSSEZoneID, PricingZoneID, "
+                                    "PZLMPWeight FROM Bus ORDER BY rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            Fields line;
+            for (std::size_t i = 0; i <= 7; ++i) line.push_back(PlainOf(r[i]));
+            line.push_back(r[8].IsNull() ? std::string() : (r[8].AsBool() ? "True" : "False"));
+            for (std::size_t i = 0; i < 4; ++i) {
+                const db::Value& id = r[9 + i];
+                if (id.IsNull()) {
+                    line.emplace_back();
+                    continue;
+                }
+                const auto it = names[i].find(id.AsInt64());
+                line.push_back(it == names[i].end() ? std::string("N/A") : it->second);
+            }
+            line.push_back(PlainOf(r[13]));
+            w.Plain(line);
+            p.Step();
+        }
+    });
+}
+
+Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Import will change the coordinate of buses in existing database.\r\nAre you sure to continue?";
+    spec.confirmTitle = "Import Data";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 2;
+    spec.systemErrorPrefix = "ImportBusCoordinate error:";
+    spec.rejected = "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?";
+    spec.rejectedIcon = MsgIcon::Information;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        std::unordered_map<long long, bool> buses;
+        {
+            db::Statement st = env.db.Prepare("SELECT BusID FROM Bus WHERE BusID IS NOT NULL");
+            while (st.Step()) buses.emplace(st.GetInt64(0), true);
+        }
+        db::Statement update = env.db.Prepare("UPDATE Bus SET Latitude = ?2, Longitude = ?3 WHERE BusID = ?1");
+        s.progress.Start();
+        Fields f;
+        while (s.file.ReadPlain(f)) {
+            s.progress.Step();
+            NeedFields(s, f, 5);
+            std::int32_t id = 0;
+            try {
+                id = ToInt32(f[0]);
+            } catch (const ExchangeError& x) {
+                s.Fail(std::string("BusID: ") + x.what());
+            }
+            if (!buses.count(id)) {
+                s.log.Quoted({}, "Bus " + std::to_string(id) + " cannot be found in exsiting database.");
+                continue;
+            }
+            // The coordinates are read as the doubles the columns hold; #NULL# stays null.
+            const db::Value lat = NumberAt(s, f, 3, "Latitude"), lon = NumberAt(s, f, 4, "Longitude");
+            update.Reset();
+            update.BindAll({db::Value(static_cast<long long>(id)), lat, lon});
+            update.Execute();
+        }
+    });
+}
+
+Outcome ExportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), ""}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"BusID", "BusName", "BasekV", "Latitude", "Longitude"});
+        const auto rows = QueryRows(env.db, "SELECT BusID, Name, BaseKV, Latitude, Longitude FROM Bus ORDER BY BusID");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(r[2]), XValue::Of(r[3]),
+                      XValue::Of(r[4])});
+            p.Step();
+        }
+    });
+}
+
+}  // namespace
+
+void RegisterBusKinds(Catalogue& c) {
+    c.RegisterReader("BusGeneralCsv", ImportBusGeneral, 2);
+    c.RegisterWriter("BusGeneralCsv", ExportBusGeneral);
+    c.RegisterReader("BusCoordinateCsv", ImportBusCoordinate, 2);
+    c.RegisterWriter("BusCoordinateCsv", ExportBusCoordinate);
+}
+
+}  // namespace tq::csvx

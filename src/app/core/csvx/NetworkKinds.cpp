@@ -1,0 +1,87 @@
+#include "app/core/csvx/NetworkKinds.h"
+#include "app/core/csvx/KindHelpers.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tq::csvx {
+
+void RegisterNetworkKinds(Catalogue& c) {
+    RegisterBusKinds(c);
+    RegisterBranchKinds(c);
+    RegisterBranchScheduleKinds(c);
+    RegisterBranchGroupKinds(c);
+    RegisterAreaKinds(c);
+    RegisterRegionKinds(c);
+    RegisterBusLoadKinds(c);
+    RegisterCombinedAreaKinds(c);
+    RegisterTemporalDataKinds(c);
+    RegisterEEIFormatKinds(c);
+    RegisterPricingZoneKinds(c);
+    RegisterAreaLoadKinds(c);
+}
+
+bool IsNullField(const std::string& field) {
+    const std::string t = Trim(field);
+    return t.empty() || ToUpper(t) == "#NULL#";
+}
+
+db::Value LenientField(const std::string& field) {
+    return IsNullField(field) ? db::Value() : db::Value(LeadingNumber(field));
+}
+
+XValue PercentValue(const db::Value& fraction) {
+    if (fraction.IsNull()) return XValue::Null();
+    const double x = fraction.AsDouble();
+    char buffer[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, x * 100.0);
+        if (std::strtod(buffer, nullptr) / 100.0 == x) break;
+    }
+    // Written without an exponent: the shortest text of the number found.
+    return XValue::Number(db::Value(std::strtod(buffer, nullptr)));
+}
+
+db::Value PercentField(const std::string& field) {
+    const db::Value p = LenientField(field);
+    return p.IsNull() ? p : db::Value(p.AsDouble() / 100.0);
+}
+
+db::Value YesNoAnyField(const std::string& field) {
+    const std::string u = ToUpper(Trim(field));
+    if (u.empty() || u == "#NULL#") return db::Value();
+    if (u == "#TRUE#" || u == "TRUE" || u == "YES") return db::Value(true);
+    if (u == "#FALSE#" || u == "FALSE" || u == "NO") return db::Value(false);
+    return db::Value(LeadingNumber(u) != 0);
+}
+
+XValue YesNoWord(const db::Value& value) { return XValue::Text(!value.IsNull() && value.AsBool() ? "YES" : "NO"); }
+
+std::string FirstRowJoin(const std::string& join, const std::string& table, const std::string& key,
+                         const std::string& alias, const std::string& expr) {
+    const std::string first = alias + "_first";
+    return " " + join + " (SELECT " + key + " AS k, min(rowid) AS r FROM " + table + " WHERE " + key +
+           " IS NOT NULL GROUP BY " + key + ") " + first + " ON " + first + ".k = " + expr + " " + join + " " + table +
+           " " + alias + " ON " + alias + ".rowid = " + first + ".r ";
+}
+
+void StopWithReexport(ImportSession& s, const std::exception& error, const std::vector<std::string>& record,
+                      std::size_t logged, const std::string& words, const std::string& title,
+                      const std::string& questionTitle) {
+    std::string what = error.what();
+    if (what.rfind(s.file.FileName() + " line ", 0) != 0) what = s.file.Where() + ", " + what;
+    if (record.size() >= logged && logged > 0)
+        s.log.Quoted(std::vector<std::string>(record.begin(), record.begin() + static_cast<long>(logged) - 1),
+                     record[logged - 1]);
+    if (s.progress.State().visible) s.progress.Finish();
+    s.log.Close();
+    s.env.prompt.MessageBox("System error: " + what + ".\r\nYou may re-export data using the menu of Export|" + words + ".",
+                            app::MsgButtons::OK, app::MsgIcon::Information, title);
+    if (s.env.prompt.MessageBox(s.spec.rejected, app::MsgButtons::YesNo, app::MsgIcon::Critical, questionTitle) ==
+            app::MsgResult::Yes &&
+        s.env.openInNotepad)
+        s.env.openInNotepad(s.log.Path());
+    throw ImportStop{};
+}
+
+}  // namespace tq::csvx

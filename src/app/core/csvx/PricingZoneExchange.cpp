@@ -1,0 +1,103 @@
+// The pricing zone and LMP weighting factor of every bus
+// (LMPWeight_PricingZone.csv); the reader adds the zones the case lacks.
+#include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
+    spec.confirmTitle = spec.formatTitle = "Import Pricing Zone";
+    spec.title = "Import Pricing Zone - LMP Weight";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 3;
+    spec.rejected = "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?";
+    spec.rejectedIcon = MsgIcon::Information;
+    spec.rejectedTitle = "Import Data";
+    return RunImport(env, spec, [&](ImportSession& s) {
+        std::unordered_set<long long> buses;
+        {
+            db::Statement st = env.db.Prepare("SELECT BusID FROM Bus WHERE BusID IS NOT NULL");
+            while (st.Step()) buses.insert(st.GetInt64(0));
+        }
+        if (env.db.Scalar("SELECT count(*) FROM Bus").AsInt64() == 0)
+            s.Stop("There is no bus defined in the system. Please check your data. ", MsgIcon::None);
+        std::unordered_set<long long> zones;
+        {
+            db::Statement st = env.db.Prepare("SELECT PricingZoneID FROM PricingZone WHERE PricingZoneID IS NOT NULL");
+            while (st.Step()) zones.insert(st.GetInt64(0));
+        }
+        db::Statement update = env.db.Prepare("UPDATE Bus SET PricingZoneID = ?2, PZLMPWeight = ?3 WHERE BusID = ?1");
+        db::Statement addZone =
+            env.db.Prepare("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (?1, ?2)");
+        Fields f;
+        while (s.file.ReadRecord(5, f)) {
+            if (Trim(f[0]).empty()) continue;
+            long long zone = 0, bus = 0;
+            try {
+                zone = ToInt32(f[0]);
+            } catch (const ExchangeError& x) {
+                s.Fail(std::string("PricingZoneID: ") + x.what());
+            }
+            try {
+                bus = ToInt32(f[2]);
+            } catch (const ExchangeError& x) {
+                s.Fail(std::string("BusID: ") + x.what());
+            }
+            const db::Value weight = NumberAt(s, f, 4, "LMP-Weight");
+            // A record whose bus is missing changes nothing, and adds no zone.
+            if (!buses.count(bus)) {
+                s.log.Line("Bus '" + std::to_string(bus) + "' cannot be found in present case.");
+                continue;
+            }
+            update.Reset();
+            update.BindAll({db::Value(bus), db::Value(zone), weight});
+            update.Execute();
+            if (zones.insert(zone).second) {
+                if (f[1].size() > 25) s.Fail("PricingZoneName: '" + f[1] + "' is longer than 25 characters");
+                addZone.Reset();
+                addZone.BindAll({db::Value(zone), db::Value(f[1])});
+                addZone.Execute();
+            }
+        }
+    });
+}
+
+Outcome ExportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Pricing Zone - LMP Weights"}, [&](ExchangeWriter& w,
+                                                                                                    Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"(Note: PricingZoneID, BusID, LMP-Weight are used as the indentifier for importing this table. "
+                       "PricingZoneName and BusName are displayed only for your information.)"});
+        WriteTexts(w, {"PricingZoneID", "PricingZoneName", "BusID", "BusName", "LMP-Weight"});
+        const auto rows = QueryRows(env.db,
+                                    "SELECT z.PricingZoneID, z.PricingZoneName, b.BusID, b.Name, b.PZLMPWeight FROM Bus b "
+                                    "INNER JOIN PricingZone z ON z.rowid = (SELECT rowid FROM PricingZone WHERE "
+                                    "PricingZoneID = b.PricingZoneID ORDER BY rowid LIMIT 1) ORDER BY b.rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(r[2]), XValue::Text(r[3].AsText()),
+                      XValue::Of(r[4])});
+            p.Step();
+        }
+    });
+}
+
+}  // namespace
+
+void RegisterPricingZoneKinds(Catalogue& c) {
+    c.RegisterReader("PricingZoneLMPWeightCsv", ImportPricingZoneLMPWeight, 3);
+    c.RegisterWriter("PricingZoneLMPWeightCsv", ExportPricingZoneLMPWeight);
+}
+
+}  // namespace tq::csvx

@@ -1,0 +1,285 @@
+// Temporal data (Temporal_Data-<item>.csv): the dated changes of element
+// attributes, row by row (list form) or, for areas, as runs of equal values
+// over consecutive hours (range form).
+#include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/schema/UpgradeSteps.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace tq::csvx {
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+const char* kLine1 = "TEMPORAL_DATA, For Interface Ramping ralated need assign hour reference in Date (for example "
+                     "'1/1/2002  1:00:00 AM' means hour reference is 1 hour)";
+
+// The types an item exchanges (none: every row).
+std::vector<std::string> ItemTypes(const std::string& item) {
+    static const std::map<std::string, std::vector<std::string>> types = {
+        {"Generator",
+         {"THERMAL", "HYDRO", "HOURLY_RESOURCE", "PUMPED_STORAGE", "ENERGY_STORAGE", "CAES", "DISPATCH_LOAD_PHEV",
+          "VIRTUAL_BIDS"}},
+        {"Branch", {"BRANCH"}},
+        {"Interface", {"INTERFACE"}},
+        {"Contingency", {"CONTINGENCY"}},
+        {"Nomogram", {"NOMOGRAM"}},
+        {"Area", {"AREA"}},
+        {"Region", {"REGION"}},
+        {"Combined Areas and Regions", {"COMBINED"}},
+        {"Fuel", {"FUEL"}},
+        {"Wheeling Charge", {"WHEELING"}},
+    };
+    const auto it = types.find(item);
+    return it == types.end() ? std::vector<std::string>{} : it->second;
+}
+
+// " WHERE Type IN (?1, ...)" with the types bound, or "" for every row.
+std::string TypeCondition(const std::vector<std::string>& types, db::Params& params) {
+    if (types.empty()) return {};
+    std::string sql = " WHERE Type IN (";
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        params.push_back(types[i]);
+        sql += (i ? ", ?" : "?") + std::to_string(params.size());
+    }
+    return sql + ")";
+}
+
+// The default of an area attribute; other attributes keep the one before.
+double AttributeDefault(const std::string& attribute, double before) {
+    if (attribute == "RESERVE_PROFILE" || attribute == "SPIN_RESERVE_PERCENT_PROFILE" || attribute == "AREA_LOAD_ADDER")
+        return 0;
+    if (attribute == "AREA_LOAD_MULTIPLIER") return 1;
+    return before;
+}
+
+// Clock times as hour numbers: day serial * 24 + hour (hour 24 of a day is
+// hour 0 of the next).
+long long HourNumber(const OleDateTime& date, long long hour) {
+    return static_cast<long long>(std::floor(date.Value())) * 24 + hour;
+}
+// The stored row of an hour number: the date and the hour 1 to 24.
+std::pair<OleDateTime, long long> RowOf(long long number) {
+    const long long day = (number - 1 >= 0 ? (number - 1) / 24 : -((-(number - 1) + 23) / 24));
+    return {OleDateTime(static_cast<double>(day)), number - day * 24};
+}
+
+std::string FloatText(float v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+Outcome ExportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std::string& item) {
+    return RunExport(env, {e.ProposedFile(item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress&) {
+        const bool range = item == "Area";
+        w.Line(kLine1);
+        w.Line(range ? "Name,Type,Attribute,FromDate,FromHour,ToDate,ToHour,Value"
+                     : "Name,Type,Attribute,AttributeParameter,Date,Hour,Value");
+        db::Params params;
+        const std::string where = TypeCondition(ItemTypes(item), params);
+        const auto rows = QueryRows(env.db,
+                                    "SELECT Name, Type, Attribute, AttParameter, Date, Hour, Value FROM Temporal_Data" +
+                                        where + " ORDER BY Name, Type, Attribute, AttParameter, Date, Hour, rowid",
+                                    params);
+        if (!range) {
+            for (const auto& r : rows)
+                w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText(),
+                         r[4].IsNull() ? std::string() : app::FormatGeneralDate(r[4].AsDate()), r[5].AsText(),
+                         r[6].AsText()});
+            return;
+        }
+        struct Run {
+            std::string name, type, attribute;
+            OleDateTime fromDate;
+            long long fromHour = 0;
+            OleDateTime toDate;
+            long long toHour = 0;
+            long long last = 0;  // hour number of the last row
+            float value = 0;
+            double byDefault = 0;
+        };
+        std::optional<Run> run;
+        double before = 0;
+        const auto write = [&](const Run& r) {
+            w.Plain({r.name, r.type, r.attribute, app::FormatDateMDY(r.fromDate), std::to_string(r.fromHour),
+                     app::FormatDateMDY(r.toDate), std::to_string(r.toHour), FloatText(r.value)});
+        };
+        for (const auto& r : rows) {
+            if (r[4].IsNull() || r[5].IsNull() || r[6].IsNull()) throw ExchangeError("a row of " + r[0].AsText() +
+                                                                                     " has no date, hour or value");
+            const OleDateTime date(std::floor(r[4].AsDate().Value()));
+            const long long hour = r[5].AsInt64(), number = HourNumber(date, hour);
+            const double value = r[6].AsDouble();
+            const std::string name = r[0].AsText(), type = r[1].AsText(), attribute = r[2].AsText();
+            const double byDefault = AttributeDefault(attribute, before);
+            before = byDefault;
+            const auto open = [&] {
+                run = Run{name, type, attribute, date, hour, date, hour, number, static_cast<float>(value), byDefault};
+            };
+            if (!run) {
+                open();
+                continue;
+            }
+            const bool sameSeries = run->name == name && run->type == type && run->attribute == attribute;
+            const bool runDefault = static_cast<double>(run->value) == run->byDefault;
+            if (sameSeries && value == static_cast<double>(run->value)) {
+                if (number == run->last + 1) {
+                    run->toDate = date;
+                    run->toHour = hour;
+                    run->last = number;
+                } else {
+                    write(*run);
+                    open();
+                }
+            } else if (sameSeries) {
+                if (!runDefault) {
+                    if (value == run->byDefault) {
+                        run->toDate = date;
+                        run->toHour = hour - 1;
+                    }
+                    write(*run);
+                }
+                open();
+            } else {
+                if (!runDefault) write(*run);
+                open();
+            }
+        }
+        if (run && static_cast<double>(run->value) != run->byDefault) write(*run);
+    });
+}
+
+OleDateTime DateAt(const ImportSession& s, const std::string& field, const char* column) {
+    const OleDateTime d = app::ParseDateText(DropMarkers(Trim(field)));
+    if (!d.IsValid()) s.Fail(std::string(column) + ": '" + field + "' is not a date");
+    return d;
+}
+
+db::Value NumberOf(const ImportSession& s, const std::string& field, const char* column) {
+    try {
+        return db::Value(ToNumber(field));
+    } catch (const ExchangeError& x) {
+        s.Fail(std::string(column) + ": " + x.what());
+    }
+}
+
+void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
+    if (f.size() < count)
+        s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
+}
+
+Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std::string& item) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
+    spec.proposedFile = e.ProposedFile(item, true);
+    spec.test = KeywordTest::Contains;
+    spec.keyword = e.keyword;
+    spec.formatMessage = "The selected import file is not in proper format.";
+    spec.skipLines = 2;
+    spec.errorTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        const std::vector<std::string> types = ItemTypes(item);
+        {
+            db::Params params;
+            const std::string where = TypeCondition(types, params);
+            env.db.Execute("DELETE FROM Temporal_Data" + where, params);
+        }
+        const char* columns = "INSERT INTO Temporal_Data (Name, Type, Attribute, AttParameter, Date, Hour, Value) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+        db::Statement insert = env.db.Prepare(columns);
+        Fields f;
+        if (item != "Area") {
+            while (s.file.ReadPlain(f)) {
+                NeedFields(s, f, 7);
+                if (!types.empty() && std::find(types.begin(), types.end(), f[1]) == types.end()) {
+                    s.log.Plain("Type '" + f[1] + "' is not temporal data of " + item + ", the line is skipped:", f);
+                    continue;
+                }
+                insert.Reset();
+                // An empty parameter is the null the writer wrote empty.
+                insert.BindAll({f[0], f[1], f[2], f[3].empty() ? db::Value() : db::Value(f[3]),
+                                db::Value(DateAt(s, f[4], "Date")), NumberOf(s, f[5], "Hour"),
+                                NumberOf(s, f[6], "Value")});
+                insert.Execute();
+            }
+        } else {
+            // The rows this import wrote, by series and hour number: a later
+            // line overwrites the hours of an earlier one.
+            std::map<std::string, long long> written;
+            db::Statement setValue = env.db.Prepare("UPDATE Temporal_Data SET Value = ?2 WHERE rowid = ?1");
+            const auto key = [](const std::string& name, const std::string& attribute, long long number) {
+                return name + '\x1f' + attribute + '\x1f' + std::to_string(number);
+            };
+            const auto put = [&](const std::string& name, const std::string& type, const std::string& attribute,
+                                 const db::Value& parameter, long long number, const db::Value& value) {
+                const auto [date, hour] = RowOf(number);
+                insert.Reset();
+                insert.BindAll({name, type, attribute, parameter, db::Value(date), db::Value(hour), value});
+                insert.Execute();
+                written[key(name, attribute, number)] = env.db.LastInsertId();
+            };
+            struct Open {
+                std::string name, type, attribute;
+                double byDefault;
+                long long next;  // hour number after the range's end
+            };
+            std::optional<Open> open;
+            double before = 0;
+            while (s.file.ReadPlain(f)) {
+                NeedFields(s, f, 8);
+                const OleDateTime fromDate(std::floor(DateAt(s, f[3], "FromDate").Value()));
+                const long long fromHour = std::llround(LeadingNumber(f[4]));
+                const OleDateTime toDate(std::floor(DateAt(s, f[5], "ToDate").Value()));
+                const long long toHour = std::llround(LeadingNumber(f[6]));
+                if (fromDate.Value() > toDate.Value() || (fromDate.Value() == toDate.Value() && fromHour > toHour))
+                    continue;
+                const db::Value value = NumberOf(s, f[7], "Value");
+                const double byDefault = AttributeDefault(f[2], before);
+                before = byDefault;
+                const long long from = HourNumber(fromDate, fromHour), to = HourNumber(toDate, toHour);
+                if (fromDate.GetYear() > 9900) {
+                    insert.Reset();
+                    insert.BindAll({f[0], f[1], f[2], db::Value("NA"), db::Value(fromDate), db::Value(fromHour), value});
+                    insert.Execute();
+                    put(f[0], f[1], f[2], db::Value(), to + 1, db::Value(byDefault));
+                    continue;
+                }
+                if (open && (from != open->next || f[0] != open->name || f[1] != open->type || f[2] != open->attribute) &&
+                    !written.count(key(open->name, open->attribute, open->next)))
+                    put(open->name, open->type, open->attribute, db::Value(), open->next, db::Value(open->byDefault));
+                for (long long n = from; n <= to; ++n) {
+                    const auto it = written.find(key(f[0], f[2], n));
+                    if (it == written.end()) {
+                        put(f[0], f[1], f[2], db::Value(), n, value);
+                    } else {
+                        setValue.Reset();
+                        setValue.BindAll({db::Value(it->second), value});
+                        setValue.Execute();
+                    }
+                }
+                open = Open{f[0], f[1], f[2], byDefault, to + 1};
+            }
+            if (open) put(open->name, open->type, open->attribute, db::Value(), open->next, db::Value(open->byDefault));
+        }
+        // The element identifiers of the new rows, as the case's opening fills them.
+        schema::upgrade::FillTemporalDataIds(env.db);
+    });
+}
+
+}  // namespace
+
+void RegisterTemporalDataKinds(Catalogue& c) {
+    c.RegisterReader("TemporalDataCsv", ImportTemporalData, 2);
+    c.RegisterWriter("TemporalDataCsv", ExportTemporalData);
+}
+
+}  // namespace tq::csvx

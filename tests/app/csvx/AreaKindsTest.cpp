@@ -1,0 +1,172 @@
+// Load area settings and the assignment of buses to load areas.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgIcon;
+using app::MsgResult;
+using csvx::Outcome;
+
+class AreaExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Bus; DELETE FROM LoadArea; DELETE FROM Region; DELETE FROM AreaRegionReserveShape;"
+            "DELETE FROM Generator;"
+            "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'East');"
+            "INSERT INTO AreaRegionReserveShape (ID, ShapeName, ShapeFile) VALUES (3, 'Flat', 'flat.dat');"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID, EnforceReserve, IfApplyUC, IfApplyED,"
+            " CommitmentReserve, BaseLoadPercent, GenerationPercent, MWReserve, SpinPortion, MCVariation, MCPercentile,"
+            " MCDistribution, Cost_UB, Cost_LB, Cost_Blocks, BaseLoadMW, LoadProfileScalar, LossPercentage,"
+            " ShapeAdderFlag, ShapeAdderMultiplier, ShapeAdderID) VALUES"
+            " (1, 'North', 1, -1, -1, 0, 0.07, 0.1, 0, 50, 0.15, 0.05, 0.9, 2, 2000, 100, 3, 12.5, 1, 0.02, -1, 1.1, 3),"
+            " (2, 'South', 5, 0, -1, -1, 0.05, 0, 0.25, 0, 0.5, 0, 0, 0, 2000, 2000, 1, 0, 0.95, 0, 0, 1, 9);"
+            "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (101, 'A', 138, 1), (205, 'B', 69, 2);"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, LoadAreaID) VALUES (1, 'G1', 205, 2),"
+            " (2, 'G2', 101, 1);");
+    }
+};
+
+TEST_F(AreaExchange, AreaKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"AreaGeneralCsv", "LoadAreaBusAssignmentCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        const Outcome back = Import(kind, file);
+        EXPECT_EQ(back, Outcome::Imported) << kind << ": " << m_prompt.Messages().back() << "\n" << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto area = FileLines(Path("AreaGeneralCsv.csv"));
+    ASSERT_EQ(area.size(), 8u);
+    EXPECT_EQ(area[0], "\"Area_General\",\"Please don't change this row, otherwise this file may not be valid anymore!\"");
+    EXPECT_EQ(area[4], "\"\"");
+    // Percentages: SpinPortion 0.15 is written 15; a region or shape that is
+    // not there is written "N/A".
+    EXPECT_EQ(area[6], "1,\"North\",\"East\",\"YES\",\"YES\",\"NO\",7,10,0,50,15,0.05,0.9,2,2000,100,3,12.5,100,2,"
+                       "#TRUE#,110,\"Flat\"");
+    EXPECT_EQ(area[7], "2,\"South\",\"N/A\",\"NO\",\"YES\",\"YES\",5,0,25,0,50,0,0,0,2000,2000,1,0,95,0,#FALSE#,100,"
+                       "\"N/A\"");
+    EXPECT_EQ(m_prompt.Messages().back(), "Import Successful.");
+    EXPECT_EQ(FileLines(Path("LoadAreaBusAssignmentCsv.csv")),
+              (std::vector<std::string>{"\"LOADAREA_BUS_ASSIGNMENT\"",
+                                        "\"BusID\",\"Name\",\"BaseKV\",\"LoadArea\",\"Region\"",
+                                        "101,\"A\",138,\"North\",\"East\"", "205,\"B\",69,\"South\",\"N/A\""}));
+}
+
+TEST_F(AreaExchange, AreaGeneralAddsUnknownAreasAndLogsUnknownShapes) {
+    const std::string tail = ",\"NO\",\"YES\",\"YES\",5,0,25,0,15,0,0,0,2000,2000,1,0,95,0,YES,100,";
+    const std::string file = WriteFile(
+        "a.csv", {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h", "7,\"Seven\",\"\"" + tail + "\"flat\"",
+                  "2,\"South2\",\"x\"" + tail + "\"N/A\""});
+    ASSERT_EQ(Import("AreaGeneralCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Area General");
+    EXPECT_EQ(LogText(), "\"LoadAreaID: 7 not found in the LoadArea table\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT LoadAreaName || '|' || SpinPortion || '|' || ShapeAdderID || '|' || ShapeAdderFlag "
+                          "|| '|' || IfApplyUC FROM LoadArea WHERE LoadAreaID = 7")
+                  .AsText(),
+              "Seven|0.15|3|-1|-1");
+    // "N/A" keeps the area's shape.
+    EXPECT_EQ(m_db.Scalar("SELECT LoadAreaName || '|' || ShapeAdderID FROM LoadArea WHERE LoadAreaID = 2").AsText(),
+              "South2|9");
+
+    // An unknown shape: the area is stored with shape 0, the errors question follows.
+    const std::string shape = WriteFile("a2.csv", {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h",
+                                                   "1,\"North\",\"\"" + tail + "\"Ramp\""});
+    ASSERT_EQ(Import("AreaGeneralCsv", shape, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText().substr(0, 30), "Error for Shape file name-- 1 ");
+    EXPECT_EQ(m_db.Scalar("SELECT ShapeAdderID FROM LoadArea WHERE LoadAreaID = 1").AsInt64(), 0);
+
+    // A file that ends inside a record: the re-export message, the record's
+    // first ten fields logged, the errors question; nothing kept.
+    const std::string before = Dump();
+    const std::string cut = WriteFile("a3.csv", {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h",
+                                                 "1,\"Renamed\",\"\"" + tail + "\"Flat\"", "2,\"X\",\"\",\"NO\""});
+    ASSERT_EQ(Import("AreaGeneralCsv", cut, {MsgResult::No}), Outcome::Failed);
+    const auto& shown = m_prompt.Shown();
+    EXPECT_NE(shown[shown.size() - 2].text.find("You may re-export data using the menu of Export|Area General."),
+              std::string::npos)
+        << shown[shown.size() - 2].text;
+    EXPECT_EQ(shown.back().text, "Errors in importing! Do you want to see what went wrong?");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(AreaExchange, BusAssignmentMovesBusesWithTheirUnits) {
+    const std::string file = WriteFile(
+        "b.csv", {"x LOADAREA_BUS_ASSIGNMENT x", "h", "205,\"B\",69,\" north \",\"\"", "206,\"C\",69,\"North\",\"\"",
+                  "101,\"A\",138,\"West\",\"\""});
+    ASSERT_EQ(Import("LoadAreaBusAssignmentCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text,
+              "Import was partially successful. Please refer to the log file to get the warning.\r\nOpen the log file?");
+    EXPECT_EQ(LogText(), "Invalid bus number:         206           C             69            North         \r\n"
+                         "Invalid load area:          101           A             138           West          \r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Bus WHERE BusID = 205").AsInt64(), 1);
+    EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = 1").AsInt64(), 1);
+    EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Bus WHERE BusID = 101").AsInt64(), 1);
+}
+
+}  // namespace
+}  // namespace tq::test
+
+#include "app/core/fuels/LoadModule.h"
+
+#include <fstream>
+
+namespace tq::test {
+namespace {
+
+TEST_F(AreaExchange, LoadStatisticsOfLeapAndCommonYears) {
+    for (int year : {2004, 2005}) {
+        const int days = year == 2004 ? 366 : 365;
+        std::ofstream(Path("load" + std::to_string(year) + ".dat"), std::ios::binary)
+            << app::FormatEEIYear(year, std::vector<float>(24 * days, 1.0f), app::EEIWidthRule::Exchange);
+    }
+    m_db.ExecuteScript("DELETE FROM LoadAreaLoad; INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES"
+                       " (1, 2004, 'load2004.dat'), (1, 2005, 'load2005.dat'), (1, 2006, 'missing.dat'),"
+                       " (2, 2004, 'load2004.dat');");
+    ASSERT_EQ(Export("AreaLoadStatisticsCsv", Path("s.csv")), Outcome::Exported) << m_prompt.Messages().back();
+    const auto lines = FileLines(Path("s.csv"));
+    // Area 2 has no region; the missing file is passed over.
+    ASSERT_EQ(lines.size(), 27u);
+    EXPECT_EQ(lines[1], "North,East,2004,Yearly,8784,1,1,1,1");
+    EXPECT_EQ(lines[3], "North,East,2004,Feb,696,1,1,1,1");
+    EXPECT_EQ(lines[14], "North,East,2005,Yearly,8760,1,1,1,1");
+    EXPECT_EQ(lines[16], "North,East,2005,Feb,672,1,1,1,1");
+}
+
+TEST_F(AreaExchange, UncertaintyPatternsAndProbabilities) {
+    const std::string months = ",1,1,1,1,1,1,1,1,1,1,1,1.5";
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternCsv", WriteFile("p.csv", {"h", "North,High" + months, "South,Low" + months})),
+              Outcome::Imported);
+    const std::string before = Dump();
+    ASSERT_EQ(Export("AreaLoadUncertaintyPatternCsv", Path("p2.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("p2.csv"))[1], "North,High,1,1,1,1,1,1,1,1,1,1,1,1.5");
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternCsv", Path("p2.csv")), Outcome::Imported);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // An unknown area in record 2: the message names it, the table is as before.
+    EXPECT_EQ(Import("AreaLoadUncertaintyPatternCsv", WriteFile("p3.csv", {"h", "North,Mid" + months, "West,X" + months})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: West");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q.csv", {"h", "High,0.5", "Low,0.4"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Total probability is not equal to 1.0.");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Warning");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM LoadAreaLoadPatternProb").AsInt64(), 2);
+    ASSERT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q2.csv", {"h", "High,0.5", "Low,0.3", "high,0.2"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    EXPECT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q3.csv", {"h", "None,1"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "No found pattern: None");
+}
+
+}  // namespace
+}  // namespace tq::test

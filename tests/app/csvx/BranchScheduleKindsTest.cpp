@@ -1,0 +1,168 @@
+// Branch schedules with substation outages, transmission forced outages,
+// branch groups and DC loss functions.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+#include "app/core/csvx/ExchangeProtocol.h"
+#include "common/db/Statement.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgIcon;
+using app::MsgResult;
+using csvx::Outcome;
+
+class BranchScheduleExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Bus; DELETE FROM Branch; DELETE FROM LoadArea; DELETE FROM PSSEArea; DELETE FROM BranchMER;"
+            "DELETE FROM ForcedOutage_Trans; DELETE FROM ForcedOutage_Trans_Branches; DELETE FROM BranchGroup;"
+            "DELETE FROM TwoTerminalDCLossFunction;"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'North');"
+            "INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (4, 'PA4');"
+            "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID, PSSEAreaID) VALUES (1, 'A', 138, 1, 4),"
+            " (2, 'B', 138, 1, 4), (3, 'C', 230, NULL, NULL);"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (1, 1, 2, '1'), (2, 2, 3, '1'), (3, 1, 3, 'A'),"
+            " (4, 1, 2, '2');"
+            "INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Hour1, Date2, Hour2) VALUES"
+            " (1, 1, 1, '2020-03-01 00:00:00', 5, '2020-03-04 00:00:00', 20),"
+            " (2, 2, 2, '2021-01-01 00:00:00', 1, '2099-01-01 00:00:00', 24),"
+            " (3, 3, 3, '2022-06-30 00:00:00', 12, '2099-01-01 00:00:00', 24);"
+            "INSERT INTO ForcedOutage_Trans (ID, Name, Frequency, Duration) VALUES (1, 'Ev1', 0.5, 10), (2, 'Ev2', 2, 4.5);"
+            "INSERT INTO ForcedOutage_Trans_Branches (FO_Trans_ID, BranchID, Action) VALUES (1, 1, 0), (1, 2, 1),"
+            " (2, 3, 0);"
+            "INSERT INTO BranchGroup (ID, Name, BranchID) VALUES (1, 'G1', 1), (1, 'G1', 2), (1, 'G1', 3), (2, 'G2', 4);"
+            "INSERT INTO TwoTerminalDCLossFunction (BranchID, QuadCoeff, LinearCoeff, Constant) VALUES (2, 0.001, 0.02, 1.5);");
+    }
+};
+
+TEST_F(BranchScheduleExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    WriteFile("SubStationOutage.DAT", {"3,1,5/1/2020,5/2/2020", "77,1,5/1/2020,5/2/2020"});
+    for (const char* kind : {"TransmissionSchedulingCsv", "TransmissionForcedOutageCsv", "BranchGroupDefinitionCsv",
+                             "DCLossFunctionCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported)
+            << kind << ": " << m_prompt.Messages().back() << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto schedule = FileLines(Path("TransmissionSchedulingCsv.csv"));
+    ASSERT_EQ(schedule.size(), 11u) << ReadFile(Path("TransmissionSchedulingCsv.csv"));
+    EXPECT_EQ(schedule[6], "1,\"A\",1,138,\"North\",\"B\",2,138,\"North\",\"1\",1,\"3/1/2020\",5,\"3/4/2020\",20");
+    // A bus without area is written "N/A" and its schedule survives the round trip.
+    EXPECT_EQ(schedule[7], "2,\"B\",2,138,\"North\",\"C\",3,230,\"N/A\",\"1\",2,\"1/1/2021\",1,\"NA\",\"NA\"");
+    EXPECT_EQ(schedule[9], "4,\"A\",1,138,\"North\",\"B\",2,138,\"North\",\"2\",0,\"NA\",\"NA\",\"NA\",\"NA\"");
+    // Substation rows, also of a bus without power-flow area; a missing bus gives none.
+    EXPECT_EQ(schedule[10], "\"\",\"C\",\"3\",\"230\",\"N/A\",\"\",\"\",\"\",\"\",\"\",1,\"5/1/2020\",\"\",\"5/2/2020\",\"\"");
+    EXPECT_EQ(ReadFile(Path("SubStationOutage.DAT")), "3,1,5/1/2020,5/2/2020\r\n");
+    EXPECT_EQ(FileLines(Path("TransmissionForcedOutageCsv.csv"))[6],
+              "\"Ev1\",0.5,10,1,\"A\",138,2,\"B\",138,\"1\",\"OPEN\"");
+    EXPECT_EQ(FileLines(Path("BranchGroupDefinitionCsv.csv"))[2], "1,G1,1,A,138,2,B,138,1");
+    EXPECT_EQ(FileLines(Path("DCLossFunctionCsv.csv")),
+              (std::vector<std::string>{"DC_LOSS_FUNCTION", "DC Branch ID,Quad Coeff, Linear Coeff, Constant",
+                                        "2,0.001,0.02,1.5"}));
+}
+
+TEST_F(BranchScheduleExchange, SchedulingModesDatesAndDuplicates) {
+    const std::string head = "\"TRANSMISSION_SCHEDULING\",\"x\"";
+    const std::string file = WriteFile(
+        "s.csv", {head, "a", "b", "c", "d", "h", "9,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",2,\"1/5/2020\",3,\"NA\",\"NA\"",
+                  "9,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",1,\"2/5/2020\",3,\"2/1/2020\",4",
+                  "9,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",7,\"2/5/2020\",3,\"2/1/2020\",4",
+                  "8,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",1,\"2/5/2020\",3,\"2/5/2020\",1",
+                  "8,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",1,\"2/5/2020\",3,\"2/5/2020\",1",
+                  "8,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",0,\"NA\",\"NA\",\"NA\",\"NA\""});
+    ASSERT_EQ(Import("TransmissionSchedulingCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(),
+              "If Mode=1(Maintenance), Date1 should be no later than Date2. At:      BranchID=9, Mode=1, "
+              "Date1=2/5/2020, Date2=2/1/2020\r\n"
+              "Invalid Mode! Range of Mode = {0,1,2,3}. At:            BranchID=9, Mode=7, Date1=2/5/2020, "
+              "Date2=2/1/2020\r\n");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Transmission Scheduling");
+    // Mode 2 gets Date2 1/1/2099; two equal rows leave one, with the later ID; mode 0 adds nothing.
+    const auto rows = [&] {
+        std::string out;
+        db::Statement st = m_db.Prepare("SELECT ID, BranchID, Mode, Date1, Hour1, Date2, Hour2 FROM BranchMER ORDER BY ID");
+        while (st.Step()) {
+            for (int i = 0; i < 7; ++i) out += st.GetValue(i).AsText() + (i < 6 ? "|" : "\n");
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(), "1|9|2|2020-01-05 00:00:00|3|2099-01-01 00:00:00|24\n"
+                      "3|8|1|2020-02-05 00:00:00|3|2020-02-05 00:00:00|1\n");
+    EXPECT_EQ(ReadFile(Path("SubStationOutage.DAT")), "");
+
+    // A date that does not convert: the error names file, line and column; the
+    // schedule and SubStationOutage.DAT stay as they were.
+    WriteFile("SubStationOutage.DAT", {"1,1,1/1/2020,1/2/2020"});
+    const std::string before = Dump();
+    const std::string bad = WriteFile(
+        "s2.csv", {head, "a", "b", "c", "d", "h", "\"\",\"A\",\"2\",\"138\",\"x\",\"\",\"\",\"\",\"\",\"\",1,\"3/1/2020\",\"\",\"3/2/2020\",\"\"",
+                   "9,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",1,\"2/30/2020\",3,\"2/1/2020\",4"});
+    EXPECT_EQ(Import("TransmissionSchedulingCsv", bad), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "ImportTransmissionScheduling:s2.csv line 8, Date1(=mm/dd/yyyy): '2/30/2020' is not a date");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_EQ(ReadFile(Path("SubStationOutage.DAT")), "1,1,1/1/2020,1/2/2020\r\n");
+}
+
+TEST_F(BranchScheduleExchange, ForcedOutageEventsBranchesAndActions) {
+    const std::string file = WriteFile(
+        "fo.csv", {"\"TRANSMISSION_FORCED_OUTAGE\",\"x\"", "a", "b", "c", "d", "h",
+                   "\" Z \",1,2,1,\"\",0,2,\"\",0,\" 1 \",\"open\"", "\"Y\",1,2,2,\"\",0,1,\"\",0,\"1\",\"OPEN\"",
+                   "\"X\",3,4,1,\"\",0,3,\"\",0,\"A\",\"shut\"", "\"W\",1,1,1,\"\",0,3,\"\",0,\"A\",\"close\"",
+                   "\"Z\",5,6,1,\"\",0,2,\"\",0,\"2\",\"Close\""});
+    ASSERT_EQ(Import("TransmissionForcedOutageCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "\"Branch 2_1_1 for Outage Event 'Y' doesn't exist in the case database.\"\r\n"
+                         "\"Action of Branch 1_3_A for Outage Event 'X' cannot be identified.\"\r\n");
+    // Rejected rows add no event; events are numbered 1, 2 in order of first row.
+    std::string events;
+    db::Statement st = m_db.Prepare(
+        "SELECT t.ID, t.Name, t.Frequency, t.Duration, b.BranchID, b.Action FROM ForcedOutage_Trans t "
+        "JOIN ForcedOutage_Trans_Branches b ON b.FO_Trans_ID = t.ID ORDER BY b.rowid");
+    while (st.Step())
+        for (int i = 0; i < 6; ++i) events += st.GetValue(i).AsText() + (i < 5 ? "|" : "\n");
+    EXPECT_EQ(events, "1|Z|5|6|1|0\n2|W|1|1|3|1\n1|Z|5|6|4|1\n");
+}
+
+TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnknownBranch) {
+    const std::string before = Dump();
+    const std::string groups = WriteFile("g.csv", {"BRANCH_GROUP_DEFINITION", "h", "5,New,1,A,138,2,B,138, 1 ",
+                                                   "5,New,2,B,138,1,A,138,1"});
+    EXPECT_EQ(Import("BranchGroupDefinitionCsv", groups, {MsgResult::No}), Outcome::Failed);
+    EXPECT_EQ(LogText(), "Invalid branch:             5             New           2             B             138"
+                         "           1             A             138           1\r\n");
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
+    const std::string loss = WriteFile("d.csv", {"DC_LOSS_FUNCTION", "h", "3,1,2,3", "12,1,2,3"});
+    EXPECT_EQ(Import("DCLossFunctionCsv", loss, {MsgResult::No}), Outcome::Failed);
+    EXPECT_EQ(LogText(), "Invalid branch ID:          12            1             2             3\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A circuit with blanks around it matches; the table is replaced.
+    const std::string ok = WriteFile("g2.csv", {"BRANCH_GROUP_DEFINITION", "h", "5,New,1,A,138,2,B,138, 1 "});
+    ASSERT_EQ(Import("BranchGroupDefinitionCsv", ok), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '|' || Name || '|' || BranchID) FROM BranchGroup").AsText(),
+              "5|New|1");
+
+    // The group writer reports group rows whose branch is gone.
+    m_db.Execute("INSERT INTO BranchGroup (ID, Name, BranchID) VALUES (6, 'Gone', 40)");
+    m_prompt.QueueAnswer(MsgResult::No);
+    ASSERT_EQ(Export("BranchGroupDefinitionCsv", Path("out.csv")), Outcome::Exported);
+    EXPECT_EQ(ReadFile(Path("export_Log.txt")), "BranchID is not valid: 40\r\n");
+    EXPECT_EQ(FileLines(Path("out.csv")).size(), 3u);
+}
+
+TEST(CsvxZonedText, ItemsStartAtTheNextPrintZone) {
+    EXPECT_EQ(csvx::ZonedText({"ab", "c"}), "ab            c");
+    EXPECT_EQ(csvx::ZonedText({std::string(14, 'x'), "c"}), std::string(14, 'x') + std::string(14, ' ') + "c");
+    EXPECT_EQ(csvx::ZonedText({"", "", "d"}), std::string(28, ' ') + "d");
+}
+
+}  // namespace
+}  // namespace tq::test

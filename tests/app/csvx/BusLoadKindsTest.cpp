@@ -1,0 +1,106 @@
+// Area-level shares of bus loads, base loads and bus load distributions.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class BusLoadExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Bus; DELETE FROM LoadArea; DELETE FROM Region; DELETE FROM PSSELoad; DELETE FROM BusLoadDist;"
+            "DELETE FROM BusLoadDistDef;"
+            "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'East');"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (1, 'North', 1);"
+            "INSERT INTO Bus (BusID, Name, LoadAreaID) VALUES (10, 'A', 1), (20, 'B', 1), (30, 'C', 1);"
+            "INSERT INTO PSSELoad (BusID, LoadID, Status, PL, IP, YP, PercentNILA, MWAdderNILA) VALUES"
+            " (10, '1', -1, 50, 0, 0, 100, 0), (10, '2', 0, 20, 0, 0, 100, 0), (20, '1', -1, 30, 5, NULL, 40, 2.5);"
+            "INSERT INTO BusLoadDistDef (Name, Month, TOU) VALUES ('Summer', 7, 1);"
+            "INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES ('Summer', 10, '1', 45, -1),"
+            " ('Summer', 20, '1', 33.5, 0);");
+    }
+};
+
+TEST_F(BusLoadExchange, FilesReadBackTheirOwnData) {
+    const std::string before = Dump();
+    ASSERT_EQ(Export("AreaLevelLoadCsv", Path("al.csv")), Outcome::Exported);
+    ASSERT_EQ(Import("AreaLevelLoadCsv", Path("al.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Messages().back(), "Import Successful. ");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_EQ(FileLines(Path("al.csv"))[8], "10,\"A\",100,0");
+    EXPECT_EQ(FileLines(Path("al.csv"))[9], "20,\"B\",40,2.5");
+
+    ASSERT_EQ(Export("BusLoadDistributionCsv", Path("d.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("d.csv")),
+              (std::vector<std::string>{"DistName, BusID, BusName, LoadID, LoadArea, Region, PTotal, Status",
+                                        "Base, 10,A,1,North,East,50,-1", "Base, 10,A,2,North,East,20,0",
+                                        "Base, 20,B,1,North,East,35,-1", "Summer,10,A,1,North,East,45,True",
+                                        "Summer,20,B,1,North,East,33.5,False"}));
+    // No question: the file is read at once; base loads become PL = PL + IP + YP, a null part stays null.
+    m_prompt.QueuePath(Path("d.csv"));
+    const auto* e = csvx::ExchangeCatalogue().FindKind("BusLoadDistributionCsv");
+    ASSERT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Messages().back(), "Import successfully.");
+    EXPECT_EQ(m_db.Scalar("SELECT PL || '|' || IP || '|' || coalesce(YP, 'null') FROM PSSELoad WHERE BusID = 20").AsText(),
+              "35.0|0.0|null");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || BusID || LoadID || PTotal || Status) FROM BusLoadDist").AsText(),
+              "Summer10145.0-1,Summer20133.50");
+}
+
+TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
+    const std::string file = WriteFile("d.csv", {"h", " base , 10,A, 2 ,x,y,12,0", "Base, 42,Z,1,x,y,5,-1", "0,10,A,1,x,y,1,0",
+                                                 "Winter,30,C,1,x,y,7,True"});
+    const auto* e = csvx::ExchangeCatalogue().FindKind("BusLoadDistributionCsv");
+    m_prompt.QueuePath(file);
+    m_prompt.QueueAnswer(MsgResult::No);
+    ASSERT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "Load 1 at bus 42 cannot be found: Base,42,Z,1,x,y,5,-1\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT PL FROM PSSELoad WHERE BusID = 10 AND LoadID = '2'").AsDouble(), 12);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || BusID || PTotal) FROM BusLoadDist").AsText(), "Winter307.0");
+
+    // A status that is no number: the error names file and line; the table keeps its rows.
+    const std::string before = Dump();
+    const std::string bad = WriteFile("d2.csv", {"h", "Winter,30,C,1,x,y,7,True", "Winter,x,C,1,x,y,7,True"});
+    m_prompt.QueuePath(bad);
+    EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "ImportBusLoadDistribution error: d2.csv line 3, BusID: Type mismatch: 'x' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // An area-level record sets every load of its bus; a bus without loads changes nothing.
+    const std::string al = WriteFile("al.csv", {"\"AREALEVEL_LOAD\",\"x\"", "", "", "", "", "", "\"\"", "h", "10,\"A\",25,1",
+                                                "30,\"C\",5,5", "\"\",\"\",1,1"});
+    ASSERT_EQ(Import("AreaLevelLoadCsv", al), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(PercentNILA || '/' || MWAdderNILA) FROM PSSELoad WHERE BusID = 10").AsText(),
+              "25.0/1.0,25.0/1.0");
+}
+
+}  // namespace
+}  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+TEST_F(BusLoadExchange, AreaLevelLoadCountsItsRecordsOnTheStatusPanel) {
+    std::vector<std::string> lines{"\"AREALEVEL_LOAD\",\"x\"", "", "", "", "", "", "\"\"", "h"};
+    for (int i = 0; i < 250; ++i) lines.push_back("10,\"A\",50,0");
+    const std::string file = WriteFile("al.csv", lines);
+    std::vector<std::pair<std::string, bool>> panel;
+    m_env.statusPanel = [&](const std::string& text, bool visible) { panel.emplace_back(text, visible); };
+    ASSERT_EQ(Import("AreaLevelLoadCsv", file), Outcome::Imported);
+    ASSERT_EQ(panel.size(), 4u);
+    EXPECT_EQ(panel[0].first, "Has imported    100 records.");
+    EXPECT_EQ(panel[1].first, "Has imported    200 records.");
+    EXPECT_EQ(panel[2].first, "Has imported    250 records.");
+    EXPECT_FALSE(panel[3].second);
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,77 @@
+// Combined areas and regions: reserve settings and members.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class CombinedAreaExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Region; DELETE FROM LoadArea; DELETE FROM CombinedAreaRegion;"
+            "DELETE FROM CombinedAreaRegionDefinition; DELETE FROM AreaRegionReserveShape;"
+            "INSERT INTO AreaRegionReserveShape (ID, ShapeName) VALUES (4, 'Peak');"
+            "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'East'), (2, 'West');"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (5, 'North'), (6, 'region');"
+            "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name, EnforceReserve, IfApplyUC, IfApplyED,"
+            " CommitmentReserve, BaseLoadPercent, GenerationPercent, MWReserve, SpinPortion, LargestOnLineUnit,"
+            " CapMultiplier, ShapeAdderFlag, ShapeAdderMultiplier, ShapeAdderID) VALUES"
+            " (1, 'EastNorth', -1, 0, -1, 0.05, 0.1, 0, 30, 0.25, 0, 1.5, -1, 1, 4),"
+            " (3, 'All', 0, -1, -1, 0.07, 0, 0.02, 0, 0.5, -1, 1, 0, 1.2, 1);"
+            "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES"
+            " (1, 1, 1), (1, 2, 5), (3, 1, 1), (3, 1, 2), (3, 2, 99);");
+    }
+};
+
+TEST_F(CombinedAreaExchange, KindsReadBackTheirOwnFiles) {
+    const std::string before = Dump();
+    for (const char* kind : {"CombinedAreaRegionGeneralCsv", "CombinedAreaRegionAssignmentCsv"}) {
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        EXPECT_EQ(Import(kind, file), Outcome::Imported) << kind << ": " << m_prompt.Messages().back();
+    }
+    // The member of a load area that is gone is left out and so dropped.
+    const std::string diff = DumpDifference(before, Dump());
+    // (the dump comparison is by line: the one missing row is its first difference)
+    EXPECT_EQ(diff.substr(0, diff.find("\n  + ")), "table CombinedAreaRegionDefinition\n  -   row 3 | 2 | 99") << diff;
+    EXPECT_EQ(FileLines(Path("CombinedAreaRegionGeneralCsv.csv"))[5],
+              "1,\"EastNorth\",\"YES\",\"NO\",\"YES\",5,10,0,30,25,\"NO\",1.5,#TRUE#,100,\"Peak\"");
+    EXPECT_EQ(FileLines(Path("CombinedAreaRegionAssignmentCsv.csv")).size(), 9u);
+    EXPECT_EQ(FileLines(Path("CombinedAreaRegionAssignmentCsv.csv"))[6], "1,\"EastNorth\",\"Area\",\"North\"");
+}
+
+TEST_F(CombinedAreaExchange, NewIdentifiersPercentagesTypesAndLoggedMembers) {
+    const std::string general = WriteFile(
+        "g.csv", {"\"CombinedAreaRegion_General\",\"x\"", "a", "b", "\"\"", "h",
+                  "7,\"New\",\"yes\",\"YES\",\"NO\",5,abc,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\""});
+    ASSERT_EQ(Import("CombinedAreaRegionGeneralCsv", general), Outcome::Imported);
+    EXPECT_EQ(LogText(), "\"CombinedAreaRegionID: 7 not found in the CombinedAreaRegion table\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT Name || '|' || EnforceReserve || '|' || IfApplyUC || '|' || CommitmentReserve || '|' "
+                          "|| BaseLoadPercent || '|' || ShapeAdderID FROM CombinedAreaRegion WHERE "
+                          "CombinedAreaRegionID = 7")
+                  .AsText(),
+              "New|0|-1|0.05|0.0|4");
+
+    const std::string members = WriteFile(
+        "m.csv", {"\"CombinedAreaRegion_Assignment\",\"x\"", "a", "b", "\"\"", "h", "7,\"New\",\"region\",\"region\"",
+                  "7,\"New\",\"Region\",\"Nowhere\"", "8,\"Gone\",\"Region\",\"East\"", "7,\"New\",\"Region\",\"west\""});
+    ASSERT_EQ(Import("CombinedAreaRegionAssignmentCsv", members, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Combined Area Region Assignment Data");
+    EXPECT_EQ(LogText(), "\"RegionName: Nowhere not found in the Region table\"\r\n"
+                         "\"Gone not found in the CombinedAreaRegion table\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(CombinedAreaRegionID || ':' || Type || ':' || AreaOrRegionID, ' ') FROM "
+                          "CombinedAreaRegionDefinition")
+                  .AsText(),
+              "7:2:6 7:1:2");
+}
+
+}  // namespace
+}  // namespace tq::test

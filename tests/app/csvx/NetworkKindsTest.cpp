@@ -1,0 +1,300 @@
+// Buses and branches: the bus list with its area and zone names, bus
+// coordinates, branch data with new branches numbered by the reader, and
+// branch ratings with their derating factors.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgIcon;
+using app::MsgResult;
+using csvx::Outcome;
+
+class NetworkExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Bus; DELETE FROM Branch; DELETE FROM LoadArea; DELETE FROM PSSEArea; DELETE FROM PSSEZone;"
+            "DELETE FROM PricingZone;"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'North'), (2, 'South');"
+            "INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (1, 'PA1');"
+            "INSERT INTO PSSEZone (PSSEZoneID, PSSEZoneName) VALUES (3, 'Zone,East');"
+            "INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1, 'Entire System'), (2, 'Hub');"
+            "INSERT INTO Bus (BusID, Name, BaseKV, Type, VM, VA, Latitude, Longitude, ClearingPriceMonitored,"
+            " LoadAreaID, PSSEAreaID, PSSEZoneID, PricingZoneID, PZLMPWeight) VALUES"
+            " (1, 'A', 138, 1, 1.02, -3.5, 40.123456789012, -105.98765432101, -1, 1, 1, 3, 2, 0.5),"
+            " (2, 'B', 138, 2, 1, 0, NULL, NULL, 0, 2, NULL, 0, 1, 1),"
+            " (3, 'C', 230, 3, 1, 0.25, 41.5, -104, 0, 0, 1, 3, 1, 1);"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status, R, X, RateA, RateB, RateC, Ratio, Angle,"
+            " LineFlowMonitored, LineFlowRecorded, PhaseShiftUB, PhaseShiftLB, PhaseShiftMWUB, PhaseShiftMWLB,"
+            " DCLineNumber, DCLineMWLevel, TariffFrom, TariffTo, Penalty, Cost, DerateA, DerateB, DerateC) VALUES"
+            " (5, 1, 2, '1', -1, 0.01, 0.1, 100, 110, 120, 1, 0, -1, 0, NULL, NULL, NULL, NULL, 0, 0, 0, 0, 0, 0,"
+            "  0.9, 1, 0.3),"
+            " (7, 2, 3, '2', 0, 0.02, 0.2, 200, 0, 250, 1.05, 30, 0, -1, 60, -60, 500, -500, 1, 50, 1.5, 2.5, 3, 4,"
+            "  NULL, 0.95, 1),"
+            " (6, 1, 99, '1', -1, 0.03, 0.3, 50, 50, 50, 1, 0, 0, 0, NULL, NULL, NULL, NULL, 0, 0, 0, 0, 0, 0, 1, 1, 1);");
+    }
+};
+
+TEST_F(NetworkExchange, BusAndBranchKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"BusGeneralCsv", "BusCoordinateCsv", "BranchXABCCsv", "BranchRatingCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported)
+            << kind << ": " << m_prompt.Messages().back() << "\n" << ReadFile(file);
+        EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    // Names by identifier; "N/A" for an identifier no row carries, empty for a
+    // null one; zone commas become blanks.
+    EXPECT_EQ(FileLines(Path("BusGeneralCsv.csv")),
+              (std::vector<std::string>{
+                  "BUS_GENERAL",
+                  "BusID,Name,BaseKV,Type,VM,VA,Latitude,Longitude,Monitored,LoadArea,PSSEArea,PSSEZone,PricingZone,"
+                  "PZLMPWeight",
+                  "1,A,138,1,1.02,-3.5,40.123456789012,-105.98765432101,True,North,PA1,Zone East,Hub,0.5",
+                  "2,B,138,2,1,0,,,False,South,,N/A,Entire System,1",
+                  "3,C,230,3,1,0.25,41.5,-104,False,N/A,PA1,Zone East,Entire System,1"}));
+    EXPECT_EQ(FileLines(Path("BusCoordinateCsv.csv"))[1], "\"BusID\",\"BusName\",\"BasekV\",\"Latitude\",\"Longitude\"");
+    EXPECT_EQ(FileLines(Path("BusCoordinateCsv.csv"))[4], "3,\"C\",230,41.5,-104");
+    // The branch to a missing bus is written by neither branch writer.
+    const auto branch = FileLines(Path("BranchXABCCsv.csv"));
+    ASSERT_EQ(branch.size(), 4u);
+    EXPECT_EQ(branch[0], "\"BRANCH\"");
+    EXPECT_EQ(branch[2], "5,1,\"A\",2,\"B\",\"1\",#TRUE#,0.01,0.1,100,110,120,1,0,#TRUE#,#FALSE#,#NULL#,#NULL#,#NULL#,"
+                         "#NULL#,0,0,0,0,0,0,0.9,1,0.3");
+    EXPECT_EQ(FileLines(Path("BranchRatingCsv.csv")),
+              (std::vector<std::string>{"BRANCH_RATING",
+                                        "Fr Bus ID, From Bus Name, From KV, To Bus ID, To Bus Name, To KV, CKT, Winter A, "
+                                        "Winter B, Winter C, Summer A, Summer B, Summer C",
+                                        "1,A,138,2,B,138,1,100,110,120,90,110,36,",
+                                        "2,B,138,3,C,230,2,200,0,250,,0,250,"}));
+}
+
+TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
+    const std::string ok = WriteFile(
+        "Bus.csv", {"BUS_GENERAL", "header", "2,B2,69,1,1,0,1.5,2.5,True,N/A,N/A,N/A,N/A,1",
+                    "50,New,345,1,1,0,,,False,south,PA1,Zone East,hub,0.25"});
+    ASSERT_EQ(Import("BusGeneralCsv", ok), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
+    const auto row = [&](int id) {
+        return m_db.Scalar("SELECT Name || '|' || LoadAreaID || '|' || PSSEAreaID || '|' || PSSEZoneID || '|' || "
+                           "PricingZoneID || '|' || ClearingPriceMonitored FROM Bus WHERE BusID = ?1",
+                           {id})
+            .AsText();
+    };
+    EXPECT_EQ(row(2), "B2|0|0|0|1|-1");
+    EXPECT_EQ(row(50), "New|2|1|3|2|0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Bus").AsInt64(), 4);
+
+    // One unknown name refuses the whole file: logged, E2, nothing stored.
+    const std::string before = Dump();
+    const std::string bad = WriteFile(
+        "Bus2.csv", {"x BUS_GENERAL", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
+                     "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1"});
+    // Line 1 must hold the keyword as its first field.
+    EXPECT_EQ(Import("BusGeneralCsv", bad), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
+    const std::string bad2 = WriteFile(
+        "Bus3.csv", {"BUS_GENERAL", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
+                     "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1"});
+    EXPECT_EQ(Import("BusGeneralCsv", bad2, {MsgResult::No}), Outcome::Failed);
+    EXPECT_EQ(LogText(), "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1: Invalid LoadArea, Invalid PSSEArea, \r\n");
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
+    EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A value that does not convert names file, line and column; nothing stays.
+    const std::string notNumber = WriteFile(
+        "Bus4.csv", {"BUS_GENERAL", "header", "70,E,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
+                     "1,A,138,1,1,abc,0,0,True,North,PA1,N/A,N/A,1"});
+    EXPECT_EQ(Import("BusGeneralCsv", notNumber), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:Bus4.csv line 4, VA: 'abc' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {
+    const std::string file = WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", "42,\"X\",138,1,2",
+                                                       "3,\"C\",230,45.000000123456,-100.25"});
+    ASSERT_EQ(Import("BusCoordinateCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "\"Bus 42 cannot be found in exsiting database.\"\r\n");
+    EXPECT_EQ(m_prompt.Shown().back().text,
+              "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
+    EXPECT_EQ(m_db.Scalar("SELECT Latitude FROM Bus WHERE BusID = 3").AsDouble(), 45.000000123456);
+    EXPECT_EQ(m_db.Scalar("SELECT Longitude FROM Bus WHERE BusID = 3").AsDouble(), -100.25);
+
+    const std::string before = Dump();
+    const std::string bad = WriteFile("Bus_GIS2.csv", {"\"BUS_GIS\",\"x\"", "h", "1,\"A\",138,1,2", "2,\"B\",138,x,2"});
+    EXPECT_EQ(Import("BusCoordinateCsv", bad), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "ImportBusCoordinate error:Bus_GIS2.csv line 4, Latitude: 'x' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    const std::string other = WriteFile("Other.csv", {"\"BUS_GENERAL\",\"x\"", "h"});
+    EXPECT_EQ(Import("BusCoordinateCsv", other), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Selected file is not in the proper format!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
+}
+
+TEST_F(NetworkExchange, BranchXABCNumbersNewBranchesAndLogsUnknownOnes) {
+    const std::string tail = ",#TRUE#,0.5,abc,10,20,30,1,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1";
+    const std::string file =
+        WriteFile("Branch.csv", {"\"BRANCH\"", "h", "0,3,\"C\",1,\"A\",\" 4 \"" + tail, "99,1,\"\",2,\"\",\"1\"" + tail,
+                                 "0,2,\"B\",1,\"A\",\"5\"" + tail, "5,8,\"\",9,\"\",\"z\"" + tail});
+    ASSERT_EQ(Import("BranchXABCCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "\"BranchID: 99 not found in the Branch table\"\r\n");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Branch XABC Data");
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
+    // New branches take 8 and 9 (the highest was 7); an existing branch keeps its buses;
+    // X is a lenient number ("abc" gives 0).
+    const auto branch = [&](int id) {
+        return m_db.Scalar("SELECT FromBus || '|' || ToBus || '|' || CKT || '|' || X || '|' || RateC FROM Branch "
+                           "WHERE BranchID = ?1",
+                           {id})
+            .AsText();
+    };
+    EXPECT_EQ(branch(8), "3|1|4|0.0|30.0");
+    EXPECT_EQ(branch(9), "2|1|5|0.0|30.0");
+    EXPECT_EQ(branch(5), "1|2|z|0.0|30.0");
+
+    // A BranchID that is no number: the message names the re-export menu, the
+    // record's 27 fields go to the log, and nothing of the file stays.
+    const std::string before = Dump();
+    const std::string bad = WriteFile("Branch2.csv", {"\"BRANCH\"", "h", "0,3,\"C\",1,\"A\",\"6\"" + tail,
+                                                      "x5,1,\"\",2,\"\",\"1\"" + tail});
+    EXPECT_EQ(Import("BranchXABCCsv", bad, {MsgResult::No}), Outcome::Failed);
+    const auto& shown = m_prompt.Shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2].text,
+              "System error: Branch2.csv line 4, Type mismatch: 'x5' is not a number.\r\nYou may re-export data using "
+              "the menu of Export|BranchXABC.");
+    EXPECT_EQ(shown[shown.size() - 2].title, "Import BranchXABC Data");
+    EXPECT_EQ(shown.back().title, "Import Branch XABC Data");
+    EXPECT_EQ(LogText(), "\"x5\",\"1\",\"\",\"2\",\"\",\"1\",\"#TRUE#\",\"0.5\",\"abc\",\"10\",\"20\",\"30\",\"1\","
+                         "\"0\",\"#FALSE#\",\"#FALSE#\",\"\",\"\",\"\",\"\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"1\"\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // Line 1 must contain the keyword.
+    const std::string other = WriteFile("Other.csv", {"\"BUS_GIS\"", "h"});
+    EXPECT_EQ(Import("BranchXABCCsv", other), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Selected file is not in the proper format!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Branch Data");
+}
+
+TEST_F(NetworkExchange, BranchRatingsBecomeRatingsAndFactors) {
+    const std::string file = WriteFile("Branch_Rating.csv", {"BRANCH_RATING", "h", "1,A,138,2,B,138,1,100,110,120,90,110,0,",
+                                                             "2,B,138,3,C,230,2,0,10,20,50,5,40,",
+                                                             "2,B,138,3,C,230,9,1,1,1,1,1,1,"});
+    ASSERT_EQ(Import("BranchRatingCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "Branch cannot be found: 2,B,138,3,C,230,9,1,1,1,1,1,1,\r\n");
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
+    const auto row = [&](int id) {
+        return m_db.Scalar("SELECT RateA || '|' || RateB || '|' || RateC || '|' || DerateA || '|' || DerateB || '|' || "
+                           "DerateC FROM Branch WHERE BranchID = ?1",
+                           {id})
+            .AsText();
+    };
+    EXPECT_EQ(row(5), "100.0|110.0|120.0|0.9|1.0|0.0");
+    // A winter rating of 0 gives the factor 1.
+    EXPECT_EQ(row(7), "0.0|10.0|20.0|1.0|0.5|2.0");
+
+    const std::string before = Dump();
+    const std::string bad = WriteFile("Branch_Rating2.csv", {"BRANCH_RATING", "h", "1,A,138,2,B,138,1,1,1,1,1,1,1,",
+                                                             "2,B,138,3,C,230,2,1,1,x,1,1,1,"});
+    EXPECT_EQ(Import("BranchRatingCsv", bad), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:Branch_Rating2.csv line 4, Winter C: 'x' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+}  // namespace
+}  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesAddNoZone) {
+    const std::string before = Dump();
+    ASSERT_EQ(Export("PricingZoneLMPWeightCsv", Path("pz.csv")), Outcome::Exported);
+    ASSERT_EQ(Import("PricingZoneLMPWeightCsv", Path("pz.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_EQ(FileLines(Path("pz.csv"))[3], "2,\"Hub\",1,\"A\",0.5");
+
+    const std::string file = WriteFile("z.csv", {"\"LMP_WEIGHT_PRIZINGZONE\",\"x\"", "n", "h", "7,\"Seven \",2,\"B\",0.25",
+                                                 "8,\"Eight\",42,\"X\",1", "\"\",\"\",\"\",\"\",\"\""});
+    ASSERT_EQ(Import("PricingZoneLMPWeightCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "Bus '42' cannot be found in present case.\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT PricingZoneID || '|' || PZLMPWeight FROM Bus WHERE BusID = 2").AsText(), "7|0.25");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(PricingZoneID || ':' || PricingZoneName) FROM PricingZone").AsText(),
+              "1:Entire System,2:Hub,7:Seven ");
+}
+
+}  // namespace
+}  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+TEST(CsvxProgressRules, FloorAndDoubling) {
+    std::vector<csvx::ProgressState> seen;
+    const std::function<void(const csvx::ProgressState&)> sink = [&](const csvx::ProgressState& s) { seen.push_back(s); };
+    csvx::Progress p(sink);
+    p.StartFloor(2500, 2000);
+    for (int i = 0; i < 2500; ++i) p.Step();
+    EXPECT_EQ(seen.back().maximum, 2500);
+    EXPECT_EQ(seen.back().value, 2500);
+    p.Step();  // at the maximum: the floor, half of it, then the step
+    EXPECT_EQ(seen.back().maximum, 2000);
+    EXPECT_EQ(seen.back().value, 1001);
+    p.StartFloor(0, 200);
+    for (int i = 0; i < 201; ++i) p.Step();
+    EXPECT_EQ(seen.back().maximum, 200);
+    EXPECT_EQ(seen.back().value, 101);
+    p.StartDoubling(3);
+    for (int i = 0; i < 4; ++i) p.Step();
+    EXPECT_EQ(seen.back().maximum, 6);
+    EXPECT_EQ(seen.back().value, 4);
+}
+
+TEST_F(NetworkExchange, ABranchFileOfManyRecordsKeepsTheBarMoving) {
+    std::vector<std::string> lines{"\"BRANCH\"", "h"};
+    const std::string tail = ",\"1\",#TRUE#,0.01,0.1,100,110,120,1,0,#TRUE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1";
+    for (int i = 0; i < 2500; ++i) lines.push_back("5,1,\"A\",2,\"B\"" + tail);
+    const std::string file = WriteFile("many.csv", lines);
+    m_env.progress = [this](const csvx::ProgressState& s) { m_progress.push_back(s); };
+    ASSERT_EQ(Import("BranchXABCCsv", file), Outcome::Imported);
+    // 2,000 steps fill the bar; the next goes back to 1,000 of 2,000.
+    EXPECT_EQ(m_progress[2000].maximum, 2000);
+    EXPECT_EQ(m_progress[2000].value, 2000);
+    EXPECT_EQ(m_progress[2001].value, 1001);
+    EXPECT_FALSE(m_progress.back().visible);
+}
+
+}  // namespace
+}  // namespace tq::test
+
+#include "engine/fixtures/ProgramRun.h"
+
+namespace tq::test {
+namespace {
+
+TEST_F(NetworkExchange, CommandLineReachesTheNetworkKinds) {
+    m_db.Close();
+    const std::string folder = m_folder.string() + "/";
+    const auto run = [&](const std::vector<std::string>& args) { return RunProgram(TQEXCHANGE_PATH, folder, args); };
+    EXPECT_EQ(run({"csv-export", m_folder.string(), "Bus", "General", Path("b.csv")}).exitCode, 0);
+    EXPECT_EQ(FileLines(Path("b.csv"))[0], "BUS_GENERAL");
+    EXPECT_EQ(run({"csv-import", m_folder.string(), "Bus", "General", Path("b.csv")}).exitCode, 0);
+    WriteFile("t.csv", {"TEMPORAL_DATA", "h", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2001,1,1/1/2001,24,1.1"});
+    EXPECT_EQ(run({"csv-import", m_folder.string(), "Temporal Data", "Area", Path("t.csv")}).exitCode, 0);
+    db::Connection db(Path("TQ Case Template.mdb"));
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM Temporal_Data WHERE Type = 'AREA'").AsInt64(), 25);
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,71 @@
+// The RTS-GMLC demo case: every network kind with a writer and a reader
+// exported and read back leaves the database as it was, but for the Yes/No
+// cells the area, region and combined files write as YES/NO words (a null
+// comes back No) and a null ReserveSelect (written "Spinning Reserve"); a
+// second cycle changes nothing. Skipped without the data.
+#include "CsvxFixture.h"
+#include "UnitCase.h"
+
+#include "app/schema/DatabaseDump.h"
+#include "engine/fixtures/ProgramRun.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tq::test {
+namespace {
+
+const std::string kRtsData = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+
+TEST(CsvxRtsGmlc, EveryNetworkKindReadsBackIntoTheDemoCase) {
+    if (!std::filesystem::is_directory(kRtsData + "/SourceData")) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("tq_csvx_rts_net_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    const std::string caseFolder = (work / "rts").string() + "/";
+    const ProgramOutcome built = RunProgram(TQ_PYTHON3_PATH, work.string() + "/",
+                                            {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", caseFolder, "--data",
+                                             kRtsData, "--tqschema", TQSCHEMA_PATH, "--start", "1/1/2020", "--end",
+                                             "1/3/2020"});
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    db::Connection db(caseFolder + "TQ Case Template.mdb");
+    // The cells the files carry as words: a null reads back as No or as
+    // "Spinning Reserve" (1).
+    for (const char* table : {"LoadArea", "Region", "CombinedAreaRegion"})
+        for (const char* column : {"EnforceReserve", "IfApplyUC", "IfApplyED", "ExternalSys", "ExtLossModeled",
+                                   "LargestOnLineUnit"}) {
+            if (db.Scalar("SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2", {table, column}).AsInt64() == 0)
+                continue;
+            db.Execute(std::string("UPDATE ") + table + " SET " + column + " = 0 WHERE " + column + " IS NULL");
+        }
+    db.Execute("UPDATE Region SET ReserveSelect = 1 WHERE ReserveSelect IS NULL");
+    const std::string before = schema::DumpDatabase(db);
+    AnsweringPrompt prompt;
+    csvx::ExchangeEnv env{db, prompt, caseFolder.substr(0, caseFolder.size() - 1), {}, {}, {}, {}};
+    const std::vector<std::pair<std::string, std::string>> kinds = {
+        {"BusGeneralCsv", ""}, {"BusCoordinateCsv", ""}, {"BranchXABCCsv", ""}, {"BranchRatingCsv", ""},
+        {"TransmissionSchedulingCsv", ""}, {"TransmissionForcedOutageCsv", ""}, {"BranchGroupDefinitionCsv", ""},
+        {"DCLossFunctionCsv", ""}, {"AreaGeneralCsv", ""}, {"LoadAreaBusAssignmentCsv", ""}, {"RegionGeneralCsv", ""},
+        {"MultiMarketTransactionsCsv", ""}, {"AreaLevelLoadCsv", ""}, {"CombinedAreaRegionGeneralCsv", ""},
+        {"CombinedAreaRegionAssignmentCsv", ""}, {"PricingZoneLMPWeightCsv", ""}, {"TemporalDataCsv", "All"}};
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (const auto& [kind, itemText] : kinds) {
+            const csvx::CatalogueEntry* e = csvx::ExchangeCatalogue().FindKind(kind);
+            ASSERT_NE(e, nullptr);
+            const std::string item = itemText.empty() ? e->item : itemText;
+            prompt.file = (work / (kind + ".csv")).string();
+            ASSERT_EQ(csvx::StartExport(env, *e, item), csvx::Outcome::Exported) << kind;
+            prompt.messages.clear();
+            EXPECT_EQ(csvx::StartImport(env, *e, item), csvx::Outcome::Imported)
+                << kind << ": " << (prompt.messages.empty() ? "" : prompt.messages.back());
+            EXPECT_EQ(CsvxCase::DumpDifference(before, schema::DumpDatabase(db)), "") << kind << " cycle " << cycle;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,133 @@
+// Temporal data: the list form of every item and the range form of areas.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+#include "common/db/Statement.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class TemporalExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript("DELETE FROM Temporal_Data; DELETE FROM LoadArea; DELETE FROM Generator;"
+                           "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (4, 'North');"
+                           "INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (12, 'G1');");
+    }
+    void Add(const std::string& name, const std::string& type, const std::string& attribute, const std::string& date,
+             int hour, double value) {
+        m_db.Execute("INSERT INTO Temporal_Data (Name, Type, Attribute, AttParameter, Date, Hour, Value) VALUES (?1, "
+                     "?2, ?3, 'NA', ?4, ?5, ?6)",
+                     {name, type, attribute, date + " 00:00:00", hour, value});
+    }
+    Outcome ImportItem(const std::string& item, const std::string& file, const std::vector<MsgResult>& later = {}) {
+        const auto* e = csvx::ExchangeCatalogue().Find("Temporal Data", item);
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        m_prompt.QueuePath(file);
+        for (auto a : later) m_prompt.QueueAnswer(a);
+        return csvx::StartImport(m_env, *e, item);
+    }
+    std::vector<std::string> ExportItem(const std::string& item) {
+        const auto* e = csvx::ExchangeCatalogue().Find("Temporal Data", item);
+        const std::string file = Path("out-" + item + ".csv");
+        m_prompt.QueuePath(file);
+        EXPECT_EQ(csvx::StartExport(m_env, *e, item), Outcome::Exported);
+        auto lines = FileLines(file);
+        return std::vector<std::string>(lines.begin() + 2, lines.end());
+    }
+    std::string Rows(const std::string& where = "") {
+        std::string out;
+        db::Statement st = m_db.Prepare("SELECT Name, Type, Attribute, coalesce(AttParameter, 'null'), Date, Hour, Value, "
+                                        "ID FROM Temporal_Data " + where + " ORDER BY Name, Type, Attribute, Date, Hour");
+        while (st.Step())
+            for (int i = 0; i < 8; ++i) out += st.GetValue(i).AsText() + (i < 7 ? "|" : "\n");
+        return out;
+    }
+};
+
+TEST_F(TemporalExchange, RangeExportWritesRunsOfNonDefaultValues) {
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<std::string, int, double>> rows;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"hours 1-5, then the default",
+         {{"2002-01-01", 1, 2}, {"2002-01-01", 2, 2}, {"2002-01-01", 3, 2}, {"2002-01-01", 4, 2}, {"2002-01-01", 5, 2},
+          {"2002-01-01", 6, 1}},
+         {"North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,5,2"}},
+        {"the default at hour 1 of the next day",
+         {{"2002-01-01", 23, 2}, {"2002-01-01", 24, 2}, {"2002-01-02", 1, 1}},
+         {"North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,23,1/2/2002,0,2"}},
+        {"two runs",
+         {{"2002-01-01", 1, 2}, {"2002-01-01", 2, 2}, {"2002-01-01", 3, 2}, {"2002-01-01", 4, 3}, {"2002-01-01", 5, 3},
+          {"2002-01-01", 6, 3}},
+         {"North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,3,2", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,4,1/1/2002,6,3"}},
+        {"a value single precision cannot hold",
+         {{"2002-01-01", 1, 1.1}, {"2002-01-01", 2, 1.1}},
+         {"North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,1,1.1", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,2,1/1/2002,2,1.1"}},
+    };
+    for (const auto& c : cases) {
+        m_db.Execute("DELETE FROM Temporal_Data");
+        for (const auto& [date, hour, value] : c.rows) Add("North", "AREA", "AREA_LOAD_MULTIPLIER", date, hour, value);
+        EXPECT_EQ(ExportItem("Area"), c.lines) << c.what;
+    }
+}
+
+TEST_F(TemporalExchange, RangeImportExpandsRangesWithResetRows) {
+    const std::string file = WriteFile(
+        "t.csv", {"TEMPORAL_DATA, note", "h", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,23,2",
+                  "North,AREA,AREA_LOAD_ADDER,1/1/2002,1,1/1/2002,24,5", "North,AREA,AREA_LOAD_ADDER,1/2/2002,1,1/2/2002,2,6",
+                  "North,AREA,AREA_LOAD_ADDER,1/5/2002,3,1/4/2002,2,6", "North,AREA,RESERVE_PROFILE,1/1/9999,1,1/1/9999,3,7"});
+    ASSERT_EQ(ImportItem("Area", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Temporal_Data WHERE Attribute = 'AREA_LOAD_MULTIPLIER' AND Value = 2")
+                  .AsInt64(),
+              23);
+    EXPECT_EQ(Rows("WHERE Attribute = 'AREA_LOAD_MULTIPLIER' AND Hour = 24"),
+              "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|24|1|4\n");
+    // Contiguous lines get no reset between them; the last gets one after its end.
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Temporal_Data WHERE Attribute = 'AREA_LOAD_ADDER'").AsInt64(), 27);
+    EXPECT_EQ(Rows("WHERE Attribute = 'AREA_LOAD_ADDER' AND Value = 0"),
+              "North|AREA|AREA_LOAD_ADDER|null|2002-01-02 00:00:00|3|0|4\n");
+    EXPECT_EQ(Rows("WHERE Attribute = 'RESERVE_PROFILE'"),
+              "North|AREA|RESERVE_PROFILE|NA|9999-01-01 00:00:00|1|7|4\n"
+              "North|AREA|RESERVE_PROFILE|null|9999-01-01 00:00:00|4|0|4\n");
+}
+
+TEST_F(TemporalExchange, ListRoundTripAndRowsOutsideTheItem) {
+    Add("G1", "THERMAL", "MAX_CAP", "2010-03-01", 5, 0.123456789012345);
+    Add("North", "AREA", "AREA_LOAD_ADDER", "2010-03-01", 1, 7);
+    Add("L1", "BRANCH", "STATUS", "2010-03-02", 24, 0);
+    m_db.Execute("UPDATE Temporal_Data SET AttParameter = NULL WHERE Type = 'BRANCH'");
+    m_db.Execute("UPDATE Temporal_Data SET ID = CASE Type WHEN 'THERMAL' THEN 12 WHEN 'AREA' THEN 4 ELSE -1 END");
+    const std::string before = Rows();
+    ExportItem("All");
+    ASSERT_EQ(ImportItem("All", Path("out-All.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(FileLines(Path("out-All.csv"))[2], "G1,THERMAL,MAX_CAP,NA,3/1/2010,5,0.123456789012345");
+
+    // A thermal row in a branch file is logged and skipped; only branch rows were replaced.
+    const std::string file = WriteFile("b.csv", {"TEMPORAL_DATA", "h", "L2,BRANCH,STATUS,,1/1/2011,1,1",
+                                                 "G1,THERMAL,MAX_CAP,NA,1/1/2011,1,5"});
+    ASSERT_EQ(ImportItem("Branch", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "Type 'THERMAL' is not temporal data of Branch, the line is skipped:,G1,THERMAL,MAX_CAP,NA,"
+                         "1/1/2011,1,5\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name) FROM (SELECT Name FROM Temporal_Data ORDER BY Name)").AsText(),
+              "G1,L2,North");
+
+    // A file without the keyword deletes nothing.
+    const std::string other = WriteFile("o.csv", {"SOMETHING", "h"});
+    const std::string kept = Rows();
+    EXPECT_EQ(ImportItem("Branch", other), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
+    EXPECT_EQ(Rows(), kept);
+}
+
+}  // namespace
+}  // namespace tq::test
