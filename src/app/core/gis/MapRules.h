@@ -37,6 +37,39 @@ double ZoomMiles(double widthDegrees, double centreLatitude);
 // 1 up to 350, else 0.5.
 double LabelSizeForZoom(double zoom);
 
+// Sets the size of every text feature of `layer` lying inside the visible
+// rectangle lon1..lon2, lat1..lat2 by the zoom; returns the texts changed.
+int RefreshLabelSize(MapLayer& layer, double lon1, double lat1, double lon2, double lat2, double zoom);
+
+// The state and province selection of the contour mask: 51 states (the
+// order of the contouring form's boxes, AK ... WY with DC) and 12 provinces
+// and territories (NT standing for NU too). An index outside the range is
+// ignored.
+class AreaSelection {
+public:
+    static constexpr int kStates = 51;
+    static constexpr int kProvinces = 12;
+    void Init() { ClearStates(), ClearCanada(); }
+    void ClearStates() { m_states.fill(false); }
+    void ClearCanada() { m_provinces.fill(false); }
+    void SetState(int index) {
+        if (index >= 0 && index < kStates) m_states[static_cast<std::size_t>(index)] = true;
+    }
+    void SetCanada(int index) {
+        if (index >= 0 && index < kProvinces) m_provinces[static_cast<std::size_t>(index)] = true;
+    }
+    bool FindState(int index) const {
+        return index >= 0 && index < kStates && m_states[static_cast<std::size_t>(index)];
+    }
+    bool FindCanada(int index) const {
+        return index >= 0 && index < kProvinces && m_provinces[static_cast<std::size_t>(index)];
+    }
+
+private:
+    std::array<bool, kStates> m_states{};
+    std::array<bool, kProvinces> m_provinces{};
+};
+
 // Shared symbol and label styles.
 inline constexpr double kBusSymbolSize = 4.0;
 inline constexpr double kOutageSymbolSize = 10.0;

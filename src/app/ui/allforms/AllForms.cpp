@@ -4,6 +4,7 @@
 #include "app/ui/csvx/ImExForms.h"
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/fuels/FuelForms.h"
+#include "app/ui/gis/GisForms.h"
 #include "app/ui/market/MarketForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
@@ -36,6 +37,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterCsvxForms(&window, context, prompt, openers);
     RegisterUnitForms(&window, context, prompt, openers);
     RegisterMarketForms(&window, context, prompt, openers);
+    RegisterGisForms(&window, context, prompt, openers);
     return holder;
 }
 

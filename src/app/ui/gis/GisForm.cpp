@@ -1,0 +1,344 @@
+#include "app/ui/gis/GisForms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "app/core/gis/SolutionIndex.h"
+#include "app/core/results/StudySettings.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/gis/MapCanvas.h"
+
+namespace tq::ui {
+
+namespace fs = std::filesystem;
+using namespace app::gis;
+
+struct GisForm::Study {
+    app::StudySettings settings;
+};
+
+namespace {
+
+constexpr const char* kNoSolution =
+    "There is no successful simulation solution for present case.\n"
+    "Solution index cannot be retrieved. Please run simulation first.";
+
+QString Coordinate(double v) { return QString::number(v, 'f', 4); }
+
+}  // namespace
+
+GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
+    : QDialog(parent), m_context(context), m_prompt(prompt) {
+    setObjectName("frmGIS");
+    setWindowTitle("Visualization : GIS Presentation");
+    auto* top = new QVBoxLayout(this);
+
+    auto* toolbar = new QHBoxLayout;
+    const char* keys[5] = {"Arrow", "Zoom In", "Zoom Out", "Pan", "Copy"};
+    const char* tips[5] = {"Arrow Tool", "Zoom In Tool", "Zoom Out Tool", "Pan Tool", "Copy"};
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString("Toolbar1_") + QString(keys[i]).remove(' '));
+        b->setText(keys[i]);
+        b->setToolTip(tips[i]);
+        b->setCheckable(i < 4);
+        connect(b, &QToolButton::clicked, this, [this, i] { PressTool(i); });
+        toolbar->addWidget(b);
+        m_tools[static_cast<std::size_t>(i)] = b;
+    }
+    m_tools[0]->setChecked(true);
+    toolbar->addStretch();
+    toolbar->addWidget(new QLabel("Longitude: "));
+    m_lon = new QLabel(this);
+    m_lon->setObjectName("lblLongitude");
+    m_lon->setMinimumWidth(70);
+    toolbar->addWidget(m_lon);
+    toolbar->addWidget(new QLabel("Latitude: "));
+    m_lat = new QLabel(this);
+    m_lat->setObjectName("lblLatitude");
+    m_lat->setMinimumWidth(70);
+    toolbar->addWidget(m_lat);
+    top->addLayout(toolbar);
+
+    m_canvas = new MapCanvas(this);
+    m_canvas->setObjectName("Map1");
+    m_canvas->setMinimumSize(600, 330);
+    m_canvas->onPointer = [this](double lon, double lat) {
+        m_lon->setText(Coordinate(lon));
+        m_lat->setText(Coordinate(lat));
+    };
+    m_canvas->onViewChanged = [this] { RefreshLabelSize(); };
+    top->addWidget(m_canvas, 1);
+
+    auto* bottom = new QHBoxLayout;
+    auto* present = new QGroupBox("GIS Presentation", this);
+    present->setObjectName("freIndexSele");
+    auto* grid = new QGridLayout(present);
+    m_feature = new QComboBox(present);
+    m_feature->setObjectName("cmbGISFeature");
+    for (int i = 0; i < 4; ++i) m_feature->addItem(GisFeatureCaption(static_cast<GisFeature>(i)));
+    grid->addWidget(m_feature, 0, 0, 1, 4);
+    grid->addWidget(new QLabel("Year: "), 1, 0);
+    m_year = new QComboBox(present);
+    m_year->setObjectName("cmbYear");
+    grid->addWidget(m_year, 1, 1);
+    grid->addWidget(new QLabel("M.C.: "), 1, 2);
+    m_trial = new QComboBox(present);
+    m_trial->setObjectName("cmbMonteCarlo");
+    grid->addWidget(m_trial, 1, 3);
+    grid->addWidget(new QLabel("Start date:"), 2, 0);
+    m_start = new QDateEdit(present);
+    m_start->setObjectName("DateStart");
+    m_start->setDisplayFormat("M/d/yyyy");
+    grid->addWidget(m_start, 2, 1);
+    grid->addWidget(new QLabel("End date:"), 2, 2);
+    m_end = new QDateEdit(present);
+    m_end->setObjectName("DateEnd");
+    m_end->setDisplayFormat("M/d/yyyy");
+    grid->addWidget(m_end, 2, 3);
+    m_updateIndex = new QCheckBox("Update Index", present);
+    m_updateIndex->setObjectName("chkUpdateIndex");
+    m_showValue = new QCheckBox("Show Index Value", present);
+    m_showValue->setObjectName("ChkValue");
+    m_showName = new QCheckBox("Show Bus Name", present);
+    m_showName->setObjectName("ChkSSName");
+    m_showLmp = new QCheckBox("Show Bus LMP", present);
+    m_showLmp->setObjectName("chkShowLMP");
+    grid->addWidget(m_updateIndex, 3, 0, 1, 2);
+    grid->addWidget(m_showValue, 3, 2, 1, 2);
+    grid->addWidget(m_showName, 4, 0, 1, 2);
+    grid->addWidget(m_showLmp, 4, 2, 1, 2);
+    bottom->addWidget(present);
+
+    auto* voltage = new QGroupBox("Voltage Selection", this);
+    voltage->setObjectName("freCustomizedLinekV");
+    auto* vgrid = new QGridLayout(voltage);
+    const VoltageChecks defaults = DefaultVoltageChecks();
+    for (int i = 0; i < kVoltageClasses; ++i) {
+        auto* box = new QCheckBox(VoltageClassCaption(i), voltage);
+        box->setObjectName(QString("chkLinekV_%1").arg(i));
+        box->setChecked(defaults[static_cast<std::size_t>(i)]);
+        const RGBColor c = VoltageClassColor(i);
+        box->setStyleSheet(QString("QCheckBox { color: rgb(%1,%2,%3); }")
+                               .arg(c.red == 255 && c.green == 255 ? 160 : c.red)
+                               .arg(c.red == 255 && c.green == 255 ? 140 : c.green)
+                               .arg(c.blue));
+        vgrid->addWidget(box, i % 3, i / 3);
+        m_kv[static_cast<std::size_t>(i)] = box;
+    }
+    bottom->addWidget(voltage);
+
+    auto* legend = new QGroupBox("Legend", this);
+    legend->setObjectName("frmIndex");
+    auto* lgrid = new QGridLayout(legend);
+    const char* captions[4] = {"0.75< Index <=1.00", "0.50< Index <=0.75", "0.25< Index <=0.50", "0.00< Index <=0.25"};
+    for (int i = 0; i < 4; ++i) {
+        auto* sample = new QFrame(legend);
+        sample->setFixedSize(40, 4 - i);
+        sample->setStyleSheet("background: black;");
+        lgrid->addWidget(sample, i, 0);
+        lgrid->addWidget(new QLabel(captions[i], legend), i, 1);
+    }
+    bottom->addWidget(legend);
+
+    auto* buttons = new QVBoxLayout;
+    auto* update = new QPushButton("Update", this);
+    update->setObjectName("cmdUpdate");
+    auto* clear = new QPushButton("Clear", this);
+    clear->setObjectName("cmdClear");
+    auto* close = new QPushButton("Close", this);
+    close->setObjectName("cmdClose");
+    m_refreshing = new QLabel(this);
+    m_refreshing->setObjectName("lblRefreshing");
+    buttons->addWidget(update);
+    buttons->addWidget(clear);
+    buttons->addWidget(close);
+    buttons->addWidget(m_refreshing);
+    buttons->addStretch();
+    bottom->addLayout(buttons);
+    top->addLayout(bottom);
+
+    connect(update, &QPushButton::clicked, this, [this] { Update(); });
+    connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_year, &QComboBox::currentIndexChanged, this, [this](int) { FillYear(); });
+    connect(m_feature, &QComboBox::currentIndexChanged, this,
+            [legend](int index) { legend->setVisible(index >= 1); });
+
+    resize(1180, 700);
+    LoadStudy();
+    m_feature->setCurrentIndex(0);
+    legend->setVisible(false);
+}
+
+GisForm::~GisForm() = default;
+
+void GisForm::LoadStudy() {
+    m_simulated = app::IsSimulationSuccessful(m_context, "");
+    m_trial->clear();
+    m_trial->addItem("1");
+    m_trial->setEnabled(false);
+    if (!m_simulated) return;
+    try {
+        auto study = std::make_unique<Study>();
+        study->settings = app::StudySettings::Read(m_context.CasePath, app::ElementKind::Line);
+        m_study = std::move(study);
+    } catch (const std::exception& e) {
+        // The index can still be drawn from what the case database holds.
+        m_refreshing->setText(QString::fromStdString(e.what()));
+        return;
+    }
+    m_monteCarlo = m_study->settings.monteCarlo;
+    m_trial->clear();
+    for (const std::string& t : m_study->settings.TrialChoices()) m_trial->addItem(QString::fromStdString(t));
+    m_trial->setEnabled(m_study->settings.TrialBoxEnabled());
+    for (int y : m_study->settings.Years()) m_year->addItem(QString::number(y));
+}
+
+void GisForm::FillYear() {
+    if (!m_study || m_year->currentIndex() < 0) return;
+    app::YearSelection sel;
+    std::string error;
+    if (!app::SelectYear(m_study->settings, m_year->currentText().toInt(), sel, error)) {
+        m_refreshing->setText(QString::fromStdString(error));
+        return;
+    }
+    const QDate first(sel.file.startYear, sel.file.startMonth, sel.file.startDay);
+    const QDate last(sel.file.endYear, sel.file.endMonth, sel.file.endDay);
+    for (QDateEdit* d : {m_start, m_end}) d->setDateRange(first, last);
+    m_start->setDate(first);
+    m_end->setDate(first);
+}
+
+void GisForm::Update() {
+    const fs::path folder(m_context.CasePath);
+    for (const char* name : {kBusLayer, kBranchLayer}) {
+        std::error_code ec;
+        fs::remove(folder / name, ec);
+        m_layers.Ensure(name);
+    }
+    const auto feature = static_cast<GisFeature>(m_feature->currentIndex());
+    const bool index = feature == GisFeature::LineFlow || feature == GisFeature::ShadowPrice ||
+                       feature == GisFeature::CongestionHours;
+    if (index && !m_simulated) {
+        m_prompt.MessageBox(kNoSolution, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    if (feature == GisFeature::Maintenance) {
+        m_prompt.MessageBox("The maintenance view is not available in this version.", app::MsgButtons::OK,
+                            app::MsgIcon::Exclamation);
+        return;
+    }
+    if (index && m_updateIndex->isChecked()) {
+        std::string error;
+        if (!m_study) {
+            error = "SimulationControl.txt of the case cannot be read.";
+        } else if (m_trial->currentText() == "All") {
+            error = "Please select one trial: the index cannot be computed for \"All\".";
+        } else {
+            IndexRequest r;
+            r.feature = feature;
+            r.path = m_study->settings.HourlyPath(m_year->currentText().toInt());
+            r.lines = m_study->settings.map;
+            r.startMonth = m_start->date().month();
+            r.startDay = m_start->date().day();
+            r.startYear = m_start->date().year();
+            r.endMonth = m_end->date().month();
+            r.endDay = m_end->date().day();
+            r.endYear = m_end->date().year();
+            r.monteCarlo = m_monteCarlo;
+            r.trial = m_trial->currentText().trimmed().toInt();
+            try {
+                ComputeSolutionIndex(m_context.CaseConnection, r, error);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        }
+        if (!error.empty()) m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    if (index) {
+        IndexDrawOptions options;
+        for (int i = 0; i < kVoltageClasses; ++i)
+            options.checks[static_cast<std::size_t>(i)] = m_kv[static_cast<std::size_t>(i)]->isChecked();
+        options.showValue = m_showValue->isChecked();
+        options.showBusName = m_showName->isChecked();
+        m_refreshing->setText("Refreshing...");
+        try {
+            DrawSolutionIndex(m_context.CaseConnection, options, m_layers);
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(std::string("ResetSolutionIndex Error: ") + e.what(), app::MsgButtons::OK,
+                                app::MsgIcon::Critical);
+        }
+        m_refreshing->clear();
+    }
+    RefreshLabelSize();
+    SaveLayers();
+}
+
+void GisForm::SaveLayers() {
+    const fs::path folder(m_context.CasePath);
+    for (const char* name : {kBusLayer, kBranchLayer}) {
+        const MapLayer* layer = m_layers.Find(name);
+        if (!layer) continue;
+        try {
+            SaveLayer((folder / name).string(), *layer);
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+            return;
+        }
+    }
+}
+
+void GisForm::Clear() {
+    for (const char* name : {kBranchLayer, kBusLayer}) m_layers.Remove(name);
+    m_canvas->ShowLayers(m_layers);
+}
+
+void GisForm::RefreshLabelSize() {
+    if (MapLayer* branch = m_layers.Find(kBranchLayer)) {
+        const QRectF r = m_canvas->VisibleDegrees();
+        app::gis::RefreshLabelSize(*branch, r.left(), r.top(), r.right(), r.bottom(), m_canvas->Zoom());
+    }
+    m_canvas->ShowLayers(m_layers);
+}
+
+void GisForm::PressTool(int button) {
+    for (int i = 0; i < 4; ++i) m_tools[static_cast<std::size_t>(i)]->setChecked(i == button);
+    switch (button) {
+    case 0: m_canvas->SetTool(MapCanvas::Tool::Arrow); break;
+    case 1: m_canvas->SetTool(MapCanvas::Tool::ZoomIn); break;
+    case 2: m_canvas->SetTool(MapCanvas::Tool::ZoomOut); break;
+    case 3: m_canvas->SetTool(MapCanvas::Tool::Pan); break;
+    default: QApplication::clipboard()->setPixmap(m_canvas->grab()); break;
+    }
+}
+
+void RegisterGisForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    openers.Register("frmGIS", [parent, &context, &prompt](const app::FormRequest&) {
+        GisForm form(context, prompt, parent);
+        form.exec();
+    });
+}
+
+}  // namespace tq::ui
