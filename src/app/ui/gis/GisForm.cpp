@@ -23,6 +23,7 @@
 #include "app/core/shell/ResultChecks.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/gis/GisDataForm.h"
 #include "app/ui/gis/MapCanvas.h"
 
 namespace tq::ui {
@@ -338,6 +339,10 @@ void RegisterGisForms(QWidget* parent, app::AppContext& context, app::Prompt& pr
     openers.Register("frmGIS", [parent, &context, &prompt](const app::FormRequest&) {
         GisForm form(context, prompt, parent);
         form.exec();
+    });
+    openers.Register("frmGISData", [parent, &context, &prompt](const app::FormRequest&) {
+        GisDataForm form(context, prompt, parent);
+        if (form.Loaded()) form.exec();
     });
 }
 
