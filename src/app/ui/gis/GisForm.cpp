@@ -9,6 +9,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,7 +20,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/core/gis/Maintenance.h"
 #include "app/core/gis/SolutionIndex.h"
+#include "app/core/shell/Module1.h"
 #include "app/core/results/StudySettings.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ResultChecks.h"
@@ -33,6 +38,10 @@ using namespace app::gis;
 
 struct GisForm::Study {
     app::StudySettings settings;
+};
+
+struct GisForm::Outages {
+    std::vector<SubstationOutage> list;
 };
 
 namespace {
@@ -89,13 +98,69 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     top->addWidget(m_canvas, 1);
 
     auto* bottom = new QHBoxLayout;
-    auto* present = new QGroupBox("GIS Presentation", this);
-    present->setObjectName("freIndexSele");
-    auto* grid = new QGridLayout(present);
-    m_feature = new QComboBox(present);
+    auto* frame = new QGroupBox("GIS Presentation", this);
+    auto* frameLayout = new QVBoxLayout(frame);
+    m_feature = new QComboBox(frame);
     m_feature->setObjectName("cmbGISFeature");
     for (int i = 0; i < 4; ++i) m_feature->addItem(GisFeatureCaption(static_cast<GisFeature>(i)));
-    grid->addWidget(m_feature, 0, 0, 1, 4);
+    frameLayout->addWidget(m_feature);
+    auto* pages = new QStackedWidget(frame);
+    frameLayout->addWidget(pages);
+
+    auto* mtn = new QWidget(pages);
+    mtn->setObjectName("freMtnSele");
+    auto* mgrid = new QGridLayout(mtn);
+    mgrid->setContentsMargins(0, 0, 0, 0);
+    mgrid->addWidget(new QLabel("Start date:"), 0, 0);
+    m_mtnStart = new QDateEdit(QDate(2006, 1, 1), mtn);
+    m_mtnStart->setObjectName("MtnStartDate");
+    mgrid->addWidget(m_mtnStart, 0, 1);
+    mgrid->addWidget(new QLabel("End date:"), 0, 2);
+    m_mtnEnd = new QDateEdit(QDate(2006, 12, 31), mtn);
+    m_mtnEnd->setObjectName("MtnEndDate");
+    mgrid->addWidget(m_mtnEnd, 0, 3);
+    for (QDateEdit* d : {m_mtnStart, m_mtnEnd}) {
+        d->setDisplayFormat("M/d/yyyy");
+        d->setDateRange(QDate(1900, 1, 1), QDate(2900, 12, 31));
+    }
+    mgrid->addWidget(new QLabel("Duration Days: "), 1, 0);
+    m_mtnDuration = new QLineEdit(mtn);
+    m_mtnDuration->setObjectName("txtMtnDuration");
+    m_mtnDuration->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), m_mtnDuration));
+    mgrid->addWidget(m_mtnDuration, 1, 1);
+    m_showDate = new QCheckBox("Show Date", mtn);
+    m_showDate->setObjectName("chkShowDate_Mtn");
+    m_showBusNameMtn = new QCheckBox("Show Bus Name", mtn);
+    m_showBusNameMtn->setObjectName("chkShowBusName_Mtn");
+    m_showAllDates = new QCheckBox("Show Multiple Date", mtn);
+    m_showAllDates->setObjectName("chkShowAllDate_Mtn");
+    for (QCheckBox* c : {m_showDate, m_showBusNameMtn, m_showAllDates}) c->setChecked(true);
+    mgrid->addWidget(m_showDate, 2, 0, 1, 2);
+    mgrid->addWidget(m_showBusNameMtn, 2, 2, 1, 2);
+    mgrid->addWidget(m_showAllDates, 3, 0, 1, 2);
+    pages->addWidget(mtn);
+    auto setDuration = [this] {
+        m_mtnDuration->setText(QString::number(m_mtnStart->date().daysTo(m_mtnEnd->date())));
+    };
+    connect(m_mtnStart, &QDateEdit::dateChanged, this, setDuration);
+    connect(m_mtnEnd, &QDateEdit::dateChanged, this, setDuration);
+    connect(m_mtnDuration, &QLineEdit::textEdited, this, [this](const QString& text) {
+        std::string error;
+        const long long days = DurationDays(text.toStdString(), error);
+        if (!error.empty()) {
+            m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
+            return;
+        }
+        if (days < 0) return;
+        const QSignalBlocker block(m_mtnEnd);
+        m_mtnEnd->setDate(m_mtnStart->date().addDays(days));
+    });
+    setDuration();
+
+    auto* present = new QWidget(pages);
+    present->setObjectName("freIndexSele");
+    auto* grid = new QGridLayout(present);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel("Year: "), 1, 0);
     m_year = new QComboBox(present);
     m_year->setObjectName("cmbYear");
@@ -126,7 +191,8 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     grid->addWidget(m_showValue, 3, 2, 1, 2);
     grid->addWidget(m_showName, 4, 0, 1, 2);
     grid->addWidget(m_showLmp, 4, 2, 1, 2);
-    bottom->addWidget(present);
+    pages->addWidget(present);
+    bottom->addWidget(frame);
 
     auto* voltage = new QGroupBox("Voltage Selection", this);
     voltage->setObjectName("freCustomizedLinekV");
@@ -181,7 +247,10 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_year, &QComboBox::currentIndexChanged, this, [this](int) { FillYear(); });
     connect(m_feature, &QComboBox::currentIndexChanged, this,
-            [legend](int index) { legend->setVisible(index >= 1); });
+            [legend, pages](int index) {
+                legend->setVisible(index >= 1);
+                pages->setCurrentIndex(index >= 1 ? 1 : 0);
+            });
 
     resize(1180, 700);
     LoadStudy();
@@ -191,7 +260,21 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 
 GisForm::~GisForm() = default;
 
+VoltageChecks GisForm::Checks() const {
+    VoltageChecks checks{};
+    for (int i = 0; i < kVoltageClasses; ++i)
+        checks[static_cast<std::size_t>(i)] = m_kv[static_cast<std::size_t>(i)]->isChecked();
+    return checks;
+}
+
 void GisForm::LoadStudy() {
+    try {
+        auto outages = std::make_unique<Outages>();
+        outages->list = ReadSubstationOutages((fs::path(m_context.CasePath) / "SubStationOutage.DAT").string());
+        m_outages = std::move(outages);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    }
     m_simulated = app::IsSimulationSuccessful(m_context, "");
     m_trial->clear();
     m_trial->addItem("1");
@@ -247,9 +330,23 @@ void GisForm::Update() {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     if (feature == GisFeature::Maintenance) {
-        m_prompt.MessageBox("The maintenance view is not available in this version.", app::MsgButtons::OK,
-                            app::MsgIcon::Exclamation);
-        return;
+        MaintenanceOptions options;
+        options.checks = Checks();
+        const QDate from = m_mtnStart->date(), to = m_mtnEnd->date();
+        options.from = OleDateTime(from.year(), from.month(), from.day());
+        options.to = OleDateTime(to.year(), to.month(), to.day());
+        options.showDate = m_showDate->isChecked();
+        options.showBusName = m_showBusNameMtn->isChecked();
+        options.showAllDates = m_showAllDates->isChecked();
+        if (m_outages) options.outages = m_outages->list;
+        m_refreshing->setText("Refreshing Line");
+        try {
+            DrawMaintenance(m_context.CaseConnection, options, m_layers);
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(std::string("ResetMtnLayer Error: ") + e.what(), app::MsgButtons::OK,
+                                app::MsgIcon::Critical);
+        }
+        m_refreshing->clear();
     }
     if (index && m_updateIndex->isChecked()) {
         std::string error;
@@ -280,8 +377,7 @@ void GisForm::Update() {
     }
     if (index) {
         IndexDrawOptions options;
-        for (int i = 0; i < kVoltageClasses; ++i)
-            options.checks[static_cast<std::size_t>(i)] = m_kv[static_cast<std::size_t>(i)]->isChecked();
+        options.checks = Checks();
         options.showValue = m_showValue->isChecked();
         options.showBusName = m_showName->isChecked();
         m_refreshing->setText("Refreshing...");

@@ -47,6 +47,7 @@ public:
 
 private:
     void LoadStudy();
+    app::gis::VoltageChecks Checks() const;
     void FillYear();
     void RefreshLabelSize();
     void SaveLayers();
@@ -60,6 +61,12 @@ private:
     QComboBox* m_trial = nullptr;
     QDateEdit* m_start = nullptr;
     QDateEdit* m_end = nullptr;
+    QDateEdit* m_mtnStart = nullptr;
+    QDateEdit* m_mtnEnd = nullptr;
+    class QLineEdit* m_mtnDuration = nullptr;
+    QCheckBox* m_showDate = nullptr;
+    QCheckBox* m_showBusNameMtn = nullptr;
+    QCheckBox* m_showAllDates = nullptr;
     QCheckBox* m_updateIndex = nullptr;
     QCheckBox* m_showValue = nullptr;
     QCheckBox* m_showName = nullptr;
@@ -73,6 +80,8 @@ private:
     bool m_simulated = false;
     bool m_monteCarlo = false;
     struct Study;
+    struct Outages;
+    std::unique_ptr<Outages> m_outages;
     std::unique_ptr<Study> m_study;
     app::gis::LayerSet m_layers;
     app::gis::AreaSelection m_selection;

@@ -3,7 +3,10 @@
 // by zoom and the screenshot.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +98,34 @@ TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {
 
     form.findChild<QPushButton*>("cmdClear")->click();
     EXPECT_EQ(form.Layers().Find(kBranchLayer), nullptr);
+}
+
+TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
+    Db().ExecuteScript(
+        "INSERT INTO BranchMER (BranchID, Mode, Date1, Date2, ID, Hour1) VALUES"
+        "(1,1,'2006-03-01 00:00:00','2006-03-10 00:00:00',1,1);");
+    std::ofstream(m_folder / "SubStationOutage.DAT") << "104,1,3/1/2006,3/3/2006\n";
+    ui::GisForm form(m_context, m_prompt);
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbGISFeature")->currentIndex(), 0);
+    form.Update();
+    EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+    const MapLayer* branch = form.Layers().Find(kBranchLayer);
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->features.front().pattern, kPatternDashed);
+    int big = 0;
+    for (const MapFeature& f : branch->features) big += f.kind == FeatureKind::Symbol && f.size == 10;
+    EXPECT_EQ(big, 1);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "Branch.tab"));
+
+    auto* duration = form.findChild<QLineEdit*>("txtMtnDuration");
+    EXPECT_EQ(duration->text(), "364");
+    duration->clear();
+    QTest::keyClicks(duration, "3.5");
+    EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+    duration->setText("100000");
+    QTest::keyClicks(duration, "1");
+    EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
+    EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2006, 1, 5));
 }
 
 TEST_F(GisFormUi, GisScreenshot) {
