@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/core/gis/BusPrices.h"
 #include "app/core/gis/Maintenance.h"
 #include "app/core/gis/SolutionIndex.h"
 #include "app/core/shell/Module1.h"
@@ -38,6 +39,7 @@ using namespace app::gis;
 
 struct GisForm::Study {
     app::StudySettings settings;
+    BusPriceList prices;
 };
 
 struct GisForm::Outages {
@@ -294,6 +296,16 @@ void GisForm::LoadStudy() {
     for (const std::string& t : m_study->settings.TrialChoices()) m_trial->addItem(QString::fromStdString(t));
     m_trial->setEnabled(m_study->settings.TrialBoxEnabled());
     for (int y : m_study->settings.Years()) m_year->addItem(QString::number(y));
+    if (m_study->prices.Read((fs::path(m_context.CasePath) / kBusPriceListFile).string())) {
+        std::string error;
+        try {
+            const app::StudySettings bus = app::StudySettings::Read(m_context.CasePath, app::ElementKind::Bus);
+            m_study->prices.Compute(bus.HourlyPath(bus.startYear), bus.map.values, error);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!error.empty()) m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
 }
 
 void GisForm::FillYear() {
@@ -380,6 +392,10 @@ void GisForm::Update() {
         options.checks = Checks();
         options.showValue = m_showValue->isChecked();
         options.showBusName = m_showName->isChecked();
+        if (m_showLmp->isChecked() && m_study) {
+            const BusPriceList* prices = &m_study->prices;
+            options.priceLabel = [prices](long long bus) { return prices->Label(bus); };
+        }
         m_refreshing->setText("Refreshing...");
         try {
             DrawSolutionIndex(m_context.CaseConnection, options, m_layers);
