@@ -135,3 +135,43 @@ TEST_F(GisContourRun, BadInputExitsNonZeroWritingNothing) {
 
 }  // namespace
 }  // namespace tq::app::gis
+
+namespace tq::app::gis {
+namespace {
+
+TEST_F(GisContourRun, DisplayReadsCellsAndBusSquaresBrightened) {
+    const auto cells = m_dir / "work" / kCellFile, buses = m_dir / "work" / kBusColorFile;
+    std::ofstream(cells) << "2\n0,-98,30,-97.5,30.5,250,100,0\n1,-97.5,30,-97,30.5,300,0,0\n";
+    std::ofstream(buses) << "1\n0,\"B 7\",12.5,-97.25,30.25,0,0,255\n";
+    std::vector<ContourBusEntry> list;
+    const MapLayer layer = ReadContourLayer(cells.string(), buses.string(), 20, 0.05, list);
+    ASSERT_EQ(layer.features.size(), 3u);
+    EXPECT_EQ(layer.features[0].kind, FeatureKind::Region);
+    EXPECT_EQ(layer.features[0].color, (RGBColor{255, 120, 20}));
+    EXPECT_EQ(layer.features[1].color, (RGBColor{255, 20, 20}));
+    const auto& square = layer.features[2].points;
+    EXPECT_NEAR(square[0].x, -97.255, 1e-12);
+    EXPECT_NEAR(square[2].y, 30.255, 1e-12);
+    std::vector<ContourBusEntry> plain;
+    EXPECT_EQ(ReadContourLayer(cells.string(), buses.string(), 0, 0.05, plain).features[1].color,
+              (RGBColor{255, 0, 0}));
+
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, "B 7");
+    const ContourBusEntry* hover = HoverBus(list, -97.2505, 30.2495);
+    ASSERT_NE(hover, nullptr);
+    EXPECT_EQ(hover->value, 12.5);
+    EXPECT_EQ(HoverBus(list, -97.26, 30.25), nullptr);
+
+    // An index outside the count names the file and the record.
+    std::ofstream(buses, std::ios::trunc) << "1\n4,\"B 7\",12.5,-97.25,30.25,0,0,255\n";
+    try {
+        ReadContourLayer(cells.string(), buses.string(), 0, 0.05, list);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string(kBusColorFile) + ": record 0"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace tq::app::gis

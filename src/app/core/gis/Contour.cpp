@@ -280,3 +280,107 @@ int RunDorimble(const std::vector<std::string>& args, std::string& error) {
 }
 
 }  // namespace tq::app::gis
+
+namespace tq::app::gis {
+
+int UpdateColor(int component, int brightness) { return std::min(255, component + brightness); }
+
+namespace {
+
+// The items of a result file: fields split at commas and line ends, quotes taken off.
+std::vector<std::string> Items(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error(path + ": cannot be read");
+    std::vector<std::string> items;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (TrimCopy(line, " \t\r").empty()) continue;
+        for (const std::string& f : Fields(line)) items.push_back(f);
+    }
+    return items;
+}
+
+double ItemNumber(const std::vector<std::string>& items, std::size_t at, const std::string& path, long long record) {
+    double v = 0;
+    if (at >= items.size()) throw std::runtime_error(path + ": record " + std::to_string(record) + " is short");
+    if (!ToDouble(items[at], v))
+        throw std::runtime_error(path + ": record " + std::to_string(record) + " has \"" + items[at] + "\", no number");
+    return v;
+}
+
+RGBColor ItemColor(const std::vector<std::string>& items, std::size_t at, const std::string& path, long long record,
+                   int brightness) {
+    auto c = [&](std::size_t i) {
+        return UpdateColor(std::clamp(static_cast<int>(ItemNumber(items, at + i, path, record)), 0, 255), brightness);
+    };
+    return RGBColor{c(0), c(1), c(2)};
+}
+
+long long Count(const std::vector<std::string>& items, const std::string& path) {
+    const double n = ItemNumber(items, 0, path, 0);
+    if (n < 0 || n != std::floor(n) || 1 + 8 * n > static_cast<double>(items.size()))
+        throw std::runtime_error(path + ": the count " + items[0] + " does not fit the file");
+    return static_cast<long long>(n);
+}
+
+}  // namespace
+
+MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPath, int brightness, double resolution,
+                          std::vector<ContourBusEntry>& buses) {
+    const auto cells = Items(cellPath);
+    const auto busItems = Items(busPath);
+    const long long r = Count(cells, cellPath), b = Count(busItems, busPath);
+    MapLayer layer{kContourLayer, {}};
+    auto region = [&](double x1, double y1, double x2, double y2, RGBColor color) {
+        MapFeature f;
+        f.kind = FeatureKind::Region;
+        f.points = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+        f.color = color;
+        f.width = 2;
+        layer.features.push_back(f);
+    };
+    for (long long k = 0; k < r; ++k) {
+        const std::size_t at = 1 + 8 * static_cast<std::size_t>(k);
+        const double index = ItemNumber(cells, at, cellPath, k);
+        if (index < 0 || index >= static_cast<double>(r))
+            throw std::runtime_error(cellPath + ": record " + std::to_string(k) + " has the index " + cells[at] +
+                                     " outside 0.." + std::to_string(r - 1));
+        region(static_cast<float>(ItemNumber(cells, at + 1, cellPath, k)),
+               static_cast<float>(ItemNumber(cells, at + 2, cellPath, k)),
+               static_cast<float>(ItemNumber(cells, at + 3, cellPath, k)),
+               static_cast<float>(ItemNumber(cells, at + 4, cellPath, k)), ItemColor(cells, at + 5, cellPath, k, brightness));
+    }
+    buses.assign(static_cast<std::size_t>(b), ContourBusEntry{});
+    const double d = 0.1 * resolution;
+    for (long long k = 0; k < b; ++k) {
+        const std::size_t at = 1 + 8 * static_cast<std::size_t>(k);
+        const double index = ItemNumber(busItems, at, busPath, k);
+        if (index < 0 || index >= static_cast<double>(b))
+            throw std::runtime_error(busPath + ": record " + std::to_string(k) + " has the index " + busItems[at] +
+                                     " outside 0.." + std::to_string(b - 1));
+        ContourBusEntry& e = buses[static_cast<std::size_t>(index)];
+        e.id = busItems[at + 1];
+        e.value = static_cast<float>(ItemNumber(busItems, at + 2, busPath, k));
+        e.longitude = ItemNumber(busItems, at + 3, busPath, k);
+        e.latitude = ItemNumber(busItems, at + 4, busPath, k);
+        e.color = RGBColor{static_cast<int>(ItemNumber(busItems, at + 5, busPath, k)),
+                           static_cast<int>(ItemNumber(busItems, at + 6, busPath, k)),
+                           static_cast<int>(ItemNumber(busItems, at + 7, busPath, k))};
+    }
+    for (const ContourBusEntry& e : buses) {
+        const RGBColor c{UpdateColor(std::clamp(e.color.red, 0, 255), brightness),
+                         UpdateColor(std::clamp(e.color.green, 0, 255), brightness),
+                         UpdateColor(std::clamp(e.color.blue, 0, 255), brightness)};
+        region(e.longitude - d, e.latitude - d, e.longitude + d, e.latitude + d, c);
+    }
+    return layer;
+}
+
+const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat) {
+    const ContourBusEntry* found = nullptr;
+    for (const ContourBusEntry& e : buses)
+        if (std::fabs(e.longitude - lon) < 0.001 && std::fabs(e.latitude - lat) < 0.001) found = &e;
+    return found;
+}
+
+}  // namespace tq::app::gis

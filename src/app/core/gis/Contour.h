@@ -78,3 +78,28 @@ inline constexpr const char* kCellFile = "OptRec_Data_Contour_CPP.csv";
 inline constexpr const char* kBusColorFile = "BusColor_Data_Contour_CPP.csv";
 
 }  // namespace tq::app::gis
+
+namespace tq::app::gis {
+
+// A colour component plus the brightness, at most 255.
+int UpdateColor(int component, int brightness);
+
+struct ContourBusEntry {
+    std::string id;
+    double value = 0, longitude = 0, latitude = 0;
+    RGBColor color;
+};
+
+// Reads the calculator's result files into the layer "Contour.tab"
+// (rectangles, then bus squares of half side 0.1 x resolution, colours
+// brightened) and the hover list. Throws naming the file and the record
+// for a short file, a bad number or an index outside its count.
+MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPath, int brightness,
+                          double resolution, std::vector<ContourBusEntry>& buses);
+
+// The last bus within 0.001 degree of (lon, lat) each way, or null.
+const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat);
+
+inline constexpr const char* kContourLayer = "Contour.tab";
+
+}  // namespace tq::app::gis
