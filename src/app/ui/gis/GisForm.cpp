@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "app/core/gis/BusPrices.h"
+#include "app/core/gis/Contour.h"
 #include "app/core/gis/Maintenance.h"
 #include "app/core/gis/SolutionIndex.h"
 #include "app/core/shell/Module1.h"
@@ -40,6 +41,10 @@ using namespace app::gis;
 struct GisForm::Study {
     app::StudySettings settings;
     BusPriceList prices;
+};
+
+struct GisForm::Contour {
+    std::vector<ContourBusEntry> buses;
 };
 
 struct GisForm::Outages {
@@ -95,6 +100,7 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     m_canvas->onPointer = [this](double lon, double lat) {
         m_lon->setText(Coordinate(lon));
         m_lat->setText(Coordinate(lat));
+        Hover(lon, lat);
     };
     m_canvas->onViewChanged = [this] { RefreshLabelSize(); };
     top->addWidget(m_canvas, 1);
@@ -226,6 +232,24 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
         lgrid->addWidget(new QLabel(captions[i], legend), i, 1);
     }
     bottom->addWidget(legend);
+
+    auto* contouring = new QGroupBox("Contouring", this);
+    auto* cgrid = new QGridLayout(contouring);
+    auto* lastResult = new QPushButton("Last Result", contouring);
+    lastResult->setObjectName("CmdLoadContour");
+    cgrid->addWidget(lastResult, 0, 0, 1, 2);
+    cgrid->addWidget(new QLabel("Bus Id", contouring), 1, 0);
+    m_hoverId = new QLineEdit(contouring);
+    m_hoverId->setObjectName("TxtBusID");
+    m_hoverId->setReadOnly(true);
+    cgrid->addWidget(m_hoverId, 1, 1);
+    cgrid->addWidget(new QLabel("Value", contouring), 2, 0);
+    m_hoverValue = new QLineEdit(contouring);
+    m_hoverValue->setObjectName("TxtBusValue");
+    m_hoverValue->setReadOnly(true);
+    cgrid->addWidget(m_hoverValue, 2, 1);
+    bottom->addWidget(contouring);
+    connect(lastResult, &QPushButton::clicked, this, [this] { LastResult(); });
 
     auto* buttons = new QVBoxLayout;
     auto* update = new QPushButton("Update", this);
@@ -424,8 +448,68 @@ void GisForm::SaveLayers() {
 }
 
 void GisForm::Clear() {
-    for (const char* name : {kBranchLayer, kBusLayer}) m_layers.Remove(name);
+    for (const char* name : {kContourLayer, kBranchLayer, kBusLayer}) m_layers.Remove(name);
     m_canvas->ShowLayers(m_layers);
+}
+
+void GisForm::OrderLayers() {
+    int top = 0;
+    for (const char* name : {kBusLayer, kBranchLayer})
+        if (m_layers.Move(name, top + 1)) ++top;
+    // The contour lies under the network.
+    if (m_layers.Find(kContourLayer)) m_layers.Move(kContourLayer, static_cast<int>(m_layers.Layers().size()));
+}
+
+bool GisForm::ShowContour(const std::string& exchangeFolder, int brightness, double resolution) {
+    auto contour = std::make_unique<Contour>();
+    MapLayer layer;
+    try {
+        layer = ReadContourLayer((fs::path(exchangeFolder) / kCellFile).string(),
+                                 (fs::path(exchangeFolder) / kBusColorFile).string(), brightness, resolution,
+                                 contour->buses);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return false;
+    }
+    const fs::path file = fs::path(m_context.CasePath) / kContourLayer;
+    std::error_code ec;
+    fs::remove(file, ec);
+    m_layers.Remove(kContourLayer);
+    m_layers.Ensure(kContourLayer).features = std::move(layer.features);
+    try {
+        SaveLayer(file.string(), *m_layers.Find(kContourLayer));
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    m_contour = std::move(contour);
+    m_contourShown = true;
+    OrderLayers();
+    m_canvas->ShowLayers(m_layers);
+    return true;
+}
+
+void GisForm::LastResult() {
+    if (m_layers.Layers().empty()) {
+        for (const char* name : {kBranchLayer, kBusLayer, kContourLayer}) {
+            const fs::path file = fs::path(m_context.CasePath) / name;
+            if (!fs::exists(file)) continue;
+            try {
+                m_layers.Ensure(name).features = LoadLayer(file.string()).features;
+            } catch (const std::exception& e) {
+                m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+            }
+        }
+    }
+    OrderLayers();
+    m_canvas->ShowLayers(m_layers);
+}
+
+void GisForm::Hover(double lon, double lat) {
+    if (!m_contourShown || !m_contour) return;
+    if (const ContourBusEntry* bus = HoverBus(m_contour->buses, lon, lat)) {
+        m_hoverId->setText(QString::fromStdString(bus->id));
+        m_hoverValue->setText(QString::number(bus->value));
+    }
 }
 
 void GisForm::RefreshLabelSize() {

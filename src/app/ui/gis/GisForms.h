@@ -39,6 +39,13 @@ public:
     void Update();
     // "Clear": takes the drawn layers off the map.
     void Clear();
+    // Paints the calculator's result files of `exchangeFolder` as the layer
+    // "Contour.tab" (saved in the case folder). False with its message shown.
+    bool ShowContour(const std::string& exchangeFolder, int brightness, double resolution);
+    // "Last Result": reopens the layer files of the case folder.
+    void LastResult();
+    // The hover display at a map point.
+    void Hover(double lon, double lat);
 
     MapCanvas& Canvas() { return *m_canvas; }
     const app::gis::LayerSet& Layers() const { return m_layers; }
@@ -52,6 +59,7 @@ private:
     void RefreshLabelSize();
     void SaveLayers();
     void PressTool(int button);
+    void OrderLayers();
 
     app::AppContext& m_context;
     app::Prompt& m_prompt;
@@ -76,6 +84,11 @@ private:
     QLabel* m_lon = nullptr;
     QLabel* m_lat = nullptr;
     QLabel* m_refreshing = nullptr;
+    QLineEdit* m_hoverId = nullptr;
+    QLineEdit* m_hoverValue = nullptr;
+    bool m_contourShown = false;
+    struct Contour;
+    std::unique_ptr<Contour> m_contour;
 
     bool m_simulated = false;
     bool m_monteCarlo = false;

@@ -42,7 +42,7 @@ void AddFeature(QGraphicsScene& scene, const MapFeature& f, double z) {
     case FeatureKind::Region: {
         QPainterPath path(ScenePoint(f.points.front()));
         for (std::size_t i = 1; i < f.points.size(); ++i) path.lineTo(ScenePoint(f.points[i]));
-        QPen pen(ToQColor(f.kind == FeatureKind::Line ? f.color : app::gis::RGBColor{}), f.width, PenStyle(f.pattern));
+        QPen pen(ToQColor(f.color), f.kind == FeatureKind::Line ? f.width : 1.0, PenStyle(f.pattern));
         pen.setCosmetic(true);
         auto* item = scene.addPath(path, pen);
         if (f.kind == FeatureKind::Region) {

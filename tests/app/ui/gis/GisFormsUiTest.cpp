@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/gis/Contour.h"
 #include "app/core/gis/MapLayers.h"
 #include "app/core/gis/SolutionIndex.h"
 #include "app/ui/NetworkUiFixture.h"
@@ -126,6 +127,60 @@ TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     QTest::keyClicks(duration, "1");
     EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
     EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+}
+
+// The calculator run on the case's buses into a work folder.
+static std::string RunCalculator(const std::filesystem::path& caseFolder) {
+    const auto work = caseFolder / "contour_work";
+    std::filesystem::create_directories(work);
+    std::ofstream(work / kGridColorFile) << GridColorConfigText(ColorRamp{});
+    std::ofstream(caseFolder / kBusValueFile) << "ID, Latitude, Longitude, Value\n"
+                                              << "101,30.4,-98,8000\n102,30.8,-98.5,2000\n104,31.6,-99.5,-3000\n"
+                                              << "201,35.8,-96,-9000\n";
+    std::string error;
+    EXPECT_EQ(RunDorimble({"Dorimble", work.string(), caseFolder.string(), "0.1", "1.5", "5"}, error), 0) << error;
+    return work.string();
+}
+
+TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.Update();
+    ASSERT_TRUE(form.ShowContour(RunCalculator(m_folder), 20, 0.1)) << FirstMessage();
+    const MapLayer* contour = form.Layers().Find(kContourLayer);
+    ASSERT_NE(contour, nullptr);
+    EXPECT_GT(contour->features.size(), 4u);
+    EXPECT_EQ(form.Layers().Position(kContourLayer), 3);  // under the network
+    form.Hover(-98.0004, 30.4004);
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusValue")->text(), "8000");
+    form.Hover(-90, 40);
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
+
+    const auto features = contour->features;
+    form.Clear();
+    EXPECT_TRUE(form.Layers().Layers().empty());
+    form.findChild<QPushButton*>("CmdLoadContour")->click();
+    EXPECT_EQ(form.Layers().Layers().size(), 3u);
+    EXPECT_EQ(form.Layers().Find(kContourLayer)->features, features);
+    EXPECT_EQ(form.Layers().Position(kBusLayer), 1);
+
+    // A missing result file: the message, nothing replaced.
+    EXPECT_FALSE(form.ShowContour((m_folder / "none").string(), 0, 0.1));
+    EXPECT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(form.Layers().Find(kContourLayer)->features, features);
+}
+
+TEST_F(GisFormUi, GisContourScreenshot) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.Update();
+    form.ShowContour(RunCalculator(m_folder), 0, 0.1);
+    form.Canvas().ShowArea(-101, 28.5, -94, 37.5);
+    ShowForScreenshot(form, "frmGIS_contour");
+    form.close();
 }
 
 TEST_F(GisFormUi, GisScreenshot) {
