@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@
 #include "app/core/shell/ResultChecks.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/gis/GisContourForm.h"
 #include "app/ui/gis/GisDataForm.h"
 #include "app/ui/gis/MapCanvas.h"
 
@@ -235,9 +237,13 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 
     auto* contouring = new QGroupBox("Contouring", this);
     auto* cgrid = new QGridLayout(contouring);
+    auto* contourMap = new QPushButton("Contour Map", contouring);
+    contourMap->setObjectName("cmdContourMap");
     auto* lastResult = new QPushButton("Last Result", contouring);
     lastResult->setObjectName("CmdLoadContour");
-    cgrid->addWidget(lastResult, 0, 0, 1, 2);
+    cgrid->addWidget(contourMap, 0, 0);
+    cgrid->addWidget(lastResult, 0, 1);
+    connect(contourMap, &QPushButton::clicked, this, [this] { ContourMap(); });
     cgrid->addWidget(new QLabel("Bus Id", contouring), 1, 0);
     m_hoverId = new QLineEdit(contouring);
     m_hoverId->setObjectName("TxtBusID");
@@ -486,6 +492,13 @@ bool GisForm::ShowContour(const std::string& exchangeFolder, int brightness, dou
     OrderLayers();
     m_canvas->ShowLayers(m_layers);
     return true;
+}
+
+void GisForm::ContourMap() {
+    GisContourForm form(m_context, m_prompt, m_selection, m_areaSelectionIndex, this);
+    if (form.exec() != QDialog::Accepted || !form.Drawn()) return;
+    const auto work = form.TakeWorkFolder();
+    ShowContour(work->path().toStdString(), form.Brightness(), form.Resolution());
 }
 
 void GisForm::LastResult() {

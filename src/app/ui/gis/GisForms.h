@@ -42,6 +42,8 @@ public:
     // Paints the calculator's result files of `exchangeFolder` as the layer
     // "Contour.tab" (saved in the case folder). False with its message shown.
     bool ShowContour(const std::string& exchangeFolder, int brightness, double resolution);
+    // "Contour Map": the contouring options, then the contour when drawn.
+    void ContourMap();
     // "Last Result": reopens the layer files of the case folder.
     void LastResult();
     // The hover display at a map point.
@@ -87,6 +89,7 @@ private:
     QLineEdit* m_hoverId = nullptr;
     QLineEdit* m_hoverValue = nullptr;
     bool m_contourShown = false;
+    int m_areaSelectionIndex = 1;
     struct Contour;
     std::unique_ptr<Contour> m_contour;
 

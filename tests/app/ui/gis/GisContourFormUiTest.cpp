@@ -1,0 +1,49 @@
+// The contouring options on the six-bus case: refusals of Get data and
+// Draw, a calculator that fails, and the screenshot.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+#include "app/core/gis/MapRules.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/gis/GisContourForm.h"
+
+namespace tq::test {
+namespace {
+
+class GisContourUi : public NetworkFormsUi {
+protected:
+    app::gis::AreaSelection m_selection;
+    int m_area = 0;
+};
+
+TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
+    EXPECT_DOUBLE_EQ(ui::ResolutionOfPosition(2), 0.04);
+    EXPECT_DOUBLE_EQ(ui::InfluenceOfPosition(10), 5000);
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    EXPECT_EQ(m_area, 1);
+    EXPECT_DOUBLE_EQ(form.Resolution(), 0.04);
+    EXPECT_EQ(form.Brightness(), 25);
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMax")->text(), "10000");
+    for (int i = 0; i < 3; ++i) form.findChild<QToolButton*>("CmbUpDown1_Up")->click();
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMax")->text(), "10600");
+    EXPECT_DOUBLE_EQ(form.Ramp().values[0], 10600);
+
+    // No bus is price-monitored with a place.
+    EXPECT_FALSE(form.GetData());
+    EXPECT_EQ(FirstMessage(), "No bus with GIS information is available.");
+    // Draw needs data.
+    EXPECT_FALSE(form.Draw());
+    EXPECT_FALSE(form.Drawn());
+}
+
+TEST_F(GisContourUi, ContourScreenshot) {
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    ShowForScreenshot(form, "frmGISContour");
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::test
