@@ -22,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/gis/ContourConfig.h"
 #include "app/core/gis/ContourData.h"
+#include <sstream>
 #include "app/core/results/StudySettings.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
@@ -193,10 +195,9 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
             value = v;
             m_legend->update();
         });
-        const RGBColor c = m_ramp.colors[static_cast<std::size_t>(i)];
         auto* swatch = new QLabel(plot);
         swatch->setFixedSize(20, 14);
-        swatch->setStyleSheet(QString("background: rgb(%1,%2,%3);").arg(c.red).arg(c.green).arg(c.blue));
+        m_swatches[static_cast<std::size_t>(i)] = swatch;
         pg->addWidget(swatch, i, 5);
     }
     m_unitLabel = new QLabel("( Unit: )", plot);
@@ -223,7 +224,7 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
 
     auto* shape = new QGroupBox("Shape Selection", plot);
     auto* sl = new QVBoxLayout(shape);
-    auto* shapes = new QButtonGroup(this);
+    auto* shapes = m_shapes = new QButtonGroup(this);
     const char* shapeCaptions[3] = {"Polygon Shape", "Polygon Shape (US and Canada)",
                                     "Select US States and Canada provinces"};
     for (int i = 0; i < 3; ++i) {
@@ -248,9 +249,17 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     draw->setObjectName("cmdDraw");
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("cmCancel");
+    auto* save = new QPushButton("Save", this);
+    save->setObjectName("CmdSaveConfig");
+    auto* load = new QPushButton("Load", this);
+    load->setObjectName("CmdLoadConfig");
     buttons->addWidget(getData);
     buttons->addWidget(draw);
     buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    buttons->addWidget(load);
+    connect(save, &QPushButton::clicked, this, [this] { SaveConfig(); });
+    connect(load, &QPushButton::clicked, this, [this] { LoadConfig(); });
     buttons->addStretch();
     top->addLayout(buttons);
     connect(getData, &QPushButton::clicked, this, [this] { GetData(); });
@@ -260,6 +269,8 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     ShowBreakpoints();
+    PaintSwatches();
+    m_selection.Init();
     m_trial->addItem("1");
     m_trial->setEnabled(false);
     try {
@@ -297,6 +308,74 @@ void GisContourForm::FillYear() {
 void GisContourForm::ShowBreakpoints() {
     for (int i = 0; i < 5; ++i) m_breaks[static_cast<std::size_t>(i)]->setText(Number(m_ramp.values[static_cast<std::size_t>(i)]));
     m_legend->update();
+}
+
+void GisContourForm::PaintSwatches() {
+    for (int i = 0; i < 5; ++i) {
+        const RGBColor c = m_ramp.colors[static_cast<std::size_t>(i)];
+        m_swatches[static_cast<std::size_t>(i)]->setStyleSheet(
+            QString("background: rgb(%1,%2,%3);").arg(c.red).arg(c.green).arg(c.blue));
+    }
+}
+
+bool GisContourForm::SaveConfig() {
+    const auto path = m_prompt.SaveFileDialog("Save", "Text Files (*.txt)|*.txt", m_context.CasePath,
+                                              "ContourColorConfig.txt");
+    if (!path) return false;
+    ContourConfig c;
+    c.variable = m_variable->currentText().toStdString();
+    c.year = m_year->currentText().toStdString();
+    c.trial = m_trial->currentText().toStdString();
+    c.individualHour = m_timeOption->checkedId() == 1;
+    c.sliders = {m_resolution->value(), m_influence->value(), m_fuzzy->value(), m_brightness->value()};
+    c.ramp = m_ramp;
+    c.shape = m_areaIndex;
+    for (int i = 0; i < AreaSelection::kStates; ++i)
+        if (m_selection.FindState(i)) c.states.push_back(i);
+    for (int i = 0; i < AreaSelection::kProvinces; ++i)
+        if (m_selection.FindCanada(i)) c.provinces.push_back(i);
+    std::ofstream out(*path, std::ios::trunc);
+    out << ContourConfigText(c);
+    if (!out) {
+        m_prompt.MessageBox(*path + ": cannot be written", app::MsgButtons::OK, app::MsgIcon::Critical);
+        return false;
+    }
+    return true;
+}
+
+bool GisContourForm::LoadConfig() {
+    const auto path = m_prompt.OpenFileDialog("Load", "Text Files (*.txt)|*.txt", m_context.CasePath,
+                                              "ContourColorConfig.txt");
+    if (!path) return false;
+    std::ifstream in(*path);
+    if (!in) {
+        m_prompt.MessageBox(*path + ": cannot be read", app::MsgButtons::OK, app::MsgIcon::Critical);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    ContourConfig start;
+    start.ramp = m_ramp;
+    start.sliders = {m_resolution->value(), m_influence->value(), m_fuzzy->value(), m_brightness->value()};
+    start.shape = m_areaIndex;
+    start.individualHour = m_timeOption->checkedId() == 1;
+    const ContourConfig c = ParseContourConfig(text.str(), start);
+    m_timeOption->button(c.individualHour ? 1 : 0)->click();
+    m_resolution->setValue(c.sliders[0]);
+    m_influence->setValue(c.sliders[1]);
+    m_fuzzy->setValue(c.sliders[2]);
+    m_brightness->setValue(c.sliders[3]);
+    m_ramp = c.ramp;
+    m_shapes->button(c.shape)->click();
+    if (c.shape == 2) {
+        m_selection.Init();
+        for (int i : c.states) m_selection.SetState(i);
+        for (int i : c.provinces) m_selection.SetCanada(i);
+    }
+    ShowBreakpoints();
+    PaintSwatches();
+    m_dataReady = true;
+    return true;
 }
 
 int GisContourForm::Brightness() const { return 5 * m_brightness->value(); }
@@ -353,7 +432,8 @@ bool GisContourForm::GetData() {
 
 bool GisContourForm::Draw() {
     if (!m_dataReady) {
-        m_prompt.MessageBox("Please get the data first.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        m_prompt.MessageBox("Simulation result needs to be retrieved first.", app::MsgButtons::OK,
+                            app::MsgIcon::Exclamation);
         return false;
     }
     auto work = std::make_unique<QTemporaryDir>();

@@ -41,6 +41,9 @@ public:
 
     bool GetData();
     bool Draw();
+    // "Save" and "Load" of the configuration file.
+    bool SaveConfig();
+    bool LoadConfig();
 
     // After Draw: the work folder holding the calculator's result files.
     bool Drawn() const { return m_work != nullptr; }
@@ -54,6 +57,7 @@ public:
 
 private:
     void ShowBreakpoints();
+    void PaintSwatches();
     void FillYear();
 
     app::AppContext& m_context;
@@ -82,6 +86,8 @@ private:
     QSlider* m_fuzzy = nullptr;
     QSlider* m_brightness = nullptr;
     QLabel* m_unitLabel = nullptr;
+    QButtonGroup* m_shapes = nullptr;
+    std::array<QLabel*, 5> m_swatches{};
     QWidget* m_legend = nullptr;
 };
 

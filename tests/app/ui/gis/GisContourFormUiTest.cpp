@@ -36,6 +36,31 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     EXPECT_EQ(FirstMessage(), "No bus with GIS information is available.");
     // Draw needs data.
     EXPECT_FALSE(form.Draw());
+    EXPECT_EQ(m_prompt.Messages().back(), "Simulation result needs to be retrieved first.");
+    EXPECT_FALSE(form.Drawn());
+}
+
+TEST_F(GisContourUi, ConfigurationSavedAndLoadedThenACalculatorThatFailsDrawsNothing) {
+    const std::string path = (m_folder / "ContourColorConfig.txt").string();
+    {
+        ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+        form.findChild<QToolButton*>("CmbUpDown3_Up")->click();  // Normal 200
+        form.findChild<QSlider*>("SldBrightness")->setValue(4);
+        m_prompt.QueuePath(path);
+        ASSERT_TRUE(form.SaveConfig());
+    }
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    EXPECT_EQ(form.Ramp().values[2], 0);
+    m_prompt.QueuePath(path);
+    ASSERT_TRUE(form.LoadConfig());
+    EXPECT_EQ(form.Ramp().values[2], 200);
+    EXPECT_EQ(form.Brightness(), 20);
+    // A loaded configuration makes Draw possible; a calculator that cannot run draws nothing.
+    form.program = (m_folder / "no-such-calculator").string();
+    const auto before = m_prompt.Messages().size();
+    EXPECT_FALSE(form.Draw());
+    ASSERT_EQ(m_prompt.Messages().size(), before + 1);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("The contour calculator failed: ", 0), 0u) << m_prompt.Messages().back();
     EXPECT_FALSE(form.Drawn());
 }
 
