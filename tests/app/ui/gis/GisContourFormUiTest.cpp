@@ -3,9 +3,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QToolButton>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/gis/Contour.h"
 #include "app/core/gis/MapRules.h"
+#include "app/ui/gis/GisForms.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/gis/GisContourForm.h"
@@ -62,6 +68,25 @@ TEST_F(GisContourUi, ConfigurationSavedAndLoadedThenACalculatorThatFailsDrawsNot
     ASSERT_EQ(m_prompt.Messages().size(), before + 1);
     EXPECT_EQ(m_prompt.Messages().back().rfind("The contour calculator failed: ", 0), 0u) << m_prompt.Messages().back();
     EXPECT_FALSE(form.Drawn());
+}
+
+TEST_F(GisContourUi, DrawRunsTheCalculatorAndTheMapShowsItsCells) {
+    const auto dorimble = std::filesystem::path(TARVOLEN_PATH).parent_path() / "Dorimble";
+    if (!std::filesystem::exists(dorimble)) GTEST_SKIP() << dorimble << " is not built";
+    std::ofstream(m_folder / app::gis::kBusValueFile) << "ID, Latitude, Longitude, Value\n1,30,-97,100\n2,31,-96,-100\n";
+    const std::string path = (m_folder / "ContourColorConfig.txt").string();
+    std::ofstream(path) << "Maximum Value\n 100\nBreakhigh Value\n 50\nNormal Value\n 0\nBreaklow Value\n -50\n"
+                           "Minimum Value\n -100\nResolution Degree\n 6\nInfluence Degree\n 4\n";
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    form.program = dorimble.string();
+    m_prompt.QueuePath(path);
+    ASSERT_TRUE(form.LoadConfig());
+    ASSERT_TRUE(form.Draw()) << m_prompt.Messages().back();
+    const auto work = form.TakeWorkFolder();
+    ui::GisForm map(m_context, m_prompt);
+    ASSERT_TRUE(map.ShowContour(work->path().toStdString(), form.Brightness(), form.Resolution()));
+    EXPECT_GT(map.Layers().Find(app::gis::kContourLayer)->features.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / app::gis::kContourLayer));
 }
 
 TEST_F(GisContourUi, ContourScreenshot) {
