@@ -58,6 +58,12 @@ public:
     void SetCanada(int index) {
         if (index >= 0 && index < kProvinces) m_provinces[static_cast<std::size_t>(index)] = true;
     }
+    void UnsetState(int index) {
+        if (index >= 0 && index < kStates) m_states[static_cast<std::size_t>(index)] = false;
+    }
+    void UnsetCanada(int index) {
+        if (index >= 0 && index < kProvinces) m_provinces[static_cast<std::size_t>(index)] = false;
+    }
     bool FindState(int index) const {
         return index >= 0 && index < kStates && m_states[static_cast<std::size_t>(index)];
     }

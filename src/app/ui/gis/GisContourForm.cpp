@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -242,6 +243,75 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     pg->addWidget(shape, 11, 0, 1, 6);
     top->addWidget(plot);
 
+    // The state and province boxes (shape 2).
+    auto* areas = new QWidget(this);
+    areas->setObjectName("freAreas");
+    auto* al = new QVBoxLayout(areas);
+    al->setContentsMargins(0, 0, 0, 0);
+    auto* us = new QGroupBox("United States", areas);
+    us->setObjectName("Frame1");
+    auto* ug = new QGridLayout(us);
+    static const char* states[AreaSelection::kStates] = {
+        "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "HI", "IA", "ID", "IL", "IN", "KS",
+        "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV",
+        "NY", "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY"};
+    std::vector<QCheckBox*> stateBoxes, provinceBoxes;
+    for (int i = 0; i < AreaSelection::kStates; ++i) {
+        auto* b = new QCheckBox(states[i], us);
+        b->setObjectName(QString("Check1_%1").arg(i));
+        ug->addWidget(b, i / 6, i % 6);
+        connect(b, &QCheckBox::clicked, this, [this, i](bool on) {
+            if (on) m_selection.SetState(i);
+            else m_selection.UnsetState(i);
+        });
+        stateBoxes.push_back(b);
+    }
+    auto* clearUs = new QPushButton("Clear", us);
+    clearUs->setObjectName("CmdStateSelectionClear");
+    ug->addWidget(clearUs, 9, 4, 1, 2);
+    auto* ca = new QGroupBox("Canada", areas);
+    auto* cg = new QGridLayout(ca);
+    static const char* provinces[13] = {"AB", "BC", "MB", "NB", "NL", "NS", "NT", "ON", "PE", "QC", "SK", "YT", "NU"};
+    for (int i = 0; i < 13; ++i) {
+        auto* b = new QCheckBox(provinces[i], ca);
+        b->setObjectName(QString("Check2_%1").arg(i));
+        b->setEnabled(i < AreaSelection::kProvinces);  // NU lies within NT's feature
+        cg->addWidget(b, i / 6, i % 6);
+        connect(b, &QCheckBox::clicked, this, [this, i](bool on) {
+            if (on) m_selection.SetCanada(i);
+            else m_selection.UnsetCanada(i);
+        });
+        provinceBoxes.push_back(b);
+    }
+    auto* clearCa = new QPushButton("Clear", ca);
+    clearCa->setObjectName("cmdClearCanada");
+    cg->addWidget(clearCa, 2, 4, 1, 2);
+    al->addWidget(us);
+    al->addWidget(ca);
+    al->addStretch();
+    top->addWidget(areas);
+    auto uncheck = [](const std::vector<QCheckBox*>& boxes) {
+        for (QCheckBox* b : boxes) b->setChecked(false);
+    };
+    connect(clearUs, &QPushButton::clicked, this, [this, uncheck, stateBoxes] {
+        uncheck(stateBoxes);
+        m_selection.ClearStates();
+    });
+    connect(clearCa, &QPushButton::clicked, this, [this, uncheck, provinceBoxes] {
+        uncheck(provinceBoxes);
+        m_selection.ClearCanada();
+    });
+    m_syncAreas = [this, stateBoxes, provinceBoxes] {
+        for (int i = 0; i < AreaSelection::kStates; ++i) stateBoxes[static_cast<std::size_t>(i)]->setChecked(m_selection.FindState(i));
+        for (int i = 0; i < AreaSelection::kProvinces; ++i)
+            provinceBoxes[static_cast<std::size_t>(i)]->setChecked(m_selection.FindCanada(i));
+    };
+    areas->setVisible(false);
+    connect(shapes, &QButtonGroup::idClicked, areas, [areas, uncheck, stateBoxes](int id) {
+        areas->setVisible(id == 2);
+        if (id < 2) uncheck(stateBoxes);
+    });
+
     auto* buttons = new QVBoxLayout;
     auto* getData = new QPushButton("Get data", this);
     getData->setObjectName("cmbGetData");
@@ -372,6 +442,7 @@ bool GisContourForm::LoadConfig() {
         for (int i : c.states) m_selection.SetState(i);
         for (int i : c.provinces) m_selection.SetCanada(i);
     }
+    if (m_syncAreas) m_syncAreas();
     ShowBreakpoints();
     PaintSwatches();
     m_dataReady = true;

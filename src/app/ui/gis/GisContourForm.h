@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,7 @@ private:
     QLabel* m_unitLabel = nullptr;
     QButtonGroup* m_shapes = nullptr;
     std::array<QLabel*, 5> m_swatches{};
+    std::function<void()> m_syncAreas;
     QWidget* m_legend = nullptr;
 };
 

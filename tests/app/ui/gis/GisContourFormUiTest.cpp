@@ -1,6 +1,8 @@
 // The contouring options on the six-bus case: refusals of Get data and
 // Draw, a calculator that fails, and the screenshot.
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -89,8 +91,27 @@ TEST_F(GisContourUi, DrawRunsTheCalculatorAndTheMapShowsItsCells) {
     EXPECT_TRUE(std::filesystem::exists(m_folder / app::gis::kContourLayer));
 }
 
+TEST_F(GisContourUi, StateAndProvinceBoxesSetTheSelection) {
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    form.findChild<QRadioButton*>("Option1_2")->click();
+    EXPECT_EQ(m_area, 2);
+    form.findChild<QCheckBox*>("Check1_43")->click();  // TX
+    form.findChild<QCheckBox*>("Check2_7")->click();   // ON
+    EXPECT_TRUE(m_selection.FindState(43));
+    EXPECT_TRUE(m_selection.FindCanada(7));
+    EXPECT_FALSE(form.findChild<QCheckBox*>("Check2_12")->isEnabled());  // NU
+    // Unchecking a box deselects it.
+    form.findChild<QCheckBox*>("Check1_43")->click();
+    EXPECT_FALSE(m_selection.FindState(43));
+    form.findChild<QPushButton*>("cmdClearCanada")->click();
+    EXPECT_FALSE(m_selection.FindCanada(7));
+    form.findChild<QRadioButton*>("Option1_0")->click();
+    EXPECT_EQ(m_area, 0);
+}
+
 TEST_F(GisContourUi, ContourScreenshot) {
     ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    form.findChild<QRadioButton*>("Option1_2")->click();
     ShowForScreenshot(form, "frmGISContour");
     form.close();
 }
