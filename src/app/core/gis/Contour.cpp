@@ -148,14 +148,28 @@ ContourResult ComputeContour(const std::vector<ContourBus>& buses, const ColorRa
         minX = std::min(minX, b.longitude), maxX = std::max(maxX, b.longitude);
         minY = std::min(minY, b.latitude), maxY = std::max(maxY, b.latitude);
     }
-    // The bucket grid: square buckets of the radius's side.
-    const double bucket = radius;
-    auto key = [&](long long i, long long j) { return (i << 32) ^ (j & 0xffffffffLL); };
-    std::unordered_map<long long, std::vector<std::size_t>> grid;
-    for (std::size_t k = 0; k < buses.size(); ++k)
-        grid[key(static_cast<long long>(std::floor(buses[k].longitude / bucket)),
-                 static_cast<long long>(std::floor(buses[k].latitude / bucket)))]
-            .push_back(k);
+    // The bucket grid: small square buckets searched ring by ring outwards
+    // until the nearest 16 are certain or the radius is passed.
+    // About two buses a bucket, on a dense grid over the buses' box.
+    const double area = (maxX - minX + 2 * radius) * (maxY - minY + 2 * radius);
+    const double bucket = std::clamp(std::sqrt(2.0 * area / static_cast<double>(buses.size())), 0.01, radius);
+    const long long gi0 = static_cast<long long>(std::floor(minX / bucket));
+    const long long gj0 = static_cast<long long>(std::floor(minY / bucket));
+    const long long ni = static_cast<long long>(std::floor(maxX / bucket)) - gi0 + 1;
+    const long long nj = static_cast<long long>(std::floor(maxY / bucket)) - gj0 + 1;
+    std::vector<std::vector<std::size_t>> grid(static_cast<std::size_t>(ni * nj));
+    for (std::size_t k = 0; k < buses.size(); ++k) {
+        const long long i = static_cast<long long>(std::floor(buses[k].longitude / bucket)) - gi0;
+        const long long j = static_cast<long long>(std::floor(buses[k].latitude / bucket)) - gj0;
+        grid[static_cast<std::size_t>(std::clamp(i, 0LL, ni - 1) * nj + std::clamp(j, 0LL, nj - 1))].push_back(k);
+    }
+    auto cellOf = [&](long long i, long long j) -> const std::vector<std::size_t>* {
+        i -= gi0;
+        j -= gj0;
+        if (i < 0 || j < 0 || i >= ni || j >= nj) return nullptr;
+        return &grid[static_cast<std::size_t>(i * nj + j)];
+    };
+    const long long maxRing = static_cast<long long>(std::ceil(radius / bucket)) + 1;
 
     const long long c0 = static_cast<long long>(std::floor((minX - radius) / r));
     const long long c1 = static_cast<long long>(std::ceil((maxX + radius) / r));
@@ -171,15 +185,29 @@ ContourResult ComputeContour(const std::vector<ContourBus>& buses, const ColorRa
             near.clear();
             const long long bi = static_cast<long long>(std::floor(x / bucket));
             const long long bj = static_cast<long long>(std::floor(y / bucket));
-            for (long long di = -1; di <= 1; ++di)
-                for (long long dj = -1; dj <= 1; ++dj) {
-                    const auto it = grid.find(key(bi + di, bj + dj));
-                    if (it == grid.end()) continue;
-                    for (std::size_t k : it->second) {
+            for (long long ring = 0; ring <= maxRing; ++ring) {
+                auto visit = [&](long long di, long long dj) {
+                    const auto* cell = cellOf(bi + di, bj + dj);
+                    if (!cell) return;
+                    for (std::size_t k : *cell) {
                         const double d = std::hypot(buses[k].longitude - x, buses[k].latitude - y);
                         if (d <= radius) near.emplace_back(d, k);
                     }
+                };
+                // The ring's perimeter only.
+                if (ring == 0) {
+                    visit(0, 0);
+                } else {
+                    for (long long d = -ring; d <= ring; ++d) visit(d, -ring), visit(d, ring);
+                    for (long long d = -ring + 1; d <= ring - 1; ++d) visit(-ring, d), visit(ring, d);
                 }
+                // Every bus not yet seen lies farther than `ring` buckets.
+                const double sure = static_cast<double>(ring) * bucket;
+                if (sure >= radius) break;
+                if (near.size() >= 16 &&
+                    std::count_if(near.begin(), near.end(), [&](const auto& p) { return p.first <= sure; }) >= 16)
+                    break;
+            }
             bool have = !near.empty();
             RGBColor color{};
             if (have) {
