@@ -6,6 +6,7 @@
 #include "app/ui/csvx/ImExForms.h"
 #include "app/ui/exchange/ExchangeForms.h"
 #include "app/ui/fuels/FuelForms.h"
+#include "app/ui/gis/GisForms.h"
 #include "app/ui/market/MarketForms.h"
 #include "app/ui/hydrothermal/HydroThermalForms.h"
 #include "app/ui/network/NetworkForms.h"
@@ -45,6 +46,7 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     RegisterPostContForms(&window, context, prompt, openers);
     RegisterReportForms(&window, context, prompt, openers, replays);
     RegisterHydroThermalForms(&window, context, prompt, openers);
+    RegisterGisForms(&window, context, prompt, openers);
     return holder;
 }
 

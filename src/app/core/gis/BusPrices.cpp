@@ -1,0 +1,85 @@
+#include "app/core/gis/BusPrices.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/results/ResultFileAccess.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "common/TextCase.h"
+
+namespace tq::app::gis {
+
+std::string FormatPrice(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(value));
+    std::string text(buf);
+    while (!text.empty() && text.back() == '0') text.pop_back();  // "35.40" -> "35.4", "40.00" -> "40."
+    if (text.rfind("0.", 0) == 0) text.erase(0, 1);                // "0.5" -> ".5", "0." -> "."
+    const bool negative = value < 0 && text != ".";
+    return (negative ? "-" : "") + text;
+}
+
+bool BusPriceList::Read(const std::string& path) {
+    m_entries.clear();
+    std::ifstream in(path);
+    if (!in) return false;
+    std::vector<std::string> items;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::stringstream parts(line);
+        std::string item;
+        while (std::getline(parts, item, ',')) {
+            item = TrimCopy(item, " \t\r");
+            if (!item.empty()) items.push_back(item);
+        }
+    }
+    try {
+        if (items.empty()) return false;
+        const long long n = std::stoll(items[0]);
+        if (n < 0 || static_cast<std::size_t>(n) + 1 > items.size()) return false;
+        std::vector<Entry> entries;
+        for (long long i = 1; i <= n; ++i) entries.push_back(Entry{std::stoll(items[static_cast<std::size_t>(i)]), -1, 0.0});
+        m_entries = std::move(entries);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool BusPriceList::Compute(const std::string& hourlyBusPath, int values, std::string& error) {
+    if (m_entries.empty()) return true;
+    ResultFileAccess file;
+    if (!file.OpenHourly(hourlyBusPath, ElementKind::Bus, values, error)) return false;
+    if (file.Count() == 0) return true;
+    const auto& buses = file.Directory().buses;
+    for (Entry& e : m_entries)
+        for (std::size_t i = 0; i < buses.size(); ++i)
+            if (buses[i].busId == e.busId) e.element = static_cast<long long>(i);  // the later record wins
+    const results::DateHeader& h = file.Header();
+    const long long hours = (static_cast<long long>(GetDayOfYear(h.endMonth, h.endDay, h.endYear)) -
+                             GetDayOfYear(h.startMonth, h.startDay, h.startYear) + 1) * 24;
+    const std::size_t lead = static_cast<std::size_t>(KindInfo(ElementKind::Bus).leadingValues);
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+    std::vector<double> sums(m_entries.size(), 0.0);
+    std::vector<float> record;
+    for (long long j = 0; j < hours; ++j) {
+        if (!file.ReadRecord(j, record, error)) return false;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].element < 0) continue;
+            const std::size_t at = lead + static_cast<std::size_t>(m_entries[i].element) * k;
+            if (at < record.size()) sums[i] += record[at];
+        }
+    }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i].average = hours > 0 ? sums[i] / hours : 0.0;
+    return true;
+}
+
+std::string BusPriceList::Label(long long busId) const {
+    for (const Entry& e : m_entries)
+        if (e.busId == busId) return e.element >= 0 ? "($" + FormatPrice(e.average) + ")" : std::string();
+    return {};
+}
+
+}  // namespace tq::app::gis

@@ -1,0 +1,28 @@
+// The contouring options' configuration file: key lines, each followed by
+// its value line (one blank, then the value).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/core/gis/Contour.h"
+#include "app/core/gis/MapRules.h"
+
+namespace tq::app::gis {
+
+struct ContourConfig {
+    std::string component = "Bus", variable, year, trial;
+    bool individualHour = true;
+    std::array<int, 4> sliders{2, 10, 5, 5};  // resolution, influence, fuzzy, brightness
+    ColorRamp ramp;
+    int shape = 1;
+    std::vector<int> states, provinces;  // with shape 2
+};
+
+std::string ContourConfigText(const ContourConfig& config);
+// Unknown keys are skipped with their value; a value that is no number,
+// and a state or province index out of range, is ignored.
+ContourConfig ParseContourConfig(const std::string& text, ContourConfig start = {});
+
+}  // namespace tq::app::gis

@@ -1,0 +1,199 @@
+#include "app/core/gis/SolutionIndex.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "app/core/shell/PublicCalendar.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace tq::app::gis {
+
+const char* GisFeatureCaption(GisFeature feature) {
+    switch (feature) {
+    case GisFeature::Maintenance: return "Maintenance Scheduling";
+    case GisFeature::LineFlow: return "Line Flow Index";
+    case GisFeature::ShadowPrice: return "Shadow Price Index";
+    case GisFeature::CongestionHours: return "Congestion Hours Index";
+    }
+    return "";
+}
+
+BranchGeometry ReadBranchGeometry(db::Connection& db) {
+    BranchGeometry geometry;
+    db::Statement q = db.Prepare(
+        "SELECT BranchID, FromLongitude, FromLatitude, ToLongitude, ToLatitude FROM BranchSubsection ORDER BY BranchID, rowid");
+    while (q.Step()) {
+        Segment s{{q.GetDouble(1), q.GetDouble(2)}, {q.GetDouble(3), q.GetDouble(4)}};
+        geometry[q.GetInt64(0)].push_back(s);
+    }
+    return geometry;
+}
+
+namespace {
+
+struct Working {
+    double flowSum = 0.0;
+    double shadowSum = 0.0;
+    long long congested = 0;
+};
+
+}  // namespace
+
+bool ComputeSolutionIndex(db::Connection& db, const IndexRequest& request, std::string& error) {
+    if (request.trial < 1) {
+        error = "The index needs one trial; \"All\" cannot be used.";
+        return false;
+    }
+    int dayStart = 0, dayEnd = 0;
+    try {
+        dayStart = GetDayOfYear(request.startMonth, request.startDay, request.startYear);
+        dayEnd = GetDayOfYear(request.endMonth, request.endDay, request.endYear);
+    } catch (const std::exception& e) {
+        error = std::string("Bad date: ") + e.what();
+        return false;
+    }
+    const std::int64_t hours = static_cast<std::int64_t>(dayEnd - dayStart + 1) * 24;
+    if (hours <= 0) {
+        error = "The end date is before the start date.";
+        return false;
+    }
+    ResultFileAccess file;
+    if (!file.OpenHourly(request.path, ElementKind::Line, request.lines.values, error)) return false;
+    const results::DateHeader& header = file.Header();
+    std::int64_t first = StartHourIndex(header, request.startMonth, request.startDay, request.startYear);
+    if (request.monteCarlo) first += TrialHourOffset(header, request.trial);
+
+    const auto& entries = file.Directory().branches;
+    std::vector<Working> work(entries.size());
+    const int pFlow = request.lines.Position(1), pShadow = request.lines.Position(2), pCost = request.lines.Position(3);
+    std::vector<float> record;
+    for (std::int64_t j = 0; j < hours; ++j) {
+        if (!file.ReadRecord(first + j, record, error)) return false;
+        const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
+        for (std::size_t b = 0; b < entries.size(); ++b) {
+            auto value = [&](int position) -> double {
+                if (position <= 0) return 0.0;
+                const std::size_t at = b * k + static_cast<std::size_t>(position - 1);
+                return at < record.size() ? record[at] : 0.0;
+            };
+            work[b].flowSum += std::fabs(value(pFlow));
+            work[b].shadowSum += value(pShadow);
+            if (value(pCost) > 0) ++work[b].congested;
+        }
+    }
+    file.Close();
+
+    double maxShadow = 0.0;
+    for (std::size_t b = 0; b < work.size(); ++b) {
+        const double avg = work[b].shadowSum / static_cast<double>(hours);
+        if (b == 0 || avg > maxShadow) maxShadow = avg;
+    }
+
+    db::Transaction t(db);
+    db.Execute("UPDATE Branch SET GIShow = 0");
+    if (!(request.feature == GisFeature::ShadowPrice && maxShadow == 0.0)) {
+        db::Statement up = db.Prepare(
+            "UPDATE Branch SET GIShow = -1, GISindex = ?1 WHERE FromBus = ?2 AND ToBus = ?3 AND CKT = ?4");
+        for (std::size_t b = 0; b < entries.size(); ++b) {
+            const double h = static_cast<double>(hours);
+            double value = 0.0;
+            switch (request.feature) {
+            case GisFeature::LineFlow: value = (work[b].flowSum / h) / (entries[b].rating + 0.000001); break;
+            case GisFeature::ShadowPrice: value = (work[b].shadowSum / h) / maxShadow; break;
+            case GisFeature::CongestionHours: value = static_cast<double>(work[b].congested) / h; break;
+            case GisFeature::Maintenance: break;
+            }
+            up.Reset();
+            up.BindDouble(1, value);
+            up.BindInt64(2, entries[b].branch.fromBus);
+            up.BindInt64(3, entries[b].branch.toBus);
+            up.BindText(4, entries[b].branch.circuit);
+            up.Execute();
+        }
+    }
+    t.Commit();
+    return true;
+}
+
+MapFeature BusSymbol(MapPoint at, double size, RGBColor color) {
+    MapFeature f;
+    f.kind = FeatureKind::Symbol;
+    f.points = {at};
+    f.size = size;
+    f.color = color;
+    f.text = "#";  // character 35
+    return f;
+}
+
+MapFeature BusNameLabel(MapPoint at, const std::string& caption) {
+    MapFeature f;
+    f.kind = FeatureKind::Text;
+    f.points = {at};
+    f.text = caption;
+    f.size = kBusNameSize;
+    f.opaque = true;
+    f.background = kNameBackground;
+    return f;
+}
+
+int DrawSolutionIndex(db::Connection& db, const IndexDrawOptions& options, LayerSet& layers) {
+    const BranchGeometry geometry = ReadBranchGeometry(db);
+    layers.Ensure(kBranchLayer);
+    layers.Ensure(kBusLayer);
+    MapLayer& branchLayer = *layers.Find(kBranchLayer);
+    MapLayer& busLayer = *layers.Find(kBusLayer);
+    db::Statement q = db.Prepare(
+        "SELECT Branch.BranchID, Branch.GISindex, Branch.DCLineNumber,"
+        " FrBus.BusID, FrBus.Name, FrBus.BaseKV, FrBus.Latitude, FrBus.Longitude,"
+        " ToBus.BusID, ToBus.Name, ToBus.BaseKV, ToBus.Latitude, ToBus.Longitude"
+        " FROM (Branch INNER JOIN Bus AS FrBus ON Branch.FromBus = FrBus.BusID)"
+        " INNER JOIN Bus AS ToBus ON Branch.ToBus = ToBus.BusID"
+        " WHERE Branch.GIShow <> 0 ORDER BY Branch.DCLineNumber, Branch.rowid");
+    int drawn = 0;
+    while (q.Step()) {
+        const double y1 = q.GetDouble(6), x1 = q.GetDouble(7), y2 = q.GetDouble(11), x2 = q.GetDouble(12);
+        if (x1 == 0 || y1 == 0 || x2 == 0 || y2 == 0) continue;
+        const double index = q.GetDouble(1);
+        const bool dc = q.GetInt64(2) != 0;
+        const auto color = LineColor(std::max(q.GetDouble(5), q.GetDouble(10)), dc, options.checks);
+        if (!color) continue;
+        MapFeature line;
+        line.kind = FeatureKind::Line;
+        line.color = *color;
+        line.width = IndexLineWidth(index);
+        line.pattern = kPatternSolid;
+        std::vector<Segment> pieces;
+        if (const auto it = geometry.find(q.GetInt64(0)); it != geometry.end()) pieces = it->second;
+        else pieces.push_back(Segment{{x1, y1}, {x2, y2}});
+        for (const Segment& s : pieces) {
+            line.points = {s.from, s.to};
+            branchLayer.features.push_back(line);
+        }
+        ++drawn;
+        if (options.showValue) {
+            const Segment& last = pieces.back();
+            MapFeature label;
+            label.kind = FeatureKind::Text;
+            label.points = {{(last.from.x + last.to.x) / 2, (last.from.y + last.to.y) / 2}};
+            label.text = IndexLabel(index);
+            label.size = kIndexLabelSize;
+            label.color = *color;
+            branchLayer.features.push_back(label);
+        }
+        branchLayer.features.push_back(BusSymbol({x1, y1}));
+        branchLayer.features.push_back(BusSymbol({x2, y2}));
+        if (options.showBusName) {
+            std::string fromName = q.GetText(4), toName = q.GetText(9);
+            if (options.priceLabel) {
+                fromName += options.priceLabel(q.GetInt64(3));
+                toName += options.priceLabel(q.GetInt64(8));
+            }
+            branchLayer.features.push_back(BusNameLabel({x1, y1}, fromName));
+            busLayer.features.push_back(BusNameLabel({x2, y2}, toName));
+        }
+    }
+    return drawn;
+}
+
+}  // namespace tq::app::gis

@@ -1,0 +1,96 @@
+// "frmGISContour": the contouring options of the map view. "Get data"
+// collects the bus values and sets the ramp from them; "Draw" runs our
+// contour calculator Dorimble in a private work folder and keeps the folder
+// for the map view to read.
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/gis/Contour.h"
+#include "app/core/gis/MapRules.h"
+
+class QButtonGroup;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QTemporaryDir;
+
+namespace tq::app {
+struct AppContext;
+class Prompt;
+}  // namespace tq::app
+
+namespace tq::ui {
+
+// Slider positions to values.
+double ResolutionOfPosition(int position);
+double InfluenceOfPosition(int position);
+
+class GisContourForm : public QDialog {
+public:
+    GisContourForm(app::AppContext& context, app::Prompt& prompt, app::gis::AreaSelection& selection,
+                   int& areaSelectionIndex, QWidget* parent = nullptr);
+    ~GisContourForm() override;
+
+    bool GetData();
+    bool Draw();
+    // "Save" and "Load" of the configuration file.
+    bool SaveConfig();
+    bool LoadConfig();
+
+    // After Draw: the work folder holding the calculator's result files.
+    bool Drawn() const { return m_work != nullptr; }
+    std::string WorkFolder() const;
+    std::unique_ptr<QTemporaryDir> TakeWorkFolder();
+    int Brightness() const;
+    double Resolution() const;
+    const app::gis::ColorRamp& Ramp() const { return m_ramp; }
+    // The calculator; <program folder>/Dorimble unless set.
+    std::string program;
+
+private:
+    void ShowBreakpoints();
+    void PaintSwatches();
+    void FillYear();
+
+    app::AppContext& m_context;
+    app::Prompt& m_prompt;
+    app::gis::AreaSelection& m_selection;
+    int& m_areaIndex;
+    app::gis::ColorRamp m_ramp;
+    double m_step = 200;
+    bool m_dataReady = false;
+    bool m_monteCarlo = false;
+    std::string m_unit;
+    std::unique_ptr<QTemporaryDir> m_work;
+
+    QComboBox* m_variable = nullptr;
+    QComboBox* m_year = nullptr;
+    QComboBox* m_trial = nullptr;
+    QButtonGroup* m_timeOption = nullptr;
+    QButtonGroup* m_tou = nullptr;
+    QDateEdit* m_date = nullptr;
+    QComboBox* m_hour = nullptr;
+    QDateEdit* m_start = nullptr;
+    QDateEdit* m_end = nullptr;
+    std::array<QLineEdit*, 5> m_breaks{};
+    QSlider* m_resolution = nullptr;
+    QSlider* m_influence = nullptr;
+    QSlider* m_fuzzy = nullptr;
+    QSlider* m_brightness = nullptr;
+    QLabel* m_unitLabel = nullptr;
+    QButtonGroup* m_shapes = nullptr;
+    std::array<QLabel*, 5> m_swatches{};
+    std::function<void()> m_syncAreas;
+    QWidget* m_legend = nullptr;
+};
+
+}  // namespace tq::ui

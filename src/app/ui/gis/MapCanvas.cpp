@@ -1,0 +1,187 @@
+#include "app/ui/gis/MapCanvas.h"
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+
+#include "app/core/gis/MapRules.h"
+
+namespace tq::ui {
+
+using app::gis::FeatureKind;
+using app::gis::MapFeature;
+
+namespace {
+
+QColor ToQColor(const app::gis::RGBColor& c) { return QColor(c.red, c.green, c.blue); }
+
+Qt::PenStyle PenStyle(int pattern) {
+    switch (pattern) {
+    case app::gis::kPatternDotted: return Qt::DotLine;
+    case app::gis::kPatternDashed: return Qt::DashLine;
+    case app::gis::kPatternDashDot: return Qt::DashDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+QPointF ScenePoint(const app::gis::MapPoint& p) { return QPointF(p.x, -p.y); }
+
+// Points to pixels: 15 twips make a pixel, 20 a point.
+double Pixels(double points) { return points * 20.0 / 15.0; }
+
+void AddFeature(QGraphicsScene& scene, const MapFeature& f, double z) {
+    if (f.points.empty()) return;
+    switch (f.kind) {
+    case FeatureKind::Line:
+    case FeatureKind::Region: {
+        QPainterPath path(ScenePoint(f.points.front()));
+        for (std::size_t i = 1; i < f.points.size(); ++i) path.lineTo(ScenePoint(f.points[i]));
+        QPen pen(ToQColor(f.color), f.kind == FeatureKind::Line ? f.width : 1.0, PenStyle(f.pattern));
+        pen.setCosmetic(true);
+        auto* item = scene.addPath(path, pen);
+        if (f.kind == FeatureKind::Region) {
+            path.closeSubpath();
+            item->setPath(path);
+            item->setBrush(ToQColor(f.color));
+        }
+        item->setZValue(z);
+        break;
+    }
+    case FeatureKind::Symbol: {
+        const double r = Pixels(f.size) / 2.0;
+        auto* item = new QGraphicsEllipseItem(-r, -r, 2 * r, 2 * r);
+        item->setPen(QPen(ToQColor(f.color), 1));
+        item->setBrush(ToQColor(f.color));
+        item->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+        item->setPos(ScenePoint(f.points.front()));
+        item->setZValue(z + 0.1);
+        scene.addItem(item);
+        break;
+    }
+    case FeatureKind::Text: {
+        auto* item = new QGraphicsSimpleTextItem(QString::fromStdString(f.text));
+        QFont font("serif");
+        font.setStyleHint(QFont::Serif);
+        font.setPointSizeF(std::max(0.5, f.size));
+        font.setUnderline(f.underline);
+        item->setFont(font);
+        item->setBrush(ToQColor(f.color));
+        item->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+        item->setPos(ScenePoint(f.points.front()));
+        item->setZValue(z + 0.2);
+        if (f.opaque) {
+            auto* back = new QGraphicsRectItem(item->boundingRect());
+            back->setBrush(ToQColor(f.background));
+            back->setPen(Qt::NoPen);
+            back->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+            back->setPos(item->pos());
+            back->setZValue(z + 0.15);
+            scene.addItem(back);
+        }
+        scene.addItem(item);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+MapCanvas::MapCanvas(QWidget* parent) : QGraphicsView(parent) {
+    setScene(new QGraphicsScene(this));
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+    setBackgroundBrush(QColor(220, 235, 250));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    // The whole of the United States and Canada.
+    scene()->setSceneRect(QRectF(-180, -90, 360, 180));
+    ShowArea(-130, 20, -60, 55);
+}
+
+void MapCanvas::ShowLayers(const app::gis::LayerSet& layers) {
+    scene()->clear();
+    double z = 0;
+    for (const app::gis::MapLayer* layer : layers.DrawOrder()) {
+        for (const MapFeature& f : layer->features) AddFeature(*scene(), f, z);
+        z += 1;
+    }
+}
+
+void MapCanvas::ShowArea(double lon1, double lat1, double lon2, double lat2) {
+    m_wanted = QRectF(QPointF(std::min(lon1, lon2), -std::max(lat1, lat2)), QPointF(std::max(lon1, lon2), -std::min(lat1, lat2)));
+    fitInView(m_wanted, Qt::KeepAspectRatio);
+    if (onViewChanged) onViewChanged();
+}
+
+QRectF MapCanvas::VisibleDegrees() const {
+    const QRectF r = mapToScene(viewport()->rect()).boundingRect();
+    return QRectF(r.left(), -r.bottom(), r.width(), r.height());
+}
+
+double MapCanvas::Zoom() const {
+    const QRectF r = VisibleDegrees();
+    return app::gis::ZoomMiles(r.width(), r.center().y());
+}
+
+void MapCanvas::SetTool(Tool tool) {
+    m_tool = tool;
+    setCursor(tool == Tool::Arrow ? Qt::ArrowCursor : tool == Tool::Pan ? Qt::OpenHandCursor : Qt::CrossCursor);
+}
+
+void MapCanvas::ZoomBy(double factor, QPointF sceneCentre) {
+    const QRectF r = mapToScene(viewport()->rect()).boundingRect();
+    const QSizeF size(r.width() / factor, r.height() / factor);
+    m_wanted = QRectF(sceneCentre - QPointF(size.width() / 2, size.height() / 2), size);
+    fitInView(m_wanted, Qt::KeepAspectRatio);
+    if (onViewChanged) onViewChanged();
+}
+
+int MapCanvas::ItemCount() const { return static_cast<int>(scene()->items().size()); }
+
+void MapCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && (m_tool == Tool::ZoomIn || m_tool == Tool::ZoomOut)) {
+        ZoomBy(m_tool == Tool::ZoomIn ? 2.0 : 0.5, mapToScene(event->position().toPoint()));
+        return;
+    }
+    if (m_tool == Tool::Pan) {
+        // Hand drag works on the scroll bars; translate by hand instead.
+        m_panFrom = event->position();
+        m_panning = true;
+        return;
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_panning) {
+        m_panning = false;
+        const QPointF delta = mapToScene(m_panFrom.toPoint()) - mapToScene(event->position().toPoint());
+        m_wanted = mapToScene(viewport()->rect()).boundingRect().translated(delta);
+        fitInView(m_wanted, Qt::KeepAspectRatio);
+        if (onViewChanged) onViewChanged();
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void MapCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (onPointer) {
+        const QPointF p = mapToScene(event->position().toPoint());
+        onPointer(p.x(), -p.y());
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void MapCanvas::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    if (!m_wanted.isEmpty()) fitInView(m_wanted, Qt::KeepAspectRatio);
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+#include <unistd.h>
+
+#include "app/core/gis/ContourData.h"
+#include "app/results/ResultFixture.h"
+
+namespace tq::app::gis {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GisContourData, BreakpointsFromTheDistribution) {
+    std::vector<double> values(100);
+    std::iota(values.begin(), values.end(), 1.0);
+    std::reverse(values.begin(), values.end());
+    EXPECT_EQ(BreakpointsFromValues(values), (std::array<double, 5>{98, 90, 50, 10, 2}));
+    // Few values: positions held to 1..n.
+    EXPECT_EQ(BreakpointsFromValues({5, 7, 6}), (std::array<double, 5>{7, 7, 6, 5, 5}));
+    EXPECT_EQ(BreakpointsFromValues({}), (std::array<double, 5>{}));
+}
+
+TEST(GisContourData, ValuesOfAnHourOfTrialThreeAndPeriods) {
+    const fs::path dir = fs::temp_directory_path() / ("tq_gis_values_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "HourlyBus_2006_MonteCarlo.bin").string();
+    // 365 days, 3 trials, buses 101 "Alpha" and 102 "Beta", K = 2 (LMP, load).
+    testing::ResultBytes bytes;
+    bytes.Header(2006, 1, 1, 2006, 12, 31).I32(2).Bus(101, 345, "ALPHA").Bus(102, 345, "Other");
+    bytes.Save(path);
+    const std::int64_t head = 28 + 28 * 2, record = 4 * (1 + 2 * 2);
+    testing::ExtendTo(path, head + record * 3 * 365 * 24);
+    for (int h = 0; h < 24; ++h)
+        testing::PutFloats(path, head + record * (2 * 24 * 365 + h), {0.f, 10.f + h + 0.125f, 1.f, 99.f, 1.f});
+
+    std::vector<GisBus> buses{{101, "Alpha", 345, -97, 30, 0}, {102, "Beta", 345, -96, 31, 0}};
+    BusValueRequest r;
+    r.path = path;
+    r.map = VariableMap::Fixed(2);
+    r.start = r.end = OleDateTime(2006, 1, 1);
+    r.hour = 12;
+    r.monteCarlo = true;
+    r.trial = 3;
+    std::string error;
+    ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
+    EXPECT_DOUBLE_EQ(buses[0].value, 21.12);  // record 17520 + 11, rounded to two decimals
+    EXPECT_DOUBLE_EQ(buses[1].value, 0.0);    // another name in the file
+
+    r.period = ContourPeriod::AllHours;
+    ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
+    EXPECT_NEAR(buses[0].value, 10 + 11.5 + 0.12, 1e-9);
+    r.period = ContourPeriod::OnPeak;
+    r.onPeak = [](int, int, int, int) { return false; };
+    ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
+    EXPECT_DOUBLE_EQ(buses[0].value, 0.0);
+    r.period = ContourPeriod::OffPeak;
+    ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
+    EXPECT_NEAR(buses[0].value, 21.62, 1e-9);
+
+    r.end = OleDateTime(2005, 12, 31);
+    EXPECT_FALSE(CollectBusValues(buses, r, error));
+    EXPECT_EQ(error, "Export Start Date cannot be later than the Export End Data.");
+    r.end = r.start;
+    r.trial = 0;
+    EXPECT_FALSE(CollectBusValues(buses, r, error));
+    r.trial = 1;
+    r.map = VariableMap::FromFlags("01", 2);
+    EXPECT_FALSE(CollectBusValues(buses, r, error));
+
+    EXPECT_EQ(BusValueFileText({{7, "A", 345, -97.5f, 30.25f, 12.5}}), "ID, Latitude, Longitude, Value\n7,30.25,-97.5,12.5\n");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tq::app::gis

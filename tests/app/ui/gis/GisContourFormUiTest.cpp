@@ -1,0 +1,120 @@
+// The contouring options on the six-bus case: refusals of Get data and
+// Draw, a calculator that fails, and the screenshot.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/gis/Contour.h"
+#include "app/core/gis/MapRules.h"
+#include "app/ui/gis/GisForms.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/gis/GisContourForm.h"
+
+namespace tq::test {
+namespace {
+
+class GisContourUi : public NetworkFormsUi {
+protected:
+    app::gis::AreaSelection m_selection;
+    int m_area = 0;
+};
+
+TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
+    EXPECT_DOUBLE_EQ(ui::ResolutionOfPosition(2), 0.04);
+    EXPECT_DOUBLE_EQ(ui::InfluenceOfPosition(10), 5000);
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    EXPECT_EQ(m_area, 1);
+    EXPECT_DOUBLE_EQ(form.Resolution(), 0.04);
+    EXPECT_EQ(form.Brightness(), 25);
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMax")->text(), "10000");
+    for (int i = 0; i < 3; ++i) form.findChild<QToolButton*>("CmbUpDown1_Up")->click();
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMax")->text(), "10600");
+    EXPECT_DOUBLE_EQ(form.Ramp().values[0], 10600);
+
+    // No bus is price-monitored with a place.
+    EXPECT_FALSE(form.GetData());
+    EXPECT_EQ(FirstMessage(), "No bus with GIS information is available.");
+    // Draw needs data.
+    EXPECT_FALSE(form.Draw());
+    EXPECT_EQ(m_prompt.Messages().back(), "Simulation result needs to be retrieved first.");
+    EXPECT_FALSE(form.Drawn());
+}
+
+TEST_F(GisContourUi, ConfigurationSavedAndLoadedThenACalculatorThatFailsDrawsNothing) {
+    const std::string path = (m_folder / "ContourColorConfig.txt").string();
+    {
+        ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+        form.findChild<QToolButton*>("CmbUpDown3_Up")->click();  // Normal 200
+        form.findChild<QSlider*>("SldBrightness")->setValue(4);
+        m_prompt.QueuePath(path);
+        ASSERT_TRUE(form.SaveConfig());
+    }
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    EXPECT_EQ(form.Ramp().values[2], 0);
+    m_prompt.QueuePath(path);
+    ASSERT_TRUE(form.LoadConfig());
+    EXPECT_EQ(form.Ramp().values[2], 200);
+    EXPECT_EQ(form.Brightness(), 20);
+    // A loaded configuration makes Draw possible; a calculator that cannot run draws nothing.
+    form.program = (m_folder / "no-such-calculator").string();
+    const auto before = m_prompt.Messages().size();
+    EXPECT_FALSE(form.Draw());
+    ASSERT_EQ(m_prompt.Messages().size(), before + 1);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("The contour calculator failed: ", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_FALSE(form.Drawn());
+}
+
+TEST_F(GisContourUi, DrawRunsTheCalculatorAndTheMapShowsItsCells) {
+    const auto dorimble = std::filesystem::path(TARVOLEN_PATH).parent_path() / "Dorimble";
+    if (!std::filesystem::exists(dorimble)) GTEST_SKIP() << dorimble << " is not built";
+    std::ofstream(m_folder / app::gis::kBusValueFile) << "ID, Latitude, Longitude, Value\n1,30,-97,100\n2,31,-96,-100\n";
+    const std::string path = (m_folder / "ContourColorConfig.txt").string();
+    std::ofstream(path) << "Maximum Value\n 100\nBreakhigh Value\n 50\nNormal Value\n 0\nBreaklow Value\n -50\n"
+                           "Minimum Value\n -100\nResolution Degree\n 6\nInfluence Degree\n 4\n";
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    form.program = dorimble.string();
+    m_prompt.QueuePath(path);
+    ASSERT_TRUE(form.LoadConfig());
+    ASSERT_TRUE(form.Draw()) << m_prompt.Messages().back();
+    const auto work = form.TakeWorkFolder();
+    ui::GisForm map(m_context, m_prompt);
+    ASSERT_TRUE(map.ShowContour(work->path().toStdString(), form.Brightness(), form.Resolution()));
+    EXPECT_GT(map.Layers().Find(app::gis::kContourLayer)->features.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / app::gis::kContourLayer));
+}
+
+TEST_F(GisContourUi, StateAndProvinceBoxesSetTheSelection) {
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    form.findChild<QRadioButton*>("Option1_2")->click();
+    EXPECT_EQ(m_area, 2);
+    form.findChild<QCheckBox*>("Check1_43")->click();  // TX
+    form.findChild<QCheckBox*>("Check2_7")->click();   // ON
+    EXPECT_TRUE(m_selection.FindState(43));
+    EXPECT_TRUE(m_selection.FindCanada(7));
+    EXPECT_FALSE(form.findChild<QCheckBox*>("Check2_12")->isEnabled());  // NU
+    // Unchecking a box deselects it.
+    form.findChild<QCheckBox*>("Check1_43")->click();
+    EXPECT_FALSE(m_selection.FindState(43));
+    form.findChild<QPushButton*>("cmdClearCanada")->click();
+    EXPECT_FALSE(m_selection.FindCanada(7));
+    form.findChild<QRadioButton*>("Option1_0")->click();
+    EXPECT_EQ(m_area, 0);
+}
+
+TEST_F(GisContourUi, ContourScreenshot) {
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    form.findChild<QRadioButton*>("Option1_2")->click();
+    ShowForScreenshot(form, "frmGISContour");
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::test

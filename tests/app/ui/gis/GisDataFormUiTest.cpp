@@ -1,0 +1,107 @@
+// The GIS data collector on the six-bus case with a small substation
+// database in the install folder.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "app/core/gis/GisCollector.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/gis/GisDataForm.h"
+
+namespace tq::test {
+namespace {
+
+using namespace app::gis;
+
+class GisDataUi : public NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        m_context.folders.install = m_folder.string();
+        const std::string store = (m_folder / kSubstationDatabase).string();
+        CreateSubstationDatabase(store);
+        db::Connection s(store);
+        s.ExecuteScript(
+            "INSERT INTO SubCoordinates VALUES ('ALPHA NORTH',345,1,32.0,-97.0),('ALPHA SOUTH',500,2,30.0,-97.5),"
+            "('ALPHA EAST',345,3,31.0,-96.0),('ALPINE',115,4,33,-98),('BRAVO',345,5,35,-99);"
+            "INSERT INTO TransCoordinates VALUES (1,2,31.0,-97.25),(2,3,30.5,-96.75),(3,5,33,-97.5);");
+        Db().ExecuteScript(
+            "UPDATE Bus SET PSSEAreaID = 1, PSSEZoneID = 7, GISConfidence = 0, SearchStr = NULL, BaseKV = 345;"
+            "UPDATE Bus SET Name = 'ALPHA ' || BusID WHERE BusID < 200;"
+            "UPDATE Bus SET Name = 'O''NEIL' WHERE BusID = 201;");
+    }
+    template <class W>
+    W* Child(QWidget& form, const char* name) {
+        auto* w = form.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+TEST_F(GisDataUi, AutomaticSearchEnterAndDone) {
+    ui::GisDataForm form(m_context, m_prompt);
+    ASSERT_TRUE(form.Loaded()) << FirstMessage();
+    auto* buses = Child<QComboBox>(form, "cmbBusList");
+    ASSERT_EQ(buses->count(), 6);
+    EXPECT_EQ(buses->currentText(), "ALPHA 101");
+    // "ALPHA 101*" ... "ALPHA 1*" list nothing; "ALPHA*" lists the three of 345 kV or more.
+    EXPECT_EQ(Child<QLineEdit>(form, "TxtSearchStr")->text(), "ALPHA*");
+    EXPECT_EQ(form.Listed().size(), 3u);
+
+    // Enter within 0.01 degree of ALPHA SOUTH.
+    Child<QLineEdit>(form, "TxtLatitude")->setText("30.004");
+    Child<QLineEdit>(form, "TxtLongitude")->setText("-97.503");
+    form.Enter();
+    EXPECT_EQ(Db().Scalar("SELECT SubID FROM Bus WHERE BusID = 101").AsInt64(), 2);
+    EXPECT_EQ(form.SelectedSubID(), 0);  // the next bus was chosen
+    EXPECT_NEAR(Db().Scalar("SELECT GISConfidence FROM Bus WHERE BusID = 101").AsDouble(), 100.0 / 3, 1e-9);
+    EXPECT_EQ(buses->count(), 5);
+    EXPECT_EQ(buses->currentText(), "ALPHA 102");
+
+    // A bad latitude: the message, nothing stored, the bus stays.
+    Child<QLineEdit>(form, "TxtLatitude")->setText("91");
+    form.Enter();
+    EXPECT_EQ(FirstMessage(), "The latitude field must belong to [-90,90]!");
+    EXPECT_EQ(buses->count(), 5);
+
+    Child<QLineEdit>(form, "TxtLatitude")->setText("32.0");
+    Child<QLineEdit>(form, "TxtLongitude")->setText("-97.0");
+    form.Enter();
+    EXPECT_EQ(Db().Scalar("SELECT SubID FROM Bus WHERE BusID = 102").AsInt64(), 1);
+
+    // A name with a quote searches and stores like any other; a typed "%" is a plain character.
+    buses->setCurrentIndex(buses->findText("O'NEIL"));
+    Child<QLineEdit>(form, "TxtSearchStr")->setText("%*");
+    form.Search();
+    EXPECT_TRUE(form.Listed().empty());
+    Child<QLineEdit>(form, "TxtLatitude")->setText("36");
+    Child<QLineEdit>(form, "TxtLongitude")->setText("-95");
+    form.Enter();
+    EXPECT_EQ(Db().Scalar("SELECT SearchStr FROM Bus WHERE BusID = 201").AsText(), "N/A");
+
+    form.Done();
+    // Branch 1 (101 -> 102, substations 2 -> 1): only 1 -> 2 is known, so the bus midpoint.
+    EXPECT_DOUBLE_EQ(Db().Scalar("SELECT Latitude FROM Branch WHERE BranchID = 1").AsDouble(), 31.002);
+}
+
+TEST_F(GisDataUi, CaseWithoutBusesRefuses) {
+    Db().Execute("DELETE FROM Branch");
+    Db().Execute("DELETE FROM Bus");
+    ui::GisDataForm form(m_context, m_prompt);
+    EXPECT_FALSE(form.Loaded());
+    EXPECT_EQ(FirstMessage(), "No bus was defined!");
+}
+
+TEST_F(GisDataUi, GisDataScreenshot) {
+    ui::GisDataForm form(m_context, m_prompt);
+    ASSERT_TRUE(form.Loaded());
+    form.findChild<QTreeWidget*>("SubList")->topLevelItem(0)->setSelected(true);
+    ShowForScreenshot(form, "frmGISData");
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::test

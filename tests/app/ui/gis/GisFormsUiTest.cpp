@@ -1,0 +1,201 @@
+// The map view on the six-bus case with places: the refusal without a
+// solution, the stored index drawn and kept in the case folder, label sizes
+// by zoom and the screenshot.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/gis/Contour.h"
+#include "app/core/gis/MapLayers.h"
+#include "app/core/gis/SolutionIndex.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/gis/GisForms.h"
+#include "app/ui/gis/MapCanvas.h"
+
+namespace tq::test {
+namespace {
+
+using namespace app::gis;
+
+class GisFormUi : public NetworkFormsUi {
+protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        Db().ExecuteScript(
+            "UPDATE Bus SET Latitude = 30.0 + (BusID % 100) * 0.4, Longitude = -97.5 - (BusID % 100) * 0.5;"
+            "UPDATE Bus SET Latitude = 35.5 + (BusID % 100) * 0.3, Longitude = -96.0 WHERE BusID > 200;"
+            "UPDATE Bus SET BaseKV = 345 WHERE BusID IN (101, 102);"
+            "UPDATE Branch SET GIShow = -1, GISindex = 0.25 * BranchID;");
+    }
+    // A finished run as the success test sees it.
+    void MarkSimulated() {
+        const char zero[4] = {0, 0, 0, 0};
+        std::ofstream(m_folder / "TQStatus.txt", std::ios::binary).write(zero, 4);
+        std::ofstream(m_folder / "SimulationControl.txt") << "";
+    }
+    void Select(ui::GisForm& form, int feature) {
+        form.findChild<QComboBox*>("cmbGISFeature")->setCurrentIndex(feature);
+    }
+    static int Count(const MapLayer* layer, FeatureKind kind) {
+        int n = 0;
+        if (layer)
+            for (const MapFeature& f : layer->features) n += f.kind == kind;
+        return n;
+    }
+};
+
+TEST_F(GisFormUi, IndexWithoutSolutionIsRefused) {
+    ui::GisForm form(m_context, m_prompt);
+    EXPECT_FALSE(form.Simulated());
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.Update();
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(FirstMessage(),
+              "There is no successful simulation solution for present case.\n"
+              "Solution index cannot be retrieved. Please run simulation first.");
+    EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 0);
+    EXPECT_FALSE(form.findChild<QComboBox*>("cmbMonteCarlo")->isEnabled());
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbMonteCarlo")->count(), 1);
+}
+
+TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    ASSERT_TRUE(form.Simulated());
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.findChild<QCheckBox*>("ChkSSName")->setChecked(true);
+    form.findChild<QCheckBox*>("ChkValue")->setChecked(true);
+    form.findChild<QPushButton*>("cmdUpdate")->click();
+    EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+    // Default classes: every line touching a 345 kV bus, the DC line; not 201-202 (230 kV).
+    EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 5);
+    EXPECT_GT(form.Canvas().ItemCount(), 0);
+
+    const MapLayer saved = LoadLayer((m_folder / "Branch.tab").string());
+    EXPECT_EQ(saved.features, form.Layers().Find(kBranchLayer)->features);
+    EXPECT_EQ(Count(&saved, FeatureKind::Text), 10);  // 5 values, 5 from-bus names
+    EXPECT_EQ(LoadLayer((m_folder / "Bus.tab").string()).features.size(), 5u);
+
+    // A second Update adds the same lines again.
+    form.Update();
+    EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 10);
+
+    // Zoomed in to a few miles: texts of Branch.tab size 8, Bus.tab keeps 6.
+    form.Canvas().ShowArea(-98.5, 30, -96, 32);
+    form.Canvas().ZoomBy(4, QPointF(-97.75, -30.6));
+    ASSERT_LE(form.Canvas().Zoom(), 150);
+    for (const MapFeature& f : form.Layers().Find(kBranchLayer)->features)
+        if (f.kind == FeatureKind::Text && f.points[0].x > -98.3 && f.points[0].x < -97.2 && f.points[0].y > 30.2 &&
+            f.points[0].y < 31.0)
+            EXPECT_EQ(f.size, 8) << f.text;
+    for (const MapFeature& f : form.Layers().Find(kBusLayer)->features) EXPECT_EQ(f.size, 6) << f.text;
+
+    form.findChild<QPushButton*>("cmdClear")->click();
+    EXPECT_EQ(form.Layers().Find(kBranchLayer), nullptr);
+}
+
+TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
+    Db().ExecuteScript(
+        "INSERT INTO BranchMER (BranchID, Mode, Date1, Date2, ID, Hour1) VALUES"
+        "(1,1,'2006-03-01 00:00:00','2006-03-10 00:00:00',1,1);");
+    std::ofstream(m_folder / "SubStationOutage.DAT") << "104,1,3/1/2006,3/3/2006\n";
+    ui::GisForm form(m_context, m_prompt);
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbGISFeature")->currentIndex(), 0);
+    form.Update();
+    EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+    const MapLayer* branch = form.Layers().Find(kBranchLayer);
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->features.front().pattern, kPatternDashed);
+    int big = 0;
+    for (const MapFeature& f : branch->features) big += f.kind == FeatureKind::Symbol && f.size == 10;
+    EXPECT_EQ(big, 1);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "Branch.tab"));
+
+    auto* duration = form.findChild<QLineEdit*>("txtMtnDuration");
+    EXPECT_EQ(duration->text(), "364");
+    duration->clear();
+    QTest::keyClicks(duration, "3.5");
+    EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+    duration->setText("100000");
+    QTest::keyClicks(duration, "1");
+    EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
+    EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+}
+
+// The calculator run on the case's buses into a work folder.
+static std::string RunCalculator(const std::filesystem::path& caseFolder) {
+    const auto work = caseFolder / "contour_work";
+    std::filesystem::create_directories(work);
+    std::ofstream(work / kGridColorFile) << GridColorConfigText(ColorRamp{});
+    std::ofstream(caseFolder / kBusValueFile) << "ID, Latitude, Longitude, Value\n"
+                                              << "101,30.4,-98,8000\n102,30.8,-98.5,2000\n104,31.6,-99.5,-3000\n"
+                                              << "201,35.8,-96,-9000\n";
+    std::string error;
+    EXPECT_EQ(RunDorimble({"Dorimble", work.string(), caseFolder.string(), "0.1", "1.5", "5"}, error), 0) << error;
+    return work.string();
+}
+
+TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.Update();
+    ASSERT_TRUE(form.ShowContour(RunCalculator(m_folder), 20, 0.1)) << FirstMessage();
+    const MapLayer* contour = form.Layers().Find(kContourLayer);
+    ASSERT_NE(contour, nullptr);
+    EXPECT_GT(contour->features.size(), 4u);
+    EXPECT_EQ(form.Layers().Position(kContourLayer), 3);  // under the network
+    form.Hover(-98.0004, 30.4004);
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusValue")->text(), "8000");
+    form.Hover(-90, 40);
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
+
+    const auto features = contour->features;
+    form.Clear();
+    EXPECT_TRUE(form.Layers().Layers().empty());
+    form.findChild<QPushButton*>("CmdLoadContour")->click();
+    EXPECT_EQ(form.Layers().Layers().size(), 3u);
+    EXPECT_EQ(form.Layers().Find(kContourLayer)->features, features);
+    EXPECT_EQ(form.Layers().Position(kBusLayer), 1);
+
+    // A missing result file: the message, nothing replaced.
+    EXPECT_FALSE(form.ShowContour((m_folder / "none").string(), 0, 0.1));
+    EXPECT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(form.Layers().Find(kContourLayer)->features, features);
+}
+
+TEST_F(GisFormUi, GisContourScreenshot) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.Update();
+    form.ShowContour(RunCalculator(m_folder), 0, 0.1);
+    form.Canvas().ShowArea(-101, 28.5, -94, 37.5);
+    ShowForScreenshot(form, "frmGIS_contour");
+    form.close();
+}
+
+TEST_F(GisFormUi, GisScreenshot) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    for (int i = 0; i < 6; ++i) form.findChild<QCheckBox*>(QString("chkLinekV_%1").arg(i))->setChecked(true);
+    form.findChild<QCheckBox*>("ChkSSName")->setChecked(true);
+    form.findChild<QCheckBox*>("ChkValue")->setChecked(true);
+    form.Update();
+    form.Canvas().ShowArea(-101, 29, -94, 37);
+    ShowForScreenshot(form, "frmGIS");
+    EXPECT_GT(form.Canvas().ItemCount(), 10);
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::test
