@@ -273,7 +273,7 @@ bool RefreshInterfaces(const RefreshContext& c, ElementListModel& model, Prompt&
 }
 
 std::string MonitoredLineKey(const ElementRow& row) {
-    return Trim(row.cells[1]) + "_" + row.cells[2] + "_" + row.cells[4] + "_" + row.cells[6];
+    return TrimCopy(row.cells[1]) + "_" + row.cells[2] + "_" + row.cells[4] + "_" + row.cells[6];
 }
 
 bool RefreshContingencies(db::Connection& db, const RefreshContext& c, const std::string& filter,
@@ -306,7 +306,7 @@ bool RefreshContingencies(db::Connection& db, const RefreshContext& c, const std
     for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
     const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
     const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
-    const bool all = Upper(Trim(filter)) == "ALL";
+    const bool all = ToUpperAscii(TrimCopy(filter)) == "ALL";
     std::vector<ElementRow> rows;
     std::size_t e = 0;
     for (std::size_t n = 0; n < dir.contingencies.size(); ++n) {
