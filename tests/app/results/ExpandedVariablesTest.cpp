@@ -160,3 +160,24 @@ TEST(AggregateKindsTest, OwnerNameOfFiftyBytesReadWhole) {
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST(ExpandedVariablesTest, CountsFormAndFlagPositionsAgreeWithTheTextForm) {
+    const std::string flags = "110111" + std::string(20, '1') + "01";
+    for (ExpandedKind kind : {ExpandedKind::Generator, ExpandedKind::Aggregate}) {
+        const ExpandedVariables text = ExpandVariables(kind, flags, "1", "11", "1100");
+        const ExpandedVariables counts = ExpandVariables(kind, flags, 2, 2);
+        EXPECT_EQ(counts.positions, text.positions);
+        EXPECT_EQ(counts.values, text.values);
+        EXPECT_EQ(counts.lastEmissionVar, text.lastEmissionVar);
+    }
+    EXPECT_EQ(SelectedFlagPosition(flags, 3), 0);
+    EXPECT_EQ(SelectedFlagPosition(flags, 5), 4);
+    EXPECT_EQ(SelectedFlagPosition(flags, 40), 0);
+    EXPECT_EQ(SelectedFlagPosition(flags, 0), 0);
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -47,12 +47,29 @@ int ExpandedVariables::FirstOfFlag(int flag) const {
     return x;
 }
 
+namespace {
+
+// Numbers the flags and the expanded list of `v` (kind, E and A set).
+void Number(ExpandedVariables& v, const std::string& flags) {
+    v.baseVars = v.kind == ExpandedKind::Generator ? 21 : 23;
+    v.flagCount = v.baseVars + 5;
+    int running = 0;
+    for (int f = 1; f <= v.flagCount; ++f) v.flagPositions.push_back(FlagOn(flags, f) ? ++running : -1);
+    int next = 0;
+    for (int f = 1; f <= v.flagCount; ++f) {
+        const bool on = FlagOn(flags, f);
+        for (int i = 0; i < v.WidthOfFlag(f); ++i) v.positions.push_back(on ? ++next : -1);
+    }
+    v.values = next;
+    v.lastEmissionVar = v.baseVars + 2 * v.emissionTypes;
+}
+
+}  // namespace
+
 ExpandedVariables ExpandVariables(ExpandedKind kind, const std::string& flags, const std::string& emissionOption,
                                   const std::string& emissionIndices, const std::string& asIndices) {
     ExpandedVariables v;
     v.kind = kind;
-    v.baseVars = kind == ExpandedKind::Generator ? 21 : 23;
-    v.flagCount = v.baseVars + 5;
     v.emissionOption = static_cast<int>(std::atof(TrimText(emissionOption).c_str()));
     v.emissionTypes = CountOnes(emissionIndices);
     if (v.emissionOption < 1) v.emissionTypes = 0;
@@ -63,16 +80,24 @@ ExpandedVariables ExpandVariables(ExpandedKind kind, const std::string& flags, c
         ++v.asTypes;
         v.asTypeNames.push_back(i < 6 ? kASShortNames[i] : "");
     }
-    int running = 0;
-    for (int f = 1; f <= v.flagCount; ++f) v.flagPositions.push_back(FlagOn(flags, f) ? ++running : -1);
-    int next = 0;
-    for (int f = 1; f <= v.flagCount; ++f) {
-        const bool on = FlagOn(flags, f);
-        for (int i = 0; i < v.WidthOfFlag(f); ++i) v.positions.push_back(on ? ++next : -1);
-    }
-    v.values = next;
-    v.lastEmissionVar = v.baseVars + 2 * v.emissionTypes;
+    Number(v, flags);
     return v;
+}
+
+ExpandedVariables ExpandVariables(ExpandedKind kind, const std::string& flags, int emissionTypes, int asTypes) {
+    ExpandedVariables v;
+    v.kind = kind;
+    v.emissionTypes = std::max(0, emissionTypes);
+    v.emissionOption = v.emissionTypes > 0 ? 1 : 0;
+    v.asTypes = std::max(0, asTypes);
+    v.asTypeNames.assign(static_cast<std::size_t>(v.asTypes), "");
+    Number(v, flags);
+    return v;
+}
+
+int SelectedFlagPosition(const std::string& flags, int flag) {
+    if (!FlagOn(flags, flag)) return 0;
+    return static_cast<int>(std::count(flags.begin(), flags.begin() + flag, '1'));
 }
 
 ExpandedVariables ReadExpandedVariables(const std::string& casePath, ExpandedKind kind) {

@@ -50,6 +50,13 @@ struct ExpandedVariables {
 // counts as "0".
 ExpandedVariables ExpandVariables(ExpandedKind kind, const std::string& flags, const std::string& emissionOption,
                                   const std::string& emissionIndices, const std::string& asIndices);
+// The same with E (already 0 when the emission model is off) and A given as
+// counts (the AS short names are then left empty).
+ExpandedVariables ExpandVariables(ExpandedKind kind, const std::string& flags, int emissionTypes, int asTypes);
+// Position (1-based) of flag f among the "1" flags of `flags`; 0 when off.
+// Flags that stand for one value per element (generator 1..21, aggregate
+// 1..23) are at that position among the K values.
+int SelectedFlagPosition(const std::string& flags, int flag);
 // The same from <casePath>/SimulationControl.txt. Throws std::runtime_error
 // naming the file when it cannot be read.
 ExpandedVariables ReadExpandedVariables(const std::string& casePath, ExpandedKind kind);
