@@ -1,0 +1,116 @@
+// Statistics of an aggregate variable over Monte Carlo trials.
+#include <gtest/gtest.h>
+
+#include "app/core/results/ElementQueries.h"
+#include "app/core/results/MonteCarloStatistics.h"
+
+namespace tq::app::mc {
+namespace {
+
+TEST(MonteCarloStatistics, LossHoursAndOccurrences) {
+    TrialSeries s;
+    for (float x : {0.0f, 0.5f, 0.5f, 0.0f, 0.2f}) s.Add(x);
+    EXPECT_EQ(s.lossHours, 3);
+    EXPECT_EQ(s.occurrences, 2);
+    EXPECT_NEAR(s.sum, 1.2, 1e-6);
+    // A trial that starts with a loss counts it; 0.001 itself is no loss
+    // and no gap either (a new occurrence needs a value below it).
+    TrialSeries first;
+    for (float x : {0.3f, 0.001f, 0.0011f, 0.0f, 0.4f}) first.Add(x);
+    EXPECT_EQ(first.lossHours, 3);
+    EXPECT_EQ(first.occurrences, 2);
+    // Summed variables 5..12, hourly averages otherwise.
+    EXPECT_FLOAT_EQ(TrialValue(s, 11, 5), s.sum);
+    EXPECT_FLOAT_EQ(TrialValue(s, 16, 5), s.sum / 5);
+    EXPECT_FLOAT_EQ(TrialValue(s, 4, 5), s.sum / 5);
+    EXPECT_EQ(ValueSubtitle(9, "Unserved Load (MWh)"), "SUM of 'Unserved Load (MWh)'");
+    EXPECT_EQ(ValueSubtitle(16, "Net Load (MW)"), "HOURLY AVERAGE of 'Net Load (MW)'");
+}
+
+TEST(MonteCarloStatistics, HistogramTable) {
+    // n = 2: median and confidence are the second sorted value, divisor 1.
+    Histogram two = ComputeHistogram({30, 10}, 5, {}, {}, 24);
+    EXPECT_FLOAT_EQ(two.median, 30);
+    EXPECT_FLOAT_EQ(two.confidence, 30);
+    EXPECT_NEAR(two.deviation, 14.142136, 1e-4);
+    EXPECT_FLOAT_EQ(two.mean, 20);
+    // Ten trials of 50.
+    Histogram fifty = ComputeHistogram(std::vector<float>(10, 50.0f), 5, {}, {}, 24);
+    EXPECT_NEAR(fifty.min, 49.995, 1e-5);
+    EXPECT_NEAR(fifty.max, 50.0049995, 1e-5);
+    EXPECT_EQ(fifty.bins, 10);
+    EXPECT_EQ(fifty.counts[5], 10);
+    EXPECT_DOUBLE_EQ(fifty.density[5], 100);
+    EXPECT_DOUBLE_EQ(fifty.accumulated[10], 100);
+    // All zero.
+    Histogram zero = ComputeHistogram(std::vector<float>(7, 0.0f), 5, {}, {}, 24);
+    EXPECT_FLOAT_EQ(zero.min, -0.01f);
+    EXPECT_FLOAT_EQ(zero.max, 0.01f);
+    EXPECT_NEAR(zero.step, 0.002, 1e-9);
+    EXPECT_EQ(zero.counts[5], 7);
+    // B = n, at least 10.
+    EXPECT_EQ(ComputeHistogram(std::vector<float>(15, 1.0f), 5, {}, {}, 24).counts.size(), 16u);
+    EXPECT_EQ(ComputeHistogram({1, 2, 3, 4}, 5, {}, {}, 24).counts.size(), 11u);
+    // n = 4: median index round(2.5) = 2.
+    EXPECT_FLOAT_EQ(ComputeHistogram({4, 1, 3, 2}, 5, {}, {}, 24).median, 2);
+}
+
+TEST(MonteCarloStatistics, ReliabilityIndicesAndTexts) {
+    // Unserved load of 2 trials over 48 hours: 3 and 1 loss hours, 2 and 1 occurrences.
+    Histogram h = ComputeHistogram({1.2f, 0.5f}, kUnservedLoadVariable, {3, 1}, {2, 1}, 48);
+    EXPECT_TRUE(h.reliability);
+    EXPECT_FLOAT_EQ(h.lole, 2);
+    EXPECT_NEAR(h.lolp, 100.0 * 2 / 48, 1e-5);
+    EXPECT_FLOAT_EQ(h.occurrences, 1.5f);
+    const std::string stat = HistogramStatText(h);
+    EXPECT_NE(stat.find("Min=.5; Max=1.2; Mean=.85"), std::string::npos) << stat;
+    EXPECT_NE(stat.find("\r\n Average EENS=0.85 MWh; Average LOLE=2 Hr; Average LOLP=4.166667 %; Average LOLE=1.5 "
+                        "Occurrence"),
+              std::string::npos)
+        << stat;
+    const std::string file = HistogramFileText(h, "Unserved Load (MWh)", {1.2f, 0.5f}, {3, 1});
+    EXPECT_EQ(file.rfind("\"Unserved Load (MWh)\",\"Probability_Density\",\"Probability_Accumulated\"\r\n", 0), 0u);
+    EXPECT_NE(file.find("\"\"\r\n\"Min:\",\"0.50\"\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"Average LOLP(Occurrence):\",\"1.50\"\r\n \r\n\"Trial#\",\"Total_Load_Shedding\",\"#Hour\"\r\n"
+                        "1,1.2,3\r\n2,0.5,1\r\n"),
+              std::string::npos)
+        << file;
+    // Only the two filled bins of 0..10 are listed.
+    int lines = 0;
+    for (std::size_t p = file.find("\r\n"); p != std::string::npos && file.compare(p + 2, 2, "\"\"") != 0;
+         p = file.find("\r\n", p + 2))
+        ++lines;
+    EXPECT_EQ(lines, 2);
+    // Without variable 9 no reliability lines.
+    const Histogram plain = ComputeHistogram({1, 2}, 5, {0, 0}, {0, 0}, 48);
+    EXPECT_EQ(HistogramStatText(plain).find("EENS"), std::string::npos);
+    EXPECT_EQ(HistogramFileText(plain, "Generation (MWh)", {1, 2}, {0, 0}).find("Min:"), std::string::npos);
+}
+
+TEST(MonteCarloStatistics, ProfileTrialsAndCurveNames) {
+    const ProfileTrials p = PickProfileTrials({5, 9, 1, 7, 3});
+    EXPECT_EQ(p.minTrial, 3);
+    EXPECT_EQ(p.medianTrial, 1);
+    EXPECT_EQ(p.maxTrial, 2);
+    EXPECT_EQ(ProfileCurveName(ProfileCurve::Median, 7, 1234.5f, 16, 24), "Median(Trial#= 7, Avg=1,234.5)");
+    EXPECT_EQ(ProfileCurveName(ProfileCurve::Min, 2, 10.0f, 9, 24), "Min(Trial#=2, Sum=240)");
+    EXPECT_EQ(ProfileCurveName(ProfileCurve::Max, 12, 0.126f, 1, 24), "Max(Trial#=12, Avg=.13)");
+}
+
+TEST(MonteCarloStatistics, VariationFile) {
+    EXPECT_EQ(VariationFileText("Load (MWh)", 11, {10, 20, 60}, {}),
+              "Trial,Load (MWh) Variation\r\n1,10\r\n2,15\r\n3,30\r\n");
+    EXPECT_EQ(VariationFileText("Unserved Load (MWh)", 9, {2, 0}, {3, 0}),
+              "Trial,Unserved Load (MWh) Variation,LOLE Variation\r\n1,2,3\r\n2,1,1.5\r\n");
+}
+
+TEST(MonteCarloStatistics, OptionalMaskDecimals) {
+    EXPECT_EQ(FormatWithMask(1234.5, "###,###.##"), "1,234.5");
+    EXPECT_EQ(FormatWithMask(1234567, "###,###.##"), "1,234,567");
+    EXPECT_EQ(FormatWithMask(0.126, "###,###.##"), ".13");
+    EXPECT_EQ(FormatWithMask(5.25, "00.00"), "05.25");  // forced digits as before
+    EXPECT_EQ(FormatWithMask(1234.5, "###,##0.00"), "1,234.50");
+}
+
+}  // namespace
+}  // namespace tq::app::mc
