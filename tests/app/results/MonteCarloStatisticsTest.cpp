@@ -114,3 +114,44 @@ TEST(MonteCarloStatistics, OptionalMaskDecimals) {
 
 }  // namespace
 }  // namespace tq::app::mc
+
+namespace tq::app::mc {
+namespace {
+
+TEST(ReliabilityIndicesTest, TwoDaysTwoTrialsOfAnArea) {
+    // Area load of 2 days: day 1 peaks at hour 5, day 2 at hour 40 (0-based 39).
+    std::vector<float> load(48, 100.0f);
+    load[4] = 300;
+    load[39] = 250;
+    load[44] = 250;  // equal later hour: the first one is the peak
+    const std::vector<long> peaks = DailyPeakHours(load);
+    ASSERT_EQ(peaks, (std::vector<long>{4, 39}));
+    // Trial 1: 2.0 MWh in day 1's peak hour 5, 1.0 in hour 30 (not day 2's
+    // peak); trial 2 none.
+    std::vector<std::vector<float>> unserved(2, std::vector<float>(48, 0.0f));
+    unserved[0][4] = 2.0f;
+    unserved[0][29] = 1.0f;
+    unserved[1][10] = 1e-6f;  // exactly 1e-6 is not counted
+    const ReliabilityIndices r = ComputeReliabilityIndices(unserved, peaks);
+    EXPECT_EQ("North," + ReliabilityCells(r), "North,1,0.7071068,1,0.7071068,0.5,0.7071068,1.5,0.7071068,");
+    // No profile (pricing zones, owners, combined): no daily-peak LOLE.
+    const ReliabilityIndices zone = ComputeReliabilityIndices(unserved, {});
+    EXPECT_EQ(zone.peakDays, 0);
+    EXPECT_EQ(zone.peakDaysError, 0);
+    EXPECT_EQ(ReliabilityCells(ComputeReliabilityIndices({std::vector<float>(24, 0.0f)}, {})), "0,0,0,0,0,0,0,0,");
+    // A day of equal loads peaks at its first hour.
+    EXPECT_EQ(DailyPeakHours(std::vector<float>(24, 5.0f)), std::vector<long>{0});
+}
+
+TEST(ReliabilityIndicesTest, FileHeaderLabelsPeriodOrYear) {
+    EXPECT_EQ(UnservedLoadHeader("Area", 2020, 1, 1, 2020, 1, 2),
+              "1/1/2020-1/2/2020,LOLE for All Hours, ,LOLE for All Hours, ,LOLE for Daily Peak Hours, ,EENS for All "
+              "Hours\r\nArea,hours/period,Std Error,incident days/period,Std Error,days/period,Std Error,MWh/period,"
+              "Std Error\r\n");
+    const std::string year = UnservedLoadHeader("Region", 2021, 1, 1, 2021, 12, 31);
+    EXPECT_EQ(year.rfind("Year 2021,LOLE for All Hours", 0), 0u);
+    EXPECT_NE(year.find("\r\nRegion,hours/year,Std Error,incident days/year,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tq::app::mc

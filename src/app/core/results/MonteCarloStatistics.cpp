@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <tuple>
 
 #include "app/core/fuels/LoadModule.h"
 #include "app/core/results/ElementQueries.h"
@@ -208,6 +209,89 @@ std::string VariationFileText(const std::string& caption, int variable, const st
         s += "\r\n";
     }
     return s;
+}
+
+std::vector<long> DailyPeakHours(const std::vector<float>& profile) {
+    std::vector<long> peaks;
+    for (std::size_t day = 0; day * 24 < profile.size(); ++day) {
+        const std::size_t first = day * 24, last = std::min(profile.size(), first + 24);
+        std::size_t peak = first;
+        for (std::size_t l = first + 1; l < last; ++l)
+            if (profile[l] > profile[peak]) peak = l;
+        peaks.push_back(static_cast<long>(peak));
+    }
+    return peaks;
+}
+
+namespace {
+
+// Mean of x and its relative standard error.
+std::pair<double, double> MeanAndError(const std::vector<double>& x) {
+    if (x.empty()) return {0, 0};
+    const double t = static_cast<double>(x.size());
+    double sum = 0;
+    for (double v : x) sum += v;
+    const double m = sum / t;
+    if (m == 0) return {0, 0};
+    double squares = 0;
+    for (double v : x) squares += (v - m) * (v - m);
+    return {m, std::sqrt(squares) / t / m};
+}
+
+}  // namespace
+
+ReliabilityIndices ComputeReliabilityIndices(const std::vector<std::vector<float>>& unserved,
+                                             const std::vector<long>& peakHours) {
+    std::vector<double> hours, days, peaks, energy;
+    for (const std::vector<float>& trial : unserved) {
+        double h = 0, d = 0, p = 0, u = 0;
+        bool dayUnserved = false, peakUnserved = false;
+        for (std::size_t l = 0; l < trial.size(); ++l) {
+            const float x = trial[l];
+            const std::size_t day = l / 24;
+            if (x > kUnservedThreshold) {
+                ++h;
+                u += x;
+                dayUnserved = true;
+                if (day < peakHours.size() && static_cast<long>(l) == peakHours[day]) peakUnserved = true;
+            }
+            if (l % 24 == 23 || l + 1 == trial.size()) {
+                d += dayUnserved ? 1 : 0;
+                p += peakUnserved ? 1 : 0;
+                dayUnserved = peakUnserved = false;
+            }
+        }
+        hours.push_back(h);
+        days.push_back(d);
+        peaks.push_back(p);
+        energy.push_back(static_cast<float>(u));
+    }
+    ReliabilityIndices r;
+    std::tie(r.loleHours, r.loleHoursError) = MeanAndError(hours);
+    std::tie(r.incidentDays, r.incidentDaysError) = MeanAndError(days);
+    std::tie(r.peakDays, r.peakDaysError) = MeanAndError(peaks);
+    std::tie(r.eens, r.eensError) = MeanAndError(energy);
+    return r;
+}
+
+std::string ReliabilityCells(const ReliabilityIndices& r) {
+    std::string s;
+    for (double v : {r.loleHours, r.loleHoursError, r.incidentDays, r.incidentDaysError, r.peakDays, r.peakDaysError,
+                     r.eens, r.eensError})
+        s += SingleText(static_cast<float>(v)) + ",";
+    return s;
+}
+
+std::string UnservedLoadHeader(const std::string& kindName, int startYear, int startMonth, int startDay, int endYear,
+                               int endMonth, int endDay) {
+    const bool fullYear = startMonth == 1 && startDay == 1 && endMonth == 12 && endDay == 31;
+    auto date = [](int y, int m, int d) { return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y); };
+    const std::string per = fullYear ? "/year" : "/period";
+    return (fullYear ? "Year " + std::to_string(startYear) + ","
+                     : date(startYear, startMonth, startDay) + "-" + date(endYear, endMonth, endDay) + ",") +
+           "LOLE for All Hours, ,LOLE for All Hours, ,LOLE for Daily Peak Hours, ,EENS for All Hours\r\n" + kindName +
+           ",hours" + per + ",Std Error,incident days" + per + ",Std Error,days" + per + ",Std Error,MWh" + per +
+           ",Std Error\r\n";
 }
 
 }  // namespace tq::app::mc

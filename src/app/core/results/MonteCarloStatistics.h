@@ -78,6 +78,35 @@ std::vector<float> RunningMeans(const std::vector<float>& values);
 std::string VariationFileText(const std::string& caption, int variable, const std::vector<float>& values,
                               const std::vector<long>& lossHours);
 
+// ---- Reliability indices of unserved load over the trials ----
+
+// The hour (0-based, within the period) of each day's peak: the first hour
+// of the day whose load equals the day's largest. No profile: no peak hours.
+std::vector<long> DailyPeakHours(const std::vector<float>& profile);
+
+// An hour is unserved when its value is above this (float32 of 1e-6).
+inline constexpr float kUnservedThreshold = 1e-6f;
+
+// Means over the trials with their relative standard errors
+// (sqrt(sum (x - m)^2) / T / m; 0 when m is 0).
+struct ReliabilityIndices {
+    double loleHours = 0, loleHoursError = 0;        // unserved hours
+    double incidentDays = 0, incidentDaysError = 0;  // days with an unserved hour
+    double peakDays = 0, peakDaysError = 0;          // days whose peak hour is unserved
+    double eens = 0, eensError = 0;                  // unserved energy (MWh)
+};
+// unserved[t][l]: trial t's unserved load of hour l of the period (whole
+// days); peakHours from DailyPeakHours (empty: no daily-peak LOLE).
+ReliabilityIndices ComputeReliabilityIndices(const std::vector<std::vector<float>>& unserved,
+                                             const std::vector<long>& peakHours);
+// The eight values, each as single-precision text followed by ",".
+std::string ReliabilityCells(const ReliabilityIndices& r);
+// The first two lines of "Unserved_Load_Stat_<KindName>.csv" (with their
+// CRLF): "Year <y>," for 1 January to 31 December, else
+// "<m/d/yyyy>-<m/d/yyyy>,"; "/year" or "/period" labels.
+std::string UnservedLoadHeader(const std::string& kindName, int startYear, int startMonth, int startDay, int endYear,
+                               int endMonth, int endDay);
+
 // A single-precision number as plain text (up to seven significant digits).
 std::string SingleText(float value);
 
