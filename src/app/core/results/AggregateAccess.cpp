@@ -1,0 +1,64 @@
+#include "app/core/results/AggregateAccess.h"
+
+#include "app/core/simsetup/SingleHourTool.h"
+#include "common/TextCase.h"
+
+namespace tq::app {
+
+bool AggregateFile::Open(const std::string& path, const AggregateKind& kind, const ExpandedVariables& vars,
+                         std::string& error) {
+    m_kind = &kind;
+    m_vars = vars;
+    return m_file.OpenLayout(path, kind.directory, error);
+}
+
+std::int64_t AggregateFile::Find(const std::string& name) const {
+    const std::string wanted = ToUpperAscii(TrimCopy(name));
+    const auto& elements = Elements();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (ToUpperAscii(TrimCopy(elements[i].name)) == wanted) return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+bool AggregateFile::ReadRecord(std::int64_t record, std::vector<float>& values, std::string& error) const {
+    const std::int64_t n = Count();
+    values.resize(static_cast<std::size_t>(n * m_vars.values));
+    if (values.empty()) return true;
+    return m_file.ReadBytes(AggregateRecordOffset(*m_kind, n, m_vars.values, record), values.data(),
+                            values.size() * 4, error);
+}
+
+float AggregateFile::Value(const std::vector<float>& record, std::int64_t element, int x) const {
+    const int p = m_vars.Position(x);
+    if (p < 1) return 0.0f;
+    const std::size_t at = static_cast<std::size_t>(element * m_vars.values + p - 1);
+    return at < record.size() ? record[at] : 0.0f;
+}
+
+bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int month, int day, int year,
+                     long hours, int trials, std::vector<std::vector<float>>& out, std::string& error) {
+    out.assign(static_cast<std::size_t>(std::max(trials, 0)), std::vector<float>(static_cast<std::size_t>(hours)));
+    const std::int64_t perTrial = static_cast<std::int64_t>(results::DaysCovered(file.Header())) * 24;
+    const auto start = HourRecordIndex(file.Header(), month, day, year, 1, 1);
+    if (start && *start + hours > perTrial) {
+        error = std::to_string(hours) + " hours from " + std::to_string(month) + "/" + std::to_string(day) + "/" +
+                std::to_string(year) + " pass the end of the period of " + file.Path() + ".";
+        return false;
+    }
+    std::vector<float> record;
+    for (int t = 1; t <= trials; ++t) {
+        const auto first = HourRecordIndex(file.Header(), month, day, year, 1, t);
+        if (!first) {
+            error = "The date " + std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year) +
+                    " lies outside the period of " + file.Path() + ".";
+            return false;
+        }
+        for (long l = 0; l < hours; ++l) {
+            if (!file.ReadRecord(*first + l, record, error)) return false;
+            out[static_cast<std::size_t>(t - 1)][static_cast<std::size_t>(l)] = file.Value(record, element, x);
+        }
+    }
+    return true;
+}
+
+}  // namespace tq::app

@@ -1,0 +1,52 @@
+// Reading the hourly files of the aggregate kinds (areas, pricing zones,
+// regions, the system, owners, combined areas/regions): the directory, one
+// N x K hour record per read at 64-bit offsets, names matched without case
+// after trimming, and the per-trial hourly values of one element and
+// variable that the Monte Carlo statistics and reliability indices take.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/ResultFileAccess.h"
+
+namespace tq::app {
+
+class AggregateFile {
+public:
+    // Opens the hourly file of `kind` laid out with the K of `vars`. False
+    // with `error` naming the file.
+    bool Open(const std::string& path, const AggregateKind& kind, const ExpandedVariables& vars, std::string& error);
+
+    const results::DateHeader& Header() const { return m_file.Header(); }
+    std::int64_t Count() const { return m_file.Count(); }
+    const std::vector<results::PositionedEntry>& Elements() const { return m_file.Directory().positioned; }
+    const AggregateKind& Kind() const { return *m_kind; }
+    const ExpandedVariables& Variables() const { return m_vars; }
+    const std::string& Path() const { return m_file.Path(); }
+
+    // 0-based index of the first element of that name (trimmed, any case);
+    // -1 when none.
+    std::int64_t Find(const std::string& name) const;
+    // The N x K values of hour record h (element-major).
+    bool ReadRecord(std::int64_t record, std::vector<float>& values, std::string& error) const;
+    // Expanded variable x of element e (0-based) from a record; 0 when the
+    // run did not record it.
+    float Value(const std::vector<float>& record, std::int64_t element, int x) const;
+
+private:
+    ResultFileAccess m_file;
+    const AggregateKind* m_kind = nullptr;
+    ExpandedVariables m_vars;
+};
+
+// The hourly values of element e and expanded variable x for `hours` hours
+// from a date (month, day, year of the file's part) for each trial 1..trials:
+// out[t - 1][l]. One read per hour record. False with `error` when the date
+// lies outside the file or a record is short.
+bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int month, int day, int year,
+                     long hours, int trials, std::vector<std::vector<float>>& out, std::string& error);
+
+}  // namespace tq::app
