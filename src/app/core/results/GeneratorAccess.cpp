@@ -1,0 +1,86 @@
+#include "app/core/results/GeneratorAccess.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "app/core/results/MonteCarloStatistics.h"
+#include "common/TextCase.h"
+
+namespace tq::app {
+
+bool GeneratorFile::Open(const std::string& path, const ExpandedVariables& vars, std::string& error) {
+    m_vars = vars;
+    return m_file.OpenLayout(path, results::DirectoryKind::Generator, error);
+}
+
+bool GeneratorFile::ReadRecord(std::int64_t record, float& price, std::vector<float>& values,
+                               std::string& error) const {
+    const std::int64_t n = Count();
+    std::vector<float> all(static_cast<std::size_t>(n * m_vars.values + 1));
+    if (!m_file.ReadBytes(GeneratorRecordOffset(n, m_vars.values, record), all.data(), all.size() * 4, error))
+        return false;
+    price = all[0];
+    values.assign(all.begin() + 1, all.end());
+    return true;
+}
+
+float GeneratorFile::Value(const std::vector<float>& values, std::int64_t unit, int x) const {
+    const int p = m_vars.Position(x);
+    if (p < 1) return 0.0f;
+    const std::size_t at = static_cast<std::size_t>(unit * m_vars.values + p - 1);
+    return at < values.size() ? values[at] : 0.0f;
+}
+
+bool ReadAverageLmps(const std::string& path, int trial, std::vector<float>& out, std::string& error) {
+    ResultFileAccess file;
+    if (!file.OpenLayout(path, results::DirectoryKind::Generator, error)) return false;
+    const std::int64_t n = file.Count();
+    out.assign(static_cast<std::size_t>(n), 0.0f);
+    for (std::int64_t g = 0; g < n; ++g)
+        if (!file.ReadBytes(GeneratorSummaryOffset(n, trial, g + 1), &out[static_cast<std::size_t>(g)], 4, error))
+            return false;
+    return true;
+}
+
+std::vector<int> MatchGeneratorRows(const std::vector<results::GeneratorDirectoryEntry>& units,
+                                    const std::vector<GeneratorRowKey>& rows, bool savedKeys, bool nameOnly) {
+    auto unitKey = [&](const std::string& name, long bus, const std::string& id) {
+        if (savedKeys) return std::to_string(bus);
+        std::string k = ToUpperAscii(TrimCopy(name));
+        if (!nameOnly) k += "\x1f" + ToUpperAscii(TrimCopy(id)) + "\x1f" + std::to_string(bus);
+        return k;
+    };
+    std::unordered_map<std::string, int> rowOf;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const GeneratorRowKey& row = rows[r];
+        rowOf.emplace(unitKey(row.unitName, savedKeys ? row.key : row.busId, row.unitId), static_cast<int>(r));
+    }
+    std::vector<int> match;
+    match.reserve(units.size());
+    for (const auto& u : units) {
+        const auto it = rowOf.find(unitKey(u.name, u.keyOrBus, u.id));
+        match.push_back(it == rowOf.end() ? -1 : it->second);
+    }
+    return match;
+}
+
+std::string GeneratorExportValue(float value) {
+    if (std::fabs(value) < 1e-7f) return "0";
+    return mc::SingleText(value);
+}
+
+std::string FileNameText(const std::string& text) {
+    std::string s = text;
+    for (char& c : s)
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+            c == '|' || static_cast<unsigned char>(c) < 32)
+            c = '_';
+    return s;
+}
+
+std::string PerTrialFileName(const std::string& kind, const std::string& caption) {
+    const auto paren = caption.find('(');
+    return kind + "_MC_All_" + FileNameText(caption.substr(0, paren)) + ".csv";
+}
+
+}  // namespace tq::app

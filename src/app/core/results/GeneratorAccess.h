@@ -1,0 +1,69 @@
+// Reading the hourly and summary generator files: the directory (name, key
+// or bus, unit ID), one hour record per read (the reference price, then
+// N x K values) at 64-bit offsets, the average LMP of the summary file,
+// the match of directory units to the exported rows, and the value texts
+// and file names of the generator hourly export.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/ResultFileAccess.h"
+
+namespace tq::app {
+
+class GeneratorFile {
+public:
+    // Opens an hourly generator file laid out with the K of `vars`. False
+    // with `error` naming the file.
+    bool Open(const std::string& path, const ExpandedVariables& vars, std::string& error);
+
+    const results::DateHeader& Header() const { return m_file.Header(); }
+    std::int64_t Count() const { return m_file.Count(); }
+    const std::vector<results::GeneratorDirectoryEntry>& Units() const { return m_file.Directory().generators; }
+    const ExpandedVariables& Variables() const { return m_vars; }
+    const std::string& Path() const { return m_file.Path(); }
+
+    // Hour record h: its reference price and the N x K values.
+    bool ReadRecord(std::int64_t record, float& price, std::vector<float>& values, std::string& error) const;
+    // Expanded variable x of unit u (0-based) from a record's values; 0 when
+    // the run did not record it.
+    float Value(const std::vector<float>& values, std::int64_t unit, int x) const;
+
+private:
+    ResultFileAccess m_file;
+    ExpandedVariables m_vars;
+};
+
+// Average LMP (summary value 1) of every unit of trial t from a summary
+// generator file. False with `error` naming the file.
+bool ReadAverageLmps(const std::string& path, int trial, std::vector<float>& out, std::string& error);
+
+// A row of the generator lists as the match needs it.
+struct GeneratorRowKey {
+    std::string unitName;
+    long busId = 0;
+    std::string unitId;
+    long key = 0;  // GeneratorKey (the hidden "Key" column)
+};
+// For each directory unit the 0-based row it matches, or -1: by key when
+// the run saved generator keys; else by name, unit ID and bus (any case),
+// or by name alone (`nameOnly`, the export over all trials). The first
+// matching row wins. Rows are looked up through a map, once.
+std::vector<int> MatchGeneratorRows(const std::vector<results::GeneratorDirectoryEntry>& units,
+                                    const std::vector<GeneratorRowKey>& rows, bool savedKeys, bool nameOnly);
+
+// A value of the one-trial export: "0" below 1E-7 in magnitude, else its
+// decimal text (up to seven significant digits).
+std::string GeneratorExportValue(float value);
+// The per-trial file of an all-trials export: "<kind>_MC_All_<label>.csv",
+// the label being the caption up to its first "(" (the whole caption when
+// it has none), with characters a file name cannot hold made "_".
+std::string PerTrialFileName(const std::string& kind, const std::string& caption);
+// A name or caption made fit for a file name: "/", "\" and the characters
+// no file name can hold become "_".
+std::string FileNameText(const std::string& text);
+
+}  // namespace tq::app

@@ -1,0 +1,103 @@
+// Reading generator hourly and summary files written by the fixture writer,
+// the unit-to-row match and the export's value texts and file names.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "ResultFixture.h"
+#include "app/core/results/GeneratorAccess.h"
+#include "app/core/simsetup/SingleHourTool.h"
+
+namespace tq::app {
+namespace {
+
+class GeneratorAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tq_genacc_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        // Flags 1, 5 and 11 and the emission amount of 2 types: K 5.
+        vars = ExpandVariables(ExpandedKind::Generator, "100010000010000000000100", "1", "11", "");
+        ASSERT_EQ(vars.values, 5);
+        testing::ResultBytes head;
+        head.Header(2020, 1, 1, 2020, 1, 1).I32(3);
+        head.Field("Unit1", 20).I32(101).Field("1", 2);
+        head.Field("ABCDEFGHIJKLMNOPQRST", 20).I32(102).Field("G2", 2);  // 20 characters: no NUL
+        head.Field("unit1", 20).I32(103).Field("1", 2);
+        testing::ResultBytes hourly = head;
+        for (int t = 1; t <= 2; ++t)
+            for (int h = 0; h < 24; ++h) {
+                hourly.F32(static_cast<float>(1000 * t + h));  // reference price
+                for (int g = 0; g < 3; ++g)
+                    for (int p = 1; p <= 5; ++p) hourly.F32(static_cast<float>(t * 10000 + h * 100 + g * 10 + p));
+            }
+        hourly.Save((dir / "HourlyGenerator_2020_MonteCarlo.bin").string());
+        testing::ResultBytes summary = head;
+        for (int t = 1; t <= 2; ++t)
+            for (int g = 0; g < 3; ++g)
+                for (int j = 1; j <= 12; ++j) summary.F32(j == 1 ? static_cast<float>(t * 100 + g) : -1.0f);
+        summary.Save((dir / "SummaryGenerator_2020_MonteCarlo.bin").string());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    ExpandedVariables vars;
+};
+
+TEST_F(GeneratorAccessTest, RecordsOfTrialsAndAverageLmps) {
+    GeneratorFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open((dir / "HourlyGenerator_2020_MonteCarlo.bin").string(), vars, error)) << error;
+    ASSERT_EQ(file.Count(), 3);
+    EXPECT_EQ(file.Units()[1].name, "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(file.Units()[1].id, "G2");
+    float price = 0;
+    std::vector<float> values;
+    const auto record = HourRecordIndex(file.Header(), 1, 1, 2020, 6, 2);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(file.ReadRecord(*record, price, values, error)) << error;
+    EXPECT_FLOAT_EQ(price, 2005);
+    EXPECT_FLOAT_EQ(file.Value(values, 2, 5), 20000 + 500 + 20 + 2);   // generation: position 2
+    EXPECT_FLOAT_EQ(file.Value(values, 1, 23), 20000 + 500 + 10 + 5);  // second emission amount
+    EXPECT_FLOAT_EQ(file.Value(values, 1, 4), 0);                       // not recorded
+    EXPECT_FALSE(file.ReadRecord(48, price, values, error));            // past the last trial
+    EXPECT_NE(error.find("HourlyGenerator_2020_MonteCarlo.bin"), std::string::npos);
+
+    std::vector<float> lmps;
+    ASSERT_TRUE(ReadAverageLmps((dir / "SummaryGenerator_2020_MonteCarlo.bin").string(), 2, lmps, error)) << error;
+    EXPECT_EQ(lmps, (std::vector<float>{200, 201, 202}));
+    EXPECT_FALSE(ReadAverageLmps((dir / "SummaryGenerator_2021.bin").string(), 1, lmps, error));
+}
+
+TEST_F(GeneratorAccessTest, UnitsMatchRowsByKeyOrNameUnitAndBus) {
+    GeneratorFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open((dir / "HourlyGenerator_2020_MonteCarlo.bin").string(), vars, error)) << error;
+    const std::vector<GeneratorRowKey> rows = {
+        {"UNIT1", 103, "1", 101}, {"Unit1", 101, "1", 103}, {"abcdefghijklmnopqrst", 102, "g2", 7}};
+    EXPECT_EQ(MatchGeneratorRows(file.Units(), rows, false, false), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(MatchGeneratorRows(file.Units(), rows, true, false), (std::vector<int>{0, -1, 1}));
+    // Name alone (all trials): the first matching row wins.
+    EXPECT_EQ(MatchGeneratorRows(file.Units(), rows, false, true), (std::vector<int>{0, 2, 0}));
+    // A name with a quote is matched as text, never as query text.
+    EXPECT_EQ(MatchGeneratorRows({{"O'Neil", 5, "1"}}, {{"o'neil", 5, "1", 0}}, false, false),
+              std::vector<int>{0});
+}
+
+TEST(GeneratorExport, ValueTextsAndFileNames) {
+    EXPECT_EQ(GeneratorExportValue(5e-8f), "0");
+    EXPECT_EQ(GeneratorExportValue(-5e-8f), "0");
+    EXPECT_EQ(GeneratorExportValue(12.5f), "12.5");
+    EXPECT_EQ(GeneratorExportValue(1234567.0f), "1234567");
+    EXPECT_EQ(PerTrialFileName("Generator", "Generation (MWh)"), "Generator_MC_All_Generation .csv");
+    EXPECT_EQ(PerTrialFileName("Generator", "Commitment"), "Generator_MC_All_Commitment.csv");
+    EXPECT_EQ(PerTrialFileName("Generator", "Maintenance/Hydro Reused Energy (MWh)"),
+              "Generator_MC_All_Maintenance_Hydro Reused Energy .csv");
+    EXPECT_EQ(FileNameText("a\\b:c"), "a_b_c");
+}
+
+}  // namespace
+}  // namespace tq::app
