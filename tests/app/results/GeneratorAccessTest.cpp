@@ -8,6 +8,7 @@
 
 #include "ResultFixture.h"
 #include "app/core/results/GeneratorAccess.h"
+#include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/SingleHourTool.h"
 
 namespace tq::app {
@@ -97,6 +98,26 @@ TEST(GeneratorExport, ValueTextsAndFileNames) {
     EXPECT_EQ(PerTrialFileName("Generator", "Maintenance/Hydro Reused Energy (MWh)"),
               "Generator_MC_All_Maintenance_Hydro Reused Energy .csv");
     EXPECT_EQ(FileNameText("a\\b:c"), "a_b_c");
+}
+
+TEST(GeneratorExport, OneVariableOneTrialInBothLayouts) {
+    TimeOfUse tou;
+    tou.SetWindows(7, 23, 0, 0, 0, 0, 6, false);
+    tou.SetHolidays({});
+    const std::vector<GeneratorExportRow> rows = {{"Unit1", 101}, {"Gone, Old", 7}};
+    // Two hours; the second row is not in the file (zeros), 5E-8 writes "0".
+    const std::vector<float> values = {12.5f, 0.0f, 5e-8f, 0.0f};
+    const OleDateTime day(2020, 1, 6);
+    const std::string head =
+        "Generator Hourly 'Generation (MWh)' Data for Year 2020\r\n\r\n(From the first hour of 1/6/2020 to the "
+        "last hour of 1/6/2020. Column identifier -- Generator Name)\r\n\r\n";
+    const std::string byGenerator =
+        GeneratorHourlyText("Generation (MWh)", 2020, day, day, rows, values, 2, true, tou);
+    EXPECT_EQ(byGenerator, head + "Date, Hour, TOU,Unit1,\"Gone, Old\"\r\n" + tou.GetHourLabel(day, 1, "Integer") +
+                               ",12.5,0\r\n" + tou.GetHourLabel(day, 2, "Integer") + ",0,0\r\n");
+    const std::string byHour = GeneratorHourlyText("Generation (MWh)", 2020, day, day, rows, values, 2, false, tou);
+    EXPECT_EQ(byHour, head + "GenName, BusID," + GetDateHourLabel(day, 1) + "," + GetDateHourLabel(day, 2) +
+                          "\r\nUnit1,101,12.5,0\r\n\"Gone, Old\",7,0,0\r\n");
 }
 
 }  // namespace

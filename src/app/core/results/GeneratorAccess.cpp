@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "app/core/results/MonteCarloStatistics.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/Registry.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -81,6 +83,40 @@ std::string FileNameText(const std::string& text) {
 std::string PerTrialFileName(const std::string& kind, const std::string& caption) {
     const auto paren = caption.find('(');
     return kind + "_MC_All_" + FileNameText(caption.substr(0, paren)) + ".csv";
+}
+
+std::string GeneratorHourlyText(const std::string& caption, int year, const OleDateTime& start,
+                                const OleDateTime& end, const std::vector<GeneratorExportRow>& rows,
+                                const std::vector<float>& values, long hours, bool generatorsAsColumns,
+                                const TimeOfUse& timeOfUse) {
+    const std::size_t n = rows.size();
+    auto value = [&](long l, std::size_t r) {
+        const std::size_t at = static_cast<std::size_t>(l) * n + r;
+        return GeneratorExportValue(at < values.size() ? values[at] : 0.0f);
+    };
+    std::string out = "Generator Hourly '" + caption + "' Data for Year " + std::to_string(year) + "\r\n\r\n" +
+                      "(From the first hour of " + FormatDateMDY(start) + " to the last hour of " +
+                      FormatDateMDY(end) + ". Column identifier -- Generator Name)\r\n\r\n";
+    if (generatorsAsColumns) {
+        out += "Date, Hour, TOU";
+        for (const auto& r : rows) out += "," + CsvField(r.unitName);
+        out += "\r\n";
+        for (long l = 0; l < hours; ++l) {
+            out += timeOfUse.GetHourLabel(start, l + 1, "Integer");
+            for (std::size_t r = 0; r < n; ++r) out += "," + value(l, r);
+            out += "\r\n";
+        }
+    } else {
+        out += "GenName, BusID";
+        for (long l = 0; l < hours; ++l) out += "," + GetDateHourLabel(start, l + 1);
+        out += "\r\n";
+        for (std::size_t r = 0; r < n; ++r) {
+            out += CsvField(rows[r].unitName) + "," + std::to_string(rows[r].busId);
+            for (long l = 0; l < hours; ++l) out += "," + value(l, r);
+            out += "\r\n";
+        }
+    }
+    return out;
 }
 
 }  // namespace tq::app

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/results/ExpandedVariables.h"
+#include "common/OleDateTime.h"
 #include "app/core/results/ResultFileAccess.h"
 
 namespace tq::app {
@@ -65,5 +66,21 @@ std::string PerTrialFileName(const std::string& kind, const std::string& caption
 // A name or caption made fit for a file name: "/", "\" and the characters
 // no file name can hold become "_".
 std::string FileNameText(const std::string& text);
+
+class TimeOfUse;
+
+// The one-variable, one-trial generator hourly export: the heading lines,
+// then generators as columns ("Date, Hour, TOU" and a name per row, one
+// line per hour) or hours as columns ("GenName, BusID" and a date-hour per
+// hour, one line per row). values[l * rows + r]: hour l of row r (0 for a
+// row the file does not hold).
+struct GeneratorExportRow {
+    std::string unitName;
+    long busId = 0;
+};
+std::string GeneratorHourlyText(const std::string& caption, int year, const OleDateTime& start,
+                                const OleDateTime& end, const std::vector<GeneratorExportRow>& rows,
+                                const std::vector<float>& values, long hours, bool generatorsAsColumns,
+                                const TimeOfUse& timeOfUse);
 
 }  // namespace tq::app
