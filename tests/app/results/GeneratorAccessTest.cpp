@@ -120,5 +120,28 @@ TEST(GeneratorExport, OneVariableOneTrialInBothLayouts) {
                           "\r\nUnit1,101,12.5,0\r\n\"Gone, Old\",7,0,0\r\n");
 }
 
+TEST(GeneratorExport, AllTrialsStatisticsAndPerTrialFile) {
+    // 2 units, 3 trials, 1 hour: values[(l * 3 + t) * 2 + r].
+    const std::vector<float> values = {1, 5e-8f, 2, 10, 3, 10};
+    const OleDateTime day(2020, 1, 6);
+    const AllTrialsTexts texts =
+        GeneratorAllTrialsTexts("Generation (MWh)", 2020, day, day, {"U1", "U2"}, values, 1, 3, true);
+    EXPECT_EQ(texts.perTrial, "Name,U1,U1,U1,U2,U2,U2,\r\nTrial,T1,T2,T3,T1,T2,T3,\r\n1,1,2,3,5e-08,10,10,\r\n");
+    const std::string& s = texts.statistics;
+    EXPECT_EQ(s.rfind("Generator Hourly 'Generation (MWh)' Statistics for Year 2020\r\n\r\n(From the first hour of "
+                      "1/6/2020 to the last hour of 1/6/2020. Column identifier -- Upper 'Statistic Name' -- Lower "
+                      "'GeneratorName')\r\n\r\n ,Mean,Median,Mode,StdDev,Range,Min,Max,Sum,Count,Cnf_Intvl_90%,Mean,",
+                      0),
+              0u)
+        << s;
+    EXPECT_NE(s.find("\r\nHour,U1,U1,U1,U1,U1,U1,U1,U1,U1,U1,U2,"), std::string::npos);
+    // The hour line: U1 mean 2, median 2, ..., count 3; a value of 5E-8 keeps its text in the statistics.
+    const std::string last = s.substr(s.rfind("\r\n1,") + 2);
+    EXPECT_EQ(last.rfind("1,2,2,", 0), 0u) << last;
+    EXPECT_NE(last.find(",3,"), std::string::npos) << last;
+    EXPECT_NE(last.find("e-08"), std::string::npos) << last;
+    EXPECT_EQ(GeneratorAllTrialsTexts("G", 2020, day, day, {"U1"}, {1, 2}, 1, 2, false).perTrial, "");
+}
+
 }  // namespace
 }  // namespace tq::app

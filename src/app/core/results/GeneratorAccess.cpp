@@ -5,6 +5,7 @@
 
 #include "app/core/results/MonteCarloStatistics.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/PublicStatistics.h"
 #include "app/core/shell/Registry.h"
 #include "common/TextCase.h"
 
@@ -114,6 +115,59 @@ std::string GeneratorHourlyText(const std::string& caption, int year, const OleD
             out += CsvField(rows[r].unitName) + "," + std::to_string(rows[r].busId);
             for (long l = 0; l < hours; ++l) out += "," + value(l, r);
             out += "\r\n";
+        }
+    }
+    return out;
+}
+
+AllTrialsTexts GeneratorAllTrialsTexts(const std::string& caption, int year, const OleDateTime& start,
+                                       const OleDateTime& end, const std::vector<std::string>& rowNames,
+                                       const std::vector<float>& values, long hours, int trials, bool withPerTrial) {
+    const std::size_t g = rowNames.size(), r = static_cast<std::size_t>(std::max(trials, 0));
+    auto at = [&](long l, std::size_t t, std::size_t row) {
+        const std::size_t i = (static_cast<std::size_t>(l) * r + t) * g + row;
+        return i < values.size() ? values[i] : 0.0f;
+    };
+    AllTrialsTexts out;
+    std::string& s = out.statistics;
+    s = "Generator Hourly '" + caption + "' Statistics for Year " + std::to_string(year) + "\r\n\r\n" +
+        "(From the first hour of " + FormatDateMDY(start) + " to the last hour of " + FormatDateMDY(end) +
+        ". Column identifier -- Upper 'Statistic Name' -- Lower 'GeneratorName')\r\n\r\n ";
+    const std::vector<std::string> names = InitStatisticNames();
+    for (std::size_t row = 0; row < g; ++row)
+        for (const auto& n : names) s += "," + n;
+    s += "\r\nHour";
+    for (const auto& name : rowNames)
+        for (std::size_t k = 0; k < names.size(); ++k) s += "," + CsvField(name);
+    s += "\r\n";
+    std::vector<std::vector<float>> samples(r, std::vector<float>(g));
+    for (long l = 0; l < hours; ++l) {
+        for (std::size_t t = 0; t < r; ++t)
+            for (std::size_t row = 0; row < g; ++row) samples[t][row] = at(l, t, row);
+        const auto stats = ComputeStatistics(samples);
+        s += std::to_string(l + 1);
+        for (std::size_t row = 0; row < g; ++row)
+            for (int k = 0; k < kStatisticCount; ++k) {
+                const float v = stats[static_cast<std::size_t>(k)][row];
+                const bool missing = (k == kStatMode && v == -1.0f) || (k == kStatConfidence90 && v < 0);
+                s += missing ? ",N/A" : "," + mc::SingleText(v);
+            }
+        s += "\r\n";
+    }
+    if (withPerTrial) {
+        std::string& p = out.perTrial;
+        p = "Name,";
+        for (const auto& name : rowNames)
+            for (std::size_t t = 0; t < r; ++t) p += CsvField(name) + ",";
+        p += "\r\nTrial,";
+        for (std::size_t row = 0; row < g; ++row)
+            for (std::size_t t = 0; t < r; ++t) p += "T" + std::to_string(t + 1) + ",";
+        p += "\r\n";
+        for (long l = 0; l < hours; ++l) {
+            p += std::to_string(l + 1) + ",";
+            for (std::size_t row = 0; row < g; ++row)
+                for (std::size_t t = 0; t < r; ++t) p += mc::SingleText(at(l, t, row)) + ",";
+            p += "\r\n";
         }
     }
     return out;

@@ -83,4 +83,17 @@ std::string GeneratorHourlyText(const std::string& caption, int year, const OleD
                                 const std::vector<float>& values, long hours, bool generatorsAsColumns,
                                 const TimeOfUse& timeOfUse);
 
+// The one-variable export over all R trials: the statistics file (heading,
+// the ten statistic names and the row names per row, then one line per hour
+// of the rows' Mean .. Cnf_Intvl_90% over the trials, "N/A" for a mode or
+// interval not found) and the per-trial file (every row's value of every
+// trial per hour, each followed by ","). values[(l * trials + t) * rows + r].
+struct AllTrialsTexts {
+    std::string statistics;
+    std::string perTrial;
+};
+AllTrialsTexts GeneratorAllTrialsTexts(const std::string& caption, int year, const OleDateTime& start,
+                                       const OleDateTime& end, const std::vector<std::string>& rowNames,
+                                       const std::vector<float>& values, long hours, int trials, bool withPerTrial);
+
 }  // namespace tq::app
