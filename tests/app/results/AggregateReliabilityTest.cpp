@@ -86,6 +86,23 @@ TEST_F(AggregateReliabilityTest, AreaRowOfTwoDaysAndTwoTrials) {
               "Zone,1,0.7071068,1,0.7071068,0,0,1.5,0.7071068,");
 }
 
+TEST_F(AggregateReliabilityTest, UnservedLoadFileOfTwoRows) {
+    // Cells [hour][trial][row]: North as in the two-day case, South (short load file) none.
+    std::vector<float> cells(48 * 2 * 2, 0.0f);
+    auto cell = [&](long l, int t, int j) -> float& { return cells[static_cast<std::size_t>((l * 2 + t) * 2 + j)]; };
+    cell(4, 0, 0) = 2.0f;
+    cell(29, 0, 0) = 1.0f;
+    std::vector<std::string> errors;
+    const std::string text =
+        UnservedLoadFileText(db, Folder(), 1, "Area", period, {"North", "South"}, cells, 2, errors);
+    EXPECT_EQ(text,
+              "1/1/2020-1/2/2020,LOLE for All Hours, ,LOLE for All Hours, ,LOLE for Daily Peak Hours, ,EENS for All "
+              "Hours\r\nArea,hours/period,Std Error,incident days/period,Std Error,days/period,Std Error,MWh/period,"
+              "Std Error\r\nNorth,1,0.7071068,1,0.7071068,0.5,0.7071068,1.5,0.7071068,\r\nSouth,\r\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("south.txt"), std::string::npos);
+}
+
 TEST_F(AggregateReliabilityTest, FailuresTakeTheRowsErrorPath) {
     std::vector<std::vector<float>> unserved(1, std::vector<float>(48, 0.0f));
     std::string error;

@@ -98,6 +98,9 @@ TEST(GeneratorExport, ValueTextsAndFileNames) {
     EXPECT_EQ(PerTrialFileName("Generator", "Maintenance/Hydro Reused Energy (MWh)"),
               "Generator_MC_All_Maintenance_Hydro Reused Energy .csv");
     EXPECT_EQ(FileNameText("a\\b:c"), "a_b_c");
+    EXPECT_EQ(AggregatePerTrialFileName("Area", "Unserved Load (MWh)", ""), "Area_MC_All_Unserved Load _.csv");
+    EXPECT_EQ(AggregatePerTrialFileName("Region", "Load (MWh)", "/case/out/Hourly_1.csv"),
+              "Region_MC_All_Load _Hourly_1.csv");
 }
 
 TEST(GeneratorExport, OneVariableOneTrialInBothLayouts) {
@@ -125,7 +128,7 @@ TEST(GeneratorExport, AllTrialsStatisticsAndPerTrialFile) {
     const std::vector<float> values = {1, 5e-8f, 2, 10, 3, 10};
     const OleDateTime day(2020, 1, 6);
     const AllTrialsTexts texts =
-        GeneratorAllTrialsTexts("Generation (MWh)", 2020, day, day, {"U1", "U2"}, values, 1, 3, true);
+        AllTrialsHourlyTexts("Generator", "Generation (MWh)", 2020, day, day, {"U1", "U2"}, values, 1, 3, true);
     EXPECT_EQ(texts.perTrial, "Name,U1,U1,U1,U2,U2,U2,\r\nTrial,T1,T2,T3,T1,T2,T3,\r\n1,1,2,3,5e-08,10,10,\r\n");
     const std::string& s = texts.statistics;
     EXPECT_EQ(s.rfind("Generator Hourly 'Generation (MWh)' Statistics for Year 2020\r\n\r\n(From the first hour of "
@@ -140,7 +143,7 @@ TEST(GeneratorExport, AllTrialsStatisticsAndPerTrialFile) {
     EXPECT_EQ(last.rfind("1,2,2,", 0), 0u) << last;
     EXPECT_NE(last.find(",3,"), std::string::npos) << last;
     EXPECT_NE(last.find("e-08"), std::string::npos) << last;
-    EXPECT_EQ(GeneratorAllTrialsTexts("G", 2020, day, day, {"U1"}, {1, 2}, 1, 2, false).perTrial, "");
+    EXPECT_EQ(AllTrialsHourlyTexts("Generator", "G", 2020, day, day, {"U1"}, {1, 2}, 1, 2, false).perTrial, "");
 }
 
 }  // namespace

@@ -138,4 +138,27 @@ std::string ReliabilityRow(db::Connection& db, const std::string& casePath, int 
     return name + "," + mc::ReliabilityCells(mc::ComputeReliabilityIndices(unserved, mc::DailyPeakHours(profile)));
 }
 
+std::string UnservedLoadFileText(db::Connection& db, const std::string& casePath, int kindCode,
+                                 const std::string& kindName, const ExportPeriod& period,
+                                 const std::vector<std::string>& rowNames, const std::vector<float>& cells,
+                                 int trials, std::vector<std::string>& errors) {
+    errors.clear();
+    std::string out = mc::UnservedLoadHeader(kindName, period.startYear, period.startMonth, period.startDay,
+                                             period.endYear, period.endMonth, period.endDay);
+    const long hours = period.Hours();
+    const std::size_t m = rowNames.size(), t = static_cast<std::size_t>(std::max(trials, 0));
+    for (std::size_t j = 0; j < m; ++j) {
+        std::vector<std::vector<float>> unserved(t, std::vector<float>(static_cast<std::size_t>(hours), 0.0f));
+        for (long l = 0; l < hours; ++l)
+            for (std::size_t i = 0; i < t; ++i) {
+                const std::size_t at = (static_cast<std::size_t>(l) * t + i) * m + j;
+                unserved[i][static_cast<std::size_t>(l)] = at < cells.size() ? cells[at] : 0.0f;
+            }
+        std::string error;
+        out += ReliabilityRow(db, casePath, kindCode, rowNames[j], period, unserved, error) + "\r\n";
+        if (!error.empty()) errors.push_back(error);
+    }
+    return out;
+}
+
 }  // namespace tq::app

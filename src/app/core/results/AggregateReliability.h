@@ -46,4 +46,13 @@ std::string ReliabilityRow(db::Connection& db, const std::string& casePath, int 
                            const ExportPeriod& period, const std::vector<std::vector<float>>& unserved,
                            std::string& error);
 
+// "Unserved_Load_Stat_<KindName>.csv" of the rows: the two header lines and
+// one line per row. cells[(l * trials + t) * rows + j]: hour l, trial t,
+// row j. A row whose indices cannot be computed holds only its name and
+// ","; its error goes to `errors` (one text per failed row, in row order).
+std::string UnservedLoadFileText(db::Connection& db, const std::string& casePath, int kindCode,
+                                 const std::string& kindName, const ExportPeriod& period,
+                                 const std::vector<std::string>& rowNames, const std::vector<float>& cells,
+                                 int trials, std::vector<std::string>& errors);
+
 }  // namespace tq::app

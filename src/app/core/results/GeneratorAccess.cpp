@@ -81,6 +81,18 @@ std::string FileNameText(const std::string& text) {
     return s;
 }
 
+std::string AggregatePerTrialFileName(const std::string& kindName, const std::string& caption,
+                                      const std::string& autoOutputPath) {
+    std::string namePart;
+    if (!autoOutputPath.empty()) {
+        const auto slash = autoOutputPath.find_last_of("/\\");
+        namePart = slash == std::string::npos ? autoOutputPath : autoOutputPath.substr(slash + 1);
+        namePart = namePart.size() > 4 ? namePart.substr(0, namePart.size() - 4) : std::string();
+    }
+    const auto paren = caption.find('(');
+    return kindName + "_MC_All_" + FileNameText(caption.substr(0, paren)) + "_" + FileNameText(namePart) + ".csv";
+}
+
 std::string PerTrialFileName(const std::string& kind, const std::string& caption) {
     const auto paren = caption.find('(');
     return kind + "_MC_All_" + FileNameText(caption.substr(0, paren)) + ".csv";
@@ -120,7 +132,7 @@ std::string GeneratorHourlyText(const std::string& caption, int year, const OleD
     return out;
 }
 
-AllTrialsTexts GeneratorAllTrialsTexts(const std::string& caption, int year, const OleDateTime& start,
+AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::string& caption, int year, const OleDateTime& start,
                                        const OleDateTime& end, const std::vector<std::string>& rowNames,
                                        const std::vector<float>& values, long hours, int trials, bool withPerTrial) {
     const std::size_t g = rowNames.size(), r = static_cast<std::size_t>(std::max(trials, 0));
@@ -130,9 +142,9 @@ AllTrialsTexts GeneratorAllTrialsTexts(const std::string& caption, int year, con
     };
     AllTrialsTexts out;
     std::string& s = out.statistics;
-    s = "Generator Hourly '" + caption + "' Statistics for Year " + std::to_string(year) + "\r\n\r\n" +
+    s = kindName + " Hourly '" + caption + "' Statistics for Year " + std::to_string(year) + "\r\n\r\n" +
         "(From the first hour of " + FormatDateMDY(start) + " to the last hour of " + FormatDateMDY(end) +
-        ". Column identifier -- Upper 'Statistic Name' -- Lower 'GeneratorName')\r\n\r\n ";
+        ". Column identifier -- Upper 'Statistic Name' -- Lower '" + kindName + "Name')\r\n\r\n ";
     const std::vector<std::string> names = InitStatisticNames();
     for (std::size_t row = 0; row < g; ++row)
         for (const auto& n : names) s += "," + n;

@@ -66,6 +66,11 @@ std::string PerTrialFileName(const std::string& kind, const std::string& caption
 // A name or caption made fit for a file name: "/", "\" and the characters
 // no file name can hold become "_".
 std::string FileNameText(const std::string& text);
+// The aggregate kinds' per-trial file: "<KindName>_MC_All_<label>_<name
+// part>.csv", the name part being the automatic output file's name without
+// its last four characters ("" in interactive use).
+std::string AggregatePerTrialFileName(const std::string& kindName, const std::string& caption,
+                                      const std::string& autoOutputPath);
 
 class TimeOfUse;
 
@@ -83,7 +88,8 @@ std::string GeneratorHourlyText(const std::string& caption, int year, const OleD
                                 const std::vector<float>& values, long hours, bool generatorsAsColumns,
                                 const TimeOfUse& timeOfUse);
 
-// The one-variable export over all R trials: the statistics file (heading,
+// The one-variable export over all R trials of generators (kind
+// "Generator") or aggregates (their KindName): the statistics file (heading,
 // the ten statistic names and the row names per row, then one line per hour
 // of the rows' Mean .. Cnf_Intvl_90% over the trials, "N/A" for a mode or
 // interval not found) and the per-trial file (every row's value of every
@@ -92,7 +98,7 @@ struct AllTrialsTexts {
     std::string statistics;
     std::string perTrial;
 };
-AllTrialsTexts GeneratorAllTrialsTexts(const std::string& caption, int year, const OleDateTime& start,
+AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::string& caption, int year, const OleDateTime& start,
                                        const OleDateTime& end, const std::vector<std::string>& rowNames,
                                        const std::vector<float>& values, long hours, int trials, bool withPerTrial);
 
