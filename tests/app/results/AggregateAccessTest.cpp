@@ -9,6 +9,7 @@
 #include "ResultFixture.h"
 #include "app/core/results/AggregateAccess.h"
 #include "app/core/results/MonteCarloStatistics.h"
+#include "app/core/shell/PublicCalendar.h"
 
 namespace tq::app {
 namespace {
@@ -92,6 +93,53 @@ TEST_F(AggregateAccessTest, HistogramAndVariationOverTheFile) {
     EXPECT_EQ(h.counts.back(), 1);
     EXPECT_EQ(h.counts[5], 1);
     EXPECT_FLOAT_EQ(mc::RunningMeans(values)[2], (values[0] + values[1] + values[2]) / 3);
+}
+
+TEST_F(AggregateAccessTest, RowCellsOfTrialsAndTheOneTrialExport) {
+    AggregateFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, *AggregateKindOf(1), vars, error)) << error;
+    // Rows: South, a row the file lacks, north.
+    const std::vector<std::string> rows = {"SOUTH", "West", "north"};
+    EXPECT_EQ(MatchAggregateRows(file, rows), (std::vector<int>{2, 0}));
+    std::vector<float> cells;
+    ASSERT_TRUE(ReadRowCells(file, rows, 5, 1, 2, 2020, 2, 2, 3, false, cells, error)) << error;
+    ASSERT_EQ(cells.size(), 2u * 2 * 3);
+    // Hour 1 (record 24 of the trial), trial 3, row north: element 0, position 1.
+    EXPECT_FLOAT_EQ(cells[(1 * 2 + 1) * 3 + 2], Cell(3, 25, 0, 1));
+    EXPECT_FLOAT_EQ(cells[(0 * 2 + 0) * 3 + 0], Cell(2, 24, 1, 1));
+    EXPECT_FLOAT_EQ(cells[(0 * 2 + 0) * 3 + 1], 0);
+    EXPECT_FALSE(ReadRowCells(file, rows, 5, 1, 2, 2020, 25, 1, 1, false, cells, error));
+
+    TimeOfUse tou;
+    tou.SetWindows(7, 23, 0, 0, 0, 0, 6, false);
+    tou.SetHolidays({});
+    const OleDateTime day(2020, 1, 1);
+    const std::string text = AggregateHourlyText("Area", "Load (MWh)", 2020, day, day, {"North", "South"},
+                                                 {10.0041f, 20.5f}, 1, tou);
+    EXPECT_EQ(text, "Area Hourly 'Load (MWh)' Data for Year 2020\r\n\r\n(From the first hour of 1/1/2020 to the last "
+                    "hour of 1/1/2020. Column identifier -- Area Name)\r\n\r\nDate, Hour, TOU,North,South\r\n" +
+                        tou.GetHourLabel(day, 1, "Integer") + ",10.0041,20.5\r\n");
+}
+
+TEST(AggregateExport, FourDecimals) {
+    // Values written to a file and read back rounded to 4 decimals.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tq_agground_" + std::to_string(::getpid()) + ".bin")).string();
+    const ExpandedVariables v = ExpandVariables(ExpandedKind::Aggregate, "1", "0", "", "");
+    testing::ResultBytes b;
+    b.Header(2020, 1, 1, 2020, 1, 1).I32(1).I32(1).Field("System", 20);
+    const float values[] = {1.00005f, 2.00015f, 0.123449f, -3.00025f};
+    for (int h = 0; h < 24; ++h) b.F32(values[h % 4]);
+    b.Save(path);
+    AggregateFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, *AggregateKindOf(4), v, error)) << error;
+    std::vector<float> cells;
+    ASSERT_TRUE(ReadRowCells(file, {"system"}, 1, 1, 1, 2020, 4, 1, 1, true, cells, error)) << error;
+    // The float32 values of 1.00005 and 2.00015 lie just below their halves.
+    EXPECT_EQ(cells, (std::vector<float>{1.0f, 2.0001f, 0.1234f, -3.0003f}));
+    std::filesystem::remove(path);
 }
 
 }  // namespace

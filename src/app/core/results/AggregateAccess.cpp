@@ -1,5 +1,11 @@
 #include "app/core/results/AggregateAccess.h"
 
+#include <cmath>
+#include <unordered_map>
+
+#include "app/core/results/MonteCarloStatistics.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/Registry.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "common/TextCase.h"
 
@@ -59,6 +65,68 @@ bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int
         }
     }
     return true;
+}
+
+std::vector<int> MatchAggregateRows(const AggregateFile& file, const std::vector<std::string>& rowNames) {
+    std::unordered_map<std::string, int> rowOf;
+    for (std::size_t j = 0; j < rowNames.size(); ++j)
+        rowOf.emplace(ToUpperAscii(TrimCopy(rowNames[j])), static_cast<int>(j));
+    std::vector<int> match;
+    for (const auto& e : file.Elements()) {
+        const auto it = rowOf.find(ToUpperAscii(TrimCopy(e.name)));
+        match.push_back(it == rowOf.end() ? -1 : it->second);
+    }
+    return match;
+}
+
+bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& rowNames, int x, int month, int day,
+                  int year, long hours, int firstTrial, int lastTrial, bool round4, std::vector<float>& cells,
+                  std::string& error) {
+    const std::vector<int> match = MatchAggregateRows(file, rowNames);
+    const std::size_t m = rowNames.size();
+    const std::size_t trials = static_cast<std::size_t>(std::max(lastTrial - firstTrial + 1, 0));
+    cells.assign(static_cast<std::size_t>(hours) * trials * m, 0.0f);
+    const std::int64_t perTrial = static_cast<std::int64_t>(results::DaysCovered(file.Header())) * 24;
+    std::vector<float> record;
+    for (std::size_t ti = 0; ti < trials; ++ti) {
+        const auto first = HourRecordIndex(file.Header(), month, day, year, 1, firstTrial + static_cast<int>(ti));
+        if (!first || (*first % perTrial) + hours > perTrial) {
+            error = std::to_string(hours) + " hours from " + std::to_string(month) + "/" + std::to_string(day) + "/" +
+                    std::to_string(year) + " do not lie in the period of " + file.Path() + ".";
+            return false;
+        }
+        for (long l = 0; l < hours; ++l) {
+            if (!file.ReadRecord(*first + l, record, error)) return false;
+            for (std::size_t e = 0; e < match.size(); ++e) {
+                if (match[e] < 0) continue;
+                float v = file.Value(record, static_cast<std::int64_t>(e), x);
+                if (round4) v = static_cast<float>(std::nearbyint(static_cast<double>(v) * 10000.0) / 10000.0);
+                cells[(static_cast<std::size_t>(l) * trials + ti) * m + static_cast<std::size_t>(match[e])] = v;
+            }
+        }
+    }
+    return true;
+}
+
+std::string AggregateHourlyText(const std::string& kindName, const std::string& caption, int year,
+                                const OleDateTime& start, const OleDateTime& end,
+                                const std::vector<std::string>& rowNames, const std::vector<float>& cells, long hours,
+                                const TimeOfUse& timeOfUse) {
+    const std::size_t m = rowNames.size();
+    std::string out = kindName + " Hourly '" + caption + "' Data for Year " + std::to_string(year) + "\r\n\r\n" +
+                      "(From the first hour of " + FormatDateMDY(start) + " to the last hour of " +
+                      FormatDateMDY(end) + ". Column identifier -- " + kindName + " Name)\r\n\r\nDate, Hour, TOU";
+    for (const auto& n : rowNames) out += "," + CsvField(n);
+    out += "\r\n";
+    for (long l = 0; l < hours; ++l) {
+        out += timeOfUse.GetHourLabel(start, l + 1, "Integer");
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::size_t at = static_cast<std::size_t>(l) * m + j;
+            out += "," + mc::SingleText(at < cells.size() ? cells[at] : 0.0f);
+        }
+        out += "\r\n";
+    }
+    return out;
 }
 
 }  // namespace tq::app

@@ -11,6 +11,7 @@
 
 #include "app/core/results/ExpandedVariables.h"
 #include "app/core/results/ResultFileAccess.h"
+#include "common/OleDateTime.h"
 
 namespace tq::app {
 
@@ -48,5 +49,26 @@ private:
 // lies outside the file or a record is short.
 bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int month, int day, int year,
                      long hours, int trials, std::vector<std::vector<float>>& out, std::string& error);
+
+class TimeOfUse;
+
+// For each directory element the 0-based row of the same name (trimmed,
+// any case; the first such row), or -1.
+std::vector<int> MatchAggregateRows(const AggregateFile& file, const std::vector<std::string>& rowNames);
+
+// The values of expanded variable x of the rows for `hours` hours from a
+// date, of trials first..last (1-based): cells[(l * T + (t - first)) * M + j]
+// with T = last - first + 1. Rows the file lacks stay 0. With `round4` each
+// value is rounded to 4 decimals, halves to even (the one-trial export).
+bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& rowNames, int x, int month, int day,
+                  int year, long hours, int firstTrial, int lastTrial, bool round4, std::vector<float>& cells,
+                  std::string& error);
+
+// The one-variable, one-trial aggregate export: heading lines, "Date, Hour,
+// TOU" and the row names, one line per hour. cells[l * M + j].
+std::string AggregateHourlyText(const std::string& kindName, const std::string& caption, int year,
+                                const OleDateTime& start, const OleDateTime& end,
+                                const std::vector<std::string>& rowNames, const std::vector<float>& cells, long hours,
+                                const TimeOfUse& timeOfUse);
 
 }  // namespace tq::app
