@@ -155,3 +155,46 @@ TEST(ReliabilityIndicesTest, FileHeaderLabelsPeriodOrYear) {
 
 }  // namespace
 }  // namespace tq::app::mc
+
+namespace tq::app::mc {
+namespace {
+
+TEST(MonteCarloCharts, RequestsTheChartWindowsTake) {
+    const std::vector<float> values = {10, 20, 60, 30};
+    const Histogram h = ComputeHistogram(values, kUnservedLoadVariable, {1, 2, 3, 4}, {1, 1, 1, 1}, 24);
+    const PlotRequest hist = HistogramRequest(h, kUnservedLoadVariable, "Unserved Load (MWh)", false);
+    EXPECT_EQ(hist.DataPoints(), 11);
+    EXPECT_EQ(hist.names, (std::vector<std::string>{"Probability Density", "Probability Accumulated"}));
+    EXPECT_EQ(hist.subTitle, "SUM of 'Unserved Load (MWh)'");
+    EXPECT_EQ(hist.dateStart, "10");
+    EXPECT_EQ(hist.dateEnd, "60");
+    EXPECT_FLOAT_EQ(hist.step, 5.0f);
+    EXPECT_FLOAT_EQ(hist.curves[1].back(), 100.0f);
+    const ChartLogic histLogic(hist);
+    EXPECT_TRUE(histLogic.ShowStatistics());
+
+    const ProfileTrials trials = PickProfileTrials({1.5f, 3.0f, 2.0f});
+    const std::vector<std::vector<float>> curves(6, std::vector<float>(24, 1.0f));
+    const PlotRequest stats = HourlyStatisticsRequest(trials, curves, 16, "Net Load (MW)", 24, "1/1/2020", "1/1/2020",
+                                                      false);
+    EXPECT_EQ(stats.names[1], "Median(Trial#= 3, Avg=2)");
+    EXPECT_EQ(stats.names[5], "Maximum-Profile");
+    EXPECT_EQ(stats.option, kStatisticsChart);
+    EXPECT_NO_THROW(ChartLogic{stats});
+
+    const PlotRequest variation = VariationRequest(values, {1, 2, 3, 4}, kUnservedLoadVariable, "Unserved Load (MWh)",
+                                                   "Area: North", "1/1/2020", "1/1/2020");
+    EXPECT_TRUE(variation.multiY);
+    EXPECT_EQ(variation.DataPoints(), 5);  // the origin and every trial
+    EXPECT_FLOAT_EQ(variation.curves[0][3], 30.0f);
+    EXPECT_FLOAT_EQ(variation.curves[1][4], 2.5f);
+    EXPECT_NO_THROW(ChartLogic{variation});
+    const PlotRequest load = VariationRequest(values, {}, 11, "Load (MWh)", "Area: North", "1/1/2020", "1/1/2020");
+    EXPECT_FALSE(load.multiY);
+    EXPECT_EQ(load.DataPoints(), 4);
+    EXPECT_EQ(load.mainTitle, "Index Variation of Monte Carlo Simulation");
+    EXPECT_EQ(ChartLogic(load).XLabel(), "Number of Trial");
+}
+
+}  // namespace
+}  // namespace tq::app::mc

@@ -294,4 +294,80 @@ std::string UnservedLoadHeader(const std::string& kindName, int startYear, int s
            ",Std Error\r\n";
 }
 
+PlotRequest HistogramRequest(const Histogram& h, int variable, const std::string& caption, bool duration) {
+    PlotRequest r;
+    r.subTitle = ValueSubtitle(variable, caption);
+    r.mainTitle = "Histogram of Monte Carlo Simulation";
+    r.yLabel = "Percentage (%)";
+    r.names = {"Probability Density", "Probability Accumulated"};
+    r.curves.assign(2, {});
+    for (std::size_t i = 0; i < h.density.size(); ++i) {
+        r.curves[0].push_back(static_cast<float>(h.density[i]));
+        r.curves[1].push_back(static_cast<float>(h.accumulated[i]));
+    }
+    r.dateStart = SingleText(h.min);
+    r.dateEnd = SingleText(h.max);
+    r.label1 = "Minimal Value:";
+    r.label2 = "Maximal Value:";
+    r.option = kHistogramChart;
+    r.histogram = true;
+    r.step = static_cast<float>(h.step);
+    r.offset = h.min;
+    r.statText = HistogramStatText(h);
+    r.sorted = duration;
+    return r;
+}
+
+PlotRequest HourlyStatisticsRequest(const ProfileTrials& trials, const std::vector<std::vector<float>>& curves,
+                                    int variable, const std::string& caption, long hours,
+                                    const std::string& dateStart, const std::string& dateEnd, bool duration) {
+    PlotRequest r;
+    r.curves = curves;
+    r.names = {ProfileCurveName(ProfileCurve::Min, trials.minTrial, trials.minAverage, variable, hours),
+               ProfileCurveName(ProfileCurve::Median, trials.medianTrial, trials.medianAverage, variable, hours),
+               ProfileCurveName(ProfileCurve::Max, trials.maxTrial, trials.maxAverage, variable, hours),
+               "Minimum-Profile", "Median-Profile", "Maximum-Profile"};
+    r.mainTitle = caption;
+    r.yLabel = caption;
+    r.subTitle = "Statistic Data of Monte Carlo Simulation";
+    r.dateStart = dateStart;
+    r.dateEnd = dateEnd;
+    r.option = kStatisticsChart;
+    r.sorted = duration;
+    return r;
+}
+
+PlotRequest VariationRequest(const std::vector<float>& values, const std::vector<long>& lossHours, int variable,
+                             const std::string& caption, const std::string& plotInfo, const std::string& dateStart,
+                             const std::string& dateEnd) {
+    PlotRequest r;
+    const std::vector<float> m = RunningMeans(values);
+    r.dateStart = dateStart;
+    r.dateEnd = dateEnd;
+    r.sorted = false;
+    r.option = kTrialChart;
+    if (variable == kUnservedLoadVariable) {
+        std::vector<float> hrs;
+        for (long x : lossHours) hrs.push_back(static_cast<float>(x));
+        const std::vector<float> lole = RunningMeans(hrs);
+        r.multiY = true;
+        r.plotInfo = plotInfo;
+        r.labels = {"EENS (MWh/Year)", "LOLE (Hr/Year)"};
+        r.names = r.labels;
+        r.curves.assign(2, {0.0f});
+        for (std::size_t t = 0; t < m.size(); ++t) {
+            r.curves[0].push_back(m[t]);
+            r.curves[1].push_back(t < lole.size() ? lole[t] : 0.0f);
+        }
+        r.option = kHistogramChart;  // x axis by trial from 0
+        return r;
+    }
+    r.subTitle = ValueSubtitle(variable, caption);
+    r.mainTitle = "Index Variation of Monte Carlo Simulation";
+    r.yLabel = caption;
+    r.names = {caption};
+    r.curves = {m};
+    return r;
+}
+
 }  // namespace tq::app::mc

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/results/PlotRequest.h"
+
 namespace tq::app::mc {
 
 // A value above this counts as a loss of load (an hour with unserved load).
@@ -106,6 +108,23 @@ std::string ReliabilityCells(const ReliabilityIndices& r);
 // "<m/d/yyyy>-<m/d/yyyy>,"; "/year" or "/period" labels.
 std::string UnservedLoadHeader(const std::string& kindName, int startYear, int startMonth, int startDay, int endYear,
                                int endMonth, int endDay);
+
+// ---- Chart requests ----
+
+// "Plot Histogram": density and accumulated probability over the bins.
+PlotRequest HistogramRequest(const Histogram& h, int variable, const std::string& caption, bool duration);
+// "Plot Hourly Statistics": the three chosen trials' values and the hourly
+// minimum, median and maximum (each L points), in that order; date texts
+// of the period.
+PlotRequest HourlyStatisticsRequest(const ProfileTrials& trials, const std::vector<std::vector<float>>& curves,
+                                    int variable, const std::string& caption, long hours,
+                                    const std::string& dateStart, const std::string& dateEnd, bool duration);
+// "Plot Variation": running means by trial; for variable 9 two axes (EENS
+// and LOLE, from the origin), else one curve. `plotInfo` is
+// "<KindName>: <first row's name>".
+PlotRequest VariationRequest(const std::vector<float>& values, const std::vector<long>& lossHours, int variable,
+                             const std::string& caption, const std::string& plotInfo, const std::string& dateStart,
+                             const std::string& dateEnd);
 
 // A single-precision number as plain text (up to seven significant digits).
 std::string SingleText(float value);
