@@ -103,13 +103,13 @@ TEST_F(AggregateAccessTest, RowCellsOfTrialsAndTheOneTrialExport) {
     const std::vector<std::string> rows = {"SOUTH", "West", "north"};
     EXPECT_EQ(MatchAggregateRows(file, rows), (std::vector<int>{2, 0}));
     std::vector<float> cells;
-    ASSERT_TRUE(ReadRowCells(file, rows, 5, 1, 2, 2020, 2, 2, 3, false, cells, error)) << error;
+    ASSERT_TRUE(ReadRowCells(file, rows, 5, 1, 2, 2020, 2, 2, 3, -1, cells, error)) << error;
     ASSERT_EQ(cells.size(), 2u * 2 * 3);
     // Hour 1 (record 24 of the trial), trial 3, row north: element 0, position 1.
     EXPECT_FLOAT_EQ(cells[(1 * 2 + 1) * 3 + 2], Cell(3, 25, 0, 1));
     EXPECT_FLOAT_EQ(cells[(0 * 2 + 0) * 3 + 0], Cell(2, 24, 1, 1));
     EXPECT_FLOAT_EQ(cells[(0 * 2 + 0) * 3 + 1], 0);
-    EXPECT_FALSE(ReadRowCells(file, rows, 5, 1, 2, 2020, 25, 1, 1, false, cells, error));
+    EXPECT_FALSE(ReadRowCells(file, rows, 5, 1, 2, 2020, 25, 1, 1, -1, cells, error));
 
     TimeOfUse tou;
     tou.SetWindows(7, 23, 0, 0, 0, 0, 6, false);
@@ -136,10 +136,81 @@ TEST(AggregateExport, FourDecimals) {
     std::string error;
     ASSERT_TRUE(file.Open(path, *AggregateKindOf(4), v, error)) << error;
     std::vector<float> cells;
-    ASSERT_TRUE(ReadRowCells(file, {"system"}, 1, 1, 1, 2020, 4, 1, 1, true, cells, error)) << error;
+    ASSERT_TRUE(ReadRowCells(file, {"system"}, 1, 1, 1, 2020, 4, 1, 1, 4, cells, error)) << error;
     // The float32 values of 1.00005 and 2.00015 lie just below their halves.
     EXPECT_EQ(cells, (std::vector<float>{1.0f, 2.0001f, 0.1234f, -3.0003f}));
     std::filesystem::remove(path);
+}
+
+TEST(AggregateChart, RefusalsSlotsAndRequests) {
+    struct Case {
+        bool exchange;
+        int marked;
+        bool late;
+        int slots, rows;
+        const char* says;
+    };
+    const Case cases[] = {
+        {true, 0, true, 0, 0, "Energy exhcange cannot be plotted. Please do 'Hourly Export'."},
+        {false, 0, true, 0, 0, "Please select Area to plot!"},
+        {false, 1, true, 0, 0, "Plot Start Date cannot be later than the Plot End Data"},
+        {false, 1, false, 0, 1, "No variable is selected."},
+        {false, 1, false, 11, 1, "Only up to 10 veriables can be plotted."},
+        {false, 1, false, 2, 2, "Only one item can be selected with plotting multiple variables."},
+        {false, 3, false, 1, 3, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AggregatePlotRefusal("Area", c.exchange, c.marked, c.late, c.slots, c.rows), c.says);
+
+    // E = 11 with the emission amount checked: 11 slots.
+    const std::string flags = std::string(23, '0') + "11";
+    const ExpandedVariables e11 = ExpandVariables(ExpandedKind::Aggregate, flags, "1", std::string(11, '1'), "");
+    std::vector<bool> checked(28, false);
+    checked[23] = true;
+    EXPECT_EQ(AggregateSlots(e11, checked).size(), 11u);
+    checked[1] = true;
+    checked[24] = true;
+    const ExpandedVariables e2 = ExpandVariables(ExpandedKind::Aggregate, flags, "1", "11", "11");
+    EXPECT_EQ(AggregateSlots(e2, checked), (std::vector<int>{2, 24, 25, 26, 27}));
+    // Emission model off: the emission boxes give no slot.
+    EXPECT_EQ(AggregateSlots(ExpandVariables(ExpandedKind::Aggregate, flags, "0", "11", ""), checked),
+              std::vector<int>{2});
+
+    // Two decimals, halves to even, then the average of the rounded values.
+    const std::vector<float> cells = {RoundedValue(10.004f, 2), RoundedValue(20.006f, 2)};
+    EXPECT_FLOAT_EQ(cells[0], 10.0f);
+    EXPECT_FLOAT_EQ(cells[1], 20.01f);
+    const PlotRequest avg =
+        AggregateOneVariableRequest("Area", "Load (MWh)", 1, {"North", "South"}, cells, 1, "1/1/2020", "1/1/2020", false);
+    EXPECT_EQ(avg.names, std::vector<std::string>{"Average of Area 'North' and 'South'"});
+    EXPECT_FLOAT_EQ(avg.curves[0][0], 15.005f);
+    EXPECT_EQ(avg.subTitle, "Average");
+    EXPECT_EQ(AggregateOneVariableRequest("Area", "L", 1, {"North", "South", "West"}, {0, 0, 0}, 1, "", "", false)
+                  .names[0],
+              "Average of Area 'North' and 'South' and 'West'");
+    const PlotRequest sum = AggregateOneVariableRequest("Area", "L", 2, {"N", "S"}, cells, 1, "", "", false);
+    EXPECT_FLOAT_EQ(sum.curves[0][0], 30.01f);
+    const PlotRequest each = AggregateOneVariableRequest("Area", "L", 0, {"N", "S"}, cells, 1, "1/1/2020", "1/1/2020", true);
+    EXPECT_EQ(each.NumPlot(), 2);
+    EXPECT_TRUE(each.sorted);
+    EXPECT_NO_THROW(ChartLogic{each});
+    const PlotRequest multi =
+        AggregateSlotsRequest("Area", "North", {"Load (MWh)", "RU A. S. Price"}, {1, 2, 3, 4}, 2, "1/1/2020", "1/1/2020", false);
+    EXPECT_EQ(multi.plotInfo, "Area: North");
+    EXPECT_EQ(multi.curves[1], (std::vector<float>{2, 4}));
+    EXPECT_NO_THROW(ChartLogic{multi});
+}
+
+TEST_F(AggregateAccessTest, SlotCellsOfOneElement) {
+    AggregateFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, *AggregateKindOf(1), vars, error)) << error;
+    std::vector<float> cells;
+    ASSERT_TRUE(ReadSlotCells(file, "south", {5, 9, 11}, 1, 1, 2020, 2, 2, -1, cells, error)) << error;
+    ASSERT_EQ(cells.size(), 6u);
+    EXPECT_FLOAT_EQ(cells[3 + 2], Cell(2, 1, 1, 3));
+    ASSERT_TRUE(ReadSlotCells(file, "Nowhere", {5}, 1, 1, 2020, 2, 1, 2, cells, error)) << error;
+    EXPECT_EQ(cells, (std::vector<float>{0, 0}));
 }
 
 }  // namespace

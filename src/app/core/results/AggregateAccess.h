@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/PlotRequest.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "common/OleDateTime.h"
 
@@ -59,10 +60,40 @@ std::vector<int> MatchAggregateRows(const AggregateFile& file, const std::vector
 // The values of expanded variable x of the rows for `hours` hours from a
 // date, of trials first..last (1-based): cells[(l * T + (t - first)) * M + j]
 // with T = last - first + 1. Rows the file lacks stay 0. With `round4` each
-// value is rounded to 4 decimals, halves to even (the one-trial export).
+// value is rounded to that many decimals, halves to even (4: the one-trial
+// export, 2: the chart); -1 keeps the values as read.
 bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& rowNames, int x, int month, int day,
-                  int year, long hours, int firstTrial, int lastTrial, bool round4, std::vector<float>& cells,
+                  int year, long hours, int firstTrial, int lastTrial, int decimals, std::vector<float>& cells,
                   std::string& error);
+// Several expanded variables (slots) of one element for one trial:
+// cells[l * C + i], rounded like ReadRowCells; 0 when the file lacks it.
+bool ReadSlotCells(const AggregateFile& file, const std::string& name, const std::vector<int>& slots, int month,
+                   int day, int year, long hours, int trial, int decimals, std::vector<float>& cells,
+                   std::string& error);
+// A value rounded to `decimals` decimals, halves to even (as float32).
+float RoundedValue(float value, int decimals);
+
+// ---- The aggregate chart ----
+// The slot list of the checked boxes (checked[v - 1], v = 1..28): base
+// variables, then E emission amounts and costs, then A requirements, served
+// amounts and prices, as expanded numbers.
+std::vector<int> AggregateSlots(const ExpandedVariables& vars, const std::vector<bool>& checked);
+// The refusal of a "Plot" press ("" when it may go on), in the order the
+// form checks: exchange box, no marked row, dates, slot count (0, more
+// than 10, several with two or more selected rows).
+std::string AggregatePlotRefusal(const std::string& kindName, bool exchangeChecked, int marked, bool startAfterEnd,
+                                 int slots, int selectedRows);
+// One variable of the marked rows: each row a curve (aggregation 0), or
+// their "Average of <Kind> '<a>' and '<b>'" (1) or "Sum of ..." (2).
+// cells[l * M + j].
+PlotRequest AggregateOneVariableRequest(const std::string& kindName, const std::string& caption, int aggregation,
+                                        const std::vector<std::string>& names, const std::vector<float>& cells,
+                                        long hours, const std::string& dateStart, const std::string& dateEnd,
+                                        bool duration);
+// Several slots of one element on one axis each; cells[l * C + i].
+PlotRequest AggregateSlotsRequest(const std::string& kindName, const std::string& elementName,
+                                  const std::vector<std::string>& labels, const std::vector<float>& cells, long hours,
+                                  const std::string& dateStart, const std::string& dateEnd, bool duration);
 
 // The one-variable, one-trial aggregate export: heading lines, "Date, Hour,
 // TOU" and the row names, one line per hour. cells[l * M + j].
