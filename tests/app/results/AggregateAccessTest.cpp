@@ -167,13 +167,13 @@ TEST(AggregateChart, RefusalsSlotsAndRequests) {
     const ExpandedVariables e11 = ExpandVariables(ExpandedKind::Aggregate, flags, "1", std::string(11, '1'), "");
     std::vector<bool> checked(28, false);
     checked[23] = true;
-    EXPECT_EQ(AggregateSlots(e11, checked).size(), 11u);
+    EXPECT_EQ(CheckedSlots(e11, checked).size(), 11u);
     checked[1] = true;
     checked[24] = true;
     const ExpandedVariables e2 = ExpandVariables(ExpandedKind::Aggregate, flags, "1", "11", "11");
-    EXPECT_EQ(AggregateSlots(e2, checked), (std::vector<int>{2, 24, 25, 26, 27}));
+    EXPECT_EQ(CheckedSlots(e2, checked), (std::vector<int>{2, 24, 25, 26, 27}));
     // Emission model off: the emission boxes give no slot.
-    EXPECT_EQ(AggregateSlots(ExpandVariables(ExpandedKind::Aggregate, flags, "0", "11", ""), checked),
+    EXPECT_EQ(CheckedSlots(ExpandVariables(ExpandedKind::Aggregate, flags, "0", "11", ""), checked),
               std::vector<int>{2});
 
     // Two decimals, halves to even, then the average of the rounded values.

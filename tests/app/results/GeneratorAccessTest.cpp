@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "ResultFixture.h"
+#include <array>
+
+#include "app/core/results/AggregateAccess.h"
 #include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/SingleHourTool.h"
@@ -86,6 +89,60 @@ TEST_F(GeneratorAccessTest, UnitsMatchRowsByKeyOrNameUnitAndBus) {
     // A name with a quote is matched as text, never as query text.
     EXPECT_EQ(MatchGeneratorRows({{"O'Neil", 5, "1"}}, {{"o'neil", 5, "1", 0}}, false, false),
               std::vector<int>{0});
+}
+
+TEST_F(GeneratorAccessTest, ChartCurvesOfOneVariableAndOfSeveral) {
+    GeneratorFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open((dir / "HourlyGenerator_2020_MonteCarlo.bin").string(), vars, error)) << error;
+    // Plotted: "UNIT1" (matches the first of the two Unit1 names) and a name the file lacks.
+    const std::vector<int> match = MatchPlottedUnits(file.Units(), {"UNIT1", "Gone"}, {}, false);
+    EXPECT_EQ(match, (std::vector<int>{0, -1, 0}));
+    EXPECT_EQ(MatchPlottedUnits(file.Units(), {"x", "y"}, {103, 101}, true), (std::vector<int>{1, -1, 0}));
+    const auto first = HourRecordIndex(file.Header(), 1, 1, 2020, 1, 2);
+    ASSERT_TRUE(first);
+    std::vector<float> reference, cells;
+    ASSERT_TRUE(ReadGeneratorCurves(file, {0, -1, -1}, 2, {1}, *first, 2, reference, cells, error)) << error;
+    EXPECT_EQ(reference, (std::vector<float>{2000, 2001}));
+    EXPECT_EQ(cells, (std::vector<float>{20001, 0, 20101, 0}));
+    // Several variables of one unit: LMP, generation and the two emission amounts.
+    ASSERT_TRUE(ReadGeneratorCurves(file, {-1, 0, -1}, 1, {1, 5, 22, 23}, *first, 1, reference, cells, error));
+    EXPECT_EQ(cells, (std::vector<float>{20011, 20012, 20014, 20015}));
+    EXPECT_FALSE(ReadGeneratorCurves(file, match, 2, {1}, 47, 2, reference, cells, error));
+}
+
+TEST(GeneratorChart, RefusalsAndRequests) {
+    const std::pair<std::array<int, 4>, const char*> cases[] = {
+        {{0, 0, 1, 1}, "Please select generators to plot!"},
+        {{1, 1, 1, 1}, "Plot Start Date cannot be later than the Plot End Data"},
+        {{1, 0, 0, 1}, "No variable is selected."},
+        {{1, 0, 7, 1}, "Only up to 6 veriables can be plotted."},
+        {{1, 0, 2, 2}, "Only one generator can be selected with plotting multiple variables."},
+    };
+    for (const auto& [c, says] : cases) EXPECT_EQ(GeneratorPlotRefusal(c[0], c[1] != 0, c[2], c[3], false), says);
+    EXPECT_EQ(GeneratorPlotRefusal(1, false, 1, 1, true), "Cannot plot hourly Monte Carlo simulation variables!");
+    EXPECT_EQ(GeneratorPlotRefusal(1, false, 6, 1, false), "");
+    // "Emission Amount" with E = 3 counts 3 variables.
+    const ExpandedVariables e3 = ExpandVariables(ExpandedKind::Generator, std::string(21, '0') + "1", "1", "111", "");
+    std::vector<bool> checked(26, false);
+    checked[21] = true;
+    EXPECT_EQ(CheckedSlots(e3, checked), (std::vector<int>{22, 23, 24}));
+
+    const PlotRequest avg = GeneratorOneVariableRequest("Generation (MWh)", 5, 1, {"A", "B"}, {1, 3}, {0}, false, 1,
+                                                        "1/1/2020", "1/1/2020", false);
+    EXPECT_EQ(avg.names, std::vector<std::string>{"Average of Unit 'A' and 'B'"});
+    EXPECT_FLOAT_EQ(avg.curves[0][0], 2);
+    EXPECT_FALSE(avg.histogram);
+    // Decoupled LMP: the rounded LMP minus the reference as read.
+    const PlotRequest lmp = GeneratorOneVariableRequest("LMP ($/MWh)", 1, 0, {"A"}, {RoundedValue(25.126f, 2)},
+                                                        {20.004f}, true, 1, "1/1/2020", "1/1/2020", false);
+    ASSERT_EQ(lmp.NumPlot(), 3);
+    EXPECT_EQ(lmp.names, (std::vector<std::string>{"A", "Reference", "Congest Cost"}));
+    EXPECT_FLOAT_EQ(lmp.curves[2][0], 25.13f - 20.004f);
+    EXPECT_NO_THROW(ChartLogic{lmp});
+    EXPECT_TRUE(GeneratorOneVariableRequest("Commitment", 11, 0, {"A"}, {1}, {0}, false, 1, "1/1/2020", "1/1/2020",
+                                            false)
+                    .histogram);
 }
 
 TEST(GeneratorExport, ValueTextsAndFileNames) {

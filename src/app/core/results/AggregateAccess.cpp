@@ -136,7 +136,7 @@ bool ReadSlotCells(const AggregateFile& file, const std::string& name, const std
     return true;
 }
 
-std::vector<int> AggregateSlots(const ExpandedVariables& vars, const std::vector<bool>& checked) {
+std::vector<int> CheckedSlots(const ExpandedVariables& vars, const std::vector<bool>& checked) {
     auto on = [&](int v) { return v >= 1 && static_cast<std::size_t>(v) <= checked.size() && checked[v - 1]; };
     std::vector<int> slots;
     for (int v = 1; v <= vars.baseVars; ++v)

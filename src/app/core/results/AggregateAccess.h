@@ -74,10 +74,11 @@ bool ReadSlotCells(const AggregateFile& file, const std::string& name, const std
 float RoundedValue(float value, int decimals);
 
 // ---- The aggregate chart ----
-// The slot list of the checked boxes (checked[v - 1], v = 1..28): base
-// variables, then E emission amounts and costs, then A requirements, served
-// amounts and prices, as expanded numbers.
-std::vector<int> AggregateSlots(const ExpandedVariables& vars, const std::vector<bool>& checked);
+// The slot list of the checked boxes (checked[v - 1], v = 1..26 for
+// generators, 1..28 for aggregates): base variables, then the E emission
+// amounts and costs (emission model on), then the A values of each
+// ancillary-service box, as expanded numbers.
+std::vector<int> CheckedSlots(const ExpandedVariables& vars, const std::vector<bool>& checked);
 // The refusal of a "Plot" press ("" when it may go on), in the order the
 // form checks: exchange box, no marked row, dates, slot count (0, more
 // than 10, several with two or more selected rows).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "app/core/results/AggregateAccess.h"
 #include "app/core/results/MonteCarloStatistics.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicStatistics.h"
@@ -183,6 +184,80 @@ AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::stri
         }
     }
     return out;
+}
+
+std::string GeneratorPlotRefusal(int marked, bool startAfterEnd, int variables, int selectedRows, bool allTrials) {
+    if (marked == 0) return "Please select generators to plot!";
+    if (startAfterEnd) return "Plot Start Date cannot be later than the Plot End Data";
+    if (variables == 0) return "No variable is selected.";
+    if (variables >= 7) return "Only up to 6 veriables can be plotted.";
+    if (variables >= 2 && selectedRows >= 2) return "Only one generator can be selected with plotting multiple variables.";
+    if (allTrials) return "Cannot plot hourly Monte Carlo simulation variables!";
+    return {};
+}
+
+std::vector<int> MatchPlottedUnits(const std::vector<results::GeneratorDirectoryEntry>& units,
+                                   const std::vector<std::string>& names, const std::vector<long>& keys,
+                                   bool savedKeys) {
+    std::unordered_map<std::string, int> placeOf;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string k = savedKeys ? std::to_string(i < keys.size() ? keys[i] : 0) : ToUpperAscii(TrimCopy(names[i]));
+        placeOf.emplace(k, static_cast<int>(i));
+    }
+    std::vector<int> match;
+    for (const auto& u : units) {
+        const auto it = placeOf.find(savedKeys ? std::to_string(u.keyOrBus) : ToUpperAscii(TrimCopy(u.name)));
+        match.push_back(it == placeOf.end() ? -1 : it->second);
+    }
+    return match;
+}
+
+bool ReadGeneratorCurves(const GeneratorFile& file, const std::vector<int>& match, int plotted,
+                         const std::vector<int>& slots, std::int64_t first, long hours, std::vector<float>& reference,
+                         std::vector<float>& cells, std::string& error) {
+    const bool one = slots.size() == 1;
+    const std::size_t c = one ? static_cast<std::size_t>(plotted) : slots.size();
+    reference.assign(static_cast<std::size_t>(hours), 0.0f);
+    cells.assign(static_cast<std::size_t>(hours) * c, 0.0f);
+    float price = 0;
+    std::vector<float> values;
+    for (long l = 0; l < hours; ++l) {
+        if (!file.ReadRecord(first + l, price, values, error)) return false;
+        reference[static_cast<std::size_t>(l)] = price;
+        float* row = cells.data() + static_cast<std::size_t>(l) * c;
+        for (std::size_t u = 0; u < match.size(); ++u) {
+            const int p = match[u];
+            if (p < 0) continue;
+            if (one) {
+                if (static_cast<std::size_t>(p) < c) row[p] = RoundedValue(file.Value(values, static_cast<std::int64_t>(u), slots[0]), 2);
+            } else {
+                for (std::size_t i = 0; i < c; ++i)
+                    row[i] = RoundedValue(file.Value(values, static_cast<std::int64_t>(u), slots[i]), 2);
+            }
+        }
+    }
+    return true;
+}
+
+PlotRequest GeneratorOneVariableRequest(const std::string& caption, int variable, int aggregation,
+                                        const std::vector<std::string>& names, const std::vector<float>& cells,
+                                        const std::vector<float>& reference, bool decoupleLmp, long hours,
+                                        const std::string& dateStart, const std::string& dateEnd, bool duration) {
+    PlotRequest r = AggregateOneVariableRequest("Unit", caption, aggregation, names, cells, hours, dateStart, dateEnd,
+                                                duration);
+    if (aggregation == 0 && decoupleLmp && names.size() == 1 && variable == 1) {
+        std::vector<float> congestion(static_cast<std::size_t>(hours));
+        for (std::size_t l = 0; l < congestion.size(); ++l)
+            congestion[l] = r.curves[0][l] - (l < reference.size() ? reference[l] : 0.0f);
+        std::vector<float> ref(reference.begin(), reference.begin() + std::min<std::size_t>(reference.size(), congestion.size()));
+        ref.resize(congestion.size(), 0.0f);
+        r.curves.push_back(ref);
+        r.curves.push_back(congestion);
+        r.names.push_back("Reference");
+        r.names.push_back("Congest Cost");
+    }
+    r.histogram = variable >= 9 && variable <= 11;
+    return r;
 }
 
 }  // namespace tq::app

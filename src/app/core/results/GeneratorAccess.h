@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/PlotRequest.h"
 #include "common/OleDateTime.h"
 #include "app/core/results/ResultFileAccess.h"
 
@@ -101,5 +102,31 @@ struct AllTrialsTexts {
 AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::string& caption, int year, const OleDateTime& start,
                                        const OleDateTime& end, const std::vector<std::string>& rowNames,
                                        const std::vector<float>& values, long hours, int trials, bool withPerTrial);
+
+// ---- The generator chart ----
+// The refusal of a "Plot" press ("" when it may go on), in the form's
+// order: no marked row, dates, no variable, more than 6, several variables
+// with two or more rows, trial "All".
+std::string GeneratorPlotRefusal(int marked, bool startAfterEnd, int variables, int selectedRows, bool allTrials);
+// For each directory unit its 0-based place among the plotted rows, or -1:
+// by key (savedKeys; keys[i] of plotted row i) or by upper-cased name.
+std::vector<int> MatchPlottedUnits(const std::vector<results::GeneratorDirectoryEntry>& units,
+                                   const std::vector<std::string>& names, const std::vector<long>& keys,
+                                   bool savedKeys);
+// Reads `hours` records from `first`: reference[l] the leading value as
+// read; with one slot cells[l * P + p] of each plotted unit p, with several
+// cells[l * C + i] of the one plotted unit; curve values rounded to 2
+// decimals. False with `error` naming the file.
+bool ReadGeneratorCurves(const GeneratorFile& file, const std::vector<int>& match, int plotted,
+                         const std::vector<int>& slots, std::int64_t first, long hours, std::vector<float>& reference,
+                         std::vector<float>& cells, std::string& error);
+// One variable of the plotted units (aggregation 0 each, 1 "Average of
+// Unit '...'", 2 "Sum of Unit '...'"); with `decoupleLmp` (one unit, LMP)
+// the "Reference" price and "Congest Cost" = LMP - reference. Bars for
+// variables 9, 10 and 11.
+PlotRequest GeneratorOneVariableRequest(const std::string& caption, int variable, int aggregation,
+                                        const std::vector<std::string>& names, const std::vector<float>& cells,
+                                        const std::vector<float>& reference, bool decoupleLmp, long hours,
+                                        const std::string& dateStart, const std::string& dateEnd, bool duration);
 
 }  // namespace tq::app
