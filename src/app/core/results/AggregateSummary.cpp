@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/MonteCarloStatistics.h"
+#include "app/core/results/StudySummary.h"
 
 namespace tq::app {
 
@@ -89,7 +91,7 @@ void AggregateMonthRecord::AddHour(const ExpandedVariables& vars, const std::vec
     };
     const int e = vars.emissionTypes, a = vars.asTypes, last = vars.lastEmissionVar;
     for (int pass = 0; pass < 2; ++pass) {
-        SummaryQuantities& q = sections[pass == 0 ? kMixed : (onPeak ? kOnPeak : kOffPeak)];
+        SummaryQuantities& q = sections[pass == 0 ? kAllHours : (onPeak ? kOnPeak : kOffPeak)];
         auto val = [&](int x) { return pass == 0 ? Round2(v(x)) : static_cast<double>(v(x)); };
         q.lmpGen += val(1);
         q.lmpLoad += val(2);
@@ -164,6 +166,113 @@ void AggregateSummaryRecord::Add(const AggregateSummaryRecord& other) {
 void AggregateSummaryRecord::DivideAverages(double trials) {
     if (trials > 0)
         for (auto& s : sections) s.DivideAverages(trials);
+}
+
+std::string SummaryHeader(const SummaryReportContext& c, bool study) {
+    std::string h = c.kindName + ",Average LMP for Generators ($/MWh),Average LMP for Loads ($/MWh),Average LMP for "
+                                 "Energy($/MWh),";
+    h += c.kindCode == 2 ? "Weighted Average LMP ($/MWh)," : "Simple Average LMP ($/MWh),";
+    h += study ? "Loss Component for Loads($/MWh), Congestion Component for Loads($/MWh), Total Generation (MWh),"
+                 "Generation Revenue (M$),Generation Cost (M$),Served Load Includes Losses (MWh),EstimatedLosses (MWh),"
+                 "Load Payment (M$),Unserved Load (MWh),Unserved Load Cost (M$),"
+               : "Loss Component for Loads($/MWh), Congestion Component for Loads($/MWh), Total Generation (MWh),"
+                 "Generation Revenue (M$),Generation Cost (M$), Served Load Includes Losses (MWh),Estimated Losses "
+                 "(MWh),Load Payment (M$),Unserved Load (MWh),Unserved Load Cost (M$), ";
+    for (const auto& e : c.emissionNames) h += e + " Amt (Short Ton),";
+    for (const auto& e : c.emissionNames) h += e + " Cost (K$),";
+    for (const auto& a : c.asNames) h += a + " Total Requirement (MW),";
+    for (const auto& a : c.asNames) h += a + " Total Served Amount (MW),";
+    for (const auto& a : c.asNames) h += a + " Average Price ($/MWh),";
+    if (c.kindCode == 1 && !c.asNames.empty()) {
+        for (const auto& a : c.asNames) h += a + " Total Revenue (M$),";
+        h += " Total Generation Revenue (M$), Total Load Payment (M$)";
+    }
+    return h;
+}
+
+std::string SummaryRow(const SummaryReportContext& c, const std::string& name, const SummaryQuantities& q) {
+    std::string r = name;
+    for (double v : {q.lmpGen, q.lmpLoad, q.lmpEnergy, q.lmpSimple, q.lossComponent, q.congestionComponent,
+                     q.generation, q.genRevenue, q.genCost, q.served, q.losses, q.loadPayment, q.unserved,
+                     q.unservedCost})
+        r += "," + FigureText(v);
+    for (const auto* list : {&q.emissionAmount, &q.emissionCost, &q.asRequirement, &q.asServed, &q.asPrice})
+        for (double v : *list) r += "," + FigureText(v);
+    if (c.kindCode == 1 && !c.asNames.empty()) {
+        double revenue = 0;
+        for (double v : q.asRevenue) {
+            r += "," + FigureText(v / 1000000);
+            revenue += v;
+        }
+        const float as = static_cast<float>(revenue / 1000000);
+        r += "," + mc::SingleText(as + static_cast<float>(q.genRevenue)) + "," +
+             mc::SingleText(as + static_cast<float>(q.loadPayment));
+    }
+    return r;
+}
+
+namespace {
+
+std::string Banner(int trials) {
+    return "\r\n===============================\r\nMonte Carlo Simulation Draw " + std::to_string(trials) +
+           " Trials\r\n===============================\r\n";
+}
+
+std::string DateLine(const SummaryReportContext& c) {
+    return "(From " + std::to_string(c.startMonth) + "/" + std::to_string(c.startDay) + "/" +
+           std::to_string(c.startYear) + " to " + std::to_string(c.endMonth) + "/" + std::to_string(c.endDay) + "/" +
+           std::to_string(c.endYear) + ")\r\n";
+}
+
+}  // namespace
+
+std::string MonthlyReport(const SummaryReportContext& c, int year, int firstMonth,
+                          const std::vector<std::vector<AggregateMonthRecord>>& months,
+                          const std::vector<std::string>& names, const std::vector<std::string>& monthNames) {
+    std::string out = c.trials > 1 ? Banner(c.trials) : "";
+    out += c.kindName + " Monthly summary for " + std::to_string(year) + "\r\n" + DateLine(c) + "\r\n";
+    const std::string header = SummaryHeader(c, false);
+    const char* titles[3] = {"======================On-Peak and Off-Peak Mixed=======================",
+                             "======================On-Peak Only=======================",
+                             "======================Off-Peak Only======================="};
+    for (int s = 0; s < 3; ++s) {
+        if (s > 0) out += "\r\n";
+        out += std::string(titles[s]) + "\r\n";
+        for (std::size_t m = 0; m < months.size(); ++m) {
+            const std::size_t month = static_cast<std::size_t>(firstMonth - 1) + m;
+            out += "Month:," + (month < monthNames.size() ? monthNames[month] : std::string()) + "\r\n" + header +
+                   "\r\n";
+            for (std::size_t j = 0; j < months[m].size() && j < names.size(); ++j)
+                out += SummaryRow(c, names[j], months[m][j].sections[s]) + "\r\n";
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+std::string SummaryReport(const SummaryReportContext& c, int year, const std::vector<AggregateSummaryRecord>& rows,
+                          bool study) {
+    std::string out;
+    if (study)
+        out = c.trials < 2 ? "===============================\r\nMonte Carlo Simulation Draw #" + c.trialText +
+                                 "\r\n===============================\r\n"
+                           : "\r\n===============================\r\nMonte Carlo Simulation Total Draw #" +
+                                 std::to_string(c.trials) + "\r\n===============================\r\n";
+    else if (c.trials > 1)
+        out = Banner(c.trials);
+    out += study ? c.kindName + " Study Summary\r\n"
+                 : c.kindName + " Year " + std::to_string(year) + " Summary\r\n";
+    out += DateLine(c) + "\r\n";
+    const std::string header = SummaryHeader(c, study);
+    const char* titles[3] = {"=================On-Peak and Off-Peak Mixed=================",
+                             "=================On-Peak Only=================",
+                             "=================Off-Peak Only================="};
+    for (int s = 0; s < 3; ++s) {
+        if (s > 0) out += "\r\n";
+        out += std::string(titles[s]) + "\r\n" + header + "\r\n";
+        for (const auto& r : rows) out += SummaryRow(c, r.name, r.sections[s]) + "\r\n";
+    }
+    return out;
 }
 
 std::string YearFileName(const std::string& chosen, int year) {

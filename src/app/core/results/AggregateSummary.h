@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/results/StudySummary.h"
+
 namespace tq::app {
 
 struct ExpandedVariables;
@@ -31,7 +33,7 @@ struct SummaryQuantities {
     void DivideAverages(double n);
 };
 
-enum SummarySection { kMixed = 0, kOnPeak = 1, kOffPeak = 2 };
+// Sections are indexed by HourClass (kAllHours, kOnPeak, kOffPeak).
 
 struct AggregateSummaryRecord;
 
@@ -64,6 +66,32 @@ struct AggregateSummaryRecord {
     // Monte Carlo "All": averages are means over the trials (totals stay sums).
     void DivideAverages(double trials);
 };
+
+// ---- The report files ----
+struct SummaryReportContext {
+    std::string kindName;
+    int kindCode = 1;
+    int trials = 1;                         // T
+    std::string trialText = "1";            // the trial list's text (study banner of one trial)
+    std::vector<std::string> emissionNames;  // E
+    std::vector<std::string> asNames;        // A
+    int startYear = 0, startMonth = 0, startDay = 0;  // the year's part, or the study
+    int endYear = 0, endMonth = 0, endDay = 0;
+};
+// The header line (without line end) of the monthly and yearly reports
+// (study false) or of the study report.
+std::string SummaryHeader(const SummaryReportContext& c, bool study);
+// One data row: the name and the section's figures.
+std::string SummaryRow(const SummaryReportContext& c, const std::string& name, const SummaryQuantities& q);
+// The monthly report of a year: months[m][j] is row j's record of the m-th
+// month of the part (first month `firstMonth`), names[j] its name,
+// monthNames "Jan".."Dec".
+std::string MonthlyReport(const SummaryReportContext& c, int year, int firstMonth,
+                          const std::vector<std::vector<AggregateMonthRecord>>& months,
+                          const std::vector<std::string>& names, const std::vector<std::string>& monthNames);
+// The yearly report (study false) or the study report of the rows' records.
+std::string SummaryReport(const SummaryReportContext& c, int year, const std::vector<AggregateSummaryRecord>& rows,
+                          bool study);
 
 // The report file of year `y` of a multi-year monthly or yearly export: a
 // name ending in "<4 digits>.csv" gets "<y>.csv" there, any other gets
