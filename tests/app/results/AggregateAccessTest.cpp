@@ -8,6 +8,7 @@
 
 #include "ResultFixture.h"
 #include "app/core/results/AggregateAccess.h"
+#include "app/core/results/AggregateSummary.h"
 #include "app/core/results/MonteCarloStatistics.h"
 #include "app/core/shell/PublicCalendar.h"
 
@@ -211,6 +212,41 @@ TEST_F(AggregateAccessTest, SlotCellsOfOneElement) {
     EXPECT_FLOAT_EQ(cells[3 + 2], Cell(2, 1, 1, 3));
     ASSERT_TRUE(ReadSlotCells(file, "Nowhere", {5}, 1, 1, 2020, 2, 1, 2, cells, error)) << error;
     EXPECT_EQ(cells, (std::vector<float>{0, 0}));
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST_F(AggregateAccessTest, SummaryOfTheYearFromTheFile) {
+    AggregateFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, *AggregateKindOf(1), vars, error)) << error;
+    TimeOfUse tou;
+    tou.SetWindows(7, 23, 7, 23, 7, 23, 6, false);
+    tou.SetHolidays({});
+    std::vector<std::vector<AggregateMonthRecord>> months;
+    std::vector<AggregateSummaryRecord> year;
+    // South by identifier 2 and name; a row whose identifier differs matches nothing.
+    const std::vector<SummaryElement> rows = {{2, "south"}, {9, "North"}};
+    ASSERT_TRUE(SummarizeYear(file, rows, 2, 2, tou, months, year, error)) << error;
+    ASSERT_EQ(months.size(), 1u);
+    double generation = 0;
+    for (long l = 0; l < 48; ++l) generation += Cell(2, l, 1, 1);
+    EXPECT_NEAR(year[0].sections[kAllHours].generation, generation, 1e-3);
+    EXPECT_NEAR(months[0][0].sections[kAllHours].generation, generation, 1e-3);
+    EXPECT_NEAR(year[0].sections[kOnPeak].generation + year[0].sections[kOffPeak].generation, generation, 1e-3);
+    EXPECT_EQ(year[1].sections[kAllHours].generation, 0);
+    EXPECT_EQ(year[0].name, "south");
+
+    // All three trials: totals are sums over the trials.
+    ASSERT_TRUE(SummarizeYear(file, rows, 1, 3, tou, months, year, error)) << error;
+    double all = 0;
+    for (int t = 1; t <= 3; ++t)
+        for (long l = 0; l < 48; ++l) all += Cell(t, l, 1, 1);
+    EXPECT_NEAR(year[0].sections[kAllHours].generation, all, 1e-2);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/core/results/AggregateAccess.h"
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/SingleHourTool.h"
+#include "common/TextCase.h"
 #include "app/core/results/MonteCarloStatistics.h"
 #include "app/core/results/StudySummary.h"
 
@@ -166,6 +170,83 @@ void AggregateSummaryRecord::Add(const AggregateSummaryRecord& other) {
 void AggregateSummaryRecord::DivideAverages(double trials) {
     if (trials > 0)
         for (auto& s : sections) s.DivideAverages(trials);
+}
+
+bool SummarizeYear(const AggregateFile& file, const std::vector<SummaryElement>& rows, int firstTrial, int lastTrial,
+                   const TimeOfUse& timeOfUse, std::vector<std::vector<AggregateMonthRecord>>& months,
+                   std::vector<AggregateSummaryRecord>& year, std::string& error) {
+    const ExpandedVariables& vars = file.Variables();
+    const int e = vars.emissionTypes, a = vars.asTypes;
+    // Element -> row by identifier and name.
+    std::vector<int> rowOf;
+    for (const auto& el : file.Elements()) {
+        int found = -1;
+        for (std::size_t j = 0; j < rows.size() && found < 0; ++j)
+            if (rows[j].id == el.position && ToUpperAscii(TrimCopy(rows[j].name)) == ToUpperAscii(TrimCopy(el.name)))
+                found = static_cast<int>(j);
+        rowOf.push_back(found);
+    }
+    const results::DateHeader& h = file.Header();
+    const int firstMonth = h.startMonth, lastMonth = h.endMonth, y = h.startYear;
+    const int monthCount = lastMonth - firstMonth + 1;
+    year.assign(rows.size(), {});
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        year[j].Clear(e, a);
+        year[j].name = rows[j].name;
+    }
+    months.assign(static_cast<std::size_t>(std::max(monthCount, 0)), std::vector<AggregateMonthRecord>(rows.size()));
+    for (auto& m : months)
+        for (auto& r : m) r.Clear(e, a);
+    const int trials = std::max(lastTrial - firstTrial + 1, 1);
+    long yearHours = 0, yearOnPeak = 0;
+    std::vector<float> record, values(static_cast<std::size_t>(vars.Count()));
+    for (int t = firstTrial; t <= lastTrial; ++t) {
+        auto first = HourRecordIndex(h, h.startMonth, h.startDay, y, 1, t);
+        if (!first) {
+            error = "The trial " + std::to_string(t) + " lies outside " + file.Path() + ".";
+            return false;
+        }
+        std::int64_t at = *first;
+        int dayOfYear = GetDayOfYear(h.startMonth, h.startDay, y);
+        yearHours = 0;
+        yearOnPeak = 0;
+        for (int m = firstMonth; m <= lastMonth; ++m) {
+            const int fromDay = m == firstMonth ? h.startDay : 1;
+            const int toDay = m == lastMonth ? h.endDay : GetDaysInMonth(m, y);
+            const long hours = static_cast<long>(toDay - fromDay + 1) * 24;
+            std::vector<AggregateMonthRecord> month(rows.size());
+            for (auto& r : month) r.Clear(e, a);
+            long onPeak = 0;
+            for (long i = 0; i < hours; ++i) {
+                const bool peak = timeOfUse.IsOnPeakHour(m, dayOfYear, y, static_cast<int>(i % 24) + 1);
+                onPeak += peak ? 1 : 0;
+                if (!file.ReadRecord(at++, record, error)) return false;
+                for (std::size_t el = 0; el < rowOf.size(); ++el) {
+                    if (rowOf[el] < 0) continue;
+                    for (int x = 1; x <= vars.Count(); ++x)
+                        values[static_cast<std::size_t>(x - 1)] = file.Value(record, static_cast<std::int64_t>(el), x);
+                    month[static_cast<std::size_t>(rowOf[el])].AddHour(vars, values, peak);
+                }
+                if (i % 24 == 23) ++dayOfYear;
+            }
+            for (std::size_t j = 0; j < rows.size(); ++j) {
+                month[j].Close(hours, onPeak, year[j]);
+                for (int s = 0; s < 3; ++s)
+                    months[static_cast<std::size_t>(m - firstMonth)][j].sections[s].Add(month[j].sections[s]);
+            }
+            yearHours += hours;
+            yearOnPeak += onPeak;
+        }
+    }
+    for (auto& r : year) {
+        r.CloseYear(yearHours, yearOnPeak, monthCount);
+        if (trials > 1) r.DivideAverages(trials);
+    }
+    if (trials > 1)
+        for (auto& m : months)
+            for (auto& r : m)
+                for (auto& s : r.sections) s.DivideAverages(trials);
+    return true;
 }
 
 std::string SummaryHeader(const SummaryReportContext& c, bool study) {

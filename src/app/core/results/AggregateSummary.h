@@ -67,6 +67,22 @@ struct AggregateSummaryRecord {
     void DivideAverages(double trials);
 };
 
+// ---- One year of the export ----
+class AggregateFile;
+class TimeOfUse;
+
+struct SummaryElement {
+    long id = 0;
+    std::string name;
+};
+// The year's part of the summary of `rows` (matched to the file's elements
+// by identifier and name, any case) over trials first..last: months[m][j]
+// the all-trials month records (averages meaned over the trials), year[j]
+// the closed year records (name set), one read per hour record.
+bool SummarizeYear(const AggregateFile& file, const std::vector<SummaryElement>& rows, int firstTrial, int lastTrial,
+                   const TimeOfUse& timeOfUse, std::vector<std::vector<AggregateMonthRecord>>& months,
+                   std::vector<AggregateSummaryRecord>& year, std::string& error);
+
 // ---- The report files ----
 struct SummaryReportContext {
     std::string kindName;
