@@ -220,6 +220,25 @@ TEST_F(AggregateAccessTest, SlotCellsOfOneElement) {
 namespace tq::app {
 namespace {
 
+TEST_F(AggregateAccessTest, TrialFiguresOfAnElement) {
+    AggregateFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, *AggregateKindOf(1), vars, error)) << error;
+    TrialFigures f;
+    ASSERT_TRUE(CollectTrialFigures(file, "North", 9, 1, 1, 2020, 48, 3, f, error)) << error;
+    ASSERT_EQ(f.values.size(), 3u);
+    EXPECT_EQ(f.lossHours[2], 48);
+    EXPECT_EQ(f.occurrences[2], 1);
+    // Unserved load is summed over the hours.
+    double sum = 0;
+    for (long l = 0; l < 48; ++l) sum += Cell(2, l, 0, 2);
+    EXPECT_FLOAT_EQ(f.values[1], static_cast<float>(sum));
+    // A name the file lacks: zeros, one bin.
+    ASSERT_TRUE(CollectTrialFigures(file, "Gone", 9, 1, 1, 2020, 48, 3, f, error)) << error;
+    EXPECT_EQ(f.values, (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(mc::ComputeHistogram(f.values, 9, f.lossHours, f.occurrences, 48).counts[5], 3);
+}
+
 TEST_F(AggregateAccessTest, SummaryOfTheYearFromTheFile) {
     AggregateFile file;
     std::string error;

@@ -67,6 +67,26 @@ bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int
     return true;
 }
 
+bool CollectTrialFigures(const AggregateFile& file, const std::string& name, int variable, int month, int day,
+                         int year, long hours, int trials, TrialFigures& out, std::string& error) {
+    out = {};
+    std::vector<std::vector<float>> series;
+    const std::int64_t element = file.Find(name);
+    if (element >= 0) {
+        if (!ReadTrialSeries(file, element, variable, month, day, year, hours, trials, series, error)) return false;
+    } else {
+        series.assign(static_cast<std::size_t>(std::max(trials, 0)), std::vector<float>(static_cast<std::size_t>(hours)));
+    }
+    for (const auto& trial : series) {
+        mc::TrialSeries s;
+        for (float x : trial) s.Add(x);
+        out.values.push_back(mc::TrialValue(s, variable, hours));
+        out.lossHours.push_back(s.lossHours);
+        out.occurrences.push_back(s.occurrences);
+    }
+    return true;
+}
+
 float RoundedValue(float value, int decimals) {
     if (decimals < 0) return value;
     const double scale = std::pow(10.0, decimals);

@@ -53,6 +53,16 @@ bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int
 
 class TimeOfUse;
 
+// The per-trial figures of one element and variable over all trials, for
+// the histogram and the variation: V(t), loss hours and occurrences. A
+// name the file lacks leaves every value 0.
+struct TrialFigures {
+    std::vector<float> values;
+    std::vector<long> lossHours, occurrences;
+};
+bool CollectTrialFigures(const AggregateFile& file, const std::string& name, int variable, int month, int day,
+                         int year, long hours, int trials, TrialFigures& out, std::string& error);
+
 // For each directory element the 0-based row of the same name (trimmed,
 // any case; the first such row), or -1.
 std::vector<int> MatchAggregateRows(const AggregateFile& file, const std::vector<std::string>& rowNames);
