@@ -145,6 +145,36 @@ TEST(GeneratorChart, RefusalsAndRequests) {
                     .histogram);
 }
 
+TEST(GeneratorExport, SeveralVariablesWithTheTotalRevenue) {
+    // Flags 5, 7 and the AS revenue with 2 types (RD, RU): K 4.
+    std::string flags(26, '0');
+    flags[4] = flags[6] = flags[25] = '1';
+    const ExpandedVariables v = ExpandVariables(ExpandedKind::Generator, flags, "0", "", "101000");
+    ASSERT_EQ(v.values, 4);
+    std::vector<bool> checked(26, false);
+    checked[4] = checked[6] = checked[25] = true;
+    const std::vector<int> slots = CheckedSlots(v, checked);
+    ASSERT_EQ(slots, (std::vector<int>{5, 7, 26, 27}));
+    std::vector<std::string> labels;
+    for (int x : slots) labels.push_back(GeneratorVariableLabel(v, x, {}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Generation (MWh)", "Revenue ($)", "RD Ancillary Service Revenue",
+                                                "RU Ancillary Service Revenue"}));
+    TimeOfUse tou;
+    tou.SetWindows(7, 23, 0, 0, 0, 0, 6, false);
+    tou.SetHolidays({});
+    const OleDateTime day(2020, 1, 1);
+    // Two units, the second without a row: no line for it.
+    const std::vector<std::vector<float>> hours = {{100, 2000, 30, 5e-8f, 7, 7, 7, 7}};
+    const std::string text = GeneratorVariablesText(v, slots, labels, {0, -1}, {{"U1", 101, "1"}}, hours, day, tou);
+    EXPECT_EQ(text, "Date, Hour, TOU, UnitName, BusID, UnitID,Generation (MWh),Revenue ($),RD Ancillary Service "
+                    "Revenue,RU Ancillary Service Revenue, Total Revenue($)\r\n" +
+                        tou.GetHourLabel(day, 1, "Integer") + ",U1,101,1,100,2000,30,0,2030\r\n");
+    // Emission labels.
+    const ExpandedVariables e = ExpandVariables(ExpandedKind::Generator, std::string(26, '1'), "1", "11", "");
+    EXPECT_EQ(GeneratorVariableLabel(e, 23, {"SO2", "NOX"}), "NOX Amt");
+    EXPECT_EQ(GeneratorVariableLabel(e, 24, {"SO2", "NOX"}), "SO2 Cost");
+}
+
 TEST(GeneratorExport, ValueTextsAndFileNames) {
     EXPECT_EQ(GeneratorExportValue(5e-8f), "0");
     EXPECT_EQ(GeneratorExportValue(-5e-8f), "0");

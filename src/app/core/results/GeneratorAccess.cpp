@@ -186,6 +186,94 @@ AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::stri
     return out;
 }
 
+const std::vector<std::string>& GeneratorCaptions() {
+    static const std::vector<std::string> captions = {"LMP ($/MWh)",
+                                                      "LMP - Congestion ($/MWh)",
+                                                      "LMP - Loss ($/MWh)",
+                                                      "Capacity (MW)",
+                                                      "Generation (MWh)",
+                                                      "Total Cost ($)",
+                                                      "Revenue ($)",
+                                                      "Net Revenue ($)",
+                                                      "Maintenance/Hydro Reused Energy (MWh)",
+                                                      "Forced Outage/Hydro Bank Energy (MWh)",
+                                                      "Commitment",
+                                                      "Full Load Average Cost ($/MWh)",
+                                                      "Reserve (MW) / ES Inflow",
+                                                      "Fuel Cost ($) /ES Storage",
+                                                      "Markup Ratio / Spillage / Storage",
+                                                      "Delivery Factor",
+                                                      "Pri. Fuel Consmpt./ PHEV Unserved",
+                                                      "Sec. Fuel Consmpt. / Pumping Cost",
+                                                      "Primary Fuel Generation",
+                                                      "Sec. Fuel Gen. / Pumping Price",
+                                                      "Marginal Unit",
+                                                      "Emission Amount",
+                                                      "Emsision Cost",
+                                                      "Ancillary Service Served Amount",
+                                                      "Ancillary Service Price",
+                                                      "Ancillary Service Revenue"};
+    return captions;
+}
+
+std::string GeneratorVariableLabel(const ExpandedVariables& vars, int x, const std::vector<std::string>& emissionNames) {
+    const auto& captions = GeneratorCaptions();
+    if (x >= 1 && x <= vars.baseVars) return captions[static_cast<std::size_t>(x - 1)];
+    for (int f = vars.baseVars + 1; f <= vars.flagCount; ++f) {
+        const int first = vars.FirstOfFlag(f), width = vars.WidthOfFlag(f);
+        if (x < first || x >= first + width) continue;
+        const auto i = static_cast<std::size_t>(x - first);
+        if (f <= vars.baseVars + 2)
+            return (i < emissionNames.size() ? emissionNames[i] : std::string()) +
+                   (f == vars.baseVars + 1 ? " Amt" : " Cost");
+        return (i < vars.asTypeNames.size() ? vars.asTypeNames[i] : std::string()) + " " +
+               captions[static_cast<std::size_t>(f - 1)];
+    }
+    return {};
+}
+
+std::string GeneratorVariablesText(const ExpandedVariables& vars, const std::vector<int>& slots,
+                                   const std::vector<std::string>& labels, const std::vector<int>& match,
+                                   const std::vector<GeneratorListRow>& rows,
+                                   const std::vector<std::vector<float>>& hourValues, const OleDateTime& start,
+                                   const TimeOfUse& timeOfUse) {
+    const int asRevenueFlag = vars.flagCount;  // "Ancillary Service Revenue"
+    const int firstAsRevenue = vars.FirstOfFlag(asRevenueFlag);
+    std::vector<int> asRevenue;
+    bool revenue = false;
+    for (int x : slots) {
+        if (x == 7) revenue = true;
+        if (vars.asTypes > 0 && x >= firstAsRevenue && x < firstAsRevenue + vars.asTypes) asRevenue.push_back(x);
+    }
+    const bool total = revenue && !asRevenue.empty();
+    std::string out = "Date, Hour, TOU, UnitName, BusID, UnitID";
+    for (const auto& l : labels) out += "," + l;
+    if (total) out += ", Total Revenue($)";
+    out += "\r\n";
+    for (std::size_t l = 0; l < hourValues.size(); ++l) {
+        const std::string label = timeOfUse.GetHourLabel(start, static_cast<long>(l + 1), "Integer");
+        const std::vector<float>& values = hourValues[l];
+        auto value = [&](std::size_t u, int x) {
+            const int p = vars.Position(x);
+            const std::size_t at = u * static_cast<std::size_t>(vars.values) + static_cast<std::size_t>(p - 1);
+            return p < 1 || at >= values.size() ? 0.0f : values[at];
+        };
+        for (std::size_t u = 0; u < match.size(); ++u) {
+            if (match[u] < 0 || static_cast<std::size_t>(match[u]) >= rows.size()) continue;
+            const GeneratorListRow& row = rows[static_cast<std::size_t>(match[u])];
+            out += label + "," + CsvField(row.unitName) + "," + std::to_string(row.busId) + "," + CsvField(row.unitId);
+            for (int x : slots) out += "," + GeneratorExportValue(value(u, x));
+            if (total) {
+                float sum = value(u, 7);
+                for (int x : asRevenue) sum += value(u, x);
+                out += "," + GeneratorExportValue(sum);
+            }
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
 std::string GeneratorPlotRefusal(int marked, bool startAfterEnd, int variables, int selectedRows, bool allTrials) {
     if (marked == 0) return "Please select generators to plot!";
     if (startAfterEnd) return "Plot Start Date cannot be later than the Plot End Data";

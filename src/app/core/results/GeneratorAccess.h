@@ -16,6 +16,8 @@
 
 namespace tq::app {
 
+class TimeOfUse;
+
 class GeneratorFile {
 public:
     // Opens an hourly generator file laid out with the K of `vars`. False
@@ -73,8 +75,6 @@ std::string FileNameText(const std::string& text);
 std::string AggregatePerTrialFileName(const std::string& kindName, const std::string& caption,
                                       const std::string& autoOutputPath);
 
-class TimeOfUse;
-
 // The one-variable, one-trial generator hourly export: the heading lines,
 // then generators as columns ("Date, Hour, TOU" and a name per row, one
 // line per hour) or hours as columns ("GenName, BusID" and a date-hour per
@@ -102,6 +102,28 @@ struct AllTrialsTexts {
 AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::string& caption, int year, const OleDateTime& start,
                                        const OleDateTime& end, const std::vector<std::string>& rowNames,
                                        const std::vector<float>& values, long hours, int trials, bool withPerTrial);
+
+// The captions of the 26 generator variable boxes.
+const std::vector<std::string>& GeneratorCaptions();
+// The label of expanded variable x: its box caption, "<emission type> Amt"
+// or " Cost", or "<AS short name> " + box caption.
+std::string GeneratorVariableLabel(const ExpandedVariables& vars, int x, const std::vector<std::string>& emissionNames);
+
+// The several-variable export of one trial: "Date, Hour, TOU, UnitName,
+// BusID, UnitID", a label per slot and ", Total Revenue($)" when "Revenue
+// ($)" (variable 7) and the AS revenues are among the slots; one line per
+// hour and matched unit in directory order. hourValues[l]: the N x K values
+// of hour l; match[u] the row of unit u (-1: no line).
+struct GeneratorListRow {
+    std::string unitName;
+    long busId = 0;
+    std::string unitId;
+};
+std::string GeneratorVariablesText(const ExpandedVariables& vars, const std::vector<int>& slots,
+                                   const std::vector<std::string>& labels, const std::vector<int>& match,
+                                   const std::vector<GeneratorListRow>& rows,
+                                   const std::vector<std::vector<float>>& hourValues, const OleDateTime& start,
+                                   const TimeOfUse& timeOfUse);
 
 // ---- The generator chart ----
 // The refusal of a "Plot" press ("" when it may go on), in the form's
