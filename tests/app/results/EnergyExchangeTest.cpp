@@ -92,6 +92,18 @@ TEST_F(EnergyExchangeTest, RegionsUntrackedTiesAndNoBoundary) {
     db.ExecuteScript("UPDATE Branch SET LineFlowMonitored=0, LineFlowRecorded=0 WHERE BranchID=1;");
     EXPECT_EQ(UntrackedTieLog(BoundaryBranches(db, false, "Y")), "10_20_1 : From 'X' To 'Y'\r\n");
     EXPECT_TRUE(BoundaryBranches(db, false, "Lone").empty());
+    const auto y = BoundaryBranches(db, false, "Y");
+    EXPECT_EQ(ExchangeRefusal(2, false, "Y", y, "1000"), "Please select ONE item to output the energy exchange.");
+    EXPECT_EQ(ExchangeRefusal(1, true, "Y", y, "1000"),
+              "This does not work for 'All' trials of Monte Carlo Simulation.");
+    EXPECT_EQ(ExchangeRefusal(1, false, "Lone", {}, "1000"),
+              "No branch crosses the boundary of 'Lone': there is no energy exchange to export.");
+    EXPECT_EQ(ExchangeRefusal(1, false, "Y", y, "0111"), "Line flow was not recorded for present simulation.");
+    EXPECT_EQ(ExchangeRefusal(1, false, "Y", y, "1010"), "");
+    EXPECT_NE(UntrackedTieQuestion(true, "/c/Export_Log.txt")
+                  .find("\n/c/Export_Log.txt\nTo export region energy exchange, all tie lines between selected region "
+                        "and its neighbour regions \nneed"),
+              std::string::npos);
     EXPECT_TRUE(BoundaryBranches(db, false, "X' OR '1'='1").empty());
 }
 

@@ -65,6 +65,22 @@ std::vector<ExchangeNeighbour> ExchangeNeighbours(const std::vector<BoundaryBran
     return out;
 }
 
+std::string ExchangeRefusal(int selectedRows, bool allTrials, const std::string& name,
+                            const std::vector<BoundaryBranch>& branches, const std::string& lineSelection) {
+    if (selectedRows != 1) return "Please select ONE item to output the energy exchange.";
+    if (allTrials) return "This does not work for 'All' trials of Monte Carlo Simulation.";
+    if (branches.empty()) return "No branch crosses the boundary of '" + name + "': there is no energy exchange to export.";
+    if (lineSelection.empty() || lineSelection[0] != '1') return "Line flow was not recorded for present simulation.";
+    return {};
+}
+
+std::string UntrackedTieQuestion(bool byRegion, const std::string& logPath) {
+    const std::string kind = byRegion ? "region" : "area";
+    return "Tie lines in the following file were not monitored or recorded.\n" + logPath + "\nTo export " + kind +
+           " energy exchange, all tie lines between selected " + kind + " and its neighbour " + kind +
+           "s \nneed to be monitored or recorded and simulation need to be rerun.\nDo you want to open the log file?";
+}
+
 bool ComputeExchange(const ResultFileAccess& branchFile, const std::vector<ExchangeNeighbour>& neighbours,
                      std::int64_t first, long hours, std::vector<std::vector<float>>& exchange, std::string& error) {
     // Each directory branch's neighbour and direction (the first matching tie).

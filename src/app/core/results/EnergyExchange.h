@@ -46,6 +46,15 @@ struct ExchangeNeighbour {
 // The neighbours sharing a boundary branch, by name.
 std::vector<ExchangeNeighbour> ExchangeNeighbours(const std::vector<BoundaryBranch>& branches, const std::string& name);
 
+// The refusal of an exchange export ("" when it may go on), in order: not
+// exactly one selected row, trial "All", no boundary branch, a flow the
+// line selection does not record ("Hour Var Selection Line" not starting
+// with "1"). Tie lines without kept flows are told by UntrackedTieQuestion.
+std::string ExchangeRefusal(int selectedRows, bool allTrials, const std::string& name,
+                            const std::vector<BoundaryBranch>& branches, const std::string& lineSelection);
+// The question shown with the written "Export_Log.txt".
+std::string UntrackedTieQuestion(bool byRegion, const std::string& logPath);
+
 // exchange[k][l]: the sum over neighbour k's ties of direction x flow
 // (first value of the branch) in hour record first + l of an open
 // HourlyBranch file. Circuits compare without case. False with `error`.
