@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "app/core/results/ExpandedVariables.h"
 #include "app/schema/SimulationControlFile.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -25,20 +26,6 @@ std::string Trim(std::string text) {
 }
 
 int CountOnes(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '1')); }
-
-std::vector<bool> Flags(const std::string& text, int count) {
-    std::vector<bool> flags(static_cast<std::size_t>(count), false);
-    for (int i = 0; i < count && i < static_cast<int>(text.size()); ++i) flags[static_cast<std::size_t>(i)] = text[static_cast<std::size_t>(i)] == '1';
-    return flags;
-}
-
-int ValuesPer(const std::string& text, int count, int emission, int as, bool generator) {
-    const std::vector<bool> v = Flags(text, count);
-    bool flags[64] = {};
-    for (int i = 0; i < count; ++i) flags[i] = v[static_cast<std::size_t>(i)];
-    return generator ? results::GeneratorValuesPerUnit(flags, count, emission, as)
-                     : results::AreaValuesPerEntity(flags, count, emission, as);
-}
 
 int DayOfYear(int year, int month, int day) {
     static const int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -99,10 +86,10 @@ std::int32_t Int32At(const unsigned char* p) {
 }  // namespace
 
 int HourFileSelection::GeneratorValues() const {
-    return ValuesPer(generatorFlags, results::kGeneratorVariables, emissionTypes, asTypes, true);
+    return app::ExpandVariables(app::ExpandedKind::Generator, generatorFlags, emissionTypes, asTypes).values;
 }
 int HourFileSelection::AreaValues() const {
-    return ValuesPer(areaFlags, results::kAreaRegionZoneVariables, emissionTypes, asTypes, false);
+    return app::ExpandVariables(app::ExpandedKind::Aggregate, areaFlags, emissionTypes, asTypes).values;
 }
 
 HourFileSelection ReadHourFileSelection(const std::string& caseFolder) {
@@ -137,10 +124,7 @@ HourRecordValueCounts CheckedHourRecordValues(const std::string& caseFolder) {
     return c;
 }
 
-int SelectedPosition(const std::string& flags, int flag) {
-    if (flag < 1 || flag > static_cast<int>(flags.size()) || flags[static_cast<std::size_t>(flag - 1)] != '1') return 0;
-    return static_cast<int>(std::count(flags.begin(), flags.begin() + flag, '1'));
-}
+int SelectedPosition(const std::string& flags, int flag) { return app::SelectedFlagPosition(flags, flag); }
 
 std::int64_t HourRecordNumber(const results::DateHeader& h, int hourOfYear) {
     const int d0 = DayOfYear(h.startYear, h.startMonth, h.startDay);

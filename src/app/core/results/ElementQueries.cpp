@@ -95,6 +95,8 @@ NumberMask::NumberMask(const std::string& mask) {
     m_decimals = dot == std::string::npos ? 0 : static_cast<int>(mask.size() - dot - 1);
     m_grouped = intMask.find(',') != std::string_view::npos;
     m_minDigits = static_cast<std::size_t>(std::count(intMask.begin(), intMask.end(), '0'));
+    if (dot != std::string::npos)
+        for (auto i = mask.size(); i > dot + 1 && mask[i - 1] == '#'; --i) ++m_optionalDecimals;
 }
 
 std::string NumberMask::Format(double value) const {
@@ -103,8 +105,10 @@ std::string NumberMask::Format(double value) const {
     const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
     const auto p = text.find('.');
     std::string_view whole = text.substr(0, p);
-    const std::string_view frac = p == std::string_view::npos ? std::string_view() : text.substr(p);
-    if (whole == "0" && m_minDigits == 0) whole = {};
+    std::string_view frac = p == std::string_view::npos ? std::string_view() : text.substr(p);
+    for (int i = 0; i < m_optionalDecimals && !frac.empty() && frac.back() == '0'; ++i) frac.remove_suffix(1);
+    if (frac == ".") frac = {};
+    if (whole == "0" && m_minDigits == 0 && (!frac.empty() || m_optionalDecimals == 0)) whole = {};
     const std::size_t digits = std::max(whole.size(), m_minDigits);
     const bool negative = value < 0 && text.find_first_not_of("0.") != std::string_view::npos;
     std::string out;

@@ -131,6 +131,21 @@ bool ResultFileAccess::Open(const std::string& path, ElementKind kind, std::stri
     return true;
 }
 
+bool ResultFileAccess::OpenLayout(const std::string& path, results::DirectoryKind directory, std::string& error) {
+    Close();
+    m_path = path;
+    m_dir = {};
+    m_values = 0;
+    m_summary = false;
+    if (!results::ReadResultDirectory(path, directory, m_dir, error)) return false;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = "Can't open file: " + path;
+        return false;
+    }
+    return true;
+}
+
 bool ResultFileAccess::OpenHourly(const std::string& path, ElementKind kind, int values, std::string& error) {
     m_summary = false;
     const int fixed = KindInfo(kind).fixedValues;

@@ -66,6 +66,15 @@ public:
     // files). False with `error` naming the file.
     bool OpenHourly(const std::string& path, ElementKind kind, int values, std::string& error);
     bool OpenSummary(const std::string& path, ElementKind kind, std::string& error);
+    // Opens `path` with a directory of any kind for positioned reads
+    // (ReadBytes) only: the generator and aggregate files, whose records
+    // the callers address themselves.
+    bool OpenLayout(const std::string& path, results::DirectoryKind directory, std::string& error);
+    // `bytes` bytes at `offset`. False with `error` naming the file when the
+    // file ends before them.
+    bool ReadBytes(std::int64_t offset, void* into, std::size_t bytes, std::string& error) const {
+        return ReadAt(offset, into, bytes, error);
+    }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
