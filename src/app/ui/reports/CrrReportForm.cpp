@@ -425,7 +425,11 @@ std::string CrrReportForm::RunReport(Kind kind) {
     status("");
     const std::vector<app::CrrListEntry> entries = Selected();
     const OleDateTime start = FromQDate(m_reportStart->date()), end = FromQDate(m_reportEnd->date());
-    if (m_external->isChecked() && (kind == Kind::Valuation || selling || optimization)) {
+    if (m_external->isChecked() && !app::HasExternalPrices(m_context.CasePath)) {
+        m_prompt.MessageBox(app::kCrrNoExternalPrices, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return "";
+    }
+    if (m_external->isChecked() && (selling || optimization)) {
         m_prompt.MessageBox(prefix + "imported pricing-node prices are not available in this build.");
         return "";
     }
@@ -476,6 +480,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
         path = *file;
     }
     run.outputPath = path;
+    run.externalPrices = m_external->isChecked() && kind == Kind::Valuation;
     if (m_context.IsRecording && m_context.RecordingStream && !selling) {
         app::CrrBlock block;
         block.simulated = m_simulated->isChecked();
