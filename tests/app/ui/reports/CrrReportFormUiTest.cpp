@@ -210,6 +210,26 @@ TEST_F(CrrFormUi, ImportedPricesValueTheCrrReport) {
     EXPECT_NE(text.find("0,1,CRR1,1/6/2010,10,31,0,-480,"), std::string::npos) << text;
 }
 
+TEST_F(CrrFormUi, AFailingRunOnTheWorkerIsReportedAndGivesTheButtonsBack) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.AddAll();
+    auto* report = form.findChild<QPushButton*>("cmdReport");
+    auto* allocate = form.findChild<QPushButton*>("cmdAllocateCRR");
+    ASSERT_NE(report, nullptr);
+    allocate->setEnabled(false);  // a button off before the run stays off
+    m_prompt.QueuePath((m_folder / "no such folder" / "r.csv").string());
+    EXPECT_EQ(form.RunValuation(), "");
+    EXPECT_EQ(FirstMessage().rfind("CRR_Report Error: Cannot write", 0), 0u) << FirstMessage();
+    EXPECT_FALSE(form.Running());
+    EXPECT_TRUE(report->isEnabled());
+    EXPECT_FALSE(allocate->isEnabled());
+    // The next run works and its last status is shown when it returns.
+    const std::string out = (m_folder / "r.csv").string();
+    m_prompt.QueuePath(out);
+    EXPECT_EQ(form.RunValuation(), out);
+    EXPECT_EQ(form.Message(), "Calculating was completed.");
+}
+
 TEST_F(CrrFormUi, Screenshot_ReportCRRFTR) {
     ui::CrrReportForm form(m_context, m_prompt, &m_openers);
     ShowForScreenshot(form, "ReportCRRFTR");
