@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,10 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/core/results/StudySettings.h"
 #include "app/core/reports/CrrSelling.h"
@@ -32,6 +29,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/reports/ReportWorker.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -404,34 +402,6 @@ std::string CrrReportForm::RunAllocation() { return RunReport(Kind::Allocation);
 std::string CrrReportForm::RunSelling() { return RunReport(Kind::Selling); }
 std::string CrrReportForm::RunOptimization() { return RunReport(Kind::Optimization); }
 
-bool CrrReportForm::RunInWorker(const std::function<bool()>& work) {
-    std::vector<QPushButton*> enabled;
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->isEnabled()) {
-            b->setEnabled(false);
-            enabled.push_back(b);
-        }
-    m_running = true;
-    bool result = false;
-    std::exception_ptr failure;
-    QEventLoop wait;
-    std::thread worker([&] {
-        try {
-            result = work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Posted after every status text, so those are shown before the wait ends.
-        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
-    });
-    wait.exec();
-    worker.join();
-    m_running = false;
-    for (QPushButton* b : enabled) b->setEnabled(true);
-    if (failure) std::rethrow_exception(failure);
-    return result;
-}
-
 void CrrReportForm::reject() {
     if (m_running) return;  // the run ends first
     QDialog::reject();
@@ -544,12 +514,10 @@ std::string CrrReportForm::RunReport(Kind kind) {
         tou.LoadHolidays(m_context.CaseConnection);
         tou.LoadSettings(m_context.CaseConnection);
         // The worker's status texts reach the label through the GUI thread's queue.
-        const auto progress = [this](const std::string& text) {
-            QMetaObject::invokeMethod(m_message, [this, t = Q(text)] { m_message->setText(t); }, Qt::QueuedConnection);
-        };
-        done = RunInWorker([&] {
+        const auto progress = PostedStatus(m_message);
+        RunReportWork(this, m_running, [&] {
             db::Connection& db = m_context.CaseConnection;
-            return optimization     ? app::RunCrrOptimization(db, tou, run, refusal, log, progress)
+            done = optimization     ? app::RunCrrOptimization(db, tou, run, refusal, log, progress)
                    : selling        ? app::RunSellingOption(db, tou, run, refusal, log, progress)
                    : allocation     ? app::RunMwAllocation(db, tou, run, refusal, log, progress)
                    : congestionCost ? app::RunCongestionCost(db, tou, run, pnodes, refusal, log, progress)

@@ -58,9 +58,6 @@ protected:
     void reject() override;  // refused while a report runs
 
 private:
-    // Runs `work` on a worker thread while the form waits with its buttons
-    // off; an exception of `work` is thrown again here.
-    bool RunInWorker(const std::function<bool()>& work);
     void Move(QTreeWidget* from, QTreeWidget* to, bool all);
     void UpdateCounts();
     void SetEntries(QTreeWidget* list, const std::vector<app::CrrListEntry>& entries);
