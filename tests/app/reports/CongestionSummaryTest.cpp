@@ -105,6 +105,12 @@ TEST_F(CongestionSummaryTest, WholeSystemSumsTheFirstYearIntoFiveSheets) {
     EXPECT_DOUBLE_EQ(std::stod(summary["B3"]), 0.01);  // interface
     EXPECT_DOUBLE_EQ(std::stod(summary["B4"]), 0.01);  // the first monitored line only costs
     EXPECT_DOUBLE_EQ(std::stod(summary["B6"]), 0.01);
+    // Column A bold and italic, the figures beside it plain.
+    for (const char* cell : {"A1", "A3", "A4", "A5", "A6"}) EXPECT_EQ(summary[std::string(cell) + "@font"], "bi") << cell;
+    EXPECT_EQ(summary.count("B5@font"), 0u);
+    EXPECT_EQ(summary.count("B2@font"), 0u);
+    EXPECT_EQ(sheets[1].second.at("A1@font"), "bi");  // the header row of an element sheet
+    EXPECT_EQ(sheets[1].second.count("A2@font"), 0u);
     auto branch = sheets[1].second;
     EXPECT_EQ(branch["A1"], "FromBusName");
     EXPECT_EQ(branch["I1"], "Congestion Hours (Hrs)");

@@ -47,6 +47,12 @@ shared = []
 if 'xl/sharedStrings.xml' in z.namelist():
     for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns):
         shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
+fonts, xfs = [], []
+if 'xl/styles.xml' in z.namelist():
+    st = ET.fromstring(z.read('xl/styles.xml'))
+    for f in st.find('m:fonts', ns):
+        fonts.append(('b' if f.find('m:b', ns) is not None else '') + ('i' if f.find('m:i', ns) is not None else ''))
+    xfs = [int(x.get('fontId', '0')) for x in st.find('m:cellXfs', ns)]
 rels = {r.get('Id'): r.get('Target') for r in ET.fromstring(z.read('xl/_rels/workbook.xml.rels'))}
 out = open(sys.argv[2], 'w', encoding='utf-8')
 for s in ET.fromstring(z.read('xl/workbook.xml')).find('m:sheets', ns):
@@ -60,6 +66,8 @@ for s in ET.fromstring(z.read('xl/workbook.xml')).find('m:sheets', ns):
         elif t == 'inlineStr': text = ''.join(x.text or '' for x in c.iter('{%s}t' % ns['m']))
         else: text = v.text if v is not None else ''
         out.write(c.get('r') + '\t' + text + '\n')
+        xf = int(c.get('s', '0'))
+        if fonts and xf < len(xfs) and fonts[xfs[xf]]: out.write(c.get('r') + '@font\t' + fonts[xfs[xf]] + '\n')
 )";
 
 }  // namespace

@@ -27,7 +27,8 @@ protected:
 };
 
 // The cells of each sheet of an .xlsx: sheet name -> ("B5" -> text of the
-// cell, numbers as written). Sheets in workbook order.
+// cell, numbers as written; "B5@font" -> "b", "i" or "bi" for a bold or
+// italic cell). Sheets in workbook order.
 using XlsxSheets = std::vector<std::pair<std::string, std::map<std::string, std::string>>>;
 XlsxSheets ReadXlsx(const std::string& path);
 

@@ -39,6 +39,16 @@ ReportSheet::RowFont ReportSheet::FontOf(int row) const {
     return found == m_fonts.end() ? RowFont{} : found->second;
 }
 
+ReportSheet::RowFont ReportSheet::FontOf(int row, int col) const {
+    RowFont f = FontOf(row);
+    const auto found = m_columnFonts.find(col);
+    if (found == m_columnFonts.end()) return f;
+    f.bold = f.bold || found->second.bold;
+    f.italic = f.italic || found->second.italic;
+    if (f.size <= 0) f.size = found->second.size;
+    return f;
+}
+
 bool ReportSheet::IsBoldItalic(int row) const {
     const RowFont f = FontOf(row);
     return f.bold && f.italic;
@@ -99,7 +109,7 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
             const auto [row, col] = at;
             if (InMerge(sheet, row, col)) continue;
             const std::string number = cell.isNumber ? sheet.ColumnFormatOf(col) : std::string();
-            lxw_format* f = format(sheet.FontOf(row), false, number);
+            lxw_format* f = format(sheet.FontOf(row, col), false, number);
             const auto r = static_cast<lxw_row_t>(row - 1);
             const auto c = static_cast<lxw_col_t>(col - 1);
             if (cell.isNumber) worksheet_write_number(ws, r, c, cell.number, f);
@@ -111,11 +121,12 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
             const ReportCell* cell = sheet.Cell(m.firstRow, m.firstCol);
             worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstCol - 1),
                                   static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastCol - 1),
-                                  cell != nullptr ? cell->text.c_str() : "", format(sheet.FontOf(m.firstRow), m.wrap, {}));
+                                  cell != nullptr ? cell->text.c_str() : "", format(sheet.FontOf(m.firstRow, m.firstCol), m.wrap, {}));
         }
         for (const auto& [col, width] : widths)
             worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1),
-                                 static_cast<double>(width) + 2, nullptr);
+                                 static_cast<double>(width) + 2,
+                                 sheet.HasColumnFont(col) ? format(sheet.FontOf(0, col), false, {}) : nullptr);
     }
     const lxw_error error = workbook_close(wb);
     if (error != LXW_NO_ERROR)

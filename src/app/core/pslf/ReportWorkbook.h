@@ -1,6 +1,6 @@
 // A small spreadsheet model for the reports that open in the desktop's
 // spreadsheet program: sheets of cells (texts or numbers) with merges, bold
-// and italic rows, column number formats, wrapped merged titles, centred
+// and italic rows and columns, column number formats, wrapped merged titles, centred
 // columns fitted to their contents. WriteWorkbook writes it as .xlsx.
 #pragma once
 
@@ -40,6 +40,11 @@ public:
     void BoldItalicRow(int row) { m_fonts[row] = RowFont{true, true, 0}; }
     void SetRowFont(int row, RowFont font) { m_fonts[row] = font; }
     RowFont FontOf(int row) const;
+    // A column's font adds to the row fonts of its cells (bold or italic of
+    // either; the row's size unless it has none).
+    void BoldItalicColumn(int col) { m_columnFonts[col] = RowFont{true, true, 0}; }
+    RowFont FontOf(int row, int col) const;
+    bool HasColumnFont(int col) const { return m_columnFonts.count(col) != 0; }
     void ColumnFormat(int col, const std::string& format) { m_columnFormats[col] = format; }
 
     // The cell, nullptr when empty.
@@ -55,6 +60,7 @@ private:
     std::map<std::pair<int, int>, ReportCell> m_cells;
     std::vector<ReportMerge> m_merges;
     std::map<int, RowFont> m_fonts;
+    std::map<int, RowFont> m_columnFonts;
     std::map<int, std::string> m_columnFormats;
 };
 

@@ -328,6 +328,7 @@ void CongestionSummary::WriteSummary(const std::string& groupName) {
         sheet.SetNumber(r, 2, Total(kind) / 1000000.0);
         ++r;
     }
+    sheet.BoldItalicColumn(1);
 }
 
 }  // namespace tq::app

@@ -1,8 +1,10 @@
 #include "app/core/reports/CrrForm.h"
 
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
+#include "app/core/market/ExternalLMP.h"
 #include "app/core/results/MacroFormat.h"
 #include "app/core/shell/PublicText.h"
 #include "common/TextCase.h"
@@ -231,6 +233,23 @@ bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     return true;
 }
 
+bool HasExternalPrices(const std::string& casePath) { return market::ExternalLmpStore(casePath).Exists(); }
+
+ExternalDayRows ExternalPriceRows(const std::string& casePath) {
+    auto store = std::make_shared<market::ExternalLmpStore>(casePath);
+    return [store](const std::string& node, const OleDateTime& date) {
+        std::vector<std::pair<double, double>> rows;
+        if (!store->Exists()) return rows;
+        try {
+            market::CheckNodeTableName(market::Trim(node));
+        } catch (const std::invalid_argument&) {
+            return rows;  // no table can carry this name
+        }
+        for (const auto& h : store->Day(node, date)) rows.emplace_back(h.totalLMP, h.congestion);
+        return rows;
+    };
+}
+
 bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                      std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
     CrrSelection sel =
@@ -248,7 +267,14 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
     out << CrrValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
-    for (int trial : run.trials) {
+    if (run.externalPrices) {
+        // Imported prices have no trials: one pass, option hours unused.
+        const ExternalDayRows rows = ExternalPriceRows(run.casePath);
+        CrrReportOptions options{run.period, run.reportStart, run.reportEnd, false};
+        options.external = &rows;
+        WriteCrrValuation(out, run.trials.empty() ? 0 : run.trials.front(), sel, CrrPrices{}, tou, options);
+    }
+    for (int trial : run.externalPrices ? std::vector<int>{} : run.trials) {
         if (status) status("Retrieving Simulation Data ...");
         CrrPrices prices;
         std::vector<std::string> missing;

@@ -52,7 +52,21 @@ struct CrrValuationRun {
     std::vector<int> trials;
     bool allTrials = false;  // "All" chosen: the optimisation also compares the trials
     std::string outputPath;
+    // "External Imported": the CRR Report values from the imported
+    // pricing-node prices of the case folder instead of the result files.
+    bool externalPrices = false;
 };
+
+// Shown when "External Imported" is chosen and the case folder has no
+// imported price database.
+inline constexpr const char* kCrrNoExternalPrices =
+    "Please import PNodes LMP first.\r\n'External_LMP.mdb' that saves imported LMP value of PNodes cannot be found.";
+// True when the case folder holds the imported price database.
+bool HasExternalPrices(const std::string& casePath);
+// The imported price rows of a node and date (TotalLMP, Congestion in hour
+// order) from the case folder's database; a node without a table, a name
+// that cannot be a table, or a folder without the database gives none.
+ExternalDayRows ExternalPriceRows(const std::string& casePath);
 
 // The "CRR Report" run after its checks: reads the definitions (false with
 // the log written to <case>/OutputCRR_Log.txt when a CRR is incomplete,

@@ -29,6 +29,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/reports/ReportWorker.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -401,6 +402,11 @@ std::string CrrReportForm::RunAllocation() { return RunReport(Kind::Allocation);
 std::string CrrReportForm::RunSelling() { return RunReport(Kind::Selling); }
 std::string CrrReportForm::RunOptimization() { return RunReport(Kind::Optimization); }
 
+void CrrReportForm::reject() {
+    if (m_running) return;  // the run ends first
+    QDialog::reject();
+}
+
 std::string CrrReportForm::RunReport(Kind kind) {
     const bool congestionCost = kind == Kind::CongestionCost;
     const bool allocation = kind == Kind::Allocation;
@@ -425,7 +431,11 @@ std::string CrrReportForm::RunReport(Kind kind) {
     status("");
     const std::vector<app::CrrListEntry> entries = Selected();
     const OleDateTime start = FromQDate(m_reportStart->date()), end = FromQDate(m_reportEnd->date());
-    if (m_external->isChecked() && (kind == Kind::Valuation || selling || optimization)) {
+    if (m_external->isChecked() && !app::HasExternalPrices(m_context.CasePath)) {
+        m_prompt.MessageBox(app::kCrrNoExternalPrices, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return "";
+    }
+    if (m_external->isChecked() && (selling || optimization)) {
         m_prompt.MessageBox(prefix + "imported pricing-node prices are not available in this build.");
         return "";
     }
@@ -476,6 +486,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
         path = *file;
     }
     run.outputPath = path;
+    run.externalPrices = m_external->isChecked() && kind == Kind::Valuation;
     if (m_context.IsRecording && m_context.RecordingStream && !selling) {
         app::CrrBlock block;
         block.simulated = m_simulated->isChecked();
@@ -502,11 +513,16 @@ std::string CrrReportForm::RunReport(Kind kind) {
     try {
         tou.LoadHolidays(m_context.CaseConnection);
         tou.LoadSettings(m_context.CaseConnection);
-        done = optimization     ? app::RunCrrOptimization(m_context.CaseConnection, tou, run, refusal, log, status)
-               : selling        ? app::RunSellingOption(m_context.CaseConnection, tou, run, refusal, log, status)
-               : allocation     ? app::RunMwAllocation(m_context.CaseConnection, tou, run, refusal, log, status)
-               : congestionCost ? app::RunCongestionCost(m_context.CaseConnection, tou, run, pnodes, refusal, log, status)
-                                : app::RunCrrValuation(m_context.CaseConnection, tou, run, refusal, log, status);
+        // The worker's status texts reach the label through the GUI thread's queue.
+        const auto progress = PostedStatus(m_message);
+        RunReportWork(this, m_running, [&] {
+            db::Connection& db = m_context.CaseConnection;
+            done = optimization     ? app::RunCrrOptimization(db, tou, run, refusal, log, progress)
+                   : selling        ? app::RunSellingOption(db, tou, run, refusal, log, progress)
+                   : allocation     ? app::RunMwAllocation(db, tou, run, refusal, log, progress)
+                   : congestionCost ? app::RunCongestionCost(db, tou, run, pnodes, refusal, log, progress)
+                                    : app::RunCrrValuation(db, tou, run, refusal, log, progress);
+        });
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         m_prompt.MessageBox(prefix + e.what());

@@ -51,6 +51,11 @@ public:
     std::string Message() const;
 
     std::function<void(const std::string&)> openReport;
+    // True while a report runs on its worker thread.
+    bool Running() const { return m_running; }
+
+protected:
+    void reject() override;  // refused while a report runs
 
 private:
     void Move(QTreeWidget* from, QTreeWidget* to, bool all);
@@ -84,6 +89,7 @@ private:
     QPushButton* m_congestionCost = nullptr;
     QPushButton* m_allocate = nullptr;
     QLabel* m_message = nullptr;
+    bool m_running = false;
     bool m_monteCarlo = false;
     std::string m_autoOutputPath;  // a replayed block's output file
     OleDateTime m_simStart, m_simEnd;

@@ -1,4 +1,5 @@
 #include "app/ui/reports/MultipleCaseForm.h"
+#include "app/ui/reports/ReportWorker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -253,6 +254,11 @@ void MultipleCaseForm::Import() {
     if (!error.empty()) m_prompt.MessageBox("Error:" + error, app::MsgButtons::OK, app::MsgIcon::Information);
 }
 
+void MultipleCaseForm::reject() {
+    if (m_running) return;  // the run ends first
+    QDialog::reject();
+}
+
 std::string MultipleCaseForm::CreateReport() {
     const app::MultipleCaseSettings settings = Settings();
     if (const std::string warning = app::CheckMultipleCase(settings); !warning.empty()) {
@@ -274,16 +280,10 @@ std::string MultipleCaseForm::CreateReport() {
     std::string written;
     try {
         std::vector<std::string> errors;
-        const auto book = app::BuildMultipleCaseWorkbook(
-            settings, errors,
-            {[this](const std::string& t) {
-                 m_progVar->setText(Q(t));
-                 QApplication::processEvents();
-             },
-             [this](const std::string& t) {
-                 m_progCase->setText(Q(t));
-                 QApplication::processEvents();
-             }});
+        exchange::ReportWorkbook book;
+        RunReportWork(this, m_running, [&] {
+            book = app::BuildMultipleCaseWorkbook(settings, errors, {PostedStatus(m_progVar), PostedStatus(m_progCase)});
+        });
         QApplication::restoreOverrideCursor();
         for (const auto& e : errors) m_prompt.MessageBox(e);
         written = exchange::WriteWorkbook(book, path.parent_path().string(), path.stem().string());

@@ -41,6 +41,9 @@ public:
 
     std::function<void(const std::string&)> openFile;
 
+protected:
+    void reject() override;  // refused while the report runs
+
 private:
     void ShowCaseCount();
     void SelectRow(int row);  // 0-based, -1: none
@@ -54,6 +57,7 @@ private:
     std::vector<QCheckBox*> m_constraint, m_generator, m_arz;
     QCheckBox* m_parameters = nullptr;
     bool m_descending = false;
+    bool m_running = false;
 };
 
 }  // namespace tq::ui

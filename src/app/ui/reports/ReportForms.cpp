@@ -1,4 +1,5 @@
 #include "app/ui/reports/ReportForms.h"
+#include "app/ui/reports/ReportWorker.h"
 
 #include "app/ui/reports/CrrReportForm.h"
 #include "app/ui/reports/MultipleCaseForm.h"
@@ -138,10 +139,7 @@ std::string CongestionReportForm::Generate() {
         BusyCursor busy;
         app::CongestionSummary report(m_context.CaseConnection, m_context.CasePath);
         try {
-            report.Run(settings, [this](const std::string& text) {
-                m_status->setText(Q(text));
-                QApplication::processEvents();
-            });
+            RunReportWork(this, m_running, [&] { report.Run(settings, PostedStatus(m_status)); });
             for (const std::string& error : report.Errors()) m_prompt.MessageBox(error);
             path = exchange::WriteWorkbook(report.Workbook(), exchange::NewReportFolder(), "Congestion Summary");
         } catch (const std::exception& e) {
@@ -151,6 +149,11 @@ std::string CongestionReportForm::Generate() {
     m_run->setEnabled(true);
     if (!path.empty() && openReport) openReport(path);
     return path;
+}
+
+void CongestionReportForm::reject() {
+    if (m_running) return;  // the run ends first
+    QDialog::reject();
 }
 
 void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,

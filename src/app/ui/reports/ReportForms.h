@@ -47,9 +47,13 @@ public:
     // a test replaces it.
     std::function<void(const std::string&)> openReport;
 
+protected:
+    void reject() override;  // refused while the report runs
+
 private:
     app::AppContext& m_context;
     app::Prompt& m_prompt;
+    bool m_running = false;
     QRadioButton* m_whole = nullptr;
     QRadioButton* m_owner = nullptr;
     QListWidget* m_owners = nullptr;

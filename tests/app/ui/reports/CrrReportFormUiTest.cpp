@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "../NetworkUiFixture.h"
 #include "../Screenshot.h"
+#include "app/core/market/ExternalLMP.h"
+#include "app/core/reports/CrrForm.h"
 #include "app/results/ResultFixture.h"
 #include "app/ui/reports/CrrReportForm.h"
 
@@ -168,6 +171,63 @@ TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
     delete selected->takeTopLevelItem(1);
     EXPECT_EQ(form.RunAllocation(), "");
     EXPECT_EQ(FirstMessage(), "Allocate CRR works on one trial: please choose a trial number.");
+}
+
+TEST_F(CrrFormUi, ImportedPricesValueTheCrrReport) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.AddAll();
+    form.findChild<QRadioButton*>("optExternalLMP")->setChecked(true);
+    // No imported price database yet: the run stops before the file dialog.
+    EXPECT_EQ(form.RunValuation(), "");
+    EXPECT_EQ(FirstMessage(), app::kCrrNoExternalPrices);
+    // A small store: S1 and K1 on 1/6/2010 only, with other prices than the
+    // result files, so the rows can only come from the store.
+    app::market::ExternalLMP import(Db(), m_prompt, m_folder.string());
+    for (const auto& [node, total, congestion] :
+         {std::tuple<std::string, int, int>{"S1", 31, 2}, std::tuple<std::string, int, int>{"K1", 45, 6}}) {
+        std::ostringstream csv;
+        csv << "Date,Hour,TotalLMP,Energy,Losses,Congestion\n";
+        for (int h = 1; h <= 24; ++h) csv << "1/6/2010," << h << ',' << total << ",0,0," << congestion << "\n";
+        const std::string file = (m_folder / (node + "_LMP.csv")).string();
+        app::testing::WriteText(file, csv.str());
+        ASSERT_TRUE(import.ImportFile(node, file));
+    }
+    const std::string out = (m_folder / "external.csv").string();
+    m_prompt.QueuePath(out);
+    EXPECT_EQ(form.RunValuation(), out);
+    std::string text = Read(out);
+    // 10 MW x (6 - 2) x 24 hours; on-peak hours 7..22.
+    EXPECT_NE(text.find("\r\n\r\n0,1,CRR1,1/6/2010,10,31,45,960,31,45,640,31,45,320\r\n"), std::string::npos)
+        << text;
+    // The off-peak Option on its day with prices and on the day without imported rows.
+    EXPECT_NE(text.find("0,2,CRR2,1/6/2010,5,0,0,0,0,0,0,31,45,160\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("0,2,CRR2,1/7/2010,5,0,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << text;
+    // A sink whose name cannot be a table contributes zeros instead of failing the run.
+    Db().ExecuteScript("UPDATE FTR_Sink SET Name = 'sqlite_k' WHERE ID = 1;");
+    m_prompt.QueuePath(out);
+    EXPECT_EQ(form.RunValuation(), out);
+    text = Read(out);
+    EXPECT_NE(text.find("0,1,CRR1,1/6/2010,10,31,0,-480,"), std::string::npos) << text;
+}
+
+TEST_F(CrrFormUi, AFailingRunOnTheWorkerIsReportedAndGivesTheButtonsBack) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.AddAll();
+    auto* report = form.findChild<QPushButton*>("cmdReport");
+    auto* allocate = form.findChild<QPushButton*>("cmdAllocateCRR");
+    ASSERT_NE(report, nullptr);
+    allocate->setEnabled(false);  // a button off before the run stays off
+    m_prompt.QueuePath((m_folder / "no such folder" / "r.csv").string());
+    EXPECT_EQ(form.RunValuation(), "");
+    EXPECT_EQ(FirstMessage().rfind("CRR_Report Error: Cannot write", 0), 0u) << FirstMessage();
+    EXPECT_FALSE(form.Running());
+    EXPECT_TRUE(report->isEnabled());
+    EXPECT_FALSE(allocate->isEnabled());
+    // The next run works and its last status is shown when it returns.
+    const std::string out = (m_folder / "r.csv").string();
+    m_prompt.QueuePath(out);
+    EXPECT_EQ(form.RunValuation(), out);
+    EXPECT_EQ(form.Message(), "Calculating was completed.");
 }
 
 TEST_F(CrrFormUi, Screenshot_ReportCRRFTR) {
