@@ -80,6 +80,11 @@ struct MonthlyKind {
 Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
 Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
 
+// Orders two stored values as the database's ORDER BY does for a column of
+// plain (binary) collation: Null first, then numbers by value, then texts.
+// Returns <0, 0, >0.
+int CompareAsSorted(const db::Value& a, const db::Value& b);
+
 // Writes a two-pass reader's outcome when its check pass logged lines: the
 // question "Error was found from import file." / "Open log file?", then
 // stops the import with nothing changed.

@@ -79,31 +79,6 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
 
 namespace {
 
-// Orders two stored values as the database's ORDER BY does for a column of
-// plain (binary) collation: Null first, then numbers by value, then texts.
-int CompareAsSorted(const db::Value& a, const db::Value& b) {
-    const auto rank = [](const db::Value& v) {
-        switch (v.Type()) {
-            case db::ValueType::Null: return 0;
-            case db::ValueType::Integer:
-            case db::ValueType::Real: return 1;
-            case db::ValueType::Text: return 2;
-        }
-        return 3;
-    };
-    const int ra = rank(a), rb = rank(b);
-    if (ra != rb) return ra < rb ? -1 : 1;
-    if (ra == 1) {
-        if (a.Type() == db::ValueType::Integer && b.Type() == db::ValueType::Integer)
-            return a.Integer() < b.Integer() ? -1 : a.Integer() > b.Integer() ? 1 : 0;
-        const long double x = a.Type() == db::ValueType::Integer ? static_cast<long double>(a.Integer()) : a.Real();
-        const long double y = b.Type() == db::ValueType::Integer ? static_cast<long double>(b.Integer()) : b.Real();
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    if (ra == 2) return a.Text().compare(b.Text());
-    return 0;
-}
-
 // The schedule rows of one unit type in the writer's order (unit by name or
 // by table order, then data type, year and table order). The units and the
 // data types are read ordered by the database; the schedule rows are read in
