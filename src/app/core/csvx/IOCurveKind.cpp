@@ -187,29 +187,14 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
 // unit tables (the usual case); otherwise, or when a key or fuel ID is not a
 // whole number, nothing is returned and the caller asks the database.
 std::optional<std::vector<std::vector<db::Value>>> CurveRowsJoined(db::Connection& db, const std::string& shares) {
-    // key → the columns of one table; false when a key repeats or is no whole number.
-    const auto byKey = [&db](const std::string& sql, std::unordered_map<std::int64_t, std::vector<db::Value>>& out) {
-        db::Statement st = db.Prepare(sql);
-        const int n = st.ColumnCount();
-        while (st.Step()) {
-            const auto type = st.ColumnType(0);
-            if (type == db::ValueType::Null) continue;
-            if (type != db::ValueType::Integer) return false;
-            std::vector<db::Value> row;
-            row.reserve(n - 1);
-            for (int i = 1; i < n; ++i) row.push_back(st.GetValue(i));
-            if (!out.emplace(st.GetInt64(0), std::move(row)).second) return false;
-        }
-        return true;
-    };
-    std::unordered_map<std::int64_t, std::vector<db::Value>> curves, switches, shareRows;
-    if (!byKey("SELECT GeneratorKey, IOCurveTemplateID, NumBlock, MinCap, MinInput, IncCap2, IncHR2, IncCap3, IncHR3, "
+    KeyedRows curves, switches, shareRows;
+    if (!RowsByKey(db, "SELECT GeneratorKey, IOCurveTemplateID, NumBlock, MinCap, MinInput, IncCap2, IncHR2, IncCap3, IncHR3, "
                "IncCap4, IncHR4, IncCap5, IncHR5, IncCap6, IncHR6, IncCap7, IncHR7, SummerCapMultiplier, "
                "CommitmentType, \"Estimated CF\", UseBid, STCAP, RampRate, SpinMW, RampDownRate, QuickStart, "
                "ReserveTypeProvided FROM IOCurve", curves) ||
-        !byKey("SELECT GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL FROM FuelSwitch",
+        !RowsByKey(db, "SELECT GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL FROM FuelSwitch",
                switches) ||
-        !byKey("SELECT a.GeneratorKey" + shares + " FROM FuelAssignment a", shareRows))
+        !RowsByKey(db, "SELECT a.GeneratorKey" + shares + " FROM FuelAssignment a", shareRows))
         return std::nullopt;
     std::unordered_map<std::int64_t, db::Value> fuels;  // FuelID → name
     {

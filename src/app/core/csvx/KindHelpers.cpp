@@ -117,4 +117,19 @@ int CompareAsSorted(const db::Value& a, const db::Value& b) {
     return 0;
 }
 
+bool RowsByKey(db::Connection& db, const std::string& sql, KeyedRows& out) {
+    db::Statement st = db.Prepare(sql);
+    const int n = st.ColumnCount();
+    while (st.Step()) {
+        const auto type = st.ColumnType(0);
+        if (type == db::ValueType::Null) continue;
+        if (type != db::ValueType::Integer) return false;
+        std::vector<db::Value> row;
+        row.reserve(n - 1);
+        for (int i = 1; i < n; ++i) row.push_back(st.GetValue(i));
+        if (!out.emplace(st.GetInt64(0), std::move(row)).second) return false;
+    }
+    return true;
+}
+
 }  // namespace tq::csvx
