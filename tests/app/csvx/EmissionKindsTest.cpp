@@ -127,3 +127,40 @@ TEST_F(EmissionExchange, Allowances) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+// The group writer joins and orders its rows itself: the file must hold what
+// the joined query ordered by group and table order gives, also for members
+// of groups, emissions or units that do not exist, groups out of order and
+// a group without definition.
+TEST_F(EmissionExchange, GroupRowsFollowTheOrderOfTheJoinedQuery) {
+    m_db.ExecuteScript(
+        "DELETE FROM EmissionGroupDef; DELETE FROM EmissionGroup;"
+        "INSERT INTO EmissionGroupDef (EmGroupID, EmissionID, EmGroupName) VALUES (7, 1, ' West '), (3, 2, 'Zed'),"
+        " (5, 0, 'East'), (9, 4, 'NoType'), (NULL, 0, 'NoID');"
+        "INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) VALUES (7, 1, 10, 0.5),"
+        " (5, 0, 11, 1), (3, 2, 20, 0.25), (7, 1, 11, 0.75), (5, 0, 99, 1), (9, 4, 10, 1), (8, 0, 10, 1),"
+        " (5, 0, 10, 0.125), (NULL, 0, 10, 1), (3, 2, NULL, 1);");
+    ASSERT_EQ(Export("EmissionGroupCsv", Path("g.csv")), Outcome::Exported);
+    const auto rows = csvx::QueryRows(m_db,
+                                      "SELECT d.EmGroupID, trim(d.EmGroupName), t.Name, g.GeneratorName, m.Percentage "
+                                      "FROM EmissionGroup m INNER JOIN EmissionGroupDef d ON m.EmGroupID = d.EmGroupID "
+                                      "INNER JOIN EmissionType t ON d.EmissionID = t.ID "
+                                      "INNER JOIN Generator g ON m.GeneratorKey = g.GeneratorKey "
+                                      "ORDER BY d.EmGroupID, m.rowid");
+    ASSERT_EQ(rows.size(), 5u);
+    auto lines = FileLines(Path("g.csv"));
+    ASSERT_GE(lines.size(), rows.size());
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(rows.size()));
+    std::vector<std::string> expected;
+    for (const auto& r : rows)
+        expected.push_back(csvx::QuotedLine({csvx::XValue::Number(r[0]), csvx::XValue::Of(r[1]), csvx::XValue::Of(r[2]),
+                                            csvx::XValue::Of(r[3]), csvx::XValue::Number(r[4])}));
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines.front(), "3,\"Zed\",\"CO2\",\"H20\",0.25");
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -123,3 +123,45 @@ TEST_F(GeneratorListExchange, FailuresChangeNothing) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+// The list writer joins its rows in memory: the file must hold what the
+// joined query gives, leaving out units whose bus, area, region or status is
+// missing or Null, in key order.
+TEST_F(GeneratorListExchange, RowsFollowTheJoinedQuery) {
+    m_db.ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (6, 'A6', 9), (7, 'A7', NULL);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, DevStatus,"
+        " Cogen, SaveToBinary, RetirementDate) VALUES (3, 'U3', 101, '2', 1, 5, 3, -1, 0, '2040-01-01 12:30:00'),"
+        " (4, 'U4', 999, '1', 1, 4, 0, 0, 0, NULL), (5, 'U5', 101, '1', 1, 77, 0, 0, 0, NULL),"
+        " (6, 'U6', 102, '1', 1, 6, 0, 0, 0, NULL), (7, 'U7', 102, '1', 1, 7, 0, 0, 0, NULL),"
+        " (8, 'U8', 102, '1', 1, 4, NULL, 0, 0, NULL), (9, 'U9', NULL, '1', 1, 4, 0, 0, 0, NULL);");
+    ASSERT_EQ(Export("GeneratorListCsv", Path("list.csv")), Outcome::Exported);
+    const auto rows = csvx::QueryRows(
+        m_db,
+        "SELECT g.GeneratorKey, g.GeneratorName, g.BusID, b.Name, b.BaseKV, g.GeneratorID, "
+        "g.GeneratorType, g.SubType, g.Cogen, g.LongID, g.LongName, g.CommissionDate, "
+        "g.RetirementDate, d.DevDefinition, g.FOR, g.OutageDuration, g.ServiceStatus, "
+        "g.InitialDispatch, g.PSSEMinCap, g.PSSEMaxCap, g.MustRun, g.MinimumUpTime, "
+        "g.MinimumDownTime, a.LoadAreaName, r.RegionName, g.SaveToBinary, g.State, g.County, "
+        "g.City, g.Zipcode, g.Technology, g.TurbineType, g.FuelType "
+        "FROM Generator g INNER JOIN Bus b ON g.BusID = b.BusID "
+        "INNER JOIN LoadArea a ON g.LoadAreaID = a.LoadAreaID "
+        "INNER JOIN Region r ON a.RegionID = r.RegionID "
+        "INNER JOIN GenDevStatus d ON g.DevStatus = d.ID ORDER BY g.GeneratorKey");
+    ASSERT_EQ(rows.size(), 3u);  // 3, 10, 20
+    auto lines = FileLines(Path("list.csv"));
+    lines.erase(lines.begin(), lines.begin() + 2);
+    ASSERT_EQ(lines.size(), rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(lines[k].substr(0, lines[k].find(',')), rows[k][0].AsText());
+        EXPECT_NE(lines[k].find("\"" + rows[k][3].AsText() + "\""), std::string::npos) << lines[k];
+        EXPECT_NE(lines[k].find("\"" + rows[k][13].AsText() + "\""), std::string::npos) << lines[k];
+    }
+    EXPECT_EQ(lines[0].substr(0, 38), "3,\"U3\",101,\"B1\",230,\"2\",1,\"N/A\",\"Yes\",");
+}
+
+}  // namespace
+}  // namespace tq::test

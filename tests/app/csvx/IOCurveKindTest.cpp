@@ -122,3 +122,63 @@ TEST_F(IOCurveExchange, AFieldThatDoesNotConvertRollsBack) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+// The I/O curve writer assembles its rows from single reads of the tables:
+// the file must hold what the joined query gives, for units lacking a fuel
+// switch or assignment row, of another type, with unknown or Null fuels, and
+// when a unit has two curve rows (the database's grouping then decides).
+TEST_F(IOCurveExchange, RowsFollowTheJoinedQuery) {
+    std::string shares, values = "10";
+    for (int k = 1; k <= 7; ++k) {
+        const std::string block = k == 1 ? "MinCap" : "IncCap" + std::to_string(k);
+        shares += ", a.PctPrim_" + block + ", a.PctSecd_" + block;
+        values += ", 60, 40";
+    }
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, FuelID, PSSEMaxCap) VALUES"
+        " (5, 'U5', 1, NULL, 10), (6, 'U6', 1, 7, 20), (7, 'U7', 2, 1, 30), (8, 'U8', 1, 1, 40);"
+        "INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap) VALUES (5, 1, 5), (6, 1, 6), (7, 1, 7), (8, 1, 8);"
+        "INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel) VALUES (5, NULL), (6, 1), (7, 2);"
+        "INSERT INTO FuelAssignment (GeneratorKey) VALUES (5), (6), (7), (8);");
+    const std::string sql =
+        "SELECT g.GeneratorKey, g.GeneratorName, c.IOCurveTemplateID, c.NumBlock, g.PSSEMaxCap, c.MinCap, "
+        "c.MinInput, c.IncCap2, c.IncHR2, c.IncCap3, c.IncHR3, c.IncCap4, c.IncHR4, c.IncCap5, c.IncHR5, c.IncCap6, "
+        "c.IncHR6, c.IncCap7, c.IncHR7, f.FuelName, c.SummerCapMultiplier, c.CommitmentType, c.\"Estimated CF\", "
+        "c.UseBid, c.STCAP, c.RampRate, c.SpinMW, f1.FuelName, s.FSWEnabled, s.CAP_Multiplier, s.HR_Multiplier, "
+        "s.FSW_TOL" + shares + ", c.RampDownRate, c.QuickStart, c.ReserveTypeProvided "
+        "FROM Generator g INNER JOIN IOCurve c ON c.GeneratorKey = g.GeneratorKey "
+        "INNER JOIN FuelSwitch s ON s.GeneratorKey = g.GeneratorKey "
+        "INNER JOIN FuelAssignment a ON a.GeneratorKey = g.GeneratorKey "
+        "LEFT JOIN Fuel f ON f.FuelID = g.FuelID LEFT JOIN Fuel f1 ON f1.FuelID = s.SecondaryFuel "
+        "WHERE g.GeneratorType = 1 GROUP BY g.GeneratorKey ORDER BY g.GeneratorKey";
+    const auto expected = [&] {
+        std::vector<std::string> lines;
+        for (const auto& r : csvx::QueryRows(m_db, sql)) {
+            std::vector<csvx::XValue> line;
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                if (i == 19 || i == 27) line.push_back(csvx::XValue::Text(r[i].IsNull() ? std::string() : r[i].AsText()));
+                else if (i == 23 || i == 28 || i == 47)
+                    line.push_back(r[i].IsNull() ? csvx::XValue::Null() : csvx::XValue::Bool(r[i].AsBool()));
+                else line.push_back(csvx::XValue::Of(r[i]));
+            }
+            lines.push_back(csvx::QuotedLine(line));
+        }
+        return lines;
+    };
+    for (const char* step : {"single rows", "a second curve row"}) {
+        if (std::string(step) == "a second curve row")
+            m_db.Execute("INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap) VALUES (10, 1, 99)");
+        ASSERT_EQ(Export("IOCurveCsv", Path("io.csv")), Outcome::Exported) << step;
+        auto lines = FileLines(Path("io.csv"));
+        lines.erase(lines.begin(), lines.begin() + 3);
+        const auto want = expected();
+        EXPECT_EQ(lines, want) << step;
+        EXPECT_EQ(want.size(), 4u) << step;  // 5, 6, 10, 11
+    }
+}
+
+}  // namespace
+}  // namespace tq::test

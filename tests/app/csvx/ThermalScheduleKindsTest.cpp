@@ -131,3 +131,50 @@ TEST_F(ThermalScheduleExchange, OperationalLimitationLogsUnknownNames) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+// The monthly writers order their rows (unit by name or by table order, data
+// type, year, table order) without asking the database to sort the joined
+// rows: the file must hold the rows the joined, ordered query gives, in its
+// order, also for names that differ in case only or around "_", equal names,
+// Null and text years, repeated rows and rows of unknown units or types.
+TEST_F(ThermalScheduleExchange, MonthlyRowsFollowTheOrderOfTheJoinedQuery) {
+    m_db.ExecuteScript(
+        "DELETE FROM Generator; DELETE FROM MonthlyVariableSchedule;"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (5, 'b_x', 1), (3, 'B_X', 1),"
+        " (4, 'bA', 1), (9, 'Ba', 1), (2, 'a', 1), (7, 'a', 1), (8, NULL, 1), (30, 'H_b', 2), (31, 'h[', 2),"
+        " (32, 'HA', 2);"
+        "INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1) VALUES"
+        " (5, 2, 2021, 1), (5, 1, 2021, 2), (5, 1, 2020, 3), (3, 1, NULL, 4), (3, 1, 'abc', 5), (3, 1, 2020.5, 6),"
+        " (4, 1, 2020, 7), (9, 1, 2020, 8), (2, 1, 2020, 9), (7, 1, 2019, 10), (8, 1, 2020, 11), (5, 1, 2020, 12),"
+        " (6, 1, 2020, 13), (5, 99, 2020, 14), (NULL, 1, 2020, 15), (4, NULL, 2020, 16), (30, 1, 2020, 17),"
+        " (31, 2, 2020, 18), (32, 1, 2021, 19), (32, 1, 2020, 20), (30, 6, 0, 21);");
+    for (const auto& [kind, type, byName] : {std::tuple{"ThermalMonthlyVarScheduleCsv", 1, true},
+                                             std::tuple{"HydroMonthlyVarScheduleCsv", 2, false}}) {
+        ASSERT_EQ(Export(kind, Path("mv.csv")), Outcome::Exported) << kind;
+        const std::string t = std::to_string(type);
+        const auto rows = csvx::QueryRows(
+            m_db,
+            "SELECT g.GeneratorName, t.DataTypeDesc, m.DataTypeID, m.Year, m.V1, m.V2, m.V3, m.V4, m.V5, m.V6, m.V7, "
+            "m.V8, m.V9, m.V10, m.V11, m.V12 FROM Generator g INNER JOIN MonthlyVariableSchedule m ON m.GeneratorKey = "
+            "g.GeneratorKey INNER JOIN (SELECT DataTypeID, DataTypeDesc FROM MonthlyVariableScheduleType WHERE rowid IN "
+            "(SELECT min(rowid) FROM MonthlyVariableScheduleType WHERE GeneratorType = " + t +
+            " GROUP BY DataTypeID)) t ON t.DataTypeID = m.DataTypeID WHERE g.GeneratorType = " + t + " ORDER BY " +
+            (byName ? "g.GeneratorName, g.GeneratorKey" : "g.rowid") + ", m.DataTypeID, m.Year, m.rowid");
+        std::vector<std::string> expected;
+        for (const auto& r : rows) {
+            std::vector<csvx::XValue> line{csvx::XValue::Of(r[0]), csvx::XValue::Of(r[1])};
+            for (std::size_t i = 2; i < r.size(); ++i) line.push_back(csvx::XValue::Number(r[i]));
+            expected.push_back(csvx::QuotedLine(line));
+        }
+        auto lines = FileLines(Path("mv.csv"));
+        lines.erase(lines.begin(), lines.begin() + 2);
+        EXPECT_EQ(lines, expected) << kind;
+        EXPECT_EQ(lines.size(), type == 1 ? 12u : 5u) << kind;
+    }
+}
+
+}  // namespace
+}  // namespace tq::test

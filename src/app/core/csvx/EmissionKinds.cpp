@@ -5,7 +5,10 @@
 #include "app/core/csvx/UnitKinds.h"
 #include "app/core/shell/PublicCalendar.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace tq::csvx {
 
@@ -359,6 +362,74 @@ Outcome ImportEmissionGroup(ExchangeEnv& env) {
     });
 }
 
+namespace {
+
+// The members of the emission groups as the joined query ordered by group
+// and table order gives them (a member once for each definition of its
+// group, definitions in table order), joined and ordered here from single
+// reads of the four tables. Nothing is returned when a group ID, emission ID
+// or unit key is not a whole number; the caller then asks the database.
+std::optional<std::vector<std::vector<db::Value>>> GroupRowsInOrder(db::Connection& db) {
+    std::unordered_map<std::int64_t, db::Value> emissions;  // ID → name
+    {
+        db::Statement st = db.Prepare("SELECT ID, Name FROM EmissionType");
+        while (st.Step()) {
+            if (st.ColumnType(0) != db::ValueType::Integer) return std::nullopt;
+            emissions.emplace(st.GetInt64(0), st.GetValue(1));
+        }
+    }
+    std::unordered_map<std::int64_t, std::vector<std::pair<db::Value, db::Value>>> defs;  // group → (name, emission)
+    {
+        db::Statement st = db.Prepare("SELECT EmGroupID, trim(EmGroupName), EmissionID FROM EmissionGroupDef");
+        while (st.Step()) {
+            const auto idType = st.ColumnType(0), emType = st.ColumnType(2);
+            if (idType == db::ValueType::Null || emType == db::ValueType::Null) continue;  // joins nothing
+            if (idType != db::ValueType::Integer || emType != db::ValueType::Integer) return std::nullopt;
+            const auto emission = emissions.find(st.GetInt64(2));
+            if (emission == emissions.end()) continue;
+            defs[st.GetInt64(0)].emplace_back(st.GetValue(1), emission->second);
+        }
+    }
+    std::unordered_map<std::int64_t, db::Value> units;  // key → name
+    {
+        db::Statement st = db.Prepare("SELECT GeneratorKey, GeneratorName FROM Generator");
+        while (st.Step()) {
+            if (st.ColumnType(0) != db::ValueType::Integer) return std::nullopt;
+            units.emplace(st.GetInt64(0), st.GetValue(1));
+        }
+    }
+    struct Entry {
+        std::int64_t group;
+        std::int64_t rowid;
+        std::size_t index;
+    };
+    std::vector<Entry> order;
+    std::vector<std::vector<db::Value>> rows;
+    db::Statement st = db.Prepare("SELECT rowid, EmGroupID, GeneratorKey, Percentage FROM EmissionGroup");
+    while (st.Step()) {
+        const auto idType = st.ColumnType(1), keyType = st.ColumnType(2);
+        if (idType == db::ValueType::Null || keyType == db::ValueType::Null) continue;
+        if (idType != db::ValueType::Integer || keyType != db::ValueType::Integer) return std::nullopt;
+        const auto def = defs.find(st.GetInt64(1));
+        if (def == defs.end()) continue;
+        const auto unit = units.find(st.GetInt64(2));
+        if (unit == units.end()) continue;
+        for (const auto& [name, emission] : def->second) {
+            order.push_back({def->first, st.GetInt64(0), rows.size()});
+            rows.push_back({def->first, name, emission, unit->second, st.GetValue(3)});
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        return a.group != b.group ? a.group < b.group : a.rowid < b.rowid;
+    });
+    std::vector<std::vector<db::Value>> sorted;
+    sorted.reserve(rows.size());
+    for (const Entry& e : order) sorted.push_back(std::move(rows[e.index]));
+    return sorted;
+}
+
+}  // namespace
+
 Outcome ExportEmissionGroup(ExchangeEnv& env) {
     const CatalogueEntry& e = EntryOf("EmissionGroupCsv");
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Emission Group"}, [&](ExchangeWriter& w, Progress& p) {
@@ -366,7 +437,8 @@ Outcome ExportEmissionGroup(ExchangeEnv& env) {
         for (const char* n : kGroupNotes) WriteTexts(w, {"", n});
         WriteTexts(w, {""});
         WriteTexts(w, {"EmGroupID", "EmGroupName", "EmissionName", "GeneratorName", "Percentage"});
-        const auto rows = QueryRows(env.db,
+        auto joined = GroupRowsInOrder(env.db);
+        const auto rows = joined ? std::move(*joined) : QueryRows(env.db,
                                     "SELECT d.EmGroupID, trim(d.EmGroupName), t.Name, g.GeneratorName, m.Percentage "
                                     "FROM EmissionGroup m INNER JOIN EmissionGroupDef d ON m.EmGroupID = d.EmGroupID "
                                     "INNER JOIN EmissionType t ON d.EmissionID = t.ID "

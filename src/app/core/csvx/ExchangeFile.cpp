@@ -61,27 +61,39 @@ XValue XValue::Of(const db::Value& value) {
     return Number(value);
 }
 
-std::string QuotedLine(const std::vector<XValue>& values) {
-    std::string line;
+void AppendQuotedLine(std::string& line, const std::vector<XValue>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) line += ',';
         const XValue& v = values[i];
         switch (v.kind) {
             case XValue::Kind::Empty: break;
             case XValue::Kind::Null: line += "#NULL#"; break;
-            case XValue::Kind::Text:
+            case XValue::Kind::Text: {
                 line += '"';
-                for (char c : v.text) {
-                    if (c == '"') line += '"';
-                    line += c;
+                std::string_view rest(v.text);
+                for (std::size_t quote; (quote = rest.find('"')) != std::string_view::npos;) {
+                    line.append(rest.substr(0, quote + 1));
+                    line += '"';
+                    rest.remove_prefix(quote + 1);
                 }
+                line.append(rest);
                 line += '"';
                 break;
+            }
             case XValue::Kind::Number: line += v.text; break;
             case XValue::Kind::Bool: line += v.flag ? "#TRUE#" : "#FALSE#"; break;
-            case XValue::Kind::Date: line += "#" + v.text + "#"; break;
+            case XValue::Kind::Date:
+                line += '#';
+                line += v.text;
+                line += '#';
+                break;
         }
     }
+}
+
+std::string QuotedLine(const std::vector<XValue>& values) {
+    std::string line;
+    AppendQuotedLine(line, values);
     return line;
 }
 
@@ -98,11 +110,34 @@ ExchangeWriter::ExchangeWriter(const std::string& path) : m_path(path), m_out(pa
     if (!m_out) throw ExchangeError("cannot write '" + path + "'");
 }
 
+ExchangeWriter::~ExchangeWriter() {
+    if (m_out.is_open() && !m_buffer.empty()) {
+        try {
+            Flush();
+        } catch (...) {
+        }
+    }
+}
+
+void ExchangeWriter::Quoted(const std::vector<XValue>& values) {
+    AppendQuotedLine(m_buffer, values);
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kBufferSize) Flush();
+}
+
 void ExchangeWriter::Line(std::string_view text) {
-    m_out << text << "\r\n";
+    m_buffer.append(text);
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kBufferSize) Flush();
+}
+
+void ExchangeWriter::Flush() {
+    m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_buffer.clear();
 }
 
 void ExchangeWriter::Close() {
+    Flush();
     m_out.flush();
     const bool ok = static_cast<bool>(m_out);
     m_out.close();

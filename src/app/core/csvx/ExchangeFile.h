@@ -46,6 +46,8 @@ struct XValue {
 // quotes with an inner quote doubled, numbers bare, #TRUE#/#FALSE#, dates as
 // #yyyy-mm-dd#, Null as #NULL#, an empty value as nothing.
 std::string QuotedLine(const std::vector<XValue>& values);
+// The same text appended to line.
+void AppendQuotedLine(std::string& line, const std::vector<XValue>& values);
 // The plain-form text: the texts joined by ",".
 std::string PlainLine(const std::vector<std::string>& values);
 
@@ -55,7 +57,11 @@ public:
     // Creates or empties the file; throws ExchangeError naming it when it
     // cannot be opened.
     explicit ExchangeWriter(const std::string& path);
-    void Quoted(const std::vector<XValue>& values) { Line(QuotedLine(values)); }
+    // A writer left without Close still hands the lines it gathered to the file.
+    ~ExchangeWriter();
+    ExchangeWriter(const ExchangeWriter&) = delete;
+    ExchangeWriter& operator=(const ExchangeWriter&) = delete;
+    void Quoted(const std::vector<XValue>& values);
     void Plain(const std::vector<std::string>& values) { Line(PlainLine(values)); }
     void Line(std::string_view text);
     // Flushes and closes; throws ExchangeError when the data did not reach the disk.
@@ -63,8 +69,13 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    // Writes the lines gathered so far to the file.
+    void Flush();
+
     std::string m_path;
     std::ofstream m_out;
+    std::string m_buffer;  // lines not yet handed to the file
 };
 
 // Reads an exchange file. Quoted-form records are read field by field: a

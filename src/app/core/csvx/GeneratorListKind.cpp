@@ -249,12 +249,66 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
     });
 }
 
+// The generator list rows as the joined query gives them, assembled from
+// single reads of the unit, bus, area, region and status tables. Exact when
+// the bus, area, region and status IDs are whole numbers and unique in their
+// tables (the usual case); otherwise nothing is returned and the caller lets
+// the database join.
+std::optional<std::vector<std::vector<db::Value>>> UnitRowsJoined(db::Connection& db) {
+    KeyedRows buses, areas, regions, statuses;
+    if (!RowsByKey(db, "SELECT BusID, Name, BaseKV FROM Bus", buses) ||
+        !RowsByKey(db, "SELECT LoadAreaID, LoadAreaName, RegionID FROM LoadArea", areas) ||
+        !RowsByKey(db, "SELECT RegionID, RegionName FROM Region", regions) ||
+        !RowsByKey(db, "SELECT ID, DevDefinition FROM GenDevStatus", statuses))
+        return std::nullopt;
+    // The row of id in rows; null when it joins nothing, false when id is no whole number.
+    const auto find = [](const KeyedRows& rows, const db::Value& id, const std::vector<db::Value>*& row) {
+        row = nullptr;
+        if (id.IsNull()) return true;
+        if (id.Type() != db::ValueType::Integer) return false;
+        const auto it = rows.find(id.Integer());
+        if (it != rows.end()) row = &it->second;
+        return true;
+    };
+    std::vector<std::vector<db::Value>> out;
+    db::Statement st = db.Prepare(
+        "SELECT GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, SubType, Cogen, LongID, LongName, "
+        "CommissionDate, RetirementDate, FOR, OutageDuration, ServiceStatus, InitialDispatch, PSSEMinCap, PSSEMaxCap, "
+        "MustRun, MinimumUpTime, MinimumDownTime, SaveToBinary, State, County, City, Zipcode, Technology, TurbineType, "
+        "FuelType, LoadAreaID, DevStatus FROM Generator ORDER BY GeneratorKey");
+    const int n = st.ColumnCount();
+    std::vector<db::Value> g(n);
+    while (st.Step()) {
+        for (int i = 0; i < n; ++i) g[i] = st.GetValue(i);
+        if (g[0].Type() != db::ValueType::Integer) return std::nullopt;  // the database orders such keys
+        const std::vector<db::Value>*bus, *area, *region, *status;
+        if (!find(buses, g[2], bus) || !find(areas, g[28], area) || !find(statuses, g[29], status)) return std::nullopt;
+        if (!bus || !area || !status) continue;
+        if (!find(regions, (*area)[1], region)) return std::nullopt;
+        if (!region) continue;
+        std::vector<db::Value> r;
+        r.reserve(33);
+        r.insert(r.end(), g.begin(), g.begin() + 3);  // key, name, bus
+        r.push_back((*bus)[0]);
+        r.push_back((*bus)[1]);
+        r.insert(r.end(), g.begin() + 3, g.begin() + 11);  // GeneratorID ... RetirementDate
+        r.push_back((*status)[0]);
+        r.insert(r.end(), g.begin() + 11, g.begin() + 20);  // FOR ... MinimumDownTime
+        r.push_back((*area)[0]);
+        r.push_back((*region)[0]);
+        r.insert(r.end(), g.begin() + 20, g.begin() + 28);  // SaveToBinary ... FuelType
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 Outcome ExportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Generator Name Change List"},
                      [&](ExchangeWriter& w, Progress& p) {
                          w.Quoted({XValue::Text(e.keyword)});
                          WriteTexts(w, Fields(std::begin(kHeader), std::end(kHeader)));
-                         const auto rows = QueryRows(
+                         auto joined = UnitRowsJoined(env.db);
+                         const auto rows = joined ? std::move(*joined) : QueryRows(
                              env.db,
                              "SELECT g.GeneratorKey, g.GeneratorName, g.BusID, b.Name, b.BaseKV, g.GeneratorID, "
                              "g.GeneratorType, g.SubType, g.Cogen, g.LongID, g.LongName, g.CommissionDate, "

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 namespace tq::csvx {
 
@@ -179,6 +181,66 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
     });
 }
 
+// The I/O curve rows as the joined query gives them, assembled from single
+// reads of the unit, curve, fuel switch, fuel assignment and fuel tables.
+// That is exact when every unit has at most one row in each of the three
+// unit tables (the usual case); otherwise, or when a key or fuel ID is not a
+// whole number, nothing is returned and the caller asks the database.
+std::optional<std::vector<std::vector<db::Value>>> CurveRowsJoined(db::Connection& db, const std::string& shares) {
+    KeyedRows curves, switches, shareRows;
+    if (!RowsByKey(db, "SELECT GeneratorKey, IOCurveTemplateID, NumBlock, MinCap, MinInput, IncCap2, IncHR2, IncCap3, IncHR3, "
+               "IncCap4, IncHR4, IncCap5, IncHR5, IncCap6, IncHR6, IncCap7, IncHR7, SummerCapMultiplier, "
+               "CommitmentType, \"Estimated CF\", UseBid, STCAP, RampRate, SpinMW, RampDownRate, QuickStart, "
+               "ReserveTypeProvided FROM IOCurve", curves) ||
+        !RowsByKey(db, "SELECT GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL FROM FuelSwitch",
+               switches) ||
+        !RowsByKey(db, "SELECT a.GeneratorKey" + shares + " FROM FuelAssignment a", shareRows))
+        return std::nullopt;
+    std::unordered_map<std::int64_t, db::Value> fuels;  // FuelID → name
+    {
+        db::Statement st = db.Prepare("SELECT FuelID, FuelName FROM Fuel");
+        while (st.Step()) fuels.emplace(st.GetInt64(0), st.GetValue(1));
+    }
+    // The name of a fuel ID (Null when there is none); false when the ID is no whole number.
+    const auto fuelName = [&fuels](const db::Value& id, db::Value& name) {
+        if (id.IsNull()) return name = db::Value(), true;
+        if (id.Type() != db::ValueType::Integer) return false;
+        const auto f = fuels.find(id.Integer());
+        name = f == fuels.end() ? db::Value() : f->second;
+        return true;
+    };
+    std::vector<std::vector<db::Value>> rows;
+    db::Statement st = db.Prepare(
+        "SELECT GeneratorKey, GeneratorName, PSSEMaxCap, FuelID FROM Generator WHERE GeneratorType = 1 "
+        "ORDER BY GeneratorKey");
+    while (st.Step()) {
+        if (st.ColumnType(0) != db::ValueType::Integer) return std::nullopt;
+        const std::int64_t key = st.GetInt64(0);
+        const auto c = curves.find(key), s = switches.find(key), a = shareRows.find(key);
+        if (c == curves.end() || s == switches.end() || a == shareRows.end()) continue;
+        const auto& cv = c->second;
+        const auto& sv = s->second;
+        db::Value primary, secondary;
+        if (!fuelName(st.GetValue(3), primary) || !fuelName(sv[0], secondary)) return std::nullopt;
+        std::vector<db::Value> r;
+        r.reserve(49);
+        r.push_back(key);
+        r.push_back(st.GetValue(1));
+        r.push_back(cv[0]);  // IOCurveTemplateID
+        r.push_back(cv[1]);  // NumBlock
+        r.push_back(st.GetValue(2));
+        for (int i = 2; i <= 15; ++i) r.push_back(cv[i]);  // MinCap ... IncHR7
+        r.push_back(primary);
+        for (int i = 16; i <= 22; ++i) r.push_back(cv[i]);  // SummerCapMultiplier ... SpinMW
+        r.push_back(secondary);
+        for (int i = 1; i <= 4; ++i) r.push_back(sv[i]);
+        for (const auto& v : a->second) r.push_back(v);
+        for (int i = 23; i <= 25; ++i) r.push_back(cv[i]);  // RampDownRate, QuickStart, ReserveTypeProvided
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
 Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export I/O Curve"}, [&](ExchangeWriter& w, Progress& p) {
         WriteKeywordLine(w, e.keyword);
@@ -191,7 +253,8 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                               "PctSecd_IncCap7"})
             shares += std::string(", a.") + c;
         // One query: units without a default or secondary fuel are written with an empty name.
-        const auto rows = QueryRows(
+        auto joined = CurveRowsJoined(env.db, shares);
+        const auto rows = joined ? std::move(*joined) : QueryRows(
             env.db,
             "SELECT g.GeneratorKey, g.GeneratorName, c.IOCurveTemplateID, c.NumBlock, g.PSSEMaxCap, c.MinCap, "
             "c.MinInput, c.IncCap2, c.IncHR2, c.IncCap3, c.IncHR3, c.IncCap4, c.IncHR4, c.IncCap5, c.IncHR5, c.IncCap6, "

@@ -94,4 +94,42 @@ int Int16At(const ImportSession& s, const std::vector<std::string>& f, std::size
     }
 }
 
+int CompareAsSorted(const db::Value& a, const db::Value& b) {
+    const auto rank = [](const db::Value& v) {
+        switch (v.Type()) {
+            case db::ValueType::Null: return 0;
+            case db::ValueType::Integer:
+            case db::ValueType::Real: return 1;
+            case db::ValueType::Text: return 2;
+        }
+        return 3;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    if (ra == 1) {
+        if (a.Type() == db::ValueType::Integer && b.Type() == db::ValueType::Integer)
+            return a.Integer() < b.Integer() ? -1 : a.Integer() > b.Integer() ? 1 : 0;
+        const long double x = a.Type() == db::ValueType::Integer ? static_cast<long double>(a.Integer()) : a.Real();
+        const long double y = b.Type() == db::ValueType::Integer ? static_cast<long double>(b.Integer()) : b.Real();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (ra == 2) return a.Text().compare(b.Text());
+    return 0;
+}
+
+bool RowsByKey(db::Connection& db, const std::string& sql, KeyedRows& out) {
+    db::Statement st = db.Prepare(sql);
+    const int n = st.ColumnCount();
+    while (st.Step()) {
+        const auto type = st.ColumnType(0);
+        if (type == db::ValueType::Null) continue;
+        if (type != db::ValueType::Integer) return false;
+        std::vector<db::Value> row;
+        row.reserve(n - 1);
+        for (int i = 1; i < n; ++i) row.push_back(st.GetValue(i));
+        if (!out.emplace(st.GetInt64(0), std::move(row)).second) return false;
+    }
+    return true;
+}
+
 }  // namespace tq::csvx

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tq::csvx {
@@ -79,6 +80,18 @@ struct MonthlyKind {
 };
 Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
 Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
+
+// Orders two stored values as the database's ORDER BY does for a column of
+// plain (binary) collation: Null first, then numbers by value, then texts.
+// Returns <0, 0, >0.
+int CompareAsSorted(const db::Value& a, const db::Value& b);
+
+// The rows of sql (its first column a key, the others kept) by key, for
+// writers that join in memory. Rows with a Null key join nothing and are
+// left out. False when a key is not a whole number or repeats: the caller
+// then lets the database join.
+using KeyedRows = std::unordered_map<std::int64_t, std::vector<db::Value>>;
+bool RowsByKey(db::Connection& db, const std::string& sql, KeyedRows& out);
 
 // Writes a two-pass reader's outcome when its check pass logged lines: the
 // question "Error was found from import file." / "Open log file?", then

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace tq::csvx {
 
@@ -74,6 +77,77 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
     });
 }
 
+namespace {
+
+// The schedule rows of one unit type in the writer's order (unit by name or
+// by table order, then data type, year and table order). The units and the
+// data types are read ordered by the database; the schedule rows are read in
+// table order and sorted here, which spares the database a sort of every
+// wide row. Nothing is returned when a key or data type is not a whole
+// number; the caller then asks the database for the joined, ordered rows.
+std::optional<std::vector<std::vector<db::Value>>> MonthlyRowsInOrder(db::Connection& db, const MonthlyKind& k) {
+    const std::string type = std::to_string(k.generatorType);
+    std::unordered_map<std::int64_t, std::pair<std::size_t, db::Value>> units;  // key → (rank, name)
+    {
+        db::Statement st = db.Prepare("SELECT GeneratorKey, GeneratorName FROM Generator WHERE GeneratorType = " + type +
+                                      " ORDER BY " + (k.byName ? "GeneratorName, GeneratorKey" : "rowid"));
+        while (st.Step()) {
+            if (st.ColumnType(0) != db::ValueType::Integer) return std::nullopt;
+            units.emplace(st.GetInt64(0), std::make_pair(units.size(), st.GetValue(1)));
+        }
+    }
+    std::unordered_map<std::int64_t, db::Value> types;  // data type → its description
+    {
+        db::Statement st = db.Prepare(
+            "SELECT DataTypeID, DataTypeDesc FROM MonthlyVariableScheduleType WHERE rowid IN (SELECT min(rowid) FROM "
+            "MonthlyVariableScheduleType WHERE GeneratorType = " + type + " GROUP BY DataTypeID)");
+        while (st.Step()) {
+            if (st.ColumnType(0) != db::ValueType::Integer) return std::nullopt;
+            types.emplace(st.GetInt64(0), st.GetValue(1));
+        }
+    }
+    struct Entry {
+        std::size_t unit;
+        std::int64_t dataType;
+        db::Value year;
+        std::int64_t rowid;
+        std::size_t index;
+    };
+    std::vector<Entry> order;
+    std::vector<std::vector<db::Value>> rows;
+    db::Statement st = db.Prepare(
+        "SELECT rowid, GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12 "
+        "FROM MonthlyVariableSchedule");
+    while (st.Step()) {
+        const auto keyType = st.ColumnType(1), dataType = st.ColumnType(2);
+        if (keyType == db::ValueType::Null || dataType == db::ValueType::Null) continue;  // joins nothing
+        if (keyType != db::ValueType::Integer || dataType != db::ValueType::Integer) return std::nullopt;
+        const auto unit = units.find(st.GetInt64(1));
+        if (unit == units.end()) continue;
+        const auto desc = types.find(st.GetInt64(2));
+        if (desc == types.end()) continue;
+        std::vector<db::Value> row;
+        row.reserve(16);
+        row.push_back(unit->second.second);
+        row.push_back(desc->second);
+        for (int i = 2; i < 16; ++i) row.push_back(st.GetValue(i));
+        order.push_back({unit->second.first, desc->first, row[3], st.GetInt64(0), rows.size()});
+        rows.push_back(std::move(row));
+    }
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        if (a.unit != b.unit) return a.unit < b.unit;
+        if (a.dataType != b.dataType) return a.dataType < b.dataType;
+        if (const int c = CompareAsSorted(a.year, b.year)) return c < 0;
+        return a.rowid < b.rowid;
+    });
+    std::vector<std::vector<db::Value>> sorted;
+    sorted.reserve(rows.size());
+    for (const Entry& e : order) sorted.push_back(std::move(rows[e.index]));
+    return sorted;
+}
+
+}  // namespace
+
 Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& k) {
     return RunExport(env, {e.ProposedFile(e.item, false), k.exportTitle}, [&](ExchangeWriter& w, Progress& p) {
         if (k.lineTest) w.Quoted({XValue::Text(e.keyword)});
@@ -82,7 +156,8 @@ Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
         for (const char* m : kMonths) head.push_back(m);
         WriteTexts(w, head);
         const std::string type = std::to_string(k.generatorType);
-        const auto rows = QueryRows(
+        auto ordered = MonthlyRowsInOrder(env.db, k);
+        const auto rows = ordered ? std::move(*ordered) : QueryRows(
             env.db,
             "SELECT g.GeneratorName, t.DataTypeDesc, m.DataTypeID, m.Year, m.V1, m.V2, m.V3, m.V4, m.V5, m.V6, m.V7, "
             "m.V8, m.V9, m.V10, m.V11, m.V12 FROM Generator g INNER JOIN MonthlyVariableSchedule m ON m.GeneratorKey = "
@@ -91,8 +166,11 @@ Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
             " GROUP BY DataTypeID)) t ON t.DataTypeID = m.DataTypeID WHERE g.GeneratorType = " + type + " ORDER BY " +
             (k.byName ? "g.GeneratorName, g.GeneratorKey" : "g.rowid") + ", m.DataTypeID, m.Year, m.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        std::vector<XValue> line;
         for (const auto& r : rows) {
-            std::vector<XValue> line{XValue::Of(r[0]), XValue::Of(r[1])};
+            line.clear();
+            line.push_back(XValue::Of(r[0]));
+            line.push_back(XValue::Of(r[1]));
             for (std::size_t i = 2; i < r.size(); ++i) line.push_back(XValue::Number(r[i]));
             w.Quoted(line);
             p.Step();
