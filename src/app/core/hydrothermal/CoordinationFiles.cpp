@@ -475,35 +475,24 @@ std::string ShortTermSolutionText(const std::vector<SolutionStores>& days,
 
 std::vector<std::string> SplitFields(const std::string& line) {
     std::vector<std::string> out;
-    std::string cur;
-    for (char c : line) {
-        if (c == ',') {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
+    size_t start = 0;
+    for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        out.emplace_back(line, start, comma - start);
+    out.emplace_back(line, start);
     return out;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> out;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\n') {
-            if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) {
-        if (cur.back() == '\r') cur.pop_back();
-        out.push_back(cur);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t nl = text.find('\n', start);
+        const size_t end = nl == std::string::npos ? text.size() : nl;
+        size_t len = end - start;
+        if (len > 0 && text[end - 1] == '\r') --len;
+        out.emplace_back(text, start, len);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
     }
     return out;
 }
