@@ -70,8 +70,16 @@ bool ToFloat(const std::string& text, float& out) {
     size_t b = 0, e = 0;
     if (!FieldBounds(text, b, e)) return false;
     const char* base = text.c_str();
+    // Plain decimal fields (nearly all of them) through from_chars, which
+    // reads them to the same double as strtod; anything else through strtod.
+    double v = 0;
+    const auto fast = std::from_chars(base + b, base + e, v);
+    if (fast.ec == std::errc() && fast.ptr == base + e) {
+        out = static_cast<float>(v);
+        return true;
+    }
     char* end = nullptr;
-    double v = std::strtod(base + b, &end);
+    v = std::strtod(base + b, &end);
     if (end != base + e && *end != '\0') return false;
     out = static_cast<float>(v);
     return true;
