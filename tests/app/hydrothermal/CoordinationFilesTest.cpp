@@ -176,3 +176,21 @@ TEST(CoordinationDataFiles, PlantNamesThatCannotNameAFile) {
         EXPECT_FALSE(IsSafeFileNamePart(bad)) << bad;
     EXPECT_TRUE(IsSafeFileNamePart("Grand Coulee"));
 }
+
+TEST(CoordinationSolution, LinesFieldsAndPaddedNumbers) {
+    EXPECT_EQ(SplitLines("a\r\nb\n\r\n\nlast\r"), (std::vector<std::string>{"a", "b", "", "", "last"}));
+    EXPECT_EQ(SplitLines("a\n"), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(SplitLines("").empty());
+    EXPECT_EQ(SplitFields(",x,,y z,"), (std::vector<std::string>{"", "x", "", "y z", ""}));
+    EXPECT_EQ(SplitFields(""), (std::vector<std::string>{""}));
+    // Blanks around a number are allowed, anything else in the field is not.
+    auto r = ReadSolutionText("Hydro Outflow\r\n 7 ,\t1.5 , 2e1\r\n", 0, 1, 0, 2);
+    ASSERT_TRUE(r.Complete) << r.Problem;
+    EXPECT_EQ(r.Stores.Outflow[0].ID, 7);
+    EXPECT_EQ(r.Stores.Outflow[0].Values, (std::vector<float>{1.5f, 20.0f}));
+    r = ReadSolutionText("Hydro Outflow\n7,+2,0x10\n", 0, 1, 0, 2);  // C library number forms
+    ASSERT_TRUE(r.Complete) << r.Problem;
+    EXPECT_EQ(r.Stores.Outflow[0].Values, (std::vector<float>{2.0f, 16.0f}));
+    for (const char* bad : {"Hydro Outflow\n7,1 5,2\n", "Hydro Outflow\n7, ,2\n", "Hydro Outflow\n7x,1,2\n"})
+        EXPECT_FALSE(ReadSolutionText(bad, 0, 1, 0, 2).Complete) << bad;
+}

@@ -2,6 +2,7 @@
 
 #include "app/core/simsetup/GeneralNumber.h"
 
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +19,15 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-std::string S(float v) { return GeneralSingle(v); }
 std::string D(double v) { return GeneralDouble(v); }
+
+// Appending writers for the value-heavy files: one growing string, no stream.
+void Put(std::string& o, long long v) {
+    char b[24];
+    o.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b));
+}
+void PutS(std::string& o, float v) { o += GeneralSingle(v); }
+void PutD(std::string& o, double v) { o += GeneralDouble(v); }
 
 const char* PeriodLabel(Horizon h) {
     switch (h) {
@@ -37,37 +45,64 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// The numbers of a field with its blanks (spaces, tabs) around it, read in
+// place; the whole field must be the number.
+bool FieldBounds(const std::string& text, size_t& b, size_t& e) {
+    b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return false;
+    e = text.find_last_not_of(" \t") + 1;
+    return true;
+}
+
 bool ToLong(const std::string& text, long& out) {
-    std::string t = Trim(text);
-    if (t.empty()) return false;
+    size_t b = 0, e = 0;
+    if (!FieldBounds(text, b, e)) return false;
+    const char* base = text.c_str();
     char* end = nullptr;
     errno = 0;
-    long v = std::strtol(t.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0') return false;
+    long v = std::strtol(base + b, &end, 10);
+    if (errno != 0 || (end != base + e && *end != '\0')) return false;
     out = v;
     return true;
 }
 
 bool ToFloat(const std::string& text, float& out) {
-    std::string t = Trim(text);
-    if (t.empty()) return false;
+    size_t b = 0, e = 0;
+    if (!FieldBounds(text, b, e)) return false;
+    const char* base = text.c_str();
+    // Plain decimal fields (nearly all of them) through from_chars, which
+    // reads them to the same double as strtod; anything else through strtod.
+    double v = 0;
+    const auto fast = std::from_chars(base + b, base + e, v);
+    if (fast.ec == std::errc() && fast.ptr == base + e) {
+        out = static_cast<float>(v);
+        return true;
+    }
     char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (*end != '\0') return false;
+    v = std::strtod(base + b, &end);
+    if (end != base + e && *end != '\0') return false;
     out = static_cast<float>(v);
     return true;
 }
 
-void PlantBlocks(std::ostringstream& o, const std::vector<PlantStageData>& plants, int periods,
+void PlantBlocks(std::string& o, const std::vector<PlantStageData>& plants, int periods,
                  const std::string& extraField) {
+    o.reserve(o.size() + static_cast<size_t>(kNumHydroTypes) * plants.size() * (64 + 10 * static_cast<size_t>(periods)));
     for (int k = 0; k < kNumHydroTypes; ++k)
         for (const auto& p : plants) {
-            o << kHydroTypeLabels[k] << ',' << p.PlantName << ',' << p.PlantID << ',' << extraField;
+            o += kHydroTypeLabels[k];
+            o += ',';
+            o += p.PlantName;
+            o += ',';
+            Put(o, p.PlantID);
+            o += ',';
+            o += extraField;
             for (int i = 0; i < periods; ++i) {
                 float v = i < static_cast<int>(p.Values[k].size()) ? p.Values[k][i] : 0.0f;
-                o << S(v) << ',';
+                PutS(o, v);
+                o += ',';
             }
-            o << kCrLf;
+            o += kCrLf;
         }
 }
 
@@ -92,19 +127,26 @@ std::string SimuControlText(Horizon horizon, bool rampingRate, bool cascadingDel
 }
 
 std::string AreaLoadText(Horizon horizon, const std::vector<AreaLoadRow>& rows, int numPeriods) {
-    std::ostringstream o;
-    o << "AreaID";
+    std::string o;
+    o.reserve((rows.size() + 1) * (16 + 10 * static_cast<size_t>(numPeriods > 0 ? numPeriods : 0)));
+    o += "AreaID";
     if (horizon != Horizon::MidTerm)
-        for (int i = 1; i <= numPeriods; ++i) o << ',' << PeriodLabel(horizon) << i;
-    o << kCrLf;
+        for (int i = 1; i <= numPeriods; ++i) {
+            o += ',';
+            o += PeriodLabel(horizon);
+            Put(o, i);
+        }
+    o += kCrLf;
     for (const auto& r : rows) {
-        o << r.AreaID << ',';
-        for (int i = 0; i < numPeriods; ++i)
-            o << S(static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0))
-              << ',';
-        o << kCrLf;
+        Put(o, r.AreaID);
+        o += ',';
+        for (int i = 0; i < numPeriods; ++i) {
+            PutS(o, static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0));
+            o += ',';
+        }
+        o += kCrLf;
     }
-    return o.str();
+    return o;
 }
 
 std::string HydroPlantText(const std::vector<HydroPlantLine>& lines) {
@@ -127,24 +169,34 @@ std::string ThermalText(Horizon horizon, const std::vector<ThermalBlock>& blocks
     const char* label = horizon == Horizon::LongTerm  ? "Cap_ST"
                         : horizon == Horizon::MidTerm ? "Cap_D"
                                                       : "Cap_H";
-    std::ostringstream o;
-    o << "ThermalID, AreaID, AvgCost, ";
-    for (int i = 1; i <= periods; ++i) o << label << i << ',';
-    o << kCrLf;
-    for (const auto& b : blocks) {
-        o << b.ThermalID << ',' << b.AreaID << ',' << S(b.AvgCost) << ',';
-        for (int i = 0; i < periods; ++i) {
-            if (i) o << ',';
-            if (horizon == Horizon::LongTerm)
-                o << D(static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
-            else if (horizon == Horizon::MidTerm)
-                o << S(b.Capacity * 24);
-            else
-                o << S(b.Capacity);
-        }
-        o << kCrLf;
+    std::string o;
+    o.reserve((blocks.size() + 1) * (32 + 12 * static_cast<size_t>(periods)));
+    o += "ThermalID, AreaID, AvgCost, ";
+    for (int i = 1; i <= periods; ++i) {
+        o += label;
+        Put(o, i);
+        o += ',';
     }
-    return o.str();
+    o += kCrLf;
+    for (const auto& b : blocks) {
+        Put(o, b.ThermalID);
+        o += ',';
+        Put(o, b.AreaID);
+        o += ',';
+        PutS(o, b.AvgCost);
+        o += ',';
+        for (int i = 0; i < periods; ++i) {
+            if (i) o += ',';
+            if (horizon == Horizon::LongTerm)
+                PutD(o, static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
+            else if (horizon == Horizon::MidTerm)
+                PutS(o, b.Capacity * 24);
+            else
+                PutS(o, b.Capacity);
+        }
+        o += kCrLf;
+    }
+    return o;
 }
 
 std::string SysInfoText(const std::vector<long>& areaIDs,
@@ -177,42 +229,50 @@ std::string StageDurationText(Horizon horizon, const std::vector<int>& stageDays
 }
 
 std::string LongtermInputText(const std::vector<PlantStageData>& plants, int numStages) {
-    std::ostringstream o;
-    o << "SELVANELONGTERMINPUT" << kCrLf;
-    o << "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID,";
-    for (int i = 1; i <= numStages; ++i) o << "ST" << i << ',';
-    o << kCrLf;
+    std::string o = "SELVANELONGTERMINPUT";
+    o += kCrLf;
+    o += "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID,";
+    for (int i = 1; i <= numStages; ++i) {
+        o += "ST";
+        Put(o, i);
+        o += ',';
+    }
+    o += kCrLf;
     PlantBlocks(o, plants, numStages, "");
-    return o.str();
+    return o;
 }
 
 std::string MidtermInputText(const std::vector<std::vector<PlantStageData>>& byStage) {
-    std::ostringstream o;
-    o << "SELVANEMIDTERMINPUT" << kCrLf;
-    o << "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID, Stage" << kCrLf;
+    std::string o = "SELVANEMIDTERMINPUT";
+    o += kCrLf;
+    o += "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID, Stage";
+    o += kCrLf;
     for (size_t s = 0; s < byStage.size(); ++s) {
         int days = 0;
         for (const auto& p : byStage[s])
             for (const auto& v : p.Values) days = std::max(days, static_cast<int>(v.size()));
         PlantBlocks(o, byStage[s], days, std::to_string(s + 1) + ",");
     }
-    return o.str();
+    return o;
 }
 
 std::string MidtermStageDataText(const std::vector<PlantStageData>& plants, int numDays) {
-    std::ostringstream o;
-    o << "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID" << kCrLf;
+    std::string o = "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID";
+    o += kCrLf;
     PlantBlocks(o, plants, numDays, "");
-    return o.str();
+    return o;
 }
 
 std::string ShortTermStageDataText(const std::vector<PlantStageData>& plants) {
-    std::ostringstream o;
-    o << "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID,";
-    for (int h = 1; h <= 24; ++h) o << "HR" << h << ',';
-    o << kCrLf;
+    std::string o = "Data_Type, Hydro_Plant_Name, Hydro_Plant_ID,";
+    for (int h = 1; h <= 24; ++h) {
+        o += "HR";
+        Put(o, h);
+        o += ',';
+    }
+    o += kCrLf;
     PlantBlocks(o, plants, 24, "");
-    return o.str();
+    return o;
 }
 
 std::string CascadeFileText(const std::vector<CascadeRelation>& relations) {
@@ -360,8 +420,14 @@ std::string AreaName(const std::vector<AreaItem>& areas, long id) {
 }
 
 void Values(std::ostringstream& o, const std::vector<float>& v) {
-    for (float x : v) o << S(x) << ',';
-    o << kCrLf;
+    std::string line;
+    line.reserve(10 * v.size() + 2);
+    for (float x : v) {
+        PutS(line, x);
+        line += ',';
+    }
+    line += kCrLf;
+    o << line;
 }
 
 void FiveBlocks(std::ostringstream& o, const SolutionStores& s,
@@ -417,35 +483,24 @@ std::string ShortTermSolutionText(const std::vector<SolutionStores>& days,
 
 std::vector<std::string> SplitFields(const std::string& line) {
     std::vector<std::string> out;
-    std::string cur;
-    for (char c : line) {
-        if (c == ',') {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
+    size_t start = 0;
+    for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        out.emplace_back(line, start, comma - start);
+    out.emplace_back(line, start);
     return out;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> out;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\n') {
-            if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) {
-        if (cur.back() == '\r') cur.pop_back();
-        out.push_back(cur);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t nl = text.find('\n', start);
+        const size_t end = nl == std::string::npos ? text.size() : nl;
+        size_t len = end - start;
+        if (len > 0 && text[end - 1] == '\r') --len;
+        out.emplace_back(text, start, len);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
     }
     return out;
 }

@@ -3,53 +3,110 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tq::app {
 
 namespace {
 
-std::string Format(double value, int precision, bool single) {
-    if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : std::to_string(value);
-    if (std::fabs(value) < 1e6 && value == std::trunc(value)) return std::to_string(static_cast<long long>(value));
-    // The shortest text that reads back as the same value; past the
-    // precision, the value rounded to it.
-    char buf[64];
-    const auto r = single ? std::to_chars(buf, buf + sizeof buf - 1, static_cast<float>(value), std::chars_format::scientific)
-                          : std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific);
-    *r.ptr = '\0';
-    const char* ep = std::strchr(buf, 'e');
-    const std::size_t digits = static_cast<std::size_t>(ep - buf) - (buf[0] == '-' ? 1 : 0) - (std::strchr(buf, '.') ? 1 : 0);
-    if (digits > static_cast<std::size_t>(precision)) std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-    // buf: [-]d[.ddd]e[+-]xx
-    std::string s(buf);
-    const auto e = s.find('e');
-    std::string mant = s.substr(0, e);
-    const int exp = std::atoi(s.c_str() + e + 1);
-    const bool neg = mant[0] == '-';
-    if (neg) mant.erase(0, 1);
-    std::string digitsText;
-    for (char c : mant)
-        if (c != '.') digitsText += c;
-    while (digitsText.size() > 1 && digitsText.back() == '0') digitsText.pop_back();
-    std::string out;
-    if (exp < -4 || exp >= precision) {
-        out = digitsText.substr(0, 1);
-        if (digitsText.size() > 1) out += "." + digitsText.substr(1);
-        char eb[16];
-        std::snprintf(eb, sizeof eb, "E%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
-        out += eb;
-    } else if (exp < 0) {
-        out = "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digitsText;
-    } else {
-        const std::size_t intDigits = static_cast<std::size_t>(exp) + 1;
-        if (digitsText.size() <= intDigits)
-            out = digitsText + std::string(intDigits - digitsText.size(), '0');
-        else
-            out = digitsText.substr(0, intDigits) + "." + digitsText.substr(intDigits);
+// Writes the text of `value` into `out` (at least 48 bytes) and returns its
+// length. One pass over character buffers: the shortest round-trip digits
+// from to_chars, rounded to `precision` digits when they are longer.
+std::size_t FormatTo(char* out, double value, int precision, bool single) {
+    if (value == 0) {
+        out[0] = '0';
+        return 1;
     }
-    return neg ? "-" + out : out;
+    if (std::fabs(value) < 1e6 && value == std::trunc(value))
+        return static_cast<std::size_t>(std::to_chars(out, out + 48, static_cast<long long>(value)).ptr - out);
+    char buf[64];
+    const bool neg = value < 0;
+    const double mag = neg ? -value : value;
+    char* end = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(mag), std::chars_format::scientific).ptr
+                       : std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific).ptr;
+    // buf: d[.ddd]e[+-]xx
+    char* ep = static_cast<char*>(std::memchr(buf, 'e', static_cast<std::size_t>(end - buf)));
+    int nDigits = static_cast<int>(ep - buf) - (ep - buf > 1 ? 1 : 0);
+    int exp = 0;
+    for (const char* c = ep + 2; c < end; ++c) exp = exp * 10 + (*c - '0');
+    if (ep[1] == '-') exp = -exp;
+    // The significant digits.
+    char digits[32];
+    digits[0] = buf[0];
+    if (nDigits > 1) std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(nDigits - 1));
+    if (nDigits > precision) {
+        // Rounding the shortest digits gives the value rounded to `precision`
+        // digits unless they end in a lone 5 right after it: the shortest
+        // digits are the closest to the value among the shortest, so no
+        // rounding boundary lies between them and the value. That one case
+        // rounds the exact value.
+        if (nDigits == precision + 1 && digits[precision] == '5') {
+            end = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, precision - 1).ptr;
+            ep = static_cast<char*>(std::memchr(buf, 'e', static_cast<std::size_t>(end - buf)));
+            exp = 0;
+            for (const char* c = ep + 2; c < end; ++c) exp = exp * 10 + (*c - '0');
+            if (ep[1] == '-') exp = -exp;
+            nDigits = precision;
+            digits[0] = buf[0];
+            if (nDigits > 1) std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(nDigits - 1));
+        } else {
+            const bool up = digits[precision] >= '5';
+            nDigits = precision;
+            if (up) {
+                int i = nDigits - 1;
+                while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+                if (i >= 0) {
+                    ++digits[i];
+                } else {
+                    digits[0] = '1';
+                    ++exp;
+                }
+            }
+        }
+    }
+    while (nDigits > 1 && digits[nDigits - 1] == '0') --nDigits;
+
+    char* o = out;
+    if (neg) *o++ = '-';
+    if (exp < -4 || exp >= precision) {
+        *o++ = digits[0];
+        if (nDigits > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, static_cast<std::size_t>(nDigits - 1));
+            o += nDigits - 1;
+        }
+        *o++ = 'E';
+        *o++ = exp < 0 ? '-' : '+';
+        const int a = exp < 0 ? -exp : exp;
+        if (a >= 100) *o++ = static_cast<char>('0' + a / 100);
+        *o++ = static_cast<char>('0' + a / 10 % 10);
+        *o++ = static_cast<char>('0' + a % 10);
+    } else if (exp < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exp - 1; ++i) *o++ = '0';
+        std::memcpy(o, digits, static_cast<std::size_t>(nDigits));
+        o += nDigits;
+    } else {
+        const int intDigits = exp + 1;
+        if (nDigits <= intDigits) {
+            std::memcpy(o, digits, static_cast<std::size_t>(nDigits));
+            o += nDigits;
+            for (int i = nDigits; i < intDigits; ++i) *o++ = '0';
+        } else {
+            std::memcpy(o, digits, static_cast<std::size_t>(intDigits));
+            o += intDigits;
+            *o++ = '.';
+            std::memcpy(o, digits + intDigits, static_cast<std::size_t>(nDigits - intDigits));
+            o += nDigits - intDigits;
+        }
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+std::string Format(double value, int precision, bool single) {
+    if (!std::isfinite(value)) return std::to_string(value);
+    char out[48];
+    return std::string(out, FormatTo(out, value, precision, single));
 }
 
 }  // namespace
