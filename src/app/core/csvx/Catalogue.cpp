@@ -1,4 +1,5 @@
 #include "app/core/csvx/Catalogue.h"
+#include "app/core/csvx/ConstraintKinds.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -298,6 +299,7 @@ const Catalogue& ExchangeCatalogue() {
     static const Catalogue catalogue = [] {
         Catalogue c;
         RegisterUnitKinds(c);
+        RegisterConstraintKinds(c);
         return c;
     }();
     return catalogue;

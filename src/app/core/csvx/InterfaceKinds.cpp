@@ -1,0 +1,251 @@
+// Interfaces: the general list and the branches that make up each interface.
+#include "app/core/constraints/Interfaces.h"
+#include "app/core/csvx/ConstraintKinds.h"
+#include "app/core/csvx/KindHelpers.h"
+
+#include <algorithm>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+const char* const kInterfaceTitle = "Import Interface";
+const char* const kAssignmentTitle = "Import Interface Branch Assignments";
+
+std::int32_t WholeAt(const ImportSession& s, const std::string& text, const char* column) {
+    try {
+        return ToInt32(TrimWhitespace(text));
+    } catch (const ExchangeError& err) {
+        s.Fail(std::string(column) + ": " + err.what());
+    }
+}
+
+double RealAt(const ImportSession& s, const std::string& text, const char* column) {
+    try {
+        return ToNumber(text);
+    } catch (const ExchangeError& err) {
+        s.Fail(std::string(column) + ": " + err.what());
+    }
+}
+
+// ---- General information ----
+
+Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = kInterfaceTitle;
+    spec.title = kInterfaceTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 5;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        // Interfaces are updated by identifier so that columns outside the
+        // file (the backward penalty) keep their values; identifiers the file
+        // lacks are removed afterwards.
+        std::vector<long long> kept;
+        Fields f;
+        while (s.file.ReadRecord(6, f)) {
+            if (Trim(f[0]).empty()) continue;
+            const long long id = WholeAt(s, f[0], "ID");
+            const db::Params values{id, Trim(f[1]), ToUpper(Trim(f[2])) == "YES", RealAt(s, f[3], "Penalty"),
+                                    YesNoField(f[4]), YesNoField(f[5])};
+            if (env.db.Execute("UPDATE Interface SET InterfaceName = ?2, Monitored = ?3, Penalty = ?4, "
+                               "Commitment = ?5, Dispatch = ?6 WHERE InterfaceID = ?1",
+                               values) == 0)
+                env.db.Execute("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, "
+                               "Dispatch) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                               values);
+            kept.push_back(id);
+        }
+        std::sort(kept.begin(), kept.end());
+        for (const auto& r : QueryRows(env.db, "SELECT DISTINCT InterfaceID FROM Interface")) {
+            if (r[0].IsNull() || !std::binary_search(kept.begin(), kept.end(), r[0].AsInt64()))
+                env.db.Execute("DELETE FROM Interface WHERE InterfaceID IS ?1", {r[0]});
+        }
+    });
+}
+
+Outcome ExportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Interface"}, [&](ExchangeWriter& w, Progress&) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"ID does not need to be continuous, but must be unique integer numbers."});
+        WriteTexts(w, {"ID should not be changed for an existing interface."});
+        WriteTexts(w, {"It is highly recommended to use a new ID number for a new interface. Don't try to reuse old "
+                       "ID numbers."});
+        WriteTexts(w, {"ID", "Name", "Monitored", "Penalty", "Commitment", "Dispatch"});
+        const auto flag = [](const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool()); };
+        for (const auto& r : QueryRows(env.db, "SELECT InterfaceID, InterfaceName, Monitored, Penalty, Commitment, "
+                                               "Dispatch FROM Interface ORDER BY InterfaceID"))
+            w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].AsText())),
+                      XValue::Text(!r[2].IsNull() && r[2].AsBool() ? "YES" : "NO"), XValue::Number(r[3]), flag(r[4]),
+                      flag(r[5])});
+    });
+}
+
+// ---- Branch assignment ----
+
+struct BranchRow {
+    long long id;
+    std::int32_t from, to;
+    std::string ckt;  // trimmed
+};
+
+struct Assignment {
+    long long interfaceId;
+    std::vector<long long> branches;
+    std::vector<db::Value> directions;
+    std::vector<double> coefficients;
+};
+
+Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing interface branch assignments!\r\n"
+                   "Are you sure to continue?";
+    spec.confirmIcon = MsgIcon::Exclamation;
+    spec.confirmTitle = kAssignmentTitle;
+    spec.title = kAssignmentTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 4;
+    spec.keepsLog = false;  // created below, once the case has branches
+    return RunImport(env, spec, [&](ImportSession& s) {
+        std::vector<BranchRow> branches;
+        for (const auto& r : QueryRows(env.db, "SELECT br.BranchID, br.FromBus, br.ToBus, br.CKT FROM Branch br "
+                                               "INNER JOIN Bus f ON f.BusID = br.FromBus "
+                                               "INNER JOIN Bus t ON t.BusID = br.ToBus ORDER BY br.rowid"))
+            branches.push_back({r[0].AsInt64(), static_cast<std::int32_t>(r[1].AsInt64()),
+                                static_cast<std::int32_t>(r[2].AsInt64()), Trim(r[3].IsNull() ? "" : r[3].AsText())});
+        if (branches.empty())
+            s.Stop("Table 'Branch' of the case database is empty. Importing aborted!", MsgIcon::Information,
+                   kAssignmentTitle);
+        s.log.Create(env.casePath);
+
+        NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
+        const long long count = env.db.Scalar("SELECT count(*) FROM Interface").AsInt64();
+        s.progress.Start(std::max<int>(1, static_cast<int>(count)));
+
+        std::vector<Assignment> list;
+        Fields f;
+        while (s.file.ReadRecord(10, f)) {
+            const std::int32_t from = WholeAt(s, f[1], "Br-From_Bus_Num");
+            const std::string ckt = Trim(f[7]);
+            const BranchRow* found = nullptr;
+            bool reversed = false;
+            for (const auto& b : branches)
+                if (b.from == from && b.ckt == ckt && b.to == WholeAt(s, f[4], "Br-To_Bus_Num")) {
+                    found = &b;
+                    break;
+                }
+            if (!found) {
+                for (const auto& b : branches)
+                    if (b.to == from && b.ckt == ckt && b.from == WholeAt(s, f[4], "Br-To_Bus_Num")) {
+                        found = &b;
+                        reversed = true;
+                        break;
+                    }
+            }
+            if (!found) {
+                // The to-bus names the branch (the from-bus kV did not).
+                s.log.Quoted({}, "Interface " + f[0] + ": Branch " + f[1] + "_" + f[4] + "_" + f[7] +
+                                     " doesn't exist in the case database.");
+            } else {
+                const std::string name = Trim(f[0]);
+                long long id;
+                if (const auto key = interfaces.Find(name)) {
+                    id = key->AsInt64();
+                } else {
+                    id = AddInterface(env.db, name);
+                    interfaces.Add(name, db::Value(id));
+                }
+                std::string direction = f[8];
+                if (reversed) {
+                    if (direction == "#FALSE#")
+                        direction = "#TRUE#";
+                    else if (direction == "#TRUE#")
+                        direction = "#FALSE#";
+                }
+                const double coefficient = RealAt(s, f[9], "Br-Coefficient");
+                auto entry = std::find_if(list.begin(), list.end(),
+                                          [&](const Assignment& a) { return a.interfaceId == id; });
+                if (entry == list.end()) entry = list.insert(list.end(), Assignment{id, {}, {}, {}});
+                const auto at = std::find(entry->branches.begin(), entry->branches.end(), found->id);
+                if (at == entry->branches.end()) {
+                    entry->branches.push_back(found->id);
+                    entry->directions.push_back(YesNoField(direction));
+                    entry->coefficients.push_back(coefficient);
+                } else {
+                    const auto i = static_cast<std::size_t>(at - entry->branches.begin());
+                    entry->directions[i] = YesNoField(direction);
+                    entry->coefficients[i] = coefficient;
+                }
+            }
+            s.progress.Step();
+        }
+
+        for (const auto& a : list) {
+            for (const auto& r : QueryRows(env.db, "SELECT rowid, BranchID FROM InterfaceBranches WHERE InterfaceID = ?1",
+                                           {a.interfaceId}))
+                if (r[1].IsNull() ||
+                    std::find(a.branches.begin(), a.branches.end(), r[1].AsInt64()) == a.branches.end())
+                    env.db.Execute("DELETE FROM InterfaceBranches WHERE rowid = ?1", {r[0]});
+            for (std::size_t i = 0; i < a.branches.size(); ++i) {
+                const db::Params values{a.interfaceId, a.branches[i], a.directions[i], a.coefficients[i]};
+                if (env.db.Execute("UPDATE InterfaceBranches SET UseDefaultDirection = ?3, Coefficient = ?4 "
+                                   "WHERE rowid = (SELECT min(rowid) FROM InterfaceBranches WHERE InterfaceID = ?1 "
+                                   "AND BranchID = ?2)",
+                                   values) == 0)
+                    env.db.Execute("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, "
+                                   "Coefficient) VALUES (?1, ?2, ?3, ?4)",
+                                   values);
+            }
+        }
+    });
+}
+
+Outcome ExportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(
+        env, {e.ProposedFile(e.item, false), "Export Interface Branch Assignments"}, [&](ExchangeWriter& w, Progress&) {
+            WriteKeywordLine(w, e.keyword);
+            WriteTexts(w, {"The name of existing interfaces must not be changed in any way! However, you can add new "
+                           "interfaces (the name of the same interface must be in consistence)!"});
+            WriteTexts(w, {"The Bus Number and Branch CKT must match those in Tarvolen database to have effects. "
+                           "BusName and BusKV are for info only."});
+            WriteTexts(w, {"Interface-Name", "Br-From_Bus_Num", "Br-From_Bus_Name", "Br-From_Bus_kV", "Br-To_Bus_Num",
+                           "Br-To_Bus_Name", "Br-To_Bus_kV", "Br-CKT", "Br-Normal_Direction", "Br-Coefficient"});
+            for (const auto& r : QueryRows(
+                     env.db, "SELECT i.InterfaceName, f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT, "
+                             "ib.UseDefaultDirection, ib.Coefficient FROM InterfaceBranches ib "
+                             "INNER JOIN Interface i ON i.InterfaceID = ib.InterfaceID "
+                             "INNER JOIN Branch br ON br.BranchID = ib.BranchID "
+                             "INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus "
+                             "ORDER BY i.InterfaceName, ib.rowid"))
+                w.Quoted({XValue::Of(r[0]), XValue::Number(r[1]), XValue::Of(r[2]), XValue::Number(r[3]),
+                          XValue::Number(r[4]), XValue::Of(r[5]), XValue::Number(r[6]), XValue::Of(r[7]),
+                          r[8].IsNull() ? XValue::Null() : XValue::Bool(r[8].AsBool()), XValue::Number(r[9])});
+        });
+}
+
+}  // namespace
+
+long long AddInterface(db::Connection& db, const std::string& name) {
+    const db::Value last = db.Scalar("SELECT max(InterfaceID) FROM Interface");
+    const long long id = last.IsNull() ? 1 : last.AsInt64() + 1;
+    db.Execute("INSERT INTO Interface (InterfaceID, InterfaceName) VALUES (?1, ?2)", {id, name});
+    app::WriteDefaultMonthlyLimits(db, id);
+    return id;
+}
+
+void RegisterInterfaceKinds(Catalogue& c) {
+    c.RegisterReader("InterfaceGeneralCsv", ImportInterfaceGeneral, 5);
+    c.RegisterWriter("InterfaceGeneralCsv", ExportInterfaceGeneral);
+    c.RegisterReader("InterfaceBranchAssignmentCsv", ImportInterfaceBranchAssignment, 4);
+    c.RegisterWriter("InterfaceBranchAssignmentCsv", ExportInterfaceBranchAssignment);
+}
+
+void RegisterConstraintKinds(Catalogue& c) { RegisterInterfaceKinds(c); }
+
+}  // namespace tq::csvx

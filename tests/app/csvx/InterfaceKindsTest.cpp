@@ -1,0 +1,168 @@
+// Interfaces: the general list (updated by identifier) and the branch
+// assignments (per interface named in the file, interfaces created on the way).
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+const char* const kGeneralHead[] = {
+    "\"INTERFACE_GENERAL\",\"Please don't change this row, otherwise this file may not be valid anymore!\"",
+    "\"ID does not need to be continuous, but must be unique integer numbers.\"",
+    "\"ID should not be changed for an existing interface.\"",
+    "\"It is highly recommended to use a new ID number for a new interface. Don't try to reuse old ID numbers.\"",
+    "\"ID\",\"Name\",\"Monitored\",\"Penalty\",\"Commitment\",\"Dispatch\""};
+const char* const kAssignmentHead[] = {
+    "\"INTERFACEBRANCHASSIGNMENT\",\"x\"", "\"note\"", "\"note\"",
+    "\"Interface-Name\",\"Br-From_Bus_Num\",\"Br-From_Bus_Name\",\"Br-From_Bus_kV\",\"Br-To_Bus_Num\","
+    "\"Br-To_Bus_Name\",\"Br-To_Bus_kV\",\"Br-CKT\",\"Br-Normal_Direction\",\"Br-Coefficient\""};
+
+class InterfaceExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Interface; DELETE FROM InterfaceBranches; DELETE FROM InterfaceLimitMonthly;"
+            "DELETE FROM Branch; DELETE FROM Bus;"
+            "INSERT INTO Bus (BusID, Name, BaseKV) VALUES (101, 'NORTH', 230), (102, 'SOUTH', 230), (103, 'EAST', 138);"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (1, 101, 102, '1'), (2, 102, 103, ' 1 '),"
+            " (3, 101, 103, '2');"
+            "INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch)"
+            " VALUES (4, 'A', -1, 250.5, -1, 0), (7, 'B', 0, 10, 0, -1);"
+            "INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient)"
+            " VALUES (4, 2, -1, 1), (4, 3, 0, 0.5), (7, 1, -1, 1);");
+    }
+    std::string General(const std::vector<std::string>& records) {
+        std::vector<std::string> lines(std::begin(kGeneralHead), std::end(kGeneralHead));
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("InterfaceGeneral.csv", lines);
+    }
+    std::string Assignment(const std::vector<std::string>& records) {
+        std::vector<std::string> lines(std::begin(kAssignmentHead), std::end(kAssignmentHead));
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("InterfaceBranchAssignment.csv", lines);
+    }
+    // "id:direction:coefficient" of an interface's branches, by branch.
+    std::string Branches(long long interfaceId) {
+        std::string out;
+        for (const auto& r : csvx::QueryRows(m_db, "SELECT BranchID, UseDefaultDirection, Coefficient FROM "
+                                                   "InterfaceBranches WHERE InterfaceID = ?1 ORDER BY BranchID",
+                                             {interfaceId}))
+            out += r[0].AsText() + ":" + (r[1].AsBool() ? "T" : "F") + ":" + r[2].AsText() + " ";
+        return out;
+    }
+};
+
+TEST_F(InterfaceExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"InterfaceGeneralCsv", "InterfaceBranchAssignmentCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto general = FileLines(Path("InterfaceGeneralCsv.csv"));
+    ASSERT_EQ(general.size(), 7u);
+    EXPECT_EQ(general[4], kGeneralHead[4]);
+    EXPECT_EQ(general[5], "4,\"A\",\"YES\",250.5,#TRUE#,#FALSE#");
+    EXPECT_EQ(general[6], "7,\"B\",\"NO\",10,#FALSE#,#TRUE#");
+    const auto assignment = FileLines(Path("InterfaceBranchAssignmentCsv.csv"));
+    ASSERT_EQ(assignment.size(), 7u);
+    EXPECT_EQ(assignment[4], "\"A\",102,\"SOUTH\",230,103,\"EAST\",138,\" 1 \",#TRUE#,1");
+    EXPECT_EQ(assignment[5], "\"A\",101,\"NORTH\",230,103,\"EAST\",138,\"2\",#FALSE#,0.5");
+    EXPECT_EQ(assignment[6], "\"B\",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#TRUE#,1");
+}
+
+TEST_F(InterfaceExchange, GeneralUpdatesByIdentifierAddsNewOnesAndRemovesTheRest) {
+    const std::string file = General({"4,\" A2 \",\" YES \",300,#FALSE#,#TRUE#", "\"\",\"skipped\",\"YES\",1,#TRUE#,#TRUE#",
+                                      "9,\"C\",\"Y\",5,#TRUE#,#TRUE#", "10,\"D\",\"TRUE\",5,#TRUE#,#TRUE#",
+                                      "11,\"E\",\"-1\",5,#TRUE#,#TRUE#", "12,\"F\",\"yes\",5,#TRUE#,#TRUE#"});
+    ASSERT_EQ(Import("InterfaceGeneralCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface");
+    const auto rows = csvx::QueryRows(m_db, "SELECT InterfaceID, InterfaceName, Monitored, Penalty, Commitment, "
+                                            "Dispatch FROM Interface ORDER BY InterfaceID");
+    ASSERT_EQ(rows.size(), 5u);  // 7 is gone, the blank identifier skipped
+    EXPECT_EQ(rows[0][1].AsText(), "A2");
+    EXPECT_TRUE(rows[0][2].AsBool());
+    EXPECT_EQ(rows[0][3].AsDouble(), 300);
+    EXPECT_FALSE(rows[0][4].AsBool());
+    EXPECT_TRUE(rows[0][5].AsBool());
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(rows[i][2].AsBool()) << rows[i][1].AsText();  // Y, TRUE, -1
+    EXPECT_TRUE(rows[4][2].AsBool());
+}
+
+TEST_F(InterfaceExchange, AFailingRecordLeavesEverythingAsItWas) {
+    const std::string before = Dump();
+    struct Case {
+        const char* kind;
+        std::string file;
+        const char* where;
+    };
+    const std::vector<Case> cases = {
+        {"InterfaceGeneralCsv", General({"1,\"X\",\"NO\",1,#TRUE#,#TRUE#", "4,\"A\",\"NO\",abc,#TRUE#,#TRUE#"}),
+         "InterfaceGeneral.csv line 7"},
+        {"InterfaceGeneralCsv", General({"1,\"X\",\"NO\",1,#TRUE#,#TRUE#", "x4,\"A\",\"NO\",1,#TRUE#,#TRUE#"}),
+         "InterfaceGeneral.csv line 7"},
+        {"InterfaceBranchAssignmentCsv",
+         Assignment({"\"New\",101,\"\",230,102,\"\",230,\"1\",#TRUE#,2", "\"A\",101,\"\",230,103,\"\",138,\"2\",#TRUE#,x"}),
+         "InterfaceBranchAssignment.csv line 6"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Import(c.kind, c.file), Outcome::Failed) << c.kind;
+        EXPECT_NE(m_prompt.Messages().back().find(c.where), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.kind;
+    }
+}
+
+TEST_F(InterfaceExchange, AssignmentReplacesTheBranchesOfTheInterfacesItNames) {
+    const std::string file = Assignment({
+        "\"A\",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#TRUE#,0.25",
+        "\" A \",103,\"EAST\",138,102,\"SOUTH\",230,\"1\",#TRUE#,3",   // swapped: direction flipped
+        "\"A\",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#FALSE#,0.75",  // repeat: the later record wins
+        "\"NEW\",101,\"NORTH\",230,103,\"EAST\",138,\"2\",#TRUE#,1",
+        "\"GHOST\",101,\"NORTH\",230,102,\"SOUTH\",230,\"9\",#TRUE#,1",
+    });
+    ASSERT_EQ(Import("InterfaceBranchAssignmentCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Branch Assignments");
+    EXPECT_EQ(Branches(4), "1:F:0.75 2:F:3 ");  // branch 3 removed
+    EXPECT_EQ(Branches(7), "1:T:1 ");           // not named: kept
+    EXPECT_EQ(LogText(), "\"Interface GHOST: Branch 101_102_9 doesn't exist in the case database.\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Interface WHERE InterfaceName = 'GHOST'").AsInt64(), 0);
+    const auto created = m_db.Scalar("SELECT InterfaceID FROM Interface WHERE InterfaceName = 'NEW'");
+    ASSERT_FALSE(created.IsNull());
+    EXPECT_EQ(created.AsInt64(), 8);
+    EXPECT_EQ(Branches(8), "3:T:1 ");
+    EXPECT_TRUE(m_db.Scalar("SELECT Commitment FROM Interface WHERE InterfaceID = 8").AsBool());  // defaults
+    EXPECT_EQ(csvx::QueryRows(m_db, "SELECT Year, Mode, V1, V12 FROM InterfaceLimitMonthly WHERE InterfaceID = 8 "
+                                    "ORDER BY Mode")
+                  .size(),
+              2u);
+    EXPECT_EQ(m_db.Scalar("SELECT V6 FROM InterfaceLimitMonthly WHERE InterfaceID = 8 AND Year = 0 AND Mode = 'MAX'")
+                  .AsDouble(),
+              99999);
+    EXPECT_EQ(m_db.Scalar("SELECT V6 FROM InterfaceLimitMonthly WHERE InterfaceID = 8 AND Year = 0 AND Mode = 'MIN'")
+                  .AsDouble(),
+              -99999);
+}
+
+TEST_F(InterfaceExchange, AssignmentRefusesACaseWithoutBranchesBeforeTheLog) {
+    m_db.ExecuteScript("DELETE FROM Branch;");
+    const std::string before = Dump();
+    const std::string file = Assignment({"\"A\",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#TRUE#,1"});
+    EXPECT_EQ(Import("InterfaceBranchAssignmentCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Table 'Branch' of the case database is empty. Importing aborted!");
+    EXPECT_FALSE(std::filesystem::exists(Path("Import_Log.txt")));
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+}  // namespace
+}  // namespace tq::test
