@@ -5,6 +5,7 @@
 #include "app/core/csvx/Catalogue.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace tq::test {
 namespace {
@@ -162,6 +163,108 @@ TEST_F(InterfaceExchange, AssignmentRefusesACaseWithoutBranchesBeforeTheLog) {
     EXPECT_EQ(m_prompt.Messages().back(), "Table 'Branch' of the case database is empty. Importing aborted!");
     EXPECT_FALSE(std::filesystem::exists(Path("Import_Log.txt")));
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+class InterfaceLimitExchange : public InterfaceExchange {
+protected:
+    void SetUp() override {
+        InterfaceExchange::SetUp();
+        m_db.ExecuteScript(
+            "INSERT INTO InterfaceLimitMonthly (InterfaceID, Year, Mode, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12)"
+            " VALUES (4, 0, 'MAX', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5), (4, 0, 'MIN', -1, -1, -1, -1, -1, -1, -1,"
+            " -1, -1, -1, -1, -1), (7, 2030, 'MAX', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9), (99, 0, 'MAX', 0, 0, 0, 0, 0, 0,"
+            " 0, 0, 0, 0, 0, 0);");
+        std::string hours, values;
+        for (int h = 1; h <= 24; ++h) {
+            hours += ", Hour" + std::to_string(h);
+            values += ", " + std::to_string(100 + h);
+        }
+        for (const auto& [id, day, mode] : {std::tuple{4, 5, "MAX"}, std::tuple{4, 5, "MIN"}, std::tuple{7, 1, "MAX"}})
+            m_db.Execute("INSERT INTO InterfaceLimitHourly (InterfaceID, Date, Mode" + hours + ") VALUES (?1, ?2, ?3" +
+                             values + ")",
+                         {id, db::Value(OleDateTime(2021, 3, day)), mode});
+    }
+    std::string Monthly(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"INTERFACELIMITSCHEDULE_MONTHLY\",\"x\"", "\"n\"", "\"n\"", "\"header\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("InterfaceLimitMonthly.csv", lines);
+    }
+    std::string Hourly(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"INTERFACELIMITSCHEDULE_HOURLY\",\"x\"", "\"n\"", "\"n\"", "\"header\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("InterfaceLimitHourly.csv", lines);
+    }
+    static std::string Values(const std::string& v, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += "," + v;
+        return out;
+    }
+};
+
+TEST_F(InterfaceLimitExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"InterfaceLimitMonthlyCsv", "InterfaceLimitHourlyCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto monthly = FileLines(Path("InterfaceLimitMonthlyCsv.csv"));
+    ASSERT_EQ(monthly.size(), 7u);  // the row of a missing interface is not written
+    EXPECT_EQ(monthly[3], "\"Interface Name\",\"Year\",\"Mode\",\"Jan\",\"Feb\",\"Mar\",\"Apr\",\"May\",\"Jun\","
+                          "\"Jul\",\"Aug\",\"Sep\",\"Oct\",\"Nov\",\"Dec\"");
+    EXPECT_EQ(monthly[4], "\"A\",0,\"MAX\",1,2,3,4,5,6,7,8,9,10,11,12.5");
+    const auto hourly = FileLines(Path("InterfaceLimitHourlyCsv.csv"));
+    ASSERT_EQ(hourly.size(), 7u);
+    EXPECT_EQ(hourly[4].substr(0, 32), "\"A\",\"3/5/2021\",\"MAX\",101,102,103");
+}
+
+TEST_F(InterfaceLimitExchange, RecordsUpdateByKeyAddTheRestAndLogUnknownNames) {
+    const std::string monthly = Monthly({"\"A\",0,\"max\"" + Values("50", 12), "\"A\",2025,\"MAX\"" + Values("60", 12),
+                                         "\"A\",2025,\"MAX\"" + Values("70", 12), "\" A\",0,\"MAX\"" + Values("1", 12)});
+    ASSERT_EQ(Import("InterfaceLimitMonthlyCsv", monthly, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Limit Schedules");
+    EXPECT_EQ(LogText(), "\" A\",\"0\",\" -- this row's InterfaceName cannot be found in the database\"\r\n");
+    // The mode matches without case and takes the file's letters; the later record of a key wins.
+    const auto rows = csvx::QueryRows(m_db, "SELECT Year, Mode, V1, V12 FROM InterfaceLimitMonthly WHERE "
+                                            "InterfaceID = 4 ORDER BY Year, Mode");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1].AsText() + rows[0][2].AsText(), "max50");
+    EXPECT_EQ(rows[1][1].AsText() + rows[1][3].AsText(), "MIN-1");  // not in the file: kept
+    EXPECT_EQ(rows[2][0].AsInt64(), 2025);
+    EXPECT_EQ(rows[2][3].AsDouble(), 70);
+
+    const std::string hourly = Hourly({"\"A\",\"3/5/2021\",\"min\"" + Values("7", 24),
+                                       "\"B\",#2021-03-02#,\"MAX\"" + Values("8", 24)});
+    ASSERT_EQ(Import("InterfaceLimitHourlyCsv", hourly), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Mode || Hour24 FROM InterfaceLimitHourly WHERE InterfaceID = 4 AND Hour1 = 7")
+                  .AsText(),
+              "min7.0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceLimitHourly").AsInt64(), 4);
+}
+
+TEST_F(InterfaceLimitExchange, ACaseWithoutInterfacesAndFailingRecords) {
+    const std::string before = Dump();
+    for (const auto& [kind, file] :
+         {std::pair{"InterfaceLimitMonthlyCsv", Monthly({"\"A\",2025,\"MAX\"" + Values("1", 12),
+                                                         "\"A\",0,\"MAX\"" + Values("1", 11) + ",x"})},
+          std::pair{"InterfaceLimitMonthlyCsv", Monthly({"\"A\",2025,\"MAXI\"" + Values("1", 12)})},
+          std::pair{"InterfaceLimitHourlyCsv", Hourly({"\"A\",\"3/5/2021\",\"MAX\"" + Values("1", 24),
+                                                       "\"A\",\"someday\",\"MAX\"" + Values("1", 24)})}}) {
+        EXPECT_EQ(Import(kind, file), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error:InterfaceLimit", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+    m_db.ExecuteScript("DELETE FROM Interface;");
+    for (const char* kind : {"InterfaceLimitMonthlyCsv", "InterfaceLimitHourlyCsv"}) {
+        m_prompt.ClearShown();
+        const auto* e = csvx::ExchangeCatalogue().FindKind(kind);
+        EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Message);  // before the question
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].text, "No interface was defined! Please define interfaces first!");
+        ASSERT_EQ(Export(kind, Path("empty.csv")), Outcome::Exported);
+        EXPECT_EQ(FileLines(Path("empty.csv")).size(), 4u);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
-// Interfaces: the general list and the branches that make up each interface.
+// Interfaces: the general list, the branches that make up each interface,
+// and their monthly and hourly flow limits.
 #include "app/core/constraints/Interfaces.h"
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicCalendar.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace tq::csvx {
 
@@ -229,6 +234,162 @@ Outcome ExportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
         });
 }
 
+// ---- Monthly and hourly limits ----
+
+const char* const kLimitTitle = "Import Interface Limit Schedules";
+
+struct LimitKind {
+    bool hourly;
+    const char* table;
+    const char* timeColumn;  // Year or Date
+    const char* valuePrefix; // V or Hour
+    int values;              // 12 or 24
+    const char* timeHeader;
+};
+const LimitKind kMonthlyLimits{false, "InterfaceLimitMonthly", "Year", "V", 12, "Year"};
+const LimitKind kHourlyLimits{true, "InterfaceLimitHourly", "Date", "Hour", 24, "Date"};
+
+std::string ValueColumns(const LimitKind& k) {
+    std::string s;
+    for (int i = 1; i <= k.values; ++i) s += std::string(", ") + k.valuePrefix + std::to_string(i);
+    return s;
+}
+
+// The key of a limit row as the table's key compares it: the interface, the
+// year or the day, and the mode in upper case.
+std::string LimitKey(const LimitKind& k, long long id, const db::Value& time, const std::string& mode) {
+    const std::string when = k.hourly ? std::to_string(static_cast<long long>(std::floor(time.AsDate().Linear())))
+                                      : std::to_string(time.AsInt64());
+    return std::to_string(id) + "|" + when + "|" + ToUpper(mode);
+}
+
+bool NoInterfaceDefined(ExchangeEnv& env) {
+    if (!QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty()) return false;
+    env.prompt.MessageBox("No interface was defined! Please define interfaces first!", app::MsgButtons::OK,
+                          MsgIcon::Information, kLimitTitle);
+    return true;
+}
+
+Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const LimitKind& k) {
+    if (NoInterfaceDefined(env)) return Outcome::Message;
+    ImportSpec spec;
+    spec.confirm = k.hourly ? "Continue to import may change all the existing hourly interface limit!\r\n"
+                              "Are you sure to continue?"
+                            : "Continue to import may change all the existing interface limit schedules!\r\n"
+                              "Are you sure to continue?";
+    spec.confirmIcon = k.hourly ? MsgIcon::Critical : MsgIcon::Exclamation;
+    spec.confirmTitle = k.hourly ? "Import Interface Limit - Hourly" : kLimitTitle;
+    spec.title = kLimitTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 4;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
+        std::map<std::string, long long> rows;
+        for (const auto& r : QueryRows(env.db, std::string("SELECT rowid, InterfaceID, ") + k.timeColumn +
+                                                   ", Mode FROM " + k.table + " ORDER BY rowid")) {
+            if (r[1].IsNull() || r[2].IsNull()) continue;
+            rows.emplace(LimitKey(k, r[1].AsInt64(), r[2], r[3].IsNull() ? "" : r[3].AsText()), r[0].AsInt64());
+        }
+        std::string marks;
+        for (int i = 1; i <= k.values + 3; ++i) marks += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        db::Statement insert = env.db.Prepare(std::string("INSERT INTO ") + k.table + " (InterfaceID, " +
+                                              k.timeColumn + ", Mode" + ValueColumns(k) + ") VALUES (" + marks + ")");
+        std::string sets = std::string(k.timeColumn) + " = ?2, Mode = ?3";
+        for (int i = 1; i <= k.values; ++i)
+            sets += std::string(", ") + k.valuePrefix + std::to_string(i) + " = ?" + std::to_string(i + 3);
+        db::Statement update = env.db.Prepare(std::string("UPDATE ") + k.table + " SET " + sets + " WHERE rowid = ?" +
+                                              std::to_string(k.values + 4));
+        const long long count = env.db.Scalar("SELECT count(*) FROM Interface").AsInt64();
+        s.progress.Start(std::max<int>(1, static_cast<int>(count)));
+        Fields f;
+        while (s.file.ReadRecord(k.values + 3, f)) {
+            s.progress.Step();
+            const auto id = interfaces.Find(f[0]);
+            if (!id) {
+                s.log.Quoted({f[0], f[1]}, " -- this row's InterfaceName cannot be found in the database");
+                continue;
+            }
+            db::Value time;
+            if (k.hourly) {
+                const OleDateTime d = app::ParseDateText(DropMarkers(f[1]));
+                if (!d.IsValid() || d.IsNull()) s.Fail("Date: '" + f[1] + "' is not a date");
+                time = db::Value(OleDateTime(d.GetYear(), d.GetMonth(), d.GetDay()));
+            } else {
+                try {
+                    time = db::Value(ToInt16(f[1]));
+                } catch (const ExchangeError& err) {
+                    s.Fail(std::string("Year: ") + err.what());
+                }
+            }
+            if (f[2].size() > 3) s.Fail("Mode: '" + f[2] + "' is longer than 3 characters");
+            db::Params values{*id, time, f[2]};
+            for (int i = 0; i < k.values; ++i) {
+                const std::string column = std::string(k.valuePrefix) + std::to_string(i + 1);
+                values.push_back(RealAt(s, f[3 + i], column.c_str()));
+            }
+            const std::string key = LimitKey(k, id->AsInt64(), time, f[2]);
+            const auto row = rows.find(key);
+            if (row != rows.end()) {
+                values.push_back(row->second);
+                update.Reset();
+                update.BindAll(values);
+                update.Execute();
+            } else {
+                insert.Reset();
+                insert.BindAll(values);
+                insert.Execute();
+                rows.emplace(key, env.db.LastInsertId());
+            }
+        }
+    });
+}
+
+Outcome ExportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const LimitKind& k) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Interface Limit Schedules"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteKeywordLine(w, e.keyword);
+                         WriteTexts(w, {"You can define more schedule years for a interface by copy/paste/modify."});
+                         WriteTexts(w, {"However, you cannot add new interfaces or change an interface name."});
+                         std::vector<std::string> header{"Interface Name", k.timeHeader, "Mode"};
+                         static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                         for (int i = 1; i <= k.values; ++i)
+                             header.push_back(k.hourly ? "Hour" + std::to_string(i) : std::string(months[i - 1]));
+                         WriteTexts(w, header);
+                         std::string sql = std::string("SELECT i.InterfaceName, l.") + k.timeColumn + ", l.Mode";
+                         for (int i = 1; i <= k.values; ++i)
+                             sql += std::string(", l.") + k.valuePrefix + std::to_string(i);
+                         sql += std::string(" FROM Interface i INNER JOIN ") + k.table +
+                                " l ON l.InterfaceID = i.InterfaceID ORDER BY i.InterfaceName" +
+                                (k.hourly ? ", l.Date, l.Mode, l.rowid" : ", l.rowid");
+                         const auto rows = QueryRows(env.db, sql);
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             p.Step();
+                             std::vector<XValue> line{XValue::Of(r[0]),
+                                                      k.hourly ? XValue::Text(app::FormatShortDate(r[1].AsDate()))
+                                                               : XValue::Number(r[1]),
+                                                      XValue::Of(r[2])};
+                             for (int i = 0; i < k.values; ++i) line.push_back(XValue::Number(r[3 + i]));
+                             w.Quoted(line);
+                         }
+                     });
+}
+
+Outcome ImportInterfaceLimitMonthly(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportInterfaceLimits(env, e, kMonthlyLimits);
+}
+Outcome ExportInterfaceLimitMonthly(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ExportInterfaceLimits(env, e, kMonthlyLimits);
+}
+Outcome ImportInterfaceLimitHourly(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportInterfaceLimits(env, e, kHourlyLimits);
+}
+Outcome ExportInterfaceLimitHourly(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ExportInterfaceLimits(env, e, kHourlyLimits);
+}
+
 }  // namespace
 
 long long AddInterface(db::Connection& db, const std::string& name) {
@@ -244,6 +405,10 @@ void RegisterInterfaceKinds(Catalogue& c) {
     c.RegisterWriter("InterfaceGeneralCsv", ExportInterfaceGeneral);
     c.RegisterReader("InterfaceBranchAssignmentCsv", ImportInterfaceBranchAssignment, 4);
     c.RegisterWriter("InterfaceBranchAssignmentCsv", ExportInterfaceBranchAssignment);
+    c.RegisterReader("InterfaceLimitMonthlyCsv", ImportInterfaceLimitMonthly, 4);
+    c.RegisterWriter("InterfaceLimitMonthlyCsv", ExportInterfaceLimitMonthly);
+    c.RegisterReader("InterfaceLimitHourlyCsv", ImportInterfaceLimitHourly, 4);
+    c.RegisterWriter("InterfaceLimitHourlyCsv", ExportInterfaceLimitHourly);
 }
 
 void RegisterConstraintKinds(Catalogue& c) { RegisterInterfaceKinds(c); }
