@@ -1,5 +1,5 @@
 // The readers and writers of the constraint kinds: interfaces and their
-// branch assignments.
+// branch assignments and limits, and nomograms.
 #pragma once
 
 #include "app/core/csvx/Catalogue.h"
@@ -17,6 +17,7 @@ namespace tq::csvx {
 long long AddInterface(db::Connection& db, const std::string& name);
 
 void RegisterInterfaceKinds(Catalogue& catalogue);
+void RegisterNomogramKinds(Catalogue& catalogue);
 
 // Every constraint kind built in this program.
 void RegisterConstraintKinds(Catalogue& catalogue);

@@ -411,6 +411,9 @@ void RegisterInterfaceKinds(Catalogue& c) {
     c.RegisterWriter("InterfaceLimitHourlyCsv", ExportInterfaceLimitHourly);
 }
 
-void RegisterConstraintKinds(Catalogue& c) { RegisterInterfaceKinds(c); }
+void RegisterConstraintKinds(Catalogue& c) {
+    RegisterInterfaceKinds(c);
+    RegisterNomogramKinds(c);
+}
 
 }  // namespace tq::csvx
