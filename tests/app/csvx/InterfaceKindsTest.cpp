@@ -165,6 +165,57 @@ TEST_F(InterfaceExchange, AssignmentRefusesACaseWithoutBranchesBeforeTheLog) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+TEST_F(InterfaceExchange, RampingAndTransitionRatesReadBackTheirOwnFilesUnchanged) {
+    m_db.ExecuteScript(
+        "DELETE FROM InterfaceRampingRate; DELETE FROM InterfaceTransitionRate;"
+        "INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, RampUpLimit, RampUpPenalty,"
+        " RampDownLimit, RampDownPenalty) VALUES (4, -1, 1, 50, 10, 40, 12.5), (4, 0, 1, 60, 0, 0, 0),"
+        " (7, 0, 3, 1, 2, 3, 4);"
+        "INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1, B2, B3, B4, B5, B6, B7) VALUES"
+        " ('B', 2, 0.5, 1, 2, 3, 4, 5, 6), ('A', 1, 0.125, 0, 0, 0, 0, 0, 7);");
+    for (const char* kind : {"InterfaceRampingCsv", "InterfaceTransitionRateCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("InterfaceTransitionRateCsv.csv")),
+              (std::vector<std::string>{"Name, Block Key, B1, B2, B3, B4, B5, B6, B7", "A,1,0.125,0,0,0,0,0,7",
+                                        "B,2,0.5,1,2,3,4,5,6"}));
+    const auto ramping = FileLines(Path("InterfaceRampingCsv.csv"));
+    ASSERT_EQ(ramping.size(), 7u);
+    EXPECT_EQ(ramping[2], "\"\"");
+    EXPECT_EQ(ramping[4], "4,\"A\",\"YES\",1,50,10,40,12.5");
+}
+
+TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAtAnUnknownName) {
+    const std::string ramping = WriteFile("r.csv", {"\"INTERFACE_RAMPING\",\"x\"", "\"n\"", "\"\"", "\"header\"",
+                                                    "4,\"A\",\" yes \",1,1,1,1,1", "4,\"A\",\"NO\",1,2,2,2,2",
+                                                    "99,\"Z\",\"NO\",1,2,2,2,2", "\" \",\"Z\",\"NO\",x,2,2,2,2"});
+    ASSERT_EQ(Import("InterfaceRampingCsv", ramping), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Ramping Rate");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(IfUseRampingPenalty || ':' || RampUpLimit) FROM InterfaceRampingRate "
+                          "WHERE InterfaceID = 4")
+                  .AsText(),
+              "-1:1.0,0:2.0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceRampingRate").AsInt64(), 2);
+
+    m_db.ExecuteScript("INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1) VALUES ('A', 9, 1);");
+    const std::string before = Dump();
+    const std::string rates = WriteFile("t.csv", {"anything", "A,1,1,2,3,4,5,6,7", "B,1,1,2,3,4,5,6,7",
+                                                  "NOPE,1,1,2,3,4,5,6,7", "A,2,1,2,3,4,5,6,7"});
+    EXPECT_EQ(Import("InterfaceTransitionRateCsv", rates), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "No found interface: NOPE");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");  // nothing kept of a stopped import
+    const std::string injected = WriteFile("i.csv", {"h", "A,1,1);DELETE FROM Interface;--,2,3,4,5,6,7"});
+    EXPECT_EQ(Import("InterfaceTransitionRateCsv", injected), Outcome::Failed);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    ASSERT_EQ(Import("InterfaceTransitionRateCsv", WriteFile("h.csv", {"Name, Block Key"})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceTransitionRate").AsInt64(), 0);
+}
+
 class InterfaceLimitExchange : public InterfaceExchange {
 protected:
     void SetUp() override {

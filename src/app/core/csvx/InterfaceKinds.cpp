@@ -1,5 +1,5 @@
 // Interfaces: the general list, the branches that make up each interface,
-// and their monthly and hourly flow limits.
+// their monthly and hourly flow limits, ramping limits and transition rates.
 #include "app/core/constraints/Interfaces.h"
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
@@ -390,6 +390,106 @@ Outcome ExportInterfaceLimitHourly(ExchangeEnv& env, const CatalogueEntry& e, co
     return ExportInterfaceLimits(env, e, kHourlyLimits);
 }
 
+// ---- Ramping and transition rates ----
+
+Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = kInterfaceTitle;
+    spec.title = "Import Interface Ramping Rate";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 4;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        env.db.Execute("DELETE FROM InterfaceRampingRate");
+        const NameMap ids(env.db, "SELECT CAST(InterfaceID AS TEXT), InterfaceID FROM Interface");
+        Fields f;
+        while (s.file.ReadRecord(8, f)) {
+            if (Trim(f[0]).empty()) continue;
+            const std::int32_t id = WholeAt(s, f[0], "ID");
+            const db::Params values{id,
+                                    ToUpper(Trim(f[2])) == "YES",
+                                    WholeAt(s, f[3], "HourReference"),
+                                    RealAt(s, f[4], "RampUpLimit (MW)"),
+                                    RealAt(s, f[5], "RampUpPenalty"),
+                                    RealAt(s, f[6], "RampDownLimit (MW)"),
+                                    RealAt(s, f[7], "RampDownPenalty")};
+            if (!ids.Find(std::to_string(id))) continue;  // not an interface of the case
+            env.db.Execute("INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, "
+                           "RampUpLimit, RampUpPenalty, RampDownLimit, RampDownPenalty) VALUES (?1, ?2, ?3, ?4, ?5, "
+                           "?6, ?7)",
+                           values);
+        }
+    });
+}
+
+Outcome ExportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Interface Ramping Rate"},
+                     [&](ExchangeWriter& w, Progress&) {
+                         WriteKeywordLine(w, e.keyword);
+                         WriteTexts(w, {"ID should not be changed for an existing interface."});
+                         WriteTexts(w, {""});
+                         WriteTexts(w, {"ID", "Name", "Monitored", "HourReference", "RampUpLimit (MW)", "RampUpPenalty",
+                                        "RampDownLimit (MW)", "RampDownPenalty"});
+                         for (const auto& r : QueryRows(
+                                  env.db, "SELECT i.InterfaceID, i.InterfaceName, r.IfUseRampingPenalty, "
+                                          "r.HourReference, r.RampUpLimit, r.RampUpPenalty, r.RampDownLimit, "
+                                          "r.RampDownPenalty FROM InterfaceRampingRate r INNER JOIN Interface i ON "
+                                          "r.InterfaceID = i.InterfaceID ORDER BY i.InterfaceID, r.rowid"))
+                             w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].IsNull() ? "" : r[1].AsText())),
+                                       XValue::Text(!r[2].IsNull() && r[2].AsBool() ? "YES" : "NO"),
+                                       XValue::Number(r[3]), XValue::Number(r[4]), XValue::Number(r[5]),
+                                       XValue::Number(r[6]), XValue::Number(r[7])});
+                     });
+}
+
+Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::None;
+    spec.keepsLog = false;
+    spec.skipLines = 1;
+    spec.errorTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        const NameMap names(env.db, "SELECT InterfaceName, InterfaceID FROM Interface");
+        env.db.Execute("DELETE FROM InterfaceTransitionRate");
+        db::Statement add = env.db.Prepare("INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1, B2, B3, B4, B5, "
+                                           "B6, B7) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        Fields f;
+        while (s.file.ReadRecord(9, f)) {
+            // A name the case does not have stops the import; nothing is kept.
+            if (!names.Find(f[0])) s.Stop("No found interface: " + f[0], MsgIcon::None);
+            db::Params values{f[0]};
+            try {
+                values.push_back(ToInt16(f[1]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("Block Key: ") + err.what());
+            }
+            for (int b = 1; b <= 7; ++b) values.push_back(RealAt(s, f[1 + b], ("B" + std::to_string(b)).c_str()));
+            add.Reset();
+            add.BindAll(values);
+            add.Execute();
+        }
+    });
+}
+
+Outcome ExportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), ""}, [&](ExchangeWriter& w, Progress& p) {
+        w.Line("Name, Block Key, B1, B2, B3, B4, B5, B6, B7");
+        const auto rows = QueryRows(env.db, "SELECT Name, BlockKey, B1, B2, B3, B4, B5, B6, B7 FROM "
+                                            "InterfaceTransitionRate ORDER BY Name, BlockKey, rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            Fields line{r[0].IsNull() ? "" : r[0].AsText()};
+            for (std::size_t i = 1; i < r.size(); ++i) line.push_back(XValue::Number(r[i]).text);
+            w.Plain(line);
+            p.Step();
+        }
+    });
+}
+
 }  // namespace
 
 long long AddInterface(db::Connection& db, const std::string& name) {
@@ -409,6 +509,10 @@ void RegisterInterfaceKinds(Catalogue& c) {
     c.RegisterWriter("InterfaceLimitMonthlyCsv", ExportInterfaceLimitMonthly);
     c.RegisterReader("InterfaceLimitHourlyCsv", ImportInterfaceLimitHourly, 4);
     c.RegisterWriter("InterfaceLimitHourlyCsv", ExportInterfaceLimitHourly);
+    c.RegisterReader("InterfaceRampingCsv", ImportInterfaceRamping, 4);
+    c.RegisterWriter("InterfaceRampingCsv", ExportInterfaceRamping);
+    c.RegisterReader("InterfaceTransitionRateCsv", ImportInterfaceTransitionRate, 1);
+    c.RegisterWriter("InterfaceTransitionRateCsv", ExportInterfaceTransitionRate);
 }
 
 void RegisterConstraintKinds(Catalogue& c) {
