@@ -1,10 +1,11 @@
 // The readers and writers of the constraint kinds: interfaces and their
-// branch assignments and limits, and nomograms.
+// branch assignments and limits, nomograms and contingencies.
 #pragma once
 
 #include "app/core/csvx/Catalogue.h"
 
 #include <string>
+#include <vector>
 
 namespace tq::db {
 class Connection;
@@ -16,8 +17,18 @@ namespace tq::csvx {
 // editor writes; returns its identifier (one past the largest).
 long long AddInterface(db::Connection& db, const std::string& name);
 
+// Items of a log line, each after the first at the next print zone (14 columns).
+std::string Zoned(const std::vector<std::string>& items);
+
+// The branch check of the contingency files run before anything changes:
+// every data line must name a branch of the case as stored (from-bus, to-bus,
+// circuit); failures are written to the log, which it creates anew, and
+// asked about. False when the file is refused.
+bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path);
+
 void RegisterInterfaceKinds(Catalogue& catalogue);
 void RegisterNomogramKinds(Catalogue& catalogue);
+void RegisterContingencyKinds(Catalogue& catalogue);
 
 // Every constraint kind built in this program.
 void RegisterConstraintKinds(Catalogue& catalogue);

@@ -518,6 +518,7 @@ void RegisterInterfaceKinds(Catalogue& c) {
 void RegisterConstraintKinds(Catalogue& c) {
     RegisterInterfaceKinds(c);
     RegisterNomogramKinds(c);
+    RegisterContingencyKinds(c);
 }
 
 }  // namespace tq::csvx

@@ -24,16 +24,6 @@ std::size_t Characters(const std::string& text) {
     return n;
 }
 
-// Items of a log line, each after the first at the next print zone (14 columns).
-std::string Zoned(const std::vector<std::string>& items) {
-    std::string line;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) line.append((line.size() / 14 + 1) * 14 - line.size(), ' ');
-        line += items[i];
-    }
-    return line;
-}
-
 double RealAt(const ImportSession& s, const std::string& text, const std::string& column) {
     try {
         return ToNumber(text);
@@ -188,6 +178,15 @@ Outcome ExportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
 }
 
 }  // namespace
+
+std::string Zoned(const std::vector<std::string>& items) {
+    std::string line;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) line.append((line.size() / 14 + 1) * 14 - line.size(), ' ');
+        line += items[i];
+    }
+    return line;
+}
 
 void RegisterNomogramKinds(Catalogue& c) {
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);

@@ -1,0 +1,271 @@
+// Contingencies: the list with its flags and the branch outages of each.
+#include "app/core/csvx/ConstraintKinds.h"
+#include "app/core/csvx/KindHelpers.h"
+
+#include <set>
+#include <utility>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+const char* const kNameTitle = "Import Contingency Name";
+const char* const kDefinitionTitle = "Import Contingency Definition";
+
+bool YesText(const std::string& text) { return ToUpper(Trim(text)) == "YES"; }
+XValue YesNoText(const db::Value& v) { return XValue::Text(!v.IsNull() && v.AsBool() ? "YES" : "NO"); }
+
+// The number a text begins with, blanks anywhere ignored ("1 000" is 1000).
+double Lenient(const std::string& text) {
+    std::string packed;
+    for (char c : text)
+        if (c != ' ' && c != '\t') packed += c;
+    return LeadingNumber(packed);
+}
+
+// ---- General information ----
+
+Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = "Import Contingency Names";
+    spec.title = kNameTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 5;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        // The identifier counter keeps counting after the explicit identifiers.
+        env.db.Execute("DELETE FROM Contingency");
+        Fields f;
+        while (s.file.ReadRecord(6, f)) {
+            if (Trim(f[0]).empty()) continue;
+            std::int32_t id = 0;
+            try {
+                id = ToInt32(Trim(f[0]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("ID: ") + err.what());
+            }
+            try {
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                               {id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
+            } catch (const std::exception& err) {
+                s.Fail("contingency " + std::to_string(id) + ": " + err.what());
+            }
+        }
+    });
+}
+
+Outcome ExportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Name"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteKeywordLine(w, e.keyword);
+                         WriteTexts(w, {"", "ID does not need to be continuous, but must be unique integer numbers."});
+                         WriteTexts(w, {"", "ID should not be changed for an existing contingency."});
+                         WriteTexts(w, {"", "It is highly recommended to use a new ID number for a new contingency. "
+                                            "Don't try to reuse old ID numbers."});
+                         WriteTexts(w, {"ID", "Name", "Monitored", "Commitment", "Dispatch", "MaxLimit"});
+                         const auto rows = QueryRows(env.db, "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit "
+                                                             "FROM Contingency ORDER BY ID");
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].IsNull() ? "" : r[1].AsText())),
+                                       YesNoText(r[2]), YesNoText(r[3]), YesNoText(r[4]), XValue::Number(r[5])});
+                             p.Step();
+                         }
+                     });
+}
+
+// ---- Branch outages ----
+
+struct BranchRow {
+    long long id;
+    long long from, to;
+    std::string ckt;  // trimmed
+};
+
+Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing contingency definition!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::None;
+    spec.keepsLog = false;  // the branch check creates it, then the reader anew
+    spec.skipLines = 1;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        if (!CheckContingencyBranches(env, s.file.Path())) throw ImportStop{};
+        s.log.Create(env.casePath);
+        std::string line1;
+        ExchangeReader head(s.file.Path());
+        if (!head.ReadLine(line1) || !KeywordFieldTest(line1, e.keyword))
+            s.Stop("Selected file is not in the proper format!", MsgIcon::Information, kDefinitionTitle);
+        s.file.SkipLines(7);
+
+        std::vector<BranchRow> branches;
+        for (const auto& r : QueryRows(env.db, "SELECT br.BranchID, f.BusID, t.BusID, br.CKT FROM Branch br "
+                                               "INNER JOIN Bus f ON f.BusID = br.FromBus "
+                                               "INNER JOIN Bus t ON t.BusID = br.ToBus ORDER BY br.rowid"))
+            branches.push_back({r[0].AsInt64(), r[1].AsInt64(), r[2].AsInt64(), Trim(r[3].IsNull() ? "" : r[3].AsText())});
+        if (branches.empty())
+            s.Stop("At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'",
+                   MsgIcon::Information, kDefinitionTitle);
+
+        env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = 2");
+        std::set<long long> contingencies;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        std::set<std::pair<long long, long long>> outages;
+        s.log.Head(Zoned({"ContingencyID", "ContingencyName", "LineType", "FromBusID", "FromBusName", "ToBusID",
+                          "ToBusName", "CKT", ": Error description"}));
+        Fields f;
+        while (s.file.ReadRecord(11, f)) {
+            s.progress.Step();
+            const auto reject = [&](const std::string& reason) {
+                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9], f[10]}) + reason);
+            };
+            if (!IsNumberText(f[0])) {
+                reject(": ContingencyID must be a number!");
+                continue;
+            }
+            if (Trim(f[9]).empty() || Trim(f[8]).empty() || Trim(f[6]).empty() || !IsNumberText(f[4])) {
+                reject(": LineType, FromBusName,ToBusName or CKT not defined!");
+                continue;
+            }
+            const auto whole = [&](const std::string& text, const char* column) -> long long {
+                try {
+                    return ToInt32(Trim(text));
+                } catch (const ExchangeError& err) {
+                    s.Fail(std::string(column) + ": " + err.what());
+                }
+            };
+            const long long id = whole(f[0], "ContingencyID");
+            const std::string ckt = Trim(f[9]);
+            const BranchRow* found = nullptr;
+            if (IsNumberText(f[5]) && IsNumberText(f[7])) {
+                const long long from = whole(f[5], "FromBusID"), to = whole(f[7], "ToBusID");
+                for (const auto& b : branches)
+                    if (b.from == from && b.to == to && b.ckt == ckt) {
+                        found = &b;
+                        break;
+                    }
+                if (!found)
+                    for (const auto& b : branches)
+                        if (b.from == to && b.to == from && b.ckt == ckt) {
+                            found = &b;
+                            break;
+                        }
+            }
+            if (!found) {
+                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
+                                  ": The ContingencyID or Branch was not found in the database!"}));
+                continue;
+            }
+            // A rejected record creates no contingency.
+            if (whole(f[4], "LineType") != 0) {
+                reject(": Unknown line type!");
+                continue;
+            }
+            if (!outages.insert({id, found->id}).second) {
+                reject(": This line was already counted as an outage line for this contingency!");
+                continue;
+            }
+            if (contingencies.insert(id).second)
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active, MaxLimit) VALUES (?1, ?2, -1, 0)", {id, f[1]});
+            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) "
+                           "VALUES (?1, ?2, 2, 'NA')",
+                           {id, found->id});
+        }
+    });
+}
+
+// The eight lines before the records of the branch-outage and monitored-line files.
+void WriteContingencyHead(ExchangeWriter& w, const std::string& keyword) {
+    WriteKeywordLine(w, keyword);
+    WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | Contingency "
+                       "Definition - Name."});
+    WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns ('ContingencyID' and "
+                       "'ContingencyName') should not be changed in any way!"});
+    WriteTexts(w, {"", "'LineType' must be 0 for outage lines or 1 for monitoring lines. Values in FromBusID/ToBusID/CKT "
+                       "columns must match the exisitng bus data!"});
+    WriteTexts(w, {"", "BusKV, FromBusName, ToBusName columns are for information only. They are not used when this "
+                       "table is imported."});
+    WriteTexts(w, {"", "Rating is for thermal limit of monitored line under contingency condition. Rating is either "
+                       "'TQ' (Tarvolen setting) or user defined positive value."});
+    WriteTexts(w, {"", "", "Branch", "Branch", "Branch", "Branch", "Branch", "Branch", "Branch", "Branch"});
+    WriteTexts(w, {"ContingencyID", "ContingencyName", "FromBusKV", "ToBusKV", "LineType", "FromBusID", "FromBusName",
+                   "ToBusID", "ToBusName", "CKT", "Rating"});
+}
+
+Outcome ExportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Branch Outage Definitions"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteContingencyHead(w, e.keyword);
+                         const auto rows = QueryRows(
+                             env.db, "SELECT c.ID, c.Name, f.BaseKV, t.BaseKV, f.BusID, f.Name, t.BusID, t.Name, br.CKT "
+                                     "FROM ContingencyDefinition d INNER JOIN Contingency c ON c.ID = d.ContingencyID "
+                                     "INNER JOIN Branch br ON br.BranchID = d.BranchID "
+                                     "INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus "
+                                     "WHERE d.OutageType = 2 ORDER BY c.ID, d.rowid");
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             w.Quoted({XValue::Number(r[0]), XValue::Of(r[1]), XValue::Number(r[2]),
+                                       XValue::Number(r[3]), XValue::Number(db::Value(0)), XValue::Number(r[4]),
+                                       XValue::Of(r[5]), XValue::Number(r[6]), XValue::Of(r[7]), XValue::Of(r[8]),
+                                       XValue::Text("NA")});
+                             p.Step();
+                         }
+                     });
+}
+
+}  // namespace
+
+bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
+    ImportLog log;
+    log.Create(env.casePath);
+    ExchangeReader file(path);
+    std::string line;
+    if (!file.ReadLine(line) || line.find("CONTINGENCY") == std::string::npos) {
+        env.prompt.MessageBox("The selected import file is not in proper format.", app::MsgButtons::OK,
+                              MsgIcon::Exclamation);
+        return false;
+    }
+    file.SkipLines(7);
+    std::set<std::string> keys;
+    for (const auto& r : QueryRows(env.db, "SELECT FromBus, ToBus, CKT FROM Branch"))
+        keys.insert(r[0].AsText() + "_" + r[1].AsText() + "_" + Trim(r[2].IsNull() ? "" : r[2].AsText()));
+    bool failed = false;
+    while (file.ReadLine(line)) {
+        if (Trim(line).empty()) continue;
+        std::vector<std::string> pieces = SplitPlain(line);
+        for (auto& piece : pieces) std::erase(piece, '"');
+        if (pieces.size() < 10)
+            throw ExchangeError(file.FileName() + " line " + std::to_string(file.LineNumber()) + ", the line has " +
+                                std::to_string(pieces.size()) + " fields, 10 expected");
+        if (pieces[2] == "BRANCHGROUP") continue;
+        if (!keys.contains(pieces[5] + "_" + pieces[7] + "_" + Trim(pieces[9]))) {
+            log.Line(line + ": Branch cannot be found.");
+            failed = true;
+        }
+    }
+    log.Close();
+    if (!failed) return true;
+    if (env.prompt.MessageBox("Error was found from import file. Import is terminated.\r\nOpen log file?",
+                              app::MsgButtons::YesNo, MsgIcon::Exclamation) == app::MsgResult::Yes &&
+        env.openInNotepad)
+        env.openInNotepad(log.Path());
+    return false;
+}
+
+void RegisterContingencyKinds(Catalogue& c) {
+    c.RegisterReader("ContingencyNameCsv", ImportContingencyName, 5);
+    c.RegisterWriter("ContingencyNameCsv", ExportContingencyName);
+    c.RegisterReader("BranchOutageDefinitionCsv", ImportBranchOutageDefinition, 8);
+    c.RegisterWriter("BranchOutageDefinitionCsv", ExportBranchOutageDefinition);
+}
+
+}  // namespace tq::csvx

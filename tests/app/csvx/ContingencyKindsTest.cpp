@@ -1,0 +1,148 @@
+// Contingencies: the list with its flags, and the branch outages behind the
+// branch check that refuses a file naming a branch the case does not have.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class ContingencyExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM Branch; DELETE FROM Bus;"
+            "INSERT INTO Bus (BusID, Name, BaseKV) VALUES (101, 'NORTH', 230), (102, 'SOUTH', 230), (103, 'EAST', 138);"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (1, 101, 102, '1'), (2, 102, 103, ' 1 '),"
+            " (3, 101, 103, '2');"
+            "INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) VALUES"
+            " (1, 'C1', -1, -1, 0, 12.5), (5, 'UNIT ONLY', 0, -1, -1, 0);"
+            "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType, LoadID) VALUES"
+            " (1, 2, 0, 2, 'NA'), (1, 1, 0, 2, 'NA'), (5, 10, 0, 1, 'NA');");
+    }
+    std::string Outages(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"CONTINGENCY\",\"x\""};
+        for (int i = 0; i < 5; ++i) lines.push_back("\"\",\"note\"");
+        lines.push_back("\"\",\"\",\"Branch\"");
+        lines.push_back("\"header\"");
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("BranchOutageDefinition.csv", lines);
+    }
+    std::string Definitions() {
+        std::string out;
+        for (const auto& r : csvx::QueryRows(m_db, "SELECT ContingencyID, BranchID, OutageType FROM "
+                                                   "ContingencyDefinition ORDER BY ContingencyID, BranchID"))
+            out += r[0].AsText() + ":" + r[1].AsText() + ":" + r[2].AsText() + " ";
+        return out;
+    }
+};
+
+TEST_F(ContingencyExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"ContingencyNameCsv", "BranchOutageDefinitionCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto names = FileLines(Path("ContingencyNameCsv.csv"));
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[5], "1,\"C1\",\"YES\",\"YES\",\"NO\",12.5");
+    const auto outages = FileLines(Path("BranchOutageDefinitionCsv.csv"));
+    ASSERT_EQ(outages.size(), 10u);
+    EXPECT_EQ(outages[6], "\"\",\"\",\"Branch\",\"Branch\",\"Branch\",\"Branch\",\"Branch\",\"Branch\",\"Branch\","
+                          "\"Branch\"");
+    EXPECT_EQ(outages[8], "1,\"C1\",230,138,0,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"NA\"");
+}
+
+TEST_F(ContingencyExchange, NamesReplaceTheListAndReadLimitsLeniently) {
+    const std::string file = WriteFile(
+        "ContingencyName.csv",
+        {"\"CONTINGENCY_NAME\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"", "\"header\"",
+         "2,\" A \",\" yes \",\"Y\",\"TRUE\",\"12.5MW\"", "3,\"B\",\"-1\",\"YES\",\"Yes\",\"1 000\"",
+         "4,\"C\",\"NO\",\"NO\",\"NO\",\"\"", "6,\"D\",\"NO\",\"NO\",\"NO\",\"abc\"", "\"  \",\"skipped\",\"YES\",\"YES\",\"YES\",1"});
+    ASSERT_EQ(Import("ContingencyNameCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Name");
+    const auto rows = csvx::QueryRows(m_db, "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit FROM Contingency "
+                                            "ORDER BY ID");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][1].AsText(), "A");
+    EXPECT_TRUE(rows[0][2].AsBool());
+    EXPECT_FALSE(rows[0][3].AsBool());
+    EXPECT_FALSE(rows[0][4].AsBool());
+    EXPECT_FALSE(rows[1][2].AsBool());
+    EXPECT_TRUE(rows[1][4].AsBool());
+    EXPECT_EQ(rows[0][5].AsDouble(), 12.5);
+    EXPECT_EQ(rows[1][5].AsDouble(), 1000);
+    EXPECT_EQ(rows[2][5].AsDouble(), 0);
+    EXPECT_EQ(rows[3][5].AsDouble(), 0);
+    EXPECT_EQ(Definitions(), "1:1:2 1:2:2 5:10:1 ");  // the outages stay
+    // The counter goes on after the explicit identifiers.
+    m_db.Execute("INSERT INTO Contingency (Name) VALUES ('next')");
+    EXPECT_GT(m_db.Scalar("SELECT ID FROM Contingency WHERE Name = 'next'").AsInt64(), 6);
+}
+
+TEST_F(ContingencyExchange, TheBranchCheckRefusesASwappedBranchBeforeAnythingChanges) {
+    const std::string before = Dump();
+    const std::string file = Outages({"1,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",
+                                      "1,\"C1\",230,230,0,102,\"SOUTH\",101,\"NORTH\",\"1\",\"NA\""});
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv", file, {MsgResult::No}), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file. Import is terminated.\r\nOpen log file?");
+    EXPECT_EQ(LogText(), "1,\"C1\",230,230,0,102,\"SOUTH\",101,\"NORTH\",\"1\",\"NA\": Branch cannot be found.\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(ContingencyExchange, BranchOutagesReplaceEveryBranchOutageAndLogRejectedRecords) {
+    const std::string file = Outages({
+        "7,\"NEW\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\"",  // creates contingency 7
+        "7,\"NEW\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\"",  // counted already
+        "8,\"LT1\",230,230,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",  // line type 1: no contingency
+        "1,\"C1\",230,230,0,101,\"\",102,\"SOUTH\",\"1\",\"NA\"",         // blank from-bus name
+        "x,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",    // not a number
+        "1,\"C1\",230,230,0,102,\"SOUTH\",103,\"EAST\",\"1\",\"NA\"",
+    });
+    ASSERT_EQ(Import("BranchOutageDefinitionCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Definition");
+    EXPECT_EQ(Definitions(), "1:2:2 5:10:1 7:3:2 ");
+    EXPECT_EQ(m_db.Scalar("SELECT Name || Active || MaxLimit FROM Contingency WHERE ID = 7").AsText(), "NEW-10.0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Contingency WHERE ID = 8").AsInt64(), 0);
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].substr(0, 28), "ContingencyID ContingencyNam");
+    EXPECT_NE(log[1].find("NA: This line was already counted as an outage line for this contingency!"), std::string::npos);
+    EXPECT_NE(log[2].find("NA: Unknown line type!"), std::string::npos);
+    EXPECT_NE(log[3].find(": LineType, FromBusName,ToBusName or CKT not defined!"), std::string::npos);
+    EXPECT_NE(log[4].find(": ContingencyID must be a number!"), std::string::npos);
+
+    // The head lines alone remove every branch outage; unit outages stay.
+    ASSERT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Imported);
+    EXPECT_EQ(Definitions(), "5:10:1 ");
+}
+
+TEST_F(ContingencyExchange, AFailingRecordLeavesEverythingAsItWas) {
+    const std::string before = Dump();
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv",
+                     Outages({"9,\"N\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\"",
+                              "99999999999,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:BranchOutageDefinition.csv line 10", 0), 0u)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    m_db.ExecuteScript("DELETE FROM Bus;");
+    const std::string noBuses = Dump();
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv", Outages({"1,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "At least one of the following tables is empty! Import cannot proceed!\r\n"
+                                          "'Branch', 'Bus'");
+    EXPECT_EQ(DumpDifference(noBuses, Dump()), "");
+}
+
+}  // namespace
+}  // namespace tq::test
