@@ -1,5 +1,5 @@
 // The readers and writers of the constraint kinds: interfaces and their
-// branch assignments and limits, nomograms and contingencies.
+// branch assignments and limits, nomograms, contingencies and ownership.
 #pragma once
 
 #include "app/core/csvx/Catalogue.h"
@@ -29,6 +29,7 @@ bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path);
 void RegisterInterfaceKinds(Catalogue& catalogue);
 void RegisterNomogramKinds(Catalogue& catalogue);
 void RegisterContingencyKinds(Catalogue& catalogue);
+void RegisterOwnershipKinds(Catalogue& catalogue);
 
 // Every constraint kind built in this program.
 void RegisterConstraintKinds(Catalogue& catalogue);

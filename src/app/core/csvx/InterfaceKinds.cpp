@@ -519,6 +519,7 @@ void RegisterConstraintKinds(Catalogue& c) {
     RegisterInterfaceKinds(c);
     RegisterNomogramKinds(c);
     RegisterContingencyKinds(c);
+    RegisterOwnershipKinds(c);
 }
 
 }  // namespace tq::csvx
