@@ -1,5 +1,6 @@
 // The readers and writers of the constraint kinds: interfaces and their
-// branch assignments and limits, nomograms, contingencies and ownership.
+// branch assignments and limits, nomograms, contingencies, ownership, holidays
+// and shift-factor recording hours.
 #pragma once
 
 #include "app/core/csvx/Catalogue.h"
@@ -30,6 +31,7 @@ void RegisterInterfaceKinds(Catalogue& catalogue);
 void RegisterNomogramKinds(Catalogue& catalogue);
 void RegisterContingencyKinds(Catalogue& catalogue);
 void RegisterOwnershipKinds(Catalogue& catalogue);
+void RegisterMiscellaneousKinds(Catalogue& catalogue);
 
 // Every constraint kind built in this program.
 void RegisterConstraintKinds(Catalogue& catalogue);

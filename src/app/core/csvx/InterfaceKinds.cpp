@@ -520,6 +520,7 @@ void RegisterConstraintKinds(Catalogue& c) {
     RegisterNomogramKinds(c);
     RegisterContingencyKinds(c);
     RegisterOwnershipKinds(c);
+    RegisterMiscellaneousKinds(c);
 }
 
 }  // namespace tq::csvx
