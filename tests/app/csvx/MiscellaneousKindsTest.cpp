@@ -57,5 +57,72 @@ TEST_F(MiscellaneousExchange, KeywordTestsTrimmingAndFailingLines) {
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM GSFRecordTime").AsInt64(), 0);
 }
 
+class LossAndConditionalExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM LossInterface; DELETE FROM ConditionalConstraint; DELETE FROM LoadArea; DELETE FROM Generator;"
+            "DELETE FROM Region;"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'EAST');"
+            "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R1');"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (10, 'GEN_A');"
+            "INSERT INTO LossInterface (LossInterfaceID, LossInterfaceName, Monitored) VALUES (3, 'EAST_Area', -1),"
+            " (8, 'R1_Region', 0);"
+            "INSERT INTO ConditionalConstraint (Name, IFTHEN, EquationID, ElementType, ElementAttribute, ElementName,"
+            " Coefficient) VALUES ('CC1', 'IF', '1', 'GENERATOR', 'MW', 'GEN_A', 0.5), ('CC1', 'THEN', '1', 'AREA',"
+            " 'LOAD', 'EAST', -2), ('CC1', 'THEN', '1', 'RIGHT HAND SIDE', '', '', 100);");
+    }
+};
+
+TEST_F(LossAndConditionalExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"LossMonitorCsv", "ConditionalConstraintCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("LossMonitorCsv.csv"))[4], "EAST_Area,True");
+    EXPECT_EQ(FileLines(Path("ConditionalConstraintCsv.csv"))[1], "CC1,IF,1,GENERATOR,MW,GEN_A,0.5");
+}
+
+TEST_F(LossAndConditionalExchange, LossMonitorsKeepTheirIdentifiersAndNeedAreas) {
+    const std::string file = WriteFile("l.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
+                                                 "R1_Region, TrUe ", "WEST_Area,yes"});
+    ASSERT_EQ(Import("LossMonitorCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Import successfully completed.");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(LossInterfaceID || LossInterfaceName || Monitored) FROM LossInterface "
+                          "ORDER BY LossInterfaceID")
+                  .AsText(),
+              "8R1_Region-1,9WEST_Area0");
+    m_db.ExecuteScript("DELETE FROM LoadArea;");
+    const std::string before = Dump();
+    EXPECT_EQ(Import("LossMonitorCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "LoadArea is not defined. Input stops.");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(LossAndConditionalExchange, ConditionalConstraintsAreCheckedWholeBeforeAnythingChanges) {
+    const std::string before = Dump();
+    const std::string bad = WriteFile("c.csv", {"header", "N,if,1,generator,mw,GEN_X,1", "", "N,then,1,XYZ,a,b,2",
+                                                "N,then,1,area,load,east,3"});
+    EXPECT_EQ(Import("ConditionalConstraintCsv", bad), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found in the import file.\r\nImport was terminated.");
+    EXPECT_EQ(LogText(), " No found for element 'GEN_X' from record: Nif1generatormwGEN_X1\r\n"
+                         " No support for Type 'XYZ' from record: Nthen1XYZab2\r\n");
+    ASSERT_EQ(m_notepad.size(), 1u);
+    EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("n.csv", {"h", "N,if,1,BRANCH,x,y,abc"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 2, Coefficient: Type mismatch: 'abc' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    ASSERT_EQ(Import("ConditionalConstraintCsv", WriteFile("ok.csv", {"h", " N ,if, 2 ,area,load,east,0.1", ""})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Name || IFTHEN || EquationID || ElementType || ElementAttribute || ElementName "
+                          "FROM ConditionalConstraint")
+                  .AsText(),
+              "NIF2AREALOADeast");
+    EXPECT_EQ(m_db.Scalar("SELECT Coefficient FROM ConditionalConstraint").AsDouble(), static_cast<double>(0.1f));
+}
+
 }  // namespace
 }  // namespace tq::test
