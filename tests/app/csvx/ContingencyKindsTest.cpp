@@ -144,5 +144,62 @@ TEST_F(ContingencyExchange, AFailingRecordLeavesEverythingAsItWas) {
     EXPECT_EQ(DumpDifference(noBuses, Dump()), "");
 }
 
+class OutageExchange : public ContingencyExchange {
+protected:
+    void SetUp() override {
+        ContingencyExchange::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Generator; DELETE FROM PSSELoad;"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (10, 'GEN_A', 101), (11, 'GEN_B', 102);"
+            "INSERT INTO PSSELoad (BusID, LoadID) VALUES (101, '1'), (101, '2');"
+            "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType, LoadID) VALUES"
+            " (1, 101, 0, 4, '2');");
+    }
+    std::string File(const char* keyword, const std::vector<std::string>& records) {
+        std::vector<std::string> lines{std::string("\"") + keyword + "\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
+                                       "\"\",\"n\"", "\"\"", "\"header\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("outages.csv", lines);
+    }
+};
+
+TEST_F(OutageExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"GeneratorOutageDefinitionCsv", "LoadOutageDefinitionCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("GeneratorOutageDefinitionCsv.csv"))[6], "5,\"UNIT ONLY\",\"GEN_A\",10,\"NORTH\",101,230");
+    EXPECT_EQ(FileLines(Path("LoadOutageDefinitionCsv.csv"))[6], "1,\"C1\",101,\"NORTH\",\"2\"");
+}
+
+TEST_F(OutageExchange, RecordsAreCheckedOneByOneAndNeverCreateContingencies) {
+    const std::string units = File("GENERATOR_OUTAGE_DEFINITION",
+                                   {"1,\"C1\",\"GEN_B\",11,\"\",101,0",      // another bus than the unit's: imported
+                                    "1,\"C1\",\"GEN_B\",11,\"\",101,0",      // the same again: passed over
+                                    "1,\"C1\",\"X\",1,\"\",101,0",           // a branch key of the contingency, a unit type
+                                    "9,\"C9\",\"X\",99,\"\",999,0",          // three lines
+                                    "x,\"C1\",\"GEN_B\",11,\"\",101,0"});
+    ASSERT_EQ(Import("GeneratorOutageDefinitionCsv", units, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(Definitions(), "1:1:2 1:2:2 1:11:1 1:101:4 ");
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_NE(log[1].find(": GeneratorKey can't be found!"), std::string::npos);  // key 1 is no unit
+    EXPECT_NE(log[2].find("0: ContingencyID can't be found!"), std::string::npos);
+    EXPECT_NE(log[3].find(": GeneratorKey can't be found!"), std::string::npos);
+    EXPECT_NE(log[4].find(": BusID can't be found!"), std::string::npos);
+    EXPECT_NE(log[5].find(": ContingencyID must be a number!"), std::string::npos);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Contingency WHERE ID = 9").AsInt64(), 0);
+
+    const std::string loads = File("LOAD_OUTAGE_DEFINITION", {"5,\"U\",101,\"NORTH\",\" 1 \"", "5,\"U\",101,\"NORTH\",\"2\"",
+                                                               "5,\"U\",102,\"SOUTH\",\"1\""});
+    ASSERT_EQ(Import("LoadOutageDefinitionCsv", loads, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(Definitions(), "1:1:2 1:2:2 1:11:1 5:101:4 5:101:4 ");
+    EXPECT_NE(LogText().find(": Load cannot be found!"), std::string::npos);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(LoadID) FROM ContingencyDefinition WHERE OutageType = 4").AsText(), "1,2");
+}
+
 }  // namespace
 }  // namespace tq::test

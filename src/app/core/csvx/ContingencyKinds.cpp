@@ -1,4 +1,5 @@
-// Contingencies: the list with its flags and the branch outages of each.
+// Contingencies: the list with its flags and the branch, generator and
+// bus-load outages of each.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
@@ -222,6 +223,160 @@ Outcome ExportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
                      });
 }
 
+// ---- Generator and bus-load outages ----
+
+struct OutageKind {
+    bool loads;
+    int outageType;
+    int fields;
+    const char* confirm;
+    std::vector<std::string> header;
+};
+const OutageKind kGeneratorOutages{false, 1, 7,
+                                   "Continue to import may change all the existing generator outage definition!",
+                                   {"ContingencyID", "ContingencyName", "GeneratorName", "GeneratorKey", "BusName",
+                                    "BusID", "BasekV"}};
+const OutageKind kLoadOutages{true, 4, 5, "Continue to import may change all the existing bus load outage definition!",
+                              {"ContingencyID", "ContingencyName", "BusID", "BusName", "LoadID"}};
+
+Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKind& k) {
+    ImportSpec spec;
+    spec.confirm = std::string(k.confirm) + "\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 6;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = ?1", {k.outageType});
+        std::vector<std::string> head = k.header;
+        head.push_back(": Error description");
+        s.log.Head(Zoned(head));
+        std::set<long long> contingencies, units, buses;
+        std::set<std::string> loads;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        for (const auto& r : QueryRows(env.db, "SELECT GeneratorKey FROM Generator")) units.insert(r[0].AsInt64());
+        for (const auto& r : QueryRows(env.db, "SELECT BusID FROM Bus")) buses.insert(r[0].AsInt64());
+        for (const auto& r : QueryRows(env.db, "SELECT BusID, LoadID FROM PSSELoad"))
+            loads.insert(r[0].AsText() + "_" + (r[1].IsNull() ? "" : r[1].AsText()));
+        // Outages already there, by contingency, element, load and outage type.
+        std::set<std::string> outages;
+        const auto outageKey = [](long long c, long long element, const std::string& load, int type) {
+            return std::to_string(c) + "|" + std::to_string(element) + "|" + load + "|" + std::to_string(type);
+        };
+        for (const auto& r : QueryRows(env.db, "SELECT ContingencyID, BranchID, LoadID, OutageType FROM "
+                                               "ContingencyDefinition WHERE ContingencyID IS NOT NULL AND BranchID IS "
+                                               "NOT NULL"))
+            outages.insert(outageKey(r[0].AsInt64(), r[1].AsInt64(), r[2].IsNull() ? "" : r[2].AsText(),
+                                     static_cast<int>(r[3].IsNull() ? 0 : r[3].AsInt64())));
+        Fields f;
+        while (s.file.ReadRecord(k.fields, f)) {
+            s.progress.Step();
+            const auto log = [&](const std::string& reason) { s.log.Line(Zoned(f) + reason); };
+            const std::size_t element = k.loads ? 2 : 3;
+            if (!IsNumberText(f[0])) {
+                log(": ContingencyID must be a number!");
+                continue;
+            }
+            if (!IsNumberText(f[element])) {
+                log(k.loads ? ": BusID must be a number!" : ": GeneratorKey must be a number!");
+                continue;
+            }
+            if (!k.loads && !IsNumberText(f[5])) {
+                log(": BusID must be a number!");
+                continue;
+            }
+            const auto whole = [&](const std::string& text, const std::string& column) -> long long {
+                try {
+                    return ToInt32(Trim(text));
+                } catch (const ExchangeError& err) {
+                    s.Fail(column + ": " + err.what());
+                }
+            };
+            const long long id = whole(f[0], "ContingencyID");
+            const long long key = whole(f[element], k.header[element]);
+            bool ok = true;
+            if (!contingencies.contains(id)) {
+                log(": ContingencyID can't be found!");
+                ok = false;
+            }
+            const std::string loadId = k.loads ? Trim(f[4]) : "NA";
+            if (k.loads) {
+                if (!loads.contains(std::to_string(key) + "_" + loadId)) {
+                    log(": Load cannot be found!");
+                    ok = false;
+                }
+            } else {
+                if (!units.contains(key)) {
+                    log(": GeneratorKey can't be found!");
+                    ok = false;
+                }
+                if (!buses.contains(whole(f[5], "BusID"))) {
+                    log(": BusID can't be found!");
+                    ok = false;
+                }
+            }
+            if (!ok) continue;
+            // The same element of the same outage type once per contingency.
+            if (!outages.insert(outageKey(id, key, loadId, k.outageType)).second) continue;
+            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) "
+                           "VALUES (?1, ?2, ?3, ?4)",
+                           {id, key, k.outageType, loadId});
+        }
+    });
+}
+
+Outcome ExportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKind& k) {
+    return RunExport(
+        env, {e.ProposedFile(e.item, false), "Export Contingency Generator Outage Definitions"},
+        [&](ExchangeWriter& w, Progress& p) {
+            WriteKeywordLine(w, e.keyword);
+            WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | Contingency "
+                               "Definition - Name."});
+            WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns ('ContingencyID' and "
+                               "'ContingencyName') should not be changed in any way!"});
+            WriteTexts(w, {"", k.loads ? "BusName column are for information only. They are not used when this table "
+                                         "is imported."
+                                       : "BusName, BasekV columns are for information only. They are not used when "
+                                         "this table is imported."});
+            WriteTexts(w, {""});
+            WriteTexts(w, k.header);
+            const auto rows =
+                k.loads ? QueryRows(env.db, "SELECT c.ID, c.Name, d.BranchID, b.Name, d.LoadID FROM ContingencyDefinition d "
+                                            "INNER JOIN Contingency c ON c.ID = d.ContingencyID "
+                                            "INNER JOIN PSSELoad l ON l.BusID = d.BranchID AND l.LoadID = d.LoadID "
+                                            "LEFT JOIN Bus b ON b.BusID = l.BusID "
+                                            "WHERE d.OutageType = 4 GROUP BY d.rowid ORDER BY c.ID, d.rowid")
+                        : QueryRows(env.db, "SELECT c.ID, c.Name, g.GeneratorName, g.GeneratorKey, b.Name, b.BusID, "
+                                            "b.BaseKV FROM ContingencyDefinition d "
+                                            "INNER JOIN Contingency c ON c.ID = d.ContingencyID "
+                                            "INNER JOIN Generator g ON g.GeneratorKey = d.BranchID "
+                                            "INNER JOIN Bus b ON b.BusID = g.BusID "
+                                            "WHERE d.OutageType = 1 GROUP BY d.rowid ORDER BY c.ID, d.rowid");
+            if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+            for (const auto& r : rows) {
+                std::vector<XValue> line;
+                for (const auto& v : r) line.push_back(XValue::Of(v));
+                w.Quoted(line);
+                p.Step();
+            }
+        });
+}
+
+Outcome ImportGeneratorOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportOutages(env, e, kGeneratorOutages);
+}
+Outcome ExportGeneratorOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ExportOutages(env, e, kGeneratorOutages);
+}
+Outcome ImportLoadOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportOutages(env, e, kLoadOutages);
+}
+Outcome ExportLoadOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ExportOutages(env, e, kLoadOutages);
+}
+
 }  // namespace
 
 bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
@@ -266,6 +421,10 @@ void RegisterContingencyKinds(Catalogue& c) {
     c.RegisterWriter("ContingencyNameCsv", ExportContingencyName);
     c.RegisterReader("BranchOutageDefinitionCsv", ImportBranchOutageDefinition, 8);
     c.RegisterWriter("BranchOutageDefinitionCsv", ExportBranchOutageDefinition);
+    c.RegisterReader("GeneratorOutageDefinitionCsv", ImportGeneratorOutageDefinition, 6);
+    c.RegisterWriter("GeneratorOutageDefinitionCsv", ExportGeneratorOutageDefinition);
+    c.RegisterReader("LoadOutageDefinitionCsv", ImportLoadOutageDefinition, 6);
+    c.RegisterWriter("LoadOutageDefinitionCsv", ExportLoadOutageDefinition);
 }
 
 }  // namespace tq::csvx
