@@ -201,5 +201,33 @@ TEST_F(OutageExchange, RecordsAreCheckedOneByOneAndNeverCreateContingencies) {
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(LoadID) FROM ContingencyDefinition WHERE OutageType = 4").AsText(), "1,2");
 }
 
+TEST_F(OutageExchange, SubstituteBusesRoundTripAndTheFirstRecordOfAPairWins) {
+    m_db.ExecuteScript("DELETE FROM ContingencyBusList;"
+                       "INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (5, 102, 0.75), (5, 101, 0.25),"
+                       " (1, 999, 1);");
+    const std::string file = Path("subst.csv");
+    ASSERT_EQ(Export("GeneratorSubstituteBusListCsv", file), Outcome::Exported);
+    const auto lines = FileLines(file);
+    ASSERT_EQ(lines.size(), 8u);  // the row of a missing bus is not written
+    EXPECT_EQ(lines[6], "5,\"UNIT ONLY\",\"SOUTH\",102,230,0.75");
+    m_db.ExecuteScript("DELETE FROM ContingencyBusList WHERE BusID = 999;");
+    const std::string written = Dump();
+    ASSERT_EQ(Import("GeneratorSubstituteBusListCsv", file), Outcome::Imported);
+    EXPECT_EQ(DumpDifference(written, Dump()), "");
+
+    const std::string pairs = File("GENERATOR_OUTAGE_BUSLIST",
+                                   {"1,\"C1\",\"\",101,0,0.4", "1,\"C1\",\"\",101,0,0.9", "1,\"C1\",\"\",102,0,abc",
+                                    "9,\"C9\",\"\",999,0,1"});
+    ASSERT_EQ(Import("GeneratorSubstituteBusListCsv", pairs, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ContingencyID || ':' || BusID || ':' || Weight) FROM ContingencyBusList")
+                  .AsText(),
+              "1:101:0.4");
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_NE(log[1].find("abc: Weight must be a number!"), std::string::npos);
+    EXPECT_NE(log[2].find(": ContingencyID can't be found!"), std::string::npos);
+    EXPECT_NE(log[3].find(": BusID can't be found!"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -1,5 +1,5 @@
 // Contingencies: the list with its flags and the branch, generator and
-// bus-load outages of each.
+// bus-load outages of each, and the buses that take over lost generation.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
@@ -377,6 +377,92 @@ Outcome ExportLoadOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, co
     return ExportOutages(env, e, kLoadOutages);
 }
 
+// ---- Substitute buses ----
+
+Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing generator outage definition!\r\n"
+                   "Are you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 6;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        env.db.Execute("DELETE FROM ContingencyBusList");
+        s.log.Head(Zoned({"ContingencyID", "ContingencyName", "BusName", "BusID", "BasekV", "Weight",
+                          ": Error description"}));
+        std::set<long long> contingencies, buses;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        for (const auto& r : QueryRows(env.db, "SELECT BusID FROM Bus")) buses.insert(r[0].AsInt64());
+        std::set<std::pair<long long, long long>> added;
+        Fields f;
+        while (s.file.ReadRecord(6, f)) {
+            s.progress.Step();
+            const auto log = [&](const std::string& reason) { s.log.Line(Zoned(f) + reason); };
+            if (!IsNumberText(f[0])) {
+                log(": ContingencyID must be a number!");
+                continue;
+            }
+            if (!IsNumberText(f[3])) {
+                log(": BusID must be a number!");
+                continue;
+            }
+            if (!IsNumberText(f[5])) {
+                log(": Weight must be a number!");
+                continue;
+            }
+            long long id = 0, bus = 0;
+            try {
+                id = ToInt32(Trim(f[0]));
+                bus = ToInt32(Trim(f[3]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("ContingencyID or BusID: ") + err.what());
+            }
+            bool ok = true;
+            if (!contingencies.contains(id)) {
+                log(": ContingencyID can't be found!");
+                ok = false;
+            }
+            if (!buses.contains(bus)) {
+                log(": BusID can't be found!");
+                ok = false;
+            }
+            // The first record of a contingency and bus wins.
+            if (!ok || !added.insert({id, bus}).second) continue;
+            env.db.Execute("INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (?1, ?2, ?3)",
+                           {id, bus, ToNumber(f[5])});
+        }
+    });
+}
+
+Outcome ExportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Generator Outage Definitions"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteKeywordLine(w, e.keyword);
+                         WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | "
+                                            "Contingency Definition - Name."});
+                         WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns "
+                                            "('ContingencyID' and 'ContingencyName') should not be changed in any way!"});
+                         WriteTexts(w, {"", "BusName, BasekV columns are for information only. They are not used when "
+                                            "this table is imported."});
+                         WriteTexts(w, {""});
+                         WriteTexts(w, {"ContingencyID", "ContingencyName", "BusName", "BusID", "BasekV", "Weight"});
+                         const auto rows = QueryRows(
+                             env.db, "SELECT c.ID, c.Name, b.Name, b.BusID, b.BaseKV, l.Weight FROM ContingencyBusList l "
+                                     "INNER JOIN Contingency c ON c.ID = l.ContingencyID INNER JOIN Bus b ON b.BusID = "
+                                     "l.BusID GROUP BY l.rowid ORDER BY c.ID, l.rowid");
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             std::vector<XValue> line;
+                             for (const auto& v : r) line.push_back(XValue::Of(v));
+                             w.Quoted(line);
+                             p.Step();
+                         }
+                     });
+}
+
 }  // namespace
 
 bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
@@ -425,6 +511,8 @@ void RegisterContingencyKinds(Catalogue& c) {
     c.RegisterWriter("GeneratorOutageDefinitionCsv", ExportGeneratorOutageDefinition);
     c.RegisterReader("LoadOutageDefinitionCsv", ImportLoadOutageDefinition, 6);
     c.RegisterWriter("LoadOutageDefinitionCsv", ExportLoadOutageDefinition);
+    c.RegisterReader("GeneratorSubstituteBusListCsv", ImportGeneratorSubstituteBusList, 6);
+    c.RegisterWriter("GeneratorSubstituteBusListCsv", ExportGeneratorSubstituteBusList);
 }
 
 }  // namespace tq::csvx
