@@ -32,6 +32,7 @@ void RegisterNomogramKinds(Catalogue& catalogue);
 void RegisterContingencyKinds(Catalogue& catalogue);
 void RegisterOwnershipKinds(Catalogue& catalogue);
 void RegisterMiscellaneousKinds(Catalogue& catalogue);
+void RegisterPostContingencyKinds(Catalogue& catalogue);
 
 // Every constraint kind built in this program.
 void RegisterConstraintKinds(Catalogue& catalogue);

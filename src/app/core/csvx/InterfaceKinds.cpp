@@ -521,6 +521,7 @@ void RegisterConstraintKinds(Catalogue& c) {
     RegisterContingencyKinds(c);
     RegisterOwnershipKinds(c);
     RegisterMiscellaneousKinds(c);
+    RegisterPostContingencyKinds(c);
 }
 
 }  // namespace tq::csvx
