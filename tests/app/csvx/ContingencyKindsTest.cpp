@@ -229,5 +229,96 @@ TEST_F(OutageExchange, SubstituteBusesRoundTripAndTheFirstRecordOfAPairWins) {
     EXPECT_NE(log[3].find(": BusID can't be found!"), std::string::npos);
 }
 
+class MonitoredExchange : public ContingencyExchange {
+protected:
+    void SetUp() override {
+        ContingencyExchange::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM ContingencyCheckLines; DELETE FROM BranchGroup; DELETE FROM Interface;"
+            "INSERT INTO Interface (InterfaceID, InterfaceName) VALUES (4, 'IF_A'), (6, 'IF_B');"
+            "INSERT INTO BranchGroup (ID, Name, BranchID) VALUES (2, 'G2', 1), (2, 'G2', 3);"
+            "INSERT INTO Contingency (ID, Name) VALUES (6, 'NO OUTAGES');"
+            "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES"
+            " (1, 3, 150, 1), (1, -2, -1, 1), (5, 1, -1, 1), (1, 4, -1, 2), (5, 6, 80, 2), (6, 1, 10, 1), (6, 4, 5, 2);");
+    }
+    std::string Lines(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"CONTINGENCY_MONITOR_LINES\",\"x\""};
+        for (int i = 0; i < 5; ++i) lines.push_back("\"\",\"note\"");
+        lines.push_back("\"\",\"\",\"Branch\"");
+        lines.push_back("\"header\"");
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("ContingencyMonitoredLines.csv", lines);
+    }
+    std::string Monitored(int type) {
+        std::string out;
+        for (const auto& r : csvx::QueryRows(m_db, "SELECT ContingencyID, BranchID, Rating FROM ContingencyCheckLines "
+                                                   "WHERE CheckLineType = ?1 ORDER BY ContingencyID, BranchID",
+                                             {type}))
+            out += r[0].AsText() + ":" + r[1].AsText() + ":" + r[2].AsText() + " ";
+        return out;
+    }
+};
+
+TEST_F(MonitoredExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"ContingencyMonitoredLinesCsv", "ContingencyMonitoredInterfacesCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto lines = FileLines(Path("ContingencyMonitoredLinesCsv.csv"));
+    ASSERT_EQ(lines.size(), 11u);  // contingency 6 has no outages: left out
+    EXPECT_EQ(lines[8], "1,\"C1\",230,138,1,101,\"NORTH\",103,\"EAST\",\"2\",\"150\"");
+    EXPECT_EQ(lines[9], "1,\"C1\",\"BRANCHGROUP\",\"G2\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"TQ\"");
+    const auto interfaces = FileLines(Path("ContingencyMonitoredInterfacesCsv.csv"));
+    ASSERT_EQ(interfaces.size(), 7u);
+    EXPECT_EQ(interfaces[5], "1,\"C1\",\"IF_A\",\"TQ\"");
+}
+
+TEST_F(MonitoredExchange, RatingWordsLineTypesAndGroups) {
+    const std::string file = Lines({
+        "1,\"C1\",0,0,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\" tq \"",
+        "8,\"NEW\",0,0,1,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"150\"",     // creates contingency 8
+        "9,\"LT0\",0,0,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"TQ\"",       // line type 0: no contingency
+        "1,\"C1\",0,0,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"TQ\"",        // counted already
+        "1,\"C1\",\"BRANCHGROUP\",\"G2\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
+        "1,\"C1\",\"BRANCHGROUP\",\"NOPE\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
+        "1,\"C1\",\"BRANCHGROUP\",\"G2\",\"0\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
+    });
+    ASSERT_EQ(Import("ContingencyMonitoredLinesCsv", file, {MsgResult::No}), Outcome::Rejected) << LogText();
+    EXPECT_EQ(Monitored(1), "1:-2:-1 1:1:-1 6:1:10 8:2:150 ");  // 5 had outages: its lines replaced
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Contingency WHERE ID = 9").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT Name FROM Contingency WHERE ID = 8").AsText(), "NEW");
+    const std::string log = LogText();
+    EXPECT_NE(log.find(": Unknown line type!"), std::string::npos);
+    EXPECT_NE(log.find(": This line was already counted for this contingency!"), std::string::npos);
+    EXPECT_NE(log.find("The ContingencyID or Branch was not found in the database!"), std::string::npos);
+
+    const std::string before = Dump();
+    EXPECT_EQ(Import("ContingencyMonitoredLinesCsv", Lines({"1,\"C1\",0,0,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:ContingencyMonitoredLines.csv line 9", 0), 0u)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(MonitoredExchange, InterfacesAreMatchedByNameAndCountedOnce) {
+    const std::string file = WriteFile("i.csv", {"\"CONTINGENCY_MONITOR_INTERFACES\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
+                                                 "\"\",\"n\"", "\"h\"", "1,\"C1\",\"IF_B\",\"70\"", "1,\"C1\",\"IF_B\",\"TQ\"",
+                                                 "1,\"C1\",\" IF_A\",\"TQ\"", "7,\"N7\",\"IF_A\",\"TQ\""});
+    ASSERT_EQ(Import("ContingencyMonitoredInterfacesCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(Monitored(2), "1:6:70 6:4:5 7:4:-1 ");
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[1].find(": This interface was already counted for this contingency!"), std::string::npos);
+    EXPECT_NE(log[2].find(": The Interface Name is not found in the database!"), std::string::npos);
+    m_db.ExecuteScript("DELETE FROM Interface;");
+    const std::string before = Dump();
+    EXPECT_EQ(Import("ContingencyMonitoredInterfacesCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Interface table is empty! Import cannot proceed!");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -1,5 +1,6 @@
 // Contingencies: the list with its flags and the branch, generator and
-// bus-load outages of each, and the buses that take over lost generation.
+// bus-load outages of each, the buses that take over lost generation, and
+// the branches, branch groups and interfaces monitored under each.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
@@ -463,6 +464,260 @@ Outcome ExportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
                      });
 }
 
+// ---- Monitored lines and interfaces ----
+
+// "TQ" for the system's own rating (-1), else the number.
+XValue RatingWord(const db::Value& rating) {
+    if (rating.IsNull() || rating.AsDouble() == -1) return XValue::Text("TQ");
+    return XValue::Text(XValue::Number(rating).text);
+}
+
+double RatingAt(const ImportSession& s, const std::string& text, bool naIsOwn) {
+    const std::string word = ToUpper(Trim(text));
+    if (word == "TQ" || (naIsOwn && word == "NA")) return -1;
+    try {
+        return ToNumber(text);
+    } catch (const ExchangeError& err) {
+        s.Fail(std::string("Rating: ") + err.what());
+    }
+}
+
+// Removes the monitored elements of a type of the contingencies that have outaged elements.
+void DeleteMonitored(db::Connection& db, int type) {
+    db.Execute("DELETE FROM ContingencyCheckLines WHERE CheckLineType = ?1 AND ContingencyID IN "
+               "(SELECT DISTINCT ContingencyID FROM ContingencyDefinition)",
+               {type});
+}
+
+const char* const kMonitoredSql =
+    "SELECT c.Name, l.ContingencyID, l.BranchID, l.Rating FROM ContingencyCheckLines l INNER JOIN Contingency c ON "
+    "c.ID = l.ContingencyID WHERE l.CheckLineType = ?1 AND l.ContingencyID IN (SELECT ContingencyID FROM "
+    "ContingencyDefinition) GROUP BY l.ContingencyID, l.BranchID, l.Rating, c.Name ORDER BY min(l.rowid)";
+
+Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing contingency definition!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::None;
+    spec.keepsLog = false;
+    spec.skipLines = 1;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        if (!CheckContingencyBranches(env, s.file.Path())) throw ImportStop{};
+        s.log.Create(env.casePath);
+        std::string line1;
+        ExchangeReader head(s.file.Path());
+        if (!head.ReadLine(line1) || !KeywordFieldTest(line1, e.keyword))
+            s.Stop("Selected file is not in the proper format!", MsgIcon::Information, kDefinitionTitle);
+        s.file.SkipLines(7);
+        if (QueryRows(env.db, "SELECT 1 FROM Branch br INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON "
+                              "t.BusID = br.ToBus LIMIT 1")
+                .empty())
+            s.Stop("At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'",
+                   MsgIcon::Information, kDefinitionTitle);
+        DeleteMonitored(env.db, 1);
+        s.log.Head(Zoned({"ContingencyID", "ContingencyName", "LineType", "FromBusID", "FromBusName", "ToBusID",
+                          "ToBusName", "CKT", ": Error description"}));
+        const NameMap groups(env.db, "SELECT Name, ID FROM BranchGroup ORDER BY rowid");
+        std::set<long long> contingencies;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        std::set<std::pair<long long, long long>> lines;
+        for (const auto& r : QueryRows(env.db, "SELECT ContingencyID, BranchID FROM ContingencyCheckLines WHERE "
+                                               "CheckLineType = 1 AND ContingencyID IS NOT NULL AND BranchID IS NOT NULL"))
+            lines.insert({r[0].AsInt64(), r[1].AsInt64()});
+        db::Statement find = env.db.Prepare("SELECT BranchID FROM Branch WHERE FromBus = ?1 AND ToBus = ?2 AND CKT = ?3 "
+                                            "ORDER BY rowid LIMIT 1");
+        db::Statement add = env.db.Prepare("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, "
+                                           "CheckLineType) VALUES (?1, ?2, ?3, 1)");
+        Fields f;
+        while (s.file.ReadRecord(11, f)) {
+            s.progress.Step();
+            const auto reject = [&](const std::string& reason) {
+                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9], f[10]}) + reason);
+            };
+            const auto notFound = [&] {
+                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
+                                  ": The ContingencyID or Branch was not found in the database!"}));
+            };
+            if (!IsNumberText(f[0])) {
+                reject(": ContingencyID must be a number!");
+                continue;
+            }
+            if (Trim(f[9]).empty() || Trim(f[8]).empty() || Trim(f[6]).empty() || !IsNumberText(f[4])) {
+                reject(": LineType, FromBusName,ToBusName or CKT not defined!");
+                continue;
+            }
+            const auto whole = [&](const std::string& text, const char* column) -> long long {
+                try {
+                    return ToInt32(Trim(text));
+                } catch (const ExchangeError& err) {
+                    s.Fail(std::string(column) + ": " + err.what());
+                }
+            };
+            const long long id = whole(f[0], "ContingencyID");
+            if (ToUpper(Trim(f[2])) == "BRANCHGROUP") {
+                if (Trim(f[4]) != "1") continue;
+                const auto group = groups.Find(f[3]);
+                if (!group) {
+                    notFound();
+                    continue;
+                }
+                add.Reset();
+                add.BindAll({id, -group->AsInt64(), RatingAt(s, f[10], true)});
+                add.Execute();
+                continue;
+            }
+            db::Value branch;
+            if (IsNumberText(f[5]) && IsNumberText(f[7])) {
+                const long long from = whole(f[5], "FromBusID"), to = whole(f[7], "ToBusID");
+                for (const auto& [a, b] : {std::pair{from, to}, std::pair{to, from}}) {
+                    find.Reset();
+                    find.BindAll({a, b, f[9]});
+                    if (find.Step()) {
+                        branch = find.GetValue(0);
+                        break;
+                    }
+                }
+            }
+            if (branch.IsNull()) {
+                notFound();
+                continue;
+            }
+            // A rejected record creates no contingency.
+            if (whole(f[4], "LineType") != 1) {
+                reject(": Unknown line type!");
+                continue;
+            }
+            if (!lines.insert({id, branch.AsInt64()}).second) {
+                reject(": This line was already counted for this contingency!");
+                continue;
+            }
+            const double rating = RatingAt(s, f[10], false);
+            if (contingencies.insert(id).second)
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
+            add.Reset();
+            add.BindAll({id, branch, rating});
+            add.Execute();
+        }
+    });
+}
+
+Outcome ExportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Definitions"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteContingencyHead(w, e.keyword);
+                         const auto rows = QueryRows(env.db, kMonitoredSql, {1});
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             p.Step();
+                             const long long id = r[2].IsNull() ? 0 : r[2].AsInt64();
+                             if (id > 0) {
+                                 const auto b = QueryRows(
+                                     env.db, "SELECT f.BaseKV, t.BaseKV, f.BusID, f.Name, t.BusID, t.Name, br.CKT FROM "
+                                             "Branch br INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON "
+                                             "t.BusID = br.ToBus WHERE br.BranchID = ?1 ORDER BY br.rowid LIMIT 1",
+                                     {id});
+                                 if (b.empty()) continue;
+                                 w.Quoted({XValue::Number(r[1]), XValue::Of(r[0]), XValue::Number(b[0][0]),
+                                           XValue::Number(b[0][1]), XValue::Number(db::Value(1)), XValue::Number(b[0][2]),
+                                           XValue::Of(b[0][3]), XValue::Number(b[0][4]), XValue::Of(b[0][5]),
+                                           XValue::Of(b[0][6]), RatingWord(r[3])});
+                             } else {
+                                 const auto g = QueryRows(env.db, "SELECT Name FROM BranchGroup WHERE ID = ?1 ORDER BY "
+                                                                  "rowid LIMIT 1",
+                                                          {-id});
+                                 if (g.empty()) continue;
+                                 // The group's rating travels as its word.
+                                 w.Quoted({XValue::Number(r[1]), XValue::Of(r[0]), XValue::Text("BRANCHGROUP"),
+                                           XValue::Of(g[0][0]), XValue::Text("1"), XValue::Text("NA"),
+                                           XValue::Text("NA"), XValue::Text("NA"), XValue::Text("NA"),
+                                           XValue::Text("NA"), RatingWord(r[3])});
+                             }
+                         }
+                     });
+}
+
+Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing contingency definition!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 5;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
+        if (QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty())
+            s.Stop("Interface table is empty! Import cannot proceed!", MsgIcon::Information, kDefinitionTitle);
+        DeleteMonitored(env.db, 2);
+        s.log.Head(Zoned({"ContingencyID", "ContingencyName", "InterfaceName", ": Error description"}));
+        std::set<long long> contingencies;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        std::set<std::pair<long long, long long>> monitored;
+        for (const auto& r : QueryRows(env.db, "SELECT ContingencyID, BranchID FROM ContingencyCheckLines WHERE "
+                                               "CheckLineType = 2 AND ContingencyID IS NOT NULL AND BranchID IS NOT NULL"))
+            monitored.insert({r[0].AsInt64(), r[1].AsInt64()});
+        Fields f;
+        while (s.file.ReadRecord(4, f)) {
+            s.progress.Step();
+            const auto reject = [&](const std::string& reason) { s.log.Line(Zoned({f[0], f[1], f[2], f[3], reason})); };
+            if (!IsNumberText(f[0])) {
+                reject(": ContingencyID must be a number!");
+                continue;
+            }
+            long long id = 0;
+            try {
+                id = ToInt32(Trim(f[0]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("ContingencyID: ") + err.what());
+            }
+            const auto iface = interfaces.Find(f[2]);
+            if (!iface) {
+                reject(": The Interface Name is not found in the database!");
+                continue;
+            }
+            if (!monitored.insert({id, iface->AsInt64()}).second) {
+                reject(": This interface was already counted for this contingency!");
+                continue;
+            }
+            const double rating = RatingAt(s, f[3], false);
+            if (contingencies.insert(id).second)
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
+            env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) "
+                           "VALUES (?1, ?2, ?3, 2)",
+                           {id, *iface, rating});
+        }
+    });
+}
+
+Outcome ExportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Monitored Interfaces"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteKeywordLine(w, e.keyword);
+                         WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | "
+                                            "Contingency Definition - Name."});
+                         WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns "
+                                            "('ContingencyID' and 'ContingencyName') should not be changed in any way!"});
+                         WriteTexts(w, {"", "Rating is for thermal limit of monitored line under contingency "
+                                            "condition. Rating is either 'TQ' (Tarvolen setting) or user defined "
+                                            "positive value."});
+                         WriteTexts(w, {"ContingencyID", "ContingencyName", "InterfaceName", "Rating"});
+                         const auto rows = QueryRows(env.db, kMonitoredSql, {2});
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             p.Step();
+                             const auto i = QueryRows(env.db, "SELECT InterfaceName FROM Interface WHERE InterfaceID = "
+                                                              "?1 ORDER BY rowid LIMIT 1",
+                                                      {r[2]});
+                             if (i.empty()) continue;
+                             w.Quoted({XValue::Number(r[1]), XValue::Of(r[0]), XValue::Of(i[0][0]), RatingWord(r[3])});
+                         }
+                     });
+}
+
 }  // namespace
 
 bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
@@ -513,6 +768,10 @@ void RegisterContingencyKinds(Catalogue& c) {
     c.RegisterWriter("LoadOutageDefinitionCsv", ExportLoadOutageDefinition);
     c.RegisterReader("GeneratorSubstituteBusListCsv", ImportGeneratorSubstituteBusList, 6);
     c.RegisterWriter("GeneratorSubstituteBusListCsv", ExportGeneratorSubstituteBusList);
+    c.RegisterReader("ContingencyMonitoredLinesCsv", ImportContingencyMonitoredLines, 8);
+    c.RegisterWriter("ContingencyMonitoredLinesCsv", ExportContingencyMonitoredLines);
+    c.RegisterReader("ContingencyMonitoredInterfacesCsv", ImportContingencyMonitoredInterfaces, 5);
+    c.RegisterWriter("ContingencyMonitoredInterfacesCsv", ExportContingencyMonitoredInterfaces);
 }
 
 }  // namespace tq::csvx
