@@ -320,5 +320,48 @@ TEST_F(MonitoredExchange, InterfacesAreMatchedByNameAndCountedOnce) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthers) {
+    m_db.ExecuteScript("DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM ContingencyCheckLines;");
+    const auto list = [&](const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"CONTINGENCY_N_1\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"", "\"h\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("n1.csv", lines);
+    };
+    const std::string three = list({"101,NORTH,230,102,SOUTH,230,1", "102,SOUTH,230,103,EAST,138,1",
+                                    "101,NORTH,230,103,EAST,138,2"});
+    ASSERT_EQ(Import("N1ContingencyCsv", three), Outcome::Imported);  // Yes: append
+    EXPECT_EQ(m_prompt.Shown().back().text, "N-1 contingency monitoring is created successfully.");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '=' || Name) FROM Contingency ORDER BY ID").AsText(),
+              "1=101-NORTH_102-SOUTH_1,2=102-SOUTH_103-EAST_1,3=101-NORTH_103-EAST_2");
+    EXPECT_EQ(Definitions(), "1:1:2 2:2:2 3:3:2 ");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ContingencyID || ':' || BranchID || ':' || Rating) FROM "
+                          "ContingencyCheckLines ORDER BY ContingencyID, BranchID").AsText(),
+              "1:2:-1.0,1:3:-1.0,2:1:-1.0,2:3:-1.0,3:1:-1.0,3:2:-1.0");
+
+    // Written and read back in append mode: nothing added.
+    const std::string before = Dump();
+    ASSERT_EQ(Export("N1ContingencyCsv", Path("out.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("out.csv"))[5], "101,NORTH,230,102,SOUTH,230,1");
+    ASSERT_EQ(Import("N1ContingencyCsv", Path("out.csv")), Outcome::Imported);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A swapped entry changes nothing.
+    EXPECT_EQ(Import("N1ContingencyCsv", list({"102,SOUTH,230,101,NORTH,230,1"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Certain branch(es) cannot be found in the database. Please verify.");
+    EXPECT_EQ(LogText(), "\"102_101_1\"\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // Recreate keeps a unit-only contingency and rebuilds the list.
+    m_db.ExecuteScript("INSERT INTO Contingency (ID, Name) VALUES (9, 'UNIT');"
+                       "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (9, 10, 1);");
+    m_prompt.QueueAnswer(MsgResult::No);
+    m_prompt.QueuePath(list({"101,NORTH,230,103,EAST,138,2", "101,NORTH,230,102,SOUTH,230,1"}));
+    const auto* e = csvx::ExchangeCatalogue().FindKind("N1ContingencyCsv");
+    ASSERT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '=' || Name) FROM Contingency ORDER BY ID").AsText(),
+              "9=UNIT,10=101-NORTH_103-EAST_2,11=101-NORTH_102-SOUTH_1");
+    EXPECT_EQ(Definitions(), "9:10:1 10:3:2 11:1:2 ");
+}
+
 }  // namespace
 }  // namespace tq::test

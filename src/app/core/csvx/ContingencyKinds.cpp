@@ -1,6 +1,7 @@
 // Contingencies: the list with its flags and the branch, generator and
 // bus-load outages of each, the buses that take over lost generation, and
-// the branches, branch groups and interfaces monitored under each.
+// the branches, branch groups and interfaces monitored under each; N-1
+// contingencies built from a list of branches.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
@@ -718,6 +719,140 @@ Outcome ExportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
                      });
 }
 
+// ---- N-1 contingencies ----
+
+// A contingency with exactly one branch outage is the N-1 contingency of that branch.
+const char* const kN1Sql = "SELECT ContingencyID, min(BranchID) FROM ContingencyDefinition WHERE OutageType = 2 "
+                           "AND ContingencyID IS NOT NULL GROUP BY ContingencyID HAVING count(*) = 1";
+
+struct N1Branch {
+    long long id;
+    std::string name;
+};
+
+Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    const app::MsgResult mode = env.prompt.MessageBox(
+        "Import may only change N-1 contingency definition.\r\nYes: Append monitored line for existing N-1 contingency "
+        "and create for new ones.\r\nNo: Recreate all N-1 contingency constraints.\r\nCancel: Stop the operation.",
+        app::MsgButtons::YesNoCancel, MsgIcon::Exclamation);
+    if (mode != app::MsgResult::Yes && mode != app::MsgResult::No) return Outcome::Cancelled;
+    const bool append = mode == app::MsgResult::Yes;
+    ImportSpec spec;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::None;
+    spec.skipLines = 5;
+    spec.success = "N-1 contingency monitoring is created successfully.";
+    spec.successIcon = MsgIcon::Exclamation;
+    spec.successTitled = false;
+    spec.systemErrorPrefix = "Import N-1 Contingency Error: ";
+    spec.errorTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        db::Statement find = env.db.Prepare(
+            "SELECT br.BranchID, f.BusID, f.Name, t.BusID, t.Name, br.CKT FROM Branch br INNER JOIN Bus f ON "
+            "f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus WHERE br.FromBus = ?1 AND br.ToBus = ?2 AND "
+            "trim(br.CKT) = ?3 ORDER BY br.rowid LIMIT 1");
+        std::vector<N1Branch> list;
+        bool missing = false;
+        Fields f;
+        while (s.file.ReadRecord(7, f)) {
+            s.progress.Step();
+            long long from = 0, to = 0;
+            try {
+                from = ToInt32(Trim(f[0]));
+                to = ToInt32(Trim(f[3]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("FromBusID or ToBusID: ") + err.what());
+            }
+            find.Reset();
+            find.BindAll({from, to, Trim(f[6])});
+            if (!find.Step()) {
+                s.log.Quoted({}, f[0] + "_" + f[3] + "_" + f[6]);
+                missing = true;
+                continue;
+            }
+            const auto text = [&](int i) { return Trim(find.GetValue(i).IsNull() ? "" : find.GetValue(i).AsText()); };
+            list.push_back({find.GetValue(0).AsInt64(),
+                            text(1) + "-" + text(2) + "_" + text(3) + "-" + text(4) + "_" + text(5)});
+        }
+        if (missing) {
+            s.log.Close();
+            env.prompt.MessageBox("Certain branch(es) cannot be found in the database. Please verify.",
+                                  app::MsgButtons::OK, MsgIcon::Critical);
+            if (env.openInNotepad) env.openInNotepad(s.log.Path());
+            throw ImportStop{};
+        }
+        if (!append) {
+            for (const auto& r : QueryRows(env.db, kN1Sql))
+                for (const char* sql : {"DELETE FROM ContingencyDefinition WHERE ContingencyID = ?1",
+                                        "DELETE FROM Contingency WHERE ID = ?1",
+                                        "DELETE FROM ContingencyCheckLines WHERE ContingencyID = ?1",
+                                        "DELETE FROM ContingencyBusList WHERE ContingencyID = ?1"})
+                    env.db.Execute(sql, {r[0]});
+        }
+        const db::Value largest = env.db.Scalar("SELECT max(ID) FROM Contingency");
+        long long next = largest.IsNull() ? 1 : largest.AsInt64() + 1;
+        const auto create = [&](std::size_t j) {
+            const long long id = next++;
+            env.db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch) VALUES (?1, ?2, -1, -1, -1)",
+                           {id, list[j].name});
+            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status) VALUES (?1, ?2, 0)",
+                           {id, list[j].id});
+            for (std::size_t k = 0; k < list.size(); ++k)
+                if (k != j)
+                    env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating) VALUES (?1, ?2, -1)",
+                                   {id, list[k].id});
+        };
+        s.progress.Start(std::max<int>(1, static_cast<int>(list.size())));
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            s.progress.Step();
+            if (!append) {
+                create(j);
+                continue;
+            }
+            bool found = false;
+            for (const auto& r : QueryRows(env.db, kN1Sql)) {
+                if (r[1].AsInt64() != list[j].id) continue;
+                found = true;
+                std::set<long long> watched;
+                for (const auto& w : QueryRows(env.db, "SELECT BranchID FROM ContingencyCheckLines WHERE "
+                                                       "ContingencyID = ?1 AND BranchID IS NOT NULL",
+                                               {r[0]}))
+                    watched.insert(w[0].AsInt64());
+                for (std::size_t k = 0; k < list.size(); ++k)
+                    if (k != j && !watched.contains(list[k].id))
+                        env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating) VALUES "
+                                       "(?1, ?2, -1)",
+                                       {r[0], list[k].id});
+            }
+            if (!found) create(j);
+        }
+    });
+}
+
+Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Definitions"}, [&](ExchangeWriter& w, Progress&) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"", "Each of the following branches will be created for a N-1 contingency constraint. Once "
+                           "anyone is tripped, every other ones will be monitored."});
+        WriteTexts(w, {"", "FromBusID, ToBusID, CKT will be used for indentify Branch. FromBusName, FromBuskV, "
+                           "ToBusName, ToBuskV are information only."});
+        WriteTexts(w, {"", "Make sure there is no duplicate branch in the whole list."});
+        WriteTexts(w, {"FromBusID", "FromBusName", "FromBusKV", "ToBusID", "ToBusName", "ToBusKV", "CKT"});
+        for (const auto& r : QueryRows(
+                 env.db, "SELECT f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT FROM ContingencyDefinition d "
+                         "INNER JOIN Branch br ON br.BranchID = d.BranchID INNER JOIN Bus f ON f.BusID = br.FromBus "
+                         "INNER JOIN Bus t ON t.BusID = br.ToBus WHERE d.OutageType = 2 AND d.ContingencyID IN (SELECT "
+                         "ContingencyID FROM ContingencyDefinition WHERE OutageType = 2 GROUP BY ContingencyID HAVING "
+                         "count(*) = 1) ORDER BY d.ContingencyID")) {
+            Fields line;
+            for (std::size_t i = 0; i < r.size(); ++i)
+                line.push_back(r[i].IsNull() ? "" : (i == 1 || i == 4 || i == 6 ? r[i].AsText() : XValue::Number(r[i]).text));
+            w.Plain(line);
+        }
+    });
+}
+
 }  // namespace
 
 bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
@@ -772,6 +907,8 @@ void RegisterContingencyKinds(Catalogue& c) {
     c.RegisterWriter("ContingencyMonitoredLinesCsv", ExportContingencyMonitoredLines);
     c.RegisterReader("ContingencyMonitoredInterfacesCsv", ImportContingencyMonitoredInterfaces, 5);
     c.RegisterWriter("ContingencyMonitoredInterfacesCsv", ExportContingencyMonitoredInterfaces);
+    c.RegisterReader("N1ContingencyCsv", ImportN1Contingency, 5);
+    c.RegisterWriter("N1ContingencyCsv", ExportN1Contingency);
 }
 
 }  // namespace tq::csvx
