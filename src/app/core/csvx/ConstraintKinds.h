@@ -33,6 +33,7 @@ void RegisterContingencyKinds(Catalogue& catalogue);
 void RegisterOwnershipKinds(Catalogue& catalogue);
 void RegisterMiscellaneousKinds(Catalogue& catalogue);
 void RegisterPostContingencyKinds(Catalogue& catalogue);
+void RegisterWheelingKinds(Catalogue& catalogue);
 
 // Every constraint kind built in this program.
 void RegisterConstraintKinds(Catalogue& catalogue);

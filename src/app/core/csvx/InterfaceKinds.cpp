@@ -522,6 +522,7 @@ void RegisterConstraintKinds(Catalogue& c) {
     RegisterOwnershipKinds(c);
     RegisterMiscellaneousKinds(c);
     RegisterPostContingencyKinds(c);
+    RegisterWheelingKinds(c);
 }
 
 }  // namespace tq::csvx
