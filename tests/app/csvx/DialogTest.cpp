@@ -178,10 +178,11 @@ TEST_F(CsvxCase, CommandLineListExportAndImport) {
                   std::string(sync) == "yes" ? "2021-01-01" : "2021-03-01");
     }
     // The unlisted Contingency Ownership entry is reached from the command line.
-    const ProgramOutcome owner = run({"csv-export", m_folder.string(), "Ownership", "Contingency Ownership", fuels});
-    EXPECT_EQ(owner.exitCode, 1);
-    EXPECT_NE(owner.console.find("Contingency Ownership is not available in this build."), std::string::npos)
-        << owner.console;
+    const std::string owners = Path("owners.csv");
+    const ProgramOutcome owner = run({"csv-export", m_folder.string(), "Ownership", "Contingency Ownership", owners});
+    EXPECT_EQ(owner.exitCode, 0) << owner.console;
+    EXPECT_EQ(Slurp(owners).rfind("\"OWNER_CONTINGENCY\",", 0), 0u);
+    EXPECT_EQ(run({"csv-import", m_folder.string(), "Ownership", "Contingency Ownership", owners}).exitCode, 0);
 }
 
 }  // namespace

@@ -75,3 +75,8 @@ TEST_F(CsvxCase, MutatedFilesOfEveryUnitKindNeverCorruptTheCase) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+// The same mutations for the tests of the other kind families.
+std::string MutateExchangeFile(std::string text, std::mt19937& random) { return Mutate(std::move(text), random); }
+}  // namespace tq::test

@@ -1,5 +1,6 @@
 #include "app/core/csvx/Catalogue.h"
 #include "app/core/csvx/NetworkKinds.h"
+#include "app/core/csvx/ConstraintKinds.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -300,6 +301,7 @@ const Catalogue& ExchangeCatalogue() {
         Catalogue c;
         RegisterUnitKinds(c);
         RegisterNetworkKinds(c);
+        RegisterConstraintKinds(c);
         return c;
     }();
     return catalogue;

@@ -1,0 +1,41 @@
+// The readers and writers of the constraint kinds: interfaces and their
+// branch assignments and limits, nomograms, contingencies, ownership, holidays
+// and shift-factor recording hours.
+#pragma once
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <string>
+#include <vector>
+
+namespace tq::db {
+class Connection;
+}
+
+namespace tq::csvx {
+
+// Adds an interface under the name with the year-0 limit pair the interface
+// editor writes; returns its identifier (one past the largest).
+long long AddInterface(db::Connection& db, const std::string& name);
+
+// Items of a log line, each after the first at the next print zone (14 columns).
+std::string Zoned(const std::vector<std::string>& items);
+
+// The branch check of the contingency files run before anything changes:
+// every data line must name a branch of the case as stored (from-bus, to-bus,
+// circuit); failures are written to the log, which it creates anew, and
+// asked about. False when the file is refused.
+bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path);
+
+void RegisterInterfaceKinds(Catalogue& catalogue);
+void RegisterNomogramKinds(Catalogue& catalogue);
+void RegisterContingencyKinds(Catalogue& catalogue);
+void RegisterOwnershipKinds(Catalogue& catalogue);
+void RegisterMiscellaneousKinds(Catalogue& catalogue);
+void RegisterPostContingencyKinds(Catalogue& catalogue);
+void RegisterWheelingKinds(Catalogue& catalogue);
+
+// Every constraint kind built in this program.
+void RegisterConstraintKinds(Catalogue& catalogue);
+
+}  // namespace tq::csvx

@@ -1,0 +1,914 @@
+// Contingencies: the list with its flags and the branch, generator and
+// bus-load outages of each, the buses that take over lost generation, and
+// the branches, branch groups and interfaces monitored under each; N-1
+// contingencies built from a list of branches.
+#include "app/core/csvx/ConstraintKinds.h"
+#include "app/core/csvx/KindHelpers.h"
+
+#include <set>
+#include <utility>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+const char* const kNameTitle = "Import Contingency Name";
+const char* const kDefinitionTitle = "Import Contingency Definition";
+
+bool YesText(const std::string& text) { return ToUpper(Trim(text)) == "YES"; }
+XValue YesNoText(const db::Value& v) { return XValue::Text(!v.IsNull() && v.AsBool() ? "YES" : "NO"); }
+
+// The number a text begins with, blanks anywhere ignored ("1 000" is 1000).
+double Lenient(const std::string& text) {
+    std::string packed;
+    for (char c : text)
+        if (c != ' ' && c != '\t') packed += c;
+    return LeadingNumber(packed);
+}
+
+// ---- General information ----
+
+Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = "Import Contingency Names";
+    spec.title = kNameTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 5;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        // The identifier counter keeps counting after the explicit identifiers.
+        env.db.Execute("DELETE FROM Contingency");
+        Fields f;
+        while (s.file.ReadRecord(6, f)) {
+            if (Trim(f[0]).empty()) continue;
+            std::int32_t id = 0;
+            try {
+                id = ToInt32(Trim(f[0]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("ID: ") + err.what());
+            }
+            try {
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                               {id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
+            } catch (const std::exception& err) {
+                s.Fail("contingency " + std::to_string(id) + ": " + err.what());
+            }
+        }
+    });
+}
+
+Outcome ExportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Name"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteKeywordLine(w, e.keyword);
+                         WriteTexts(w, {"", "ID does not need to be continuous, but must be unique integer numbers."});
+                         WriteTexts(w, {"", "ID should not be changed for an existing contingency."});
+                         WriteTexts(w, {"", "It is highly recommended to use a new ID number for a new contingency. "
+                                            "Don't try to reuse old ID numbers."});
+                         WriteTexts(w, {"ID", "Name", "Monitored", "Commitment", "Dispatch", "MaxLimit"});
+                         const auto rows = QueryRows(env.db, "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit "
+                                                             "FROM Contingency ORDER BY ID");
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].IsNull() ? "" : r[1].AsText())),
+                                       YesNoText(r[2]), YesNoText(r[3]), YesNoText(r[4]), XValue::Number(r[5])});
+                             p.Step();
+                         }
+                     });
+}
+
+// ---- Branch outages ----
+
+struct BranchRow {
+    long long id;
+    long long from, to;
+    std::string ckt;  // trimmed
+};
+
+Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing contingency definition!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::None;
+    spec.keepsLog = false;  // the branch check creates it, then the reader anew
+    spec.skipLines = 1;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        if (!CheckContingencyBranches(env, s.file.Path())) throw ImportStop{};
+        s.log.Create(env.casePath);
+        std::string line1;
+        ExchangeReader head(s.file.Path());
+        if (!head.ReadLine(line1) || !KeywordFieldTest(line1, e.keyword))
+            s.Stop("Selected file is not in the proper format!", MsgIcon::Information, kDefinitionTitle);
+        s.file.SkipLines(7);
+
+        std::vector<BranchRow> branches;
+        for (const auto& r : QueryRows(env.db, "SELECT br.BranchID, f.BusID, t.BusID, br.CKT FROM Branch br "
+                                               "INNER JOIN Bus f ON f.BusID = br.FromBus "
+                                               "INNER JOIN Bus t ON t.BusID = br.ToBus ORDER BY br.rowid"))
+            branches.push_back({r[0].AsInt64(), r[1].AsInt64(), r[2].AsInt64(), Trim(r[3].IsNull() ? "" : r[3].AsText())});
+        if (branches.empty())
+            s.Stop("At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'",
+                   MsgIcon::Information, kDefinitionTitle);
+
+        env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = 2");
+        std::set<long long> contingencies;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        std::set<std::pair<long long, long long>> outages;
+        s.log.Head(Zoned({"ContingencyID", "ContingencyName", "LineType", "FromBusID", "FromBusName", "ToBusID",
+                          "ToBusName", "CKT", ": Error description"}));
+        Fields f;
+        while (s.file.ReadRecord(11, f)) {
+            s.progress.Step();
+            const auto reject = [&](const std::string& reason) {
+                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9], f[10]}) + reason);
+            };
+            if (!IsNumberText(f[0])) {
+                reject(": ContingencyID must be a number!");
+                continue;
+            }
+            if (Trim(f[9]).empty() || Trim(f[8]).empty() || Trim(f[6]).empty() || !IsNumberText(f[4])) {
+                reject(": LineType, FromBusName,ToBusName or CKT not defined!");
+                continue;
+            }
+            const auto whole = [&](const std::string& text, const char* column) -> long long {
+                try {
+                    return ToInt32(Trim(text));
+                } catch (const ExchangeError& err) {
+                    s.Fail(std::string(column) + ": " + err.what());
+                }
+            };
+            const long long id = whole(f[0], "ContingencyID");
+            const std::string ckt = Trim(f[9]);
+            const BranchRow* found = nullptr;
+            if (IsNumberText(f[5]) && IsNumberText(f[7])) {
+                const long long from = whole(f[5], "FromBusID"), to = whole(f[7], "ToBusID");
+                for (const auto& b : branches)
+                    if (b.from == from && b.to == to && b.ckt == ckt) {
+                        found = &b;
+                        break;
+                    }
+                if (!found)
+                    for (const auto& b : branches)
+                        if (b.from == to && b.to == from && b.ckt == ckt) {
+                            found = &b;
+                            break;
+                        }
+            }
+            if (!found) {
+                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
+                                  ": The ContingencyID or Branch was not found in the database!"}));
+                continue;
+            }
+            // A rejected record creates no contingency.
+            if (whole(f[4], "LineType") != 0) {
+                reject(": Unknown line type!");
+                continue;
+            }
+            if (!outages.insert({id, found->id}).second) {
+                reject(": This line was already counted as an outage line for this contingency!");
+                continue;
+            }
+            if (contingencies.insert(id).second)
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active, MaxLimit) VALUES (?1, ?2, -1, 0)", {id, f[1]});
+            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) "
+                           "VALUES (?1, ?2, 2, 'NA')",
+                           {id, found->id});
+        }
+    });
+}
+
+// The eight lines before the records of the branch-outage and monitored-line files.
+void WriteContingencyHead(ExchangeWriter& w, const std::string& keyword) {
+    WriteKeywordLine(w, keyword);
+    WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | Contingency "
+                       "Definition - Name."});
+    WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns ('ContingencyID' and "
+                       "'ContingencyName') should not be changed in any way!"});
+    WriteTexts(w, {"", "'LineType' must be 0 for outage lines or 1 for monitoring lines. Values in FromBusID/ToBusID/CKT "
+                       "columns must match the exisitng bus data!"});
+    WriteTexts(w, {"", "BusKV, FromBusName, ToBusName columns are for information only. They are not used when this "
+                       "table is imported."});
+    WriteTexts(w, {"", "Rating is for thermal limit of monitored line under contingency condition. Rating is either "
+                       "'TQ' (Tarvolen setting) or user defined positive value."});
+    WriteTexts(w, {"", "", "Branch", "Branch", "Branch", "Branch", "Branch", "Branch", "Branch", "Branch"});
+    WriteTexts(w, {"ContingencyID", "ContingencyName", "FromBusKV", "ToBusKV", "LineType", "FromBusID", "FromBusName",
+                   "ToBusID", "ToBusName", "CKT", "Rating"});
+}
+
+Outcome ExportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Branch Outage Definitions"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteContingencyHead(w, e.keyword);
+                         const auto rows = QueryRows(
+                             env.db, "SELECT c.ID, c.Name, f.BaseKV, t.BaseKV, f.BusID, f.Name, t.BusID, t.Name, br.CKT "
+                                     "FROM ContingencyDefinition d INNER JOIN Contingency c ON c.ID = d.ContingencyID "
+                                     "INNER JOIN Branch br ON br.BranchID = d.BranchID "
+                                     "INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus "
+                                     "WHERE d.OutageType = 2 ORDER BY c.ID, d.rowid");
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             w.Quoted({XValue::Number(r[0]), XValue::Of(r[1]), XValue::Number(r[2]),
+                                       XValue::Number(r[3]), XValue::Number(db::Value(0)), XValue::Number(r[4]),
+                                       XValue::Of(r[5]), XValue::Number(r[6]), XValue::Of(r[7]), XValue::Of(r[8]),
+                                       XValue::Text("NA")});
+                             p.Step();
+                         }
+                     });
+}
+
+// ---- Generator and bus-load outages ----
+
+struct OutageKind {
+    bool loads;
+    int outageType;
+    int fields;
+    const char* confirm;
+    std::vector<std::string> header;
+};
+const OutageKind kGeneratorOutages{false, 1, 7,
+                                   "Continue to import may change all the existing generator outage definition!",
+                                   {"ContingencyID", "ContingencyName", "GeneratorName", "GeneratorKey", "BusName",
+                                    "BusID", "BasekV"}};
+const OutageKind kLoadOutages{true, 4, 5, "Continue to import may change all the existing bus load outage definition!",
+                              {"ContingencyID", "ContingencyName", "BusID", "BusName", "LoadID"}};
+
+Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKind& k) {
+    ImportSpec spec;
+    spec.confirm = std::string(k.confirm) + "\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 6;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = ?1", {k.outageType});
+        std::vector<std::string> head = k.header;
+        head.push_back(": Error description");
+        s.log.Head(Zoned(head));
+        std::set<long long> contingencies, units, buses;
+        std::set<std::string> loads;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        for (const auto& r : QueryRows(env.db, "SELECT GeneratorKey FROM Generator")) units.insert(r[0].AsInt64());
+        for (const auto& r : QueryRows(env.db, "SELECT BusID FROM Bus")) buses.insert(r[0].AsInt64());
+        for (const auto& r : QueryRows(env.db, "SELECT BusID, LoadID FROM PSSELoad"))
+            loads.insert(r[0].AsText() + "_" + (r[1].IsNull() ? "" : r[1].AsText()));
+        // Outages already there, by contingency, element, load and outage type.
+        std::set<std::string> outages;
+        const auto outageKey = [](long long c, long long element, const std::string& load, int type) {
+            return std::to_string(c) + "|" + std::to_string(element) + "|" + load + "|" + std::to_string(type);
+        };
+        for (const auto& r : QueryRows(env.db, "SELECT ContingencyID, BranchID, LoadID, OutageType FROM "
+                                               "ContingencyDefinition WHERE ContingencyID IS NOT NULL AND BranchID IS "
+                                               "NOT NULL"))
+            outages.insert(outageKey(r[0].AsInt64(), r[1].AsInt64(), r[2].IsNull() ? "" : r[2].AsText(),
+                                     static_cast<int>(r[3].IsNull() ? 0 : r[3].AsInt64())));
+        Fields f;
+        while (s.file.ReadRecord(k.fields, f)) {
+            s.progress.Step();
+            const auto log = [&](const std::string& reason) { s.log.Line(Zoned(f) + reason); };
+            const std::size_t element = k.loads ? 2 : 3;
+            if (!IsNumberText(f[0])) {
+                log(": ContingencyID must be a number!");
+                continue;
+            }
+            if (!IsNumberText(f[element])) {
+                log(k.loads ? ": BusID must be a number!" : ": GeneratorKey must be a number!");
+                continue;
+            }
+            if (!k.loads && !IsNumberText(f[5])) {
+                log(": BusID must be a number!");
+                continue;
+            }
+            const auto whole = [&](const std::string& text, const std::string& column) -> long long {
+                try {
+                    return ToInt32(Trim(text));
+                } catch (const ExchangeError& err) {
+                    s.Fail(column + ": " + err.what());
+                }
+            };
+            const long long id = whole(f[0], "ContingencyID");
+            const long long key = whole(f[element], k.header[element]);
+            bool ok = true;
+            if (!contingencies.contains(id)) {
+                log(": ContingencyID can't be found!");
+                ok = false;
+            }
+            const std::string loadId = k.loads ? Trim(f[4]) : "NA";
+            if (k.loads) {
+                if (!loads.contains(std::to_string(key) + "_" + loadId)) {
+                    log(": Load cannot be found!");
+                    ok = false;
+                }
+            } else {
+                if (!units.contains(key)) {
+                    log(": GeneratorKey can't be found!");
+                    ok = false;
+                }
+                if (!buses.contains(whole(f[5], "BusID"))) {
+                    log(": BusID can't be found!");
+                    ok = false;
+                }
+            }
+            if (!ok) continue;
+            // The same element of the same outage type once per contingency.
+            if (!outages.insert(outageKey(id, key, loadId, k.outageType)).second) continue;
+            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) "
+                           "VALUES (?1, ?2, ?3, ?4)",
+                           {id, key, k.outageType, loadId});
+        }
+    });
+}
+
+Outcome ExportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKind& k) {
+    return RunExport(
+        env, {e.ProposedFile(e.item, false), "Export Contingency Generator Outage Definitions"},
+        [&](ExchangeWriter& w, Progress& p) {
+            WriteKeywordLine(w, e.keyword);
+            WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | Contingency "
+                               "Definition - Name."});
+            WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns ('ContingencyID' and "
+                               "'ContingencyName') should not be changed in any way!"});
+            WriteTexts(w, {"", k.loads ? "BusName column are for information only. They are not used when this table "
+                                         "is imported."
+                                       : "BusName, BasekV columns are for information only. They are not used when "
+                                         "this table is imported."});
+            WriteTexts(w, {""});
+            WriteTexts(w, k.header);
+            const auto rows =
+                k.loads ? QueryRows(env.db, "SELECT c.ID, c.Name, d.BranchID, b.Name, d.LoadID FROM ContingencyDefinition d "
+                                            "INNER JOIN Contingency c ON c.ID = d.ContingencyID "
+                                            "INNER JOIN PSSELoad l ON l.BusID = d.BranchID AND l.LoadID = d.LoadID "
+                                            "LEFT JOIN Bus b ON b.BusID = l.BusID "
+                                            "WHERE d.OutageType = 4 GROUP BY d.rowid ORDER BY c.ID, d.rowid")
+                        : QueryRows(env.db, "SELECT c.ID, c.Name, g.GeneratorName, g.GeneratorKey, b.Name, b.BusID, "
+                                            "b.BaseKV FROM ContingencyDefinition d "
+                                            "INNER JOIN Contingency c ON c.ID = d.ContingencyID "
+                                            "INNER JOIN Generator g ON g.GeneratorKey = d.BranchID "
+                                            "INNER JOIN Bus b ON b.BusID = g.BusID "
+                                            "WHERE d.OutageType = 1 GROUP BY d.rowid ORDER BY c.ID, d.rowid");
+            if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+            for (const auto& r : rows) {
+                std::vector<XValue> line;
+                for (const auto& v : r) line.push_back(XValue::Of(v));
+                w.Quoted(line);
+                p.Step();
+            }
+        });
+}
+
+Outcome ImportGeneratorOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportOutages(env, e, kGeneratorOutages);
+}
+Outcome ExportGeneratorOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ExportOutages(env, e, kGeneratorOutages);
+}
+Outcome ImportLoadOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ImportOutages(env, e, kLoadOutages);
+}
+Outcome ExportLoadOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return ExportOutages(env, e, kLoadOutages);
+}
+
+// ---- Substitute buses ----
+
+Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing generator outage definition!\r\n"
+                   "Are you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 6;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        env.db.Execute("DELETE FROM ContingencyBusList");
+        s.log.Head(Zoned({"ContingencyID", "ContingencyName", "BusName", "BusID", "BasekV", "Weight",
+                          ": Error description"}));
+        std::set<long long> contingencies, buses;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        for (const auto& r : QueryRows(env.db, "SELECT BusID FROM Bus")) buses.insert(r[0].AsInt64());
+        std::set<std::pair<long long, long long>> added;
+        Fields f;
+        while (s.file.ReadRecord(6, f)) {
+            s.progress.Step();
+            const auto log = [&](const std::string& reason) { s.log.Line(Zoned(f) + reason); };
+            if (!IsNumberText(f[0])) {
+                log(": ContingencyID must be a number!");
+                continue;
+            }
+            if (!IsNumberText(f[3])) {
+                log(": BusID must be a number!");
+                continue;
+            }
+            if (!IsNumberText(f[5])) {
+                log(": Weight must be a number!");
+                continue;
+            }
+            long long id = 0, bus = 0;
+            try {
+                id = ToInt32(Trim(f[0]));
+                bus = ToInt32(Trim(f[3]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("ContingencyID or BusID: ") + err.what());
+            }
+            bool ok = true;
+            if (!contingencies.contains(id)) {
+                log(": ContingencyID can't be found!");
+                ok = false;
+            }
+            if (!buses.contains(bus)) {
+                log(": BusID can't be found!");
+                ok = false;
+            }
+            // The first record of a contingency and bus wins.
+            if (!ok || !added.insert({id, bus}).second) continue;
+            env.db.Execute("INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (?1, ?2, ?3)",
+                           {id, bus, ToNumber(f[5])});
+        }
+    });
+}
+
+Outcome ExportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Generator Outage Definitions"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteKeywordLine(w, e.keyword);
+                         WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | "
+                                            "Contingency Definition - Name."});
+                         WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns "
+                                            "('ContingencyID' and 'ContingencyName') should not be changed in any way!"});
+                         WriteTexts(w, {"", "BusName, BasekV columns are for information only. They are not used when "
+                                            "this table is imported."});
+                         WriteTexts(w, {""});
+                         WriteTexts(w, {"ContingencyID", "ContingencyName", "BusName", "BusID", "BasekV", "Weight"});
+                         const auto rows = QueryRows(
+                             env.db, "SELECT c.ID, c.Name, b.Name, b.BusID, b.BaseKV, l.Weight FROM ContingencyBusList l "
+                                     "INNER JOIN Contingency c ON c.ID = l.ContingencyID INNER JOIN Bus b ON b.BusID = "
+                                     "l.BusID GROUP BY l.rowid ORDER BY c.ID, l.rowid");
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             std::vector<XValue> line;
+                             for (const auto& v : r) line.push_back(XValue::Of(v));
+                             w.Quoted(line);
+                             p.Step();
+                         }
+                     });
+}
+
+// ---- Monitored lines and interfaces ----
+
+// "TQ" for the system's own rating (-1), else the number.
+XValue RatingWord(const db::Value& rating) {
+    if (rating.IsNull() || rating.AsDouble() == -1) return XValue::Text("TQ");
+    return XValue::Text(XValue::Number(rating).text);
+}
+
+double RatingAt(const ImportSession& s, const std::string& text, bool naIsOwn) {
+    const std::string word = ToUpper(Trim(text));
+    if (word == "TQ" || (naIsOwn && word == "NA")) return -1;
+    try {
+        return ToNumber(text);
+    } catch (const ExchangeError& err) {
+        s.Fail(std::string("Rating: ") + err.what());
+    }
+}
+
+// Removes the monitored elements of a type of the contingencies that have outaged elements.
+void DeleteMonitored(db::Connection& db, int type) {
+    db.Execute("DELETE FROM ContingencyCheckLines WHERE CheckLineType = ?1 AND ContingencyID IN "
+               "(SELECT DISTINCT ContingencyID FROM ContingencyDefinition)",
+               {type});
+}
+
+const char* const kMonitoredSql =
+    "SELECT c.Name, l.ContingencyID, l.BranchID, l.Rating FROM ContingencyCheckLines l INNER JOIN Contingency c ON "
+    "c.ID = l.ContingencyID WHERE l.CheckLineType = ?1 AND l.ContingencyID IN (SELECT ContingencyID FROM "
+    "ContingencyDefinition) GROUP BY l.ContingencyID, l.BranchID, l.Rating, c.Name ORDER BY min(l.rowid)";
+
+Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing contingency definition!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::None;
+    spec.keepsLog = false;
+    spec.skipLines = 1;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        if (!CheckContingencyBranches(env, s.file.Path())) throw ImportStop{};
+        s.log.Create(env.casePath);
+        std::string line1;
+        ExchangeReader head(s.file.Path());
+        if (!head.ReadLine(line1) || !KeywordFieldTest(line1, e.keyword))
+            s.Stop("Selected file is not in the proper format!", MsgIcon::Information, kDefinitionTitle);
+        s.file.SkipLines(7);
+        if (QueryRows(env.db, "SELECT 1 FROM Branch br INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON "
+                              "t.BusID = br.ToBus LIMIT 1")
+                .empty())
+            s.Stop("At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'",
+                   MsgIcon::Information, kDefinitionTitle);
+        DeleteMonitored(env.db, 1);
+        s.log.Head(Zoned({"ContingencyID", "ContingencyName", "LineType", "FromBusID", "FromBusName", "ToBusID",
+                          "ToBusName", "CKT", ": Error description"}));
+        const NameMap groups(env.db, "SELECT Name, ID FROM BranchGroup ORDER BY rowid");
+        std::set<long long> contingencies;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        std::set<std::pair<long long, long long>> lines;
+        for (const auto& r : QueryRows(env.db, "SELECT ContingencyID, BranchID FROM ContingencyCheckLines WHERE "
+                                               "CheckLineType = 1 AND ContingencyID IS NOT NULL AND BranchID IS NOT NULL"))
+            lines.insert({r[0].AsInt64(), r[1].AsInt64()});
+        db::Statement find = env.db.Prepare("SELECT BranchID FROM Branch WHERE FromBus = ?1 AND ToBus = ?2 AND CKT = ?3 "
+                                            "ORDER BY rowid LIMIT 1");
+        db::Statement add = env.db.Prepare("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, "
+                                           "CheckLineType) VALUES (?1, ?2, ?3, 1)");
+        Fields f;
+        while (s.file.ReadRecord(11, f)) {
+            s.progress.Step();
+            const auto reject = [&](const std::string& reason) {
+                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9], f[10]}) + reason);
+            };
+            const auto notFound = [&] {
+                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
+                                  ": The ContingencyID or Branch was not found in the database!"}));
+            };
+            if (!IsNumberText(f[0])) {
+                reject(": ContingencyID must be a number!");
+                continue;
+            }
+            if (Trim(f[9]).empty() || Trim(f[8]).empty() || Trim(f[6]).empty() || !IsNumberText(f[4])) {
+                reject(": LineType, FromBusName,ToBusName or CKT not defined!");
+                continue;
+            }
+            const auto whole = [&](const std::string& text, const char* column) -> long long {
+                try {
+                    return ToInt32(Trim(text));
+                } catch (const ExchangeError& err) {
+                    s.Fail(std::string(column) + ": " + err.what());
+                }
+            };
+            const long long id = whole(f[0], "ContingencyID");
+            if (ToUpper(Trim(f[2])) == "BRANCHGROUP") {
+                if (Trim(f[4]) != "1") continue;
+                const auto group = groups.Find(f[3]);
+                if (!group) {
+                    notFound();
+                    continue;
+                }
+                add.Reset();
+                add.BindAll({id, -group->AsInt64(), RatingAt(s, f[10], true)});
+                add.Execute();
+                continue;
+            }
+            db::Value branch;
+            if (IsNumberText(f[5]) && IsNumberText(f[7])) {
+                const long long from = whole(f[5], "FromBusID"), to = whole(f[7], "ToBusID");
+                for (const auto& [a, b] : {std::pair{from, to}, std::pair{to, from}}) {
+                    find.Reset();
+                    find.BindAll({a, b, f[9]});
+                    if (find.Step()) {
+                        branch = find.GetValue(0);
+                        break;
+                    }
+                }
+            }
+            if (branch.IsNull()) {
+                notFound();
+                continue;
+            }
+            // A rejected record creates no contingency.
+            if (whole(f[4], "LineType") != 1) {
+                reject(": Unknown line type!");
+                continue;
+            }
+            if (!lines.insert({id, branch.AsInt64()}).second) {
+                reject(": This line was already counted for this contingency!");
+                continue;
+            }
+            const double rating = RatingAt(s, f[10], false);
+            if (contingencies.insert(id).second)
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
+            add.Reset();
+            add.BindAll({id, branch, rating});
+            add.Execute();
+        }
+    });
+}
+
+Outcome ExportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Definitions"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteContingencyHead(w, e.keyword);
+                         const auto rows = QueryRows(env.db, kMonitoredSql, {1});
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             p.Step();
+                             const long long id = r[2].IsNull() ? 0 : r[2].AsInt64();
+                             if (id > 0) {
+                                 const auto b = QueryRows(
+                                     env.db, "SELECT f.BaseKV, t.BaseKV, f.BusID, f.Name, t.BusID, t.Name, br.CKT FROM "
+                                             "Branch br INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON "
+                                             "t.BusID = br.ToBus WHERE br.BranchID = ?1 ORDER BY br.rowid LIMIT 1",
+                                     {id});
+                                 if (b.empty()) continue;
+                                 w.Quoted({XValue::Number(r[1]), XValue::Of(r[0]), XValue::Number(b[0][0]),
+                                           XValue::Number(b[0][1]), XValue::Number(db::Value(1)), XValue::Number(b[0][2]),
+                                           XValue::Of(b[0][3]), XValue::Number(b[0][4]), XValue::Of(b[0][5]),
+                                           XValue::Of(b[0][6]), RatingWord(r[3])});
+                             } else {
+                                 const auto g = QueryRows(env.db, "SELECT Name FROM BranchGroup WHERE ID = ?1 ORDER BY "
+                                                                  "rowid LIMIT 1",
+                                                          {-id});
+                                 if (g.empty()) continue;
+                                 // The group's rating travels as its word.
+                                 w.Quoted({XValue::Number(r[1]), XValue::Of(r[0]), XValue::Text("BRANCHGROUP"),
+                                           XValue::Of(g[0][0]), XValue::Text("1"), XValue::Text("NA"),
+                                           XValue::Text("NA"), XValue::Text("NA"), XValue::Text("NA"),
+                                           XValue::Text("NA"), RatingWord(r[3])});
+                             }
+                         }
+                     });
+}
+
+Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing contingency definition!\r\nAre you sure to continue?";
+    spec.confirmIcon = MsgIcon::Critical;
+    spec.confirmTitle = spec.title = kDefinitionTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 5;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
+        if (QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty())
+            s.Stop("Interface table is empty! Import cannot proceed!", MsgIcon::Information, kDefinitionTitle);
+        DeleteMonitored(env.db, 2);
+        s.log.Head(Zoned({"ContingencyID", "ContingencyName", "InterfaceName", ": Error description"}));
+        std::set<long long> contingencies;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
+        std::set<std::pair<long long, long long>> monitored;
+        for (const auto& r : QueryRows(env.db, "SELECT ContingencyID, BranchID FROM ContingencyCheckLines WHERE "
+                                               "CheckLineType = 2 AND ContingencyID IS NOT NULL AND BranchID IS NOT NULL"))
+            monitored.insert({r[0].AsInt64(), r[1].AsInt64()});
+        Fields f;
+        while (s.file.ReadRecord(4, f)) {
+            s.progress.Step();
+            const auto reject = [&](const std::string& reason) { s.log.Line(Zoned({f[0], f[1], f[2], f[3], reason})); };
+            if (!IsNumberText(f[0])) {
+                reject(": ContingencyID must be a number!");
+                continue;
+            }
+            long long id = 0;
+            try {
+                id = ToInt32(Trim(f[0]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("ContingencyID: ") + err.what());
+            }
+            const auto iface = interfaces.Find(f[2]);
+            if (!iface) {
+                reject(": The Interface Name is not found in the database!");
+                continue;
+            }
+            if (!monitored.insert({id, iface->AsInt64()}).second) {
+                reject(": This interface was already counted for this contingency!");
+                continue;
+            }
+            const double rating = RatingAt(s, f[3], false);
+            if (contingencies.insert(id).second)
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
+            env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) "
+                           "VALUES (?1, ?2, ?3, 2)",
+                           {id, *iface, rating});
+        }
+    });
+}
+
+Outcome ExportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Monitored Interfaces"},
+                     [&](ExchangeWriter& w, Progress& p) {
+                         WriteKeywordLine(w, e.keyword);
+                         WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | "
+                                            "Contingency Definition - Name."});
+                         WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns "
+                                            "('ContingencyID' and 'ContingencyName') should not be changed in any way!"});
+                         WriteTexts(w, {"", "Rating is for thermal limit of monitored line under contingency "
+                                            "condition. Rating is either 'TQ' (Tarvolen setting) or user defined "
+                                            "positive value."});
+                         WriteTexts(w, {"ContingencyID", "ContingencyName", "InterfaceName", "Rating"});
+                         const auto rows = QueryRows(env.db, kMonitoredSql, {2});
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
+                             p.Step();
+                             const auto i = QueryRows(env.db, "SELECT InterfaceName FROM Interface WHERE InterfaceID = "
+                                                              "?1 ORDER BY rowid LIMIT 1",
+                                                      {r[2]});
+                             if (i.empty()) continue;
+                             w.Quoted({XValue::Number(r[1]), XValue::Of(r[0]), XValue::Of(i[0][0]), RatingWord(r[3])});
+                         }
+                     });
+}
+
+// ---- N-1 contingencies ----
+
+// A contingency with exactly one branch outage is the N-1 contingency of that branch.
+const char* const kN1Sql = "SELECT ContingencyID, min(BranchID) FROM ContingencyDefinition WHERE OutageType = 2 "
+                           "AND ContingencyID IS NOT NULL GROUP BY ContingencyID HAVING count(*) = 1";
+
+struct N1Branch {
+    long long id;
+    std::string name;
+};
+
+Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    const app::MsgResult mode = env.prompt.MessageBox(
+        "Import may only change N-1 contingency definition.\r\nYes: Append monitored line for existing N-1 contingency "
+        "and create for new ones.\r\nNo: Recreate all N-1 contingency constraints.\r\nCancel: Stop the operation.",
+        app::MsgButtons::YesNoCancel, MsgIcon::Exclamation);
+    if (mode != app::MsgResult::Yes && mode != app::MsgResult::No) return Outcome::Cancelled;
+    const bool append = mode == app::MsgResult::Yes;
+    ImportSpec spec;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::None;
+    spec.skipLines = 5;
+    spec.success = "N-1 contingency monitoring is created successfully.";
+    spec.successIcon = MsgIcon::Exclamation;
+    spec.successTitled = false;
+    spec.systemErrorPrefix = "Import N-1 Contingency Error: ";
+    spec.errorTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        db::Statement find = env.db.Prepare(
+            "SELECT br.BranchID, f.BusID, f.Name, t.BusID, t.Name, br.CKT FROM Branch br INNER JOIN Bus f ON "
+            "f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus WHERE br.FromBus = ?1 AND br.ToBus = ?2 AND "
+            "trim(br.CKT) = ?3 ORDER BY br.rowid LIMIT 1");
+        std::vector<N1Branch> list;
+        bool missing = false;
+        Fields f;
+        while (s.file.ReadRecord(7, f)) {
+            s.progress.Step();
+            long long from = 0, to = 0;
+            try {
+                from = ToInt32(Trim(f[0]));
+                to = ToInt32(Trim(f[3]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("FromBusID or ToBusID: ") + err.what());
+            }
+            find.Reset();
+            find.BindAll({from, to, Trim(f[6])});
+            if (!find.Step()) {
+                s.log.Quoted({}, f[0] + "_" + f[3] + "_" + f[6]);
+                missing = true;
+                continue;
+            }
+            const auto text = [&](int i) { return Trim(find.GetValue(i).IsNull() ? "" : find.GetValue(i).AsText()); };
+            list.push_back({find.GetValue(0).AsInt64(),
+                            text(1) + "-" + text(2) + "_" + text(3) + "-" + text(4) + "_" + text(5)});
+        }
+        if (missing) {
+            s.log.Close();
+            env.prompt.MessageBox("Certain branch(es) cannot be found in the database. Please verify.",
+                                  app::MsgButtons::OK, MsgIcon::Critical);
+            if (env.openInNotepad) env.openInNotepad(s.log.Path());
+            throw ImportStop{};
+        }
+        if (!append) {
+            for (const auto& r : QueryRows(env.db, kN1Sql))
+                for (const char* sql : {"DELETE FROM ContingencyDefinition WHERE ContingencyID = ?1",
+                                        "DELETE FROM Contingency WHERE ID = ?1",
+                                        "DELETE FROM ContingencyCheckLines WHERE ContingencyID = ?1",
+                                        "DELETE FROM ContingencyBusList WHERE ContingencyID = ?1"})
+                    env.db.Execute(sql, {r[0]});
+        }
+        const db::Value largest = env.db.Scalar("SELECT max(ID) FROM Contingency");
+        long long next = largest.IsNull() ? 1 : largest.AsInt64() + 1;
+        const auto create = [&](std::size_t j) {
+            const long long id = next++;
+            env.db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch) VALUES (?1, ?2, -1, -1, -1)",
+                           {id, list[j].name});
+            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status) VALUES (?1, ?2, 0)",
+                           {id, list[j].id});
+            for (std::size_t k = 0; k < list.size(); ++k)
+                if (k != j)
+                    env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating) VALUES (?1, ?2, -1)",
+                                   {id, list[k].id});
+        };
+        s.progress.Start(std::max<int>(1, static_cast<int>(list.size())));
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            s.progress.Step();
+            if (!append) {
+                create(j);
+                continue;
+            }
+            bool found = false;
+            for (const auto& r : QueryRows(env.db, kN1Sql)) {
+                if (r[1].AsInt64() != list[j].id) continue;
+                found = true;
+                std::set<long long> watched;
+                for (const auto& w : QueryRows(env.db, "SELECT BranchID FROM ContingencyCheckLines WHERE "
+                                                       "ContingencyID = ?1 AND BranchID IS NOT NULL",
+                                               {r[0]}))
+                    watched.insert(w[0].AsInt64());
+                for (std::size_t k = 0; k < list.size(); ++k)
+                    if (k != j && !watched.contains(list[k].id))
+                        env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating) VALUES "
+                                       "(?1, ?2, -1)",
+                                       {r[0], list[k].id});
+            }
+            if (!found) create(j);
+        }
+    });
+}
+
+Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Definitions"}, [&](ExchangeWriter& w, Progress&) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"", "Each of the following branches will be created for a N-1 contingency constraint. Once "
+                           "anyone is tripped, every other ones will be monitored."});
+        WriteTexts(w, {"", "FromBusID, ToBusID, CKT will be used for indentify Branch. FromBusName, FromBuskV, "
+                           "ToBusName, ToBuskV are information only."});
+        WriteTexts(w, {"", "Make sure there is no duplicate branch in the whole list."});
+        WriteTexts(w, {"FromBusID", "FromBusName", "FromBusKV", "ToBusID", "ToBusName", "ToBusKV", "CKT"});
+        for (const auto& r : QueryRows(
+                 env.db, "SELECT f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT FROM ContingencyDefinition d "
+                         "INNER JOIN Branch br ON br.BranchID = d.BranchID INNER JOIN Bus f ON f.BusID = br.FromBus "
+                         "INNER JOIN Bus t ON t.BusID = br.ToBus WHERE d.OutageType = 2 AND d.ContingencyID IN (SELECT "
+                         "ContingencyID FROM ContingencyDefinition WHERE OutageType = 2 GROUP BY ContingencyID HAVING "
+                         "count(*) = 1) ORDER BY d.ContingencyID")) {
+            Fields line;
+            for (std::size_t i = 0; i < r.size(); ++i)
+                line.push_back(r[i].IsNull() ? "" : (i == 1 || i == 4 || i == 6 ? r[i].AsText() : XValue::Number(r[i]).text));
+            w.Plain(line);
+        }
+    });
+}
+
+}  // namespace
+
+bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
+    ImportLog log;
+    log.Create(env.casePath);
+    ExchangeReader file(path);
+    std::string line;
+    if (!file.ReadLine(line) || line.find("CONTINGENCY") == std::string::npos) {
+        env.prompt.MessageBox("The selected import file is not in proper format.", app::MsgButtons::OK,
+                              MsgIcon::Exclamation);
+        return false;
+    }
+    file.SkipLines(7);
+    std::set<std::string> keys;
+    for (const auto& r : QueryRows(env.db, "SELECT FromBus, ToBus, CKT FROM Branch"))
+        keys.insert(r[0].AsText() + "_" + r[1].AsText() + "_" + Trim(r[2].IsNull() ? "" : r[2].AsText()));
+    bool failed = false;
+    while (file.ReadLine(line)) {
+        if (Trim(line).empty()) continue;
+        std::vector<std::string> pieces = SplitPlain(line);
+        for (auto& piece : pieces) std::erase(piece, '"');
+        if (pieces.size() < 10)
+            throw ExchangeError(file.FileName() + " line " + std::to_string(file.LineNumber()) + ", the line has " +
+                                std::to_string(pieces.size()) + " fields, 10 expected");
+        if (pieces[2] == "BRANCHGROUP") continue;
+        if (!keys.contains(pieces[5] + "_" + pieces[7] + "_" + Trim(pieces[9]))) {
+            log.Line(line + ": Branch cannot be found.");
+            failed = true;
+        }
+    }
+    log.Close();
+    if (!failed) return true;
+    if (env.prompt.MessageBox("Error was found from import file. Import is terminated.\r\nOpen log file?",
+                              app::MsgButtons::YesNo, MsgIcon::Exclamation) == app::MsgResult::Yes &&
+        env.openInNotepad)
+        env.openInNotepad(log.Path());
+    return false;
+}
+
+void RegisterContingencyKinds(Catalogue& c) {
+    c.RegisterReader("ContingencyNameCsv", ImportContingencyName, 5);
+    c.RegisterWriter("ContingencyNameCsv", ExportContingencyName);
+    c.RegisterReader("BranchOutageDefinitionCsv", ImportBranchOutageDefinition, 8);
+    c.RegisterWriter("BranchOutageDefinitionCsv", ExportBranchOutageDefinition);
+    c.RegisterReader("GeneratorOutageDefinitionCsv", ImportGeneratorOutageDefinition, 6);
+    c.RegisterWriter("GeneratorOutageDefinitionCsv", ExportGeneratorOutageDefinition);
+    c.RegisterReader("LoadOutageDefinitionCsv", ImportLoadOutageDefinition, 6);
+    c.RegisterWriter("LoadOutageDefinitionCsv", ExportLoadOutageDefinition);
+    c.RegisterReader("GeneratorSubstituteBusListCsv", ImportGeneratorSubstituteBusList, 6);
+    c.RegisterWriter("GeneratorSubstituteBusListCsv", ExportGeneratorSubstituteBusList);
+    c.RegisterReader("ContingencyMonitoredLinesCsv", ImportContingencyMonitoredLines, 8);
+    c.RegisterWriter("ContingencyMonitoredLinesCsv", ExportContingencyMonitoredLines);
+    c.RegisterReader("ContingencyMonitoredInterfacesCsv", ImportContingencyMonitoredInterfaces, 5);
+    c.RegisterWriter("ContingencyMonitoredInterfacesCsv", ExportContingencyMonitoredInterfaces);
+    c.RegisterReader("N1ContingencyCsv", ImportN1Contingency, 5);
+    c.RegisterWriter("N1ContingencyCsv", ExportN1Contingency);
+}
+
+}  // namespace tq::csvx

@@ -1,0 +1,237 @@
+// Holidays, the hours at which the engine records its shift factors, the
+// area and region loss monitors and the conditional constraints.
+#include "app/core/csvx/ConstraintKinds.h"
+#include "app/core/csvx/KindHelpers.h"
+#include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicCalendar.h"
+
+#include <set>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgIcon;
+using Fields = std::vector<std::string>;
+
+std::string TextOf(const db::Value& v) { return v.IsNull() ? std::string() : v.AsText(); }
+
+Outcome ImportHolidayDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Are you sure to continue?";
+    spec.confirmTitle = spec.title = "Import Data";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keepsLog = false;
+    spec.keyword = e.keyword;
+    spec.skipLines = 2;  // the keyword line and the header: the first holiday is the first record
+    spec.systemErrorPrefix = "ImportHolidayDefinition error:";
+    return RunImport(env, spec, [&](ImportSession& s) {
+        env.db.Execute("DELETE FROM Holiday");
+        db::Statement add = env.db.Prepare("INSERT INTO Holiday (Name, Date) VALUES (?1, ?2)");
+        Fields f;
+        while (s.file.ReadRecord(2, f)) {
+            add.Reset();
+            add.BindAll({Trim(f[0]), Trim(f[1])});
+            add.Execute();
+        }
+    });
+}
+
+Outcome ExportHolidayDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
+        WriteTexts(w, {e.keyword});
+        WriteTexts(w, {"Name", "Date"});
+        const auto rows = QueryRows(env.db, "SELECT Name, Date FROM Holiday ORDER BY rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            w.Plain({TextOf(r[0]), TextOf(r[1])});
+            p.Step();
+        }
+    });
+}
+
+Outcome ImportGSFRecordTime(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
+    spec.title = "Import Data";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keepsLog = false;
+    spec.test = KeywordTest::Line;
+    spec.keyword = e.keyword;
+    spec.skipLines = 2;
+    spec.errorTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        env.db.Execute("DELETE FROM GSFRecordTime");
+        db::Statement add = env.db.Prepare("INSERT INTO GSFRecordTime (Date, Hour) VALUES (?1, ?2)");
+        Fields f;
+        while (s.file.ReadPlain(f)) {
+            if (f.size() < 2) s.Fail("the line has " + std::to_string(f.size()) + " fields, 2 expected");
+            const OleDateTime date = app::ParseDateText(DropMarkers(f[0]));
+            if (!date.IsValid() || date.IsNull()) s.Fail("Date: '" + f[0] + "' is not a date");
+            std::int32_t hour = 0;
+            try {
+                hour = ToInt32(f[1]);
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("Hour: ") + err.what());
+            }
+            add.Reset();
+            add.BindAll({db::Value(date), hour});
+            add.Execute();
+        }
+    });
+}
+
+Outcome ExportGSFRecordTime(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress&) {
+        w.Line(e.keyword);
+        w.Line("Date,Hour");
+        for (const auto& r : QueryRows(env.db, "SELECT Date, Hour FROM GSFRecordTime ORDER BY Date, Hour, rowid"))
+            w.Plain({r[0].IsNull() ? "" : app::FormatGeneralDate(r[0].AsDate()), TextOf(r[1])});
+    });
+}
+
+// ---- Loss monitors ----
+
+Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = 4;
+    spec.title = "";
+    spec.success = "Import successfully completed.";
+    spec.successIcon = MsgIcon::Exclamation;
+    spec.successTitled = false;
+    spec.systemErrorPrefix = "";
+    spec.errorTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        if (QueryRows(env.db, "SELECT 1 FROM LoadArea LIMIT 1").empty())
+            s.Stop("LoadArea is not defined. Input stops.", MsgIcon::Exclamation);
+        if (QueryRows(env.db, "SELECT 1 FROM Region LIMIT 1").empty())
+            s.Stop("Region is not defined. Input stops.", MsgIcon::Exclamation);
+        // Entries keep their identifiers: updated by name, new names added,
+        // names the file lacks removed.
+        NameMap entries(env.db, "SELECT LossInterfaceName, LossInterfaceID FROM LossInterface ORDER BY LossInterfaceID");
+        std::set<long long> kept;
+        Fields f;
+        while (s.file.ReadRecord(2, f)) {
+            const bool monitored = ToUpper(Trim(f[1])) == "TRUE";
+            if (const auto id = entries.Find(f[0])) {
+                env.db.Execute("UPDATE LossInterface SET Monitored = ?2 WHERE LossInterfaceID = ?1", {*id, monitored});
+                kept.insert(id->AsInt64());
+            } else {
+                env.db.Execute("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES (?1, ?2)",
+                               {f[0], monitored});
+                const long long added = env.db.LastInsertId();
+                entries.Add(f[0], db::Value(added));
+                kept.insert(added);
+            }
+        }
+        for (const auto& r : QueryRows(env.db, "SELECT LossInterfaceID FROM LossInterface"))
+            if (!kept.contains(r[0].AsInt64()))
+                env.db.Execute("DELETE FROM LossInterface WHERE LossInterfaceID = ?1", {r[0]});
+    });
+}
+
+Outcome ExportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "", ""}, [&](ExchangeWriter& w, Progress&) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"", "Monitor can be set to TRUE or FALSE."});
+        WriteTexts(w, {""});
+        WriteTexts(w, {"Area/Region Name", "Monitor"});
+        for (const auto& r : QueryRows(env.db, "SELECT LossInterfaceName, Monitored FROM LossInterface "
+                                               "ORDER BY LossInterfaceName, LossInterfaceID"))
+            w.Plain({TextOf(r[0]), !r[1].IsNull() && r[1].AsBool() ? "True" : "False"});
+    });
+}
+
+// ---- Conditional constraints ----
+
+Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec;
+    spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.test = KeywordTest::None;
+    spec.skipLines = 1;
+    spec.title = "Import Data";
+    spec.errorTitled = false;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        s.progress.Start(100);
+        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator");
+        static const std::set<std::string> kUnchecked = {"BRANCH",    "RIGHT HAND SIDE", "HVDC",
+                                                         "INTERFACE", "NOMOGRAM",        "SIMULATION"};
+        Fields f;
+        bool failed = false;
+        while (s.file.ReadRecord(7, f)) {
+            const std::string type = ToUpper(Trim(f[3]));
+            std::string all;
+            for (const auto& field : f) all += field;
+            if (type == "AREA" || type == "GENERATOR") {
+                if (!(type == "AREA" ? areas : units).Find(f[5])) {
+                    s.log.Line(" No found for element '" + f[5] + "' from record: " + all);
+                    failed = true;
+                }
+            } else if (!kUnchecked.contains(type)) {
+                s.log.Line(" No support for Type '" + type + "' from record: " + all);
+                failed = true;
+            }
+        }
+        if (failed) {
+            s.log.Close();
+            env.prompt.MessageBox("Error was found in the import file.\r\nImport was terminated.", app::MsgButtons::OK,
+                                  MsgIcon::Exclamation);
+            if (env.openInNotepad) env.openInNotepad(s.log.Path());
+            throw ImportStop{Outcome::Rejected};
+        }
+        s.Rewind();
+        env.db.Execute("DELETE FROM ConditionalConstraint");
+        db::Statement add = env.db.Prepare("INSERT INTO ConditionalConstraint (Name, IFTHEN, EquationID, ElementType, "
+                                           "ElementAttribute, ElementName, Coefficient) VALUES (?1, ?2, ?3, ?4, ?5, "
+                                           "?6, ?7)");
+        while (s.file.ReadRecord(7, f)) {
+            double coefficient = 0;
+            try {
+                coefficient = static_cast<float>(ToNumber(f[6]));
+            } catch (const ExchangeError& err) {
+                s.Fail(std::string("Coefficient: ") + err.what());
+            }
+            add.Reset();
+            add.BindAll({Trim(f[0]), ToUpper(Trim(f[1])), Trim(f[2]), ToUpper(Trim(f[3])), ToUpper(Trim(f[4])), f[5],
+                         coefficient});
+            add.Execute();
+        }
+    });
+}
+
+Outcome ExportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
+        w.Line("CC Name,If_Then,Equation ID,Element Type,Element Attribute,Element Name,Coefficient");
+        const auto rows = QueryRows(env.db, "SELECT Name, IFTHEN, EquationID, ElementType, ElementAttribute, "
+                                            "ElementName, Coefficient FROM ConditionalConstraint ORDER BY Name, IFTHEN, "
+                                            "EquationID, ElementType, ElementAttribute, ElementName, rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            Fields line;
+            for (std::size_t i = 0; i < 6; ++i) line.push_back(TextOf(r[i]));
+            line.push_back(XValue::Number(r[6]).text);
+            w.Plain(line);
+            p.Step();
+        }
+    });
+}
+
+}  // namespace
+
+void RegisterMiscellaneousKinds(Catalogue& c) {
+    c.RegisterReader("LossMonitorCsv", ImportLossMonitor, 4);
+    c.RegisterWriter("LossMonitorCsv", ExportLossMonitor);
+    c.RegisterReader("ConditionalConstraintCsv", ImportConditionalConstraint, 1);
+    c.RegisterWriter("ConditionalConstraintCsv", ExportConditionalConstraint);
+    c.RegisterReader("HolidayDefinitionCsv", ImportHolidayDefinition, 2);
+    c.RegisterWriter("HolidayDefinitionCsv", ExportHolidayDefinition);
+    c.RegisterReader("GSFRecordTimeCsv", ImportGSFRecordTime, 2);
+    c.RegisterWriter("GSFRecordTimeCsv", ExportGSFRecordTime);
+}
+
+}  // namespace tq::csvx

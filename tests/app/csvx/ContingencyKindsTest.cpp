@@ -1,0 +1,367 @@
+// Contingencies: the list with its flags, and the branch outages behind the
+// branch check that refuses a file naming a branch the case does not have.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class ContingencyExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM Branch; DELETE FROM Bus;"
+            "INSERT INTO Bus (BusID, Name, BaseKV) VALUES (101, 'NORTH', 230), (102, 'SOUTH', 230), (103, 'EAST', 138);"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (1, 101, 102, '1'), (2, 102, 103, ' 1 '),"
+            " (3, 101, 103, '2');"
+            "INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) VALUES"
+            " (1, 'C1', -1, -1, 0, 12.5), (5, 'UNIT ONLY', 0, -1, -1, 0);"
+            "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType, LoadID) VALUES"
+            " (1, 2, 0, 2, 'NA'), (1, 1, 0, 2, 'NA'), (5, 10, 0, 1, 'NA');");
+    }
+    std::string Outages(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"CONTINGENCY\",\"x\""};
+        for (int i = 0; i < 5; ++i) lines.push_back("\"\",\"note\"");
+        lines.push_back("\"\",\"\",\"Branch\"");
+        lines.push_back("\"header\"");
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("BranchOutageDefinition.csv", lines);
+    }
+    std::string Definitions() {
+        std::string out;
+        for (const auto& r : csvx::QueryRows(m_db, "SELECT ContingencyID, BranchID, OutageType FROM "
+                                                   "ContingencyDefinition ORDER BY ContingencyID, BranchID"))
+            out += r[0].AsText() + ":" + r[1].AsText() + ":" + r[2].AsText() + " ";
+        return out;
+    }
+};
+
+TEST_F(ContingencyExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"ContingencyNameCsv", "BranchOutageDefinitionCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto names = FileLines(Path("ContingencyNameCsv.csv"));
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[5], "1,\"C1\",\"YES\",\"YES\",\"NO\",12.5");
+    const auto outages = FileLines(Path("BranchOutageDefinitionCsv.csv"));
+    ASSERT_EQ(outages.size(), 10u);
+    EXPECT_EQ(outages[6], "\"\",\"\",\"Branch\",\"Branch\",\"Branch\",\"Branch\",\"Branch\",\"Branch\",\"Branch\","
+                          "\"Branch\"");
+    EXPECT_EQ(outages[8], "1,\"C1\",230,138,0,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"NA\"");
+}
+
+TEST_F(ContingencyExchange, NamesReplaceTheListAndReadLimitsLeniently) {
+    const std::string file = WriteFile(
+        "ContingencyName.csv",
+        {"\"CONTINGENCY_NAME\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"", "\"header\"",
+         "2,\" A \",\" yes \",\"Y\",\"TRUE\",\"12.5MW\"", "3,\"B\",\"-1\",\"YES\",\"Yes\",\"1 000\"",
+         "4,\"C\",\"NO\",\"NO\",\"NO\",\"\"", "6,\"D\",\"NO\",\"NO\",\"NO\",\"abc\"", "\"  \",\"skipped\",\"YES\",\"YES\",\"YES\",1"});
+    ASSERT_EQ(Import("ContingencyNameCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Name");
+    const auto rows = csvx::QueryRows(m_db, "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit FROM Contingency "
+                                            "ORDER BY ID");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][1].AsText(), "A");
+    EXPECT_TRUE(rows[0][2].AsBool());
+    EXPECT_FALSE(rows[0][3].AsBool());
+    EXPECT_FALSE(rows[0][4].AsBool());
+    EXPECT_FALSE(rows[1][2].AsBool());
+    EXPECT_TRUE(rows[1][4].AsBool());
+    EXPECT_EQ(rows[0][5].AsDouble(), 12.5);
+    EXPECT_EQ(rows[1][5].AsDouble(), 1000);
+    EXPECT_EQ(rows[2][5].AsDouble(), 0);
+    EXPECT_EQ(rows[3][5].AsDouble(), 0);
+    EXPECT_EQ(Definitions(), "1:1:2 1:2:2 5:10:1 ");  // the outages stay
+    // The counter goes on after the explicit identifiers.
+    m_db.Execute("INSERT INTO Contingency (Name) VALUES ('next')");
+    EXPECT_GT(m_db.Scalar("SELECT ID FROM Contingency WHERE Name = 'next'").AsInt64(), 6);
+}
+
+TEST_F(ContingencyExchange, TheBranchCheckRefusesASwappedBranchBeforeAnythingChanges) {
+    const std::string before = Dump();
+    const std::string file = Outages({"1,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",
+                                      "1,\"C1\",230,230,0,102,\"SOUTH\",101,\"NORTH\",\"1\",\"NA\""});
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv", file, {MsgResult::No}), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file. Import is terminated.\r\nOpen log file?");
+    EXPECT_EQ(LogText(), "1,\"C1\",230,230,0,102,\"SOUTH\",101,\"NORTH\",\"1\",\"NA\": Branch cannot be found.\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(ContingencyExchange, BranchOutagesReplaceEveryBranchOutageAndLogRejectedRecords) {
+    const std::string file = Outages({
+        "7,\"NEW\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\"",  // creates contingency 7
+        "7,\"NEW\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\"",  // counted already
+        "8,\"LT1\",230,230,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",  // line type 1: no contingency
+        "1,\"C1\",230,230,0,101,\"\",102,\"SOUTH\",\"1\",\"NA\"",         // blank from-bus name
+        "x,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",    // not a number
+        "1,\"C1\",230,230,0,102,\"SOUTH\",103,\"EAST\",\"1\",\"NA\"",
+    });
+    ASSERT_EQ(Import("BranchOutageDefinitionCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Definition");
+    EXPECT_EQ(Definitions(), "1:2:2 5:10:1 7:3:2 ");
+    EXPECT_EQ(m_db.Scalar("SELECT Name || Active || MaxLimit FROM Contingency WHERE ID = 7").AsText(), "NEW-10.0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Contingency WHERE ID = 8").AsInt64(), 0);
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].substr(0, 28), "ContingencyID ContingencyNam");
+    EXPECT_NE(log[1].find("NA: This line was already counted as an outage line for this contingency!"), std::string::npos);
+    EXPECT_NE(log[2].find("NA: Unknown line type!"), std::string::npos);
+    EXPECT_NE(log[3].find(": LineType, FromBusName,ToBusName or CKT not defined!"), std::string::npos);
+    EXPECT_NE(log[4].find(": ContingencyID must be a number!"), std::string::npos);
+
+    // The head lines alone remove every branch outage; unit outages stay.
+    ASSERT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Imported);
+    EXPECT_EQ(Definitions(), "5:10:1 ");
+}
+
+TEST_F(ContingencyExchange, AFailingRecordLeavesEverythingAsItWas) {
+    const std::string before = Dump();
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv",
+                     Outages({"9,\"N\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\"",
+                              "99999999999,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:BranchOutageDefinition.csv line 10", 0), 0u)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    m_db.ExecuteScript("DELETE FROM Bus;");
+    const std::string noBuses = Dump();
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv", Outages({"1,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "At least one of the following tables is empty! Import cannot proceed!\r\n"
+                                          "'Branch', 'Bus'");
+    EXPECT_EQ(DumpDifference(noBuses, Dump()), "");
+}
+
+class OutageExchange : public ContingencyExchange {
+protected:
+    void SetUp() override {
+        ContingencyExchange::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Generator; DELETE FROM PSSELoad;"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (10, 'GEN_A', 101), (11, 'GEN_B', 102);"
+            "INSERT INTO PSSELoad (BusID, LoadID) VALUES (101, '1'), (101, '2');"
+            "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType, LoadID) VALUES"
+            " (1, 101, 0, 4, '2');");
+    }
+    std::string File(const char* keyword, const std::vector<std::string>& records) {
+        std::vector<std::string> lines{std::string("\"") + keyword + "\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
+                                       "\"\",\"n\"", "\"\"", "\"header\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("outages.csv", lines);
+    }
+};
+
+TEST_F(OutageExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"GeneratorOutageDefinitionCsv", "LoadOutageDefinitionCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("GeneratorOutageDefinitionCsv.csv"))[6], "5,\"UNIT ONLY\",\"GEN_A\",10,\"NORTH\",101,230");
+    EXPECT_EQ(FileLines(Path("LoadOutageDefinitionCsv.csv"))[6], "1,\"C1\",101,\"NORTH\",\"2\"");
+}
+
+TEST_F(OutageExchange, RecordsAreCheckedOneByOneAndNeverCreateContingencies) {
+    const std::string units = File("GENERATOR_OUTAGE_DEFINITION",
+                                   {"1,\"C1\",\"GEN_B\",11,\"\",101,0",      // another bus than the unit's: imported
+                                    "1,\"C1\",\"GEN_B\",11,\"\",101,0",      // the same again: passed over
+                                    "1,\"C1\",\"X\",1,\"\",101,0",           // a branch key of the contingency, a unit type
+                                    "9,\"C9\",\"X\",99,\"\",999,0",          // three lines
+                                    "x,\"C1\",\"GEN_B\",11,\"\",101,0"});
+    ASSERT_EQ(Import("GeneratorOutageDefinitionCsv", units, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(Definitions(), "1:1:2 1:2:2 1:11:1 1:101:4 ");
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_NE(log[1].find(": GeneratorKey can't be found!"), std::string::npos);  // key 1 is no unit
+    EXPECT_NE(log[2].find("0: ContingencyID can't be found!"), std::string::npos);
+    EXPECT_NE(log[3].find(": GeneratorKey can't be found!"), std::string::npos);
+    EXPECT_NE(log[4].find(": BusID can't be found!"), std::string::npos);
+    EXPECT_NE(log[5].find(": ContingencyID must be a number!"), std::string::npos);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Contingency WHERE ID = 9").AsInt64(), 0);
+
+    const std::string loads = File("LOAD_OUTAGE_DEFINITION", {"5,\"U\",101,\"NORTH\",\" 1 \"", "5,\"U\",101,\"NORTH\",\"2\"",
+                                                               "5,\"U\",102,\"SOUTH\",\"1\""});
+    ASSERT_EQ(Import("LoadOutageDefinitionCsv", loads, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(Definitions(), "1:1:2 1:2:2 1:11:1 5:101:4 5:101:4 ");
+    EXPECT_NE(LogText().find(": Load cannot be found!"), std::string::npos);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(LoadID) FROM ContingencyDefinition WHERE OutageType = 4").AsText(), "1,2");
+}
+
+TEST_F(OutageExchange, SubstituteBusesRoundTripAndTheFirstRecordOfAPairWins) {
+    m_db.ExecuteScript("DELETE FROM ContingencyBusList;"
+                       "INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (5, 102, 0.75), (5, 101, 0.25),"
+                       " (1, 999, 1);");
+    const std::string file = Path("subst.csv");
+    ASSERT_EQ(Export("GeneratorSubstituteBusListCsv", file), Outcome::Exported);
+    const auto lines = FileLines(file);
+    ASSERT_EQ(lines.size(), 8u);  // the row of a missing bus is not written
+    EXPECT_EQ(lines[6], "5,\"UNIT ONLY\",\"SOUTH\",102,230,0.75");
+    m_db.ExecuteScript("DELETE FROM ContingencyBusList WHERE BusID = 999;");
+    const std::string written = Dump();
+    ASSERT_EQ(Import("GeneratorSubstituteBusListCsv", file), Outcome::Imported);
+    EXPECT_EQ(DumpDifference(written, Dump()), "");
+
+    const std::string pairs = File("GENERATOR_OUTAGE_BUSLIST",
+                                   {"1,\"C1\",\"\",101,0,0.4", "1,\"C1\",\"\",101,0,0.9", "1,\"C1\",\"\",102,0,abc",
+                                    "9,\"C9\",\"\",999,0,1"});
+    ASSERT_EQ(Import("GeneratorSubstituteBusListCsv", pairs, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ContingencyID || ':' || BusID || ':' || Weight) FROM ContingencyBusList")
+                  .AsText(),
+              "1:101:0.4");
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_NE(log[1].find("abc: Weight must be a number!"), std::string::npos);
+    EXPECT_NE(log[2].find(": ContingencyID can't be found!"), std::string::npos);
+    EXPECT_NE(log[3].find(": BusID can't be found!"), std::string::npos);
+}
+
+class MonitoredExchange : public ContingencyExchange {
+protected:
+    void SetUp() override {
+        ContingencyExchange::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM ContingencyCheckLines; DELETE FROM BranchGroup; DELETE FROM Interface;"
+            "INSERT INTO Interface (InterfaceID, InterfaceName) VALUES (4, 'IF_A'), (6, 'IF_B');"
+            "INSERT INTO BranchGroup (ID, Name, BranchID) VALUES (2, 'G2', 1), (2, 'G2', 3);"
+            "INSERT INTO Contingency (ID, Name) VALUES (6, 'NO OUTAGES');"
+            "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES"
+            " (1, 3, 150, 1), (1, -2, -1, 1), (5, 1, -1, 1), (1, 4, -1, 2), (5, 6, 80, 2), (6, 1, 10, 1), (6, 4, 5, 2);");
+    }
+    std::string Lines(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"CONTINGENCY_MONITOR_LINES\",\"x\""};
+        for (int i = 0; i < 5; ++i) lines.push_back("\"\",\"note\"");
+        lines.push_back("\"\",\"\",\"Branch\"");
+        lines.push_back("\"header\"");
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("ContingencyMonitoredLines.csv", lines);
+    }
+    std::string Monitored(int type) {
+        std::string out;
+        for (const auto& r : csvx::QueryRows(m_db, "SELECT ContingencyID, BranchID, Rating FROM ContingencyCheckLines "
+                                                   "WHERE CheckLineType = ?1 ORDER BY ContingencyID, BranchID",
+                                             {type}))
+            out += r[0].AsText() + ":" + r[1].AsText() + ":" + r[2].AsText() + " ";
+        return out;
+    }
+};
+
+TEST_F(MonitoredExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"ContingencyMonitoredLinesCsv", "ContingencyMonitoredInterfacesCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto lines = FileLines(Path("ContingencyMonitoredLinesCsv.csv"));
+    ASSERT_EQ(lines.size(), 11u);  // contingency 6 has no outages: left out
+    EXPECT_EQ(lines[8], "1,\"C1\",230,138,1,101,\"NORTH\",103,\"EAST\",\"2\",\"150\"");
+    EXPECT_EQ(lines[9], "1,\"C1\",\"BRANCHGROUP\",\"G2\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"TQ\"");
+    const auto interfaces = FileLines(Path("ContingencyMonitoredInterfacesCsv.csv"));
+    ASSERT_EQ(interfaces.size(), 7u);
+    EXPECT_EQ(interfaces[5], "1,\"C1\",\"IF_A\",\"TQ\"");
+}
+
+TEST_F(MonitoredExchange, RatingWordsLineTypesAndGroups) {
+    const std::string file = Lines({
+        "1,\"C1\",0,0,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\" tq \"",
+        "8,\"NEW\",0,0,1,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"150\"",     // creates contingency 8
+        "9,\"LT0\",0,0,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"TQ\"",       // line type 0: no contingency
+        "1,\"C1\",0,0,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"TQ\"",        // counted already
+        "1,\"C1\",\"BRANCHGROUP\",\"G2\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
+        "1,\"C1\",\"BRANCHGROUP\",\"NOPE\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
+        "1,\"C1\",\"BRANCHGROUP\",\"G2\",\"0\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
+    });
+    ASSERT_EQ(Import("ContingencyMonitoredLinesCsv", file, {MsgResult::No}), Outcome::Rejected) << LogText();
+    EXPECT_EQ(Monitored(1), "1:-2:-1 1:1:-1 6:1:10 8:2:150 ");  // 5 had outages: its lines replaced
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Contingency WHERE ID = 9").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT Name FROM Contingency WHERE ID = 8").AsText(), "NEW");
+    const std::string log = LogText();
+    EXPECT_NE(log.find(": Unknown line type!"), std::string::npos);
+    EXPECT_NE(log.find(": This line was already counted for this contingency!"), std::string::npos);
+    EXPECT_NE(log.find("The ContingencyID or Branch was not found in the database!"), std::string::npos);
+
+    const std::string before = Dump();
+    EXPECT_EQ(Import("ContingencyMonitoredLinesCsv", Lines({"1,\"C1\",0,0,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:ContingencyMonitoredLines.csv line 9", 0), 0u)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(MonitoredExchange, InterfacesAreMatchedByNameAndCountedOnce) {
+    const std::string file = WriteFile("i.csv", {"\"CONTINGENCY_MONITOR_INTERFACES\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
+                                                 "\"\",\"n\"", "\"h\"", "1,\"C1\",\"IF_B\",\"70\"", "1,\"C1\",\"IF_B\",\"TQ\"",
+                                                 "1,\"C1\",\" IF_A\",\"TQ\"", "7,\"N7\",\"IF_A\",\"TQ\""});
+    ASSERT_EQ(Import("ContingencyMonitoredInterfacesCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(Monitored(2), "1:6:70 6:4:5 7:4:-1 ");
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[1].find(": This interface was already counted for this contingency!"), std::string::npos);
+    EXPECT_NE(log[2].find(": The Interface Name is not found in the database!"), std::string::npos);
+    m_db.ExecuteScript("DELETE FROM Interface;");
+    const std::string before = Dump();
+    EXPECT_EQ(Import("ContingencyMonitoredInterfacesCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Interface table is empty! Import cannot proceed!");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthers) {
+    m_db.ExecuteScript("DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM ContingencyCheckLines;");
+    const auto list = [&](const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"CONTINGENCY_N_1\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"", "\"h\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("n1.csv", lines);
+    };
+    const std::string three = list({"101,NORTH,230,102,SOUTH,230,1", "102,SOUTH,230,103,EAST,138,1",
+                                    "101,NORTH,230,103,EAST,138,2"});
+    ASSERT_EQ(Import("N1ContingencyCsv", three), Outcome::Imported);  // Yes: append
+    EXPECT_EQ(m_prompt.Shown().back().text, "N-1 contingency monitoring is created successfully.");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '=' || Name) FROM Contingency ORDER BY ID").AsText(),
+              "1=101-NORTH_102-SOUTH_1,2=102-SOUTH_103-EAST_1,3=101-NORTH_103-EAST_2");
+    EXPECT_EQ(Definitions(), "1:1:2 2:2:2 3:3:2 ");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ContingencyID || ':' || BranchID || ':' || Rating) FROM "
+                          "ContingencyCheckLines ORDER BY ContingencyID, BranchID").AsText(),
+              "1:2:-1.0,1:3:-1.0,2:1:-1.0,2:3:-1.0,3:1:-1.0,3:2:-1.0");
+
+    // Written and read back in append mode: nothing added.
+    const std::string before = Dump();
+    ASSERT_EQ(Export("N1ContingencyCsv", Path("out.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("out.csv"))[5], "101,NORTH,230,102,SOUTH,230,1");
+    ASSERT_EQ(Import("N1ContingencyCsv", Path("out.csv")), Outcome::Imported);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A swapped entry changes nothing.
+    EXPECT_EQ(Import("N1ContingencyCsv", list({"102,SOUTH,230,101,NORTH,230,1"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Certain branch(es) cannot be found in the database. Please verify.");
+    EXPECT_EQ(LogText(), "\"102_101_1\"\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // Recreate keeps a unit-only contingency and rebuilds the list.
+    m_db.ExecuteScript("INSERT INTO Contingency (ID, Name) VALUES (9, 'UNIT');"
+                       "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (9, 10, 1);");
+    m_prompt.QueueAnswer(MsgResult::No);
+    m_prompt.QueuePath(list({"101,NORTH,230,103,EAST,138,2", "101,NORTH,230,102,SOUTH,230,1"}));
+    const auto* e = csvx::ExchangeCatalogue().FindKind("N1ContingencyCsv");
+    ASSERT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '=' || Name) FROM Contingency ORDER BY ID").AsText(),
+              "9=UNIT,10=101-NORTH_103-EAST_2,11=101-NORTH_102-SOUTH_1");
+    EXPECT_EQ(Definitions(), "9:10:1 10:3:2 11:1:2 ");
+}
+
+}  // namespace
+}  // namespace tq::test

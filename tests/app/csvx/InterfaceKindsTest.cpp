@@ -1,0 +1,322 @@
+// Interfaces: the general list (updated by identifier) and the branch
+// assignments (per interface named in the file, interfaces created on the way).
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+#include <tuple>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+const char* const kGeneralHead[] = {
+    "\"INTERFACE_GENERAL\",\"Please don't change this row, otherwise this file may not be valid anymore!\"",
+    "\"ID does not need to be continuous, but must be unique integer numbers.\"",
+    "\"ID should not be changed for an existing interface.\"",
+    "\"It is highly recommended to use a new ID number for a new interface. Don't try to reuse old ID numbers.\"",
+    "\"ID\",\"Name\",\"Monitored\",\"Penalty\",\"Commitment\",\"Dispatch\""};
+const char* const kAssignmentHead[] = {
+    "\"INTERFACEBRANCHASSIGNMENT\",\"x\"", "\"note\"", "\"note\"",
+    "\"Interface-Name\",\"Br-From_Bus_Num\",\"Br-From_Bus_Name\",\"Br-From_Bus_kV\",\"Br-To_Bus_Num\","
+    "\"Br-To_Bus_Name\",\"Br-To_Bus_kV\",\"Br-CKT\",\"Br-Normal_Direction\",\"Br-Coefficient\""};
+
+class InterfaceExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Interface; DELETE FROM InterfaceBranches; DELETE FROM InterfaceLimitMonthly;"
+            "DELETE FROM Branch; DELETE FROM Bus;"
+            "INSERT INTO Bus (BusID, Name, BaseKV) VALUES (101, 'NORTH', 230), (102, 'SOUTH', 230), (103, 'EAST', 138);"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (1, 101, 102, '1'), (2, 102, 103, ' 1 '),"
+            " (3, 101, 103, '2');"
+            "INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch)"
+            " VALUES (4, 'A', -1, 250.5, -1, 0), (7, 'B', 0, 10, 0, -1);"
+            "INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient)"
+            " VALUES (4, 2, -1, 1), (4, 3, 0, 0.5), (7, 1, -1, 1);");
+    }
+    std::string General(const std::vector<std::string>& records) {
+        std::vector<std::string> lines(std::begin(kGeneralHead), std::end(kGeneralHead));
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("InterfaceGeneral.csv", lines);
+    }
+    std::string Assignment(const std::vector<std::string>& records) {
+        std::vector<std::string> lines(std::begin(kAssignmentHead), std::end(kAssignmentHead));
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("InterfaceBranchAssignment.csv", lines);
+    }
+    // "id:direction:coefficient" of an interface's branches, by branch.
+    std::string Branches(long long interfaceId) {
+        std::string out;
+        for (const auto& r : csvx::QueryRows(m_db, "SELECT BranchID, UseDefaultDirection, Coefficient FROM "
+                                                   "InterfaceBranches WHERE InterfaceID = ?1 ORDER BY BranchID",
+                                             {interfaceId}))
+            out += r[0].AsText() + ":" + (r[1].AsBool() ? "T" : "F") + ":" + r[2].AsText() + " ";
+        return out;
+    }
+};
+
+TEST_F(InterfaceExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"InterfaceGeneralCsv", "InterfaceBranchAssignmentCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto general = FileLines(Path("InterfaceGeneralCsv.csv"));
+    ASSERT_EQ(general.size(), 7u);
+    EXPECT_EQ(general[4], kGeneralHead[4]);
+    EXPECT_EQ(general[5], "4,\"A\",\"YES\",250.5,#TRUE#,#FALSE#");
+    EXPECT_EQ(general[6], "7,\"B\",\"NO\",10,#FALSE#,#TRUE#");
+    const auto assignment = FileLines(Path("InterfaceBranchAssignmentCsv.csv"));
+    ASSERT_EQ(assignment.size(), 7u);
+    EXPECT_EQ(assignment[4], "\"A\",102,\"SOUTH\",230,103,\"EAST\",138,\" 1 \",#TRUE#,1");
+    EXPECT_EQ(assignment[5], "\"A\",101,\"NORTH\",230,103,\"EAST\",138,\"2\",#FALSE#,0.5");
+    EXPECT_EQ(assignment[6], "\"B\",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#TRUE#,1");
+}
+
+TEST_F(InterfaceExchange, GeneralUpdatesByIdentifierAddsNewOnesAndRemovesTheRest) {
+    const std::string file = General({"4,\" A2 \",\" YES \",300,#FALSE#,#TRUE#", "\"\",\"skipped\",\"YES\",1,#TRUE#,#TRUE#",
+                                      "9,\"C\",\"Y\",5,#TRUE#,#TRUE#", "10,\"D\",\"TRUE\",5,#TRUE#,#TRUE#",
+                                      "11,\"E\",\"-1\",5,#TRUE#,#TRUE#", "12,\"F\",\"yes\",5,#TRUE#,#TRUE#"});
+    ASSERT_EQ(Import("InterfaceGeneralCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface");
+    const auto rows = csvx::QueryRows(m_db, "SELECT InterfaceID, InterfaceName, Monitored, Penalty, Commitment, "
+                                            "Dispatch FROM Interface ORDER BY InterfaceID");
+    ASSERT_EQ(rows.size(), 5u);  // 7 is gone, the blank identifier skipped
+    EXPECT_EQ(rows[0][1].AsText(), "A2");
+    EXPECT_TRUE(rows[0][2].AsBool());
+    EXPECT_EQ(rows[0][3].AsDouble(), 300);
+    EXPECT_FALSE(rows[0][4].AsBool());
+    EXPECT_TRUE(rows[0][5].AsBool());
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(rows[i][2].AsBool()) << rows[i][1].AsText();  // Y, TRUE, -1
+    EXPECT_TRUE(rows[4][2].AsBool());
+}
+
+TEST_F(InterfaceExchange, AFailingRecordLeavesEverythingAsItWas) {
+    const std::string before = Dump();
+    struct Case {
+        const char* kind;
+        std::string file;
+        const char* where;
+    };
+    const std::vector<Case> cases = {
+        {"InterfaceGeneralCsv", General({"1,\"X\",\"NO\",1,#TRUE#,#TRUE#", "4,\"A\",\"NO\",abc,#TRUE#,#TRUE#"}),
+         "InterfaceGeneral.csv line 7"},
+        {"InterfaceGeneralCsv", General({"1,\"X\",\"NO\",1,#TRUE#,#TRUE#", "x4,\"A\",\"NO\",1,#TRUE#,#TRUE#"}),
+         "InterfaceGeneral.csv line 7"},
+        {"InterfaceBranchAssignmentCsv",
+         Assignment({"\"New\",101,\"\",230,102,\"\",230,\"1\",#TRUE#,2", "\"A\",101,\"\",230,103,\"\",138,\"2\",#TRUE#,x"}),
+         "InterfaceBranchAssignment.csv line 6"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Import(c.kind, c.file), Outcome::Failed) << c.kind;
+        EXPECT_NE(m_prompt.Messages().back().find(c.where), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.kind;
+    }
+}
+
+TEST_F(InterfaceExchange, AssignmentReplacesTheBranchesOfTheInterfacesItNames) {
+    const std::string file = Assignment({
+        "\"A\",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#TRUE#,0.25",
+        "\" A \",103,\"EAST\",138,102,\"SOUTH\",230,\"1\",#TRUE#,3",   // swapped: direction flipped
+        "\"A\",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#FALSE#,0.75",  // repeat: the later record wins
+        "\"NEW\",101,\"NORTH\",230,103,\"EAST\",138,\"2\",#TRUE#,1",
+        "\"GHOST\",101,\"NORTH\",230,102,\"SOUTH\",230,\"9\",#TRUE#,1",
+    });
+    ASSERT_EQ(Import("InterfaceBranchAssignmentCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Branch Assignments");
+    EXPECT_EQ(Branches(4), "1:F:0.75 2:F:3 ");  // branch 3 removed
+    EXPECT_EQ(Branches(7), "1:T:1 ");           // not named: kept
+    EXPECT_EQ(LogText(), "\"Interface GHOST: Branch 101_102_9 doesn't exist in the case database.\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Interface WHERE InterfaceName = 'GHOST'").AsInt64(), 0);
+    const auto created = m_db.Scalar("SELECT InterfaceID FROM Interface WHERE InterfaceName = 'NEW'");
+    ASSERT_FALSE(created.IsNull());
+    EXPECT_EQ(created.AsInt64(), 8);
+    EXPECT_EQ(Branches(8), "3:T:1 ");
+    EXPECT_TRUE(m_db.Scalar("SELECT Commitment FROM Interface WHERE InterfaceID = 8").AsBool());  // defaults
+    EXPECT_EQ(csvx::QueryRows(m_db, "SELECT Year, Mode, V1, V12 FROM InterfaceLimitMonthly WHERE InterfaceID = 8 "
+                                    "ORDER BY Mode")
+                  .size(),
+              2u);
+    EXPECT_EQ(m_db.Scalar("SELECT V6 FROM InterfaceLimitMonthly WHERE InterfaceID = 8 AND Year = 0 AND Mode = 'MAX'")
+                  .AsDouble(),
+              99999);
+    EXPECT_EQ(m_db.Scalar("SELECT V6 FROM InterfaceLimitMonthly WHERE InterfaceID = 8 AND Year = 0 AND Mode = 'MIN'")
+                  .AsDouble(),
+              -99999);
+}
+
+TEST_F(InterfaceExchange, AssignmentRefusesACaseWithoutBranchesBeforeTheLog) {
+    m_db.ExecuteScript("DELETE FROM Branch;");
+    const std::string before = Dump();
+    const std::string file = Assignment({"\"A\",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#TRUE#,1"});
+    EXPECT_EQ(Import("InterfaceBranchAssignmentCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Table 'Branch' of the case database is empty. Importing aborted!");
+    EXPECT_FALSE(std::filesystem::exists(Path("Import_Log.txt")));
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(InterfaceExchange, RampingAndTransitionRatesReadBackTheirOwnFilesUnchanged) {
+    m_db.ExecuteScript(
+        "DELETE FROM InterfaceRampingRate; DELETE FROM InterfaceTransitionRate;"
+        "INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, RampUpLimit, RampUpPenalty,"
+        " RampDownLimit, RampDownPenalty) VALUES (4, -1, 1, 50, 10, 40, 12.5), (4, 0, 1, 60, 0, 0, 0),"
+        " (7, 0, 3, 1, 2, 3, 4);"
+        "INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1, B2, B3, B4, B5, B6, B7) VALUES"
+        " ('B', 2, 0.5, 1, 2, 3, 4, 5, 6), ('A', 1, 0.125, 0, 0, 0, 0, 0, 7);");
+    for (const char* kind : {"InterfaceRampingCsv", "InterfaceTransitionRateCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("InterfaceTransitionRateCsv.csv")),
+              (std::vector<std::string>{"Name, Block Key, B1, B2, B3, B4, B5, B6, B7", "A,1,0.125,0,0,0,0,0,7",
+                                        "B,2,0.5,1,2,3,4,5,6"}));
+    const auto ramping = FileLines(Path("InterfaceRampingCsv.csv"));
+    ASSERT_EQ(ramping.size(), 7u);
+    EXPECT_EQ(ramping[2], "\"\"");
+    EXPECT_EQ(ramping[4], "4,\"A\",\"YES\",1,50,10,40,12.5");
+}
+
+TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAtAnUnknownName) {
+    const std::string ramping = WriteFile("r.csv", {"\"INTERFACE_RAMPING\",\"x\"", "\"n\"", "\"\"", "\"header\"",
+                                                    "4,\"A\",\" yes \",1,1,1,1,1", "4,\"A\",\"NO\",1,2,2,2,2",
+                                                    "99,\"Z\",\"NO\",1,2,2,2,2", "\" \",\"Z\",\"NO\",x,2,2,2,2"});
+    ASSERT_EQ(Import("InterfaceRampingCsv", ramping), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Ramping Rate");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(IfUseRampingPenalty || ':' || RampUpLimit) FROM InterfaceRampingRate "
+                          "WHERE InterfaceID = 4")
+                  .AsText(),
+              "-1:1.0,0:2.0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceRampingRate").AsInt64(), 2);
+
+    m_db.ExecuteScript("INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1) VALUES ('A', 9, 1);");
+    const std::string before = Dump();
+    const std::string rates = WriteFile("t.csv", {"anything", "A,1,1,2,3,4,5,6,7", "B,1,1,2,3,4,5,6,7",
+                                                  "NOPE,1,1,2,3,4,5,6,7", "A,2,1,2,3,4,5,6,7"});
+    EXPECT_EQ(Import("InterfaceTransitionRateCsv", rates), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "No found interface: NOPE");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");  // nothing kept of a stopped import
+    const std::string injected = WriteFile("i.csv", {"h", "A,1,1);DELETE FROM Interface;--,2,3,4,5,6,7"});
+    EXPECT_EQ(Import("InterfaceTransitionRateCsv", injected), Outcome::Failed);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    ASSERT_EQ(Import("InterfaceTransitionRateCsv", WriteFile("h.csv", {"Name, Block Key"})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceTransitionRate").AsInt64(), 0);
+}
+
+class InterfaceLimitExchange : public InterfaceExchange {
+protected:
+    void SetUp() override {
+        InterfaceExchange::SetUp();
+        m_db.ExecuteScript(
+            "INSERT INTO InterfaceLimitMonthly (InterfaceID, Year, Mode, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12)"
+            " VALUES (4, 0, 'MAX', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5), (4, 0, 'MIN', -1, -1, -1, -1, -1, -1, -1,"
+            " -1, -1, -1, -1, -1), (7, 2030, 'MAX', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9), (99, 0, 'MAX', 0, 0, 0, 0, 0, 0,"
+            " 0, 0, 0, 0, 0, 0);");
+        std::string hours, values;
+        for (int h = 1; h <= 24; ++h) {
+            hours += ", Hour" + std::to_string(h);
+            values += ", " + std::to_string(100 + h);
+        }
+        for (const auto& [id, day, mode] : {std::tuple{4, 5, "MAX"}, std::tuple{4, 5, "MIN"}, std::tuple{7, 1, "MAX"}})
+            m_db.Execute("INSERT INTO InterfaceLimitHourly (InterfaceID, Date, Mode" + hours + ") VALUES (?1, ?2, ?3" +
+                             values + ")",
+                         {id, db::Value(OleDateTime(2021, 3, day)), mode});
+    }
+    std::string Monthly(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"INTERFACELIMITSCHEDULE_MONTHLY\",\"x\"", "\"n\"", "\"n\"", "\"header\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("InterfaceLimitMonthly.csv", lines);
+    }
+    std::string Hourly(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"INTERFACELIMITSCHEDULE_HOURLY\",\"x\"", "\"n\"", "\"n\"", "\"header\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("InterfaceLimitHourly.csv", lines);
+    }
+    static std::string Values(const std::string& v, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += "," + v;
+        return out;
+    }
+};
+
+TEST_F(InterfaceLimitExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"InterfaceLimitMonthlyCsv", "InterfaceLimitHourlyCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto monthly = FileLines(Path("InterfaceLimitMonthlyCsv.csv"));
+    ASSERT_EQ(monthly.size(), 7u);  // the row of a missing interface is not written
+    EXPECT_EQ(monthly[3], "\"Interface Name\",\"Year\",\"Mode\",\"Jan\",\"Feb\",\"Mar\",\"Apr\",\"May\",\"Jun\","
+                          "\"Jul\",\"Aug\",\"Sep\",\"Oct\",\"Nov\",\"Dec\"");
+    EXPECT_EQ(monthly[4], "\"A\",0,\"MAX\",1,2,3,4,5,6,7,8,9,10,11,12.5");
+    const auto hourly = FileLines(Path("InterfaceLimitHourlyCsv.csv"));
+    ASSERT_EQ(hourly.size(), 7u);
+    EXPECT_EQ(hourly[4].substr(0, 32), "\"A\",\"3/5/2021\",\"MAX\",101,102,103");
+}
+
+TEST_F(InterfaceLimitExchange, RecordsUpdateByKeyAddTheRestAndLogUnknownNames) {
+    const std::string monthly = Monthly({"\"A\",0,\"max\"" + Values("50", 12), "\"A\",2025,\"MAX\"" + Values("60", 12),
+                                         "\"A\",2025,\"MAX\"" + Values("70", 12), "\" A\",0,\"MAX\"" + Values("1", 12)});
+    ASSERT_EQ(Import("InterfaceLimitMonthlyCsv", monthly, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Limit Schedules");
+    EXPECT_EQ(LogText(), "\" A\",\"0\",\" -- this row's InterfaceName cannot be found in the database\"\r\n");
+    // The mode matches without case and takes the file's letters; the later record of a key wins.
+    const auto rows = csvx::QueryRows(m_db, "SELECT Year, Mode, V1, V12 FROM InterfaceLimitMonthly WHERE "
+                                            "InterfaceID = 4 ORDER BY Year, Mode");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1].AsText() + rows[0][2].AsText(), "max50");
+    EXPECT_EQ(rows[1][1].AsText() + rows[1][3].AsText(), "MIN-1");  // not in the file: kept
+    EXPECT_EQ(rows[2][0].AsInt64(), 2025);
+    EXPECT_EQ(rows[2][3].AsDouble(), 70);
+
+    const std::string hourly = Hourly({"\"A\",\"3/5/2021\",\"min\"" + Values("7", 24),
+                                       "\"B\",#2021-03-02#,\"MAX\"" + Values("8", 24)});
+    ASSERT_EQ(Import("InterfaceLimitHourlyCsv", hourly), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Mode || Hour24 FROM InterfaceLimitHourly WHERE InterfaceID = 4 AND Hour1 = 7")
+                  .AsText(),
+              "min7.0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceLimitHourly").AsInt64(), 4);
+}
+
+TEST_F(InterfaceLimitExchange, ACaseWithoutInterfacesAndFailingRecords) {
+    const std::string before = Dump();
+    for (const auto& [kind, file] :
+         {std::pair{"InterfaceLimitMonthlyCsv", Monthly({"\"A\",2025,\"MAX\"" + Values("1", 12),
+                                                         "\"A\",0,\"MAX\"" + Values("1", 11) + ",x"})},
+          std::pair{"InterfaceLimitMonthlyCsv", Monthly({"\"A\",2025,\"MAXI\"" + Values("1", 12)})},
+          std::pair{"InterfaceLimitHourlyCsv", Hourly({"\"A\",\"3/5/2021\",\"MAX\"" + Values("1", 24),
+                                                       "\"A\",\"someday\",\"MAX\"" + Values("1", 24)})}}) {
+        EXPECT_EQ(Import(kind, file), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error:InterfaceLimit", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+    m_db.ExecuteScript("DELETE FROM Interface;");
+    for (const char* kind : {"InterfaceLimitMonthlyCsv", "InterfaceLimitHourlyCsv"}) {
+        m_prompt.ClearShown();
+        const auto* e = csvx::ExchangeCatalogue().FindKind(kind);
+        EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Message);  // before the question
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].text, "No interface was defined! Please define interfaces first!");
+        ASSERT_EQ(Export(kind, Path("empty.csv")), Outcome::Exported);
+        EXPECT_EQ(FileLines(Path("empty.csv")).size(), 4u);
+    }
+}
+
+}  // namespace
+}  // namespace tq::test

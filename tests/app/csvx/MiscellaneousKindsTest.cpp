@@ -1,0 +1,128 @@
+// Holidays and shift-factor recording hours: round trips, the first holiday
+// kept, the keyword tests, and a failing line that leaves the table as it was.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using csvx::Outcome;
+
+class MiscellaneousExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript("DELETE FROM Holiday; DELETE FROM GSFRecordTime;"
+                           "INSERT INTO Holiday (Name, Date) VALUES ('New Year', '1/1/2021'), ('Labor Day', 'first Monday');");
+        m_db.Execute("INSERT INTO GSFRecordTime (Date, Hour) VALUES (?1, 5), (?2, 17)",
+                     {db::Value(OleDateTime(2021, 3, 5)), db::Value(OleDateTime(2021, 1, 2, 13, 30, 0))});
+    }
+};
+
+TEST_F(MiscellaneousExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"HolidayDefinitionCsv", "GSFRecordTimeCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("HolidayDefinitionCsv.csv")),
+              (std::vector<std::string>{"\"HOLIDAY_DEFINITION\"", "\"Name\",\"Date\"", "New Year,1/1/2021",
+                                        "Labor Day,first Monday"}));
+    EXPECT_EQ(FileLines(Path("GSFRecordTimeCsv.csv")),
+              (std::vector<std::string>{"GSF_RECORD_TIME", "Date,Hour", "1/2/2021 1:30:00 PM,17", "3/5/2021,5"}));
+}
+
+TEST_F(MiscellaneousExchange, KeywordTestsTrimmingAndFailingLines) {
+    const std::string holidays = WriteFile("h.csv", {"\"HOLIDAY_DEFINITION\"", "\"Name\",\"Date\"", " Xmas , 12/25/2021 "});
+    ASSERT_EQ(Import("HolidayDefinitionCsv", holidays), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || '|' || Date) FROM Holiday").AsText(), "Xmas|12/25/2021");
+
+    const std::string before = Dump();
+    const std::string late = WriteFile("g.csv", {"x GSF_RECORD_TIME", "Date,Hour", "3/5/2021,1"});
+    EXPECT_EQ(Import("GSFRecordTimeCsv", late), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
+    const std::string bad = WriteFile("b.csv", {"GSF_RECORD_TIME", "Date,Hour", "3/5/2021,1", "someday,2"});
+    EXPECT_EQ(Import("GSFRecordTimeCsv", bad), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:b.csv line 4, Date: 'someday' is not a date");
+    const std::string cut = WriteFile("c.csv", {"\"HOLIDAY_DEFINITION\"", "\"Name\",\"Date\"", "A,1/1/2022", "\"B\""});
+    EXPECT_EQ(Import("HolidayDefinitionCsv", cut), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("ImportHolidayDefinition error:", 0), 0u);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    ASSERT_EQ(Import("GSFRecordTimeCsv", WriteFile("e.csv", {"GSF_RECORD_TIME", "Date,Hour"})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM GSFRecordTime").AsInt64(), 0);
+}
+
+class LossAndConditionalExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM LossInterface; DELETE FROM ConditionalConstraint; DELETE FROM LoadArea; DELETE FROM Generator;"
+            "DELETE FROM Region;"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'EAST');"
+            "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R1');"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (10, 'GEN_A');"
+            "INSERT INTO LossInterface (LossInterfaceID, LossInterfaceName, Monitored) VALUES (3, 'EAST_Area', -1),"
+            " (8, 'R1_Region', 0);"
+            "INSERT INTO ConditionalConstraint (Name, IFTHEN, EquationID, ElementType, ElementAttribute, ElementName,"
+            " Coefficient) VALUES ('CC1', 'IF', '1', 'GENERATOR', 'MW', 'GEN_A', 0.5), ('CC1', 'THEN', '1', 'AREA',"
+            " 'LOAD', 'EAST', -2), ('CC1', 'THEN', '1', 'RIGHT HAND SIDE', '', '', 100);");
+    }
+};
+
+TEST_F(LossAndConditionalExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"LossMonitorCsv", "ConditionalConstraintCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("LossMonitorCsv.csv"))[4], "EAST_Area,True");
+    EXPECT_EQ(FileLines(Path("ConditionalConstraintCsv.csv"))[1], "CC1,IF,1,GENERATOR,MW,GEN_A,0.5");
+}
+
+TEST_F(LossAndConditionalExchange, LossMonitorsKeepTheirIdentifiersAndNeedAreas) {
+    const std::string file = WriteFile("l.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
+                                                 "R1_Region, TrUe ", "WEST_Area,yes"});
+    ASSERT_EQ(Import("LossMonitorCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Import successfully completed.");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(LossInterfaceID || LossInterfaceName || Monitored) FROM LossInterface "
+                          "ORDER BY LossInterfaceID")
+                  .AsText(),
+              "8R1_Region-1,9WEST_Area0");
+    m_db.ExecuteScript("DELETE FROM LoadArea;");
+    const std::string before = Dump();
+    EXPECT_EQ(Import("LossMonitorCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "LoadArea is not defined. Input stops.");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(LossAndConditionalExchange, ConditionalConstraintsAreCheckedWholeBeforeAnythingChanges) {
+    const std::string before = Dump();
+    const std::string bad = WriteFile("c.csv", {"header", "N,if,1,generator,mw,GEN_X,1", "", "N,then,1,XYZ,a,b,2",
+                                                "N,then,1,area,load,east,3"});
+    EXPECT_EQ(Import("ConditionalConstraintCsv", bad), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Error was found in the import file.\r\nImport was terminated.");
+    EXPECT_EQ(LogText(), " No found for element 'GEN_X' from record: Nif1generatormwGEN_X1\r\n"
+                         " No support for Type 'XYZ' from record: Nthen1XYZab2\r\n");
+    ASSERT_EQ(m_notepad.size(), 1u);
+    EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("n.csv", {"h", "N,if,1,BRANCH,x,y,abc"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 2, Coefficient: Type mismatch: 'abc' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    ASSERT_EQ(Import("ConditionalConstraintCsv", WriteFile("ok.csv", {"h", " N ,if, 2 ,area,load,east,0.1", ""})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Name || IFTHEN || EquationID || ElementType || ElementAttribute || ElementName "
+                          "FROM ConditionalConstraint")
+                  .AsText(),
+              "NIF2AREALOADeast");
+    EXPECT_EQ(m_db.Scalar("SELECT Coefficient FROM ConditionalConstraint").AsDouble(), static_cast<double>(0.1f));
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -1,0 +1,108 @@
+// Owners and the shares of the seven element families: every family goes
+// through its own file and back, empty tables export one "N/A" line per element.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using csvx::Outcome;
+
+const char* const kOwnershipKinds[] = {"GeneratorOwnershipCsv", "BranchOwnershipCsv",   "BusLoadOwnershipCsv",
+                                       "LoadAreaOwnershipCsv",  "InterfaceOwnershipCsv", "ContingencyOwnershipCsv",
+                                       "NomogramOwnershipCsv"};
+
+class OwnershipExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Owner; DELETE FROM Generator; DELETE FROM Bus; DELETE FROM Branch; DELETE FROM LoadArea;"
+            "DELETE FROM Interface; DELETE FROM NomogramList; DELETE FROM Contingency; DELETE FROM ContingencyCheckLines;"
+            "DELETE FROM Ownership_Gen; DELETE FROM Ownership_Bus; DELETE FROM Ownership_Branch;"
+            "DELETE FROM Ownership_LoadArea; DELETE FROM Ownership_Interface; DELETE FROM Ownership_Nomogram;"
+            "DELETE FROM Ownership_Contingency;"
+            "INSERT INTO Owner (ID, Name, Type) VALUES (1, 'UTIL', 1), (2, 'IPP CO', 0);"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (10, 'GEN_A'), (11, 'GEN_B');"
+            "INSERT INTO Bus (BusID, Name) VALUES (101, 'NORTH'), (102, 'SOUTH');"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (1, 101, 102, '1'), (2, 101, 102, '2');"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'AREA1'), (2, 'AREA2');"
+            "INSERT INTO Interface (InterfaceID, InterfaceName) VALUES (4, 'IF_A'), (5, 'IF_B');"
+            "INSERT INTO NomogramList (ID, Name) VALUES (3, 'N1'), (4, 'N2');"
+            "INSERT INTO Contingency (ID, Name) VALUES (1, 'C1');"
+            "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID) VALUES (1, 1), (1, 2);"
+            "INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) VALUES (1, 10, 60), (2, 10, 40);"
+            "INSERT INTO Ownership_Bus (OwnerID, BusID, Percentage) VALUES (2, 102, 100);"
+            "INSERT INTO Ownership_Branch (OwnerID, BranchID, Percentage) VALUES (2, 1, 25), (1, 1, 75);"
+            "INSERT INTO Ownership_LoadArea (OwnerID, LoadAreaID, Percentage) VALUES (1, 2, 100);"
+            "INSERT INTO Ownership_Interface (OwnerID, InterfaceID, Percentage) VALUES (2, 4, 12.5);"
+            "INSERT INTO Ownership_Nomogram (OwnerID, NomogramID, Percentage) VALUES (1, 3, 50);"
+            "INSERT INTO Ownership_Contingency (OwnerID, ContingencyID, MonitoredBrID, Percentage) VALUES (1, 1, 2, 100);");
+    }
+};
+
+TEST_F(OwnershipExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    std::vector<std::string> kinds(std::begin(kOwnershipKinds), std::end(kOwnershipKinds));
+    kinds.push_back("OwnerDefinitionCsv");
+    for (const auto& kind : kinds) {
+        const std::string before = Dump();
+        const std::string file = Path(kind + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("OwnerDefinitionCsv.csv")),
+              (std::vector<std::string>{
+                  "\"OWNER_DEF\",\"Please don't change this row, otherwise this file may not be valid anymore!\"",
+                  "\", Type: 0-IPP, 1-Utility\"", "\"\"", "\"OwnerID\",\"OwnerName\",\"OwnerType\"",
+                  "1,\"UTIL\",\"UTILITY\"", "2,\"IPP CO\",\"IPP\""}));
+    const auto branch = FileLines(Path("BranchOwnershipCsv.csv"));
+    ASSERT_EQ(branch.size(), 8u);
+    EXPECT_EQ(branch[5], "1,101,\"NORTH\",102,\"SOUTH\",\"1\",2,\"IPP CO\",25");  // by owner name
+    EXPECT_EQ(branch[7], "2,101,\"NORTH\",102,\"SOUTH\",\"2\",\"N/A\",\"N/A\",\"N/A\"");
+    const auto contingency = FileLines(Path("ContingencyOwnershipCsv.csv"));
+    ASSERT_EQ(contingency.size(), 7u);
+    EXPECT_EQ(contingency[3], "\"\",\"Put N/A for Owner if no assignment.\"");
+    EXPECT_EQ(contingency[5], "1,\"C1\",2,101,\"NORTH\",102,\"SOUTH\",\"2\",1,\"UTIL\",100");
+    EXPECT_EQ(contingency[6], "1,\"C1\",1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"N/A\",\"N/A\",\"N/A\"");
+}
+
+TEST_F(OwnershipExchange, RecordsSkipBlankKeysAndNotAssignedOwnersAndOwnerTypesFollowTheWord) {
+    m_db.ExecuteScript("DELETE FROM Ownership_Gen;");
+    ASSERT_EQ(Export("GeneratorOwnershipCsv", Path("empty.csv")), Outcome::Exported);
+    const auto empty = FileLines(Path("empty.csv"));
+    ASSERT_EQ(empty.size(), 7u);  // five head lines, one "N/A" line per generator
+    EXPECT_EQ(empty[5], "10,\"GEN_A\",\"N/A\",\"N/A\",\"N/A\"");
+
+    const std::string shares = WriteFile("g.csv", {"\"OWNER_GENERATOR\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\"",
+                                                   "\"h\"", "10,\"GEN_A\",1,\"N/A\",40", "\" \",\"\",1,\"U\",5",
+                                                   "11,\"GEN_B\",7,\"NOBODY\",30", "11,\"GEN_B\",7,\"NOBODY\",30"});
+    ASSERT_EQ(Import("GeneratorOwnershipCsv", shares), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Ownership of Generators");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(OwnerID || ':' || GenKey) FROM Ownership_Gen").AsText(), "7:11,7:11");
+
+    const std::string owners = WriteFile("o.csv", {"\"OWNER_DEF\",\"x\"", "\"n\"", "\"\"", "\"h\"", "1,\" A \",\" ipp \"",
+                                                   "2,\"B\",\"UTILITY\"", "3,\"C\",\"\"", "4,\"D\",\"0\"", "\"\",\"E\",\"IPP\""});
+    ASSERT_EQ(Import("OwnerDefinitionCsv", owners), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || Name || Type) FROM Owner").AsText(), "1A0,2B1,3C1,4D1");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Ownership_Branch").AsInt64(), 2);  // shares stay
+}
+
+TEST_F(OwnershipExchange, AFailingRecordLeavesEverythingAsItWas) {
+    const std::string before = Dump();
+    for (const auto& [kind, line] : {std::pair{"BusLoadOwnershipCsv", "101,\"NORTH\",1,\"UTIL\",\"n/a\""},
+                                     std::pair{"InterfaceOwnershipCsv", "4,\"IF_A\",x,\"UTIL\",5"}}) {
+        const auto* e = csvx::ExchangeCatalogue().FindKind(kind);
+        const std::string file = WriteFile("bad.csv", {"\"" + e->keyword + "\",\"x\"", "\"\"", "\"\"", "\"\"", "\"h\"",
+                                                       "102,\"SOUTH\",2,\"IPP CO\",50", line});
+        EXPECT_EQ(Import(kind, file), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error:bad.csv line 7", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+}
+
+}  // namespace
+}  // namespace tq::test

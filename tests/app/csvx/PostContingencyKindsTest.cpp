@@ -1,0 +1,77 @@
+// Post-contingency events: a round trip with the keys looked up anew and the
+// units set to a full outage, and the refusals that change nothing.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class PostContingencyExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM PostContingency; DELETE FROM PostContingencyCircuits; DELETE FROM PostContingencyUnits;"
+            "DELETE FROM Branch; DELETE FROM Generator;"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (7, 10, 20, '1');"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID) VALUES (30, 'G', 10, '1');"
+            "INSERT INTO PostContingency (ID, Name, Description, Frequency, Duration, Active) VALUES"
+            " (1, 'E1', 'first', 0.5, 2, -1), (4, 'E4', '', 1, 1, 0);"
+            "INSERT INTO PostContingencyCircuits (ContingencyID, TQBranchID, FromBus, ToBus, CktID, Operation) VALUES"
+            " (1, 7, 10, 20, '1', 0);"
+            "INSERT INTO PostContingencyUnits (ContingencyID, TQGenID, Bus, UnitID, CapChangeUnit, CapChangeInPer,"
+            " CapChangeInMW) VALUES (1, 30, 10, '1', 1, -100, 0);");
+    }
+    std::string File(const std::vector<std::string>& records) {
+        std::vector<std::string> lines{"\"POSTCONTEVENT\",\"x\"", "\"h\"", "\"h\"", "\"h\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile("events.csv", lines);
+    }
+};
+
+TEST_F(PostContingencyExchange, EventsReadBackTheirOwnFileUnchanged) {
+    const std::string before = Dump();
+    const std::string file = Path("PostContingencyEvents.csv");
+    ASSERT_EQ(Export("PostContingencyEventsCsv", file), Outcome::Exported);
+    ASSERT_EQ(Import("PostContingencyEventsCsv", file), Outcome::Imported) << ReadFile(file) << LogText();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_EQ(FileLines(file), (std::vector<std::string>{
+                                   "\"POSTCONTEVENT\",\"Please don't change these first four (4) rows, or this file "
+                                   "may not be valid anymore!\"",
+                                   "\"ID#\",\"Name\",\"Description\",\"Frequency\",\"Duration\",\"Active\"",
+                                   "\"\",\"CKT\",\"FromBus\",\"ToBus\",\"CktID\",\"Operation\"",
+                                   "\"\",\"GEN\",\"Bus\",\"UnitID\"", "1,\"E1\",\"first\",0.5,2,1",
+                                   "\"\",\"CKT\",10,20,\"1\",\"OPEN\"", "\"\",\"GEN\",10,\"1\",\"\",\"\"",
+                                   "4,\"E4\",\"\",1,1,0"}));
+}
+
+TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothing) {
+    const std::string file = File({"2,\"E2\",\"d\",1,1,1", "\"\",\" ckt \",20,10,\"1\",\"close\"",
+                                   "\"\",\"GEN\",10,\"9\",\"\",\"\""});
+    ASSERT_EQ(Import("PostContingencyEventsCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "\"Tarvolen Branch not found for contingency # 1 (CKT 20 10 1)\"\r\n"
+                         "\"Tarvolen Generator not found for contingency # 1 (GEN 10 9)\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM PostContingencyCircuits WHERE ContingencyID = 2 AND Operation <> 0 "
+                          "AND TQBranchID IS NULL").AsInt64(), 1);
+    EXPECT_EQ(m_db.Scalar("SELECT CapChangeInPer FROM PostContingencyUnits WHERE ContingencyID = 2").AsDouble(), -100);
+
+    const std::string before = Dump();
+    for (const auto& records : {std::vector<std::string>{"1,\"E\",\"\",1,1,1", "\"\",\"XYZ\",1,2,\"1\",\"OPEN\""},
+                                std::vector<std::string>{"1,\"E\",\"\",1,1,1", "0,\"E\",\"\",1,1,1"},
+                                std::vector<std::string>{"1,\"E\",\"\",1,1,1", "\"\",\"GEN\",10"}}) {
+        EXPECT_EQ(Import("PostContingencyEventsCsv", File(records)), Outcome::Failed);
+        EXPECT_NE(m_prompt.Messages().back().find("events.csv"), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+    EXPECT_EQ(Import("PostContingencyEventsCsv", File({"0,\"E\",\"\",1,1,1"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Error in import file " + Path("events.csv") + " in Contingency 0");
+}
+
+}  // namespace
+}  // namespace tq::test

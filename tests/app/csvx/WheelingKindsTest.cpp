@@ -1,0 +1,67 @@
+// Wheeling charges: round trips, and assignment records that create a charge
+// only when they are accepted.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+class WheelingExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM WheelingCharge; DELETE FROM WheelingChargeDefinition; DELETE FROM Region; DELETE FROM LoadArea;"
+            "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R1');"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'A1'), (2, 'A2');"
+            "INSERT INTO WheelingCharge (ID, Name, Monitored, IfExempt, ForwardTariff, BackwardTariff, Commitment,"
+            " Dispatch, ForwardMW2, Type) VALUES (3, 'W3', -1, 0, 2.5, 1, -1, 0, 50, 'Wheeling');"
+            "INSERT INTO WheelingChargeDefinition (ID, Type, AreaRegionID) VALUES (3, 12, 1), (3, 22, 2), (3, 11, 1);");
+    }
+};
+
+TEST_F(WheelingExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"WheelingChargeGeneralCsv", "WheelingChargeAssignmentCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    EXPECT_EQ(FileLines(Path("WheelingChargeGeneralCsv.csv"))[5],
+              "3,\"W3\",\"YES\",\"NO\",2.5,1,#TRUE#,#FALSE#,50,0,0,0,0,0,0,0,\"Wheeling\"");
+    EXPECT_EQ(FileLines(Path("WheelingChargeAssignmentCsv.csv"))[3], "\"W3\",\"From Area\",\"A1\"");
+}
+
+TEST_F(WheelingExchange, AssignmentsCreateChargesOnlyFromAcceptedRecords) {
+    const std::string file = WriteFile("a.csv", {"\"WHEELINGCHARGE_ASSIGNMENT\",\"x\"", "\"\",\"n\"", "\"h\"",
+                                                 "\"NEW\",\"from area\",\"A1\"", "\"NEW\",\"TO AREA\",\"A2\"",
+                                                 "\"GHOST\",\"To Region\",\"R9\"", "\"GHOST2\",\"From Region \",\"R1\""});
+    ASSERT_EQ(Import("WheelingChargeAssignmentCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Wheeling Charge Assignments");
+    EXPECT_EQ(LogText(), "\"WheelingCharge Definition GHOST for region R9 doesn't exist in the case database.\"\r\n"
+                         "\"Unknown From /To Type 'From Region ' of WheelingCharge Definition GHOST2.\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name) FROM WheelingCharge ORDER BY ID").AsText(), "W3,NEW");
+    EXPECT_EQ(m_db.Scalar("SELECT Type || IfExempt || ForwardTariff FROM WheelingCharge WHERE Name = 'NEW'").AsText(),
+              "Wheeling-10.0");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(d.Type || ':' || d.AreaRegionID) FROM WheelingChargeDefinition d "
+                          "INNER JOIN WheelingCharge w ON w.ID = d.ID WHERE w.Name = 'NEW'").AsText(),
+              "12:1,22:2");
+
+    const std::string before = Dump();
+    const std::string bad = WriteFile("g.csv", {"\"WHEELINGCHARGE_GENERAL\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
+                                                "\"\",\"n\"", "\"h\"",
+                                                "7,\"W7\",\"YES\",\"NO\",,1,#TRUE#,#FALSE#,0,0,0,0,0,0,0,0,\"Wheeling\""});
+    EXPECT_EQ(Import("WheelingChargeGeneralCsv", bad), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:g.csv line 6", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+}  // namespace
+}  // namespace tq::test
