@@ -1,6 +1,6 @@
 #include "app/core/csvx/Catalogue.h"
-#include "app/core/csvx/NetworkKinds.h"
 #include "app/core/csvx/ConstraintKinds.h"
+#include "app/core/csvx/NetworkKinds.h"
 
 #include <algorithm>
 #include <stdexcept>
