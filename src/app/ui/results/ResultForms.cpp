@@ -15,6 +15,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/results/ElementViewForm.h"
+#include "app/ui/results/GeneratorViewForm.h"
 #include "app/ui/results/OutputRecordingForm.h"
 #include "app/ui/results/PlotWindow.h"
 
@@ -60,6 +61,12 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
         app::ElementKind kind = app::ElementKind::Shifter;
         if (!app::SetShifterType(kind, std::atoi(request.Member("setType").c_str()), prompt)) return;
         ElementViewForm view(kind, context, prompt, *charts,
+                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+        view.exec();
+    });
+    // The unit form and the aggregate form of the menu entry's setType.
+    openers.Register("PlotGenerator", [parent, &context, &prompt, charts](const app::FormRequest&) {
+        SummaryViewForm view(nullptr, context, prompt, *charts,
                              [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
         view.exec();
     });
