@@ -70,6 +70,13 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
                              [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
         view.exec();
     });
+    openers.Register("PlotAZR", [parent, &context, &prompt, charts](const app::FormRequest& request) {
+        int code = 0;
+        if (!app::SetAggregateType(code, std::atoi(request.Member("setType").c_str()), prompt)) return;
+        SummaryViewForm view(app::AggregateKindOf(code), context, prompt, *charts,
+                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+        view.exec();
+    });
     app::FormOpeners* all = &openers;
     openers.Register("frmOutputRecording", [parent, &context, &prompt, all](const app::FormRequest&) {
         OutputRecordingForm form(context, prompt, all->services.runAutomaticOutput, parent);

@@ -103,5 +103,35 @@ TEST_F(SummaryViewRun, Screenshot_PlotGenerator) {
     form.close();
 }
 
+TEST_F(SummaryViewRun, AggregateExportWritesAnHourPerLine) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
+                         [this](const std::string& p) { opened.push_back(p); });
+    ASSERT_GE(form.List()->count(), 1);
+    form.List()->item(0)->setSelected(true);
+    const std::string out = context.CasePath + "/HourlyData_Area_2020.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    ASSERT_EQ(opened, std::vector<std::string>{out}) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_GT(Lines(out), 48);
+}
+
+TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
+    app::FormOpeners openers;
+    RegisterResultForms(nullptr, context, prompt, openers);
+    ASSERT_TRUE(openers.Has("PlotGenerator"));
+    ASSERT_TRUE(openers.Has("PlotAZR"));
+    app::FormRequest request;
+    request.form = "PlotAZR";
+    request.members = {{"setType", "9"}};
+    openers.Open(request, prompt);
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Error Occured. Wrong Type for Plotting."});
+}
+
+TEST_F(SummaryViewRun, Screenshot_PlotAZR) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    ShowForScreenshot(form, "PlotAZR");
+    form.close();
+}
+
 }  // namespace
 }  // namespace tq::ui
