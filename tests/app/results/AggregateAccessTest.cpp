@@ -270,3 +270,25 @@ TEST_F(AggregateAccessTest, SummaryOfTheYearFromTheFile) {
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+TEST(AggregateCaptionsTest, PricingZonesAndOwnersRenameTheirBoxes) {
+    struct Case {
+        int setType;
+        std::size_t box;
+        const char* caption;
+    };
+    for (const Case& c : {Case{1, 3, "Simple Average LMP($/MWh)"}, Case{2, 3, "Avg LMP by Users Weights ($/MWh)"},
+                          Case{5, 19, "Pumping (MWh)"}, Case{5, 20, "Spillage (MWh)"},
+                          Case{3, 19, "Spillage (MWh)"}, Case{3, 20, "Fixed Init. Export (MWh)"}}) {
+        const auto captions = AggregateCaptions(c.setType);
+        ASSERT_EQ(captions.size(), 28u);
+        EXPECT_EQ(captions[c.box], c.caption) << c.setType;
+    }
+    EXPECT_EQ(AggregateFormCaption(*AggregateKindOf(4)), "System : Variable Plot and Report");
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -258,4 +258,45 @@ std::string AggregateHourlyText(const std::string& kindName, const std::string& 
     return out;
 }
 
+std::vector<std::string> AggregateCaptions(int setType) {
+    std::vector<std::string> out{"Avg LMP Weighted by Gen ($/MWh)",
+                                 "Avg LMP Weighted by Load ($/MWh)",
+                                 "Avg LMP Weighted by Energy ($/MWh)",
+                                 "Simple Average LMP($/MWh)",
+                                 "Generation (MWh)",
+                                 "Generation Revenue (k$)",
+                                 "Served Load Including Losses (MWh)",
+                                 "Load Payment (k$)",
+                                 "Unserved Load (MWh)",
+                                 "Unserved Load Cost (k$)",
+                                 "Load (MWh)",
+                                 "Generation Cost (k$)",
+                                 "Installed Capacity (MW)",
+                                 "Available Capacity (MW)",
+                                 "Committed Capacity (MW)",
+                                 "Net Load (MW)",
+                                 "LMP Loss Component ($/MWh)",
+                                 "LMP Congestion Component ($/MWh)",
+                                 "Delivery Factor",
+                                 "Spillage (MWh)",
+                                 "Fixed Init. Export (MWh)",
+                                 "Maintenance Capacity (MW)",
+                                 "Estimated Losses (MWh)",
+                                 "Emission Amount",
+                                 "EMission Cost",
+                                 "A. S. Requirement",
+                                 "A. S. Served Amount",
+                                 "A. S. Price"};
+    if (setType == 2) out[3] = "Avg LMP by Users Weights ($/MWh)";
+    if (setType == 5) {
+        out[19] = "Pumping (MWh)";
+        out[20] = "Spillage (MWh)";
+    }
+    return out;
+}
+
+std::string AggregateFormCaption(const AggregateKind& kind) {
+    return std::string(kind.name) + " : Variable Plot and Report";
+}
+
 }  // namespace tq::app

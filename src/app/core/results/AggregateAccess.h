@@ -83,6 +83,12 @@ bool ReadSlotCells(const AggregateFile& file, const std::string& name, const std
 // A value rounded to `decimals` decimals, halves to even (as float32).
 float RoundedValue(float value, int decimals);
 
+// The captions of the 28 variable boxes of the kind of `setType` (variable
+// 4 for pricing zones, 20 and 21 for owners differ).
+std::vector<std::string> AggregateCaptions(int setType);
+// The form's caption: "<KindName> : Variable Plot and Report".
+std::string AggregateFormCaption(const AggregateKind& kind);
+
 // ---- The aggregate chart ----
 // The slot list of the checked boxes (checked[v - 1], v = 1..26 for
 // generators, 1..28 for aggregates): base variables, then the E emission

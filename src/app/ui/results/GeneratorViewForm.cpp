@@ -48,7 +48,7 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
       m_vars(app::ReadExpandedVariables(context.CasePath, aggregate ? app::ExpandedKind::Aggregate
                                                                     : app::ExpandedKind::Generator)) {
     setObjectName(aggregate ? "PlotAZR" : "PlotGenerator");
-    setWindowTitle(aggregate ? Q(aggregate->menuEntry) : "Generator");
+    setWindowTitle(aggregate ? Q(app::AggregateFormCaption(*aggregate)) : "Generator");
     m_timeOfUse.LoadHolidays(context.CaseConnection);
     m_timeOfUse.LoadSettings(context.CaseConnection);
 
@@ -90,7 +90,7 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
     if (!aggregate) {
         for (const auto& c : app::GeneratorCaptions()) m_variable->addItem(Q(c));
     } else {
-        for (int f = 1; f <= m_vars.flagCount; ++f) m_variable->addItem(QString("Variable %1").arg(f));
+        for (const auto& c : app::AggregateCaptions(aggregate->code)) m_variable->addItem(Q(c));
     }
     auto* vl = new QHBoxLayout;
     vl->addWidget(new QLabel("Variable:", this));

@@ -94,6 +94,7 @@ TEST_F(SummaryViewRun, AggregateFormsOfEveryKindOpenOnTheRunsFiles) {
         form.PlotButton()->click();
         ASSERT_EQ(charts.shown.size(), before + 1) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
         EXPECT_EQ(charts.shown.back().NumPlot(), 1);
+        EXPECT_EQ(form.VariableBox()->count(), 28);
     }
 }
 
