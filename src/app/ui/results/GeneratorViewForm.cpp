@@ -242,8 +242,10 @@ void SummaryViewForm::ExportHourly() {
         text = app::GeneratorHourlyText(caption, year, DateOf(m_start), DateOf(m_end), rows, cells, hours, true,
                                         m_timeOfUse);
     }
-    const std::string proposed =
-        "HourlyData_" + std::string(m_aggregate ? m_aggregate->name : "Generator") + "_" + std::to_string(year) + ".csv";
+    // After a Monte Carlo run the proposed name carries the trial.
+    const std::string proposed = "HourlyData_" + std::string(m_aggregate ? m_aggregate->name : "Generator") + "_" +
+                                 std::to_string(year) +
+                                 (m_settings.monteCarlo ? "_" + m_trial->currentText().toStdString() : "") + ".csv";
     const auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_context.CasePath, proposed);
     if (!path) return;
     std::ofstream out(*path, std::ios::binary | std::ios::trunc);
