@@ -121,10 +121,10 @@ TEST_F(CsvxCase, DialogDispatch) {
     EXPECT_TRUE(m_prompt.Shown().empty());
 
     // A kind not built in this program says so.
-    d.SelectCategory("Ancillary Service");
-    d.SelectItem("AS Bid");
+    d.SelectCategory("Congestion Revenue Rights (CRR)");
+    d.SelectItem("Definition");
     EXPECT_EQ(d.Import(m_env), Outcome::NotAvailable);
-    EXPECT_EQ(m_prompt.Messages().back(), "AS Bid is not available in this build.");
+    EXPECT_EQ(m_prompt.Messages().back(), "Definition is not available in this build.");
 
     // Temporal Data items propose their own file name (one kind for all items).
     d.SelectCategory("Temporal Data");

@@ -523,6 +523,7 @@ void RegisterConstraintKinds(Catalogue& c) {
     RegisterMiscellaneousKinds(c);
     RegisterPostContingencyKinds(c);
     RegisterWheelingKinds(c);
+    RegisterAncillaryServiceKinds(c);
 }
 
 }  // namespace tq::csvx

@@ -66,9 +66,9 @@ TEST_F(ImExFormUi, ExportRunsOnAWorkerAndTheButtonsComeBack) {
     ClickButton(form.get(), "cmdImport");
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
     // A kind not built here says so.
-    Select(form->findChild<QListWidget*>("lstCat"), "Ancillary Service");
+    Select(form->findChild<QListWidget*>("lstCat"), "Congestion Revenue Rights (CRR)");
     ClickButton(form.get(), "cmdImport");
-    EXPECT_EQ(m_prompt.Messages().back(), "AS Bid is not available in this build.");
+    EXPECT_EQ(m_prompt.Messages().back(), "Definition is not available in this build.");
 }
 
 TEST_F(ImExFormUi, ScreenshotWithGeneratorSelected) {
