@@ -35,6 +35,7 @@ void RegisterMiscellaneousKinds(Catalogue& catalogue);
 void RegisterPostContingencyKinds(Catalogue& catalogue);
 void RegisterWheelingKinds(Catalogue& catalogue);
 void RegisterAncillaryServiceKinds(Catalogue& catalogue);
+void RegisterCrrKinds(Catalogue& catalogue);
 
 // Every constraint kind built in this program.
 void RegisterConstraintKinds(Catalogue& catalogue);

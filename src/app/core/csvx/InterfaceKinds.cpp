@@ -524,6 +524,7 @@ void RegisterConstraintKinds(Catalogue& c) {
     RegisterPostContingencyKinds(c);
     RegisterWheelingKinds(c);
     RegisterAncillaryServiceKinds(c);
+    RegisterCrrKinds(c);
 }
 
 }  // namespace tq::csvx

@@ -1,0 +1,255 @@
+// Congestion revenue rights: the rights, their sources and sinks, and the
+// pairs that tie each right to its sources and sinks.
+#include "app/core/csvx/ConstraintKinds.h"
+#include "app/core/csvx/KindHelpers.h"
+
+#include <cstdio>
+
+namespace tq::csvx {
+
+namespace {
+
+using app::MsgButtons;
+using app::MsgIcon;
+using app::MsgResult;
+using Fields = std::vector<std::string>;
+
+const char* const kTitle = "Import Data";
+const char* const kPartial = "Importing was partially complete. Please refer message in log file.\r\n"
+                             "Do you want to open log file?";
+
+ImportSpec CrrSpec(const CatalogueEntry& e, const std::string& confirm, int skip, const std::string& errorPrefix) {
+    ImportSpec spec;
+    if (!confirm.empty()) spec.confirm = confirm + "\r\nAre you sure to continue?";
+    spec.confirmTitle = spec.title = kTitle;
+    spec.proposedFile = e.ProposedFile(e.item, true);
+    spec.keyword = e.keyword;
+    spec.skipLines = skip;
+    spec.systemErrorPrefix = errorPrefix;
+    spec.rejected = kPartial;
+    spec.rejectedIcon = MsgIcon::Information;
+    return spec;
+}
+
+std::int32_t Whole(const ImportSession& s, const std::string& text, const std::string& column) {
+    try {
+        return ToInt32(Trim(text));
+    } catch (const ExchangeError& err) {
+        s.Fail(column + ": " + err.what());
+    }
+}
+double Number(const ImportSession& s, const std::string& text, const std::string& column) {
+    try {
+        return static_cast<double>(static_cast<float>(ToNumber(Trim(text))));
+    } catch (const ExchangeError& err) {
+        s.Fail(column + ": " + err.what());
+    }
+}
+
+// A date of the file: "#yyyy-mm-dd#" or "#m/d/yyyy#".
+OleDateTime CrrDate(const ImportSession& s, const std::string& field, const std::string& column) {
+    const std::string text = Trim(field);
+    OleDateTime date = OleDateTime::Invalid();
+    if (text.size() > 2 && text.front() == '#' && text.back() == '#') {
+        const std::string inner = text.substr(1, text.size() - 2);
+        int m = 0, d = 0, y = 0;
+        char tail = 0;
+        if (inner.find('/') != std::string::npos) {
+            if (std::sscanf(inner.c_str(), "%d/%d/%d%c", &m, &d, &y, &tail) == 3) date.SetDateTime(y, m, d);
+        } else {
+            date = OleDateTime::FromDbText(inner);
+        }
+    }
+    if (!date.IsValid()) s.Fail(column + ": '" + field + "' is not a date (#yyyy-mm-dd# or #m/d/yyyy#)");
+    return date;
+}
+
+XValue TextOrNull(const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Text(v.AsText()); }
+XValue DateOrNull(const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Date(v.AsDate()); }
+
+// ---- Rights ----
+
+Outcome ExportCrrGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export CRR General"}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"CRR_ID/CRR_Title/Start_Date/End_Date and MW will be save in database."});
+        WriteTexts(w, {"Start Date and End Date need to be #mm/dd/yyyy#  format."});
+        WriteTexts(w, {"Time pattern will be 'All', 'Onpeak' or 'Offpeak'."});
+        WriteTexts(w, {"CRR_ID", "CRR_Title", "Start_Date", "End_Date", "MW", "Pattern", "Type"});
+        const auto rows = QueryRows(
+            env.db, "SELECT ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType FROM FTR ORDER BY ID, rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            w.Quoted({XValue::Number(r[0]), TextOrNull(r[1]), DateOrNull(r[2]), DateOrNull(r[3]), XValue::Number(r[4]),
+                      TextOrNull(r[5]), TextOrNull(r[6])});
+            p.Step();
+        }
+    });
+}
+
+Outcome ImportCrrGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    const ImportSpec spec =
+        CrrSpec(e, "Import will change the CRRs definition in existing database.", 5, "ImportCRR_General error:");
+    return RunImport(env, spec, [&](ImportSession& s) {
+        env.db.Execute("DELETE FROM FTR");
+        db::Statement add = env.db.Prepare("INSERT INTO FTR (ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType) "
+                                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        Fields f;
+        while (s.file.ReadRecord(7, f)) {
+            std::string pattern = Trim(f[5]);
+            const std::string upper = ToUpper(pattern);
+            if (upper == "ALL") pattern = "All";
+            else if (upper == "ONPEAK") pattern = "Onpeak";
+            else if (upper == "OFFPEAK") pattern = "Offpeak";
+            db::Params values{Whole(s, f[0], "CRR_ID"),
+                              Trim(f[1]),
+                              CrrDate(s, f[2], "Start_Date"),
+                              CrrDate(s, f[3], "End_Date"),
+                              Number(s, f[4], "MW"),
+                              pattern,
+                              Trim(f[6])};
+            add.Reset();
+            add.BindAll(values);
+            add.Execute();
+        }
+    });
+}
+
+// ---- Sources and sinks ----
+
+Outcome ExportCrrSourceSinkList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Source and Sink List"}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"Type: Source or Sink. SubType: G or LAP or SP or HUB. Please DO NOT include COMMA and QUOTE in any "
+                       "data cell. "});
+        WriteTexts(w, {"Type", "PNode_ID", "PNode_Name", "PNode_Type", "PNode_Description"});
+        const auto sources = QueryRows(env.db, "SELECT ID, Name, SubType, Description FROM FTR_Source ORDER BY ID, rowid");
+        if (sources.empty()) return;  // the sinks follow only sources
+        const auto sinks = QueryRows(env.db, "SELECT ID, Name, SubType, Description FROM FTR_Sink ORDER BY ID, rowid");
+        for (const auto& [word, rows] : {std::pair{"Source", &sources}, std::pair{"Sink", &sinks}}) {
+            if (!rows->empty()) p.Start(static_cast<int>(rows->size()));
+            for (const auto& r : *rows) {
+                w.Quoted({XValue::Text(word), XValue::Number(r[0]), TextOrNull(r[1]), TextOrNull(r[2]), TextOrNull(r[3])});
+                p.Step();
+            }
+        }
+    });
+}
+
+Outcome ImportCrrSourceSinkList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    const ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink List in existing database.", 3,
+                                    "Import Source and Sink List error:");
+    return RunImport(env, spec, [&](ImportSession& s) {
+        env.db.Execute("DELETE FROM FTR_Source");
+        env.db.Execute("DELETE FROM FTR_Sink");
+        db::Statement source =
+            env.db.Prepare("INSERT INTO FTR_Source (ID, Name, SubType, Description) VALUES (?1, ?2, ?3, ?4)");
+        db::Statement sink = env.db.Prepare("INSERT INTO FTR_Sink (ID, Name, SubType, Description) VALUES (?1, ?2, ?3, ?4)");
+        Fields f;
+        while (s.file.ReadRecord(5, f)) {
+            const std::string type = ToUpper(Trim(f[0]));
+            db::Statement* add = type == "SOURCE" ? &source : type == "SINK" ? &sink : nullptr;
+            if (!add) continue;
+            std::string description = Trim(f[4]);
+            if (description.empty()) description = " ";
+            db::Params values{Whole(s, f[1], "PNode_ID"), Trim(f[2]), Trim(f[3]), description};
+            add->Reset();
+            add->BindAll(values);
+            add->Execute();
+        }
+    });
+}
+
+// ---- Pairs ----
+
+Outcome ExportCrrPair(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export CRR Pairs"}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"CRR_ID/SourceID/Sink_ID will be save in database. CRR_Name are only for information."});
+        WriteTexts(w, {"."});
+        WriteTexts(w, {"CRR_ID", "CRR_Title", "Type", "PNode_ID", "PNode_Weight", "PNode_Name"});
+        const auto rows = QueryRows(
+            env.db, "SELECT FTR_Element.FTRID, FTR.Name, FTR_Element.ElementType, FTR_Element.ElementID, "
+                    "FTR_Element.ElementWeight FROM FTR INNER JOIN FTR_Element ON FTR_Element.FTRID = FTR.ID "
+                    "ORDER BY FTR.ID, FTR_Element.ElementType, FTR_Element.ElementID, FTR.rowid, FTR_Element.rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
+            // A type other than Source and Sink has no node table: its name is left empty.
+            const std::string type = r[2].IsNull() ? "" : r[2].AsText();
+            std::string name;
+            const char* sql = type == "Source" ? "SELECT Name FROM FTR_Source WHERE ID = ?1 ORDER BY rowid LIMIT 1"
+                              : type == "Sink" ? "SELECT Name FROM FTR_Sink WHERE ID = ?1 ORDER BY rowid LIMIT 1"
+                                               : nullptr;
+            if (sql) {
+                const auto found = QueryRows(env.db, sql, {r[3]});
+                if (!found.empty() && !found[0][0].IsNull()) name = found[0][0].AsText();
+            }
+            w.Quoted({XValue::Number(r[0]), TextOrNull(r[1]), TextOrNull(r[2]), XValue::Number(r[3]), XValue::Number(r[4]),
+                      XValue::Text(name)});
+            p.Step();
+        }
+    });
+}
+
+Outcome ImportCrrPair(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    const MsgResult answer = env.prompt.MessageBox(
+        "Import will change the CRRs source and sink pair in existing database.\r\nDo you use PNode ID as identifier for "
+        "PNode?\r\nYes: use PNode ID,\r\nNo: use PNode Name,\r\nCancel: stop the action.",
+        MsgButtons::YesNoCancel, MsgIcon::Exclamation, kTitle);
+    if (answer != MsgResult::Yes && answer != MsgResult::No) return Outcome::Cancelled;
+    const bool byId = answer == MsgResult::Yes;
+    const ImportSpec spec = CrrSpec(e, "", 4, "ImportCRRPair error:");
+    return RunImport(env, spec, [&](ImportSession& s) {
+        env.db.Execute("DELETE FROM FTR_Element");
+        using NameList = std::vector<std::pair<std::string, db::Value>>;
+        NameList sources, sinks;
+        if (!byId)
+            for (auto [list, table] : {std::pair{&sources, "FTR_Source"}, std::pair{&sinks, "FTR_Sink"}})
+                for (const auto& r : QueryRows(env.db, std::string("SELECT ID, Name FROM ") + table + " ORDER BY rowid"))
+                    list->emplace_back(Trim(r[1].IsNull() ? "" : r[1].AsText()), r[0]);
+        db::Statement add = env.db.Prepare(
+            "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES (?1, ?2, ?3, ?4)");
+        Fields f;
+        while (s.file.ReadRecord(6, f)) {
+            std::string type = Trim(f[2]);
+            const std::string upper = ToUpper(type);
+            if (upper == "SOURCE") type = "Source";
+            else if (upper == "SINK") type = "Sink";
+            const std::int32_t right = Whole(s, f[0], "CRR_ID");
+            db::Value node;
+            if (byId) {
+                node = Whole(s, f[3], "PNode_ID");
+            } else {
+                const NameList* list = upper == "SOURCE" ? &sources : upper == "SINK" ? &sinks : nullptr;
+                const std::string name = Trim(f[5]);
+                if (list)
+                    for (const auto& [n, id] : *list)
+                        if (n == name) {
+                            node = id;
+                            break;
+                        }
+                if (node.IsNull() || node.AsInt64() == 0) {
+                    s.log.Line("Accounding to the name, PNode cannot be found: " + f[5]);
+                    continue;
+                }
+            }
+            db::Params values{right, type, node, Number(s, f[4], "PNode_Weight")};
+            add.Reset();
+            add.BindAll(values);
+            add.Execute();
+        }
+    });
+}
+
+}  // namespace
+
+void RegisterCrrKinds(Catalogue& c) {
+    c.RegisterReader("CRR_GeneralCsv", ImportCrrGeneral, 5);
+    c.RegisterWriter("CRR_GeneralCsv", ExportCrrGeneral);
+    c.RegisterReader("CRRSourceSinkListCsv", ImportCrrSourceSinkList, 3);
+    c.RegisterWriter("CRRSourceSinkListCsv", ExportCrrSourceSinkList);
+    c.RegisterReader("CRRPairCsv", ImportCrrPair, 4);
+    c.RegisterWriter("CRRPairCsv", ExportCrrPair);
+}
+
+}  // namespace tq::csvx

@@ -1,0 +1,182 @@
+// Congestion revenue rights: the rights, the list of sources and sinks, and
+// the pairs of each right (each replaces its tables).
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+const char* const kGeneralHead[] = {"\"CRR_DEFINITION\",\"x\"", "\"note\"", "\"note\"", "\"note\"",
+                                    "\"CRR_ID\",\"CRR_Title\",\"Start_Date\",\"End_Date\",\"MW\",\"Pattern\",\"Type\""};
+const char* const kListHead[] = {"\"CRR_SOURCESINK_LIST\",\"x\"", "\"note\"",
+                                 "\"Type\",\"PNode_ID\",\"PNode_Name\",\"PNode_Type\",\"PNode_Description\""};
+const char* const kPairHead[] = {"\"CRR_SOURCESINK_PAIR\",\"x\"", "\"note\"", "\".\"",
+                                 "\"CRR_ID\",\"CRR_Title\",\"Type\",\"PNode_ID\",\"PNode_Weight\",\"PNode_Name\""};
+
+class CrrExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM FTR; DELETE FROM FTR_Source; DELETE FROM FTR_Sink; DELETE FROM FTR_Element;"
+            "INSERT INTO FTR (ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType) VALUES"
+            " (1, 'West', '2011-03-01 00:00:00', '2011-03-31 00:00:00', 10, 'PeakWD', NULL),"
+            " (2, 'North to South', '2010-01-01 00:00:00', '2010-12-31 00:00:00', 50.5, 'Onpeak', 'Obligation');"
+            "INSERT INTO FTR_Source (ID, Name, SubType, Description) VALUES (3, 'HUB N', 'HUB', NULL), (7, 'GEN A', 'G', 'unit');"
+            "INSERT INTO FTR_Sink (ID, Name, SubType, Description) VALUES (4, 'LAP S', 'LAP', ' ');"
+            "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES"
+            " (1, 'Sink', 9, 1), (2, 'Sink', 4, 1), (2, 'Source', 3, 0.25), (2, 'Source', 7, 0.75), (8, 'Source', 7, 1);");
+    }
+    std::string File(const char* const* head, std::size_t count, const std::string& name,
+                     const std::vector<std::string>& records) {
+        std::vector<std::string> lines(head, head + count);
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile(name, lines);
+    }
+    std::string General(const std::vector<std::string>& records, const std::string& name = "CRR_General.csv") {
+        return File(kGeneralHead, std::size(kGeneralHead), name, records);
+    }
+    std::string List(const std::vector<std::string>& records, const std::string& name = "CRR_PNodeList.csv") {
+        return File(kListHead, std::size(kListHead), name, records);
+    }
+    std::string Pairs(const std::vector<std::string>& records, const std::string& name = "CRR_SourceSink_Pair.csv") {
+        return File(kPairHead, std::size(kPairHead), name, records);
+    }
+    // The pair reader's first question answered No: sources and sinks by name.
+    Outcome ImportPairsByName(const std::string& file, const std::vector<MsgResult>& later) {
+        const auto* e = csvx::ExchangeCatalogue().FindKind("CRRPairCsv");
+        m_prompt.QueueAnswer(MsgResult::No);
+        m_prompt.QueuePath(file);
+        for (auto a : later) m_prompt.QueueAnswer(a);
+        return csvx::StartImport(m_env, *e, e->item);
+    }
+    std::string Rows(const std::string& sql) {
+        std::string out;
+        for (const auto& r : csvx::QueryRows(m_db, sql)) {
+            for (const auto& v : r) out += (v.IsNull() ? "null" : v.AsText()) + ",";
+            out += " ";
+        }
+        return out;
+    }
+};
+
+TEST_F(CrrExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    // A null type or description comes back as the text of the null marker; the rest is unchanged.
+    m_db.ExecuteScript("UPDATE FTR SET FTRType = 'Option' WHERE FTRType IS NULL;"
+                       "UPDATE FTR_Source SET Description = 'x' WHERE Description IS NULL;"
+                       "DELETE FROM FTR_Element WHERE FTRID = 8;");
+    for (const char* kind : {"CRR_GeneralCsv", "CRRSourceSinkListCsv", "CRRPairCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto general = FileLines(Path("CRR_GeneralCsv.csv"));
+    ASSERT_EQ(general.size(), 7u);
+    EXPECT_EQ(general[2], "\"Start Date and End Date need to be #mm/dd/yyyy#  format.\"");
+    EXPECT_EQ(general[4], kGeneralHead[4]);
+    EXPECT_EQ(general[5], "1,\"West\",#2011-03-01#,#2011-03-31#,10,\"PeakWD\",\"Option\"");
+    EXPECT_EQ(general[6], "2,\"North to South\",#2010-01-01#,#2010-12-31#,50.5,\"Onpeak\",\"Obligation\"");
+    const auto list = FileLines(Path("CRRSourceSinkListCsv.csv"));
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[2], kListHead[2]);
+    EXPECT_EQ(list[3], "\"Source\",3,\"HUB N\",\"HUB\",\"x\"");
+    EXPECT_EQ(list[4], "\"Source\",7,\"GEN A\",\"G\",\"unit\"");
+    EXPECT_EQ(list[5], "\"Sink\",4,\"LAP S\",\"LAP\",\" \"");
+    const auto pairs = FileLines(Path("CRRPairCsv.csv"));
+    ASSERT_EQ(pairs.size(), 8u);
+    EXPECT_EQ(pairs[3], kPairHead[3]);
+    EXPECT_EQ(pairs[4], "1,\"West\",\"Sink\",9,1,\"\"");  // a deleted sink: no name
+    EXPECT_EQ(pairs[5], "2,\"North to South\",\"Sink\",4,1,\"LAP S\"");
+    EXPECT_EQ(pairs[6], "2,\"North to South\",\"Source\",3,0.25,\"HUB N\"");
+    EXPECT_EQ(pairs[7], "2,\"North to South\",\"Source\",7,0.75,\"GEN A\"");
+}
+
+TEST_F(CrrExchange, GeneralNormalisesPatternsAndTakesBothDateForms) {
+    const std::string file = General({
+        "5,\" Q1 \",#1/31/2010#,#2010-02-28#,1.5,\" onpeak \",\"Option\"",
+        "5,\"Again\",#12/1/2010#,#12/31/2010#,2,\"PeakWD\",\"\"",  // a repeated identifier is kept
+        "6,\"It's\",#2012-01-01#,#2012-01-02#,3,\"ALL\",\"Obligation\"",
+    });
+    ASSERT_EQ(Import("CRR_GeneralCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
+    EXPECT_EQ(Rows("SELECT ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType FROM FTR ORDER BY rowid"),
+              "5,Q1,2010-01-31 00:00:00,2010-02-28 00:00:00,1.5,Onpeak,Option, "
+              "5,Again,2010-12-01 00:00:00,2010-12-31 00:00:00,2,PeakWD,, "
+              "6,It's,2012-01-01 00:00:00,2012-01-02 00:00:00,3,All,Obligation, ");
+}
+
+TEST_F(CrrExchange, ListSkipsOtherTypesAndFillsEmptyDescriptions) {
+    const std::string file = List({"\" source \",11,\" N1 \",\"G\",\"\"", "\"Both\",12,\"N2\",\"G\",\"d\"",
+                                   "\"SINK\",13,\"N3\",\"LAP\",\" load \""});
+    ASSERT_EQ(Import("CRRSourceSinkListCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(Rows("SELECT ID, Name, SubType, Description FROM FTR_Source"), "11,N1,G, , ");
+    EXPECT_EQ(Rows("SELECT ID, Name, SubType, Description FROM FTR_Sink"), "13,N3,LAP,load, ");
+    // No sources: the file ends after its head, whatever the sinks hold.
+    m_db.ExecuteScript("DELETE FROM FTR_Source;");
+    ASSERT_EQ(Export("CRRSourceSinkListCsv", Path("out.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("out.csv")).size(), 3u);
+}
+
+TEST_F(CrrExchange, PairsByNameMatchExactlyAndLogTheRest) {
+    m_db.ExecuteScript("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (8, 'GEN A', 'G');");  // the first one wins
+    const std::string file = Pairs({
+        "3,\"\",\" source \",0,0.5,\" GEN A \"",
+        "3,\"\",\"Sink\",0,1,\"LAP S\"",
+        "3,\"\",\"Sink\",0,1,\"lap s\"",    // case counts
+        "3,\"\",\"Both\",0,1,\"GEN A\"",    // neither type
+    });
+    ASSERT_EQ(ImportPairsByName(file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().front().text.rfind("Import will change the CRRs source and sink pair", 0), 0u);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing was partially complete. Please refer message in log file.\r\n"
+                                            "Do you want to open log file?");
+    EXPECT_EQ(Rows("SELECT FTRID, ElementType, ElementID, ElementWeight FROM FTR_Element ORDER BY rowid"),
+              "3,Source,7,0.5, 3,Sink,4,1, ");
+    EXPECT_EQ(LogText(), "Accounding to the name, PNode cannot be found: lap s\r\n"
+                         "Accounding to the name, PNode cannot be found: GEN A\r\n");
+    // By identifier nothing is looked up.
+    ASSERT_EQ(Import("CRRPairCsv", Pairs({"9,\"\",\"sink\",99,2,\"\""}, "ById.csv")), Outcome::Imported);
+    EXPECT_EQ(Rows("SELECT FTRID, ElementType, ElementID, ElementWeight FROM FTR_Element"), "9,Sink,99,2, ");
+    // A pair of a right the case lacks is not written.
+    ASSERT_EQ(Export("CRRPairCsv", Path("out.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("out.csv")).size(), 4u);
+}
+
+TEST_F(CrrExchange, CancelAndFailingRecordsLeaveEverythingAsItWas) {
+    const std::string before = Dump();
+    m_prompt.QueueAnswer(MsgResult::Cancel);
+    const auto* pairs = csvx::ExchangeCatalogue().FindKind("CRRPairCsv");
+    EXPECT_EQ(csvx::StartImport(m_env, *pairs, pairs->item), Outcome::Cancelled);
+    struct Case {
+        const char* kind;
+        std::string file;
+        const char* where;
+    };
+    const std::vector<Case> cases = {
+        {"CRR_GeneralCsv", General({"1,\"A\",#2010-01-01#,#2010-01-31#,1,\"All\",\"\"",
+                                    "2,\"B\",1/31/2010,#2010-01-31#,1,\"All\",\"\""}, "G1.csv"),
+         "G1.csv line 7"},
+        {"CRR_GeneralCsv", General({"1,\"A\",#2010-02-30#,#2010-01-31#,1,\"All\",\"\""}, "G2.csv"), "G2.csv line 6"},
+        {"CRR_GeneralCsv", General({"1,\"A\",#2010-01-01#,#2010-01-31#,\"\",\"All\",\"\""}, "G3.csv"), "G3.csv line 6"},
+        {"CRRSourceSinkListCsv", List({"\"Source\",1,\"N\",\"G\",\"\"", "\"Sink\",x,\"N\",\"G\",\"\""}, "L1.csv"),
+         "L1.csv line 5"},
+        {"CRRPairCsv", Pairs({"1,\"\",\"Sink\",4,1,\"\"", "1,\"\",\"Sink\",4,w,\"\""}, "P1.csv"), "P1.csv line 6"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Import(c.kind, c.file), Outcome::Failed) << c.kind;
+        EXPECT_NE(m_prompt.Messages().back().find(c.where), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.kind;
+    }
+}
+
+}  // namespace
+}  // namespace tq::test
