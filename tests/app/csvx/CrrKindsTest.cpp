@@ -19,6 +19,10 @@ const char* const kListHead[] = {"\"CRR_SOURCESINK_LIST\",\"x\"", "\"note\"",
 const char* const kPairHead[] = {"\"CRR_SOURCESINK_PAIR\",\"x\"", "\"note\"", "\".\"",
                                  "\"CRR_ID\",\"CRR_Title\",\"Type\",\"PNode_ID\",\"PNode_Weight\",\"PNode_Name\""};
 
+const char* const kDefHead[] = {"\"CRR_SOURCESINK_DEFINITION\",\"x\"", "\"note\"",
+                                "\"Type\",\"PNode_ID\",\"PNode_Name\",\"TQ_Element_ID\",\"TQ_Element_Name\","
+                                "\"TQ_Element_Type\",\"TQ_Element_Weight\""};
+
 class CrrExchange : public CsvxCase {
 protected:
     void SetUp() override {
@@ -55,6 +59,22 @@ protected:
         m_prompt.QueuePath(file);
         for (auto a : later) m_prompt.QueueAnswer(a);
         return csvx::StartImport(m_env, *e, e->item);
+    }
+    std::string Definition(const std::vector<std::string>& records,
+                           const std::string& name = "CRR_SourceSink_Definition.csv") {
+        return File(kDefHead, std::size(kDefHead), name, records);
+    }
+    void AddElements() {
+        m_db.ExecuteScript(
+            "DELETE FROM Bus; DELETE FROM LoadArea; DELETE FROM PricingZone;"
+            "DELETE FROM FTR_Source_Element; DELETE FROM FTR_Sink_Element;"
+            "INSERT INTO Bus (BusID, Name, ClearingPriceMonitored) VALUES (101, 'NORTH', 0), (102, 'SOUTH', 0),"
+            " (103, 'EAST', -1);"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'AREA 1');"
+            "INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (6, 'ZONE');"
+            "INSERT INTO FTR_Source_Element (SourceID, ElementID, ElementType, Weight) VALUES (3, 101, 1, 2),"
+            " (3, 1, 2, 2), (7, 6, 3, 0.5), (7, 55, 1, 1);"
+            "INSERT INTO FTR_Sink_Element (SinkID, ElementID, ElementType, Weight) VALUES (4, 103, 1, 1);");
     }
     std::string Rows(const std::string& sql) {
         std::string out;
@@ -175,6 +195,59 @@ TEST_F(CrrExchange, CancelAndFailingRecordsLeaveEverythingAsItWas) {
         EXPECT_EQ(Import(c.kind, c.file), Outcome::Failed) << c.kind;
         EXPECT_NE(m_prompt.Messages().back().find(c.where), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(before, Dump()), "") << c.kind;
+    }
+}
+
+TEST_F(CrrExchange, ElementsReadBackTheirOwnFileUnchanged) {
+    AddElements();
+    m_db.ExecuteScript("UPDATE Bus SET ClearingPriceMonitored = -1 WHERE BusID = 101;");
+    const std::string before = Dump();
+    const std::string file = Path("def.csv");
+    ASSERT_EQ(Export("CRRDefCsv", file), Outcome::Exported);
+    ASSERT_EQ(Import("CRRDefCsv", file), Outcome::Imported) << ReadFile(file);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(DumpDifference(before, Dump()), "") << ReadFile(file);
+    const auto lines = FileLines(file);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[2], kDefHead[2]);
+    EXPECT_EQ(lines[3], "\"Source\",3,\"HUB N\",101,\"NORTH\",\"BUS\",2");
+    EXPECT_EQ(lines[4], "\"Source\",3,\"HUB N\",1,\"AREA 1\",\"LOADAREA\",2");
+    EXPECT_EQ(lines[5], "\"Source\",7,\"GEN A\",6,\"ZONE\",\"HUB\",0.5");
+    EXPECT_EQ(lines[6], "\"Source\",7,\"GEN A\",55,\"\",\"BUS\",1");  // no such bus: no name
+    EXPECT_EQ(lines[7], "\"Sink\",4,\"LAP S\",103,\"EAST\",\"BUS\",1");
+    // Without source elements the file ends after its head.
+    m_db.ExecuteScript("DELETE FROM FTR_Source_Element;");
+    ASSERT_EQ(Export("CRRDefCsv", file), Outcome::Exported);
+    EXPECT_EQ(FileLines(file).size(), 3u);
+}
+
+TEST_F(CrrExchange, ElementsReplaceBothTablesAndFlagTheirBuses) {
+    AddElements();
+    const std::string file = Definition({
+        "\"source\",20,\"\",102,\"\",\" bus \",1",
+        "\"Sink\",21,\"\",1,\"\",\" LoadArea \",3",
+        "\"SINK\",21,\"\",6,\"\",\"Hub\",0.25",
+        "\"Both\",22,\"\",101,\"\",\"BUS\",1",   // neither side: skipped
+        "\"Source\",23,\"\",101,\"\",\"NODE\",1",  // unknown element word: logged and skipped
+    });
+    ASSERT_EQ(Import("CRRDefCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(Rows("SELECT SourceID, ElementID, ElementType, Weight FROM FTR_Source_Element"), "20,102,1,1, ");
+    EXPECT_EQ(Rows("SELECT SinkID, ElementID, ElementType, Weight FROM FTR_Sink_Element ORDER BY rowid"),
+              "21,1,2,3, 21,6,3,0.25, ");
+    EXPECT_EQ(LogText(), "\"Unknown TQ_Element_Type 'NODE' of Source 23, element 101: record skipped.\"\r\n");
+    // 102 is flagged now; 103 is an element no more but keeps its flag.
+    EXPECT_EQ(Rows("SELECT BusID, ClearingPriceMonitored != 0 FROM Bus ORDER BY BusID"), "101,0, 102,1, 103,1, ");
+}
+
+TEST_F(CrrExchange, AFailingElementLeavesEverythingAsItWas) {
+    AddElements();
+    const std::string before = Dump();
+    for (const std::string& bad : {"\"Source\",x,\"\",102,\"\",\"BUS\",1", "\"Sink\",1,\"\",102,\"\",\"BUS\",\"\""}) {
+        const std::string file = Definition({"\"Source\",20,\"\",102,\"\",\"BUS\",1", bad});
+        EXPECT_EQ(Import("CRRDefCsv", file), Outcome::Failed);
+        EXPECT_EQ(m_prompt.Messages().back().rfind("ImportCRRDef error:", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_NE(m_prompt.Messages().back().find("line 5"), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
     }
 }
 

@@ -122,9 +122,9 @@ TEST_F(CsvxCase, DialogDispatch) {
 
     // A kind not built in this program says so.
     d.SelectCategory("Congestion Revenue Rights (CRR)");
-    d.SelectItem("Source & Sink APNode Definition");
+    d.SelectItem("Update Source & Sink APNode Definition");
     EXPECT_EQ(d.Import(m_env), Outcome::NotAvailable);
-    EXPECT_EQ(m_prompt.Messages().back(), "Source & Sink APNode Definition is not available in this build.");
+    EXPECT_EQ(m_prompt.Messages().back(), "Update Source & Sink APNode Definition is not available in this build.");
 
     // Temporal Data items propose their own file name (one kind for all items).
     d.SelectCategory("Temporal Data");

@@ -241,6 +241,96 @@ Outcome ImportCrrPair(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
     });
 }
 
+
+// ---- Elements of the sources and sinks ----
+
+struct ElementWord {
+    const char* word;
+    int type;
+    const char* name;  // the element's name by identifier
+};
+const ElementWord kElementWords[] = {
+    {"BUS", 1, "SELECT Name FROM Bus WHERE BusID = ?1 ORDER BY rowid LIMIT 1"},
+    {"LOADAREA", 2, "SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1 ORDER BY rowid LIMIT 1"},
+    {"HUB", 3, "SELECT PricingZoneName FROM PricingZone WHERE PricingZoneID = ?1 ORDER BY rowid LIMIT 1"}};
+
+// The name of a source's or sink's element; "" when there is none or its type is unknown.
+std::string CrrElementName(db::Connection& db, const db::Value& id, const db::Value& type) {
+    for (const auto& w : kElementWords) {
+        if (type.IsNull() || type.AsInt64() != w.type) continue;
+        const auto found = QueryRows(db, w.name, {id});
+        return found.empty() || found[0][0].IsNull() ? "" : found[0][0].AsText();
+    }
+    return "";
+}
+
+Outcome ExportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), ""}, [&](ExchangeWriter& w, Progress& p) {
+        WriteKeywordLine(w, e.keyword);
+        WriteTexts(w, {"Type: Source or Sink. Element_Type: BUS or LOADAREA or HUB. Element_Name is for information only."});
+        WriteTexts(w, {"Type", "PNode_ID", "PNode_Name", "TQ_Element_ID", "TQ_Element_Name", "TQ_Element_Type",
+                       "TQ_Element_Weight"});
+        const auto sources = QueryRows(
+            env.db, "SELECT FTR_Source.ID, FTR_Source.Name, FTR_Source_Element.ElementID, FTR_Source_Element.ElementType, "
+                    "FTR_Source_Element.Weight FROM FTR_Source_Element INNER JOIN FTR_Source ON "
+                    "FTR_Source_Element.SourceID = FTR_Source.ID ORDER BY FTR_Source.ID, FTR_Source.rowid, "
+                    "FTR_Source_Element.rowid");
+        if (sources.empty()) return;  // the sinks follow only source elements
+        const auto sinks = QueryRows(
+            env.db, "SELECT FTR_Sink.ID, FTR_Sink.Name, FTR_Sink_Element.ElementID, FTR_Sink_Element.ElementType, "
+                    "FTR_Sink_Element.Weight FROM FTR_Sink_Element INNER JOIN FTR_Sink ON "
+                    "FTR_Sink_Element.SinkID = FTR_Sink.ID ORDER BY FTR_Sink.ID, FTR_Sink.rowid, FTR_Sink_Element.rowid");
+        for (const auto& [side, rows] : {std::pair{"Source", &sources}, std::pair{"Sink", &sinks}}) {
+            if (!rows->empty()) p.Start(static_cast<int>(rows->size()));
+            for (const auto& r : *rows) {
+                std::string word;  // an unknown type gets no word
+                for (const auto& k : kElementWords)
+                    if (!r[3].IsNull() && r[3].AsInt64() == k.type) word = k.word;
+                w.Quoted({XValue::Text(side), XValue::Number(r[0]), TextOrNull(r[1]), XValue::Number(r[2]),
+                          XValue::Text(CrrElementName(env.db, r[2], r[3])), XValue::Text(word), XValue::Number(r[4])});
+                p.Step();
+            }
+        }
+    });
+}
+
+Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    const ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink definition in existing database.", 3,
+                                    "ImportCRRDef error:");
+    return RunImport(env, spec, [&](ImportSession& s) {
+        env.db.Execute("DELETE FROM FTR_Source_Element");
+        env.db.Execute("DELETE FROM FTR_Sink_Element");
+        db::Statement source = env.db.Prepare(
+            "INSERT INTO FTR_Source_Element (SourceID, ElementID, ElementType, Weight) VALUES (?1, ?2, ?3, ?4)");
+        db::Statement sink =
+            env.db.Prepare("INSERT INTO FTR_Sink_Element (SinkID, ElementID, ElementType, Weight) VALUES (?1, ?2, ?3, ?4)");
+        Fields f;
+        while (s.file.ReadRecord(7, f)) {
+            const std::string side = ToUpper(Trim(f[0]));
+            db::Statement* add = side == "SOURCE" ? &source : side == "SINK" ? &sink : nullptr;
+            if (!add) continue;
+            int type = 0;
+            for (const auto& k : kElementWords)
+                if (ToUpper(Trim(f[5])) == k.word) type = k.type;
+            if (type == 0) {
+                s.log.Line(QuotedLine({XValue::Text("Unknown TQ_Element_Type '" + f[5] + "' of " + Trim(f[0]) + " " +
+                                                    Trim(f[1]) + ", element " + Trim(f[3]) + ": record skipped.")}));
+                continue;
+            }
+            db::Params values{Whole(s, f[1], "PNode_ID"), Whole(s, f[3], "TQ_Element_ID"), type,
+                              Number(s, f[6], "TQ_Element_Weight")};
+            add->Reset();
+            add->BindAll(values);
+            add->Execute();
+        }
+        // Buses that are elements get their prices monitored (never cleared here).
+        env.db.Execute("UPDATE Bus SET ClearingPriceMonitored = -1 WHERE BusID IN (SELECT ElementID FROM "
+                       "FTR_Source_Element WHERE ElementType = 1 UNION SELECT ElementID FROM FTR_Sink_Element WHERE "
+                       "ElementType = 1)");
+    });
+}
+
+
 }  // namespace
 
 void RegisterCrrKinds(Catalogue& c) {
@@ -250,6 +340,8 @@ void RegisterCrrKinds(Catalogue& c) {
     c.RegisterWriter("CRRSourceSinkListCsv", ExportCrrSourceSinkList);
     c.RegisterReader("CRRPairCsv", ImportCrrPair, 4);
     c.RegisterWriter("CRRPairCsv", ExportCrrPair);
+    c.RegisterReader("CRRDefCsv", ImportCrrDef, 3);
+    c.RegisterWriter("CRRDefCsv", ExportCrrDef);
 }
 
 }  // namespace tq::csvx

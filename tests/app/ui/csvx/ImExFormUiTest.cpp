@@ -67,9 +67,9 @@ TEST_F(ImExFormUi, ExportRunsOnAWorkerAndTheButtonsComeBack) {
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
     // A kind not built here says so.
     Select(form->findChild<QListWidget*>("lstCat"), "Congestion Revenue Rights (CRR)");
-    Select(form->findChild<QListWidget*>("lstItem"), "Source & Sink APNode Definition");
+    Select(form->findChild<QListWidget*>("lstItem"), "Update Source & Sink APNode Definition");
     ClickButton(form.get(), "cmdImport");
-    EXPECT_EQ(m_prompt.Messages().back(), "Source & Sink APNode Definition is not available in this build.");
+    EXPECT_EQ(m_prompt.Messages().back(), "Update Source & Sink APNode Definition is not available in this build.");
 }
 
 TEST_F(ImExFormUi, ScreenshotWithGeneratorSelected) {
