@@ -251,5 +251,82 @@ TEST_F(CrrExchange, AFailingElementLeavesEverythingAsItWas) {
     }
 }
 
+class CrrUpdate : public CrrExchange {
+protected:
+    void SetUp() override {
+        CrrExchange::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Bus; DELETE FROM PSSELoad; DELETE FROM BusLoadDistDef; DELETE FROM BusLoadDist;"
+            "INSERT INTO Bus (BusID, Name, PSSEAreaID, PSSEZoneID, ClearingPriceMonitored) VALUES (1, 'B1', 4, 5, 0),"
+            " (2, 'B2', 4, 5, 0), (3, 'B3', 4, 6, 0), (9, 'B9', 7, 8, -1);"
+            "INSERT INTO PSSELoad (BusID, Name, LoadID, Status, PL) VALUES (1, 'B1', '2', -1, 10), (2, 'B2', '1', -1, 5);"
+            "INSERT INTO BusLoadDistDef (Name) VALUES ('Season1_OnPeak'), ('S2_2011_OffPeak'), ('Base2010'), ('Winter');"
+            "INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES ('Season1_OnPeak', 1, '2', 0.5, -1),"
+            " ('Base2010', 2, '1', 0.7, -1), ('Winter', 2, '1', 0.9, -1);");
+    }
+    std::string Update(const std::vector<std::string>& records, const std::string& name = "update.csv") {
+        std::vector<std::string> lines{"\"APNode\",\"x\",\"Bus\",\"Factor\",\"SubType\",\"Season\",\"TOU\""};
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile(name, lines);
+    }
+};
+
+TEST_F(CrrUpdate, RebuildsSourcesAndSinksAndTheSeasonalDistributions) {
+    const std::string file = Update({
+        "\"GEN_A\",\"\",1,3,\"G\",\"2010S1\",\"ON\"",
+        "\"GEN_A\",\"\",2,1,\"G\",\"2010S1\",\"ON\"",
+        "\"GEN_A\",\"\",2,0,\"G\",\"2010S1\",\"OFF\"",
+        "\"GEN_A\",\"\",1,1,\"G\",\"2010S1\",\"ON\"",      // repeated bus: factors add up (4 of 5)
+        "\"X_DLAP_N\",\"\",2,1,\"DEFAULT_LAP\",\"2010S1\",\"all\"",
+        "\"X_DLAP_N\",\"\",3,3,\"DEFAULT_LAP\",\"2010S1\",\"all\"",
+        "\"Y_SLAP_M\",\"\",3,1,\"DEFAULT_LAP\",\"2010S2\",\"OFF\"",
+        "\"Z_DLAP_Q\",\"\",1,1,\"OTHER\",\"2010S1\",\"ON\"",    // not a DEFAULT_LAP: feeds no distribution
+        "\"GEN_B\",\"\",1,1,\"G\",\"2010S1\",\"MID\"",        // unknown time of use: logged, skipped
+    });
+    ASSERT_EQ(Import("CRRDefUpdateCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(Rows("SELECT ID, Name, SubType, Description FROM FTR_Source ORDER BY ID"),
+              "1,GEN_A_2010S1On,G,GEN_A, 2,GEN_A_2010S1Off,G,GEN_A, ");
+    EXPECT_EQ(Rows("SELECT ID, Name, SubType, Description FROM FTR_Sink ORDER BY ID"),
+              "1,X_DLAP_N,DEFAULT_LAP,X_DLAP_N, 2,Y_SLAP_M_2010S2Off,DEFAULT_LAP,Y_SLAP_M, 3,Z_DLAP_Q_2010S1On,OTHER,Z_DLAP_Q, ");
+    EXPECT_EQ(Rows("SELECT SourceID, ElementID, ElementType, Weight FROM FTR_Source_Element ORDER BY rowid"),
+              "1,1,1,0.8, 1,2,1,0.2, ");  // the OFF source sums to 0: no elements
+    EXPECT_EQ(Rows("SELECT SinkID, ElementID, Weight FROM FTR_Sink_Element ORDER BY rowid"),
+              "1,2,0.25, 1,3,0.75, 2,3,1, 3,1,1, ");
+    // Season1_OnPeak (season 1, on peak) takes X_DLAP_N; S2_2011_OffPeak takes season 1 as well (1 comes
+    // first); Base2010 is zeroed; Winter names no season.
+    EXPECT_EQ(Rows("SELECT Name, BusID, LoadID, PTotal, Status != 0 FROM BusLoadDist ORDER BY rowid"),
+              "Season1_OnPeak,1,2,0,1, Base2010,2,1,0,1, Winter,2,1,0.9,1, Season1_OnPeak,2,1,0.25,1, "
+              "Season1_OnPeak,3,1,0.75,1, S2_2011_OffPeak,2,1,0.25,1, S2_2011_OffPeak,3,1,0.75,1, ");
+    // Bus 3 had no load: one load "1" in service, in its area and zone, added once.
+    EXPECT_EQ(Rows("SELECT BusID, Name, LoadID, Status != 0, PSSELoadAreaID, PSSELoadZoneID, Owner, PercentNILA "
+                   "FROM PSSELoad WHERE BusID = 3"),
+              "3,B3,1,1,4,6,1,100, ");
+    EXPECT_EQ(LogText(),
+              "\"Unknown time of use 'MID' of APNode GEN_B at bus 1: row skipped.\"\r\n"
+              "\"BusID 2 doesn't exist in ANNode X_DLAP_N for Season1_OnPeak bus load distribution but defined in "
+              "PSSELoad table.\"\r\n"
+              "\"BusID 3 doesn't exist in ANNode X_DLAP_N for Season1_OnPeak bus load distribution and not defined "
+              "in PSSELoad table.\"\r\n"
+              "\"BusID 2 doesn't exist in ANNode X_DLAP_N for S2_2011_OffPeak bus load distribution but defined in "
+              "PSSELoad table.\"\r\n"
+              "\"BusID 3 doesn't exist in ANNode X_DLAP_N for S2_2011_OffPeak bus load distribution but defined in "
+              "PSSELoad table.\"\r\n"
+              // "2010S2" holds the season number 1 as well (in 2010), so Y_SLAP_M meets bus 3 set already.
+              "\"BusID 3 already defined before ANNode Y_SLAP_M for S2_2011_OffPeak bus load distribution.\"\r\n");
+    EXPECT_EQ(Rows("SELECT BusID, ClearingPriceMonitored != 0 FROM Bus ORDER BY BusID"), "1,1, 2,1, 3,1, 9,1, ");
+}
+
+TEST_F(CrrUpdate, AHeaderOnlyFileEmptiesTheNodesAndABadRowChangesNothing) {
+    ASSERT_EQ(Import("CRRDefUpdateCsv", Update({})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FTR_Source").AsInt64() + m_db.Scalar("SELECT count(*) FROM FTR_Sink").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FTR").AsInt64(), 2);  // the rights stay
+    const std::string before = Dump();
+    EXPECT_EQ(Import("CRRDefUpdateCsv", Update({"\"A\",\"\",1,1,\"G\",\"S1\",\"ON\"", "\"A\",\"\",x,1,\"G\",\"S1\",\"ON\""}, "bad.csv")),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("ImportCRRDef error:", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_NE(m_prompt.Messages().back().find("bad.csv line 3"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -3,7 +3,9 @@
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace tq::csvx {
 
@@ -331,6 +333,186 @@ Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
 }
 
 
+// ---- Sources and sinks rebuilt from an aggregated pricing node file ----
+
+struct ApNode {
+    std::string name, season, timeOfUse, subtype;
+    std::vector<std::pair<std::int32_t, double>> buses;  // bus, factor (scaled once stored)
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The node's name by time of use: the APNode's own for ALL, with the season and On/Off otherwise.
+std::string NodeName(const ApNode& n) {
+    const std::string tou = ToUpper(n.timeOfUse);
+    if (tou == "ON") return n.name + "_" + n.season + "On";
+    if (tou == "OFF") return n.name + "_" + n.season + "Off";
+    return n.name;
+}
+
+Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink definition in existing database.", 1,
+                              "ImportCRRDef error:");
+    spec.test = KeywordTest::None;
+    return RunImport(env, spec, [&](ImportSession& s) {
+        const auto logLine = [&](const std::string& text) { s.log.Line(QuotedLine({XValue::Text(text)})); };
+        Fields f;  // the header line is skipped before the records
+        std::vector<ApNode> sinks, sources;
+        while (s.file.ReadRecord(7, f)) {
+            const std::int32_t bus = Whole(s, f[2], "bus number");
+            const double factor = Number(s, f[3], "factor");
+            const std::string tou = ToUpper(f[6]);
+            if (tou != "ALL" && tou != "ON" && tou != "OFF") {
+                logLine("Unknown time of use '" + f[6] + "' of APNode " + f[0] + " at bus " + std::to_string(bus) +
+                        ": row skipped.");
+                continue;
+            }
+            auto& list = Contains(f[0], "DLAP_") || Contains(f[0], "SLAP_") ? sinks : sources;
+            ApNode* node = nullptr;
+            for (auto& n : list)
+                if (n.name == f[0] && n.season == f[5] && n.timeOfUse == f[6]) {
+                    node = &n;
+                    break;
+                }
+            if (!node) {
+                list.push_back({f[0], f[5], f[6], f[4], {}});
+                node = &list.back();
+            }
+            auto known = std::find_if(node->buses.begin(), node->buses.end(), [&](const auto& b) { return b.first == bus; });
+            if (known == node->buses.end()) {
+                node->buses.emplace_back(bus, factor);
+                node->subtype = f[4];
+            } else {
+                known->second += factor;
+            }
+        }
+
+        for (const char* table : {"FTR_Source", "FTR_Sink", "FTR_Source_Element", "FTR_Sink_Element"})
+            env.db.Execute(std::string("DELETE FROM ") + table);
+        const auto store = [&](std::vector<ApNode>& list, const std::string& table, const std::string& key) {
+            db::Statement node =
+                env.db.Prepare("INSERT INTO " + table + " (ID, Name, SubType, Description) VALUES (?1, ?2, ?3, ?4)");
+            db::Statement element = env.db.Prepare("INSERT INTO " + table + "_Element (" + key +
+                                                   ", ElementID, ElementType, Weight) VALUES (?1, ?2, 1, ?3)");
+            long long id = 0;
+            for (auto& n : list) {
+                ++id;
+                node.Reset();
+                node.BindAll({id, NodeName(n), n.subtype, n.name});
+                node.Execute();
+                double sum = 0;
+                for (const auto& b : n.buses) sum += b.second;
+                if (sum <= 0) continue;
+                for (auto& b : n.buses) {
+                    b.second /= sum;
+                    element.Reset();
+                    element.BindAll({id, static_cast<long long>(b.first), b.second});
+                    element.Execute();
+                }
+            }
+        };
+        store(sources, "FTR_Source", "SourceID");
+        store(sinks, "FTR_Sink", "SinkID");
+
+        std::string seasons;  // the season numbers in order of first appearance
+        for (const auto* list : {&sinks, &sources})
+            for (const auto& n : *list) {
+                const std::string& se = n.season;
+                if (se.size() >= 2 && se[se.size() - 2] == 'S' && se.back() >= '1' && se.back() <= '4' &&
+                    !Contains(seasons, std::string(1, se.back())))
+                    seasons += se.back();
+            }
+        std::vector<std::string> distributions;
+        for (const auto& r : QueryRows(env.db, "SELECT Name FROM BusLoadDistDef WHERE Name IS NOT NULL GROUP BY Name "
+                                               "ORDER BY MIN(rowid)")) {
+            const std::string name = r[0].AsText();
+            for (char c : seasons)
+                if (Contains(name, std::string(1, c))) {
+                    distributions.push_back(name);
+                    break;
+                }
+        }
+        // The first load of every bus (one added here counts for the later distributions).
+        std::map<long long, db::Value> loads;
+        for (const auto& r : QueryRows(env.db, "SELECT BusID, LoadID FROM PSSELoad WHERE BusID IS NOT NULL ORDER BY rowid"))
+            loads.emplace(r[0].AsInt64(), r[1]);
+        std::map<long long, std::vector<db::Value>> buses;
+        for (const auto& r : QueryRows(env.db, "SELECT BusID, Name, PSSEAreaID, PSSEZoneID FROM Bus WHERE BusID IS NOT "
+                                               "NULL ORDER BY rowid"))
+            buses.emplace(r[0].AsInt64(), r);
+        if (!loads.empty() && !buses.empty()) {
+            const auto apply = [&](const ApNode& n, const std::string& dist) {
+                for (const auto& [bus, factor] : n.buses) {
+                    const std::string head = "BusID " + std::to_string(bus) + " ";
+                    const auto row = QueryRows(env.db, "SELECT rowid, PTotal FROM BusLoadDist WHERE Name = ?1 AND "
+                                                       "BusID = ?2 ORDER BY rowid LIMIT 1",
+                                               {dist, static_cast<long long>(bus)});
+                    if (row.empty()) {
+                        const auto load = loads.find(bus);
+                        if (load == loads.end()) {
+                            logLine(head + "doesn't exist in ANNode " + n.name + " for " + dist +
+                                    " bus load distribution and not defined in PSSELoad table.");
+                            const auto b = buses.find(bus);
+                            if (b == buses.end()) {
+                                logLine(head + "doesn't exist in ANNode " + n.name + " for " + dist +
+                                        " bus load distribution and not defined in Bus table.");
+                                continue;
+                            }
+                            env.db.Execute("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES "
+                                           "(?1, ?2, '1', ?3, -1)",
+                                           {dist, static_cast<long long>(bus), factor});
+                            env.db.Execute("INSERT INTO PSSELoad (BusID, Name, LoadID, Status, PSSELoadAreaID, "
+                                           "PSSELoadZoneID, PL, QL, IP, IQ, YP, YQ, Owner, PercentNILA, MWAdderNILA) "
+                                           "VALUES (?1, ?2, '1', -1, ?3, ?4, 0, 0, 0, 0, 0, 0, 1, 100, 0)",
+                                           {static_cast<long long>(bus), b->second[1], b->second[2], b->second[3]});
+                            loads.emplace(bus, db::Value(std::string("1")));
+                        } else {
+                            logLine(head + "doesn't exist in ANNode " + n.name + " for " + dist +
+                                    " bus load distribution but defined in PSSELoad table.");
+                            env.db.Execute("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES "
+                                           "(?1, ?2, ?3, ?4, -1)",
+                                           {dist, static_cast<long long>(bus), load->second, factor});
+                        }
+                    } else if (!row[0][1].IsNull() && row[0][1].AsDouble() > 0) {
+                        logLine(head + "already defined before ANNode " + n.name + " for " + dist +
+                                " bus load distribution.");
+                    } else {
+                        env.db.Execute("UPDATE BusLoadDist SET PTotal = ?2 WHERE rowid = ?1", {row[0][0], factor});
+                    }
+                }
+            };
+            for (const auto& dist : distributions) {
+                std::string season;
+                for (char c : seasons)
+                    if (Contains(dist, std::string(1, c))) {
+                        season = std::string(1, c);
+                        break;
+                    }
+                env.db.Execute("UPDATE BusLoadDist SET PTotal = 0 WHERE Name = ?1", {dist});
+                const std::string upper = ToUpper(dist);
+                for (const auto& [peak, word] : {std::pair{"ONPEAK", "ON"}, std::pair{"OFFPEAK", "OFF"}}) {
+                    if (!Contains(upper, peak)) continue;
+                    const auto inPeak = [&](const ApNode& n) {
+                        const std::string tou = ToUpper(n.timeOfUse);
+                        return tou == "ALL" || tou == word;
+                    };
+                    for (const auto& n : sources)
+                        if (Contains(n.name, "MLAP_DRUV-APND") && Contains(n.season, season)) {
+                            if (inPeak(n)) apply(n, dist);
+                            break;
+                        }
+                    for (const auto& n : sinks)
+                        if (ToUpper(n.subtype) == "DEFAULT_LAP" && Contains(n.season, season) && inPeak(n)) apply(n, dist);
+                }
+            }
+        }
+        // Buses that are elements get their prices monitored (never cleared here).
+        env.db.Execute("UPDATE Bus SET ClearingPriceMonitored = -1 WHERE BusID IN (SELECT ElementID FROM "
+                       "FTR_Source_Element WHERE ElementType = 1 UNION SELECT ElementID FROM FTR_Sink_Element WHERE "
+                       "ElementType = 1)");
+    });
+}
+
 }  // namespace
 
 void RegisterCrrKinds(Catalogue& c) {
@@ -342,6 +524,7 @@ void RegisterCrrKinds(Catalogue& c) {
     c.RegisterWriter("CRRPairCsv", ExportCrrPair);
     c.RegisterReader("CRRDefCsv", ImportCrrDef, 3);
     c.RegisterWriter("CRRDefCsv", ExportCrrDef);
+    c.RegisterReader("CRRDefUpdateCsv", ImportCrrDefUpdate, 1);
 }
 
 }  // namespace tq::csvx
