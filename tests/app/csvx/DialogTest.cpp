@@ -120,11 +120,14 @@ TEST_F(CsvxCase, DialogDispatch) {
     EXPECT_EQ(d.Import(m_env), Outcome::Nothing);
     EXPECT_TRUE(m_prompt.Shown().empty());
 
-    // A kind not built in this program says so.
-    d.SelectCategory("Ancillary Service");
-    d.SelectItem("AS Bid");
-    EXPECT_EQ(d.Import(m_env), Outcome::NotAvailable);
-    EXPECT_EQ(m_prompt.Messages().back(), "AS Bid is not available in this build.");
+    // A kind not built in this program says so (every item is built now: a catalogue without one reader).
+    csvx::Catalogue partial = csvx::ExchangeCatalogue();
+    partial.RegisterReader("CRRDefUpdateCsv", nullptr);
+    csvx::TQImEx unbuilt(partial, "Congestion Revenue Rights (CRR)");
+    unbuilt.SelectCategory("Congestion Revenue Rights (CRR)");
+    unbuilt.SelectItem("Update Source & Sink APNode Definition");
+    EXPECT_EQ(unbuilt.Import(m_env), Outcome::NotAvailable);
+    EXPECT_EQ(m_prompt.Messages().back(), "Update Source & Sink APNode Definition is not available in this build.");
 
     // Temporal Data items propose their own file name (one kind for all items).
     d.SelectCategory("Temporal Data");

@@ -34,6 +34,8 @@ void RegisterOwnershipKinds(Catalogue& catalogue);
 void RegisterMiscellaneousKinds(Catalogue& catalogue);
 void RegisterPostContingencyKinds(Catalogue& catalogue);
 void RegisterWheelingKinds(Catalogue& catalogue);
+void RegisterAncillaryServiceKinds(Catalogue& catalogue);
+void RegisterCrrKinds(Catalogue& catalogue);
 
 // Every constraint kind built in this program.
 void RegisterConstraintKinds(Catalogue& catalogue);

@@ -523,6 +523,8 @@ void RegisterConstraintKinds(Catalogue& c) {
     RegisterMiscellaneousKinds(c);
     RegisterPostContingencyKinds(c);
     RegisterWheelingKinds(c);
+    RegisterAncillaryServiceKinds(c);
+    RegisterCrrKinds(c);
 }
 
 }  // namespace tq::csvx

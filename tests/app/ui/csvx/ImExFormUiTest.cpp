@@ -65,10 +65,12 @@ TEST_F(ImExFormUi, ExportRunsOnAWorkerAndTheButtonsComeBack) {
     m_prompt.QueuePath(file);
     ClickButton(form.get(), "cmdImport");
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
-    // A kind not built here says so.
-    Select(form->findChild<QListWidget*>("lstCat"), "Ancillary Service");
+    // The last item once unbuilt runs its reader now: No to its question changes nothing.
+    Select(form->findChild<QListWidget*>("lstCat"), "Congestion Revenue Rights (CRR)");
+    Select(form->findChild<QListWidget*>("lstItem"), "Update Source & Sink APNode Definition");
+    m_prompt.QueueAnswer(app::MsgResult::No);
     ClickButton(form.get(), "cmdImport");
-    EXPECT_EQ(m_prompt.Messages().back(), "AS Bid is not available in this build.");
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("Import will change the CRRs source and sink definition", 0), 0u);
 }
 
 TEST_F(ImExFormUi, ScreenshotWithGeneratorSelected) {

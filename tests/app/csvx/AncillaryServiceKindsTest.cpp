@@ -1,0 +1,160 @@
+// Ancillary services: the generators' bids and the requirements of load
+// areas, regions and combined areas/regions (both replace the whole table).
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgResult;
+using csvx::Outcome;
+
+const char* const kBidHead[] = {
+    "\"ANCILLARY_SERVICE_BID\",\"Please don't change this row, otherwise this file may not be valid anymore!\"",
+    "\"\",\"types\"", "\"\",\"note\"", "\"\",\"\"",
+    "\"GeneratorName\",\"GeneratorKey\",\"ASTypeID\",\"ASTypeName\",\"Available\",\"BidAmount(MW)\",\"BidPrice($MWh)\","
+    "\"OnPeakHour\""};
+const char* const kRequirementHead[] = {
+    "\"ANCILLARY_SERVICE_REQUIREMENT\",\"x\"", "\"\",\"\",\"types\"", "\"\"",
+    "\"Name\",\"Area/Region\",\"ASType\",\"Enforced\",\"Ratio of Load\",\"Ratio of Generation\",\"AS Adder (MW)\","
+    "\"IfUseLargestOnlineUnit\",\"UnitCapMultiplier\",\"IfUseShapeAdder\",\"ShapeAdderMultiplier\",\"ShapeName\""};
+
+class AncillaryServiceExchange : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM ASBidInfo; DELETE FROM AreaRegionAS; DELETE FROM Generator; DELETE FROM LoadArea;"
+            "DELETE FROM Region; DELETE FROM CombinedAreaRegion; DELETE FROM AreaRegionReserveShape;"
+            "INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (10, 'UNIT B'), (11, 'UNIT A');"
+            "INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, [BidPrice($/MWh)], PeakHour) VALUES"
+            " (10, 4, -1, 20.5, 3.25, 0), (11, 3, 0, 10, 7, -1), (11, 1, -1, 5, 1.5, 0);"
+            "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'NORTH'), (2, 'SOUTH');"
+            "INSERT INTO Region (RegionID, RegionName) VALUES (5, 'WEST');"
+            "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name, ShapeAdderMultiplier, ShapeAdderID)"
+            " VALUES (3, 'POOL', 1, 1);"
+            "INSERT INTO AreaRegionReserveShape (ID, ShapeName, ShapeFile) VALUES (1, 'None', 'Shape_None.dat'),"
+            " (2, 'Peak', 'Shape_Peak.dat');"
+            "INSERT INTO AreaRegionAS (ID, Type, ASType, EnforceReserve, LargestOnLineUnit, ShapeAdderFlag,"
+            " BaseLoadPercent, GenerationPercent, MWReserve, CapMultiplier, ShapeAdderMultiplier, ShapeAdderID) VALUES"
+            " (1, 1, 4, -1, 0, -1, 0.25, 0.125, 50, 1.5, 2, 2), (5, 2, 3, 0, -1, 0, 0.5, 0, 0, 0, 1, -1),"
+            " (3, 3, 1, -1, -1, -1, 0, 0, 10, 0, 1, 1);");
+    }
+    std::string File(const char* const* head, std::size_t count, const std::string& name,
+                     const std::vector<std::string>& records) {
+        std::vector<std::string> lines(head, head + count);
+        lines.insert(lines.end(), records.begin(), records.end());
+        return WriteFile(name, lines);
+    }
+    std::string Bids(const std::vector<std::string>& records, const std::string& name = "AncillaryService_Bid.csv") {
+        return File(kBidHead, std::size(kBidHead), name, records);
+    }
+    std::string Requirements(const std::vector<std::string>& records,
+                             const std::string& name = "AS_Requirement_Area_Region.csv") {
+        return File(kRequirementHead, std::size(kRequirementHead), name, records);
+    }
+    std::string Rows(const std::string& sql) {
+        std::string out;
+        for (const auto& r : csvx::QueryRows(m_db, sql)) {
+            for (const auto& v : r) out += (v.IsNull() ? "null" : v.AsText()) + ",";
+            out += " ";
+        }
+        return out;
+    }
+};
+
+TEST_F(AncillaryServiceExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    for (const char* kind : {"ASBidCsv", "ASRequirementCsv"}) {
+        const std::string before = Dump();
+        const std::string file = Path(std::string(kind) + ".csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file);
+        EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+    }
+    const auto bids = FileLines(Path("ASBidCsv.csv"));
+    ASSERT_EQ(bids.size(), 8u);
+    EXPECT_EQ(bids[1], "\"\",\"ASType: 1-Regulation Down  2-Load Following Down  3-Regulation Up  4-Spinning Reserve  "
+                       "5-nonSpinng Reserve  6-Load Following Up   \"");
+    EXPECT_EQ(bids[4], kBidHead[4]);
+    EXPECT_EQ(bids[5], "\"UNIT A\",11,1,\"RD\",\"YES\",5,1.5,\"NO\"");
+    EXPECT_EQ(bids[6], "\"UNIT A\",11,3,\"RU\",\"NO\",10,7,\"YES\"");
+    EXPECT_EQ(bids[7], "\"UNIT B\",10,4,\"SR\",\"YES\",20.5,3.25,\"NO\"");
+    const auto requirements = FileLines(Path("ASRequirementCsv.csv"));
+    ASSERT_EQ(requirements.size(), 7u);
+    EXPECT_EQ(requirements[3], kRequirementHead[3]);
+    EXPECT_EQ(requirements[4], "\"NORTH\",\"Area\",4,\"YES\",0.25,0.125,50,\"NO\",1.5,\"YES\",2,\"Peak\"");
+    EXPECT_EQ(requirements[5], "\"WEST\",\"Region\",3,\"NO\",0.5,0,0,\"YES\",0,\"NO\",1,\"N/A\"");
+    EXPECT_EQ(requirements[6], "\"POOL\",\"Combined\",1,\"YES\",0,0,10,\"YES\",0,\"YES\",1,\"None\"");
+}
+
+TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
+    const std::string file = Bids({
+        "\"UNIT A\",11,2,\"LFD\",\" yes \",1,2,\"Yes\"",
+        "\"\",10,4,\"SR\",\"YES\",1,2,\"NO\"",          // no generator name: skipped
+        "\"GHOST\",99,5,\"NSR\",\"Y\",3,4,\"TRUE\"",      // unknown key: stored all the same
+        "\"UNIT A\",11,2.5,\"LFD\",\"-1\",1,2,\"NO\"",    // half to even
+    });
+    ASSERT_EQ(Import("ASBidCsv", file), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Ancillary Service - Bid");
+    EXPECT_EQ(Rows("SELECT GeneratorKey, ASType, Available != 0, BidAmount, [BidPrice($/MWh)], PeakHour != 0 "
+                   "FROM ASBidInfo ORDER BY rowid"),
+              "11,2,1,1,2,1, 99,5,0,3,4,0, 11,2,0,1,2,0, ");
+    // The unknown generator's bid stays out of the next export.
+    ASSERT_EQ(Export("ASBidCsv", Path("out.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("out.csv")).size(), 7u);
+    // A file without records empties the table.
+    ASSERT_EQ(Import("ASBidCsv", Bids({})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM ASBidInfo").AsInt64(), 0);
+}
+
+TEST_F(AncillaryServiceExchange, RequirementsLogUnmatchedNamesAndResolveShapes) {
+    const std::string file = Requirements({
+        "\"south\",\"AREA\",5,\"YES\",0.5,0,1,\"NO\",0,\"NO\",1,\"peak\"",
+        "\"WEST\",\"Region\",6,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"n/a\"",
+        "\"POOL\",\"Combined\",2,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"Missing\"",
+        "\"NORTH\",\" Area\",1,\"NO\",x,0,0,\"NO\",0,\"NO\",1,\"\"",    // kind with a blank: unmatched
+        "\"EAST\",\"Area\",1,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"\"",      // no such area
+    });
+    ASSERT_EQ(Import("ASRequirementCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Ancillary Service - Requirement");
+    EXPECT_EQ(Rows("SELECT ID, Type, ASType, ShapeAdderID FROM AreaRegionAS ORDER BY rowid"),
+              "2,1,5,2, 5,2,6,-1, 3,3,2,-1, ");
+    EXPECT_EQ(LogText(),
+              "\"Unmatched name : 'NORTH'at record: \",\"NORTH\",\" Area\",\"1\",\"NO\",\"x\",\"0\",\"0\",\"NO\"\r\n"
+              "\"Unmatched name : 'EAST'at record: \",\"EAST\",\"Area\",\"1\",\"NO\",\"0\",\"0\",\"0\",\"NO\"\r\n");
+}
+
+TEST_F(AncillaryServiceExchange, AFailingRecordLeavesEverythingAsItWas) {
+    const std::string before = Dump();
+    struct Case {
+        const char* kind;
+        std::string file;
+        const char* where;
+    };
+    const std::vector<Case> cases = {
+        {"ASBidCsv", Bids({"\"UNIT A\",11,2,\"\",\"YES\",1,2,\"NO\"", "\"UNIT A\",11,3,\"\",\"YES\",\"\",2,\"NO\""}),
+         "AncillaryService_Bid.csv line 7"},
+        {"ASBidCsv", Bids({"\"UNIT A\",x,2,\"\",\"YES\",1,2,\"NO\""}, "Bid2.csv"), "Bid2.csv line 6"},
+        {"ASRequirementCsv",
+         Requirements({"\"NORTH\",\"Area\",1,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"\"",
+                       "\"EAST\",\"Area\",y,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"\""}),
+         "AS_Requirement_Area_Region.csv line 6"},
+        {"ASRequirementCsv",
+         Requirements({"\"NORTH\",\"Area\",1,\"NO\",0,0,0,\"NO\",abc,\"NO\",1,\"\""}, "Requirement2.csv"),
+         "Requirement2.csv line 5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Import(c.kind, c.file), Outcome::Failed) << c.kind;
+        EXPECT_NE(m_prompt.Messages().back().find(c.where), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.kind;
+    }
+}
+
+}  // namespace
+}  // namespace tq::test
