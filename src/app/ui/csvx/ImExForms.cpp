@@ -220,6 +220,23 @@ void RegisterCsvxForms(QWidget* parent, app::AppContext& context, app::Prompt& p
         auto form = MakeTQImExForm(parent, context, prompt, openers, request.Member("strCat"));
         form->exec();
     });
+    // Exchanges other editors start directly by the reader's or writer's
+    // name (the pricing zone editor's Import and Export).
+    const auto direct = [&context, &prompt](const std::string& kind, bool import) {
+        return [&context, &prompt, kind, import](const app::FormRequest&) {
+            const csvx::CatalogueEntry* entry = csvx::ExchangeCatalogue().FindKind(kind);
+            if (!entry) return;
+            csvx::ExchangeEnv env{context.CaseConnection, prompt, context.CasePath, {}, {}, {}, {}};
+            env.openInNotepad = [](const std::string& path) { app::OpenInNotepad(path); };
+            env.openInExcel = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
+            if (import)
+                csvx::StartImport(env, *entry, entry->item);
+            else
+                csvx::StartExport(env, *entry, entry->item);
+        };
+    };
+    openers.Register("TQImport.ImportPricingZoneLMPWeight", direct("PricingZoneLMPWeightCsv", true));
+    openers.Register("TQExport.ExportPricingZoneLMPWeight", direct("PricingZoneLMPWeightCsv", false));
 }
 
 }  // namespace tq::ui

@@ -32,6 +32,21 @@ protected:
     std::vector<std::string> m_opened;
 };
 
+// The pricing zone editor's Import and Export start the LMP weight exchange
+// by its reader's and writer's names: each shows its own file dialog.
+TEST_F(ImExFormUi, PricingZoneWeightsStartByTheirExchangeNames) {
+    ui::RegisterCsvxForms(nullptr, m_context, m_prompt, m_openers);
+    ASSERT_TRUE(m_openers.Has("TQImport.ImportPricingZoneLMPWeight"));
+    ASSERT_TRUE(m_openers.Has("TQExport.ExportPricingZoneLMPWeight"));
+    m_prompt.QueuePath(std::nullopt);  // the save dialog cancelled: nothing written
+    m_openers.Open(app::FormRequest{"TQExport.ExportPricingZoneLMPWeight", "Export Pricing Zone", {}}, m_prompt);
+    ASSERT_FALSE(m_prompt.Shown().empty());
+    EXPECT_EQ(m_prompt.Shown().back().kind, app::ShownPrompt::Kind::SaveFile);
+    m_prompt.QueueAnswer(app::MsgResult::No);  // the import's question
+    m_openers.Open(app::FormRequest{"TQImport.ImportPricingZoneLMPWeight", "Import Pricing Zone", {}}, m_prompt);
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
 TEST_F(ImExFormUi, OwnerEditorOpensOnOwnershipAndGeneratorShowsItsNote) {
     auto form = Open("Ownership");
     auto* cats = form->findChild<QListWidget*>("lstCat");
