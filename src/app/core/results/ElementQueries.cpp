@@ -194,6 +194,38 @@ bool RefreshBuses(db::Connection& db, const RefreshContext& c, const IdFilter& a
     return true;
 }
 
+namespace {
+
+// The congestion hours (TCH) and cost (TCC, thousands of dollars; the file
+// holds millions) of each listed element, from the summary file's first two
+// blocks, with the masks their columns are shown with.
+struct CongestionColumns {
+    std::vector<float> tch, tcc;
+    bool shown = false;
+    NumberMask tchMask{""}, tccMask{""};
+};
+
+// Reads the columns when the summary file is there (only when they are
+// shown, with onlyWhenShown).
+bool ReadCongestionColumns(const RefreshContext& c, const ResultFileAccess& hourly, bool summaryPresent,
+                           bool onlyWhenShown, CongestionColumns& columns, std::string& error) {
+    columns.shown = summaryPresent && SummaryShown(c);
+    const std::string summaryPath = c.settings.SummaryPath(c.year);
+    if ((onlyWhenShown ? columns.shown : summaryPresent) &&
+        (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, columns.tch, error) ||
+         !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, columns.tcc, error)))
+        return false;
+    double maxTch = 0, maxTcc = 0;
+    for (float& v : columns.tcc) v *= 1000.0f;
+    for (float v : columns.tch) maxTch = std::max<double>(maxTch, v);
+    for (float v : columns.tcc) maxTcc = std::max<double>(maxTcc, v);
+    columns.tchMask = NumberMask(GetZeroMask(std::lround(maxTch)));
+    columns.tccMask = NumberMask(GetNumberMask(static_cast<float>(maxTcc)));
+    return true;
+}
+
+}  // namespace
+
 bool RefreshLines(db::Connection& db, const RefreshContext& c, bool byArea, const IdFilter& from, const IdFilter& to,
                   ElementListModel& model, Prompt& prompt, std::string& error) {
     model.Clear();
@@ -206,18 +238,9 @@ bool RefreshLines(db::Connection& db, const RefreshContext& c, bool byArea, cons
         return false;
     if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
     if (hourly.Count() <= 0) return true;
-    std::vector<float> tch, tcc;
-    const bool shown = summaryPresent && SummaryShown(c);
-    const std::string summaryPath = c.settings.SummaryPath(c.year);
-    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
-                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
-        return false;
-    double maxTch = 0, maxTcc = 0;
-    for (float& v : tcc) v *= 1000.0f;
-    for (float v : tch) maxTch = std::max<double>(maxTch, v);
-    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
-    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
-    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    CongestionColumns columns;
+    if (!ReadCongestionColumns(c, hourly, summaryPresent, false, columns, error)) return false;
+    const auto& [tch, tcc, shown, tchMask, tccMask] = columns;
     std::vector<ElementRow> rows;
     const auto& dir = hourly.Directory().branches;
     for (std::size_t i = 0; i < dir.size(); ++i) {
@@ -251,18 +274,9 @@ bool RefreshInterfaces(const RefreshContext& c, ElementListModel& model, Prompt&
     if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
     model.Clear();
     if (hourly.Count() <= 0) return true;
-    std::vector<float> tch, tcc;
-    const bool shown = summaryPresent && SummaryShown(c);
-    const std::string summaryPath = c.settings.SummaryPath(c.year);
-    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
-                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
-        return false;
-    double maxTch = 0, maxTcc = 0;
-    for (float& v : tcc) v *= 1000.0f;
-    for (float v : tch) maxTch = std::max<double>(maxTch, v);
-    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
-    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
-    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    CongestionColumns columns;
+    if (!ReadCongestionColumns(c, hourly, summaryPresent, false, columns, error)) return false;
+    const auto& [tch, tcc, shown, tchMask, tccMask] = columns;
     std::vector<ElementRow> rows;
     const auto& dir = hourly.Directory().named;
     for (std::size_t i = 0; i < dir.size(); ++i) {
@@ -298,18 +312,9 @@ bool RefreshContingencies(db::Connection& db, const RefreshContext& c, const std
     if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
     const auto& dir = hourly.Directory();
     if (dir.count < 1 || dir.totalChecked < 1) return true;
-    std::vector<float> tch, tcc;
-    const bool shown = summaryPresent && SummaryShown(c);
-    const std::string summaryPath = c.settings.SummaryPath(c.year);
-    if (shown && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
-                  !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
-        return false;
-    double maxTch = 0, maxTcc = 0;
-    for (float& v : tcc) v *= 1000.0f;
-    for (float v : tch) maxTch = std::max<double>(maxTch, v);
-    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
-    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
-    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    CongestionColumns columns;
+    if (!ReadCongestionColumns(c, hourly, summaryPresent, true, columns, error)) return false;
+    const auto& [tch, tcc, shown, tchMask, tccMask] = columns;
     const bool all = ToUpperAscii(TrimCopy(filter)) == "ALL";
     std::vector<ElementRow> rows;
     std::size_t e = 0;
@@ -349,18 +354,9 @@ bool RefreshNomograms(const RefreshContext& c, ElementListModel& model, Prompt& 
     if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
     model.Clear();
     if (hourly.Count() <= 0) return true;
-    std::vector<float> tch, tcc;
-    const bool shown = summaryPresent && SummaryShown(c);
-    const std::string summaryPath = c.settings.SummaryPath(c.year);
-    if (summaryPresent && (!ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 1, tch, error) ||
-                           !ReadSummaryBlockLike(summaryPath, hourly, TrialOf(c.trial), 2, tcc, error)))
-        return false;
-    double maxTch = 0, maxTcc = 0;
-    for (float& v : tcc) v *= 1000.0f;  // millions of dollars in the file, thousands in the list
-    for (float v : tch) maxTch = std::max<double>(maxTch, v);
-    for (float v : tcc) maxTcc = std::max<double>(maxTcc, v);
-    const NumberMask tchMask(GetZeroMask(std::lround(maxTch)));
-    const NumberMask tccMask(GetNumberMask(static_cast<float>(maxTcc)));
+    CongestionColumns columns;
+    if (!ReadCongestionColumns(c, hourly, summaryPresent, false, columns, error)) return false;
+    const auto& [tch, tcc, shown, tchMask, tccMask] = columns;
     std::vector<ElementRow> rows;
     const auto& dir = hourly.Directory().named;
     for (std::size_t i = 0; i < dir.size(); ++i) {

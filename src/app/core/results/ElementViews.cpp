@@ -136,6 +136,23 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
     return true;
 }
 
+namespace {
+
+// Writes an export's text (a message says why when it cannot), gives its path
+// and opens it, except in automatic output.
+bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written) {
+    std::string error;
+    if (!WriteTextFile(path, text, error)) {
+        services.prompt.MessageBox(error);
+        return false;
+    }
+    if (written) *written = path;
+    if (!services.Automatic() && services.openFile) services.openFile(path);
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices& services,
                                             const std::string& proposedName) {
     if (services.Automatic()) return services.autoOutputPath;
@@ -491,13 +508,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             out += "\r\n";
         }
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 namespace {
@@ -568,13 +579,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         prompt.MessageBox(error);
         return false;
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace
@@ -749,13 +754,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             out += "\r\n";
         }
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 namespace {
@@ -806,13 +805,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         prompt.MessageBox(error);
         return false;
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace
@@ -1065,13 +1058,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             out += "\r\n";
         }
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace line_view
@@ -1186,13 +1173,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace
@@ -1592,13 +1573,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace interface_view
@@ -1762,13 +1737,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace contingency_view
@@ -1946,13 +1915,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             }
         }
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace shifter_view
@@ -2300,13 +2263,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             }
         }
     }
-    if (!WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = *path;
-    if (!services.Automatic() && services.openFile) services.openFile(*path);
-    return true;
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace contingency_view

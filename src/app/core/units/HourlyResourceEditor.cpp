@@ -242,21 +242,14 @@ bool HourlyResourceEditor::Ok() {
         m_prompt.MessageBox(e.what());
         return false;
     }
-    while (m_level > 0 && db.TransDepth() >= m_level) db.CommitTrans();
-    m_level = 0;
-    auto& g = m_context.CurrentGenerator;
-    g[1] = f.name;
-    g[2] = std::stoll(Trim(f.bus));
-    g[3] = f.unitId;
-    g[14] = areaName;
-    g[15] = regionName;
+    unitfields::EndEditLevel(db, m_level, true);
+    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, areaName, regionName);
     return true;
 }
 
 void HourlyResourceEditor::Cancel() {
     tq::db::Connection& db = m_context.CaseConnection;
-    while (m_level > 0 && db.TransDepth() >= m_level) db.RollbackTrans();
-    m_level = 0;
+    unitfields::EndEditLevel(db, m_level, false);
 }
 
 }  // namespace tq::app

@@ -53,7 +53,7 @@ PSOptionTables::PSOptionTables(tq::db::Connection& db, Prompt& prompt, long long
 
 PSOptionTables::~PSOptionTables() {
     try {
-        while (m_level > 0 && m_db.TransDepth() >= m_level) m_db.RollbackTrans();
+        unitfields::EndEditLevel(m_db, m_level, false);
     } catch (...) {
         // The connection is gone; nothing to undo.
     }
@@ -180,14 +180,14 @@ bool PSOptionTables::Delete(int row) {
 
 void PSOptionTables::Update() {
     if (!m_changed) return;
-    while (m_level > 0 && m_db.TransDepth() >= m_level) m_db.CommitTrans();
+    unitfields::EndEditLevel(m_db, m_level, true);
     m_level = m_db.BeginTrans();
     m_changed = false;
 }
 
 void PSOptionTables::Undo() {
     if (!m_changed) return;
-    while (m_level > 0 && m_db.TransDepth() >= m_level) m_db.RollbackTrans();
+    unitfields::EndEditLevel(m_db, m_level, false);
     Reload();
     m_level = m_db.BeginTrans();
     m_changed = false;
@@ -196,8 +196,7 @@ void PSOptionTables::Undo() {
 void PSOptionTables::Close() {
     if (m_level == 0) return;
     const bool keep = m_changed && m_prompt.MessageBox("Update?", MsgButtons::YesNo) == MsgResult::Yes;
-    while (m_level > 0 && m_db.TransDepth() >= m_level) keep ? m_db.CommitTrans() : m_db.RollbackTrans();
-    m_level = 0;
+    unitfields::EndEditLevel(m_db, m_level, keep);
     m_changed = false;
 }
 

@@ -237,12 +237,7 @@ bool PumpedStorageEditor::Ok() {
         m_prompt.MessageBox(e.what());
         return false;
     }
-    auto& g = m_context.CurrentGenerator;
-    g[1] = f.name;
-    g[2] = std::stoll(Trim(f.bus));
-    g[3] = f.unitId;
-    g[14] = areaName;
-    g[15] = regionName;
+    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, areaName, regionName);
     return true;
 }
 

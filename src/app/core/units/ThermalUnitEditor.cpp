@@ -65,8 +65,7 @@ ThermalUnitEditor::ThermalUnitEditor(AppContext& context, Prompt& prompt) : m_co
 
 ThermalUnitEditor::~ThermalUnitEditor() {
     try {
-        tq::db::Connection& db = m_context.CaseConnection;
-        while (m_level > 0 && db.TransDepth() >= m_level) db.RollbackTrans();
+        unitfields::EndEditLevel(m_context.CaseConnection, m_level, false);
     } catch (...) {
         // The connection is gone; nothing to undo.
     }
@@ -606,9 +605,7 @@ bool ThermalUnitEditor::Cancel() {
     if (m_prompt.MessageBox("You will lose all the changes you have made. Are you sure to continue?",
                             MsgButtons::YesNo, MsgIcon::Exclamation, "Please confirm") != MsgResult::Yes)
         return false;
-    tq::db::Connection& db = m_context.CaseConnection;
-    while (m_level > 0 && db.TransDepth() >= m_level) db.RollbackTrans();
-    m_level = 0;
+    unitfields::EndEditLevel(m_context.CaseConnection, m_level, false);
     return true;
 }
 

@@ -29,4 +29,23 @@ tq::db::Value NumberValue(const std::string& text, const char* column) {
     return std::stod(Trim(text));
 }
 
+void EndEditLevel(tq::db::Connection& db, int& level, bool commit) {
+    while (level > 0 && db.TransDepth() >= level) {
+        if (commit)
+            db.CommitTrans();
+        else
+            db.RollbackTrans();
+    }
+    level = 0;
+}
+
+void PublishGeneralFields(std::array<tq::db::Value, 16>& g, const std::string& name, const std::string& bus,
+                          const std::string& unitId, const std::string& areaName, const std::string& regionName) {
+    g[1] = name;
+    g[2] = std::stoll(Trim(bus));
+    g[3] = unitId;
+    g[14] = areaName;
+    g[15] = regionName;
+}
+
 }  // namespace tq::app::unitfields

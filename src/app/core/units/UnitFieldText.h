@@ -2,8 +2,10 @@
 // them.
 #pragma once
 
+#include <array>
 #include <string>
 
+#include "common/db/Connection.h"
 #include "common/db/Value.h"
 
 namespace tq::app::unitfields {
@@ -17,5 +19,14 @@ double Number(const std::string& text);
 // A typed text for a numeric column: Null when empty; a text that is no
 // number is refused (std::invalid_argument) with the column it was meant for.
 tq::db::Value NumberValue(const std::string& text, const char* column);
+
+// Ends an editor's transaction level with every level opened inside it:
+// commits or rolls back, and leaves `level` 0.
+void EndEditLevel(tq::db::Connection& db, int& level, bool commit);
+
+// The open unit's slots the editors keep after a save of its general fields.
+void PublishGeneralFields(std::array<tq::db::Value, 16>& currentGenerator, const std::string& name,
+                          const std::string& bus, const std::string& unitId, const std::string& areaName,
+                          const std::string& regionName);
 
 }  // namespace tq::app::unitfields

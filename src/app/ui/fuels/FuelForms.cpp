@@ -472,15 +472,24 @@ std::unique_ptr<QDialog> MakeFuelForm(FuelEnv& env, const app::FormRequest& r) {
 
 void RegisterFuelForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
     auto env = std::make_shared<FuelEnv>(FuelEnv{parent, context, prompt, openers});
-    for (const char* name : {"AllFuelEditForm", "FuelCostForm", "frmDailyFuelPrice", "frmFuelGroup", "frmEmissionDef",
-                             "frmEmissionRate", "ShapeEditForm", "LoadAreaEditForm",
-                             "frmAreaLoadAdjust", "frmLoadDataAdjust", "frmLoadAreaLoadCreating", "CurveEditForm",
-                             "frmEmisRate"}) {
-        openers.Register(name, [env](const app::FormRequest& r) {
-            std::unique_ptr<QDialog> dialog = MakeFuelForm(*env, r);
-            if (dialog) dialog->exec();
-        });
-    }
+    // Every form is made from its request (the name chooses the dialog).
+    const auto open = [env](const app::FormRequest& r) {
+        std::unique_ptr<QDialog> dialog = MakeFuelForm(*env, r);
+        if (dialog) dialog->exec();
+    };
+    openers.Register("AllFuelEditForm", open);
+    openers.Register("FuelCostForm", open);
+    openers.Register("frmDailyFuelPrice", open);
+    openers.Register("frmFuelGroup", open);
+    openers.Register("frmEmissionDef", open);
+    openers.Register("frmEmissionRate", open);
+    openers.Register("frmEmisRate", open);
+    openers.Register("ShapeEditForm", open);
+    openers.Register("CurveEditForm", open);
+    openers.Register("LoadAreaEditForm", open);
+    openers.Register("frmAreaLoadAdjust", open);
+    openers.Register("frmLoadDataAdjust", open);
+    openers.Register("frmLoadAreaLoadCreating", open);
 }
 
 }  // namespace tq::ui

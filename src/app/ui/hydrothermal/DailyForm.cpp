@@ -43,8 +43,6 @@ public:
 
 const char* kTypeNames[6] = {"optInflow", "optWaterHead", "optMaxStorage", "optMinStorage", "optMaxSpill",
                              "optMinSpill"};
-const char* kResultCaptions[3] = {"Hydro Outflow (kcfs)", "Spillage (kcfs)", "End Storage (kaf)"};
-const char* kResultNames[3] = {"optOptOutflow", "optOptSpill", "optOptStorage"};
 
 }  // namespace
 
@@ -145,35 +143,12 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
     sv->addWidget(storageGrid, 1);
     main->addTab(storageTab, "Initial and Ending Storage");
-    auto* resultTab = new QTabWidget(main);
-    resultTab->setObjectName("tabHYLTResult");
-    auto* hydroPage = new QWidget(resultTab);
-    auto* hv = new QVBoxLayout(hydroPage);
-    auto* resultTypes = new QHBoxLayout;
-    auto* resultGroup = new QButtonGroup(hydroPage);
-    for (int k = 0; k < 3; ++k) {
-        auto* b = new QRadioButton(kResultCaptions[k], hydroPage);
-        b->setObjectName(kResultNames[k]);
-        resultGroup->addButton(b, k);
-        resultTypes->addWidget(b);
-    }
-    hv->addLayout(resultTypes);
-    auto* hydroResult = Table(hydroPage, "msgHYOptResult");
-    hv->addWidget(hydroResult, 1);
-    resultTab->addTab(hydroPage, "Hydro Long-term Scheduling");
-    auto* transferPage = new QWidget(resultTab);
-    auto* tv = new QVBoxLayout(transferPage);
-    tv->addWidget(new QLabel("(Unit: MWH)", transferPage));
-    auto* transfers = Table(transferPage, "msgOptEnergyTrans");
-    tv->addWidget(transfers, 1);
-    resultTab->addTab(transferPage, "Area Energy Exchange");
-    auto* thermalPage = new QWidget(resultTab);
-    auto* av = new QVBoxLayout(thermalPage);
-    av->addWidget(new QLabel("(Unit: MWH)", thermalPage));
-    auto* thermal = Table(thermalPage, "msgOptAreaTHGen");
-    av->addWidget(thermal, 1);
-    resultTab->addTab(thermalPage, "Area Thermal Generation");
-    main->addTab(resultTab, "Mid-term Scheduling Solution");
+    const SolutionTabs solution = AddSolutionTabs(main, "MWH", "Mid-term Scheduling Solution");
+    QTabWidget* resultTab = solution.tabs;
+    QButtonGroup* resultGroup = solution.types;
+    QTableWidget* hydroResult = solution.hydro;
+    QTableWidget* transfers = solution.transfers;
+    QTableWidget* thermal = solution.thermal;
 
     // Storage at the start and end of every stage, from the long-term solution.
     {

@@ -1,8 +1,14 @@
 // Small widget helpers shared by the hydro-thermal forms.
 #pragma once
 
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
@@ -30,6 +36,53 @@ inline QTableWidget* Table(QWidget* parent, const char* name) {
     t->setObjectName(name);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return t;
+}
+
+// The solution tabs of a scheduling form: the hydro result grid with its
+// three result types (outflow, spillage, end storage), the area energy
+// exchange and the area thermal generation, the last two in energyUnit.
+struct SolutionTabs {
+    QTabWidget* tabs;
+    QButtonGroup* types;
+    QTableWidget* hydro;
+    QTableWidget* transfers;
+    QTableWidget* thermal;
+};
+
+inline SolutionTabs AddSolutionTabs(QTabWidget* main, const char* energyUnit, const char* caption) {
+    static const char* const kCaptions[3] = {"Hydro Outflow (kcfs)", "Spillage (kcfs)", "End Storage (kaf)"};
+    static const char* const kNames[3] = {"optOptOutflow", "optOptSpill", "optOptStorage"};
+    SolutionTabs s{};
+    s.tabs = new QTabWidget(main);
+    s.tabs->setObjectName("tabHYLTResult");
+    auto* hydroPage = new QWidget(s.tabs);
+    auto* hv = new QVBoxLayout(hydroPage);
+    auto* typeRow = new QHBoxLayout;
+    s.types = new QButtonGroup(hydroPage);
+    for (int k = 0; k < 3; ++k) {
+        auto* b = new QRadioButton(kCaptions[k], hydroPage);
+        b->setObjectName(kNames[k]);
+        s.types->addButton(b, k);
+        typeRow->addWidget(b);
+    }
+    hv->addLayout(typeRow);
+    s.hydro = Table(hydroPage, "msgHYOptResult");
+    hv->addWidget(s.hydro, 1);
+    s.tabs->addTab(hydroPage, "Hydro Long-term Scheduling");
+    const QString unit = QString("(Unit: %1)").arg(energyUnit);
+    const auto energyPage = [&](const char* name, const char* pageCaption) {
+        auto* page = new QWidget(s.tabs);
+        auto* v = new QVBoxLayout(page);
+        v->addWidget(new QLabel(unit, page));
+        QTableWidget* grid = Table(page, name);
+        v->addWidget(grid, 1);
+        s.tabs->addTab(page, pageCaption);
+        return grid;
+    };
+    s.transfers = energyPage("msgOptEnergyTrans", "Area Energy Exchange");
+    s.thermal = energyPage("msgOptAreaTHGen", "Area Thermal Generation");
+    main->addTab(s.tabs, caption);
+    return s;
 }
 
 // Fills a read-only grid: headers and rows of texts.

@@ -45,8 +45,6 @@ public:
     }
 };
 
-const char* kResultCaptions[3] = {"Hydro Outflow (kcfs)", "Spillage (kcfs)", "End Storage (kaf)"};
-const char* kResultNames[3] = {"optOptOutflow", "optOptSpill", "optOptStorage"};
 const char* kTypeNames[6] = {"optInflow", "optWaterHead", "optMaxStorage", "optMinStorage", "optMaxSpill",
                              "optMinSpill"};
 
@@ -108,35 +106,12 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
     main->addTab(inputTab, "Long-term Scheduling Data Input");
 
     // Tab 1: the results.
-    auto* resultTab = new QTabWidget(main);
-    resultTab->setObjectName("tabHYLTResult");
-    auto* hydroPage = new QWidget(resultTab);
-    auto* hv = new QVBoxLayout(hydroPage);
-    auto* resultTypes = new QHBoxLayout;
-    auto* resultGroup = new QButtonGroup(hydroPage);
-    for (int k = 0; k < 3; ++k) {
-        auto* b = new QRadioButton(kResultCaptions[k], hydroPage);
-        b->setObjectName(kResultNames[k]);
-        resultGroup->addButton(b, k);
-        resultTypes->addWidget(b);
-    }
-    hv->addLayout(resultTypes);
-    auto* hydroResult = Table(hydroPage, "msgHYOptResult");
-    hv->addWidget(hydroResult, 1);
-    resultTab->addTab(hydroPage, "Hydro Long-term Scheduling");
-    auto* transferPage = new QWidget(resultTab);
-    auto* tv = new QVBoxLayout(transferPage);
-    tv->addWidget(new QLabel("(Unit: GWH)", transferPage));
-    auto* transfers = Table(transferPage, "msgOptEnergyTrans");
-    tv->addWidget(transfers, 1);
-    resultTab->addTab(transferPage, "Area Energy Exchange");
-    auto* thermalPage = new QWidget(resultTab);
-    auto* av = new QVBoxLayout(thermalPage);
-    av->addWidget(new QLabel("(Unit: GWH)", thermalPage));
-    auto* thermal = Table(thermalPage, "msgOptAreaTHGen");
-    av->addWidget(thermal, 1);
-    resultTab->addTab(thermalPage, "Area Thermal Generation");
-    main->addTab(resultTab, "Long-term Scheduling Solution");
+    const SolutionTabs solution = AddSolutionTabs(main, "GWH", "Long-term Scheduling Solution");
+    QTabWidget* resultTab = solution.tabs;
+    QButtonGroup* resultGroup = solution.types;
+    QTableWidget* hydroResult = solution.hydro;
+    QTableWidget* transfers = solution.transfers;
+    QTableWidget* thermal = solution.thermal;
 
     QStringList stageHeads;
     for (int j = 1; j <= n; ++j) stageHeads << QString("ST%1").arg(j);

@@ -46,23 +46,24 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     // chart windows.
     auto charts = std::make_shared<QtChartWindows>(prompt, parent);
     app::RegisterElementReplays(*registry, context, prompt, charts);
-    for (const auto& [form, kind] : {std::pair{"PlotBus", app::ElementKind::Bus},
-                                     std::pair{"PlotLine", app::ElementKind::Line},
-                                     std::pair{"PlotContingency", app::ElementKind::Contingency},
-                                     std::pair{"PlotInterface", app::ElementKind::Interface},
-                                     std::pair{"PlotNomogram", app::ElementKind::Nomogram}})
-        openers.Register(form, [kind, parent, &context, &prompt, charts](const app::FormRequest&) {
-            ElementViewForm view(kind, context, prompt, *charts,
-                                 [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
-            view.exec();
-        });
-    // One form for both kinds; the menu entry's type chooses it.
-    openers.Register("PlotShifter_HVDC", [parent, &context, &prompt, charts](const app::FormRequest& request) {
-        app::ElementKind kind = app::ElementKind::Shifter;
-        if (!app::SetShifterType(kind, std::atoi(request.Member("setType").c_str()), prompt)) return;
+    const auto showView = [parent, &context, &prompt, charts](app::ElementKind kind) {
         ElementViewForm view(kind, context, prompt, *charts,
                              [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
         view.exec();
+    };
+    const auto viewOf = [showView](app::ElementKind kind) {
+        return [showView, kind](const app::FormRequest&) { showView(kind); };
+    };
+    openers.Register("PlotBus", viewOf(app::ElementKind::Bus));
+    openers.Register("PlotLine", viewOf(app::ElementKind::Line));
+    openers.Register("PlotContingency", viewOf(app::ElementKind::Contingency));
+    openers.Register("PlotInterface", viewOf(app::ElementKind::Interface));
+    openers.Register("PlotNomogram", viewOf(app::ElementKind::Nomogram));
+    // One form for both kinds; the menu entry's type chooses it.
+    openers.Register("PlotShifter_HVDC", [showView, &prompt](const app::FormRequest& request) {
+        app::ElementKind kind = app::ElementKind::Shifter;
+        if (!app::SetShifterType(kind, std::atoi(request.Member("setType").c_str()), prompt)) return;
+        showView(kind);
     });
     // The unit form and the aggregate form of the menu entry's setType.
     openers.Register("PlotGenerator", [parent, &context, &prompt, charts](const app::FormRequest&) {
