@@ -83,6 +83,36 @@ std::string SkippedText(const std::vector<hy::LineProblem>& skipped, const std::
     return t;
 }
 
+// The Save and Load buttons of a relation editor (cascade, exchange): its
+// file proposed in the case folder; a file of another layout is refused.
+template <class Editor, class Refill>
+void ConnectSaveLoad(QWidget* self, QPushButton* save, QPushButton* load, app::Prompt& prompt,
+                     const std::string& folder, const char* file, std::shared_ptr<Editor> editor, Refill refill) {
+    QObject::connect(save, &QPushButton::clicked, self, [=, &prompt] {
+        auto path = prompt.SaveFileDialog("Save", "(*.csv)|*.csv", folder, file);
+        if (!path || path->empty() || app::IsFileOpen(*path)) return;
+        std::string error = editor->Save(*path);
+        if (!error.empty()) prompt.MessageBox(error);
+    });
+    QObject::connect(load, &QPushButton::clicked, self, [=, &prompt] {
+        auto path = prompt.OpenFileDialog("Load", "(*.csv)|*.csv", folder, file);
+        if (!path || path->empty()) return;
+        std::string text;
+        try {
+            text = hy::ReadCaseFile(*path);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what());
+            return;
+        }
+        if (!editor->LoadFile(text)) {
+            prompt.MessageBox("Selected file is not in the proper format!", app::MsgButtons::OK,
+                              app::MsgIcon::Exclamation);
+            return;
+        }
+        refill();
+    });
+}
+
 }  // namespace
 
 int CheckStageFile(app::AppContext& context, app::Prompt& prompt) {
@@ -216,29 +246,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         ratio->setText(item->text(2));
         delay->setText(item->text(3));
     });
-    QObject::connect(save, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.SaveFileDialog("Save", "(*.csv)|*.csv", folder, hy::kCascadeFile);
-        if (!path || path->empty() || app::IsFileOpen(*path)) return;
-        std::string error = editor->Save(*path);
-        if (!error.empty()) prompt.MessageBox(error);
-    });
-    QObject::connect(load, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.OpenFileDialog("Load", "(*.csv)|*.csv", folder, hy::kCascadeFile);
-        if (!path || path->empty()) return;
-        std::string text;
-        try {
-            text = hy::ReadCaseFile(*path);
-        } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
-            return;
-        }
-        if (!editor->LoadFile(text)) {
-            prompt.MessageBox("Selected file is not in the proper format!", app::MsgButtons::OK,
-                              app::MsgIcon::Exclamation);
-            return;
-        }
-        refill();
-    });
+    ConnectSaveLoad(self, save, load, prompt, folder, hy::kCascadeFile, editor, refill);
     QObject::connect(notes, &QPushButton::clicked, self, [&prompt] {
         prompt.MessageBox(
             "The hydro cascading system data will be used for hydro thermal coordination.\r\n"
@@ -355,29 +363,7 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
         QLineEdit* edits[] = {wheeling, upper, ltcf, mtcf, stcf};
         for (int i = 0; i < 5; ++i) edits[i]->setText(item->text(i + 2));
     });
-    QObject::connect(save, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.SaveFileDialog("Save", "(*.csv)|*.csv", folder, hy::kExchangeFile);
-        if (!path || path->empty() || app::IsFileOpen(*path)) return;
-        std::string error = editor->Save(*path);
-        if (!error.empty()) prompt.MessageBox(error);
-    });
-    QObject::connect(load, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.OpenFileDialog("Load", "(*.csv)|*.csv", folder, hy::kExchangeFile);
-        if (!path || path->empty()) return;
-        std::string text;
-        try {
-            text = hy::ReadCaseFile(*path);
-        } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
-            return;
-        }
-        if (!editor->LoadFile(text)) {
-            prompt.MessageBox("Selected file is not in the proper format!", app::MsgButtons::OK,
-                              app::MsgIcon::Exclamation);
-            return;
-        }
-        refill();
-    });
+    ConnectSaveLoad(self, save, load, prompt, folder, hy::kExchangeFile, editor, refill);
     const std::string casePath = folder + hy::kExchangeFile;
     QObject::connect(close, &QPushButton::clicked, self, [self, casePath] {
         if (app::IsFileOpen(casePath)) return;
