@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "DatabaseMngtFixture.h"
+#include "app/core/allservices/AllServices.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/schema/TemplateDatabases.h"
 #include "common/db/Statement.h"
 
 namespace tq::test {
@@ -154,6 +159,29 @@ TEST_F(DatabaseMngtApply, FilesThatAreNoScenarioChangeNothing) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Error: '" + m_b + "' is not a scenario database.");
     EXPECT_NE(lines[1].find("missing.mdb"), std::string::npos);
+}
+
+// The shell's service: the engine with the per-user system database's
+// metadata, the open case's user, and its errors in message boxes.
+TEST_F(DatabaseMngtApply, TheShellServiceAppliesWithTheApplicationsSettings) {
+    app::AppContext context;
+    context.folders.user = m_folder.string();
+    context.CasePath = m_folder.string();
+    context.CurrentUser = "analyst";
+    schema::CreateSystemDatabase(context.SystemDatabasePath());
+    app::ScriptedPrompt prompt;
+    app::ShellServices services;
+    app::RegisterAllServices(context, prompt, services);
+    ASSERT_TRUE(services.applyScenario);
+
+    m_db.Execute("UPDATE Branch SET RateA = 750 WHERE BranchID = 1");
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    EXPECT_EQ(services.applyScenario(m_target, m_diff, m_log), 0);
+    EXPECT_EQ(Target("SELECT RateA FROM Branch WHERE BranchID = 1").AsDouble(), 750.0);
+    EXPECT_EQ(Target("SELECT Author FROM ScenarioHistory").AsText(), "analyst");
+
+    EXPECT_EQ(services.applyScenario(m_target, m_b, m_log), 1);
+    EXPECT_EQ(prompt.Messages(), Names{"Error: '" + m_b + "' is not a scenario database."});
 }
 
 // The lookups whose target table or name depends on the row.
