@@ -1,7 +1,13 @@
 // The difference engine: two case databases compared table by table through
 // their staging views; the records in which they differ written into a new
 // difference database.
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sqlite3.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <fstream>
 #include <stdexcept>
 
@@ -30,19 +36,6 @@ std::string LogFolder(const ScenarioEnv& env, const std::string& diffPath) {
     return fs::path(diffPath).parent_path().string();
 }
 
-// The compare text of a row: its identity and value columns, each followed by
-// "/-/", Null as nothing.
-std::string CompareText(const ColumnCompareInfo& cc) {
-    std::string text;
-    auto add = [&](const std::string& c) {
-        if (!text.empty()) text += " || ";
-        text += "IFNULL(CAST(" + Quote(c) + " AS TEXT), '') || '/-/'";
-    };
-    for (const auto& c : cc.compareColumns) add(c);
-    for (const auto& c : cc.keyColumns) add(c);
-    return text;
-}
-
 // How a change table declares a staging column: as the case table declares
 // it; name columns the view adds are text.
 std::string ColumnType(const std::string& table, const std::string& column) {
@@ -54,34 +47,140 @@ std::string ColumnType(const std::string& table, const std::string& column) {
     return type;
 }
 
-// Writes the change table of one table into main from the staging tables of
-// the attached databases a and b. Returns the number of change rows.
-long long CompareTable(db::Connection& c, const std::string& table, const ColumnCompareInfo& cc) {
-    const std::string sa = Qualified("temp", "A_Temp_CM"), sb = Qualified("temp", "B_Temp_CM");
-    const std::string compare = Qualified("temp", "Compare");
-    c.Execute("DROP TABLE IF EXISTS " + compare);
-    // Both sides with their letter; rows repeated on one side count once.
-    c.Execute("CREATE TABLE " + compare + " AS SELECT u.*, " + CompareText(cc) +
-              " AS \"f_compare\" FROM (SELECT *, 'A' AS \"File_name\" FROM " + sa + " UNION SELECT *, 'B' AS "
-              "\"File_name\" FROM " + sb + ") AS u");
-    // A compare text that occurs more than once is a record both sides hold
-    // (or one side holds twice): unchanged.
-    c.Execute("DELETE FROM " + compare + " WHERE \"f_compare\" COLLATE NOCASE IN (SELECT \"f_compare\" FROM " +
-              compare + " GROUP BY \"f_compare\" COLLATE NOCASE HAVING COUNT(*) > 1)");
-    const long long n = c.Scalar("SELECT COUNT(*) FROM " + compare).AsInt64();
-    if (n > 0) {
-        const std::vector<std::string> columns = TableColumns(c, "temp", "A_Temp_CM");
-        std::string declare, list;
-        for (const auto& col : columns) {
-            declare += Quote(col) + " " + ColumnType(table, col) + ", ";
-            list += Quote(col) + ", ";
+// The values of one row as bytes: exact (type and value, to recognise
+// rows repeated on one side and to write them back), and for comparing (its
+// identity and value columns, Null the same as an empty text, whole reals
+// the same as integers, letter case ignored).
+void PutInt(std::string& out, char tag, std::int64_t v) {
+    out += tag;
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void AppendExact(std::string& out, sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: PutInt(out, 'I', sqlite3_column_int64(st, i)); return;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st, i);
+            out += 'R';
+            out.append(reinterpret_cast<const char*>(&d), sizeof d);
+            return;
         }
-        const std::string change = Qualified("main", table + "_");
-        c.Execute("CREATE TABLE " + change + " (" + declare + "\"File_name\" TEXT COLLATE NOCASE)");
-        c.Execute("INSERT INTO " + change + " SELECT " + list + "\"File_name\" FROM " + compare + " ORDER BY rowid");
+        case SQLITE_NULL: out += 'N'; return;
+        default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            const std::int64_t n = sqlite3_column_bytes(st, i);
+            PutInt(out, 'T', n);
+            out.append(p ? p : "", static_cast<std::size_t>(n));
+        }
     }
-    c.Execute("DROP TABLE " + compare);
-    return n;
+}
+
+void AppendCompared(std::string& out, sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: PutInt(out, 'I', sqlite3_column_int64(st, i)); return;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st, i);
+            if (d == std::floor(d) && std::fabs(d) < 9.0e18) {
+                PutInt(out, 'I', static_cast<std::int64_t>(d));
+            } else {
+                out += 'R';
+                out.append(reinterpret_cast<const char*>(&d), sizeof d);
+            }
+            return;
+        }
+        case SQLITE_NULL: PutInt(out, 'T', 0); return;
+        default: {
+            const auto* p = reinterpret_cast<const unsigned char*>(sqlite3_column_text(st, i));
+            const int n = sqlite3_column_bytes(st, i);
+            PutInt(out, 'T', n);
+            for (int k = 0; k < n; ++k) out += static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
+        }
+    }
+}
+
+// Binds the values of an exact row text to ?1 ... in order.
+void BindExact(db::Statement& insert, const std::string& exact) {
+    std::size_t pos = 0;
+    int index = 1;
+    auto take = [&](void* into, std::size_t n) {
+        std::memcpy(into, exact.data() + pos, n);
+        pos += n;
+    };
+    while (pos < exact.size()) {
+        const char tag = exact[pos++];
+        std::int64_t i = 0;
+        double d = 0;
+        switch (tag) {
+            case 'I': take(&i, sizeof i); insert.BindInt64(index, i); break;
+            case 'R': take(&d, sizeof d); insert.BindDouble(index, d); break;
+            case 'N': insert.BindNull(index); break;
+            default:
+                take(&i, sizeof i);
+                insert.BindText(index, std::string_view(exact.data() + pos, static_cast<std::size_t>(i)));
+                pos += static_cast<std::size_t>(i);
+        }
+        ++index;
+    }
+}
+
+// Writes the change table of one table into main from its staging views
+// over the attached databases a and b: every row whose identity and values
+// occur once among the rows of both sides (a row repeated on one side counts
+// once). Returns the number of change rows.
+long long CompareTable(db::Connection& c, const std::string& table, const ColumnCompareInfo& cc) {
+    struct Row {
+        char side;
+        std::string exact, compared;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> columns;
+    std::unordered_map<std::string, int> counts;
+    for (const char side : {'A', 'B'}) {
+        db::Statement st = c.Prepare(GetStagingSelect(table, side == 'A' ? "a" : "b"));
+        sqlite3_stmt* h = st.Handle();
+        const int n = st.ColumnCount();
+        if (columns.empty())
+            for (int i = 0; i < n; ++i) columns.push_back(st.ColumnName(i));
+        std::vector<int> compared;
+        for (const auto* list : {&cc.compareColumns, &cc.keyColumns})
+            for (const auto& name : *list) {
+                int found = -1;
+                for (int i = 0; i < n && found < 0; ++i)
+                    if (SameName(columns[static_cast<std::size_t>(i)], name)) found = i;
+                if (found < 0) throw std::runtime_error("the staging view of table " + table + " has no column " + name);
+                compared.push_back(found);
+            }
+        std::unordered_set<std::string> seen;
+        while (st.Step()) {
+            Row row{side, {}, {}};
+            for (int i = 0; i < n; ++i) AppendExact(row.exact, h, i);
+            if (!seen.insert(row.exact).second) continue;
+            for (int i : compared) AppendCompared(row.compared, h, i);
+            ++counts[row.compared];
+            rows.push_back(std::move(row));
+        }
+    }
+    long long written = 0;
+    std::optional<db::Statement> insert;
+    for (const Row& row : rows) {
+        if (counts[row.compared] != 1) continue;
+        if (written++ == 0) {
+            std::string declare, marks;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                declare += Quote(columns[i]) + " " + ColumnType(table, columns[i]) + ", ";
+                marks += "?" + std::to_string(i + 1) + ", ";
+            }
+            const std::string change = Qualified("main", table + "_");
+            c.Execute("CREATE TABLE " + change + " (" + declare + "\"File_name\" TEXT COLLATE NOCASE)");
+            insert.emplace(c, "INSERT INTO " + change + " VALUES (" + marks + "?" +
+                               std::to_string(columns.size() + 1) + ")");
+        }
+        insert->Reset();
+        BindExact(*insert, row.exact);
+        insert->BindText(static_cast<int>(columns.size()) + 1, std::string(1, row.side));
+        insert->Execute();
+    }
+    return written;
 }
 
 // Removes change rows with a Null identity column, listing them in the log.
@@ -166,6 +265,9 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
         int result = kDiffWritten;
         {
             db::Connection c(building.string(), db::OpenMode::Create);
+            // A scratch file: it becomes the difference database only through
+            // the compacted copy renamed into place at the end.
+            c.ExecuteScript("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;");
             ReadOnlyAttachment attachA(c, databaseA, "a"), attachB(c, databaseB, "b");
             for (const auto& table : ScenarioTables()) {
                 Say(env, "Scanning Table: " + table + " ......");
@@ -174,16 +276,11 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
                 if (cc.compareColumns.empty())
                     throw std::runtime_error("the column-compare metadata has no identity columns for table " + table);
                 db::Transaction tr(c);
-                c.Execute("DROP TABLE IF EXISTS " + Qualified("temp", "A_Temp_CM"));
-                c.Execute("DROP TABLE IF EXISTS " + Qualified("temp", "B_Temp_CM"));
-                c.Execute("CREATE TABLE " + Qualified("temp", "A_Temp_CM") + " AS " + GetStagingSelect(table, "a"));
-                c.Execute("CREATE TABLE " + Qualified("temp", "B_Temp_CM") + " AS " + GetStagingSelect(table, "b"));
-                const long long rows = c.Scalar("SELECT (SELECT COUNT(*) FROM temp.\"A_Temp_CM\") + (SELECT COUNT(*) "
-                                                "FROM temp.\"B_Temp_CM\")")
-                                           .AsInt64();
-                if (rows > 0) CompareTable(c, table, cc);
-                c.Execute("DROP TABLE " + Qualified("temp", "A_Temp_CM"));
-                c.Execute("DROP TABLE " + Qualified("temp", "B_Temp_CM"));
+                const bool rows =
+                    c.Scalar("SELECT EXISTS (SELECT 1 FROM " + Qualified("a", table) + ") OR EXISTS (SELECT 1 FROM " +
+                             Qualified("b", table) + ")")
+                        .AsBool();
+                if (rows) CompareTable(c, table, cc);
                 tr.Commit();
             }
             Say(env, "Post-processing ......");
