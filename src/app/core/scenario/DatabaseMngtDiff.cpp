@@ -47,79 +47,75 @@ std::string ColumnType(const std::string& table, const std::string& column) {
     return type;
 }
 
-// The values of one row as bytes: exact (type and value, to recognise
-// rows repeated on one side and to write them back), and for comparing (its
-// identity and value columns, Null the same as an empty text, whole reals
-// the same as integers, letter case ignored).
-void PutInt(std::string& out, char tag, std::int64_t v) {
-    out += tag;
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-void AppendExact(std::string& out, sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: PutInt(out, 'I', sqlite3_column_int64(st, i)); return;
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(st, i);
-            out += 'R';
-            out.append(reinterpret_cast<const char*>(&d), sizeof d);
-            return;
-        }
-        case SQLITE_NULL: out += 'N'; return;
-        default: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            const std::int64_t n = sqlite3_column_bytes(st, i);
-            PutInt(out, 'T', n);
-            out.append(p ? p : "", static_cast<std::size_t>(n));
-        }
+// A 128-bit fingerprint of values: two independent 64-bit mixes, so that two
+// different rows practically never share one.
+struct Fingerprint {
+    std::uint64_t a = 0x9E3779B97F4A7C15ULL, b = 0xC2B2AE3D27D4EB4FULL;
+    void Word(std::uint64_t w) {
+        a = (a ^ w) * 0xFF51AFD7ED558CCDULL;
+        a ^= a >> 32;
+        b = (b + w) * 0xC4CEB9FE1A85EC53ULL;
+        b = (b << 31) | (b >> 33);
     }
+    void Text(const unsigned char* p, int n, bool foldCase) {
+        Word(static_cast<std::uint64_t>(n));
+        std::uint64_t w = 0;
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            unsigned char ch = p[i];
+            if (foldCase && ch >= 'A' && ch <= 'Z') ch = static_cast<unsigned char>(ch + 32);
+            w |= static_cast<std::uint64_t>(ch) << (8 * k);
+            if (++k == 8) Word(w), w = 0, k = 0;
+        }
+        if (k) Word(w);
+    }
+    friend bool operator==(const Fingerprint& x, const Fingerprint& y) { return x.a == y.a && x.b == y.b; }
+};
+struct FingerprintHash {
+    std::size_t operator()(const Fingerprint& f) const { return static_cast<std::size_t>(f.a ^ (f.b * 31)); }
+};
+
+std::uint64_t Bits(double d) {
+    std::uint64_t w;
+    std::memcpy(&w, &d, sizeof w);
+    return w;
 }
 
-void AppendCompared(std::string& out, sqlite3_stmt* st, int i) {
+// Exact: type and value, to recognise a row repeated on one side.
+void AddExact(Fingerprint& f, sqlite3_stmt* st, int i) {
+    const int type = sqlite3_column_type(st, i);
+    f.Word(static_cast<std::uint64_t>(type));
+    if (type == SQLITE_INTEGER) f.Word(static_cast<std::uint64_t>(sqlite3_column_int64(st, i)));
+    else if (type == SQLITE_FLOAT) f.Word(Bits(sqlite3_column_double(st, i)));
+    else if (type != SQLITE_NULL) f.Text(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i), false);
+}
+
+// Compared: Null the same as an empty text, whole reals the same as
+// integers, letter case ignored.
+void AddCompared(Fingerprint& f, sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: PutInt(out, 'I', sqlite3_column_int64(st, i)); return;
+        case SQLITE_INTEGER:
+            f.Word(1);
+            f.Word(static_cast<std::uint64_t>(sqlite3_column_int64(st, i)));
+            return;
         case SQLITE_FLOAT: {
             const double d = sqlite3_column_double(st, i);
             if (d == std::floor(d) && std::fabs(d) < 9.0e18) {
-                PutInt(out, 'I', static_cast<std::int64_t>(d));
+                f.Word(1);
+                f.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(d)));
             } else {
-                out += 'R';
-                out.append(reinterpret_cast<const char*>(&d), sizeof d);
+                f.Word(2);
+                f.Word(Bits(d));
             }
             return;
         }
-        case SQLITE_NULL: PutInt(out, 'T', 0); return;
-        default: {
-            const auto* p = reinterpret_cast<const unsigned char*>(sqlite3_column_text(st, i));
-            const int n = sqlite3_column_bytes(st, i);
-            PutInt(out, 'T', n);
-            for (int k = 0; k < n; ++k) out += static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
-        }
-    }
-}
-
-// Binds the values of an exact row text to ?1 ... in order.
-void BindExact(db::Statement& insert, const std::string& exact) {
-    std::size_t pos = 0;
-    int index = 1;
-    auto take = [&](void* into, std::size_t n) {
-        std::memcpy(into, exact.data() + pos, n);
-        pos += n;
-    };
-    while (pos < exact.size()) {
-        const char tag = exact[pos++];
-        std::int64_t i = 0;
-        double d = 0;
-        switch (tag) {
-            case 'I': take(&i, sizeof i); insert.BindInt64(index, i); break;
-            case 'R': take(&d, sizeof d); insert.BindDouble(index, d); break;
-            case 'N': insert.BindNull(index); break;
-            default:
-                take(&i, sizeof i);
-                insert.BindText(index, std::string_view(exact.data() + pos, static_cast<std::size_t>(i)));
-                pos += static_cast<std::size_t>(i);
-        }
-        ++index;
+        case SQLITE_NULL:
+            f.Word(3);
+            f.Text(nullptr, 0, true);
+            return;
+        default:
+            f.Word(3);
+            f.Text(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i), true);
     }
 }
 
@@ -129,14 +125,15 @@ void BindExact(db::Statement& insert, const std::string& exact) {
 // once). Returns the number of change rows.
 long long CompareTable(db::Connection& c, const std::string& table, const ColumnCompareInfo& cc) {
     struct Row {
-        char side;
-        std::string exact, compared;
+        std::size_t ordinal;
+        Fingerprint compared;
     };
-    std::vector<Row> rows;
+    std::vector<Row> rows[2];
     std::vector<std::string> columns;
-    std::unordered_map<std::string, int> counts;
-    for (const char side : {'A', 'B'}) {
-        db::Statement st = c.Prepare(GetStagingSelect(table, side == 'A' ? "a" : "b"));
+    std::unordered_map<Fingerprint, int, FingerprintHash> counts;
+    const char* schemas[2] = {"a", "b"};
+    for (int side = 0; side < 2; ++side) {
+        db::Statement st = c.Prepare(GetStagingSelect(table, schemas[side]));
         sqlite3_stmt* h = st.Handle();
         const int n = st.ColumnCount();
         if (columns.empty())
@@ -150,21 +147,24 @@ long long CompareTable(db::Connection& c, const std::string& table, const Column
                 if (found < 0) throw std::runtime_error("the staging view of table " + table + " has no column " + name);
                 compared.push_back(found);
             }
-        std::unordered_set<std::string> seen;
-        while (st.Step()) {
-            Row row{side, {}, {}};
-            for (int i = 0; i < n; ++i) AppendExact(row.exact, h, i);
-            if (!seen.insert(row.exact).second) continue;
-            for (int i : compared) AppendCompared(row.compared, h, i);
-            ++counts[row.compared];
-            rows.push_back(std::move(row));
+        std::unordered_set<Fingerprint, FingerprintHash> seen;
+        for (std::size_t ordinal = 0; st.Step(); ++ordinal) {
+            Fingerprint exact, key;
+            for (int i = 0; i < n; ++i) AddExact(exact, h, i);
+            if (!seen.insert(exact).second) continue;
+            for (int i : compared) AddCompared(key, h, i);
+            ++counts[key];
+            rows[side].push_back({ordinal, key});
         }
     }
     long long written = 0;
     std::optional<db::Statement> insert;
-    for (const Row& row : rows) {
-        if (counts[row.compared] != 1) continue;
-        if (written++ == 0) {
+    for (int side = 0; side < 2; ++side) {
+        std::vector<std::size_t> changed;
+        for (const Row& row : rows[side])
+            if (counts[row.compared] == 1) changed.push_back(row.ordinal);
+        if (changed.empty()) continue;
+        if (!insert) {
             std::string declare, marks;
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 declare += Quote(columns[i]) + " " + ColumnType(table, columns[i]) + ", ";
@@ -172,13 +172,22 @@ long long CompareTable(db::Connection& c, const std::string& table, const Column
             }
             const std::string change = Qualified("main", table + "_");
             c.Execute("CREATE TABLE " + change + " (" + declare + "\"File_name\" TEXT COLLATE NOCASE)");
-            insert.emplace(c, "INSERT INTO " + change + " VALUES (" + marks + "?" +
-                               std::to_string(columns.size() + 1) + ")");
+            insert.emplace(c, "INSERT INTO " + change + " VALUES (" + marks + "?" + std::to_string(columns.size() + 1) +
+                                  ")");
         }
-        insert->Reset();
-        BindExact(*insert, row.exact);
-        insert->BindText(static_cast<int>(columns.size()) + 1, std::string(1, row.side));
-        insert->Execute();
+        // The changed rows read again, in the view's order, and written with their side.
+        db::Statement st = c.Prepare(GetStagingSelect(table, schemas[side]));
+        std::size_t next = 0;
+        for (std::size_t ordinal = 0; next < changed.size() && st.Step(); ++ordinal) {
+            if (ordinal != changed[next]) continue;
+            ++next;
+            insert->Reset();
+            for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+                c.Check(sqlite3_bind_value(insert->Handle(), i + 1, sqlite3_column_value(st.Handle(), i)), "bind");
+            insert->BindText(static_cast<int>(columns.size()) + 1, side == 0 ? "A" : "B");
+            insert->Execute();
+            ++written;
+        }
     }
     return written;
 }
