@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "DatabaseMngtFixture.h"
+#include "app/core/scenario/DatabaseMngtDetail.h"
+#include "common/db/DbError.h"
 #include "app/schema/TemplateDatabases.h"
 #include "common/db/Statement.h"
 
@@ -118,6 +120,25 @@ TEST_F(DatabaseMngtDiff, AFailedTableComparisonLeavesNoFileAndAnExistingOneAlone
     m_env.systemDatabase.clear();
     EXPECT_EQ(Diff(), app::kDiffWritten);
     EXPECT_EQ(Tables(m_diff), (Names{"Branch_", "_Info_RevisionHistory"}));
+}
+
+// The engines read compared and scenario databases through an attachment
+// that refuses every change.
+TEST_F(ScenarioCase, ReadOnlyAttachmentRefusesWritesUntilDetached) {
+    m_db.Close();
+    const std::string before = Bytes(m_b);
+    db::Connection work((m_folder / "work.db").string(), db::OpenMode::Create);
+    {
+        app::scenario_detail::ReadOnlyAttachment attached(work, m_b, "x");
+        EXPECT_EQ(work.Scalar("SELECT COUNT(*) FROM x.Bus").AsInt64(), 6);
+        for (const char* sql : {"UPDATE x.Bus SET Name = 'q'", "DELETE FROM x.Branch", "INSERT INTO x.Region (RegionID) VALUES (9)",
+                                "CREATE TABLE x.t (a)", "DROP TABLE x.Fuel"})
+            EXPECT_THROW(work.Execute(sql), db::DbError) << sql;
+        work.Execute("CREATE TABLE main.t AS SELECT * FROM x.Bus");  // the engine's own database stays writable
+    }
+    EXPECT_THROW(work.Scalar("SELECT COUNT(*) FROM x.Bus"), db::DbError);  // detached
+    EXPECT_EQ(Bytes(m_b), before);
+    m_db.Open(m_a);
 }
 
 }  // namespace

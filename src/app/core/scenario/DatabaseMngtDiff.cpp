@@ -261,7 +261,9 @@ bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, 
 }
 
 int CreateDifferenceDatabase(const std::string& databaseA, const std::string& databaseB, const std::string& diffPath,
-                             const std::string& role, const ScenarioEnv& env) {
+                             const std::string& role, const ScenarioEnv& callerEnv) {
+    ScenarioEnv env = callerEnv;
+    env.logFolder = LogFolder(callerEnv, diffPath);
     const fs::path target(diffPath);
     const fs::path building = target.parent_path() / ("RC_Build_" + target.filename().string());
     const fs::path compacted = target.parent_path() / ("RC_Temp_" + target.filename().string());
