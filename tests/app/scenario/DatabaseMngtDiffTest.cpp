@@ -52,14 +52,16 @@ TEST_F(DatabaseMngtDiff, ChangesAppearAsNewAndOldRowsAndOnlyIdentityOrValueChang
         "UPDATE Branch SET BranchID = 20 WHERE BranchID = 2;"            // the renumbered ID: no difference
         "UPDATE Bus SET Name = NULL WHERE BusID = 103;"                  // Null against ''
         "CREATE TEMP TABLE twin AS SELECT * FROM Branch WHERE BranchID = 3; UPDATE twin SET BranchID = 30;"
-        "INSERT INTO Branch SELECT * FROM twin;");  // a second row with the same identity and values: unchanged
+        "INSERT INTO Branch SELECT * FROM twin;"
+        "INSERT INTO Holiday (Name, Date) VALUES ('Fair', '2020-09-01 00:00:00'), ('Fair', '2020-09-01 00:00:00');");  // one row twice: an addition  // a second row with the same identity and values: unchanged
     {
         db::Connection b(m_b);
         b.Execute("UPDATE Bus SET Name = '' WHERE BusID = 103");
         b.Execute("UPDATE Branch SET R = R WHERE BranchID = 3");
     }
     EXPECT_EQ(Diff(), app::kDiffWritten);
-    EXPECT_EQ(Tables(m_diff), (Names{"Branch_", "Bus_", "_Info_RevisionHistory"}));
+    EXPECT_EQ(Tables(m_diff), (Names{"Branch_", "Bus_", "Holiday_", "_Info_RevisionHistory"}));
+    EXPECT_EQ(Rows("SELECT Name, File_name FROM Holiday_"), (std::vector<Names>{{"Fair", "A"}}));
     EXPECT_EQ(Rows("SELECT BranchName, RateA, File_name FROM Branch_ ORDER BY File_name, BranchName"),
               (std::vector<Names>{{"101_102_1", "750", "A"}, {"101_102_1", "<null>", "B"}, {"201_202_1", "<null>", "B"}}));
     EXPECT_EQ(Rows("SELECT BusID, Name, LoadAreaName, File_name FROM Bus_"), (std::vector<Names>{{"301", "New", "S1", "A"}}));

@@ -133,7 +133,8 @@ long long CompareTable(db::Connection& c, const std::string& table, const Column
     std::unordered_map<Fingerprint, int, FingerprintHash> counts;
     const char* schemas[2] = {"a", "b"};
     for (int side = 0; side < 2; ++side) {
-        db::Statement st = c.Prepare(GetStagingSelect(table, schemas[side]));
+        const std::string view = GetStagingSelect(table, schemas[side]);
+        db::Statement st = c.Prepare(view);
         sqlite3_stmt* h = st.Handle();
         const int n = st.ColumnCount();
         if (columns.empty())
@@ -147,15 +148,38 @@ long long CompareTable(db::Connection& c, const std::string& table, const Column
                 if (found < 0) throw std::runtime_error("the staging view of table " + table + " has no column " + name);
                 compared.push_back(found);
             }
-        std::unordered_set<Fingerprint, FingerprintHash> seen;
+        std::unordered_map<Fingerprint, int, FingerprintHash> onSide;
+        std::vector<Row>& sideRows = rows[side];
         for (std::size_t ordinal = 0; st.Step(); ++ordinal) {
-            Fingerprint exact, key;
-            for (int i = 0; i < n; ++i) AddExact(exact, h, i);
-            if (!seen.insert(exact).second) continue;
+            Fingerprint key;
             for (int i : compared) AddCompared(key, h, i);
-            ++counts[key];
-            rows[side].push_back({ordinal, key});
+            ++onSide[key];
+            sideRows.push_back({ordinal, key});
         }
+        // Rows of one side that agree in identity and values: the exact
+        // repeats among them count once (read again, which is rare).
+        std::unordered_set<Fingerprint, FingerprintHash> repeated;
+        for (const auto& [key, count] : onSide)
+            if (count > 1) repeated.insert(key);
+        if (!repeated.empty()) {
+            std::unordered_set<Fingerprint, FingerprintHash> seen;
+            std::vector<Row> kept;
+            db::Statement again = c.Prepare(view);
+            for (std::size_t next = 0; next < sideRows.size() && again.Step();) {
+                const Row& row = sideRows[next++];
+                if (repeated.count(row.compared)) {
+                    Fingerprint exact = row.compared;
+                    for (int i = 0; i < n; ++i) AddExact(exact, again.Handle(), i);
+                    if (!seen.insert(exact).second) {
+                        --onSide[row.compared];
+                        continue;
+                    }
+                }
+                kept.push_back(row);
+            }
+            sideRows = std::move(kept);
+        }
+        for (const auto& [key, count] : onSide) counts[key] += count;
     }
     long long written = 0;
     std::optional<db::Statement> insert;
