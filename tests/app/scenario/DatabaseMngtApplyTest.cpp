@@ -116,6 +116,7 @@ TEST_F(DatabaseMngtApply, ModificationsPairRowsByIdentityAndWriteNulls) {
     // The old rows stored in the opposite order of the new ones.
     {
         db::Connection d(m_diff);
+        d.Execute("ATTACH DATABASE ?1 AS c", {m_b});
         d.ExecuteScript("CREATE TABLE old AS SELECT * FROM Branch_ WHERE File_name = 'B';"
                         "DELETE FROM Branch_ WHERE File_name = 'B';"
                         "INSERT INTO Branch_ SELECT * FROM old ORDER BY rowid DESC; DROP TABLE old;");
@@ -217,6 +218,39 @@ TEST_F(DatabaseMngtApply, TypedReferencesTravelByTheirNames) {
     OnTarget("DELETE FROM ScenarioHistory;");
     db::Connection target(m_target, db::OpenMode::ReadOnly);
     EXPECT_EQ(schema::DumpDatabase(target), schema::DumpDatabase(m_db));
+}
+
+// Change rows written by hand into a scenario made from identical cases.
+TEST_F(DatabaseMngtApply, RowsTheApplicationPassesOver) {
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    // Without change tables: nothing changes but the history.
+    db::Connection before(m_target, db::OpenMode::ReadOnly);
+    const std::string dump = schema::DumpDatabase(before);
+    before.Close();
+    EXPECT_EQ(app::ApplyScenario(m_target, m_diff, m_log, m_env), 0);
+    OnTarget("DELETE FROM ScenarioHistory;");
+    {
+        db::Connection after(m_target, db::OpenMode::ReadOnly);
+        EXPECT_EQ(schema::DumpDatabase(after), dump);
+    }
+    {
+        db::Connection d(m_diff);
+        d.Execute("ATTACH DATABASE ?1 AS c", {m_b});
+        d.ExecuteScript(
+            // The case definition of the source case never travels.
+            "CREATE TABLE \"_Info_CaseDefinition_\" (\"Index\" INTEGER, Type TEXT, Value TEXT, File_name TEXT);"
+            "INSERT INTO \"_Info_CaseDefinition_\" VALUES (1, 'Reference', 'elsewhere', 'A');"
+            // A removal the target does not have, and one identity twice on side A.
+            "CREATE TABLE Region_ AS SELECT *, NULL AS ShapeName, 'B' AS File_name FROM c.Region WHERE 0;"
+            "INSERT INTO Region_ (RegionID, RegionName, ExternalSys, File_name) VALUES (9, 'Gone', 0, 'B'),"
+            " (5, 'Twice', 0, 'A'), (6, 'Twice', -1, 'A');");
+    }
+    m_log.str("");
+    EXPECT_EQ(app::ApplyScenario(m_target, m_diff, m_log, m_env), 0);
+    OnTarget("DELETE FROM ScenarioHistory;");
+    db::Connection after(m_target, db::OpenMode::ReadOnly);
+    EXPECT_EQ(schema::DumpDatabase(after), dump);
+    EXPECT_EQ(LogLines(), Names{"Apply scenario " + m_diff + " table Region finished!"});
 }
 
 // The shell's service: the engine with the per-user system database's
