@@ -155,9 +155,16 @@ TEST_F(DatabaseMngtApply, ADatabaseErrorRollsTheWholeApplicationBack) {
 TEST_F(DatabaseMngtApply, FilesThatAreNoScenarioChangeNothing) {
     EXPECT_EQ(app::ApplyScenario(m_target, m_b, m_log, m_env), 1);  // a case database
     EXPECT_EQ(app::ApplyScenario(m_target, (m_folder / "missing.mdb").string(), m_log, m_env), 1);
+    m_env.systemDatabase = (m_folder / "no system.mdb").string();
+    EXPECT_EQ(Diff(), app::kDiffFailed);
+    m_env.systemDatabase.clear();
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    m_env.systemDatabase = (m_folder / "no system.mdb").string();
+    EXPECT_EQ(app::ApplyScenario(m_target, m_diff, m_log, m_env), 1);
     EXPECT_EQ(Target("SELECT COUNT(*) FROM ScenarioHistory").AsInt64(), 0);
     const Names lines = LogLines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("no system.mdb"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[0], "Error: '" + m_b + "' is not a scenario database.");
     EXPECT_NE(lines[1].find("missing.mdb"), std::string::npos);
 }
