@@ -227,6 +227,28 @@ TEST_F(DatabaseMngtApply, TypedReferencesTravelByTheirNames) {
     EXPECT_EQ(schema::DumpDatabase(target), schema::DumpDatabase(m_db));
 }
 
+// A changed name column of a modified record is resolved by the rule of its
+// reference: an area or region by the schedule mode, a shape of an hourly
+// resource through its shape name.
+TEST_F(DatabaseMngtApply, ChangedNamesOfModifiedRecordsResolveByTheirRules) {
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (10, 'S10', 101), (11, 'W11', 102);"
+        "INSERT INTO CAEStorage (GeneratorKey, ScheduleMode, IndexAreaRegion) VALUES (10, 1, 1);"
+        "INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (5, 'Calm', 'calm.dat'), (6, 'Gusty', 'gusty.dat');"
+        "INSERT INTO HourlyResource (GeneratorKey, CommitmentShapeID, DispatchShapeID, Type) VALUES (11, 5, 5, 2);");
+    Copy(m_a, m_b);
+    Copy(m_b, m_target);
+    // The target numbers its shapes otherwise.
+    OnTarget("UPDATE Shape SET ShapeID = ShapeID + 10; UPDATE HourlyResource SET CommitmentShapeID = 15, "
+             "DispatchShapeID = 15;");
+    m_db.ExecuteScript("UPDATE CAEStorage SET IndexAreaRegion = 3;"                  // area N1 -> S1
+                       "UPDATE HourlyResource SET DispatchShapeID = 6;");             // Calm -> Gusty
+    EXPECT_EQ(Apply(), 0) << m_log.str();
+    EXPECT_EQ(Target("SELECT IndexAreaRegion FROM CAEStorage").AsInt64(), 3);
+    EXPECT_EQ(Target("SELECT CommitmentShapeID FROM HourlyResource").AsInt64(), 15);
+    EXPECT_EQ(Target("SELECT DispatchShapeID FROM HourlyResource").AsInt64(), 16);
+}
+
 // Change rows written by hand into a scenario made from identical cases.
 TEST_F(DatabaseMngtApply, RowsTheApplicationPassesOver) {
     EXPECT_EQ(Diff(), app::kDiffWritten);
