@@ -8,9 +8,10 @@
 //   int r = CreateDifferenceDatabase(caseDb, workingCopy, scenarioFile, "Scenario", env);
 //   long failures = ApplyScenario(targetDb, scenarioFile, log, env);
 //
-// The engines open their own connections: compared databases and scenario
-// files are attached read-only and staging tables are TEMP tables of the
-// engine's connection, so nothing is ever written into a compared database.
+// The engines open their own connections: compared databases are read
+// through read-only connections, a scenario file is attached read-only to the
+// target's connection and staging tables are TEMP tables of that connection,
+// so nothing is ever written into a compared database or a scenario.
 // Every value goes into SQL as a bound parameter; table and column names
 // come only from the schema declaration and the metadata.
 #pragma once
