@@ -19,10 +19,14 @@ class NullRunHost : public RunHost {
 public:
     void SetRunBusy(bool b) override { busy.push_back(b); }
     void SetRunStatus(const std::string&, bool) override {}
-    void ReplayOutput(const std::string& folder, const std::string& file) override { replays.push_back(folder + file); }
+    void ReplayOutput(const std::string& folder, const std::string& file, bool unattended) override {
+        replays.push_back(folder + file);
+        unattendedReplays.push_back(unattended);
+    }
     void CreateRTCase() override {}
     std::vector<bool> busy;
     std::vector<std::string> replays;
+    std::vector<bool> unattendedReplays;
 };
 
 using BatchRunTest = SimsetupFixture;

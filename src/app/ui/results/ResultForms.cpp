@@ -32,8 +32,8 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
     if (!openers.services.runAutomaticOutput)
         openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
-                                                                   bool afterRun) {
-            return app::RunAutomaticOutput(context, *registry, folder + file, afterRun);
+                                                                   bool afterRun, bool unattended) {
+            return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, {}, unattended);
         };
     // The menu entry shows that a recording runs.
     QPointer<QWidget> window = parent ? parent->window() : nullptr;
@@ -90,8 +90,8 @@ void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, ap
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
     app::RegisterElementReplays(*registry, context, prompt, std::make_shared<QtChartWindows>(prompt, nullptr), true);
     openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
-                                                               bool afterRun) {
-        return app::RunAutomaticOutput(context, *registry, folder + file, afterRun);
+                                                               bool afterRun, bool) {
+        return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, {}, true);
     };
 }
 

@@ -137,7 +137,7 @@ TEST_F(BusViewRun, CommandLineReplayWritesTheExportAndThePicture) {
                "\t\tBus_1.bmp\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
     }
     std::filesystem::remove(context.CasePath + "/HourlyData_Bus_2020.csv");
-    EXPECT_TRUE(openers.services.runAutomaticOutput(context.CasePath + "/", "cl.rec", false));
+    EXPECT_TRUE(openers.services.runAutomaticOutput(context.CasePath + "/", "cl.rec", false, true));
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/HourlyData_Bus_2020.csv"));
     std::ifstream bmp(context.CasePath + "/Bus_1.bmp", std::ios::binary);
