@@ -1,0 +1,236 @@
+// Two days of the engine on a built network with every kind of monitored
+// element (an interface, a nomogram over it, a contingency watching a line
+// and the interface, a phase shifter and a DC line), run plainly and as
+// three Monte Carlo trials, read back through the views: each kind's list
+// holds the file's elements, and each kind's hourly export of every element
+// holds the values ReadRecord gives for the hour.
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/results/ElementQueries.h"
+#include "app/core/results/ElementViews.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/PlotRequest.h"
+#include "app/core/results/ResultFileAccess.h"
+#include "app/core/results/StudySettings.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Connection.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/CaseRun.h"
+
+namespace tq::app {
+namespace {
+
+// Buses 1 (swing), 2 and 3; lines 1 (1-2), 2 (2-3), 3 (1-3); the shifter 4
+// (1-3 "2", +-30 degrees) and the DC line 5 (2-3, 50 MW). Interface IF1 is
+// line 1 (+-300 MW), nomogram NG1 holds it under 250 MW, contingency C1
+// takes line 3 out and watches line 2 (250 MW) and IF1 (300 MW).
+void BuildNetworkCase(CaseBuilder& c, bool monteCarlo) {
+    c.BuildMinimalCase(2020);
+    c.SetParameter(12, "1/2/2020");
+    c.AddBus(3, 1);
+    c.AddBranch(2, 2, 3, 0.02);
+    c.AddBranch(3, 1, 3, 0.02);
+    c.AddBranch(4, 1, 3, 0.05, "2");
+    c.AddBranch(5, 2, 3, 0.01, "DC");
+    c.Exec("UPDATE Branch SET PhaseShiftLB = -30, PhaseShiftUB = 30 WHERE BranchID = 4");
+    c.Exec("UPDATE Branch SET DCLineNumber = 1, DCLineMWLevel = 50, Angle = 1 WHERE BranchID = 5");
+    c.AddBusLoad(2, "1", 60);
+    c.AddBusLoad(3, "1", 40);
+    for (int key : {10, 11})
+        c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
+               "V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+               {key});
+    c.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) "
+           "VALUES (1, 'IF1', -1, 1000, -1, -1)");
+    c.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES (1, 1, -1, 1)");
+    for (const char* mode : {"MAX", "MIN"}) {
+        const int v = std::string(mode) == "MAX" ? 300 : -300;
+        c.Exec("INSERT INTO InterfaceLimitMonthly (InterfaceID, [Year], Mode, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, "
+               "V11, V12) VALUES (1, 2020, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {mode, v, v, v, v, v, v, v, v, v, v, v, v});
+    }
+    c.Exec("INSERT INTO NomogramList (ID, Name, C, C2, Active, Penalty, Penalty2) VALUES (1, 'NG1', 250, 250, -1, 1000, "
+           "1000)");
+    c.Exec("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 1, 'IF1', 1)");
+    c.Exec("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) VALUES (1, 'C1', -1, -1, -1, 0)");
+    c.Exec("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) VALUES (1, 3, 2, '')");
+    c.Exec("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES (1, 2, 250, 1), "
+           "(1, 1, 300, 2)");
+    if (monteCarlo) {
+        c.SetParameter(21, "1");
+        c.SetParameter(22, "3");
+        c.SetParameter(23, "0");
+        c.SetParameter(24, "100");
+    }
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, ',')) out.push_back(cell);
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class ElementsEndToEnd : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        BuildNetworkCase(builder, GetParam());
+        const CaseRun run = RunCase(TARVOLEN_PATH, builder);
+        ASSERT_EQ(run.exitCode, 0) << run.log << run.console;
+        folder = builder.Folder();
+        db = std::make_unique<db::Connection>(builder.DatabasePath(), db::OpenMode::ReadOnly);
+        context.CasePath = folder;
+        tou.LoadHolidays(*db);
+        tou.LoadSettings(*db);
+    }
+
+    bool Refresh(ElementKind kind, const RefreshContext& c, ElementListModel& model, std::string& error) {
+        switch (kind) {
+            case ElementKind::Bus: return RefreshBuses(*db, c, {}, {}, model, prompt, error);
+            case ElementKind::Line: return RefreshLines(*db, c, true, {}, {}, model, prompt, error);
+            case ElementKind::Interface: return RefreshInterfaces(c, model, prompt, error);
+            case ElementKind::Nomogram: return RefreshNomograms(c, model, prompt, error);
+            case ElementKind::Contingency: return RefreshContingencies(*db, c, "ALL", model, prompt, error);
+            default: return RefreshShifters(*db, c, true, {}, {}, model, error);
+        }
+    }
+    bool Export(ElementKind kind, const ViewState& view, ViewServices& services) {
+        switch (kind) {
+            case ElementKind::Bus: return bus_view::ExportHourly(view, services);
+            case ElementKind::Line: return line_view::ExportHourly(view, services);
+            case ElementKind::Interface: return interface_view::ExportHourly(view, services);
+            case ElementKind::Nomogram: return nomogram_view::ExportHourly(view, services);
+            case ElementKind::Contingency: return contingency_view::ExportHourly(view, services);
+            default: return shifter_view::ExportHourly(view, services);
+        }
+    }
+
+    CaseBuilder builder;
+    std::string folder;
+    std::unique_ptr<db::Connection> db;
+    AppContext context;
+    ScriptedPrompt prompt;
+    RecordedChartWindows charts;
+    TimeOfUse tou;
+};
+
+TEST_P(ElementsEndToEnd, EveryKindsHourlyExportHoldsTheFilesValues) {
+    const bool monteCarlo = GetParam();
+    const std::string trial = monteCarlo ? "2" : "1";
+    for (ElementKind kind : {ElementKind::Bus, ElementKind::Line, ElementKind::Interface, ElementKind::Nomogram,
+                             ElementKind::Contingency, ElementKind::Shifter, ElementKind::DCLine}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const StudySettings s = StudySettings::Read(folder, kind);
+        ElementListModel model(kind);
+        std::string error;
+        ASSERT_TRUE(Refresh(kind, {s, 2020, trial}, model, error)) << error;
+        ResultFileAccess file;
+        ASSERT_TRUE(file.OpenHourly(s.HourlyPath(2020), kind, s.map.values, error)) << error;
+        ASSERT_GT(file.Count(), 0);
+        model.AddAll();
+        PlotOptions options(kind, s.map, s.TrialChoices());
+        options.trial = trial;
+        YearSelection year;
+        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+        const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
+        const std::string out = folder + "/export_" + std::to_string(static_cast<int>(kind)) + ".csv";
+        ViewServices services{context, prompt, charts, tou, {}, {}, out, {}};
+        ASSERT_TRUE(Export(kind, view, services)) << ::testing::PrintToString(prompt.Messages());
+        // The exported variable's place among the K values of an element.
+        const std::vector<int> boxes = options.CheckedVariables();
+        ASSERT_EQ(boxes.size(), 1u);
+        const int position = s.map.values > 0 ? s.map.Position(boxes[0] + 1) : boxes[0] + 1;
+        ASSERT_GT(position, 0);
+        const std::int64_t elements = file.ValueElements();
+        const int k = file.ValuesPerElement();
+        const std::size_t lead = static_cast<std::size_t>(file.RecordBytes() / 4 - elements * k);
+        // Every hour line: date, hour, time of use, then one value per element.
+        std::int64_t hour = 0;
+        std::vector<float> record;
+        for (const std::string& line : Lines(out)) {
+            const auto cells = Cells(line);
+            if (cells.empty() || cells[0].find('/') == std::string::npos || !std::isdigit(cells[0][0])) continue;
+            ASSERT_EQ(cells.size(), static_cast<std::size_t>(3 + elements)) << line;
+            ASSERT_TRUE(file.ReadRecord(TrialHourOffset(year.file, std::stoi(trial)) + hour, record, error)) << error;
+            std::vector<std::string> got(cells.begin() + 3, cells.end()), want;
+            for (std::int64_t e = 0; e < elements; ++e)
+                want.push_back(GeneralSingle(record[lead + static_cast<std::size_t>(e * k + position - 1)]));
+            // The contingency list keeps its own order, not the file's:
+            // the hour's values are compared as a whole.
+            if (kind == ElementKind::Contingency) {
+                std::sort(got.begin(), got.end());
+                std::sort(want.begin(), want.end());
+            }
+            EXPECT_EQ(got, want) << "hour " << hour + 1 << ": " << line;
+            ++hour;
+        }
+        EXPECT_EQ(hour, 48);
+        if (monteCarlo)  // three trials of 48 hours
+            EXPECT_TRUE(file.ReadRecord(TrialHourOffset(year.file, 3) + 47, record, error)) << error;
+    }
+}
+
+// The line study summary's congestion cost and hours equal the list's TCC
+// and TCH, which come from the run's branch summary file.
+TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
+    const std::string trial = GetParam() ? "2" : "1";
+    const StudySettings s = StudySettings::Read(folder, ElementKind::Line);
+    ElementListModel model(ElementKind::Line);
+    std::string error;
+    ASSERT_TRUE(Refresh(ElementKind::Line, {s, 2020, trial}, model, error)) << error;
+    model.AddAll();
+    std::map<std::string, std::pair<double, double>> listed;  // "from,to,ckt" -> TCH, TCC
+    for (const ElementRow& r : model.Selected())
+        listed[r.cells[1] + "," + r.cells[3] + "," + r.cells[5]] = {std::stod(r.cells[6]), std::stod(r.cells[7])};
+    PlotOptions options(ElementKind::Line, s.map, s.TrialChoices());
+    options.trial = trial;
+    YearSelection year;
+    ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+    const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
+    ViewServices services{context, prompt, charts, tou, {}, {}, folder + "/StudySummary_Branch_.csv", {}};
+    ASSERT_TRUE(line_view::ExportSummary(view, services, false, true)) << ::testing::PrintToString(prompt.Messages());
+    const auto lines = Lines(folder + "/StudySummary_Branch_.csv");
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("From_Bus_ID,", 0) != 0) ++at;
+    ASSERT_LT(at, lines.size());
+    std::size_t rows = 0;
+    for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
+        const auto c = Cells(lines[at]);
+        ASSERT_GE(c.size(), 9u) << lines[at];
+        const auto it = listed.find(c[0] + "," + c[2] + "," + c[4]);
+        ASSERT_NE(it, listed.end()) << lines[at];
+        EXPECT_EQ(std::stod(c[8]), it->second.first) << lines[at];
+        EXPECT_NEAR(std::stod(c[7]) * 1000.0, it->second.second, 1e-3 + 1e-6 * std::abs(it->second.second))
+            << lines[at];
+    }
+    EXPECT_EQ(rows, listed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndMonteCarlo, ElementsEndToEnd, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("ThreeTrials") : std::string("Plain"); });
+
+}  // namespace
+}  // namespace tq::app
