@@ -381,6 +381,33 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
     EXPECT_NE(log.find("Output for BUS is not available in this build."), std::string::npos);
 }
 
+// Unattended (batch runs, the command line) a report form's boxes become
+// log lines naming the block; in the window the form shows them.
+TEST_F(RecordingCase, UnattendedReportBlocksLogTheirBoxes) {
+    ReportEntryPoints reports;
+    int calls = 0;
+    const auto box = [&calls](const ReplayBoxSink& sink, bool unattended) {
+        ++calls;
+        EXPECT_EQ(static_cast<bool>(sink), unattended);
+        if (sink) sink("No variable is selected.");
+    };
+    bool unattended = false;
+    reports.crr = [&](const CRRReportSettings& s) { box(s.logBox, unattended); };
+    reports.summaryReport = [&](const SummaryReportSettings& s) { box(s.logBox, unattended); };
+    ReplayRegistry registry;
+    RegisterReportReplays(registry, reports, dir + "/app");
+    const std::string macro = dir + "/m.rec";
+    testing::WriteText(macro, "<CRR Start>\r\n\t@Export:\r\n\t\tCRR Report\r\n<CRR End>\r\n"
+                              "<Summary Report Start>\r\n\t@Export:\r\n\t\tWhole System\r\n<Summary Report End>\r\n");
+    EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, true));
+    unattended = true;
+    const ReplayOutcome outcome = RunAutomaticOutput(context, registry, macro, true, {}, true);
+    EXPECT_EQ(outcome.kind, ReplayOutcome::Noted);
+    EXPECT_EQ(ReadAll(outcome.logPath), "CRR block: No variable is selected.\r\n"
+                                        "Summary block: No variable is selected.\r\n");
+    EXPECT_EQ(calls, 4);
+}
+
 TEST_F(RecordingCase, StudySummaryFile) {
     std::vector<ElementTotals> totals(2);
     totals[0].name = "IF A";
