@@ -193,6 +193,61 @@ TEST_P(ElementsEndToEnd, EveryKindsHourlyExportHoldsTheFilesValues) {
     }
 }
 
+// Each kind's chart of its first listed element, chronological: 48 points
+// equal to the element's values in the file.
+TEST_P(ElementsEndToEnd, EveryKindsChartHoldsTheFilesValues) {
+    const std::string trial = GetParam() ? "3" : "1";
+    for (ElementKind kind : {ElementKind::Bus, ElementKind::Line, ElementKind::Interface, ElementKind::Nomogram,
+                             ElementKind::Contingency, ElementKind::Shifter, ElementKind::DCLine}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const StudySettings s = StudySettings::Read(folder, kind);
+        ElementListModel model(kind);
+        std::string error;
+        ASSERT_TRUE(Refresh(kind, {s, 2020, trial}, model, error)) << error;
+        ASSERT_FALSE(model.Available().empty());
+        model.Select(0, true);
+        PlotOptions options(kind, s.map, s.TrialChoices());
+        options.trial = trial;
+        YearSelection year;
+        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+        const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
+        PlotRequest request;
+        bool built = false;
+        switch (kind) {
+            case ElementKind::Bus: built = bus_view::BuildPlot(view, request, error); break;
+            case ElementKind::Line: built = line_view::BuildPlot(view, request, error); break;
+            case ElementKind::Interface: built = interface_view::BuildPlot(view, request, error); break;
+            case ElementKind::Nomogram: built = nomogram_view::BuildPlot(view, request, error); break;
+            case ElementKind::Contingency: built = contingency_view::BuildPlot(view, request, error); break;
+            default: built = shifter_view::BuildPlot(view, request, error); break;
+        }
+        ASSERT_TRUE(built) << error;
+        ASSERT_GE(request.NumPlot(), 1);
+        ASSERT_EQ(request.DataPoints(), 48);
+        ResultFileAccess file;
+        ASSERT_TRUE(file.OpenHourly(s.HourlyPath(2020), kind, s.map.values, error)) << error;
+        const std::vector<int> boxes = options.CheckedVariables();
+        ASSERT_EQ(boxes.size(), 1u);
+        const int position = s.map.values > 0 ? s.map.Position(boxes[0] + 1) : boxes[0] + 1;
+        const std::int64_t elements = file.ValueElements();
+        const int k = file.ValuesPerElement();
+        const std::size_t lead = static_cast<std::size_t>(file.RecordBytes() / 4 - elements * k);
+        std::vector<std::vector<float>> series(static_cast<std::size_t>(elements));
+        std::vector<float> record;
+        for (std::int64_t h = 0; h < 48; ++h) {
+            ASSERT_TRUE(file.ReadRecord(TrialHourOffset(year.file, std::stoi(trial)) + h, record, error)) << error;
+            for (std::int64_t e = 0; e < elements; ++e)
+                series[static_cast<std::size_t>(e)].push_back(
+                    record[lead + static_cast<std::size_t>(e * k + position - 1)]);
+        }
+        // The contingency list's first row need not be the file's first.
+        if (kind == ElementKind::Contingency)
+            EXPECT_NE(std::find(series.begin(), series.end(), request.curves[0]), series.end());
+        else
+            EXPECT_EQ(request.curves[0], series[0]);
+    }
+}
+
 // The line study summary's congestion cost and hours equal the list's TCC
 // and TCH, which come from the run's branch summary file.
 TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
