@@ -1,6 +1,7 @@
 // The macro format, recording blocks, the replay of the report blocks, the
 // output recording form's logic and the study summary file.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -127,10 +128,12 @@ TEST(MacroReader, ReadsBlocksByTheFormatRules) {
     EXPECT_EQ(line.startDate, OleDateTime(2012, 3, 1));
     EXPECT_EQ(line.endDate, OleDateTime(2013, 2, 28));
     EXPECT_TRUE(line.outputUnsafe);
+    EXPECT_FALSE(line.outputOutside);  // ".." is refused whoever asks
     // An empty line after "@Item:" adds an empty item; a start line inside a block is a value.
     EXPECT_EQ(line.items, (std::vector<std::string>{"", "12,BUS 12,138", "<BUS Start>"}));
     EXPECT_EQ(blocks[3].year, 2012);
     EXPECT_TRUE(blocks[3].outputUnsafe);
+    EXPECT_TRUE(blocks[3].outputOutside);
     EXPECT_TRUE(blocks[3].variables.empty());
     std::filesystem::remove_all(dir);
 }
@@ -379,6 +382,46 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
     EXPECT_EQ(gens.size(), 1u);
     const std::string log = ReadAll(dir + "/OutputRecording_Log.txt");
     EXPECT_NE(log.find("Output for BUS is not available in this build."), std::string::npos);
+}
+
+// An output outside the case folder is skipped with a log line, unless an
+// interactive Run asks once and is answered Yes; ".." is always refused.
+TEST_F(RecordingCase, OutputsOutsideTheCaseFolderAreAskedOnceInAnInteractiveRun) {
+    std::vector<std::string> written;
+    ReplayRegistry registry;
+    registry.Register("BUS", [&](const AutoSettings& s, ReplayContext&) { written.push_back(s.outputPath); });
+    const std::string macro = dir + "/m.rec";
+    const auto block = [](const std::string& file) {
+        return "<BUS Start>\r\n\t@File Name:\r\n\t\t" + file + "\r\n<BUS End>\r\n";
+    };
+    testing::WriteText(macro, block("/elsewhere/a.csv") + block("in.csv") + block("/elsewhere/b.csv") + block("../c.csv"));
+    struct Case {
+        bool ask, answer;
+        std::vector<std::string> written;
+        int asked;
+    };
+    for (const Case& c : {Case{false, false, {dir + "/in.csv"}, 0}, Case{true, false, {dir + "/in.csv"}, 1},
+                          Case{true, true, {"/elsewhere/a.csv", dir + "/in.csv", "/elsewhere/b.csv"}, 1}}) {
+        written.clear();
+        int asked = 0;
+        std::function<bool(const std::string&)> allow;
+        if (c.ask)
+            allow = [&](const std::string& path) {
+                ++asked;
+                EXPECT_EQ(path, "/elsewhere/a.csv");
+                return c.answer;
+            };
+        const ReplayOutcome outcome = RunAutomaticOutput(context, registry, macro, false, {}, false, allow);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(outcome.kind, ReplayOutcome::Noted);  // "../c.csv" at least is logged
+        const std::string log = ReadAll(outcome.logPath);
+        EXPECT_NE(log.find("The output file ../c.csv of a BUS block lies outside the case folder."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("/elsewhere/b.csv") != std::string::npos, !c.answer) << log;
+    }
+    EXPECT_NE(OutsideOutputQuestion("/x/a.csv", dir).find("/x/a.csv outside the case folder " + dir), std::string::npos);
 }
 
 // Unattended (batch runs, the command line) a report form's boxes become

@@ -223,8 +223,10 @@ void MacroReader::Store(AutoSettings& s, const std::string& key, const std::stri
         const fs::path normal = fs::path(s.outputPath).lexically_normal();
         const fs::path folder = (fs::path(m_caseFolder) / "").lexically_normal();
         const fs::path rel = normal.lexically_relative(folder);
-        s.outputUnsafe = value.find("..") != std::string::npos ||
-                         (!asWritten && (rel.empty() || rel.native().starts_with("..")));
+        const bool dotDot = value.find("..") != std::string::npos;
+        const bool outside = !asWritten && (rel.empty() || rel.native().starts_with(".."));
+        s.outputUnsafe = dotDot || outside;
+        s.outputOutside = !dotDot && outside;
     } else if (key == "Template Name") {
         std::replace(value.begin(), value.end(), '\\', '/');
         s.templateDir = value.starts_with("./") ? m_caseFolder + value.substr(1) : value;

@@ -28,6 +28,7 @@ struct AutoSettings {
     std::string exportKind;
     std::string outputPath;     // resolved "File Name" (GenerationBySubtype: as written)
     bool outputUnsafe = false;  // "File Name" holds ".." or lies outside the case folder
+    bool outputOutside = false;  // unsafe only by lying outside the case folder (no "..")
     std::string aggregation;
     std::string plotOption;
     std::string templateDir;

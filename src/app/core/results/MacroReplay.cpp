@@ -1,5 +1,6 @@
 #include "app/core/results/MacroReplay.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
@@ -16,10 +17,15 @@ void ReplayLog::Line(const std::string& text) {
     }
 }
 
+std::string OutsideOutputQuestion(const std::string& path, const std::string& caseFolder) {
+    return "The recording writes " + path + " outside the case folder " + caseFolder +
+           ".\r\nDo you want this replay to write its outputs outside the case folder?";
+}
+
 ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& registry, const std::string& macroPath,
                                  bool afterRun,
                                  const std::function<void(const std::string&, const std::string&)>& status,
-                                 bool unattended) {
+                                 bool unattended, const std::function<bool(const std::string& path)>& allowOutside) {
     struct AutoFlag {
         AppContext& c;
         explicit AutoFlag(AppContext& ctx) : c(ctx) { c.IsAutoOutput = true; }
@@ -35,6 +41,7 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
     };
     std::string error;
     bool read = false;
+    std::optional<bool> outsideAllowed;  // asked once
     try {
         read = reader.ReadFile(macroPath, [&](const AutoSettings& s) {
             const ReplayStep* step = registry.Find(s.blockType);
@@ -42,7 +49,8 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
                 log.Line("Output for " + s.blockType + " is not available in this build.");
                 return;
             }
-            if (s.outputUnsafe) {
+            if (s.outputOutside && allowOutside && !outsideAllowed) outsideAllowed = allowOutside(s.outputPath);
+            if (s.outputUnsafe && !(s.outputOutside && outsideAllowed.value_or(false))) {
                 log.Line("The output file " + s.outputPath + " of a " + s.blockType +
                          " block lies outside the case folder. Output for " + s.blockType + " is skipped.");
                 return;

@@ -69,13 +69,20 @@ inline constexpr const char* kReplayLogName = "OutputRecording_Log.txt";
 
 // Replays the macro at `macroPath`: sets IsAutoOutput while it runs,
 // creates <CasePath>/OutputRecording_Log.txt, and at each block end runs the
-// registered step. A block without step, or whose output file holds ".." or
-// lies outside the case folder, is skipped with a log line. A value that
-// does not convert, a missing macro or a step that throws ends the replay
-// early: the error is logged and the later blocks do not run.
+// registered step. A block without step, or whose output file holds "..",
+// is skipped with a log line; so is a block whose output lies outside the
+// case folder, unless `allowOutside` (an interactive Run) is given and
+// answers yes: it is asked once, at the first such block, and its answer
+// holds for the replay. A value that does not convert, a missing macro or
+// a step that throws ends the replay early: the error is logged and the
+// later blocks do not run.
 ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& registry, const std::string& macroPath,
                                  bool afterRun,
                                  const std::function<void(const std::string&, const std::string&)>& status = {},
-                                 bool unattended = false);
+                                 bool unattended = false,
+                                 const std::function<bool(const std::string& path)>& allowOutside = {});
+// The question of an interactive Run before the first output outside the
+// case folder.
+std::string OutsideOutputQuestion(const std::string& path, const std::string& caseFolder);
 
 }  // namespace tq::app
