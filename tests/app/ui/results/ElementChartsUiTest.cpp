@@ -1,6 +1,12 @@
 // The charts the interface, nomogram, contingency and phase-shifter forms
 // make with their limit box on a real two-day run of a network that has
-// each of them, as their windows show them.
+// each of them, as their windows show them; and their exports recorded in
+// the window and replayed by the program.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -9,6 +15,7 @@
 #include "../../results/NetworkRunCase.h"
 #include "../Screenshot.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/ChildProcess.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/results/ElementViewForm.h"
 #include "app/ui/results/ElementWidgets.h"
@@ -18,17 +25,43 @@
 namespace tq::ui {
 namespace {
 
-TEST(NetworkViewCharts, Screenshot_LimitCurvesOfEachKind) {
-    CaseBuilder builder;
-    app::testing::BuildNetworkCase(builder, false);
-    const CaseRun run = RunCase(TARVOLEN_PATH, builder);
-    ASSERT_EQ(run.exitCode, 0) << run.log << run.console;
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class NetworkViewRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        builder = new CaseBuilder;
+        app::testing::BuildNetworkCase(*builder, false);
+        const CaseRun run = RunCase(TARVOLEN_PATH, *builder);
+        exitCode = run.exitCode;
+        runText = run.log + run.console;
+    }
+    static void TearDownTestSuite() {
+        delete builder;
+        builder = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(exitCode, 0) << runText;
+        context.CasePath = builder->Folder();
+        context.CaseName = "Network";
+        context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
+    }
+    void TearDown() override { context.CaseConnection.Close(); }
+    static CaseBuilder* builder;
+    static int exitCode;
+    static std::string runText;
     app::AppContext context;
-    context.CasePath = builder.Folder();
-    context.CaseName = "Network";
-    context.CaseConnection.Open(builder.DatabasePath(), db::OpenMode::ReadOnly);
     app::ScriptedPrompt prompt;
     app::RecordedChartWindows charts;
+};
+CaseBuilder* NetworkViewRun::builder = nullptr;
+int NetworkViewRun::exitCode = -1;
+std::string NetworkViewRun::runText;
+
+TEST_F(NetworkViewRun, Screenshot_LimitCurvesOfEachKind) {
     struct Case {
         app::ElementKind kind;
         const char* name;
@@ -57,7 +90,47 @@ TEST(NetworkViewCharts, Screenshot_LimitCurvesOfEachKind) {
         ShowForScreenshot(w, c.name);
         w.close();
     }
+}
+
+// Exports of the other kinds recorded in the window (contingency
+// Monthly, interface and shifter Hourly, nomogram Study) and replayed by
+// the program: the same bytes.
+TEST_F(NetworkViewRun, WindowRecordingOfEachKindReplayedByTheProgram) {
+    const std::string macro = context.CasePath + "/kinds.rec";
+    auto recording = std::make_shared<std::ofstream>(macro, std::ios::binary);
+    context.IsRecording = true;
+    context.RecordingStream = recording;
+    struct Export {
+        app::ElementKind kind;
+        const char* button;
+        const char* file;
+    };
+    std::map<std::string, std::string> window;
+    for (const Export& e : {Export{app::ElementKind::Contingency, "Monthly", "w_contingency_monthly.csv"},
+                            Export{app::ElementKind::Interface, "Hourly", "w_interface_hourly.csv"},
+                            Export{app::ElementKind::Shifter, "Hourly", "w_shifter_hourly.csv"},
+                            Export{app::ElementKind::Nomogram, "Study", "w_nomogram_study.csv"}}) {
+        ElementViewForm form(e.kind, context, prompt, charts, {});
+        form.Lists()->AddAllButton()->click();
+        const std::string path = context.CasePath + "/" + e.file;
+        prompt.QueuePath(path);
+        const std::string button = e.button;
+        (button == "Monthly" ? form.MonthlyButton() : button == "Study" ? form.StudyButton() : form.ExportButton())
+            ->click();
+        window[path] = Bytes(path);
+        EXPECT_FALSE(window[path].empty()) << path << " " << ::testing::PrintToString(prompt.Messages());
+        std::filesystem::remove(path);
+    }
+    context.IsRecording = false;
+    context.RecordingStream.reset();
+    recording.reset();
     context.CaseConnection.Close();
+    const app::ProcessResult r =
+        app::RunAndCapture({TQ_PROGRAM, "\"" + builder->DatabasePath() + "\",1,kinds.rec"}, 120000);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const auto& [path, bytes] : window) EXPECT_EQ(Bytes(path), bytes) << path;
+    context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
 }
 
 }  // namespace
