@@ -241,6 +241,39 @@ TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
     EXPECT_EQ(rows, listed.size());
 }
 
+// The interface's yearly summary (the interface holds its flow at its
+// 40 MW limit): congestion hours and cost equal the list's TCH and TCC from
+// the interface summary file.
+TEST_P(ElementsEndToEnd, InterfaceSummaryAgreesWithTheInterfaceSummaryFile) {
+    const std::string trial = GetParam() ? "2" : "1";
+    const StudySettings s = StudySettings::Read(folder, ElementKind::Interface);
+    ElementListModel model(ElementKind::Interface);
+    std::string error;
+    ASSERT_TRUE(Refresh(ElementKind::Interface, {s, 2020, trial}, model, error)) << error;
+    model.AddAll();
+    ASSERT_EQ(model.Selected().size(), 1u);
+    const ElementRow& row = model.Selected()[0];  // ID, name, TCH, TCC
+    ASSERT_GE(row.cells.size(), 4u);
+    PlotOptions options(ElementKind::Interface, s.map, s.TrialChoices());
+    options.trial = trial;
+    YearSelection year;
+    ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+    const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
+    ViewServices services{context, prompt, charts, tou, {}, {}, folder + "/YearSummary_Interface.csv", {}};
+    ASSERT_TRUE(interface_view::ExportSummary(view, services, false, false))
+        << ::testing::PrintToString(prompt.Messages());
+    const auto lines = Lines(folder + "/YearSummary_Interface.csv");
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("Interface Name,", 0) != 0) ++at;
+    ASSERT_LT(at + 1, lines.size());
+    const auto c = Cells(lines[at + 1]);
+    ASSERT_EQ(c.size(), 6u) << lines[at + 1];
+    EXPECT_EQ(c[0], "IF1");
+    EXPECT_NEAR(std::stod(c[1]), 40.0, 1e-3) << "the limit holds the flow";
+    EXPECT_EQ(std::stod(c[4]), std::stod(row.cells[2])) << lines[at + 1];
+    EXPECT_NEAR(std::stod(c[3]) * 1000.0, std::stod(row.cells[3]), 0.01) << lines[at + 1];
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndMonteCarlo, ElementsEndToEnd, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("ThreeTrials") : std::string("Plain"); });
 
