@@ -180,11 +180,11 @@ void ReplayBench(const std::string& caseFolder) {
     app::ReplayRegistry registry;
     app::RegisterElementReplays(registry, context, prompt, charts);
     bool replayed = true;
-    const double replay = Best([&] {
+    const auto replayOnce = [&] {
         const auto t = Clock::now();
         replayed = static_cast<bool>(app::RunAutomaticOutput(context, registry, macroPath, false)) && replayed;
         return Seconds(t);
-    });
+    };
 
     // The same exports on views made beforehand.
     struct Direct {
@@ -209,7 +209,7 @@ void ReplayBench(const std::string& caseFolder) {
         direct.push_back(std::move(d));
     }
     bool exported = true;
-    const double calls = Best([&] {
+    const auto callOnce = [&] {
         const auto t = Clock::now();
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             const Block& block = blocks[b];
@@ -226,7 +226,14 @@ void ReplayBench(const std::string& caseFolder) {
             exported = exported && ok;
         }
         return Seconds(t);
-    });
+    };
+    // The two alternate, five rounds, so that the load of a shared machine
+    // falls on both alike; the best of each.
+    double replay = 1e30, calls = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        replay = std::min(replay, replayOnce());
+        calls = std::min(calls, callOnce());
+    }
     std::size_t same = 0;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         std::ifstream a(caseFolder + "/replay_" + std::to_string(b) + ".csv", std::ios::binary);
