@@ -135,7 +135,8 @@ TEST_P(ElementsEndToEnd, EveryKindsHourlyExportHoldsTheFilesValues) {
             std::vector<std::string> got(cells.begin() + 3, cells.end()), want;
             for (std::int64_t e = 0; e < elements; ++e)
                 want.push_back(GeneralSingle(record[lead + static_cast<std::size_t>(e * k + position - 1)]));
-            // The contingency list keeps its own order, not the file's:
+            // The contingency list sorts its rows ("1-2" before "1-IF1");
+            // the file keeps the definition's order (the interface first):
             // the hour's values are compared as a whole.
             if (kind == ElementKind::Contingency) {
                 std::sort(got.begin(), got.end());
@@ -197,7 +198,7 @@ TEST_P(ElementsEndToEnd, EveryKindsChartHoldsTheFilesValues) {
                 series[static_cast<std::size_t>(e)].push_back(
                     record[lead + static_cast<std::size_t>(e * k + position - 1)]);
         }
-        // The contingency list's first row need not be the file's first.
+        // The contingency list is sorted: its first row is not the file's first.
         if (kind == ElementKind::Contingency)
             EXPECT_NE(std::find(series.begin(), series.end(), request.curves[0]), series.end());
         else
