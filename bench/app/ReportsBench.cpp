@@ -5,14 +5,17 @@
 //  2. the congestion summary of 2,000 monitored branches on a year's
 //     HourlyBranch file: time and ratio to one sequential read of its hour
 //     records (target <= 2).
+// Each time is the best of three runs, both files in the page cache.
 //
 //   reports_bench [work folder]   (default: a temporary folder, removed at the end)
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+
+// The best of three runs of f (seconds): the machine is shared.
+template <class F>
+double Best(F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) best = std::min(best, f());
+    return best;
+}
 
 long PeakKilobytes() {
     rusage u{};
@@ -145,7 +156,7 @@ int main(int argc, char** argv) {
     }
 
     // 1. CRR valuation.
-    const double busRead = ReadRecords(busPath, 28 + 28ull * buses, (1 + 3ull * buses) * 4, hours);
+    const double busRead = Best([&] { return ReadRecords(busPath, 28 + 28ull * buses, (1 + 3ull * buses) * 4, hours); });
     tq::app::TimeOfUse tou;
     tou.SetWindows(7, 23, 7, 23, 7, 23, 7, false);
     tou.SetHolidays({});
@@ -159,20 +170,45 @@ int main(int argc, char** argv) {
     std::string refusal;
     std::vector<std::string> log;
     const long before = PeakKilobytes();
+    bool ok = true;
+    const double crrSeconds = Best([&] {
+        const auto t0 = Clock::now();
+        ok = tq::app::RunCrrValuation(db, tou, run, refusal, log) && ok;
+        return Seconds(t0);
+    });
     auto t = Clock::now();
-    const bool ok = tq::app::RunCrrValuation(db, tou, run, refusal, log);
-    const double crrSeconds = Seconds(t);
-    std::printf("CRR Report: %d CRRs x 365 days, %d-bus year: %.2f s, record read %.2f s, ratio %.2f (target <= 3), "
+    std::printf("CRR Report: %d CRRs x 365 days, %d-bus year: %.3f s, record read %.3f s, ratio %.2f (target <= 3), "
                 "peak RSS %ld KB (%ld KB before)%s\n",
                 crrs, buses, crrSeconds, busRead, crrSeconds / busRead, PeakKilobytes(), before, ok ? "" : " FAILED");
+    {
+        // Where the time goes: the definitions, the prices read, the rows.
+        t = Clock::now();
+        tq::app::CrrSelection sel =
+            tq::app::ReadCrrSelection(db, entries, "CRR_Report", false, run.reportStart, run.reportEnd);
+        const double selSeconds = Seconds(t);
+        t = Clock::now();
+        tq::app::CrrPrices prices;
+        std::vector<std::string> missing;
+        prices.ReadBuses(folder.string(), sel, run.reportStart, run.reportEnd, 0, missing);
+        const double readSeconds = Seconds(t);
+        t = Clock::now();
+        std::ostringstream rows;
+        tq::app::WriteCrrValuation(rows, 0, sel, prices, tou, {tq::app::CrrPeriod::Daily, run.reportStart, run.reportEnd, false});
+        const double rowSeconds = Seconds(t);
+        std::printf("  of which: definitions %.3f s, prices read %.3f s, valuation rows %.3f s (%zu bytes)\n", selSeconds,
+                    readSeconds, rowSeconds, rows.str().size());
+    }
 
     // 2. Congestion summary.
-    const double branchRead = ReadRecords(branchPath, 28 + 14ull * branches, 4ull * branches * 4, hours);
+    const double branchRead =
+        Best([&] { return ReadRecords(branchPath, 28 + 14ull * branches, 4ull * branches * 4, hours); });
     tq::app::CongestionSummary summary(db, folder.string());
-    t = Clock::now();
-    summary.Run({});
-    const double sumSeconds = Seconds(t);
-    std::printf("Congestion summary: %d-branch year: %.2f s, record read %.2f s, ratio %.2f (target <= 2)%s\n",
+    const double sumSeconds = Best([&] {
+        const auto t0 = Clock::now();
+        summary.Run({});
+        return Seconds(t0);
+    });
+    std::printf("Congestion summary: %d-branch year: %.3f s, record read %.3f s, ratio %.2f (target <= 2)%s\n",
                 branches, sumSeconds, branchRead, sumSeconds / branchRead,
                 summary.Errors().empty() ? "" : (" ERROR " + summary.Errors().front()).c_str());
     db.Close();

@@ -3,12 +3,19 @@
 // (W):
 //  (a) the LMP export of every bus of a synthetic leap year, 2,000 buses,
 //      K = 8 (target E <= 3 x (R + W));
-//  (b) the line study summary of 3,000 lines, K = 4 (target E <= 4 x (R + W)).
-// The result files are sparse (their values read as zeros) and read once
-// before the timings, so that both E and R read from the page cache; each
-// figure is the best of three runs.
+//  (b) the line study summary of 3,000 lines, K = 4 (target E <= 4 x (R + W));
+//  (c) a 20-block output-recording replay (bus hourly exports, line hourly
+//      exports and summaries of every element) on a finished run, beside the
+//      same 20 exports called directly (target replay <= 1.2 x direct). It
+//      needs the case folder of a finished year, for instance the RTS-GMLC
+//      demo (examples/rts-gmlc/build_case.py, then Tarvolen); without one it
+//      says so and is left out.
+// The result files of (a) and (b) are sparse (their values read as zeros)
+// and read once before the timings, so that both E and R read from the page
+// cache; each figure is the best of three runs.
 //
-//   result_exports_bench [work folder]   (default: a temporary folder)
+//   result_exports_bench [work folder [finished case folder]]
+//   (default work folder: a temporary folder)
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +23,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/core/results/ElementQueries.h"
+#include "app/core/results/ElementReplays.h"
 #include "app/core/results/ElementViews.h"
+#include "app/core/results/MacroReplay.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/prompt/Prompt.h"
@@ -83,6 +94,162 @@ double WriteBack(const std::string& path, const std::string& copy) {
 void Report(const char* what, double e, double r, double w, double target) {
     std::printf("%s: E %.3f s, R %.3f s, W %.3f s, E/W %.2f, E/R %.2f, E/(R+W) %.2f (target <= %.0f)\n", what, e, r,
                 w, e / w, e / r, e / (r + w), target);
+}
+
+// (c): the replay of 20 blocks and the same exports called directly.
+void ReplayBench(const std::string& caseFolder) {
+    app::AppContext context;
+    context.CasePath = caseFolder;
+    try {
+        context.CaseConnection.Open(caseFolder + "/TQ Case Template.mdb", db::OpenMode::ReadOnly);
+    } catch (const std::exception& e) {
+        std::printf("(c) replay: cannot open the case database in %s: %s\n", caseFolder.c_str(), e.what());
+        return;
+    }
+    app::HeadlessPrompt prompt([](const std::string& t) { std::fprintf(stderr, "%s\n", t.c_str()); });
+    app::RecordedChartWindows charts;
+    app::TimeOfUse tou;
+    tou.LoadHolidays(context.CaseConnection);
+    tou.LoadSettings(context.CaseConnection);
+
+    // One block: its kind, export, variable captions and the view the
+    // direct call gets.
+    struct Block {
+        app::ElementKind kind;
+        std::string exportKind, column;
+        std::vector<std::string> variables;
+    };
+    struct Kind {
+        app::ElementKind kind;
+        app::StudySettings settings;
+        std::vector<app::ElementRow> rows;
+        std::vector<std::string> recorded;  // captions of the recorded variables
+    };
+    std::vector<Kind> kinds;
+    for (app::ElementKind k : {app::ElementKind::Bus, app::ElementKind::Line}) {
+        Kind kind{k, app::StudySettings::Read(caseFolder, k), {}, {}};
+        app::ElementListModel model(k);
+        std::string error;
+        const app::RefreshContext refresh{kind.settings, kind.settings.startYear, "1"};
+        const bool ok = k == app::ElementKind::Bus
+                            ? app::RefreshBuses(context.CaseConnection, refresh, {}, {}, model, prompt, error)
+                            : app::RefreshLines(context.CaseConnection, refresh, true, {}, {}, model, prompt, error);
+        if (!ok || model.Available().empty()) {
+            std::printf("(c) replay: no %s list in %s: %s\n", k == app::ElementKind::Bus ? "bus" : "line",
+                        caseFolder.c_str(), error.c_str());
+            return;
+        }
+        kind.rows = model.Available();
+        const app::PlotOptions options(k, kind.settings.map, kind.settings.TrialChoices());
+        for (std::size_t i = 0; i < options.Captions().size(); ++i)
+            if (i < options.enabled.size() && options.enabled[i]) kind.recorded.push_back(options.Captions()[i]);
+        kinds.push_back(std::move(kind));
+    }
+    std::vector<Block> blocks;
+    const auto& busVars = kinds[0].recorded;
+    const auto& lineVars = kinds[1].recorded;
+    for (int i = 0; i < 10; ++i)
+        blocks.push_back({app::ElementKind::Bus, "Hourly", i % 2 ? "Hour" : "Element",
+                          {busVars[static_cast<std::size_t>(i / 2) % busVars.size()]}});
+    const char* lineExports[] = {"Hourly", "Monthly", "Yearly", "Study"};
+    for (int i = 0; i < 10; ++i)
+        blocks.push_back({app::ElementKind::Line, lineExports[i % 4], "Element",
+                          {lineVars[static_cast<std::size_t>(i) % lineVars.size()]}});
+
+    // The macro, as a recording in the window writes it: every element
+    // listed by its columns.
+    std::string macro;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const Block& block = blocks[b];
+        const Kind& kind = kinds[block.kind == app::ElementKind::Bus ? 0 : 1];
+        const std::string type = block.kind == app::ElementKind::Bus ? "BUS" : "TransmissionLine";
+        macro += "<" + type + " Start>\r\n\t@Year:\r\n\t\t" + std::to_string(kind.settings.startYear) +
+                 "\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Column:\r\n\t\t" + block.column + "\r\n\t@Export:\r\n\t\t" +
+                 block.exportKind + "\r\n\t@File Name:\r\n\t\treplay_" + std::to_string(b) + ".csv\r\n\t@Variable:\r\n";
+        for (const auto& v : block.variables) macro += "\t\t" + v + "\r\n";
+        macro += "\t@Item:\r\n";
+        for (const app::ElementRow& r : kind.rows) {
+            macro += "\t\t";
+            for (std::size_t c = 0; c < r.cells.size(); ++c) macro += (c ? "\t," : "") + r.cells[c];
+            macro += "\t,No\r\n";
+        }
+        macro += "<" + type + " End>\r\n";
+    }
+    const std::string macroPath = caseFolder + "/bench_replay.rec";
+    std::ofstream(macroPath, std::ios::binary) << macro;
+    app::ReplayRegistry registry;
+    app::RegisterElementReplays(registry, context, prompt, charts);
+    bool replayed = true;
+    const auto replayOnce = [&] {
+        const auto t = Clock::now();
+        replayed = static_cast<bool>(app::RunAutomaticOutput(context, registry, macroPath, false)) && replayed;
+        return Seconds(t);
+    };
+
+    // The same exports on views made beforehand.
+    struct Direct {
+        std::unique_ptr<app::PlotOptions> options;
+        std::unique_ptr<app::ElementListModel> model;
+        app::YearSelection year;
+    };
+    std::vector<Direct> direct;
+    for (const Block& block : blocks) {
+        const Kind& kind = kinds[block.kind == app::ElementKind::Bus ? 0 : 1];
+        Direct d{std::make_unique<app::PlotOptions>(block.kind, kind.settings.map, kind.settings.TrialChoices()),
+                 std::make_unique<app::ElementListModel>(block.kind), {}};
+        d.options->hourlyLayout = block.column == "Hour" ? 1 : 0;
+        d.options->checked.assign(d.options->checked.size(), false);
+        for (std::size_t i = 0; i < d.options->Captions().size() && i < d.options->checked.size(); ++i)
+            for (const auto& v : block.variables)
+                if (d.options->Captions()[i] == v) d.options->checked[i] = true;
+        d.model->SetAvailable(kind.rows);
+        d.model->AddAll();
+        std::string error;
+        app::SelectYear(kind.settings, kind.settings.startYear, d.year, error);
+        direct.push_back(std::move(d));
+    }
+    bool exported = true;
+    const auto callOnce = [&] {
+        const auto t = Clock::now();
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const Block& block = blocks[b];
+            const Kind& kind = kinds[block.kind == app::ElementKind::Bus ? 0 : 1];
+            const app::ViewState view{kind.settings, *direct[b].options, *direct[b].model, kind.settings.startYear,
+                                      direct[b].year.fileStart, direct[b].year.fileEnd};
+            app::ViewServices services{context, prompt, charts, tou, {}, {},
+                                       caseFolder + "/direct_" + std::to_string(b) + ".csv", {}};
+            bool ok = false;
+            if (block.kind == app::ElementKind::Bus) ok = app::bus_view::ExportHourly(view, services);
+            else if (block.exportKind == "Hourly") ok = app::line_view::ExportHourly(view, services);
+            else ok = app::line_view::ExportSummary(view, services, block.exportKind == "Monthly",
+                                                    block.exportKind == "Study");
+            exported = exported && ok;
+        }
+        return Seconds(t);
+    };
+    // The two alternate, five rounds, so that the load of a shared machine
+    // falls on both alike; the best of each.
+    double replay = 1e30, calls = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        replay = std::min(replay, replayOnce());
+        calls = std::min(calls, callOnce());
+    }
+    std::size_t same = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        std::ifstream a(caseFolder + "/replay_" + std::to_string(b) + ".csv", std::ios::binary);
+        std::ifstream d(caseFolder + "/direct_" + std::to_string(b) + ".csv", std::ios::binary);
+        std::stringstream sa, sd;
+        sa << a.rdbuf();
+        sd << d.rdbuf();
+        if (!sa.str().empty() && sa.str() == sd.str()) ++same;
+        fs::remove(caseFolder + "/replay_" + std::to_string(b) + ".csv");
+        fs::remove(caseFolder + "/direct_" + std::to_string(b) + ".csv");
+    }
+    fs::remove(macroPath);
+    std::printf("(c) 20-block replay, %zu buses and %zu lines of %s: replay %.3f s, direct %.3f s, ratio %.2f "
+                "(target <= 1.2); %zu of 20 files the same%s\n",
+                kinds[0].rows.size(), kinds[1].rows.size(), caseFolder.c_str(), replay, calls, replay / calls, same,
+                replayed && exported ? "" : " (a block failed)");
 }
 
 }  // namespace
@@ -171,5 +338,9 @@ int main(int argc, char** argv) {
         fs::remove(s.HourlyPath(2012));
     }
     if (argc <= 1) fs::remove_all(dir);
+    if (argc > 2)
+        ReplayBench(argv[2]);
+    else
+        std::printf("(c) replay: left out, no finished case folder given (second argument)\n");
     return 0;
 }

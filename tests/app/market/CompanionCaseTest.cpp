@@ -121,7 +121,7 @@ public:
     explicit CompanionRunHost(Tarvolen& window) : m_window(window) {}
     void SetRunBusy(bool) override {}
     void SetRunStatus(const std::string&, bool) override {}
-    void ReplayOutput(const std::string&, const std::string&) override {}
+    void ReplayOutput(const std::string&, const std::string&, bool) override {}
     void CreateRTCase() override { created = VirtualBidModule::CreateRTCase(m_window); }
     bool created = false;
 

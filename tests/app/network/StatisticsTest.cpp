@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -36,6 +38,39 @@ TEST(PublicStatistics, DescriptiveStatisticsOfSamples) {
     const auto table = ComputeStatistics({{1, 10}, {2, 20}, {3, 30}});
     EXPECT_FLOAT_EQ(table[kStatMean][0], 2.0f);
     EXPECT_FLOAT_EQ(table[kStatMean][1], 20.0f);
+}
+
+std::string Plain(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+    return b;
+}
+
+// "N/A" is written for a statistic that was not found, never for a value
+// that merely equals -1.
+TEST(PublicStatistics, FoundFlagsDecideWhatIsWrittenNotApplicable) {
+    struct Case {
+        std::vector<float> points;
+        bool mode, confidence;
+    };
+    for (const Case& c : {Case{{1, 2, 4, 8}, false, true}, Case{{10, 10, 10.05f, 20}, true, true},
+                          Case{std::vector<float>(11, 3.0f), true, false}, Case{{7}, false, false},
+                          Case{{-1, -1, -1}, false, true}, Case{{}, false, false}}) {
+        const ColumnStatistics s = ComputeColumnStatisticsFound(c.points);
+        EXPECT_EQ(s.modeFound, c.mode) << c.points.size();
+        EXPECT_EQ(s.confidenceFound, c.confidence) << c.points.size();
+        EXPECT_EQ(s.values, ComputeColumnStatistics(c.points));
+    }
+    std::string text;
+    AppendStatisticCells(text, ComputeColumnStatisticsFound({1, 2, 4, 8}), Plain);
+    EXPECT_EQ(text.rfind(",3.75,3,N/A,3.0957,7,1,8,15,4,", 0), 0u) << text;
+    // A mode found at -1 is a number like any other.
+    ColumnStatistics found;
+    found.values.assign(kStatisticCount, -1.0f);
+    found.modeFound = true;
+    text.clear();
+    AppendStatisticCells(text, found, Plain);
+    EXPECT_EQ(text, ",-1,-1,-1,-1,-1,-1,-1,-1,-1,N/A");
 }
 
 TEST(PublicStatistics, ConfidenceColumnsAndArrayHelpers) {

@@ -3,7 +3,11 @@
 #include <sstream>
 
 #include "app/core/reports/CrrForm.h"
+#include "app/core/reports/CrrSelling.h"
 #include "app/core/reports/CrrValuation.h"
+#include "app/core/market/ExternalLMP.h"
+#include "app/core/simsetup/GeneralNumber.h"
+#include "app/prompt/Prompt.h"
 
 #include <fstream>
 #include "app/reports/ReportsFixture.h"
@@ -474,6 +478,87 @@ TEST_F(CrrValuationTest, ImportedPricesGiveDailyFigures) {
     options.external = &flat;
     WriteCrrValuation(out, 0, sel, none, tou, options);
     EXPECT_EQ(out.str(), "\r\n0,1,CRR1,1/6/2010,10,30,40,720,30,40,480,30,40,240\r\n");
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+// "Selling Opt" and "CRR Optimization" with "External Imported": the prices
+// of the nodes named like the sources and sinks in the case's imported
+// price store, which differ from the simulated ones here.
+class ImportedPricesTest : public CrrValuationTest {
+protected:
+    void Import(const std::string& node, double lmp, double congestion) {
+        std::string csv = "Date,Hour,LMP,Energy,Loss,Congestion\r\n";
+        for (int h = 1; h <= 24; ++h)
+            csv += "1/6/2010," + std::to_string(h) + "," + GeneralDouble(lmp) + ",0,0," + GeneralDouble(congestion) + "\r\n";
+        const std::string path = Path(node + "_LMP.csv");
+        testing::WriteText(path, csv);
+        ScriptedPrompt prompt;
+        market::ExternalLMP importer(db, prompt, folder.string());
+        ASSERT_TRUE(importer.ImportFile(node, path)) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    CrrValuationRun Run(std::vector<CrrListEntry> entries, const std::string& file) {
+        CrrValuationRun run;
+        run.casePath = folder.string();
+        run.entries = std::move(entries);
+        run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+        run.trials = {0};
+        run.outputPath = Path(file);
+        run.externalPrices = true;
+        return run;
+    }
+    std::string refusal;
+    std::vector<std::string> log;
+};
+
+TEST_F(ImportedPricesTest, OptimizationScoresAndValuesFromTheImportedNodes) {
+    // Source S1 imported at congestion 1, sink K2 at 7: 144 $/MW over the day
+    // (simulated: 72). An Option is valued like an obligation.
+    Import("S1", 31, 1);
+    Import("K2", 45, 7);
+    Exec("INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(20,'Source',1,10),(20,'Sink',2,1),(21,'Source',1,10),(21,'Sink',2,1),(22,'Source',2,10),(22,'Sink',2,1);"
+         "UPDATE FTR_Sink SET Name = 'K2' WHERE ID = 2;");
+    CrrValuationRun run = Run({{20, "Ext", "1/6/2010", "1/6/2010", "10", "All", "Option"},
+                               {21, "WD", "1/6/2010", "1/6/2010", "10", "PeakWD", "Obligation"},
+                               {22, "NoNode", "1/6/2010", "1/6/2010", "10", "All", "Obligation"}},
+                              "Opt.csv");
+    ASSERT_TRUE(RunCrrOptimization(db, tou, run, refusal, log)) << refusal;
+    const std::string text = Read(run.outputPath);
+    EXPECT_NE(text.find("'Ext': \r\nS1,10, [MW], 144, [$] (Accumulated LMP Congestion Diff) \r\n"
+                        "0,20,Ext,1/6/2010,10,31,45,1440,31,45,960,31,45,480\r\n"),
+              std::string::npos)
+        << text;
+    // PeakWD scores nothing from daily figures; a source without imported
+    // prices scores the sink's whole accumulation.
+    EXPECT_NE(text.find("'WD': \r\nNo source has been selected.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("'NoNode': \r\nS2,10, [MW], 168, [$]"), std::string::npos) << text;
+    const std::string list = Read(Path("Opt_Full_Source_Congestion_List.csv"));
+    EXPECT_NE(list.find("Ext\r\n0,S1,10,144,6\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("WD\r\n0,S1,10,0,0\r\n"), std::string::npos) << list;
+}
+
+TEST_F(ImportedPricesTest, SellingGainsFromTheRunValuationFromTheImportedNodes) {
+    Exec("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (4,'S4','TH'),(5,'S5','TH');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (4,1,202,1),(5,1,101,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(6,'Source',5,10),(6,'Source',4,10),(6,'Sink',1,1);");
+    Import("S4", 50, 3);
+    Import("K1", 20, 1);
+    // The same choice as from simulated prices (S4), valued from S4 and K1.
+    CrrValuationRun run = Run({{6, "Sell", "1/6/2010", "1/6/2010", "10", "All", "Obligation"}}, "Sell.csv");
+    ASSERT_TRUE(RunSellingOption(db, tou, run, refusal, log)) << refusal;
+    EXPECT_EQ(Read(run.outputPath), std::string(kSellingHeader) +
+                                        "\r\n\r\nOptimized Source List for CRR 'Sell': \r\n[ S4],10, MW \r\n"
+                                        "6,Sell,1/6/2010,10,50,20,-480,50,20,-320,50,20,-160\r\n");
 }
 
 }  // namespace

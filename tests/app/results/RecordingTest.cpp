@@ -1,8 +1,10 @@
 // The macro format, recording blocks, the replay of the report blocks, the
 // output recording form's logic and the study summary file.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -126,10 +128,12 @@ TEST(MacroReader, ReadsBlocksByTheFormatRules) {
     EXPECT_EQ(line.startDate, OleDateTime(2012, 3, 1));
     EXPECT_EQ(line.endDate, OleDateTime(2013, 2, 28));
     EXPECT_TRUE(line.outputUnsafe);
+    EXPECT_FALSE(line.outputOutside);  // ".." is refused whoever asks
     // An empty line after "@Item:" adds an empty item; a start line inside a block is a value.
     EXPECT_EQ(line.items, (std::vector<std::string>{"", "12,BUS 12,138", "<BUS Start>"}));
     EXPECT_EQ(blocks[3].year, 2012);
     EXPECT_TRUE(blocks[3].outputUnsafe);
+    EXPECT_TRUE(blocks[3].outputOutside);
     EXPECT_TRUE(blocks[3].variables.empty());
     std::filesystem::remove_all(dir);
 }
@@ -160,9 +164,11 @@ protected:
 
 TEST_F(RecordingCase, StartStopCloseAndTheOpenRecording) {
     std::vector<std::string> runs;
-    OutputRecording form(context, prompt, [&](const std::string& f, const std::string& n, bool) {
+    OutputRecording form(context, prompt, [&](const std::string& f, const std::string& n, bool afterRun, bool unattended) {
+        EXPECT_FALSE(afterRun);
+        EXPECT_FALSE(unattended);
         runs.push_back(f + n);
-        return true;
+        return ReplayOutcome{};
     });
     form.Load();
     EXPECT_EQ(form.folder, dir + "/");
@@ -232,7 +238,11 @@ TEST_F(RecordingCase, StartStopCloseAndTheOpenRecording) {
 }
 
 TEST_F(RecordingCase, RunRefusesBeforeASuccessfulRun) {
-    OutputRecording form(context, prompt, [](const std::string&, const std::string&, bool) { return false; });
+    ReplayOutcome next{ReplayOutcome::Noted, false, {}, {}};
+    std::vector<std::string> opened;
+    OutputRecording form(
+        context, prompt, [&](const std::string&, const std::string&, bool, bool) { return next; },
+        [&](const std::string& path) { opened.push_back(path); });
     form.Load();
     form.fileName = "x.rec";
     form.Run();
@@ -243,6 +253,87 @@ TEST_F(RecordingCase, RunRefusesBeforeASuccessfulRun) {
     testing::WriteText(dir + "/x.rec", "");
     form.Run();
     EXPECT_NE(prompt.Messages().back().find("OutputRecording_Log.txt"), std::string::npos);
+    EXPECT_TRUE(opened.empty());
+
+    // The outcome decides the message; a note that needs attention opens the
+    // log, an early end shows its error alone.
+    next = ReplayOutcome{ReplayOutcome::Noted, true, {}, {}};
+    form.Run();
+    EXPECT_EQ(opened, std::vector<std::string>{dir + "/OutputRecording_Log.txt"});
+    next = ReplayOutcome{ReplayOutcome::EndedEarly, false, "x.rec, Line 3 (@Year): The year \"abc\" is not a number.", {}};
+    form.Run();
+    EXPECT_EQ(prompt.Messages().back(), next.error);
+    next = ReplayOutcome{};
+    form.Run();
+    EXPECT_EQ(prompt.Messages().back(), "Output is successfully compeleted.");
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+// How a replay ends: every block, notes, or an early end at a value that does
+// not convert or a block that fails; the later blocks never run.
+TEST_F(RecordingCase, ReplayOutcomesAndEarlyEnds) {
+    std::vector<int> years;
+    std::vector<bool> unattended;
+    ReplayRegistry registry;
+    registry.Register("BUS", [&](const AutoSettings& s, ReplayContext& r) {
+        years.push_back(s.year);
+        unattended.push_back(r.unattended);
+        if (s.exportKind == "Fail") throw std::runtime_error("broken");
+        if (s.exportKind == "Note") r.log.Line("a note");
+        if (s.exportKind == "Skip") r.log.Notice("No congested transmission branch is found. Skip output.");
+    });
+    const std::string macro = dir + "/m.rec";
+    const auto block = [](const std::string& year, const std::string& exportKind) {
+        return "<BUS Start>\r\n\t@Year:\r\n\t\t" + year + "\r\n\t@Export:\r\n\t\t" + exportKind + "\r\n<BUS End>\r\n";
+    };
+    struct Case {
+        std::string text;
+        ReplayOutcome::Kind kind;
+        bool attention;
+        std::vector<int> years;
+        std::string error;  // part of the early end's description
+    };
+    const Case cases[] = {
+        {"", ReplayOutcome::Completed, false, {}, ""},
+        {block("2012", "Hourly") + block("2013", "Hourly"), ReplayOutcome::Completed, false, {2012, 2013}, ""},
+        {block("2012", "Note") + block("2013", "Hourly"), ReplayOutcome::Noted, false, {2012, 2013}, ""},
+        {block("2012", "Skip") + block("2013", "Hourly"), ReplayOutcome::Noted, true, {2012, 2013}, ""},
+        // Line 9 holds the second block's year.
+        {block("2012", "Hourly") + block("abc", "Hourly") + block("2014", "Hourly"), ReplayOutcome::EndedEarly,
+         false, {2012}, dir + "/m.rec, Line 9 (@Year): The year \"abc\" is not a number."},
+        {"<BUS Start>\r\n\t@Start Date:\r\n\t\t13/45/2012\r\n<BUS End>\r\n", ReplayOutcome::EndedEarly, false, {},
+         "Line 3 (@Start Date): The date \"13/45/2012\" is not a date."},
+        {"<CRR Start>\r\n\t@Daily:\r\n\t\tmaybe\r\n<CRR End>\r\n", ReplayOutcome::EndedEarly, false, {},
+         "Line 3 (@Daily): \"maybe\" is not True or False."},
+        {block("2012", "Fail") + block("2013", "Hourly"), ReplayOutcome::EndedEarly, false, {2012},
+         "Output for BUS failed: broken"},
+    };
+    for (const Case& c : cases) {
+        years.clear();
+        testing::WriteText(macro, c.text);
+        const ReplayOutcome outcome = RunAutomaticOutput(context, registry, macro, false);
+        EXPECT_EQ(outcome.kind, c.kind) << c.text;
+        EXPECT_EQ(outcome.needsAttention, c.attention) << c.text;
+        EXPECT_EQ(years, c.years) << c.text;
+        EXPECT_FALSE(context.IsAutoOutput);
+        EXPECT_EQ(outcome.logPath, dir + "/OutputRecording_Log.txt");
+        if (c.error.empty()) {
+            EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+        } else {
+            EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
+            EXPECT_NE(ReadAll(outcome.logPath).find(c.error), std::string::npos);
+        }
+    }
+    // A missing macro ends early naming it.
+    const ReplayOutcome missing = RunAutomaticOutput(context, registry, dir + "/none.rec", false);
+    EXPECT_EQ(missing.kind, ReplayOutcome::EndedEarly);
+    EXPECT_NE(missing.error.find(dir + "/none.rec"), std::string::npos);
+    // The unattended flag reaches every block.
+    unattended.clear();
+    testing::WriteText(macro, block("2012", "Hourly"));
+    RunAutomaticOutput(context, registry, macro, true, {}, true);
+    RunAutomaticOutput(context, registry, macro, true);
+    EXPECT_EQ(unattended, (std::vector<bool>{true, false}));
 }
 
 TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
@@ -291,6 +382,73 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
     EXPECT_EQ(gens.size(), 1u);
     const std::string log = ReadAll(dir + "/OutputRecording_Log.txt");
     EXPECT_NE(log.find("Output for BUS is not available in this build."), std::string::npos);
+}
+
+// An output outside the case folder is skipped with a log line, unless an
+// interactive Run asks once and is answered Yes; ".." is always refused.
+TEST_F(RecordingCase, OutputsOutsideTheCaseFolderAreAskedOnceInAnInteractiveRun) {
+    std::vector<std::string> written;
+    ReplayRegistry registry;
+    registry.Register("BUS", [&](const AutoSettings& s, ReplayContext&) { written.push_back(s.outputPath); });
+    const std::string macro = dir + "/m.rec";
+    const auto block = [](const std::string& file) {
+        return "<BUS Start>\r\n\t@File Name:\r\n\t\t" + file + "\r\n<BUS End>\r\n";
+    };
+    testing::WriteText(macro, block("/elsewhere/a.csv") + block("in.csv") + block("/elsewhere/b.csv") + block("../c.csv"));
+    struct Case {
+        bool ask, answer;
+        std::vector<std::string> written;
+        int asked;
+    };
+    for (const Case& c : {Case{false, false, {dir + "/in.csv"}, 0}, Case{true, false, {dir + "/in.csv"}, 1},
+                          Case{true, true, {"/elsewhere/a.csv", dir + "/in.csv", "/elsewhere/b.csv"}, 1}}) {
+        written.clear();
+        int asked = 0;
+        std::function<bool(const std::string&)> allow;
+        if (c.ask)
+            allow = [&](const std::string& path) {
+                ++asked;
+                EXPECT_EQ(path, "/elsewhere/a.csv");
+                return c.answer;
+            };
+        const ReplayOutcome outcome = RunAutomaticOutput(context, registry, macro, false, {}, false, allow);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(outcome.kind, ReplayOutcome::Noted);  // "../c.csv" at least is logged
+        const std::string log = ReadAll(outcome.logPath);
+        EXPECT_NE(log.find("The output file ../c.csv of a BUS block lies outside the case folder."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("/elsewhere/b.csv") != std::string::npos, !c.answer) << log;
+    }
+    EXPECT_NE(OutsideOutputQuestion("/x/a.csv", dir).find("/x/a.csv outside the case folder " + dir), std::string::npos);
+}
+
+// Unattended (batch runs, the command line) a report form's boxes become
+// log lines naming the block; in the window the form shows them.
+TEST_F(RecordingCase, UnattendedReportBlocksLogTheirBoxes) {
+    ReportEntryPoints reports;
+    int calls = 0;
+    const auto box = [&calls](const ReplayBoxSink& sink, bool unattended) {
+        ++calls;
+        EXPECT_EQ(static_cast<bool>(sink), unattended);
+        if (sink) sink("No variable is selected.");
+    };
+    bool unattended = false;
+    reports.crr = [&](const CRRReportSettings& s) { box(s.logBox, unattended); };
+    reports.summaryReport = [&](const SummaryReportSettings& s) { box(s.logBox, unattended); };
+    ReplayRegistry registry;
+    RegisterReportReplays(registry, reports, dir + "/app");
+    const std::string macro = dir + "/m.rec";
+    testing::WriteText(macro, "<CRR Start>\r\n\t@Export:\r\n\t\tCRR Report\r\n<CRR End>\r\n"
+                              "<Summary Report Start>\r\n\t@Export:\r\n\t\tWhole System\r\n<Summary Report End>\r\n");
+    EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, true));
+    unattended = true;
+    const ReplayOutcome outcome = RunAutomaticOutput(context, registry, macro, true, {}, true);
+    EXPECT_EQ(outcome.kind, ReplayOutcome::Noted);
+    EXPECT_EQ(ReadAll(outcome.logPath), "CRR block: No variable is selected.\r\n"
+                                        "Summary block: No variable is selected.\r\n");
+    EXPECT_EQ(calls, 4);
 }
 
 TEST_F(RecordingCase, StudySummaryFile) {

@@ -1,16 +1,28 @@
-// The RTS-GMLC year through the engine and the bus refresh: every bus of
-// the year's HourlyBus file is listed. Slow: it runs only with
+// The RTS-GMLC year through the engine and the result views: every bus of
+// the year's HourlyBus file is listed; the LMP export of every listed bus
+// holds the file's values hour by hour; the study summary's congestion hours
+// of every line equal the run's branch summary. Slow: it runs only with
 // TQ_SLOW_TESTS=1 (the ctest entry app_results_rts_year, label "slow"), and
-// is skipped without the public data.
+// is skipped without the public data. The case is built and run once.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "app/core/results/ElementQueries.h"
+#include "app/core/results/ElementViews.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/PlotRequest.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "engine/core/TempFolder.h"
@@ -19,20 +31,73 @@
 namespace tq::app {
 namespace {
 
+// The case folder of the year's run (with its closing "/"), or why there is
+// none: the first test to ask builds and runs it.
+struct RtsRun {
+    std::string folder, skip, failure;
+};
+
+const RtsRun& YearRun() {
+    static TempFolder work;
+    static const RtsRun run = [] {
+        RtsRun r;
+        const char* slow = std::getenv("TQ_SLOW_TESTS");
+        if (!slow || std::string(slow) != "1") {
+            r.skip = "slow: set TQ_SLOW_TESTS=1";
+            return r;
+        }
+        const std::string data = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+        if (!std::filesystem::is_directory(data + "/SourceData")) {
+            r.skip = "RTS-GMLC data not found at " + data;
+            return r;
+        }
+        const std::string folder = work.File("rts") + "/";
+        const ProgramOutcome built =
+            RunProgram(TQ_PYTHON3_PATH, work.Path(),
+                       {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", folder, "--data", data,
+                        "--tqschema", TQSCHEMA_PATH});
+        if (built.exitCode != 0) {
+            r.failure = built.console;
+            return r;
+        }
+        const ProgramOutcome ran = RunProgram(TARVOLEN_PATH, folder, {folder + "TQ Case Template.mdb"});
+        if (ran.exitCode != 0) {
+            r.failure = ran.console;
+            return r;
+        }
+        r.folder = folder;
+        return r;
+    }();
+    return run;
+}
+
+#define NEED_YEAR_RUN()                                            \
+    const RtsRun& rts = YearRun();                                 \
+    if (!rts.skip.empty()) GTEST_SKIP() << rts.skip;               \
+    ASSERT_TRUE(rts.failure.empty()) << rts.failure;               \
+    const std::string folder = rts.folder
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, ',')) out.push_back(cell);
+    return out;
+}
+
+std::vector<std::string> FileLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST(RtsGmlcYearSlow, BusListHoldsEveryBusOfTheHourlyFile) {
-    const char* slow = std::getenv("TQ_SLOW_TESTS");
-    if (!slow || std::string(slow) != "1") GTEST_SKIP() << "slow: set TQ_SLOW_TESTS=1";
-    const std::string data = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
-    if (!std::filesystem::is_directory(data + "/SourceData")) GTEST_SKIP() << "RTS-GMLC data not found at " << data;
-    TempFolder work;
-    const std::string folder = work.File("rts") + "/";
-    const ProgramOutcome built =
-        RunProgram(TQ_PYTHON3_PATH, work.Path(),
-                   {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", folder, "--data", data, "--tqschema",
-                    TQSCHEMA_PATH});
-    ASSERT_EQ(built.exitCode, 0) << built.console;
-    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, folder, {folder + "TQ Case Template.mdb"});
-    ASSERT_EQ(run.exitCode, 0) << run.console;
+    NEED_YEAR_RUN();
     const StudySettings s = StudySettings::Read(folder, ElementKind::Bus);
     const int year = s.Years().front();
     ResultFileAccess hourly;
@@ -47,6 +112,123 @@ TEST(RtsGmlcYearSlow, BusListHoldsEveryBusOfTheHourlyFile) {
     std::set<std::string> listed;
     for (const ElementRow& r : model.Available()) listed.insert(r.cells[0]);
     for (const auto& b : hourly.Directory().buses) EXPECT_TRUE(listed.count(std::to_string(b.busId))) << b.busId;
+}
+
+// The exports of the views on the year, as the window makes them.
+class RtsViews {
+public:
+    explicit RtsViews(const std::string& folder) : db(folder + "TQ Case Template.mdb", db::OpenMode::ReadOnly) {
+        context.CasePath = folder.substr(0, folder.size() - 1);
+        tou.LoadHolidays(db);
+        tou.LoadSettings(db);
+    }
+    ViewServices Services(const std::string& path) { return {context, prompt, charts, tou, {}, {}, path, {}}; }
+    static void CheckOnly(PlotOptions& options, const std::string& caption) {
+        options.checked.assign(options.checked.size(), false);
+        const auto& captions = options.Captions();
+        for (std::size_t i = 0; i < captions.size() && i < options.checked.size(); ++i)
+            if (captions[i] == caption) options.checked[i] = true;
+    }
+
+    db::Connection db;
+    AppContext context;
+    ScriptedPrompt prompt;
+    RecordedChartWindows charts;
+    TimeOfUse tou;
+};
+
+TEST(RtsGmlcYearSlow, LmpExportOfEveryBusEqualsTheHourlyFile) {
+    NEED_YEAR_RUN();
+    RtsViews v(folder);
+    const StudySettings s = StudySettings::Read(folder, ElementKind::Bus);
+    const int year = s.Years().front();
+    ElementListModel model(ElementKind::Bus);
+    std::string error;
+    ASSERT_TRUE(RefreshBuses(v.db, {s, year, "1"}, {}, {}, model, v.prompt, error)) << error;
+    model.AddAll();
+    PlotOptions options(ElementKind::Bus, s.map, s.TrialChoices());
+    RtsViews::CheckOnly(options, "LMP ($/MWh)");
+    YearSelection selection;
+    ASSERT_TRUE(SelectYear(s, year, selection, error)) << error;
+    const ViewState view{s, options, model, year, selection.fileStart, selection.fileEnd};
+    ViewServices services = v.Services(folder + "LMP.csv");
+    ASSERT_TRUE(bus_view::ExportHourly(view, services)) << ::testing::PrintToString(v.prompt.Messages());
+
+    // Elements as columns: the title, the bus numbers and names, then one
+    // line per hour.
+    const auto lines = FileLines(folder + "LMP.csv");
+    const std::size_t hours = static_cast<std::size_t>(PeriodHours(selection.fileStart, selection.fileEnd));
+    EXPECT_EQ(hours, 8784u);  // 2020 is a leap year
+    std::size_t head = 0;
+    while (head < lines.size() && lines[head].rfind(",,BusNumber,", 0) != 0) ++head;
+    ASSERT_LT(head + 1, lines.size());
+    EXPECT_EQ(lines[head + 1].rfind("Date,Hour,TOU,", 0), 0u);
+    ASSERT_EQ(lines.size(), head + 2 + hours);
+    const auto ids = Cells(lines[head]);
+    ResultFileAccess hourly;
+    ASSERT_TRUE(hourly.OpenHourly(s.HourlyPath(year), ElementKind::Bus, s.map.values, error)) << error;
+    std::map<std::string, std::int64_t> element;
+    for (std::size_t i = 0; i < hourly.Directory().buses.size(); ++i)
+        element[std::to_string(hourly.Directory().buses[i].busId)] = static_cast<std::int64_t>(i);
+    ASSERT_EQ(ids.size(), 3 + model.Selected().size());
+    const int lmp = s.map.Position(1), k = hourly.ValuesPerElement();
+    std::vector<float> record;
+    std::size_t differing = 0;
+    for (std::size_t h = 0; h < hours; ++h) {
+        ASSERT_TRUE(hourly.ReadRecord(TrialHourOffset(selection.file, 1) + static_cast<std::int64_t>(h), record, error))
+            << error;
+        const auto cells = Cells(lines[head + 2 + h]);
+        ASSERT_EQ(cells.size(), ids.size()) << h;
+        for (std::size_t c = 3; c < ids.size(); ++c) {
+            const float value = record[static_cast<std::size_t>(1 + element.at(ids[c]) * k + lmp - 1)];
+            if (cells[c] != GeneralSingle(value) && ++differing < 10)
+                ADD_FAILURE() << "hour " << h + 1 << ", bus " << ids[c] << ": " << cells[c] << " vs " << value;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(RtsGmlcYearSlow, StudyCongestionHoursEqualTheBranchSummary) {
+    NEED_YEAR_RUN();
+    RtsViews v(folder);
+    const StudySettings s = StudySettings::Read(folder, ElementKind::Line);
+    const int year = s.Years().front();
+    ElementListModel model(ElementKind::Line);
+    std::string error;
+    ASSERT_TRUE(RefreshLines(v.db, {s, year, "1"}, true, {}, {}, model, v.prompt, error)) << error;
+    model.AddAll();
+    ASSERT_FALSE(model.Selected().empty());
+    // TCH of the list (the branch summary file) by from bus, to bus and circuit.
+    using Key = std::tuple<std::string, std::string, std::string>;
+    std::map<Key, double> listed;
+    double congested = 0;
+    for (const ElementRow& r : model.Selected()) {
+        listed[{r.cells[1], r.cells[3], r.cells[5]}] = std::stod(r.cells[6]);
+        congested += std::stod(r.cells[6]);
+    }
+    PlotOptions options(ElementKind::Line, s.map, s.TrialChoices());
+    YearSelection selection;
+    ASSERT_TRUE(SelectYear(s, year, selection, error)) << error;
+    const ViewState view{s, options, model, year, selection.fileStart, selection.fileEnd};
+    ViewServices services = v.Services(folder + "StudySummary_Branch_.csv");
+    ASSERT_TRUE(line_view::ExportSummary(view, services, false, true))
+        << ::testing::PrintToString(v.prompt.Messages());
+    const auto lines = FileLines(folder + "StudySummary_Branch_.csv");
+    // The first section: on- and off-peak hours mixed.
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("From_Bus_ID,", 0) != 0) ++at;
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ(Cells(lines[at])[8], "Congestion Hours (Hrs)");
+    std::size_t rows = 0;
+    for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
+        const auto c = Cells(lines[at]);
+        ASSERT_GE(c.size(), 9u) << lines[at];
+        const auto it = listed.find({c[0], c[2], c[4]});
+        ASSERT_NE(it, listed.end()) << lines[at];
+        EXPECT_EQ(std::stod(c[8]), it->second) << lines[at];
+    }
+    EXPECT_EQ(rows, model.Selected().size());
+    std::printf("RTS-GMLC %d: %zu lines, %g congestion hours in all\n", year, rows, congested);
 }
 
 }  // namespace

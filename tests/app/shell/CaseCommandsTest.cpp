@@ -235,15 +235,26 @@ TEST_F(CaseCommandsTest, CommandLineMode) {
 
     const std::string caseFolder = MakeCaseFolder(MakeProjectFolder("P"), "c1");
     std::vector<std::string> replayed;
-    openers.services.runAutomaticOutput = [&](const std::string& folder, const std::string& file, bool bySimulation) {
+    ReplayOutcome outcome;
+    openers.services.runAutomaticOutput = [&](const std::string& folder, const std::string& file, bool bySimulation,
+                                              bool unattended) {
         replayed.push_back(folder + file);
         EXPECT_FALSE(bySimulation);
-        return true;
+        EXPECT_TRUE(unattended);  // no window: boxes become log lines
+        return outcome;
     };
     std::string err;
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, "\"" + caseFolder + "/TQ Case Template.mdb\",1,MyExport.rec", err), 0) << err;
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,/m/Daily.rec", err), 0);
     EXPECT_EQ(replayed, (std::vector<std::string>{caseFolder + "/MyExport.rec", "/m/Daily.rec"}));
+    // Notes in the log still exit 0; an early end exits 1 with its error.
+    outcome = ReplayOutcome{ReplayOutcome::Noted, false, {}, {}};
+    EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 0);
+    outcome = ReplayOutcome{ReplayOutcome::EndedEarly, false, "a.rec, Line 2 (@Year): bad", {}};
+    EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
+    EXPECT_NE(err.find("a.rec, Line 2 (@Year): bad"), std::string::npos) << err;
+    outcome = ReplayOutcome{};
+    replayed.resize(2);
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,2", err), 0);
     EXPECT_EQ(replayed.size(), 2u);
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, "/no/such/TQ Case Template.mdb,2", err), 1);

@@ -9,6 +9,7 @@
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/core/simsetup/SimulationRun.h"
 #include "app/schema/TemplateDatabases.h"
+#include "common/db/Connection.h"
 
 namespace fs = std::filesystem;
 
@@ -19,10 +20,14 @@ class NullRunHost : public RunHost {
 public:
     void SetRunBusy(bool b) override { busy.push_back(b); }
     void SetRunStatus(const std::string&, bool) override {}
-    void ReplayOutput(const std::string& folder, const std::string& file) override { replays.push_back(folder + file); }
+    void ReplayOutput(const std::string& folder, const std::string& file, bool unattended) override {
+        replays.push_back(folder + file);
+        unattendedReplays.push_back(unattended);
+    }
     void CreateRTCase() override {}
     std::vector<bool> busy;
     std::vector<std::string> replays;
+    std::vector<bool> unattendedReplays;
 };
 
 using BatchRunTest = SimsetupFixture;
@@ -66,6 +71,11 @@ TEST_F(BatchRunTest, OneFailingCaseOfThree) {
         const std::string folder = (root / "batch" / name).string();
         schema::CreateCaseDatabase(folder);
         WriteFile(folder + "/StandIn.txt", std::string(name) == "B2" ? "status 1" : "sleep 30 status 0");
+        {
+            // Each case names its post-processing macro.
+            db::Connection caseDb(folder + "/TQ Case Template.mdb");
+            caseDb.Execute("UPDATE SimulationControl SET Value = 'Daily.rec' WHERE ParameterID = 75");
+        }
         ASSERT_EQ(batch.Add(folder + "/TQ Case Template.mdb"), std::nullopt);
         folders.push_back(folder);
     }
@@ -86,6 +96,9 @@ TEST_F(BatchRunTest, OneFailingCaseOfThree) {
               "Error has been detected while running simulation. Please check the BatchSimulation log file under the "
               "software deployment path.");
     EXPECT_EQ(host.busy, (std::vector<bool>{true, false}));
+    // The two successful cases replay their macro unattended.
+    EXPECT_EQ(host.replays, (std::vector<std::string>{folders[0] + "/Daily.rec", folders[2] + "/Daily.rec"}));
+    EXPECT_EQ(host.unattendedReplays, (std::vector<bool>{true, true}));
 }
 
 }  // namespace

@@ -20,10 +20,14 @@ public:
     void SetRunStatus(const std::string& text, bool visible) override {
         if (visible && !text.empty()) statuses.push_back(text);
     }
-    void ReplayOutput(const std::string& folder, const std::string& file) override { replays.push_back(folder + file); }
+    void ReplayOutput(const std::string& folder, const std::string& file, bool unattended) override {
+        replays.push_back(folder + file);
+        unattendedReplays.push_back(unattended);
+    }
     void CreateRTCase() override { ++rtCases; }
     std::vector<bool> busy;
     std::vector<std::string> statuses, replays;
+    std::vector<bool> unattendedReplays;
     int rtCases = 0;
 };
 
@@ -154,6 +158,7 @@ TEST_F(SimulationRunTest, ElapsedTextReplayAndScripts) {
     EXPECT_EQ(ReadFile(context.CasePath + "/TempOutputRecording.rec"), "line1\r\nline2\r\nline3\r\n");
     ASSERT_EQ(host.replays.size(), 1u);
     EXPECT_EQ(host.replays[0], context.CasePath + "/TempOutputRecording.rec");
+    EXPECT_EQ(host.unattendedReplays, std::vector<bool>{false});  // the window shows the forms' boxes
     ASSERT_EQ(launcher.started.size(), 3u);
     EXPECT_EQ(host.rtCases, 0);
 }

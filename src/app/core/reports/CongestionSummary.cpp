@@ -254,17 +254,34 @@ void CongestionSummary::Accumulate(CongestionKind kind, bool ownerReport) {
     if (costPosition <= 0) return;
     const int k = file.ValuesPerElement();
     const std::int64_t hours = static_cast<std::int64_t>(results::DaysCovered(file.Header())) * 24;
+    // The rows found, packed: where each reads its cost in a record, its
+    // share, and its sums, so the hour loop walks small arrays only.
+    std::vector<std::size_t> rowOf, at;
+    std::vector<float> share, cost;
+    std::vector<std::int32_t> costHours;
+    const std::size_t recordValues = static_cast<std::size_t>(file.RecordBytes() / 4);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].position == 0) continue;
+        const std::size_t a = static_cast<std::size_t>((rows[r].position - 1) * k + costPosition - 1);
+        rowOf.push_back(r);
+        at.push_back(a < recordValues ? a : recordValues);  // past the end: reads 0
+        share.push_back(rows[r].percentage / 100.0f);
+        cost.push_back(rows[r].cost);
+        costHours.push_back(rows[r].hours);
+    }
     std::vector<float> record;
     for (std::int64_t h = 0; h < hours; ++h) {
         if (!file.ReadRecord(h, record, error)) throw std::runtime_error(error);
-        for (CongestionRow& row : rows) {
-            if (row.position == 0) continue;
-            const std::size_t at = static_cast<std::size_t>((row.position - 1) * k + costPosition - 1);
-            const float v = at < record.size() ? record[at] : 0.0f;
-            const float w = row.percentage / 100.0f * v;
-            row.cost += w;
-            if (w > 0) ++row.hours;
+        record.push_back(0.0f);  // the value of a position past the record
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const float w = share[i] * record[at[i]];
+            cost[i] += w;
+            costHours[i] += w > 0 ? 1 : 0;
         }
+    }
+    for (std::size_t i = 0; i < rowOf.size(); ++i) {
+        rows[rowOf[i]].cost = cost[i];
+        rows[rowOf[i]].hours = costHours[i];
     }
 }
 

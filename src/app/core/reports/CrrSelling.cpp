@@ -55,6 +55,13 @@ Figures DefinitionDay(const CrrDefinition& d, const CrrPrices& prices, std::int6
     return f;
 }
 
+// The six day figures of the imported prices of the node named `node`.
+Figures ExternalFigures(const ExternalDayRows& rows, const std::string& node, const OleDateTime& date,
+                        const TimeOfUse& tou) {
+    const ExternalDayFigures f = ExternalDayPrices(rows, node, date, tou);
+    return {f.average, f.onPeakAverage, f.offPeakAverage, f.congestion, f.onPeakCongestion, f.offPeakCongestion};
+}
+
 std::string G(float v) { return GeneralSingle(v); }
 
 std::string GetFileNameOf(const std::string& path) {
@@ -124,6 +131,10 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
     for (const auto& l : missing) logFile << l << "\r\n";
     const std::array<bool, 25> weekdayWindow = DayTypeWindow(tou, true), weekendWindow = DayTypeWindow(tou, false);
+    // The gains always come from the simulated hours; with "External
+    // Imported" the valuation takes the imported figures of the nodes named
+    // like the sources and sinks.
+    const ExternalDayRows external = run.externalPrices ? ExternalPriceRows(run.casePath) : ExternalDayRows{};
 
     std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
@@ -204,12 +215,15 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
                 const auto& on = IsWeekday(tou, date) ? weekdayWindow : weekendWindow;
                 const std::int64_t base = static_cast<std::int64_t>(Days(run.reportStart, date)) * 24;
                 for (const auto& a : chosen) {
-                    const Figures f = DefinitionDay(*sel.Source(c.sources[a.index].id), prices, base, on);
+                    const CrrSide& side = c.sources[a.index];
+                    const Figures f = external ? ExternalFigures(external, side.name, date, tou)
+                                               : DefinitionDay(*sel.Source(side.id), prices, base, on);
                     for (int i = 0; i < 6; ++i) src[static_cast<std::size_t>(i)] += f[static_cast<std::size_t>(i)] * a.mw;
                 }
                 for (float& v : src) v /= mwSum;
                 for (const auto& m : c.sinks) {
-                    const Figures f = DefinitionDay(*sel.Sink(m.id), prices, base, on);
+                    const Figures f = external ? ExternalFigures(external, m.name, date, tou)
+                                               : DefinitionDay(*sel.Sink(m.id), prices, base, on);
                     for (int i = 0; i < 6; ++i) snk[static_cast<std::size_t>(i)] += f[static_cast<std::size_t>(i)] * m.weight;
                 }
                 for (float& v : snk) v /= c.sinkWeightSum;
@@ -315,6 +329,20 @@ float PatternAccumulation(const CrrDefinition& d, const SelectedCrr& c, const Cr
             dayValue += v * e.weight;
         }
         acc += dayValue / d.weightSum;
+    }
+    return acc;
+}
+
+// The same from imported prices: the node's daily congestion sums, unweighted;
+// PeakWD and PeakWE add nothing.
+float ExternalAccumulation(const ExternalDayRows& rows, const std::string& node, const SelectedCrr& c,
+                           const TimeOfUse& tou) {
+    float acc = 0;
+    const int days = Days(c.start, c.end);
+    for (int day = 0; day <= days; ++day) {
+        if (c.pattern < 1 || c.pattern > 3) break;
+        const ExternalDayFigures f = ExternalDayPrices(rows, node, c.start.AddDays(day), tou);
+        acc += c.pattern == 1 ? f.congestion : c.pattern == 2 ? f.onPeakCongestion : f.offPeakCongestion;
     }
     return acc;
 }
@@ -457,6 +485,8 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
                                      std::vector<float>(static_cast<std::size_t>(trialCount))});
             table.push_back(std::move(t));
         }
+    // Imported prices: one store for every trial; no option hours.
+    const ExternalDayRows external = run.externalPrices ? ExternalPriceRows(run.casePath) : ExternalDayRows{};
     int trialIndex = -1;
     for (int trial : run.trials) {
         ++trialIndex;
@@ -472,18 +502,23 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
         }
         if (status) status("Retrieving Simulation Data ...");
         CrrPrices prices;
-        std::vector<std::string> missing;
-        prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
-        prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
-        for (const auto& l : missing) logFile << l << "\r\n";
-        if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
+        if (!external) {
+            std::vector<std::string> missing;
+            prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+            prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
+            for (const auto& l : missing) logFile << l << "\r\n";
+            if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
+        }
         for (SelectedCrr& c : sel.crrs) {
-            const CrrDefinition* sink = c.sinks.empty() ? nullptr : sel.Sink(c.sinks.front().id);
-            const float sinkAcc = sink ? PatternAccumulation(*sink, c, prices, tou, run.reportStart) : 0.0f;
+            const auto accumulation = [&](const CrrSide& side, const CrrDefinition* d) {
+                if (external) return ExternalAccumulation(external, side.name, c, tou);
+                return d ? PatternAccumulation(*d, c, prices, tou, run.reportStart) : 0.0f;
+            };
+            const float sinkAcc =
+                c.sinks.empty() ? 0.0f : accumulation(c.sinks.front(), sel.Sink(c.sinks.front().id));
             std::vector<float> scores, capacities;
             for (const auto& s : c.sources) {
-                const CrrDefinition* d = sel.Source(s.id);
-                scores.push_back(sinkAcc - (d ? PatternAccumulation(*d, c, prices, tou, run.reportStart) : 0.0f));
+                scores.push_back(sinkAcc - accumulation(s, sel.Source(s.id)));
                 capacities.push_back(s.weight);
             }
             const long tou_ = TouHours(c, tou);
@@ -526,6 +561,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
             CrrSelection one = sel;
             one.crrs = {optimised};
             CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo, true, false};
+            if (external) options.external = &external;
             WriteCrrValuation(out, trial, one, prices, tou, options);
         }
     }

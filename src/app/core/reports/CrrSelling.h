@@ -28,7 +28,9 @@ inline constexpr const char* kSellingHeader =
     "Source_LMP_OnPeak($/MWh),Sink_LMP_OnPeak($/MWh),CRR_Value_OnPeak($),Source_LMP_OffPeak($/MWh),"
     "Sink_LMP_OffPeak($/MWh),CRR_Value_OffPeak($)";
 
-// The "Selling Opt" run (simulated prices). False with `refusal` (a CRR
+// The "Selling Opt" run: gains from the simulated hours, the valuation
+// from them or, with `externalPrices`, from the imported day figures of the
+// nodes named like the sources and sinks. False with `refusal` (a CRR
 // with several sinks) before anything is written. CRRs with missing
 // definitions are left out and named in `log` (written to the case's
 // OutputCRR_Log.txt).
@@ -40,7 +42,10 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
 // 1 MW right over the CRR's period and pattern), fills the CRR's MW from
 // the best positive scores, writes the source congestion list beside the
 // case and the CRR's optimised source list and valuation rows into the
-// report file. False with `refusal` or `log` when the definitions fail.
+// report file. With `externalPrices` the scores and the valuation come from
+// the imported day figures of the nodes named like the sources and the
+// sink (no option hours). False with `refusal` or `log` when the
+// definitions fail.
 std::string OptimisedValuationHeader(bool ercot);
 inline constexpr const char* kSourceCongestionHeader =
     "MC_Trial, Source_Name, Source_Capacity(MW), Source_Congestion($-SR_SK_1MW_Diff), Avg_Source_Congestion(TOU)";

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
@@ -577,20 +578,61 @@ struct Day {
     DayValues sr{}, sk{};
 };
 
-Day ValueDay(const SelectedCrr& c, int k, const OleDateTime& date, const CrrSelection& sel, const CrrPrices& prices,
-             const TimeOfUse& tou, const CrrReportOptions& o, bool optionRule = true) {
+// What the rows need of a date: its parts, day type, on-peak hours, hour
+// index and label, worked out once per date of a run however many CRRs
+// cover it.
+struct DayFacts {
+    int year = 0, month = 0, day = 0;
+    int nextYear = 0, nextMonth = 0, nextDay = 0;
+    bool holiday = false;
+    int weekday = 0;  // DayOfWeek
+    bool on[25] = {};
+    int onHours = 0;
+    std::int64_t base = 0;  // hour index of the report before the day's hour 1
+    std::string label;      // m/d/yyyy
+};
+
+class DayCalendar {
+public:
+    DayCalendar(const TimeOfUse& tou, const OleDateTime& reportStart) : m_tou(tou), m_reportStart(reportStart) {}
+    const DayFacts& Of(const OleDateTime& date) {
+        const long long key = std::llround(date.Linear());
+        const auto found = m_days.find(key);
+        if (found != m_days.end()) return found->second;
+        DayFacts f;
+        f.year = date.GetYear();
+        f.month = date.GetMonth();
+        f.day = date.GetDay();
+        const OleDateTime next = date.AddDays(1);
+        f.nextYear = next.GetYear();
+        f.nextMonth = next.GetMonth();
+        f.nextDay = next.GetDay();
+        f.holiday = m_tou.IsHoliday(date);
+        f.weekday = DayOfWeek(f.year, f.month, f.day);
+        const int doy = DayOfYear(f.year, f.month, f.day);
+        for (int h = 1; h <= 24; ++h)
+            if ((f.on[h] = m_tou.IsOnPeakHour(f.month, doy, f.year, h))) ++f.onHours;
+        f.base = static_cast<std::int64_t>(DaysBetween(m_reportStart, date)) * 24;
+        f.label = FormatDateMDY(date);
+        return m_days.emplace(key, std::move(f)).first->second;
+    }
+
+private:
+    const TimeOfUse& m_tou;
+    OleDateTime m_reportStart;
+    std::unordered_map<long long, DayFacts> m_days;
+};
+
+Day ValueDay(const SelectedCrr& c, int k, const OleDateTime& date, const DayFacts& facts, const CrrSelection& sel,
+             const CrrPrices& prices, const TimeOfUse& tou, const CrrReportOptions& o, bool optionRule = true) {
     Day day;
     if (date < o.reportStart || date > o.reportEnd) return day;
-    const bool holiday = tou.IsHoliday(date);
-    const int weekday = DayOfWeek(date.GetYear(), date.GetMonth(), date.GetDay());
-    const bool weekendOrHoliday = holiday || weekday >= tou.FirstWeekendDay();
+    const bool holiday = facts.holiday;
+    const bool weekendOrHoliday = holiday || facts.weekday >= tou.FirstWeekendDay();
     const bool ercot = tou.EnableERCOTCRR();
-    bool on[25] = {};
-    int n = 0;
-    const int doy = DayOfYear(date.GetYear(), date.GetMonth(), date.GetDay());
-    for (int h = 1; h <= 24; ++h)
-        if ((on[h] = tou.IsOnPeakHour(date.GetMonth(), doy, date.GetYear(), h))) ++n;
-    const std::int64_t base = static_cast<std::int64_t>(DaysBetween(o.reportStart, date)) * 24;
+    const bool* on = facts.on;
+    const int n = facts.onHours;
+    const std::int64_t base = facts.base;
     auto side = [&](const std::vector<CrrSide>& sides, float weightSum, bool sink, DayValues& out) {
         for (const CrrSide& s : sides) {
             if (o.external) {
@@ -727,6 +769,7 @@ std::string QuarterName(int month) {
 void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, const CrrPrices& prices,
                        const TimeOfUse& tou, const CrrReportOptions& o) {
     const bool ercot = tou.EnableERCOTCRR();
+    DayCalendar calendar(tou, o.reportStart);
     for (const SelectedCrr& c : sel.crrs) {
         if (o.blankBeforeCrr) out << "\r\n";
         std::array<double, kDayValues> srSum{}, skSum{};
@@ -735,14 +778,15 @@ void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, co
         const int days = DaysBetween(c.start, c.end);
         for (int k = 1; k <= days + 1; ++k) {
             const OleDateTime date = c.start.AddDays(k - 1);
-            const Day d = ValueDay(c, k, date, sel, prices, tou, o);
+            const DayFacts& facts = calendar.Of(date);
+            const Day d = ValueDay(c, k, date, facts, sel, prices, tou, o);
             if (o.period == CrrPeriod::Daily) {
                 auto group = [&](int p, int cong) {
                     return GroupText{G(d.sr[static_cast<std::size_t>(p)]), G(d.sk[static_cast<std::size_t>(p)]),
                                      G(mw * (d.sk[static_cast<std::size_t>(cong)] -
                                              d.sr[static_cast<std::size_t>(cong)]))};
                 };
-                WriteRow(out, trial, c, FormatDateMDY(date), ercot,
+                WriteRow(out, trial, c, facts.label, ercot,
                          {group(PAll, CAll), group(POn, COn), group(PWe, CWe), group(POff, COff)});
                 continue;
             }
@@ -755,17 +799,16 @@ void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, co
             }
             if (d.sr[POn] == 0 && d.sk[POn] == 0) ++z;
             if (d.sr[PWe] == 0 && d.sk[PWe] == 0) ++zw;
-            const OleDateTime next = date.AddDays(1);
             int length = 0;
             std::string label;
-            const int y = date.GetYear(), m = date.GetMonth();
-            if (o.period == CrrPeriod::Monthly && next.GetDay() == 1) {
+            const int y = facts.year, m = facts.month;
+            if (o.period == CrrPeriod::Monthly && facts.nextDay == 1) {
                 length = GetDaysInMonth(m, y);
                 label = GetMonthName(m) + " " + std::to_string(y);
-            } else if (o.period == CrrPeriod::Quarterly && IsQuarterStart(next)) {
+            } else if (o.period == CrrPeriod::Quarterly && facts.nextDay == 1 && (facts.nextMonth - 1) % 3 == 0) {
                 length = m == 3 ? GetDaysInMonth(2, y) + 62 : m == 6 ? 91 : 92;
                 label = std::to_string(y) + " -- " + QuarterName(m);
-            } else if (o.period == CrrPeriod::Yearly && next.GetYear() != y) {
+            } else if (o.period == CrrPeriod::Yearly && facts.nextYear != y) {
                 length = GetDaysInYear(y);
                 label = std::to_string(y);
             }
@@ -837,6 +880,7 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
                          const CrrSelection& sel, const CrrPrices& prices, const TimeOfUse& tou,
                          const CrrReportOptions& o) {
     const bool ercot = tou.EnableERCOTCRR();
+    DayCalendar calendar(tou, o.reportStart);
     enum { KAll, KOn, KWe, KOff };
     for (const SelectedCrr& c : sel.crrs) {
         detail << "\r\n" << c.name << "\r\n";
@@ -899,7 +943,8 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
                        << G(sr.cong) << ',' << G(sr.loss) << ',' << G(sk.lmp) << ',' << G(sk.cong) << ','
                        << G(sk.loss) << "\r\n";
             }
-            const Day d = ValueDay(c, k, date, sel, prices, tou, o, false);
+            const DayFacts& facts = calendar.Of(date);
+            const Day d = ValueDay(c, k, date, facts, sel, prices, tou, o, false);
             if (o.period == CrrPeriod::Daily) {
                 auto group = [&](int p, int cost) {
                     return GroupText{G(d.sr[static_cast<std::size_t>(p)]), G(d.sk[static_cast<std::size_t>(p)]),
@@ -917,17 +962,16 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
             genSum += static_cast<float>(genDay);
             if (d.sr[POn] == 0 && d.sk[POn] == 0) ++z;
             if (d.sr[PWe] == 0 && d.sk[PWe] == 0) ++zw;
-            const OleDateTime next = date.AddDays(1);
             int length = 0;
             std::string label;
-            const int y = date.GetYear(), m = date.GetMonth();
-            if (o.period == CrrPeriod::Monthly && next.GetDay() == 1) {
+            const int y = facts.year, m = facts.month;
+            if (o.period == CrrPeriod::Monthly && facts.nextDay == 1) {
                 length = GetDaysInMonth(m, y);
                 label = GetMonthName(m) + " " + std::to_string(y);
-            } else if (o.period == CrrPeriod::Quarterly && IsQuarterStart(next)) {
+            } else if (o.period == CrrPeriod::Quarterly && facts.nextDay == 1 && (facts.nextMonth - 1) % 3 == 0) {
                 length = m == 3 ? GetDaysInMonth(2, y) + 62 : m == 6 ? 91 : 92;
                 label = std::to_string(y) + " -- " + QuarterName(m);
-            } else if (o.period == CrrPeriod::Yearly && next.GetYear() != y) {
+            } else if (o.period == CrrPeriod::Yearly && facts.nextYear != y) {
                 length = GetDaysInYear(y);
                 label = std::to_string(y);
             }

@@ -175,7 +175,7 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
                 if (std::lround(hours) > 0) hit.push_back(ElementRow{r.cells, "No"});
             }
             if (hit.empty()) {
-                replay.log.Line(k.noCongested);
+                replay.log.Notice(k.noCongested);
                 return;
             }
             model.SetAvailable(std::move(hit));
@@ -308,7 +308,7 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
     for (const auto& [type, step] : steps)
         registry.Register(type, [&context, &prompt, charts, logBoxes, step = step](const AutoSettings& s,
                                                                                    ReplayContext& r) {
-            if (!logBoxes) return step(s, r, context, prompt, *charts);
+            if (!logBoxes && !r.unattended) return step(s, r, context, prompt, *charts);
             ReplayLog& log = r.log;
             const std::string block = s.blockType;
             HeadlessPrompt boxes([&log, block](const std::string& text) { log.Line(block + " block: " + text); });

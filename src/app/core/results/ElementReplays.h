@@ -30,8 +30,9 @@ std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string
 // in batch runs and from the command line); charts to `charts`.
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts);
 // The same with chart windows the steps keep alive. With `logBoxes` (runs
-// without a window: the command line) each box of a block becomes a line
-// of the replay log naming the block, and questions are answered No.
+// without a window: the command line), and in every unattended replay (a
+// batch run), each box of a block becomes a line of the replay log naming
+// the block, and questions are answered No.
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt,
                             std::shared_ptr<ChartWindows> charts, bool logBoxes = false);
 

@@ -1453,14 +1453,7 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
         stat += std::to_string(l + 1);
         for (std::size_t j = 0; j < n; ++j) {
             const float* p = values.data() + (static_cast<std::size_t>(l) * n + j) * static_cast<std::size_t>(trials);
-            const std::vector<float> st = ComputeColumnStatistics(std::vector<float>(p, p + trials));
-            for (int i = 0; i < kStatisticCount; ++i) {
-                const float v = st[static_cast<std::size_t>(i)];
-                if ((i == kStatMode && v == -1.0f) || (i == kStatConfidence90 && v < 0.0f))
-                    stat += ",N/A";
-                else
-                    (stat += ',') += GeneralSingle(v);
-            }
+            AppendStatisticCells(stat, ComputeColumnStatisticsFound(std::vector<float>(p, p + trials)), GeneralSingle);
         }
         stat += "\r\n";
     }

@@ -153,18 +153,13 @@ AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::stri
     for (const auto& name : rowNames)
         for (std::size_t k = 0; k < names.size(); ++k) s += "," + CsvField(name);
     s += "\r\n";
-    std::vector<std::vector<float>> samples(r, std::vector<float>(g));
+    std::vector<float> column(r);
     for (long l = 0; l < hours; ++l) {
-        for (std::size_t t = 0; t < r; ++t)
-            for (std::size_t row = 0; row < g; ++row) samples[t][row] = at(l, t, row);
-        const auto stats = ComputeStatistics(samples);
         s += std::to_string(l + 1);
-        for (std::size_t row = 0; row < g; ++row)
-            for (int k = 0; k < kStatisticCount; ++k) {
-                const float v = stats[static_cast<std::size_t>(k)][row];
-                const bool missing = (k == kStatMode && v == -1.0f) || (k == kStatConfidence90 && v < 0);
-                s += missing ? ",N/A" : "," + mc::SingleText(v);
-            }
+        for (std::size_t row = 0; row < g; ++row) {
+            for (std::size_t t = 0; t < r; ++t) column[t] = at(l, t, row);
+            AppendStatisticCells(s, ComputeColumnStatisticsFound(column), mc::SingleText);
+        }
         s += "\r\n";
     }
     if (withPerTrial) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
@@ -17,13 +18,28 @@ namespace tq::app {
 
 namespace {
 
+// A value the block cannot take; Read adds the line it stands on.
+struct ValueError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 bool ParseBool(const std::string& text) {
     const std::string u = ToUpperAscii(TrimCopy(text, " "));
     if (u == "TRUE") return true;
     if (u == "FALSE" || u.empty()) return false;
     char* end = nullptr;
     const double v = std::strtod(u.c_str(), &end);
-    return end != u.c_str() && v != 0.0;
+    if (end == u.c_str() || *end != '\0') throw ValueError("\"" + text + "\" is not True or False.");
+    return v != 0.0;
+}
+
+int ParseYear(const std::string& text) {
+    const std::string t = TrimCopy(text, " ");
+    if (t.empty()) return 0;
+    char* end = nullptr;
+    const long v = std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end != '\0' || v < 0 || v > 9999) throw ValueError("The year \"" + text + "\" is not a number.");
+    return static_cast<int>(v);
 }
 
 bool IsDefault(const std::string& v) { return ToUpperAscii(TrimCopy(v, " ")) == "DEFAULT"; }
@@ -177,14 +193,17 @@ void MacroReader::Store(AutoSettings& s, const std::string& key, const std::stri
             const OleDateTime d = ReadStudyDate(m_caseFolder, "START");
             s.year = d.Value() == 0.0 ? 0 : d.GetYear();
         } else {
-            s.year = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+            s.year = ParseYear(value);
         }
     } else if (key == "MC Trial") {
         s.mcTrial = value;
     } else if (key == "Start Date" || key == "End Date") {
         OleDateTime d = IsDefault(value) ? ReadStudyDate(m_caseFolder, key == "Start Date" ? "START" : "END")
                                          : ParseDateText(value);
-        if (!d.IsValid()) d = OleDateTime();
+        if (!d.IsValid()) {
+            if (!IsDefault(value) && !TrimCopy(value, " ").empty()) throw ValueError("The date \"" + value + "\" is not a date.");
+            d = OleDateTime();
+        }
         (key == "Start Date" ? s.startDate : s.endDate) = d;
     } else if (key == "Column") {
         s.column = value;
@@ -204,8 +223,10 @@ void MacroReader::Store(AutoSettings& s, const std::string& key, const std::stri
         const fs::path normal = fs::path(s.outputPath).lexically_normal();
         const fs::path folder = (fs::path(m_caseFolder) / "").lexically_normal();
         const fs::path rel = normal.lexically_relative(folder);
-        s.outputUnsafe = value.find("..") != std::string::npos ||
-                         (!asWritten && (rel.empty() || rel.native().starts_with("..")));
+        const bool dotDot = value.find("..") != std::string::npos;
+        const bool outside = !asWritten && (rel.empty() || rel.native().starts_with(".."));
+        s.outputUnsafe = dotDot || outside;
+        s.outputOutside = !dotDot && outside;
     } else if (key == "Template Name") {
         std::replace(value.begin(), value.end(), '\\', '/');
         s.templateDir = value.starts_with("./") ? m_caseFolder + value.substr(1) : value;
@@ -256,7 +277,9 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
     std::string key;
     bool open = false;
     std::string line;
+    long number = 0;
     while (std::getline(in, line)) {
+        ++number;
         line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         line = TrimCopy(line, " ");
@@ -281,7 +304,12 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
             key = line.substr(1, line.size() - 2);
             continue;
         }
-        if (!key.empty()) Store(s, key, line);
+        if (key.empty()) continue;
+        try {
+            Store(s, key, line);
+        } catch (const ValueError& e) {
+            throw MacroLineError("Line " + std::to_string(number) + " (@" + key + "): " + e.what());
+        }
     }
 }
 
@@ -291,7 +319,12 @@ bool MacroReader::ReadFile(const std::string& path, const BlockHandler& onBlock,
         error = "Can't open the macro file " + path;
         return false;
     }
-    Read(in, onBlock);
+    try {
+        Read(in, onBlock);
+    } catch (const MacroLineError& e) {
+        error = path + ", " + e.what();
+        return false;
+    }
     return true;
 }
 

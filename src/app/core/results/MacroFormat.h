@@ -8,6 +8,7 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct AutoSettings {
     std::string exportKind;
     std::string outputPath;     // resolved "File Name" (GenerationBySubtype: as written)
     bool outputUnsafe = false;  // "File Name" holds ".." or lies outside the case folder
+    bool outputOutside = false;  // unsafe only by lying outside the case folder (no "..")
     std::string aggregation;
     std::string plotOption;
     std::string templateDir;
@@ -111,13 +113,22 @@ std::string LeadingNumberText(const std::string& text);
 
 // Reads macros. "DEFAULT" years and dates come from the study dates of
 // <caseFolder>/SimulationControl.txt.
+// A macro line whose value a block cannot take (a year, date or Boolean
+// that does not convert); the text names the line.
+struct MacroLineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class MacroReader {
 public:
     explicit MacroReader(std::string caseFolder) : m_caseFolder(std::move(caseFolder)) {}
     using BlockHandler = std::function<void(const AutoSettings&)>;
     // Calls onBlock at each end of a block of a known type, in file order.
+    // Throws MacroLineError at a value that does not convert; the blocks
+    // before it have run.
     void Read(std::istream& in, const BlockHandler& onBlock);
-    // False with `error` naming a file that cannot be opened.
+    // False with `error` naming a file that cannot be opened, or the file
+    // and line of a value that does not convert.
     bool ReadFile(const std::string& path, const BlockHandler& onBlock, std::string& error);
 
 private:

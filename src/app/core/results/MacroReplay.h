@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/results/MacroFormat.h"
+#include "app/core/shell/ShellHost.h"
 
 namespace tq::app {
 
@@ -22,7 +23,14 @@ public:
     // its lines in memory only.
     explicit ReplayLog(std::string path);
     void Line(const std::string& text);
+    // A line the user should read: the log is opened at the end of a replay
+    // in the window.
+    void Notice(const std::string& text) {
+        Line(text);
+        m_attention = true;
+    }
     bool Problems() const { return !m_lines.empty(); }
+    bool NeedsAttention() const { return m_attention; }
     const std::vector<std::string>& Lines() const { return m_lines; }
     const std::string& Path() const { return m_path; }
 
@@ -30,12 +38,14 @@ private:
     std::string m_path;
     std::ofstream m_out;
     std::vector<std::string> m_lines;
+    bool m_attention = false;
 };
 
 // What a replay step gets besides the block's settings.
 struct ReplayContext {
     ReplayLog& log;
     bool afterRun = false;  // replay after a simulation run
+    bool unattended = false;  // batch run or command line: boxes become log lines
     // Shows progress: the status panel text (after a run) and the form's label.
     std::function<void(const std::string& panel, const std::string& label)> status;
 };
@@ -59,10 +69,20 @@ inline constexpr const char* kReplayLogName = "OutputRecording_Log.txt";
 
 // Replays the macro at `macroPath`: sets IsAutoOutput while it runs,
 // creates <CasePath>/OutputRecording_Log.txt, and at each block end runs the
-// registered step. A block without step, or whose output file holds ".." or
-// lies outside the case folder, is skipped with a log line; a step that
-// throws is logged and the replay goes on. True when nothing was logged.
-bool RunAutomaticOutput(AppContext& context, const ReplayRegistry& registry, const std::string& macroPath,
-                        bool afterRun, const std::function<void(const std::string&, const std::string&)>& status = {});
+// registered step. A block without step, or whose output file holds "..",
+// is skipped with a log line; so is a block whose output lies outside the
+// case folder, unless `allowOutside` (an interactive Run) is given and
+// answers yes: it is asked once, at the first such block, and its answer
+// holds for the replay. A value that does not convert, a missing macro or
+// a step that throws ends the replay early: the error is logged and the
+// later blocks do not run.
+ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& registry, const std::string& macroPath,
+                                 bool afterRun,
+                                 const std::function<void(const std::string&, const std::string&)>& status = {},
+                                 bool unattended = false,
+                                 const std::function<bool(const std::string& path)>& allowOutside = {});
+// The question of an interactive Run before the first output outside the
+// case folder.
+std::string OutsideOutputQuestion(const std::string& path, const std::string& caseFolder);
 
 }  // namespace tq::app

@@ -135,7 +135,14 @@ void OutputRecording::Run() {
                             MsgIcon::Exclamation);
         return;
     }
-    if (m_replay(TrimCopy(folder), TrimCopy(fileName), false))
+    const ReplayOutcome outcome = m_replay(TrimCopy(folder), TrimCopy(fileName), false, false);
+    // An early end shows its error alone; the blocks after it did not run.
+    if (outcome.kind == ReplayOutcome::EndedEarly) {
+        m_prompt.MessageBox(outcome.error, MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    if (outcome.needsAttention) m_openEditor(m_context.CasePath + "/" + kReplayLogName);
+    if (outcome.kind == ReplayOutcome::Completed)
         m_prompt.MessageBox("Output is successfully compeleted.", MsgButtons::OK, MsgIcon::Information);
     else
         m_prompt.MessageBox("Output is completed with problems. Please see " + m_context.CasePath + "/" +

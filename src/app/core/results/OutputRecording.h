@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "app/core/shell/ShellHost.h"
+
 namespace tq::app {
 
 struct AppContext;
@@ -22,9 +24,9 @@ bool WriteRecordingBlock(AppContext& context, const RecordingBlock& block);
 
 class OutputRecording {
 public:
-    // Replays a macro (folder with its closing "/", file, after a run);
-    // true when the replay logged no problem.
-    using Replay = std::function<bool(const std::string& folder, const std::string& file, bool afterRun)>;
+    // Replays a macro (folder with its closing "/", file, after a run,
+    // unattended) and tells how it ended.
+    using Replay = decltype(ShellServices::runAutomaticOutput);
     using OpenEditor = std::function<void(const std::string& path)>;
 
     OutputRecording(AppContext& context, Prompt& prompt, Replay replay, OpenEditor openEditor = {});

@@ -14,6 +14,13 @@ void Status(ReplayContext& r, const std::string& panel, const std::string& label
     if (r.status) r.status(r.afterRun ? panel : std::string(), label);
 }
 
+// Unattended: each box of the form becomes a log line naming the block.
+ReplayBoxSink BoxSink(ReplayContext& r, const std::string& blockType) {
+    if (!r.unattended) return {};
+    ReplayLog* log = &r.log;
+    return [log, blockType](const std::string& text) { log->Line(blockType + " block: " + text); };
+}
+
 }  // namespace
 
 void ReplaySummaryReport(const AutoSettings& s, const ReportEntryPoints& reports, ReplayContext& replay) {
@@ -23,6 +30,7 @@ void ReplaySummaryReport(const AutoSettings& s, const ReportEntryPoints& reports
         return;
     }
     SummaryReportSettings r;
+    r.logBox = BoxSink(replay, s.blockType);
     r.trial = s.mcTrial;
     r.templateDir = s.templateDir;
     r.fileName = GetFileName(s.outputPath);
@@ -58,6 +66,7 @@ void ReplayGenerationBySubtype(const AutoSettings& s, const ReportEntryPoints& r
         return;
     }
     GenerationBySubtypeSettings r;
+    r.logBox = BoxSink(replay, s.blockType);
     r.trial = s.mcTrial;
     r.scope = s.exportKind;
     if (s.exportKind != "Whole System") r.regions = s.variables;
@@ -73,6 +82,7 @@ void ReplayCRR(const AutoSettings& s, const ReportEntryPoints& reports, ReplayCo
         return;
     }
     CRRReportSettings r;
+    r.logBox = BoxSink(replay, s.blockType);
     r.simulatedLMP = s.simulatedLMP;
     r.externalLMP = s.externalLMP;
     r.startDate = s.startDate;

@@ -12,6 +12,11 @@
 
 namespace tq::app {
 
+// In an unattended replay (batch runs, the command line) the report form's
+// boxes go to the replay log through `logBox` and its questions are
+// answered No; empty: the form shows them.
+using ReplayBoxSink = std::function<void(const std::string&)>;
+
 struct SummaryReportSettings {
     std::string trial;
     std::string templateDir;
@@ -19,6 +24,7 @@ struct SummaryReportSettings {
     bool wholeSystem = true;
     bool ownerReport = false;
     std::vector<std::string> owners;  // owner report: the owners chosen
+    ReplayBoxSink logBox;
 };
 
 struct GenerationBySubtypeSettings {
@@ -27,6 +33,7 @@ struct GenerationBySubtypeSettings {
     std::vector<std::string> regions;  // regions or areas chosen (not for "Whole System")
     std::vector<std::string> generators;
     std::string fileName;  // a plain file name
+    ReplayBoxSink logBox;
 };
 
 struct CRRReportSettings {
@@ -38,6 +45,7 @@ struct CRRReportSettings {
     std::vector<std::vector<std::string>> rows;   // right-list rows when not all
     std::string action;  // "CRR Report", "CRR Optimization", "Congestion Cost", "Allocate CRR"
     std::string outputPath;  // the block's resolved "File Name"
+    ReplayBoxSink logBox;
 };
 
 // Entry points of the report forms; each throws std::runtime_error on failure.

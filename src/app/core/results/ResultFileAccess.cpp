@@ -224,7 +224,8 @@ bool ResultFileAccess::ReadSeries(std::int64_t element, int position, std::int64
 }
 
 bool ResultFileAccess::ReadRecord(std::int64_t record, std::vector<float>& values, std::string& error) const {
-    values.assign(static_cast<std::size_t>(RecordBytes() / 4), 0.0f);
+    // Every value is read over: a vector of the right size is not filled first.
+    values.resize(static_cast<std::size_t>(RecordBytes() / 4));
     return values.empty() || ReadAt(RecordOffset(record), values.data(), values.size() * 4, error);
 }
 

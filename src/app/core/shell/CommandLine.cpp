@@ -73,7 +73,11 @@ int RunCommandLine(AppContext& context, Prompt& prompt, const ShellServices& ser
         prompt.MessageBox("Output Recording is not available in this build.");
         return 1;
     }
-    services.runAutomaticOutput(folder, file, false);
+    const ReplayOutcome outcome = services.runAutomaticOutput(folder, file, false, true);
+    if (outcome.kind == ReplayOutcome::EndedEarly) {
+        err = "TQ: the replay of " + folder + file + " ended early: " + outcome.error;
+        return 1;
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace tq::app {
 
@@ -12,9 +13,9 @@ std::vector<std::string> InitStatisticNames() {
 
 namespace {
 
-// Mode by clustering with a growing relative tolerance; -1 when no two points
-// fall within 10 % of each other.
-float ClusterMode(const std::vector<float>& x) {
+// Mode by clustering with a growing relative tolerance; not found when no
+// two points fall within 10 % of each other.
+std::optional<float> ClusterMode(const std::vector<float>& x) {
     const int n = static_cast<int>(x.size());
     std::vector<int> count(n);
     std::vector<float> sum(n);
@@ -41,22 +42,45 @@ float ClusterMode(const std::vector<float>& x) {
     int best = 0;
     for (int o = 1; o < n; ++o)
         if (count[o] > count[best]) best = o;
-    return count[best] >= 2 ? sum[best] / static_cast<float>(count[best]) : -1.0f;
+    if (count[best] < 2) return std::nullopt;
+    return sum[best] / static_cast<float>(count[best]);
 }
 
 }  // namespace
 
-std::vector<float> ComputeColumnStatistics(std::vector<float> x) {
-    std::vector<float> s(kStatisticCount, 0.0f);
+std::vector<float> ComputeColumnStatistics(std::vector<float> points) {
+    return ComputeColumnStatisticsFound(std::move(points)).values;
+}
+
+bool ColumnStatistics::Found(int row) const {
+    if (row == kStatMode) return modeFound;
+    if (row == kStatConfidence90) return confidenceFound;
+    return true;
+}
+
+void AppendStatisticCells(std::string& out, const ColumnStatistics& stats, std::string (*format)(float)) {
+    for (int i = 0; i < kStatisticCount; ++i) {
+        out += ',';
+        if (stats.Found(i)) out += format(stats.values[static_cast<std::size_t>(i)]);
+        else out += "N/A";
+    }
+}
+
+ColumnStatistics ComputeColumnStatisticsFound(std::vector<float> x) {
+    ColumnStatistics out;
+    out.values.assign(kStatisticCount, 0.0f);
+    std::vector<float>& s = out.values;
     const int n = static_cast<int>(x.size());
-    if (n == 0) return s;
+    if (n == 0) return out;
     std::sort(x.begin(), x.end());
     float sum = 0.0f;
     for (float v : x) sum += v;
     const float mean = sum / static_cast<float>(n);
     s[kStatMean] = mean;
     s[kStatMedian] = (n % 2 == 1) ? x[n / 2] : (x[n / 2 - 1] + x[n / 2]) / 2.0f;
-    s[kStatMode] = ClusterMode(x);
+    const std::optional<float> mode = ClusterMode(x);
+    out.modeFound = mode.has_value();
+    s[kStatMode] = mode.value_or(-1.0f);
     if (n >= 2) {
         float squares = 0.0f;
         for (float v : x) squares += (v - mean) * (v - mean);
@@ -69,8 +93,9 @@ std::vector<float> ComputeColumnStatistics(std::vector<float> x) {
     s[kStatMax] = x[n - 1];
     s[kStatSum] = sum;
     s[kStatCount] = static_cast<float>(n);
-    s[kStatConfidence90] = (n >= 2 && n < 11) ? GetConfidenceInterval(n, s[kStatStdDev], 0.9f) : -1.0f;
-    return s;
+    out.confidenceFound = n >= 2 && n < 11;
+    s[kStatConfidence90] = out.confidenceFound ? GetConfidenceInterval(n, s[kStatStdDev], 0.9f) : -1.0f;
+    return out;
 }
 
 std::vector<std::vector<float>> ComputeStatistics(const std::vector<std::vector<float>>& samples) {

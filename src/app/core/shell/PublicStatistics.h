@@ -34,6 +34,21 @@ std::vector<std::string> InitStatisticNames();
 // point gives StdDev -1 and the interval -1 (no spread can be estimated);
 // no point gives every statistic 0 and Count 0.
 std::vector<float> ComputeColumnStatistics(std::vector<float> points);
+
+// The ten statistics of one column with flags telling whether the mode and
+// the confidence interval exist: no two points cluster, or fewer than 2 or
+// more than 10 points. Writers print "N/A" by these flags, never by the
+// value, so a statistic that happens to equal -1 is written as a number.
+struct ColumnStatistics {
+    std::vector<float> values;  // indexed by StatisticRow
+    bool modeFound = false;
+    bool confidenceFound = false;
+    bool Found(int row) const;
+};
+ColumnStatistics ComputeColumnStatisticsFound(std::vector<float> points);
+// Appends "," and the text of each of the ten statistics (format), or ",N/A"
+// for one that was not found.
+void AppendStatisticCells(std::string& out, const ColumnStatistics& stats, std::string (*format)(float));
 // Every column: samples[point][column]; result[statistic][column].
 std::vector<std::vector<float>> ComputeStatistics(const std::vector<std::vector<float>>& samples);
 

@@ -14,6 +14,20 @@ namespace tq::app {
 
 class Prompt;
 
+// How a replay of an output recording ended: every block run with nothing
+// logged, run with notes in the replay log, or ended early by an error (the
+// blocks after it did not run). `needsAttention` is set by a note the user
+// should read (no congested element: the window opens the log); `error`
+// describes an early end.
+struct ReplayOutcome {
+    enum Kind { Completed, Noted, EndedEarly };
+    Kind kind = Completed;
+    bool needsAttention = false;
+    std::string error;
+    std::string logPath;  // the replay log
+    explicit operator bool() const { return kind == Completed; }
+};
+
 class ShellHost {
 public:
     virtual ~ShellHost() = default;
@@ -56,9 +70,11 @@ struct ShellServices {
     // log; the number of errors.
     std::function<long(const std::string& caseDatabase, const std::string& scenarioDatabase, std::ostream& log)>
         applyScenario;
-    // Replays an output-recording macro (folder with its closing "/", file);
-    // true when the replay logged no problem.
-    std::function<bool(const std::string& folder, const std::string& file, bool calledBySimulation)>
+    // Replays an output-recording macro (folder with its closing "/", file).
+    // Unattended (batch runs, the command line): the forms' boxes become
+    // lines of the replay log and their questions are answered No.
+    std::function<ReplayOutcome(const std::string& folder, const std::string& file, bool calledBySimulation,
+                                bool unattended)>
         runAutomaticOutput;
     // Lets the user choose and order scenarios of the project; selected holds
     // the current choice and receives the new one. False when closed without

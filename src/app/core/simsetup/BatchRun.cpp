@@ -207,7 +207,7 @@ void BatchRun::EndCase() {
             name = Trim(name);
             if (!name.empty() && name != "0") {
                 const std::string recording = name.find('/') != std::string::npos ? name : m_context.CasePath + "/" + name;
-                m_host.ReplayOutput(GetFilePath(recording), GetFileName(recording));
+                m_host.ReplayOutput(GetFilePath(recording), GetFileName(recording), true);
             }
         } catch (const std::exception& e) {
             CaseError(e.what());

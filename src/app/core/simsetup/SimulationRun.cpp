@@ -233,7 +233,7 @@ void SimulationRun::EngineEnded() {
             std::string recording = replay.find('/') != std::string::npos || replay.find('"') != std::string::npos
                                         ? AssembleRecording(replay, m_context.CasePath)
                                         : m_context.CasePath + "/" + replay;
-            m_host.ReplayOutput(GetFilePath(recording), GetFileName(recording));
+            m_host.ReplayOutput(GetFilePath(recording), GetFileName(recording), false);
         } catch (const std::exception& e) {
             m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
         }

@@ -29,8 +29,9 @@ public:
     virtual void SetRunBusy(bool busy) = 0;
     // Panel 3 of the status bar.
     virtual void SetRunStatus(const std::string& text, bool visible) = 0;
-    // Replays an output recording (folder with its closing "/", file name).
-    virtual void ReplayOutput(const std::string& folder, const std::string& file) = 0;
+    // Replays an output recording (folder with its closing "/", file name);
+    // unattended in batch runs (the forms' boxes become log lines).
+    virtual void ReplayOutput(const std::string& folder, const std::string& file, bool unattended) = 0;
     // Creates and switches to the real-time companion case.
     virtual void CreateRTCase() = 0;
     // The dates of last simulation were stamped (the window shows today).

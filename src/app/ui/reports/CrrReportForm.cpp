@@ -435,10 +435,6 @@ std::string CrrReportForm::RunReport(Kind kind) {
         m_prompt.MessageBox(app::kCrrNoExternalPrices, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return "";
     }
-    if (m_external->isChecked() && (selling || optimization)) {
-        m_prompt.MessageBox(prefix + "imported pricing-node prices are not available in this build.");
-        return "";
-    }
     app::CrrDateCheck check;
     try {
         check = app::CheckCrrReportDates(entries, start, end, Period(), [this] {
@@ -486,7 +482,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
         path = *file;
     }
     run.outputPath = path;
-    run.externalPrices = m_external->isChecked() && kind == Kind::Valuation;
+    run.externalPrices = m_external->isChecked() && (kind == Kind::Valuation || selling || optimization);
     if (m_context.IsRecording && m_context.RecordingStream && !selling) {
         app::CrrBlock block;
         block.simulated = m_simulated->isChecked();

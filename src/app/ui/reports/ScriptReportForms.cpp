@@ -455,12 +455,14 @@ std::string GenerationReportForm::Generate() {
 app::ReportEntryPoints ScriptReportEntryPoints(app::AppContext& context, app::Prompt& prompt) {
     app::ReportEntryPoints points;
     points.summaryReport = [&context, &prompt](const app::SummaryReportSettings& s) {
-        SummaryReportForm form(context, prompt);
+        app::HeadlessPrompt logged(s.logBox);
+        SummaryReportForm form(context, s.logBox ? static_cast<app::Prompt&>(logged) : prompt);
         form.Apply(s);
         form.Generate();
     };
     points.generationBySubtype = [&context, &prompt](const app::GenerationBySubtypeSettings& s) {
-        GenerationReportForm form(context, prompt);
+        app::HeadlessPrompt logged(s.logBox);
+        GenerationReportForm form(context, s.logBox ? static_cast<app::Prompt&>(logged) : prompt);
         form.Apply(s);
         form.Generate();
     };
@@ -470,7 +472,8 @@ app::ReportEntryPoints ScriptReportEntryPoints(app::AppContext& context, app::Pr
 void AddCrrEntryPoint(app::ReportEntryPoints& points, app::AppContext& context, app::Prompt& prompt,
                       app::FormOpeners* openers) {
     points.crr = [&context, &prompt, openers](const app::CRRReportSettings& s) {
-        CrrReportForm form(context, prompt, openers);
+        app::HeadlessPrompt logged(s.logBox);
+        CrrReportForm form(context, s.logBox ? static_cast<app::Prompt&>(logged) : prompt, openers);
         form.Apply(s);
         if (s.action == "CRR Report")
             form.RunValuation();

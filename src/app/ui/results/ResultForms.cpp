@@ -1,6 +1,7 @@
 #include "app/ui/results/ResultForms.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <QAction>
@@ -31,9 +32,17 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     // is not available until the report forms give their entry points.
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
     if (!openers.services.runAutomaticOutput)
-        openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
-                                                                   bool afterRun) {
-            return app::RunAutomaticOutput(context, *registry, folder + file, afterRun);
+        openers.services.runAutomaticOutput = [&context, &prompt, registry](const std::string& folder,
+                                                                            const std::string& file, bool afterRun,
+                                                                            bool unattended) {
+            // Only the Run button asks before writing outside the case folder.
+            std::function<bool(const std::string&)> allowOutside;
+            if (!afterRun && !unattended)
+                allowOutside = [&context, &prompt](const std::string& path) {
+                    return prompt.Question(app::OutsideOutputQuestion(path, context.CasePath),
+                                           app::MsgIcon::Exclamation);
+                };
+            return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, {}, unattended, allowOutside);
         };
     // The menu entry shows that a recording runs.
     QPointer<QWidget> window = parent ? parent->window() : nullptr;
@@ -90,8 +99,8 @@ void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, ap
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
     app::RegisterElementReplays(*registry, context, prompt, std::make_shared<QtChartWindows>(prompt, nullptr), true);
     openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
-                                                               bool afterRun) {
-        return app::RunAutomaticOutput(context, *registry, folder + file, afterRun);
+                                                               bool afterRun, bool) {
+        return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, {}, true);
     };
 }
 

@@ -67,11 +67,18 @@ public:
         m_window.SetProgress(100, busy);
     }
     void SetRunStatus(const std::string& text, bool visible) override { m_window.SetStatusPanel(3, text, visible); }
-    void ReplayOutput(const std::string& folder, const std::string& file) override {
-        if (m_openers.services.runAutomaticOutput)
-            m_openers.services.runAutomaticOutput(folder, file, true);
-        else
-            m_prompt.MessageBox("Output recording is not available in this build.");
+    void ReplayOutput(const std::string& folder, const std::string& file, bool unattended) override {
+        if (!m_openers.services.runAutomaticOutput) {
+            if (!unattended) m_prompt.MessageBox("Output recording is not available in this build.");
+            return;
+        }
+        const app::ReplayOutcome outcome = m_openers.services.runAutomaticOutput(folder, file, true, unattended);
+        // A batch run goes on to its next case; its log holds the notes.
+        if (unattended) return;
+        if (outcome.kind == app::ReplayOutcome::EndedEarly)
+            m_prompt.MessageBox(outcome.error, app::MsgButtons::OK, app::MsgIcon::Critical);
+        else if (outcome.needsAttention)
+            app::OpenInNotepad(outcome.logPath);
     }
     void CreateRTCase() override {
         m_openers.Open(app::FormRequest{"VirtualBidCreateRTCase", "Create RT Case", {}}, m_prompt);

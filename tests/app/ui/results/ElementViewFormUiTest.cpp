@@ -3,6 +3,8 @@
 // screenshots.
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -137,7 +139,7 @@ TEST_F(BusViewRun, CommandLineReplayWritesTheExportAndThePicture) {
                "\t\tBus_1.bmp\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
     }
     std::filesystem::remove(context.CasePath + "/HourlyData_Bus_2020.csv");
-    EXPECT_TRUE(openers.services.runAutomaticOutput(context.CasePath + "/", "cl.rec", false));
+    EXPECT_TRUE(openers.services.runAutomaticOutput(context.CasePath + "/", "cl.rec", false, true));
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/HourlyData_Bus_2020.csv"));
     std::ifstream bmp(context.CasePath + "/Bus_1.bmp", std::ios::binary);
@@ -167,6 +169,76 @@ TEST_F(BusViewRun, ProgramReplaysAMacroFromItsCommandLine) {
     std::getline(study, first);
     EXPECT_EQ(first, "Line Study Summary\r");
     EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Bus_2.bmp"));
+    context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Exports recorded in the window (line Plot, Hourly and Study; bus Hourly)
+// and the recording replayed by the program: the same bytes, the picture,
+// exit 0. A recording with a year that is not a number ends early: exit 1.
+TEST_F(BusViewRun, WindowRecordingReplayedByTheProgramGivesTheSameFiles) {
+    const std::string macro = context.CasePath + "/window.rec";
+    auto recording = std::make_shared<std::ofstream>(macro, std::ios::binary);
+    context.IsRecording = true;
+    context.RecordingStream = recording;
+    const std::string lineHourly = context.CasePath + "/w_line_hourly.csv";
+    const std::string lineStudy = context.CasePath + "/w_line_study.csv";
+    const std::string busHourly = context.CasePath + "/w_bus_hourly.csv";
+    {
+        ElementViewForm line(app::ElementKind::Line, context, prompt, charts, {});
+        line.Lists()->AddAllButton()->click();
+        line.PlotButton()->click();
+        prompt.QueuePath(lineHourly);
+        line.ExportButton()->click();
+        prompt.QueuePath(lineStudy);
+        line.StudyButton()->click();
+        ElementViewForm bus(app::ElementKind::Bus, context, prompt, charts, {});
+        bus.Lists()->AddAllButton()->click();
+        prompt.QueuePath(busHourly);
+        bus.ExportButton()->click();
+    }
+    context.IsRecording = false;
+    context.RecordingStream.reset();
+    recording.reset();
+    ASSERT_EQ(charts.shown.size(), 1u) << ::testing::PrintToString(prompt.Messages());
+    std::map<std::string, std::string> window;
+    for (const std::string& f : {lineHourly, lineStudy, busHourly}) {
+        window[f] = Bytes(f);
+        ASSERT_FALSE(window[f].empty()) << f;
+        std::filesystem::remove(f);
+    }
+    const std::string text = Bytes(macro);
+    EXPECT_NE(text.find("<TransmissionLine Start>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<BUS Start>"), std::string::npos) << text;
+
+    context.CaseConnection.Close();
+    app::ProcessResult r = app::RunAndCapture({TQ_PROGRAM, "\"" + builder->DatabasePath() + "\",1,window.rec"}, 120000);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const auto& [f, bytes] : window) EXPECT_EQ(Bytes(f), bytes) << f;
+    // The Plot block names the picture the replay saves.
+    const std::size_t plot = text.find("\t\tPlot\r\n");
+    ASSERT_NE(plot, std::string::npos) << text;
+    const std::string key = "\t@File Name:\r\n\t\t";
+    const std::size_t name = text.find(key, plot);
+    ASSERT_NE(name, std::string::npos) << text;
+    std::string picture = text.substr(name + key.size(), text.find("\r\n", name + key.size()) - name - key.size());
+    if (picture.find('/') == std::string::npos) picture = context.CasePath + "/" + picture;
+    EXPECT_EQ(Bytes(picture).substr(0, 2), "BM") << picture;
+
+    {
+        std::ofstream bad(context.CasePath + "/bad.rec", std::ios::binary);
+        bad << "<BUS Start>\r\n\t@Year:\r\n\t\tabc\r\n\t@Export:\r\n\t\tHourly\r\n<BUS End>\r\n";
+    }
+    r = app::RunAndCapture({TQ_PROGRAM, "\"" + builder->DatabasePath() + "\",1,bad.rec"}, 120000);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(Bytes(context.CasePath + "/OutputRecording_Log.txt").find("Line 3 (@Year): The year \"abc\" is not a number."),
+              std::string::npos);
     context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
 }
 

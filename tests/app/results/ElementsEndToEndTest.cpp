@@ -1,0 +1,282 @@
+// Two days of the engine on a built network with every kind of monitored
+// element (an interface, a nomogram over it, a contingency watching a line
+// and the interface, a phase shifter and a DC line), run plainly and as
+// three Monte Carlo trials, read back through the views: each kind's list
+// holds the file's elements, and each kind's hourly export of every element
+// holds the values ReadRecord gives for the hour.
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/results/ElementQueries.h"
+#include "app/core/results/ElementViews.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/PlotRequest.h"
+#include "app/core/results/ResultFileAccess.h"
+#include "app/core/results/StudySettings.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
+#include "app/prompt/Prompt.h"
+#include "common/db/Connection.h"
+#include "NetworkRunCase.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/CaseRun.h"
+
+namespace tq::app {
+namespace {
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, ',')) out.push_back(cell);
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class ElementsEndToEnd : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        testing::BuildNetworkCase(builder, GetParam());
+        const CaseRun run = RunCase(TARVOLEN_PATH, builder);
+        ASSERT_EQ(run.exitCode, 0) << run.log << run.console;
+        folder = builder.Folder();
+        db = std::make_unique<db::Connection>(builder.DatabasePath(), db::OpenMode::ReadOnly);
+        context.CasePath = folder;
+        tou.LoadHolidays(*db);
+        tou.LoadSettings(*db);
+    }
+
+    bool Refresh(ElementKind kind, const RefreshContext& c, ElementListModel& model, std::string& error) {
+        switch (kind) {
+            case ElementKind::Bus: return RefreshBuses(*db, c, {}, {}, model, prompt, error);
+            case ElementKind::Line: return RefreshLines(*db, c, true, {}, {}, model, prompt, error);
+            case ElementKind::Interface: return RefreshInterfaces(c, model, prompt, error);
+            case ElementKind::Nomogram: return RefreshNomograms(c, model, prompt, error);
+            case ElementKind::Contingency: return RefreshContingencies(*db, c, "ALL", model, prompt, error);
+            default: return RefreshShifters(*db, c, true, {}, {}, model, error);
+        }
+    }
+    bool Export(ElementKind kind, const ViewState& view, ViewServices& services) {
+        switch (kind) {
+            case ElementKind::Bus: return bus_view::ExportHourly(view, services);
+            case ElementKind::Line: return line_view::ExportHourly(view, services);
+            case ElementKind::Interface: return interface_view::ExportHourly(view, services);
+            case ElementKind::Nomogram: return nomogram_view::ExportHourly(view, services);
+            case ElementKind::Contingency: return contingency_view::ExportHourly(view, services);
+            default: return shifter_view::ExportHourly(view, services);
+        }
+    }
+
+    CaseBuilder builder;
+    std::string folder;
+    std::unique_ptr<db::Connection> db;
+    AppContext context;
+    ScriptedPrompt prompt;
+    RecordedChartWindows charts;
+    TimeOfUse tou;
+};
+
+TEST_P(ElementsEndToEnd, EveryKindsHourlyExportHoldsTheFilesValues) {
+    const bool monteCarlo = GetParam();
+    const std::string trial = monteCarlo ? "2" : "1";
+    for (ElementKind kind : {ElementKind::Bus, ElementKind::Line, ElementKind::Interface, ElementKind::Nomogram,
+                             ElementKind::Contingency, ElementKind::Shifter, ElementKind::DCLine}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const StudySettings s = StudySettings::Read(folder, kind);
+        ElementListModel model(kind);
+        std::string error;
+        ASSERT_TRUE(Refresh(kind, {s, 2020, trial}, model, error)) << error;
+        ResultFileAccess file;
+        ASSERT_TRUE(file.OpenHourly(s.HourlyPath(2020), kind, s.map.values, error)) << error;
+        ASSERT_GT(file.Count(), 0);
+        model.AddAll();
+        PlotOptions options(kind, s.map, s.TrialChoices());
+        options.trial = trial;
+        YearSelection year;
+        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+        const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
+        const std::string out = folder + "/export_" + std::to_string(static_cast<int>(kind)) + ".csv";
+        ViewServices services{context, prompt, charts, tou, {}, {}, out, {}};
+        ASSERT_TRUE(Export(kind, view, services)) << ::testing::PrintToString(prompt.Messages());
+        // The exported variable's place among the K values of an element.
+        const std::vector<int> boxes = options.CheckedVariables();
+        ASSERT_EQ(boxes.size(), 1u);
+        const int position = s.map.values > 0 ? s.map.Position(boxes[0] + 1) : boxes[0] + 1;
+        ASSERT_GT(position, 0);
+        const std::int64_t elements = file.ValueElements();
+        const int k = file.ValuesPerElement();
+        const std::size_t lead = static_cast<std::size_t>(file.RecordBytes() / 4 - elements * k);
+        // Every hour line: date, hour, time of use, then one value per element.
+        std::int64_t hour = 0;
+        std::vector<float> record;
+        for (const std::string& line : Lines(out)) {
+            const auto cells = Cells(line);
+            if (cells.empty() || cells[0].find('/') == std::string::npos || !std::isdigit(cells[0][0])) continue;
+            ASSERT_EQ(cells.size(), static_cast<std::size_t>(3 + elements)) << line;
+            ASSERT_TRUE(file.ReadRecord(TrialHourOffset(year.file, std::stoi(trial)) + hour, record, error)) << error;
+            std::vector<std::string> got(cells.begin() + 3, cells.end()), want;
+            for (std::int64_t e = 0; e < elements; ++e)
+                want.push_back(GeneralSingle(record[lead + static_cast<std::size_t>(e * k + position - 1)]));
+            // The contingency list sorts its rows ("1-2" before "1-IF1");
+            // the file keeps the definition's order (the interface first):
+            // the hour's values are compared as a whole.
+            if (kind == ElementKind::Contingency) {
+                std::sort(got.begin(), got.end());
+                std::sort(want.begin(), want.end());
+            }
+            EXPECT_EQ(got, want) << "hour " << hour + 1 << ": " << line;
+            ++hour;
+        }
+        EXPECT_EQ(hour, 48);
+        if (monteCarlo)  // three trials of 48 hours
+            EXPECT_TRUE(file.ReadRecord(TrialHourOffset(year.file, 3) + 47, record, error)) << error;
+    }
+}
+
+// Each kind's chart of its first listed element, chronological: 48 points
+// equal to the element's values in the file.
+TEST_P(ElementsEndToEnd, EveryKindsChartHoldsTheFilesValues) {
+    const std::string trial = GetParam() ? "3" : "1";
+    for (ElementKind kind : {ElementKind::Bus, ElementKind::Line, ElementKind::Interface, ElementKind::Nomogram,
+                             ElementKind::Contingency, ElementKind::Shifter, ElementKind::DCLine}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const StudySettings s = StudySettings::Read(folder, kind);
+        ElementListModel model(kind);
+        std::string error;
+        ASSERT_TRUE(Refresh(kind, {s, 2020, trial}, model, error)) << error;
+        ASSERT_FALSE(model.Available().empty());
+        model.Select(0, true);
+        PlotOptions options(kind, s.map, s.TrialChoices());
+        options.trial = trial;
+        YearSelection year;
+        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+        const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
+        PlotRequest request;
+        bool built = false;
+        switch (kind) {
+            case ElementKind::Bus: built = bus_view::BuildPlot(view, request, error); break;
+            case ElementKind::Line: built = line_view::BuildPlot(view, request, error); break;
+            case ElementKind::Interface: built = interface_view::BuildPlot(view, request, error); break;
+            case ElementKind::Nomogram: built = nomogram_view::BuildPlot(view, request, error); break;
+            case ElementKind::Contingency: built = contingency_view::BuildPlot(view, request, error); break;
+            default: built = shifter_view::BuildPlot(view, request, error); break;
+        }
+        ASSERT_TRUE(built) << error;
+        ASSERT_GE(request.NumPlot(), 1);
+        ASSERT_EQ(request.DataPoints(), 48);
+        ResultFileAccess file;
+        ASSERT_TRUE(file.OpenHourly(s.HourlyPath(2020), kind, s.map.values, error)) << error;
+        const std::vector<int> boxes = options.CheckedVariables();
+        ASSERT_EQ(boxes.size(), 1u);
+        const int position = s.map.values > 0 ? s.map.Position(boxes[0] + 1) : boxes[0] + 1;
+        const std::int64_t elements = file.ValueElements();
+        const int k = file.ValuesPerElement();
+        const std::size_t lead = static_cast<std::size_t>(file.RecordBytes() / 4 - elements * k);
+        std::vector<std::vector<float>> series(static_cast<std::size_t>(elements));
+        std::vector<float> record;
+        for (std::int64_t h = 0; h < 48; ++h) {
+            ASSERT_TRUE(file.ReadRecord(TrialHourOffset(year.file, std::stoi(trial)) + h, record, error)) << error;
+            for (std::int64_t e = 0; e < elements; ++e)
+                series[static_cast<std::size_t>(e)].push_back(
+                    record[lead + static_cast<std::size_t>(e * k + position - 1)]);
+        }
+        // The contingency list is sorted: its first row is not the file's first.
+        if (kind == ElementKind::Contingency)
+            EXPECT_NE(std::find(series.begin(), series.end(), request.curves[0]), series.end());
+        else
+            EXPECT_EQ(request.curves[0], series[0]);
+    }
+}
+
+// The line study summary's congestion cost and hours equal the list's TCC
+// and TCH, which come from the run's branch summary file.
+TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
+    const std::string trial = GetParam() ? "2" : "1";
+    const StudySettings s = StudySettings::Read(folder, ElementKind::Line);
+    ElementListModel model(ElementKind::Line);
+    std::string error;
+    ASSERT_TRUE(Refresh(ElementKind::Line, {s, 2020, trial}, model, error)) << error;
+    model.AddAll();
+    std::map<std::string, std::pair<double, double>> listed;  // "from,to,ckt" -> TCH, TCC
+    for (const ElementRow& r : model.Selected())
+        listed[r.cells[1] + "," + r.cells[3] + "," + r.cells[5]] = {std::stod(r.cells[6]), std::stod(r.cells[7])};
+    PlotOptions options(ElementKind::Line, s.map, s.TrialChoices());
+    options.trial = trial;
+    YearSelection year;
+    ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+    const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
+    ViewServices services{context, prompt, charts, tou, {}, {}, folder + "/StudySummary_Branch_.csv", {}};
+    ASSERT_TRUE(line_view::ExportSummary(view, services, false, true)) << ::testing::PrintToString(prompt.Messages());
+    const auto lines = Lines(folder + "/StudySummary_Branch_.csv");
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("From_Bus_ID,", 0) != 0) ++at;
+    ASSERT_LT(at, lines.size());
+    std::size_t rows = 0;
+    for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
+        const auto c = Cells(lines[at]);
+        ASSERT_GE(c.size(), 9u) << lines[at];
+        const auto it = listed.find(c[0] + "," + c[2] + "," + c[4]);
+        ASSERT_NE(it, listed.end()) << lines[at];
+        EXPECT_EQ(std::stod(c[8]), it->second.first) << lines[at];
+        EXPECT_NEAR(std::stod(c[7]) * 1000.0, it->second.second, 1e-3 + 1e-6 * std::abs(it->second.second))
+            << lines[at];
+    }
+    EXPECT_EQ(rows, listed.size());
+}
+
+// The interface's yearly summary (the interface holds its flow at its
+// 40 MW limit): congestion hours and cost equal the list's TCH and TCC from
+// the interface summary file.
+TEST_P(ElementsEndToEnd, InterfaceSummaryAgreesWithTheInterfaceSummaryFile) {
+    const std::string trial = GetParam() ? "2" : "1";
+    const StudySettings s = StudySettings::Read(folder, ElementKind::Interface);
+    ElementListModel model(ElementKind::Interface);
+    std::string error;
+    ASSERT_TRUE(Refresh(ElementKind::Interface, {s, 2020, trial}, model, error)) << error;
+    model.AddAll();
+    ASSERT_EQ(model.Selected().size(), 1u);
+    const ElementRow& row = model.Selected()[0];  // ID, name, TCH, TCC
+    ASSERT_GE(row.cells.size(), 4u);
+    PlotOptions options(ElementKind::Interface, s.map, s.TrialChoices());
+    options.trial = trial;
+    YearSelection year;
+    ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+    const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
+    ViewServices services{context, prompt, charts, tou, {}, {}, folder + "/YearSummary_Interface.csv", {}};
+    ASSERT_TRUE(interface_view::ExportSummary(view, services, false, false))
+        << ::testing::PrintToString(prompt.Messages());
+    const auto lines = Lines(folder + "/YearSummary_Interface.csv");
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("Interface Name,", 0) != 0) ++at;
+    ASSERT_LT(at + 1, lines.size());
+    const auto c = Cells(lines[at + 1]);
+    ASSERT_EQ(c.size(), 6u) << lines[at + 1];
+    EXPECT_EQ(c[0], "IF1");
+    EXPECT_NEAR(std::stod(c[1]), 40.0, 1e-3) << "the limit holds the flow";
+    EXPECT_EQ(std::stod(c[4]), std::stod(row.cells[2])) << lines[at + 1];
+    EXPECT_NEAR(std::stod(c[3]) * 1000.0, std::stod(row.cells[3]), 0.01) << lines[at + 1];
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndMonteCarlo, ElementsEndToEnd, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("ThreeTrials") : std::string("Plain"); });
+
+}  // namespace
+}  // namespace tq::app
