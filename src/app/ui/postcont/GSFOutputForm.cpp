@@ -172,6 +172,10 @@ private:
         if (!path) return;
         TakeDisplayOrder();
         m_report.constraintsAsRows = m_conRows->isChecked();
+        if (m_context.IsRecording && m_context.RecordingStream) {
+            *m_context.RecordingStream << m_report.RecordingBlock("Report", *path);
+            m_context.RecordingStream->flush();
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::string warning, error;
         try {

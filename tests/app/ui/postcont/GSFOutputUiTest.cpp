@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -59,8 +60,14 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     ASSERT_EQ(branches->topLevelItemCount(), 2);
     EXPECT_EQ(form->findChild<QLabel*>("lblStatArr0")->text().toStdString(), "  2 in total , 0 reported items.");
 
+    // While a recording is made, a report (and only one that is written)
+    // appends its block.
+    auto recording = std::make_shared<std::ostringstream>();
+    m_context.IsRecording = true;
+    m_context.RecordingStream = recording;
     ClickButton(form.get(), "cmdReport");
     EXPECT_EQ(FirstMessage(), "There is no constraint to report. Please make your selection.");
+    EXPECT_EQ(recording->str(), "");
 
     tabs->setCurrentIndex(0);
     branches->topLevelItem(1)->setSelected(true);  // 201-202
@@ -78,6 +85,16 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     s << in.rdbuf();
     EXPECT_NE(s.str().find("\r\n\r\n,201_202_1,\r\nBUS:101,0.1000,\r\nBUS:102,-0.1500,\r\n"), std::string::npos)
         << s.str();
+    const std::string block = recording->str();
+    EXPECT_EQ(block.rfind("<GSF Start>\r\n\t@Reporting Format:\r\n\t\tInjections as Rows\r\n\t@Export:\r\n\t\t"
+                          "Report\r\n\t@File Name:\r\n\t\tGSF_Report.csv\r\n",
+                          0),
+              0u)
+        << block;
+    EXPECT_NE(block.find("\t\tC2\t,\t\t201\t,E\t,202\t,F\t,1\t,Yes\r\n"), std::string::npos) << block;
+    EXPECT_EQ(block.find("<GSF End>\r\n"), block.size() - 11);
+    m_context.IsRecording = false;
+    m_context.RecordingStream.reset();
 }
 
 TEST_F(GSFOutputUi, ScreenshotGSFOutput) {
