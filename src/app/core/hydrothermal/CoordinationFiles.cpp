@@ -2,6 +2,11 @@
 
 #include "app/core/simsetup/GeneralNumber.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstdlib>
@@ -66,13 +71,49 @@ bool ToLong(const std::string& text, long& out) {
     return true;
 }
 
+// A plain decimal ("-12.375", ".5") of at most 15 significant digits and 22
+// places: its digits as a whole number and the power of ten are both exact
+// doubles, so their quotient is the correctly rounded value, the one
+// from_chars and strtod give. False for anything else (exponents, signs
+// other than a leading minus, longer numbers).
+bool PlainDecimal(const char* p, const char* e, double& out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool neg = p < e && *p == '-';
+    if (neg) ++p;
+    unsigned long long m = 0;
+    int places = 0, digits = 0;
+    bool dot = false;
+    for (; p < e; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (m >= 100000000000000ULL) return false;  // a 16th significant digit
+            m = m * 10 + static_cast<unsigned>(*p - '0');
+            ++digits;
+            if (dot && ++places > 22) return false;
+        } else if (*p == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    const double v = static_cast<double>(m) / kPow10[places];
+    out = neg ? -v : v;
+    return true;
+}
+
 bool ToFloat(const std::string& text, float& out) {
     size_t b = 0, e = 0;
     if (!FieldBounds(text, b, e)) return false;
     const char* base = text.c_str();
-    // Plain decimal fields (nearly all of them) through from_chars, which
-    // reads them to the same double as strtod; anything else through strtod.
+    // Plain decimal fields (nearly all of them) directly or through
+    // from_chars, which read them to the same double as strtod; anything else
+    // through strtod.
     double v = 0;
+    if (PlainDecimal(base + b, base + e, v)) {
+        out = static_cast<float>(v);
+        return true;
+    }
     const auto fast = std::from_chars(base + b, base + e, v);
     if (fast.ec == std::errc() && fast.ptr == base + e) {
         out = static_cast<float>(v);
@@ -505,20 +546,45 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return out;
 }
 
+// The files are read and written whole, with one open and as few system
+// calls as the size allows (no stream buffers between).
 std::string ReadCaseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    std::ostringstream o;
-    o << in.rdbuf();
-    return o.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size()) text.resize(std::max<std::size_t>(4096, text.size() * 2));
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot read " + path);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return text;
 }
 
 void WriteCaseFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::runtime_error("cannot write " + path);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
 }
 
 bool IsSafeFileNamePart(const std::string& name) {
