@@ -165,6 +165,8 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     pg->addWidget(m_legend, 0, 0, 5, 1);
     const char* names[5] = {"Maximum", "Break High", "Normal", "Break Low", "Minimum"};
     const char* boxes[5] = {"TxtMax", "TxtBreakhigh", "TxtNormal", "TxtBreaklow", "TxtMin"};
+    const char* swatchNames[5] = {"LblMaxColor", "LblBreakhighColor", "LblNormalColor", "LblBreaklowColor",
+                                  "LblMinColor"};
     for (int i = 0; i < 5; ++i) {
         pg->addWidget(new QLabel(names[i], plot), i, 1);
         auto* box = new QLineEdit(plot);
@@ -196,10 +198,14 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
             value = v;
             m_legend->update();
         });
-        auto* swatch = new QLabel(plot);
+        // A click on the swatch picks the breakpoint's colour.
+        auto* swatch = new QPushButton(plot);
+        swatch->setObjectName(swatchNames[i]);
+        swatch->setFlat(true);
         swatch->setFixedSize(20, 14);
         m_swatches[static_cast<std::size_t>(i)] = swatch;
         pg->addWidget(swatch, i, 5);
+        connect(swatch, &QPushButton::clicked, this, [this, i] { PickColor(i); });
     }
     m_unitLabel = new QLabel("( Unit: )", plot);
     m_unitLabel->setObjectName("lblUnit");
@@ -377,6 +383,15 @@ void GisContourForm::FillYear() {
 
 void GisContourForm::ShowBreakpoints() {
     for (int i = 0; i < 5; ++i) m_breaks[static_cast<std::size_t>(i)]->setText(Number(m_ramp.values[static_cast<std::size_t>(i)]));
+    m_legend->update();
+}
+
+void GisContourForm::PickColor(int breakpoint) {
+    RGBColor& c = m_ramp.colors[static_cast<std::size_t>(breakpoint)];
+    const auto picked = m_prompt.PickColor("Color", app::PickedColor{c.red, c.green, c.blue});
+    if (!picked) return;  // Cancel changes nothing
+    c = RGBColor{picked->red, picked->green, picked->blue};
+    PaintSwatches();
     m_legend->update();
 }
 
