@@ -201,7 +201,6 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
         // A click on the swatch picks the breakpoint's colour.
         auto* swatch = new QPushButton(plot);
         swatch->setObjectName(swatchNames[i]);
-        swatch->setFlat(true);
         swatch->setFixedSize(20, 14);
         m_swatches[static_cast<std::size_t>(i)] = swatch;
         pg->addWidget(swatch, i, 5);
@@ -399,7 +398,7 @@ void GisContourForm::PaintSwatches() {
     for (int i = 0; i < 5; ++i) {
         const RGBColor c = m_ramp.colors[static_cast<std::size_t>(i)];
         m_swatches[static_cast<std::size_t>(i)]->setStyleSheet(
-            QString("background: rgb(%1,%2,%3);").arg(c.red).arg(c.green).arg(c.blue));
+            QString("background-color: rgb(%1,%2,%3); border: 1px solid gray;").arg(c.red).arg(c.green).arg(c.blue));
     }
 }
 
