@@ -87,7 +87,7 @@ void LongTermFigures(const std::string& folder) {
     // caches and the file system).
     constexpr int kRounds = 30;
     std::vector<std::pair<std::string, std::string>> files;
-    double write = 1e9;
+    double write = 1e9, texts = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         const auto t0 = Clock::now();
         files = {{"Selvane_SimuControl.txt", hy::SimuControlText(hy::Horizon::LongTerm, false, false)},
@@ -97,6 +97,8 @@ void LongTermFigures(const std::string& folder) {
                  {"Selvane_SysInfoPara.csv", hy::SysInfoText(areaIDs, plantAreas, blocks)},
                  {"Selvane_StageDuration.csv", hy::StageDurationText(hy::Horizon::LongTerm, stageDays)},
                  {"Selvane_StageData.csv", hy::LongtermInputText(data, stagesN)}};
+        const auto t1 = Clock::now();
+        texts = std::min(texts, std::chrono::duration<double>(t1 - t0).count());
         for (const auto& [name, text] : files) hy::WriteCaseFile(folder + name, text);
         write = std::min(write, Seconds(t0));
     }
@@ -125,6 +127,7 @@ void LongTermFigures(const std::string& folder) {
                 "%.5f s (%s); the same %zu bytes written at once: %.5f s; ratio %.2f (target <= 2)\n",
                 write, readSeconds, read.Complete ? "complete" : "incomplete", all.size(), once,
                 (write + readSeconds) / once);
+    std::printf("  of the writing, making the seven texts: %.5f s\n", texts);
     std::printf("Selvane long-term solve (52 stages, 30 plants, 200 blocks, 10 areas): %.3f s, objective %.6g\n",
                 solve, solved.Objective);
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace tq::app::hydro {
 
@@ -99,6 +100,30 @@ bool PlainDecimal(const char* p, const char* e, double& out) {
     if (digits == 0) return false;
     const double v = static_cast<double>(m) / kPow10[places];
     out = neg ? -v : v;
+    return true;
+}
+
+// A field of a line read in place: the number it holds, blanks around
+// allowed; the same rules as ToFloat below.
+bool ToFloatView(std::string_view field, float& out) {
+    const size_t b = field.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return false;
+    const size_t e = field.find_last_not_of(" \t") + 1;
+    double v = 0;
+    if (PlainDecimal(field.data() + b, field.data() + e, v)) {
+        out = static_cast<float>(v);
+        return true;
+    }
+    const auto fast = std::from_chars(field.data() + b, field.data() + e, v);
+    if (fast.ec == std::errc() && fast.ptr == field.data() + e) {
+        out = static_cast<float>(v);
+        return true;
+    }
+    const std::string copy(field.substr(b, e - b));
+    char* end = nullptr;
+    v = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return false;
+    out = static_cast<float>(v);
     return true;
 }
 
@@ -385,7 +410,26 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
     r.Stores.Spillage.resize(numPlants);
     r.Stores.Storage.resize(numPlants);
     r.Stores.Transfer.resize(numPairs);
-    auto lines = SplitLines(text);
+    // Lines and fields as in SplitLines and SplitFields, read in place.
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    for (size_t start = 0; start < text.size();) {
+        const size_t nl = text.find('\n', start);
+        const size_t end = nl == std::string::npos ? text.size() : nl;
+        size_t len = end - start;
+        if (len > 0 && text[end - 1] == '\r') --len;
+        lines.emplace_back(text.data() + start, len);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    std::vector<std::string_view> v;
+    auto split = [&v](std::string_view line) {
+        v.clear();
+        size_t start = 0;
+        for (size_t comma; (comma = line.find(',', start)) != std::string_view::npos; start = comma + 1)
+            v.push_back(line.substr(start, comma - start));
+        v.push_back(line.substr(start));
+    };
     size_t i = 0;
     auto fail = [&](const std::string& why) {
         r.Complete = false;
@@ -393,27 +437,29 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
         return r;
     };
     while (i < lines.size()) {
-        auto f = SplitFields(lines[i++]);
+        const std::string_view head = lines[i++];
+        const std::string f0(head.substr(0, head.find(',')));
         std::vector<ResultRow>* store = nullptr;
         bool transfer = false;
-        if (f[0] == "Thermal Generation") store = &r.Stores.Thermal;
-        else if (f[0] == "Hydro Outflow") store = &r.Stores.Outflow;
-        else if (f[0] == "Hydro Spillage") store = &r.Stores.Spillage;
-        else if (f[0] == "Hydro Storage") store = &r.Stores.Storage;
-        else if (f[0] == "Energy Transfer") { store = &r.Stores.Transfer; transfer = true; }
+        if (f0 == "Thermal Generation") store = &r.Stores.Thermal;
+        else if (f0 == "Hydro Outflow") store = &r.Stores.Outflow;
+        else if (f0 == "Hydro Spillage") store = &r.Stores.Spillage;
+        else if (f0 == "Hydro Storage") store = &r.Stores.Storage;
+        else if (f0 == "Energy Transfer") { store = &r.Stores.Transfer; transfer = true; }
         if (!store) continue;
         for (auto& row : *store) {
             if (i >= lines.size())
-                return fail("section \"" + f[0] + "\" ends before its last row");
+                return fail("section \"" + f0 + "\" ends before its last row");
             int line = static_cast<int>(i + 1);
-            auto v = SplitFields(lines[i++]);
+            split(lines[i++]);
             size_t first = transfer ? 3 : 1;
             if (v.size() < first + numPeriods)
                 return fail("line " + std::to_string(line) + " is short of values");
             ResultRow out;
-            bool ok = transfer ? ToLong(v[1], out.ID) && ToLong(v[2], out.ToID) : ToLong(v[0], out.ID);
+            bool ok = transfer ? ToLong(std::string(v[1]), out.ID) && ToLong(std::string(v[2]), out.ToID)
+                               : ToLong(std::string(v[0]), out.ID);
             out.Values.resize(numPeriods);
-            for (int p = 0; ok && p < numPeriods; ++p) ok = ToFloat(v[first + p], out.Values[p]);
+            for (int p = 0; ok && p < numPeriods; ++p) ok = ToFloatView(v[first + p], out.Values[p]);
             if (!ok) return fail("line " + std::to_string(line) + " holds a field that is no number");
             row = std::move(out);
         }
