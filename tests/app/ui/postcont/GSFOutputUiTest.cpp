@@ -2,6 +2,7 @@
 // flags, the report through the Save dialog, and its screenshot.
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -95,6 +96,12 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     EXPECT_EQ(block.find("<GSF End>\r\n"), block.size() - 11);
     m_context.IsRecording = false;
     m_context.RecordingStream.reset();
+
+    // Header clicks sort a list ascending, then descending (one direction per list).
+    emit branches->header()->sectionClicked(2);
+    EXPECT_EQ(branches->topLevelItem(0)->text(2).toStdString(), "102");
+    emit branches->header()->sectionClicked(0);
+    EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "201");
 }
 
 TEST_F(GSFOutputUi, ScreenshotGSFOutput) {
