@@ -155,6 +155,13 @@ TEST(GeneralNumberTable, ShortDecimalsMatchReference) {
                 ASSERT_EQ(GeneralSingle(f), RefSingle(f)) << f;
             }
         }
+    // The buffer forms write the same texts (non-finite values included).
+    char out[kGeneralNumberChars];
+    for (double x : {16.8, -0.25, 1e300, 1.5e-5, 0.0, std::nan(""), -HUGE_VAL}) {
+        EXPECT_EQ(std::string(out, GeneralDoubleTo(out, x)), GeneralDouble(x)) << x;
+        const float f = static_cast<float>(x);
+        EXPECT_EQ(std::string(out, GeneralSingleTo(out, f)), GeneralSingle(f)) << f;
+    }
 }
 
 TEST(GeneralNumberTable, RandomValuesMatchReference) {

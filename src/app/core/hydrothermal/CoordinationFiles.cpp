@@ -32,8 +32,14 @@ void Put(std::string& o, long long v) {
     char b[24];
     o.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b));
 }
-void PutS(std::string& o, float v) { o += GeneralSingle(v); }
-void PutD(std::string& o, double v) { o += GeneralDouble(v); }
+void PutS(std::string& o, float v) {
+    char b[kGeneralNumberChars];
+    o.append(b, GeneralSingleTo(b, v));
+}
+void PutD(std::string& o, double v) {
+    char b[kGeneralNumberChars];
+    o.append(b, GeneralDoubleTo(b, v));
+}
 
 const char* PeriodLabel(Horizon h) {
     switch (h) {

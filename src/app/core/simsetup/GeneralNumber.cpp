@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace tq::app {
 
@@ -148,15 +149,26 @@ std::size_t FormatTo(char* out, double value, int precision, bool single) {
     return static_cast<std::size_t>(o - out);
 }
 
-std::string Format(double value, int precision, bool single) {
-    if (!std::isfinite(value)) return std::to_string(value);
-    char out[48];
-    return std::string(out, FormatTo(out, value, precision, single));
+std::size_t FormatChecked(char* out, double value, int precision, bool single) {
+    if (!std::isfinite(value)) {
+        const std::string text = std::to_string(value);  // "nan", "-inf" ...
+        std::memcpy(out, text.data(), text.size());
+        return text.size();
+    }
+    return FormatTo(out, value, precision, single);
 }
 
 }  // namespace
 
-std::string GeneralSingle(float value) { return Format(value, 7, true); }
-std::string GeneralDouble(double value) { return Format(value, 15, false); }
+std::string GeneralSingle(float value) {
+    char out[kGeneralNumberChars];
+    return std::string(out, FormatChecked(out, value, 7, true));
+}
+std::string GeneralDouble(double value) {
+    char out[kGeneralNumberChars];
+    return std::string(out, FormatChecked(out, value, 15, false));
+}
+std::size_t GeneralSingleTo(char* out, float value) { return FormatChecked(out, value, 7, true); }
+std::size_t GeneralDoubleTo(char* out, double value) { return FormatChecked(out, value, 15, false); }
 
 }  // namespace tq::app
