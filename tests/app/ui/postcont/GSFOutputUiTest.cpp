@@ -18,7 +18,9 @@
 
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
+#include "app/core/results/MacroReplay.h"
 #include "app/ui/postcont/PostContForms.h"
+#include "app/ui/results/ResultForms.h"
 
 using namespace tq;
 using tq::test::ClickButton;
@@ -102,6 +104,27 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     EXPECT_EQ(branches->topLevelItem(0)->text(2).toStdString(), "102");
     emit branches->header()->sectionClicked(0);
     EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "201");
+}
+
+// The desktop program's replay steps (registered with the result forms)
+// replay a GSF block into its report.
+TEST_F(GSFOutputUi, RecordedBlockReplaysThroughTheProgramsReplaySteps) {
+    WriteGSF(m_folder / "GSF.bin");
+    auto registry = std::make_shared<app::ReplayRegistry>();
+    QWidget window;
+    ui::RegisterResultForms(&window, m_context, m_prompt, m_openers, registry);
+    const auto macro = m_folder / "gsf.rec";
+    std::ofstream(macro, std::ios::binary)
+        << "<GSF Start>\r\n\t@Reporting Format:\r\n\t\tInjections as Rows\r\n\t@Export:\r\n\t\tReport\r\n"
+           "\t@File Name:\r\n\t\tReplayed.csv\r\n\t@Constraint Branch:\r\n"
+           "\t\tC2\t,\t\t201\t,E\t,202\t,F\t,1\t,Yes\r\n\t@Injection Bus:\r\n"
+           "\t\tI2\t,\t\t102\t,B\t,230\t,Yes\r\n<GSF End>\r\n";
+    ASSERT_TRUE(app::RunAutomaticOutput(m_context, *registry, macro.string(), false));
+    std::ifstream in(m_folder / "Replayed.csv", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_NE(s.str().find("\r\n\r\n,201_202_1,\r\nBUS:102,-0.1500,\r\n"), std::string::npos) << s.str();
+    EXPECT_TRUE(m_prompt.Messages().empty());
 }
 
 TEST_F(GSFOutputUi, ScreenshotGSFOutput) {
