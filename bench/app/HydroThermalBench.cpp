@@ -9,6 +9,7 @@
 //   hydrothermal_bench   (works in a temporary folder)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,35 +83,51 @@ void LongTermFigures(const std::string& folder) {
     }
     std::vector<hy::ThermalBlock> blocks;
     for (int b = 1; b <= blocksN; ++b) blocks.push_back({b, 1 + b % 10, 60.0f + static_cast<float>(b % 7) * 10, 20.0f + static_cast<float>(b % 13)});
-    auto t0 = Clock::now();
-    std::vector<std::pair<std::string, std::string>> files = {
-        {"Selvane_SimuControl.txt", hy::SimuControlText(hy::Horizon::LongTerm, false, false)},
-        {"Selvane_AreaLoad.csv", hy::AreaLoadText(hy::Horizon::LongTerm, loads, stagesN)},
-        {"Selvane_HydroPlant.csv", hy::HydroPlantText(plantLines)},
-        {"Selvane_Thermal.csv", hy::ThermalText(hy::Horizon::LongTerm, blocks, stageDays)},
-        {"Selvane_SysInfoPara.csv", hy::SysInfoText(areaIDs, plantAreas, blocks)},
-        {"Selvane_StageDuration.csv", hy::StageDurationText(hy::Horizon::LongTerm, stageDays)},
-        {"Selvane_StageData.csv", hy::LongtermInputText(data, stagesN)}};
-    for (const auto& [name, text] : files) hy::WriteCaseFile(folder + name, text);
-    const double write = Seconds(t0);
+    // Each figure is the best of kRounds runs (the first ones warm the
+    // caches and the file system).
+    constexpr int kRounds = 30;
+    std::vector<std::pair<std::string, std::string>> files;
+    double write = 1e9, texts = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto t0 = Clock::now();
+        files = {{"Selvane_SimuControl.txt", hy::SimuControlText(hy::Horizon::LongTerm, false, false)},
+                 {"Selvane_AreaLoad.csv", hy::AreaLoadText(hy::Horizon::LongTerm, loads, stagesN)},
+                 {"Selvane_HydroPlant.csv", hy::HydroPlantText(plantLines)},
+                 {"Selvane_Thermal.csv", hy::ThermalText(hy::Horizon::LongTerm, blocks, stageDays)},
+                 {"Selvane_SysInfoPara.csv", hy::SysInfoText(areaIDs, plantAreas, blocks)},
+                 {"Selvane_StageDuration.csv", hy::StageDurationText(hy::Horizon::LongTerm, stageDays)},
+                 {"Selvane_StageData.csv", hy::LongtermInputText(data, stagesN)}};
+        const auto t1 = Clock::now();
+        texts = std::min(texts, std::chrono::duration<double>(t1 - t0).count());
+        for (const auto& [name, text] : files) hy::WriteCaseFile(folder + name, text);
+        write = std::min(write, Seconds(t0));
+    }
     // A solution of that size (written by the program below) read back.
     auto s0 = Clock::now();
     auto solved = tq::selvane::SolveSchedule(folder);
     const double solve = Seconds(s0);
     hy::WriteCaseFile(folder + hy::kSolutionFile, solved.SolutionText);
-    t0 = Clock::now();
-    auto read = hy::ReadSolutionText(hy::ReadCaseFile(folder + hy::kSolutionFile), blocksN, plantsN, 0, stagesN);
-    const double readSeconds = Seconds(t0);
+    double readSeconds = 1e9;
+    hy::SolutionRead read;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto t0 = Clock::now();
+        read = hy::ReadSolutionText(hy::ReadCaseFile(folder + hy::kSolutionFile), blocksN, plantsN, 0, stagesN);
+        readSeconds = std::min(readSeconds, Seconds(t0));
+    }
     std::string all;
     for (const auto& [name, text] : files) all += text;
     all += solved.SolutionText;
-    t0 = Clock::now();
-    hy::WriteCaseFile(folder + "all_at_once.txt", all);
-    const double once = Seconds(t0);
-    std::printf("long-term input set (52 stages, 30 plants, 200 blocks) written in %.4f s, its solution read in "
-                "%.4f s (%s); the same %zu bytes written at once: %.4f s; ratio %.2f (target <= 2)\n",
+    double once = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto t0 = Clock::now();
+        hy::WriteCaseFile(folder + "all_at_once.txt", all);
+        once = std::min(once, Seconds(t0));
+    }
+    std::printf("long-term input set (52 stages, 30 plants, 200 blocks) written in %.5f s, its solution read in "
+                "%.5f s (%s); the same %zu bytes written at once: %.5f s; ratio %.2f (target <= 2)\n",
                 write, readSeconds, read.Complete ? "complete" : "incomplete", all.size(), once,
                 (write + readSeconds) / once);
+    std::printf("  of the writing, making the seven texts: %.5f s\n", texts);
     std::printf("Selvane long-term solve (52 stages, 30 plants, 200 blocks, 10 areas): %.3f s, objective %.6g\n",
                 solve, solved.Objective);
 }

@@ -78,6 +78,16 @@ std::optional<PickedDate> ScriptedPrompt::PickDate(const std::string& label, con
     return answer;
 }
 
+std::optional<PickedColor> ScriptedPrompt::PickColor(const std::string& title, const PickedColor&) {
+    m_shown.push_back({ShownPrompt::Kind::Color, title, MsgButtons::OKCancel, MsgIcon::None, title, {}});
+    if (m_colors.empty()) throw std::logic_error("No scripted colour for the colour dialog \"" + title + "\"");
+    auto answer = m_colors.front();
+    m_colors.pop_front();
+    return answer;
+}
+
+std::optional<PickedColor> Prompt::PickColor(const std::string&, const PickedColor&) { return std::nullopt; }
+
 std::vector<std::string> Prompt::OpenFilesDialog(const std::string& title, const std::string& filter,
                                                  const std::string& initialFolder) {
     const auto path = OpenFileDialog(title, filter, initialFolder);

@@ -35,6 +35,14 @@ struct PickedDate {
     friend bool operator==(const PickedDate&, const PickedDate&) = default;
 };
 
+// A colour as the colour dialog gives it: red, green and blue, 0-255 each.
+struct PickedColor {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend bool operator==(const PickedColor&, const PickedColor&) = default;
+};
+
 class Prompt {
 public:
     virtual ~Prompt() = default;
@@ -78,6 +86,10 @@ public:
     // InputBox for m/d/yyyy and gives nullopt for a text that is no date.
     virtual std::optional<PickedDate> PickDate(const std::string& label, const PickedDate& offered);
 
+    // The colour dialog captioned `title` with `offered` chosen; the picked
+    // colour, nullopt on Cancel. The default has no dialog and cancels.
+    virtual std::optional<PickedColor> PickColor(const std::string& title, const PickedColor& offered);
+
     // A Yes/No question; true for Yes.
     bool Question(const std::string& text, MsgIcon icon = MsgIcon::Question, const std::string& title = {}) {
         return MessageBox(text, MsgButtons::YesNo, icon, title) == MsgResult::Yes;
@@ -86,7 +98,7 @@ public:
 
 // What a scripted prompt was asked to show.
 struct ShownPrompt {
-    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Date };
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Date, Color };
     Kind kind = Kind::Message;
     std::string text;  // message text, input-box text or dialog title
     MsgButtons buttons = MsgButtons::OK;
@@ -106,13 +118,14 @@ public:
     void QueueText(std::optional<std::string> text) { m_texts.push_back(std::move(text)); }
     void QueuePath(std::optional<std::string> path) { m_paths.push_back(std::move(path)); }
     void QueueDate(std::optional<PickedDate> date) { m_dates.push_back(date); }
+    void QueueColor(std::optional<PickedColor> color) { m_colors.push_back(color); }
 
     const std::vector<ShownPrompt>& Shown() const { return m_shown; }
     // Texts of the message boxes shown, in order.
     std::vector<std::string> Messages() const;
     // Answers still queued (a test can check all were used).
     std::size_t PendingAnswers() const {
-        return m_answers.size() + m_texts.size() + m_paths.size() + m_dates.size();
+        return m_answers.size() + m_texts.size() + m_paths.size() + m_dates.size() + m_colors.size();
     }
     void ClearShown() { m_shown.clear(); }
 
@@ -128,6 +141,7 @@ public:
                                               const std::string& defaultName = {}) override;
     std::optional<std::string> FolderDialog(const std::string& title, const std::string& initialFolder = {}) override;
     std::optional<PickedDate> PickDate(const std::string& label, const PickedDate& offered) override;
+    std::optional<PickedColor> PickColor(const std::string& title, const PickedColor& offered) override;
 
 private:
     std::optional<std::string> NextPath(ShownPrompt::Kind kind, const std::string& title);
@@ -136,6 +150,7 @@ private:
     std::deque<std::optional<std::string>> m_texts;
     std::deque<std::optional<std::string>> m_paths;
     std::deque<std::optional<PickedDate>> m_dates;
+    std::deque<std::optional<PickedColor>> m_colors;
     std::vector<ShownPrompt> m_shown;
 };
 
@@ -154,6 +169,7 @@ public:
         return std::nullopt;
     }
     std::optional<PickedDate> PickDate(const std::string&, const PickedDate&) override { return std::nullopt; }
+    std::optional<PickedColor> PickColor(const std::string&, const PickedColor&) override { return std::nullopt; }
     std::optional<std::string> SaveFileDialog(const std::string&, const std::string&, const std::string& = {},
                                               const std::string& = {}) override {
         return std::nullopt;

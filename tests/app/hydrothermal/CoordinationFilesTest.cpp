@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "app/core/simsetup/GeneralNumber.h"
+
 using namespace tq::app::hydro;
 
 namespace {
@@ -175,6 +182,31 @@ TEST(CoordinationDataFiles, PlantNamesThatCannotNameAFile) {
     for (const char* bad : {"", "a/b", "a\\b", "..", "x..y", "tab\there"})
         EXPECT_FALSE(IsSafeFileNamePart(bad)) << bad;
     EXPECT_TRUE(IsSafeFileNamePart("Grand Coulee"));
+}
+
+// Every number the program writes (and the plain decimals a hand-made file
+// holds) reads to the float the C library reads, whichever path parses it.
+TEST(CoordinationSolution, NumbersReadAsTheCLibraryReadsThem) {
+    std::vector<std::string> texts = {"0", "-0", "0.0", ".5", "5.", "-.25", "123456789012345", "1234567890123456",
+                                      "0.000000000000000000001", "0.0000000000000000000001", "99999999999999.99",
+                                      "3.4028235E+38", "1.5E-05", "-12.375", "00012.5000", "16.8"};
+    std::mt19937_64 rng(54);
+    std::uniform_real_distribution<double> mant(-10.0, 10.0);
+    std::uniform_int_distribution<int> exp10(-8, 14);
+    std::uniform_int_distribution<int> places(0, 6);
+    for (int i = 0; i < 4000; ++i) {
+        const double d = mant(rng) * std::pow(10.0, exp10(rng));
+        texts.push_back(tq::app::GeneralDouble(d));
+        const double p = std::pow(10.0, places(rng));
+        texts.push_back(tq::app::GeneralDouble(std::round(d * p) / p));
+    }
+    for (const std::string& t : texts) {
+        const auto r = ReadSolutionText("Hydro Outflow\r\n7," + t + "\r\n", 0, 1, 0, 1);
+        ASSERT_TRUE(r.Complete) << t << ": " << r.Problem;
+        const float expected = static_cast<float>(std::strtod(t.c_str(), nullptr));
+        const float got = r.Stores.Outflow[0].Values[0];
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << t;
+    }
 }
 
 TEST(CoordinationSolution, LinesFieldsAndPaddedNumbers) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/postcont/GSFReplay.h"
 #include "app/core/postcont/GSFReport.h"
+#include "app/core/shell/AppContext.h"
 #include "app/network/NetworkFixture.h"
 #include "common/OleDateTime.h"
 #include "common/db/Connection.h"
@@ -169,6 +171,61 @@ TEST_F(GSFReportTest, RecordingBlockByteForByte) {
               "\t@Injection Area-Level Load:\r\n"
               "\t\tI2\t,\t\tN1\t,North\t,No\r\n"
               "<GSF End>\r\n");
+}
+
+// A recorded block replayed without the form: the block's order, flags and
+// format over GSF.bin give the form's own report; labels come from GSF.bin,
+// so a name holding a comma survives the block's comma-separated items. An
+// item GSF.bin does not hold, or nothing flagged, is a log line and no file.
+TEST_F(GSFReportTest, ReplayOfARecordedBlockWritesTheFormsReport) {
+    m_writer.Write(m_folder / "GSF.bin", 1, {"Path A", "Path,B"}, -1.0f);
+    GSFReport form;
+    ASSERT_EQ(form.Load(m_db, m_folder.string()), "");
+    std::reverse(form.lists[1].begin(), form.lists[1].end());  // the form's display order
+    Flag(form, 1, {"Path A", "Path,B"});
+    Flag(form, 4, {"101"});
+    Flag(form, 7, {"N1"});
+    form.constraintsAsRows = true;
+    const fs::path direct = m_folder / "direct.csv";
+    form.Write(direct.string(), "Default");
+    const std::string block = form.RecordingBlock("Report", (m_folder / "GSF_Report.csv").string());
+
+    AppContext context;
+    context.CaseConnection = std::move(m_db);
+    context.CasePath = m_folder.string();
+    ReplayRegistry registry;
+    RegisterGSFReplay(registry, context);
+    const fs::path macro = m_folder / "m.rec";
+    auto replay = [&](const std::string& text) {
+        std::ofstream(macro, std::ios::binary) << "//" << m_folder.string() << "\r\n//now\r\n\r\n" << text;
+        return RunAutomaticOutput(context, registry, macro.string(), false);
+    };
+    ASSERT_TRUE(replay(block)) << ReadAll(m_folder / "OutputRecording_Log.txt");
+    EXPECT_EQ(ReadAll(m_folder / "GSF_Report.csv"), ReadAll(direct));
+    EXPECT_NE(ReadAll(direct).find("\r\n\"Path,B\",1.0000,0.5000,\r\nPath A,"), std::string::npos);
+
+    struct Case {
+        std::string from, to, log;
+    } cases[] = {
+        {"\t\tC2\t,", "\t\tC9\t,",
+         "Output for GSF failed: The recorded item 'C9' of 'Constraint: Interface' is not in GSF.bin.\r\n"},
+        {"I1\t,\t\t101\t,Alpha\t,230\t,Yes", "I1\t,\t\t101\t,Alpha\t,230\t,No",
+         "There is no injection to report. Please make your selection.\r\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_folder / "GSF_Report.csv");
+        std::string text = block;
+        ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        if (c.to.find("No") != std::string::npos) {  // the area too
+            const std::string yes = "North\t,Yes";
+            text.replace(text.find(yes), yes.size(), "North\t,No");
+        }
+        EXPECT_FALSE(replay(text));
+        EXPECT_EQ(ReadAll(m_folder / "OutputRecording_Log.txt"), c.log);
+        EXPECT_FALSE(fs::exists(m_folder / "GSF_Report.csv"));
+    }
+    m_db = std::move(context.CaseConnection);
 }
 
 }  // namespace

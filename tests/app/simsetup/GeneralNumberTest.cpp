@@ -132,6 +132,38 @@ TEST(GeneralNumberTable, BoundariesMatchReference) {
     }
 }
 
+// Short decimals (up to six places), the values data files mostly hold,
+// take a shorter path: every one matches the original routine, on both sides
+// of the digit limits and of the plain/scientific boundaries.
+TEST(GeneralNumberTable, ShortDecimalsMatchReference) {
+    for (double v : {16.8, 0.0001, 0.00015, 0.000099, 99999.95, 123456.7, 999999.9, 1e14 + 0.5, 999999999999999.9,
+                     0.1, 0.3, 2.675, 1e-4 * 3, 4.35, 1.005})
+        for (double x : {v, -v}) {
+            EXPECT_EQ(GeneralDouble(x), RefDouble(x)) << x;
+            EXPECT_EQ(GeneralSingle(static_cast<float>(x)), RefSingle(static_cast<float>(x))) << x;
+        }
+    std::mt19937_64 rng(1214);
+    const double pow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    for (int k = 1; k <= 7; ++k)
+        for (long long limit : {100LL, 1000000LL, 10000000LL, 1000000000000000LL, 10000000000000000LL}) {
+            std::uniform_int_distribution<long long> whole(0, limit);
+            for (int i = 0; i < 2000; ++i) {
+                const double d = static_cast<double>(whole(rng)) / pow10[k];
+                ASSERT_EQ(GeneralDouble(d), RefDouble(d)) << d;
+                ASSERT_EQ(GeneralDouble(-d), RefDouble(-d)) << -d;
+                const float f = static_cast<float>(d);
+                ASSERT_EQ(GeneralSingle(f), RefSingle(f)) << f;
+            }
+        }
+    // The buffer forms write the same texts (non-finite values included).
+    char out[kGeneralNumberChars];
+    for (double x : {16.8, -0.25, 1e300, 1.5e-5, 0.0, std::nan(""), -HUGE_VAL}) {
+        EXPECT_EQ(std::string(out, GeneralDoubleTo(out, x)), GeneralDouble(x)) << x;
+        const float f = static_cast<float>(x);
+        EXPECT_EQ(std::string(out, GeneralSingleTo(out, f)), GeneralSingle(f)) << f;
+    }
+}
+
 TEST(GeneralNumberTable, RandomValuesMatchReference) {
     std::mt19937_64 rng(20261214);
     std::uniform_real_distribution<double> mant(-10.0, 10.0);

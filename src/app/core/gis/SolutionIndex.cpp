@@ -1,7 +1,12 @@
 #include "app/core/gis/SolutionIndex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/core/shell/PublicCalendar.h"
 #include "common/db/Connection.h"
@@ -67,19 +72,34 @@ bool ComputeSolutionIndex(db::Connection& db, const IndexRequest& request, std::
     const auto& entries = file.Directory().branches;
     std::vector<Working> work(entries.size());
     const int pFlow = request.lines.Position(1), pShadow = request.lines.Position(2), pCost = request.lines.Position(3);
+    // Only the sum the feature needs is kept; a variable the run did not
+    // record (position 0) or a value beyond a short record counts 0.
+    const int position = request.feature == GisFeature::LineFlow      ? pFlow
+                         : request.feature == GisFeature::ShadowPrice ? pShadow
+                         : request.feature == GisFeature::CongestionHours ? pCost
+                                                                           : 0;
     std::vector<float> record;
+    const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
     for (std::int64_t j = 0; j < hours; ++j) {
         if (!file.ReadRecord(first + j, record, error)) return false;
-        const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
-        for (std::size_t b = 0; b < entries.size(); ++b) {
-            auto value = [&](int position) -> double {
-                if (position <= 0) return 0.0;
-                const std::size_t at = b * k + static_cast<std::size_t>(position - 1);
-                return at < record.size() ? record[at] : 0.0;
-            };
-            work[b].flowSum += std::fabs(value(pFlow));
-            work[b].shadowSum += value(pShadow);
-            if (value(pCost) > 0) ++work[b].congested;
+        if (position <= 0) continue;
+        const std::size_t offset = static_cast<std::size_t>(position - 1);
+        // Elements whose value lies inside the record.
+        const std::size_t within =
+            record.size() > offset ? std::min(entries.size(), (record.size() - offset - 1) / k + 1) : 0;
+        const float* v = record.data() + offset;
+        switch (request.feature) {
+        case GisFeature::LineFlow:
+            for (std::size_t b = 0; b < within; ++b) work[b].flowSum += std::fabs(static_cast<double>(v[b * k]));
+            break;
+        case GisFeature::ShadowPrice:
+            for (std::size_t b = 0; b < within; ++b) work[b].shadowSum += static_cast<double>(v[b * k]);
+            break;
+        case GisFeature::CongestionHours:
+            for (std::size_t b = 0; b < within; ++b)
+                if (v[b * k] > 0) ++work[b].congested;
+            break;
+        case GisFeature::Maintenance: break;
         }
     }
     file.Close();
@@ -93,9 +113,19 @@ bool ComputeSolutionIndex(db::Connection& db, const IndexRequest& request, std::
     db::Transaction t(db);
     db.Execute("UPDATE Branch SET GIShow = 0");
     if (!(request.feature == GisFeature::ShadowPrice && maxShadow == 0.0)) {
-        db::Statement up = db.Prepare(
-            "UPDATE Branch SET GIShow = -1, GISindex = ?1 WHERE FromBus = ?2 AND ToBus = ?3 AND CKT = ?4");
+        // The rows of each (from bus, to bus, circuit), found once: Branch
+        // has no index on its ends.
+        std::map<std::tuple<long long, long long, std::string>, std::vector<long long>> rows;
+        {
+            db::Statement q = db.Prepare("SELECT rowid, FromBus, ToBus, CKT FROM Branch");
+            while (q.Step())
+                if (!q.IsNull(1) && !q.IsNull(2) && !q.IsNull(3))  // NULL equals nothing
+                    rows[{q.GetInt64(1), q.GetInt64(2), q.GetText(3)}].push_back(q.GetInt64(0));
+        }
+        db::Statement up = db.Prepare("UPDATE Branch SET GIShow = -1, GISindex = ?1 WHERE rowid = ?2");
         for (std::size_t b = 0; b < entries.size(); ++b) {
+            const auto found = rows.find({entries[b].branch.fromBus, entries[b].branch.toBus, entries[b].branch.circuit});
+            if (found == rows.end()) continue;
             const double h = static_cast<double>(hours);
             double value = 0.0;
             switch (request.feature) {
@@ -104,12 +134,12 @@ bool ComputeSolutionIndex(db::Connection& db, const IndexRequest& request, std::
             case GisFeature::CongestionHours: value = static_cast<double>(work[b].congested) / h; break;
             case GisFeature::Maintenance: break;
             }
-            up.Reset();
-            up.BindDouble(1, value);
-            up.BindInt64(2, entries[b].branch.fromBus);
-            up.BindInt64(3, entries[b].branch.toBus);
-            up.BindText(4, entries[b].branch.circuit);
-            up.Execute();
+            for (const long long rowid : found->second) {
+                up.Reset();
+                up.BindDouble(1, value);
+                up.BindInt64(2, rowid);
+                up.Execute();
+            }
         }
     }
     t.Commit();

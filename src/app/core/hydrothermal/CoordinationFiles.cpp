@@ -2,12 +2,18 @@
 
 #include "app/core/simsetup/GeneralNumber.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace tq::app::hydro {
 
@@ -26,8 +32,14 @@ void Put(std::string& o, long long v) {
     char b[24];
     o.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b));
 }
-void PutS(std::string& o, float v) { o += GeneralSingle(v); }
-void PutD(std::string& o, double v) { o += GeneralDouble(v); }
+void PutS(std::string& o, float v) {
+    char b[kGeneralNumberChars];
+    o.append(b, GeneralSingleTo(b, v));
+}
+void PutD(std::string& o, double v) {
+    char b[kGeneralNumberChars];
+    o.append(b, GeneralDoubleTo(b, v));
+}
 
 const char* PeriodLabel(Horizon h) {
     switch (h) {
@@ -66,13 +78,73 @@ bool ToLong(const std::string& text, long& out) {
     return true;
 }
 
+// A plain decimal ("-12.375", ".5") of at most 15 significant digits and 22
+// places: its digits as a whole number and the power of ten are both exact
+// doubles, so their quotient is the correctly rounded value, the one
+// from_chars and strtod give. False for anything else (exponents, signs
+// other than a leading minus, longer numbers).
+bool PlainDecimal(const char* p, const char* e, double& out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool neg = p < e && *p == '-';
+    if (neg) ++p;
+    unsigned long long m = 0;
+    int places = 0, digits = 0;
+    bool dot = false;
+    for (; p < e; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (m >= 100000000000000ULL) return false;  // a 16th significant digit
+            m = m * 10 + static_cast<unsigned>(*p - '0');
+            ++digits;
+            if (dot && ++places > 22) return false;
+        } else if (*p == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    const double v = static_cast<double>(m) / kPow10[places];
+    out = neg ? -v : v;
+    return true;
+}
+
+// A field of a line read in place: the number it holds, blanks around
+// allowed; the same rules as ToFloat below.
+bool ToFloatView(std::string_view field, float& out) {
+    const size_t b = field.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return false;
+    const size_t e = field.find_last_not_of(" \t") + 1;
+    double v = 0;
+    if (PlainDecimal(field.data() + b, field.data() + e, v)) {
+        out = static_cast<float>(v);
+        return true;
+    }
+    const auto fast = std::from_chars(field.data() + b, field.data() + e, v);
+    if (fast.ec == std::errc() && fast.ptr == field.data() + e) {
+        out = static_cast<float>(v);
+        return true;
+    }
+    const std::string copy(field.substr(b, e - b));
+    char* end = nullptr;
+    v = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
 bool ToFloat(const std::string& text, float& out) {
     size_t b = 0, e = 0;
     if (!FieldBounds(text, b, e)) return false;
     const char* base = text.c_str();
-    // Plain decimal fields (nearly all of them) through from_chars, which
-    // reads them to the same double as strtod; anything else through strtod.
+    // Plain decimal fields (nearly all of them) directly or through
+    // from_chars, which read them to the same double as strtod; anything else
+    // through strtod.
     double v = 0;
+    if (PlainDecimal(base + b, base + e, v)) {
+        out = static_cast<float>(v);
+        return true;
+    }
     const auto fast = std::from_chars(base + b, base + e, v);
     if (fast.ec == std::errc() && fast.ptr == base + e) {
         out = static_cast<float>(v);
@@ -344,7 +416,26 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
     r.Stores.Spillage.resize(numPlants);
     r.Stores.Storage.resize(numPlants);
     r.Stores.Transfer.resize(numPairs);
-    auto lines = SplitLines(text);
+    // Lines and fields as in SplitLines and SplitFields, read in place.
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    for (size_t start = 0; start < text.size();) {
+        const size_t nl = text.find('\n', start);
+        const size_t end = nl == std::string::npos ? text.size() : nl;
+        size_t len = end - start;
+        if (len > 0 && text[end - 1] == '\r') --len;
+        lines.emplace_back(text.data() + start, len);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    std::vector<std::string_view> v;
+    auto split = [&v](std::string_view line) {
+        v.clear();
+        size_t start = 0;
+        for (size_t comma; (comma = line.find(',', start)) != std::string_view::npos; start = comma + 1)
+            v.push_back(line.substr(start, comma - start));
+        v.push_back(line.substr(start));
+    };
     size_t i = 0;
     auto fail = [&](const std::string& why) {
         r.Complete = false;
@@ -352,27 +443,29 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
         return r;
     };
     while (i < lines.size()) {
-        auto f = SplitFields(lines[i++]);
+        const std::string_view head = lines[i++];
+        const std::string f0(head.substr(0, head.find(',')));
         std::vector<ResultRow>* store = nullptr;
         bool transfer = false;
-        if (f[0] == "Thermal Generation") store = &r.Stores.Thermal;
-        else if (f[0] == "Hydro Outflow") store = &r.Stores.Outflow;
-        else if (f[0] == "Hydro Spillage") store = &r.Stores.Spillage;
-        else if (f[0] == "Hydro Storage") store = &r.Stores.Storage;
-        else if (f[0] == "Energy Transfer") { store = &r.Stores.Transfer; transfer = true; }
+        if (f0 == "Thermal Generation") store = &r.Stores.Thermal;
+        else if (f0 == "Hydro Outflow") store = &r.Stores.Outflow;
+        else if (f0 == "Hydro Spillage") store = &r.Stores.Spillage;
+        else if (f0 == "Hydro Storage") store = &r.Stores.Storage;
+        else if (f0 == "Energy Transfer") { store = &r.Stores.Transfer; transfer = true; }
         if (!store) continue;
         for (auto& row : *store) {
             if (i >= lines.size())
-                return fail("section \"" + f[0] + "\" ends before its last row");
+                return fail("section \"" + f0 + "\" ends before its last row");
             int line = static_cast<int>(i + 1);
-            auto v = SplitFields(lines[i++]);
+            split(lines[i++]);
             size_t first = transfer ? 3 : 1;
             if (v.size() < first + numPeriods)
                 return fail("line " + std::to_string(line) + " is short of values");
             ResultRow out;
-            bool ok = transfer ? ToLong(v[1], out.ID) && ToLong(v[2], out.ToID) : ToLong(v[0], out.ID);
+            bool ok = transfer ? ToLong(std::string(v[1]), out.ID) && ToLong(std::string(v[2]), out.ToID)
+                               : ToLong(std::string(v[0]), out.ID);
             out.Values.resize(numPeriods);
-            for (int p = 0; ok && p < numPeriods; ++p) ok = ToFloat(v[first + p], out.Values[p]);
+            for (int p = 0; ok && p < numPeriods; ++p) ok = ToFloatView(v[first + p], out.Values[p]);
             if (!ok) return fail("line " + std::to_string(line) + " holds a field that is no number");
             row = std::move(out);
         }
@@ -505,20 +598,45 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return out;
 }
 
+// The files are read and written whole, with one open and as few system
+// calls as the size allows (no stream buffers between).
 std::string ReadCaseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    std::ostringstream o;
-    o << in.rdbuf();
-    return o.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size()) text.resize(std::max<std::size_t>(4096, text.size() * 2));
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot read " + path);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return text;
 }
 
 void WriteCaseFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::runtime_error("cannot write " + path);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
 }
 
 bool IsSafeFileNamePart(const std::string& name) {

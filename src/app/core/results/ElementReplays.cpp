@@ -299,8 +299,9 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
         {"BUS", ReplayBus},         {"TransmissionLine", ReplayLine}, {"Contingency", ReplayContingency},
         {"Interface", ReplayInterface}, {"Nomogram", ReplayNomogram},  {"PAR", ReplayShifterOrDCLine},
         {"HVDC", ReplayShifterOrDCLine}};
-    // GSF blocks drive the GSF report once it is in the build; until then
-    // each says so in the log.
+    // GSF blocks drive the GSF report, whose replay (app::RegisterGSFReplay
+    // of the post-contingency library) replaces this step where it is
+    // linked; without it each block says so in the log.
     registry.Register("GSF", [](const AutoSettings&, ReplayContext& r) {
         Status(r, "GSF exporting ...");
         r.log.Line("GSF output is not available in this build.");

@@ -3,10 +3,55 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace tq::app {
 
 namespace {
+
+// Most values of the data files are short decimals (16.8, 0.25): when the
+// value is the double (float) nearest to r / 10^k for a whole r of at most
+// 15 (6) digits and k <= 6, that decimal is its text. No other decimal of
+// that many digits or fewer reads back as the same value (15 and 6 are the
+// digits every double and float keeps), so it is also the shortest text,
+// and with no more digits than the precision nothing is rounded. The value
+// lies within 1e-4 .. 1e15 (1e5), so the text is plain, never scientific.
+// Returns the length written, 0 when the value is no such decimal.
+std::size_t ShortDecimalTo(char* out, double value, bool single) {
+    static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const bool neg = value < 0;
+    const double mag = neg ? -value : value;
+    const double digitsLimit = single ? 1e6 : 1e15;
+    if (!(mag >= 1e-4) || mag >= digitsLimit) return 0;
+    for (int k = 1; k <= 6; ++k) {
+        const double r = std::nearbyint(mag * kPow10[k]);
+        if (r >= digitsLimit) return 0;
+        const bool same = single ? static_cast<float>(r) / static_cast<float>(kPow10[k]) == static_cast<float>(mag)
+                                 : r / kPow10[k] == mag;
+        if (!same) continue;
+        char digits[24];
+        const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<long long>(r)).ptr - digits);
+        char* o = out;
+        if (neg) *o++ = '-';
+        if (n <= k) {
+            *o++ = '0';
+            *o++ = '.';
+            for (int i = n; i < k; ++i) *o++ = '0';
+            std::memcpy(o, digits, static_cast<std::size_t>(n));
+            o += n;
+        } else {
+            std::memcpy(o, digits, static_cast<std::size_t>(n - k));
+            o += n - k;
+            *o++ = '.';
+            std::memcpy(o, digits + n - k, static_cast<std::size_t>(k));
+            o += k;
+        }
+        while (o[-1] == '0') --o;
+        if (o[-1] == '.') --o;
+        return static_cast<std::size_t>(o - out);
+    }
+    return 0;
+}
 
 // Writes the text of `value` into `out` (at least 48 bytes) and returns its
 // length. One pass over character buffers: the shortest round-trip digits
@@ -18,6 +63,7 @@ std::size_t FormatTo(char* out, double value, int precision, bool single) {
     }
     if (std::fabs(value) < 1e6 && value == std::trunc(value))
         return static_cast<std::size_t>(std::to_chars(out, out + 48, static_cast<long long>(value)).ptr - out);
+    if (const std::size_t n = ShortDecimalTo(out, value, single)) return n;
     char buf[64];
     const bool neg = value < 0;
     const double mag = neg ? -value : value;
@@ -103,15 +149,26 @@ std::size_t FormatTo(char* out, double value, int precision, bool single) {
     return static_cast<std::size_t>(o - out);
 }
 
-std::string Format(double value, int precision, bool single) {
-    if (!std::isfinite(value)) return std::to_string(value);
-    char out[48];
-    return std::string(out, FormatTo(out, value, precision, single));
+std::size_t FormatChecked(char* out, double value, int precision, bool single) {
+    if (!std::isfinite(value)) {
+        const std::string text = std::to_string(value);  // "nan", "-inf" ...
+        std::memcpy(out, text.data(), text.size());
+        return text.size();
+    }
+    return FormatTo(out, value, precision, single);
 }
 
 }  // namespace
 
-std::string GeneralSingle(float value) { return Format(value, 7, true); }
-std::string GeneralDouble(double value) { return Format(value, 15, false); }
+std::string GeneralSingle(float value) {
+    char out[kGeneralNumberChars];
+    return std::string(out, FormatChecked(out, value, 7, true));
+}
+std::string GeneralDouble(double value) {
+    char out[kGeneralNumberChars];
+    return std::string(out, FormatChecked(out, value, 15, false));
+}
+std::size_t GeneralSingleTo(char* out, float value) { return FormatChecked(out, value, 7, true); }
+std::size_t GeneralDoubleTo(char* out, double value) { return FormatChecked(out, value, 15, false); }
 
 }  // namespace tq::app

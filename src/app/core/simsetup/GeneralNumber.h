@@ -4,11 +4,18 @@
 // precision.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tq::app {
 
 std::string GeneralSingle(float value);
 std::string GeneralDouble(double value);
+
+// The same texts written into `out` (at least kGeneralNumberChars bytes, not
+// terminated) for writers that append many numbers; returns the length.
+inline constexpr std::size_t kGeneralNumberChars = 48;
+std::size_t GeneralSingleTo(char* out, float value);
+std::size_t GeneralDoubleTo(char* out, double value);
 
 }  // namespace tq::app

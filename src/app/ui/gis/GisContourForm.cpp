@@ -165,6 +165,8 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     pg->addWidget(m_legend, 0, 0, 5, 1);
     const char* names[5] = {"Maximum", "Break High", "Normal", "Break Low", "Minimum"};
     const char* boxes[5] = {"TxtMax", "TxtBreakhigh", "TxtNormal", "TxtBreaklow", "TxtMin"};
+    const char* swatchNames[5] = {"LblMaxColor", "LblBreakhighColor", "LblNormalColor", "LblBreaklowColor",
+                                  "LblMinColor"};
     for (int i = 0; i < 5; ++i) {
         pg->addWidget(new QLabel(names[i], plot), i, 1);
         auto* box = new QLineEdit(plot);
@@ -196,10 +198,13 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
             value = v;
             m_legend->update();
         });
-        auto* swatch = new QLabel(plot);
+        // A click on the swatch picks the breakpoint's colour.
+        auto* swatch = new QPushButton(plot);
+        swatch->setObjectName(swatchNames[i]);
         swatch->setFixedSize(20, 14);
         m_swatches[static_cast<std::size_t>(i)] = swatch;
         pg->addWidget(swatch, i, 5);
+        connect(swatch, &QPushButton::clicked, this, [this, i] { PickColor(i); });
     }
     m_unitLabel = new QLabel("( Unit: )", plot);
     m_unitLabel->setObjectName("lblUnit");
@@ -380,11 +385,20 @@ void GisContourForm::ShowBreakpoints() {
     m_legend->update();
 }
 
+void GisContourForm::PickColor(int breakpoint) {
+    RGBColor& c = m_ramp.colors[static_cast<std::size_t>(breakpoint)];
+    const auto picked = m_prompt.PickColor("Color", app::PickedColor{c.red, c.green, c.blue});
+    if (!picked) return;  // Cancel changes nothing
+    c = RGBColor{picked->red, picked->green, picked->blue};
+    PaintSwatches();
+    m_legend->update();
+}
+
 void GisContourForm::PaintSwatches() {
     for (int i = 0; i < 5; ++i) {
         const RGBColor c = m_ramp.colors[static_cast<std::size_t>(i)];
         m_swatches[static_cast<std::size_t>(i)]->setStyleSheet(
-            QString("background: rgb(%1,%2,%3);").arg(c.red).arg(c.green).arg(c.blue));
+            QString("background-color: rgb(%1,%2,%3); border: 1px solid gray;").arg(c.red).arg(c.green).arg(c.blue));
     }
 }
 

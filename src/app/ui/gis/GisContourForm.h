@@ -19,6 +19,7 @@ class QButtonGroup;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QSlider;
 class QTemporaryDir;
@@ -59,6 +60,8 @@ public:
 private:
     void ShowBreakpoints();
     void PaintSwatches();
+    // The colour dialog for breakpoint i (0 Maximum .. 4 Minimum).
+    void PickColor(int breakpoint);
     void FillYear();
 
     app::AppContext& m_context;
@@ -88,7 +91,7 @@ private:
     QSlider* m_brightness = nullptr;
     QLabel* m_unitLabel = nullptr;
     QButtonGroup* m_shapes = nullptr;
-    std::array<QLabel*, 5> m_swatches{};
+    std::array<QPushButton*, 5> m_swatches{};
     std::function<void()> m_syncAreas;
     QWidget* m_legend = nullptr;
 };

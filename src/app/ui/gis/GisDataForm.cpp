@@ -140,6 +140,7 @@ GisDataForm::GisDataForm(app::AppContext& context, app::Prompt& prompt, QWidget*
     right->addLayout(toolbar);
     m_canvas = new MapCanvas(this);
     m_canvas->setObjectName("Map1");
+    m_canvas->PaintLinesAsOneItem(kLinesLayer);
     m_canvas->setMinimumSize(520, 420);
     right->addWidget(m_canvas, 1);
     top->addLayout(right, 1);

@@ -6,9 +6,14 @@
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QPainter>
 #include <QPen>
+#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/core/gis/MapRules.h"
 
@@ -90,6 +95,45 @@ void AddFeature(QGraphicsScene& scene, const MapFeature& f, double z) {
     }
 }
 
+QPen LinePen(const MapFeature& f) {
+    QPen pen(ToQColor(f.color), f.width, PenStyle(f.pattern));
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// Many lines as one item: the item keeps their scene points and paints them
+// with the view's transform applied by hand, in view coordinates.
+class LinesItem : public QGraphicsItem {
+public:
+    void Add(const MapFeature& f) {
+        QPolygonF points;
+        for (const auto& p : f.points) points << ScenePoint(p);
+        m_bounds = m_bounds.isNull() ? points.boundingRect() : m_bounds.united(points.boundingRect());
+        m_lines.push_back({std::move(points), LinePen(f)});
+    }
+    bool Empty() const { return m_lines.empty(); }
+    QRectF boundingRect() const override {
+        // Room for the widest pen at any zoom: a pixel-wide margin is well
+        // under a thousandth of the map's extent.
+        const double margin = std::max(m_bounds.width(), m_bounds.height()) * 1e-3 + 1e-6;
+        return m_bounds.adjusted(-margin, -margin, margin, margin);
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QTransform toView = painter->worldTransform();
+        painter->save();
+        painter->resetTransform();
+        for (const auto& [points, pen] : m_lines) {
+            painter->setPen(pen);
+            painter->drawPolyline(toView.map(points));
+        }
+        painter->restore();
+    }
+
+private:
+    std::vector<std::pair<QPolygonF, QPen>> m_lines;
+    QRectF m_bounds;
+};
+
 }  // namespace
 
 MapCanvas::MapCanvas(QWidget* parent) : QGraphicsView(parent) {
@@ -109,10 +153,23 @@ void MapCanvas::ShowLayers(const app::gis::LayerSet& layers) {
     scene()->clear();
     double z = 0;
     for (const app::gis::MapLayer* layer : layers.DrawOrder()) {
-        for (const MapFeature& f : layer->features) AddFeature(*scene(), f, z);
+        if (m_oneItemLayers.count(layer->name)) {
+            auto lines = std::make_unique<LinesItem>();
+            for (const MapFeature& f : layer->features)
+                if (f.kind == FeatureKind::Line && !f.points.empty()) lines->Add(f);
+                else AddFeature(*scene(), f, z);
+            if (!lines->Empty()) {
+                lines->setZValue(z);
+                scene()->addItem(lines.release());
+            }
+        } else {
+            for (const MapFeature& f : layer->features) AddFeature(*scene(), f, z);
+        }
         z += 1;
     }
 }
+
+void MapCanvas::PaintLinesAsOneItem(const std::string& name) { m_oneItemLayers.insert(name); }
 
 void MapCanvas::ShowArea(double lon1, double lat1, double lon2, double lat2) {
     m_wanted = QRectF(QPointF(std::min(lon1, lon2), -std::max(lat1, lat2)), QPointF(std::max(lon1, lon2), -std::min(lat1, lat2)));

@@ -7,6 +7,8 @@
 #include <QGraphicsView>
 
 #include <functional>
+#include <set>
+#include <string>
 
 #include "app/core/gis/MapLayers.h"
 
@@ -20,6 +22,11 @@ public:
 
     // Rebuilds the scene from the layers (bottom layer first).
     void ShowLayers(const app::gis::LayerSet& layers);
+    // The line features of the layer named `name` become one item that
+    // paints them all in view coordinates (a layer of many lines); its
+    // symbols and texts stay items of their own. Takes effect at the next
+    // ShowLayers.
+    void PaintLinesAsOneItem(const std::string& name);
     // Shows the rectangle lon1..lon2, lat1..lat2.
     void ShowArea(double lon1, double lat1, double lon2, double lat2);
     // The visible area in degrees (x longitude, y latitude, bottom-left origin).
@@ -45,6 +52,7 @@ private:
     bool m_panning = false;
     QPointF m_panFrom;
     QRectF m_wanted;  // the area asked for, kept on resize
+    std::set<std::string> m_oneItemLayers;
 };
 
 }  // namespace tq::ui

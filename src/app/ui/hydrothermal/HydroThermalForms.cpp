@@ -24,6 +24,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/ui/shell/ListSort.h"
 
 #include <array>
 
@@ -64,6 +65,15 @@ QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers)
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     return l;
 }
+
+// A row of an editor's list, which sorts on header clicks: the row keeps
+// its position in the editor's rows.
+void AddEditorRow(QTreeWidget* list, const QStringList& texts) {
+    const int index = list->topLevelItemCount();
+    AddSortRow(list, texts)->setData(0, Qt::UserRole, index);
+}
+
+size_t RowIndex(const QTreeWidgetItem* item) { return static_cast<size_t>(item->data(0, Qt::UserRole).toInt()); }
 
 // Writes the case file at close; a failed write offers another try.
 bool WriteOnClose(app::Prompt& prompt, const std::function<std::string()>& save) {
@@ -174,6 +184,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     auto* v = new QVBoxLayout(self);
     auto* list = List(self, "lvwHYRelation",
                       {"Present Hydro Plant", "Upstream Hydro Plant", "Flow Amount Ratio", "Cascading Delay"});
+    EnableHeaderSort(list);
     list->header()->resizeSection(0, 170);
     list->header()->resizeSection(1, 170);
     v->addWidget(list);
@@ -208,8 +219,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     auto refill = [list, editor] {
         list->clear();
         for (const auto& r : editor->Rows())
-            list->addTopLevelItem(
-                new QTreeWidgetItem(QStringList{Q(r.PresentName), Q(r.UpstreamName), Q(r.Ratio), Q(r.Delay)}));
+            AddEditorRow(list, {Q(r.PresentName), Q(r.UpstreamName), Q(r.Ratio), Q(r.Delay)});
     };
     refill();
     if (editor->Plants().empty())
@@ -231,7 +241,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     QObject::connect(del, &QPushButton::clicked, self, [=] {
         auto* item = list->currentItem();
         if (!item || !item->isSelected()) return;
-        editor->Delete(static_cast<size_t>(list->indexOfTopLevelItem(item)));
+        editor->Delete(RowIndex(item));
         refill();
     });
     QObject::connect(list, &QTreeWidget::itemClicked, self, [=, &prompt](QTreeWidgetItem* item) {
@@ -285,6 +295,7 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
     auto* list = List(self, "lvwEnergyTrans",
                       {"From Area", "To Area", "Wheeling Cost", "Upper Limit", "Long-term CF", "Mid-term CF",
                        "Short-term CF"});
+    EnableHeaderSort(list);
     v->addWidget(list);
     auto* g = new QGridLayout;
     auto* from = Named(new QComboBox(self), "cmbFromArea");
@@ -324,9 +335,8 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
     auto refill = [list, editor] {
         list->clear();
         for (const auto& r : editor->Rows())
-            list->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(r.FromName), Q(r.ToName), Q(r.WheelingCost),
-                                                                  Q(r.UpperLimit), Q(r.LongTermCF),
-                                                                  Q(r.MidTermCF), Q(r.ShortTermCF)}));
+            AddEditorRow(list, {Q(r.FromName), Q(r.ToName), Q(r.WheelingCost), Q(r.UpperLimit), Q(r.LongTermCF),
+                              Q(r.MidTermCF), Q(r.ShortTermCF)});
     };
     refill();
     if (!editor->Skipped.empty())
@@ -348,7 +358,7 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
     QObject::connect(del, &QPushButton::clicked, self, [=] {
         auto* item = list->currentItem();
         if (!item || !item->isSelected()) return;
-        editor->Delete(static_cast<size_t>(list->indexOfTopLevelItem(item)));
+        editor->Delete(RowIndex(item));
         refill();
     });
     QObject::connect(list, &QTreeWidget::itemClicked, self, [=, &prompt](QTreeWidgetItem* item) {

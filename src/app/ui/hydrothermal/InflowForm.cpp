@@ -10,10 +10,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "app/core/hydrothermal/CoordinationFiles.h"
@@ -36,8 +39,14 @@ struct InflowState {
     hy::InflowProfile profile;
     std::string inflowFile;
     QChartView* chart = nullptr;
+    QScrollBar* chartScroll = nullptr;
     int chartStart = 1;
+    bool followingChart = false;  // the grid is being moved to the chart's window
 };
+
+// The grid row (0-based) of a chart window starting at hour `start`: start /
+// 12 rounded to the nearest whole number, a half to the even neighbour.
+int GridRowOfChartStart(int start) { return static_cast<int>(std::nearbyint(start / 12.0)); }
 
 }  // namespace
 
@@ -70,6 +79,13 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     v->addWidget(grid, 1);
     auto* chartHost = new QVBoxLayout;
     v->addLayout(chartHost, 1);
+    // Moves the chart's one-week window; the grid follows.
+    state->chartScroll = new QScrollBar(Qt::Horizontal, self);
+    state->chartScroll->setObjectName("hsbPesgo1");
+    state->chartScroll->setRange(0, 0);
+    state->chartScroll->setSingleStep(12);
+    state->chartScroll->setPageStep(168);
+    v->addWidget(state->chartScroll);
     auto* buttons = new QHBoxLayout;
     auto* import = Button(self, buttons, "cmdImport", "Import");
     auto* exportButton = Button(self, buttons, "cmdExport", "Export");
@@ -78,6 +94,10 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     v->addLayout(buttons);
 
     auto window = [state] {
+        {
+            const QSignalBlocker quiet(state->chartScroll);
+            state->chartScroll->setValue(state->chartStart);
+        }
         if (!state->chart) return;
         for (auto* axis : state->chart->chart()->axes(Qt::Horizontal))
             axis->setRange(state->chartStart, state->chartStart + 168);
@@ -87,6 +107,10 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         state->chart = nullptr;
         app::PlotRequest request;
         auto values = state->profile.Values();
+        {
+            const QSignalBlocker quiet(state->chartScroll);
+            state->chartScroll->setRange(0, std::max(0, std::min(static_cast<int>(values.size()), app::kMaxPoints) - 168));
+        }
         if (values.empty()) return;
         // The chart holds at most a leap year of hours; longer profiles show
         // their first kMaxPoints hours.
@@ -145,8 +169,19 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     }
     QObject::connect(plants, &QComboBox::activated, self, [=](int) { select(plants->currentText()); });
     QObject::connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, self, [=](int first) {
+        if (state->followingChart) return;
         state->chartStart = 12 * first;
         window();
+    });
+    QObject::connect(state->chartScroll, &QScrollBar::valueChanged, self, [=](int start) {
+        state->chartStart = start;
+        window();
+        if (grid->rowCount() == 0) return;
+        const int row = std::min(GridRowOfChartStart(start), grid->rowCount() - 1);
+        state->followingChart = true;
+        grid->setCurrentCell(row, 0);
+        grid->verticalScrollBar()->setValue(row);
+        state->followingChart = false;
     });
     QObject::connect(grid, &QTableWidget::cellDoubleClicked, self, [=, &prompt](int row, int column) {
         auto typed = prompt.InputBox("Enter a value:");

@@ -20,6 +20,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/postcont/PostContForms.h"
+#include "app/ui/shell/ListSort.h"
 
 namespace tq::ui {
 
@@ -49,7 +50,7 @@ public:
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
             list->setSelectionBehavior(QAbstractItemView::SelectRows);
             list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-            list->setSortingEnabled(true);
+            EnableHeaderSort(list);  // as text: the items are plain
             auto* label = new QLabel(page);
             label->setObjectName(QString("lblStatArr%1").arg(l));
             pl->addWidget(list, 1);
@@ -172,6 +173,10 @@ private:
         if (!path) return;
         TakeDisplayOrder();
         m_report.constraintsAsRows = m_conRows->isChecked();
+        if (m_context.IsRecording && m_context.RecordingStream) {
+            *m_context.RecordingStream << m_report.RecordingBlock("Report", *path);
+            m_context.RecordingStream->flush();
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::string warning, error;
         try {

@@ -22,6 +22,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/shell/ListSort.h"
 
 namespace tq::ui {
 
@@ -49,6 +50,7 @@ QTreeWidget* MakeList(QWidget* parent, const char* name, const QStringList& head
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    EnableHeaderSort(list);
     return list;
 }
 
@@ -59,7 +61,7 @@ void ShowList(QTreeWidget* view, const app::PostContList& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         QStringList cols;
         for (const std::string& c : rows[i].cols) cols << Q(c);
-        auto* item = new QTreeWidgetItem(view, cols);
+        QTreeWidgetItem* item = AddSortRow(view, cols);
         item->setData(0, Qt::UserRole, static_cast<int>(i));
     }
 }
@@ -275,8 +277,6 @@ public:
         auto* left = new QVBoxLayout;
         left->addWidget(new QLabel("List of Post-Contingency", this));
         m_list = MakeList(this, "ListView1", {"Name", "Active"}, false);
-        m_list->setSortingEnabled(true);
-        m_list->sortByColumn(0, Qt::AscendingOrder);
         left->addWidget(m_list);
         layout->addLayout(left, 1);
         auto* buttons = new QVBoxLayout;
@@ -411,8 +411,6 @@ public:
         auto* left = new QVBoxLayout;
         left->addWidget(new QLabel("List of Monitored Areas", this));
         m_list = MakeList(this, "ListView2", {"Name"}, false);
-        m_list->setSortingEnabled(true);
-        m_list->sortByColumn(0, Qt::AscendingOrder);
         left->addWidget(m_list);
         layout->addLayout(left, 1);
         auto* buttons = new QVBoxLayout;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/core/postcont/GSFReplay.h"
 #include "app/core/results/ElementReplays.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/ReportReplays.h"
@@ -55,6 +56,7 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     // chart windows.
     auto charts = std::make_shared<QtChartWindows>(prompt, parent);
     app::RegisterElementReplays(*registry, context, prompt, charts);
+    app::RegisterGSFReplay(*registry, context);
     const auto showView = [parent, &context, &prompt, charts](app::ElementKind kind) {
         ElementViewForm view(kind, context, prompt, *charts,
                              [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
@@ -98,6 +100,7 @@ void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, ap
     auto registry = std::make_shared<app::ReplayRegistry>();
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
     app::RegisterElementReplays(*registry, context, prompt, std::make_shared<QtChartWindows>(prompt, nullptr), true);
+    app::RegisterGSFReplay(*registry, context);
     openers.services.runAutomaticOutput = [&context, registry](const std::string& folder, const std::string& file,
                                                                bool afterRun, bool) {
         return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, {}, true);

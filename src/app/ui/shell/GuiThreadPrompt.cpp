@@ -86,4 +86,8 @@ std::optional<app::PickedDate> GuiThreadPrompt::PickDate(const std::string& labe
     return OnGuiThread([&] { return m_inner.PickDate(label, offered); });
 }
 
+std::optional<app::PickedColor> GuiThreadPrompt::PickColor(const std::string& title, const app::PickedColor& offered) {
+    return OnGuiThread([&] { return m_inner.PickColor(title, offered); });
+}
+
 }  // namespace tq::ui

@@ -33,6 +33,7 @@ public:
     std::optional<std::pair<std::string, std::string>> Input2(const std::vector<std::string>& busIds,
                                                               const std::vector<std::string>& loadIds) override;
     std::optional<app::PickedDate> PickDate(const std::string& label, const app::PickedDate& offered) override;
+    std::optional<app::PickedColor> PickColor(const std::string& title, const app::PickedColor& offered) override;
 
 private:
     app::Prompt& m_inner;

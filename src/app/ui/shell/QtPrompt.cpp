@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QVBoxLayout>
 #include <QDialog>
@@ -160,6 +161,13 @@ std::optional<app::PickedDate> QtPrompt::PickDate(const std::string& label, cons
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QDate picked = calendar->selectedDate();
     return app::PickedDate{picked.year(), picked.month(), picked.day()};
+}
+
+std::optional<app::PickedColor> QtPrompt::PickColor(const std::string& title, const app::PickedColor& offered) {
+    const QColor picked =
+        QColorDialog::getColor(QColor(offered.red, offered.green, offered.blue), Owner(m_parent), Title(title));
+    if (!picked.isValid()) return std::nullopt;
+    return app::PickedColor{picked.red(), picked.green(), picked.blue()};
 }
 
 }  // namespace tq::ui

@@ -22,6 +22,7 @@ public:
                                               const std::string& proposedName) override;
     // A calendar in a dialog of its own.
     std::optional<app::PickedDate> PickDate(const std::string& label, const app::PickedDate& offered) override;
+    std::optional<app::PickedColor> PickColor(const std::string& title, const app::PickedColor& offered) override;
     std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
                                               const std::string& initialFolder, const std::string& defaultName) override;
     std::optional<std::string> FolderDialog(const std::string& title, const std::string& initialFolder) override;

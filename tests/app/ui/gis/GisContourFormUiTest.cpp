@@ -48,6 +48,34 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     EXPECT_FALSE(form.Drawn());
 }
 
+// A swatch click asks the colour dialog, offered the breakpoint's colour: the
+// picked colour becomes the breakpoint's (and is saved with the
+// configuration); Cancel changes nothing.
+TEST_F(GisContourUi, SwatchClickPicksTheBreakpointColour) {
+    const std::string path = (m_folder / "ContourColorConfig.txt").string();
+    {
+        ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+        auto* normal = form.findChild<QPushButton*>("LblNormalColor");
+        ASSERT_NE(normal, nullptr);
+        m_prompt.QueueColor(app::PickedColor{12, 34, 56});
+        normal->click();
+        EXPECT_EQ(form.Ramp().colors[2], (app::gis::RGBColor{12, 34, 56}));
+        EXPECT_TRUE(normal->styleSheet().contains("rgb(12,34,56)")) << normal->styleSheet().toStdString();
+        m_prompt.QueueColor(std::nullopt);
+        form.findChild<QPushButton*>("LblMinColor")->click();
+        EXPECT_EQ(form.Ramp().colors[4], (app::gis::RGBColor{0, 0, 255}));
+        ASSERT_EQ(m_prompt.Shown().size(), 2u);
+        EXPECT_EQ(m_prompt.Shown()[0].kind, app::ShownPrompt::Kind::Color);
+        EXPECT_TRUE(m_prompt.Messages().empty());
+        m_prompt.QueuePath(path);
+        ASSERT_TRUE(form.SaveConfig());
+    }
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    m_prompt.QueuePath(path);
+    ASSERT_TRUE(form.LoadConfig());
+    EXPECT_EQ(form.Ramp().colors[2], (app::gis::RGBColor{12, 34, 56}));
+}
+
 TEST_F(GisContourUi, ConfigurationSavedAndLoadedThenACalculatorThatFailsDrawsNothing) {
     const std::string path = (m_folder / "ContourColorConfig.txt").string();
     {

@@ -4,7 +4,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -63,6 +66,67 @@ TEST_F(GisFormUi, IndexWithoutSolutionIsRefused) {
     EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 0);
     EXPECT_FALSE(form.findChild<QComboBox*>("cmbMonteCarlo")->isEnabled());
     EXPECT_EQ(form.findChild<QComboBox*>("cmbMonteCarlo")->count(), 1);
+}
+
+// The main window shows the hourglass while a map form is open and its own
+// pointer again once the form has closed.
+TEST_F(GisFormUi, MainWindowShowsTheHourglassWhileAMapFormIsOpen) {
+    QWidget window;
+    app::FormOpeners openers;
+    ui::RegisterGisForms(&window, m_context, m_prompt, openers);
+    bool waiting = false;
+    WhenShown<QDialog>([&](QDialog& d) {
+        waiting = window.cursor().shape() == Qt::WaitCursor;
+        d.reject();
+    });
+    openers.Open(app::FormRequest{"frmGIS", "", {}}, m_prompt);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+// A layer painted as one item: its many lines are one scene item (its
+// symbol stays its own) and paint where the same lines as items paint.
+TEST(MapCanvasUi, ALineLayerPaintsAsOneItemInViewCoordinates) {
+    LayerSet layers;
+    MapLayer& lines = layers.Ensure("Lines");
+    for (int i = 0; i < 200; ++i) {
+        MapFeature f;
+        f.points = {{-100.0 + 0.1 * i, 30.0}, {-100.0 + 0.1 * i, 40.0}};
+        f.color = {255, 0, 0};
+        f.width = 2;
+        lines.features.push_back(f);
+    }
+    MapFeature symbol;
+    symbol.kind = FeatureKind::Symbol;
+    symbol.points = {{-90.0, 35.0}};
+    symbol.size = 4;
+    lines.features.push_back(symbol);
+
+    auto picture = [&](bool oneItem, int& items) {
+        ui::MapCanvas canvas;
+        canvas.resize(400, 300);
+        if (oneItem) canvas.PaintLinesAsOneItem("Lines");
+        canvas.ShowLayers(layers);
+        canvas.ShowArea(-105, 25, -85, 45);
+        items = canvas.ItemCount();
+        QImage image(canvas.viewport()->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        canvas.render(&painter, QRectF(image.rect()), canvas.viewport()->rect());
+        return image;
+    };
+    int separate = 0, together = 0;
+    const QImage a = picture(false, separate), b = picture(true, together);
+    EXPECT_EQ(separate, 201);
+    EXPECT_EQ(together, 2);
+    int red = 0, differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            red += qRed(b.pixel(x, y)) > 200 && qGreen(b.pixel(x, y)) < 80;
+            differing += a.pixel(x, y) != b.pixel(x, y);
+        }
+    EXPECT_GT(red, 1000);
+    EXPECT_LT(differing, a.width() * a.height() / 100);
 }
 
 TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QValueAxis>
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -109,6 +111,33 @@ TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
     EXPECT_EQ(rows[1].PresentName, "Upper");
     EXPECT_EQ(rows[1].UpstreamID, 2);
     EXPECT_EQ(rows[1].Ratio, "0.5");
+}
+
+// Header clicks sort the relations with delays as numbers (2 before 10);
+// Delete removes the selected relation wherever the sort put it.
+TEST_F(HydroThermalUi, CascadeListSortsByNumberAndDeletesTheSelectedRelation) {
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwHYRelation");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QString fixtureDelay = list->topLevelItem(0)->text(3);
+    ASSERT_EQ(fixtureDelay, "2");
+    form->findChild<QComboBox*>("cmbCurrRes")->setCurrentText("Upper");
+    form->findChild<QComboBox*>("cmbUpStreamRes")->setCurrentText("Lower");
+    form->findChild<QLineEdit*>("txtCascadingDelay")->setText("10");
+    Click(*form, "cmdAddHYRela");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    emit list->header()->sectionClicked(3);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "2");
+    emit list->header()->sectionClicked(3);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "10");
+    list->setCurrentItem(list->topLevelItem(1));  // the fixture's relation
+    Click(*form, "cmdDelHYRela");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "10");
+    form->reject();
+    auto rows = hy::ParseCascadeFile(m_case.Files().Read(hy::kCascadeFile)).Relations;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].PresentName, "Upper");
 }
 
 TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
@@ -215,6 +244,42 @@ TEST_F(HydroThermalUi, InflowFormLoadsEditsAndSaves) {
     Click(*form, "cmdSave");
     EXPECT_EQ(m_prompt.Messages().back(), "Inflow profile saved!");
     EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat").substr(0, 11), "010111:0,2,");
+}
+
+// The chart's one-week window and the grid follow each other: the grid's
+// first row t shows hours 12 (t - 1) on; moving the chart to hour s makes row
+// s / 12 (a half to the even row) current and first.
+TEST_F(HydroThermalUi, InflowChartAndGridScrollTogether) {
+    WriteInflow(m_case, "Lower", 14);
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    form->show();
+    auto* grid = form->findChild<QTableWidget*>("MSFlexGrid1");
+    auto* chart = form->findChild<QChartView*>("Pesgo1");
+    auto* scroll = form->findChild<QScrollBar*>("hsbPesgo1");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 10);
+    auto range = [&] {
+        auto* axis = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Horizontal).front());
+        return std::pair{axis->min(), axis->max()};
+    };
+    EXPECT_EQ(range(), (std::pair{1.0, 169.0}));
+    EXPECT_EQ(scroll->maximum(), 336 - 168);
+
+    grid->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(range(), (std::pair{36.0, 204.0}));
+    EXPECT_EQ(scroll->value(), 36);
+
+    struct Case {
+        int start, row;
+    } cases[] = {{66, 6}, {78, 6}, {90, 8}, {100, 8}, {5, 0}};
+    for (const Case& c : cases) {
+        scroll->setValue(c.start);
+        EXPECT_EQ(range(), (std::pair{double(c.start), double(c.start + 168)})) << c.start;
+        EXPECT_EQ(grid->currentRow(), c.row) << c.start;
+        EXPECT_EQ(grid->currentColumn(), 0) << c.start;
+        EXPECT_EQ(grid->verticalScrollBar()->value(), c.row) << c.start;
+    }
+    form->hide();
 }
 
 TEST_F(HydroThermalUi, HydroInflowProfileScreenshot) {

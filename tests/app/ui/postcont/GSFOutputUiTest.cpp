@@ -2,6 +2,7 @@
 // flags, the report through the Save dialog, and its screenshot.
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -10,13 +11,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
+#include "app/core/results/MacroReplay.h"
 #include "app/ui/postcont/PostContForms.h"
+#include "app/ui/results/ResultForms.h"
 
 using namespace tq;
 using tq::test::ClickButton;
@@ -59,8 +63,14 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     ASSERT_EQ(branches->topLevelItemCount(), 2);
     EXPECT_EQ(form->findChild<QLabel*>("lblStatArr0")->text().toStdString(), "  2 in total , 0 reported items.");
 
+    // While a recording is made, a report (and only one that is written)
+    // appends its block.
+    auto recording = std::make_shared<std::ostringstream>();
+    m_context.IsRecording = true;
+    m_context.RecordingStream = recording;
     ClickButton(form.get(), "cmdReport");
     EXPECT_EQ(FirstMessage(), "There is no constraint to report. Please make your selection.");
+    EXPECT_EQ(recording->str(), "");
 
     tabs->setCurrentIndex(0);
     branches->topLevelItem(1)->setSelected(true);  // 201-202
@@ -78,6 +88,43 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     s << in.rdbuf();
     EXPECT_NE(s.str().find("\r\n\r\n,201_202_1,\r\nBUS:101,0.1000,\r\nBUS:102,-0.1500,\r\n"), std::string::npos)
         << s.str();
+    const std::string block = recording->str();
+    EXPECT_EQ(block.rfind("<GSF Start>\r\n\t@Reporting Format:\r\n\t\tInjections as Rows\r\n\t@Export:\r\n\t\t"
+                          "Report\r\n\t@File Name:\r\n\t\tGSF_Report.csv\r\n",
+                          0),
+              0u)
+        << block;
+    EXPECT_NE(block.find("\t\tC2\t,\t\t201\t,E\t,202\t,F\t,1\t,Yes\r\n"), std::string::npos) << block;
+    EXPECT_EQ(block.find("<GSF End>\r\n"), block.size() - 11);
+    m_context.IsRecording = false;
+    m_context.RecordingStream.reset();
+
+    // Header clicks sort a list ascending, then descending (one direction per list).
+    emit branches->header()->sectionClicked(2);
+    EXPECT_EQ(branches->topLevelItem(0)->text(2).toStdString(), "102");
+    emit branches->header()->sectionClicked(0);
+    EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "201");
+}
+
+// The desktop program's replay steps (registered with the result forms)
+// replay a GSF block into its report.
+TEST_F(GSFOutputUi, RecordedBlockReplaysThroughTheProgramsReplaySteps) {
+    WriteGSF(m_folder / "GSF.bin");
+    auto registry = std::make_shared<app::ReplayRegistry>();
+    QWidget window;
+    ui::RegisterResultForms(&window, m_context, m_prompt, m_openers, registry);
+    const auto macro = m_folder / "gsf.rec";
+    std::ofstream(macro, std::ios::binary)
+        << "<GSF Start>\r\n\t@Reporting Format:\r\n\t\tInjections as Rows\r\n\t@Export:\r\n\t\tReport\r\n"
+           "\t@File Name:\r\n\t\tReplayed.csv\r\n\t@Constraint Branch:\r\n"
+           "\t\tC2\t,\t\t201\t,E\t,202\t,F\t,1\t,Yes\r\n\t@Injection Bus:\r\n"
+           "\t\tI2\t,\t\t102\t,B\t,230\t,Yes\r\n<GSF End>\r\n";
+    ASSERT_TRUE(app::RunAutomaticOutput(m_context, *registry, macro.string(), false));
+    std::ifstream in(m_folder / "Replayed.csv", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_NE(s.str().find("\r\n\r\n,201_202_1,\r\nBUS:102,-0.1500,\r\n"), std::string::npos) << s.str();
+    EXPECT_TRUE(m_prompt.Messages().empty());
 }
 
 TEST_F(GSFOutputUi, ScreenshotGSFOutput) {

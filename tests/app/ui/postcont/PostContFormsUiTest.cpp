@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -85,6 +86,34 @@ TEST_F(PostContFormsUi, EditorAddsAnEventThatTheListShows) {
     ClickButton(list.get(), "cmdDel");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), 0);
+}
+
+// The circuit list sorts on header clicks with bus numbers as numbers (bus 9
+// below 101 ascending, on top descending), and the selection of the sorted
+// list still names its own branch.
+TEST_F(PostContFormsUi, EditorListsSortByNumberAndKeepTheirSelection) {
+    Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (9,'Nine',230,1)");
+    Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status, DCLineNumber, PhaseShiftUB, "
+                 "PhaseShiftLB) VALUES (7, 9, 101, '1', -1, 0, 0, 0)");
+    auto list = ui::MakePostContDefForm(nullptr, m_context, m_prompt);
+    WhenShown<QDialog>([&](QDialog& d) {
+        auto* branches = d.findChild<QTreeWidget*>("lstBranches");
+        ASSERT_EQ(branches->topLevelItemCount(), 7);
+        emit branches->header()->sectionClicked(0);
+        EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "9");
+        emit branches->header()->sectionClicked(0);
+        EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "201");
+        EXPECT_EQ(branches->topLevelItem(6)->text(0).toStdString(), "9");
+        emit branches->header()->sectionClicked(2);  // ToBusID, ascending again
+        EXPECT_EQ(branches->topLevelItem(6)->text(2).toStdString(), "202");
+        branches->clearSelection();
+        branches->topLevelItem(6)->setSelected(true);  // 201-202, branch 6
+        ClickButton(&d, "cmdAddBranch");
+        ClickButton(&d, "cmdApply");
+    });
+    ClickButton(list.get(), "cmdAdd");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE ContingencyID = 1"), 1);
+    EXPECT_EQ(Count("SELECT TQBranchID FROM PostContingencyCircuits WHERE ContingencyID = 1"), 6);
 }
 
 TEST_F(PostContFormsUi, TerritoryEditOpensTheFilterInMode3) {

@@ -1,0 +1,27 @@
+// The output recording's GSF block replayed without the form: the block's
+// lists and reporting format over the case's GSF.bin, then "Report" to the
+// block's file.
+#pragma once
+
+#include "app/core/results/MacroReplay.h"
+
+namespace tq::app {
+
+class GSFReport;
+
+// Takes the block's items into the report's lists (loaded from GSF.bin):
+// each list becomes the block's items of that list in the block's order,
+// flagged as recorded. An item is found by its key; its columns come from
+// GSF.bin. Throws std::runtime_error naming an item whose key is not in
+// GSF.bin's list.
+void ApplyGSFBlock(const AutoSettings& s, GSFReport& report);
+
+// One GSF block: loads GSF.bin of the case, applies the block and writes
+// the report to the block's "File Name"; a missing file, no flagged
+// constraint or injection, or a failed write is a log line.
+void ReplayGSF(const AutoSettings& s, AppContext& context, ReplayContext& replay);
+
+// Registers ReplayGSF for "GSF" blocks.
+void RegisterGSFReplay(ReplayRegistry& registry, AppContext& context);
+
+}  // namespace tq::app

@@ -1,0 +1,26 @@
+// Header-click sorting of report lists. A list starts sorted by its first
+// column; a click on a column header sorts by that column, ascending at the
+// first click on the list and then alternately descending and ascending (one
+// direction per list). Cells that both read as numbers compare as numbers
+// ("9" before "10"), other cells as text.
+#pragma once
+
+#include <QStringList>
+
+class QString;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tq::ui {
+
+// True when a sorts before b in ascending order.
+bool SortLess(const QString& a, const QString& b);
+
+// Turns header-click sorting on for list (its rows must be made by
+// AddSortRow to compare numbers as numbers).
+void EnableHeaderSort(QTreeWidget* list);
+
+// A top-level row of list comparing its cells through SortLess.
+QTreeWidgetItem* AddSortRow(QTreeWidget* list, const QStringList& texts);
+
+}  // namespace tq::ui

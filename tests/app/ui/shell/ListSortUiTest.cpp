@@ -1,0 +1,56 @@
+// Header-click sorting of the editors' report lists: numbers compare as
+// numbers, one direction per list, first click ascending.
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/shell/ListSort.h"
+
+using namespace tq;
+
+namespace {
+
+QStringList Column(const QTreeWidget& list, int c) {
+    QStringList out;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) out << list.topLevelItem(i)->text(c);
+    return out;
+}
+
+}  // namespace
+
+TEST(ListSortUi, CellsCompareAsNumbersWhenBothAreNumbers) {
+    struct Case {
+        const char *a, *b;
+        bool less;
+    } cases[] = {
+        {"9", "10", true},        {"10", "9", false},     {"-2", "1", true},      {"0.5", "1", true},
+        {"1.0", "1", false},      {"1", "1.0", true},     {" 7", "12", true},     {"1e3", "999", false},
+        {"Bus10", "Bus9", true},  {"10", "Bus", true},    {"Upper", "Lower", false}, {"", "1", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::SortLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+TEST(ListSortUi, HeaderClicksSortAscendingFirstThenAlternateOnePerList) {
+    QTreeWidget list, other;
+    for (QTreeWidget* l : {&list, &other}) {
+        l->setHeaderLabels({"Name", "MW"});
+        ui::EnableHeaderSort(l);
+        for (const auto& [name, mw] : {std::pair{"B", "100"}, {"C", "9"}, {"A", "25.5"}})
+            ui::AddSortRow(l, {name, mw});
+    }
+    EXPECT_EQ(Column(list, 0), (QStringList{"A", "B", "C"}));  // starts by the first column
+
+    emit list.header()->sectionClicked(1);
+    EXPECT_EQ(Column(list, 1), (QStringList{"9", "25.5", "100"}));
+    emit list.header()->sectionClicked(1);
+    EXPECT_EQ(Column(list, 1), (QStringList{"100", "25.5", "9"}));
+    emit list.header()->sectionClicked(0);  // the list's direction flips whatever the column
+    EXPECT_EQ(Column(list, 0), (QStringList{"A", "B", "C"}));
+
+    emit other.header()->sectionClicked(0);  // the other list keeps its own direction
+    EXPECT_EQ(Column(other, 0), (QStringList{"A", "B", "C"}));
+
+    ui::AddSortRow(&list, {"D", "50"});  // a row added later takes its place
+    EXPECT_EQ(Column(list, 0), (QStringList{"A", "B", "C", "D"}));
+}
