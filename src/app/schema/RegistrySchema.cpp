@@ -3,6 +3,7 @@
 // "TQ Project.mdb" and the fixed tables of scenario databases.
 #include "app/schema/CaseSchema.h"
 #include "app/schema/SchemaBuild.h"
+#include "app/schema/ScenarioMetadata.h"
 
 namespace tq::schema {
 
@@ -64,7 +65,7 @@ std::vector<TableDef> BuildSystemTables() {
 }
 
 std::vector<SeedRows> BuildSystemSeeds() {
-    return {
+    std::vector<SeedRows> seeds = {
         {"Workspace", {"WorkspaceID", "Name", "Date", "Author", "Description"},
          {{"1", "Default", "2000-01-01", "", "This is the default workspace to place newly added project."}}},
         {"Depen_Relationship", {"DepenTbl", "ParentTbl", "DepColumn", "ParentColumn"},
@@ -75,6 +76,9 @@ std::vector<SeedRows> BuildSystemSeeds() {
           {"PSSELoad", "PSSEArea", "PSSELoadAreaID", "PSSEAreaID"},
           {"PSSELoad", "PSSEZone", "PSSELoadZoneID", "PSSEZoneID"}}},
     };
+    // ColumnCompare and ColumnDef, from the one declaration of the compared tables.
+    for (auto& s : ScenarioMetadataSeeds()) seeds.push_back(std::move(s));
+    return seeds;
 }
 
 std::vector<TableDef> BuildProjectTables() {

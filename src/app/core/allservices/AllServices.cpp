@@ -1,5 +1,7 @@
 #include "app/core/allservices/AllServices.h"
 
+#include "app/core/scenario/DatabaseMngt.h"
+
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
@@ -11,6 +13,12 @@ void RegisterAllServices(AppContext& context, Prompt& prompt, ShellServices& ser
     (void)context;
     (void)prompt;
     (void)services;
+    services.applyScenario = [&context, &prompt](const std::string& caseDb, const std::string& scenarioDb,
+                                                 std::ostream& log) {
+        ScenarioEnv env{context.SystemDatabasePath(), context.CasePath, context.CurrentUser, {}, {}};
+        env.message = [&prompt](const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Exclamation); };
+        return ApplyScenario(caseDb, scenarioDb, log, env);
+    };
 }
 
 }  // namespace tq::app

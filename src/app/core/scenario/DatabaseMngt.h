@@ -179,8 +179,9 @@ void AddScenarioHistory(db::Connection& caseDb, const std::string& scenarioPath,
 // The SELECT of the full name lookup of a reference column (the rule list of
 // the lookups) with its bound values; empty sql when no rule gives one.
 struct LookupQuery {
-    std::string sql;
+    std::string sql;    // empty: no rule gives a SELECT (the element counts as not found)
     db::Params params;  // bound in order to ?1, ?2 ...
+    db::Value name;     // the name looked up; Null: the change row refers to no record
 };
 LookupQuery GetNameLookupSelect(const std::string& table, const ColumnDefinition& column, const ChangeRow& row);
 

@@ -1,4 +1,5 @@
 #include "app/core/shell/AppContext.h"
+#include "app/schema/ScenarioMetadata.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -88,6 +89,8 @@ void InitApplication(AppContext& context) {
         fs::permissions(systemPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
     }
     context.SystemConnection.Open(systemPath, db::OpenMode::ReadWrite);
+    // A per-user system database from before the scenario tools' metadata gets it now.
+    schema::EnsureScenarioMetadata(context.SystemConnection);
     context.MonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     context.ConnViewerOpen = false;
     context.BusEditorOpen = false;
