@@ -37,20 +37,20 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     auto* layout = new QHBoxLayout(this);
     auto* lists = new QVBoxLayout;
     lists->addWidget(new QLabel("Available Scenario: ", this));
-    m_available = MakeList(this, "ListView1", kColumns, true);
+    m_available = MakeScenarioList(this, "ListView1", kColumns, true);
     m_available->setColumnWidth(0, 220);
     lists->addWidget(m_available);
     auto* moves = new QHBoxLayout;
-    auto* add = AddButton(this, moves, "cmdAdd", ">");
-    auto* addAll = AddButton(this, moves, "cmdAddAll", ">>");
-    auto* del = AddButton(this, moves, "cmdDel", "<");
-    auto* delAll = AddButton(this, moves, "cmdDelAll", "<<");
-    auto* up = AddButton(this, moves, "cmdMoveUp", "Move Up");
-    auto* down = AddButton(this, moves, "cmdMoveDown", "Move Down");
-    auto* open = AddButton(this, moves, "cmdOpenScenario", "Open");
+    auto* add = AddNamedButton(this, moves, "cmdAdd", ">");
+    auto* addAll = AddNamedButton(this, moves, "cmdAddAll", ">>");
+    auto* del = AddNamedButton(this, moves, "cmdDel", "<");
+    auto* delAll = AddNamedButton(this, moves, "cmdDelAll", "<<");
+    auto* up = AddNamedButton(this, moves, "cmdMoveUp", "Move Up");
+    auto* down = AddNamedButton(this, moves, "cmdMoveDown", "Move Down");
+    auto* open = AddNamedButton(this, moves, "cmdOpenScenario", "Open");
     lists->addLayout(moves);
     lists->addWidget(new QLabel("Selected Scenario: ", this));
-    m_selection = MakeList(this, "ListView2", kColumns);
+    m_selection = MakeScenarioList(this, "ListView2", kColumns);
     m_selection->setColumnWidth(0, 220);
     lists->addWidget(m_selection);
     m_lblProg = new QLabel(this);
@@ -64,11 +64,11 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     m_txtProg->setReadOnly(true);
     lists->addWidget(m_txtProg);
     auto* buttons = new QHBoxLayout;
-    auto* generate = AddButton(this, buttons, "cmdGenerateMacro", "Generate Macro");
-    auto* appendSelf = AddButton(this, buttons, "cmdAppendSelf", "Append");
-    auto* apply = AddButton(this, buttons, "cmdAppendChildren", "Apply");
-    auto* save = AddButton(this, buttons, "cmdOkSelection", "Save");
-    auto* close = AddButton(this, buttons, "cmdClose", "Close");
+    auto* generate = AddNamedButton(this, buttons, "cmdGenerateMacro", "Generate Macro");
+    auto* appendSelf = AddNamedButton(this, buttons, "cmdAppendSelf", "Append");
+    auto* apply = AddNamedButton(this, buttons, "cmdAppendChildren", "Apply");
+    auto* save = AddNamedButton(this, buttons, "cmdOkSelection", "Save");
+    auto* close = AddNamedButton(this, buttons, "cmdClose", "Close");
     lists->addLayout(buttons);
     layout->addLayout(lists, 3);
     auto* treeBox = new QVBoxLayout;
@@ -82,7 +82,7 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
 
     const auto changed = [this] { Show(); };
     connect(add, &QPushButton::clicked, this, [this, changed] {
-        m_logic.Add(SelectedRows(m_available));
+        m_logic.Add(SelectedListRows(m_available));
         changed();
     });
     connect(m_available, &QTreeWidget::itemDoubleClicked, this, [add] { add->click(); });
@@ -91,7 +91,7 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
         changed();
     });
     connect(del, &QPushButton::clicked, this, [this, changed] {
-        m_logic.Remove(SelectedRows(m_selection));
+        m_logic.Remove(SelectedListRows(m_selection));
         changed();
     });
     connect(m_selection, &QTreeWidget::itemDoubleClicked, this, [del] { del->click(); });
@@ -100,16 +100,16 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
         changed();
     });
     const auto move = [this](bool upwards) {
-        const auto row = FirstSelected(m_selection);
+        const auto row = FirstSelectedRow(m_selection);
         if (!row) return Show();
         const std::size_t to = upwards ? m_logic.MoveUp(*row) : m_logic.MoveDown(*row);
         Show();
-        SelectRow(m_selection, to);
+        SelectListRow(m_selection, to);
     };
     connect(up, &QPushButton::clicked, this, [move] { move(true); });
     connect(down, &QPushButton::clicked, this, [move] { move(false); });
     connect(open, &QPushButton::clicked, this, [this] {
-        if (const auto path = m_logic.OpenPath(FirstSelected(m_available))) {
+        if (const auto path = m_logic.OpenPath(FirstSelectedRow(m_available))) {
             DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files}, *path);
             review.exec();
         }
@@ -160,8 +160,8 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
 ScenarioAppendForm::~ScenarioAppendForm() = default;
 
 void ScenarioAppendForm::Show() {
-    FillList(m_available, RowsOf(m_logic.Available()));
-    FillList(m_selection, RowsOf(m_logic.Selected()));
+    FillScenarioList(m_available, RowsOf(m_logic.Available()));
+    FillScenarioList(m_selection, RowsOf(m_logic.Selected()));
 }
 
 void ScenarioAppendForm::WriteTicks() {
@@ -212,14 +212,14 @@ ScenarioHistoryForm::ScenarioHistoryForm(ScenarioFormEnv env) : QDialog(env.pare
     setWindowTitle("Scenario History");
     resize(900, 420);
     auto* layout = new QVBoxLayout(this);
-    m_list = MakeList(this, "ListView1", {"Name", "Append Time", "Author", "Comment"});
+    m_list = MakeScenarioList(this, "ListView1", {"Name", "Append Time", "Author", "Comment"});
     m_list->setColumnWidth(0, 460);
     m_list->setColumnWidth(1, 170);
     layout->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* generate = AddButton(this, buttons, "cmdGenerateMacro", "Generate Macro");
-    auto* close = AddButton(this, buttons, "cmdClose", "Close");
+    auto* generate = AddNamedButton(this, buttons, "cmdGenerateMacro", "Generate Macro");
+    auto* close = AddNamedButton(this, buttons, "cmdClose", "Close");
     layout->addLayout(buttons);
     connect(generate, &QPushButton::clicked, this, [this] { GenerateMacro(); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
@@ -235,7 +235,7 @@ ScenarioHistoryForm::ScenarioHistoryForm(ScenarioFormEnv env) : QDialog(env.pare
 void ScenarioHistoryForm::Show() {
     std::vector<std::vector<std::string>> rows;
     for (const auto& r : m_rows) rows.push_back({r.name, r.appendTime, r.author, r.comment});
-    FillList(m_list, rows);
+    FillScenarioList(m_list, rows);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (!app::IsReferenceRow(m_rows[i])) continue;
         QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
@@ -249,11 +249,11 @@ void ScenarioHistoryForm::Show() {
 }
 
 void ScenarioHistoryForm::EditComment() {
-    const auto row = FirstSelected(m_list);
+    const auto row = FirstSelectedRow(m_list);
     if (!row) return;
     app::EditHistoryComment(m_rows[*row], m_env.prompt);
     Show();
-    SelectRow(m_list, *row);
+    SelectListRow(m_list, *row);
 }
 
 void ScenarioHistoryForm::GenerateMacro() { app::GenerateHistoryMacro(m_rows, m_env.context, m_env.prompt, m_env.files.openText); }

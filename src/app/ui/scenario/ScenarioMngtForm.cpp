@@ -54,7 +54,7 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     setWindowTitle("Scenario Management");
     resize(1000, 480);
     auto* layout = new QVBoxLayout(this);
-    m_list = MakeList(this, "ListView1", {"Name", "Created Date", "Source Information", "Author", "Comment"});
+    m_list = MakeScenarioList(this, "ListView1", {"Name", "Created Date", "Source Information", "Author", "Comment"});
     m_list->setColumnWidth(0, 320);
     m_list->setColumnWidth(1, 150);
     m_list->setColumnWidth(2, 250);
@@ -67,17 +67,17 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     layout->addWidget(m_txtProg);
     auto* row1 = new QHBoxLayout;
     auto* row2 = new QHBoxLayout;
-    auto* start = AddButton(this, row1, "cmdStart", "Start Creation");
-    m_end = AddButton(this, row1, "cmdEnd", "End Creation");
-    m_review = AddButton(this, row1, "cmdReview", "Review");
-    auto* del = AddButton(this, row1, "cmdDelete", "Delete");
-    auto* comment = AddButton(this, row1, "cmdComment", "Comment");
-    auto* refresh = AddButton(this, row1, "CmdRefresh", "Refresh");
-    auto* import = AddButton(this, row2, "cmdImport", "Import One");
-    auto* importList = AddButton(this, row2, "cmdImportList", "Import List");
-    auto* exportList = AddButton(this, row2, "cmdExportList", "Export List");
-    auto* merge = AddButton(this, row2, "cmdMerge", "Merge");
-    auto* close = AddButton(this, row2, "cmdClose", "Close");
+    auto* start = AddNamedButton(this, row1, "cmdStart", "Start Creation");
+    m_end = AddNamedButton(this, row1, "cmdEnd", "End Creation");
+    m_review = AddNamedButton(this, row1, "cmdReview", "Review");
+    auto* del = AddNamedButton(this, row1, "cmdDelete", "Delete");
+    auto* comment = AddNamedButton(this, row1, "cmdComment", "Comment");
+    auto* refresh = AddNamedButton(this, row1, "CmdRefresh", "Refresh");
+    auto* import = AddNamedButton(this, row2, "cmdImport", "Import One");
+    auto* importList = AddNamedButton(this, row2, "cmdImportList", "Import List");
+    auto* exportList = AddNamedButton(this, row2, "cmdExportList", "Export List");
+    auto* merge = AddNamedButton(this, row2, "cmdMerge", "Merge");
+    auto* close = AddNamedButton(this, row2, "cmdClose", "Close");
     layout->addLayout(row1);
     layout->addLayout(row2);
     m_buttons = {start, m_end, m_review, del, comment, refresh, import, importList, exportList, merge, close, m_list};
@@ -91,7 +91,7 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     connect(m_end, &QPushButton::clicked, this, [this] { End(); });
     connect(m_review, &QPushButton::clicked, this, [this] { Review(); });
     const auto remove = [this] {
-        m_logic.Delete(FirstSelected(m_list));
+        m_logic.Delete(FirstSelectedRow(m_list));
         Show();
     };
     connect(del, &QPushButton::clicked, this, remove);
@@ -113,7 +113,7 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { RowClicked(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
-        const auto row = FirstSelected(m_list);
+        const auto row = FirstSelectedRow(m_list);
         m_logic.EditComment(row);
         Show(row);
     });
@@ -136,13 +136,13 @@ void ScenarioMngtForm::Reload() {
 }
 
 void ScenarioMngtForm::Show(std::optional<std::size_t> select) {
-    FillList(m_list, RowsOf(m_logic.Rows()));
-    if (select) SelectRow(m_list, *select);
+    FillScenarioList(m_list, RowsOf(m_logic.Rows()));
+    if (select) SelectListRow(m_list, *select);
     RowClicked();
 }
 
 void ScenarioMngtForm::RowClicked() {
-    const auto row = FirstSelected(m_list);
+    const auto row = FirstSelectedRow(m_list);
     if (!row || *row >= m_logic.Rows().size()) return;
     const bool creating = app::ScenarioMngt::IsCreating(m_logic.Rows()[*row]);
     m_end->setEnabled(creating);
@@ -155,7 +155,7 @@ void ScenarioMngtForm::Start() {
 }
 
 void ScenarioMngtForm::End() {
-    const auto row = FirstSelected(m_list);
+    const auto row = FirstSelectedRow(m_list);
     m_worker.Start(
         this, m_buttons, m_env.prompt,
         [this, row] {
@@ -166,7 +166,7 @@ void ScenarioMngtForm::End() {
 }
 
 void ScenarioMngtForm::Review() {
-    const auto path = m_logic.ReviewPath(FirstSelected(m_list));
+    const auto path = m_logic.ReviewPath(FirstSelectedRow(m_list));
     if (!path) return;
     DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files}, *path);
     review.exec();
@@ -199,7 +199,7 @@ ScenarioMergeForm::ScenarioMergeForm(ScenarioFormEnv env)
     setWindowTitle("Merge Scenarios");
     resize(900, 420);
     auto* layout = new QVBoxLayout(this);
-    m_list = MakeList(this, "ListView1", {"Name", "Created Date", "Source Information", "Author", "Comment"});
+    m_list = MakeScenarioList(this, "ListView1", {"Name", "Created Date", "Source Information", "Author", "Comment"});
     m_list->setColumnWidth(0, 250);
     m_list->setColumnWidth(2, 250);
     layout->addWidget(m_list);
@@ -213,11 +213,11 @@ ScenarioMergeForm::ScenarioMergeForm(ScenarioFormEnv env)
     nameRow->addWidget(m_remove);
     layout->addLayout(nameRow);
     auto* buttons = new QHBoxLayout;
-    auto* up = AddButton(this, buttons, "cmdMoveUp", "Move Up");
-    auto* down = AddButton(this, buttons, "cmdMoveDown", "Move Down");
+    auto* up = AddNamedButton(this, buttons, "cmdMoveUp", "Move Up");
+    auto* down = AddNamedButton(this, buttons, "cmdMoveDown", "Move Down");
     buttons->addStretch();
-    auto* merge = AddButton(this, buttons, "cmdMerge", "Merge");
-    auto* close = AddButton(this, buttons, "cmdClose", "Close");
+    auto* merge = AddNamedButton(this, buttons, "cmdMerge", "Merge");
+    auto* close = AddNamedButton(this, buttons, "cmdClose", "Close");
     layout->addLayout(buttons);
     connect(up, &QPushButton::clicked, this, [this] { Move(true); });
     connect(down, &QPushButton::clicked, this, [this] { Move(false); });
@@ -243,16 +243,16 @@ void ScenarioMergeForm::Show(std::optional<std::size_t> select) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& e : m_logic.Entries())
         rows.push_back({e.row.name, e.row.createdDate, e.row.caseSource, e.row.author, e.row.comment});
-    FillList(m_list, rows);
+    FillScenarioList(m_list, rows);
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
         m_list->topLevelItem(i)->setCheckState(
             0, m_logic.Entries()[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
-    if (select) SelectRow(m_list, *select);
+    if (select) SelectListRow(m_list, *select);
 }
 
 void ScenarioMergeForm::Move(bool up) {
     ReadChecks();
-    const auto row = FirstSelected(m_list);
+    const auto row = FirstSelectedRow(m_list);
     if (!row) return Show();
     Show(up ? m_logic.MoveUp(*row) : m_logic.MoveDown(*row));
 }

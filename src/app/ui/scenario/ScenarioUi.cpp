@@ -10,7 +10,7 @@
 
 namespace tq::ui {
 
-QTreeWidget* MakeList(QWidget* parent, const char* name, const QStringList& headers, bool multi) {
+QTreeWidget* MakeScenarioList(QWidget* parent, const char* name, const QStringList& headers, bool multi) {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
     list->setHeaderLabels(headers);
@@ -22,7 +22,7 @@ QTreeWidget* MakeList(QWidget* parent, const char* name, const QStringList& head
     return list;
 }
 
-void FillList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows) {
+void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows) {
     list->clear();
     QList<QTreeWidgetItem*> items;
     for (const auto& row : rows) {
@@ -33,20 +33,20 @@ void FillList(QTreeWidget* list, const std::vector<std::vector<std::string>>& ro
     list->addTopLevelItems(items);
 }
 
-std::optional<std::size_t> FirstSelected(const QTreeWidget* list) {
+std::optional<std::size_t> FirstSelectedRow(const QTreeWidget* list) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->isSelected()) return static_cast<std::size_t>(i);
     return std::nullopt;
 }
 
-std::vector<std::size_t> SelectedRows(const QTreeWidget* list) {
+std::vector<std::size_t> SelectedListRows(const QTreeWidget* list) {
     std::vector<std::size_t> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->isSelected()) rows.push_back(static_cast<std::size_t>(i));
     return rows;
 }
 
-void SelectRow(QTreeWidget* list, std::size_t row) {
+void SelectListRow(QTreeWidget* list, std::size_t row) {
     if (static_cast<int>(row) >= list->topLevelItemCount()) return;
     list->clearSelection();
     QTreeWidgetItem* item = list->topLevelItem(static_cast<int>(row));
@@ -54,7 +54,7 @@ void SelectRow(QTreeWidget* list, std::size_t row) {
     list->setCurrentItem(item);
 }
 
-QPushButton* AddButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption) {
+QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);

@@ -31,14 +31,14 @@ struct ScenarioFiles {
 };
 
 // A report-view list (one selectable row unless multi), labels not editable.
-QTreeWidget* MakeList(QWidget* parent, const char* name, const QStringList& headers, bool multi = false);
+QTreeWidget* MakeScenarioList(QWidget* parent, const char* name, const QStringList& headers, bool multi = false);
 // Replaces the rows of a list.
-void FillList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows);
+void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows);
 // The first selected row from the top; nullopt when none.
-std::optional<std::size_t> FirstSelected(const QTreeWidget* list);
-std::vector<std::size_t> SelectedRows(const QTreeWidget* list);
-void SelectRow(QTreeWidget* list, std::size_t row);
-QPushButton* AddButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption);
+std::optional<std::size_t> FirstSelectedRow(const QTreeWidget* list);
+std::vector<std::size_t> SelectedListRows(const QTreeWidget* list);
+void SelectListRow(QTreeWidget* list, std::size_t row);
+QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption);
 
 // Runs work on a worker thread while the given widgets are off, then done
 // on the GUI thread. An exception of work is shown as its message.

@@ -27,7 +27,7 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     setWindowTitle("Track Change");
     resize(1050, 420);
     auto* layout = new QVBoxLayout(this);
-    m_list = MakeList(this, "ListView1",
+    m_list = MakeScenarioList(this, "ListView1",
                       {"Name", "Period Start", "Period End", "Author", "Recovery Date", "Original Case", "Comment"});
     for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, c == 0 || c == 3 ? 110 : 150);
     layout->addWidget(m_list);
@@ -36,13 +36,13 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     m_txtProg->setReadOnly(true);
     layout->addWidget(m_txtProg);
     auto* buttons = new QHBoxLayout;
-    m_start = AddButton(this, buttons, "cmdStart", "Start Track");
-    m_end = AddButton(this, buttons, "cmdEnd", "End Track");
-    auto* review = AddButton(this, buttons, "cmdReview", "Review Change");
-    auto* del = AddButton(this, buttons, "cmdDelete", "Delete");
-    auto* recovery = AddButton(this, buttons, "cmdRecovery", "Recovery");
-    auto* scenario = AddButton(this, buttons, "cmdCreateScenario", "Create Scenario");
-    auto* close = AddButton(this, buttons, "cmdClose", "Close");
+    m_start = AddNamedButton(this, buttons, "cmdStart", "Start Track");
+    m_end = AddNamedButton(this, buttons, "cmdEnd", "End Track");
+    auto* review = AddNamedButton(this, buttons, "cmdReview", "Review Change");
+    auto* del = AddNamedButton(this, buttons, "cmdDelete", "Delete");
+    auto* recovery = AddNamedButton(this, buttons, "cmdRecovery", "Recovery");
+    auto* scenario = AddNamedButton(this, buttons, "cmdCreateScenario", "Create Scenario");
+    auto* close = AddNamedButton(this, buttons, "cmdClose", "Close");
     layout->addLayout(buttons);
     // Recovery has no settled meaning: the button stays off.
     recovery->setEnabled(false);
@@ -51,13 +51,13 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     connect(m_end, &QPushButton::clicked, this, [this] { End(); });
     connect(review, &QPushButton::clicked, this, [this] { Review(); });
     connect(del, &QPushButton::clicked, this, [this] {
-        m_logic.Delete(FirstSelected(m_list));
+        m_logic.Delete(FirstSelectedRow(m_list));
         Show();
     });
-    connect(scenario, &QPushButton::clicked, this, [this] { m_logic.CreateScenario(FirstSelected(m_list)); });
+    connect(scenario, &QPushButton::clicked, this, [this] { m_logic.CreateScenario(FirstSelectedRow(m_list)); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
-        const auto row = FirstSelected(m_list);
+        const auto row = FirstSelectedRow(m_list);
         m_logic.EditComment(row);
         Show(row);
     });
@@ -80,8 +80,8 @@ void TrackChangeForm::Show(std::optional<std::size_t> select) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& r : m_logic.Rows())
         rows.push_back({r.name, r.periodStart, r.periodEnd, r.author, r.recoveryTime, r.originalDb, r.comment});
-    FillList(m_list, rows);
-    if (select) SelectRow(m_list, *select);
+    FillScenarioList(m_list, rows);
+    if (select) SelectListRow(m_list, *select);
     const bool tracking = m_logic.TrackingRow().has_value();
     m_start->setEnabled(!tracking);
     m_end->setEnabled(tracking);
@@ -105,7 +105,7 @@ void TrackChangeForm::End() {
 }
 
 void TrackChangeForm::Review() {
-    const auto path = m_logic.ReviewPath(FirstSelected(m_list));
+    const auto path = m_logic.ReviewPath(FirstSelectedRow(m_list));
     if (!path) return;
     DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files}, *path);
     review.exec();
@@ -150,10 +150,10 @@ DiffReviewForm::DiffReviewForm(ScenarioFormEnv env, const std::string& changeFil
         left->addWidget(c);
     }
     auto* tableButtons = new QVBoxLayout;
-    auto* list = AddButton(this, tableButtons, "cmdListRecord", "List Record");
-    auto* dropTable = AddButton(this, tableButtons, "cmdDeleteTable", "Delete Table");
-    auto* tiny = AddButton(this, tableButtons, "cmdDeleteNumeriDiff", "Delete Tiny Diff");
-    auto* load = AddButton(this, tableButtons, "cmdLoad", "Load");
+    auto* list = AddNamedButton(this, tableButtons, "cmdListRecord", "List Record");
+    auto* dropTable = AddNamedButton(this, tableButtons, "cmdDeleteTable", "Delete Table");
+    auto* tiny = AddNamedButton(this, tableButtons, "cmdDeleteNumeriDiff", "Delete Tiny Diff");
+    auto* load = AddNamedButton(this, tableButtons, "cmdLoad", "Load");
     left->addLayout(tableButtons);
     layout->addLayout(left);
 
@@ -161,7 +161,7 @@ DiffReviewForm::DiffReviewForm(ScenarioFormEnv env, const std::string& changeFil
     m_lblRecord = new QLabel(this);
     m_lblRecord->setObjectName("lblRecord");
     right->addWidget(m_lblRecord);
-    m_records = MakeList(this, "ListView1", {"Index", "Action"}, true);
+    m_records = MakeScenarioList(this, "ListView1", {"Index", "Action"}, true);
     right->addWidget(m_records);
     m_txtStatus = new QLineEdit(this);
     m_txtStatus->setObjectName("txtStatus");
@@ -177,10 +177,10 @@ DiffReviewForm::DiffReviewForm(ScenarioFormEnv env, const std::string& changeFil
     m_txtModify = new QLineEdit(this);
     m_txtModify->setObjectName("txtModify");
     edit->addWidget(m_txtModify);
-    auto* modify = AddButton(this, edit, "cmdModify", "Modify");
-    auto* delRecord = AddButton(this, edit, "cmdDeleteRecord", "Delete Record");
-    auto* exportCsv = AddButton(this, edit, "cmdExport", "Export");
-    auto* close = AddButton(this, edit, "cmdClose", "Close");
+    auto* modify = AddNamedButton(this, edit, "cmdModify", "Modify");
+    auto* delRecord = AddNamedButton(this, edit, "cmdDeleteRecord", "Delete Record");
+    auto* exportCsv = AddNamedButton(this, edit, "cmdExport", "Export");
+    auto* close = AddNamedButton(this, edit, "cmdClose", "Close");
     right->addLayout(edit);
     layout->addLayout(right, 1);
 
@@ -262,7 +262,7 @@ void DiffReviewForm::ShowListing() {
 }
 
 void DiffReviewForm::PairSelection() {
-    const auto row = FirstSelected(m_records);
+    const auto row = FirstSelectedRow(m_records);
     if (!row || *row >= m_listing.entries.size()) return;
     const std::string& action = m_listing.entries[*row].action;
     std::size_t partner = *row;
@@ -282,18 +282,18 @@ void DiffReviewForm::Modify() {
         return;
     }
     try {
-        m_review.Modify(m_listing, SelectedRows(m_records), m_cmbCol->currentText().toStdString(), value);
+        m_review.Modify(m_listing, SelectedListRows(m_records), m_cmbCol->currentText().toStdString(), value);
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
-    const auto selected = SelectedRows(m_records);
+    const auto selected = SelectedListRows(m_records);
     ShowListing();
     for (std::size_t r : selected) m_records->topLevelItem(static_cast<int>(r))->setSelected(true);
 }
 
 void DiffReviewForm::DeleteRecords() {
     try {
-        m_review.DeleteRecords(m_listing, SelectedRows(m_records));
+        m_review.DeleteRecords(m_listing, SelectedListRows(m_records));
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
