@@ -161,6 +161,64 @@ TEST_F(DatabaseMngtApply, FilesThatAreNoScenarioChangeNothing) {
     EXPECT_NE(lines[1].find("missing.mdb"), std::string::npos);
 }
 
+// Edits of many kinds made in A, carried by the scenario into a copy of B:
+// the copy then holds what A holds, but for its history row.
+TEST_F(DatabaseMngtApply, AppliedScenarioMakesTheBaseEqualToTheEditedCase) {
+    m_db.ExecuteScript(
+        "INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (2, 'Gas', 0);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, FuelID, LoadAreaID) VALUES (10, 'U10', 101, 2, 1);"
+        "INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, MinInput) VALUES (10, 1, 50, 500);"
+        "INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel, FSWEnabled) VALUES (10, 0, 0);");
+    Copy(m_a, m_b);  // the base already has the unit
+    Copy(m_b, m_target);
+    m_db.ExecuteScript(
+        "UPDATE Branch SET RateA = 650 WHERE BranchID = 2;"
+        "INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES (3, 'West', 0);"
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'W1', 3);"
+        "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (301, 'G', 230, 4);"
+        "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (7, 202, 301, '1', -1);"
+        "DELETE FROM Branch WHERE BranchID = 5;"
+        "UPDATE Bus SET Name = 'Renamed', LoadAreaID = 2 WHERE BusID = 103;"
+        "INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (1, 'Spring', 'spring.dat');"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, FuelID, LoadAreaID) VALUES (11, 'H11', 301, 0, 4);"
+        "INSERT INTO Hydro (GeneratorKey, CurveID, PlantID, Multiplier) VALUES (11, 1, 0, 1);"
+        "UPDATE IOCurve SET MinCap = 60 WHERE GeneratorKey = 10;"
+        "UPDATE FuelSwitch SET SecondaryFuel = 2, FSWEnabled = -1 WHERE GeneratorKey = 10;"
+        "INSERT INTO Owner (ID, Name) VALUES (1, 'Utility');"
+        "INSERT INTO Ownership_Branch (OwnerID, BranchID, Percentage) VALUES (1, 7, 100);");
+    EXPECT_EQ(Apply(), 0) << m_log.str();
+    OnTarget("DELETE FROM ScenarioHistory;");
+    db::Connection target(m_target, db::OpenMode::ReadOnly);
+    EXPECT_EQ(schema::DumpDatabase(target), schema::DumpDatabase(m_db));
+}
+
+// The references whose table depends on a type column travel too.
+TEST_F(DatabaseMngtApply, TypedReferencesTravelByTheirNames) {
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (10, 'U10', 101);"
+        "INSERT INTO Contingency (ID, Name) VALUES (1, 'C1');"
+        "INSERT INTO BranchGroup (Name, BranchID, ID) VALUES ('Corridor', 1, 7);"
+        "INSERT INTO Interface (InterfaceID, InterfaceName) VALUES (4, 'North-South');"
+        "INSERT INTO NomogramList (ID, Name) VALUES (1, 'N1');"
+        "INSERT INTO WheelingCharge (ID, Name) VALUES (1, 'W');");
+    Copy(m_a, m_b);
+    Copy(m_b, m_target);
+    m_db.ExecuteScript(
+        "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES (1, -7, 100, 1),"
+        " (1, 4, 200, 2), (1, 2, 300, 1);"
+        "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType) VALUES (1, 10, 0, 1), (1, 6, 0, 2);"
+        "INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, Enforced) VALUES (0, 2, 2, -1), (2, 1, 0, 0);"
+        "INSERT INTO NomogramDef (ID, ItemID, Type, ItemC, ItemName) VALUES (1, 104, 2, 1.5, 'D'), (1, 10, 0, 2.5, 'U10'),"
+        " (1, 4, 1, 3.5, 'North-South');"
+        "INSERT INTO WheelingChargeDefinition (ID, Type, AreaRegionID) VALUES (1, 12, 3), (1, 21, 2);"
+        "INSERT INTO FTR_Sink (ID, Name) VALUES (1, 'Sink1');"
+        "INSERT INTO FTR_Sink_Element (ElementID, ElementType, SinkID, Weight) VALUES (201, 1, 1, 0.5), (2, 2, 1, 0.5);");
+    EXPECT_EQ(Apply(), 0) << m_log.str();
+    OnTarget("DELETE FROM ScenarioHistory;");
+    db::Connection target(m_target, db::OpenMode::ReadOnly);
+    EXPECT_EQ(schema::DumpDatabase(target), schema::DumpDatabase(m_db));
+}
+
 // The shell's service: the engine with the per-user system database's
 // metadata, the open case's user, and its errors in message boxes.
 TEST_F(DatabaseMngtApply, TheShellServiceAppliesWithTheApplicationsSettings) {

@@ -380,6 +380,15 @@ long ApplyScenario(const std::string& casePath, const std::string& scenarioPath,
         for (const auto& t : tables) {
             Say(env, "Pre-processing: Data " + t + "......");
             CreateStagingTable(t, target, "main");
+            // Records are found by identity: one index over it.
+            const ColumnCompareInfo cc = meta.LoadColumnCompare(t);
+            std::string columns;
+            for (std::size_t i = 0; i < cc.compareColumns.size(); ++i)
+                columns += (i ? ", " : "") + Quote(cc.compareColumns[i]) +
+                           (cc.compareTypes[i] == "TEXT" ? " COLLATE NOCASE" : "");
+            if (!columns.empty())
+                target.Execute("CREATE INDEX " + Qualified("temp", t + "_Temp_CM_Identity") + " ON " +
+                               Quote(t + "_Temp_CM") + " (" + columns + ")");
         }
         for (const auto& t : tables) {
             Say(env, "Processing: Data " + t + "......");

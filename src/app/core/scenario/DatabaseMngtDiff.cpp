@@ -1,7 +1,13 @@
 // The difference engine: two case databases compared table by table through
 // their staging views; the records in which they differ written into a new
 // difference database.
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sqlite3.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <fstream>
 #include <stdexcept>
 
@@ -30,19 +36,6 @@ std::string LogFolder(const ScenarioEnv& env, const std::string& diffPath) {
     return fs::path(diffPath).parent_path().string();
 }
 
-// The compare text of a row: its identity and value columns, each followed by
-// "/-/", Null as nothing.
-std::string CompareText(const ColumnCompareInfo& cc) {
-    std::string text;
-    auto add = [&](const std::string& c) {
-        if (!text.empty()) text += " || ";
-        text += "IFNULL(CAST(" + Quote(c) + " AS TEXT), '') || '/-/'";
-    };
-    for (const auto& c : cc.compareColumns) add(c);
-    for (const auto& c : cc.keyColumns) add(c);
-    return text;
-}
-
 // How a change table declares a staging column: as the case table declares
 // it; name columns the view adds are text.
 std::string ColumnType(const std::string& table, const std::string& column) {
@@ -54,34 +47,149 @@ std::string ColumnType(const std::string& table, const std::string& column) {
     return type;
 }
 
-// Writes the change table of one table into main from the staging tables of
-// the attached databases a and b. Returns the number of change rows.
-long long CompareTable(db::Connection& c, const std::string& table, const ColumnCompareInfo& cc) {
-    const std::string sa = Qualified("temp", "A_Temp_CM"), sb = Qualified("temp", "B_Temp_CM");
-    const std::string compare = Qualified("temp", "Compare");
-    c.Execute("DROP TABLE IF EXISTS " + compare);
-    // Both sides with their letter; rows repeated on one side count once.
-    c.Execute("CREATE TABLE " + compare + " AS SELECT u.*, " + CompareText(cc) +
-              " AS \"f_compare\" FROM (SELECT *, 'A' AS \"File_name\" FROM " + sa + " UNION SELECT *, 'B' AS "
-              "\"File_name\" FROM " + sb + ") AS u");
-    // A compare text that occurs more than once is a record both sides hold
-    // (or one side holds twice): unchanged.
-    c.Execute("DELETE FROM " + compare + " WHERE \"f_compare\" COLLATE NOCASE IN (SELECT \"f_compare\" FROM " +
-              compare + " GROUP BY \"f_compare\" COLLATE NOCASE HAVING COUNT(*) > 1)");
-    const long long n = c.Scalar("SELECT COUNT(*) FROM " + compare).AsInt64();
-    if (n > 0) {
-        const std::vector<std::string> columns = TableColumns(c, "temp", "A_Temp_CM");
-        std::string declare, list;
-        for (const auto& col : columns) {
-            declare += Quote(col) + " " + ColumnType(table, col) + ", ";
-            list += Quote(col) + ", ";
-        }
-        const std::string change = Qualified("main", table + "_");
-        c.Execute("CREATE TABLE " + change + " (" + declare + "\"File_name\" TEXT COLLATE NOCASE)");
-        c.Execute("INSERT INTO " + change + " SELECT " + list + "\"File_name\" FROM " + compare + " ORDER BY rowid");
+// A 128-bit fingerprint of values: two independent 64-bit mixes, so that two
+// different rows practically never share one.
+struct Fingerprint {
+    std::uint64_t a = 0x9E3779B97F4A7C15ULL, b = 0xC2B2AE3D27D4EB4FULL;
+    void Word(std::uint64_t w) {
+        a = (a ^ w) * 0xFF51AFD7ED558CCDULL;
+        a ^= a >> 32;
+        b = (b + w) * 0xC4CEB9FE1A85EC53ULL;
+        b = (b << 31) | (b >> 33);
     }
-    c.Execute("DROP TABLE " + compare);
-    return n;
+    void Text(const unsigned char* p, int n, bool foldCase) {
+        Word(static_cast<std::uint64_t>(n));
+        std::uint64_t w = 0;
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            unsigned char ch = p[i];
+            if (foldCase && ch >= 'A' && ch <= 'Z') ch = static_cast<unsigned char>(ch + 32);
+            w |= static_cast<std::uint64_t>(ch) << (8 * k);
+            if (++k == 8) Word(w), w = 0, k = 0;
+        }
+        if (k) Word(w);
+    }
+    friend bool operator==(const Fingerprint& x, const Fingerprint& y) { return x.a == y.a && x.b == y.b; }
+};
+struct FingerprintHash {
+    std::size_t operator()(const Fingerprint& f) const { return static_cast<std::size_t>(f.a ^ (f.b * 31)); }
+};
+
+std::uint64_t Bits(double d) {
+    std::uint64_t w;
+    std::memcpy(&w, &d, sizeof w);
+    return w;
+}
+
+// Exact: type and value, to recognise a row repeated on one side.
+void AddExact(Fingerprint& f, sqlite3_stmt* st, int i) {
+    const int type = sqlite3_column_type(st, i);
+    f.Word(static_cast<std::uint64_t>(type));
+    if (type == SQLITE_INTEGER) f.Word(static_cast<std::uint64_t>(sqlite3_column_int64(st, i)));
+    else if (type == SQLITE_FLOAT) f.Word(Bits(sqlite3_column_double(st, i)));
+    else if (type != SQLITE_NULL) f.Text(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i), false);
+}
+
+// Compared: Null the same as an empty text, whole reals the same as
+// integers, letter case ignored.
+void AddCompared(Fingerprint& f, sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER:
+            f.Word(1);
+            f.Word(static_cast<std::uint64_t>(sqlite3_column_int64(st, i)));
+            return;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st, i);
+            if (d == std::floor(d) && std::fabs(d) < 9.0e18) {
+                f.Word(1);
+                f.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(d)));
+            } else {
+                f.Word(2);
+                f.Word(Bits(d));
+            }
+            return;
+        }
+        case SQLITE_NULL:
+            f.Word(3);
+            f.Text(nullptr, 0, true);
+            return;
+        default:
+            f.Word(3);
+            f.Text(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i), true);
+    }
+}
+
+// Writes the change table of one table into main from its staging views
+// over the attached databases a and b: every row whose identity and values
+// occur once among the rows of both sides (a row repeated on one side counts
+// once). Returns the number of change rows.
+long long CompareTable(db::Connection& c, const std::string& table, const ColumnCompareInfo& cc) {
+    struct Row {
+        std::size_t ordinal;
+        Fingerprint compared;
+    };
+    std::vector<Row> rows[2];
+    std::vector<std::string> columns;
+    std::unordered_map<Fingerprint, int, FingerprintHash> counts;
+    const char* schemas[2] = {"a", "b"};
+    for (int side = 0; side < 2; ++side) {
+        db::Statement st = c.Prepare(GetStagingSelect(table, schemas[side]));
+        sqlite3_stmt* h = st.Handle();
+        const int n = st.ColumnCount();
+        if (columns.empty())
+            for (int i = 0; i < n; ++i) columns.push_back(st.ColumnName(i));
+        std::vector<int> compared;
+        for (const auto* list : {&cc.compareColumns, &cc.keyColumns})
+            for (const auto& name : *list) {
+                int found = -1;
+                for (int i = 0; i < n && found < 0; ++i)
+                    if (SameName(columns[static_cast<std::size_t>(i)], name)) found = i;
+                if (found < 0) throw std::runtime_error("the staging view of table " + table + " has no column " + name);
+                compared.push_back(found);
+            }
+        std::unordered_set<Fingerprint, FingerprintHash> seen;
+        for (std::size_t ordinal = 0; st.Step(); ++ordinal) {
+            Fingerprint exact, key;
+            for (int i = 0; i < n; ++i) AddExact(exact, h, i);
+            if (!seen.insert(exact).second) continue;
+            for (int i : compared) AddCompared(key, h, i);
+            ++counts[key];
+            rows[side].push_back({ordinal, key});
+        }
+    }
+    long long written = 0;
+    std::optional<db::Statement> insert;
+    for (int side = 0; side < 2; ++side) {
+        std::vector<std::size_t> changed;
+        for (const Row& row : rows[side])
+            if (counts[row.compared] == 1) changed.push_back(row.ordinal);
+        if (changed.empty()) continue;
+        if (!insert) {
+            std::string declare, marks;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                declare += Quote(columns[i]) + " " + ColumnType(table, columns[i]) + ", ";
+                marks += "?" + std::to_string(i + 1) + ", ";
+            }
+            const std::string change = Qualified("main", table + "_");
+            c.Execute("CREATE TABLE " + change + " (" + declare + "\"File_name\" TEXT COLLATE NOCASE)");
+            insert.emplace(c, "INSERT INTO " + change + " VALUES (" + marks + "?" + std::to_string(columns.size() + 1) +
+                                  ")");
+        }
+        // The changed rows read again, in the view's order, and written with their side.
+        db::Statement st = c.Prepare(GetStagingSelect(table, schemas[side]));
+        std::size_t next = 0;
+        for (std::size_t ordinal = 0; next < changed.size() && st.Step(); ++ordinal) {
+            if (ordinal != changed[next]) continue;
+            ++next;
+            insert->Reset();
+            for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+                c.Check(sqlite3_bind_value(insert->Handle(), i + 1, sqlite3_column_value(st.Handle(), i)), "bind");
+            insert->BindText(static_cast<int>(columns.size()) + 1, side == 0 ? "A" : "B");
+            insert->Execute();
+            ++written;
+        }
+    }
+    return written;
 }
 
 // Removes change rows with a Null identity column, listing them in the log.
@@ -166,6 +274,9 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
         int result = kDiffWritten;
         {
             db::Connection c(building.string(), db::OpenMode::Create);
+            // A scratch file: it becomes the difference database only through
+            // the compacted copy renamed into place at the end.
+            c.ExecuteScript("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;");
             ReadOnlyAttachment attachA(c, databaseA, "a"), attachB(c, databaseB, "b");
             for (const auto& table : ScenarioTables()) {
                 Say(env, "Scanning Table: " + table + " ......");
@@ -174,16 +285,11 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
                 if (cc.compareColumns.empty())
                     throw std::runtime_error("the column-compare metadata has no identity columns for table " + table);
                 db::Transaction tr(c);
-                c.Execute("DROP TABLE IF EXISTS " + Qualified("temp", "A_Temp_CM"));
-                c.Execute("DROP TABLE IF EXISTS " + Qualified("temp", "B_Temp_CM"));
-                c.Execute("CREATE TABLE " + Qualified("temp", "A_Temp_CM") + " AS " + GetStagingSelect(table, "a"));
-                c.Execute("CREATE TABLE " + Qualified("temp", "B_Temp_CM") + " AS " + GetStagingSelect(table, "b"));
-                const long long rows = c.Scalar("SELECT (SELECT COUNT(*) FROM temp.\"A_Temp_CM\") + (SELECT COUNT(*) "
-                                                "FROM temp.\"B_Temp_CM\")")
-                                           .AsInt64();
-                if (rows > 0) CompareTable(c, table, cc);
-                c.Execute("DROP TABLE " + Qualified("temp", "A_Temp_CM"));
-                c.Execute("DROP TABLE " + Qualified("temp", "B_Temp_CM"));
+                const bool rows =
+                    c.Scalar("SELECT EXISTS (SELECT 1 FROM " + Qualified("a", table) + ") OR EXISTS (SELECT 1 FROM " +
+                             Qualified("b", table) + ")")
+                        .AsBool();
+                if (rows) CompareTable(c, table, cc);
                 tr.Commit();
             }
             Say(env, "Post-processing ......");
