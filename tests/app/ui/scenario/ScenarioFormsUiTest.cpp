@@ -143,6 +143,8 @@ TEST_F(ScenarioUi, SevenFormsOpenByNameScreenshot) {
     ShowForScreenshot(track, "track_change");
     track.reject();
     ui::DiffReviewForm review(Env(), (root / "P" / "Scenario" / "S1.mdb").string());
+    review.Tables()->setCurrentRow(0);
+    review.ListRecords();
     ShowForScreenshot(review, "review_change_scenario");
     review.reject();
     ui::DbCompareForm compare(Env());
@@ -226,6 +228,79 @@ TEST_F(ScenarioUi, ReviewShowsDifferingCellsInRed) {
     form.Records()->topLevelItem(3)->setSelected(true);
     emit form.Records()->itemClicked(form.Records()->topLevelItem(3), 0);
     EXPECT_TRUE(form.Records()->topLevelItem(2)->isSelected());
+}
+
+TEST_F(ScenarioUi, ManagementEnablesEndForACreatingRowAndReviewForAFinishedOne) {
+    MakeProject();
+    AddScenario("Done");
+    ui::ScenarioMngtForm form(Env());
+    prompt.QueueText(std::string("New"));
+    ClickButton(&form, "cmdStart");
+    EXPECT_EQ(Texts(form.List()), (std::vector<std::string>{"Done", "New"}));
+    auto* end = form.findChild<QPushButton*>("cmdEnd");
+    auto* review = form.findChild<QPushButton*>("cmdReview");
+    ui::SelectListRow(form.List(), 1);
+    EXPECT_TRUE(end->isEnabled());
+    EXPECT_FALSE(review->isEnabled());
+    ui::SelectListRow(form.List(), 0);
+    EXPECT_FALSE(end->isEnabled());
+    EXPECT_TRUE(review->isEnabled());
+    form.reject();
+    // The Creating row outlives the dialog.
+    db::Connection p((root / "P" / app::kProjectDBName).string(), db::OpenMode::ReadOnly);
+    EXPECT_EQ(p.Scalar("SELECT CreatedDate FROM Scenario WHERE Name = 'New'").AsText(), "Creating");
+}
+
+TEST_F(ScenarioUi, HistoryMarksReferenceRowsAndKeepsTheirComment) {
+    MakeProject();
+    context.CaseConnection.Execute(
+        "INSERT INTO ScenarioHistory (Name, AppendTime, Author, Comment) VALUES ('/p/s1.mdb', '1/1/2020', 'u', ''), "
+        "('/p/A/TQ Case Template.mdb', '1/2/2020', 'u', 'Reference Case')");
+    ui::ScenarioHistoryForm form(Env());
+    ASSERT_EQ(form.List()->topLevelItemCount(), 2);
+    QTreeWidgetItem* reference = form.List()->topLevelItem(1);
+    EXPECT_TRUE(reference->font(0).bold());
+    EXPECT_EQ(reference->foreground(0).color(), QColor(Qt::blue));
+    ui::SelectListRow(form.List(), 1);
+    form.EditComment();
+    EXPECT_EQ(prompt.Messages().back(), "The comment 'Reference Case' cannot be changed.");
+    ui::SelectListRow(form.List(), 0);
+    prompt.QueueText(std::string("mine"));
+    form.EditComment();
+    EXPECT_EQ(form.List()->topLevelItem(0)->text(3), "mine");
+    prompt.QueuePath(CaseFolder("A") + "/h.txt");
+    prompt.QueueAnswer(app::MsgResult::No);
+    ClickButton(&form, "cmdGenerateMacro");
+    EXPECT_EQ(app::ReadCaseMngtMacro(CaseFolder("A") + "/h.txt").size(), 2u);  // append on A, then create A itself
+}
+
+TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
+    MakeProject();
+    context.CaseConnection.Execute("INSERT INTO Region (RegionID, RegionName) VALUES (1, 'N')");
+    db::Connection(CaseDb("B")).Execute("INSERT INTO Region (RegionID, RegionName) VALUES (1, 'S')");
+    ui::DbCompareForm form(Env());
+    EXPECT_EQ(form.DatabaseA()->text().toStdString(), CaseDb("A"));
+    EXPECT_EQ(form.ResultFile()->text().toStdString(), CaseFolder("A") + "/ComparisonResult.xlsx");
+    prompt.QueuePath(CaseDb("A"));
+    ClickButton(&form, "cmdDB_B");
+    EXPECT_EQ(prompt.Messages().back(), "You cannot select the same file.");
+    form.SetDatabase(false, CaseDb("B"));
+    const auto region = form.TablesA()->findItems("Region", Qt::MatchExactly);
+    ASSERT_EQ(region.size(), 1);
+    form.ChooseTable(true, form.TablesA()->row(region.front()));
+    EXPECT_EQ(form.TablesB()->currentItem()->text(), "Region");
+    ASSERT_GT(form.CommonColumns()->count(), 2);
+    EXPECT_EQ(form.CommonColumns()->item(0)->text(), "RegionID");
+    for (int i = 0; i < 2; ++i) form.CommonColumns()->item(i)->setSelected(true);
+    form.CommonColumns()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    form.AddKey();
+    form.AddKey();
+    EXPECT_EQ(form.Keys()->count(), 1);
+    prompt.QueueAnswer(app::MsgResult::OK);
+    form.DataComparison();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    EXPECT_EQ(opened, (std::vector<std::string>{CaseFolder("A") + "/ComparisonResult.xlsx"}));
+    EXPECT_TRUE(fs::exists(CaseFolder("A") + "/ComparisonResult.xlsx"));
 }
 
 // The end-to-end: a scenario made in A with the real engines, applied
