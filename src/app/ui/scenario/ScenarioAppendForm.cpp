@@ -29,7 +29,12 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     : QDialog(env.parent),
       m_env(env),
       m_workerPrompt(std::make_unique<GuiThreadPrompt>(env.prompt)),
-      m_logic(env.context, *m_workerPrompt, app::MakeApplyScenario(env.context, *m_workerPrompt), env.files.openText),
+      m_logic(env.context, *m_workerPrompt,
+              app::MakeApplyScenario(env.context, *m_workerPrompt,
+                                     [this](const std::string& text) {
+                                         if (m_txtProg) WorkerRun::Post(m_txtProg, text);
+                                     }),
+              env.files.openText),
       m_formType(formType),
       m_handed(selected) {
     setObjectName("frmScenarioAppend");
