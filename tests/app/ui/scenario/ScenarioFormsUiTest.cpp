@@ -25,6 +25,9 @@
 #include "app/ui/Screenshot.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
 #include "app/ui/scenario/ScenarioForms.h"
+#include "app/ui/network/AreaForms.h"
+#include "app/ui/network/GridEditorForm.h"
+#include "app/ui/network/NetworkUi.h"
 #include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"
@@ -318,15 +321,33 @@ TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
     app::RegisterAllServices(context, prompt, openers.services);
     ui::RegisterScenarioForms(nullptr, context, prompt, openers);
 
+    const double rateBefore = context.CaseConnection.Scalar("SELECT RateA FROM Branch ORDER BY BranchID LIMIT 1").AsDouble();
     {
         ui::ScenarioMngtForm mngt(Env());
         prompt.QueueText(std::string("Raise"));
         ClickButton(&mngt, "cmdStart");
         ASSERT_EQ(Texts(mngt.List()), (std::vector<std::string>{"Raise"}));
-        // The edits of the analyst.
-        context.CaseConnection.Execute("UPDATE Branch SET RateA = RateA + 100 WHERE BranchID = 1");
-        context.CaseConnection.Execute(
-            "INSERT INTO Region (RegionID, RegionName) SELECT MAX(RegionID) + 1, 'EAST' FROM Region");
+        // The analyst's edits in the editors: Edit > Network > Branch raises
+        // the first branch's RateA, Edit > Region adds a region.
+        ui::NetworkEnv network(nullptr, context, prompt, openers);
+        {
+            ui::GridEditorForm branches(network, app::GridKind::Branch);
+            int rateA = -1;
+            for (int col = 0; col < branches.Grid()->model()->columnCount(); ++col)
+                if (branches.Grid()->model()->headerData(col, Qt::Horizontal).toString() == "RateA") rateA = col;
+            ASSERT_GE(rateA, 0);
+            const double before = std::stod(branches.Row(0)[static_cast<std::size_t>(rateA)]);
+            prompt.QueueText(std::to_string(static_cast<int>(before) + 100));
+            branches.EditCell(0, rateA);
+            ClickButton(&branches, "costUPDATE");
+            ClickButton(&branches, "costCLOSE");
+        }
+        {
+            ui::RegionListForm regions(network);
+            prompt.QueueText(std::string("EAST"));
+            ClickButton(&regions, "cmdAdd");
+        }
+        ASSERT_EQ(context.CaseConnection.Scalar("SELECT COUNT(*) FROM Region WHERE RegionName = 'EAST'").AsInt64(), 1);
         ui::SelectListRow(mngt.List(), 0);
         prompt.QueueAnswer(app::MsgResult::Yes);
         ClickButton(&mngt, "cmdEnd");
@@ -393,6 +414,11 @@ TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
     EXPECT_TRUE(a == b) << "B differs from A: " << firstDifference(a, b);
     EXPECT_TRUE(a == cc) << "C differs from A: " << firstDifference(a, cc);
     EXPECT_NE(a.find("'EAST'"), std::string::npos);
+    for (const char* name : {"B", "C"}) {
+        db::Connection check(CaseDb(name), db::OpenMode::ReadOnly);
+        EXPECT_EQ(check.Scalar("SELECT RateA FROM Branch ORDER BY BranchID LIMIT 1").AsDouble(), rateBefore + 100) << name;
+        EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Region WHERE RegionName = 'EAST'").AsInt64(), 1) << name;
+    }
 
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, CaseFolder("B"), {CaseDb("B")});
     EXPECT_EQ(run.exitCode, 0) << run.console;
