@@ -191,7 +191,7 @@ TEST_F(CaseMngtMacroTest, FailedTasksAreNamedAndAFailedCreationRunsNoScenarios) 
 TEST_F(CaseMngtMacroTest, MissingFileIsReportedAndEndsTheRun) {
     EXPECT_EQ(Run(CaseFolder("A") + "/none.txt"), 0);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], "The following selected file" + CaseFolder("A") + "/none.txt\r\nPlease select a valid file.");
+    EXPECT_EQ(Messages()[0], "The following selected filePlease select a valid file.\r\n" + CaseFolder("A") + "/none.txt");
 }
 
 }  // namespace

@@ -237,8 +237,8 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
         if (status) status(text);
     };
     if (!FileExists(macroPath)) {
-        prompt.MessageBox("The following selected file" + macroPath + "\r\nPlease select a valid file.",
-                          MsgButtons::OK, MsgIcon::Critical);
+        prompt.MessageBox("The following selected filePlease select a valid file.\r\n" + macroPath, MsgButtons::OK,
+                          MsgIcon::Critical);
         return 0;
     }
     std::vector<CaseMngtTask> tasks;
