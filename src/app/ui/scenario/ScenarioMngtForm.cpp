@@ -1,7 +1,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -16,22 +15,6 @@
 namespace tq::ui {
 
 namespace {
-
-// The Delete key of a list runs the form's Delete.
-class DeleteKeyFilter : public QObject {
-public:
-    DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-            m_onDelete();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onDelete;
-};
 
 std::vector<std::vector<std::string>> RowsOf(const std::vector<app::ScenarioRow>& rows) {
     std::vector<std::vector<std::string>> out;
@@ -95,7 +78,7 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
         Show();
     };
     connect(del, &QPushButton::clicked, this, remove);
-    m_list->installEventFilter(new DeleteKeyFilter(m_list, remove));
+    OnDeleteKey(m_list, remove);
     connect(refresh, &QPushButton::clicked, this, [this] {
         m_logic.Refresh();
         Show();

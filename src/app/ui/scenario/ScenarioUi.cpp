@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -52,6 +53,29 @@ void SelectListRow(QTreeWidget* list, std::size_t row) {
     QTreeWidgetItem* item = list->topLevelItem(static_cast<int>(row));
     item->setSelected(true);
     list->setCurrentItem(item);
+}
+
+namespace {
+
+class DeleteKeyFilter : public QObject {
+public:
+    DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            m_onDelete();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onDelete;
+};
+
+}  // namespace
+
+void OnDeleteKey(QTreeWidget* list, std::function<void()> onDelete) {
+    list->installEventFilter(new DeleteKeyFilter(list, std::move(onDelete)));
 }
 
 QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption) {

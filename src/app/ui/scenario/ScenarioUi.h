@@ -38,6 +38,8 @@ void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::stri
 std::optional<std::size_t> FirstSelectedRow(const QTreeWidget* list);
 std::vector<std::size_t> SelectedListRows(const QTreeWidget* list);
 void SelectListRow(QTreeWidget* list, std::size_t row);
+// The Delete key released in the list runs onDelete.
+void OnDeleteKey(QTreeWidget* list, std::function<void()> onDelete);
 QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption);
 
 // Runs work on a worker thread while the given widgets are off, then done

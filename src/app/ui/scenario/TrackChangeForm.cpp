@@ -50,10 +50,12 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     connect(m_start, &QPushButton::clicked, this, [this] { Start(); });
     connect(m_end, &QPushButton::clicked, this, [this] { End(); });
     connect(review, &QPushButton::clicked, this, [this] { Review(); });
-    connect(del, &QPushButton::clicked, this, [this] {
+    const auto remove = [this] {
         m_logic.Delete(FirstSelectedRow(m_list));
         Show();
-    });
+    };
+    connect(del, &QPushButton::clicked, this, remove);
+    OnDeleteKey(m_list, remove);
     connect(scenario, &QPushButton::clicked, this, [this] { m_logic.CreateScenario(FirstSelectedRow(m_list)); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {

@@ -204,6 +204,12 @@ TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     ui::TrackChangeForm again(Env());
     EXPECT_FALSE(again.StartButton()->isEnabled());
     EXPECT_EQ(ui::FirstSelectedRow(again.List()), std::optional<std::size_t>(0));
+    // The Delete key deletes the selected change; Start Track comes back.
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    QTest::keyRelease(again.List(), Qt::Key_Delete);
+    EXPECT_EQ(prompt.Messages().back(), "The selected change file 'Change_1' will be permanently deleted.\r\nContinue?");
+    EXPECT_EQ(again.List()->topLevelItemCount(), 0);
+    EXPECT_TRUE(again.StartButton()->isEnabled());
 }
 
 TEST_F(ScenarioUi, ReviewShowsDifferingCellsInRed) {
