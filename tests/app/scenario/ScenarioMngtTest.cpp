@@ -88,8 +88,20 @@ TEST_F(ScenarioMngtTest, EndCreationNoRestoresTheCaseFromTheWorkingCopy) {
     const std::size_t row = Start("S");
     context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
     ASSERT_EQ(Regions(CaseDb("A")), 1);
+    // The recovery goes through the main window's close and open of the case.
+    std::vector<std::string> steps;
+    mngt->SetCaseReopen(
+        [&] {
+            steps.push_back("close");
+            context.CaseConnection.Close();
+        },
+        [&] {
+            steps.push_back(fs::exists(CopyPath()) ? "open with the copy left" : "open");
+            context.CaseConnection.Open(CaseDb("A"));
+        });
     prompt.QueueAnswer(MsgResult::No);
     mngt->EndCreation(row, Engine(0));
+    EXPECT_EQ(steps, (std::vector<std::string>{"close", "open"}));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], CaseDb("A") + "|" + CopyPath() + "|" + ScenarioDir() + "/S.mdb|Scenario");
     EXPECT_EQ(Regions(CaseDb("A")), 0);

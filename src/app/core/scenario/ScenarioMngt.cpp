@@ -143,9 +143,13 @@ void ScenarioMngt::EndCreation(std::optional<std::size_t> selected, const DiffEn
     if (answer == MsgResult::No) {
         try {
             const bool wasOpen = m_context.CaseConnection.IsOpen();
-            m_context.CaseConnection.Close();
+            if (m_closeCase) m_closeCase();
+            else m_context.CaseConnection.Close();
             fs::rename(CopyPath(), CaseDatabase());
-            if (wasOpen) m_context.CaseConnection.Open(CaseDatabase(), db::OpenMode::ReadWrite);
+            if (wasOpen) {
+                if (m_openCase) m_openCase();
+                else m_context.CaseConnection.Open(CaseDatabase(), db::OpenMode::ReadWrite);
+            }
         } catch (const std::exception& e) {
             m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
         }

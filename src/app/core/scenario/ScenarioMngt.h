@@ -25,6 +25,13 @@ public:
     // openFile shows a log (text viewer) or the exported list (spreadsheet).
     ScenarioMngt(AppContext& context, Prompt& prompt, std::function<void(const std::string&)> openFile = {});
 
+    // How End Creation's recovery closes and reopens the open case (the main
+    // window's own routines); by default the context's case connection.
+    void SetCaseReopen(std::function<void()> close, std::function<void()> open) {
+        m_closeCase = std::move(close);
+        m_openCase = std::move(open);
+    }
+
     // Reads the table by name into the list.
     void Load();
     std::vector<ScenarioRow>& Rows() { return m_rows; }
@@ -64,6 +71,7 @@ private:
     std::function<void(const std::string&)> m_openFile;
     std::vector<ScenarioRow> m_rows;
     SortToggle m_sort;
+    std::function<void()> m_closeCase, m_openCase;
 };
 
 }  // namespace tq::app

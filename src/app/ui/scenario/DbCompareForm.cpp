@@ -13,7 +13,9 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/scenario/ScenarioForms.h"
+#include "app/core/shell/Tarvolen.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
+#include "app/ui/shell/TarvolenWindow.h"
 
 namespace tq::ui {
 
@@ -203,7 +205,7 @@ void DbCompareForm::CreateDiff() {
         [this, review] {
             m_lblProcess->setVisible(false);
             if (!*review) return;
-            DiffReviewForm form({this, m_env.context, m_env.prompt, m_env.files}, **review);
+            DiffReviewForm form({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, **review);
             form.exec();
         });
 }
@@ -215,7 +217,12 @@ void RegisterScenarioDialogs(QWidget* parent, app::AppContext& context, app::Pro
     auto env = [parent, &context, &prompt] {
         ScenarioFiles files{[](const std::string& p) { app::OpenInNotepad(p); },
                             [&prompt](const std::string& p) { app::OpenInExcel(p, prompt); }};
-        return ScenarioFormEnv{parent, context, prompt, files};
+        ScenarioFormEnv e{parent, context, prompt, files, {}, {}};
+        if (auto* window = dynamic_cast<TarvolenWindow*>(parent)) {
+            e.closeCase = [window] { window->Logic().CloseCase(); };
+            e.openCase = [window] { window->Logic().OpenCase(); };
+        }
+        return e;
     };
     openers.Register("frmScenarioMngt", [env](const app::FormRequest&) {
         ScenarioMngtForm form(env());

@@ -115,7 +115,7 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     connect(down, &QPushButton::clicked, this, [move] { move(false); });
     connect(open, &QPushButton::clicked, this, [this] {
         if (const auto path = m_logic.OpenPath(FirstSelectedRow(m_available))) {
-            DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files}, *path);
+            DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, *path);
             review.exec();
         }
     });

@@ -38,6 +38,9 @@ struct ScenarioFormEnv {
     app::AppContext& context;
     app::Prompt& prompt;
     ScenarioFiles files;
+    // Closing and reopening the open case (the main window's routines when
+    // the forms have one; empty: the context's connection).
+    std::function<void()> closeCase, openCase;
 };
 
 class DiffReviewForm : public QDialog {

@@ -33,6 +33,9 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
           const auto& open = sheet ? files.openSheet : files.openText;
           if (open) open(path);
       }) {
+    if (env.closeCase && env.openCase)
+        m_logic.SetCaseReopen([close = env.closeCase] { RunOnGuiThread(close); },
+                              [open = env.openCase] { RunOnGuiThread(open); });
     setObjectName("frmScenarioMngt");
     setWindowTitle("Scenario Management");
     resize(1000, 480);
@@ -151,13 +154,13 @@ void ScenarioMngtForm::End() {
 void ScenarioMngtForm::Review() {
     const auto path = m_logic.ReviewPath(FirstSelectedRow(m_list));
     if (!path) return;
-    DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files}, *path);
+    DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, *path);
     review.exec();
 }
 
 void ScenarioMngtForm::Merge() {
     {
-        ScenarioMergeForm merge({this, m_env.context, m_env.prompt, m_env.files});
+        ScenarioMergeForm merge({this, m_env.context, m_env.prompt, m_env.files, {}, {}});
         merge.exec();
     }
     Reload();

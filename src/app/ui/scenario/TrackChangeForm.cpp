@@ -109,7 +109,7 @@ void TrackChangeForm::End() {
 void TrackChangeForm::Review() {
     const auto path = m_logic.ReviewPath(FirstSelectedRow(m_list));
     if (!path) return;
-    DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files}, *path);
+    DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, *path);
     review.exec();
 }
 

@@ -95,8 +95,12 @@ protected:
     std::string CaseFolder(const std::string& n) const { return (root / "P" / n).string(); }
     std::string CaseDb(const std::string& n) const { return CaseFolder(n) + "/" + app::kCaseDBName; }
     ui::ScenarioFormEnv Env() {
-        return {nullptr, context, prompt,
-                {[this](const std::string& p) { opened.push_back(p); }, [this](const std::string& p) { opened.push_back(p); }}};
+        return {nullptr,
+                context,
+                prompt,
+                {[this](const std::string& p) { opened.push_back(p); }, [this](const std::string& p) { opened.push_back(p); }},
+                {},
+                {}};
     }
     // A finished scenario row and file.
     void AddScenario(const std::string& name) {
