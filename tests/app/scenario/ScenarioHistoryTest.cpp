@@ -47,7 +47,8 @@ TEST(ScenarioHistoryMacro, BlocksForEdgeHistories) {
         {"scenarios only", {Scen("s1")}, 1, {"\t\t/w/P/C/TQ Case Template.mdb\r\n", "s1.mdb"}, {"<case creation"}},
         {"reference first, no scenarios", {Ref("A")}, 1, {"\t\tC\r\n"}, {"@scenario path list:"}},
         {"two references in a row", {Ref("A"), Ref("B")}, 2, {"\t\tB\r\n\t@project path:"}, {"@scenario path list:"}},
-        {"backslash reference", {Ref("B"), windowsRef}, 2, {"\t\tA\r\n", "\t\tc:/w/P/TQ Project.mdb\r\n"}, {}},
+        {"backslash reference", {Ref("B"), windowsRef, Scen("s5")}, 2,
+         {"\t\tA\r\n", "\t\tc:/w/P/TQ Project.mdb\r\n", "\t\tc:/w/P/A/TQ Case Template.mdb\r\n"}, {"\\"}},
     };
     for (const Case& c : cases) {
         int blocks = -1;

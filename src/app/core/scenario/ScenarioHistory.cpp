@@ -61,23 +61,25 @@ int WriteHistoryMacro(std::ostream& out, const std::vector<HistoryRow>& rows, co
     std::string previous;
     std::vector<std::string> pending;
     for (const HistoryRow& row : rows) {
+        // Paths stored with "\" are written with "/".
+        const std::string path = StoredPath(row.name);
         if (!IsReferenceRow(row)) {
-            pending.push_back(row.name);
+            pending.push_back(path);
             continue;
         }
         if (!previous.empty()) {
-            const std::string folder = CaseFolderOf(row.name);
+            const std::string folder = CaseFolderOf(path);
             WriteCaseCreationBlock(out, GetFileName(folder), GetFilePath(folder) + kProjectDBName, previous,
                                    current.currentUser, pending);
             out << "\r\n";
             ++blocks;
         } else if (!pending.empty()) {
-            WriteScenarioAppendBlock(out, row.name, pending);
+            WriteScenarioAppendBlock(out, path, pending);
             out << "\r\n";
             ++blocks;
         }
         pending.clear();
-        previous = row.name;
+        previous = path;
     }
     if (!previous.empty()) {
         WriteCaseCreationBlock(out, current.caseName,
