@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     if (std::getenv("TQ_BENCH_TABLES")) {
         env.progress = [last = Clock::now(), previous = std::string()](const std::string& s) mutable {
             const auto now = Clock::now();
-            if (Ms(last, now) > 5) std::printf("  %-60s %8.1f ms\n", previous.c_str(), Ms(last, now));
+            if (Ms(last, now) > 5 || std::string(std::getenv("TQ_BENCH_TABLES")) == "all") std::printf("  %-60s %8.1f ms\n", previous.c_str(), Ms(last, now));
             last = now;
             previous = s;
         };

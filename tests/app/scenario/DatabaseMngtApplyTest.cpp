@@ -116,6 +116,7 @@ TEST_F(DatabaseMngtApply, ModificationsPairRowsByIdentityAndWriteNulls) {
     // The old rows stored in the opposite order of the new ones.
     {
         db::Connection d(m_diff);
+        d.Execute("ATTACH DATABASE ?1 AS c", {m_b});
         d.ExecuteScript("CREATE TABLE old AS SELECT * FROM Branch_ WHERE File_name = 'B';"
                         "DELETE FROM Branch_ WHERE File_name = 'B';"
                         "INSERT INTO Branch_ SELECT * FROM old ORDER BY rowid DESC; DROP TABLE old;");
@@ -154,9 +155,16 @@ TEST_F(DatabaseMngtApply, ADatabaseErrorRollsTheWholeApplicationBack) {
 TEST_F(DatabaseMngtApply, FilesThatAreNoScenarioChangeNothing) {
     EXPECT_EQ(app::ApplyScenario(m_target, m_b, m_log, m_env), 1);  // a case database
     EXPECT_EQ(app::ApplyScenario(m_target, (m_folder / "missing.mdb").string(), m_log, m_env), 1);
+    m_env.systemDatabase = (m_folder / "no system.mdb").string();
+    EXPECT_EQ(Diff(), app::kDiffFailed);
+    m_env.systemDatabase.clear();
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    m_env.systemDatabase = (m_folder / "no system.mdb").string();
+    EXPECT_EQ(app::ApplyScenario(m_target, m_diff, m_log, m_env), 1);
     EXPECT_EQ(Target("SELECT COUNT(*) FROM ScenarioHistory").AsInt64(), 0);
     const Names lines = LogLines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("no system.mdb"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[0], "Error: '" + m_b + "' is not a scenario database.");
     EXPECT_NE(lines[1].find("missing.mdb"), std::string::npos);
 }
@@ -217,6 +225,61 @@ TEST_F(DatabaseMngtApply, TypedReferencesTravelByTheirNames) {
     OnTarget("DELETE FROM ScenarioHistory;");
     db::Connection target(m_target, db::OpenMode::ReadOnly);
     EXPECT_EQ(schema::DumpDatabase(target), schema::DumpDatabase(m_db));
+}
+
+// A changed name column of a modified record is resolved by the rule of its
+// reference: an area or region by the schedule mode, a shape of an hourly
+// resource through its shape name.
+TEST_F(DatabaseMngtApply, ChangedNamesOfModifiedRecordsResolveByTheirRules) {
+    m_db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID) VALUES (10, 'S10', 101), (11, 'W11', 102);"
+        "INSERT INTO CAEStorage (GeneratorKey, ScheduleMode, IndexAreaRegion) VALUES (10, 1, 1);"
+        "INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (5, 'Calm', 'calm.dat'), (6, 'Gusty', 'gusty.dat');"
+        "INSERT INTO HourlyResource (GeneratorKey, CommitmentShapeID, DispatchShapeID, Type) VALUES (11, 5, 5, 2);");
+    Copy(m_a, m_b);
+    Copy(m_b, m_target);
+    // The target numbers its shapes otherwise.
+    OnTarget("UPDATE Shape SET ShapeID = ShapeID + 10; UPDATE HourlyResource SET CommitmentShapeID = 15, "
+             "DispatchShapeID = 15;");
+    m_db.ExecuteScript("UPDATE CAEStorage SET IndexAreaRegion = 3;"                  // area N1 -> S1
+                       "UPDATE HourlyResource SET DispatchShapeID = 6;");             // Calm -> Gusty
+    EXPECT_EQ(Apply(), 0) << m_log.str();
+    EXPECT_EQ(Target("SELECT IndexAreaRegion FROM CAEStorage").AsInt64(), 3);
+    EXPECT_EQ(Target("SELECT CommitmentShapeID FROM HourlyResource").AsInt64(), 15);
+    EXPECT_EQ(Target("SELECT DispatchShapeID FROM HourlyResource").AsInt64(), 16);
+}
+
+// Change rows written by hand into a scenario made from identical cases.
+TEST_F(DatabaseMngtApply, RowsTheApplicationPassesOver) {
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    // Without change tables: nothing changes but the history.
+    db::Connection before(m_target, db::OpenMode::ReadOnly);
+    const std::string dump = schema::DumpDatabase(before);
+    before.Close();
+    EXPECT_EQ(app::ApplyScenario(m_target, m_diff, m_log, m_env), 0);
+    OnTarget("DELETE FROM ScenarioHistory;");
+    {
+        db::Connection after(m_target, db::OpenMode::ReadOnly);
+        EXPECT_EQ(schema::DumpDatabase(after), dump);
+    }
+    {
+        db::Connection d(m_diff);
+        d.Execute("ATTACH DATABASE ?1 AS c", {m_b});
+        d.ExecuteScript(
+            // The case definition of the source case never travels.
+            "CREATE TABLE \"_Info_CaseDefinition_\" (\"Index\" INTEGER, Type TEXT, Value TEXT, File_name TEXT);"
+            "INSERT INTO \"_Info_CaseDefinition_\" VALUES (1, 'Reference', 'elsewhere', 'A');"
+            // A removal the target does not have, and one identity twice on side A.
+            "CREATE TABLE Region_ AS SELECT *, NULL AS ShapeName, 'B' AS File_name FROM c.Region WHERE 0;"
+            "INSERT INTO Region_ (RegionID, RegionName, ExternalSys, File_name) VALUES (9, 'Gone', 0, 'B'),"
+            " (5, 'Twice', 0, 'A'), (6, 'Twice', -1, 'A');");
+    }
+    m_log.str("");
+    EXPECT_EQ(app::ApplyScenario(m_target, m_diff, m_log, m_env), 0);
+    OnTarget("DELETE FROM ScenarioHistory;");
+    db::Connection after(m_target, db::OpenMode::ReadOnly);
+    EXPECT_EQ(schema::DumpDatabase(after), dump);
+    EXPECT_EQ(LogLines(), Names{"Apply scenario " + m_diff + " table Region finished!"});
 }
 
 // The shell's service: the engine with the per-user system database's

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "DatabaseMngtFixture.h"
+#include "app/core/scenario/DatabaseMngtDetail.h"
+#include "common/db/DbError.h"
 #include "app/schema/TemplateDatabases.h"
 #include "common/db/Statement.h"
 
@@ -50,14 +52,16 @@ TEST_F(DatabaseMngtDiff, ChangesAppearAsNewAndOldRowsAndOnlyIdentityOrValueChang
         "UPDATE Branch SET BranchID = 20 WHERE BranchID = 2;"            // the renumbered ID: no difference
         "UPDATE Bus SET Name = NULL WHERE BusID = 103;"                  // Null against ''
         "CREATE TEMP TABLE twin AS SELECT * FROM Branch WHERE BranchID = 3; UPDATE twin SET BranchID = 30;"
-        "INSERT INTO Branch SELECT * FROM twin;");  // a second row with the same identity and values: unchanged
+        "INSERT INTO Branch SELECT * FROM twin;"
+        "INSERT INTO Holiday (Name, Date) VALUES ('Fair', '2020-09-01 00:00:00'), ('Fair', '2020-09-01 00:00:00');");  // one row twice: an addition  // a second row with the same identity and values: unchanged
     {
         db::Connection b(m_b);
         b.Execute("UPDATE Bus SET Name = '' WHERE BusID = 103");
         b.Execute("UPDATE Branch SET R = R WHERE BranchID = 3");
     }
     EXPECT_EQ(Diff(), app::kDiffWritten);
-    EXPECT_EQ(Tables(m_diff), (Names{"Branch_", "Bus_", "_Info_RevisionHistory"}));
+    EXPECT_EQ(Tables(m_diff), (Names{"Branch_", "Bus_", "Holiday_", "_Info_RevisionHistory"}));
+    EXPECT_EQ(Rows("SELECT Name, File_name FROM Holiday_"), (std::vector<Names>{{"Fair", "A"}}));
     EXPECT_EQ(Rows("SELECT BranchName, RateA, File_name FROM Branch_ ORDER BY File_name, BranchName"),
               (std::vector<Names>{{"101_102_1", "750", "A"}, {"101_102_1", "<null>", "B"}, {"201_202_1", "<null>", "B"}}));
     EXPECT_EQ(Rows("SELECT BusID, Name, LoadAreaName, File_name FROM Bus_"), (std::vector<Names>{{"301", "New", "S1", "A"}}));
@@ -118,6 +122,25 @@ TEST_F(DatabaseMngtDiff, AFailedTableComparisonLeavesNoFileAndAnExistingOneAlone
     m_env.systemDatabase.clear();
     EXPECT_EQ(Diff(), app::kDiffWritten);
     EXPECT_EQ(Tables(m_diff), (Names{"Branch_", "_Info_RevisionHistory"}));
+}
+
+// The engines read compared and scenario databases through an attachment
+// that refuses every change.
+TEST_F(ScenarioCase, ReadOnlyAttachmentRefusesWritesUntilDetached) {
+    m_db.Close();
+    const std::string before = Bytes(m_b);
+    db::Connection work((m_folder / "work.db").string(), db::OpenMode::Create);
+    {
+        app::scenario_detail::ReadOnlyAttachment attached(work, m_b, "x");
+        EXPECT_EQ(work.Scalar("SELECT COUNT(*) FROM x.Bus").AsInt64(), 6);
+        for (const char* sql : {"UPDATE x.Bus SET Name = 'q'", "DELETE FROM x.Branch", "INSERT INTO x.Region (RegionID) VALUES (9)",
+                                "CREATE TABLE x.t (a)", "DROP TABLE x.Fuel"})
+            EXPECT_THROW(work.Execute(sql), db::DbError) << sql;
+        work.Execute("CREATE TABLE main.t AS SELECT * FROM x.Bus");  // the engine's own database stays writable
+    }
+    EXPECT_THROW(work.Scalar("SELECT COUNT(*) FROM x.Bus"), db::DbError);  // detached
+    EXPECT_EQ(Bytes(m_b), before);
+    m_db.Open(m_a);
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 //   int r = CreateDifferenceDatabase(caseDb, workingCopy, scenarioFile, "Scenario", env);
 //   long failures = ApplyScenario(targetDb, scenarioFile, log, env);
 //
-// The engines open their own connections: compared databases and scenario
-// files are attached read-only and staging tables are TEMP tables of the
-// engine's connection, so nothing is ever written into a compared database.
+// The engines open their own connections: compared databases are read
+// through read-only connections, a scenario file is attached read-only to the
+// target's connection and staging tables are TEMP tables of that connection,
+// so nothing is ever written into a compared database or a scenario.
 // Every value goes into SQL as a bound parameter; table and column names
 // come only from the schema declaration and the metadata.
 #pragma once
@@ -154,13 +155,17 @@ inline constexpr const char* kDiffCheckingLog = "Diff_Checking_log.txt";
 inline constexpr const char* kCompareErrorLog = "DBCompareError_Log.txt";
 
 // True when A and B have every compared table with the same column names;
-// writes the differences to DBCompareError_Log.txt in env.logFolder.
+// writes the differences to DBCompareError_Log.txt in env.logFolder (which
+// the caller opens when the result is false) and tells env.message.
 bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, const ScenarioEnv& env);
 
 // Compares A (changed) with B (base) and writes the difference database at
 // diffPath with the role "Scenario", "Change" or "Comparison". Returns one of
-// the kDiff* results; on 2 and 3 a file at diffPath is left as it was. A and
-// B are never written.
+// the kDiff* results; on 2 and 3 a file at diffPath is left as it was and
+// env.message has said why. A and B are never written. The database is built
+// beside diffPath (RC_Build_<name>, RC_Temp_<name>) and renamed into place.
+// Rows are compared by their identity and value columns with Null equal to
+// an empty text, whole reals equal to integers and letter case ignored.
 int CreateDifferenceDatabase(const std::string& databaseA, const std::string& databaseB,
                              const std::string& diffPath, const std::string& role, const ScenarioEnv& env);
 
@@ -169,7 +174,10 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
 // Applies the difference database at scenarioPath to the case database at
 // casePath in one transaction and adds its ScenarioHistory row. Returns the
 // number of refusals (one per table and step with a refused record); a
-// database error rolls everything back, is logged and counts one more.
+// database error rolls everything back, is logged, told to env.message and
+// counts one more. A file that is no scenario database (no
+// _Info_RevisionHistory, or an _Info_CaseDefinition) changes nothing and
+// counts one.
 long ApplyScenario(const std::string& casePath, const std::string& scenarioPath, std::ostream& log,
                    const ScenarioEnv& env);
 

@@ -352,12 +352,15 @@ void AddScenarioHistory(db::Connection& caseDb, const std::string& scenarioPath,
 long ApplyScenario(const std::string& casePath, const std::string& scenarioPath, std::ostream& log,
                    const ScenarioEnv& env) {
     long count = 0;
-    const ScenarioMetadata meta = ScenarioMetadata::Load(env.systemDatabase);
-    db::Connection target(casePath, db::OpenMode::ReadWrite);
+    // The metadata, the case and the scenario opened: a failure changes nothing.
+    ScenarioMetadata meta;
+    db::Connection target;
     std::optional<ReadOnlyAttachment> attached;
     try {
+        meta = ScenarioMetadata::Load(env.systemDatabase);
+        target.Open(casePath, db::OpenMode::ReadWrite);
         attached.emplace(target, scenarioPath, kSource);
-    } catch (const db::DbError& e) {
+    } catch (const std::exception& e) {
         const std::string text = "Error has been detected while applying scenario " + scenarioPath + ". Error: " + e.what();
         log << text << "\r\n";
         if (env.message) env.message(text);

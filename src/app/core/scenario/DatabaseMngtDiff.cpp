@@ -3,6 +3,7 @@
 // difference database.
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <unordered_set>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "app/core/scenario/DatabaseMngt.h"
 #include "app/core/scenario/DatabaseMngtDetail.h"
@@ -119,49 +121,99 @@ void AddCompared(Fingerprint& f, sqlite3_stmt* st, int i) {
     }
 }
 
-// Writes the change table of one table into main from its staging views
-// over the attached databases a and b: every row whose identity and values
-// occur once among the rows of both sides (a row repeated on one side counts
-// once). Returns the number of change rows.
-long long CompareTable(db::Connection& c, const std::string& table, const ColumnCompareInfo& cc) {
-    struct Row {
-        std::size_t ordinal;
-        Fingerprint compared;
-    };
-    std::vector<Row> rows[2];
+struct ScannedRow {
+    std::size_t ordinal;
+    Fingerprint compared;
+};
+
+// One side of a table: the rows of its staging view with the fingerprints of
+// their identity and values, and how often each occurs (a row repeated
+// exactly counts once).
+struct SideScan {
     std::vector<std::string> columns;
+    std::vector<ScannedRow> rows;
     std::unordered_map<Fingerprint, int, FingerprintHash> counts;
-    const char* schemas[2] = {"a", "b"};
-    for (int side = 0; side < 2; ++side) {
-        db::Statement st = c.Prepare(GetStagingSelect(table, schemas[side]));
-        sqlite3_stmt* h = st.Handle();
-        const int n = st.ColumnCount();
-        if (columns.empty())
-            for (int i = 0; i < n; ++i) columns.push_back(st.ColumnName(i));
-        std::vector<int> compared;
-        for (const auto* list : {&cc.compareColumns, &cc.keyColumns})
-            for (const auto& name : *list) {
-                int found = -1;
-                for (int i = 0; i < n && found < 0; ++i)
-                    if (SameName(columns[static_cast<std::size_t>(i)], name)) found = i;
-                if (found < 0) throw std::runtime_error("the staging view of table " + table + " has no column " + name);
-                compared.push_back(found);
-            }
-        std::unordered_set<Fingerprint, FingerprintHash> seen;
-        for (std::size_t ordinal = 0; st.Step(); ++ordinal) {
-            Fingerprint exact, key;
-            for (int i = 0; i < n; ++i) AddExact(exact, h, i);
-            if (!seen.insert(exact).second) continue;
-            for (int i : compared) AddCompared(key, h, i);
-            ++counts[key];
-            rows[side].push_back({ordinal, key});
+};
+
+SideScan Scan(db::Connection& side, const std::string& table, const ColumnCompareInfo& cc) {
+    SideScan scan;
+    const std::string view = GetStagingSelect(table, "main");
+    db::Statement st = side.Prepare(view);
+    sqlite3_stmt* h = st.Handle();
+    const int n = st.ColumnCount();
+    for (int i = 0; i < n; ++i) scan.columns.push_back(st.ColumnName(i));
+    std::vector<int> compared;
+    for (const auto* list : {&cc.compareColumns, &cc.keyColumns})
+        for (const auto& name : *list) {
+            int found = -1;
+            for (int i = 0; i < n && found < 0; ++i)
+                if (SameName(scan.columns[static_cast<std::size_t>(i)], name)) found = i;
+            if (found < 0) throw std::runtime_error("the staging view of table " + table + " has no column " + name);
+            compared.push_back(found);
         }
+    for (std::size_t ordinal = 0; st.Step(); ++ordinal) {
+        Fingerprint key;
+        for (int i : compared) AddCompared(key, h, i);
+        ++scan.counts[key];
+        scan.rows.push_back({ordinal, key});
     }
+    // Rows that agree in identity and values: the exact repeats among them
+    // count once (read again, which is rare).
+    std::unordered_set<Fingerprint, FingerprintHash> repeated;
+    for (const auto& [key, count] : scan.counts)
+        if (count > 1) repeated.insert(key);
+    if (repeated.empty()) return scan;
+    std::unordered_set<Fingerprint, FingerprintHash> seen;
+    std::vector<ScannedRow> kept;
+    db::Statement again = side.Prepare(view);
+    for (std::size_t next = 0; next < scan.rows.size() && again.Step();) {
+        const ScannedRow& row = scan.rows[next++];
+        if (repeated.count(row.compared)) {
+            Fingerprint exact = row.compared;
+            for (int i = 0; i < n; ++i) AddExact(exact, again.Handle(), i);
+            if (!seen.insert(exact).second) {
+                --scan.counts[row.compared];
+                continue;
+            }
+        }
+        kept.push_back(row);
+    }
+    scan.rows = std::move(kept);
+    return scan;
+}
+
+// Writes the change table of one table into the difference database c from
+// the staging views of A and B (read-only connections, scanned side by side):
+// every row whose identity and values occur once among the rows of both
+// sides. Returns the number of change rows.
+long long CompareTable(db::Connection& c, db::Connection* sides[2], const std::string& table,
+                       const ColumnCompareInfo& cc) {
+    SideScan scans[2];
+    std::exception_ptr failure;
+    std::thread first([&] {
+        try {
+            scans[0] = Scan(*sides[0], table, cc);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        scans[1] = Scan(*sides[1], table, cc);
+    } catch (...) {
+        first.join();
+        throw;
+    }
+    first.join();
+    if (failure) std::rethrow_exception(failure);
+
+    std::unordered_map<Fingerprint, int, FingerprintHash> counts = std::move(scans[0].counts);
+    for (const auto& [key, count] : scans[1].counts) counts[key] += count;
+    const std::vector<std::string>& columns = scans[0].columns;
     long long written = 0;
     std::optional<db::Statement> insert;
     for (int side = 0; side < 2; ++side) {
         std::vector<std::size_t> changed;
-        for (const Row& row : rows[side])
+        for (const ScannedRow& row : scans[side].rows)
             if (counts[row.compared] == 1) changed.push_back(row.ordinal);
         if (changed.empty()) continue;
         if (!insert) {
@@ -176,7 +228,7 @@ long long CompareTable(db::Connection& c, const std::string& table, const Column
                                   ")");
         }
         // The changed rows read again, in the view's order, and written with their side.
-        db::Statement st = c.Prepare(GetStagingSelect(table, schemas[side]));
+        db::Statement st = sides[side]->Prepare(GetStagingSelect(table, "main"));
         std::size_t next = 0;
         for (std::size_t ordinal = 0; next < changed.size() && st.Step(); ++ordinal) {
             if (ordinal != changed[next]) continue;
@@ -261,7 +313,9 @@ bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, 
 }
 
 int CreateDifferenceDatabase(const std::string& databaseA, const std::string& databaseB, const std::string& diffPath,
-                             const std::string& role, const ScenarioEnv& env) {
+                             const std::string& role, const ScenarioEnv& callerEnv) {
+    ScenarioEnv env = callerEnv;
+    env.logFolder = LogFolder(callerEnv, diffPath);
     const fs::path target(diffPath);
     const fs::path building = target.parent_path() / ("RC_Build_" + target.filename().string());
     const fs::path compacted = target.parent_path() / ("RC_Temp_" + target.filename().string());
@@ -277,7 +331,9 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
             // A scratch file: it becomes the difference database only through
             // the compacted copy renamed into place at the end.
             c.ExecuteScript("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;");
-            ReadOnlyAttachment attachA(c, databaseA, "a"), attachB(c, databaseB, "b");
+            // A and B through connections of their own that refuse every write.
+            db::Connection connectionA(databaseA, db::OpenMode::ReadOnly), connectionB(databaseB, db::OpenMode::ReadOnly);
+            db::Connection* sides[2] = {&connectionA, &connectionB};
             for (const auto& table : ScenarioTables()) {
                 Say(env, "Scanning Table: " + table + " ......");
                 task = "creating compare table";
@@ -285,11 +341,8 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
                 if (cc.compareColumns.empty())
                     throw std::runtime_error("the column-compare metadata has no identity columns for table " + table);
                 db::Transaction tr(c);
-                const bool rows =
-                    c.Scalar("SELECT EXISTS (SELECT 1 FROM " + Qualified("a", table) + ") OR EXISTS (SELECT 1 FROM " +
-                             Qualified("b", table) + ")")
-                        .AsBool();
-                if (rows) CompareTable(c, table, cc);
+                const std::string any = "SELECT EXISTS (SELECT 1 FROM " + Qualified("main", table) + ")";
+                if (connectionA.Scalar(any).AsBool() || connectionB.Scalar(any).AsBool()) CompareTable(c, sides, table, cc);
                 tr.Commit();
             }
             Say(env, "Post-processing ......");

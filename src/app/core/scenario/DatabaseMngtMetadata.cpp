@@ -1,6 +1,7 @@
 // The fixed catalogues, the column-compare metadata and the dependency check.
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -64,10 +65,15 @@ int Authorize(void* data, int action, const char*, const char*, const char* data
     return SQLITE_OK;
 }
 
-// One guard per open connection handle; the handles live as long as the engine's run.
+// One guard per open connection handle; the handles live as long as the
+// engine's run. Engines on several threads share the map, never a guard.
 std::map<sqlite3*, ReadOnlyGuard>& Guards() {
     static std::map<sqlite3*, ReadOnlyGuard> guards;
     return guards;
+}
+std::mutex& GuardsMutex() {
+    static std::mutex m;
+    return m;
 }
 
 }  // namespace
@@ -75,6 +81,7 @@ std::map<sqlite3*, ReadOnlyGuard>& Guards() {
 void AttachReadOnly(db::Connection& connection, const std::string& path, const std::string& alias) {
     { db::Connection probe(path, db::OpenMode::ReadOnly); }  // names a missing or foreign file
     connection.Execute("ATTACH DATABASE ?1 AS " + Quote(alias), {path});
+    std::lock_guard lock(GuardsMutex());
     ReadOnlyGuard& guard = Guards()[connection.CheckedHandle()];
     guard.aliases.push_back(alias);
     sqlite3_set_authorizer(connection.CheckedHandle(), Authorize, &guard);
@@ -85,8 +92,11 @@ void Detach(db::Connection& connection, const std::string& alias) noexcept {
     try {
         connection.Execute("DETACH DATABASE " + Quote(alias));
     } catch (const db::DbError&) {
-        // A database still in use stays attached until the connection closes.
+        // A database still in use stays attached, and guarded, until the
+        // connection closes.
+        return;
     }
+    std::lock_guard lock(GuardsMutex());
     auto it = Guards().find(connection.Handle());
     if (it == Guards().end()) return;
     auto& aliases = it->second.aliases;
