@@ -366,6 +366,25 @@ TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
         mngt.reject();
     }
     ASSERT_TRUE(fs::exists(root / "P" / "Scenario" / "Raise.mdb"));
+    {
+        // The review lists the two changes with the metadata of the engines.
+        ui::DiffReviewForm review(Env(), (root / "P" / "Scenario" / "Raise.mdb").string());
+        const auto branch = review.Tables()->findItems("Branch", Qt::MatchExactly);
+        ASSERT_EQ(branch.size(), 1);
+        review.Tables()->setCurrentItem(branch.front());
+        review.ListRecords();
+        EXPECT_EQ(review.RecordLabel()->text().toStdString(), "Changed Record: 'Branch' ADD - 0, RMV - 0, MDF - 1");
+        int rateA = -1;
+        for (int col = 0; col < review.Records()->columnCount(); ++col)
+            if (review.Records()->headerItem()->text(col) == "RateA") rateA = col;
+        ASSERT_GE(rateA, 0);
+        EXPECT_EQ(review.Records()->topLevelItem(0)->foreground(rateA).color(), QColor(Qt::red));
+        const auto region = review.Tables()->findItems("Region", Qt::MatchExactly);
+        ASSERT_EQ(region.size(), 1);
+        review.Tables()->setCurrentItem(region.front());
+        review.ListRecords();
+        EXPECT_EQ(review.RecordLabel()->text().toStdString(), "Changed Record: 'Region' ADD - 1, RMV - 0, MDF - 0");
+    }
 
     {
         ui::ScenarioAppendForm apply(Env(), 2, 1);
