@@ -60,7 +60,7 @@ TEST_F(ScenarioMergeTest, LowerScenarioWinsAnIdentity) {
     EXPECT_EQ(Rows(merged, "SELECT Description FROM _Info_RevisionHistory"), (std::vector<std::string>{"Scenario"}));
     bool registered = false;
     for (const auto& r : ScenarioTable())
-        registered = registered || r.rfind("ScenarioMerger|", 0) == 0 && r.find("|Merged scenario|tester|N/A") != std::string::npos;
+        registered = registered || (r.rfind("ScenarioMerger|", 0) == 0 && r.find("|Merged scenario|tester|N/A") != std::string::npos);
     EXPECT_TRUE(registered);
     EXPECT_EQ(Messages().back(), "The scenarios have been successfully merged.");
 
