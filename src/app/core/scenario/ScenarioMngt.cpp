@@ -204,6 +204,7 @@ void ScenarioMngt::Refresh() {
             db::Connection db(entry.path().string(), db::OpenMode::ReadOnly);
             if (schema::upgrade::IsScenarioFile(db)) found.push_back(NameOfFile(entry.path().string()));
         }
+        std::sort(found.begin(), found.end());  // the same order on every file system
         std::vector<bool> kept(m_rows.size(), false);
         std::vector<std::string> added;
         for (const auto& name : found) {
