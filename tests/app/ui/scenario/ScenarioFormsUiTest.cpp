@@ -316,6 +316,32 @@ TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
     EXPECT_TRUE(fs::exists(CaseFolder("A") + "/ComparisonResult.xlsx"));
 }
 
+TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
+    MakeProject();
+    {
+        ui::TrackChangeForm form(Env());
+        prompt.QueueText(std::string("Change_1"));
+        form.StartButton()->click();
+        context.CaseConnection.Execute("INSERT INTO Region (RegionID, RegionName) VALUES (5, 'WEST')");
+        prompt.QueueAnswer(app::MsgResult::No);  // no backup
+        form.EndButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 60000);
+        EXPECT_EQ(prompt.Messages().back(), "The change is successfully saved.");
+        EXPECT_TRUE(form.StartButton()->isEnabled());
+        EXPECT_FALSE(form.EndButton()->isEnabled());
+        form.reject();
+    }
+    ASSERT_TRUE(fs::exists(CaseFolder("A") + "/Change_1.mdb"));
+    // Review Diff opens empty; Load brings the change in.
+    ui::DiffReviewForm review(Env(), "");
+    EXPECT_EQ(review.Tables()->count(), 0);
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    prompt.QueuePath(CaseFolder("A") + "/Change_1.mdb");
+    ClickButton(&review, "cmdLoad");
+    EXPECT_EQ(review.windowTitle(), "Review Change/Scenario: Change_1.mdb");
+    EXPECT_FALSE(review.Tables()->findItems("Region", Qt::MatchExactly).isEmpty());
+}
+
 // The end-to-end: a scenario made in A with the real engines, applied
 // to B through the dialog and to C through a generated macro.
 TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
