@@ -107,6 +107,15 @@ TEST_F(TrackChangeTest, EndTrackThatBuildsNothingKeepsTracking) {
     EXPECT_EQ(Messages().back(), "The selected change is being tracked. No scenario can be created.");
 }
 
+TEST_F(TrackChangeTest, StoredNameOfNoFileIsNotWritten) {
+    track->Rows() = {{"../escape", "1/1/2020", "Tracking", "u", "N/A", "N/A", ""}};
+    WriteText(CaseFolder("A") + "/" + kTrackCopyName, "copy");
+    track->EndTrack(Engine(0));
+    EXPECT_EQ(Messages().back(), "The name \"../escape\" holds \"/\", which a folder name cannot hold.");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(track->Rows()[0].periodEnd, "Tracking");
+}
+
 TEST_F(TrackChangeTest, DeleteNeverTouchesFilesOutsideTheCaseFolder) {
     WriteText(work + "/precious.mdb", "keep");
     track->Rows() = {{"C1", "1/1/2020", "1/2/2020", "u", "N/A", "../../precious.mdb", ""},

@@ -101,6 +101,10 @@ void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(
         return;
     }
     TrackedChange& row = m_rows[*tracking];
+    if (const std::string problem = FileNameProblem(row.name); !problem.empty()) {
+        m_prompt.MessageBox(problem, MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
     std::string backup;
     if (m_prompt.MessageBox("Do you want to backup the original database\r\nthat corresponds with the change '" +
                                 row.name + "'",
