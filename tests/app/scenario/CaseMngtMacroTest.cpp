@@ -131,8 +131,12 @@ TEST_F(CaseMngtMacroTest, CheckFindingsNameTaskAndPath) {
     std::ostringstream notACase;
     WriteText(CaseFolder("A") + "/other.mdb", "x");
     WriteCaseCreationBlock(notACase, "F", ProjectFolder() + "/TQ Project.mdb", CaseFolder("A") + "/other.mdb", "u", {});
+    std::ostringstream appendToOther;
+    WriteScenarioAppendBlock(appendToOther, CaseFolder("A") + "/other.mdb", {MakeScenarioFile("s")});
     const Case cases[] = {
         {"append without scenarios", append.str(), "Task 1: The scenario does not exists. ''"},
+        {"append to no case database", appendToOther.str(),
+         "Task 1: The case is no case database. '" + CaseFolder("A") + "/other.mdb'"},
         {"missing scenario", CreationMacro("D", ScenarioDir() + "/none.mdb"),
          "Task 1: The scenario does not exists. '" + ScenarioDir() + "/none.mdb'"},
         {"unregistered project", unregistered.str(), "Task 1: The project is not registered. '" + work + "/Q/TQ Project.mdb'"},

@@ -159,6 +159,8 @@ MacroCheck CheckCaseMngtMacro(const std::vector<CaseMngtTask>& tasks, AppContext
         } else if (task.TaskKind == "SCENARIO_APPEND") {
             if (!FileExists(task.TargetCaseDbPath) && !createdEarlier(task.TargetCaseDbPath))
                 finding("The case does not exists. '" + task.TargetCaseDbPath + "'");
+            else if (!SameTextIgnoringCase(GetFileName(task.TargetCaseDbPath), kCaseDBName))
+                finding("The case is no case database. '" + task.TargetCaseDbPath + "'");
             for (const auto& s : task.ScenarioPaths)
                 if (!FileExists(s)) finding("The scenario does not exists. '" + s + "'");
         }
