@@ -18,6 +18,7 @@
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/scenario/DatabaseMngt.h"
+#include "app/core/scenario/DbCompare.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/SchemaSql.h"
 #include "app/schema/TemplateDatabases.h"
@@ -160,7 +161,17 @@ int main(int argc, char** argv) {
         failures = tq::app::ApplyScenario(target, diff, log, env);
         bestApply = std::min(bestApply, Ms(t0, Clock::now()));
     }
+    // Table Comparison of the comparison dialog: every table of both cases.
+    double bestTables = 1e300;
+    std::size_t lines = 0;
+    for (int run = 0; run < 3; ++run) {
+        const auto t0 = Clock::now();
+        lines = tq::app::TableComparisonLines((folder / "Compare.mdb").string(), b, a).size();
+        bestTables = std::min(bestTables, Ms(t0, Clock::now()));
+    }
     std::printf("floor (INSERT ... SELECT of the 103 compared tables of A and B): %.1f ms\n", bestFloor);
+    std::printf("Table Comparison: %.1f ms (%zu report lines), %.2f x floor\n", bestTables, lines,
+                bestTables / bestFloor);
     std::printf("Create Diff: %.1f ms (%lld change rows), %.2f x floor (target <= 3)\n", bestDiff, rows,
                 bestDiff / bestFloor);
     std::printf("application to a third copy: %.1f ms (%ld refusals), %.2f x floor\n", bestApply, failures,

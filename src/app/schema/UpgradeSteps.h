@@ -331,6 +331,19 @@ bool UpdateScenarioTables(UpgradeContext& ctx);
 // Whether a file of the project's Scenario folder is a scenario database
 // (current or of an older layout); anything else there is left alone.
 bool IsScenarioFile(db::Connection& db);
+// The two halves of that test: the present layout, and the older ones.
+bool IsCurrentScenarioFile(db::Connection& db);
+bool IsOldScenarioFile(db::Connection& db);
+// Brings an older information table of a scenario file to
+// _Info_RevisionHistory; throws with the structure message when a table the
+// conversion needs has no row.
+void ConvertInformationTable(db::Connection& db, const std::string& path);
+// Gives the change tables their closing "_" when none has it yet.
+void SuffixChangeTables(db::Connection& db);
+// Both, as one transaction, on a scenario file of any layout (a current one
+// only gets its change tables named); throws naming the file when it is no
+// scenario database, leaving it as it was.
+void ConvertScenarioFile(db::Connection& db, const std::string& path);
 // The files of <project folder>/Scenario whose extension is "mdb" in any
 // letter case, in name order.
 std::vector<std::filesystem::path> ScenarioFolderFiles(const UpgradeContext& ctx);

@@ -137,6 +137,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+bool Has(db::Connection& db, const char* table, const char* column) { return db::ColumnExists(db, column, table); }
+
+}  // namespace
+
 bool IsCurrentScenarioFile(db::Connection& db) {
     return db::TableExists(db, kHistoryTable) && !db::TableExists(db, "_Info_CaseDefinition");
 }
@@ -146,10 +150,6 @@ bool IsOldScenarioFile(db::Connection& db) {
         return db::ColumnExists(db, "Value", kOldHistory) || db::ColumnExists(db, "DB_A", kOldHistory);
     return db::TableExists(db, kInfo) || db::TableExists(db, kInfoInfo);
 }
-
-bool Has(db::Connection& db, const char* table, const char* column) { return db::ColumnExists(db, column, table); }
-
-}  // namespace
 
 bool IsScenarioFile(db::Connection& db) { return IsCurrentScenarioFile(db) || IsOldScenarioFile(db); }
 
@@ -319,6 +319,8 @@ void ConvertHistoryRecord(db::Connection& db, const char* origin) {
     db.Execute("DROP TABLE Info");
 }
 
+}  // namespace
+
 // Brings an old information table to _Info_RevisionHistory. A file may hold
 // more than one of the old tables; they are met in this order.
 void ConvertInformationTable(db::Connection& db, const std::string& path) {
@@ -373,7 +375,14 @@ void SuffixChangeTables(db::Connection& db) {
     for (const auto& t : candidates) db.Execute("ALTER TABLE " + Q(t) + " RENAME TO " + Q(t + "_"));
 }
 
-}  // namespace
+void ConvertScenarioFile(db::Connection& db, const std::string& path) {
+    const bool current = IsCurrentScenarioFile(db);
+    if (!current && !IsOldScenarioFile(db)) throw std::runtime_error("The file '" + path + "' is no scenario database.");
+    db::Transaction tr(db);
+    if (!current && !db::TableExists(db, kHistoryTable)) ConvertInformationTable(db, path);
+    SuffixChangeTables(db);
+    tr.Commit();
+}
 
 bool UpdateScenarioFiles(UpgradeContext& ctx) {
     ctx.SetStatusText("Updating scenario files...");

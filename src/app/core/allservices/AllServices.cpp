@@ -1,6 +1,8 @@
 #include "app/core/allservices/AllServices.h"
 
 #include "app/core/scenario/DatabaseMngt.h"
+#include "app/core/scenario/ScenarioEngines.h"
+#include "app/core/shell/PublicText.h"
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
@@ -18,6 +20,10 @@ void RegisterAllServices(AppContext& context, Prompt& prompt, ShellServices& ser
         ScenarioEnv env{context.SystemDatabasePath(), context.CasePath, context.CurrentUser, {}, {}};
         env.message = [&prompt](const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Exclamation); };
         return ApplyScenario(caseDb, scenarioDb, log, env);
+    };
+    services.runCaseMngtMacro = [&context, &prompt](const std::string& macroFile) {
+        return RunCaseMngtMacro(macroFile, context, prompt, MakeApplyScenario(context, prompt), {},
+                                [](const std::string& path) { OpenInNotepad(path); });
     };
 }
 

@@ -59,6 +59,21 @@ std::string ReportSheet::ColumnFormatOf(int col) const {
     return found == m_columnFormats.end() ? std::string() : found->second;
 }
 
+unsigned ReportSheet::CellColorOf(int row, int col) const {
+    const auto found = m_cellColors.find({row, col});
+    return found == m_cellColors.end() ? 0u : found->second;
+}
+
+std::string ReportSheet::FontNameOf(int row) const {
+    const auto found = m_fontNames.find(row);
+    return found == m_fontNames.end() ? std::string() : found->second;
+}
+
+long ReportSheet::RowFillOf(int row) const {
+    const auto found = m_rowFills.find(row);
+    return found == m_rowFills.end() ? -1 : static_cast<long>(found->second);
+}
+
 ReportSheet& ReportWorkbook::AddSheet(const std::string& name) {
     m_sheets.emplace_back(name);
     return m_sheets.back();
@@ -84,16 +99,24 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
     const std::string path = (std::filesystem::path(folder) / (name + ".xlsx")).string();
     lxw_workbook* wb = workbook_new(path.c_str());
     if (wb == nullptr) throw std::runtime_error("Cannot create the workbook '" + path + "'.");
-    // Formats by (bold, italic, size, wrap, number format); all centred.
-    std::map<std::tuple<bool, bool, double, bool, std::string>, lxw_format*> formats;
-    auto format = [&](ReportSheet::RowFont font, bool wrap, const std::string& number) {
-        auto& f = formats[{font.bold, font.italic, font.size, wrap, number}];
+    // Formats by (bold, italic, size, wrap, number format, font name, font
+    // colour, fill); all centred.
+    std::map<std::tuple<bool, bool, double, bool, std::string, std::string, unsigned, long>, lxw_format*> formats;
+    auto format = [&](ReportSheet::RowFont font, bool wrap, const std::string& number, unsigned color = 0,
+                      long fill = -1, const std::string& name = {}) {
+        auto& f = formats[{font.bold, font.italic, font.size, wrap, number, name, color, fill}];
         if (f == nullptr) {
             f = workbook_add_format(wb);
             format_set_align(f, LXW_ALIGN_CENTER);
             if (font.bold) format_set_bold(f);
             if (font.italic) format_set_italic(f);
             if (font.size > 0) format_set_font_size(f, font.size);
+            if (!name.empty()) format_set_font_name(f, name.c_str());
+            if (color != 0) format_set_font_color(f, static_cast<lxw_color_t>(color));
+            if (fill >= 0) {
+                format_set_pattern(f, LXW_PATTERN_SOLID);
+                format_set_bg_color(f, static_cast<lxw_color_t>(fill));
+            }
             if (wrap) {
                 format_set_text_wrap(f);
                 format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
@@ -109,7 +132,8 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
             const auto [row, col] = at;
             if (InMerge(sheet, row, col)) continue;
             const std::string number = cell.isNumber ? sheet.ColumnFormatOf(col) : std::string();
-            lxw_format* f = format(sheet.FontOf(row, col), false, number);
+            lxw_format* f = format(sheet.FontOf(row, col), false, number, sheet.CellColorOf(row, col), sheet.RowFillOf(row),
+                                   sheet.FontNameOf(row));
             const auto r = static_cast<lxw_row_t>(row - 1);
             const auto c = static_cast<lxw_col_t>(col - 1);
             if (cell.isNumber) worksheet_write_number(ws, r, c, cell.number, f);
@@ -117,6 +141,9 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
             const std::size_t length = cell.isNumber ? NumberText(cell.number).size() : cell.text.size();
             widths[col] = std::max(widths[col], length);
         }
+        for (const auto& [row, fill] : sheet.RowFills())
+            worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), LXW_DEF_ROW_HEIGHT,
+                              format(sheet.FontOf(row), false, {}, 0, static_cast<long>(fill)));
         for (const auto& m : sheet.Merges()) {
             const ReportCell* cell = sheet.Cell(m.firstRow, m.firstCol);
             worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstCol - 1),

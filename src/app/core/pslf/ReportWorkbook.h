@@ -46,6 +46,16 @@ public:
     RowFont FontOf(int row, int col) const;
     bool HasColumnFont(int col) const { return m_columnFonts.count(col) != 0; }
     void ColumnFormat(int col, const std::string& format) { m_columnFormats[col] = format; }
+    // A cell's font colour and a whole row's fill, as 0xRRGGBB.
+    void SetCellColor(int row, int col, unsigned rgb) { m_cellColors[{row, col}] = rgb; }
+    void SetRowFill(int row, unsigned rgb) { m_rowFills[row] = rgb; }
+    // A row's font face ("": the default).
+    void SetRowFontName(int row, const std::string& name) { m_fontNames[row] = name; }
+    std::string FontNameOf(int row) const;
+    // 0 when the cell keeps the default colour; -1 when the row has no fill.
+    unsigned CellColorOf(int row, int col) const;
+    long RowFillOf(int row) const;
+    const std::map<int, unsigned>& RowFills() const { return m_rowFills; }
 
     // The cell, nullptr when empty.
     const ReportCell* Cell(int row, int col) const;
@@ -62,6 +72,9 @@ private:
     std::map<int, RowFont> m_fonts;
     std::map<int, RowFont> m_columnFonts;
     std::map<int, std::string> m_columnFormats;
+    std::map<std::pair<int, int>, unsigned> m_cellColors;
+    std::map<int, unsigned> m_rowFills;
+    std::map<int, std::string> m_fontNames;
 };
 
 class ReportWorkbook {

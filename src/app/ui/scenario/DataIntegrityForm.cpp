@@ -15,6 +15,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/scenario/ScenarioForms.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 
 namespace tq::ui {
@@ -208,6 +209,7 @@ void RegisterScenarioForms(QWidget* parent, app::AppContext& context, app::Promp
         DataIntegrityForm form(parent, context, prompt, [](const std::string& path) { app::OpenInNotepad(path); });
         form.exec();
     });
+    RegisterScenarioDialogs(parent, context, prompt, openers);
 }
 
 }  // namespace tq::ui

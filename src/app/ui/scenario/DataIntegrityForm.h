@@ -69,7 +69,7 @@ private:
 };
 
 // Registers "frmDataIntegrity" (Database > Data Sanity Checking and the
-// "check" shortcut).
+// "check" shortcut) and the scenario dialogs (ScenarioForms.h).
 void RegisterScenarioForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers);
 
 }  // namespace tq::ui

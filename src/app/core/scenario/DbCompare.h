@@ -1,0 +1,86 @@
+// "Database Comparison" (frmDBCompare): two case databases compared three
+// ways. Data Comparison: the rows of one table that differ in the chosen
+// columns, into a workbook (optionally paired by key columns on a third
+// sheet). Table Comparison: which tables exist on one side only, differ in
+// their columns or in their data, into a text report. Create Diff: a
+// difference database of role "Comparison". The set work runs in the
+// per-user work database Compare.mdb with both databases attached read-only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/scenario/ScenarioList.h"
+
+namespace tq::exchange {
+class ReportWorkbook;
+}
+
+namespace tq::app {
+
+struct AppContext;
+class Prompt;
+
+// The tables of a database the comparison offers (every table but
+// "ASRequirement"), in catalogue order.
+std::vector<std::string> ComparisonTables(const std::string& databasePath);
+// The columns of table in A that B's table has under exactly that name, in
+// A's order.
+std::vector<std::string> CommonColumns(const std::string& pathA, const std::string& pathB, const std::string& table);
+
+struct DataComparisonResult {
+    long onlyInA = 0, onlyInB = 0;
+    std::string postProcessError;  // why the "Comparison" sheet is missing ("" when written or not asked)
+};
+
+// Builds the comparison workbook (two or three sheets) in memory.
+DataComparisonResult BuildDataComparison(const std::string& workDbPath, const std::string& pathA,
+                                         const std::string& pathB, const std::string& table,
+                                         const std::vector<std::string>& columns, const std::vector<std::string>& keys,
+                                         exchange::ReportWorkbook& book);
+
+// The report lines of Table Comparison; progress gets each table's name.
+std::vector<std::string> TableComparisonLines(const std::string& workDbPath, const std::string& pathA,
+                                              const std::string& pathB,
+                                              const std::function<void(const std::string&)>& progress = {});
+
+// Writes a workbook at path (any name the user chose): written beside it
+// first and renamed into place, so a failure leaves no half file.
+void WriteWorkbookAt(const exchange::ReportWorkbook& book, const std::string& path);
+
+// The dialog's commands with their messages.
+class DbCompare {
+public:
+    DbCompare(AppContext& context, Prompt& prompt, std::function<void(const std::string&)> openFile = {});
+
+    std::string WorkDatabase() const;
+    // "<case folder>/ComparisonResult.xlsx".
+    std::string DefaultResultFile() const;
+
+    // Choosing a database: refused (with the side's message) when it is the
+    // other side's file. Gives the chosen path.
+    std::optional<std::string> ChooseDatabase(bool sideA, const std::string& otherPath);
+    // The result workbook's path, nullopt on cancel.
+    std::optional<std::string> ChooseResultFile();
+    // Data Comparison: true when the workbook was written.
+    bool DataComparison(const std::string& pathA, const std::string& pathB, const std::string& table,
+                        const std::vector<std::string>& columns, const std::vector<std::string>& keys,
+                        const std::string& resultFile);
+    // Table Comparison into "<case folder>/Diff_Table_Identification.txt".
+    bool TableComparison(const std::string& pathA, const std::string& pathB,
+                         const std::function<void(const std::string&)>& progress = {});
+    // Create Diff: the difference database to review, nullopt when there is
+    // nothing to review.
+    std::optional<std::string> CreateDiff(const std::string& pathA, const std::string& pathB,
+                                          const DiffEngineFn& engine,
+                                          const std::function<void(const std::string&)>& progress = {});
+
+private:
+    AppContext& m_context;
+    Prompt& m_prompt;
+    std::function<void(const std::string&)> m_openFile;
+};
+
+}  // namespace tq::app

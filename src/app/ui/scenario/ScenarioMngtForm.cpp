@@ -1,0 +1,251 @@
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "app/core/scenario/ScenarioEngines.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellErrors.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/scenario/ScenarioForms.h"
+#include "app/ui/shell/GuiThreadPrompt.h"
+
+namespace tq::ui {
+
+namespace {
+
+std::vector<std::vector<std::string>> RowsOf(const std::vector<app::ScenarioRow>& rows) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& r : rows) out.push_back({r.name, r.createdDate, r.caseSource, r.author, r.comment});
+    return out;
+}
+
+}  // namespace
+
+ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
+    : QDialog(env.parent),
+      m_env(env),
+      m_workerPrompt(std::make_unique<GuiThreadPrompt>(env.prompt)),
+      m_logic(env.context, *m_workerPrompt, [files = env.files](const std::string& path) {
+          const bool sheet = path.size() > 4 && path.substr(path.size() - 4) == ".csv";
+          const auto& open = sheet ? files.openSheet : files.openText;
+          if (open) open(path);
+      }) {
+    if (env.closeCase && env.openCase)
+        m_logic.SetCaseReopen([close = env.closeCase] { RunOnGuiThread(close); },
+                              [open = env.openCase] { RunOnGuiThread(open); });
+    setObjectName("frmScenarioMngt");
+    setWindowTitle("Scenario Management");
+    resize(1000, 480);
+    auto* layout = new QVBoxLayout(this);
+    m_list = MakeScenarioList(this, "ListView1", {"Name", "Created Date", "Source Information", "Author", "Comment"});
+    m_list->setColumnWidth(0, 320);
+    m_list->setColumnWidth(1, 150);
+    m_list->setColumnWidth(2, 250);
+    m_list->setSortingEnabled(false);
+    m_list->header()->setSectionsClickable(true);
+    layout->addWidget(m_list);
+    m_txtProg = new QLineEdit(this);
+    m_txtProg->setObjectName("txtProg");
+    m_txtProg->setReadOnly(true);
+    layout->addWidget(m_txtProg);
+    auto* row1 = new QHBoxLayout;
+    auto* row2 = new QHBoxLayout;
+    auto* start = AddNamedButton(this, row1, "cmdStart", "Start Creation");
+    m_end = AddNamedButton(this, row1, "cmdEnd", "End Creation");
+    m_review = AddNamedButton(this, row1, "cmdReview", "Review");
+    auto* del = AddNamedButton(this, row1, "cmdDelete", "Delete");
+    auto* comment = AddNamedButton(this, row1, "cmdComment", "Comment");
+    auto* refresh = AddNamedButton(this, row1, "CmdRefresh", "Refresh");
+    auto* import = AddNamedButton(this, row2, "cmdImport", "Import One");
+    auto* importList = AddNamedButton(this, row2, "cmdImportList", "Import List");
+    auto* exportList = AddNamedButton(this, row2, "cmdExportList", "Export List");
+    auto* merge = AddNamedButton(this, row2, "cmdMerge", "Merge");
+    auto* close = AddNamedButton(this, row2, "cmdClose", "Close");
+    layout->addLayout(row1);
+    layout->addLayout(row2);
+    m_buttons = {start, m_end, m_review, del, comment, refresh, import, importList, exportList, merge, close, m_list};
+    comment->setToolTip("Double-click a row to edit its comment.");
+    comment->setEnabled(false);  // comments are edited by double click
+    m_buttons.erase(std::find(m_buttons.begin(), m_buttons.end(), comment));
+    m_end->setEnabled(false);
+    m_review->setEnabled(false);
+
+    connect(start, &QPushButton::clicked, this, [this] { Start(); });
+    connect(m_end, &QPushButton::clicked, this, [this] { End(); });
+    connect(m_review, &QPushButton::clicked, this, [this] { Review(); });
+    const auto remove = [this] {
+        m_logic.Delete(FirstSelectedRow(m_list));
+        Show();
+    };
+    connect(del, &QPushButton::clicked, this, remove);
+    OnDeleteKey(m_list, remove);
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        m_logic.Refresh();
+        Show();
+    });
+    connect(import, &QPushButton::clicked, this, [this] {
+        m_logic.ImportOne();
+        Show();
+    });
+    connect(importList, &QPushButton::clicked, this, [this] {
+        m_logic.ImportList();
+        Show();
+    });
+    connect(exportList, &QPushButton::clicked, this, [this] { m_logic.ExportList(); });
+    connect(merge, &QPushButton::clicked, this, [this] { Merge(); });
+    connect(close, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { RowClicked(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        const auto row = FirstSelectedRow(m_list);
+        m_logic.EditComment(row);
+        Show(row);
+    });
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_logic.Sort(column);
+        Show();
+    });
+    Reload();
+}
+
+ScenarioMngtForm::~ScenarioMngtForm() = default;
+
+void ScenarioMngtForm::Reload() {
+    try {
+        m_logic.Load();
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    Show();
+}
+
+void ScenarioMngtForm::Show(std::optional<std::size_t> select) {
+    FillScenarioList(m_list, RowsOf(m_logic.Rows()));
+    if (select) SelectListRow(m_list, *select);
+    RowClicked();
+}
+
+void ScenarioMngtForm::RowClicked() {
+    const auto row = FirstSelectedRow(m_list);
+    if (!row || *row >= m_logic.Rows().size()) return;
+    const bool creating = app::ScenarioMngt::IsCreating(m_logic.Rows()[*row]);
+    m_end->setEnabled(creating);
+    m_review->setEnabled(!creating);
+}
+
+void ScenarioMngtForm::Start() {
+    const auto row = m_logic.StartCreation();
+    Show(row);
+}
+
+void ScenarioMngtForm::End() {
+    const auto row = FirstSelectedRow(m_list);
+    m_worker.Start(
+        this, m_buttons, m_env.prompt,
+        [this, row] {
+            m_logic.EndCreation(row, app::MakeDiffEngine(m_env.context, *m_workerPrompt),
+                                [this](const std::string& text) { WorkerRun::Post(m_txtProg, text); });
+        },
+        [this, row] { Show(row); });
+}
+
+void ScenarioMngtForm::Review() {
+    const auto path = m_logic.ReviewPath(FirstSelectedRow(m_list));
+    if (!path) return;
+    DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, *path);
+    review.exec();
+}
+
+void ScenarioMngtForm::Merge() {
+    {
+        ScenarioMergeForm merge({this, m_env.context, m_env.prompt, m_env.files, {}, {}});
+        merge.exec();
+    }
+    Reload();
+}
+
+void ScenarioMngtForm::done(int result) {
+    if (m_worker.Running()) return;  // the engine ends first
+    try {
+        m_logic.WriteBack();
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox("The scenario list could not be saved: " + app::ErrorDescription(e), app::MsgButtons::OK,
+                                app::MsgIcon::Critical);
+    }
+    QDialog::done(result);
+}
+
+// ---------------------------------------------------------------- merge
+
+ScenarioMergeForm::ScenarioMergeForm(ScenarioFormEnv env)
+    : QDialog(env.parent), m_env(env), m_logic(env.context, env.prompt, app::MakeCompareLoader(env.context)) {
+    setObjectName("frmScenarioMerge");
+    setWindowTitle("Merge Scenarios");
+    resize(900, 420);
+    auto* layout = new QVBoxLayout(this);
+    m_list = MakeScenarioList(this, "ListView1", {"Name", "Created Date", "Source Information", "Author", "Comment"});
+    m_list->setColumnWidth(0, 250);
+    m_list->setColumnWidth(2, 250);
+    layout->addWidget(m_list);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel("Merged Scenario Name:", this));
+    m_name = new QLineEdit(QString::fromStdString(m_logic.mergedName), this);
+    m_name->setObjectName("txtMergedName");
+    nameRow->addWidget(m_name);
+    m_remove = new QCheckBox("Remove the individual ones after merge", this);
+    m_remove->setObjectName("chkRemoveOldOnes");
+    nameRow->addWidget(m_remove);
+    layout->addLayout(nameRow);
+    auto* buttons = new QHBoxLayout;
+    auto* up = AddNamedButton(this, buttons, "cmdMoveUp", "Move Up");
+    auto* down = AddNamedButton(this, buttons, "cmdMoveDown", "Move Down");
+    buttons->addStretch();
+    auto* merge = AddNamedButton(this, buttons, "cmdMerge", "Merge");
+    auto* close = AddNamedButton(this, buttons, "cmdClose", "Close");
+    layout->addLayout(buttons);
+    connect(up, &QPushButton::clicked, this, [this] { Move(true); });
+    connect(down, &QPushButton::clicked, this, [this] { Move(false); });
+    connect(merge, &QPushButton::clicked, this, [this] { Merge(); });
+    connect(close, &QPushButton::clicked, this, [this] { reject(); });
+    try {
+        m_logic.Load();
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    Show();
+}
+
+void ScenarioMergeForm::ReadChecks() {
+    auto& entries = m_logic.Entries();
+    for (int i = 0; i < m_list->topLevelItemCount() && i < static_cast<int>(entries.size()); ++i)
+        entries[static_cast<std::size_t>(i)].checked = m_list->topLevelItem(i)->checkState(0) == Qt::Checked;
+    m_logic.mergedName = m_name->text().toStdString();
+    m_logic.removeOld = m_remove->isChecked();
+}
+
+void ScenarioMergeForm::Show(std::optional<std::size_t> select) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& e : m_logic.Entries())
+        rows.push_back({e.row.name, e.row.createdDate, e.row.caseSource, e.row.author, e.row.comment});
+    FillScenarioList(m_list, rows);
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        m_list->topLevelItem(i)->setCheckState(
+            0, m_logic.Entries()[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked);
+    if (select) SelectListRow(m_list, *select);
+}
+
+void ScenarioMergeForm::Move(bool up) {
+    ReadChecks();
+    const auto row = FirstSelectedRow(m_list);
+    if (!row) return Show();
+    Show(up ? m_logic.MoveUp(*row) : m_logic.MoveDown(*row));
+}
+
+void ScenarioMergeForm::Merge() {
+    ReadChecks();
+    if (m_logic.Merge()) accept();
+}
+
+}  // namespace tq::ui

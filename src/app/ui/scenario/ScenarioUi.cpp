@@ -1,0 +1,131 @@
+#include "app/ui/scenario/ScenarioUi.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+
+#include "app/prompt/Prompt.h"
+
+namespace tq::ui {
+
+QTreeWidget* MakeScenarioList(QWidget* parent, const char* name, const QStringList& headers, bool multi) {
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(name);
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setStretchLastSection(true);
+    return list;
+}
+
+void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows) {
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const auto& row : rows) {
+        auto* item = new QTreeWidgetItem;
+        for (std::size_t c = 0; c < row.size(); ++c) item->setText(static_cast<int>(c), QString::fromStdString(row[c]));
+        items.push_back(item);
+    }
+    list->addTopLevelItems(items);
+}
+
+std::optional<std::size_t> FirstSelectedRow(const QTreeWidget* list) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->isSelected()) return static_cast<std::size_t>(i);
+    return std::nullopt;
+}
+
+std::vector<std::size_t> SelectedListRows(const QTreeWidget* list) {
+    std::vector<std::size_t> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->isSelected()) rows.push_back(static_cast<std::size_t>(i));
+    return rows;
+}
+
+void SelectListRow(QTreeWidget* list, std::size_t row) {
+    if (static_cast<int>(row) >= list->topLevelItemCount()) return;
+    list->clearSelection();
+    QTreeWidgetItem* item = list->topLevelItem(static_cast<int>(row));
+    item->setSelected(true);
+    list->setCurrentItem(item);
+}
+
+namespace {
+
+class DeleteKeyFilter : public QObject {
+public:
+    DeleteKeyFilter(QObject* parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            m_onDelete();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onDelete;
+};
+
+}  // namespace
+
+void OnDeleteKey(QTreeWidget* list, std::function<void()> onDelete) {
+    list->installEventFilter(new DeleteKeyFilter(list, std::move(onDelete)));
+}
+
+QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+WorkerRun::~WorkerRun() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void WorkerRun::Start(QWidget* owner, std::vector<QWidget*> off, app::Prompt& prompt, std::function<void()> work,
+                      std::function<void()> done) {
+    if (m_running) return;
+    if (m_thread.joinable()) m_thread.join();
+    m_running = true;
+    owner->setCursor(Qt::WaitCursor);
+    for (QWidget* w : off) w->setEnabled(false);
+    m_thread = std::thread([this, owner, off, &prompt, work = std::move(work), done = std::move(done)] {
+        std::string failure;
+        try {
+            work();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        QMetaObject::invokeMethod(
+            owner,
+            [this, owner, off, &prompt, done, failure] {
+                if (m_thread.joinable()) m_thread.join();
+                m_running = false;
+                owner->unsetCursor();
+                for (QWidget* w : off) w->setEnabled(true);
+                if (!failure.empty()) prompt.MessageBox(failure, app::MsgButtons::OK, app::MsgIcon::Critical);
+                if (done) done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WorkerRun::Post(QWidget* target, const std::string& text) {
+    QMetaObject::invokeMethod(
+        target,
+        [target, t = QString::fromStdString(text)] {
+            if (auto* label = qobject_cast<QLabel*>(target)) label->setText(t);
+            else if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->setText(t);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,61 @@
+// What the scenario forms share: report-view lists, buttons by name, the
+// worker thread an engine runs on while the form's buttons are off, and the
+// way files are shown.
+#pragma once
+
+#include <QPushButton>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QBoxLayout;
+
+namespace tq::app {
+struct AppContext;
+class Prompt;
+class FormOpeners;
+}  // namespace tq::app
+
+namespace tq::ui {
+
+// How the forms show files: logs and macros in the text viewer, lists and
+// workbooks in the spreadsheet program. Tests record them.
+struct ScenarioFiles {
+    std::function<void(const std::string&)> openText;
+    std::function<void(const std::string&)> openSheet;
+};
+
+// A report-view list (one selectable row unless multi), labels not editable.
+QTreeWidget* MakeScenarioList(QWidget* parent, const char* name, const QStringList& headers, bool multi = false);
+// Replaces the rows of a list.
+void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows);
+// The first selected row from the top; nullopt when none.
+std::optional<std::size_t> FirstSelectedRow(const QTreeWidget* list);
+std::vector<std::size_t> SelectedListRows(const QTreeWidget* list);
+void SelectListRow(QTreeWidget* list, std::size_t row);
+// The Delete key released in the list runs onDelete.
+void OnDeleteKey(QTreeWidget* list, std::function<void()> onDelete);
+QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption);
+
+// Runs work on a worker thread while the given widgets are off, then done
+// on the GUI thread. An exception of work is shown as its message.
+class WorkerRun {
+public:
+    ~WorkerRun();
+    bool Running() const { return m_running; }
+    void Start(QWidget* owner, std::vector<QWidget*> off, app::Prompt& prompt, std::function<void()> work,
+               std::function<void()> done = {});
+    // Sets a label's or line edit's text from any thread.
+    static void Post(QWidget* target, const std::string& text);
+
+private:
+    bool m_running = false;
+    std::thread m_thread;
+};
+
+}  // namespace tq::ui

@@ -1,0 +1,366 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "app/core/scenario/ScenarioEngines.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
+#include "app/prompt/Prompt.h"
+#include "common/CaseFiles.h"
+#include "app/ui/scenario/ScenarioForms.h"
+#include "app/ui/shell/GuiThreadPrompt.h"
+
+namespace tq::ui {
+
+TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
+    : QDialog(env.parent),
+      m_env(env),
+      m_workerPrompt(std::make_unique<GuiThreadPrompt>(env.prompt)),
+      m_logic(env.context, *m_workerPrompt, env.files.openText) {
+    setObjectName("frmTrackChange");
+    setWindowTitle("Track Change");
+    resize(1050, 420);
+    auto* layout = new QVBoxLayout(this);
+    m_list = MakeScenarioList(this, "ListView1",
+                      {"Name", "Period Start", "Period End", "Author", "Recovery Date", "Original Case", "Comment"});
+    for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, c == 0 || c == 3 ? 110 : 150);
+    layout->addWidget(m_list);
+    m_txtProg = new QLineEdit(this);
+    m_txtProg->setObjectName("txtProg");
+    m_txtProg->setReadOnly(true);
+    layout->addWidget(m_txtProg);
+    auto* buttons = new QHBoxLayout;
+    m_start = AddNamedButton(this, buttons, "cmdStart", "Start Track");
+    m_end = AddNamedButton(this, buttons, "cmdEnd", "End Track");
+    auto* review = AddNamedButton(this, buttons, "cmdReview", "Review Change");
+    auto* del = AddNamedButton(this, buttons, "cmdDelete", "Delete");
+    auto* recovery = AddNamedButton(this, buttons, "cmdRecovery", "Recovery");
+    auto* scenario = AddNamedButton(this, buttons, "cmdCreateScenario", "Create Scenario");
+    auto* close = AddNamedButton(this, buttons, "cmdClose", "Close");
+    layout->addLayout(buttons);
+    // Recovery has no settled meaning: the button stays off.
+    recovery->setEnabled(false);
+    m_buttons = {review, del, scenario, close, m_list};
+    connect(m_start, &QPushButton::clicked, this, [this] { Start(); });
+    connect(m_end, &QPushButton::clicked, this, [this] { End(); });
+    connect(review, &QPushButton::clicked, this, [this] { Review(); });
+    const auto remove = [this] {
+        m_logic.Delete(FirstSelectedRow(m_list));
+        Show();
+    };
+    connect(del, &QPushButton::clicked, this, remove);
+    OnDeleteKey(m_list, remove);
+    connect(scenario, &QPushButton::clicked, this, [this] { m_logic.CreateScenario(FirstSelectedRow(m_list)); });
+    connect(close, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        const auto row = FirstSelectedRow(m_list);
+        m_logic.EditComment(row);
+        Show(row);
+    });
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_logic.Sort(column);
+        Show();
+    });
+    std::optional<std::size_t> tracking;
+    try {
+        if (m_env.context.CaseConnection.IsOpen()) tracking = m_logic.Load();
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    Show(tracking);
+}
+
+TrackChangeForm::~TrackChangeForm() = default;
+
+void TrackChangeForm::Show(std::optional<std::size_t> select) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r : m_logic.Rows())
+        rows.push_back({r.name, r.periodStart, r.periodEnd, r.author, r.recoveryTime, r.originalDb, r.comment});
+    FillScenarioList(m_list, rows);
+    if (select) SelectListRow(m_list, *select);
+    const bool tracking = m_logic.TrackingRow().has_value();
+    m_start->setEnabled(!tracking);
+    m_end->setEnabled(tracking);
+}
+
+void TrackChangeForm::Start() {
+    m_logic.StartTrack();
+    Show(m_logic.TrackingRow());
+}
+
+void TrackChangeForm::End() {
+    m_start->setEnabled(false);
+    m_end->setEnabled(false);
+    m_worker.Start(
+        this, m_buttons, m_env.prompt,
+        [this] {
+            m_logic.EndTrack(app::MakeDiffEngine(m_env.context, *m_workerPrompt),
+                             [this](const std::string& text) { WorkerRun::Post(m_txtProg, text); });
+        },
+        [this] { Show(); });
+}
+
+void TrackChangeForm::Review() {
+    const auto path = m_logic.ReviewPath(FirstSelectedRow(m_list));
+    if (!path) return;
+    DiffReviewForm review({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, *path);
+    review.exec();
+}
+
+void TrackChangeForm::done(int result) {
+    if (m_worker.Running()) return;
+    try {
+        if (m_env.context.CaseConnection.IsOpen()) m_logic.WriteBack();
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox("The change list could not be saved: " + app::ErrorDescription(e), app::MsgButtons::OK,
+                                app::MsgIcon::Critical);
+    }
+    QDialog::done(result);
+}
+
+// ---------------------------------------------------------------- review
+
+DiffReviewForm::DiffReviewForm(ScenarioFormEnv env, const std::string& changeFile)
+    : QDialog(env.parent), m_env(env), m_review(app::MakeCompareLoader(env.context)) {
+    setObjectName("frmTrackChangeDetail");
+    setWindowTitle("Review Change/Scenario");
+    resize(1150, 600);
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    m_lblTable = new QLabel("Changed Table List: 0", this);
+    m_lblTable->setObjectName("lblTable");
+    left->addWidget(m_lblTable);
+    m_tables = new QListWidget(this);
+    m_tables->setObjectName("lstChangeTableList");
+    m_tables->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tables->setMaximumWidth(240);
+    left->addWidget(m_tables);
+    m_chkNew = new QCheckBox("Added Record (ADD)", this);
+    m_chkNew->setObjectName("chkNew");
+    m_chkRemoved = new QCheckBox("Removed Record (RMV)", this);
+    m_chkRemoved->setObjectName("chkRemoved");
+    m_chkModified = new QCheckBox("Modified Record (MDF)", this);
+    m_chkModified->setObjectName("chkModified");
+    for (QCheckBox* c : {m_chkNew, m_chkRemoved, m_chkModified}) {
+        c->setChecked(true);
+        left->addWidget(c);
+    }
+    auto* tableButtons = new QVBoxLayout;
+    auto* list = AddNamedButton(this, tableButtons, "cmdListRecord", "List Record");
+    auto* dropTable = AddNamedButton(this, tableButtons, "cmdDeleteTable", "Delete Table");
+    auto* tiny = AddNamedButton(this, tableButtons, "cmdDeleteNumeriDiff", "Delete Tiny Diff");
+    auto* load = AddNamedButton(this, tableButtons, "cmdLoad", "Load");
+    left->addLayout(tableButtons);
+    layout->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    m_lblRecord = new QLabel(this);
+    m_lblRecord->setObjectName("lblRecord");
+    right->addWidget(m_lblRecord);
+    m_records = MakeScenarioList(this, "ListView1", {"Index", "Action"}, true);
+    right->addWidget(m_records);
+    m_txtStatus = new QLineEdit(this);
+    m_txtStatus->setObjectName("txtStatus");
+    m_txtStatus->setReadOnly(true);
+    right->addWidget(m_txtStatus);
+    auto* edit = new QHBoxLayout;
+    edit->addWidget(new QLabel("Column:", this));
+    m_cmbCol = new QComboBox(this);
+    m_cmbCol->setObjectName("cmbCol");
+    m_cmbCol->setMinimumWidth(160);
+    edit->addWidget(m_cmbCol);
+    edit->addWidget(new QLabel("Value:", this));
+    m_txtModify = new QLineEdit(this);
+    m_txtModify->setObjectName("txtModify");
+    edit->addWidget(m_txtModify);
+    auto* modify = AddNamedButton(this, edit, "cmdModify", "Modify");
+    auto* delRecord = AddNamedButton(this, edit, "cmdDeleteRecord", "Delete Record");
+    auto* exportCsv = AddNamedButton(this, edit, "cmdExport", "Export");
+    auto* close = AddNamedButton(this, edit, "cmdClose", "Close");
+    right->addLayout(edit);
+    layout->addLayout(right, 1);
+
+    connect(list, &QPushButton::clicked, this, [this] { ListRecords(); });
+    connect(m_tables, &QListWidget::itemDoubleClicked, this, [this] { ListRecords(); });
+    connect(dropTable, &QPushButton::clicked, this, [this] { DeleteTables(); });
+    connect(tiny, &QPushButton::clicked, this, [this] { DeleteTinyDiff(); });
+    connect(load, &QPushButton::clicked, this, [this] { LoadFile(); });
+    connect(modify, &QPushButton::clicked, this, [this] { Modify(); });
+    connect(delRecord, &QPushButton::clicked, this, [this] { DeleteRecords(); });
+    connect(exportCsv, &QPushButton::clicked, this, [this] { Export(); });
+    connect(close, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_records, &QTreeWidget::itemClicked, this, [this] { PairSelection(); });
+    OpenFile(changeFile);
+}
+
+DiffReviewForm::~DiffReviewForm() { m_review.Close(); }
+
+void DiffReviewForm::OpenFile(const std::string& path) {
+    m_tables->clear();
+    m_records->clear();
+    m_listing = {};
+    try {
+        if (!m_review.Open(path)) return;
+        setWindowTitle(QString::fromStdString("Review Change/Scenario: " + app::GetFileName(path)));
+        for (const auto& t : m_review.ChangeTables()) m_tables->addItem(QString::fromStdString(t));
+        m_lblTable->setText(QString("Changed Table List: %1").arg(m_tables->count()));
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+}
+
+void DiffReviewForm::ListRecords() {
+    QListWidgetItem* current = m_tables->currentItem();
+    if (!current) {
+        const auto selected = m_tables->selectedItems();
+        if (selected.isEmpty()) return;
+        current = selected.front();
+    }
+    try {
+        m_listing = m_review.List(current->text().toStdString(), m_chkNew->isChecked(), m_chkRemoved->isChecked(),
+                                  m_chkModified->isChecked(),
+                                  [this](const std::string& s) { m_txtStatus->setText(QString::fromStdString(s)); });
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox("Error has been detected while reading diff data. Error: " + app::ErrorDescription(e));
+        return;
+    }
+    ShowListing();
+}
+
+void DiffReviewForm::ShowListing() {
+    m_records->clear();
+    if (m_listing.headers.empty()) return;
+    QStringList headers;
+    for (const auto& h : m_listing.headers) headers << QString::fromStdString(h);
+    m_records->setHeaderLabels(headers);
+    m_records->setUpdatesEnabled(false);
+    QList<QTreeWidgetItem*> items;
+    for (const auto& e : m_listing.entries) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QString::fromStdString(e.text));
+        item->setText(1, QString::fromStdString(e.action));
+        for (std::size_t c = 0; c < e.cells.size(); ++c) {
+            item->setText(static_cast<int>(c) + 2, QString::fromStdString(e.cells[c]));
+            if (e.red.count(c)) {
+                QFont f = item->font(static_cast<int>(c) + 2);
+                f.setBold(true);
+                item->setFont(static_cast<int>(c) + 2, f);
+                item->setForeground(static_cast<int>(c) + 2, QBrush(Qt::red));
+            }
+        }
+        items.push_back(item);
+    }
+    m_records->addTopLevelItems(items);
+    m_records->setUpdatesEnabled(true);
+    m_lblRecord->setText(QString::fromStdString(m_listing.summary));
+    m_cmbCol->clear();
+    for (const auto& c : m_listing.valueColumns) m_cmbCol->addItem(QString::fromStdString(c));
+}
+
+void DiffReviewForm::PairSelection() {
+    const auto row = FirstSelectedRow(m_records);
+    if (!row || *row >= m_listing.entries.size()) return;
+    const std::string& action = m_listing.entries[*row].action;
+    std::size_t partner = *row;
+    if (action == "MDF-NEW") partner = *row + 1;
+    else if (action == "MDF-OLD" && *row > 0) partner = *row - 1;
+    if (partner != *row && partner < m_listing.entries.size())
+        m_records->topLevelItem(static_cast<int>(partner))->setSelected(true);
+}
+
+void DiffReviewForm::Modify() {
+    if (m_listing.entries.empty()) return;
+    const std::string value = m_txtModify->text().toStdString();
+    if (QString::fromStdString(value).trimmed().isEmpty() || m_cmbCol->currentIndex() < 0) {
+        m_env.prompt.MessageBox("Please make sure the modified value and column are valid.", app::MsgButtons::OK,
+                                app::MsgIcon::Exclamation);
+        m_txtModify->setFocus();
+        return;
+    }
+    try {
+        m_review.Modify(m_listing, SelectedListRows(m_records), m_cmbCol->currentText().toStdString(), value);
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    const auto selected = SelectedListRows(m_records);
+    ShowListing();
+    for (std::size_t r : selected) m_records->topLevelItem(static_cast<int>(r))->setSelected(true);
+}
+
+void DiffReviewForm::DeleteRecords() {
+    try {
+        m_review.DeleteRecords(m_listing, SelectedListRows(m_records));
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    ShowListing();
+}
+
+void DiffReviewForm::DeleteTables() {
+    std::vector<std::string> tables;
+    for (const auto* item : m_tables->selectedItems())
+        if (!item->text().trimmed().isEmpty()) tables.push_back(item->text().toStdString());
+    if (tables.empty()) return;
+    if (!m_env.prompt.Question("All data in the selected tables will be permanently deleted.\r\nContinue?",
+                               app::MsgIcon::Exclamation))
+        return;
+    try {
+        m_review.DeleteTables(tables);
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    for (auto* item : m_tables->selectedItems()) delete item;
+    m_lblTable->setText(QString("Changed Table List: %1").arg(m_tables->count()));
+    m_listing = {};
+    m_records->clear();
+}
+
+void DiffReviewForm::DeleteTinyDiff() {
+    if (!m_env.prompt.Question("The function will remove the 'Modified Record' if only tiny difference between NEW and "
+                               "OLD is found.\r\nContinue?",
+                               app::MsgIcon::Exclamation))
+        return;
+    QListWidgetItem* current = m_tables->currentItem();
+    if (!current) return;
+    m_records->clear();
+    m_listing = {};
+    try {
+        m_review.DeleteTinyDiff(current->text().toStdString(),
+                                [this](const std::string& s) { m_txtStatus->setText(QString::fromStdString(s)); });
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+}
+
+void DiffReviewForm::Export() {
+    const auto path = m_env.prompt.SaveFileDialog("Export", "(*.csv)|*.csv", m_env.context.CasePath,
+                                                  m_listing.table + "_Scenario_Export.csv");
+    if (!path) return;
+    try {
+        app::DiffReview::ExportCsv(m_listing, *path);
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return;
+    }
+    if (m_env.files.openSheet) m_env.files.openSheet(*path);
+}
+
+void DiffReviewForm::LoadFile() {
+    if (!m_env.prompt.Question(
+            "If you are loading an old version change file not from current project scenario folder, it's recommended "
+            "to adding in this change file through scenario management, click any case under current project to enable "
+            "automatic update process and then track change details. Otherwise, there might be some format error. "
+            "\r\n\r\nDo you want to continue current operation?"))
+        return;
+    const auto path = m_env.prompt.OpenFileDialog("Load", "(*.mdb)|*.mdb", m_env.context.CasePath);
+    if (!path || !IsRegularFile(*path)) return;
+    OpenFile(*path);
+}
+
+}  // namespace tq::ui

@@ -1,0 +1,138 @@
+// The review of a difference database: grouping, summary, differing cells,
+// Modify, Delete Record, Delete Table, Delete Tiny Diff and the export.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "ScenarioFixture.h"
+#include "app/core/scenario/DiffReview.h"
+#include "common/db/Connection.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::app::testing {
+namespace {
+
+TEST(ReviewProgress, PercentDropsItsLastDigit) {
+    struct Case {
+        long current, total;
+        int percent;
+    };
+    const Case cases[] = {{27, 100, 20}, {100, 100, 100}, {1, 3, 30}, {1, 8, 10}, {5, 8, 60}, {0, 5, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.current, c.total), c.percent) << c.current << "/" << c.total;
+}
+
+CompareColumns BusMeta(const std::string& table) {
+    if (table != "Bus") throw std::runtime_error("no metadata for " + table);
+    return {{"BusName"}, {"TEXT"}, {"BaseKV", "Zone", "Missing", ""}};
+}
+
+class DiffReviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tq_review_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        path = (folder / "Change.mdb").string();
+        db::Connection c(path, db::OpenMode::Create);
+        c.ExecuteScript(
+            "CREATE TABLE _Info_RevisionHistory (ID INTEGER PRIMARY KEY, Description TEXT);"
+            "CREATE TABLE Bus_ (BusName TEXT, BaseKV REAL, Zone TEXT, File_name TEXT);"
+            "INSERT INTO Bus_ VALUES ('new1', 230, 'z', 'A'), ('new2', 115, NULL, 'A'),"
+            "('m1', 100, 'z', 'A'), ('m1', 100.5, 'z', 'B'),"
+            "('m2', 0, 'z', 'A'), ('m2', 0.001, 'z', 'B'),"
+            "('m3', 345, 'y', 'A'), ('m3', 345, 'x', 'B');"
+            "CREATE TABLE Region_ (RegionName TEXT, File_name TEXT);"
+            "CREATE TABLE Fuel_ (FuelName TEXT, File_name TEXT);");
+    }
+    void TearDown() override {
+        review.Close();
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+    std::string path;
+    DiffReview review{BusMeta};
+};
+
+TEST_F(DiffReviewTest, ListingGroupsRecordsAndMarksDifferingCells) {
+    EXPECT_FALSE(review.Open((folder / "none.mdb").string()));
+    ASSERT_TRUE(review.Open(path));
+    EXPECT_EQ(review.ChangeTables(), (std::vector<std::string>{"Bus", "Region", "Fuel"}));
+    std::vector<std::string> status;
+    const ReviewListing l = review.List("Bus", true, true, true, [&](const std::string& s) { status.push_back(s); });
+    EXPECT_EQ(l.summary, "Changed Record: 'Bus' ADD - 2, RMV - 0, MDF - 3");
+    EXPECT_EQ(l.headers, (std::vector<std::string>{"Index", "Action", "BusName*", "BaseKV", "Zone"}));
+    ASSERT_EQ(l.entries.size(), 9u);  // 2 added, separator, 3 pairs
+    EXPECT_EQ(l.entries[0].action, "ADD");
+    EXPECT_EQ(l.entries[1].cells, (std::vector<std::string>{"new2", "115", ""}));
+    EXPECT_EQ(l.entries[2].text, " ");
+    EXPECT_TRUE(l.entries[2].IsSeparator());
+    EXPECT_EQ(l.entries[3].action, "MDF-NEW");
+    EXPECT_EQ(l.entries[4].action, "MDF-OLD");
+    EXPECT_EQ(l.entries[3].red, (std::set<std::size_t>{1}));  // BaseKV of m1
+    EXPECT_EQ(l.entries[4].red, (std::set<std::size_t>{1}));
+    EXPECT_EQ(l.entries[7].red, (std::set<std::size_t>{2}));  // Zone of m3
+    EXPECT_NE(std::find(status.begin(), status.end(), "Reading Added Record ... 100 %"), status.end());
+    // Unticked groups leave their part out of the summary.
+    EXPECT_EQ(review.List("Bus", true, false, true).summary, "Changed Record: 'Bus' ADD - 2, MDF - 3");
+    EXPECT_TRUE(review.List("Region", true, true, true).entries.empty());
+}
+
+TEST_F(DiffReviewTest, ModifyTypesTheValueAndNeverTouchesTheOldSide) {
+    ASSERT_TRUE(review.Open(path));
+    struct Case {
+        const char* value;
+        const char* column;
+        const char* stored;  // typeof and value as SQLite holds them
+    };
+    const Case cases[] = {{"12", "BaseKV", "real:12.0"}, {"1/1/2020", "Zone", "text:2020-01-01 00:00:00"}, {"abc", "Zone", "text:abc"}};
+    for (const Case& c : cases) {
+        ReviewListing l = review.List("Bus", true, true, true);
+        review.Modify(l, {0, 3, 4}, c.column, c.value);  // ADD new1, MDF-NEW m1, MDF-OLD m1
+        db::Connection check(path, db::OpenMode::ReadOnly);
+        const std::string col = c.column;
+        EXPECT_EQ(check.Scalar("SELECT typeof(" + col + ") || ':' || " + col + " FROM Bus_ WHERE BusName = 'new1'").AsText(),
+                  c.stored);
+        EXPECT_EQ(check.Scalar("SELECT typeof(" + col + ") || ':' || " + col +
+                               " FROM Bus_ WHERE BusName = 'm1' AND File_name = 'A'")
+                      .AsText(),
+                  c.stored);
+        EXPECT_EQ(check.Scalar("SELECT BaseKV || '/' || Zone FROM Bus_ WHERE BusName = 'm1' AND File_name = 'B'").AsText(),
+                  "100.5/z");
+        EXPECT_EQ(l.entries[0].cells[col == "BaseKV" ? 1 : 2], c.value);
+    }
+    ReviewListing l = review.List("Bus", true, true, true);
+    EXPECT_THROW(review.Modify(l, {0}, "File_name", "x"), std::runtime_error);
+}
+
+TEST_F(DiffReviewTest, DeleteTinyDiffRemovesOnlyNegligibleNumericChanges) {
+    ASSERT_TRUE(review.Open(path));
+    EXPECT_EQ(review.DeleteTinyDiff("Bus"), 2);  // m1 (0.5 %) and m3 (text ignored)
+    db::Connection check(path, db::OpenMode::ReadOnly);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_ WHERE BusName = 'm1'").AsInt64(), 0);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_ WHERE BusName = 'm2'").AsInt64(), 2);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_ WHERE BusName = 'm3'").AsInt64(), 0);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_ WHERE File_name = 'A' AND BusName LIKE 'new%'").AsInt64(), 2);
+}
+
+TEST_F(DiffReviewTest, DeleteRecordAndTablesAndExport) {
+    ASSERT_TRUE(review.Open(path));
+    ReviewListing l = review.List("Bus", true, true, true);
+    review.DeleteRecords(l, {2, 3, 4});  // separator skipped; both rows of m1 go
+    EXPECT_EQ(l.entries.size(), 7u);
+    db::Connection check(path, db::OpenMode::ReadOnly);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_ WHERE BusName = 'm1'").AsInt64(), 0);
+    const std::string csv = (folder / "out.csv").string();
+    DiffReview::ExportCsv(l, csv);
+    const std::string text = ReadText(csv);
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Index,Action,BusName*,BaseKV,Zone,");
+    EXPECT_NE(text.find("\r\n1,ADD,new1,230,z,\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n ,,,,,\r\n"), std::string::npos);
+    review.DeleteTables({"Region", "Fuel"});
+    EXPECT_EQ(review.ChangeTables(), (std::vector<std::string>{"Bus"}));
+    EXPECT_THROW(review.DeleteTables({"Nope"}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tq::app::testing

@@ -1,0 +1,295 @@
+// Scenario management: names, Start and End Creation with the working copy,
+// the list files, Import One of old files, Refresh and the write-back.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "ScenarioFixture.h"
+#include "app/core/scenario/ScenarioMngt.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::app::testing {
+namespace {
+
+TEST(ScenarioNames, ProposalIsTheSmallestFreeNumber) {
+    struct Case {
+        std::vector<std::string> names;
+        const char* proposed;
+    };
+    const Case cases[] = {{{}, "Scenario_1"},
+                          {{"Scenario_1", "Scenario_2"}, "Scenario_3"},
+                          {{"Scenario_1", "Scenario_3"}, "Scenario_2"},
+                          {{"scenario_1"}, "Scenario_1"}};
+    for (const Case& c : cases) EXPECT_EQ(ProposeName("Scenario_", c.names), c.proposed);
+}
+
+class ScenarioMngtTest : public ScenarioFixture {
+protected:
+    void SetUp() override {
+        ScenarioFixture::SetUp();
+        mngt = std::make_unique<ScenarioMngt>(context, prompt, [this](const std::string& p) { opened.push_back(p); });
+    }
+    // An engine that writes a marker file and gives result.
+    DiffEngineFn Engine(int result) {
+        return [this, result](const std::string& a, const std::string& b, const std::string& diff,
+                              const std::string& role, const std::function<void(const std::string&)>& progress) {
+            calls.push_back(a + "|" + b + "|" + diff + "|" + role);
+            if (progress) progress("Completed.");
+            if (result < 2) WriteText(diff, "diff");
+            return result;
+        };
+    }
+    std::size_t Start(const std::string& name) {
+        prompt.QueueText(name);
+        auto row = mngt->StartCreation();
+        EXPECT_TRUE(row.has_value());
+        return row.value_or(0);
+    }
+    std::string CopyPath() const { return CaseFolder("A") + "/" + kScenarioCopyName; }
+    long Regions(const std::string& dbPath) {
+        db::Connection c(dbPath, db::OpenMode::ReadOnly);
+        return static_cast<long>(c.Scalar("SELECT COUNT(*) FROM Region").AsInt64());
+    }
+    std::unique_ptr<ScenarioMngt> mngt;
+    std::vector<std::string> calls, opened;
+};
+
+TEST_F(ScenarioMngtTest, StartCreationMakesOneCreatingRowPerCase) {
+    mngt->Load();
+    prompt.QueueText(std::nullopt);  // cancel: nothing
+    EXPECT_FALSE(mngt->StartCreation());
+    const std::size_t row = Start("First");
+    EXPECT_EQ(prompt.Shown().back().text, "Enter scenario name:");
+    EXPECT_EQ(mngt->Rows()[row].createdDate, "Creating");
+    EXPECT_EQ(mngt->Rows()[row].caseSource, CaseFolder("A"));
+    EXPECT_EQ(mngt->Rows()[row].comment, "N/A");
+    EXPECT_TRUE(fs::exists(CopyPath()));
+    // A second start in the same case is refused and selects the first row.
+    EXPECT_EQ(mngt->StartCreation(), std::optional<std::size_t>(row));
+    EXPECT_EQ(Messages().back(),
+              "There is a scenario under creating in current case.\r\nOnly one scenario can be created at a time in "
+              "each case.");
+    // In another case it is allowed; a listed name or a name of no file is not.
+    context.CasePath = CaseFolder("B");
+    prompt.QueueText("First");
+    EXPECT_FALSE(mngt->StartCreation());
+    EXPECT_EQ(Messages().back(), "The given scenario name exists in the scenario list.\r\nPlease provide an unique one.");
+    prompt.QueueText("../escape");
+    EXPECT_FALSE(mngt->StartCreation());
+    Start("Second");
+    EXPECT_EQ(mngt->Rows().size(), 2u);
+}
+
+TEST_F(ScenarioMngtTest, EndCreationNoRestoresTheCaseFromTheWorkingCopy) {
+    mngt->Load();
+    const std::size_t row = Start("S");
+    context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
+    ASSERT_EQ(Regions(CaseDb("A")), 1);
+    // The recovery goes through the main window's close and open of the case.
+    std::vector<std::string> steps;
+    mngt->SetCaseReopen(
+        [&] {
+            steps.push_back("close");
+            context.CaseConnection.Close();
+        },
+        [&] {
+            steps.push_back(fs::exists(CopyPath()) ? "open with the copy left" : "open");
+            context.CaseConnection.Open(CaseDb("A"));
+        });
+    prompt.QueueAnswer(MsgResult::No);
+    mngt->EndCreation(row, Engine(0));
+    EXPECT_EQ(steps, (std::vector<std::string>{"close", "open"}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], CaseDb("A") + "|" + CopyPath() + "|" + ScenarioDir() + "/S.mdb|Scenario");
+    EXPECT_EQ(Regions(CaseDb("A")), 0);
+    EXPECT_FALSE(fs::exists(CopyPath()));
+    EXPECT_TRUE(context.CaseConnection.IsOpen());
+    EXPECT_EQ(mngt->Rows()[row].caseSource, "Created from [" + CaseFolder("A") + "]");
+    EXPECT_NE(mngt->Rows()[row].createdDate, "Creating");
+    EXPECT_EQ(Messages().back(), "The scenario is successfully created.");
+}
+
+TEST_F(ScenarioMngtTest, EndCreationYesKeepsEditsAndCopyAndResultOneOffersTheLog) {
+    mngt->Load();
+    const std::size_t row = Start("S");
+    context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);  // open the log
+    mngt->EndCreation(row, Engine(1));
+    EXPECT_EQ(Regions(CaseDb("A")), 1);
+    EXPECT_TRUE(fs::exists(CopyPath()));
+    EXPECT_TRUE(fs::exists(ScenarioDir() + "/S.mdb"));
+    EXPECT_EQ(opened, (std::vector<std::string>{CaseFolder("A") + "/Diff_Checking_log.txt"}));
+    mngt->WriteBack();
+    ASSERT_EQ(ScenarioTable().size(), 1u);
+    EXPECT_EQ(ScenarioTable()[0].rfind("S|", 0), 0u);
+}
+
+TEST_F(ScenarioMngtTest, EndCreationThatBuildsNothingKeepsCreatingAndTheCase) {
+    struct Case {
+        const char* what;
+        DiffEngineFn engine;
+    };
+    const Case cases[] = {
+        {"schemas differ", Engine(2)},
+        {"engine failure",
+         [](const std::string&, const std::string&, const std::string&, const std::string&,
+            const std::function<void(const std::string&)>&) -> int { throw std::runtime_error("table Bus failed"); }},
+    };
+    mngt->Load();
+    const std::size_t row = Start("S");
+    context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
+    for (const Case& c : cases) {
+        prompt.QueueAnswer(MsgResult::No);
+        mngt->EndCreation(row, c.engine);
+        EXPECT_EQ(mngt->Rows()[row].createdDate, "Creating") << c.what;
+        EXPECT_EQ(Regions(CaseDb("A")), 1) << c.what;
+        EXPECT_TRUE(fs::exists(CopyPath())) << c.what;
+        EXPECT_EQ(Messages().back(), "The scenario 'S' was not created; nothing was saved.") << c.what;
+    }
+}
+
+TEST_F(ScenarioMngtTest, EndCreationRefusesRowsOfOtherCases) {
+    mngt->Load();
+    const std::size_t row = Start("S");
+    context.CasePath = CaseFolder("B");
+    mngt->EndCreation(row, Engine(0));
+    EXPECT_EQ(Messages().back(),
+              "The selected scenario is not consistent with current case.\r\nPlease locate the corresponding case.");
+    mngt->EndCreation(std::nullopt, Engine(0));
+    EXPECT_EQ(Messages().back(), "No scenario is selected.");
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ScenarioMngtTest, ExportListSkipsCreatingRowsAndImportListNeedsEveryFile) {
+    MakeScenarioFile("one");
+    mngt->Rows() = {{"one", "1/1/2020", "Created from [x]", "u", "first"}, {"new", "Creating", CaseFolder("A"), "u", "N/A"}};
+    prompt.QueueAnswer(MsgResult::Yes);
+    const std::string list = CaseFolder("A") + "/list.csv";
+    prompt.QueuePath(list);
+    mngt->ExportList();
+    EXPECT_EQ(Messages().back(),
+              "There is a scenario still under creating.\r\nIf export, the creating scenario will be ignored.\r\n"
+              "Continue export?.");
+    EXPECT_EQ(ReadText(list), "Scenario Name,Source Information,Directory,Comment\r\none,Created from [x]," + ScenarioDir() +
+                                  ",first\r\n");
+    EXPECT_EQ(opened.back(), list);
+
+    // A list naming a missing file imports nothing; the log names the file.
+    mngt->Rows().clear();
+    WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\none,src," + ScenarioDir() + ",c\r\nlost,src," +
+                        ScenarioDir() + ",c\r\n");
+    prompt.QueuePath(list);
+    prompt.QueueAnswer(MsgResult::No);
+    mngt->ImportList();
+    EXPECT_TRUE(mngt->Rows().empty());
+    EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt")
+                  .find("Error: scenario file 'lost.mdb' does not exist in directory '" + ScenarioDir() + "'."),
+              std::string::npos);
+
+    // A good list from another folder: copied in, listed with its source and comment.
+    fs::create_directories(work + "/elsewhere");
+    fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/two.mdb");
+    WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\n two ,from there," + work +
+                        "/elsewhere,a comment\r\n");
+    prompt.QueuePath(list);
+    mngt->ImportList();
+    ASSERT_EQ(mngt->Rows().size(), 1u);
+    EXPECT_EQ(mngt->Rows()[0].name, "two");
+    EXPECT_EQ(mngt->Rows()[0].caseSource, "from there");
+    EXPECT_EQ(mngt->Rows()[0].comment, "a comment");
+    EXPECT_TRUE(fs::exists(ScenarioDir() + "/two.mdb"));
+    EXPECT_EQ(Messages().back(), "Import is successfully completed.");
+}
+
+TEST_F(ScenarioMngtTest, ImportListLineWithoutDirectoryIsNamed) {
+    const std::string list = CaseFolder("A") + "/list.csv";
+    WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\nonly-a-name\r\n");
+    prompt.QueuePath(list);
+    prompt.QueueAnswer(MsgResult::No);
+    mngt->ImportList();
+    EXPECT_TRUE(mngt->Rows().empty());
+    EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt").find("Error: line 2 of '" + list + "'"), std::string::npos);
+}
+
+TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
+    const std::string old = work + "/Old.mdb";
+    {
+        db::Connection c(old, db::OpenMode::Create);
+        c.ExecuteScript(
+            "CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);"
+            "INSERT INTO Info VALUES ('Property', 'Peak', 'p'), ('Created Time', '2010-01-02', 't'), "
+            "('Author', 'ann', 'x'), ('DB_A', 'c:\\a.mdb', 'ca'), ('DB_B', 'c:\\b.mdb', 'cb');"
+            "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);"
+            "INSERT INTO Bus VALUES (7, 'North', 'A');");
+    }
+    const std::string before = ReadText(old);
+    prompt.QueuePath(old);
+    mngt->ImportOne();
+    ASSERT_EQ(mngt->Rows().size(), 1u);
+    EXPECT_EQ(mngt->Rows()[0].name, "Old");
+    EXPECT_EQ(mngt->Rows()[0].caseSource, "Import from [" + old + "]");
+    EXPECT_EQ(context.CaseOpenMode, 3);
+    EXPECT_EQ(ReadText(old), before);  // the chosen file is left alone
+    {
+        db::Connection c(ScenarioDir() + "/Old.mdb", db::OpenMode::ReadOnly);
+        EXPECT_EQ(c.Scalar("SELECT Note1 FROM _Info_RevisionHistory WHERE ID = 1").AsText(), "DB_A: c:\\a.mdb_ca");
+        EXPECT_EQ(c.Scalar("SELECT BusName FROM Bus_").AsText(), "North");
+    }
+    // Listed already: refused.
+    prompt.QueuePath(old);
+    mngt->ImportOne();
+    EXPECT_EQ(Messages().back(), "The given scenario name exists in the scenario list.\r\nPlease provide an unique one.");
+    // No scenario database (not even SQLite): refused, nothing copied.
+    WriteText(work + "/junk.mdb", "not a database");
+    prompt.QueuePath(work + "/junk.mdb");
+    mngt->ImportOne();
+    EXPECT_EQ(Messages().back(), "The selected file is not a valid scenario.");
+    EXPECT_FALSE(fs::exists(ScenarioDir() + "/junk.mdb"));
+    EXPECT_EQ(mngt->Rows().size(), 1u);
+}
+
+TEST_F(ScenarioMngtTest, RefreshKeepsListedFilesDropsTheRestAddsNewOnes) {
+    MakeScenarioFile("kept");
+    MakeScenarioFile("found");
+    WriteText(ScenarioDir() + "/readme.txt", "ignored");
+    mngt->Rows() = {{"kept", "1/1/2020", "src", "u", "keep me"},
+                    {"gone", "1/1/2020", "src", "u", ""},
+                    {"new", "Creating", CaseFolder("A"), "u", "N/A"}};
+    mngt->Refresh();
+    ASSERT_EQ(mngt->Rows().size(), 2u);
+    EXPECT_EQ(mngt->Rows()[0].comment, "keep me");
+    EXPECT_EQ(mngt->Rows()[1].name, "found");
+    EXPECT_EQ(mngt->Rows()[1].caseSource, "Refresh from scenario directory");
+}
+
+TEST_F(ScenarioMngtTest, DeleteRemovesFileAndRowWriteBackKeepsApostrophes) {
+    MakeScenarioFile("x");
+    mngt->Rows() = {{"x", "d", "s", "u", "c"}, {"O'Neil's", "d", "it's", "u", "don't"}};
+    prompt.QueueAnswer(MsgResult::No);
+    mngt->Delete(0);
+    EXPECT_TRUE(fs::exists(ScenarioDir() + "/x.mdb"));
+    prompt.QueueAnswer(MsgResult::Yes);
+    mngt->Delete(0);
+    EXPECT_FALSE(fs::exists(ScenarioDir() + "/x.mdb"));
+    mngt->WriteBack();
+    EXPECT_EQ(ScenarioTable(), (std::vector<std::string>{"O'Neil's|d|it's|u|don't"}));
+    mngt->Load();
+    EXPECT_EQ(mngt->Rows().size(), 1u);
+}
+
+TEST_F(ScenarioMngtTest, SortAlternatesWhateverTheColumn) {
+    mngt->Rows() = {{"b", "2", "", "", ""}, {"a", "3", "", "", ""}, {"c", "1", "", "", ""}};
+    mngt->Sort(0);
+    EXPECT_EQ(mngt->Rows()[0].name, "a");
+    mngt->Sort(1);
+    EXPECT_EQ(mngt->Rows()[0].createdDate, "3");
+    mngt->Sort(1);
+    EXPECT_EQ(mngt->Rows()[0].createdDate, "1");
+}
+
+}  // namespace
+}  // namespace tq::app::testing

@@ -1,0 +1,483 @@
+// The scenario dialogs as a user drives them: each opens on a project case
+// (and shows for its screenshot), the lists and buttons do what their logic
+// says, and a scenario made in one case with the real engines carries the
+// edits to another case and, through a generated macro, to a third.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/allservices/AllServices.h"
+#include "app/core/scenario/CaseMngtMacro.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/Registry.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/network/NetworkFixture.h"
+#include "app/schema/DatabaseDump.h"
+#include "app/schema/TemplateDatabases.h"
+#include "app/ui/NetworkUiFixture.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/scenario/DataIntegrityForm.h"
+#include "app/ui/scenario/ScenarioForms.h"
+#include "app/ui/network/AreaForms.h"
+#include "app/ui/network/GridEditorForm.h"
+#include "app/ui/network/NetworkUi.h"
+#include "common/db/Connection.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace tq::test {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A registered project "P" with cases A, B and C (the template, or copies of
+// a case folder) in a temporary workspace; A is the open case.
+class ScenarioUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("tq_scenario_ui_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "install");
+        context.folders.user = (root / "home").string();
+        context.folders.install = (root / "install").string();
+        context.CurrentUser = "tester";
+        schema::CreateSystemDatabase(context.SystemDatabasePath());
+        context.SystemConnection.Open(context.SystemDatabasePath());
+        app::EnsureWorkspaceTables(context.SystemConnection);
+    }
+    void TearDown() override {
+        context.CaseConnection.Close();
+        context.SystemConnection.Close();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // The project with its cases; from: a case folder to copy (empty: the template).
+    void MakeProject(const std::string& from = {}) {
+        const fs::path project = root / "P";
+        fs::create_directories(project / "Scenario");
+        schema::CreateProjectDatabase((project / app::kProjectDBName).string());
+        for (const char* name : {"A", "B", "C"}) {
+            if (from.empty()) schema::CreateCaseDatabase((project / name).string());
+            else fs::copy(from, project / name, fs::copy_options::recursive);
+        }
+        db::Connection projectDb((project / app::kProjectDBName).string());
+        for (const char* name : {"A", "B", "C"})
+            projectDb.Execute("INSERT INTO Cases (CaseName, Description, Author, DateOfCreation, DateOfLastAccess, "
+                              "DateOfLastSimulation) VALUES (?1, ?1, 'a', '2020-01-01 00:00:00', '2020-01-01 00:00:00', "
+                              "'1900-01-01 00:00:00')",
+                              {name});
+        context.ProjectID = app::RegisterProject(context.SystemConnection, projectDb, project.string(), "tester");
+        projectDb.Close();
+        app::RegisterProjectCases(context.SystemConnection, (project / app::kProjectDBName).string(), context.ProjectID);
+        context.ProjectLocation = root.string();
+        context.ProjectName = "P";
+        context.CaseName = "A";
+        context.CasePath = CaseFolder("A");
+        context.CaseConnection.Open(CaseDb("A"));
+    }
+    std::string CaseFolder(const std::string& n) const { return (root / "P" / n).string(); }
+    std::string CaseDb(const std::string& n) const { return CaseFolder(n) + "/" + app::kCaseDBName; }
+    ui::ScenarioFormEnv Env() {
+        return {nullptr,
+                context,
+                prompt,
+                {[this](const std::string& p) { opened.push_back(p); }, [this](const std::string& p) { opened.push_back(p); }},
+                {},
+                {}};
+    }
+    // A finished scenario row and file.
+    void AddScenario(const std::string& name) {
+        const std::string path = (root / "P" / "Scenario" / (name + ".mdb")).string();
+        db::Connection(path, db::OpenMode::Create)
+            .ExecuteScript("CREATE TABLE _Info_RevisionHistory (ID INTEGER PRIMARY KEY, Description TEXT);"
+                           "CREATE TABLE Region_ (RegionName TEXT, Description TEXT, File_name TEXT);"
+                           "INSERT INTO Region_ VALUES ('R9', 'new', 'A');");
+        db::Connection p((root / "P" / app::kProjectDBName).string());
+        p.Execute("INSERT INTO Scenario (Name, CreatedDate, CaseSource, Author, Comment) VALUES (?1, '1/1/2020', 's', "
+                  "'u', 'N/A')",
+                  {name});
+    }
+
+    fs::path root;
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    std::vector<std::string> opened;
+};
+
+std::vector<std::string> Texts(const QTreeWidget* list, int column = 0) {
+    std::vector<std::string> t;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) t.push_back(list->topLevelItem(i)->text(column).toStdString());
+    return t;
+}
+
+TEST_F(ScenarioUi, SevenFormsOpenByNameScreenshot) {
+    MakeProject();
+    AddScenario("S1");
+    app::FormOpeners openers;
+    ui::RegisterScenarioForms(nullptr, context, prompt, openers);
+    for (const char* form : {"frmScenarioMngt", "frmScenarioAppend", "frmScenarioHistory", "frmTrackChange",
+                             "frmTrackChangeDetail", "frmDBCompare", "frmScenarioMerge"})
+        EXPECT_TRUE(openers.Has(form)) << form;
+    EXPECT_TRUE(static_cast<bool>(openers.services.selectScenarios));
+
+    ui::ScenarioMngtForm mngt(Env());
+    ShowForScreenshot(mngt, "scenario_management");
+    mngt.reject();
+    ui::ScenarioAppendForm append(Env(), 2, 1);
+    ShowForScreenshot(append, "scenario_append");
+    append.reject();
+    ui::ScenarioHistoryForm history(Env());
+    ShowForScreenshot(history, "scenario_history");
+    history.reject();
+    ui::TrackChangeForm track(Env());
+    ShowForScreenshot(track, "track_change");
+    track.reject();
+    ui::DiffReviewForm review(Env(), (root / "P" / "Scenario" / "S1.mdb").string());
+    review.Tables()->setCurrentRow(0);
+    review.ListRecords();
+    ShowForScreenshot(review, "review_change_scenario");
+    review.reject();
+    ui::DbCompareForm compare(Env());
+    ShowForScreenshot(compare, "database_comparison");
+    compare.reject();
+    ui::ScenarioMergeForm merge(Env());
+    ShowForScreenshot(merge, "merge_scenarios");
+    merge.reject();
+}
+
+TEST_F(ScenarioUi, AppendListsMoveInTheirOrderAndTheTreeTicksTheOpenCase) {
+    MakeProject();
+    for (const char* n : {"SA", "SB", "SC"}) AddScenario(n);
+    context.CaseName = "B";
+    ui::ScenarioAppendForm form(Env(), 2, 1);
+    EXPECT_EQ(Texts(form.Available()), (std::vector<std::string>{"SA", "SB", "SC"}));
+    ClickButton(&form, "cmdAddAll");
+    EXPECT_EQ(Texts(form.Selection()), (std::vector<std::string>{"SC", "SB", "SA"}));
+    ui::SelectListRow(form.Selection(), 0);
+    ClickButton(&form, "cmdMoveDown");
+    EXPECT_EQ(Texts(form.Selection()), (std::vector<std::string>{"SB", "SC", "SA"}));
+    QTreeWidgetItem* project = form.Cases()->topLevelItem(0);
+    ASSERT_EQ(project->childCount(), 3);
+    EXPECT_EQ(project->child(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(project->child(1)->checkState(0), Qt::Checked);
+    project->setCheckState(0, Qt::Checked);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(project->child(i)->checkState(0), Qt::Checked);
+}
+
+TEST_F(ScenarioUi, SelectionEditorHandsBackTheSavedOrder) {
+    MakeProject();
+    for (const char* n : {"SA", "SB"}) AddScenario(n);
+    std::vector<std::string> selected = {"SB", "gone", ""};
+    ui::ScenarioAppendForm form(Env(), 2, 2, &selected);
+    EXPECT_EQ(Texts(form.Selection()), (std::vector<std::string>{"SB"}));
+    EXPECT_FALSE(form.Cases()->isVisibleTo(&form));
+    ui::SelectListRow(form.Available(), 0);
+    ClickButton(&form, "cmdAdd");
+    ClickButton(&form, "cmdOkSelection");
+    EXPECT_TRUE(form.Saved());
+    EXPECT_EQ(selected, (std::vector<std::string>{"SB", "SA"}));
+}
+
+TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
+    MakeProject();
+    ui::TrackChangeForm form(Env());
+    EXPECT_TRUE(form.StartButton()->isEnabled());
+    EXPECT_FALSE(form.EndButton()->isEnabled());
+    prompt.QueueText(std::string("Change_1"));
+    form.StartButton()->click();
+    EXPECT_FALSE(form.StartButton()->isEnabled());
+    EXPECT_TRUE(form.EndButton()->isEnabled());
+    form.reject();  // written back
+    ui::TrackChangeForm again(Env());
+    EXPECT_FALSE(again.StartButton()->isEnabled());
+    EXPECT_EQ(ui::FirstSelectedRow(again.List()), std::optional<std::size_t>(0));
+    // The Delete key deletes the selected change; Start Track comes back.
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    QTest::keyRelease(again.List(), Qt::Key_Delete);
+    EXPECT_EQ(prompt.Messages().back(), "The selected change file 'Change_1' will be permanently deleted.\r\nContinue?");
+    EXPECT_EQ(again.List()->topLevelItemCount(), 0);
+    EXPECT_TRUE(again.StartButton()->isEnabled());
+}
+
+TEST_F(ScenarioUi, ReviewShowsDifferingCellsInRed) {
+    MakeProject();
+    const std::string diff = CaseFolder("A") + "/Change_1.mdb";
+    db::Connection(diff, db::OpenMode::Create)
+        .ExecuteScript("CREATE TABLE _Info_RevisionHistory (ID INTEGER PRIMARY KEY);"
+                       "CREATE TABLE Region_ (RegionName TEXT, ShapeName TEXT, File_name TEXT);"
+                       "INSERT INTO Region_ VALUES ('N', 'new', 'A'), ('N', 'old', 'B'), ('Added', 'x', 'A');");
+    ui::DiffReviewForm form(Env(), diff);
+    EXPECT_EQ(form.windowTitle(), "Review Change/Scenario: Change_1.mdb");
+    EXPECT_EQ(form.TableLabel()->text(), "Changed Table List: 1");
+    form.Tables()->setCurrentRow(0);
+    form.ListRecords();
+    EXPECT_EQ(form.RecordLabel()->text().toStdString(), "Changed Record: 'Region' ADD - 1, RMV - 0, MDF - 1");
+    QTreeWidgetItem* newer = form.Records()->topLevelItem(2);
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(newer->text(1), "MDF-NEW");
+    const int description = 3;  // Index, Action, RegionName*, ShapeName
+    EXPECT_EQ(form.Records()->headerItem()->text(description), "ShapeName");
+    EXPECT_EQ(newer->foreground(description).color(), QColor(Qt::red));
+    EXPECT_EQ(form.Records()->topLevelItem(3)->foreground(description).color(), QColor(Qt::red));
+    // Clicking the old row selects its pair as well.
+    form.Records()->clearSelection();
+    form.Records()->topLevelItem(3)->setSelected(true);
+    emit form.Records()->itemClicked(form.Records()->topLevelItem(3), 0);
+    EXPECT_TRUE(form.Records()->topLevelItem(2)->isSelected());
+}
+
+TEST_F(ScenarioUi, ManagementEnablesEndForACreatingRowAndReviewForAFinishedOne) {
+    MakeProject();
+    AddScenario("Done");
+    ui::ScenarioMngtForm form(Env());
+    prompt.QueueText(std::string("New"));
+    ClickButton(&form, "cmdStart");
+    EXPECT_EQ(Texts(form.List()), (std::vector<std::string>{"Done", "New"}));
+    auto* end = form.findChild<QPushButton*>("cmdEnd");
+    auto* review = form.findChild<QPushButton*>("cmdReview");
+    ui::SelectListRow(form.List(), 1);
+    EXPECT_TRUE(end->isEnabled());
+    EXPECT_FALSE(review->isEnabled());
+    ui::SelectListRow(form.List(), 0);
+    EXPECT_FALSE(end->isEnabled());
+    EXPECT_TRUE(review->isEnabled());
+    form.reject();
+    // The Creating row outlives the dialog.
+    db::Connection p((root / "P" / app::kProjectDBName).string(), db::OpenMode::ReadOnly);
+    EXPECT_EQ(p.Scalar("SELECT CreatedDate FROM Scenario WHERE Name = 'New'").AsText(), "Creating");
+}
+
+TEST_F(ScenarioUi, HistoryMarksReferenceRowsAndKeepsTheirComment) {
+    MakeProject();
+    context.CaseConnection.Execute(
+        "INSERT INTO ScenarioHistory (Name, AppendTime, Author, Comment) VALUES ('/p/s1.mdb', '1/1/2020', 'u', ''), "
+        "('/p/A/TQ Case Template.mdb', '1/2/2020', 'u', 'Reference Case')");
+    ui::ScenarioHistoryForm form(Env());
+    ASSERT_EQ(form.List()->topLevelItemCount(), 2);
+    QTreeWidgetItem* reference = form.List()->topLevelItem(1);
+    EXPECT_TRUE(reference->font(0).bold());
+    EXPECT_EQ(reference->foreground(0).color(), QColor(Qt::blue));
+    ui::SelectListRow(form.List(), 1);
+    form.EditComment();
+    EXPECT_EQ(prompt.Messages().back(), "The comment 'Reference Case' cannot be changed.");
+    ui::SelectListRow(form.List(), 0);
+    prompt.QueueText(std::string("mine"));
+    form.EditComment();
+    EXPECT_EQ(form.List()->topLevelItem(0)->text(3), "mine");
+    prompt.QueuePath(CaseFolder("A") + "/h.txt");
+    prompt.QueueAnswer(app::MsgResult::No);
+    ClickButton(&form, "cmdGenerateMacro");
+    EXPECT_EQ(app::ReadCaseMngtMacro(CaseFolder("A") + "/h.txt").size(), 2u);  // append on A, then create A itself
+}
+
+TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
+    MakeProject();
+    context.CaseConnection.Execute("INSERT INTO Region (RegionID, RegionName) VALUES (1, 'N')");
+    db::Connection(CaseDb("B")).Execute("INSERT INTO Region (RegionID, RegionName) VALUES (1, 'S')");
+    ui::DbCompareForm form(Env());
+    EXPECT_EQ(form.DatabaseA()->text().toStdString(), CaseDb("A"));
+    EXPECT_EQ(form.ResultFile()->text().toStdString(), CaseFolder("A") + "/ComparisonResult.xlsx");
+    prompt.QueuePath(CaseDb("A"));
+    ClickButton(&form, "cmdDB_B");
+    EXPECT_EQ(prompt.Messages().back(), "You cannot select the same file.");
+    form.SetDatabase(false, CaseDb("B"));
+    const auto region = form.TablesA()->findItems("Region", Qt::MatchExactly);
+    ASSERT_EQ(region.size(), 1);
+    form.ChooseTable(true, form.TablesA()->row(region.front()));
+    EXPECT_EQ(form.TablesB()->currentItem()->text(), "Region");
+    ASSERT_GT(form.CommonColumns()->count(), 2);
+    EXPECT_EQ(form.CommonColumns()->item(0)->text(), "RegionID");
+    for (int i = 0; i < 2; ++i) form.CommonColumns()->item(i)->setSelected(true);
+    form.CommonColumns()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    form.AddKey();
+    form.AddKey();
+    EXPECT_EQ(form.Keys()->count(), 1);
+    prompt.QueueAnswer(app::MsgResult::OK);
+    form.DataComparison();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    EXPECT_EQ(opened, (std::vector<std::string>{CaseFolder("A") + "/ComparisonResult.xlsx"}));
+    EXPECT_TRUE(fs::exists(CaseFolder("A") + "/ComparisonResult.xlsx"));
+}
+
+TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
+    MakeProject();
+    {
+        ui::TrackChangeForm form(Env());
+        prompt.QueueText(std::string("Change_1"));
+        form.StartButton()->click();
+        context.CaseConnection.Execute("INSERT INTO Region (RegionID, RegionName) VALUES (5, 'WEST')");
+        prompt.QueueAnswer(app::MsgResult::No);  // no backup
+        form.EndButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 60000);
+        EXPECT_EQ(prompt.Messages().back(), "The change is successfully saved.");
+        EXPECT_TRUE(form.StartButton()->isEnabled());
+        EXPECT_FALSE(form.EndButton()->isEnabled());
+        form.reject();
+    }
+    ASSERT_TRUE(fs::exists(CaseFolder("A") + "/Change_1.mdb"));
+    // Review Diff opens empty; Load brings the change in.
+    ui::DiffReviewForm review(Env(), "");
+    EXPECT_EQ(review.Tables()->count(), 0);
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    prompt.QueuePath(CaseFolder("A") + "/Change_1.mdb");
+    ClickButton(&review, "cmdLoad");
+    EXPECT_EQ(review.windowTitle(), "Review Change/Scenario: Change_1.mdb");
+    EXPECT_FALSE(review.Tables()->findItems("Region", Qt::MatchExactly).isEmpty());
+}
+
+// The end-to-end: a scenario made in A with the real engines, applied
+// to B through the dialog and to C through a generated macro.
+TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
+    CaseBuilder c(CaseLayout::Network);
+    MakeNetworkCaseLoadable(c);
+    // The unit's fixed cost, so that the engine runs the case to its end.
+    c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, "
+           "V11, V12) SELECT GeneratorKey, 2, Year, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 FROM MonthlyVariableSchedule "
+           "WHERE DataTypeID = 1");
+    c.Close();
+    MakeProject(c.Folder());
+    app::FormOpeners openers;
+    app::RegisterAllServices(context, prompt, openers.services);
+    ui::RegisterScenarioForms(nullptr, context, prompt, openers);
+
+    const double rateBefore = context.CaseConnection.Scalar("SELECT RateA FROM Branch ORDER BY BranchID LIMIT 1").AsDouble();
+    {
+        ui::ScenarioMngtForm mngt(Env());
+        prompt.QueueText(std::string("Raise"));
+        ClickButton(&mngt, "cmdStart");
+        ASSERT_EQ(Texts(mngt.List()), (std::vector<std::string>{"Raise"}));
+        // The analyst's edits in the editors: Edit > Network > Branch raises
+        // the first branch's RateA, Edit > Region adds a region.
+        ui::NetworkEnv network(nullptr, context, prompt, openers);
+        {
+            ui::GridEditorForm branches(network, app::GridKind::Branch);
+            int rateA = -1;
+            for (int col = 0; col < branches.Grid()->model()->columnCount(); ++col)
+                if (branches.Grid()->model()->headerData(col, Qt::Horizontal).toString() == "RateA") rateA = col;
+            ASSERT_GE(rateA, 0);
+            const double before = std::stod(branches.Row(0)[static_cast<std::size_t>(rateA)]);
+            prompt.QueueText(std::to_string(static_cast<int>(before) + 100));
+            branches.EditCell(0, rateA);
+            ClickButton(&branches, "costUPDATE");
+            ClickButton(&branches, "costCLOSE");
+        }
+        {
+            ui::RegionListForm regions(network);
+            prompt.QueueText(std::string("EAST"));
+            ClickButton(&regions, "cmdAdd");
+        }
+        ASSERT_EQ(context.CaseConnection.Scalar("SELECT COUNT(*) FROM Region WHERE RegionName = 'EAST'").AsInt64(), 1);
+        ui::SelectListRow(mngt.List(), 0);
+        prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&mngt, "cmdEnd");
+        QTRY_VERIFY_WITH_TIMEOUT(!mngt.Running(), 60000);
+        ASSERT_EQ(prompt.Messages().back(), "The scenario is successfully created.");
+        mngt.reject();
+    }
+    ASSERT_TRUE(fs::exists(root / "P" / "Scenario" / "Raise.mdb"));
+    {
+        // The review lists the two changes with the metadata of the engines.
+        ui::DiffReviewForm review(Env(), (root / "P" / "Scenario" / "Raise.mdb").string());
+        const auto branch = review.Tables()->findItems("Branch", Qt::MatchExactly);
+        ASSERT_EQ(branch.size(), 1);
+        review.Tables()->setCurrentItem(branch.front());
+        review.ListRecords();
+        EXPECT_EQ(review.RecordLabel()->text().toStdString(), "Changed Record: 'Branch' ADD - 0, RMV - 0, MDF - 1");
+        int rateA = -1;
+        for (int col = 0; col < review.Records()->columnCount(); ++col)
+            if (review.Records()->headerItem()->text(col) == "RateA") rateA = col;
+        ASSERT_GE(rateA, 0);
+        EXPECT_EQ(review.Records()->topLevelItem(0)->foreground(rateA).color(), QColor(Qt::red));
+        const auto region = review.Tables()->findItems("Region", Qt::MatchExactly);
+        ASSERT_EQ(region.size(), 1);
+        review.Tables()->setCurrentItem(region.front());
+        review.ListRecords();
+        EXPECT_EQ(review.RecordLabel()->text().toStdString(), "Changed Record: 'Region' ADD - 1, RMV - 0, MDF - 0");
+    }
+
+    {
+        ui::ScenarioAppendForm apply(Env(), 2, 1);
+        ui::SelectListRow(apply.Available(), 0);
+        ClickButton(&apply, "cmdAdd");
+        QTreeWidgetItem* project = apply.Cases()->topLevelItem(0);
+        project->child(0)->setCheckState(0, Qt::Unchecked);
+        project->child(1)->setCheckState(0, Qt::Checked);
+        ClickButton(&apply, "cmdAppendChildren");
+        QTRY_VERIFY_WITH_TIMEOUT(!apply.Running(), 60000);
+        ASSERT_EQ(prompt.Messages().back(), "Scenarios are successfully appended.")
+            << ReadAll(CaseFolder("A") + "/CaseMngt_Log.txt");
+
+        project->child(1)->setCheckState(0, Qt::Unchecked);
+        project->child(2)->setCheckState(0, Qt::Checked);
+        prompt.QueuePath(CaseFolder("A") + "/Case_Management_Macro.txt");
+        prompt.QueueAnswer(app::MsgResult::No);
+        ClickButton(&apply, "cmdGenerateMacro");
+    }
+    prompt.QueueAnswer(app::MsgResult::OK);
+    ASSERT_EQ(openers.services.runCaseMngtMacro(CaseFolder("A") + "/Case_Management_Macro.txt"), 0);
+    EXPECT_EQ(prompt.Messages().back(), "Macro is successfully completed.");
+
+    // B and C equal A but for their one ScenarioHistory row.
+    context.CaseConnection.Close();
+    const auto withoutHistoryRows = [](const std::string& dump, int& rows) {
+        std::istringstream in(dump);
+        std::string line, out, table;
+        rows = 0;
+        while (std::getline(in, line)) {
+            if (line.rfind("table ", 0) == 0) table = line;
+            if (table == "table ScenarioHistory" && line.rfind("  row ", 0) == 0) {
+                ++rows;
+                continue;
+            }
+            out += line + "\n";
+        }
+        return out;
+    };
+    int rowsA = 0, rowsB = 0, rowsC = 0;
+    const std::string a = withoutHistoryRows(schema::DumpDatabase(CaseDb("A")), rowsA);
+    const std::string b = withoutHistoryRows(schema::DumpDatabase(CaseDb("B")), rowsB);
+    const std::string cc = withoutHistoryRows(schema::DumpDatabase(CaseDb("C")), rowsC);
+    EXPECT_EQ(rowsA, 0);
+    EXPECT_EQ(rowsB, 1);
+    EXPECT_EQ(rowsC, 1);
+    const auto firstDifference = [](const std::string& x, const std::string& y) {
+        std::istringstream ix(x), iy(y);
+        std::string lx, ly, table;
+        while (std::getline(ix, lx) && std::getline(iy, ly)) {
+            if (lx.rfind("table ", 0) == 0) table = lx;
+            if (lx != ly) return table + ": " + lx + " <> " + ly;
+        }
+        return std::string("lengths differ");
+    };
+    EXPECT_TRUE(a == b) << "B differs from A: " << firstDifference(a, b);
+    EXPECT_TRUE(a == cc) << "C differs from A: " << firstDifference(a, cc);
+    EXPECT_NE(a.find("'EAST'"), std::string::npos);
+    for (const char* name : {"B", "C"}) {
+        db::Connection check(CaseDb(name), db::OpenMode::ReadOnly);
+        EXPECT_EQ(check.Scalar("SELECT RateA FROM Branch ORDER BY BranchID LIMIT 1").AsDouble(), rateBefore + 100) << name;
+        EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Region WHERE RegionName = 'EAST'").AsInt64(), 1) << name;
+    }
+
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, CaseFolder("B"), {CaseDb("B")});
+    EXPECT_EQ(run.exitCode, 0) << run.console;
+}
+
+}  // namespace
+}  // namespace tq::test
