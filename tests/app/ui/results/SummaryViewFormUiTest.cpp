@@ -1,20 +1,28 @@
-// The unit and aggregate result forms on the files of a real two-day engine
-// run: the buttons chart and export through the results core, the menu's
-// form names open them, and their screenshots.
+// The unit and aggregate result forms on the files of real two-day engine
+// runs (plain and three Monte Carlo trials): the lists, variable boxes and
+// buttons chart and export through the results core, the selection file
+// round trip, the menu's form names open them, and their screenshots.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "../Screenshot.h"
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/results/ElementWidgets.h"
 #include "app/ui/results/GeneratorViewForm.h"
+#include "app/ui/results/PlotWindow.h"
 #include "app/ui/results/ResultForms.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
@@ -22,20 +30,50 @@
 namespace tq::ui {
 namespace {
 
+// The two-day case of two units; `trials` > 1 runs it as a Monte Carlo
+// study with a fixed seed.
+CaseBuilder* BuildAndRun(int trials, int& exitCode) {
+    auto* builder = new CaseBuilder;
+    builder->BuildMinimalCase(2020);
+    builder->SetParameter(12, "1/2/2020");
+    builder->AddBusLoad(1, "1", 60);
+    builder->AddBusLoad(2, "1", 40);
+    for (int key : {10, 11})
+        builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
+                      "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                      {key});
+    if (trials > 1) {
+        builder->SetParameter(21, "1");
+        builder->SetParameter(22, std::to_string(trials));
+        builder->SetParameter(23, "0");
+        builder->SetParameter(24, "7");
+    }
+    exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
+    return builder;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Sets the variable boxes as a user clicks them: exactly `boxes` checked.
+void CheckOnly(SummaryViewForm& form, const std::vector<int>& boxes) {
+    auto* panel = form.Variables();
+    for (int i = 0; i < form.Options().Variables(); ++i)
+        if (panel->VariableBox(i)->isChecked()) panel->VariableBox(i)->click();
+    for (int b : boxes) panel->VariableBox(b)->click();
+}
+
 class SummaryViewRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        builder = new CaseBuilder;
-        builder->BuildMinimalCase(2020);
-        builder->SetParameter(12, "1/2/2020");
-        builder->AddBusLoad(1, "1", 60);
-        builder->AddBusLoad(2, "1", 40);
-        for (int key : {10, 11})
-            builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
-                          "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-                          {key});
-        exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
-    }
+    static void SetUpTestSuite() { builder = BuildAndRun(1, exitCode); }
     static void TearDownTestSuite() {
         delete builder;
         builder = nullptr;
@@ -47,13 +85,6 @@ protected:
         context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
     }
     void TearDown() override { context.CaseConnection.Close(); }
-    static int Lines(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string line;
-        int n = 0;
-        while (std::getline(in, line)) ++n;
-        return n;
-    }
     static CaseBuilder* builder;
     static int exitCode;
     app::AppContext context;
@@ -64,56 +95,223 @@ protected:
 CaseBuilder* SummaryViewRun::builder = nullptr;
 int SummaryViewRun::exitCode = -1;
 
-TEST_F(SummaryViewRun, GeneratorButtonsChartAndExportTheRunsUnits) {
-    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
-    ASSERT_GE(form.List()->count(), 2) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
-    // Nothing marked: the core's refusal, no chart.
+TEST_F(SummaryViewRun, GeneratorFormOpensWithTheRunsUnitsAndBoxes) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    EXPECT_EQ(form.windowTitle().toStdString(), "Generator Variable Plot and Report");
+    const auto& available = form.Model().Available();
+    ASSERT_EQ(available.size(), 2u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    // Unit rows carry the case's bus, type and key; the list counts them.
+    for (const auto& r : available) {
+        ASSERT_EQ(r.cells.size(), 8u);
+        EXPECT_NE(r.cells[1], "0");
+        EXPECT_FALSE(r.cells[5].empty());
+        EXPECT_NE(r.cells[7], "0");
+    }
+    EXPECT_EQ(form.Lists()->AvailableLabel()->text().toStdString(), "2 Available Generators:");
+    EXPECT_EQ(form.Lists()->SelectedLabel()->text().toStdString(), "No Selected Generators:");
+    // 26 boxes, "LMP ($/MWh)" checked; the emission boxes are off without
+    // the emission model.
+    ASSERT_EQ(form.Options().Variables(), 26);
+    EXPECT_TRUE(form.Variables()->VariableBox(0)->isChecked());
+    EXPECT_FALSE(form.Variables()->VariableBox(21)->isEnabled());
+    // Filters: "All" then the areas and regions.
+    ASSERT_GE(form.AreaList()->count(), 2);
+    EXPECT_EQ(form.AreaList()->item(0)->text().toStdString(), "All");
+}
+
+TEST_F(SummaryViewRun, GeneratorChartsOneVariableOfBothUnitsAndSeveralOfOne) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    ASSERT_EQ(form.Model().Available().size(), 2u);
+    // Nothing selected: the core's refusal, no chart.
     form.PlotButton()->click();
-    ASSERT_EQ(prompt.Messages().size(), 1u);
+    ASSERT_EQ(prompt.Messages(), std::vector<std::string>{"Please select generators to plot!"});
     EXPECT_TRUE(charts.shown.empty());
-    form.List()->item(0)->setSelected(true);
-    form.List()->item(1)->setSelected(true);
-    form.VariableBox()->setCurrentIndex(4);  // generation
+
+    form.Lists()->AddAllButton()->click();
+    EXPECT_EQ(form.Lists()->SelectedLabel()->text().toStdString(), "2 Selected Generators:");
+    CheckOnly(form, {4});  // generation
     form.PlotButton()->click();
     ASSERT_EQ(charts.shown.size(), 1u) << prompt.Messages().back();
     EXPECT_EQ(charts.shown[0].NumPlot(), 2);
+    EXPECT_EQ(charts.shown[0].DataPoints(), 48);
+
+    // "Sum": one curve of both units.
+    form.Variables()->AggregationChoice(2)->click();
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 2u);
+    ASSERT_EQ(charts.shown[1].NumPlot(), 1);
+    for (int l = 0; l < 48; ++l)
+        EXPECT_NEAR(charts.shown[1].curves[0][l], charts.shown[0].curves[0][l] + charts.shown[0].curves[1][l], 0.02);
+
+    // Two variables with two selected rows are refused; with one row they
+    // go on separate axes.
+    form.Variables()->AggregationChoice(0)->click();
+    CheckOnly(form, {0, 4});
+    EXPECT_FALSE(form.Variables()->AggregationChoice(1)->isEnabled());
+    form.PlotButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "Only one generator can be selected with plotting multiple variables.");
+    form.Lists()->SelectedList()->topLevelItem(1)->setSelected(true);
+    form.Lists()->RemoveButton()->click();
+    ASSERT_EQ(form.Model().Selected().size(), 1u);
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 3u);
+    EXPECT_TRUE(charts.shown[2].multiY);
+    EXPECT_EQ(charts.shown[2].labels, (std::vector<std::string>{"LMP ($/MWh)", "Generation (MWh)"}));
+    EXPECT_EQ(charts.shown[2].plotInfo.rfind("Generator: Name - " + form.Model().Selected()[0].cells[0], 0), 0u);
+}
+
+TEST_F(SummaryViewRun, GeneratorExportsCarryTheUnitsBusIds) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    form.Lists()->AddAllButton()->click();
+    const auto selected = form.Model().Selected();
+    ASSERT_EQ(selected.size(), 2u);
+    CheckOnly(form, {4});
+    // Hours as columns: one line per unit with its name and bus.
+    form.findChild<QRadioButton*>("optHourlyFmt1")->click();
+    const std::string hoursOut = context.CasePath + "/HourlyData_Generator_2020_hours.csv";
+    prompt.QueuePath(hoursOut);
+    form.ExportButton()->click();
+    ASSERT_EQ(opened, std::vector<std::string>{hoursOut}) << prompt.Messages().back();
+    const auto lines = ReadLines(hoursOut);
+    ASSERT_EQ(lines.size(), 7u);
+    for (std::size_t r = 0; r < 2; ++r)
+        EXPECT_EQ(lines[5 + r].rfind(selected[r].cells[0] + "," + selected[r].cells[1] + ",", 0), 0u) << lines[5 + r];
+
+    // Units as columns: a line per hour.
+    form.findChild<QRadioButton*>("optHourlyFmt0")->click();
     const std::string out = context.CasePath + "/HourlyData_Generator_2020.csv";
     prompt.QueuePath(out);
     form.ExportButton()->click();
-    ASSERT_EQ(opened, std::vector<std::string>{out});
-    EXPECT_GT(Lines(out), 48);
+    EXPECT_EQ(ReadLines(out).size(), 5u + 48u);
+
+    // Several variables: a line per hour and unit with name, bus and unit ID.
+    CheckOnly(form, {0, 4});
+    const std::string several = context.CasePath + "/HourlyData_Generator_2020_several.csv";
+    prompt.QueuePath(several);
+    form.ExportButton()->click();
+    const auto rows = ReadLines(several);
+    ASSERT_EQ(rows.size(), 1u + 96u);
+    EXPECT_EQ(rows[0], "Date, Hour, TOU, UnitName, BusID, UnitID,LMP ($/MWh),Generation (MWh)");
+    std::istringstream first(rows[1]);
+    std::string date, hour, tou, name, bus;
+    std::getline(first, date, ',');
+    std::getline(first, hour, ',');
+    std::getline(first, tou, ',');
+    std::getline(first, name, ',');
+    std::getline(first, bus, ',');
+    EXPECT_NE(bus, "0");
+}
+
+TEST_F(SummaryViewRun, GeneratorSelectionFileRoundTrip) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    ASSERT_EQ(form.Model().Available().size(), 2u);
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    const std::string name = form.Model().Selected().at(0).cells[0];
+    const std::string sel = context.CasePath + "/PlotAndReport_Options_Gen.SEL";
+    prompt.QueuePath(sel);
+    form.findChild<QPushButton*>("cmdSaveSelection")->click();
+    EXPECT_EQ(ReadLines(sel), (std::vector<std::string>{"\"FORMAT: UnitName, Plot.\"", "\"" + name + "\",\"Yes\""}));
+
+    // Another selection, then the file again: only the saved unit.
+    form.Lists()->AddAllButton()->click();
+    ASSERT_EQ(form.Model().Selected().size(), 2u);
+    {
+        std::ofstream extra(sel, std::ios::app | std::ios::binary);
+        extra << "\"Gone\",\"Yes\"\r\n";
+    }
+    prompt.QueuePath(sel);
+    form.findChild<QPushButton*>("cmdLoadSelection")->click();
+    ASSERT_EQ(form.Model().Selected().size(), 1u);
+    EXPECT_EQ(form.Model().Selected()[0].cells[0], name);
+    EXPECT_EQ(form.Model().Selected()[0].plot, "Yes");
+}
+
+TEST_F(SummaryViewRun, DecoupleLmpShowsForOneMarkedUnitWithItsLmp) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    auto* decouple = form.Variables()->LimitBox();
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    EXPECT_FALSE(decouple->isHidden());
+    decouple->click();
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u) << prompt.Messages().back();
+    ASSERT_EQ(charts.shown[0].names, (std::vector<std::string>{form.Model().Selected()[0].cells[0], "Reference",
+                                                               "Congest Cost"}));
+    form.Lists()->AddAllButton()->click();
+    EXPECT_TRUE(decouple->isHidden());
+}
+
+TEST_F(SummaryViewRun, NewPatternOpensTheTimeOfUseSettings) {
+    int opened = 0;
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {}, nullptr, [&opened] { ++opened; });
+    form.PatternButton()->click();
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(SummaryViewRun, AggregateFormsOfEveryKindOpenOnTheRunsFiles) {
-    for (int type : {1, 3, 4}) {
+    for (int type : {1, 2, 3, 4, 5, 6}) {
         SCOPED_TRACE(type);
         SummaryViewForm form(app::AggregateKindOf(type), context, prompt, charts, {});
-        ASSERT_GE(form.List()->count(), 1) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
-        form.List()->item(0)->setSelected(true);
+        EXPECT_EQ(form.windowTitle().toStdString(), std::string(app::AggregateKindOf(type)->name) +
+                                                        " : Variable Plot and Report");
+        EXPECT_EQ(form.Options().Variables(), 28);
+        // Variable 2 checked, the exchange box only for areas and regions.
+        EXPECT_TRUE(form.Variables()->VariableBox(1)->isChecked());
+        EXPECT_EQ(form.ExchangeBox() != nullptr, type == 1 || type == 3);
+        if (type == 4) {
+            // The system: everything selected, the move buttons off.
+            EXPECT_TRUE(form.Model().Available().empty());
+            EXPECT_FALSE(form.Lists()->AddAllButton()->isEnabled());
+        } else {
+            form.Lists()->AddAllButton()->click();
+        }
+        if (form.Model().Selected().empty()) continue;  // no element of that kind in the case
         const std::size_t before = charts.shown.size();
         form.PlotButton()->click();
         ASSERT_EQ(charts.shown.size(), before + 1) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
-        EXPECT_EQ(charts.shown.back().NumPlot(), 1);
-        EXPECT_EQ(form.VariableBox()->count(), 28);
+        EXPECT_EQ(charts.shown.back().DataPoints(), 48);
     }
 }
 
-TEST_F(SummaryViewRun, Screenshot_PlotGenerator) {
-    SummaryViewForm form(nullptr, context, prompt, charts, {});
-    ShowForScreenshot(form, "PlotGenerator");
-    form.close();
-}
-
-TEST_F(SummaryViewRun, AggregateExportWritesAnHourPerLine) {
+TEST_F(SummaryViewRun, AggregateExportsOneAndSeveralVariablesAndTheSummaries) {
     SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
                          [this](const std::string& p) { opened.push_back(p); });
-    ASSERT_GE(form.List()->count(), 1);
-    form.List()->item(0)->setSelected(true);
+    form.Lists()->AddAllButton()->click();
+    const std::size_t areas = form.Model().Selected().size();
+    ASSERT_GE(areas, 1u);
     const std::string out = context.CasePath + "/HourlyData_Area_2020.csv";
     prompt.QueuePath(out);
     form.ExportButton()->click();
     ASSERT_EQ(opened, std::vector<std::string>{out}) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
-    EXPECT_GT(Lines(out), 48);
+    EXPECT_EQ(ReadLines(out).size(), 5u + 48u);
+
+    CheckOnly(form, {1, 4});
+    const std::string several = context.CasePath + "/HourlyData_Area_2020_several.csv";
+    prompt.QueuePath(several);
+    form.ExportButton()->click();
+    EXPECT_EQ(ReadLines(several).size(), 1u + 48u * areas);
+
+    const std::string yearly = context.CasePath + "/YearlySummary_Area__2020.csv";
+    prompt.QueuePath(yearly);
+    form.YearlyButton()->click();
+    ASSERT_EQ(opened.back(), yearly) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    const auto lines = ReadLines(yearly);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("(From 1/1/2020 to 1/2/2020)") != std::string::npos; }),
+              lines.end());
+}
+
+TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    ASSERT_NE(form.ExchangeBox(), nullptr);
+    form.Lists()->AddAllButton()->click();
+    form.ExchangeBox()->click();
+    EXPECT_EQ(form.Options().CheckedCount(), 0);
+    form.PlotButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "Energy exhcange cannot be plotted. Please do 'Hourly Export'.");
+    form.Variables()->VariableBox(4)->click();
+    EXPECT_FALSE(form.ExchangeBox()->isChecked());
 }
 
 TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
@@ -128,10 +326,117 @@ TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
     EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Error Occured. Wrong Type for Plotting."});
 }
 
+TEST_F(SummaryViewRun, Screenshot_PlotGenerator) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    form.Lists()->AddAllButton()->click();
+    ShowForScreenshot(form, "PlotGenerator");
+    form.close();
+}
+
 TEST_F(SummaryViewRun, Screenshot_PlotAZR) {
     SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
     ShowForScreenshot(form, "PlotAZR");
     form.close();
+}
+
+TEST_F(SummaryViewRun, Screenshot_PlotAZRSystem) {
+    SummaryViewForm form(app::AggregateKindOf(4), context, prompt, charts, {});
+    ShowForScreenshot(form, "PlotAZR_System");
+    form.close();
+}
+
+// ---- three Monte Carlo trials ----
+
+class SummaryViewMonteCarlo : public SummaryViewRun {
+protected:
+    static void SetUpTestSuite() { mcBuilder = BuildAndRun(3, mcExitCode); }
+    static void TearDownTestSuite() {
+        delete mcBuilder;
+        mcBuilder = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(mcExitCode, 0);
+        context.CasePath = mcBuilder->Folder();
+        context.CaseName = "TwoDaysMC";
+        context.CaseConnection.Open(mcBuilder->DatabasePath(), db::OpenMode::ReadOnly);
+    }
+    // Chooses trial "All" as the user does.
+    static void ChooseAll(SummaryViewForm& form) {
+        QComboBox* trial = form.Study()->TrialBox();
+        const int i = trial->findText("All");
+        ASSERT_GE(i, 0);
+        trial->setCurrentIndex(i);
+        emit trial->activated(i);
+    }
+    static CaseBuilder* mcBuilder;
+    static int mcExitCode;
+};
+CaseBuilder* SummaryViewMonteCarlo::mcBuilder = nullptr;
+int SummaryViewMonteCarlo::mcExitCode = -1;
+
+TEST_F(SummaryViewMonteCarlo, TrialAllSwitchesTheChartOffAndTheStatisticsOn) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    EXPECT_FALSE(form.HistogramButton()->isEnabled());
+    ChooseAll(form);
+    EXPECT_FALSE(form.PlotButton()->isEnabled());
+    EXPECT_TRUE(form.HistogramButton()->isEnabled());
+    // Capacity variables are not offered for all trials.
+    EXPECT_FALSE(form.Variables()->VariableBox(12)->isEnabled());
+    // A second variable is refused under "All".
+    form.Variables()->VariableBox(4)->click();
+    EXPECT_EQ(prompt.Messages().back(), "Only one variable can be selected with Monte Carlo 'All'.");
+    EXPECT_EQ(form.Options().CheckedCount(), 1);
+}
+
+TEST_F(SummaryViewMonteCarlo, StatisticsButtonsChartOneMarkedArea) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});  // generation, summed over the hours
+    form.HistogramButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(charts.shown[0].mainTitle, "Histogram of Monte Carlo Simulation");
+    EXPECT_EQ(charts.shown[0].NumPlot(), 2);
+    const std::string name = form.Model().Selected()[0].cells[1];
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/" + app::FileNameText(name) + "_Histogram.csv"));
+    form.StatisticsButton()->click();
+    ASSERT_EQ(charts.shown.size(), 2u);
+    EXPECT_EQ(charts.shown[1].NumPlot(), 6);
+    EXPECT_EQ(charts.shown[1].DataPoints(), 48);
+    form.VariationButton()->click();
+    ASSERT_EQ(charts.shown.size(), 3u);
+    const auto variation = ReadLines(context.CasePath + "/MC_Variation.csv");
+    EXPECT_EQ(variation.size(), 4u);  // header and three trials
+}
+
+TEST_F(SummaryViewMonteCarlo, AllTrialsExportsStatisticsAndEveryTrial) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    form.Lists()->AddAllButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});
+    prompt.QueueAnswer(app::MsgResult::Yes);  // every trial's values too
+    const std::string out = context.CasePath + "/HourlyData_Generator_2020_All.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    ASSERT_EQ(opened, std::vector<std::string>{out}) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(ReadLines(out).size(), 6u + 48u);
+    const auto perTrial = ReadLines(context.CasePath + "/" + app::PerTrialFileName("Generator", "Generation (MWh)"));
+    ASSERT_GE(perTrial.size(), 2u);
+    EXPECT_EQ(perTrial[1], "Trial,T1,T2,T3,T1,T2,T3,");
+}
+
+TEST_F(SummaryViewMonteCarlo, Screenshot_HistogramOfThreeTrials) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});
+    form.HistogramButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u);
+    PlotWindow window(charts.shown[0], prompt);
+    ShowForScreenshot(window, "PlotAZR_Histogram");
+    window.close();
 }
 
 }  // namespace
