@@ -118,6 +118,54 @@ std::string SlotLabel(const ExpandedVariables& vars, int x, const std::vector<st
     return {};
 }
 
+bool AggregateVariablesText(const AggregateFile& file, const std::vector<std::string>& rowNames,
+                            const std::vector<int>& slots, const std::vector<std::string>& labels,
+                            std::int64_t firstRecord, long hours, const OleDateTime& start,
+                            const TimeOfUse& timeOfUse, std::string& text, std::string& error) {
+    const ExpandedVariables& vars = file.Variables();
+    const auto has = [&](int x) { return std::find(slots.begin(), slots.end(), x) != slots.end(); };
+    const bool energy = slots.size() >= 3 && has(2) && has(17) && has(18);
+    // AS served amounts and prices, type by type.
+    const int a = vars.asTypes, asBase = vars.lastEmissionVar;
+    bool asBoth = a > 0;
+    for (int i = 1; i <= a; ++i) asBoth = asBoth && has(asBase + a + i) && has(asBase + 2 * a + i);
+    const bool area = file.Kind().code == 1;
+    const bool genTotal = area && asBoth && has(6), loadTotal = area && asBoth && has(8);
+    text = "Date, Hour, TOU, Name";
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        text += "," + labels[i];
+        if (energy && slots[i] == 2) text += ",LMP - Energy ($/MWh)";
+    }
+    if (genTotal) text += ", Total Generation Revenue (k$)";
+    if (loadTotal) text += ", Total Load Payment (k$)";
+    text += "\r\n";
+    const std::vector<int> match = MatchAggregateRows(file, rowNames);
+    std::vector<float> record;
+    for (long l = 0; l < hours; ++l) {
+        if (!file.ReadRecord(firstRecord + l, record, error)) return false;
+        const std::string label = timeOfUse.GetHourLabel(start, l + 1, "Integer");
+        for (std::size_t e = 0; e < match.size(); ++e) {
+            if (match[e] < 0) continue;
+            const auto value = [&](int x) {
+                return RoundedValue(file.Value(record, static_cast<std::int64_t>(e), x), 2);
+            };
+            text += label + "," + rowNames[static_cast<std::size_t>(match[e])];
+            for (int x : slots) {
+                text += "," + mc::SingleText(value(x));
+                if (energy && x == 2) text += "," + mc::SingleText(value(2) - value(18) - value(17));
+            }
+            if (genTotal || loadTotal) {
+                float as = 0;
+                for (int i = 1; i <= a; ++i) as += value(asBase + a + i) * value(asBase + 2 * a + i);
+                if (genTotal) text += "," + mc::SingleText(value(6) + as / 1000.0f);
+                if (loadTotal) text += "," + mc::SingleText(value(8) + as / 1000.0f);
+            }
+            text += "\r\n";
+        }
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- units
 
 namespace generator_view {
@@ -528,24 +576,16 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
             return false;
         }
         const std::vector<std::string> emissions = MonitoredEmissionNames(services.context.CaseConnection);
-        const long hours = static_cast<long>(PeriodHours(view.start, view.end));
+        std::vector<std::string> labels, names;
+        for (int x : slots) labels.push_back(SlotLabel(vars, x, emissions, view.options.Captions()));
+        for (const auto& r : rows) names.push_back(Name(r));
         const int trial = view.settings.monteCarlo ? ChosenTrial(view) : 1;
-        std::string text = "Date, Hour, TOU, " + kind + "Name";
-        for (int x : slots) text += ", " + SlotLabel(vars, x, emissions, view.options.Captions());
-        text += "\r\n";
-        for (const auto& r : rows) {
-            std::vector<float> cells;
-            if (!ReadSlotCells(file, Name(r), slots, view.start.GetMonth(), view.start.GetDay(), view.start.GetYear(),
-                               hours, trial, 4, cells, error)) {
-                prompt.MessageBox(error);
-                return false;
-            }
-            for (long l = 0; l < hours; ++l) {
-                text += services.timeOfUse.GetHourLabel(view.start, l + 1, "Integer") + "," + Name(r);
-                for (std::size_t i = 0; i < slots.size(); ++i)
-                    text += "," + mc::SingleText(cells[static_cast<std::size_t>(l) * slots.size() + i]);
-                text += "\r\n";
-            }
+        std::string text;
+        if (!AggregateVariablesText(file, names, slots, labels, FirstRecord(view, file.Header(), trial),
+                                    static_cast<long>(PeriodHours(view.start, view.end)), view.start,
+                                    services.timeOfUse, text, error)) {
+            prompt.MessageBox(error);
+            return false;
         }
         return Finish(*path, text, services, written);
     }

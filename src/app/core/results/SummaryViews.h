@@ -26,6 +26,21 @@ std::vector<std::string> MonitoredEmissionNames(db::Connection& db);
 std::string SlotLabel(const ExpandedVariables& vars, int x, const std::vector<std::string>& emissionNames,
                       const std::vector<std::string>& captions);
 
+class AggregateFile;
+class TimeOfUse;
+
+// The several-variable aggregate export of one trial: "Date, Hour, TOU,
+// Name" and a label per slot ("LMP - Energy ($/MWh)" after variable 2 when
+// at least three slots hold 2, 17 and 18; for areas ", Total Generation
+// Revenue (k$)" and ", Total Load Payment (k$)" when 6 or 8 come with the
+// AS served amounts and prices), then per hour a line per directory
+// element matched to a row, values rounded to 2 decimals. False with
+// `error` when a record cannot be read.
+bool AggregateVariablesText(const AggregateFile& file, const std::vector<std::string>& rowNames,
+                            const std::vector<int>& slots, const std::vector<std::string>& labels,
+                            std::int64_t firstRecord, long hours, const OleDateTime& start,
+                            const TimeOfUse& timeOfUse, std::string& text, std::string& error);
+
 namespace generator_view {
 
 // "Plot": the refusals in the form's order, the recording block, then one

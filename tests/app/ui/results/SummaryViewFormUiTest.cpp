@@ -290,7 +290,27 @@ TEST_F(SummaryViewRun, AggregateExportsOneAndSeveralVariablesAndTheSummaries) {
     const std::string several = context.CasePath + "/HourlyData_Area_2020_several.csv";
     prompt.QueuePath(several);
     form.ExportButton()->click();
-    EXPECT_EQ(ReadLines(several).size(), 1u + 48u * areas);
+    const auto severalLines = ReadLines(several);
+    ASSERT_EQ(severalLines.size(), 1u + 48u * areas);
+    EXPECT_EQ(severalLines[0], "Date, Hour, TOU, Name,Avg LMP Weighted by Load ($/MWh),Generation (MWh)");
+
+    // With the load-weighted LMP and both of its components the energy part
+    // follows the LMP: LMP - congestion - loss of the rounded values.
+    CheckOnly(form, {1, 16, 17});
+    const std::string energy = context.CasePath + "/HourlyData_Area_2020_energy.csv";
+    prompt.QueuePath(energy);
+    form.ExportButton()->click();
+    const auto energyLines = ReadLines(energy);
+    ASSERT_EQ(energyLines.size(), 1u + 48u * areas);
+    EXPECT_EQ(energyLines[0], "Date, Hour, TOU, Name,Avg LMP Weighted by Load ($/MWh),LMP - Energy ($/MWh),"
+                              "LMP Loss Component ($/MWh),LMP Congestion Component ($/MWh)");
+    for (std::size_t i = 1; i < energyLines.size(); ++i) {
+        std::vector<std::string> f;
+        std::istringstream in(energyLines[i]);
+        for (std::string c; std::getline(in, c, ',');) f.push_back(c);
+        ASSERT_EQ(f.size(), 8u) << energyLines[i];
+        EXPECT_NEAR(std::stod(f[5]), std::stod(f[4]) - std::stod(f[6]) - std::stod(f[7]), 1e-3) << energyLines[i];
+    }
 
     const std::string yearly = context.CasePath + "/YearlySummary_Area__2020.csv";
     prompt.QueuePath(yearly);
