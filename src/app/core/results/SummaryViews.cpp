@@ -9,6 +9,7 @@
 #include "app/core/results/AggregateSummary.h"
 #include "app/core/results/EnergyExchange.h"
 #include "app/core/results/GeneratorAccess.h"
+#include "app/core/results/GeneratorSummary.h"
 #include "app/core/results/MacroFormat.h"
 #include "app/core/results/MonteCarloStatistics.h"
 #include "app/core/results/OutputRecording.h"
@@ -19,6 +20,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/SimulationControlFile.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -411,6 +413,125 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         }
     }
     return Finish(*path, texts.statistics, services, written);
+}
+
+namespace {
+
+// "Summer Start" and "Summer End" (mmdd) of the run's settings.
+SummerSeason ReadSummer(const std::string& casePath) {
+    SummerSeason season;
+    try {
+        const auto values = schema::ReadSimulationControlFile(casePath + "/" + schema::kSimulationControlFileName);
+        const auto take = [&](const char* name, int& month, int& day) {
+            const auto v = schema::LookupSimulationControlValue(values, name);
+            if (!v) return;
+            const long mmdd = std::strtol(TrimCopy(*v).c_str(), nullptr, 10);
+            if (mmdd / 100 >= 1 && mmdd / 100 <= 12 && mmdd % 100 >= 1) {
+                month = static_cast<int>(mmdd / 100);
+                day = static_cast<int>(mmdd % 100);
+            }
+        };
+        take("Summer Start", season.startMonth, season.startDay);
+        take("Summer End", season.endMonth, season.endDay);
+    } catch (const std::exception&) {
+    }
+    return season;
+}
+
+const std::vector<std::string>& MonthNamesOf(const AppContext& context) {
+    static const std::vector<std::string> names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return context.MonthNames.size() >= 12 ? context.MonthNames : names;
+}
+
+}  // namespace
+
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
+    if (written) written->clear();
+    Prompt& prompt = services.prompt;
+    const auto& rows = view.model.Selected();
+    if (rows.empty()) {
+        prompt.MessageBox("You must have at least one generator in the selected generator list to export!");
+        return false;
+    }
+    const auto& s = view.settings;
+    const bool all = AllTrials(view);
+    const int trials = all ? s.trials : 1;
+    const int firstTrial = all ? 1 : (s.monteCarlo ? ChosenTrial(view) : 1);
+    const int lastTrial = all ? trials : firstTrial;
+    const std::string mode = study ? "Study" : monthly ? "Monthly" : "Yearly";
+    const std::string label = s.monteCarlo ? "_" + view.options.trial + "_" : "_";
+    const auto path =
+        ChooseExportFile(view, services, mode + "Summary_Generator" + label + std::to_string(s.startYear) + ".csv");
+    if (!path) return false;
+    Record(view, services, mode, *path);
+
+    const ExpandedVariables vars = Vars(view);
+    const int e = vars.emissionOption > 0 ? vars.emissionTypes : 0;
+    std::vector<std::string> names;
+    std::vector<GeneratorSelectedRow> selected;
+    for (const auto& r : rows) {
+        names.push_back(r.cells.at(0));
+        selected.push_back({r.cells.at(0), r.cells.at(3), Number(r.cells.at(1)), Number(r.cells.at(7))});
+    }
+    std::vector<GeneratorSummaryUnit> units =
+        ReadGeneratorSummaryUnits(services.context.CaseConnection, names, s.startYear, s.startMonth, s.startDay,
+                                  s.endYear, s.endMonth, s.endDay);
+    for (std::size_t u = 0; u < rows.size(); ++u) units[u].thermal = ToUpperAscii(TrimCopy(rows[u].cells.at(5))) == "TM";
+    const SummerSeason summer = ReadSummer(s.casePath);
+    GeneratorReportContext c;
+    c.vars = &vars;
+    c.emissionNames = MonitoredEmissionNames(services.context.CaseConnection);
+    c.emissionNames.resize(static_cast<std::size_t>(e));
+    c.trials = trials;
+    c.trialRead = firstTrial;
+    std::vector<GeneratorYearSummary> studyRecords(rows.size());
+    for (auto& r : studyRecords) r.Clear(e, vars.asTypes);
+    long studyHours = 0;
+    const int years = s.endYear - s.startYear + 1;
+    std::string error;
+    for (int y = s.startYear; y <= s.endYear; ++y) {
+        GeneratorFile file;
+        GeneratorYearResult result;
+        if (!file.Open(s.HourlyPath(y), vars, error) ||
+            !SummarizeGeneratorYear(file, MatchSummaryPositions(file.Units(), selected, s.saveGeneratorKey), units,
+                                    firstTrial, lastTrial, summer, services.timeOfUse, result, error)) {
+            prompt.MessageBox(error);
+            return false;
+        }
+        AddGeneratorYearToStudy(result.year, studyRecords);
+        studyHours += result.hours;
+        if (study) continue;
+        const auto& h = file.Header();
+        c.startYear = h.startYear;
+        c.startMonth = h.startMonth;
+        c.startDay = h.startDay;
+        c.endYear = h.endYear;
+        c.endMonth = h.endMonth;
+        c.endDay = h.endDay;
+        const std::string text = monthly
+                                     ? GeneratorMonthlyReport(c, y, result, units, MonthNamesOf(services.context))
+                                     : GeneratorSummaryReport(c, y, result.year, units, false);
+        const std::string target = years == 1 ? *path : YearFileName(*path, y);
+        if (!WriteTextFile(target, text, error)) {
+            prompt.MessageBox("Error occured in PlotGenerator:MonthYearOutput().\r\nErr=" + error);
+            continue;  // the next year is still written
+        }
+    }
+    if (study) {
+        CloseGeneratorStudy(studyRecords, years, studyHours);
+        c.startYear = s.startYear;
+        c.startMonth = s.startMonth;
+        c.startDay = s.startDay;
+        c.endYear = s.endYear;
+        c.endMonth = s.endMonth;
+        c.endDay = s.endDay;
+        return Finish(*path, GeneratorSummaryReport(c, s.endYear, studyRecords, units, true), services, written);
+    }
+    const std::string first = years == 1 ? *path : YearFileName(*path, s.startYear);
+    if (written) *written = first;
+    if (!services.Automatic() && services.openFile) services.openFile(first);
+    return true;
 }
 
 }  // namespace generator_view

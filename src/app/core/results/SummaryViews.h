@@ -52,6 +52,11 @@ bool Plot(const ViewState& view, ViewServices& services);
 bool ExportHourly(const ViewState& view, ViewServices& services, std::string* written = nullptr);
 // The proposed export name: "HourlyData_Generator_<year>[_<trial>].csv".
 std::string ProposedHourlyName(const ViewState& view);
+// "Monthly Export" (monthly), "Yearly Export" and "Study Export" (study) of
+// the selected units; one file per study year for the monthly and yearly
+// exports. `written`: the chosen file.
+bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
+                   std::string* written = nullptr);
 
 }  // namespace generator_view
 

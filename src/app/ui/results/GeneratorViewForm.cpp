@@ -125,13 +125,21 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
     m_close = Button("Exit", "cmdExit", this);
     buttons->addWidget(m_plot, 0, 0);
     buttons->addWidget(m_export, 0, 1);
+    m_monthly = Button("Monthly Export", "cmdMonthExport", this);
+    m_yearly = Button("Yearly Export", "cmdYearExport", this);
+    m_studyExport = Button("Study Export", "cmdStudyExport", this);
+    QObject::connect(m_monthly, &QPushButton::clicked, this, [this] { ExportSummary(true, false); });
+    QObject::connect(m_yearly, &QPushButton::clicked, this, [this] { ExportSummary(false, false); });
+    QObject::connect(m_studyExport, &QPushButton::clicked, this, [this] { ExportSummary(false, true); });
+    if (!aggregate) {
+        buttons->addWidget(m_monthly, 1, 0);
+        buttons->addWidget(m_yearly, 1, 1);
+        buttons->addWidget(m_studyExport, 2, 0);
+    }
     if (aggregate) {
         m_histogram = Button("Plot Histogram", "cmdPlotHistogram", this);
         m_statistics = Button("Plot Hourly Statistics", "cmdPlotStatistics", this);
         m_variation = Button("Plot Variation", "cmdMCVariation", this);
-        m_monthly = Button("Monthly Export", "cmdMonthExport", this);
-        m_yearly = Button("Yearly Export", "cmdYearExport", this);
-        m_studyExport = Button("Study Export", "cmdStudyExport", this);
         buttons->addWidget(m_histogram, 1, 0);
         buttons->addWidget(m_statistics, 1, 1);
         buttons->addWidget(m_variation, 2, 0);
@@ -141,9 +149,6 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
         QObject::connect(m_histogram, &QPushButton::clicked, this, [this] { PlotHistogram(); });
         QObject::connect(m_statistics, &QPushButton::clicked, this, [this] { PlotHourlyStatistics(); });
         QObject::connect(m_variation, &QPushButton::clicked, this, [this] { PlotVariation(); });
-        QObject::connect(m_monthly, &QPushButton::clicked, this, [this] { ExportSummary(true, false); });
-        QObject::connect(m_yearly, &QPushButton::clicked, this, [this] { ExportSummary(false, false); });
-        QObject::connect(m_studyExport, &QPushButton::clicked, this, [this] { ExportSummary(false, true); });
     }
     buttons->addWidget(m_pattern, 4, 0);
     buttons->addWidget(m_close, 4, 1);
@@ -245,9 +250,11 @@ void SummaryViewForm::ExportHourly() {
 }
 
 void SummaryViewForm::ExportSummary(bool monthly, bool study) {
-    if (!m_aggregate) return;
     app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
-    app::aggregate_view::ExportSummary(View(), services, monthly, study);
+    if (m_aggregate)
+        app::aggregate_view::ExportSummary(View(), services, monthly, study);
+    else
+        app::generator_view::ExportSummary(View(), services, monthly, study);
 }
 
 void SummaryViewForm::PlotHistogram() {

@@ -2,6 +2,7 @@
 // runs (plain and three Monte Carlo trials): the lists, variable boxes and
 // buttons chart and export through the results core, the selection file
 // round trip, the menu's form names open them, and their screenshots.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -200,6 +201,39 @@ TEST_F(SummaryViewRun, GeneratorExportsCarryTheUnitsBusIds) {
     std::getline(first, name, ',');
     std::getline(first, bus, ',');
     EXPECT_NE(bus, "0");
+}
+
+TEST_F(SummaryViewRun, GeneratorSummariesOfTheRun) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    form.StudyButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "You must have at least one generator in the selected generator list to export!");
+    form.Lists()->AddAllButton()->click();
+    struct Case {
+        QPushButton* button;
+        std::string file, title;
+    };
+    const Case cases[] = {{form.YearlyButton(), "YearlySummary_Generator_2020.csv", "Generator Year 2020 Summary"},
+                          {form.MonthlyButton(), "MonthlySummary_Generator_2020.csv", "Generator Monthly summary for 2020"},
+                          {form.StudyButton(), "StudySummary_Generator_2020.csv", "Generator Summary"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string out = context.CasePath + "/" + c.file;
+        prompt.QueuePath(out);
+        c.button->click();
+        ASSERT_FALSE(opened.empty());
+        ASSERT_EQ(opened.back(), out) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+        const auto lines = ReadLines(out);
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ(lines[2], "Monte Carlo Simulation Draw #1");
+        EXPECT_EQ(lines[4], c.title);
+        // Every selected unit has a row in each of the three blocks.
+        for (const auto& r : form.Model().Selected()) {
+            const auto rows = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.rfind(r.cells[0] + ",", 0) == 0;
+            });
+            EXPECT_EQ(rows, 3) << r.cells[0];
+        }
+    }
 }
 
 TEST_F(SummaryViewRun, GeneratorSelectionFileRoundTrip) {

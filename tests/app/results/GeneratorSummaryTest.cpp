@@ -1,0 +1,237 @@
+// The generator summary on small hourly files: the hourly rules of one
+// month (weights, pumping, starts, uplift, on-peak hour 24, hydro energy,
+// seasonal capacity), the means over Monte Carlo trials, the study roll-up,
+// the directory match and the report texts.
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "ResultFixture.h"
+#include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/GeneratorAccess.h"
+#include "app/core/results/GeneratorSummary.h"
+#include "app/core/shell/PublicCalendar.h"
+
+namespace tq::app {
+namespace {
+
+constexpr int kK = 21;  // every base variable recorded, no emission or AS values
+
+// v(x) of unit u in hour l (0-based) of trial t.
+using HourRule = std::function<float(int t, int u, int l, int x)>;
+
+struct SummaryFile {
+    std::filesystem::path dir;
+    std::string path;
+    ExpandedVariables vars = ExpandVariables(ExpandedKind::Generator, std::string(21, '1') + "00000", 0, 0);
+
+    SummaryFile(const std::string& name, const std::vector<std::string>& units, int trials, const HourRule& v) {
+        dir = std::filesystem::temp_directory_path() / ("tq_gensummary_" + name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        path = (dir / "HourlyGenerator_2020.bin").string();
+        testing::ResultBytes b;
+        b.Header(2020, 1, 1, 2020, 1, 2).I32(static_cast<int>(units.size()));
+        for (std::size_t u = 0; u < units.size(); ++u)
+            b.Field(units[u], 20).I32(static_cast<int>(u) + 5).Field("1", 2);
+        for (int t = 0; t < trials; ++t)
+            for (int l = 0; l < 48; ++l) {
+                b.F32(1.0f);  // reference price
+                for (int u = 0; u < static_cast<int>(units.size()); ++u)
+                    for (int x = 1; x <= kK; ++x) b.F32(v(t, u, l, x));
+            }
+        b.Save(path);
+    }
+    ~SummaryFile() { std::filesystem::remove_all(dir); }
+};
+
+TimeOfUse OnPeakSevenToTwentyFour() {
+    TimeOfUse tou;
+    tou.SetWindows(7, 24, 7, 24, 7, 24, 8, false);  // every day a weekday
+    tou.SetHolidays({});
+    return tou;
+}
+
+// Unit 0 "A" thermal: no generation on day 1 but 10 MWh pumped in hour 10,
+// 50 MWh an hour on day 2; committed in hour 1 and on day 2; cost 100 and
+// revenue 90 an hour on day 2; capacity 100 but 0 in hour 25; one
+// maintenance hour. Unit 1 "B" hydro: no generation, reused 3 and bank 1
+// an hour, the same cost and revenue. LMP = hour of day + 10.
+float Rule(int t, int u, int l, int x) {
+    const int hourOfDay = l % 24 + 1;
+    const bool day2 = l >= 24;
+    switch (x) {
+        case 1: return static_cast<float>(hourOfDay + 10);
+        case 2: return 1.0f;
+        case 3: return 0.5f;
+        case 4: return u == 0 && l == 24 ? 0.0f : 100.0f;
+        case 5:
+            if (u == 1) return 0.0f;
+            if (day2) return t == 0 ? 50.0f : 30.0f;
+            return l == 9 ? -10.0f : 0.0f;
+        case 6: return day2 ? 100.0f : 0.0f;
+        case 7: return day2 ? 90.0f : 0.0f;
+        case 9: return u == 1 ? 3.0f : (l == 4 ? 0.0f : 1.0f);
+        case 10: return u == 1 ? 1.0f : 0.0f;
+        case 11: return u == 0 && (l == 0 || day2) ? 1.0f : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+std::vector<GeneratorSummaryUnit> Units() {
+    std::vector<GeneratorSummaryUnit> units(2);
+    units[0].info.name = "A";
+    units[0].info.unitType = "Thermal";
+    units[0].thermal = true;
+    units[0].vom[0] = 2.0f;
+    units[1].info.name = "B";
+    units[1].info.unitType = "Hydro";
+    return units;
+}
+
+bool Summarize(const SummaryFile& f, int first, int last, GeneratorYearResult& out, std::string& error) {
+    GeneratorFile file;
+    if (!file.Open(f.path, f.vars, error)) return false;
+    return SummarizeGeneratorYear(file, {0, 1}, Units(), first, last, SummerSeason{}, OnPeakSevenToTwentyFour(), out,
+                                  error);
+}
+
+TEST(GeneratorSummary, HourlyRulesOfOneMonth) {
+    SummaryFile f("rules", {"A", "B"}, 1, Rule);
+    GeneratorYearResult r;
+    std::string error;
+    ASSERT_TRUE(Summarize(f, 1, 1, r, error)) << error;
+    ASSERT_EQ(r.months.size(), 2u);
+    ASSERT_EQ(r.months[0].size(), 1u);  // January only
+    const GeneratorSummaryBlock& a = r.months[0][0].blocks[kGenAllHours];
+    EXPECT_DOUBLE_EQ(a.generation, 1200);
+    EXPECT_DOUBLE_EQ(a.pumping, 10);
+    EXPECT_NEAR(a.pumpingCost, 10 * 20 / 1000.0, 1e-9);  // pumped 10 MWh at LMP 20, k$
+    EXPECT_NEAR(a.vom, 2.0 * (1200 - 10) / 1000.0, 1e-9);  // pumping lowers the VOM cost
+    // The pumping hour weighs its price too.
+    EXPECT_NEAR(a.lmpWeighted, (50.0 * 24 * 22.5 + 10 * 20) / (1210 + 1e-6), 1e-6);
+    EXPECT_EQ(a.starts, 1);  // committed in hour 1 of January: no start; day 2: one
+    EXPECT_EQ(a.committed, 24);
+    EXPECT_EQ(a.maintenance, 1);
+    EXPECT_NEAR(a.uplift, 24 * 10 / 1000.0, 1e-9);  // cost above revenue on day 2, k$
+    EXPECT_DOUBLE_EQ(a.simpleLmp, 22.5);
+    EXPECT_DOUBLE_EQ(a.minLmp, 11);
+    EXPECT_DOUBLE_EQ(a.maxLmp, 34);
+    // On-peak 7..23: hour 24 is off-peak.
+    const GeneratorSummaryBlock& on = r.months[0][0].blocks[kGenOnPeak];
+    const GeneratorSummaryBlock& off = r.months[0][0].blocks[kGenOffPeak];
+    EXPECT_NEAR(on.simpleLmp, 25.0, 1e-5);
+    EXPECT_NEAR(off.simpleLmp, 115.0 / 7, 1e-5);
+    EXPECT_DOUBLE_EQ(on.generation + off.generation, 1200);
+
+    // The hydro unit: no generation, so the weighted LMP is the simple one;
+    // reused and bank energy in place of maintenance and outage; no uplift.
+    const GeneratorSummaryBlock& b = r.months[1][0].blocks[kGenAllHours];
+    EXPECT_DOUBLE_EQ(b.lmpWeighted, b.simpleLmp);
+    EXPECT_DOUBLE_EQ(b.reused, 144);
+    EXPECT_DOUBLE_EQ(b.bank, 48);
+    EXPECT_EQ(b.maintenance, 0);
+    EXPECT_DOUBLE_EQ(b.uplift, 0);
+
+    // The year: capacity of 0 left out of the winter average only.
+    const GeneratorSummaryBlock& y = r.year[0].blocks[kGenAllHours];
+    EXPECT_EQ(r.hours, 48);
+    EXPECT_EQ(y.winterCapHours, 47);
+    EXPECT_NEAR(y.winterCap, 100, 1e-9);
+    EXPECT_NEAR(y.capFactor, 1200 / (4700 + 1e-6), 1e-9);
+    EXPECT_NEAR(y.uplift, 0.00024, 1e-12);  // M$
+    EXPECT_DOUBLE_EQ(y.simpleLmp, 22.5);
+}
+
+TEST(GeneratorSummary, MonthsAreMeansOverTheTrials) {
+    SummaryFile f("trials", {"A", "B"}, 2, Rule);
+    GeneratorYearResult both, first;
+    std::string error;
+    ASSERT_TRUE(Summarize(f, 1, 2, both, error)) << error;
+    ASSERT_TRUE(Summarize(f, 1, 1, first, error)) << error;
+    const GeneratorSummaryBlock& m = both.months[0][0].blocks[kGenAllHours];
+    EXPECT_DOUBLE_EQ(m.generation, (1200 + 720) / 2.0);
+    EXPECT_EQ(m.starts, 1);
+    // The LMP does not change between trials: the spread over 2 x 48 hours.
+    EXPECT_NEAR(m.stdLmp, first.months[0][0].blocks[kGenAllHours].stdLmp * std::sqrt(47.0 / 48 * 96 / 95), 1e-9);
+    // The year holds the sums over the trials and their hours.
+    EXPECT_DOUBLE_EQ(both.year[0].blocks[kGenAllHours].generation, 1920);
+    EXPECT_EQ(both.hours, 96);
+    EXPECT_DOUBLE_EQ(both.year[0].blocks[kGenAllHours].simpleLmp, 22.5);
+}
+
+TEST(GeneratorSummary, StudyOfTwoEqualYears) {
+    SummaryFile f("study", {"A", "B"}, 1, Rule);
+    GeneratorYearResult r;
+    std::string error;
+    ASSERT_TRUE(Summarize(f, 1, 1, r, error)) << error;
+    std::vector<GeneratorYearSummary> study;
+    AddGeneratorYearToStudy(r.year, study);
+    AddGeneratorYearToStudy(r.year, study);
+    CloseGeneratorStudy(study, 2, 2 * r.hours);
+    const GeneratorSummaryBlock& s = study[0].blocks[kGenAllHours];
+    EXPECT_DOUBLE_EQ(s.generation, 2400);
+    EXPECT_DOUBLE_EQ(s.uplift, 0);  // not carried into the study
+    EXPECT_NEAR(s.lmpWeighted, r.year[0].blocks[kGenAllHours].lmpWeighted, 1e-9);
+    EXPECT_DOUBLE_EQ(s.simpleLmp, 22.5);
+    EXPECT_NEAR(s.stdLmp, r.year[0].blocks[kGenAllHours].stdLmp * std::sqrt(47.0 / 48 * 96 / 95), 1e-9);
+    EXPECT_NEAR(study[0].blocks[kGenOnPeak].simpleLmp, 25.0, 1e-5);
+}
+
+TEST(GeneratorSummary, DirectoryMatchByPrefixesOrKey) {
+    std::vector<results::GeneratorDirectoryEntry> dir = {{"UNIT-LONG", 7, "1"}, {"Unit", 7, "2"}, {"Other", 9, "1"}};
+    // Name and unit ID are prefixes of the directory's (any case), the bus equal.
+    const auto byName = MatchSummaryPositions(dir, {{"unit", "2", 7, 0}, {"unit-l", "1", 7, 0}}, false);
+    EXPECT_EQ(byName, (std::vector<int>{1, 0, -1}));
+    // With saved keys the int32 is the key.
+    const auto byKey = MatchSummaryPositions(dir, {{"x", "", 0, 9}}, true);
+    EXPECT_EQ(byKey, (std::vector<int>{-1, -1, 0}));
+}
+
+TEST(GeneratorSummary, ReportBannersHeadersAndRows) {
+    SummaryFile f("report", {"A", "B"}, 1, Rule);
+    GeneratorYearResult r;
+    std::string error;
+    ASSERT_TRUE(Summarize(f, 1, 1, r, error)) << error;
+    GeneratorReportContext c;
+    c.vars = &f.vars;
+    c.trialRead = 2;
+    c.startYear = c.endYear = 2020;
+    c.startMonth = c.endMonth = 1;
+    c.startDay = 1;
+    c.endDay = 2;
+    const auto units = Units();
+    const std::string yearly = GeneratorSummaryReport(c, 2020, r.year, units, false);
+    EXPECT_EQ(yearly.rfind("\r\n===============================\r\nMonte Carlo Simulation Draw #2\r\n"
+                           "===============================\r\nGenerator Year 2020 Summary\r\n(From 1/1/2020 to 1/2/2020)\r\n",
+                           0),
+              0u);
+    // A row: eleven information fields, then the weighted LMPs; without AS
+    // types the uplift ends it.
+    const std::size_t row = yearly.find("\r\nA,,,,Thermal,,0,0,,,,");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = yearly.substr(row + 2, yearly.find("\r\n", row + 2) - row - 2);
+    EXPECT_TRUE(line.ends_with(",0.00024")) << line;
+    EXPECT_NE(yearly.find("================On-Peak only===================\r\nUnit Name,"), std::string::npos);
+    c.trials = 4;
+    EXPECT_NE(GeneratorSummaryReport(c, 2020, r.year, units, false).find("Monte Carlo Simulation 4 Trials\r\n"),
+              std::string::npos);
+    const std::string study = GeneratorSummaryReport(c, 2020, r.year, units, true);
+    EXPECT_NE(study.find("Monte Carlo Simulation 4Trials\r\n"), std::string::npos);
+    EXPECT_NE(study.find("Generator Summary\r\n"), std::string::npos);
+    EXPECT_NE(study.find(" Hours On Margin, Number of Starts\r\n"), std::string::npos);  // no uplift column
+    // Yearly sums are divided by the trials while written: 1200 / 4.
+    EXPECT_NE(GeneratorSummaryReport(c, 2020, r.year, units, false).find(",300,"), std::string::npos);
+    // Monthly: a group per month, the month's name first.
+    c.trials = 1;
+    const std::string monthly = GeneratorMonthlyReport(c, 2020, r, units, {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"});
+    EXPECT_NE(monthly.find("Generator Monthly summary for 2020\r\n(From 1/1/2020 to 1/2/2020)\r\n\r\n\r\n"
+                           "================On-Peak and Off-Peak mixed===================\r\nMonth:,Jan\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tq::app
