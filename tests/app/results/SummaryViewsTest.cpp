@@ -2,6 +2,9 @@
 // recording blocks of units and aggregates, the aggregate lists' columns
 // and counts, the option rules of trial "All", the unit query with its
 // bound filters, and the slot labels.
+#include <unistd.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include "app/core/results/ElementListModel.h"
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/GeneratorAccess.h"
+#include "ResultFixture.h"
 #include "app/core/results/MacroFormat.h"
 #include "app/core/results/PlotOptions.h"
 #include "app/core/results/SelectionFile.h"
@@ -74,6 +78,30 @@ TEST(SummaryViewBlocks, AggregateBlocksCarryTheirKindAndTheAllTrialsFlag) {
     EXPECT_EQ(combined.rfind("<CombinedAreaRegion Start>\r\n", 0), 0u);
     EXPECT_NE(combined.find("\t\tFalse\r\n"), std::string::npos);
     EXPECT_NE(combined.find("<CombinedAreaRegion End>\r\n"), std::string::npos);
+}
+
+TEST(SummaryViewBlocks, RecordedAggregateBlocksReadBack) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("tq_aggmacro_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    testing::WriteText(dir + "/SimulationControl.txt", testing::ControlText(1, 3, "1/1/2020", "1/2/2020"));
+    RecordingBlock b = Block(ElementKind::Aggregate, "Hourly");
+    b.blockType = "CombinedAreaRegion";
+    b.allTrials = true;
+    b.filePath = dir + "/out.csv";
+    b.rows = {{{"1", "North"}, "Yes"}};
+    RecordingBlock unit = Block(ElementKind::Generator, "Plot");
+    unit.rows = {{{"G10", "1", "B1", "1", "230", "TM", "25.5", "10"}, "No"}};
+    std::istringstream in(Write(b) + Write(unit));
+    std::vector<AutoSettings> blocks;
+    MacroReader(dir).Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].blockType, "CombinedAreaRegion");
+    EXPECT_TRUE(blocks[0].exportAllTrials);
+    EXPECT_EQ(blocks[0].items, std::vector<std::string>{"1,North,Yes"});
+    EXPECT_EQ(blocks[1].blockType, "Generator");
+    EXPECT_EQ(blocks[1].items, std::vector<std::string>{"G10,No"});
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SummaryViewLists, AggregateColumnsAndCountsFollowTheKind) {

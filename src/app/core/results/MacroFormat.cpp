@@ -53,7 +53,7 @@ bool IsKnownBlockType(const std::string& type) {
     static const std::set<std::string> known = {"BUS",    "TransmissionLine", "Interface", "Nomogram", "Contingency",
                                                 "PAR",    "HVDC",             "Generator", "Area",     "PricingZone",
                                                 "Region", "System",           "Owner",     "Summary",  "CRR",
-                                                "GSF",    "GenerationBySubtype"};
+                                                "GSF",    "GenerationBySubtype", "CombinedAreaRegion"};
     return known.count(type) != 0;
 }
 

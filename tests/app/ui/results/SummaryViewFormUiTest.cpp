@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "../Screenshot.h"
+#include "app/core/results/ElementReplays.h"
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/MacroReplay.h"
 #include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
@@ -380,6 +382,59 @@ TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
     EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Error Occured. Wrong Type for Plotting."});
 }
 
+TEST_F(SummaryViewRun, GeneratorBlocksReplayByUnitName) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    ASSERT_EQ(form.Model().Available().size(), 2u);
+    const std::string unit = form.Model().Available()[0].cells[0];
+    app::ReplayLog log(context.CasePath + "/OutputRecording_Log.txt");
+    app::ReplayContext replay{log};
+    app::AutoSettings s;
+    s.blockType = "Generator";
+    s.year = 2020;
+    s.mcTrial = "1";
+    s.exportKind = "Plot";
+    s.variables = {"Generation (MWh)"};
+    s.items = {unit + ",yes", "Gone,Yes"};
+    s.outputPath = context.CasePath + "/Generator_01012020-000000.bmp";
+    app::ReplayGenerator(s, replay, context, prompt, charts);
+    ASSERT_EQ(charts.shown.size(), 1u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(charts.shown[0].names, std::vector<std::string>{unit});  // "Gone" skipped
+    EXPECT_EQ(charts.shown[0].outputPath, s.outputPath);
+    // An hourly export of every unit to the block's file.
+    s.exportKind = "Yearly";
+    s.items = {"ALL"};
+    s.outputPath = context.CasePath + "/Replayed_Generator_2020.csv";
+    app::ReplayGenerator(s, replay, context, prompt, charts);
+    EXPECT_TRUE(std::filesystem::exists(s.outputPath));
+    EXPECT_FALSE(log.Problems());
+}
+
+TEST_F(SummaryViewRun, AggregateBlocksReplayWithTheirKind) {
+    app::ReplayRegistry registry;
+    app::RegisterElementReplays(registry, context, prompt, charts);
+    for (const char* type : {"Area", "Region", "System", "CombinedAreaRegion"}) {
+        SCOPED_TRACE(type);
+        ASSERT_NE(registry.Find(type), nullptr);
+        app::ReplayLog log(context.CasePath + "/OutputRecording_Log.txt");
+        app::ReplayContext replay{log};
+        app::AutoSettings s;
+        s.blockType = type;
+        s.year = 2020;
+        s.mcTrial = "1";
+        s.exportKind = "Hourly";
+        s.variables = {"Generation (MWh)"};
+        s.items = {"ALL"};
+        s.outputPath = context.CasePath + "/Replayed_" + type + ".csv";
+        (*registry.Find(type))(s, replay);
+        EXPECT_FALSE(log.Problems()) << log.Lines().front();
+        if (!std::filesystem::exists(s.outputPath)) {
+            EXPECT_FALSE(prompt.Messages().empty());  // a kind the run wrote no element of tells so
+            continue;
+        }
+        EXPECT_EQ(ReadLines(s.outputPath).size(), 5u + 48u);
+    }
+}
+
 TEST_F(SummaryViewRun, Screenshot_PlotGenerator) {
     SummaryViewForm form(nullptr, context, prompt, charts, {});
     form.Lists()->AddAllButton()->click();
@@ -478,6 +533,26 @@ TEST_F(SummaryViewMonteCarlo, AllTrialsExportsStatisticsAndEveryTrial) {
     const auto perTrial = ReadLines(context.CasePath + "/" + app::PerTrialFileName("Generator", "Generation (MWh)"));
     ASSERT_GE(perTrial.size(), 2u);
     EXPECT_EQ(perTrial[1], "Trial,T1,T2,T3,T1,T2,T3,");
+}
+
+TEST_F(SummaryViewMonteCarlo, AnAreaBlockUnderAllWritesStatisticsAndEveryTrial) {
+    app::ReplayLog log(context.CasePath + "/OutputRecording_Log.txt");
+    app::ReplayContext replay{log};
+    app::AutoSettings s;
+    s.blockType = "Area";
+    s.year = 2020;
+    s.mcTrial = "All";
+    s.exportKind = "Hourly";
+    s.exportAllTrials = true;
+    s.variables = {"Unserved Load (MWh)"};
+    s.items = {"ALL"};
+    s.outputPath = context.CasePath + "/Replayed_Area_All.csv";
+    app::ReplayAggregate(s, replay, context, prompt, charts);
+    ASSERT_TRUE(std::filesystem::exists(s.outputPath)) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(ReadLines(s.outputPath).size(), 6u + 48u);
+    // The every-trial file carries the automatic file's name part.
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Area_MC_All_Unserved Load _Replayed_Area_All.csv"));
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Unserved_Load_Stat_Area.csv"));
 }
 
 TEST_F(SummaryViewMonteCarlo, Screenshot_HistogramOfThreeTrials) {
