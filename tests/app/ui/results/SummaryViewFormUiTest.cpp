@@ -3,6 +3,7 @@
 // buttons chart and export through the results core, the selection file
 // round trip, the menu's form names open them, and their screenshots.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -21,8 +24,10 @@
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/MenuTable.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "common/TextCase.h"
 #include "app/ui/results/ElementWidgets.h"
 #include "app/ui/results/GeneratorViewForm.h"
 #include "app/ui/results/PlotWindow.h"
@@ -433,6 +438,116 @@ TEST_F(SummaryViewRun, AggregateBlocksReplayWithTheirKind) {
         }
         EXPECT_EQ(ReadLines(s.outputPath).size(), 5u + 48u);
     }
+}
+
+// A number of a CSV field; a failure naming the text when it is none.
+double Number(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') ADD_FAILURE() << "not a number: \"" << text << "\"";
+    return v;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string c; std::getline(in, c, ',');) out.push_back(c);
+    return out;
+}
+
+TEST_F(SummaryViewRun, EndToEndMenusOpenBothForms) {
+    app::FormOpeners openers;
+    RegisterResultForms(nullptr, context, prompt, openers);
+    const std::pair<const char*, std::string> menus[] = {{"mnuPlotGenerator", "Generator Variable Plot and Report"},
+                                                         {"mnuAreaSummary", "Area : Variable Plot and Report"},
+                                                         {"mnuSystemSummary", "System : Variable Plot and Report"}};
+    for (const auto& [id, title] : menus) {
+        SCOPED_TRACE(id);
+        const app::MenuEntry* entry = app::FindMenuEntry(id);
+        ASSERT_NE(entry, nullptr);
+        std::string shown;
+        QTimer::singleShot(100, [&shown] {
+            if (QWidget* form = QApplication::activeModalWidget()) {
+                shown = form->windowTitle().toStdString();
+                form->close();
+            }
+        });
+        ASSERT_TRUE(openers.Open({entry->form, entry->caption, entry->members}, prompt));
+        EXPECT_EQ(shown, title);
+    }
+}
+
+TEST_F(SummaryViewRun, EndToEndListsAndExportsEqualTheResultFiles) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    const app::ExpandedVariables vars = app::ReadExpandedVariables(context.CasePath, app::ExpandedKind::Generator);
+    app::GeneratorFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(context.CasePath + "/HourlyGenerator_2020.bin", vars, error)) << error;
+    std::vector<float> averages;
+    ASSERT_TRUE(app::ReadAverageLmps(context.CasePath + "/SummaryGenerator_2020.bin", 1, averages, error)) << error;
+    // "AvgLMP" shows the summary file's value of each unit.
+    for (const auto& r : form.Model().Available())
+        for (std::size_t u = 0; u < file.Units().size(); ++u)
+            if (::TrimCopy(file.Units()[u].name) == r.cells[0])
+                EXPECT_NEAR(std::strtod(r.cells[6].c_str(), nullptr), averages[u], 0.006) << r.cells[0] << " " << r.cells[6];
+
+    form.Lists()->AddAllButton()->click();
+    const auto selected = form.Model().Selected();
+    CheckOnly(form, {4});
+    const std::string out = context.CasePath + "/EndToEnd_Generation.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    const auto lines = ReadLines(out);
+    ASSERT_EQ(lines.size(), 5u + 48u);
+    std::vector<std::size_t> unitOf;  // directory unit of each column
+    for (const auto& r : selected)
+        for (std::size_t u = 0; u < file.Units().size(); ++u)
+            if (::TrimCopy(file.Units()[u].name) == r.cells[0]) unitOf.push_back(u);
+    ASSERT_EQ(unitOf.size(), selected.size());
+    std::vector<double> hourlySums(selected.size());
+    for (long l = 0; l < 48; ++l) {
+        float price = 0;
+        std::vector<float> record;
+        ASSERT_TRUE(file.ReadRecord(l, price, record, error)) << error;
+        const auto f = Fields(lines[5 + static_cast<std::size_t>(l)]);
+        ASSERT_EQ(f.size(), 3 + selected.size());
+        for (std::size_t c = 0; c < selected.size(); ++c) {
+            const float v = file.Value(record, static_cast<std::int64_t>(unitOf[c]), 5);
+            EXPECT_NEAR(Number(f[3 + c]), v, std::fabs(v) * 1e-6 + 1e-6) << lines[5 + l];
+            hourlySums[c] += v;
+        }
+    }
+    // The study's generation of each unit is the sum of its hours.
+    const std::string study = context.CasePath + "/EndToEnd_Study.csv";
+    prompt.QueuePath(study);
+    form.StudyButton()->click();
+    const auto rows = ReadLines(study);
+    double units = 0;
+    for (std::size_t c = 0; c < selected.size(); ++c) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::string& l) {
+            return l.rfind(selected[c].cells[0] + ",", 0) == 0;
+        });
+        ASSERT_NE(row, rows.end());
+        const double total = Number(Fields(*row).at(16));  // "Total Gen (MWh)"
+        EXPECT_NEAR(total, hourlySums[c], 1e-6 * std::fabs(hourlySums[c]) + 1e-6);
+        units += total;
+    }
+    // The system's study generation: the same energy within the 2-decimal
+    // rounding of its hours.
+    SummaryViewForm system(app::AggregateKindOf(4), context, prompt, charts,
+                           [this](const std::string& p) { opened.push_back(p); });
+    const std::string systemStudy = context.CasePath + "/EndToEnd_SystemStudy.csv";
+    prompt.QueuePath(systemStudy);
+    system.StudyButton()->click();
+    const std::string name = system.Model().Selected().at(0).cells[1];
+    const auto systemRows = ReadLines(systemStudy);
+    const auto row = std::find_if(systemRows.begin(), systemRows.end(),
+                                  [&](const std::string& l) {
+                                      // The element's row, not the header that starts with the kind's name.
+                                      return l.rfind(name + ",", 0) == 0 && l.find("Average LMP") == std::string::npos;
+                                  });
+    ASSERT_NE(row, systemRows.end());
+    EXPECT_NEAR(Number(Fields(*row).at(7)), units, 48 * 0.005 + 1e-6);
 }
 
 TEST_F(SummaryViewRun, Screenshot_PlotGenerator) {
