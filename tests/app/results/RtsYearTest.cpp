@@ -95,7 +95,7 @@ std::vector<std::vector<double>> MixedRows(const std::string& path, std::size_t 
     bool header = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("================", 0) == 0) {
+        if (line.rfind("================", 0) == 0 && line.find("Peak") != std::string::npos) {
             ++block;
             header = true;
             continue;

@@ -1,5 +1,6 @@
 #include "app/core/results/GeneratorSummary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -17,7 +18,12 @@ namespace {
 
 constexpr double kEps = 0.000001;
 
-long RoundEven(double x) { return static_cast<long>(std::nearbyint(x)); }
+// Halves to even; whole numbers (the common case of the hourly counts) at once.
+long RoundEven(double x) {
+    const long whole = static_cast<long>(x);
+    if (static_cast<double>(whole) == x) return whole;
+    return static_cast<long>(std::nearbyint(x));
+}
 
 // Adds `b` to `a` quantity by quantity (the extremes by comparison).
 void AddBlock(GeneratorSummaryBlock& a, const GeneratorSummaryBlock& b, bool withUplift = true) {
@@ -236,9 +242,19 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
 
     std::vector<GeneratorMonthSummary> trialMonth(n);
     std::vector<long> previousCommit(n);
-    std::vector<std::array<float, 3>> dayCost(n), dayRevenue(n);
     std::vector<float> record;
     float price = 0;
+    // Each expanded variable's place in a unit's values (-1: not recorded),
+    // and one unit's values of the hour as doubles, v[x].
+    const int count = vars.Count();
+    std::vector<int> place(static_cast<std::size_t>(count) + 1, -1);
+    for (int x = 1; x <= count; ++x) place[static_cast<std::size_t>(x)] = vars.Position(x) - 1;
+    std::vector<double> values(static_cast<std::size_t>(std::max(count, 21)) + 1, 0.0);
+    const std::int64_t perUnit = vars.values;
+    const std::size_t perType = static_cast<std::size_t>(2 * e + 3 * a);
+    std::vector<double> typeSums(n * 3 * perType, 0.0);  // [unit][section][type value]
+    std::vector<char> hydro(n);
+    for (std::size_t u = 0; u < n; ++u) hydro[u] = units[u].Hydro() ? 1 : 0;
     for (int t = firstTrial; t <= lastTrial; ++t) {
         std::fill(previousCommit.begin(), previousCommit.end(), 0);
         std::int64_t hour = static_cast<std::int64_t>(t - 1) * fileHours;
@@ -264,29 +280,34 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                     const int ui = unitOfPosition[static_cast<std::size_t>(p)];
                     if (ui < 0 || static_cast<std::size_t>(ui) >= n) continue;
                     const auto u = static_cast<std::size_t>(ui);
-                    const auto v = [&](int x) { return static_cast<double>(file.Value(record, p, x)); };
+                    const float* unitValues = record.data() + p * perUnit;
+                    for (int x = 1; x <= count; ++x) {
+                        const int at = place[static_cast<std::size_t>(x)];
+                        values[static_cast<std::size_t>(x)] = at >= 0 ? static_cast<double>(unitValues[at]) : 0.0;
+                    }
+                    const auto v = [&values](int x) { return values[static_cast<std::size_t>(x)]; };
                     const double g = v(5), ag = std::fabs(g);
                     const int sections[2] = {kGenAllHours, onPeak ? kGenOnPeak : kGenOffPeak};
                     for (int s : sections) {
                         GeneratorSummaryBlock& b = trialMonth[u].blocks[s];
                         // 1. weighted by the absolute generation
-                        const double w = b.generation + b.pumping;
-                        b.lmpWeighted = (w * b.lmpWeighted + ag * v(1)) / (w + ag + kEps);
-                        b.congestionWeighted = (w * b.congestionWeighted + ag * v(2)) / (w + ag + kEps);
-                        b.lossWeighted = (w * b.lossWeighted + ag * v(3)) / (w + ag + kEps);
+                        const double w = b.generation + b.pumping, d = w + ag + kEps;
+                        b.lmpWeighted = (w * b.lmpWeighted + ag * v(1)) / d;
+                        b.congestionWeighted = (w * b.congestionWeighted + ag * v(2)) / d;
+                        b.lossWeighted = (w * b.lossWeighted + ag * v(3)) / d;
                         // 2. simple sums
                         b.sumLmp += v(1);
                         b.sumCongestion += v(2);
                         b.sumLoss += v(3);
-                        // 4. seasonal capacity of the year
-                        GeneratorSummaryBlock& yb = out.year[u].blocks[s];
+                        // 4. seasonal capacity of the year (kept in the month
+                        // record until the month goes into the year)
                         const bool counted = static_cast<float>(v(4)) > 0.0001f;
                         if (summerDay) {
-                            yb.summerCap += v(4);
-                            yb.summerCapHours += counted ? 1 : 0;
+                            b.summerCap += v(4);
+                            b.summerCapHours += counted ? 1 : 0;
                         } else {
-                            yb.winterCap += v(4);
-                            yb.winterCapHours += counted ? 1 : 0;
+                            b.winterCap += v(4);
+                            b.winterCapHours += counted ? 1 : 0;
                         }
                         // 5.-7.
                         b.capacity += v(4);
@@ -299,10 +320,10 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                         b.cost += v(6);
                         b.revenue += v(7);
                         b.netRevenue += v(8);
-                        dayCost[u][static_cast<std::size_t>(s)] += static_cast<float>(v(6));
-                        dayRevenue[u][static_cast<std::size_t>(s)] += static_cast<float>(v(7));
+                        b.dayCost += static_cast<float>(v(6));
+                        b.dayRevenue += static_cast<float>(v(7));
                         // 8. maintenance and outage, or reused and bank energy
-                        if (!units[u].Hydro()) {
+                        if (!hydro[u]) {
                             b.maintenance = RoundEven(static_cast<double>(b.maintenance) + 1 - v(9));
                             b.outage += v(10) > 0 ? 1 : 0;
                         } else {
@@ -323,16 +344,16 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                         b.fuelGen1 += v(19);
                         b.fuelGen2 += v(20);
                         b.margin = RoundEven(static_cast<double>(b.margin) + v(21));
-                        for (int i = 1; i <= e; ++i) {
-                            b.emissionAmount[static_cast<std::size_t>(i - 1)] += v(vars.baseVars + i);
-                            b.emissionCost[static_cast<std::size_t>(i - 1)] += v(vars.baseVars + e + i);
-                        }
-                        const int l = vars.lastEmissionVar;
-                        for (int i = 1; i <= a; ++i) {
-                            b.asServed[static_cast<std::size_t>(i - 1)] += v(l + i);
-                            b.asPrice[static_cast<std::size_t>(i - 1)] += v(l + a + i);
-                            b.asRevenue[static_cast<std::size_t>(i - 1)] += v(l + 2 * a + i);
-                            dayRevenue[u][static_cast<std::size_t>(s)] += static_cast<float>(v(l + 2 * a + i));
+                        // 14.-15. by type, in the unit's working sums: emission
+                        // amounts and costs, then AS served amounts, prices and
+                        // revenues.
+                        if (perType > 0) {
+                            double* sums = typeSums.data() + (u * 3 + static_cast<std::size_t>(s)) * perType;
+                            for (int i = 1; i <= 2 * e; ++i) *sums++ += v(vars.baseVars + i);
+                            const int l = vars.lastEmissionVar;
+                            for (int i = 1; i <= 3 * a; ++i) *sums++ += v(l + i);
+                            for (int i = 1; i <= a; ++i)
+                                b.dayRevenue += static_cast<float>(v(l + 2 * a + i));
                         }
                     }
                     // 3. the statistics of all hours
@@ -346,19 +367,26 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                 }
                 if (k % 24 == 0) {
                     // Day end: the uplift of thermal units, then fresh day sums.
-                    for (std::size_t u = 0; u < n; ++u) {
-                        if (units[u].thermal)
-                            for (int s = 0; s < 3; ++s)
-                                if (dayCost[u][static_cast<std::size_t>(s)] > dayRevenue[u][static_cast<std::size_t>(s)])
-                                    trialMonth[u].blocks[s].uplift += dayCost[u][static_cast<std::size_t>(s)] -
-                                                                      dayRevenue[u][static_cast<std::size_t>(s)];
-                        dayCost[u].fill(0.0f);
-                        dayRevenue[u].fill(0.0f);
-                    }
+                    for (std::size_t u = 0; u < n; ++u)
+                        for (auto& b : trialMonth[u].blocks) {
+                            if (units[u].thermal && b.dayCost > b.dayRevenue) b.uplift += b.dayCost - b.dayRevenue;
+                            b.dayCost = b.dayRevenue = 0.0f;
+                        }
                     (summerDay ? summerDays : winterDays) += 1;
                     ++d;
                 }
             }
+            // The month's sums by type into its records.
+            for (std::size_t u = 0; u < n && perType > 0; ++u)
+                for (int sec = 0; sec < 3; ++sec) {
+                    double* sums = typeSums.data() + (u * 3 + static_cast<std::size_t>(sec)) * perType;
+                    GeneratorSummaryBlock& b = trialMonth[u].blocks[sec];
+                    for (auto* list : {&b.emissionAmount, &b.emissionCost, &b.asServed, &b.asPrice, &b.asRevenue})
+                        for (double& q : *list) {
+                            q += *sums;
+                            *sums++ = 0.0;
+                        }
+                }
             // Month end, month to year, then into the all-trials months.
             const double hours[3] = {static_cast<double>(hm), c + kEps, hm - c + kEps};
             const double exact[3] = {static_cast<double>(hm), static_cast<double>(c), static_cast<double>(hm - c)};

@@ -46,6 +46,7 @@ struct GeneratorSummaryBlock {
     std::vector<double> asServed, asPrice, asRevenue;    // A each
     long margin = 0, starts = 0;
     double uplift = 0;
+    float dayCost = 0, dayRevenue = 0;  // the day so far (working sums of a month record)
 
     void Clear(int emissionTypes, int asTypes);
 };
