@@ -17,7 +17,6 @@
 namespace tq::app {
 namespace {
 
-constexpr int kK = 21;  // every base variable recorded, no emission or AS values
 
 // v(x) of unit u in hour l (0-based) of trial t.
 using HourRule = std::function<float(int t, int u, int l, int x)>;
@@ -27,7 +26,9 @@ struct SummaryFile {
     std::string path;
     ExpandedVariables vars = ExpandVariables(ExpandedKind::Generator, std::string(21, '1') + "00000", 0, 0);
 
-    SummaryFile(const std::string& name, const std::vector<std::string>& units, int trials, const HourRule& v) {
+    SummaryFile(const std::string& name, const std::vector<std::string>& units, int trials, const HourRule& v,
+                const ExpandedVariables* withVars = nullptr) {
+        if (withVars) vars = *withVars;
         dir = std::filesystem::temp_directory_path() / ("tq_gensummary_" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -40,7 +41,7 @@ struct SummaryFile {
             for (int l = 0; l < 48; ++l) {
                 b.F32(1.0f);  // reference price
                 for (int u = 0; u < static_cast<int>(units.size()); ++u)
-                    for (int x = 1; x <= kK; ++x) b.F32(v(t, u, l, x));
+                    for (int x = 1; x <= vars.values; ++x) b.F32(v(t, u, l, x));
             }
         b.Save(path);
     }
@@ -143,6 +144,65 @@ TEST(GeneratorSummary, HourlyRulesOfOneMonth) {
     EXPECT_NEAR(y.capFactor, 1200 / (4700 + 1e-6), 1e-9);
     EXPECT_NEAR(y.uplift, 0.00024, 1e-12);  // M$
     EXPECT_DOUBLE_EQ(y.simpleLmp, 22.5);
+}
+
+TEST(GeneratorSummary, EmissionsAndAncillaryServicesByType) {
+    // One emission type and one AS type: K = 21 + 2 + 3; values 22.. are the
+    // emission amount (lb) and cost ($), then AS served amount, price and
+    // revenue.
+    const ExpandedVariables vars = ExpandVariables(ExpandedKind::Generator, std::string(26, '1'), 1, 1);
+    ASSERT_EQ(vars.values, 26);
+    SummaryFile f("types", {"A", "B"}, 1,
+                  [](int t, int u, int l, int x) {
+                      switch (x) {
+                          case 22: return 2000.0f;
+                          case 23: return 10.0f;
+                          case 24: return 5.0f;
+                          case 25: return 20.0f;
+                          case 26: return 100.0f;
+                          default: return Rule(t, u, l, x);
+                      }
+                  },
+                  &vars);
+    GeneratorYearResult r;
+    std::string error;
+    ASSERT_TRUE(Summarize(f, 1, 1, r, error)) << error;
+    const GeneratorSummaryBlock& a = r.months[0][0].blocks[kGenAllHours];
+    ASSERT_EQ(a.emissionAmount.size(), 1u);
+    ASSERT_EQ(a.asServed.size(), 1u);
+    EXPECT_DOUBLE_EQ(a.emissionAmount[0], 48);      // short tons
+    EXPECT_DOUBLE_EQ(a.emissionCost[0], 0.48);      // k$
+    EXPECT_DOUBLE_EQ(a.asServed[0], 240);
+    EXPECT_DOUBLE_EQ(a.asPrice[0], 20);             // the month's average
+    EXPECT_DOUBLE_EQ(a.asRevenue[0], 4800);
+    EXPECT_NEAR(r.months[0][0].blocks[kGenOnPeak].asPrice[0], 20, 1e-5);  // hours + 0.000001
+    // AS revenue counts in the day's revenue: day 2 covers its cost.
+    EXPECT_DOUBLE_EQ(a.uplift, 0);
+    // The year's AS price is the mean of its months.
+    EXPECT_DOUBLE_EQ(r.year[0].blocks[kGenAllHours].asPrice[0], 20);
+    GeneratorReportContext c;
+    c.vars = &vars;
+    c.emissionNames = {"CO2"};
+    c.startYear = c.endYear = 2020;
+    c.startMonth = c.endMonth = 1;
+    c.startDay = 1;
+    c.endDay = 2;
+    const std::string yearly = GeneratorSummaryReport(c, 2020, r.year, Units(), false);
+    EXPECT_NE(yearly.find("CO2 Amt (Short Ton),CO2 Cost (k$), Served Amount (MW), Price ($/MWh), Revenue ($), Hours On "
+                          "Margin, Number of Starts, Uplift Cost (M$), Total Revenue (M$)\r\n"),
+              std::string::npos);
+    // Total revenue: AS revenue in M$ plus the revenue.
+    const std::size_t row = yearly.find("\r\nA,");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = yearly.substr(row + 2, yearly.find("\r\n", row + 2) - row - 2);
+    EXPECT_TRUE(line.ends_with(",0.00696")) << line;
+    // The study's emission costs in M$, as its header says.
+    std::vector<GeneratorYearSummary> study;
+    AddGeneratorYearToStudy(r.year, study);
+    CloseGeneratorStudy(study, 1, r.hours);
+    const std::string studyText = GeneratorSummaryReport(c, 2020, study, Units(), true);
+    EXPECT_NE(studyText.find("CO2 Cost (M$),"), std::string::npos);
+    EXPECT_NE(studyText.find(",48,0.00048,"), std::string::npos);
 }
 
 TEST(GeneratorSummary, MonthsAreMeansOverTheTrials) {
