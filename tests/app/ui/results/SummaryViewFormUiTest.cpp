@@ -371,6 +371,10 @@ TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
     EXPECT_EQ(form.Options().CheckedCount(), 0);
     form.PlotButton()->click();
     EXPECT_EQ(prompt.Messages().back(), "Energy exhcange cannot be plotted. Please do 'Hourly Export'.");
+    // The case's only area has no neighbour: told so, no file.
+    form.ExportButton()->click();
+    EXPECT_EQ(prompt.Messages().back(),
+              "No branch crosses the boundary of 'A1': there is no energy exchange to export.");
     form.Variables()->VariableBox(4)->click();
     EXPECT_FALSE(form.ExchangeBox()->isChecked());
 }
@@ -550,6 +554,53 @@ TEST_F(SummaryViewRun, EndToEndListsAndExportsEqualTheResultFiles) {
     EXPECT_NEAR(Number(Fields(*row).at(7)), units, 48 * 0.005 + 1e-6);
 }
 
+TEST_F(SummaryViewRun, RecordedBlocksReplayToTheSameFiles) {
+    auto stream = std::make_shared<std::ostringstream>();
+    context.IsRecording = true;
+    context.RecordingStream = stream;
+    {
+        SummaryViewForm units(nullptr, context, prompt, charts, {});
+        units.Lists()->AddAllButton()->click();
+        CheckOnly(units, {4});
+        units.PlotButton()->click();
+        prompt.QueuePath(context.CasePath + "/Recorded_Units.csv");
+        units.ExportButton()->click();
+        prompt.QueuePath(std::nullopt);  // a cancelled dialog records nothing
+        units.YearlyButton()->click();
+        SummaryViewForm areas(app::AggregateKindOf(3), context, prompt, charts, {});
+        areas.Lists()->AddAllButton()->click();
+        prompt.QueuePath(context.CasePath + "/Recorded_Regions.csv");
+        areas.ExportButton()->click();
+    }
+    context.IsRecording = false;
+    context.RecordingStream.reset();
+    const std::string macro = stream->str();
+    EXPECT_EQ(macro.find("<Generator Start>"), 0u);
+    EXPECT_NE(macro.find("\t@Export:\r\n\t\tPlot\r\n"), std::string::npos);
+    EXPECT_EQ(macro.find("Yearly"), std::string::npos);
+    EXPECT_NE(macro.find("<Region Start>"), std::string::npos);
+    EXPECT_NE(macro.find("\t@Export Hourly Value For All Trials:\r\n\t\tFalse\r\n"), std::string::npos);
+
+    // The macro again: the same files, written without dialogs.
+    const std::string units = context.CasePath + "/Recorded_Units.csv";
+    const std::string combined = context.CasePath + "/Recorded_Regions.csv";
+    const std::string before = ReadLines(units).at(4) + ReadLines(combined).at(4);
+    std::filesystem::remove(units);
+    std::filesystem::remove(combined);
+    {
+        std::ofstream out(context.CasePath + "/Recorded.rec", std::ios::binary);
+        out << macro;
+    }
+    app::ReplayRegistry registry;
+    app::RegisterElementReplays(registry, context, prompt, charts);
+    const std::size_t shown = charts.shown.size();
+    EXPECT_TRUE(app::RunAutomaticOutput(context, registry, context.CasePath + "/Recorded.rec", false));
+    EXPECT_EQ(charts.shown.size(), shown + 1);
+    ASSERT_TRUE(std::filesystem::exists(units));
+    ASSERT_TRUE(std::filesystem::exists(combined));
+    EXPECT_EQ(ReadLines(units).at(4) + ReadLines(combined).at(4), before);
+}
+
 TEST_F(SummaryViewRun, Screenshot_PlotGenerator) {
     SummaryViewForm form(nullptr, context, prompt, charts, {});
     form.Lists()->AddAllButton()->click();
@@ -610,6 +661,19 @@ TEST_F(SummaryViewMonteCarlo, TrialAllSwitchesTheChartOffAndTheStatisticsOn) {
     form.Variables()->VariableBox(4)->click();
     EXPECT_EQ(prompt.Messages().back(), "Only one variable can be selected with Monte Carlo 'All'.");
     EXPECT_EQ(form.Options().CheckedCount(), 1);
+}
+
+TEST_F(SummaryViewMonteCarlo, AverageLmpOfTheChosenTrialOrNone) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    ChooseAll(form);
+    form.UpdateButton()->click();
+    ASSERT_FALSE(form.Model().Available().empty());
+    for (const auto& r : form.Model().Available()) EXPECT_EQ(r.cells[6], "NA");
+    QComboBox* trial = form.Study()->TrialBox();
+    trial->setCurrentIndex(1);
+    emit trial->activated(1);
+    form.UpdateButton()->click();
+    for (const auto& r : form.Model().Available()) EXPECT_NE(r.cells[6], "NA");
 }
 
 TEST_F(SummaryViewMonteCarlo, StatisticsButtonsChartOneMarkedArea) {
