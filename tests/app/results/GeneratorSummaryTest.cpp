@@ -13,6 +13,8 @@
 #include "app/core/results/GeneratorAccess.h"
 #include "app/core/results/GeneratorSummary.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "common/db/Connection.h"
+#include "engine/fixtures/CaseBuilder.h"
 
 namespace tq::app {
 namespace {
@@ -238,6 +240,31 @@ TEST(GeneratorSummary, StudyOfTwoEqualYears) {
     EXPECT_DOUBLE_EQ(s.simpleLmp, 22.5);
     EXPECT_NEAR(s.stdLmp, r.year[0].blocks[kGenAllHours].stdLmp * std::sqrt(47.0 / 48 * 96 / 95), 1e-9);
     EXPECT_NEAR(study[0].blocks[kGenOnPeak].simpleLmp, 25.0, 1e-5);
+}
+
+TEST(GeneratorSummary, UnitInformationOfUnitsInServiceWithTheirVomRates) {
+    CaseBuilder builder;
+    builder.BuildMinimalCase(2020);
+    // G10 retired before the study; G11 without fuel, with VOM rates of 2019
+    // (the latest not after the study), 2021 and year 0.
+    builder.Exec("UPDATE Generator SET RetirementDate = ? WHERE GeneratorKey = 10", {OleDateTime(2019, 6, 30)});
+    builder.Exec("UPDATE Generator SET FuelID = 0 WHERE GeneratorKey = 11");
+    builder.Exec("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = 11 AND DataTypeID = 1");
+    for (int year : {0, 2019, 2021})
+        builder.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, "
+                     "V8, V9, V10, V11, V12) VALUES (11, 1, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3)",
+                     {year, year + 0.5});
+    db::Connection db(builder.DatabasePath(), db::OpenMode::ReadOnly);
+    const auto units = ReadGeneratorSummaryUnits(db, {"G10", " G11 ", "Gone"}, 2020, 1, 1, 2020, 12, 31);
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0].info.name, "");  // not in service during the study
+    EXPECT_EQ(units[1].info.name, "G11");
+    EXPECT_EQ(units[1].info.fuelName, "");  // no fuel: none named
+    EXPECT_FALSE(units[1].info.loadArea.empty());
+    EXPECT_FLOAT_EQ(units[1].vom[0], 2019.5f);
+    EXPECT_FLOAT_EQ(units[1].vom[11], 3.0f);
+    EXPECT_EQ(units[2].info.name, "");
+    EXPECT_FLOAT_EQ(units[2].vom[0], 0.0f);
 }
 
 TEST(GeneratorSummary, DirectoryMatchByPrefixesOrKey) {
