@@ -1,5 +1,6 @@
 #include "app/core/results/GeneratorAccess.h"
 
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -153,18 +154,32 @@ AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::stri
     for (const auto& name : rowNames)
         for (std::size_t k = 0; k < names.size(); ++k) s += "," + CsvField(name);
     s += "\r\n";
-    std::vector<std::vector<float>> samples(r, std::vector<float>(g));
+    // Each row's points of the hour (the trials) through the column
+    // statistics; the texts appended in place.
+    std::vector<float> column(r);
+    const auto append = [&s](float v) {
+        char buf[48];
+        buf[0] = ',';
+        if (v == 0) {
+            s.append(",0", 2);
+            return;
+        }
+        const auto end = std::to_chars(buf + 1, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 7);
+        s.append(buf, end.ptr);
+    };
+    s.reserve(s.size() + static_cast<std::size_t>(hours) * (8 + g * kStatisticCount * 8));
     for (long l = 0; l < hours; ++l) {
-        for (std::size_t t = 0; t < r; ++t)
-            for (std::size_t row = 0; row < g; ++row) samples[t][row] = at(l, t, row);
-        const auto stats = ComputeStatistics(samples);
         s += std::to_string(l + 1);
-        for (std::size_t row = 0; row < g; ++row)
+        for (std::size_t row = 0; row < g; ++row) {
+            for (std::size_t t = 0; t < r; ++t) column[t] = at(l, t, row);
+            const std::vector<float> stats = ComputeColumnStatistics(column);
             for (int k = 0; k < kStatisticCount; ++k) {
-                const float v = stats[static_cast<std::size_t>(k)][row];
+                const float v = stats[static_cast<std::size_t>(k)];
                 const bool missing = (k == kStatMode && v == -1.0f) || (k == kStatConfidence90 && v < 0);
-                s += missing ? ",N/A" : "," + mc::SingleText(v);
+                if (missing) s += ",N/A";
+                else append(v);
             }
+        }
         s += "\r\n";
     }
     if (withPerTrial) {
