@@ -127,6 +127,19 @@ TEST_F(SummaryViewRun, GeneratorFormOpensWithTheRunsUnitsAndBoxes) {
     EXPECT_EQ(form.AreaList()->item(0)->text().toStdString(), "All");
 }
 
+TEST_F(SummaryViewRun, WithoutTheSummaryFileTheUnitsListWithoutAverageLmp) {
+    const std::string summary = context.CasePath + "/SummaryGenerator_2020.bin";
+    std::filesystem::rename(summary, summary + ".aside");
+    {
+        SummaryViewForm form(nullptr, context, prompt, charts, {});
+        EXPECT_EQ(prompt.Messages(),
+                  std::vector<std::string>{"The results are from an old version. Average LMP are not available."});
+        ASSERT_EQ(form.Model().Available().size(), 2u);
+        for (const auto& r : form.Model().Available()) EXPECT_EQ(r.cells[6], "NA");
+    }
+    std::filesystem::rename(summary + ".aside", summary);
+}
+
 TEST_F(SummaryViewRun, GeneratorChartsOneVariableOfBothUnitsAndSeveralOfOne) {
     SummaryViewForm form(nullptr, context, prompt, charts, {});
     ASSERT_EQ(form.Model().Available().size(), 2u);
