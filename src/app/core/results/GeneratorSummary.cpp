@@ -242,7 +242,7 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
 
     std::vector<GeneratorMonthSummary> trialMonth(n);
     std::vector<long> previousCommit(n);
-    std::vector<float> record;
+    std::vector<std::vector<float>> dayRecords(24);
     float price = 0;
     // Each expanded variable's place in a unit's values (-1: not recorded),
     // and one unit's values of the hour as doubles, v[x].
@@ -268,113 +268,122 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
             const long hm = 24L * days;
             long c = 0;
             for (auto& tm : trialMonth) tm.Clear(e, a);
-            for (long k = 1; k <= hm; ++k) {
-                const bool onPeak = tou.IsOnPeakHour(m, d, y, static_cast<int>((k - 1) % 24) + 1);
+            // A day at a time: the day's records first, then each unit
+            // through the day's hours, so that its records stay at hand.
+            for (long day = 0; day < days; ++day) {
                 const bool summerDay = d >= s0 && d <= s1;
-                if (onPeak) {
-                    ++c;
-                    (summerDay ? summerOn : winterOn) += 1;
+                bool onPeakOf[24];
+                for (int hd = 0; hd < 24; ++hd) {
+                    onPeakOf[hd] = tou.IsOnPeakHour(m, d, y, hd + 1);
+                    if (onPeakOf[hd]) {
+                        ++c;
+                        (summerDay ? summerOn : winterOn) += 1;
+                    }
+                    if (!file.ReadRecord(hour++, price, dayRecords[static_cast<std::size_t>(hd)], error)) return false;
                 }
-                if (!file.ReadRecord(hour++, price, record, error)) return false;
                 for (std::int64_t p = 0; p < positions; ++p) {
                     const int ui = unitOfPosition[static_cast<std::size_t>(p)];
                     if (ui < 0 || static_cast<std::size_t>(ui) >= n) continue;
                     const auto u = static_cast<std::size_t>(ui);
-                    const float* unitValues = record.data() + p * perUnit;
-                    for (int x = 1; x <= count; ++x) {
-                        const int at = place[static_cast<std::size_t>(x)];
-                        values[static_cast<std::size_t>(x)] = at >= 0 ? static_cast<double>(unitValues[at]) : 0.0;
+                    for (int hd = 0; hd < 24; ++hd) {
+                        const long k = day * 24 + hd + 1;
+                        const bool onPeak = onPeakOf[hd];
+                        const std::vector<float>& record = dayRecords[static_cast<std::size_t>(hd)];
+                        const float* unitValues = record.data() + p * perUnit;
+                        for (int x = 1; x <= count; ++x) {
+                            const int at = place[static_cast<std::size_t>(x)];
+                            values[static_cast<std::size_t>(x)] = at >= 0 ? static_cast<double>(unitValues[at]) : 0.0;
+                        }
+                        const auto v = [&values](int x) { return values[static_cast<std::size_t>(x)]; };
+                        const double g = v(5), ag = std::fabs(g);
+                        const int sections[2] = {kGenAllHours, onPeak ? kGenOnPeak : kGenOffPeak};
+                        for (int s : sections) {
+                            GeneratorSummaryBlock& b = trialMonth[u].blocks[s];
+                            // 1. weighted by the absolute generation
+                            const double w = b.generation + b.pumping, d = w + ag + kEps;
+                            b.lmpWeighted = (w * b.lmpWeighted + ag * v(1)) / d;
+                            b.congestionWeighted = (w * b.congestionWeighted + ag * v(2)) / d;
+                            b.lossWeighted = (w * b.lossWeighted + ag * v(3)) / d;
+                            // 2. simple sums
+                            b.sumLmp += v(1);
+                            b.sumCongestion += v(2);
+                            b.sumLoss += v(3);
+                            // 4. seasonal capacity of the year (kept in the month
+                            // record until the month goes into the year)
+                            const bool counted = static_cast<float>(v(4)) > 0.0001f;
+                            if (summerDay) {
+                                b.summerCap += v(4);
+                                b.summerCapHours += counted ? 1 : 0;
+                            } else {
+                                b.winterCap += v(4);
+                                b.winterCapHours += counted ? 1 : 0;
+                            }
+                            // 5.-7.
+                            b.capacity += v(4);
+                            if (g >= 0) {
+                                b.generation += g;
+                            } else {
+                                b.pumping += -g;
+                                b.pumpingCost += -g * v(1);
+                            }
+                            b.cost += v(6);
+                            b.revenue += v(7);
+                            b.netRevenue += v(8);
+                            b.dayCost += static_cast<float>(v(6));
+                            b.dayRevenue += static_cast<float>(v(7));
+                            // 8. maintenance and outage, or reused and bank energy
+                            if (!hydro[u]) {
+                                b.maintenance = RoundEven(static_cast<double>(b.maintenance) + 1 - v(9));
+                                b.outage += v(10) > 0 ? 1 : 0;
+                            } else {
+                                b.reused += v(9);
+                                b.bank += v(10);
+                            }
+                            // 9.-10. commitment and starts
+                            if (g > 0) ++b.committed;
+                            else if (v(11) == 112) ++b.spinning;
+                            else if (v(11) == 111) ++b.nonSpinning;
+                            if (v(11) != 0 && previousCommit[u] == 0 && !(m == 1 && k == 1)) ++b.starts;
+                            // 11.-15.
+                            b.vom += static_cast<double>(units[u].vom[static_cast<std::size_t>(m - 1)]) * g;
+                            b.fuelCost += v(14);
+                            b.spillage += v(15);
+                            b.fuel1 += v(17);
+                            b.fuel2 += v(18);
+                            b.fuelGen1 += v(19);
+                            b.fuelGen2 += v(20);
+                            b.margin = RoundEven(static_cast<double>(b.margin) + v(21));
+                            // 14.-15. by type, in the unit's working sums: emission
+                            // amounts and costs, then AS served amounts, prices and
+                            // revenues.
+                            if (perType > 0) {
+                                double* sums = typeSums.data() + (u * 3 + static_cast<std::size_t>(s)) * perType;
+                                for (int i = 1; i <= 2 * e; ++i) *sums++ += v(vars.baseVars + i);
+                                const int l = vars.lastEmissionVar;
+                                for (int i = 1; i <= 3 * a; ++i) *sums++ += v(l + i);
+                                for (int i = 1; i <= a; ++i)
+                                    b.dayRevenue += static_cast<float>(v(l + 2 * a + i));
+                            }
+                        }
+                        // 3. the statistics of all hours
+                        GeneratorSummaryBlock& x = trialMonth[u].blocks[kGenAllHours];
+                        if (v(1) > x.maxLmp) x.maxLmp = v(1);
+                        if (v(1) < x.minLmp) x.minLmp = v(1);
+                        x.sumSquares += v(1) * v(1);
+                        allSum[u][mi] += v(1);
+                        allSquares[u][mi] += v(1) * v(1);
+                        previousCommit[u] = RoundEven(v(11));
+                
                     }
-                    const auto v = [&values](int x) { return values[static_cast<std::size_t>(x)]; };
-                    const double g = v(5), ag = std::fabs(g);
-                    const int sections[2] = {kGenAllHours, onPeak ? kGenOnPeak : kGenOffPeak};
-                    for (int s : sections) {
-                        GeneratorSummaryBlock& b = trialMonth[u].blocks[s];
-                        // 1. weighted by the absolute generation
-                        const double w = b.generation + b.pumping, d = w + ag + kEps;
-                        b.lmpWeighted = (w * b.lmpWeighted + ag * v(1)) / d;
-                        b.congestionWeighted = (w * b.congestionWeighted + ag * v(2)) / d;
-                        b.lossWeighted = (w * b.lossWeighted + ag * v(3)) / d;
-                        // 2. simple sums
-                        b.sumLmp += v(1);
-                        b.sumCongestion += v(2);
-                        b.sumLoss += v(3);
-                        // 4. seasonal capacity of the year (kept in the month
-                        // record until the month goes into the year)
-                        const bool counted = static_cast<float>(v(4)) > 0.0001f;
-                        if (summerDay) {
-                            b.summerCap += v(4);
-                            b.summerCapHours += counted ? 1 : 0;
-                        } else {
-                            b.winterCap += v(4);
-                            b.winterCapHours += counted ? 1 : 0;
-                        }
-                        // 5.-7.
-                        b.capacity += v(4);
-                        if (g >= 0) {
-                            b.generation += g;
-                        } else {
-                            b.pumping += -g;
-                            b.pumpingCost += -g * v(1);
-                        }
-                        b.cost += v(6);
-                        b.revenue += v(7);
-                        b.netRevenue += v(8);
-                        b.dayCost += static_cast<float>(v(6));
-                        b.dayRevenue += static_cast<float>(v(7));
-                        // 8. maintenance and outage, or reused and bank energy
-                        if (!hydro[u]) {
-                            b.maintenance = RoundEven(static_cast<double>(b.maintenance) + 1 - v(9));
-                            b.outage += v(10) > 0 ? 1 : 0;
-                        } else {
-                            b.reused += v(9);
-                            b.bank += v(10);
-                        }
-                        // 9.-10. commitment and starts
-                        if (g > 0) ++b.committed;
-                        else if (v(11) == 112) ++b.spinning;
-                        else if (v(11) == 111) ++b.nonSpinning;
-                        if (v(11) != 0 && previousCommit[u] == 0 && !(m == 1 && k == 1)) ++b.starts;
-                        // 11.-15.
-                        b.vom += static_cast<double>(units[u].vom[static_cast<std::size_t>(m - 1)]) * g;
-                        b.fuelCost += v(14);
-                        b.spillage += v(15);
-                        b.fuel1 += v(17);
-                        b.fuel2 += v(18);
-                        b.fuelGen1 += v(19);
-                        b.fuelGen2 += v(20);
-                        b.margin = RoundEven(static_cast<double>(b.margin) + v(21));
-                        // 14.-15. by type, in the unit's working sums: emission
-                        // amounts and costs, then AS served amounts, prices and
-                        // revenues.
-                        if (perType > 0) {
-                            double* sums = typeSums.data() + (u * 3 + static_cast<std::size_t>(s)) * perType;
-                            for (int i = 1; i <= 2 * e; ++i) *sums++ += v(vars.baseVars + i);
-                            const int l = vars.lastEmissionVar;
-                            for (int i = 1; i <= 3 * a; ++i) *sums++ += v(l + i);
-                            for (int i = 1; i <= a; ++i)
-                                b.dayRevenue += static_cast<float>(v(l + 2 * a + i));
-                        }
+                }
+                // Day end: the uplift of thermal units, then fresh day sums.
+                for (std::size_t u = 0; u < n; ++u)
+                    for (auto& b : trialMonth[u].blocks) {
+                        if (units[u].thermal && b.dayCost > b.dayRevenue) b.uplift += b.dayCost - b.dayRevenue;
+                        b.dayCost = b.dayRevenue = 0.0f;
                     }
-                    // 3. the statistics of all hours
-                    GeneratorSummaryBlock& x = trialMonth[u].blocks[kGenAllHours];
-                    if (v(1) > x.maxLmp) x.maxLmp = v(1);
-                    if (v(1) < x.minLmp) x.minLmp = v(1);
-                    x.sumSquares += v(1) * v(1);
-                    allSum[u][mi] += v(1);
-                    allSquares[u][mi] += v(1) * v(1);
-                    previousCommit[u] = RoundEven(v(11));
-                }
-                if (k % 24 == 0) {
-                    // Day end: the uplift of thermal units, then fresh day sums.
-                    for (std::size_t u = 0; u < n; ++u)
-                        for (auto& b : trialMonth[u].blocks) {
-                            if (units[u].thermal && b.dayCost > b.dayRevenue) b.uplift += b.dayCost - b.dayRevenue;
-                            b.dayCost = b.dayRevenue = 0.0f;
-                        }
-                    (summerDay ? summerDays : winterDays) += 1;
-                    ++d;
-                }
+                (summerDay ? summerDays : winterDays) += 1;
+                ++d;
             }
             // The month's sums by type into its records.
             for (std::size_t u = 0; u < n && perType > 0; ++u)
