@@ -2,8 +2,11 @@
 // month (weights, pumping, starts, uplift, on-peak hour 24, hydro energy,
 // seasonal capacity), the means over Monte Carlo trials, the study roll-up,
 // the directory match and the report texts.
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,9 @@
 #include "app/core/results/ExpandedVariables.h"
 #include "app/core/results/GeneratorAccess.h"
 #include "app/core/results/GeneratorSummary.h"
+#include "app/core/results/SummaryViews.h"
+#include "app/core/shell/AppContext.h"
+#include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
@@ -265,6 +271,60 @@ TEST(GeneratorSummary, UnitInformationOfUnitsInServiceWithTheirVomRates) {
     EXPECT_FLOAT_EQ(units[1].vom[11], 3.0f);
     EXPECT_EQ(units[2].info.name, "");
     EXPECT_FLOAT_EQ(units[2].vom[0], 0.0f);
+}
+
+TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
+    // 31 December 2020 and 1 January 2021, one unit "A" at bus 5: 10 MWh an
+    // hour in 2020, 20 in 2021.
+    const auto dir = std::filesystem::temp_directory_path() / ("tq_gensummary_years_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    testing::WriteText((dir / "SimulationControl.txt").string(),
+                       testing::ControlText(0, 1, "12/31/2020", "1/1/2021") +
+                           "\"Hour Var Selection Generator\" 11111111111111111111100000\r\n");
+    for (int year : {2020, 2021}) {
+        testing::ResultBytes b;
+        if (year == 2020) b.Header(2020, 12, 31, 2020, 12, 31);
+        else b.Header(2021, 1, 1, 2021, 1, 1);
+        b.I32(1).Field("A", 20).I32(5).Field("1", 2);
+        for (int l = 0; l < 24; ++l) {
+            b.F32(1.0f);
+            for (int x = 1; x <= 21; ++x) b.F32(x == 5 ? (year == 2020 ? 10.0f : 20.0f) : x == 1 ? 30.0f : 0.0f);
+        }
+        b.Save((dir / ("HourlyGenerator_" + std::to_string(year) + ".bin")).string());
+    }
+    AppContext context;
+    context.CasePath = dir.string();
+    ScriptedPrompt prompt;
+    RecordedChartWindows charts;
+    const TimeOfUse tou = OnPeakSevenToTwentyFour();
+    const StudySettings settings = StudySettings::Read(context.CasePath, ElementKind::Generator);
+    PlotOptions options(ElementKind::Generator, GeneratorCaptions(), settings.TrialChoices());
+    ElementListModel model(ElementKind::Generator);
+    model.SetAvailable({{{"A", "5", "", "1", "", "TM", "NA", "0"}, ""}});
+    model.AddAll();
+    const ViewState view{settings, options, model, 2020, OleDateTime(2020, 12, 31), OleDateTime(2020, 12, 31)};
+    ViewServices services{context, prompt, charts, tou, {}, {}, (dir / "MonthlySummary_Generator_2020.csv").string(), {}};
+    ASSERT_TRUE(generator_view::ExportSummary(view, services, true, false)) << prompt.Messages().back();
+    for (int year : {2020, 2021}) {
+        const auto path = dir / ("MonthlySummary_Generator_" + std::to_string(year) + ".csv");
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(year == 2020 ? "Month:,Dec" : "Month:,Jan"), std::string::npos);
+    }
+    // The study: both years' generation; the all-hours LMP over both.
+    services.autoOutputPath = (dir / "Study.csv").string();
+    ASSERT_TRUE(generator_view::ExportSummary(view, services, false, true));
+    std::ifstream in(services.autoOutputPath, std::ios::binary);
+    const std::string study((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(study.find("(From 12/31/2020 to 1/1/2021)"), std::string::npos);
+    // No unit information without a case database; the weighted LMP close
+    // to 30, no capacity, 720 MWh over the two days.
+    const std::size_t row = study.find("\r\n,,,,,,0,0,,,,29.99999");
+    ASSERT_NE(row, std::string::npos) << study;
+    EXPECT_NE(study.find(",0, 0,720,", row), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(GeneratorSummary, DirectoryMatchByPrefixesOrKey) {
