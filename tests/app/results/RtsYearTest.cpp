@@ -1,25 +1,32 @@
 // The RTS-GMLC year through the engine and the result views: every bus of
 // the year's HourlyBus file is listed; the LMP export of every listed bus
 // holds the file's values hour by hour; the study summary's congestion hours
-// of every line equal the run's branch summary. Slow: it runs only with
+// of every line equal the run's branch summary; the units' study generation
+// agrees with tqsummary's energy by fuel, and the areas' generation adds up
+// to the system's. Slow: it runs only with
 // TQ_SLOW_TESTS=1 (the ctest entry app_results_rts_year, label "slow"), and
 // is skipped without the public data. The case is built and run once.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "app/core/results/AggregateAccess.h"
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/ElementViews.h"
+#include "app/core/results/GeneratorAccess.h"
 #include "app/core/results/PlotOptions.h"
 #include "app/core/results/PlotRequest.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
+#include "app/core/results/SummaryViews.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/GeneralNumber.h"
@@ -27,6 +34,7 @@
 #include "common/db/Connection.h"
 #include "engine/core/TempFolder.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "tools/tqsummary/ResultSummary.h"
 
 namespace tq::app {
 namespace {
@@ -229,6 +237,88 @@ TEST(RtsGmlcYearSlow, StudyCongestionHoursEqualTheBranchSummary) {
     }
     EXPECT_EQ(rows, model.Selected().size());
     std::printf("RTS-GMLC %d: %zu lines, %g congestion hours in all\n", year, rows, congested);
+}
+
+// The data rows of the first ("mixed") block of a summary file: fields 1 to
+// `columns` of each, as numbers.
+std::vector<std::vector<double>> MixedRows(const std::string& path, std::size_t columns) {
+    std::vector<std::vector<double>> out;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    int block = 0;
+    bool header = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("================", 0) == 0 && line.find("Peak") != std::string::npos) {
+            ++block;
+            header = true;
+            continue;
+        }
+        if (block != 1 || line.empty()) continue;
+        if (header) {  // the block's header line
+            header = false;
+            continue;
+        }
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string c; std::getline(fields, c, ',');) f.push_back(c);
+        if (f.size() <= columns) continue;
+        auto& v = out.emplace_back();
+        for (std::size_t i = 1; i <= columns; ++i) v.push_back(std::strtod(f[i].c_str(), nullptr));
+    }
+    return out;
+}
+
+TEST(RtsGmlcYearSlow, UnitAndAreaSummariesAgreeWithTheRun) {
+    NEED_YEAR_RUN();
+    AppContext context;
+    context.CasePath = folder.substr(0, folder.size() - 1);
+    context.CaseConnection.Open(folder + "TQ Case Template.mdb", db::OpenMode::ReadOnly);
+    ScriptedPrompt prompt;
+    RecordedChartWindows charts;
+    TimeOfUse tou;
+    tou.LoadHolidays(context.CaseConnection);
+    tou.LoadSettings(context.CaseConnection);
+    std::string error;
+
+    // Every unit's study generation less its pumping: tqsummary's energy.
+    const StudySettings units = StudySettings::Read(context.CasePath, ElementKind::Generator);
+    const int year = units.Years().front();
+    ElementListModel unitList(ElementKind::Generator);
+    ASSERT_TRUE(RefreshGenerators(context.CaseConnection, {units, year, "1"}, {}, {}, unitList, prompt, error))
+        << error;
+    unitList.AddAll();
+    PlotOptions unitOptions(ElementKind::Generator, GeneratorCaptions(), units.TrialChoices());
+    const OleDateTime start(units.startYear, units.startMonth, units.startDay),
+        end(units.endYear, units.endMonth, units.endDay);
+    ViewServices services{context, prompt, charts, tou, {}, {}, folder + "RtsUnitStudy.csv", {}};
+    ASSERT_TRUE(generator_view::ExportSummary({units, unitOptions, unitList, year, start, end}, services, false, true));
+    double net = 0;
+    for (const auto& v : MixedRows(folder + "RtsUnitStudy.csv", 17)) net += v[15] - v[16];  // Total Gen - Pumping
+    std::vector<YearSummary> years;
+    ASSERT_TRUE(SummarizeRun(folder, years, error)) << error;
+    double fuels = 0;
+    for (const auto& y : years)
+        for (const auto& [fuel, gwh] : y.energyByFuelGWh) fuels += gwh * 1000.0;
+    ASSERT_GT(fuels, 0);
+    EXPECT_NEAR(net, fuels, 1e-4 * std::fabs(fuels));
+
+    // The three areas' generation is the system's.
+    double areas = 0, system = 0;
+    for (int code : {1, 4}) {
+        const AggregateKind& kind = *AggregateKindOf(code);
+        const StudySettings s = StudySettings::Read(context.CasePath, kind);
+        ElementListModel list(kind);
+        ASSERT_TRUE(RefreshAggregates({s, year, "1"}, list, error)) << error;
+        list.AddAll();
+        PlotOptions options(ElementKind::Aggregate, AggregateCaptions(code), s.TrialChoices());
+        services.autoOutputPath = folder + "Rts" + kind.name + "Study.csv";
+        ASSERT_TRUE(aggregate_view::ExportSummary({s, options, list, year, start, end}, services, false, true));
+        const auto rows = MixedRows(services.autoOutputPath, 7);
+        if (code == 1) EXPECT_EQ(rows.size(), 3u);
+        for (const auto& v : rows) (code == 1 ? areas : system) += v[6];  // Total Generation (MWh)
+    }
+    EXPECT_NEAR(areas, system, 1e-6 * std::fabs(system) + 1.0);
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& row
     cells.assign(static_cast<std::size_t>(hours) * trials * m, 0.0f);
     const std::int64_t perTrial = static_cast<std::int64_t>(results::DaysCovered(file.Header())) * 24;
     std::vector<float> record;
+    std::vector<std::int64_t> firsts(trials);
     for (std::size_t ti = 0; ti < trials; ++ti) {
         const auto first = HourRecordIndex(file.Header(), month, day, year, 1, firstTrial + static_cast<int>(ti));
         if (!first || (*first % perTrial) + hours > perTrial) {
@@ -121,15 +122,19 @@ bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& row
                     std::to_string(year) + " do not lie in the period of " + file.Path() + ".";
             return false;
         }
-        for (long l = 0; l < hours; ++l) {
-            if (!file.ReadRecord(*first + l, record, error)) return false;
+        firsts[ti] = *first;
+    }
+    // Hour by hour across the trials, so that the cells fill in order.
+    for (long l = 0; l < hours; ++l)
+        for (std::size_t ti = 0; ti < trials; ++ti) {
+            if (!file.ReadRecord(firsts[ti] + l, record, error)) return false;
+            float* row = cells.data() + (static_cast<std::size_t>(l) * trials + ti) * m;
             for (std::size_t e = 0; e < match.size(); ++e) {
                 if (match[e] < 0) continue;
-                const float v = RoundedValue(file.Value(record, static_cast<std::int64_t>(e), x), decimals);
-                cells[(static_cast<std::size_t>(l) * trials + ti) * m + static_cast<std::size_t>(match[e])] = v;
+                row[static_cast<std::size_t>(match[e])] =
+                    RoundedValue(file.Value(record, static_cast<std::int64_t>(e), x), decimals);
             }
         }
-    }
     return true;
 }
 

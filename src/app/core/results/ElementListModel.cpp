@@ -19,6 +19,10 @@ const std::vector<ListColumn>& ListColumns(ElementKind kind) {
     static const std::vector<ListColumn> nomogram = {{"ID", 800}, {"Name", 1700}, {"TCH(Hr)", 800}, {"TCC(k$)", 1000}};
     static const std::vector<ListColumn> shifter = {{"BranchID", 0}, {"FrBusID", 800},   {"FrBusName", 1000},
                                                     {"ToBusID", 900}, {"ToBusName", 1100}, {"CKT", 500}};
+    static const std::vector<ListColumn> generator = {{"UnitName", 1100}, {"BusID", 700}, {"BusName", 1000},
+                                                      {"UnitID", 650},    {"kV", 500},    {"Type", 500},
+                                                      {"AvgLMP", 800},    {"Key", 0}};
+    static const std::vector<ListColumn> aggregate = {{"ID", 1000}, {"Name", 1500}};
     switch (kind) {
         case ElementKind::Bus: return bus;
         case ElementKind::Line: return line;
@@ -27,9 +31,35 @@ const std::vector<ListColumn>& ListColumns(ElementKind kind) {
         case ElementKind::Nomogram: return nomogram;
         case ElementKind::Shifter:
         case ElementKind::DCLine: return shifter;
+        case ElementKind::Generator: return generator;
+        case ElementKind::Aggregate: return aggregate;
     }
     return bus;
 }
+
+std::vector<ListColumn> AggregateListColumns(const AggregateKind& kind) {
+    const std::string name = kind.name;
+    std::vector<ListColumn> out = {{name + " ID", kind.code == 2 ? 1500 : 1000}, {name + " Name", 1500}};
+    if (kind.code == 1) out.push_back({"Region Name", 1500});
+    return out;
+}
+
+std::string GeneratorTypeLabel(long code) {
+    switch (code) {
+        case 1: return "TM";
+        case 2: return "HY";
+        case 3: return "PS";
+        case 4: return "HR";
+        case 5: return "ES";
+        case 6: return "EV";
+        case 8: return "CA";
+        case 9: return "VB";
+        default: return {};
+    }
+}
+
+ElementListModel::ElementListModel(const AggregateKind& aggregate)
+    : m_kind(ElementKind::Aggregate), m_columns(AggregateListColumns(aggregate)), m_aggregate(&aggregate) {}
 
 int ColumnOf(ElementKind kind, const std::string& caption) {
     const auto& cols = ListColumns(kind);
@@ -43,6 +73,7 @@ std::string KindWord(ElementKind kind) {
         case ElementKind::Bus: return "Buses";
         case ElementKind::Interface: return "Interfaces";
         case ElementKind::Nomogram: return "Nomograms";
+        case ElementKind::Generator: return "Generators";
         default: return "Lines";
     }
 }
@@ -56,6 +87,8 @@ std::string ViewCaption(ElementKind kind) {
         case ElementKind::Nomogram: return "Nomogram Variable Plot and Report";
         case ElementKind::Shifter: return "Phase Shifter Variable Plot & Report";
         case ElementKind::DCLine: return "HVDC Variable Plot & Report";
+        case ElementKind::Generator: return "Generator Variable Plot and Report";
+        case ElementKind::Aggregate: return " : Variable Plot and Report";
     }
     return {};
 }
@@ -190,11 +223,17 @@ void ElementListModel::Resort(bool selectedList) {
 }
 
 std::string ElementListModel::AvailableLabel() const {
+    if (m_aggregate)
+        return m_available.empty() ? "No Available  " + std::string(m_aggregate->name) + ":"
+                                   : std::to_string(m_available.size()) + " Available " + m_aggregate->name + "(s):";
     return m_available.empty() ? "No Available " + KindWord(m_kind) + ":"
                                : std::to_string(m_available.size()) + " Available " + KindWord(m_kind) + ":";
 }
 
 std::string ElementListModel::SelectedLabel() const {
+    if (m_aggregate)
+        return m_selected.empty() ? "No Selected  " + std::string(m_aggregate->name) + ":"
+                                  : std::to_string(m_selected.size()) + " Selected " + m_aggregate->name + "(s):";
     return m_selected.empty() ? "No Selected " + KindWord(m_kind) + ":"
                               : std::to_string(m_selected.size()) + " Selected " + KindWord(m_kind) + ":";
 }
@@ -215,6 +254,15 @@ LimitBoxState ElementListModel::LimitBox(const std::vector<bool>& boxes, bool to
             break;
         case ElementKind::Shifter:
         case ElementKind::DCLine: s.visible = one && (box(0) || (!toggled && box(2))); break;
+        case ElementKind::Generator:
+            // "Decouple LMP": one marked unit with its LMP.
+            s.visible = one && box(0);
+            if (!s.visible) s.checked = false;
+            break;
+        case ElementKind::Aggregate:
+            s.visible = false;
+            s.checked = false;
+            break;
     }
     return s;
 }

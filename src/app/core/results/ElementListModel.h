@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/results/ExpandedVariables.h"
 #include "app/core/results/ResultFileAccess.h"
 
 namespace tq::app {
@@ -20,6 +21,11 @@ struct ListColumn {
 };
 // Columns of both lists of a kind ("Plot" is not among them).
 const std::vector<ListColumn>& ListColumns(ElementKind kind);
+// The aggregate lists: "<KindName> ID", "<KindName> Name" and, for areas,
+// "Region Name".
+std::vector<ListColumn> AggregateListColumns(const AggregateKind& kind);
+// The "Type" label of a GeneratorType code ("TM", "HY", ...; "" for others).
+std::string GeneratorTypeLabel(long code);
 // 0-based column of a caption; -1 when the kind has none.
 int ColumnOf(ElementKind kind, const std::string& caption);
 // "Buses", "Lines", "Interfaces", "Nomograms".
@@ -41,9 +47,14 @@ struct LimitBoxState {
 
 class ElementListModel {
 public:
-    explicit ElementListModel(ElementKind kind) : m_kind(kind) {}
+    explicit ElementListModel(ElementKind kind) : m_kind(kind), m_columns(ListColumns(kind)) {}
+    // The lists of an aggregate kind.
+    explicit ElementListModel(const AggregateKind& aggregate);
 
     ElementKind Kind() const { return m_kind; }
+    const std::vector<ListColumn>& Columns() const { return m_columns; }
+    // The aggregate kind of an aggregate list, else nullptr.
+    const AggregateKind* Aggregate() const { return m_aggregate; }
     const std::vector<ElementRow>& Available() const { return m_available; }
     const std::vector<ElementRow>& Selected() const { return m_selected; }
     int PlotCount() const { return m_plotCount; }
@@ -89,6 +100,8 @@ private:
     ElementRow Take(std::vector<ElementRow>& from, int row);
 
     ElementKind m_kind;
+    std::vector<ListColumn> m_columns;
+    const AggregateKind* m_aggregate = nullptr;
     std::vector<ElementRow> m_available, m_selected;
     int m_plotCount = 0;
     int m_sortColumn[2] = {0, 0};

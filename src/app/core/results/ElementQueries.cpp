@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "app/core/results/AggregateAccess.h"
+#include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
@@ -150,6 +153,106 @@ void BranchIndex::Load(db::Connection& db, const SqlQuery& query) {
 const BranchRow* BranchIndex::Find(long fromBus, long toBus, const std::string& circuit) const {
     const auto it = m_index.find(Key(fromBus, toBus, circuit));
     return it == m_index.end() ? nullptr : &m_rows[it->second];
+}
+
+SqlQuery BuildGeneratorQuery(const IdFilter& areas, const IdFilter& regions) {
+    SqlQuery q;
+    q.sql = "SELECT Generator.GeneratorName AS GeneratorName, Generator.GeneratorKey AS GeneratorKey, "
+            "Generator.GeneratorType AS GeneratorType, Bus.BusID, Bus.Name AS BusName, Bus.BaseKV AS BasekV "
+            "FROM Bus INNER JOIN (Generator INNER JOIN (LoadArea INNER JOIN Region ON LoadArea.RegionID = "
+            "Region.RegionID) ON Generator.LoadAreaID = LoadArea.LoadAreaID) ON Bus.BusID = Generator.BusID WHERE ";
+    AddIn(q, "LoadArea.LoadAreaID", areas);
+    AddIn(q, "Region.RegionID", regions);
+    Finish(q);
+    q.sql += " ORDER BY GeneratorName";
+    return q;
+}
+
+bool RefreshGenerators(db::Connection& db, const RefreshContext& c, const IdFilter& areas, const IdFilter& regions,
+                       ElementListModel& model, Prompt& prompt, std::string& error) {
+    model.Clear();
+    struct UnitRow {
+        std::string name, busName, kv;
+        long key = 0, type = 0, bus = 0;
+    };
+    std::vector<UnitRow> units;
+    std::unordered_map<std::string, std::size_t> byName;
+    std::unordered_map<long, std::size_t> byKey;
+    {
+        const SqlQuery q = BuildGeneratorQuery(areas, regions);
+        db::Statement st = db.Prepare(q.sql);
+        st.BindAll(q.params);
+        while (st.Step()) {
+            UnitRow& u = units.emplace_back();
+            u.name = TrimCopy(st.GetText(0));
+            u.key = static_cast<long>(st.GetInt64(1));
+            u.type = static_cast<long>(st.GetInt64(2));
+            u.bus = static_cast<long>(st.GetInt64(3));
+            u.busName = st.GetText(4);
+            u.kv = st.IsNull(5) ? std::string() : FloatText(static_cast<float>(st.GetDouble(5)));
+            byName.emplace(ToUpperAscii(u.name), units.size() - 1);
+            byKey.emplace(u.key, units.size() - 1);
+        }
+    }
+    if (units.empty()) return true;
+    const ExpandedVariables vars = ReadExpandedVariables(c.settings.casePath, ExpandedKind::Generator);
+    GeneratorFile hourly;
+    if (!hourly.Open(c.settings.HourlyPath(c.year), vars, error)) return false;
+    const bool summaryPresent = c.settings.SummaryFileExists(c.year);
+    if (!summaryPresent) prompt.MessageBox("The results are from an old version. Average LMP are not available.");
+    if (hourly.Count() <= 0) return true;
+    std::vector<float> averages;
+    if (summaryPresent && !ReadAverageLmps(c.settings.SummaryPath(c.year), TrialOf(c.trial), averages, error))
+        return false;
+    const bool shown = summaryPresent && SummaryShown(c);
+    float m = 0.0f;
+    for (float v : averages) m = std::max(m, v);
+    const NumberMask mask(GetNumberMask(m));
+    std::vector<ElementRow> rows;
+    const auto& dir = hourly.Units();
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        const auto& e = dir[i];
+        std::size_t at = 0;
+        if (c.settings.saveGeneratorKey) {
+            const auto f = byKey.find(static_cast<long>(e.keyOrBus));
+            if (f == byKey.end()) continue;  // outside the chosen areas and regions, or gone
+            at = f->second;
+        } else {
+            const auto f = byName.find(ToUpperAscii(TrimCopy(e.name)));
+            if (f == byName.end()) continue;
+            at = f->second;
+        }
+        const UnitRow& u = units[at];
+        ElementRow& r = rows.emplace_back();
+        r.cells = {c.settings.saveGeneratorKey ? u.name : TrimCopy(e.name),
+                   std::to_string(c.settings.saveGeneratorKey ? u.bus : static_cast<long>(e.keyOrBus)),
+                   u.busName,
+                   TrimCopy(e.id),
+                   u.kv,
+                   GeneratorTypeLabel(u.type),
+                   shown && i < averages.size() ? mask.Format(averages[i]) : std::string("NA"),
+                   std::to_string(u.key)};
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
+}
+
+bool RefreshAggregates(const RefreshContext& c, ElementListModel& model, std::string& error) {
+    if (!c.settings.aggregate) {
+        error = "No aggregate kind is chosen.";
+        return false;
+    }
+    const ExpandedVariables vars = ReadExpandedVariables(c.settings.casePath, ExpandedKind::Aggregate);
+    AggregateFile file;
+    if (!file.Open(c.settings.HourlyPath(c.year), *c.settings.aggregate, vars, error)) return false;
+    std::vector<ElementRow> rows;
+    for (const auto& e : file.Elements()) {
+        ElementRow& r = rows.emplace_back();
+        r.cells = {std::to_string(e.position), TrimCopy(e.name)};
+        if (c.settings.aggregate->code == 1) r.cells.push_back(TrimCopy(e.region));
+    }
+    model.SetAvailable(std::move(rows));
+    return true;
 }
 
 bool RefreshBuses(db::Connection& db, const RefreshContext& c, const IdFilter& areas, const IdFilter& regions,

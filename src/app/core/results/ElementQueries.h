@@ -116,6 +116,19 @@ bool RefreshNomograms(const RefreshContext& context, ElementListModel& model, Pr
 bool RefreshShifters(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
                      const IdFilter& to, ElementListModel& model, std::string& error);
 
+// Units (GeneratorName, GeneratorKey, GeneratorType, BusID, BusName,
+// BasekV) of the chosen areas and regions, by name.
+SqlQuery BuildGeneratorQuery(const IdFilter& areas, const IdFilter& regions);
+// The units of the query that the year's hourly generator file holds, in
+// directory order, matched by key when the run saved generator keys, else
+// by name (trimmed, any case); "AvgLMP" from the summary file of the trial
+// ("NA" for "All" or without the file, whose absence is told once).
+bool RefreshGenerators(db::Connection& db, const RefreshContext& context, const IdFilter& areas,
+                       const IdFilter& regions, ElementListModel& model, Prompt& prompt, std::string& error);
+// The elements of the aggregate kind's hourly file of the year, in
+// directory order: identifier, name (and the region name of areas).
+bool RefreshAggregates(const RefreshContext& context, ElementListModel& model, std::string& error);
+
 // Interfaces: warns "Warning: No Monthly Limit defined for InterfaceID <id>"
 // when an interface with branches has no monthly limit of year 0 or
 // `year`; database errors show "Error Occured. Err=<description>".

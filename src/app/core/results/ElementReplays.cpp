@@ -8,6 +8,9 @@
 #include "app/core/results/ElementViews.h"
 #include "app/core/results/PlotOptions.h"
 #include "app/core/results/StudySettings.h"
+#include "app/core/results/SummaryViews.h"
+#include "app/core/results/AggregateAccess.h"
+#include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/ResultChecks.h"
@@ -67,9 +70,12 @@ std::vector<std::string> SplitItem(const std::string& item) {
 }
 
 std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string>& items, bool& all) {
+    return ItemRows(ListColumns(kind).size(), items, all);
+}
+
+std::vector<ElementRow> ItemRows(std::size_t columns, const std::vector<std::string>& items, bool& all) {
     all = false;
     std::vector<ElementRow> rows;
-    const std::size_t columns = ListColumns(kind).size();
     for (const std::string& item : items) {
         std::vector<std::string> c = SplitItem(item);
         if (Upper(c.front()) == "ALL") {
@@ -135,6 +141,30 @@ bool RefreshAll(ElementKind kind, AppContext& context, const StudySettings& sett
     return RefreshBuses(context.CaseConnection, c, {}, {}, model, prompt, error);
 }
 
+// The year's file period bounds the recorded dates; dates not given take
+// it; when the year's file cannot be read the procedure tells.
+void TakeDates(const StudySettings& settings, int year, const AutoSettings& s, OleDateTime& start,
+               OleDateTime& end) {
+    start = s.startDate;
+    end = s.endDate;
+    YearSelection selection;
+    std::string error;
+    if (!SelectYear(settings, year, selection, error)) return;
+    if (start == OleDateTime()) start = selection.fileStart;
+    if (end == OleDateTime()) end = selection.fileEnd;
+    for (const OleDateTime* d : {&start, &end})
+        if (*d < selection.fileStart || *d > selection.fileEnd)
+            throw std::runtime_error("The date " + FormatDateMDY(*d) + " lies outside " +
+                                     FormatDateMDY(selection.fileStart) + " to " + FormatDateMDY(selection.fileEnd) +
+                                     " of the year " + std::to_string(year) + ".");
+}
+
+int AggregateCodeOf(const std::string& type) {
+    for (const AggregateKind& k : AggregateKinds())
+        if (type == k.name) return k.code;
+    return 0;
+}
+
 void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& replay, AppContext& context,
                    Prompt& prompt, ChartWindows& charts) {
     const KindReplay& k = ReplayOf(kind);
@@ -196,19 +226,8 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     // The year first (its file period limits the date boxes), then the
     // recorded dates; dates not given keep the form's defaults, the year's
     // file period. A date the boxes cannot take ends the replay.
-    OleDateTime start = s.startDate, end = s.endDate;
-    YearSelection selection;
-    std::string yearError;
-    if (SelectYear(settings, year, selection, yearError)) {
-        if (start == OleDateTime()) start = selection.fileStart;
-        if (end == OleDateTime()) end = selection.fileEnd;
-        for (const OleDateTime* d : {&start, &end})
-            if (*d < selection.fileStart || *d > selection.fileEnd)
-                throw std::runtime_error("The date " + FormatDateMDY(*d) + " lies outside " +
-                                         FormatDateMDY(selection.fileStart) + " to " +
-                                         FormatDateMDY(selection.fileEnd) + " of the year " + std::to_string(year) +
-                                         ".");
-    }
+    OleDateTime start, end;
+    TakeDates(settings, year, s, start, end);
     const ViewState view{settings, options, model, year, start, end};
     ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
     if (kind == ElementKind::Line) {
@@ -256,6 +275,102 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
 
 }  // namespace
 
+void ReplayGenerator(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                     ChartWindows& charts) {
+    Status(replay, "Generator exporting ...");
+    if (!CheckResultFiles(context, "Generator", prompt)) {
+        replay.log.Line("Binary files for Generator data do not exist. Output for Generator cannot be completed.");
+        return;
+    }
+    const StudySettings settings = StudySettings::Read(context.CasePath, ElementKind::Generator);
+    PlotOptions options(ElementKind::Generator, GeneratorCaptions(), settings.TrialChoices());
+    ElementListModel model(ElementKind::Generator);
+    TimeOfUse tou;
+    tou.LoadHolidays(context.CaseConnection);
+    tou.LoadSettings(context.CaseConnection);
+    const int year = s.year != 0 ? s.year : settings.startYear;
+    TakeOptions(s, options);
+    std::string error;
+    if (!RefreshGenerators(context.CaseConnection, RefreshContext{settings, year, options.trial}, {}, {}, model,
+                           prompt, error)) {
+        prompt.MessageBox(error);
+        return;
+    }
+    for (const std::string& item : s.items) {
+        const std::vector<std::string> c = SplitItem(item);
+        if (Upper(c.front()) == "ALL") {
+            model.AddAll();
+            break;
+        }
+        const auto& available = model.Available();
+        for (std::size_t i = 0; i < available.size(); ++i)
+            if (Trim(available[i].cells.at(0)) == c.front()) {
+                model.Select(static_cast<int>(i), c.size() > 1 && Upper(c[1]) == "YES");
+                break;
+            }
+    }
+    OleDateTime start, end;
+    TakeDates(settings, year, s, start, end);
+    const ViewState view{settings, options, model, year, start, end};
+    ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
+    if (s.exportKind == "Plot") generator_view::Plot(view, services);
+    else if (s.exportKind == "Hourly") generator_view::ExportHourly(view, services);
+    else if (s.exportKind == "Monthly") generator_view::ExportSummary(view, services, true, false);
+    else if (s.exportKind == "Yearly") generator_view::ExportSummary(view, services, false, false);
+    else if (s.exportKind == "Study") generator_view::ExportSummary(view, services, false, true);
+}
+
+void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                     ChartWindows& charts) {
+    const std::string word = s.blockType;
+    Status(replay, word + " exporting ...");
+    const AggregateKind* kind = AggregateKindOf(AggregateCodeOf(word));
+    if (!kind) {
+        replay.log.Line("Unknown block type " + word + ".");
+        return;
+    }
+    if (!CheckResultFiles(context, word, prompt)) {
+        replay.log.Line("Binary files for " + word + " data do not exist. Output for " + word +
+                        " cannot be completed.");
+        return;
+    }
+    const StudySettings settings = StudySettings::Read(context.CasePath, *kind);
+    PlotOptions options(ElementKind::Aggregate, AggregateCaptions(kind->code), settings.TrialChoices());
+    ElementListModel model(*kind);
+    TimeOfUse tou;
+    tou.LoadHolidays(context.CaseConnection);
+    tou.LoadSettings(context.CaseConnection);
+    const int year = s.year != 0 ? s.year : settings.startYear;
+    TakeOptions(s, options);
+    bool all = false;
+    std::vector<ElementRow> rows = ItemRows(AggregateListColumns(*kind).size(), s.items, all);
+    if (all) {
+        std::string error;
+        if (!RefreshAggregates(RefreshContext{settings, year, options.trial}, model, error)) {
+            prompt.MessageBox(error);
+            return;
+        }
+        model.AddAll();
+    } else {
+        std::vector<std::string> plots;
+        for (const auto& r : rows) plots.push_back(r.plot);
+        model.SetAvailable(std::move(rows));
+        for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
+    }
+    OleDateTime start, end;
+    TakeDates(settings, year, s, start, end);
+    const ViewState view{settings, options, model, year, start, end};
+    ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
+    if (s.exportKind == "Plot") aggregate_view::Plot(view, services);
+    else if (s.exportKind == "Histogram") aggregate_view::PlotHistogram(view, services);
+    else if (s.exportKind == "PlotStatistics") aggregate_view::PlotHourlyStatistics(view, services);
+    else if (s.exportKind == "MCVariation") aggregate_view::PlotVariation(view, services);
+    else if (s.exportKind == "Hourly") aggregate_view::ExportHourly(view, services, false, nullptr, s.exportAllTrials);
+    else if (s.exportKind == "Monthly") aggregate_view::ExportSummary(view, services, true, false);
+    else if (s.exportKind == "Yearly") aggregate_view::ExportSummary(view, services, false, false);
+    else if (s.exportKind == "Study") aggregate_view::ExportSummary(view, services, false, true);
+}
+
 void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                ChartWindows& charts) {
     ReplayElement(ElementKind::Bus, s, replay, context, prompt, charts);
@@ -298,7 +413,9 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
     const std::pair<const char*, Step> steps[] = {
         {"BUS", ReplayBus},         {"TransmissionLine", ReplayLine}, {"Contingency", ReplayContingency},
         {"Interface", ReplayInterface}, {"Nomogram", ReplayNomogram},  {"PAR", ReplayShifterOrDCLine},
-        {"HVDC", ReplayShifterOrDCLine}};
+        {"HVDC", ReplayShifterOrDCLine}, {"Generator", ReplayGenerator}, {"Area", ReplayAggregate},
+        {"PricingZone", ReplayAggregate}, {"Region", ReplayAggregate}, {"System", ReplayAggregate},
+        {"Owner", ReplayAggregate},   {"CombinedAreaRegion", ReplayAggregate}};
     // GSF blocks drive the GSF report, whose replay (app::RegisterGSFReplay
     // of the post-contingency library) replaces this step where it is
     // linked; without it each block says so in the log.

@@ -24,9 +24,11 @@ std::vector<std::string> SplitItem(const std::string& item);
 // reports `all`; each other item becomes a row of its columns, the last
 // recorded column (after the kind's list columns) its Plot flag.
 std::vector<ElementRow> ItemRows(ElementKind kind, const std::vector<std::string>& items, bool& all);
+// The same for lists of `columns` columns.
+std::vector<ElementRow> ItemRows(std::size_t columns, const std::vector<std::string>& items, bool& all);
 
-// Registers the element blocks: "BUS", "TransmissionLine", "Contingency", "Interface", "Nomogram", "PAR"
-// and "HVDC". Boxes of the procedures go to `prompt` (a logging prompt
+// Registers the element blocks: "BUS", "TransmissionLine", "Contingency", "Interface", "Nomogram", "PAR",
+// "HVDC", "Generator" and the aggregate kinds. Boxes of the procedures go to `prompt` (a logging prompt
 // in batch runs and from the command line); charts to `charts`.
 void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Prompt& prompt, ChartWindows& charts);
 // The same with chart windows the steps keep alive. With `logBoxes` (runs
@@ -47,6 +49,14 @@ void ReplayInterface(const AutoSettings& s, ReplayContext& replay, AppContext& c
                      ChartWindows& charts);
 void ReplayContingency(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                        ChartWindows& charts);
+// "Generator": items found by name in the available list ("YES" in the
+// second column marks one for the chart); an unknown name is skipped.
+void ReplayGenerator(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                     ChartWindows& charts);
+// "Area", "PricingZone", "Region", "System", "Owner" and
+// "CombinedAreaRegion" (setType 1..6).
+void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
+                     ChartWindows& charts);
 // "PAR" and "HVDC".
 void ReplayShifterOrDCLine(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                            ChartWindows& charts);

@@ -68,6 +68,8 @@ void AppendValue(std::string& out, float value) {
 
 }  // namespace
 
+std::string CurrentDateTimeText() { return NowText(); }
+
 // The checked variables whose run did not record them refuse a replayed
 // chart or export before anything is read or written.
 bool VariablesRecorded(const ViewState& view, Prompt& prompt) {

@@ -51,6 +51,10 @@ struct ViewServices {
     bool Automatic() const { return !autoOutputPath.empty(); }
 };
 
+// The present date and time as a recorded picture name takes it
+// ("m/d/yyyy h:mm:ss").
+std::string CurrentDateTimeText();
+
 // Hours of a period, first and last day included.
 std::int64_t PeriodHours(const OleDateTime& start, const OleDateTime& end);
 

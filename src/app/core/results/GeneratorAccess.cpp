@@ -1,5 +1,6 @@
 #include "app/core/results/GeneratorAccess.h"
 
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -154,6 +155,7 @@ AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::stri
         for (std::size_t k = 0; k < names.size(); ++k) s += "," + CsvField(name);
     s += "\r\n";
     std::vector<float> column(r);
+    s.reserve(s.size() + static_cast<std::size_t>(hours) * (8 + g * kStatisticCount * 8));
     for (long l = 0; l < hours; ++l) {
         s += std::to_string(l + 1);
         for (std::size_t row = 0; row < g; ++row) {

@@ -69,7 +69,7 @@ bool IsKnownBlockType(const std::string& type) {
     static const std::set<std::string> known = {"BUS",    "TransmissionLine", "Interface", "Nomogram", "Contingency",
                                                 "PAR",    "HVDC",             "Generator", "Area",     "PricingZone",
                                                 "Region", "System",           "Owner",     "Summary",  "CRR",
-                                                "GSF",    "GenerationBySubtype"};
+                                                "GSF",    "GenerationBySubtype", "CombinedAreaRegion"};
     return known.count(type) != 0;
 }
 
@@ -104,6 +104,8 @@ std::string BlockTypeOf(ElementKind kind) {
         case ElementKind::Contingency: return "Contingency";
         case ElementKind::Shifter: return "PAR";
         case ElementKind::DCLine: return "HVDC";
+        case ElementKind::Generator: return "Generator";
+        case ElementKind::Aggregate: return "Area";
     }
     return {};
 }
@@ -117,6 +119,8 @@ std::string PicturePrefix(ElementKind kind) {
         case ElementKind::Contingency: return "Cont";
         case ElementKind::Shifter: return "Shifter";
         case ElementKind::DCLine: return "DCLine";
+        case ElementKind::Generator: return "Generator";
+        case ElementKind::Aggregate: return "Area";
     }
     return {};
 }
@@ -138,10 +142,12 @@ std::string LeadingNumberText(const std::string& text) {
 
 void RecordingBlockWriter::Write(const RecordingBlock& b) {
     MacroWriter& w = m_writer;
-    const std::string type = BlockTypeOf(b.kind);
+    const std::string type = b.blockType.empty() ? BlockTypeOf(b.kind) : b.blockType;
     const bool plot = b.exportKind == "Plot";
     const bool shifter = b.kind == ElementKind::Shifter || b.kind == ElementKind::DCLine;
-    const bool hasColumn = b.kind == ElementKind::Bus || b.kind == ElementKind::Line;
+    const bool generator = b.kind == ElementKind::Generator;
+    const bool aggregate = b.kind == ElementKind::Aggregate;
+    const bool hasColumn = b.kind == ElementKind::Bus || b.kind == ElementKind::Line || generator;
     w.Start(type);
     w.KeyValue("Year", b.year);
     w.KeyValue("MC Trial", b.trial);
@@ -150,7 +156,7 @@ void RecordingBlockWriter::Write(const RecordingBlock& b) {
     if (shifter) w.KeyValue("Export", b.exportKind);
     if (hasColumn && !plot) w.KeyValue("Column", b.hourlyLayout == 0 ? "Element" : "Hour");
     if (plot) {
-        if (b.kind != ElementKind::Bus) w.KeyValue("Show Limit", b.showLimit ? "1" : "0");
+        if (b.kind != ElementKind::Bus && !generator && !aggregate) w.KeyValue("Show Limit", b.showLimit ? "1" : "0");
         w.Key("Aggregation Option");
         if (b.aggregation >= 0 && b.aggregation <= 2)
             w.Value(b.aggregation == 0 ? "No Aggregation" : b.aggregation == 1 ? "Average" : "Sum");
@@ -160,9 +166,12 @@ void RecordingBlockWriter::Write(const RecordingBlock& b) {
     w.KeyValue("File Name", GetFileName(b.filePath));
     w.Key("Variable");
     for (const std::string& v : b.variables) w.Value(v);
+    if (aggregate) w.KeyValue("Export Hourly Value For All Trials", b.allTrials ? "True" : "False");
     w.Key("Item");
     for (const ElementRow& r : b.rows) {
-        std::vector<std::string> columns = r.cells;
+        // A unit is recorded by its name alone.
+        std::vector<std::string> columns =
+            generator && !r.cells.empty() ? std::vector<std::string>{r.cells[0]} : r.cells;
         if (b.kind == ElementKind::Interface)
             for (std::size_t c : {std::size_t{2}, std::size_t{3}})
                 if (c < columns.size()) columns[c] = LeadingNumberText(columns[c]);

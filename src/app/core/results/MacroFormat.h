@@ -92,6 +92,8 @@ struct RecordingBlock {
     bool duration = false;
     std::vector<std::string> variables;  // captions of the checked boxes, in box order
     std::vector<ElementRow> rows;        // the selected list, with "Plot"
+    std::string blockType;               // aggregates: their KindName ("Area" .. "CombinedAreaRegion")
+    bool allTrials = false;              // aggregates: "Export Hourly Value For All Trials"
 };
 // "BUS", "TransmissionLine", "Interface", "Nomogram", "Contingency", "PAR", "HVDC".
 std::string BlockTypeOf(ElementKind kind);

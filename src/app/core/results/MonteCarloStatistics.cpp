@@ -1,6 +1,7 @@
 #include "app/core/results/MonteCarloStatistics.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -62,9 +63,10 @@ int RoundedIndex(double x, int n) {
 
 std::string SingleText(float value) {
     if (value == 0) return "0";
+    // The same text as printf's %.7g, without its format parsing.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7);
+    return std::string(buf, r.ptr);
 }
 
 Histogram ComputeHistogram(const std::vector<float>& values, int variable, const std::vector<long>& lossHours,

@@ -11,8 +11,30 @@ const std::vector<std::string>& AggregationCaptions() {
     return captions;
 }
 
+PlotOptions::PlotOptions(ElementKind kind, std::vector<std::string> captions, std::vector<std::string> choices)
+    : trialChoices(std::move(choices)), m_kind(kind), m_captions(std::move(captions)) {
+    checked.assign(m_captions.size(), false);
+    enabled.assign(m_captions.size(), true);
+    if (!checked.empty()) checked[0] = true;
+    m_openingEnabled = enabled;
+    if (!trialChoices.empty()) trial = trialChoices.front();
+}
+
+void PlotOptions::Restrict(int box) {
+    if (box < 0 || box >= Variables()) return;
+    enabled[static_cast<std::size_t>(box)] = false;
+    checked[static_cast<std::size_t>(box)] = false;
+    m_openingEnabled = enabled;
+}
+
+void PlotOptions::CheckIfEnabled(int box, bool only) {
+    if (box < 0 || box >= Variables() || !enabled[static_cast<std::size_t>(box)]) return;
+    if (only) checked.assign(checked.size(), false);
+    checked[static_cast<std::size_t>(box)] = true;
+}
+
 PlotOptions::PlotOptions(ElementKind kind, const VariableMap& map, std::vector<std::string> choices)
-    : trialChoices(std::move(choices)), m_kind(kind) {
+    : trialChoices(std::move(choices)), m_kind(kind), m_captions(VariableCaptions(kind)) {
     const int n = static_cast<int>(VariableCaptions(kind).size());
     checked.assign(static_cast<std::size_t>(n), false);
     enabled.assign(static_cast<std::size_t>(n), true);
@@ -26,6 +48,7 @@ PlotOptions::PlotOptions(ElementKind kind, const VariableMap& map, std::vector<s
             }
     if (!trialChoices.empty()) trial = trialChoices.front();
     if (kind == ElementKind::Bus) limit.visible = false;
+    m_openingEnabled = enabled;
 }
 
 int PlotOptions::CheckedCount() const {
@@ -54,6 +77,16 @@ bool PlotOptions::PressBox(int box, bool check, int selectedCount, Prompt& promp
 }
 
 void PlotOptions::AfterBoxChange(int selectedCount) {
+    if (m_kind == ElementKind::Generator || m_kind == ElementKind::Aggregate) {
+        // Several variables: no average or sum (and no layout choice for
+        // units); the chart refuses several variables of several rows.
+        const bool several = CheckedCount() >= 2;
+        const bool single = trial != "All";
+        aggregationEnabled[kAverage] = aggregationEnabled[kSum] = !several && (single || m_kind != ElementKind::Aggregate);
+        if (m_kind == ElementKind::Generator) hourlyLayoutEnabled = !several;
+        if (!several) durationEnabled = true;
+        return;
+    }
     if (m_kind != ElementKind::Bus && selectedCount > 1)
         for (int i = 0; i < Variables(); ++i)
             if (i != currentBox) checked[static_cast<std::size_t>(i)] = false;
@@ -77,7 +110,25 @@ void PlotOptions::ChooseTrial(const std::string& choice, Prompt& prompt) {
         trial = trialChoices.empty() ? "1" : trialChoices.front();
     }
     plotEnabled = trial != "All";
-    hourlyExportEnabled = m_kind == ElementKind::Interface || trial != "All";
+    hourlyExportEnabled = m_kind == ElementKind::Interface || m_kind == ElementKind::Generator ||
+                          m_kind == ElementKind::Aggregate || trial != "All";
+    if (m_kind == ElementKind::Aggregate) {
+        // "All": no chart, no aggregation, no capacity variables (13-15); a
+        // single trial enables again what the opening enabled.
+        const bool all = trial == "All";
+        for (int i = 0; i < 3; ++i) aggregationEnabled[i] = !all;
+        if (all) {
+            for (int box : {12, 13, 14})
+                if (box < Variables()) {
+                    enabled[static_cast<std::size_t>(box)] = false;
+                    checked[static_cast<std::size_t>(box)] = false;
+                }
+        } else {
+            enabled = m_openingEnabled;
+            const bool several = CheckedCount() >= 2;
+            aggregationEnabled[kAverage] = aggregationEnabled[kSum] = !several;
+        }
+    }
 }
 
 RecordingBlock MakeRecordingBlock(const PlotOptions& options, const ElementListModel& model, const std::string& year,

@@ -23,9 +23,17 @@ public:
     // contingency and shifter views), "No Aggregation", "Chronological",
     // trial "1", hourly layout 0, the limit box unchecked.
     PlotOptions(ElementKind kind, const VariableMap& map, std::vector<std::string> trialChoices);
+    // The unit and aggregate views: their own captions, the first box
+    // checked; the view applies the run's recorded flags with Restrict.
+    PlotOptions(ElementKind kind, std::vector<std::string> captions, std::vector<std::string> trialChoices);
 
     ElementKind Kind() const { return m_kind; }
-    const std::vector<std::string>& Captions() const { return VariableCaptions(m_kind); }
+    const std::vector<std::string>& Captions() const { return m_captions; }
+    // Disables and unchecks box i; the boxes enabled afterwards are those a
+    // single trial enables again after "All" (aggregate view).
+    void Restrict(int box);
+    // Checks box i when it is enabled (and nothing else when `only`).
+    void CheckIfEnabled(int box, bool only);
     int Variables() const { return static_cast<int>(checked.size()); }
     int CheckedCount() const;
     std::vector<int> CheckedVariables() const;  // 0-based boxes, in order
@@ -59,6 +67,8 @@ private:
     void AfterBoxChange(int selectedCount);
 
     ElementKind m_kind;
+    std::vector<std::string> m_captions;
+    std::vector<bool> m_openingEnabled;
 };
 
 struct RecordingBlock;

@@ -18,7 +18,7 @@ namespace {
 using results::DirectoryKind;
 using results::ResultFile;
 
-const std::array<ElementKindInfo, 7> kKinds = {{
+const std::array<ElementKindInfo, 9> kKinds = {{
     {ElementKind::Bus, ResultFile::HourlyBus, true, ResultFile::SummaryBus, DirectoryKind::Bus, 0, 1, 1},
     {ElementKind::Line, ResultFile::HourlyBranch, true, ResultFile::SummaryBranch, DirectoryKind::Branch, 0, 5, 0},
     {ElementKind::Contingency, ResultFile::HourlyContingency, true, ResultFile::SummaryContingency,
@@ -31,6 +31,10 @@ const std::array<ElementKindInfo, 7> kKinds = {{
      results::kShifterHourValues, 0, 0},
     {ElementKind::DCLine, ResultFile::HourlyDCLine, false, ResultFile::HourlyDCLine, DirectoryKind::DCLine,
      results::kDCLineHourValues, 0, 0},
+    {ElementKind::Generator, ResultFile::HourlyGenerator, true, ResultFile::SummaryGenerator,
+     DirectoryKind::Generator, 0, 12, 1},
+    // Aggregates: the area files stand in; each view takes its kind's files.
+    {ElementKind::Aggregate, ResultFile::HourlyArea, false, ResultFile::HourlyArea, DirectoryKind::Area, 0, 0, 0},
 }};
 
 std::int64_t EntryBytes(ElementKind kind) {
@@ -42,6 +46,8 @@ std::int64_t EntryBytes(ElementKind kind) {
         case ElementKind::Shifter: return results::kShifterEntryBytes;
         case ElementKind::DCLine: return results::kDCLineEntryBytes;
         case ElementKind::Contingency: return results::kContingencyFixedBytes;
+        case ElementKind::Generator: return results::kGeneratorEntryBytes;
+        case ElementKind::Aggregate: return results::kAreaEntryBytes;
     }
     return 0;
 }

@@ -15,7 +15,9 @@
 namespace tq::app {
 
 // The element kinds of the network-element result views.
-enum class ElementKind { Bus, Line, Contingency, Interface, Nomogram, Shifter, DCLine };
+// Generator: the unit view; Aggregate: the area .. combined area/region view
+// (the kind's files come with its AggregateKind).
+enum class ElementKind { Bus, Line, Contingency, Interface, Nomogram, Shifter, DCLine, Generator, Aggregate };
 
 struct ElementKindInfo {
     ElementKind kind;

@@ -19,6 +19,7 @@ std::string SelectionFileName(ElementKind kind) {
         case ElementKind::Contingency: return "PlotAndReport_Options_Contingency.SEL";
         case ElementKind::Interface: return "PlotAndReport_Options_Interface.SEL";
         case ElementKind::Nomogram: return "PlotAndReport_Options_Nomogram.SEL";
+        case ElementKind::Generator: return "PlotAndReport_Options_Gen.SEL";
         default: return {};
     }
 }
@@ -30,6 +31,7 @@ std::string SelectionHeader(ElementKind kind) {
         case ElementKind::Contingency: return "FORMAT: ContingencyName, FromBusID, ToBusID, CKT, Plot";
         case ElementKind::Interface: return "FORMAT: InterfaceName, Plot";
         case ElementKind::Nomogram: return "FORMAT: NorgramName, Plot";
+        case ElementKind::Generator: return "FORMAT: UnitName, Plot.";
         default: return {};
     }
 }
@@ -41,6 +43,7 @@ std::vector<std::string> SelectionKeyColumns(ElementKind kind) {
         case ElementKind::Contingency: return {"Con. Name", "FrBusID", "ToBusID", "CKT"};
         case ElementKind::Interface: return {"Interface Name"};
         case ElementKind::Nomogram: return {"Name"};
+        case ElementKind::Generator: return {"UnitName"};
         default: return {};
     }
 }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/core/results/AggregateAccess.h"
+#include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
@@ -50,6 +52,11 @@ const std::vector<std::string>& VariableCaptions(ElementKind kind) {
         case ElementKind::Nomogram: return nomogram;
         case ElementKind::Shifter: return shifter;
         case ElementKind::DCLine: return dcLine;
+        case ElementKind::Generator: return GeneratorCaptions();
+        case ElementKind::Aggregate: {
+            static const std::vector<std::string> area = AggregateCaptions(1);
+            return area;
+        }
     }
     return bus;
 }
@@ -61,6 +68,7 @@ StudySettings StudySettings::Read(const std::string& casePath, ElementKind kind)
     const RunSettings run = ReadRunSettings(casePath);
     s.monteCarlo = run.monteCarlo;
     s.trials = run.trials;
+    s.saveGeneratorKey = run.saveGeneratorKey;
     const auto values = schema::ReadSimulationControlFile(casePath + "/" + schema::kSimulationControlFileName);
     const auto date = [&](const char* name, int& y, int& m, int& d) {
         const OleDateTime v = ParseDateText(schema::LookupSimulationControlValue(values, name).value_or(""));
@@ -83,7 +91,15 @@ StudySettings StudySettings::Read(const std::string& casePath, ElementKind kind)
         case ElementKind::Nomogram: s.map = VariableMap::Fixed(results::kNomogramHourValues); break;
         case ElementKind::Shifter:
         case ElementKind::DCLine: s.map = VariableMap::Fixed(4); break;
+        case ElementKind::Generator: s.map = VariableMap::FromFlags(run.generatorFlags, 26); break;
+        case ElementKind::Aggregate: s.map = VariableMap::FromFlags(run.areaFlags, 28); break;
     }
+    return s;
+}
+
+StudySettings StudySettings::Read(const std::string& casePath, const AggregateKind& aggregate) {
+    StudySettings s = Read(casePath, ElementKind::Aggregate);
+    s.aggregate = &aggregate;
     return s;
 }
 
@@ -101,6 +117,7 @@ std::vector<int> StudySettings::Years() const {
 }
 
 std::string StudySettings::HourlyPath(int year) const {
+    if (aggregate) return casePath + "/" + AggregateHourlyFileName(*aggregate, year, monteCarlo);
     return casePath + "/" + HourlyFileName(kind, year, monteCarlo);
 }
 
@@ -117,7 +134,9 @@ bool StudySettings::SummaryFileExists(int year) const {
 
 bool SelectYear(const StudySettings& settings, int year, YearSelection& out, std::string& error) {
     results::ResultDirectory dir;
-    if (!results::ReadResultDirectory(settings.HourlyPath(year), KindInfo(settings.kind).directory, dir, error))
+    const results::DirectoryKind directory =
+        settings.aggregate ? settings.aggregate->directory : KindInfo(settings.kind).directory;
+    if (!results::ReadResultDirectory(settings.HourlyPath(year), directory, dir, error))
         return false;
     out.year = year;
     out.file = dir.header;

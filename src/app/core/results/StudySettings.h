@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/results/ExpandedVariables.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "common/OleDateTime.h"
 #include "common/results/ResultFileLayout.h"
@@ -45,10 +46,14 @@ struct StudySettings {
     int startYear = 0, startMonth = 0, startDay = 0;
     int endYear = 0, endMonth = 0, endDay = 0;
     VariableMap map;
+    bool saveGeneratorKey = false;            // generator files hold keys, not buses
+    const AggregateKind* aggregate = nullptr;  // the aggregate view's kind
 
     // Reads <casePath>/SimulationControl.txt for a view of `kind`. Throws
     // std::runtime_error naming the file when it cannot be read.
     static StudySettings Read(const std::string& casePath, ElementKind kind);
+    // The same for the aggregate view of `aggregate`.
+    static StudySettings Read(const std::string& casePath, const AggregateKind& aggregate);
 
     // "1".."n", then "All" for a Monte Carlo run of more than one trial.
     std::vector<std::string> TrialChoices() const;

@@ -27,28 +27,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 const char* kAreaQuery = "SELECT LoadAreaID,LoadAreaName FROM LoadArea Order By LoadAreaName";
 const char* kRegionQuery = "SELECT RegionID,RegionName FROM Region Order By RegionName";
 
-// "All" and the rows of an (ID, name) query; each entry carries its ID.
-void FillFilter(QListWidget* list, db::Connection& db, const char* sql) {
-    list->clear();
-    list->addItem("All");
-    db::Statement st = db.Prepare(sql);
-    while (st.Step()) {
-        auto* item = new QListWidgetItem(Q(st.GetText(1)), list);
-        item->setData(Qt::UserRole, static_cast<qlonglong>(st.GetInt64(0)));
-    }
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
-    list->item(0)->setSelected(true);
-}
-
-app::IdFilter FilterOf(QListWidget* list) {
-    app::IdFilter f;
-    f.all = list->count() == 0 || list->item(0)->isSelected();
-    for (int i = 1; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            f.ids.push_back(static_cast<long>(list->item(i)->data(Qt::UserRole).toLongLong()));
-    return f;
-}
-
 OleDateTime DateOf(const QDateEdit* box) {
     const QDate d = box->date();
     return OleDateTime(d.year(), d.month(), d.day());
@@ -193,13 +171,13 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     right->addWidget(m_close);
     layout->addLayout(right);
 
-    FillFilter(m_first, context.CaseConnection, kAreaQuery);
-    FillFilter(m_second, context.CaseConnection, line || shifter ? kAreaQuery : kRegionQuery);
+    FillIdFilter(m_first, context.CaseConnection, kAreaQuery);
+    FillIdFilter(m_second, context.CaseConnection, line || shifter ? kAreaQuery : kRegionQuery);
     if (m_filterKind)
         QObject::connect(m_filterKind, &QComboBox::activated, this, [this](int index) {
             const char* sql = index == 1 ? kRegionQuery : kAreaQuery;
-            FillFilter(m_first, m_context.CaseConnection, sql);
-            FillFilter(m_second, m_context.CaseConnection, sql);
+            FillIdFilter(m_first, m_context.CaseConnection, sql);
+            FillIdFilter(m_second, m_context.CaseConnection, sql);
         });
     m_timeOfUse.LoadHolidays(context.CaseConnection);
     m_timeOfUse.LoadSettings(context.CaseConnection);
@@ -236,12 +214,12 @@ void ElementViewForm::Refresh() {
             ? app::RefreshContingencies(m_context.CaseConnection, c, m_contingencies->currentText().toStdString(),
                                         m_model, m_prompt, error)
         : m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine
-            ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, FilterOf(m_first),
-                                   FilterOf(m_second), m_model, error)
+            ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, IdFilterOf(m_first),
+                                   IdFilterOf(m_second), m_model, error)
         : m_kind == app::ElementKind::Line
             ? app::RefreshLines(m_context.CaseConnection, c, !m_filterKind || m_filterKind->currentIndex() == 0,
-                                FilterOf(m_first), FilterOf(m_second), m_model, m_prompt, error)
-            : app::RefreshBuses(m_context.CaseConnection, c, FilterOf(m_first), FilterOf(m_second), m_model, m_prompt,
+                                IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt, error)
+            : app::RefreshBuses(m_context.CaseConnection, c, IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt,
                                 error);
     if (!ok) m_prompt.MessageBox(error);
     m_lists->Refill();

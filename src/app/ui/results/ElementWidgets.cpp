@@ -1,5 +1,7 @@
 #include "app/ui/results/ElementWidgets.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,12 +11,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/core/results/SelectionFile.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::ui {
@@ -23,17 +28,17 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QTreeWidget* MakeList(app::ElementKind kind, bool selected, QWidget* parent) {
+QTreeWidget* MakeList(const app::ElementListModel& model, bool selected, QWidget* parent) {
     auto* list = new QTreeWidget(parent);
     QStringList headers;
-    for (const auto& c : app::ListColumns(kind)) headers << Q(c.caption);
+    for (const auto& c : model.Columns()) headers << Q(c.caption);
     if (selected) headers << "Plot";
     list->setHeaderLabels(headers);
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->header()->setSectionsClickable(true);
-    const auto& cols = app::ListColumns(kind);
+    const auto& cols = model.Columns();
     for (std::size_t i = 0; i < cols.size(); ++i) {
         // Twips to pixels at 96 dots per inch; width 0 hides the column.
         if (cols[i].width == 0) list->setColumnHidden(static_cast<int>(i), true);
@@ -60,19 +65,41 @@ std::string LimitCaption(app::ElementKind kind) {
         case app::ElementKind::Contingency: return "Show Line Flow Limit";
         case app::ElementKind::Interface: return "Show Interface Flow Limit";
         case app::ElementKind::Nomogram: return "Show Nomogram Limit";
+        case app::ElementKind::Generator: return "Decouple LMP";
         default: return "Show Limits";
     }
 }
 
 }  // namespace
 
+void FillIdFilter(QListWidget* list, db::Connection& db, const char* sql) {
+    list->clear();
+    list->addItem("All");
+    db::Statement st = db.Prepare(sql);
+    while (st.Step()) {
+        auto* item = new QListWidgetItem(Q(st.GetText(1)), list);
+        item->setData(Qt::UserRole, static_cast<qlonglong>(st.GetInt64(0)));
+    }
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->item(0)->setSelected(true);
+}
+
+app::IdFilter IdFilterOf(const QListWidget* list) {
+    app::IdFilter f;
+    f.all = list->count() == 0 || list->item(0)->isSelected();
+    for (int i = 1; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            f.ids.push_back(static_cast<long>(list->item(i)->data(Qt::UserRole).toLongLong()));
+    return f;
+}
+
 ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     m_availableLabel = new QLabel(this);
     m_selectedLabel = new QLabel(this);
-    m_available = MakeList(model.Kind(), false, this);
-    m_selected = MakeList(model.Kind(), true, this);
+    m_available = MakeList(model, false, this);
+    m_selected = MakeList(model, true, this);
     m_available->setObjectName("ListView1");
     m_selected->setObjectName("ListView2");
     auto* buttons = new QVBoxLayout;
@@ -152,7 +179,10 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* variables = new QGroupBox("Variable Selection", this);
-    auto* v = new QVBoxLayout(variables);
+    // Long lists (units, aggregates) in two columns.
+    auto* v = new QGridLayout(variables);
+    v->setVerticalSpacing(1);
+    const int perColumn = options.Variables() > 10 ? (options.Variables() + 1) / 2 : options.Variables();
     for (int i = 0; i < options.Variables(); ++i) {
         auto* box = new QCheckBox(Q(options.Captions()[static_cast<std::size_t>(i)]), variables);
         box->setObjectName(QString("chkOpt%1").arg(i));
@@ -162,7 +192,7 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
             if (optionsChanged) optionsChanged();
         });
         m_boxes.push_back(box);
-        v->addWidget(box);
+        v->addWidget(box, i % std::max(perColumn, 1), i / std::max(perColumn, 1));
     }
     layout->addWidget(variables);
     auto* aggregation = new QGroupBox("Aggregation Option", this);
@@ -184,12 +214,17 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
     QObject::connect(m_duration, &QRadioButton::clicked, this, [this] { m_options.duration = true; });
     layout->addWidget(plot);
     const app::ElementKind kind = options.Kind();
-    if (kind == app::ElementKind::Bus || kind == app::ElementKind::Line) {
+    if (kind == app::ElementKind::Bus || kind == app::ElementKind::Line || kind == app::ElementKind::Generator) {
         auto* fmt = new QGroupBox("Hourly Export", this);
         auto* f = new QHBoxLayout(fmt);
         const bool bus = kind == app::ElementKind::Bus;
-        m_layoutElements = new QRadioButton(bus ? "Buses as columns" : "Lines as columns", fmt);
+        m_layoutElements = new QRadioButton(bus                                  ? "Buses as columns"
+                                            : kind == app::ElementKind::Generator ? "Generators as columns"
+                                                                                  : "Lines as columns",
+                                            fmt);
         m_layoutHours = new QRadioButton(bus ? "Hours as coloumns" : "Hours as columns", fmt);
+        m_layoutElements->setObjectName("optHourlyFmt0");
+        m_layoutHours->setObjectName("optHourlyFmt1");
         f->addWidget(m_layoutElements);
         f->addWidget(m_layoutHours);
         QObject::connect(m_layoutElements, &QRadioButton::clicked, this, [this] { m_options.hourlyLayout = 0; });
@@ -197,7 +232,8 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
         layout->addWidget(fmt);
     }
     m_limit = new QCheckBox(Q(LimitCaption(kind)), this);
-    m_limit->setObjectName(kind == app::ElementKind::Bus ? "chkLMP" : "ChkShowLimit");
+    m_limit->setObjectName(kind == app::ElementKind::Bus || kind == app::ElementKind::Generator ? "chkLMP"
+                                                                                                : "ChkShowLimit");
     QObject::connect(m_limit, &QCheckBox::clicked, this, [this](bool on) { m_options.limit.checked = on; });
     layout->addWidget(m_limit);
     layout->addStretch();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/core/results/ElementListModel.h"
+#include "app/core/results/ElementQueries.h"
 #include "app/core/results/PlotOptions.h"
 #include "app/core/results/StudySettings.h"
 
@@ -18,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -26,7 +28,17 @@ namespace tq::app {
 class Prompt;
 }
 
+namespace tq::db {
+class Connection;
+}
+
 namespace tq::ui {
+
+// A filter list: "All" and the rows of an (ID, name) query, each entry
+// carrying its ID; several entries selectable, "All" selected.
+void FillIdFilter(QListWidget* list, db::Connection& db, const char* sql);
+// The chosen entries of a filter list.
+app::IdFilter IdFilterOf(const QListWidget* list);
 
 class ElementListsPanel : public QWidget {
 public:

@@ -1,21 +1,24 @@
 #include "app/ui/results/GeneratorViewForm.h"
 
-#include <fstream>
-
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "app/core/results/AggregateAccess.h"
-#include "app/core/results/ElementViews.h"
+#include "app/core/results/ElementQueries.h"
 #include "app/core/results/GeneratorAccess.h"
+#include "app/core/results/ElementViews.h"
+#include "app/core/results/SummaryViews.h"
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
-#include "common/results/ResultFileLayout.h"
+#include "app/ui/results/ElementWidgets.h"
 
 namespace tq::ui {
 
@@ -28,234 +31,253 @@ OleDateTime DateOf(const QDateEdit* box) {
     return OleDateTime(d.year(), d.month(), d.day());
 }
 
-std::string DateText(const QDateEdit* box) {
-    const QDate d = box->date();
-    return std::to_string(d.month()) + "/" + std::to_string(d.day()) + "/" + std::to_string(d.year());
+// Areas and regions that are not external systems.
+const char* kAreaQuery =
+    "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName FROM LoadArea INNER JOIN Region ON LoadArea.RegionID = "
+    "Region.RegionID Where Region.ExternalSys=0 Order By LoadArea.LoadAreaName";
+const char* kRegionQuery = "SELECT RegionID,RegionName FROM Region Where ExternalSys=0 Order By RegionName";
+
+QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent) {
+    auto* l = new QVBoxLayout;
+    l->addWidget(new QLabel(caption, parent));
+    l->addWidget(widget);
+    return l;
+}
+
+QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
 }
 
 }  // namespace
 
 SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppContext& context, app::Prompt& prompt,
                                  app::ChartWindows& charts, std::function<void(const std::string&)> openFile,
-                                 QWidget* parent)
+                                 QWidget* parent, std::function<void()> newPattern)
     : QDialog(parent),
       m_aggregate(aggregate),
       m_context(context),
       m_prompt(prompt),
       m_charts(charts),
       m_openFile(std::move(openFile)),
-      m_settings(app::StudySettings::Read(context.CasePath, app::ElementKind::Bus)),
+      m_newPattern(std::move(newPattern)),
+      m_settings(aggregate ? app::StudySettings::Read(context.CasePath, *aggregate)
+                           : app::StudySettings::Read(context.CasePath, app::ElementKind::Generator)),
       m_vars(app::ReadExpandedVariables(context.CasePath, aggregate ? app::ExpandedKind::Aggregate
-                                                                    : app::ExpandedKind::Generator)) {
+                                                                    : app::ExpandedKind::Generator)),
+      m_model(aggregate ? app::ElementListModel(*aggregate) : app::ElementListModel(app::ElementKind::Generator)),
+      m_options(aggregate ? app::ElementKind::Aggregate : app::ElementKind::Generator,
+                aggregate ? app::AggregateCaptions(aggregate->code) : app::GeneratorCaptions(),
+                m_settings.TrialChoices()) {
     setObjectName(aggregate ? "PlotAZR" : "PlotGenerator");
-    setWindowTitle(aggregate ? Q(app::AggregateFormCaption(*aggregate)) : "Generator");
+    setWindowTitle(aggregate ? Q(app::AggregateFormCaption(*aggregate)) : "Generator Variable Plot and Report");
+    RestrictBoxes();
+
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    m_study = new StudyBoxesPanel(m_settings, m_options, prompt, this);
+    left->addWidget(m_study);
+    if (!aggregate) {
+        auto* filters = new QGroupBox("Filter", this);
+        auto* fl = new QHBoxLayout(filters);
+        m_areas = new QListWidget(filters);
+        m_regions = new QListWidget(filters);
+        m_areas->setObjectName("AreaList");
+        m_regions->setObjectName("RegionList");
+        for (QListWidget* l : {m_areas, m_regions}) l->setMaximumHeight(70);
+        fl->addLayout(Labelled("Area:", m_areas, filters));
+        fl->addLayout(Labelled("Region:", m_regions, filters));
+        m_update = Button("Refresh Generator List", "cmdUpdate", filters);
+        fl->addWidget(m_update, 0, Qt::AlignBottom);
+        left->addWidget(filters);
+        FillIdFilter(m_areas, context.CaseConnection, kAreaQuery);
+        FillIdFilter(m_regions, context.CaseConnection, kRegionQuery);
+    }
+    m_lists = new ElementListsPanel(m_model, this);
+    left->addWidget(m_lists, 1);
+    if (!aggregate) {
+        m_selection = new SelectionButtons(
+            m_model, context.CasePath, prompt, [this] { Refresh(); }, [this] { m_lists->Refill(); }, this);
+        left->addWidget(m_selection);
+    }
+    layout->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    m_variables = new VariableOptionsPanel(
+        m_options, prompt, [this] { return static_cast<int>(m_model.Selected().size()); }, this);
+    right->addWidget(m_variables);
+    if (aggregate && (aggregate->code == 1 || aggregate->code == 3)) {
+        m_exchange = new QCheckBox(aggregate->code == 1 ? "Area Exchange (MWh)" : "Region Exchange (MWh)", this);
+        m_exchange->setObjectName("chkRegAreaExchange");
+        right->addWidget(m_exchange);
+        // The exchange excludes every other variable.
+        QObject::connect(m_exchange, &QCheckBox::clicked, this, [this](bool on) {
+            if (on) m_options.checked.assign(m_options.checked.size(), false);
+            m_variables->Sync();
+            Sync();
+        });
+    }
+    auto* buttons = new QGridLayout;
+    m_plot = Button("Plot", "cmdPlot", this);
+    m_export = Button("Hourly Export", "cmdHourExport", this);
+    m_pattern = Button("New On/Off Peak Pattern", "cmdNewPattern", this);
+    m_close = Button("Exit", "cmdExit", this);
+    buttons->addWidget(m_plot, 0, 0);
+    buttons->addWidget(m_export, 0, 1);
+    m_monthly = Button("Monthly Export", "cmdMonthExport", this);
+    m_yearly = Button("Yearly Export", "cmdYearExport", this);
+    m_studyExport = Button("Study Export", "cmdStudyExport", this);
+    QObject::connect(m_monthly, &QPushButton::clicked, this, [this] { ExportSummary(true, false); });
+    QObject::connect(m_yearly, &QPushButton::clicked, this, [this] { ExportSummary(false, false); });
+    QObject::connect(m_studyExport, &QPushButton::clicked, this, [this] { ExportSummary(false, true); });
+    if (!aggregate) {
+        buttons->addWidget(m_monthly, 1, 0);
+        buttons->addWidget(m_yearly, 1, 1);
+        buttons->addWidget(m_studyExport, 2, 0);
+    }
+    if (aggregate) {
+        m_histogram = Button("Plot Histogram", "cmdPlotHistogram", this);
+        m_statistics = Button("Plot Hourly Statistics", "cmdPlotStatistics", this);
+        m_variation = Button("Plot Variation", "cmdMCVariation", this);
+        buttons->addWidget(m_histogram, 1, 0);
+        buttons->addWidget(m_statistics, 1, 1);
+        buttons->addWidget(m_variation, 2, 0);
+        buttons->addWidget(m_monthly, 2, 1);
+        buttons->addWidget(m_yearly, 3, 0);
+        buttons->addWidget(m_studyExport, 3, 1);
+        QObject::connect(m_histogram, &QPushButton::clicked, this, [this] { PlotHistogram(); });
+        QObject::connect(m_statistics, &QPushButton::clicked, this, [this] { PlotHourlyStatistics(); });
+        QObject::connect(m_variation, &QPushButton::clicked, this, [this] { PlotVariation(); });
+    }
+    buttons->addWidget(m_pattern, 4, 0);
+    buttons->addWidget(m_close, 4, 1);
+    right->addLayout(buttons);
+    right->addStretch(1);
+    layout->addLayout(right);
+
     m_timeOfUse.LoadHolidays(context.CaseConnection);
     m_timeOfUse.LoadSettings(context.CaseConnection);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* boxes = new QHBoxLayout;
-    m_year = new QComboBox(this);
-    m_year->setObjectName("cmbYear");
-    for (int y : m_settings.Years()) m_year->addItem(QString::number(y));
-    m_trial = new QComboBox(this);
-    m_trial->setObjectName("cmbTrial");
-    for (int t = 1; t <= m_settings.trials; ++t) m_trial->addItem(QString::number(t));
-    m_trial->setEnabled(m_settings.TrialBoxEnabled());
-    m_start = new QDateEdit(this);
-    m_end = new QDateEdit(this);
-    m_start->setObjectName("DTPickerStart");
-    m_end->setObjectName("DTPickerEnd");
-    for (auto* d : {m_start, m_end}) {
-        d->setDisplayFormat("M/d/yyyy");
-        d->setCalendarPopup(true);
-    }
-    boxes->addWidget(new QLabel("Year:", this));
-    boxes->addWidget(m_year);
-    boxes->addWidget(new QLabel("Trial:", this));
-    boxes->addWidget(m_trial);
-    boxes->addWidget(new QLabel("Start:", this));
-    boxes->addWidget(m_start);
-    boxes->addWidget(new QLabel("End:", this));
-    boxes->addWidget(m_end);
-    layout->addLayout(boxes);
-
-    m_list = new QListWidget(this);
-    m_list->setObjectName(aggregate ? "ElementList" : "GenList");
-    m_list->setSelectionMode(QAbstractItemView::MultiSelection);
-    layout->addWidget(new QLabel(aggregate ? Q(std::string(aggregate->name) + ":") : "Units:", this));
-    layout->addWidget(m_list, 1);
-
-    m_variable = new QComboBox(this);
-    m_variable->setObjectName("cmbVariable");
-    if (!aggregate) {
-        for (const auto& c : app::GeneratorCaptions()) m_variable->addItem(Q(c));
-    } else {
-        for (const auto& c : app::AggregateCaptions(aggregate->code)) m_variable->addItem(Q(c));
-    }
-    auto* vl = new QHBoxLayout;
-    vl->addWidget(new QLabel("Variable:", this));
-    vl->addWidget(m_variable, 1);
-    layout->addLayout(vl);
-
-    auto* buttons = new QHBoxLayout;
-    m_plot = new QPushButton("Plot", this);
-    m_plot->setObjectName("cmdPlot");
-    m_export = new QPushButton("Hourly Export", this);
-    m_export->setObjectName("cmdExport");
-    m_close = new QPushButton("Close", this);
-    m_close->setObjectName("cmdClose");
-    buttons->addStretch(1);
-    buttons->addWidget(m_plot);
-    buttons->addWidget(m_export);
-    buttons->addWidget(m_close);
-    layout->addLayout(buttons);
-
+    m_study->trialChanged = [this] {
+        m_variables->Sync();
+        Sync();
+    };
+    m_variables->optionsChanged = [this] {
+        if (m_exchange) m_exchange->setChecked(false);
+        m_options.limit = m_model.LimitBox(m_options.checked, false, m_options.limit);
+        m_variables->Sync();
+        Sync();
+    };
+    m_lists->listsChanged = [this](bool toggled) {
+        m_options.limit = m_model.LimitBox(m_options.checked, toggled, m_options.limit);
+        m_variables->Sync();
+    };
+    if (m_update) QObject::connect(m_update, &QPushButton::clicked, this, [this] { Refresh(); });
     QObject::connect(m_plot, &QPushButton::clicked, this, [this] { Plot(); });
     QObject::connect(m_export, &QPushButton::clicked, this, [this] { ExportHourly(); });
-    QObject::connect(m_close, &QPushButton::clicked, this, [this] { close(); });
-    QObject::connect(m_year, &QComboBox::currentIndexChanged, this, [this](int) { Refresh(); });
-    resize(640, 480);
+    QObject::connect(m_pattern, &QPushButton::clicked, this, [this] { NewPattern(); });
+    QObject::connect(m_close, &QPushButton::clicked, this, [this] { accept(); });
     Refresh();
+    if (aggregate && aggregate->code == 4) {
+        // The system: every element selected for good.
+        m_model.AddAll();
+        m_lists->Refill();
+        for (QPushButton* b : {m_lists->AddButton(), m_lists->AddAllButton(), m_lists->RemoveButton(),
+                               m_lists->RemoveAllButton()})
+            b->setEnabled(false);
+    }
+    m_options.limit = m_model.LimitBox(m_options.checked, false, m_options.limit);
+    m_variables->Sync();
+    Sync();
+    resize(1180, 700);
 }
 
-std::string SummaryViewForm::HourlyPath() const {
-    const int year = m_year->currentText().toInt();
-    const std::string name = m_aggregate ? app::AggregateHourlyFileName(*m_aggregate, year, m_settings.monteCarlo)
-                                         : results::ResultFileName(results::ResultFile::HourlyGenerator, year,
-                                                                   m_settings.monteCarlo);
-    return m_context.CasePath + "/" + name;
+void SummaryViewForm::RestrictBoxes() {
+    const int boxes = m_options.Variables();
+    for (int f = 1; f <= boxes; ++f)
+        if (m_vars.FlagPosition(f) < 0) m_options.Restrict(f - 1);
+    const int base = m_vars.baseVars;  // 21 units, 23 aggregates
+    if (m_vars.emissionOption <= 0)
+        for (int b : {base, base + 1}) m_options.Restrict(b);
+    if (m_vars.asTypes == 0)
+        for (int b = base + 2; b < boxes; ++b) m_options.Restrict(b);
+    // Units open with "LMP ($/MWh)", aggregates with the load-weighted LMP.
+    if (m_aggregate) m_options.CheckIfEnabled(1, true);
+    else m_options.CheckIfEnabled(0, true);
+}
+
+void SummaryViewForm::Sync() {
+    const bool all = m_settings.monteCarlo && m_options.trial == "All";
+    m_plot->setEnabled(m_options.plotEnabled);
+    m_export->setEnabled(m_options.hourlyExportEnabled);
+    const bool statistics = all && m_options.CheckedCount() < 2;
+    for (QPushButton* b : {m_histogram, m_statistics, m_variation})
+        if (b) b->setEnabled(statistics);
+}
+
+app::ViewState SummaryViewForm::View() const {
+    return app::ViewState{m_settings,          m_options, m_model, m_study->Year(), DateOf(m_study->StartDate()),
+                          DateOf(m_study->EndDate())};
 }
 
 void SummaryViewForm::Refresh() {
-    m_list->clear();
     std::string error;
-    results::DateHeader header;
-    if (m_aggregate) {
-        app::AggregateFile file;
-        if (!file.Open(HourlyPath(), *m_aggregate, m_vars, error)) {
-            m_prompt.MessageBox(error);
-            return;
-        }
-        for (const auto& e : file.Elements()) m_list->addItem(Q(e.name).trimmed());
-        header = file.Header();
-    } else {
-        app::GeneratorFile file;
-        if (!file.Open(HourlyPath(), m_vars, error)) {
-            m_prompt.MessageBox(error);
-            return;
-        }
-        for (const auto& u : file.Units()) m_list->addItem(Q(u.name).trimmed());
-        header = file.Header();
-    }
-    const QDate first(header.startYear, header.startMonth, header.startDay);
-    const QDate last(header.endYear, header.endMonth, header.endDay);
-    for (auto* d : {m_start, m_end}) d->setDateRange(first, last);
-    m_start->setDate(first);
-    m_end->setDate(last);
-}
-
-std::vector<std::string> SummaryViewForm::Marked() const {
-    std::vector<std::string> out;
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->isSelected()) out.push_back(m_list->item(i)->text().toStdString());
-    return out;
-}
-
-int SummaryViewForm::Variable() const { return m_variable->currentIndex() + 1; }
-
-int SummaryViewForm::Trial() const { return m_trial->count() ? m_trial->currentText().toInt() : 1; }
-
-bool SummaryViewForm::ReadCells(std::vector<std::string>& names, std::vector<float>& cells,
-                                std::vector<float>& reference, long& hours) {
-    names = Marked();
-    const bool after = DateOf(m_start) > DateOf(m_end);
-    const std::string refusal =
-        m_aggregate ? app::AggregatePlotRefusal(m_aggregate->name, false, static_cast<int>(names.size()), after, 1,
-                                                static_cast<int>(names.size()))
-                    : app::GeneratorPlotRefusal(static_cast<int>(names.size()), after, 1,
-                                                static_cast<int>(names.size()), false);
-    if (!refusal.empty()) {
-        m_prompt.MessageBox(refusal);
-        return false;
-    }
-    hours = static_cast<long>(app::PeriodHours(DateOf(m_start), DateOf(m_end)));
-    std::string error;
-    const QDate s = m_start->date();
-    if (m_aggregate) {
-        app::AggregateFile file;
-        const int x = m_vars.FirstOfFlag(Variable());
-        if (!file.Open(HourlyPath(), *m_aggregate, m_vars, error) ||
-            !app::ReadRowCells(file, names, x, s.month(), s.day(), s.year(), hours, Trial(), Trial(), 2, cells,
-                               error)) {
-            m_prompt.MessageBox(error);
-            return false;
-        }
-        return true;
-    }
-    app::GeneratorFile file;
-    if (!file.Open(HourlyPath(), m_vars, error)) {
-        m_prompt.MessageBox(error);
-        return false;
-    }
-    const auto& h = file.Header();
-    const OleDateTime fileStart(h.startYear, h.startMonth, h.startDay), fileEnd(h.endYear, h.endMonth, h.endDay);
-    const std::int64_t first = (Trial() - 1) * app::PeriodHours(fileStart, fileEnd) +
-                               app::PeriodHours(fileStart, DateOf(m_start)) - 24;
-    const auto match = app::MatchPlottedUnits(file.Units(), names, {}, false);
-    const std::vector<int> chosen{m_vars.FirstOfFlag(Variable())};
-    if (!app::ReadGeneratorCurves(file, match, static_cast<int>(names.size()), chosen, first, hours, reference, cells,
-                                  error)) {
-        m_prompt.MessageBox(error);
-        return false;
-    }
-    return true;
+    const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
+    const bool ok = m_aggregate ? app::RefreshAggregates(c, m_model, error)
+                                : app::RefreshGenerators(m_context.CaseConnection, c, IdFilterOf(m_areas),
+                                                         IdFilterOf(m_regions), m_model, m_prompt, error);
+    if (!ok) m_prompt.MessageBox(error);
+    m_lists->Refill();
+    m_options.limit = m_model.LimitBox(m_options.checked, false, m_options.limit);
+    m_variables->Sync();
 }
 
 void SummaryViewForm::Plot() {
-    std::vector<std::string> names;
-    std::vector<float> cells, reference;
-    long hours = 0;
-    if (!ReadCells(names, cells, reference, hours)) return;
-    const std::string caption = m_variable->currentText().toStdString();
-    const app::PlotRequest request =
-        m_aggregate ? app::AggregateOneVariableRequest(m_aggregate->name, caption, 0, names, cells, hours,
-                                                       DateText(m_start), DateText(m_end), false)
-                    : app::GeneratorOneVariableRequest(caption, Variable(), 0, names, cells, reference, false, hours,
-                                                       DateText(m_start), DateText(m_end), false);
-    m_charts.Show(request);
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    if (m_aggregate)
+        app::aggregate_view::Plot(View(), services, m_exchange && m_exchange->isChecked());
+    else
+        app::generator_view::Plot(View(), services);
 }
 
 void SummaryViewForm::ExportHourly() {
-    std::vector<std::string> names;
-    std::vector<float> cells, reference;
-    long hours = 0;
-    if (!ReadCells(names, cells, reference, hours)) return;
-    const std::string caption = m_variable->currentText().toStdString();
-    const int year = m_year->currentText().toInt();
-    std::string text;
-    if (m_aggregate) {
-        text = app::AggregateHourlyText(m_aggregate->name, caption, year, DateOf(m_start), DateOf(m_end), names,
-                                        cells, hours, m_timeOfUse);
-    } else {
-        std::vector<app::GeneratorExportRow> rows;
-        for (const auto& n : names) rows.push_back({n, 0});
-        text = app::GeneratorHourlyText(caption, year, DateOf(m_start), DateOf(m_end), rows, cells, hours, true,
-                                        m_timeOfUse);
-    }
-    // After a Monte Carlo run the proposed name carries the trial.
-    const std::string proposed = "HourlyData_" + std::string(m_aggregate ? m_aggregate->name : "Generator") + "_" +
-                                 std::to_string(year) +
-                                 (m_settings.monteCarlo ? "_" + m_trial->currentText().toStdString() : "") + ".csv";
-    const auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_context.CasePath, proposed);
-    if (!path) return;
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        m_prompt.MessageBox("Cannot write " + *path + ".");
-        return;
-    }
-    if (m_openFile) m_openFile(*path);
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    if (m_aggregate)
+        app::aggregate_view::ExportHourly(View(), services, m_exchange && m_exchange->isChecked());
+    else
+        app::generator_view::ExportHourly(View(), services);
+}
+
+void SummaryViewForm::ExportSummary(bool monthly, bool study) {
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    if (m_aggregate)
+        app::aggregate_view::ExportSummary(View(), services, monthly, study);
+    else
+        app::generator_view::ExportSummary(View(), services, monthly, study);
+}
+
+void SummaryViewForm::PlotHistogram() {
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    app::aggregate_view::PlotHistogram(View(), services);
+}
+
+void SummaryViewForm::PlotHourlyStatistics() {
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    app::aggregate_view::PlotHourlyStatistics(View(), services);
+}
+
+void SummaryViewForm::PlotVariation() {
+    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    app::aggregate_view::PlotVariation(View(), services);
+}
+
+void SummaryViewForm::NewPattern() {
+    if (!m_newPattern) return;
+    m_newPattern();
+    // The exports label hours with the settings as they are now.
+    m_timeOfUse.LoadHolidays(m_context.CaseConnection);
+    m_timeOfUse.LoadSettings(m_context.CaseConnection);
 }
 
 }  // namespace tq::ui

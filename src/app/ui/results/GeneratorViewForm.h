@@ -1,77 +1,111 @@
-// The result forms of units ("PlotGenerator") and of the aggregate kinds
-// ("PlotAZR", setType 1..6): the year, trial and date boxes, the list of the
-// file's units or elements, one variable, and the "Plot" and "Hourly
-// Export" buttons, which read the hourly file through the results core.
+// The result forms of units ("PlotGenerator", "Generator Variable Plot and
+// Report") and of the aggregate kinds ("PlotAZR", setType 1..6, "<KindName>
+// : Variable Plot and Report"), built of the element-form widgets: the
+// year, trial and date boxes, the available and selected lists with their
+// "Plot" column, the variable boxes with the aggregation, duration and
+// layout options, and the buttons, which call the unit and aggregate view
+// procedures that the macro replay calls too.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include <QDialog>
 
+#include "app/core/results/ElementListModel.h"
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/PlotOptions.h"
 #include "app/core/results/PlotRequest.h"
 #include "app/core/results/StudySettings.h"
 #include "app/core/shell/PublicCalendar.h"
-#include "common/OleDateTime.h"
 
-class QComboBox;
-class QDateEdit;
+class QCheckBox;
 class QListWidget;
 class QPushButton;
 
 namespace tq::app {
 struct AppContext;
 class Prompt;
+struct ViewState;
 }  // namespace tq::app
 
 namespace tq::ui {
 
+class ElementListsPanel;
+class VariableOptionsPanel;
+class StudyBoxesPanel;
+class SelectionButtons;
+
 class SummaryViewForm : public QDialog {
 public:
-    // aggregate: nullptr for the generator form. Throws std::runtime_error
-    // naming the file when SimulationControl.txt cannot be read.
+    // aggregate: nullptr for the unit form. newPattern opens the on-peak
+    // and holiday settings ("New On/Off Peak Pattern"). Throws
+    // std::runtime_error naming the file when SimulationControl.txt cannot
+    // be read.
     SummaryViewForm(const app::AggregateKind* aggregate, app::AppContext& context, app::Prompt& prompt,
                     app::ChartWindows& charts, std::function<void(const std::string&)> openFile,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, std::function<void()> newPattern = {});
 
-    // Lists the selected year's units or elements.
+    // Units: the available list from the area and region filters and the
+    // year's files. Aggregates: the year's directory.
     void Refresh();
     void Plot();
     void ExportHourly();
+    // "Monthly Export" / "Yearly Export" / "Study Export" (aggregates).
+    void ExportSummary(bool monthly, bool study);
+    void PlotHistogram();
+    void PlotHourlyStatistics();
+    void PlotVariation();
+    void NewPattern();
 
-    QListWidget* List() const { return m_list; }
-    QComboBox* VariableBox() const { return m_variable; }
-    QComboBox* YearBox() const { return m_year; }
-    QComboBox* TrialBox() const { return m_trial; }
-    QDateEdit* StartDate() const { return m_start; }
-    QDateEdit* EndDate() const { return m_end; }
+    ElementListsPanel* Lists() const { return m_lists; }
+    VariableOptionsPanel* Variables() const { return m_variables; }
+    StudyBoxesPanel* Study() const { return m_study; }
+    QCheckBox* ExchangeBox() const { return m_exchange; }
     QPushButton* PlotButton() const { return m_plot; }
     QPushButton* ExportButton() const { return m_export; }
+    QPushButton* UpdateButton() const { return m_update; }
+    QPushButton* HistogramButton() const { return m_histogram; }
+    QPushButton* StatisticsButton() const { return m_statistics; }
+    QPushButton* VariationButton() const { return m_variation; }
+    QPushButton* MonthlyButton() const { return m_monthly; }
+    QPushButton* YearlyButton() const { return m_yearly; }
+    QPushButton* StudyButton() const { return m_studyExport; }
+    QPushButton* PatternButton() const { return m_pattern; }
+    QListWidget* AreaList() const { return m_areas; }
+    QListWidget* RegionList() const { return m_regions; }
+    app::ElementListModel& Model() { return m_model; }
+    app::PlotOptions& Options() { return m_options; }
+    const app::StudySettings& Settings() const { return m_settings; }
 
 private:
-    std::string HourlyPath() const;
-    std::vector<std::string> Marked() const;
-    int Variable() const;  // 1-based box number
-    int Trial() const;
-    // The values of the marked rows (cells[l * M + j]), with the names and
-    // the hours; false after a message.
-    bool ReadCells(std::vector<std::string>& names, std::vector<float>& cells, std::vector<float>& reference,
-                   long& hours);
+    app::ViewState View() const;
+    // The opening state of the variable boxes from the run's flags.
+    void RestrictBoxes();
+    // Buttons and options after a change of the trial, boxes or lists.
+    void Sync();
 
     const app::AggregateKind* m_aggregate;
     app::AppContext& m_context;
     app::Prompt& m_prompt;
     app::ChartWindows& m_charts;
     std::function<void(const std::string&)> m_openFile;
+    std::function<void()> m_newPattern;
     app::StudySettings m_settings;
     app::ExpandedVariables m_vars;
+    app::ElementListModel m_model;
+    app::PlotOptions m_options;
     app::TimeOfUse m_timeOfUse;
-    QComboBox *m_year = nullptr, *m_trial = nullptr, *m_variable = nullptr;
-    QDateEdit *m_start = nullptr, *m_end = nullptr;
-    QListWidget* m_list = nullptr;
-    QPushButton *m_plot = nullptr, *m_export = nullptr, *m_close = nullptr;
+    ElementListsPanel* m_lists = nullptr;
+    VariableOptionsPanel* m_variables = nullptr;
+    StudyBoxesPanel* m_study = nullptr;
+    SelectionButtons* m_selection = nullptr;
+    QListWidget* m_areas = nullptr;
+    QListWidget* m_regions = nullptr;
+    QCheckBox* m_exchange = nullptr;
+    QPushButton *m_plot = nullptr, *m_export = nullptr, *m_update = nullptr, *m_close = nullptr;
+    QPushButton *m_histogram = nullptr, *m_statistics = nullptr, *m_variation = nullptr;
+    QPushButton *m_monthly = nullptr, *m_yearly = nullptr, *m_studyExport = nullptr, *m_pattern = nullptr;
 };
 
 }  // namespace tq::ui

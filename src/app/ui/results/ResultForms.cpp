@@ -76,20 +76,24 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
         if (!app::SetShifterType(kind, std::atoi(request.Member("setType").c_str()), prompt)) return;
         showView(kind);
     });
-    // The unit form and the aggregate form of the menu entry's setType.
-    openers.Register("PlotGenerator", [parent, &context, &prompt, charts](const app::FormRequest&) {
+    // The unit form and the aggregate form of the menu entry's setType;
+    // "New On/Off Peak Pattern" opens the time-of-use and holiday settings.
+    app::FormOpeners* all = &openers;
+    const auto newPattern = [all, &prompt] { all->Open({"frmHoliday", "Time-Of-Use and Holiday", {}}, prompt); };
+    openers.Register("PlotGenerator", [parent, &context, &prompt, charts, newPattern](const app::FormRequest&) {
         SummaryViewForm view(nullptr, context, prompt, *charts,
-                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent,
+                             newPattern);
         view.exec();
     });
-    openers.Register("PlotAZR", [parent, &context, &prompt, charts](const app::FormRequest& request) {
+    openers.Register("PlotAZR", [parent, &context, &prompt, charts, newPattern](const app::FormRequest& request) {
         int code = 0;
         if (!app::SetAggregateType(code, std::atoi(request.Member("setType").c_str()), prompt)) return;
         SummaryViewForm view(app::AggregateKindOf(code), context, prompt, *charts,
-                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent,
+                             newPattern);
         view.exec();
     });
-    app::FormOpeners* all = &openers;
     openers.Register("frmOutputRecording", [parent, &context, &prompt, all](const app::FormRequest&) {
         OutputRecordingForm form(context, prompt, all->services.runAutomaticOutput, parent);
         form.exec();

@@ -1,20 +1,36 @@
-// The unit and aggregate result forms on the files of a real two-day engine
-// run: the buttons chart and export through the results core, the menu's
-// form names open them, and their screenshots.
+// The unit and aggregate result forms on the files of real two-day engine
+// runs (plain and three Monte Carlo trials): the lists, variable boxes and
+// buttons chart and export through the results core, the selection file
+// round trip, the menu's form names open them, and their screenshots.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "../Screenshot.h"
+#include "app/core/results/ElementReplays.h"
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/MacroReplay.h"
+#include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/MenuTable.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "common/TextCase.h"
+#include "app/ui/results/ElementWidgets.h"
 #include "app/ui/results/GeneratorViewForm.h"
+#include "app/ui/results/PlotWindow.h"
 #include "app/ui/results/ResultForms.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
@@ -22,20 +38,50 @@
 namespace tq::ui {
 namespace {
 
+// The two-day case of two units; `trials` > 1 runs it as a Monte Carlo
+// study with a fixed seed.
+CaseBuilder* BuildAndRun(int trials, int& exitCode) {
+    auto* builder = new CaseBuilder;
+    builder->BuildMinimalCase(2020);
+    builder->SetParameter(12, "1/2/2020");
+    builder->AddBusLoad(1, "1", 60);
+    builder->AddBusLoad(2, "1", 40);
+    for (int key : {10, 11})
+        builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
+                      "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                      {key});
+    if (trials > 1) {
+        builder->SetParameter(21, "1");
+        builder->SetParameter(22, std::to_string(trials));
+        builder->SetParameter(23, "0");
+        builder->SetParameter(24, "7");
+    }
+    exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
+    return builder;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Sets the variable boxes as a user clicks them: exactly `boxes` checked.
+void CheckOnly(SummaryViewForm& form, const std::vector<int>& boxes) {
+    auto* panel = form.Variables();
+    for (int i = 0; i < form.Options().Variables(); ++i)
+        if (panel->VariableBox(i)->isChecked()) panel->VariableBox(i)->click();
+    for (int b : boxes) panel->VariableBox(b)->click();
+}
+
 class SummaryViewRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        builder = new CaseBuilder;
-        builder->BuildMinimalCase(2020);
-        builder->SetParameter(12, "1/2/2020");
-        builder->AddBusLoad(1, "1", 60);
-        builder->AddBusLoad(2, "1", 40);
-        for (int key : {10, 11})
-            builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
-                          "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-                          {key});
-        exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
-    }
+    static void SetUpTestSuite() { builder = BuildAndRun(1, exitCode); }
     static void TearDownTestSuite() {
         delete builder;
         builder = nullptr;
@@ -47,13 +93,6 @@ protected:
         context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
     }
     void TearDown() override { context.CaseConnection.Close(); }
-    static int Lines(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string line;
-        int n = 0;
-        while (std::getline(in, line)) ++n;
-        return n;
-    }
     static CaseBuilder* builder;
     static int exitCode;
     app::AppContext context;
@@ -64,56 +103,293 @@ protected:
 CaseBuilder* SummaryViewRun::builder = nullptr;
 int SummaryViewRun::exitCode = -1;
 
-TEST_F(SummaryViewRun, GeneratorButtonsChartAndExportTheRunsUnits) {
-    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
-    ASSERT_GE(form.List()->count(), 2) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
-    // Nothing marked: the core's refusal, no chart.
+TEST_F(SummaryViewRun, GeneratorFormOpensWithTheRunsUnitsAndBoxes) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    EXPECT_EQ(form.windowTitle().toStdString(), "Generator Variable Plot and Report");
+    const auto& available = form.Model().Available();
+    ASSERT_EQ(available.size(), 2u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    // Unit rows carry the case's bus, type and key; the list counts them.
+    for (const auto& r : available) {
+        ASSERT_EQ(r.cells.size(), 8u);
+        EXPECT_NE(r.cells[1], "0");
+        EXPECT_FALSE(r.cells[5].empty());
+        EXPECT_NE(r.cells[7], "0");
+    }
+    EXPECT_EQ(form.Lists()->AvailableLabel()->text().toStdString(), "2 Available Generators:");
+    EXPECT_EQ(form.Lists()->SelectedLabel()->text().toStdString(), "No Selected Generators:");
+    // 26 boxes, "LMP ($/MWh)" checked; the emission boxes are off without
+    // the emission model.
+    ASSERT_EQ(form.Options().Variables(), 26);
+    EXPECT_TRUE(form.Variables()->VariableBox(0)->isChecked());
+    EXPECT_FALSE(form.Variables()->VariableBox(21)->isEnabled());
+    // Filters: "All" then the areas and regions.
+    ASSERT_GE(form.AreaList()->count(), 2);
+    EXPECT_EQ(form.AreaList()->item(0)->text().toStdString(), "All");
+}
+
+TEST_F(SummaryViewRun, WithoutTheSummaryFileTheUnitsListWithoutAverageLmp) {
+    const std::string summary = context.CasePath + "/SummaryGenerator_2020.bin";
+    std::filesystem::rename(summary, summary + ".aside");
+    {
+        SummaryViewForm form(nullptr, context, prompt, charts, {});
+        EXPECT_EQ(prompt.Messages(),
+                  std::vector<std::string>{"The results are from an old version. Average LMP are not available."});
+        ASSERT_EQ(form.Model().Available().size(), 2u);
+        for (const auto& r : form.Model().Available()) EXPECT_EQ(r.cells[6], "NA");
+    }
+    std::filesystem::rename(summary + ".aside", summary);
+}
+
+TEST_F(SummaryViewRun, GeneratorChartsOneVariableOfBothUnitsAndSeveralOfOne) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    ASSERT_EQ(form.Model().Available().size(), 2u);
+    // Nothing selected: the core's refusal, no chart.
     form.PlotButton()->click();
-    ASSERT_EQ(prompt.Messages().size(), 1u);
+    ASSERT_EQ(prompt.Messages(), std::vector<std::string>{"Please select generators to plot!"});
     EXPECT_TRUE(charts.shown.empty());
-    form.List()->item(0)->setSelected(true);
-    form.List()->item(1)->setSelected(true);
-    form.VariableBox()->setCurrentIndex(4);  // generation
+
+    form.Lists()->AddAllButton()->click();
+    EXPECT_EQ(form.Lists()->SelectedLabel()->text().toStdString(), "2 Selected Generators:");
+    CheckOnly(form, {4});  // generation
     form.PlotButton()->click();
     ASSERT_EQ(charts.shown.size(), 1u) << prompt.Messages().back();
     EXPECT_EQ(charts.shown[0].NumPlot(), 2);
+    EXPECT_EQ(charts.shown[0].DataPoints(), 48);
+
+    // "Sum": one curve of both units.
+    form.Variables()->AggregationChoice(2)->click();
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 2u);
+    ASSERT_EQ(charts.shown[1].NumPlot(), 1);
+    for (int l = 0; l < 48; ++l)
+        EXPECT_NEAR(charts.shown[1].curves[0][l], charts.shown[0].curves[0][l] + charts.shown[0].curves[1][l], 0.02);
+
+    // Two variables with two selected rows are refused; with one row they
+    // go on separate axes.
+    form.Variables()->AggregationChoice(0)->click();
+    CheckOnly(form, {0, 4});
+    EXPECT_FALSE(form.Variables()->AggregationChoice(1)->isEnabled());
+    form.PlotButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "Only one generator can be selected with plotting multiple variables.");
+    form.Lists()->SelectedList()->topLevelItem(1)->setSelected(true);
+    form.Lists()->RemoveButton()->click();
+    ASSERT_EQ(form.Model().Selected().size(), 1u);
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 3u);
+    EXPECT_TRUE(charts.shown[2].multiY);
+    EXPECT_EQ(charts.shown[2].labels, (std::vector<std::string>{"LMP ($/MWh)", "Generation (MWh)"}));
+    EXPECT_EQ(charts.shown[2].plotInfo.rfind("Generator: Name - " + form.Model().Selected()[0].cells[0], 0), 0u);
+}
+
+TEST_F(SummaryViewRun, GeneratorExportsCarryTheUnitsBusIds) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    form.Lists()->AddAllButton()->click();
+    const auto selected = form.Model().Selected();
+    ASSERT_EQ(selected.size(), 2u);
+    CheckOnly(form, {4});
+    // Hours as columns: one line per unit with its name and bus.
+    form.findChild<QRadioButton*>("optHourlyFmt1")->click();
+    const std::string hoursOut = context.CasePath + "/HourlyData_Generator_2020_hours.csv";
+    prompt.QueuePath(hoursOut);
+    form.ExportButton()->click();
+    ASSERT_EQ(opened, std::vector<std::string>{hoursOut}) << prompt.Messages().back();
+    const auto lines = ReadLines(hoursOut);
+    ASSERT_EQ(lines.size(), 7u);
+    for (std::size_t r = 0; r < 2; ++r)
+        EXPECT_EQ(lines[5 + r].rfind(selected[r].cells[0] + "," + selected[r].cells[1] + ",", 0), 0u) << lines[5 + r];
+
+    // Units as columns: a line per hour.
+    form.findChild<QRadioButton*>("optHourlyFmt0")->click();
     const std::string out = context.CasePath + "/HourlyData_Generator_2020.csv";
     prompt.QueuePath(out);
     form.ExportButton()->click();
-    ASSERT_EQ(opened, std::vector<std::string>{out});
-    EXPECT_GT(Lines(out), 48);
+    EXPECT_EQ(ReadLines(out).size(), 5u + 48u);
+
+    // Several variables: a line per hour and unit with name, bus and unit ID.
+    CheckOnly(form, {0, 4});
+    const std::string several = context.CasePath + "/HourlyData_Generator_2020_several.csv";
+    prompt.QueuePath(several);
+    form.ExportButton()->click();
+    const auto rows = ReadLines(several);
+    ASSERT_EQ(rows.size(), 1u + 96u);
+    EXPECT_EQ(rows[0], "Date, Hour, TOU, UnitName, BusID, UnitID,LMP ($/MWh),Generation (MWh)");
+    std::istringstream first(rows[1]);
+    std::string date, hour, tou, name, bus;
+    std::getline(first, date, ',');
+    std::getline(first, hour, ',');
+    std::getline(first, tou, ',');
+    std::getline(first, name, ',');
+    std::getline(first, bus, ',');
+    EXPECT_NE(bus, "0");
 }
 
-TEST_F(SummaryViewRun, AggregateFormsOfEveryKindOpenOnTheRunsFiles) {
-    for (int type : {1, 3, 4}) {
-        SCOPED_TRACE(type);
-        SummaryViewForm form(app::AggregateKindOf(type), context, prompt, charts, {});
-        ASSERT_GE(form.List()->count(), 1) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
-        form.List()->item(0)->setSelected(true);
-        const std::size_t before = charts.shown.size();
-        form.PlotButton()->click();
-        ASSERT_EQ(charts.shown.size(), before + 1) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
-        EXPECT_EQ(charts.shown.back().NumPlot(), 1);
-        EXPECT_EQ(form.VariableBox()->count(), 28);
+TEST_F(SummaryViewRun, GeneratorSummariesOfTheRun) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    form.StudyButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "You must have at least one generator in the selected generator list to export!");
+    form.Lists()->AddAllButton()->click();
+    struct Case {
+        QPushButton* button;
+        std::string file, title;
+    };
+    const Case cases[] = {{form.YearlyButton(), "YearlySummary_Generator_2020.csv", "Generator Year 2020 Summary"},
+                          {form.MonthlyButton(), "MonthlySummary_Generator_2020.csv", "Generator Monthly summary for 2020"},
+                          {form.StudyButton(), "StudySummary_Generator_2020.csv", "Generator Summary"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string out = context.CasePath + "/" + c.file;
+        prompt.QueuePath(out);
+        c.button->click();
+        ASSERT_FALSE(opened.empty());
+        ASSERT_EQ(opened.back(), out) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+        const auto lines = ReadLines(out);
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ(lines[2], "Monte Carlo Simulation Draw #1");
+        EXPECT_EQ(lines[4], c.title);
+        // Every selected unit has a row in each of the three blocks.
+        for (const auto& r : form.Model().Selected()) {
+            const auto rows = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.rfind(r.cells[0] + ",", 0) == 0;
+            });
+            EXPECT_EQ(rows, 3) << r.cells[0];
+        }
     }
 }
 
-TEST_F(SummaryViewRun, Screenshot_PlotGenerator) {
+TEST_F(SummaryViewRun, GeneratorSelectionFileRoundTrip) {
     SummaryViewForm form(nullptr, context, prompt, charts, {});
-    ShowForScreenshot(form, "PlotGenerator");
-    form.close();
+    ASSERT_EQ(form.Model().Available().size(), 2u);
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    const std::string name = form.Model().Selected().at(0).cells[0];
+    const std::string sel = context.CasePath + "/PlotAndReport_Options_Gen.SEL";
+    prompt.QueuePath(sel);
+    form.findChild<QPushButton*>("cmdSaveSelection")->click();
+    EXPECT_EQ(ReadLines(sel), (std::vector<std::string>{"\"FORMAT: UnitName, Plot.\"", "\"" + name + "\",\"Yes\""}));
+
+    // Another selection, then the file again: only the saved unit.
+    form.Lists()->AddAllButton()->click();
+    ASSERT_EQ(form.Model().Selected().size(), 2u);
+    {
+        std::ofstream extra(sel, std::ios::app | std::ios::binary);
+        extra << "\"Gone\",\"Yes\"\r\n";
+    }
+    prompt.QueuePath(sel);
+    form.findChild<QPushButton*>("cmdLoadSelection")->click();
+    ASSERT_EQ(form.Model().Selected().size(), 1u);
+    EXPECT_EQ(form.Model().Selected()[0].cells[0], name);
+    EXPECT_EQ(form.Model().Selected()[0].plot, "Yes");
 }
 
-TEST_F(SummaryViewRun, AggregateExportWritesAnHourPerLine) {
+TEST_F(SummaryViewRun, DecoupleLmpShowsForOneMarkedUnitWithItsLmp) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    auto* decouple = form.Variables()->LimitBox();
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    EXPECT_FALSE(decouple->isHidden());
+    decouple->click();
+    form.PlotButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u) << prompt.Messages().back();
+    ASSERT_EQ(charts.shown[0].names, (std::vector<std::string>{form.Model().Selected()[0].cells[0], "Reference",
+                                                               "Congest Cost"}));
+    form.Lists()->AddAllButton()->click();
+    EXPECT_TRUE(decouple->isHidden());
+}
+
+TEST_F(SummaryViewRun, NewPatternOpensTheTimeOfUseSettings) {
+    int opened = 0;
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {}, nullptr, [&opened] { ++opened; });
+    form.PatternButton()->click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(SummaryViewRun, AggregateFormsOfEveryKindOpenOnTheRunsFiles) {
+    for (int type : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(type);
+        SummaryViewForm form(app::AggregateKindOf(type), context, prompt, charts, {});
+        EXPECT_EQ(form.windowTitle().toStdString(), std::string(app::AggregateKindOf(type)->name) +
+                                                        " : Variable Plot and Report");
+        EXPECT_EQ(form.Options().Variables(), 28);
+        // Variable 2 checked, the exchange box only for areas and regions.
+        EXPECT_TRUE(form.Variables()->VariableBox(1)->isChecked());
+        EXPECT_EQ(form.ExchangeBox() != nullptr, type == 1 || type == 3);
+        if (type == 4) {
+            // The system: everything selected, the move buttons off.
+            EXPECT_TRUE(form.Model().Available().empty());
+            EXPECT_FALSE(form.Lists()->AddAllButton()->isEnabled());
+        } else {
+            form.Lists()->AddAllButton()->click();
+        }
+        if (form.Model().Selected().empty()) continue;  // no element of that kind in the case
+        const std::size_t before = charts.shown.size();
+        form.PlotButton()->click();
+        ASSERT_EQ(charts.shown.size(), before + 1) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+        EXPECT_EQ(charts.shown.back().DataPoints(), 48);
+    }
+}
+
+TEST_F(SummaryViewRun, AggregateExportsOneAndSeveralVariablesAndTheSummaries) {
     SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
                          [this](const std::string& p) { opened.push_back(p); });
-    ASSERT_GE(form.List()->count(), 1);
-    form.List()->item(0)->setSelected(true);
+    form.Lists()->AddAllButton()->click();
+    const std::size_t areas = form.Model().Selected().size();
+    ASSERT_GE(areas, 1u);
     const std::string out = context.CasePath + "/HourlyData_Area_2020.csv";
     prompt.QueuePath(out);
     form.ExportButton()->click();
     ASSERT_EQ(opened, std::vector<std::string>{out}) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
-    EXPECT_GT(Lines(out), 48);
+    EXPECT_EQ(ReadLines(out).size(), 5u + 48u);
+
+    CheckOnly(form, {1, 4});
+    const std::string several = context.CasePath + "/HourlyData_Area_2020_several.csv";
+    prompt.QueuePath(several);
+    form.ExportButton()->click();
+    const auto severalLines = ReadLines(several);
+    ASSERT_EQ(severalLines.size(), 1u + 48u * areas);
+    EXPECT_EQ(severalLines[0], "Date, Hour, TOU, Name,Avg LMP Weighted by Load ($/MWh),Generation (MWh)");
+
+    // With the load-weighted LMP and both of its components the energy part
+    // follows the LMP: LMP - congestion - loss of the rounded values.
+    CheckOnly(form, {1, 16, 17});
+    const std::string energy = context.CasePath + "/HourlyData_Area_2020_energy.csv";
+    prompt.QueuePath(energy);
+    form.ExportButton()->click();
+    const auto energyLines = ReadLines(energy);
+    ASSERT_EQ(energyLines.size(), 1u + 48u * areas);
+    EXPECT_EQ(energyLines[0], "Date, Hour, TOU, Name,Avg LMP Weighted by Load ($/MWh),LMP - Energy ($/MWh),"
+                              "LMP Loss Component ($/MWh),LMP Congestion Component ($/MWh)");
+    for (std::size_t i = 1; i < energyLines.size(); ++i) {
+        std::vector<std::string> f;
+        std::istringstream in(energyLines[i]);
+        for (std::string c; std::getline(in, c, ',');) f.push_back(c);
+        ASSERT_EQ(f.size(), 8u) << energyLines[i];
+        EXPECT_NEAR(std::stod(f[5]), std::stod(f[4]) - std::stod(f[6]) - std::stod(f[7]), 1e-3) << energyLines[i];
+    }
+
+    const std::string yearly = context.CasePath + "/YearlySummary_Area__2020.csv";
+    prompt.QueuePath(yearly);
+    form.YearlyButton()->click();
+    ASSERT_EQ(opened.back(), yearly) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    const auto lines = ReadLines(yearly);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("(From 1/1/2020 to 1/2/2020)") != std::string::npos; }),
+              lines.end());
+}
+
+TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    ASSERT_NE(form.ExchangeBox(), nullptr);
+    form.Lists()->AddAllButton()->click();
+    form.ExchangeBox()->click();
+    EXPECT_EQ(form.Options().CheckedCount(), 0);
+    form.PlotButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "Energy exhcange cannot be plotted. Please do 'Hourly Export'.");
+    // The case's only area has no neighbour: told so, no file.
+    form.ExportButton()->click();
+    EXPECT_EQ(prompt.Messages().back(),
+              "No branch crosses the boundary of 'A1': there is no energy exchange to export.");
+    form.Variables()->VariableBox(4)->click();
+    EXPECT_FALSE(form.ExchangeBox()->isChecked());
 }
 
 TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
@@ -128,10 +404,360 @@ TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
     EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Error Occured. Wrong Type for Plotting."});
 }
 
+TEST_F(SummaryViewRun, GeneratorBlocksReplayByUnitName) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    ASSERT_EQ(form.Model().Available().size(), 2u);
+    const std::string unit = form.Model().Available()[0].cells[0];
+    app::ReplayLog log(context.CasePath + "/OutputRecording_Log.txt");
+    app::ReplayContext replay{log};
+    app::AutoSettings s;
+    s.blockType = "Generator";
+    s.year = 2020;
+    s.mcTrial = "1";
+    s.exportKind = "Plot";
+    s.variables = {"Generation (MWh)"};
+    s.items = {unit + ",yes", "Gone,Yes"};
+    s.outputPath = context.CasePath + "/Generator_01012020-000000.bmp";
+    app::ReplayGenerator(s, replay, context, prompt, charts);
+    ASSERT_EQ(charts.shown.size(), 1u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(charts.shown[0].names, std::vector<std::string>{unit});  // "Gone" skipped
+    EXPECT_EQ(charts.shown[0].outputPath, s.outputPath);
+    // An hourly export of every unit to the block's file.
+    s.exportKind = "Yearly";
+    s.items = {"ALL"};
+    s.outputPath = context.CasePath + "/Replayed_Generator_2020.csv";
+    app::ReplayGenerator(s, replay, context, prompt, charts);
+    EXPECT_TRUE(std::filesystem::exists(s.outputPath));
+    EXPECT_FALSE(log.Problems());
+}
+
+TEST_F(SummaryViewRun, AggregateBlocksReplayWithTheirKind) {
+    app::ReplayRegistry registry;
+    app::RegisterElementReplays(registry, context, prompt, charts);
+    for (const char* type : {"Area", "Region", "System", "CombinedAreaRegion"}) {
+        SCOPED_TRACE(type);
+        ASSERT_NE(registry.Find(type), nullptr);
+        app::ReplayLog log(context.CasePath + "/OutputRecording_Log.txt");
+        app::ReplayContext replay{log};
+        app::AutoSettings s;
+        s.blockType = type;
+        s.year = 2020;
+        s.mcTrial = "1";
+        s.exportKind = "Hourly";
+        s.variables = {"Generation (MWh)"};
+        s.items = {"ALL"};
+        s.outputPath = context.CasePath + "/Replayed_" + type + ".csv";
+        (*registry.Find(type))(s, replay);
+        EXPECT_FALSE(log.Problems()) << log.Lines().front();
+        if (!std::filesystem::exists(s.outputPath)) {
+            EXPECT_FALSE(prompt.Messages().empty());  // a kind the run wrote no element of tells so
+            continue;
+        }
+        EXPECT_EQ(ReadLines(s.outputPath).size(), 5u + 48u);
+    }
+}
+
+// A number of a CSV field; a failure naming the text when it is none.
+double Number(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') ADD_FAILURE() << "not a number: \"" << text << "\"";
+    return v;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string c; std::getline(in, c, ',');) out.push_back(c);
+    return out;
+}
+
+TEST_F(SummaryViewRun, EndToEndMenusOpenBothForms) {
+    app::FormOpeners openers;
+    RegisterResultForms(nullptr, context, prompt, openers);
+    const std::pair<const char*, std::string> menus[] = {{"mnuPlotGenerator", "Generator Variable Plot and Report"},
+                                                         {"mnuAreaSummary", "Area : Variable Plot and Report"},
+                                                         {"mnuSystemSummary", "System : Variable Plot and Report"}};
+    for (const auto& [id, title] : menus) {
+        SCOPED_TRACE(id);
+        const app::MenuEntry* entry = app::FindMenuEntry(id);
+        ASSERT_NE(entry, nullptr);
+        std::string shown;
+        QTimer::singleShot(100, [&shown] {
+            if (QWidget* form = QApplication::activeModalWidget()) {
+                shown = form->windowTitle().toStdString();
+                form->close();
+            }
+        });
+        ASSERT_TRUE(openers.Open({entry->form, entry->caption, entry->members}, prompt));
+        EXPECT_EQ(shown, title);
+    }
+}
+
+TEST_F(SummaryViewRun, EndToEndListsAndExportsEqualTheResultFiles) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    const app::ExpandedVariables vars = app::ReadExpandedVariables(context.CasePath, app::ExpandedKind::Generator);
+    app::GeneratorFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(context.CasePath + "/HourlyGenerator_2020.bin", vars, error)) << error;
+    std::vector<float> averages;
+    ASSERT_TRUE(app::ReadAverageLmps(context.CasePath + "/SummaryGenerator_2020.bin", 1, averages, error)) << error;
+    // "AvgLMP" shows the summary file's value of each unit.
+    for (const auto& r : form.Model().Available())
+        for (std::size_t u = 0; u < file.Units().size(); ++u)
+            if (::TrimCopy(file.Units()[u].name) == r.cells[0])
+                EXPECT_NEAR(std::strtod(r.cells[6].c_str(), nullptr), averages[u], 0.006) << r.cells[0] << " " << r.cells[6];
+
+    form.Lists()->AddAllButton()->click();
+    const auto selected = form.Model().Selected();
+    CheckOnly(form, {4});
+    const std::string out = context.CasePath + "/EndToEnd_Generation.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    const auto lines = ReadLines(out);
+    ASSERT_EQ(lines.size(), 5u + 48u);
+    std::vector<std::size_t> unitOf;  // directory unit of each column
+    for (const auto& r : selected)
+        for (std::size_t u = 0; u < file.Units().size(); ++u)
+            if (::TrimCopy(file.Units()[u].name) == r.cells[0]) unitOf.push_back(u);
+    ASSERT_EQ(unitOf.size(), selected.size());
+    std::vector<double> hourlySums(selected.size());
+    for (long l = 0; l < 48; ++l) {
+        float price = 0;
+        std::vector<float> record;
+        ASSERT_TRUE(file.ReadRecord(l, price, record, error)) << error;
+        const auto f = Fields(lines[5 + static_cast<std::size_t>(l)]);
+        ASSERT_EQ(f.size(), 3 + selected.size());
+        for (std::size_t c = 0; c < selected.size(); ++c) {
+            const float v = file.Value(record, static_cast<std::int64_t>(unitOf[c]), 5);
+            EXPECT_NEAR(Number(f[3 + c]), v, std::fabs(v) * 1e-6 + 1e-6) << lines[5 + l];
+            hourlySums[c] += v;
+        }
+    }
+    // The study's generation of each unit is the sum of its hours.
+    const std::string study = context.CasePath + "/EndToEnd_Study.csv";
+    prompt.QueuePath(study);
+    form.StudyButton()->click();
+    const auto rows = ReadLines(study);
+    double units = 0;
+    for (std::size_t c = 0; c < selected.size(); ++c) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::string& l) {
+            return l.rfind(selected[c].cells[0] + ",", 0) == 0;
+        });
+        ASSERT_NE(row, rows.end());
+        const double total = Number(Fields(*row).at(16));  // "Total Gen (MWh)"
+        EXPECT_NEAR(total, hourlySums[c], 1e-6 * std::fabs(hourlySums[c]) + 1e-6);
+        units += total;
+    }
+    // The system's study generation: the same energy within the 2-decimal
+    // rounding of its hours.
+    SummaryViewForm system(app::AggregateKindOf(4), context, prompt, charts,
+                           [this](const std::string& p) { opened.push_back(p); });
+    const std::string systemStudy = context.CasePath + "/EndToEnd_SystemStudy.csv";
+    prompt.QueuePath(systemStudy);
+    system.StudyButton()->click();
+    const std::string name = system.Model().Selected().at(0).cells[1];
+    const auto systemRows = ReadLines(systemStudy);
+    const auto row = std::find_if(systemRows.begin(), systemRows.end(),
+                                  [&](const std::string& l) {
+                                      // The element's row, not the header that starts with the kind's name.
+                                      return l.rfind(name + ",", 0) == 0 && l.find("Average LMP") == std::string::npos;
+                                  });
+    ASSERT_NE(row, systemRows.end());
+    EXPECT_NEAR(Number(Fields(*row).at(7)), units, 48 * 0.005 + 1e-6);
+}
+
+TEST_F(SummaryViewRun, RecordedBlocksReplayToTheSameFiles) {
+    auto stream = std::make_shared<std::ostringstream>();
+    context.IsRecording = true;
+    context.RecordingStream = stream;
+    {
+        SummaryViewForm units(nullptr, context, prompt, charts, {});
+        units.Lists()->AddAllButton()->click();
+        CheckOnly(units, {4});
+        units.PlotButton()->click();
+        prompt.QueuePath(context.CasePath + "/Recorded_Units.csv");
+        units.ExportButton()->click();
+        prompt.QueuePath(std::nullopt);  // a cancelled dialog records nothing
+        units.YearlyButton()->click();
+        SummaryViewForm areas(app::AggregateKindOf(3), context, prompt, charts, {});
+        areas.Lists()->AddAllButton()->click();
+        prompt.QueuePath(context.CasePath + "/Recorded_Regions.csv");
+        areas.ExportButton()->click();
+    }
+    context.IsRecording = false;
+    context.RecordingStream.reset();
+    const std::string macro = stream->str();
+    EXPECT_EQ(macro.find("<Generator Start>"), 0u);
+    EXPECT_NE(macro.find("\t@Export:\r\n\t\tPlot\r\n"), std::string::npos);
+    EXPECT_EQ(macro.find("Yearly"), std::string::npos);
+    EXPECT_NE(macro.find("<Region Start>"), std::string::npos);
+    EXPECT_NE(macro.find("\t@Export Hourly Value For All Trials:\r\n\t\tFalse\r\n"), std::string::npos);
+
+    // The macro again: the same files, written without dialogs.
+    const std::string units = context.CasePath + "/Recorded_Units.csv";
+    const std::string combined = context.CasePath + "/Recorded_Regions.csv";
+    const std::string before = ReadLines(units).at(4) + ReadLines(combined).at(4);
+    std::filesystem::remove(units);
+    std::filesystem::remove(combined);
+    {
+        std::ofstream out(context.CasePath + "/Recorded.rec", std::ios::binary);
+        out << macro;
+    }
+    app::ReplayRegistry registry;
+    app::RegisterElementReplays(registry, context, prompt, charts);
+    const std::size_t shown = charts.shown.size();
+    EXPECT_TRUE(app::RunAutomaticOutput(context, registry, context.CasePath + "/Recorded.rec", false));
+    EXPECT_EQ(charts.shown.size(), shown + 1);
+    ASSERT_TRUE(std::filesystem::exists(units));
+    ASSERT_TRUE(std::filesystem::exists(combined));
+    EXPECT_EQ(ReadLines(units).at(4) + ReadLines(combined).at(4), before);
+}
+
+TEST_F(SummaryViewRun, Screenshot_PlotGenerator) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    form.Lists()->AddAllButton()->click();
+    ShowForScreenshot(form, "PlotGenerator");
+    form.close();
+}
+
 TEST_F(SummaryViewRun, Screenshot_PlotAZR) {
     SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
     ShowForScreenshot(form, "PlotAZR");
     form.close();
+}
+
+TEST_F(SummaryViewRun, Screenshot_PlotAZRSystem) {
+    SummaryViewForm form(app::AggregateKindOf(4), context, prompt, charts, {});
+    ShowForScreenshot(form, "PlotAZR_System");
+    form.close();
+}
+
+// ---- three Monte Carlo trials ----
+
+class SummaryViewMonteCarlo : public SummaryViewRun {
+protected:
+    static void SetUpTestSuite() { mcBuilder = BuildAndRun(3, mcExitCode); }
+    static void TearDownTestSuite() {
+        delete mcBuilder;
+        mcBuilder = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(mcExitCode, 0);
+        context.CasePath = mcBuilder->Folder();
+        context.CaseName = "TwoDaysMC";
+        context.CaseConnection.Open(mcBuilder->DatabasePath(), db::OpenMode::ReadOnly);
+    }
+    // Chooses trial "All" as the user does.
+    static void ChooseAll(SummaryViewForm& form) {
+        QComboBox* trial = form.Study()->TrialBox();
+        const int i = trial->findText("All");
+        ASSERT_GE(i, 0);
+        trial->setCurrentIndex(i);
+        emit trial->activated(i);
+    }
+    static CaseBuilder* mcBuilder;
+    static int mcExitCode;
+};
+CaseBuilder* SummaryViewMonteCarlo::mcBuilder = nullptr;
+int SummaryViewMonteCarlo::mcExitCode = -1;
+
+TEST_F(SummaryViewMonteCarlo, TrialAllSwitchesTheChartOffAndTheStatisticsOn) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    EXPECT_FALSE(form.HistogramButton()->isEnabled());
+    ChooseAll(form);
+    EXPECT_FALSE(form.PlotButton()->isEnabled());
+    EXPECT_TRUE(form.HistogramButton()->isEnabled());
+    // Capacity variables are not offered for all trials.
+    EXPECT_FALSE(form.Variables()->VariableBox(12)->isEnabled());
+    // A second variable is refused under "All".
+    form.Variables()->VariableBox(4)->click();
+    EXPECT_EQ(prompt.Messages().back(), "Only one variable can be selected with Monte Carlo 'All'.");
+    EXPECT_EQ(form.Options().CheckedCount(), 1);
+}
+
+TEST_F(SummaryViewMonteCarlo, AverageLmpOfTheChosenTrialOrNone) {
+    SummaryViewForm form(nullptr, context, prompt, charts, {});
+    ChooseAll(form);
+    form.UpdateButton()->click();
+    ASSERT_FALSE(form.Model().Available().empty());
+    for (const auto& r : form.Model().Available()) EXPECT_EQ(r.cells[6], "NA");
+    QComboBox* trial = form.Study()->TrialBox();
+    trial->setCurrentIndex(1);
+    emit trial->activated(1);
+    form.UpdateButton()->click();
+    for (const auto& r : form.Model().Available()) EXPECT_NE(r.cells[6], "NA");
+}
+
+TEST_F(SummaryViewMonteCarlo, StatisticsButtonsChartOneMarkedArea) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});  // generation, summed over the hours
+    form.HistogramButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(charts.shown[0].mainTitle, "Histogram of Monte Carlo Simulation");
+    EXPECT_EQ(charts.shown[0].NumPlot(), 2);
+    const std::string name = form.Model().Selected()[0].cells[1];
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/" + app::FileNameText(name) + "_Histogram.csv"));
+    form.StatisticsButton()->click();
+    ASSERT_EQ(charts.shown.size(), 2u);
+    EXPECT_EQ(charts.shown[1].NumPlot(), 6);
+    EXPECT_EQ(charts.shown[1].DataPoints(), 48);
+    form.VariationButton()->click();
+    ASSERT_EQ(charts.shown.size(), 3u);
+    const auto variation = ReadLines(context.CasePath + "/MC_Variation.csv");
+    EXPECT_EQ(variation.size(), 4u);  // header and three trials
+}
+
+TEST_F(SummaryViewMonteCarlo, AllTrialsExportsStatisticsAndEveryTrial) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    form.Lists()->AddAllButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});
+    prompt.QueueAnswer(app::MsgResult::Yes);  // every trial's values too
+    const std::string out = context.CasePath + "/HourlyData_Generator_2020_All.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    ASSERT_EQ(opened, std::vector<std::string>{out}) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(ReadLines(out).size(), 6u + 48u);
+    const auto perTrial = ReadLines(context.CasePath + "/" + app::PerTrialFileName("Generator", "Generation (MWh)"));
+    ASSERT_GE(perTrial.size(), 2u);
+    EXPECT_EQ(perTrial[1], "Trial,T1,T2,T3,T1,T2,T3,");
+}
+
+TEST_F(SummaryViewMonteCarlo, AnAreaBlockUnderAllWritesStatisticsAndEveryTrial) {
+    app::ReplayLog log(context.CasePath + "/OutputRecording_Log.txt");
+    app::ReplayContext replay{log};
+    app::AutoSettings s;
+    s.blockType = "Area";
+    s.year = 2020;
+    s.mcTrial = "All";
+    s.exportKind = "Hourly";
+    s.exportAllTrials = true;
+    s.variables = {"Unserved Load (MWh)"};
+    s.items = {"ALL"};
+    s.outputPath = context.CasePath + "/Replayed_Area_All.csv";
+    app::ReplayAggregate(s, replay, context, prompt, charts);
+    ASSERT_TRUE(std::filesystem::exists(s.outputPath)) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    EXPECT_EQ(ReadLines(s.outputPath).size(), 6u + 48u);
+    // The every-trial file carries the automatic file's name part.
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Area_MC_All_Unserved Load _Replayed_Area_All.csv"));
+    EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Unserved_Load_Stat_Area.csv"));
+}
+
+TEST_F(SummaryViewMonteCarlo, Screenshot_HistogramOfThreeTrials) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});
+    form.HistogramButton()->click();
+    ASSERT_EQ(charts.shown.size(), 1u);
+    PlotWindow window(charts.shown[0], prompt);
+    ShowForScreenshot(window, "PlotAZR_Histogram");
+    window.close();
 }
 
 }  // namespace

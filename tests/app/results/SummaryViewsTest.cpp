@@ -1,0 +1,221 @@
+// The unit and aggregate views' pieces on the element-view models: the
+// recording blocks of units and aggregates, the aggregate lists' columns
+// and counts, the option rules of trial "All", the unit query with its
+// bound filters, and the slot labels.
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/results/AggregateAccess.h"
+#include "app/core/results/ElementListModel.h"
+#include "app/core/results/ElementQueries.h"
+#include "app/core/results/GeneratorAccess.h"
+#include "ResultFixture.h"
+#include "app/core/results/MacroFormat.h"
+#include "app/core/results/PlotOptions.h"
+#include "app/core/results/SelectionFile.h"
+#include "app/core/results/SummaryViews.h"
+#include "app/prompt/Prompt.h"
+
+namespace tq::app {
+namespace {
+
+std::string Write(const RecordingBlock& b) {
+    std::ostringstream out;
+    RecordingBlockWriter(out).Write(b);
+    return out.str();
+}
+
+RecordingBlock Block(ElementKind kind, const std::string& exportKind) {
+    RecordingBlock b;
+    b.kind = kind;
+    b.year = "2020";
+    b.trial = "All";
+    b.startDate = "1/1/2020";
+    b.endDate = "1/2/2020";
+    b.exportKind = exportKind;
+    b.filePath = "/case/HourlyData.csv";
+    b.variables = {"Generation (MWh)"};
+    return b;
+}
+
+TEST(SummaryViewBlocks, UnitBlocksNameEachUnitByItsName) {
+    RecordingBlock b = Block(ElementKind::Generator, "Hourly");
+    b.rows = {{{"G10", "1", "B1", "1", "230", "TM", "25.5", "10"}, "Yes"}};
+    EXPECT_EQ(Write(b), "<Generator Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@MC Trial:\r\n\t\tAll\r\n"
+                        "\t@Start Date:\r\n\t\t1/1/2020\r\n\t@End Date:\r\n\t\t1/2/2020\r\n"
+                        "\t@Column:\r\n\t\tElement\r\n\t@Export:\r\n\t\tHourly\r\n"
+                        "\t@File Name:\r\n\t\tHourlyData.csv\r\n\t@Variable:\r\n\t\tGeneration (MWh)\r\n"
+                        "\t@Item:\r\n\t\tG10\t,Yes\r\n<Generator End>\r\n");
+    // A chart: the aggregation and plot options, no limit box, no column.
+    b.exportKind = "Plot";
+    b.aggregation = 2;
+    const std::string plot = Write(b);
+    EXPECT_NE(plot.find("\t@Aggregation Option:\r\n\t\tSum\r\n\t@Plot Option:\r\n\t\tChronological\r\n"),
+              std::string::npos);
+    EXPECT_EQ(plot.find("Show Limit"), std::string::npos);
+    EXPECT_EQ(plot.find("@Column"), std::string::npos);
+}
+
+TEST(SummaryViewBlocks, AggregateBlocksCarryTheirKindAndTheAllTrialsFlag) {
+    RecordingBlock b = Block(ElementKind::Aggregate, "Hourly");
+    b.blockType = "Area";
+    b.allTrials = true;
+    b.rows = {{{"1", "North", "R1"}, "Yes"}};
+    const std::string text = Write(b);
+    EXPECT_EQ(text.rfind("<Area Start>\r\n", 0), 0u);
+    EXPECT_NE(text.find("\t\tGeneration (MWh)\r\n\t@Export Hourly Value For All Trials:\r\n\t\tTrue\r\n"
+                        "\t@Item:\r\n\t\t1\t,North\t,R1\t,Yes\r\n<Area End>\r\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("@Column"), std::string::npos);
+    // Combined areas/regions are recorded with their own words.
+    b.blockType = "CombinedAreaRegion";
+    b.allTrials = false;
+    const std::string combined = Write(b);
+    EXPECT_EQ(combined.rfind("<CombinedAreaRegion Start>\r\n", 0), 0u);
+    EXPECT_NE(combined.find("\t\tFalse\r\n"), std::string::npos);
+    EXPECT_NE(combined.find("<CombinedAreaRegion End>\r\n"), std::string::npos);
+}
+
+TEST(SummaryViewBlocks, RecordedAggregateBlocksReadBack) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("tq_aggmacro_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    testing::WriteText(dir + "/SimulationControl.txt", testing::ControlText(1, 3, "1/1/2020", "1/2/2020"));
+    RecordingBlock b = Block(ElementKind::Aggregate, "Hourly");
+    b.blockType = "CombinedAreaRegion";
+    b.allTrials = true;
+    b.filePath = dir + "/out.csv";
+    b.rows = {{{"1", "North"}, "Yes"}};
+    RecordingBlock unit = Block(ElementKind::Generator, "Plot");
+    unit.rows = {{{"G10", "1", "B1", "1", "230", "TM", "25.5", "10"}, "No"}};
+    std::istringstream in(Write(b) + Write(unit));
+    std::vector<AutoSettings> blocks;
+    MacroReader(dir).Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].blockType, "CombinedAreaRegion");
+    EXPECT_TRUE(blocks[0].exportAllTrials);
+    EXPECT_EQ(blocks[0].items, std::vector<std::string>{"1,North,Yes"});
+    EXPECT_EQ(blocks[1].blockType, "Generator");
+    EXPECT_EQ(blocks[1].items, std::vector<std::string>{"G10,No"});
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SummaryViewLists, AggregateColumnsAndCountsFollowTheKind) {
+    struct Case {
+        int code;
+        std::vector<std::string> columns;
+        std::string none, three;
+    };
+    const Case cases[] = {
+        {1, {"Area ID", "Area Name", "Region Name"}, "No Available  Area:", "3 Available Area(s):"},
+        {2, {"PricingZone ID", "PricingZone Name"}, "No Available  PricingZone:", "3 Available PricingZone(s):"},
+        {5, {"Owner ID", "Owner Name"}, "No Available  Owner:", "3 Available Owner(s):"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ElementListModel model(*AggregateKindOf(c.code));
+        std::vector<std::string> captions;
+        for (const auto& col : model.Columns()) captions.push_back(col.caption);
+        EXPECT_EQ(captions, c.columns);
+        EXPECT_EQ(model.AvailableLabel(), c.none);
+        std::vector<ElementRow> rows;
+        for (int i = 1; i <= 3; ++i) rows.push_back({{std::to_string(i), "E" + std::to_string(i)}, ""});
+        model.SetAvailable(rows);
+        EXPECT_EQ(model.AvailableLabel(), c.three);
+        model.AddAll();
+        EXPECT_EQ(model.SelectedLabel(), c.three.substr(0, 2) + "Selected" + c.three.substr(11));
+    }
+}
+
+TEST(SummaryViewLists, UnitListsAndSelectionFileNames) {
+    ElementListModel model(ElementKind::Generator);
+    ASSERT_EQ(model.Columns().size(), 8u);
+    EXPECT_EQ(model.Columns()[7].caption, "Key");
+    EXPECT_EQ(model.Columns()[7].width, 0);  // hidden
+    EXPECT_EQ(model.AvailableLabel(), "No Available Generators:");
+    EXPECT_EQ(SelectionFileName(ElementKind::Generator), "PlotAndReport_Options_Gen.SEL");
+    EXPECT_EQ(SelectionHeader(ElementKind::Generator), "FORMAT: UnitName, Plot.");
+    const std::vector<std::pair<long, std::string>> types = {{1, "TM"}, {3, "PS"}, {7, ""}, {9, "VB"}, {0, ""}};
+    for (const auto& [code, label] : types) EXPECT_EQ(GeneratorTypeLabel(code), label) << code;
+    // ">>" on 15 units marks the first ten moved.
+    std::vector<ElementRow> rows;
+    for (int i = 10; i < 25; ++i) rows.push_back({{"U" + std::to_string(i), "1", "", "1", "", "", "NA", "0"}, ""});
+    model.SetAvailable(rows);
+    model.AddAll();
+    int yes = 0;
+    for (const auto& r : model.Selected()) yes += r.plot == "Yes" ? 1 : 0;
+    EXPECT_EQ(yes, 10);
+    EXPECT_EQ(model.Selected().size(), 15u);
+}
+
+TEST(SummaryViewOptions, AggregateTrialAllRules) {
+    ScriptedPrompt prompt;
+    PlotOptions options(ElementKind::Aggregate, AggregateCaptions(1), {"1", "2", "3", "All"});
+    options.Restrict(20);  // a variable the run did not record
+    options.CheckIfEnabled(1, true);
+    // Two variables: no average or sum.
+    ASSERT_TRUE(options.PressBox(4, true, 1, prompt));
+    EXPECT_FALSE(options.aggregationEnabled[kAverage]);
+    // "All" with two variables is refused and goes back to the first trial.
+    options.ChooseTrial("All", prompt);
+    EXPECT_EQ(options.trial, "1");
+    EXPECT_EQ(prompt.Messages().back(), PlotOptions::OneVariableWithAllMessage());
+    ASSERT_TRUE(options.PressBox(4, false, 1, prompt));
+    options.ChooseTrial("All", prompt);
+    EXPECT_EQ(options.trial, "All");
+    EXPECT_FALSE(options.plotEnabled);
+    EXPECT_TRUE(options.hourlyExportEnabled);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(options.aggregationEnabled[i]);
+    for (int box : {12, 13, 14}) EXPECT_FALSE(options.enabled[static_cast<std::size_t>(box)]) << box;
+    // A single trial enables again what the opening enabled, not more.
+    options.ChooseTrial("2", prompt);
+    EXPECT_TRUE(options.plotEnabled);
+    for (int box : {12, 13, 14}) EXPECT_TRUE(options.enabled[static_cast<std::size_t>(box)]) << box;
+    EXPECT_FALSE(options.enabled[20]);
+    EXPECT_TRUE(options.aggregationEnabled[kSum]);
+}
+
+TEST(SummaryViewOptions, UnitBoxesKeepEachOtherAndSwitchTheLayoutOff) {
+    ScriptedPrompt prompt;
+    PlotOptions options(ElementKind::Generator, GeneratorCaptions(), {"1"});
+    ASSERT_TRUE(options.checked[0]);
+    // Several rows do not uncheck the other boxes of a unit view.
+    ASSERT_TRUE(options.PressBox(4, true, 3, prompt));
+    EXPECT_EQ(options.CheckedCount(), 2);
+    EXPECT_FALSE(options.hourlyLayoutEnabled);
+    EXPECT_FALSE(options.aggregationEnabled[kSum]);
+    ASSERT_TRUE(options.PressBox(0, false, 3, prompt));
+    EXPECT_TRUE(options.hourlyLayoutEnabled);
+    EXPECT_TRUE(options.aggregationEnabled[kAverage]);
+}
+
+TEST(SummaryViewQueries, UnitQueryBindsItsFilters) {
+    const SqlQuery all = BuildGeneratorQuery({}, {});
+    EXPECT_EQ(all.sql.find("WHERE"), std::string::npos);
+    EXPECT_TRUE(all.sql.ends_with(" ORDER BY GeneratorName"));
+    EXPECT_TRUE(all.params.empty());
+    const SqlQuery some = BuildGeneratorQuery({false, {3, 5}}, {false, {7}});
+    EXPECT_NE(some.sql.find("(LoadArea.LoadAreaID IN (?,?)) AND (Region.RegionID IN (?))"), std::string::npos);
+    EXPECT_EQ(some.params.size(), 3u);
+    // "All" cleared and nothing chosen adds no condition.
+    EXPECT_EQ(BuildGeneratorQuery({false, {}}, {}).sql, all.sql);
+}
+
+TEST(SummaryViewLabels, SlotsAreNamedByTypeAndCaption) {
+    const ExpandedVariables vars = ExpandVariables(ExpandedKind::Aggregate, std::string(28, '1'), "1", "11", "101000");
+    const std::vector<std::string> emissions = {"CO2", "NOx"};
+    const auto captions = AggregateCaptions(1);
+    EXPECT_EQ(SlotLabel(vars, 5, emissions, captions), "Generation (MWh)");
+    EXPECT_EQ(SlotLabel(vars, 24, emissions, captions), "CO2 Amt");
+    EXPECT_EQ(SlotLabel(vars, 27, emissions, captions), "NOx Cost");
+    // The price of the second AS type (RU): after 2 requirements and 2
+    // served amounts.
+    EXPECT_EQ(SlotLabel(vars, vars.lastEmissionVar + 4 + 2, emissions, captions), "RU A. S. Price");
+}
+
+}  // namespace
+}  // namespace tq::app
