@@ -172,6 +172,15 @@ void ExchangeReader::SkipLines(int count) {
         if (!ReadLine(line)) break;
 }
 
+void ExchangeReader::SkipLine() {
+    if (m_hasLine) {
+        m_hasLine = false;
+        return;
+    }
+    std::string line;
+    ReadLine(line);
+}
+
 bool ExchangeReader::ReadRecord(int count, std::vector<std::string>& fields) {
     fields.clear();
     while (static_cast<int>(fields.size()) < count) {

@@ -92,6 +92,9 @@ public:
     bool ReadLine(std::string& line);
     // Skips count lines (fewer at the end of the file).
     void SkipLines(int count);
+    // Skips one whole line after the fields read so far: the rest of the
+    // current line when a record stopped inside it, else the next line.
+    void SkipLine();
     // The next quoted-form record of count fields; false at the end of the
     // file before its first field. Lines that are empty between records are
     // passed over. A file that ends inside a record throws ExchangeError
