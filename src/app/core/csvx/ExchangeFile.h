@@ -48,6 +48,10 @@ struct XValue {
 std::string QuotedLine(const std::vector<XValue>& values);
 // The same text appended to line.
 void AppendQuotedLine(std::string& line, const std::vector<XValue>& values);
+// One value of the quoted form appended to line: a text in double quotes
+// with an inner quote doubled; a number's written form (as XValue::Number).
+void AppendQuotedText(std::string& line, std::string_view text);
+void AppendNumberText(std::string& line, const db::Value& value);
 // The plain-form text: the texts joined by ",".
 std::string PlainLine(const std::vector<std::string>& values);
 
