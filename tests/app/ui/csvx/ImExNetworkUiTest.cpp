@@ -1,7 +1,10 @@
 // The Import and Export dialog on the network categories: a refused bus file
 // through the dialog, and its look with each network category selected.
+#include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/csvx/ImExForms.h"
+#include "app/ui/shell/QtPrompt.h"
 
 namespace tq::test {
 namespace {
@@ -79,6 +83,45 @@ TEST_F(ImExNetworkUi, AreaLevelLoadCountsRecordsOnTheMainWindowStatusPanel) {
     EXPECT_EQ(host.shown[2].first, "Has imported    250 records.");
     EXPECT_EQ(host.shown[3], std::make_pair(std::string(), false));
     EXPECT_EQ(Db().Scalar("SELECT PercentNILA FROM PSSELoad WHERE BusID = 101").AsDouble(), 50.0);
+}
+
+// Scripted answers, but the log question after a refused file is shown as
+// the application shows it.
+class LogQuestionPrompt : public app::ScriptedPrompt {
+public:
+    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                              const std::string& title) override {
+        if (text == "Error was found from import file.\r\nOpen log file?") return m_qt.MessageBox(text, buttons, icon, title);
+        return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
+
+private:
+    ui::QtPrompt m_qt;
+};
+
+TEST_F(ImExNetworkUi, ScreenshotOfTheLogQuestionAfterARefusedBusFile) {
+    LogQuestionPrompt prompt;
+    auto form = ui::MakeTQImExForm(nullptr, m_context, prompt, m_openers, "Bus", [](const std::string&) {});
+    const std::string file = (m_folder / "Bus.csv").string();
+    std::ofstream(file, std::ios::binary) << "BUS_GENERAL\r\nheader\r\n1,A,138,1,1,0,0,0,True,Nowhere,N/A,N/A,N/A,1\r\n";
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    prompt.QueuePath(file);
+    bool seen = false;
+    auto* timer = new QTimer(form.get());
+    int left = 250;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && --left > 0) return;
+        timer->stop();
+        if (!box) return;
+        seen = true;
+        ShowForScreenshot(*box, "frmTQImEx-Bus-log-question");
+        box->button(QMessageBox::No)->click();
+    });
+    timer->start(20);
+    ClickButton(form.get(), "cmdImport");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Count("SELECT count(*) FROM Bus WHERE BusID = 1"), 0);
 }
 
 TEST_F(ImExNetworkUi, ScreenshotOfEachNetworkCategory) {
