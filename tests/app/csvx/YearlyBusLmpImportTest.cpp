@@ -5,9 +5,15 @@
 
 #include "app/core/csvx/ConstraintKinds.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace tq::test {
+
+std::string MutateExchangeFile(std::string text, std::mt19937& random);
+
 namespace {
 
 using csvx::Outcome;
@@ -93,6 +99,41 @@ TEST_F(YearlyBusLmp, BadInputWritesNothing) {
     ASSERT_EQ(Run("2021", WriteFile("q.csv", {"8,O'Hare", "h"})), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT Name FROM LMP_Element_NonSimulation WHERE ID = 8").AsText(), "O'Hare");
     EXPECT_EQ(ReadFile(Path("LMP_Bus_8_2021.DAT")), "");
+}
+
+// Mutated price files: no crash; an import either ends normally, or fails
+// with its message, no row added and no price file written.
+TEST_F(YearlyBusLmp, MutatedPriceFilesNeverHalfImport) {
+    std::string original = "1234,BUS A\r\nDate,Hour,LMP,Loss,Congestion\r\n";
+    for (int h = 1; h <= 24; ++h) original += "1/1/2012," + std::to_string(h) + ",25.5,0.5,1\r\n";
+    std::mt19937 random(20261217);
+    int failed = 0, imported = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string text = MutateExchangeFile(original, random);
+        const std::string file = Path("mutated.csv");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            if (entry.path().filename().string().rfind("LMP_Bus_", 0) == 0) std::filesystem::remove(entry.path());
+        m_db.Execute("DELETE FROM LMP_Element_NonSimulation");
+        Outcome outcome{};
+        ASSERT_NO_THROW(outcome = Run("2012", file)) << text;
+        bool written = false;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            written = written || entry.path().filename().string().rfind("LMP_Bus_", 0) == 0;
+        ++(outcome == Outcome::Failed ? failed : imported);
+        if (outcome == Outcome::Failed) {
+            EXPECT_EQ(m_prompt.Messages().back().rfind("ImportYearlyBusLMP error: ", 0), 0u) << text;
+            EXPECT_EQ(Elements(), "") << text;
+            EXPECT_FALSE(written) << text;
+        } else {
+            EXPECT_EQ(outcome, Outcome::Imported) << text;
+            EXPECT_NE(Elements(), "") << text;
+            EXPECT_TRUE(written) << text;
+        }
+    }
+    // The seed gives both ends.
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(imported, 0);
 }
 
 }  // namespace
