@@ -6,12 +6,19 @@
 // written at once; for the import, the file's lines read and as many rows
 // inserted by one prepared statement in one transaction.
 //
+// Built as csv_network_exchange_bench it measures the bus and branch files
+// and the area range form; as csv_constraint_exchange_bench the branch
+// owners, the contingencies of the case's change table (contab_*.m) and an
+// N-1 list of 200 branches.
+//
 //   csv_exchange_bench [case.m]   (default: the shared ACTIVSg10k case)
+//   csv_constraint_exchange_bench [case.m [contab.m]]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,7 +71,9 @@ public:
     std::optional<std::string> FolderDialog(const std::string&, const std::string&) override { return std::nullopt; }
 };
 
-#ifdef TQ_BENCH_NETWORK
+#if defined(TQ_BENCH_CONSTRAINT)
+// The constraint build measures its kinds in its own order (MeasureConstraintKinds).
+#elif defined(TQ_BENCH_NETWORK)
 // The network build measures the bus and branch files and the area range form.
 bool IsMeasured(const tq::csvx::CatalogueEntry& e) {
     return e.kind == "BusGeneralCsv" || e.kind == "BranchXABCCsv" || e.kind == "BranchRatingCsv";
@@ -106,7 +115,9 @@ double ExportFloor(tq::db::Connection& db, const tq::csvx::CatalogueEntry& e, co
     return Seconds(start, Clock::now());
 }
 
-double ImportFloor(tq::db::Connection& db, const std::string& path) {
+// rows: the rows the import writes when they outnumber the file's lines
+// (the monitored lines an N-1 list makes).
+double ImportFloor(tq::db::Connection& db, const std::string& path, long long rows = 0) {
     const auto start = Clock::now();
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
@@ -123,8 +134,9 @@ double ImportFloor(tq::db::Connection& db, const std::string& path) {
     db.BeginTrans();
     {
         tq::db::Statement insert = db.Prepare("INSERT INTO bench_floor VALUES (" + marks + ")");
-        for (const auto& l : lines) {
-            auto f = tq::csvx::SplitPlain(l);
+        const long long count = std::max<long long>(rows, static_cast<long long>(lines.size()));
+        for (long long k = 0; k < count && !lines.empty(); ++k) {
+            auto f = tq::csvx::SplitPlain(lines[static_cast<std::size_t>(k) % lines.size()]);
             f.resize(width);
             insert.Reset();
             for (std::size_t i = 0; i < width; ++i) insert.BindText(static_cast<int>(i + 1), f[i]);
@@ -135,6 +147,84 @@ double ImportFloor(tq::db::Connection& db, const std::string& path) {
     db.Execute("DROP TABLE bench_floor");
     return Seconds(start, Clock::now());
 }
+
+#ifdef TQ_BENCH_CONSTRAINT
+// The constraint kinds in an order where each finds what it needs:
+// two owners of every branch; the contingency list's branch outages as
+// contingency names and branch outage definitions; then, on a case without
+// them, an N-1 list of 200 branches (every other one of the 200 monitored
+// by each: 39,800 monitored lines).
+template <class Measure>
+void MeasureConstraintKinds(tq::db::Connection& db, const matpower::Case& mpc,
+                            const std::vector<matpower::Change>& contab, const Measure& measure) {
+    const auto& catalogue = tq::csvx::ExchangeCatalogue();
+    db.BeginTrans();
+    db.ExecuteScript(
+        "DELETE FROM Owner; DELETE FROM Ownership_Branch;"
+        "INSERT INTO Owner (ID, Name, Type) VALUES (1, 'Utility A', 1), (2, 'IPP B', 0);"
+        "INSERT INTO Ownership_Branch (OwnerID, BranchID, Percentage) SELECT 1, BranchID, 60 FROM Branch;"
+        "INSERT INTO Ownership_Branch (OwnerID, BranchID, Percentage) SELECT 2, BranchID, 40 FROM Branch;");
+    db.CommitTrans();
+    measure(*catalogue.FindKind("BranchOwnershipCsv"), 0);
+
+    // The change table's branch rows by the keys the RAW file gave them.
+    std::map<std::string, long long> branchOfKey;
+    {
+        tq::db::Statement st = db.Prepare("SELECT FromBus, ToBus, trim(CKT), BranchID FROM Branch ORDER BY rowid");
+        while (st.Step())
+            branchOfKey.emplace(st.GetText(0) + "_" + st.GetText(1) + "_" + st.GetText(2), st.GetInt64(3));
+    }
+    const auto keys = matpower::BranchKeys(mpc);
+    long long contingencies = 0, outages = 0, missing = 0;
+    db.BeginTrans();
+    {
+        db.ExecuteScript("DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM ContingencyCheckLines;");
+        tq::db::Statement contingency = db.Prepare("INSERT OR IGNORE INTO Contingency (ID, Name) VALUES (?1, ?2)");
+        tq::db::Statement outage =
+            db.Prepare("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType) VALUES (?1, ?2, 0, 2)");
+        for (const matpower::Change& c : contab) {
+            if (c.table != "CT_TBRCH" || c.column != "BR_STATUS" || c.row < 1 ||
+                c.row > static_cast<long long>(keys.size())) {
+                ++missing;
+                continue;
+            }
+            const auto& k = keys[static_cast<std::size_t>(c.row - 1)];
+            const auto found = branchOfKey.find(std::to_string(k.from) + "_" + std::to_string(k.to) + "_" + k.ckt);
+            if (found == branchOfKey.end()) {
+                ++missing;
+                continue;
+            }
+            contingency.Reset();
+            contingency.BindAll({c.label, "CTG " + std::to_string(c.label)});
+            contingency.Execute();
+            outage.Reset();
+            outage.BindAll({c.label, found->second});
+            outage.Execute();
+            ++outages;
+        }
+        contingencies = db.Scalar("SELECT count(*) FROM Contingency").AsInt64();
+    }
+    db.CommitTrans();
+    std::printf("contingency list: %lld contingencies, %lld branch outages, %lld rows not mapped\n", contingencies,
+                outages, missing);
+    measure(*catalogue.FindKind("ContingencyNameCsv"), 0);
+    measure(*catalogue.FindKind("BranchOutageDefinitionCsv"), 0);
+
+    // The N-1 list: 200 single-branch contingencies written out and read
+    // back in the recreate mode, which monitors every other branch of the list.
+    db.BeginTrans();
+    db.ExecuteScript(
+        "DELETE FROM Contingency; DELETE FROM ContingencyDefinition; DELETE FROM ContingencyCheckLines;"
+        "INSERT INTO Contingency (ID, Name) SELECT BranchID, 'N1 ' || BranchID FROM (SELECT BranchID FROM Branch"
+        " WHERE FromBus IN (SELECT BusID FROM Bus) AND ToBus IN (SELECT BusID FROM Bus) ORDER BY BranchID LIMIT 200);"
+        "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType) SELECT ID, ID, 0, 2 FROM Contingency;");
+    db.CommitTrans();
+    measure(*catalogue.FindKind("N1ContingencyCsv"), 200LL * 199);
+    std::printf("N-1 list: %lld contingencies, %lld monitored lines\n",
+                static_cast<long long>(db.Scalar("SELECT count(*) FROM Contingency").AsInt64()),
+                static_cast<long long>(db.Scalar("SELECT count(*) FROM ContingencyCheckLines").AsInt64()));
+}
+#endif
 
 }  // namespace
 
@@ -148,6 +238,14 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     tq::schema::CreateCaseDatabase(folder.string());
     const matpower::Case mpc = matpower::ReadCase(path);
+#ifdef TQ_BENCH_CONSTRAINT
+    const std::string contabPath = argc > 2 ? argv[2] : std::string(TQ_SHARED_DATA_DIR) + "/matpower/contab_ACTIVSg10k.m";
+    if (!std::filesystem::exists(contabPath)) {
+        std::printf("csv_constraint_exchange_bench: %s not found; nothing to measure\n", contabPath.c_str());
+        return 0;
+    }
+    const std::vector<matpower::Change> contab = matpower::ReadContab(contabPath);
+#endif
     const std::string raw = (folder / "case.raw").string();
     std::ofstream(raw, std::ios::binary) << matpower::ToRaw30(mpc);
     tq::db::Connection db((folder / "TQ Case Template.mdb").string());
@@ -163,12 +261,8 @@ int main(int argc, char** argv) {
     double exportSum = 0, exportFloorSum = 0, importSum = 0, importFloorSum = 0;
     std::printf("%-36s %8s %8s %6s %8s %8s %6s %8s\n", "kind", "export", "floor", "ratio", "import", "floor", "ratio",
                 "bytes");
-    for (const auto& e : tq::csvx::ExchangeCatalogue().Entries()) {
-#ifdef TQ_BENCH_NETWORK
-        if (!IsMeasured(e) || !e.writer || !e.reader) continue;
-#else
-        if (!IsUnitCategory(e.category) || !e.writer || !e.reader) continue;
-#endif
+    // Exports the kind, reads its file back, and prints both against their floors.
+    const auto measure = [&](const tq::csvx::CatalogueEntry& e, long long rowsWritten) {
         prompt.file = (folder / (e.kind + ".csv")).string();
         auto t = Clock::now();
         const auto exported = tq::csvx::StartExport(env, e, e.item);
@@ -179,7 +273,7 @@ int main(int argc, char** argv) {
         t = Clock::now();
         const auto imported = tq::csvx::StartImport(env, e, e.item);
         const double im = Seconds(t, Clock::now());
-        const double imFloor = ImportFloor(db, prompt.file);
+        const double imFloor = ImportFloor(db, prompt.file, rowsWritten);
         exportSum += ex;
         exportFloorSum += exFloor;
         importSum += im;
@@ -189,7 +283,19 @@ int main(int argc, char** argv) {
                     exported != tq::csvx::Outcome::Exported || imported == tq::csvx::Outcome::Failed
                         ? ("  (" + prompt.last + ")").c_str()
                         : "");
+    };
+#ifdef TQ_BENCH_CONSTRAINT
+    MeasureConstraintKinds(db, mpc, contab, measure);
+#else
+    for (const auto& e : tq::csvx::ExchangeCatalogue().Entries()) {
+#ifdef TQ_BENCH_NETWORK
+        if (!IsMeasured(e) || !e.writer || !e.reader) continue;
+#else
+        if (!IsUnitCategory(e.category) || !e.writer || !e.reader) continue;
+#endif
+        measure(e, 0);
     }
+#endif
     std::printf("total export %.3f s, floor %.3f s, ratio %.2f (target <= 2)\n", exportSum, exportFloorSum,
                 exportSum / std::max(exportFloorSum, 1e-9));
     std::printf("total import %.3f s, floor %.3f s, ratio %.2f (target <= 3)\n", importSum, importFloorSum,

@@ -279,4 +279,79 @@ std::string ToEpc(const Case& c) {
     return out;
 }
 
+std::vector<Change> ParseContab(const std::string& text, const std::string& name) {
+    std::vector<Change> changes;
+    std::istringstream in(text);
+    std::string line;
+    bool inTable = false;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const std::size_t comment = line.find('%');
+        if (comment != std::string::npos) line.erase(comment);
+        if (!inTable) {
+            const std::size_t start = line.find("chgtab");
+            const std::size_t open = line.find('[');
+            if (start == std::string::npos || open == std::string::npos || line.find('=') == std::string::npos)
+                continue;
+            inTable = true;
+            line = line.substr(open + 1);
+        }
+        bool closes = false;
+        const std::size_t close = line.find(']');
+        if (close != std::string::npos) {
+            line.erase(close);
+            closes = true;
+        }
+        for (char& ch : line)
+            if (ch == '\t' || ch == ',' || ch == ';' || ch == '\r') ch = ' ';
+        std::istringstream cells(line);
+        std::vector<std::string> f;
+        for (std::string cell; cells >> cell;) f.push_back(cell);
+        if (!f.empty()) {
+            const auto number = [&](const std::string& cell) {
+                char* end = nullptr;
+                const double v = std::strtod(cell.c_str(), &end);
+                if (end == cell.c_str() || *end != '\0')
+                    throw std::runtime_error(name + ", line " + std::to_string(lineNumber) + ": '" + cell +
+                                             "' is not a number");
+                return v;
+            };
+            if (f.size() != 7)
+                throw std::runtime_error(name + ", line " + std::to_string(lineNumber) + ": " +
+                                         std::to_string(f.size()) + " fields, 7 expected");
+            Change c;
+            c.label = std::llround(number(f[0]));
+            c.probability = number(f[1]);
+            c.table = f[2];
+            c.row = std::llround(number(f[3]));
+            c.column = f[4];
+            c.type = f[5];
+            c.value = number(f[6]);
+            changes.push_back(std::move(c));
+        }
+        if (closes) break;
+    }
+    return changes;
+}
+
+std::vector<Change> ReadContab(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseContab(text.str(), path);
+}
+
+std::vector<BranchKey> BranchKeys(const Case& c) {
+    std::vector<BranchKey> keys;
+    Circuits circuits;
+    for (const auto& r : c.branch) {
+        const long long f = std::llround(At(r, F_BUS));
+        const long long t = std::llround(At(r, T_BUS));
+        keys.push_back({f, t, circuits.Next(f, t)});
+    }
+    return keys;
+}
+
 }  // namespace matpower

@@ -31,4 +31,31 @@ Case FlatStart(const Case& stored);
 // EPC text of version 17; every line is written as three sections.
 std::string ToEpc(const Case& c);
 
+// One row of a MATPOWER change table (a contab_*.m file): the contingency
+// label, its probability, the table changed (CT_TBRCH, ...), the row of
+// that table (1-based), the column and change type by their names, and the
+// new value.
+struct Change {
+    long long label = 0;
+    double probability = 0.0;
+    std::string table;
+    long long row = 0;
+    std::string column;
+    std::string type;
+    double value = 0.0;
+};
+
+// Reads the rows of chgtab; throws std::runtime_error naming the file and
+// line for a row that is not seven fields of the expected kinds.
+std::vector<Change> ReadContab(const std::string& path);
+std::vector<Change> ParseContab(const std::string& text, const std::string& name = "contab");
+
+// The key of every branch row as ToRaw30 and ToEpc write it: from bus, to
+// bus and circuit identifier ("1", "2", ... per pair of buses).
+struct BranchKey {
+    long long from = 0, to = 0;
+    std::string ckt;
+};
+std::vector<BranchKey> BranchKeys(const Case& c);
+
 }  // namespace matpower

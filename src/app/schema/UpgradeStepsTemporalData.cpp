@@ -46,15 +46,17 @@ std::string TypeFilter(const TemporalKind& kind, db::Params& params) {
 }
 
 // Sets the ID of the kind's rows from the names of their elements (the first
-// element of a name); rows whose name no element has keep theirs.
+// element of a name, compared as the element's name column compares);
+// rows whose name no element has keep theirs. The first elements are found
+// in one grouped pass and joined to the rows; a row that already holds its
+// element's ID is not written again.
 void FillIds(db::Connection& db, const TemporalKind& kind) {
-    const std::string match =
-        "SELECT 1 FROM " + Q(kind.table) + " AS O WHERE O." + Q(kind.nameColumn) + " = Temporal_Data.Name";
     db::Params params;
     const std::string filter = TypeFilter(kind, params);
-    db.Execute("UPDATE Temporal_Data SET ID = (SELECT O." + Q(kind.idColumn) + " FROM " + Q(kind.table) +
-                   " AS O WHERE O." + Q(kind.nameColumn) + " = Temporal_Data.Name ORDER BY O.rowid LIMIT 1) WHERE " +
-                   filter + " AND EXISTS (" + match + ")",
+    db.Execute("UPDATE Temporal_Data SET ID = m.id FROM (SELECT O." + Q(kind.nameColumn) + " AS name, O." +
+                   Q(kind.idColumn) + " AS id, min(O.rowid) FROM " + Q(kind.table) + " AS O GROUP BY O." +
+                   Q(kind.nameColumn) + ") AS m WHERE " + filter +
+                   " AND m.name = Temporal_Data.Name AND Temporal_Data.ID IS NOT m.id",
                params);
 }
 

@@ -77,13 +77,63 @@ void FillConstraintCase(db::Connection& db) {
     db.Execute("INSERT INTO GSFRecordTime (Date, Hour) VALUES (?1, 3)", {db::Value(OleDateTime(2021, 3, 5))});
 }
 
-TEST_F(CsvxCase, MutatedFilesOfEveryConstraintKindNeverCorruptTheCase) {
+// The ancillary-service and CRR kinds' rows.
+void FillMarketCase(db::Connection& db) {
+    db.ExecuteScript(
+        "DELETE FROM ASBidInfo; DELETE FROM AreaRegionAS; DELETE FROM Generator; DELETE FROM LoadArea;"
+        "DELETE FROM Region; DELETE FROM CombinedAreaRegion; DELETE FROM AreaRegionReserveShape; DELETE FROM Bus;"
+        "DELETE FROM PricingZone; DELETE FROM FTR; DELETE FROM FTR_Source; DELETE FROM FTR_Sink;"
+        "DELETE FROM FTR_Element; DELETE FROM FTR_Source_Element; DELETE FROM FTR_Sink_Element;"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (10, 'UNIT B'), (11, 'UNIT A');"
+        "INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, [BidPrice($/MWh)], PeakHour) VALUES"
+        " (10, 4, -1, 20.5, 3.25, 0), (11, 3, 0, 10, 7, -1);"
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'NORTH'), (2, 'SOUTH');"
+        "INSERT INTO Region (RegionID, RegionName) VALUES (5, 'WEST');"
+        "INSERT INTO AreaRegionReserveShape (ID, ShapeName, ShapeFile) VALUES (1, 'None', 'Shape_None.dat');"
+        "INSERT INTO AreaRegionAS (ID, Type, ASType, EnforceReserve, LargestOnLineUnit, ShapeAdderFlag,"
+        " BaseLoadPercent, GenerationPercent, MWReserve, CapMultiplier, ShapeAdderMultiplier, ShapeAdderID) VALUES"
+        " (1, 1, 4, -1, 0, -1, 0.25, 0.125, 50, 1.5, 2, 1);"
+        "INSERT INTO Bus (BusID, Name, ClearingPriceMonitored) VALUES (101, 'NORTH', 0), (103, 'EAST', -1);"
+        "INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (6, 'ZONE');"
+        "INSERT INTO FTR (ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType) VALUES"
+        " (2, 'North to South', '2010-01-01 00:00:00', '2010-12-31 00:00:00', 50.5, 'Onpeak', 'Obligation');"
+        "INSERT INTO FTR_Source (ID, Name, SubType, Description) VALUES (3, 'HUB N', 'HUB', NULL);"
+        "INSERT INTO FTR_Sink (ID, Name, SubType, Description) VALUES (4, 'LAP S', 'LAP', ' ');"
+        "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES (2, 'Sink', 4, 1),"
+        " (2, 'Source', 3, 1);"
+        "INSERT INTO FTR_Source_Element (SourceID, ElementID, ElementType, Weight) VALUES (3, 101, 1, 2), (3, 6, 3, 1);"
+        "INSERT INTO FTR_Sink_Element (SinkID, ElementID, ElementType, Weight) VALUES (4, 103, 1, 1);");
+}
+
+const char* const kMarketKinds[] = {"ASBidCsv", "ASRequirementCsv", "CRR_GeneralCsv", "CRRSourceSinkListCsv",
+                                    "CRRPairCsv", "CRRDefCsv"};
+
+// Exports each kind from the filled case, then reads four mutations of the
+// file back: no throw; a failed import leaves the case as it was and a
+// system error names the line.
+class ExchangeMutation : public CsvxCase {
+protected:
+    void MutateEveryKind(const std::vector<const char*>& kinds, void (*fill)(db::Connection&), std::mt19937& random);
+};
+
+TEST_F(ExchangeMutation, MutatedFilesOfEveryMarketKindNeverCorruptTheCase) {
+    FillMarketCase(m_db);
+    std::mt19937 random(20261216);
+    MutateEveryKind({std::begin(kMarketKinds), std::end(kMarketKinds)}, FillMarketCase, random);
+}
+
+TEST_F(ExchangeMutation, MutatedFilesOfEveryConstraintKindNeverCorruptTheCase) {
     FillConstraintCase(m_db);
+    std::mt19937 random(20261215);
+    MutateEveryKind({std::begin(kKinds), std::end(kKinds)}, FillConstraintCase, random);
+}
+
+void ExchangeMutation::MutateEveryKind(const std::vector<const char*>& kinds, void (*fill)(db::Connection&),
+                                       std::mt19937& random) {
     AnsweringPrompt prompt;
     csvx::ExchangeEnv env{m_db, prompt, m_folder.string(), {}, {}, {}, {}};
-    std::mt19937 random(20261215);
     int runs = 0;
-    for (const char* kind : kKinds) {
+    for (const char* kind : kinds) {
         const csvx::CatalogueEntry* e = csvx::ExchangeCatalogue().FindKind(kind);
         ASSERT_NE(e, nullptr) << kind;
         ASSERT_TRUE(e->reader && e->writer) << kind;
@@ -115,12 +165,12 @@ TEST_F(CsvxCase, MutatedFilesOfEveryConstraintKindNeverCorruptTheCase) {
             }
             // Back to the case as filled, for the next mutation.
             if (outcome != csvx::Outcome::Failed && outcome != csvx::Outcome::Cancelled) {
-                FillConstraintCase(m_db);
+                fill(m_db);
                 before = Dump();
             }
         }
     }
-    EXPECT_EQ(runs, static_cast<int>(std::size(kKinds)) * 4);
+    EXPECT_EQ(runs, static_cast<int>(kinds.size()) * 4);
 }
 
 }  // namespace

@@ -142,6 +142,22 @@ TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
 }
 
+// Bus_GIS.csv of an empty Bus table holds its two head lines and is not
+// handed to the spreadsheet; Bus.csv is shown even then.
+TEST_F(NetworkExchange, EmptyBusTableGivesHeadLinesAndNoSpreadsheetForCoordinates) {
+    m_db.ExecuteScript("DELETE FROM Branch; DELETE FROM Bus;");
+    ASSERT_EQ(Export("BusCoordinateCsv", Path("Bus_GIS.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("Bus_GIS.csv")).size(), 2u);
+    EXPECT_TRUE(m_excel.empty());
+    ASSERT_EQ(Export("BusGeneralCsv", Path("Bus.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("Bus.csv")).size(), 2u);
+    EXPECT_EQ(m_excel, std::vector<std::string>{Path("Bus.csv")});
+    // With rows the coordinates are shown.
+    m_db.ExecuteScript("INSERT INTO Bus (BusID, Name, BaseKV) VALUES (1, 'A', 138);");
+    ASSERT_EQ(Export("BusCoordinateCsv", Path("Bus_GIS.csv")), Outcome::Exported);
+    EXPECT_EQ(m_excel.back(), Path("Bus_GIS.csv"));
+}
+
 TEST_F(NetworkExchange, BranchXABCNumbersNewBranchesAndLogsUnknownOnes) {
     const std::string tail = ",#TRUE#,0.5,abc,10,20,30,1,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1";
     const std::string file =

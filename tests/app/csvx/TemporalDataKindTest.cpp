@@ -129,5 +129,28 @@ TEST_F(TemporalExchange, ListRoundTripAndRowsOutsideTheItem) {
     EXPECT_EQ(Rows(), kept);
 }
 
+// The identifiers the rows get after an import: the element's whose name
+// matches without case, the first such element in table order when names
+// repeat; a name no element has keeps the row's identifier, rows of other
+// items keep theirs.
+TEST_F(TemporalExchange, ImportedRowsTakeTheirElementsIdentifiers) {
+    m_db.ExecuteScript("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (9, 'SOUTH'), (3, 'south');"
+                       "INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (15, 'g2');");
+    Add("G2", "THERMAL", "MAX_CAP", "2010-03-01", 5, 1);
+    Add("Ghost", "THERMAL", "MAX_CAP", "2010-03-01", 5, 1);
+    m_db.Execute("UPDATE Temporal_Data SET ID = CASE Name WHEN 'G2' THEN 99 ELSE 77 END");
+    const std::string file = WriteFile("a.csv", {"TEMPORAL_DATA", "h", "north,AREA,AREA_LOAD_ADDER,1/1/2011,1,1/1/2011,1,2",
+                                                 "South,AREA,AREA_LOAD_ADDER,1/1/2011,1,1/1/2011,1,3",
+                                                 "Nowhere,AREA,AREA_LOAD_ADDER,1/1/2011,1,1/1/2011,1,4"});
+    ASSERT_EQ(ImportItem("Area", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || '=' || ifnull(ID, 'null'), ' ') FROM (SELECT Name, ID FROM "
+                          "Temporal_Data WHERE Hour = 1 AND Type = 'AREA' ORDER BY Name)").AsText(),
+              "north=4 Nowhere=-1 South=9");
+    // Every thermal row is refilled by the rule as the case's opening does.
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || '=' || ID, ' ') FROM (SELECT Name, ID FROM Temporal_Data "
+                          "WHERE Type = 'THERMAL' ORDER BY Name)").AsText(),
+              "G2=15 Ghost=77");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -67,8 +67,18 @@ TEST(InputDialogs, YearsListsAndCancelTargets) {
     EXPECT_TRUE(RunInput1(p, fuels, target));
     EXPECT_EQ(target, "Gas");
     EXPECT_EQ(p.requests.back().items.size(), 2u);  // no years
-    EXPECT_EQ(FindInputIndex(21), nullptr);
-    EXPECT_THROW(RunInput1(p, Request(21, "", ""), target), std::invalid_argument);
+    // The yearly price import's question: the years; Cancel leaves an empty text.
+    ASSERT_NE(FindInputIndex(21), nullptr);
+    p.QueueText("2012");
+    EXPECT_TRUE(RunInput1(p, Request(21, "Year Selection", "Year :"), target));
+    EXPECT_EQ(target, "2012");
+    EXPECT_EQ(p.requests.back().items.front(), "1990");
+    EXPECT_EQ(p.requests.back().items.back(), "2040");
+    p.QueueText(std::nullopt);
+    EXPECT_FALSE(RunInput1(p, Request(21, "Year Selection", "Year :"), target));
+    EXPECT_EQ(target, "");
+    EXPECT_EQ(FindInputIndex(25), nullptr);
+    EXPECT_THROW(RunInput1(p, Request(25, "", ""), target), std::invalid_argument);
 }
 
 TEST(InputDialogs, NewLoadDialog) {

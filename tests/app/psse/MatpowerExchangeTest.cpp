@@ -66,3 +66,26 @@ TEST(MatpowerExchange, RawAndEpcOfOneCaseImportAlike) {
               "1.05|0.00525|0.0525\n");
     EXPECT_EQ(epc.Rows("SELECT Ratio, ROUND(R, 6), ROUND(X, 6) FROM Branch WHERE FromBus = 2"), "1|0.00525|0.0525\n");
 }
+
+// The change table of a contingency list: rows by label, the branch row
+// mapped to the key the RAW file gives it (parallel branches count circuits).
+TEST(MatpowerExchange, ContingencyTableRowsAndTheirBranchKeys) {
+    const auto changes = matpower::ParseContab(
+        "function chgtab = contab_case3\n%%\tlabel\tprob\ttable\trow\tcol\tchgtype\tnewval\nchgtab = [\n"
+        "\t1\t0\tCT_TBRCH\t1\tBR_STATUS\tCT_REP\t0;\n\t7\t0.5\tCT_TBRCH\t2\tBR_STATUS\tCT_REP\t0;  % second\n];\n");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].label, 7);
+    EXPECT_EQ(changes[1].probability, 0.5);
+    EXPECT_EQ(changes[1].table, "CT_TBRCH");
+    EXPECT_EQ(changes[1].row, 2);
+    EXPECT_EQ(changes[1].column, "BR_STATUS");
+    EXPECT_EQ(changes[1].type, "CT_REP");
+    const auto keys = matpower::BranchKeys(matpower::ParseCase(kCase));
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[1].from, 1);
+    EXPECT_EQ(keys[1].to, 2);
+    EXPECT_EQ(keys[1].ckt, "2");
+    EXPECT_EQ(keys[2].ckt, "1");
+    EXPECT_THROW(matpower::ParseContab("chgtab = [\n1 0 CT_TBRCH x BR_STATUS CT_REP 0;\n];\n"), std::runtime_error);
+    EXPECT_THROW(matpower::ParseContab("chgtab = [\n1 0 CT_TBRCH 1 BR_STATUS;\n];\n"), std::runtime_error);
+}

@@ -4,6 +4,7 @@
 #include "app/core/csvx/NetworkKinds.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace tq::csvx {
@@ -44,6 +45,40 @@ std::unordered_map<long long, BusInfo> LoadBuses(db::Connection& db) {
     db::Statement st = db.Prepare("SELECT BusID, Name, BaseKV FROM Bus WHERE BusID IS NOT NULL ORDER BY rowid");
     while (st.Step()) buses.emplace(st.GetInt64(0), BusInfo{st.GetValue(1), st.GetValue(2)});
     return buses;
+}
+
+// Writes a line per branch whose buses both exist, in the writers' order
+// (FromBus, ToBus, CKT, rowid). SQLite orders only the keys; the rows are
+// read once in table order and each made into its line by `make` (columns
+// of `select` from 0 on; from and to are its buses), then the bar counts
+// the lines out as they are written.
+void WriteBranchLines(db::Connection& db, ExchangeWriter& w, Progress& p, const std::string& select,
+                      const std::function<void(const db::Statement&, const BusInfo& from, const BusInfo& to,
+                                               std::string& lines)>& make) {
+    const auto buses = LoadBuses(db);
+    constexpr const char* kWhere = " FROM Branch b WHERE b.FromBus IS NOT NULL AND b.ToBus IS NOT NULL";
+    std::string lines;
+    std::unordered_map<long long, std::pair<std::size_t, std::size_t>> lineOfRow;
+    {
+        db::Statement st = db.Prepare("SELECT " + select + ", b.FromBus, b.ToBus, b.rowid" + kWhere);
+        const int n = st.ColumnCount();
+        while (st.Step()) {
+            const auto from = buses.find(st.GetInt64(n - 3));
+            const auto to = buses.find(st.GetInt64(n - 2));
+            if (from == buses.end() || to == buses.end()) continue;
+            const std::size_t begin = lines.size();
+            make(st, from->second, to->second, lines);
+            lineOfRow.emplace(st.GetInt64(n - 1), std::pair{begin, lines.size()});
+        }
+    }
+    if (!lineOfRow.empty()) p.Start(static_cast<int>(lineOfRow.size()));
+    db::Statement order = db.Prepare(std::string("SELECT b.rowid") + kWhere + " ORDER BY b.FromBus, b.ToBus, b.CKT, b.rowid");
+    while (order.Step()) {
+        const auto found = lineOfRow.find(order.GetInt64(0));
+        if (found == lineOfRow.end()) continue;
+        w.Line(std::string_view(lines).substr(found->second.first, found->second.second - found->second.first));
+        p.Step();
+    }
 }
 
 constexpr const char* kBranchColumns =
@@ -127,30 +162,26 @@ Outcome ExportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         WriteTexts(w, {e.keyword});
         WriteTexts(w, Fields(std::begin(kBranchHeader), std::end(kBranchHeader)));
         // A branch whose bus is missing is not written.
-        const auto buses = LoadBuses(env.db);
-        auto rows = QueryRows(
-            env.db,
-            "SELECT b.BranchID, b.FromBus, NULL, b.ToBus, NULL, b.CKT, b.Status, b.R, b.X, b.RateA, b.RateB, "
-            "b.RateC, b.Ratio, b.Angle, b.LineFlowMonitored, b.LineFlowRecorded, b.PhaseShiftUB, b.PhaseShiftLB, "
-            "b.PhaseShiftMWUB, b.PhaseShiftMWLB, b.DCLineNumber, b.DCLineMWLevel, b.TariffFrom, b.TariffTo, "
-            "b.Penalty, b.Cost, b.DerateA, b.DerateB, b.DerateC FROM Branch b "
-            "WHERE b.FromBus IS NOT NULL AND b.ToBus IS NOT NULL ORDER BY b.FromBus, b.ToBus, b.CKT, b.rowid");
-        std::erase_if(rows, [&](const std::vector<db::Value>& r) {
-            return !buses.count(r[1].AsInt64()) || !buses.count(r[3].AsInt64());
-        });
-        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-        for (auto& r : rows) {
-            r[2] = buses.at(r[1].AsInt64()).name;
-            r[4] = buses.at(r[3].AsInt64()).name;
-            std::vector<XValue> line;
-            for (std::size_t i = 0; i < r.size(); ++i) {
-                if (i == 6 || i == 14 || i == 15) line.push_back(r[i].IsNull() ? XValue::Null() : XValue::Bool(r[i].AsBool()));
-                else if (i == 2 || i == 4 || i == 5) line.push_back(XValue::Text(r[i].AsText()));
-                else line.push_back(XValue::Of(r[i]));
-            }
-            w.Quoted(line);
-            p.Step();
-        }
+        WriteBranchLines(
+            env.db, w, p,
+            "b.BranchID, b.FromBus, NULL, b.ToBus, NULL, b.CKT, b.Status, b.R, b.X, b.RateA, b.RateB, b.RateC, b.Ratio, "
+            "b.Angle, b.LineFlowMonitored, b.LineFlowRecorded, b.PhaseShiftUB, b.PhaseShiftLB, b.PhaseShiftMWUB, "
+            "b.PhaseShiftMWLB, b.DCLineNumber, b.DCLineMWLevel, b.TariffFrom, b.TariffTo, b.Penalty, b.Cost, b.DerateA, "
+            "b.DerateB, b.DerateC",
+            [](const db::Statement& st, const BusInfo& from, const BusInfo& to, std::string& lines) {
+                for (int i = 0; i < 29; ++i) {
+                    if (i > 0) lines += ',';
+                    if (i == 2 || i == 4) {
+                        AppendQuotedText(lines, (i == 2 ? from : to).name.AsText());
+                        continue;
+                    }
+                    const db::Value v = st.GetValue(i);
+                    if (i == 6 || i == 14 || i == 15) lines += v.IsNull() ? "#NULL#" : v.AsBool() ? "#TRUE#" : "#FALSE#";
+                    else if (i == 5 || v.Type() == db::ValueType::Text) AppendQuotedText(lines, v.AsText());
+                    else if (v.IsNull()) lines += "#NULL#";
+                    else AppendNumberText(lines, v);
+                }
+            });
     });
 }
 
@@ -237,28 +268,25 @@ Outcome ExportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
     return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
         w.Line(e.keyword);
         w.Line(kRatingHeader);
-        const auto buses = LoadBuses(env.db);
-        auto rows = QueryRows(env.db,
-                              "SELECT b.FromBus, NULL, NULL, b.ToBus, NULL, NULL, b.CKT, b.RateA, b.RateB, b.RateC, "
-                              "b.DerateA, b.DerateB, b.DerateC FROM Branch b WHERE b.FromBus IS NOT NULL AND b.ToBus "
-                              "IS NOT NULL ORDER BY b.FromBus, b.ToBus, b.CKT, b.rowid");
-        std::erase_if(rows, [&](const std::vector<db::Value>& r) {
-            return !buses.count(r[0].AsInt64()) || !buses.count(r[3].AsInt64());
-        });
-        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-        for (auto& r : rows) {
-            const BusInfo& from = buses.at(r[0].AsInt64());
-            const BusInfo& to = buses.at(r[3].AsInt64());
-            r[1] = from.name;
-            r[2] = from.baseKV;
-            r[4] = to.name;
-            r[5] = to.baseKV;
-            std::string line;
-            for (std::size_t i = 0; i <= 9; ++i) line += r[i].AsText() + ",";
-            for (std::size_t k = 0; k < 3; ++k) line += Summer(r[10 + k], r[7 + k]) + ",";
-            w.Line(line);
-            p.Step();
-        }
+        WriteBranchLines(
+            env.db, w, p, "b.FromBus, b.ToBus, b.CKT, b.RateA, b.RateB, b.RateC, b.DerateA, b.DerateB, b.DerateC",
+            [](const db::Statement& st, const BusInfo& from, const BusInfo& to, std::string& lines) {
+                const auto text = [&](const db::Value& v) {
+                    if (v.Type() == db::ValueType::Text) lines += v.Text();
+                    else AppendNumberText(lines, v);
+                    lines += ',';
+                };
+                text(st.GetValue(0));
+                text(from.name);
+                text(from.baseKV);
+                text(st.GetValue(1));
+                text(to.name);
+                text(to.baseKV);
+                text(st.GetValue(2));
+                db::Value rate[3];
+                for (int k = 0; k < 3; ++k) text(rate[k] = st.GetValue(3 + k));
+                for (int k = 0; k < 3; ++k) lines += Summer(st.GetValue(6 + k), rate[k]) + ",";
+            });
     });
 }
 

@@ -220,7 +220,9 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
 }
 
 Outcome ExportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), ""}, [&](ExchangeWriter& w, Progress& p) {
+    ExportSpec spec{e.ProposedFile(e.item, false), ""};
+    spec.opensOnlyWhenDone = true;  // an empty Bus table: the head lines, no spreadsheet
+    return RunExport(env, spec, [&](ExchangeWriter& w, Progress& p) {
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {"BusID", "BusName", "BasekV", "Latitude", "Longitude"});
         const auto rows = QueryRows(env.db, "SELECT BusID, Name, BaseKV, Latitude, Longitude FROM Bus ORDER BY BusID");

@@ -27,6 +27,13 @@ std::string Zoned(const std::vector<std::string>& items);
 // asked about. False when the file is refused.
 bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path);
 
+// The yearly price import of one bus: asks the year ("Year Selection") and
+// the file, copies fields 3-5 of every record after the first line into
+// LMP_Bus_<bus>_<year>.DAT in the case folder and registers the bus and year
+// in LMP_Element_NonSimulation (replacing an earlier row of the same bus and
+// year). Bad input changes nothing and shows "ImportYearlyBusLMP error: ...".
+Outcome ImportYearlyBusLMP(ExchangeEnv& env);
+
 void RegisterInterfaceKinds(Catalogue& catalogue);
 void RegisterNomogramKinds(Catalogue& catalogue);
 void RegisterContingencyKinds(Catalogue& catalogue);

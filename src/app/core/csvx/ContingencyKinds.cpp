@@ -5,7 +5,9 @@
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
+#include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace tq::csvx {
@@ -748,10 +750,42 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.errorTitled = false;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
-        db::Statement find = env.db.Prepare(
-            "SELECT br.BranchID, f.BusID, f.Name, t.BusID, t.Name, br.CKT FROM Branch br INNER JOIN Bus f ON "
-            "f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus WHERE br.FromBus = ?1 AND br.ToBus = ?2 AND "
-            "trim(br.CKT) = ?3 ORDER BY br.rowid LIMIT 1");
+        // The branches by their buses, each with the first row of either bus
+        // (as the join finds them): read once, matched in memory. The
+        // circuit is compared as SQLite's trim() leaves it (blanks only).
+        struct BusRow {
+            db::Value id, name;
+        };
+        struct BranchRow {
+            db::Value id, ckt;
+            const BusRow* from;
+            const BusRow* to;
+        };
+        std::unordered_map<long long, BusRow> buses;
+        {
+            db::Statement st = env.db.Prepare("SELECT BusID, Name FROM Bus ORDER BY rowid");
+            while (st.Step())
+                if (st.ColumnType(0) == db::ValueType::Integer)
+                    buses.emplace(st.GetInt64(0), BusRow{st.GetValue(0), st.GetValue(1)});
+        }
+        std::map<std::pair<long long, long long>, std::vector<BranchRow>> branches;
+        {
+            db::Statement st = env.db.Prepare("SELECT BranchID, FromBus, ToBus, CKT FROM Branch ORDER BY rowid");
+            while (st.Step()) {
+                if (st.ColumnType(1) != db::ValueType::Integer || st.ColumnType(2) != db::ValueType::Integer) continue;
+                const auto from = buses.find(st.GetInt64(1));
+                const auto to = buses.find(st.GetInt64(2));
+                if (from == buses.end() || to == buses.end()) continue;
+                branches[{st.GetInt64(1), st.GetInt64(2)}].push_back(
+                    BranchRow{st.GetValue(0), st.GetValue(3), &from->second, &to->second});
+            }
+        }
+        const auto blankTrimmed = [](const db::Value& v) {
+            std::string t = v.AsText();
+            const std::size_t first = t.find_first_not_of(' ');
+            if (first == std::string::npos) return std::string();
+            return t.substr(first, t.find_last_not_of(' ') - first + 1);
+        };
         std::vector<N1Branch> list;
         bool missing = false;
         Fields f;
@@ -764,16 +798,22 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("FromBusID or ToBusID: ") + err.what());
             }
-            find.Reset();
-            find.BindAll({from, to, Trim(f[6])});
-            if (!find.Step()) {
+            const std::string ckt = Trim(f[6]);
+            const BranchRow* hit = nullptr;
+            if (const auto it = branches.find({from, to}); it != branches.end())
+                for (const BranchRow& b : it->second)
+                    if (!b.ckt.IsNull() && blankTrimmed(b.ckt) == ckt) {
+                        hit = &b;
+                        break;
+                    }
+            if (!hit) {
                 s.log.Quoted({}, f[0] + "_" + f[3] + "_" + f[6]);
                 missing = true;
                 continue;
             }
-            const auto text = [&](int i) { return Trim(find.GetValue(i).IsNull() ? "" : find.GetValue(i).AsText()); };
-            list.push_back({find.GetValue(0).AsInt64(),
-                            text(1) + "-" + text(2) + "_" + text(3) + "-" + text(4) + "_" + text(5)});
+            const auto text = [&](const db::Value& v) { return Trim(v.IsNull() ? "" : v.AsText()); };
+            list.push_back({hit->id.AsInt64(), text(hit->from->id) + "-" + text(hit->from->name) + "_" +
+                                                   text(hit->to->id) + "-" + text(hit->to->name) + "_" + text(hit->ckt)});
         }
         if (missing) {
             s.log.Close();
@@ -792,16 +832,23 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
         }
         const db::Value largest = env.db.Scalar("SELECT max(ID) FROM Contingency");
         long long next = largest.IsNull() ? 1 : largest.AsInt64() + 1;
+        db::Statement addContingency =
+            env.db.Prepare("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch) VALUES (?1, ?2, -1, -1, -1)");
+        db::Statement addOutage =
+            env.db.Prepare("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status) VALUES (?1, ?2, 0)");
+        db::Statement addWatched =
+            env.db.Prepare("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating) VALUES (?1, ?2, -1)");
+        const auto execute = [](db::Statement& st, const db::Params& params) {
+            st.Reset();
+            st.BindAll(params);
+            st.Execute();
+        };
         const auto create = [&](std::size_t j) {
             const long long id = next++;
-            env.db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch) VALUES (?1, ?2, -1, -1, -1)",
-                           {id, list[j].name});
-            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status) VALUES (?1, ?2, 0)",
-                           {id, list[j].id});
+            execute(addContingency, {id, list[j].name});
+            execute(addOutage, {id, list[j].id});
             for (std::size_t k = 0; k < list.size(); ++k)
-                if (k != j)
-                    env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating) VALUES (?1, ?2, -1)",
-                                   {id, list[k].id});
+                if (k != j) execute(addWatched, {id, list[k].id});
         };
         s.progress.Start(std::max<int>(1, static_cast<int>(list.size())));
         for (std::size_t j = 0; j < list.size(); ++j) {
@@ -820,10 +867,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
                                                {r[0]}))
                     watched.insert(w[0].AsInt64());
                 for (std::size_t k = 0; k < list.size(); ++k)
-                    if (k != j && !watched.contains(list[k].id))
-                        env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating) VALUES "
-                                       "(?1, ?2, -1)",
-                                       {r[0], list[k].id});
+                    if (k != j && !watched.contains(list[k].id)) execute(addWatched, {r[0], list[k].id});
             }
             if (!found) create(j);
         }

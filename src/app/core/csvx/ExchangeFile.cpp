@@ -5,6 +5,7 @@
 #include "common/TextCase.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,35 @@ XValue XValue::Of(const db::Value& value) {
     return Number(value);
 }
 
+void AppendQuotedText(std::string& line, std::string_view text) {
+    line += '"';
+    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+        line.append(text.substr(0, quote + 1));
+        line += '"';
+        text.remove_prefix(quote + 1);
+    }
+    line.append(text);
+    line += '"';
+}
+
+void AppendNumberText(std::string& line, const db::Value& value) {
+    char buffer[64];
+    switch (value.Type()) {
+        case db::ValueType::Null: break;
+        case db::ValueType::Integer: {
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, value.Integer());
+            line.append(buffer, r.ptr);
+            break;
+        }
+        case db::ValueType::Real: {
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, value.Real());
+            line.append(buffer, r.ptr);
+            break;
+        }
+        case db::ValueType::Text: line += value.Text(); break;
+    }
+}
+
 void AppendQuotedLine(std::string& line, const std::vector<XValue>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) line += ',';
@@ -68,18 +98,7 @@ void AppendQuotedLine(std::string& line, const std::vector<XValue>& values) {
         switch (v.kind) {
             case XValue::Kind::Empty: break;
             case XValue::Kind::Null: line += "#NULL#"; break;
-            case XValue::Kind::Text: {
-                line += '"';
-                std::string_view rest(v.text);
-                for (std::size_t quote; (quote = rest.find('"')) != std::string_view::npos;) {
-                    line.append(rest.substr(0, quote + 1));
-                    line += '"';
-                    rest.remove_prefix(quote + 1);
-                }
-                line.append(rest);
-                line += '"';
-                break;
-            }
+            case XValue::Kind::Text: AppendQuotedText(line, v.text); break;
             case XValue::Kind::Number: line += v.text; break;
             case XValue::Kind::Bool: line += v.flag ? "#TRUE#" : "#FALSE#"; break;
             case XValue::Kind::Date:
@@ -170,6 +189,15 @@ void ExchangeReader::SkipLines(int count) {
     std::string line;
     for (int i = 0; i < count; ++i)
         if (!ReadLine(line)) break;
+}
+
+void ExchangeReader::SkipLine() {
+    if (m_hasLine) {
+        m_hasLine = false;
+        return;
+    }
+    std::string line;
+    ReadLine(line);
 }
 
 bool ExchangeReader::ReadRecord(int count, std::vector<std::string>& fields) {

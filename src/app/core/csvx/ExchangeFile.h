@@ -48,6 +48,10 @@ struct XValue {
 std::string QuotedLine(const std::vector<XValue>& values);
 // The same text appended to line.
 void AppendQuotedLine(std::string& line, const std::vector<XValue>& values);
+// One value of the quoted form appended to line: a text in double quotes
+// with an inner quote doubled; a number's written form (as XValue::Number).
+void AppendQuotedText(std::string& line, std::string_view text);
+void AppendNumberText(std::string& line, const db::Value& value);
 // The plain-form text: the texts joined by ",".
 std::string PlainLine(const std::vector<std::string>& values);
 
@@ -92,6 +96,9 @@ public:
     bool ReadLine(std::string& line);
     // Skips count lines (fewer at the end of the file).
     void SkipLines(int count);
+    // Skips one whole line after the fields read so far: the rest of the
+    // current line when a record stopped inside it, else the next line.
+    void SkipLine();
     // The next quoted-form record of count fields; false at the end of the
     // file before its first field. Lines that are empty between records are
     // passed over. A file that ends inside a record throws ExchangeError

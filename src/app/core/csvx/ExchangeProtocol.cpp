@@ -231,8 +231,9 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, MsgIcon::Information, spec.title);
         return Outcome::Failed;
     }
-    if (progress.State().visible) progress.Finish();
-    if (env.openInExcel) env.openInExcel(*path);
+    const bool done = progress.State().visible;
+    if (done) progress.Finish();
+    if (env.openInExcel && (done || !spec.opensOnlyWhenDone)) env.openInExcel(*path);
     return Outcome::Exported;
 }
 

@@ -183,6 +183,9 @@ struct ExportSpec {
     std::string proposedFile;
     std::string title;                              // title of the error box
     std::string errorPrefix = "System error: ";
+    // The spreadsheet opens only when the rows' progress ran (the done flag):
+    // a file of head lines alone is not shown.
+    bool opensOnlyWhenDone = false;
 };
 
 // Runs a writer: the save dialog, lines(writer) and the file opened in the

@@ -6,11 +6,13 @@
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/schema/UpgradeSteps.h"
+#include "common/TextCase.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <optional>
 
 namespace tq::csvx {
@@ -219,12 +221,32 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             const auto key = [](const std::string& name, const std::string& attribute, long long number) {
                 return name + '\x1f' + attribute + '\x1f' + std::to_string(number);
             };
+            // The areas' identifiers by name (the first area of a name), so
+            // that the rows are written with them and the fill below finds
+            // nothing left to change.
+            std::unordered_map<std::string, long long> areaIds;
+            {
+                db::Statement st = env.db.Prepare("SELECT LoadAreaName, LoadAreaID FROM LoadArea WHERE LoadAreaName IS "
+                                                  "NOT NULL AND LoadAreaID IS NOT NULL ORDER BY rowid");
+                while (st.Step()) areaIds.emplace(ToLowerAscii(st.GetText(0)), st.GetInt64(1));
+            }
+            db::Statement insertWithId = env.db.Prepare(
+                "INSERT INTO Temporal_Data (Name, Type, Attribute, AttParameter, Date, Hour, Value, ID) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
             const auto put = [&](const std::string& name, const std::string& type, const std::string& attribute,
                                  const db::Value& parameter, long long number, const db::Value& value) {
                 const auto [date, hour] = RowOf(number);
-                insert.Reset();
-                insert.BindAll({name, type, attribute, parameter, db::Value(date), db::Value(hour), value});
-                insert.Execute();
+                const auto id = ToUpperAscii(type) == "AREA" ? areaIds.find(ToLowerAscii(name)) : areaIds.end();
+                if (id != areaIds.end()) {
+                    insertWithId.Reset();
+                    insertWithId.BindAll(
+                        {name, type, attribute, parameter, db::Value(date), db::Value(hour), value, db::Value(id->second)});
+                    insertWithId.Execute();
+                } else {
+                    insert.Reset();
+                    insert.BindAll({name, type, attribute, parameter, db::Value(date), db::Value(hour), value});
+                    insert.Execute();
+                }
                 written[key(name, attribute, number)] = env.db.LastInsertId();
             };
             struct Open {

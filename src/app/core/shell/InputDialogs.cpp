@@ -35,6 +35,7 @@ const InputIndex kIndexes[] = {
     {18, InputKind::Years, CancelWrites::Nothing},
     {19, InputKind::Text, CancelWrites::Empty},
     {20, InputKind::Text, CancelWrites::Empty},
+    {21, InputKind::Years, CancelWrites::Empty},
     {22, InputKind::Text, CancelWrites::Empty},
     {23, InputKind::Text, CancelWrites::Empty},
     {24, InputKind::Text, CancelWrites::Empty},

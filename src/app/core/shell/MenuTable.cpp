@@ -116,6 +116,7 @@ std::vector<MenuEntry> BuildEntries() {
 
     // Im/Ex
     form("mnuImportExport", kImEx, "", "Import && Export", "frmTQImEx")->members = {{"strCat", ""}};
+    form("mnuImportYearlyBusLMP", kImEx, "", "Import Yearly Bus LMP", "TQImport.ImportYearlyBusLMP");
     for (const char* v : {"26", "30", "32"}) {
         MenuEntry* m = form("", kImEx, "Import Network Data - PSS/E", "", "ImportPSSERAW");
         m->id = std::string("menuImportPSSERAW") + v;

@@ -15,6 +15,7 @@
 #include <exception>
 #include <thread>
 
+#include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/TQImEx.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicText.h"
@@ -154,6 +155,12 @@ private:
         GuiThreadPrompt prompt(m_prompt);
         csvx::ExchangeEnv env{m_context.CaseConnection, prompt, m_context.CasePath, {}, {}, {}, {}};
         env.progress = [this](const csvx::ProgressState& s) { SetProgress(s); };
+        // Panel 3 of the main window's status bar (the window is the dialog's parent).
+        env.statusPanel = [this](const std::string& text, bool visible) {
+            QMetaObject::invokeMethod(this, [this, text, visible] {
+                if (auto* host = dynamic_cast<app::ShellHost*>(parentWidget())) host->SetStatusPanel(3, text, visible);
+            });
+        };
         env.openInNotepad = [this](const std::string& path) {
             OnGuiThread([&] { m_openFile ? m_openFile(path) : app::OpenInNotepad(path); });
         };
@@ -220,15 +227,23 @@ void RegisterCsvxForms(QWidget* parent, app::AppContext& context, app::Prompt& p
         auto form = MakeTQImExForm(parent, context, prompt, openers, request.Member("strCat"));
         form->exec();
     });
+    // Im/Ex > Import Yearly Bus LMP: the year question, then the file.
+    openers.Register("TQImport.ImportYearlyBusLMP", [&context, &prompt](const app::FormRequest&) {
+        csvx::ExchangeEnv env{context.CaseConnection, prompt, context.CasePath, {}, {}, {}, {}};
+        csvx::ImportYearlyBusLMP(env);
+    });
     // Exchanges other editors start directly by the reader's or writer's
     // name (the pricing zone editor's Import and Export).
-    const auto direct = [&context, &prompt](const std::string& kind, bool import) {
-        return [&context, &prompt, kind, import](const app::FormRequest&) {
+    const auto direct = [parent, &context, &prompt](const std::string& kind, bool import) {
+        return [parent, &context, &prompt, kind, import](const app::FormRequest&) {
             const csvx::CatalogueEntry* entry = csvx::ExchangeCatalogue().FindKind(kind);
             if (!entry) return;
             csvx::ExchangeEnv env{context.CaseConnection, prompt, context.CasePath, {}, {}, {}, {}};
             env.openInNotepad = [](const std::string& path) { app::OpenInNotepad(path); };
             env.openInExcel = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
+            env.statusPanel = [parent](const std::string& text, bool visible) {
+                if (auto* host = dynamic_cast<app::ShellHost*>(parent)) host->SetStatusPanel(3, text, visible);
+            };
             if (import)
                 csvx::StartImport(env, *entry, entry->item);
             else
@@ -237,6 +252,13 @@ void RegisterCsvxForms(QWidget* parent, app::AppContext& context, app::Prompt& p
     };
     openers.Register("TQImport.ImportPricingZoneLMPWeight", direct("PricingZoneLMPWeightCsv", true));
     openers.Register("TQExport.ExportPricingZoneLMPWeight", direct("PricingZoneLMPWeightCsv", false));
+    // The ownership kinds by their reader's and writer's names too (the owner
+    // editor's buttons open the dialog on "Ownership").
+    for (const csvx::CatalogueEntry& entry : csvx::ExchangeCatalogue().Entries()) {
+        if (entry.category != "Ownership") continue;
+        if (entry.reader) openers.Register("TQImport.Import" + entry.Name(), direct(entry.kind, true));
+        if (entry.writer) openers.Register("TQExport.Export" + entry.Name(), direct(entry.kind, false));
+    }
 }
 
 }  // namespace tq::ui
