@@ -229,13 +229,15 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
 
 // With --ancillary-services every reserve product is one of the engine's
 // services (spinning per region, regulation and flexible reserve over the
-// system, offered by the eligible thermal units); three days run through.
+// system, offered by the eligible thermal units); the first seventeen days
+// run through (on the 17th a re-solve of the kept dispatch model once started
+// from a solver status left by an earlier hour and stopped the program).
 TEST(RtsGmlcExample, EveryReserveProductAsAnAncillaryServiceRuns) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;
     const std::string caseFolder = work.File("rts") + "/";
     const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData,
-                                              {"--ancillary-services", "--start", "1/1/2020", "--end", "1/3/2020"});
+                                              {"--ancillary-services", "--start", "1/1/2020", "--end", "1/17/2020"});
     ASSERT_EQ(built.exitCode, 0) << built.console;
     EXPECT_NE(built.console.find("Left out (3): "), std::string::npos) << built.console;
     EXPECT_NE(built.console.find("  AreaRegionAS                       7\n"), std::string::npos) << built.console;
