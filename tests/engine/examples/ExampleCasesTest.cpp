@@ -249,6 +249,54 @@ TEST(RtsGmlcExample, EveryReserveProductAsAnAncillaryServiceRuns) {
     EXPECT_TRUE(std::filesystem::exists(caseFolder + "HourlyAncillaryService.csv"));
 }
 
+// The shed load (MW) of every hour of a case's 2020 system file, read with the
+// case's own variable selection.
+std::vector<double> HourlyShedLoad(const std::string& caseFolder) {
+    using namespace tq::results;
+    std::map<int, std::string> texts;
+    {
+        tq::db::Connection db;
+        db.Open(caseFolder + "TQ Case Template.mdb", tq::db::OpenMode::ReadOnly);
+        tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205");
+        while (st.Step()) texts[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
+    }
+    const OutputSelection all = OutputSelection::FromTexts(texts[201], texts[202], texts[203], texts[204], texts[205], 0, 0);
+    EXPECT_TRUE(all.areaRegionZone[8]);
+    int shedAt = 0;
+    for (int k = 0; k < 8; ++k) shedAt += all.areaRegionZone[k] ? 1 : 0;
+    const std::string path = caseFolder + ResultFileName(ResultFile::HourlySystem, 2020, false);
+    ResultDirectory dir;
+    std::string error;
+    EXPECT_TRUE(ReadResultDirectory(path, ResultFileInfoOf(ResultFile::HourlySystem).directory, dir, error)) << error;
+    const std::string bytes = ReadWholeFile(path);
+    const std::uint64_t recordBytes = RecordBytes(ResultFile::HourlySystem, dir, all);
+    std::vector<double> shed;
+    for (std::uint64_t h = 0; recordBytes > 0 && h < RecordCount(dir, recordBytes); ++h) {
+        std::vector<float> values;
+        EXPECT_TRUE(ReadRecord(bytes, dir, recordBytes, h, values, error)) << error;
+        shed.push_back(std::size_t(shedAt) < values.size() ? values[std::size_t(shedAt)] : NAN);
+    }
+    return shed;
+}
+
+// The repeat of a coordinated day re-dispatches the first pass's commitment
+// of each hour with the hydro moved; where that commitment falls short of
+// the re-dispatched hydro (on 9 and 14 January the first pass's units could
+// not cover the hydro taken out of an hour and load was shed), the hour and
+// the rest of the day commit anew: two weeks shed no load.
+TEST(RtsGmlcExample, TwoCoordinatedWeeksShedNoLoad) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string caseFolder = work.File("rts") + "/";
+    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData, {"--start", "1/1/2020", "--end", "1/14/2020"});
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
+    ASSERT_EQ(run.exitCode, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+    const std::vector<double> shed = HourlyShedLoad(caseFolder);
+    ASSERT_EQ(shed.size(), 14u * 24u);
+    for (std::size_t h = 0; h < shed.size(); ++h) EXPECT_LE(shed[h], 0.01) << "hour " << h + 1;
+}
+
 // A week of the demo gives the same result files for one pool worker and for
 // ten.
 TEST(RtsGmlcExample, AWeekGivesTheSameBytesForOneAndTenPoolWorkers) {
