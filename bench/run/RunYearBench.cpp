@@ -1,5 +1,6 @@
 // A year of the RTS-GMLC demo case (without and with its storage and hydro
-// models) and of ACTIVSg2000: builds each case with
+// models, and with every reserve product as an ancillary service) and of
+// ACTIVSg2000: builds each case with
 // its builder, runs the engine program on it and prints the build, load and
 // year times, milliseconds per simulated hour, the LP floor (mean warm solve
 // time of the run's dispatch models, from the engine's "LP solves:" log line;
@@ -111,6 +112,10 @@ int main(int argc, char** argv) {
               repo + "/examples/rts-gmlc/build_case.py", {"--plain"});
         Bench("RTS-GMLC, 2020, storage, hydro and reserves", data + "/rts-gmlc/SourceData",
               repo + "/examples/rts-gmlc/build_case.py");
+        // The demo as scripts/demo runs it: every reserve product as an
+        // ancillary service.
+        Bench("RTS-GMLC, 2020, storage, hydro and every reserve product as an ancillary service",
+              data + "/rts-gmlc/SourceData", repo + "/examples/rts-gmlc/build_case.py", {"--ancillary-services"});
     }
     if (activ) {
         Bench("ACTIVSg2000, 2016", data + "/matpower/case_ACTIVSg2000.m", repo + "/bench/run/build_activsg2000.py");

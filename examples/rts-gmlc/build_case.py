@@ -376,7 +376,7 @@ def main(argv):
     parser.add_argument("--tqschema", default=None, help="the tqschema program of a build")
     parser.add_argument("--ancillary-services", action="store_true",
                         help="every reserve product (regulation and flexible reserve too) as the engine's ancillary "
-                             "services (days and weeks run; a whole year does not yet)")
+                             "services, as scripts/demo builds it (without it: a spinning reserve per region only)")
     parser.add_argument("--plain", action="store_true",
                         help="the case without storage and hydro models: hydro, run-of-river and CSP units as "
                              "hourly resources, the battery left out, no hydro-thermal coordination")

@@ -95,6 +95,47 @@ ClpSimplex::Status NonbasicStatusFor(double lower, double upper) {
   return ClpSimplex::isFree;
 }
 
+// A nonbasic row or column whose status the dual simplex cannot start from:
+// "free" or "superbasic" with a finite bound (the solver marks a variable so
+// while its bounds are infinite, and the mark outlives a later bound), or at
+// a bound that is infinite. It is put at its finite bound (the nearer one
+// when both are finite) with its value there; the basis itself is unchanged.
+// Variables without a finite bound are left as they are. True when a status
+// was changed.
+bool RepairNonbasicStatus(ClpSimplex::Status& status, double lower, double upper, double& value) {
+  using S = ClpSimplex::Status;
+  if (status == S::basic || status == S::isFixed) return false;
+  const bool lowFinite = lower > -COIN_DBL_MAX, upFinite = upper < COIN_DBL_MAX;
+  const bool sound = (status == S::atLowerBound && lowFinite) || (status == S::atUpperBound && upFinite);
+  if (sound || (!lowFinite && !upFinite)) return false;
+  const bool toLower = lowFinite && (!upFinite || std::fabs(value - lower) <= std::fabs(value - upper));
+  status = toLower ? S::atLowerBound : S::atUpperBound;
+  value = toLower ? lower : upper;
+  return true;
+}
+
+bool RepairNonbasicStatuses(ClpSimplex& clp) {
+  if (!clp.statusArray()) return false;
+  bool changed = false;
+  double* x = clp.primalColumnSolution();
+  for (int j = 0; j < clp.numberColumns(); ++j) {
+    ClpSimplex::Status status = clp.getColumnStatus(j);
+    if (RepairNonbasicStatus(status, clp.columnLower()[j], clp.columnUpper()[j], x[j])) {
+      clp.setColumnStatus(j, status);
+      changed = true;
+    }
+  }
+  double* activity = clp.primalRowSolution();
+  for (int i = 0; i < clp.numberRows(); ++i) {
+    ClpSimplex::Status status = clp.getRowStatus(i);
+    if (RepairNonbasicStatus(status, clp.rowLower()[i], clp.rowUpper()[i], activity[i])) {
+      clp.setRowStatus(i, status);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 std::string ItemText(int k, std::string_view row, std::string_view col) {
   return "item " + std::to_string(k + 1) + " (row \"" + std::string(row) + "\", column \"" +
          std::string(col) + "\")";
@@ -902,6 +943,7 @@ double XASolverContext::FloorSolveSeconds(int kind) {
       if (std::size_t(i) < oldM) copy.setRowStatus(i, ClpSimplex::Status(saved.status[oldN + std::size_t(i)]));
       else copy.setRowStatus(i, ClpSimplex::basic);
     }
+    RepairNonbasicStatuses(copy);
     const auto t0 = std::chrono::steady_clock::now();
     copy.dual(0, 0);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -955,6 +997,11 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
     // factors held (none made yet, or the solver chose not to scale) the
     // factors are worked out again from a fresh row copy: full set-up then.
     const int skipSetUp = (clp.scalingFlag() == 0 || clp.rowScale() != nullptr) ? 4 : 0;
+    if (m_hasBasis && RepairNonbasicStatuses(clp)) {
+      // The repaired statuses and values are read afresh.
+      clp.setWhatsChanged(0);
+      m_keepFactorization = false;
+    }
     if (!m_hasBasis) {
       clp.dual(0, 1);
     } else if (m_keepFactorization) {

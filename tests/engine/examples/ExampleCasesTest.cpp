@@ -3,6 +3,7 @@
 // the file, line and column named. Tests that need the data skip without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,13 @@ const std::string kRtsData = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
 const std::string kBuilder = std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py";
 
 bool HaveRtsData() { return std::filesystem::is_directory(kRtsData + "/SourceData"); }
+
+// The ancillary-service types that parameter 801 ("111101": one flag per
+// type) turns on: each adds its values to the result records.
+int ServiceTypeCount(const std::string& flags) {
+    if (flags.size() != 6 || flags.find_first_not_of("01") != std::string::npos) return 0;
+    return int(std::count(flags.begin(), flags.end(), '1'));
+}
 
 ProgramOutcome BuildRtsCase(const TempFolder& work, const std::string& caseFolder, const std::string& data,
                             const std::vector<std::string>& extra = {}) {
@@ -118,11 +126,15 @@ TEST(RtsGmlcExample, BadSourceDataIsRefusedNamingFileLineAndColumn) {
 // and one commitment line per hour, 72 hour records in the hourly files and
 // a finite value in every field of the system's records. While a subsystem
 // the run needs is a placeholder in this build the test is skipped, naming it.
-TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
+// Three days of the case built with `options` run through the engine: every
+// result file has its hours, and the energy of every hour balances.
+void CheckThreeDaysOfJanuary(const std::vector<std::string>& options) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;
     const std::string caseFolder = work.File("rts") + "/";
-    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData, {"--start", "1/1/2020", "--end", "1/3/2020"});
+    std::vector<std::string> arguments = {"--start", "1/1/2020", "--end", "1/3/2020"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData, arguments);
     ASSERT_EQ(built.exitCode, 0) << built.console;
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
     const std::string log = ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
@@ -154,10 +166,12 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
     {
         tq::db::Connection db;
         db.Open(caseFolder + "TQ Case Template.mdb", tq::db::OpenMode::ReadOnly);
-        tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205");
+        tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205 "
+                                 "OR ParameterID = 801");
         while (st.Step()) texts[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
     }
-    const OutputSelection all = OutputSelection::FromTexts(texts[201], texts[202], texts[203], texts[204], texts[205], 0, 0);
+    const OutputSelection all = OutputSelection::FromTexts(texts[201], texts[202], texts[203], texts[204], texts[205], 0,
+                                                           ServiceTypeCount(texts[801]));
     for (ResultFile file : {ResultFile::HourlySystem, ResultFile::HourlyBus, ResultFile::HourlyGenerator}) {
         const ResultFileInfo& info = ResultFileInfoOf(file);
         const std::string path = caseFolder + ResultFileName(file, 2020, false);
@@ -227,15 +241,23 @@ TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) {
     EXPECT_GT(charged, 10.0);
 }
 
+TEST(RtsGmlcExample, ThreeDaysOfJanuaryRunThroughTheEngine) { CheckThreeDaysOfJanuary({}); }
+
+// The demo as scripts/demo builds it: every reserve product as an ancillary
+// service.
+TEST(RtsGmlcExample, ThreeDaysOfTheDemoRunThroughTheEngine) { CheckThreeDaysOfJanuary({"--ancillary-services"}); }
+
 // With --ancillary-services every reserve product is one of the engine's
 // services (spinning per region, regulation and flexible reserve over the
-// system, offered by the eligible thermal units); three days run through.
+// system, offered by the eligible thermal units); the first seventeen days
+// run through (on the 17th a re-solve of the kept dispatch model once started
+// from a solver status left by an earlier hour and stopped the program).
 TEST(RtsGmlcExample, EveryReserveProductAsAnAncillaryServiceRuns) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;
     const std::string caseFolder = work.File("rts") + "/";
     const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData,
-                                              {"--ancillary-services", "--start", "1/1/2020", "--end", "1/3/2020"});
+                                              {"--ancillary-services", "--start", "1/1/2020", "--end", "1/17/2020"});
     ASSERT_EQ(built.exitCode, 0) << built.console;
     EXPECT_NE(built.console.find("Left out (3): "), std::string::npos) << built.console;
     EXPECT_NE(built.console.find("  AreaRegionAS                       7\n"), std::string::npos) << built.console;
@@ -247,13 +269,65 @@ TEST(RtsGmlcExample, EveryReserveProductAsAnAncillaryServiceRuns) {
     EXPECT_TRUE(std::filesystem::exists(caseFolder + "HourlyAncillaryService.csv"));
 }
 
-// A week of the demo gives the same result files for one pool worker and for
-// ten.
+// The shed load (MW) of every hour of a case's 2020 system file, read with the
+// case's own variable selection.
+std::vector<double> HourlyShedLoad(const std::string& caseFolder) {
+    using namespace tq::results;
+    std::map<int, std::string> texts;
+    {
+        tq::db::Connection db;
+        db.Open(caseFolder + "TQ Case Template.mdb", tq::db::OpenMode::ReadOnly);
+        tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205 "
+                                 "OR ParameterID = 801");
+        while (st.Step()) texts[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
+    }
+    const OutputSelection all = OutputSelection::FromTexts(texts[201], texts[202], texts[203], texts[204], texts[205], 0,
+                                                           ServiceTypeCount(texts[801]));
+    EXPECT_TRUE(all.areaRegionZone[8]);
+    int shedAt = 0;
+    for (int k = 0; k < 8; ++k) shedAt += all.areaRegionZone[k] ? 1 : 0;
+    const std::string path = caseFolder + ResultFileName(ResultFile::HourlySystem, 2020, false);
+    ResultDirectory dir;
+    std::string error;
+    EXPECT_TRUE(ReadResultDirectory(path, ResultFileInfoOf(ResultFile::HourlySystem).directory, dir, error)) << error;
+    const std::string bytes = ReadWholeFile(path);
+    const std::uint64_t recordBytes = RecordBytes(ResultFile::HourlySystem, dir, all);
+    std::vector<double> shed;
+    for (std::uint64_t h = 0; recordBytes > 0 && h < RecordCount(dir, recordBytes); ++h) {
+        std::vector<float> values;
+        EXPECT_TRUE(ReadRecord(bytes, dir, recordBytes, h, values, error)) << error;
+        shed.push_back(std::size_t(shedAt) < values.size() ? values[std::size_t(shedAt)] : NAN);
+    }
+    return shed;
+}
+
+// The repeat of a coordinated day re-dispatches the first pass's commitment
+// of each hour with the hydro moved; where that commitment falls short of
+// the re-dispatched hydro (on 9 and 14 January the first pass's units could
+// not cover the hydro taken out of an hour and load was shed), the hour and
+// the rest of the day commit anew: two weeks shed no load.
+TEST(RtsGmlcExample, TwoCoordinatedWeeksShedNoLoad) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string caseFolder = work.File("rts") + "/";
+    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData, {"--start", "1/1/2020", "--end", "1/14/2020"});
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
+    ASSERT_EQ(run.exitCode, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+    const std::vector<double> shed = HourlyShedLoad(caseFolder);
+    ASSERT_EQ(shed.size(), 14u * 24u);
+    for (std::size_t h = 0; h < shed.size(); ++h) EXPECT_LE(shed[h], 0.01) << "hour " << h + 1;
+}
+
+// A week of the demo (every reserve product as an ancillary service, as
+// scripts/demo builds it) gives the same result files for one pool worker and
+// for ten.
 TEST(RtsGmlcExample, AWeekGivesTheSameBytesForOneAndTenPoolWorkers) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;
     const std::string built = work.File("built") + "/";
-    const ProgramOutcome made = BuildRtsCase(work, built, kRtsData, {"--start", "1/1/2020", "--end", "1/7/2020"});
+    const ProgramOutcome made =
+        BuildRtsCase(work, built, kRtsData, {"--start", "1/1/2020", "--end", "1/7/2020", "--ancillary-services"});
     ASSERT_EQ(made.exitCode, 0) << made.console;
     std::map<std::string, std::string> first;
     for (const char* workers : {"1", "10"}) {

@@ -351,6 +351,60 @@ TEST(XAPassModelTest, ItemsSentBetweenSolvesOfAPassGiveTheLpOfAColdBuild) {
   }
 }
 
+// Flow rows and their penalised slack columns (no upper bound) that come and
+// go from pass to pass, binding from above or below when present, as the
+// security loop's rows do hour by hour. A row or column a pass leaves out is
+// kept unbounded or at zero; when a later pass names it again, the re-solve
+// must start from statuses the solver can use (a status left from the
+// unbounded pass once stopped the program on a library assertion). Every
+// pass of both kinds matches a cold build of its items.
+TEST(XAPassModelTest, RowsAndSlacksThatComeAndGoGiveTheLpOfAColdBuild) {
+  XALP lp;
+  StartContext(lp);
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> u(0, 1);
+  const int units = 12, rows = 6;
+  for (int pass = 0; pass < 400; ++pass) {
+    const int kind = (pass / 3) % 2;  // a few passes of one kind, then the other
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    std::vector<LpItem> items;
+    double load = 0;
+    for (int g = 0; g < units; ++g) {
+      const std::string col = Name("G", g);
+      const double cap = 0.2 + 0.3 * u(rng);
+      load += 0.7 * cap;
+      items.push_back({"EBA", col, 1});
+      items.push_back({"OBJ", col, 10 + 3 * g});
+      items.push_back({"MAX", col, cap});
+    }
+    for (int r = 0; r < rows; ++r) {
+      if (u(rng) < 0.5) continue;
+      const std::string row = Name("MP", r);
+      for (int g = 0; g < units; ++g) {
+        if ((g + r) % 3 == 0) items.push_back({row, Name("G", g), std::round(200 * u(rng) - 100) / 100});
+      }
+      const double side = 0.01 * u(rng);
+      const int which = int(3 * u(rng));
+      if (which != 1) items.push_back({row, "MAX", side});
+      if (which != 0) items.push_back({row, "MIN", -side});
+      items.push_back({row, Name("S", r), which == 1 ? 1 : -1});
+      items.push_back({"OBJ", Name("S", r), 500});
+    }
+    items.push_back({"EBA", "DUMP", -1});
+    items.push_back({"OBJ", "DUMP", 2000});
+    items.push_back({"EBA", "SHED", 1});
+    items.push_back({"OBJ", "SHED", 3000});
+    items.push_back({"EBA", "FIX", load});
+    ASSERT_EQ(XARCCIPass(lp, kind, 100, 100, 1000), 0);
+    lp.NumItems = lp.TotNumItems = 0;
+    ASSERT_EQ(Send(lp, items), 0);
+    const PassResult kept = ReadAll(lp, items);
+    const PassResult cold = Cold(items);
+    ASSERT_EQ(kept.modelStatus, cold.modelStatus);
+    ExpectClose(kept.objective, cold.objective);
+  }
+}
+
 // The item loop's index: keys that share a slot, growth past its start, and
 // an emptied index that serves the next pass.
 TEST(XAFlatIndex, FindsAddsAndEmpties) {
