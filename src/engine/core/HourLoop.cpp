@@ -72,53 +72,6 @@ LPFloorTally GetLPFloorTally() {
     return tally;
 }
 
-// What an hour leaves unmet, per unit: unserved energy, dumped energy,
-// unserved commitment reserve, the spinning reserve that each region
-// enforcing one lacks in its committed capacity above its thermal output, and
-// the shortfall of every ancillary service.
-double HourShortfall(const TQData& data) {
-    const DispatchRecords& dr = data.m_dispatchRecords;
-    double sum = double(dr.m_totalUnservedEnergy) + double(dr.m_systemUnservedSpin) +
-                 double(dr.m_systemUnservedNonSpin);
-    for (const IslandBalance& island : dr.m_islands) sum += double(island.m_dumpEnergy);
-    const double base = data.TQControl.m_baseMVA > 0.0f ? double(data.TQControl.m_baseMVA) : 100.0;
-    for (const auto& zone : data.m_asZones) {
-        for (const ASZoneService& service : zone) sum += double(service.m_slack) / base;
-    }
-    // Per region enforcing a reserve: its committed capacity (with the fixed
-    // generation) above its thermal units' output against its spinning
-    // obligation.
-    std::vector<double> thermal(data.RegionV.size(), 0.0);
-    for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
-        const int area = data.TGenV[i].LoadAreaIndex;
-        if (area < 0 || std::size_t(area) >= data.LoadAreaV.size()) continue;
-        const int region = data.LoadAreaV[std::size_t(area)].m_regionPosition;
-        if (region >= 0 && std::size_t(region) < thermal.size()) {
-            thermal[std::size_t(region)] += base * double(data.TGenV[i].m_output);
-        }
-    }
-    for (std::size_t r = 0; r < thermal.size(); ++r) {
-        const Region& region = data.RegionV[r];
-        if (!region.m_enforceReserve) continue;
-        sum += std::max(0.0, double(region.m_spinObligation) - (double(region.m_capCommitted) - thermal[r])) / base;
-    }
-    return sum;
-}
-
-// The repeat of a day under hydro-thermal coordination moves only the hydro
-// schedules; it re-dispatches each hour with the commitment the first pass
-// made for it (as the pumped-storage repeat does), until an hour leaves
-// something unmet (HourShortfall above 0.1 MW) or spills more than the first
-// pass did: that hour and the rest of the day commit anew. Not with look-ahead, bid mark-ups,
-// multi-period or read commitments, commit-all, Monte Carlo draws or the
-// pumped-storage price repeat, which keep their own passes.
-bool ReplaysFirstPassCommitment(const TQData& data) {
-    const ::TQControl& c = data.TQControl;
-    return c.m_hydroThermalCoordination && c.m_htcPass > 0 && !data.m_loopState.m_commitmentReplayStopped &&
-           !c.m_lookAheadOn && !c.m_lookAheadLogic && !c.m_bidMarkupModel && !c.m_multiPeriod && !c.m_commitAll &&
-           !c.m_monteCarlo && c.m_readCommitment == "0" && data.m_psOption != 4;
-}
-
 float CapturePrice(float lmp) {
     return static_cast<float>(std::floor(static_cast<double>(lmp) * 100.0 + 0.49) / 100.0);
 }
@@ -159,20 +112,6 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
     for (m_hour = 1; m_hour <= 24; ++m_hour) {
         const auto started = std::chrono::steady_clock::now();
         m_dispatchMode = false;
-        if (m_hour == 1) state.m_commitmentReplayStopped = false;
-        m_hourlyState.m_replayCommitment = ReplaysFirstPassCommitment(*this);
-        // The statuses and outputs of the hour before, for an hour that
-        // falls short with the replayed commitment and commits anew.
-        std::vector<std::int32_t> statusBefore;
-        std::vector<float> outputBefore;
-        if (m_hourlyState.m_replayCommitment) {
-            statusBefore.reserve(TGenV.size());
-            outputBefore.reserve(TGenV.size());
-            for (std::size_t i = 0; i < TGenV.size(); ++i) {
-                statusBefore.push_back(m_dispatchRecords.m_thermal[i].m_commitStatus);
-                outputBefore.push_back(TGenV[i].m_output);
-            }
-        }
         if (GuardedStep("hourly update", [&] { return steps.UpdateHourlyData(*this); }) != 0) return 1;
 
         const bool firstHourOfYear = m_hour == 1 && month == firstMonth && day == firstDay;
@@ -190,25 +129,6 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
                         if (steps.RunBidMarkupHour(*this) != 0) return 1;
                     } else if (steps.UCEDForEnergyAndAS(*this) != 0) {
                         return 1;
-                    }
-                    const std::size_t at = static_cast<std::size_t>(m_hour - 1);
-                    if (control.m_hydroThermalCoordination && control.m_htcPass == 0) {
-                        state.m_firstPassSpill[at] = m_dispatchRecords.m_totalSpillage;
-                    }
-                    if (m_hourlyState.m_replayCommitment) {
-                        if (HourShortfall(*this) <= 0.001 &&
-                            m_dispatchRecords.m_totalSpillage <= state.m_firstPassSpill[at] + 0.001f) {
-                            return 0;
-                        }
-                        m_hourlyState.m_replayCommitment = false;
-                        state.m_commitmentReplayStopped = true;
-                        for (std::size_t i = 0; i < TGenV.size(); ++i) {
-                            m_dispatchRecords.m_thermal[i].m_commitStatus = statusBefore[i];
-                            TGenV[i].m_output = outputBefore[i];
-                        }
-                        if (steps.InitializeCommitStatus(*this) != 0) return 1;
-                        if (control.m_marketType == 2) m_hourlyState.m_shortageCommitFlag = false;
-                        continue;
                     }
                     if (redo || (m_finalPass && m_psOption == 4)) return 0;
                     if (!firstHourOfYear) {
@@ -264,7 +184,6 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
             if (control.m_htcPass == 0) {
                 for (std::size_t i = 0; i < TGenV.size(); ++i) {
                     state.m_thermal[i].m_hourValues[slot] = ThermalHourValues(TGenV[i]);
-                    state.m_thermal[i].m_hourStatus[slot] = m_dispatchRecords.m_thermal[i].m_commitStatus;
                 }
             }
         }

@@ -114,11 +114,6 @@ struct LoopState {
     // The system's unserved load of each hour of the day's latest pass, MW;
     // after a first pass it tells the pumped-storage price lines of a shortage.
     std::array<float, 24> m_hourlyUnservedLoad{};
-    // Hydro-thermal coordination: the energy each hour of the day's first
-    // pass spilled (per unit), and whether the day's repeat stopped
-    // re-dispatching the first pass's commitment (an hour fell short of it).
-    std::array<float, 24> m_firstPassSpill{};
-    bool m_commitmentReplayStopped = false;
     bool m_branchAvailabilityChanged = false;  // recorded by the hourly update
     bool m_lossesIncluded = false;
     // Per-region-and-island arrays of the run (regions + islands values).

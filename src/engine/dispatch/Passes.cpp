@@ -490,8 +490,7 @@ void ReplayCommitmentCodes(TQData& data, const std::vector<int>& codes) {
 int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
-    if ((data.m_psOption == 4 && dr.m_finalDayPass && !c.m_hydroThermalCoordination) ||
-        data.m_hourlyState.m_replayCommitment) {
+    if (data.m_psOption == 4 && dr.m_finalDayPass && !c.m_hydroThermalCoordination) {
         if (LossOn(data)) EstimateIslandLosses(data);
         if (AS(data)) {
             hooks.ClearASCap(data);

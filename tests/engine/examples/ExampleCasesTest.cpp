@@ -301,11 +301,9 @@ std::vector<double> HourlyShedLoad(const std::string& caseFolder) {
     return shed;
 }
 
-// The repeat of a coordinated day re-dispatches the first pass's commitment
-// of each hour with the hydro moved; where that commitment falls short of
-// the re-dispatched hydro (on 9 and 14 January the first pass's units could
-// not cover the hydro taken out of an hour and load was shed), the hour and
-// the rest of the day commit anew: two weeks shed no load.
+// The repeat of a coordinated day commits every hour anew around the hydro
+// the coordination moved: two weeks shed no load (a repeat that kept the
+// first pass's commitment shed load on 9 and 14 January).
 TEST(RtsGmlcExample, TwoCoordinatedWeeksShedNoLoad) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;

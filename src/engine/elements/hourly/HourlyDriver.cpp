@@ -130,7 +130,6 @@ int TQHourlyUpdater::updateGeneration(TQData& data, HourlyCallees& callees) {
     if (!c.m_commitAll && !c.m_lookAheadOn && callees.ConstructCommitmentOrder(data) > 0) return 1;
     if (c.m_multiPeriod) return 0;
     if (data.m_psOption == 4 && st.m_dayRepeatPass && !c.m_hydroThermalCoordination && !c.m_lookAheadLogic) return 0;
-    if (st.m_replayCommitment) return 0;
     if (callees.InitializeCommitStatus(data) != 0) return 1;
     if (c.m_marketType == 2) st.m_shortageCommitFlag = false;
     return 0;
@@ -158,8 +157,7 @@ int TQHourlyUpdater::update(TQData& data, HourlyCallees& callees, const Calendar
         const size_t slot = static_cast<size_t>(std::clamp(hour, 1, 24) - 1);
         for (size_t i = 0; i < thermalCount; ++i) {
             ThermalUnit& unit = data.TGenV[i];
-            if ((data.m_psOption == 4 || st.m_replayCommitment) && !c.m_lookAheadLogic &&
-                i < data.m_loopState.m_thermal.size()) {
+            if (data.m_psOption == 4 && !c.m_lookAheadLogic && i < data.m_loopState.m_thermal.size()) {
                 const ThermalLoopState& loop = data.m_loopState.m_thermal[i];
                 if (i < dispatch.size()) dispatch[i].m_commitStatus = loop.m_hourStatus[slot];
                 unit.OutageState = static_cast<int>(loop.m_hourValues[slot][1]);

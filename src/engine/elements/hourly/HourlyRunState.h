@@ -87,9 +87,6 @@ struct HourlyRunState {
     // ---- Pass flags (the dispatch phase is TQData::m_dispatchMode) ----
     bool m_dayRepeatPass = true;          // false on the first pass of a day run twice
     int m_htcIteration = 0;               // hydro-thermal coordination pass of the day
-    // The hour re-dispatches the commitment an earlier pass of the day
-    // recorded (the repeat of a coordinated day) instead of committing anew.
-    bool m_replayCommitment = false;
     int m_multiPeriodPass = 0;            // 0 on the multi-period commitment pass
     int m_passType = 0;                   // pass type of a pipeline copy
     bool m_topologyChangedToday = false;
