@@ -71,6 +71,37 @@ TEST_F(BaseMapGeometry, RingsSurviveTheLayerFileAndFillEvenOdd) {
     EXPECT_FALSE(RegionContains(line, {1, 1}));
 }
 
+TEST_F(BaseMapGeometry, BaseLayersThatAreMissingOrShortAreRefusedByName) {
+    LayerSet layers;
+    layers.Ensure(kBusLayer);
+    auto message = [&] {
+        try {
+            LoadBaseMap(m_folder.string(), layers);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_NE(message().find("USA.tab"), std::string::npos);
+    MapLayer usa{kUsaLayer, {}};
+    for (int k = 0; k < 51; ++k) usa.features.push_back(Region({Square(k, 0, k + 1, 1)}));
+    SaveLayer((m_folder / "USA.tab").string(), usa);
+    EXPECT_NE(message().find("Canada.tab"), std::string::npos);
+    EXPECT_EQ(layers.Layers().size(), 1u);  // nothing placed while one is missing
+    MapLayer canada{kCanadaLayer, {Region({Square(0, 0, 1, 1)})}};
+    SaveLayer((m_folder / "Canada.tab").string(), canada);
+    const std::string shortLayer = message();
+    EXPECT_NE(shortLayer.find("Canada.tab"), std::string::npos);
+    EXPECT_NE(shortLayer.find("12 expected"), std::string::npos) << shortLayer;
+    for (int k = 1; k < 12; ++k) canada.features.push_back(Region({Square(k, 0, k + 1, 1)}));
+    SaveLayer((m_folder / "Canada.tab").string(), canada);
+    EXPECT_EQ(message(), "");
+    // The base layers go under what the map already holds.
+    ASSERT_EQ(layers.Layers().size(), 3u);
+    EXPECT_EQ(layers.Position(kBusLayer), 1);
+    EXPECT_EQ(FeatureAt(*layers.Find(kUsaLayer), {43.5, 0.5}), 44);
+}
+
 TEST(BaseMapOutline, SimplifiedRingStaysWithinTheTolerance) {
     // A finely drawn wavy circle.
     std::vector<MapPoint> ring;
@@ -189,8 +220,13 @@ class BuiltBaseMap : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_layers = new LayerSet;
-        LoadBaseMap(TQ_INSTALL_DIR, *s_layers);
+        try {
+            LoadBaseMap(TQ_INSTALL_DIR, *s_layers);
+        } catch (const std::exception& e) {
+            s_error = e.what();
+        }
     }
+    void SetUp() override { ASSERT_TRUE(s_error.empty()) << s_error; }
     static void TearDownTestSuite() {
         delete s_layers;
         s_layers = nullptr;
@@ -198,8 +234,10 @@ protected:
     static const MapLayer& Usa() { return *s_layers->Find(kUsaLayer); }
     static const MapLayer& Canada() { return *s_layers->Find(kCanadaLayer); }
     static LayerSet* s_layers;
+    static std::string s_error;
 };
 LayerSet* BuiltBaseMap::s_layers = nullptr;
+std::string BuiltBaseMap::s_error;
 
 TEST_F(BuiltBaseMap, FeaturesInTheOrderOfTheSelectionBoxes) {
     ASSERT_EQ(Usa().features.size(), 51u);

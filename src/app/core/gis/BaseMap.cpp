@@ -211,6 +211,8 @@ void OrderMapLayers(LayerSet& layers, int areaSelectionIndex) {
 }
 
 void LoadBaseMap(const std::string& folder, LayerSet& layers) {
+    // Both read before either is placed.
+    std::vector<MapLayer> read;
     for (const auto& [name, count] : {std::pair{kUsaLayer, AreaSelection::kStates},
                                       std::pair{kCanadaLayer, AreaSelection::kProvinces}}) {
         const std::string path = (std::filesystem::path(folder) / LayerFileName(name)).string();
@@ -218,8 +220,12 @@ void LoadBaseMap(const std::string& folder, LayerSet& layers) {
         if (static_cast<int>(layer.features.size()) != count)
             throw std::runtime_error(path + ": the base layer holds " + std::to_string(layer.features.size()) +
                                      " features, " + std::to_string(count) + " expected");
-        layers.Remove(name);
-        layers.Ensure(name).features = std::move(layer.features);
+        layer.name = name;
+        read.push_back(std::move(layer));
+    }
+    for (MapLayer& layer : read) {
+        layers.Remove(layer.name);
+        layers.Ensure(layer.name).features = std::move(layer.features);
     }
 }
 
