@@ -314,6 +314,24 @@ TEST_F(GisFormUi, MaskShowsTheContourOnlyInsideTheChosenAreas) {
     form.close();
 }
 
+TEST_F(GisFormUi, AProgramFolderWithoutBaseMapOrMaskTemplateIsNamed) {
+    MarkSimulated();
+    const std::filesystem::path program = m_folder / "program";
+    std::filesystem::create_directories(program);
+    m_context.folders.install = program.string();
+    ui::GisForm form(m_context, m_prompt);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_NE(m_prompt.Messages()[0].find((program / "USA.tab").string()), std::string::npos) << FirstMessage();
+    EXPECT_TRUE(form.Layers().Layers().empty());
+    // The contour is drawn without a mask, the missing template named.
+    ASSERT_TRUE(form.ShowContour(RunCalculator(m_folder), 0, 0.1));
+    ASSERT_EQ(m_prompt.Messages().size(), 2u);
+    EXPECT_NE(m_prompt.Messages()[1].find("OCEAN_LL_orig.tab"), std::string::npos) << m_prompt.Messages()[1];
+    EXPECT_NE(form.Layers().Find(kContourLayer), nullptr);
+    EXPECT_EQ(form.Layers().Find(kMaskLayer), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "OCEAN_LL.tab"));
+}
+
 TEST_F(GisFormUi, GisBaseMapScreenshot) {
     MarkSimulated();
     ui::GisForm form(m_context, m_prompt);
