@@ -1,6 +1,8 @@
 // The map view's Update at full size: 20,000 lines of a stored index drawn
 // (layers built, labels sized, layer files saved, the map redrawn) against
 // their SELECT plus as many bare line items on a scene (target: at most 4 x).
+// Also the base map's share: opening the form (its layers read from the
+// program folder) and one redraw of the base map alone.
 //
 //   gis_update_bench [branches]   (default 20000)
 #include <QApplication>
@@ -82,12 +84,20 @@ int main(int argc, char** argv) {
     tq::app::AppContext context;
     context.CaseConnection.Open(folder + "/TQ Case Template.mdb");
     context.CasePath = folder;
+    context.folders.install = TQ_INSTALL_DIR;  // the base map
     tq::app::ScriptedPrompt prompt;
-    double update = 1e9, base = 1e9;
+    double update = 1e9, base = 1e9, open = 1e9, redraw = 1e9;
+    int baseItems = 0;
     int items = 0;
     for (int round = 0; round < 3; ++round) {
         {
+            const auto t1 = Clock::now();
             tq::ui::GisForm form(context, prompt);
+            open = std::min(open, Since(t1));
+            const auto t2 = Clock::now();
+            form.Canvas().ShowLayers(form.Layers());
+            redraw = std::min(redraw, Since(t2));
+            baseItems = form.Canvas().ItemCount();
             form.findChild<QComboBox*>("cmbGISFeature")->setCurrentIndex(
                 static_cast<int>(tq::app::gis::GisFeature::LineFlow));
             form.findChild<QCheckBox*>("chkUpdateIndex")->setChecked(false);
@@ -115,6 +125,8 @@ int main(int argc, char** argv) {
     std::printf("Update of %d indexed lines (%d scene items): %.3f s; their SELECT plus %d bare line items: %.3f s; "
                 "ratio %.2f (target <= 4)\n",
                 branches, items, update, branches, base, update / base);
+    std::printf("Opening the map with its base map: %.3f s; redrawing the base map alone (%d items): %.3f s\n", open,
+                baseItems, redraw);
     context.CaseConnection.Close();
     fs::remove_all(dir);
     return 0;

@@ -57,30 +57,62 @@ std::vector<const MapLayer*> LayerSet::DrawOrder() const {
     return order;
 }
 
+std::vector<std::vector<MapPoint>> FeatureRings(const MapFeature& feature) {
+    std::vector<std::vector<MapPoint>> rings;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= feature.rings.size(); ++k) {
+        const std::size_t to = k < feature.rings.size() ? std::min(feature.rings[k], feature.points.size())
+                                                       : feature.points.size();
+        if (to > from) rings.emplace_back(feature.points.begin() + static_cast<std::ptrdiff_t>(from),
+                                          feature.points.begin() + static_cast<std::ptrdiff_t>(to));
+        from = std::max(from, to);
+    }
+    return rings;
+}
+
+void AddRing(MapFeature& region, const std::vector<MapPoint>& ring) {
+    if (ring.empty()) return;
+    if (!region.points.empty()) region.rings.push_back(region.points.size());
+    region.points.insert(region.points.end(), ring.begin(), ring.end());
+}
+
 namespace {
 
-std::string PointsText(const std::vector<MapPoint>& points) {
+// "x y;x y;..." with rings after the first each started by '|'.
+std::string PointsText(const MapFeature& f) {
     std::ostringstream out;
     out.precision(17);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i) out << ';';
-        out << points[i].x << ' ' << points[i].y;
+    std::size_t ring = 0;
+    for (std::size_t i = 0; i < f.points.size(); ++i) {
+        if (ring < f.rings.size() && f.rings[ring] == i) {
+            out << '|';
+            ++ring;
+        } else if (i) {
+            out << ';';
+        }
+        out << f.points[i].x << ' ' << f.points[i].y;
     }
     return out.str();
 }
 
-std::vector<MapPoint> ParsePoints(const std::string& text, const std::string& path, long long row) {
-    std::vector<MapPoint> points;
-    std::istringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ';')) {
-        std::istringstream pair(item);
-        MapPoint p;
-        if (!(pair >> p.x >> p.y))
-            throw std::runtime_error(path + ": feature " + std::to_string(row) + " has a bad coordinate \"" + item + "\"");
-        points.push_back(p);
+void ParsePoints(const std::string& text, const std::string& path, long long row, MapFeature& f) {
+    std::istringstream rings(text);
+    std::string ringText;
+    bool first = true;
+    while (std::getline(rings, ringText, '|')) {
+        if (!first) f.rings.push_back(f.points.size());
+        first = false;
+        std::istringstream in(ringText);
+        std::string item;
+        while (std::getline(in, item, ';')) {
+            std::istringstream pair(item);
+            MapPoint p;
+            if (!(pair >> p.x >> p.y))
+                throw std::runtime_error(path + ": feature " + std::to_string(row) + " has a bad coordinate \"" + item +
+                                         "\"");
+            f.points.push_back(p);
+        }
     }
-    return points;
 }
 
 int Pack(const RGBColor& c) { return (c.red << 16) | (c.green << 8) | c.blue; }
@@ -111,7 +143,7 @@ void SaveLayer(const std::string& path, const MapLayer& layer) {
         ins.Reset();
         ins.BindInt64(1, ++seq);
         ins.BindInt64(2, static_cast<int>(f.kind));
-        ins.BindText(3, PointsText(f.points));
+        ins.BindText(3, PointsText(f));
         ins.BindInt64(4, Pack(f.color));
         ins.BindDouble(5, f.width);
         ins.BindInt64(6, f.pattern);
@@ -141,7 +173,7 @@ MapLayer LoadLayer(const std::string& path) {
             if (kind < 0 || kind > 3)
                 throw std::runtime_error(path + ": feature " + std::to_string(seq) + " has an unknown kind");
             f.kind = static_cast<FeatureKind>(kind);
-            f.points = ParsePoints(q.GetText(2), path, seq);
+            ParsePoints(q.GetText(2), path, seq, f);
             f.color = Unpack(q.GetInt64(3));
             f.width = q.GetDouble(4);
             f.pattern = q.GetInt(5);

@@ -28,6 +28,8 @@ inline constexpr int kPatternSolid = 2;
 inline constexpr int kPatternDotted = 6;
 inline constexpr int kPatternDashed = 8;
 inline constexpr int kPatternDashDot = 14;
+// A region of pattern 1 is hollow: its outline only.
+inline constexpr int kPatternHollow = 1;
 
 struct MapFeature {
     FeatureKind kind = FeatureKind::Line;
@@ -40,8 +42,17 @@ struct MapFeature {
     bool opaque = false;           // text on a filled background
     RGBColor background;
     bool underline = false;
+    // A region of several rings: where each ring after the first starts in
+    // `points`. Rings fill by the even-odd rule (a ring inside another is a
+    // hole).
+    std::vector<std::size_t> rings;
     bool operator==(const MapFeature&) const = default;
 };
+
+// The rings of a region (or the one polyline of another feature).
+std::vector<std::vector<MapPoint>> FeatureRings(const MapFeature& feature);
+// Appends a ring to a region.
+void AddRing(MapFeature& region, const std::vector<MapPoint>& ring);
 
 struct MapLayer {
     std::string name;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/gis/BaseMap.h"
 #include "app/core/gis/ContourConfig.h"
 #include "app/core/gis/ContourData.h"
 #include <sstream>
@@ -256,13 +257,9 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     auto* us = new QGroupBox("United States", areas);
     us->setObjectName("Frame1");
     auto* ug = new QGridLayout(us);
-    static const char* states[AreaSelection::kStates] = {
-        "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "HI", "IA", "ID", "IL", "IN", "KS",
-        "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV",
-        "NY", "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY"};
     std::vector<QCheckBox*> stateBoxes, provinceBoxes;
     for (int i = 0; i < AreaSelection::kStates; ++i) {
-        auto* b = new QCheckBox(states[i], us);
+        auto* b = new QCheckBox(kStateCodes[static_cast<std::size_t>(i)], us);
         b->setObjectName(QString("Check1_%1").arg(i));
         ug->addWidget(b, i / 6, i % 6);
         connect(b, &QCheckBox::clicked, this, [this, i](bool on) {
@@ -276,9 +273,10 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     ug->addWidget(clearUs, 9, 4, 1, 2);
     auto* ca = new QGroupBox("Canada", areas);
     auto* cg = new QGridLayout(ca);
-    static const char* provinces[13] = {"AB", "BC", "MB", "NB", "NL", "NS", "NT", "ON", "PE", "QC", "SK", "YT", "NU"};
+    // The base map's order (feature i + 1 of "Canada"), then NU, which lies
+    // within NT's feature.
     for (int i = 0; i < 13; ++i) {
-        auto* b = new QCheckBox(provinces[i], ca);
+        auto* b = new QCheckBox(i < AreaSelection::kProvinces ? kProvinceCodes[static_cast<std::size_t>(i)] : "NU", ca);
         b->setObjectName(QString("Check2_%1").arg(i));
         b->setEnabled(i < AreaSelection::kProvinces);  // NU lies within NT's feature
         cg->addWidget(b, i / 6, i % 6);

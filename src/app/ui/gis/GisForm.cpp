@@ -18,10 +18,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
+#include "app/core/gis/BaseMap.h"
 #include "app/core/gis/BusPrices.h"
 #include "app/core/gis/Contour.h"
 #include "app/core/gis/Maintenance.h"
@@ -286,6 +288,12 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
             });
 
     resize(1180, 700);
+    try {
+        LoadBaseMap(m_context.folders.install, m_layers);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
+    m_canvas->ShowLayers(m_layers);
     LoadStudy();
     m_feature->setCurrentIndex(0);
     legend->setVisible(false);
@@ -436,6 +444,7 @@ void GisForm::Update() {
         }
         m_refreshing->clear();
     }
+    OrderLayers();
     RefreshLabelSize();
     SaveLayers();
 }
@@ -455,16 +464,28 @@ void GisForm::SaveLayers() {
 }
 
 void GisForm::Clear() {
-    for (const char* name : {kContourLayer, kBranchLayer, kBusLayer}) m_layers.Remove(name);
+    for (const char* name : {kContourLayer, kBranchLayer, kBusLayer, kMaskLayer}) m_layers.Remove(name);
     m_canvas->ShowLayers(m_layers);
 }
 
-void GisForm::OrderLayers() {
-    int top = 0;
-    for (const char* name : {kBusLayer, kBranchLayer})
-        if (m_layers.Move(name, top + 1)) ++top;
-    // The contour lies under the network.
-    if (m_layers.Find(kContourLayer)) m_layers.Move(kContourLayer, static_cast<int>(m_layers.Layers().size()));
+void GisForm::OrderLayers() { OrderMapLayers(m_layers, m_areaSelectionIndex); }
+
+void GisForm::ShowMask() {
+    // A fresh copy of the template in the case folder, cut by the shape option.
+    const fs::path file = fs::path(m_context.CasePath) / LayerFileName(kMaskLayer);
+    const fs::path original = fs::path(m_context.folders.install) / LayerFileName(kMaskTemplate);
+    m_layers.Remove(kMaskLayer);
+    std::error_code ec;
+    fs::remove(file, ec);
+    try {
+        MapLayer mask = LoadLayer(original.string());
+        mask.name = kMaskLayer;
+        CutMask(mask, m_areaSelectionIndex, m_layers.Find(kUsaLayer), m_layers.Find(kCanadaLayer), m_selection);
+        SaveLayer(file.string(), mask);
+        m_layers.Ensure(kMaskLayer).features = std::move(mask.features);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+    }
 }
 
 bool GisForm::ShowContour(const std::string& exchangeFolder, int brightness, double resolution) {
@@ -488,6 +509,7 @@ bool GisForm::ShowContour(const std::string& exchangeFolder, int brightness, dou
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
+    ShowMask();
     m_contour = std::move(contour);
     m_contourShown = true;
     OrderLayers();
@@ -503,7 +525,9 @@ void GisForm::ContourMap() {
 }
 
 void GisForm::LastResult() {
-    if (m_layers.Layers().empty()) {
+    const bool baseMapOnly = std::all_of(m_layers.Layers().begin(), m_layers.Layers().end(),
+                                         [](const MapLayer& l) { return IsBaseLayer(l.name); });
+    if (baseMapOnly) {
         for (const char* name : {kBranchLayer, kBusLayer, kContourLayer}) {
             const fs::path file = fs::path(m_context.CasePath) / name;
             if (!fs::exists(file)) continue;

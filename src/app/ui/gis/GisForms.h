@@ -52,6 +52,9 @@ public:
     MapCanvas& Canvas() { return *m_canvas; }
     const app::gis::LayerSet& Layers() const { return m_layers; }
     app::gis::AreaSelection& Selection() { return m_selection; }
+    // The contouring form's shape option: 0 the whole map, 1 the United
+    // States and Canada, 2 the selected states and provinces.
+    int& AreaSelectionIndex() { return m_areaSelectionIndex; }
     bool Simulated() const { return m_simulated; }
 
 private:
@@ -62,6 +65,7 @@ private:
     void SaveLayers();
     void PressTool(int button);
     void OrderLayers();
+    void ShowMask();
 
     app::AppContext& m_context;
     app::Prompt& m_prompt;

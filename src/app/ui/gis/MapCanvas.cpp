@@ -43,18 +43,29 @@ double Pixels(double points) { return points * 20.0 / 15.0; }
 void AddFeature(QGraphicsScene& scene, const MapFeature& f, double z) {
     if (f.points.empty()) return;
     switch (f.kind) {
-    case FeatureKind::Line:
-    case FeatureKind::Region: {
+    case FeatureKind::Line: {
         QPainterPath path(ScenePoint(f.points.front()));
         for (std::size_t i = 1; i < f.points.size(); ++i) path.lineTo(ScenePoint(f.points[i]));
-        QPen pen(ToQColor(f.color), f.kind == FeatureKind::Line ? f.width : 1.0, PenStyle(f.pattern));
+        QPen pen(ToQColor(f.color), f.width, PenStyle(f.pattern));
         pen.setCosmetic(true);
         auto* item = scene.addPath(path, pen);
-        if (f.kind == FeatureKind::Region) {
+        item->setZValue(z);
+        break;
+    }
+    case FeatureKind::Region: {
+        // Every ring a closed subpath, filled even-odd (holes stay open);
+        // a hollow region is its outline only.
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const auto& ring : app::gis::FeatureRings(f)) {
+            path.moveTo(ScenePoint(ring.front()));
+            for (std::size_t i = 1; i < ring.size(); ++i) path.lineTo(ScenePoint(ring[i]));
             path.closeSubpath();
-            item->setPath(path);
-            item->setBrush(ToQColor(f.color));
         }
+        QPen pen(ToQColor(f.color), 1.0, Qt::SolidLine);
+        pen.setCosmetic(true);
+        auto* item = scene.addPath(path, pen);
+        if (f.pattern != app::gis::kPatternHollow) item->setBrush(ToQColor(f.color));
         item->setZValue(z);
         break;
     }

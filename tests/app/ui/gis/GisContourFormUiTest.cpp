@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/gis/BaseMap.h"
 #include "app/core/gis/Contour.h"
 #include "app/core/gis/MapRules.h"
 #include "app/ui/gis/GisForms.h"
@@ -23,6 +24,10 @@ namespace {
 
 class GisContourUi : public NetworkFormsUi {
 protected:
+    void SetUp() override {
+        NetworkFormsUi::SetUp();
+        m_context.folders.install = TQ_INSTALL_DIR;  // the map's base layers
+    }
     app::gis::AreaSelection m_selection;
     int m_area = 0;
 };
@@ -117,6 +122,13 @@ TEST_F(GisContourUi, DrawRunsTheCalculatorAndTheMapShowsItsCells) {
     ASSERT_TRUE(map.ShowContour(work->path().toStdString(), form.Brightness(), form.Resolution()));
     EXPECT_GT(map.Layers().Find(app::gis::kContourLayer)->features.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(m_folder / app::gis::kContourLayer));
+    // Shape 1 (the form's default): the mask with every state and province cut out.
+    EXPECT_EQ(m_area, 1);
+    const app::gis::MapLayer* mask = map.Layers().Find(app::gis::kMaskLayer);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_FALSE(app::gis::MaskCovers(*mask, {-97, 30}));
+    EXPECT_TRUE(app::gis::MaskCovers(*mask, {-140, 30}));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "OCEAN_LL.tab"));
 }
 
 TEST_F(GisContourUi, StateAndProvinceBoxesSetTheSelection) {
@@ -124,15 +136,21 @@ TEST_F(GisContourUi, StateAndProvinceBoxesSetTheSelection) {
     form.findChild<QRadioButton*>("Option1_2")->click();
     EXPECT_EQ(m_area, 2);
     form.findChild<QCheckBox*>("Check1_43")->click();  // TX
-    form.findChild<QCheckBox*>("Check2_7")->click();   // ON
+    form.findChild<QCheckBox*>("Check2_6")->click();   // ON
     EXPECT_TRUE(m_selection.FindState(43));
-    EXPECT_TRUE(m_selection.FindCanada(7));
+    EXPECT_TRUE(m_selection.FindCanada(6));
+    // The boxes follow the base map's features: Texas is feature 44 of "USA",
+    // Ontario 7 and the Northwest Territories 12 of "Canada".
+    EXPECT_EQ(form.findChild<QCheckBox*>("Check1_43")->text(), "TX");
+    EXPECT_EQ(form.findChild<QCheckBox*>("Check2_6")->text(), "ON");
+    EXPECT_EQ(form.findChild<QCheckBox*>("Check2_11")->text(), "NT");
+    EXPECT_EQ(form.findChild<QCheckBox*>("Check2_12")->text(), "NU");
     EXPECT_FALSE(form.findChild<QCheckBox*>("Check2_12")->isEnabled());  // NU
     // Unchecking a box deselects it.
     form.findChild<QCheckBox*>("Check1_43")->click();
     EXPECT_FALSE(m_selection.FindState(43));
     form.findChild<QPushButton*>("cmdClearCanada")->click();
-    EXPECT_FALSE(m_selection.FindCanada(7));
+    EXPECT_FALSE(m_selection.FindCanada(6));
     form.findChild<QRadioButton*>("Option1_0")->click();
     EXPECT_EQ(m_area, 0);
 }

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/gis/BaseMap.h"
 #include "app/core/gis/Contour.h"
 #include "app/core/gis/MapLayers.h"
 #include "app/core/gis/SolutionIndex.h"
@@ -31,6 +33,7 @@ class GisFormUi : public NetworkFormsUi {
 protected:
     void SetUp() override {
         NetworkFormsUi::SetUp();
+        m_context.folders.install = TQ_INSTALL_DIR;  // the base map and the mask template
         Db().ExecuteScript(
             "UPDATE Bus SET Latitude = 30.0 + (BusID % 100) * 0.4, Longitude = -97.5 - (BusID % 100) * 0.5;"
             "UPDATE Bus SET Latitude = 35.5 + (BusID % 100) * 0.3, Longitude = -96.0 WHERE BusID > 200;"
@@ -215,7 +218,9 @@ TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
     const MapLayer* contour = form.Layers().Find(kContourLayer);
     ASSERT_NE(contour, nullptr);
     EXPECT_GT(contour->features.size(), 4u);
-    EXPECT_EQ(form.Layers().Position(kContourLayer), 3);  // under the network
+    // Under the network and the base map: shape 1 puts the mask over it.
+    EXPECT_EQ(form.Layers().Position(kContourLayer), static_cast<int>(form.Layers().Layers().size()));
+    EXPECT_EQ(form.Layers().Position(kMaskLayer), form.Layers().Position(kContourLayer) - 1);
     form.Hover(-98.0004, 30.4004);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusValue")->text(), "8000");
@@ -224,9 +229,10 @@ TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
 
     const auto features = contour->features;
     form.Clear();
-    EXPECT_TRUE(form.Layers().Layers().empty());
+    ASSERT_EQ(form.Layers().Layers().size(), 2u);  // the base map stays
+    EXPECT_EQ(form.Layers().Position(kMaskLayer), 0);
     form.findChild<QPushButton*>("CmdLoadContour")->click();
-    EXPECT_EQ(form.Layers().Layers().size(), 3u);
+    EXPECT_EQ(form.Layers().Layers().size(), 5u);  // three layers back, no mask
     EXPECT_EQ(form.Layers().Find(kContourLayer)->features, features);
     EXPECT_EQ(form.Layers().Position(kBusLayer), 1);
 
@@ -258,6 +264,86 @@ TEST_F(GisFormUi, GisScreenshot) {
     form.Canvas().ShowArea(-101, 29, -94, 37);
     ShowForScreenshot(form, "frmGIS");
     EXPECT_GT(form.Canvas().ItemCount(), 10);
+    form.close();
+}
+
+// The colour painted at a map point of the canvas.
+static QColor PixelAt(ui::MapCanvas& canvas, MapPoint p) {
+    const QImage image = canvas.viewport()->grab().toImage();
+    return image.pixelColor(canvas.mapFromScene(QPointF(p.x, -p.y)));
+}
+
+TEST_F(GisFormUi, MaskShowsTheContourOnlyInsideTheChosenAreas) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    ASSERT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+    ASSERT_NE(form.Layers().Find(kUsaLayer), nullptr);
+    ASSERT_NE(form.Layers().Find(kCanadaLayer), nullptr);
+    form.show();
+    form.Canvas().ShowArea(-101, 28.5, -94, 37.5);
+    const std::string work = RunCalculator(m_folder);
+    const MapPoint austin{-97.743, 30.267}, tulsa{-95.993, 36.154};
+    const QColor maskColor(kMaskColor.red, kMaskColor.green, kMaskColor.blue);
+    struct Case {
+        int shape;
+        bool tulsaMasked;  // the mask covers Tulsa's contour
+    };
+    for (const Case c : {Case{2, true}, Case{0, false}, Case{1, false}}) {
+        form.Selection().Init();
+        form.Selection().SetState(43);  // TX
+        form.Selection().SetCanada(6);  // ON
+        form.AreaSelectionIndex() = c.shape;
+        ASSERT_TRUE(form.ShowContour(work, 0, 0.1)) << FirstMessage();
+        EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+        const std::string at = "shape " + std::to_string(c.shape);
+        // The case folder's copy of the mask is the layer drawn.
+        const MapLayer saved = LoadLayer((m_folder / "OCEAN_LL.tab").string());
+        ASSERT_NE(form.Layers().Find(kMaskLayer), nullptr) << at;
+        EXPECT_EQ(saved.features, form.Layers().Find(kMaskLayer)->features) << at;
+        EXPECT_EQ(MaskCovers(saved, austin), c.shape == 0) << at;
+        EXPECT_EQ(MaskCovers(saved, tulsa), c.shape != 1) << at;
+        // Contour over the mask for shape 0, under it otherwise.
+        EXPECT_EQ(form.Layers().Position(kContourLayer) < form.Layers().Position(kMaskLayer), c.shape == 0) << at;
+        QApplication::processEvents();
+        EXPECT_NE(PixelAt(form.Canvas(), austin), maskColor) << at;
+        EXPECT_EQ(PixelAt(form.Canvas(), tulsa) == maskColor, c.tulsaMasked) << at;
+    }
+    // The template in the program folder is left as it was.
+    EXPECT_EQ(LoadLayer((std::filesystem::path(TQ_INSTALL_DIR) / "OCEAN_LL_orig.tab").string()).features,
+              MaskTemplate().features);
+    form.close();
+}
+
+TEST_F(GisFormUi, AProgramFolderWithoutBaseMapOrMaskTemplateIsNamed) {
+    MarkSimulated();
+    const std::filesystem::path program = m_folder / "program";
+    std::filesystem::create_directories(program);
+    m_context.folders.install = program.string();
+    ui::GisForm form(m_context, m_prompt);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_NE(m_prompt.Messages()[0].find((program / "USA.tab").string()), std::string::npos) << FirstMessage();
+    EXPECT_TRUE(form.Layers().Layers().empty());
+    // The contour is drawn without a mask, the missing template named.
+    ASSERT_TRUE(form.ShowContour(RunCalculator(m_folder), 0, 0.1));
+    ASSERT_EQ(m_prompt.Messages().size(), 2u);
+    EXPECT_NE(m_prompt.Messages()[1].find("OCEAN_LL_orig.tab"), std::string::npos) << m_prompt.Messages()[1];
+    EXPECT_NE(form.Layers().Find(kContourLayer), nullptr);
+    EXPECT_EQ(form.Layers().Find(kMaskLayer), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "OCEAN_LL.tab"));
+}
+
+TEST_F(GisFormUi, GisBaseMapScreenshot) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.Update();
+    form.Selection().SetState(43);  // TX
+    form.Selection().SetCanada(6);  // ON
+    form.AreaSelectionIndex() = 2;
+    form.ShowContour(RunCalculator(m_folder), 0, 0.1);
+    form.Canvas().ShowArea(-130, 20, -60, 60);
+    ShowForScreenshot(form, "frmGIS_basemap");
+    EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
     form.close();
 }
 
