@@ -134,6 +134,13 @@ void AddCompared(Fingerprint& f, sqlite3_value* v) {
 class FingerprintCounts {
 public:
     FingerprintCounts() { Reserve(0); }
+    // Empties the table and makes room for that many fingerprints.
+    void Reserve(std::size_t expected) {
+        std::size_t n = 16;
+        while (n < 2 * expected + 2) n *= 2;
+        m_slots.assign(n, Slot{});
+        m_used = 0;
+    }
     // The count of f, added at zero when absent.
     int& operator[](const Fingerprint& f) {
         if (2 * (m_used + 1) > m_slots.size()) Grow();
@@ -163,12 +170,6 @@ private:
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = FingerprintHash{}(f) & mask;; i = (i + 1) & mask)
             if (!slots[i].used || slots[i].key == f) return i;
-    }
-    void Reserve(std::size_t expected) {
-        std::size_t n = 16;
-        while (n < 2 * expected + 2) n *= 2;
-        m_slots.assign(n, Slot{});
-        m_used = 0;
     }
     void Grow() {
         std::vector<Slot> old = std::move(m_slots);
@@ -210,13 +211,15 @@ SideScan Scan(db::Connection& side, const std::string& table, const ColumnCompar
             if (found < 0) throw std::runtime_error("the staging view of table " + table + " has no column " + name);
             compared.push_back(found);
         }
-    bool repeats = false;
     for (std::size_t ordinal = 0; st.Step(); ++ordinal) {
         Fingerprint key;
         for (int i : compared) AddCompared(key, sqlite3_column_value(h, i));
-        repeats = ++scan.counts[key] > 1 || repeats;
         scan.rows.push_back({ordinal, key});
     }
+    // Counted once the rows are known: the table is sized once.
+    scan.counts.Reserve(scan.rows.size());
+    bool repeats = false;
+    for (const ScannedRow& row : scan.rows) repeats = ++scan.counts[row.compared] > 1 || repeats;
     if (!repeats) return scan;
     // Rows that agree in identity and values: the exact repeats among them
     // count once (read again, which is rare).
