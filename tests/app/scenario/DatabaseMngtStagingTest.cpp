@@ -9,6 +9,7 @@
 
 #include "DatabaseMngtFixture.h"
 #include "app/core/scenario/DatabaseMngtDetail.h"
+#include "common/TextCase.h"
 #include "common/db/Statement.h"
 
 namespace tq::test {
@@ -31,34 +32,40 @@ protected:
     }
     // The staging table of the changes, then the whole view's, compared
     // look-up by look-up. Returns the number of rows kept.
-    std::size_t Compare(const std::string& table, const std::string& changeRows) {
+    std::size_t Compare(const std::string& table, const std::string& changeRows, std::string columns = {}) {
         const std::string scenario = (m_folder / ("S" + std::to_string(++m_scenarios) + ".mdb")).string();
         const app::ColumnCompareInfo cc = app::ScenarioMetadata::Declared().LoadColumnCompare(table);
         {
             db::Connection s(scenario, db::OpenMode::Create);
-            std::string columns;
-            for (const auto& c : cc.compareColumns) columns += (columns.empty() ? "" : ", ") + ("\"" + c + "\"");
+            if (columns.empty())
+                for (const auto& c : cc.compareColumns) columns += (columns.empty() ? "" : ", ") + ("\"" + c + "\"");
             s.Execute("CREATE TABLE \"" + table + "_\" (" + columns + ", File_name TEXT)");
             s.ExecuteScript(changeRows);
         }
         app::scenario_detail::ReadOnlyAttachment attached(m_db, scenario, "scenario");
         const std::string staging = "temp.\"" + table + "_Temp_CM\"";
         app::scenario_detail::CreateStagingOfChanges(m_db, table, cc);
-        const Rows columns = Read("SELECT name, type FROM pragma_table_info(?1, 'temp')", {table + "_Temp_CM"});
+        const Rows declared = Read("SELECT name, type FROM pragma_table_info(?1, 'temp')", {table + "_Temp_CM"});
         const Rows kept = Read("SELECT * FROM " + staging);
         std::vector<std::vector<db::Value>> changes;
         {
             db::Statement st = m_db.Prepare("SELECT * FROM scenario.\"" + table + "_\"");
+            // By name: a column the change table lacks reads as Null.
             while (st.Step()) {
                 changes.emplace_back();
-                for (std::size_t i = 0; i < cc.compareColumns.size(); ++i) changes.back().push_back(st.GetValue(static_cast<int>(i)));
+                for (const auto& c : cc.compareColumns) {
+                    db::Value v;
+                    for (int i = 0; i < st.ColumnCount(); ++i)
+                        if (EqualsNoCase(st.ColumnName(i), c)) v = st.GetValue(i);
+                    changes.back().push_back(v);
+                }
             }
         }
         std::vector<Rows> found;
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
                 app::CreateStagingTable(table, m_db, "main");
-                EXPECT_EQ(Read("SELECT name, type FROM pragma_table_info(?1, 'temp')", {table + "_Temp_CM"}), columns);
+                EXPECT_EQ(Read("SELECT name, type FROM pragma_table_info(?1, 'temp')", {table + "_Temp_CM"}), declared);
             }
             // Each change row's look-up, every record it selects in stored order.
             for (std::size_t r = 0; r < changes.size(); ++r) {
@@ -109,6 +116,9 @@ TEST_F(ApplyStaging, ChangesSelectTheRecordsTheWholeViewGives) {
     std::string many = "INSERT INTO Bus_ VALUES (101, 'A')";
     for (int i = 0; i < 70; ++i) many += ", (" + std::to_string(1000 + i) + ", 'A')";
     EXPECT_EQ(Compare("Bus", many), Read("SELECT * FROM Bus").size());
+    // A change table short of an identity column keeps every record too.
+    EXPECT_EQ(Compare("Holiday", "INSERT INTO Holiday_ VALUES ('Fair', 'A')", "Name"),
+              Read("SELECT * FROM Holiday").size());
 }
 
 }  // namespace

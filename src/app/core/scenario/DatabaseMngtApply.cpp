@@ -378,9 +378,14 @@ void CreateStagingOfChanges(db::Connection& target, const std::string& table, co
     if (at == std::string::npos || select.find(" AS t", after) != std::string::npos ||
         (after < select.size() && select[after] != ' ') || !ScansInStoredOrder(target, select))
         return whole();
-    // One condition per change row, as the look-up writes it.
+    // One condition per change row, as the look-up writes it; a change table
+    // short of an identity column (which the look-up reads as Null) keeps all.
+    const std::vector<std::string> held = TableColumns(target, kSource, table + "_");
     std::string columns;
-    for (const auto& c : cc.compareColumns) columns += (columns.empty() ? "" : ", ") + Quote(c);
+    for (const auto& c : cc.compareColumns) {
+        if (std::none_of(held.begin(), held.end(), [&](const std::string& h) { return SameName(h, c); })) return whole();
+        columns += (columns.empty() ? "" : ", ") + Quote(c);
+    }
     db::Statement changes = target.Prepare("SELECT " + columns + " FROM " + Qualified(kSource, table + "_"));
     std::string where;
     db::Params params;
