@@ -252,17 +252,49 @@ struct TableJob {
     ColumnCompareInfo cc;
 };
 
-// The scans of one side, in the order of the jobs. stop ends the work early
-// when the other side has failed; before(i) is told as job i starts.
-std::vector<SideScan> ScanSide(db::Connection& side, const std::vector<TableJob>& jobs, const std::atomic<bool>& stop,
-                               const std::function<void(std::size_t)>& before = {}) {
-    std::vector<SideScan> scans(jobs.size());
-    for (std::size_t i = 0; i < jobs.size() && !stop; ++i) {
-        if (before) before(i);
-        scans[i] = Scan(side, jobs[i].table, jobs[i].cc);
+// The scans of both sides, shared by the workers that make them. Each side's
+// jobs are taken in order by the workers reading that side; a failed job
+// ends the work on jobs after it, and the failure told is that of the first
+// failed job (B's before A's), whatever the timing.
+class SideScans {
+public:
+    explicit SideScans(const std::vector<TableJob>& jobs) : m_jobs(jobs) {
+        for (int side = 0; side < 2; ++side) {
+            m_scans[side].resize(jobs.size());
+            m_failures[side].resize(jobs.size());
+        }
     }
-    return scans;
-}
+    // Scans jobs of the side through the connection until none is left;
+    // before(i) is told as this worker starts job i.
+    void Work(int side, db::Connection& connection, const std::function<void(std::size_t)>& before = {}) {
+        for (std::size_t i; (i = m_next[side]++) < m_jobs.size() && i <= m_firstFailure;) {
+            try {
+                if (before) before(i);
+                m_scans[side][i] = Scan(connection, m_jobs[i].table, m_jobs[i].cc);
+            } catch (...) {
+                m_failures[side][i] = std::current_exception();
+                for (std::size_t first = m_firstFailure; i < first && !m_firstFailure.compare_exchange_weak(first, i);) {
+                }
+                return;
+            }
+        }
+    }
+    // After every worker has ended: the first failure thrown, or the scans.
+    std::vector<SideScan>* Result() {
+        const std::size_t first = m_firstFailure;
+        if (first < m_jobs.size())
+            for (int side : {1, 0})
+                if (m_failures[side][first]) std::rethrow_exception(m_failures[side][first]);
+        return m_scans;
+    }
+
+private:
+    const std::vector<TableJob>& m_jobs;
+    std::vector<SideScan> m_scans[2];
+    std::vector<std::exception_ptr> m_failures[2];
+    std::atomic<std::size_t> m_next[2] = {0, 0};
+    std::atomic<std::size_t> m_firstFailure{SIZE_MAX};
+};
 
 // Where each of the columns is in names: the same name, its first, second
 // ... occurrence for the first, second ... occurrence in columns.
@@ -462,32 +494,36 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
                 if (!rowsA[i] && !rowsB[i]) continue;
                 jobs.push_back({tables[i], i, std::move(cc)});
             }
-            // A scanned on a thread of its own while B is scanned here, where
-            // the progress is told table by table.
-            std::vector<SideScan> scans[2];
-            std::atomic<bool> stop{false};
-            std::exception_ptr failure;
-            std::thread sideA([&] {
-                try {
-                    scans[0] = ScanSide(connectionA, jobs, stop);
-                } catch (...) {
-                    failure = std::current_exception();
-                    stop = true;
-                }
-            });
+            // Each side read by two workers, each through a connection of its
+            // own: A's on threads of their own, B's on one thread and this one,
+            // where the progress is told table by table. A worker whose
+            // connection does not open takes no job: its side's other worker
+            // takes them all.
+            SideScans work(jobs);
+            std::vector<std::thread> workers;
+            std::size_t told = 0;
             try {
-                std::size_t told = 0;
-                scans[1] = ScanSide(connectionB, jobs, stop, [&](std::size_t job) {
+                workers.emplace_back([&] { work.Work(0, connectionA); });
+                for (int side : {0, 1})
+                    workers.emplace_back([&work, side, path = side == 0 ? databaseA : databaseB] {
+                        std::optional<db::Connection> connection;
+                        try {
+                            connection.emplace(path, db::OpenMode::ReadOnly);
+                        } catch (const std::exception&) {
+                            return;
+                        }
+                        work.Work(side, *connection);
+                    });
+                work.Work(1, connectionB, [&](std::size_t job) {
                     for (; told <= jobs[job].index; ++told) Say(env, "Scanning Table: " + tables[told] + " ......");
                 });
-                for (; told < tables.size(); ++told) Say(env, "Scanning Table: " + tables[told] + " ......");
             } catch (...) {
-                stop = true;
-                sideA.join();
+                for (auto& w : workers) w.join();
                 throw;
             }
-            sideA.join();
-            if (failure) std::rethrow_exception(failure);
+            for (auto& w : workers) w.join();
+            for (; told < tables.size(); ++told) Say(env, "Scanning Table: " + tables[told] + " ......");
+            std::vector<SideScan>* scans = work.Result();
             db::Transaction tr(c);
             for (std::size_t j = 0; j < jobs.size(); ++j) {
                 const SideScan pair[2] = {std::move(scans[0][j]), std::move(scans[1][j])};
