@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DatabaseMngtFixture.h"
+#include "app/schema/TemplateDatabases.h"
 #include "common/db/Statement.h"
 
 namespace tq::test {
@@ -121,6 +122,32 @@ TEST_F(DiffMatch, RowsOfATableDeclaredInAnotherOrderAreWrittenByColumnName) {
     EXPECT_EQ(Diff(), app::kDiffWritten);
     EXPECT_EQ(Read("SELECT Name, Date, File_name FROM Holiday_ ORDER BY File_name"),
               (Rows{{"Fair", "2020-09-02 00:00:00", "A"}, {"Fair", "2020-09-01 00:00:00", "B"}}));
+}
+
+// Tables read side by side on several threads: of several tables that
+// cannot be read, the first in the catalogue is the one named, every time.
+TEST_F(DiffMatch, TheFirstTableThatCannotBeReadIsNamedWhateverTheTiming) {
+    const std::string systemDb = (m_folder / "TQ System.mdb").string();
+    schema::CreateSystemDatabase(systemDb);
+    {
+        db::Connection s(systemDb);
+        for (const char* table : {"Branch", "Bus", "Holiday"})
+            s.Execute("INSERT INTO ColumnCompare (\"Table\", \"Attribute\", \"Column\", \"Value\") VALUES (?1, 'CompareKey', "
+                      "'Nope', 'TEXT')",
+                      {std::string(table)});
+    }
+    m_env.systemDatabase = systemDb;
+    m_db.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Fair', '2020-09-01 00:00:00')");
+    std::ofstream(m_diff) << "keep me";
+    for (int run = 0; run < 5; ++run) {
+        m_messages.clear();
+        EXPECT_EQ(Diff(), app::kDiffFailed);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0], "Error has been detected while creating compare table. Error: the staging view of table "
+                                 "Holiday has no column Nope");
+        EXPECT_EQ(Bytes(m_diff), "keep me");
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "RC_Build_Diff.mdb"));
+    }
 }
 
 }  // namespace
