@@ -36,6 +36,16 @@ void CheckIsSqliteFile(const std::string& path) {
         CannotOpen(path, "the file is not an SQLite database");
 }
 
+// SQLite keeps statistics of its heap by default, which puts one process-wide
+// lock around every allocation of every connection: connections read on
+// several threads at once then mostly wait for each other. Nothing here reads
+// those statistics; they are turned off before SQLite starts (a no-op when it
+// has started already).
+void ConfigureSqliteOnce() {
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+}
+
 std::string SavepointName(int depth) { return "tq_level_" + std::to_string(depth); }
 
 }  // namespace
@@ -97,6 +107,7 @@ void Connection::Open(const std::string& path, OpenMode mode) {
             break;
     }
 
+    ConfigureSqliteOnce();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -165,7 +165,10 @@ bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, 
 // env.message has said why. A and B are never written. The database is built
 // beside diffPath (RC_Build_<name>, RC_Temp_<name>) and renamed into place.
 // Rows are compared by their identity and value columns with Null equal to
-// an empty text, whole reals equal to integers and letter case ignored.
+// an empty text, whole reals equal to integers and letter case ignored. A and
+// B are each read by two workers, one of B's being the calling thread, which
+// alone tells env.progress and env.message; the result never depends on
+// which worker reads which table.
 int CreateDifferenceDatabase(const std::string& databaseA, const std::string& databaseB,
                              const std::string& diffPath, const std::string& role, const ScenarioEnv& env);
 

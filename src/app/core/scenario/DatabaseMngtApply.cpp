@@ -342,7 +342,82 @@ void Say(const ScenarioEnv& env, const std::string& text) {
     if (env.progress) env.progress(text);
 }
 
+// True when the staging SELECT reads its table t alone, in stored order:
+// the plan's top level is "SCAN t" and correlated subqueries, nothing else.
+bool ScansInStoredOrder(db::Connection& target, const std::string& select) {
+    db::Statement plan = target.Prepare("EXPLAIN QUERY PLAN " + select);
+    int scans = 0;
+    while (plan.Step()) {
+        if (plan.GetInt64(1) != 0) continue;  // below a subquery
+        const std::string detail = plan.GetText(3);
+        if (detail == "SCAN t") ++scans;
+        else if (detail.rfind("CORRELATED SCALAR SUBQUERY", 0) != 0) return false;
+    }
+    return scans == 1;
+}
+
 }  // namespace
+
+namespace scenario_detail {
+
+// The staging table the application reads for the target's record of a
+// change row's identity holds the rows of the staging view in the view's
+// order. When the scenario changes a few records of a view that scans its
+// table alone, only the rows that some change row's identity selects, as the
+// look-up compares them, are kept: every look-up finds the same records in
+// the same order, and the view's other names are worked out for those rows
+// alone.
+void CreateStagingOfChanges(db::Connection& target, const std::string& table, const ColumnCompareInfo& cc) {
+    constexpr std::size_t kMostRows = 64;
+    const std::string select = GetStagingSelect(table, "main");
+    const std::string staging = Qualified("temp", table + "_Temp_CM");
+    auto whole = [&] { CreateStagingTable(table, target, "main"); };
+    // The view's table by itself: " AS t" once, then its end or a clause.
+    const std::size_t at = select.find(" AS t");
+    const std::size_t after = at == std::string::npos ? at : at + 5;
+    if (at == std::string::npos || select.find(" AS t", after) != std::string::npos ||
+        (after < select.size() && select[after] != ' ') || !ScansInStoredOrder(target, select))
+        return whole();
+    // One condition per change row, as the look-up writes it; a change table
+    // short of an identity column (which the look-up reads as Null) keeps all.
+    const std::vector<std::string> held = TableColumns(target, kSource, table + "_");
+    std::string columns;
+    for (const auto& c : cc.compareColumns) {
+        if (std::none_of(held.begin(), held.end(), [&](const std::string& h) { return SameName(h, c); })) return whole();
+        columns += (columns.empty() ? "" : ", ") + Quote(c);
+    }
+    db::Statement changes = target.Prepare("SELECT " + columns + " FROM " + Qualified(kSource, table + "_"));
+    std::string where;
+    db::Params params;
+    std::size_t rows = 0;
+    while (changes.Step()) {
+        if (++rows > kMostRows) return whole();
+        std::string condition;
+        for (std::size_t i = 0; i < cc.compareColumns.size(); ++i) {
+            const std::string& kind = cc.compareTypes[i];
+            if (kind != "TEXT" && kind != "DATE" && kind != "NUM") continue;
+            const std::string column = "v." + Quote(cc.compareColumns[i]);
+            if (!condition.empty()) condition += " AND ";
+            const db::Value value = changes.GetValue(static_cast<int>(i));
+            if (value.IsNull()) {
+                condition += column + " IS NULL";
+                continue;
+            }
+            params.push_back(value);
+            condition += column + " = ?" + std::to_string(params.size()) +
+                         (kind == "TEXT" ? " COLLATE NOCASE" : " COLLATE BINARY");
+        }
+        if (condition.empty()) return whole();  // the look-up takes any record
+        where += (where.empty() ? "" : " OR ") + ("(" + condition + ")");
+    }
+    // Read without an index, so in stored order like the whole view.
+    const std::string filtered = "SELECT * FROM (" + select.substr(0, after) + " NOT INDEXED" + select.substr(after) +
+                                 ") AS v" + (where.empty() ? " WHERE 0" : " WHERE " + where);
+    target.Execute("DROP TABLE IF EXISTS " + staging);
+    target.Execute("CREATE TABLE " + staging + " AS " + filtered, params);
+}
+
+}  // namespace scenario_detail
 
 void AddScenarioHistory(db::Connection& caseDb, const std::string& scenarioPath, const std::string& user) {
     caseDb.Execute("INSERT INTO ScenarioHistory (Name, AppendTime, Author, Comment) VALUES (?1, ?2, ?3, '')",
@@ -382,9 +457,9 @@ long ApplyScenario(const std::string& casePath, const std::string& scenarioPath,
     try {
         for (const auto& t : tables) {
             Say(env, "Pre-processing: Data " + t + "......");
-            CreateStagingTable(t, target, "main");
             // Records are found by identity: one index over it.
             const ColumnCompareInfo cc = meta.LoadColumnCompare(t);
+            CreateStagingOfChanges(target, t, cc);
             std::string columns;
             for (std::size_t i = 0; i < cc.compareColumns.size(); ++i)
                 columns += (i ? ", " : "") + Quote(cc.compareColumns[i]) +

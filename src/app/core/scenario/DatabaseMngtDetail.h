@@ -44,6 +44,12 @@ std::vector<std::string> TableColumns(db::Connection& connection, std::string_vi
 // Every row of schema.table, in stored order.
 std::vector<ChangeRow> ReadRows(db::Connection& connection, const std::string& sql, const db::Params& params = {});
 
+// The application's staging table "<table>_Temp_CM" (TEMP) of the target
+// connection, for the change table "<table>_" of the scenario attached as
+// "scenario": for every change row's identity, the rows its look-up finds in
+// the whole staging view, in the view's order.
+void CreateStagingOfChanges(db::Connection& target, const std::string& table, const ColumnCompareInfo& cc);
+
 // True when the text equals the other without regard to ASCII case.
 bool SameName(std::string_view a, std::string_view b);
 

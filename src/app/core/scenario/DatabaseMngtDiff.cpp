@@ -1,14 +1,17 @@
 // The difference engine: two case databases compared table by table through
 // their staging views; the records in which they differ written into a new
 // difference database.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <sqlite3.h>
-#include <unordered_map>
-#include <unordered_set>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -84,24 +87,27 @@ std::uint64_t Bits(double d) {
 }
 
 // Exact: type and value, to recognise a row repeated on one side.
-void AddExact(Fingerprint& f, sqlite3_stmt* st, int i) {
-    const int type = sqlite3_column_type(st, i);
+void AddExact(Fingerprint& f, sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
     f.Word(static_cast<std::uint64_t>(type));
-    if (type == SQLITE_INTEGER) f.Word(static_cast<std::uint64_t>(sqlite3_column_int64(st, i)));
-    else if (type == SQLITE_FLOAT) f.Word(Bits(sqlite3_column_double(st, i)));
-    else if (type != SQLITE_NULL) f.Text(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i), false);
+    if (type == SQLITE_INTEGER) f.Word(static_cast<std::uint64_t>(sqlite3_value_int64(v)));
+    else if (type == SQLITE_FLOAT) f.Word(Bits(sqlite3_value_double(v)));
+    else if (type != SQLITE_NULL) {
+        const unsigned char* text = sqlite3_value_text(v);  // before its length
+        f.Text(text, sqlite3_value_bytes(v), false);
+    }
 }
 
 // Compared: Null the same as an empty text, whole reals the same as
 // integers, letter case ignored.
-void AddCompared(Fingerprint& f, sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
+void AddCompared(Fingerprint& f, sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
             f.Word(1);
-            f.Word(static_cast<std::uint64_t>(sqlite3_column_int64(st, i)));
+            f.Word(static_cast<std::uint64_t>(sqlite3_value_int64(v)));
             return;
         case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(st, i);
+            const double d = sqlite3_value_double(v);
             if (d == std::floor(d) && std::fabs(d) < 9.0e18) {
                 f.Word(1);
                 f.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(d)));
@@ -115,11 +121,65 @@ void AddCompared(Fingerprint& f, sqlite3_stmt* st, int i) {
             f.Word(3);
             f.Text(nullptr, 0, true);
             return;
-        default:
+        default: {
             f.Word(3);
-            f.Text(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i), true);
+            const unsigned char* text = sqlite3_value_text(v);  // before its length
+            f.Text(text, sqlite3_value_bytes(v), true);
+        }
     }
 }
+
+// How often each fingerprint occurs: an open-addressing table sized once for
+// the rows of a table (a node per row would cost an allocation per row).
+class FingerprintCounts {
+public:
+    FingerprintCounts() { Reserve(0); }
+    // Empties the table and makes room for that many fingerprints.
+    void Reserve(std::size_t expected) {
+        std::size_t n = 16;
+        while (n < 2 * expected + 2) n *= 2;
+        m_slots.assign(n, Slot{});
+        m_used = 0;
+    }
+    // The count of f, added at zero when absent.
+    int& operator[](const Fingerprint& f) {
+        if (2 * (m_used + 1) > m_slots.size()) Grow();
+        Slot& s = m_slots[Find(m_slots, f)];
+        if (!s.used) s = {f, 0, true}, ++m_used;
+        return s.count;
+    }
+    int Count(const Fingerprint& f) const {
+        if (m_slots.empty()) return 0;
+        const Slot& s = m_slots[Find(m_slots, f)];
+        return s.used ? s.count : 0;
+    }
+    template <class F>
+    void ForEach(F&& f) const {
+        for (const Slot& s : m_slots)
+            if (s.used) f(s.key, s.count);
+    }
+
+private:
+    struct Slot {
+        Fingerprint key;
+        int count = 0;
+        bool used = false;
+    };
+    // The slot of f, or the free slot where it goes.
+    static std::size_t Find(const std::vector<Slot>& slots, const Fingerprint& f) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = FingerprintHash{}(f) & mask;; i = (i + 1) & mask)
+            if (!slots[i].used || slots[i].key == f) return i;
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        Reserve(old.size());
+        for (const Slot& s : old)
+            if (s.used) m_slots[Find(m_slots, s.key)] = s, ++m_used;
+    }
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
 
 struct ScannedRow {
     std::size_t ordinal;
@@ -132,7 +192,7 @@ struct ScannedRow {
 struct SideScan {
     std::vector<std::string> columns;
     std::vector<ScannedRow> rows;
-    std::unordered_map<Fingerprint, int, FingerprintHash> counts;
+    FingerprintCounts counts;
 };
 
 SideScan Scan(db::Connection& side, const std::string& table, const ColumnCompareInfo& cc) {
@@ -153,25 +213,28 @@ SideScan Scan(db::Connection& side, const std::string& table, const ColumnCompar
         }
     for (std::size_t ordinal = 0; st.Step(); ++ordinal) {
         Fingerprint key;
-        for (int i : compared) AddCompared(key, h, i);
-        ++scan.counts[key];
+        for (int i : compared) AddCompared(key, sqlite3_column_value(h, i));
         scan.rows.push_back({ordinal, key});
     }
+    // Counted once the rows are known: the table is sized once.
+    scan.counts.Reserve(scan.rows.size());
+    bool repeats = false;
+    for (const ScannedRow& row : scan.rows) repeats = ++scan.counts[row.compared] > 1 || repeats;
+    if (!repeats) return scan;
     // Rows that agree in identity and values: the exact repeats among them
     // count once (read again, which is rare).
-    std::unordered_set<Fingerprint, FingerprintHash> repeated;
-    for (const auto& [key, count] : scan.counts)
-        if (count > 1) repeated.insert(key);
-    if (repeated.empty()) return scan;
-    std::unordered_set<Fingerprint, FingerprintHash> seen;
+    FingerprintCounts repeated, seen;
+    scan.counts.ForEach([&](const Fingerprint& key, int count) {
+        if (count > 1) repeated[key] = count;
+    });
     std::vector<ScannedRow> kept;
     db::Statement again = side.Prepare(view);
     for (std::size_t next = 0; next < scan.rows.size() && again.Step();) {
         const ScannedRow& row = scan.rows[next++];
-        if (repeated.count(row.compared)) {
+        if (repeated.Count(row.compared) > 0) {
             Fingerprint exact = row.compared;
-            for (int i = 0; i < n; ++i) AddExact(exact, again.Handle(), i);
-            if (!seen.insert(exact).second) {
+            for (int i = 0; i < n; ++i) AddExact(exact, sqlite3_column_value(again.Handle(), i));
+            if (seen[exact]++ > 0) {
                 --scan.counts[row.compared];
                 continue;
             }
@@ -182,39 +245,92 @@ SideScan Scan(db::Connection& side, const std::string& table, const ColumnCompar
     return scan;
 }
 
-// Writes the change table of one table into the difference database c from
-// the staging views of A and B (read-only connections, scanned side by side):
-// every row whose identity and values occur once among the rows of both
-// sides. Returns the number of change rows.
-long long CompareTable(db::Connection& c, db::Connection* sides[2], const std::string& table,
-                       const ColumnCompareInfo& cc) {
-    SideScan scans[2];
-    std::exception_ptr failure;
-    std::thread first([&] {
-        try {
-            scans[0] = Scan(*sides[0], table, cc);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        scans[1] = Scan(*sides[1], table, cc);
-    } catch (...) {
-        first.join();
-        throw;
-    }
-    first.join();
-    if (failure) std::rethrow_exception(failure);
+// A compared table with rows on at least one side.
+struct TableJob {
+    std::string table;
+    std::size_t index;  // in ScenarioTables()
+    ColumnCompareInfo cc;
+};
 
-    std::unordered_map<Fingerprint, int, FingerprintHash> counts = std::move(scans[0].counts);
-    for (const auto& [key, count] : scans[1].counts) counts[key] += count;
+// The scans of both sides, shared by the workers that make them. Each side's
+// jobs are taken in order by the workers reading that side; a failed job
+// ends the work on jobs after it, and the failure told is that of the first
+// failed job (B's before A's), whatever the timing.
+class SideScans {
+public:
+    explicit SideScans(const std::vector<TableJob>& jobs) : m_jobs(jobs) {
+        for (int side = 0; side < 2; ++side) {
+            m_scans[side].resize(jobs.size());
+            m_failures[side].resize(jobs.size());
+        }
+    }
+    // Scans jobs of the side through the connection until none is left;
+    // before(i) is told as this worker starts job i.
+    void Work(int side, db::Connection& connection, const std::function<void(std::size_t)>& before = {}) {
+        for (std::size_t i; (i = m_next[side]++) < m_jobs.size() && i <= m_firstFailure;) {
+            try {
+                if (before) before(i);
+                m_scans[side][i] = Scan(connection, m_jobs[i].table, m_jobs[i].cc);
+            } catch (...) {
+                m_failures[side][i] = std::current_exception();
+                for (std::size_t first = m_firstFailure; i < first && !m_firstFailure.compare_exchange_weak(first, i);) {
+                }
+                return;
+            }
+        }
+    }
+    // After every worker has ended: the first failure thrown, or the scans.
+    std::vector<SideScan>* Result() {
+        const std::size_t first = m_firstFailure;
+        if (first < m_jobs.size())
+            for (int side : {1, 0})
+                if (m_failures[side][first]) std::rethrow_exception(m_failures[side][first]);
+        return m_scans;
+    }
+
+private:
+    const std::vector<TableJob>& m_jobs;
+    std::vector<SideScan> m_scans[2];
+    std::vector<std::exception_ptr> m_failures[2];
+    std::atomic<std::size_t> m_next[2] = {0, 0};
+    std::atomic<std::size_t> m_firstFailure{SIZE_MAX};
+};
+
+// Where each of the columns is in names: the same name, its first, second
+// ... occurrence for the first, second ... occurrence in columns.
+std::vector<int> ColumnSources(const std::vector<std::string>& columns, const std::vector<std::string>& names,
+                               const std::string& table) {
+    std::vector<int> source(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto earlier = std::count(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(i), columns[i]);
+        std::ptrdiff_t seen = 0;
+        int found = -1;
+        for (std::size_t k = 0; k < names.size() && found < 0; ++k)
+            if (names[k] == columns[i] && seen++ == earlier) found = static_cast<int>(k);
+        if (found < 0)
+            throw std::runtime_error("the staging views of table " + table + " differ in column " + columns[i]);
+        source[i] = found;
+    }
+    return source;
+}
+
+// Writes the change table of one table into the difference database c from
+// the scans of the staging views of A and B (read-only connections): every
+// row whose identity and values occur once among the rows of both sides.
+// Returns the number of change rows.
+long long WriteChanges(db::Connection& c, db::Connection* sides[2], const std::string& table, const SideScan scans[2]) {
+    // The change table has A's columns; B's rows are written by name, which
+    // matters when the two tables declare their columns in another order.
     const std::vector<std::string>& columns = scans[0].columns;
     long long written = 0;
     std::optional<db::Statement> insert;
     for (int side = 0; side < 2; ++side) {
+        // Changed: once on this side (exact repeats counted once), never on the other.
         std::vector<std::size_t> changed;
+        const FingerprintCounts& own = scans[side].counts;
+        const FingerprintCounts& other = scans[1 - side].counts;
         for (const ScannedRow& row : scans[side].rows)
-            if (counts[row.compared] == 1) changed.push_back(row.ordinal);
+            if (own.Count(row.compared) == 1 && other.Count(row.compared) == 0) changed.push_back(row.ordinal);
         if (changed.empty()) continue;
         if (!insert) {
             std::string declare, marks;
@@ -227,6 +343,7 @@ long long CompareTable(db::Connection& c, db::Connection* sides[2], const std::s
             insert.emplace(c, "INSERT INTO " + change + " VALUES (" + marks + "?" + std::to_string(columns.size() + 1) +
                                   ")");
         }
+        const std::vector<int> source = ColumnSources(columns, scans[side].columns, table);
         // The changed rows read again, in the view's order, and written with their side.
         db::Statement st = sides[side]->Prepare(GetStagingSelect(table, "main"));
         std::size_t next = 0;
@@ -234,14 +351,28 @@ long long CompareTable(db::Connection& c, db::Connection* sides[2], const std::s
             if (ordinal != changed[next]) continue;
             ++next;
             insert->Reset();
-            for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-                c.Check(sqlite3_bind_value(insert->Handle(), i + 1, sqlite3_column_value(st.Handle(), i)), "bind");
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                c.Check(sqlite3_bind_value(insert->Handle(), static_cast<int>(i) + 1,
+                                           sqlite3_column_value(st.Handle(), source[i])),
+                        "bind");
             insert->BindText(static_cast<int>(columns.size()) + 1, side == 0 ? "A" : "B");
             insert->Execute();
             ++written;
         }
     }
     return written;
+}
+
+// Whether each table has a row, read in one statement.
+std::vector<bool> NonEmpty(db::Connection& side, const std::vector<std::string>& tables) {
+    std::string sql;
+    for (const auto& t : tables) sql += (sql.empty() ? "SELECT " : ", ") + ("EXISTS (SELECT 1 FROM " + Qualified("main", t) + ")");
+    std::vector<bool> result(tables.size(), false);
+    if (sql.empty()) return result;
+    db::Statement st = side.Prepare(sql);
+    if (st.Step())
+        for (std::size_t i = 0; i < tables.size(); ++i) result[i] = st.GetInt64(static_cast<int>(i)) != 0;
+    return result;
 }
 
 // Removes change rows with a Null identity column, listing them in the log.
@@ -279,8 +410,19 @@ void RemoveQuietly(const fs::path& path) {
 
 }  // namespace
 
-bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, const ScenarioEnv& env) {
-    db::Connection a(databaseA, db::OpenMode::ReadOnly), b(databaseB, db::OpenMode::ReadOnly);
+namespace {
+
+// The column names of every table of a database, in their order, read at once.
+std::map<std::string, std::vector<std::string>> SchemaColumns(db::Connection& database) {
+    std::map<std::string, std::vector<std::string>> tables;
+    db::Statement st = database.Prepare(
+        "SELECT m.name, p.name FROM main.sqlite_master AS m JOIN pragma_table_info(m.name, 'main') AS p "
+        "WHERE m.type = 'table' ORDER BY m.name, p.cid");
+    while (st.Step()) tables[st.GetText(0)].push_back(st.GetText(1));
+    return tables;
+}
+
+bool CompareSchemas(db::Connection& a, db::Connection& b, const ScenarioEnv& env) {
     const fs::path logPath = fs::path(env.logFolder.empty() ? "." : env.logFolder) / kCompareErrorLog;
     std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
     if (!log) throw std::runtime_error("Cannot write the log " + logPath.string());
@@ -289,16 +431,15 @@ bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, 
         log << text << "\r\n";
         differ = true;
     };
+    const auto schemaA = SchemaColumns(a), schemaB = SchemaColumns(b);
     for (const auto& table : ScenarioTables()) {
-        const bool inA = HasTable(a, "main", table), inB = HasTable(b, "main", table);
-        if (!inA) line("TABLE '" + table + "' does not exist in database A.");
-        if (!inB) line("TABLE '" + table + "' does not exist in database B.");
-        if (!inA || !inB) continue;
-        const auto columnsA = TableColumns(a, "main", table), columnsB = TableColumns(b, "main", table);
+        const auto inA = schemaA.find(table), inB = schemaB.find(table);
+        if (inA == schemaA.end()) line("TABLE '" + table + "' does not exist in database A.");
+        if (inB == schemaB.end()) line("TABLE '" + table + "' does not exist in database B.");
+        if (inA == schemaA.end() || inB == schemaB.end()) continue;
+        const auto &columnsA = inA->second, &columnsB = inB->second;
         auto has = [](const std::vector<std::string>& names, const std::string& n) {
-            for (const auto& x : names)
-                if (x == n) return true;
-            return false;
+            return std::find(names.begin(), names.end(), n) != names.end();
         };
         for (const auto& col : columnsA)
             if (!has(columnsB, col))
@@ -312,6 +453,13 @@ bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, 
     return !differ;
 }
 
+}  // namespace
+
+bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, const ScenarioEnv& env) {
+    db::Connection a(databaseA, db::OpenMode::ReadOnly), b(databaseB, db::OpenMode::ReadOnly);
+    return CompareSchemas(a, b, env);
+}
+
 int CreateDifferenceDatabase(const std::string& databaseA, const std::string& databaseB, const std::string& diffPath,
                              const std::string& role, const ScenarioEnv& callerEnv) {
     ScenarioEnv env = callerEnv;
@@ -321,7 +469,10 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
     const fs::path compacted = target.parent_path() / ("RC_Temp_" + target.filename().string());
     std::string task = "checking database errors";
     try {
-        if (!CompareSchemas(databaseA, databaseB, env)) return kDiffSchemasDiffer;
+        // A and B through connections of their own that refuse every write.
+        db::Connection connectionA(databaseA, db::OpenMode::ReadOnly), connectionB(databaseB, db::OpenMode::ReadOnly);
+        db::Connection* sides[2] = {&connectionA, &connectionB};
+        if (!CompareSchemas(connectionA, connectionB, env)) return kDiffSchemasDiffer;
         const ScenarioMetadata meta = ScenarioMetadata::Load(env.systemDatabase);
         RemoveQuietly(building);
         RemoveQuietly(compacted);
@@ -331,20 +482,54 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
             // A scratch file: it becomes the difference database only through
             // the compacted copy renamed into place at the end.
             c.ExecuteScript("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;");
-            // A and B through connections of their own that refuse every write.
-            db::Connection connectionA(databaseA, db::OpenMode::ReadOnly), connectionB(databaseB, db::OpenMode::ReadOnly);
-            db::Connection* sides[2] = {&connectionA, &connectionB};
-            for (const auto& table : ScenarioTables()) {
-                Say(env, "Scanning Table: " + table + " ......");
-                task = "creating compare table";
-                const ColumnCompareInfo cc = meta.LoadColumnCompare(table);
+            task = "creating compare table";
+            // The tables with rows on either side, with their identity and values.
+            const std::vector<std::string>& tables = ScenarioTables();
+            const std::vector<bool> rowsA = NonEmpty(connectionA, tables), rowsB = NonEmpty(connectionB, tables);
+            std::vector<TableJob> jobs;
+            for (std::size_t i = 0; i < tables.size(); ++i) {
+                ColumnCompareInfo cc = meta.LoadColumnCompare(tables[i]);
                 if (cc.compareColumns.empty())
-                    throw std::runtime_error("the column-compare metadata has no identity columns for table " + table);
-                db::Transaction tr(c);
-                const std::string any = "SELECT EXISTS (SELECT 1 FROM " + Qualified("main", table) + ")";
-                if (connectionA.Scalar(any).AsBool() || connectionB.Scalar(any).AsBool()) CompareTable(c, sides, table, cc);
-                tr.Commit();
+                    throw std::runtime_error("the column-compare metadata has no identity columns for table " + tables[i]);
+                if (!rowsA[i] && !rowsB[i]) continue;
+                jobs.push_back({tables[i], i, std::move(cc)});
             }
+            // Each side read by two workers, each through a connection of its
+            // own: A's on threads of their own, B's on one thread and this one,
+            // where the progress is told table by table. A worker whose
+            // connection does not open takes no job: its side's other worker
+            // takes them all.
+            SideScans work(jobs);
+            std::vector<std::thread> workers;
+            std::size_t told = 0;
+            try {
+                workers.emplace_back([&] { work.Work(0, connectionA); });
+                for (int side : {0, 1})
+                    workers.emplace_back([&work, side, path = side == 0 ? databaseA : databaseB] {
+                        std::optional<db::Connection> connection;
+                        try {
+                            connection.emplace(path, db::OpenMode::ReadOnly);
+                        } catch (const std::exception&) {
+                            return;
+                        }
+                        work.Work(side, *connection);
+                    });
+                work.Work(1, connectionB, [&](std::size_t job) {
+                    for (; told <= jobs[job].index; ++told) Say(env, "Scanning Table: " + tables[told] + " ......");
+                });
+            } catch (...) {
+                for (auto& w : workers) w.join();
+                throw;
+            }
+            for (auto& w : workers) w.join();
+            for (; told < tables.size(); ++told) Say(env, "Scanning Table: " + tables[told] + " ......");
+            std::vector<SideScan>* scans = work.Result();
+            db::Transaction tr(c);
+            for (std::size_t j = 0; j < jobs.size(); ++j) {
+                const SideScan pair[2] = {std::move(scans[0][j]), std::move(scans[1][j])};
+                WriteChanges(c, sides, jobs[j].table, pair);
+            }
+            tr.Commit();
             Say(env, "Post-processing ......");
             task = "writing the revision history";
             for (const auto& t : schema::ScenarioTables())
