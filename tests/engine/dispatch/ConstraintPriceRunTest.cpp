@@ -9,7 +9,10 @@
 // interface on it or a nomogram over that interface, leaves
 // both units between their minimum and maximum, so each sets its bus price
 // and the limit's dual is their difference (the line's shift factor for bus
-// 2 against the swing bus is -1).
+// 2 against the swing bus is -1). With a phase shifter beside line 1 the
+// interface's limit costs nothing (the shifter moves the rest of the flow
+// onto its own branch): the interface may sit at its limit, yet its shadow
+// price is rightly 0.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +29,7 @@ using namespace tq::results;
 
 namespace {
 
-enum class Binding { InterfaceUpper, InterfaceLower, Nomogram, None };
+enum class Binding { InterfaceUpper, InterfaceLower, Nomogram, BesideAShifter, None };
 
 struct PriceCase {
     const char* name;
@@ -50,7 +53,16 @@ void BuildCase(CaseBuilder& c, Binding binding) {
     c.Exec("UPDATE Branch SET RateA = 999, RateB = 999, RateC = 999 WHERE BranchID = 1");
     // The interface is line 1, against its direction for the lower limit.
     const bool reversed = binding == Binding::InterfaceLower;
-    const int limit = binding == Binding::InterfaceUpper || binding == Binding::InterfaceLower ? 120 : 999;
+    const int limit =
+        binding == Binding::InterfaceUpper || binding == Binding::InterfaceLower || binding == Binding::BesideAShifter
+            ? 120
+            : 999;
+    // A phase shifter beside line 1 can carry what the interface does not.
+    if (binding == Binding::BesideAShifter) {
+        c.AddBranch(2, 1, 2, 0.05, "2");
+        c.Exec("UPDATE Branch SET PhaseShiftLB = -30, PhaseShiftUB = 30, RateA = 999, RateB = 999, RateC = 999 "
+               "WHERE BranchID = 2");
+    }
     c.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) "
            "VALUES (1, 'IF1', -1, 1000, -1, -1)");
     c.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES (1, 1, ?, 1)",
@@ -127,6 +139,16 @@ TEST_P(ConstraintPriceRun, TheBindingConstraintsPriceIsTheBusPriceDifference) {
     for (std::size_t h = 0; h < 24; ++h) {
         SCOPED_TRACE("hour " + std::to_string(h + 1));
         const double difference = double(lmp2[h]) - double(lmp1[h]);
+        // The shifter sends the rest of G10's 150 MW beside the interface:
+        // its limit holds without a cost, the prices stay equal and its
+        // shadow price is 0 (whether or not its flow sits at the limit).
+        if (binding == Binding::BesideAShifter) {
+            EXPECT_LE(itfFlow[h], 120.01f);
+            EXPECT_NEAR(difference, 0.0, 1e-3);
+            EXPECT_EQ(itfPrice[h], 0.0f);
+            EXPECT_EQ(itfCost[h], 0.0f);
+            continue;
+        }
         if (binding == Binding::None) {
             EXPECT_NEAR(lineFlow[h], 150.0, 0.01);
             EXPECT_NEAR(difference, 0.0, 1e-3);
@@ -186,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(OneBindingConstraint, ConstraintPriceRun,
                          ::testing::Values(PriceCase{"InterfaceUpperLimit", Binding::InterfaceUpper},
                                            PriceCase{"InterfaceLowerLimit", Binding::InterfaceLower},
                                            PriceCase{"Nomogram", Binding::Nomogram},
+                                           PriceCase{"InterfaceBesideAPhaseShifter", Binding::BesideAShifter},
                                            PriceCase{"NothingBinds", Binding::None}),
                          [](const auto& info) { return std::string(info.param.name); });
 
