@@ -5,8 +5,8 @@
 //
 // Bus 1 (the swing) has G10 at 27 $/MWh incremental plus VOM, bus 2 has G11
 // at 36 $/MWh plus the same VOM and all of the 200 MW load. Without a limit
-// G10 runs 150 MW and G11 50 MW; a limit of 120 MW on line 1 (1-2), by an
-// interface on it or a nomogram over that interface, leaves
+// G10 runs 150 MW and G11 50 MW; a limit of 120 MW on line 1 (1-2), by its
+// rating, an interface on it or a nomogram over that interface, leaves
 // both units between their minimum and maximum, so each sets its bus price
 // and the limit's dual is their difference (the line's shift factor for bus
 // 2 against the swing bus is -1). With a phase shifter beside line 1 the
@@ -29,7 +29,7 @@ using namespace tq::results;
 
 namespace {
 
-enum class Binding { InterfaceUpper, InterfaceLower, Nomogram, BesideAShifter, None };
+enum class Binding { InterfaceUpper, InterfaceLower, Line, Nomogram, BesideAShifter, None };
 
 struct PriceCase {
     const char* name;
@@ -49,8 +49,12 @@ void BuildCase(CaseBuilder& c, Binding binding) {
         c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
                "V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
                {key});
-    // The line is monitored, with a rating far from its flow.
-    c.Exec("UPDATE Branch SET RateA = 999, RateB = 999, RateC = 999 WHERE BranchID = 1");
+    // The line is monitored; only its own case gives it a rating below its
+    // flow, and an overload cost (a slack without cost would relieve it
+    // for nothing). Ratings count in full.
+    c.SetParameter(40, "1");
+    const int rating = binding == Binding::Line ? 120 : 999;
+    c.Exec("UPDATE Branch SET RateA = ?1, RateB = ?1, RateC = ?1, Penalty = 1000 WHERE BranchID = 1", {rating});
     // The interface is line 1, against its direction for the lower limit.
     const bool reversed = binding == Binding::InterfaceLower;
     const int limit =
@@ -170,6 +174,11 @@ TEST_P(ConstraintPriceRun, TheBindingConstraintsPriceIsTheBusPriceDifference) {
                 EXPECT_NEAR(itfFlow[h], -120.0, 0.01);
                 EXPECT_NEAR(itfPrice[h], difference, 1e-3);
                 break;
+            case Binding::Line:
+                EXPECT_NEAR(linePrice[h], -difference, 1e-3);
+                EXPECT_NEAR(lineCost[h], difference * 120.0, 0.1);
+                congestionCost += lineCost[h];
+                break;
             case Binding::Nomogram:
                 EXPECT_NEAR(nomValue[h], 120.0, 0.01);
                 EXPECT_NEAR(nomPrice[h], -difference, 1e-3);
@@ -184,19 +193,25 @@ TEST_P(ConstraintPriceRun, TheBindingConstraintsPriceIsTheBusPriceDifference) {
         } else {
             EXPECT_EQ(itfPrice[h], 0.0f) << "the interface's own limit is far";
         }
-        EXPECT_EQ(linePrice[h], 0.0f) << "the line's rating is far";
-        EXPECT_EQ(lineCost[h], 0.0f);
+        if (binding != Binding::Line) {
+            EXPECT_EQ(linePrice[h], 0.0f) << "the line's rating is far";
+            EXPECT_EQ(lineCost[h], 0.0f);
+        }
         if (binding != Binding::Nomogram) EXPECT_EQ(nomPrice[h], 0.0f) << "the nomogram's limit is far";
     }
 
     // The yearly summary of the binding element: 24 congested hours and the
     // hours' congestion cost (M$).
     const bool interface = binding == Binding::InterfaceUpper || binding == Binding::InterfaceLower;
-    if (interface || binding == Binding::Nomogram) {
-        const ResultFile file = interface ? ResultFile::SummaryInterface : ResultFile::SummaryNomogram;
+    if (interface || binding == Binding::Line || binding == Binding::Nomogram) {
+        const ResultFile file = interface                  ? ResultFile::SummaryInterface
+                                : binding == Binding::Line ? ResultFile::SummaryBranch
+                                                           : ResultFile::SummaryNomogram;
+        const DirectoryKind kind = interface                  ? DirectoryKind::Interface
+                                   : binding == Binding::Line ? DirectoryKind::Branch
+                                                              : DirectoryKind::Nomogram;
         ResultDirectory dir;
-        const auto blocks = HourRecords(folder + ResultFileName(file, 2020, false), file,
-                                        interface ? DirectoryKind::Interface : DirectoryKind::Nomogram, selection, dir);
+        const auto blocks = HourRecords(folder + ResultFileName(file, 2020, false), file, kind, selection, dir);
         ASSERT_EQ(blocks.size(), 1u);
         ASSERT_GE(blocks[0].size(), 2u);
         EXPECT_EQ(blocks[0][0], 24.0f);
@@ -207,6 +222,7 @@ TEST_P(ConstraintPriceRun, TheBindingConstraintsPriceIsTheBusPriceDifference) {
 INSTANTIATE_TEST_SUITE_P(OneBindingConstraint, ConstraintPriceRun,
                          ::testing::Values(PriceCase{"InterfaceUpperLimit", Binding::InterfaceUpper},
                                            PriceCase{"InterfaceLowerLimit", Binding::InterfaceLower},
+                                           PriceCase{"LineRating", Binding::Line},
                                            PriceCase{"Nomogram", Binding::Nomogram},
                                            PriceCase{"InterfaceBesideAPhaseShifter", Binding::BesideAShifter},
                                            PriceCase{"NothingBinds", Binding::None}),
