@@ -236,14 +236,15 @@ TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
         const auto it = listed.find(c[0] + "," + c[2] + "," + c[4]);
         ASSERT_NE(it, listed.end()) << lines[at];
         EXPECT_EQ(std::stod(c[8]), it->second.first) << lines[at];
-        EXPECT_NEAR(std::stod(c[7]) * 1000.0, it->second.second, 1e-3 + 1e-6 * std::abs(it->second.second))
+        // Both in k$.
+        EXPECT_NEAR(std::stod(c[7]), it->second.second, 1e-2 + 1e-6 * std::abs(it->second.second))
             << lines[at];
     }
     EXPECT_EQ(rows, listed.size());
 }
 
 // The interface's yearly summary (the interface holds its flow at its
-// 40 MW limit): congestion hours and cost equal the list's TCH and TCC from
+// 130 MW limit): congestion hours and cost equal the list's TCH and TCC from
 // the interface summary file.
 TEST_P(ElementsEndToEnd, InterfaceSummaryAgreesWithTheInterfaceSummaryFile) {
     const std::string trial = GetParam() ? "2" : "1";
@@ -270,9 +271,76 @@ TEST_P(ElementsEndToEnd, InterfaceSummaryAgreesWithTheInterfaceSummaryFile) {
     const auto c = Cells(lines[at + 1]);
     ASSERT_EQ(c.size(), 6u) << lines[at + 1];
     EXPECT_EQ(c[0], "IF1");
-    EXPECT_NEAR(std::stod(c[1]), 40.0, 1e-3) << "the limit holds the flow";
+    EXPECT_NEAR(std::stod(c[1]), 130.0, 1e-3) << "the limit holds the flow";
     EXPECT_EQ(std::stod(c[4]), std::stod(row.cells[2])) << lines[at + 1];
-    EXPECT_NEAR(std::stod(c[3]) * 1000.0, std::stod(row.cells[3]), 0.01) << lines[at + 1];
+    // Both in k$.
+    EXPECT_NEAR(std::stod(c[3]), std::stod(row.cells[3]), 0.01) << lines[at + 1];
+    EXPECT_LT(std::stod(c[2]), -1.0) << "the upper limit's price: " << lines[at + 1];
+}
+
+// Each kind's list of congested hours (TCH) and congestion cost (TCC, k$),
+// which come from the run's summary files, against the hourly files of the
+// same trial: an hour counts where the element's shadow price is not 0, and
+// its congestion costs add up. The interface must bind every hour with a
+// price: the cheap unit behind it cannot reach the load otherwise.
+TEST_P(ElementsEndToEnd, CongestionColumnsAgreeWithTheHourlyFiles) {
+    const std::string trial = GetParam() ? "3" : "1";
+    for (ElementKind kind : {ElementKind::Line, ElementKind::Interface, ElementKind::Nomogram, ElementKind::Contingency}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const StudySettings s = StudySettings::Read(folder, kind);
+        ElementListModel model(kind);
+        std::string error;
+        ASSERT_TRUE(Refresh(kind, {s, 2020, trial}, model, error)) << error;
+        ResultFileAccess file;
+        ASSERT_TRUE(file.OpenHourly(s.HourlyPath(2020), kind, s.map.values, error)) << error;
+        YearSelection year;
+        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+        const auto position = [&](int variable) { return s.map.values > 0 ? s.map.Position(variable) : variable; };
+        const int shadowAt = position(2), costAt = position(3);
+        ASSERT_GT(shadowAt, 0);
+        ASSERT_GT(costAt, 0);
+        const std::int64_t elements = file.ValueElements();
+        const int k = file.ValuesPerElement();
+        const std::size_t lead = static_cast<std::size_t>(file.RecordBytes() / 4 - elements * k);
+        std::vector<std::pair<double, double>> fromHours(static_cast<std::size_t>(elements), {0.0, 0.0});
+        std::vector<float> record;
+        for (std::int64_t h = 0; h < 48; ++h) {
+            ASSERT_TRUE(file.ReadRecord(TrialHourOffset(year.file, std::stoi(trial)) + h, record, error)) << error;
+            for (std::int64_t e = 0; e < elements; ++e) {
+                const std::size_t at = lead + static_cast<std::size_t>(e * k);
+                if (std::fabs(record[at + static_cast<std::size_t>(shadowAt - 1)]) > 1e-6f)
+                    fromHours[static_cast<std::size_t>(e)].first += 1.0;
+                fromHours[static_cast<std::size_t>(e)].second += record[at + static_cast<std::size_t>(costAt - 1)] / 1000.0;
+            }
+        }
+        // The list's TCH and TCC columns (the last two), as numbers.
+        const auto number = [](std::string text) {
+            text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+            return std::stod(text);
+        };
+        std::vector<std::pair<double, double>> listed;
+        for (const ElementRow& r : model.Available()) {
+            ASSERT_GE(r.cells.size(), 4u);
+            listed.emplace_back(number(r.cells[r.cells.size() - 2]), number(r.cells.back()));
+        }
+        ASSERT_EQ(listed.size(), fromHours.size());
+        // The contingency list is sorted, the file is not: compared as sets.
+        if (kind == ElementKind::Contingency) {
+            std::sort(listed.begin(), listed.end());
+            std::sort(fromHours.begin(), fromHours.end());
+        }
+        for (std::size_t e = 0; e < listed.size(); ++e) {
+            EXPECT_EQ(listed[e].first, fromHours[e].first) << "element " << e;
+            EXPECT_NEAR(listed[e].second, fromHours[e].second, 0.01 + 1e-4 * std::fabs(fromHours[e].second))
+                << "element " << e;
+        }
+        // The interface's price is the units' cost difference (9 $/MWh) on
+        // its 130 MW, every hour.
+        if (kind == ElementKind::Interface) {
+            EXPECT_EQ(listed[0].first, 48.0) << "the interface binds with a price every hour";
+            EXPECT_NEAR(listed[0].second, 9.0 * 130.0 * 48.0 / 1000.0, 0.05);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndMonteCarlo, ElementsEndToEnd, ::testing::Values(false, true),

@@ -10,9 +10,11 @@ namespace tq::app::testing {
 
 // Buses 1 (swing), 2 and 3; lines 1 (1-2), 2 (2-3), 3 (1-3); the shifter 4
 // (1-3 "2", +-30 degrees) and the DC line 5 (2-3, 50 MW). Interface IF1 is
-// line 1 (+-40 MW, below its 43 MW unconstrained flow, so it binds),
-// nomogram NG1 holds it under 250 MW, contingency C1
-// takes line 3 out and watches line 2 (250 MW) and IF1 (300 MW).
+// everything bus 1 sends out (lines 1, 3 and the shifter), +-130 MW: the
+// cheap unit at bus 1 would send 150 MW, so the limit binds with a price
+// that no shift of flow between the paths can relieve. Nomogram NG1 holds
+// IF1 under 250 MW, contingency C1 takes line 3 out and watches line 2
+// (250 MW) and IF1 (300 MW).
 inline void BuildNetworkCase(CaseBuilder& c, bool monteCarlo) {
     c.BuildMinimalCase(2020);
     c.SetParameter(12, "1/2/2020");
@@ -29,15 +31,19 @@ inline void BuildNetworkCase(CaseBuilder& c, bool monteCarlo) {
     // come from the dispatch and the interface's limit has a price.
     c.Exec("DELETE FROM LoadAreaLoad");
     c.AddLoadFile(1, "A1_220", 220, 2020);
+    // G11 (bus 2) costs more than G10 (bus 1) by the megawatt-hour, so a
+    // limit on what bus 1 sends out has a price.
+    c.Exec("UPDATE IOCurve SET IncHR2 = 12, IncHR3 = 12 WHERE GeneratorKey = 11");
     for (int key : {10, 11})
         c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, "
                "V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
                {key});
     c.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) "
            "VALUES (1, 'IF1', -1, 1000, -1, -1)");
-    c.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES (1, 1, -1, 1)");
+    c.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES (1, 1, -1, 1), "
+           "(1, 3, -1, 1), (1, 4, -1, 1)");
     for (const char* mode : {"MAX", "MIN"}) {
-        const int v = std::string(mode) == "MAX" ? 40 : -40;
+        const int v = std::string(mode) == "MAX" ? 130 : -130;
         c.Exec("INSERT INTO InterfaceLimitMonthly (InterfaceID, [Year], Mode, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, "
                "V11, V12) VALUES (1, 2020, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {mode, v, v, v, v, v, v, v, v, v, v, v, v});

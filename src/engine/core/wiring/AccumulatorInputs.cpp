@@ -15,7 +15,13 @@ void CopyParallel(std::vector<To>& to, const std::vector<From>& from, Copy copy)
     for (std::size_t i = 0; i < n; ++i) copy(to[i], from[i]);
 }
 
-void CopyFlow(LineHour& to, const ConstraintFlow& from) { to.m_flow = from.m_flow; }
+// The flow and the duals of the limit rows: the forward (upper) row's dual
+// is at most 0, the backward (lower) row's at least 0.
+void CopyFlow(LineHour& to, const ConstraintFlow& from) {
+    to.m_flow = from.m_flow;
+    to.m_dualP = from.m_shadowPriceForward;
+    to.m_dualM = from.m_shadowPriceBackward;
+}
 
 // The four adjustment columns of a storage unit's schedule: unserved pumping
 // (or compression), generation not delivered, added pumping (or
@@ -72,10 +78,28 @@ void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
     acc.m_systemEnergyPrice = dr.m_systemEnergyPrice;
 
     CopyParallel(acc.m_monitoredLines, dr.m_monitoredFlows, CopyFlow);
-    CopyParallel(acc.m_interfaces, dr.m_interfaceFlows,
-                 [](InterfaceHour& to, const ConstraintFlow& from) { to.m_flow = from.m_flow; });
-    CopyParallel(acc.m_nomograms, dr.m_nomogramFlows,
-                 [](NomogramHour& to, const ConstraintFlow& from) { to.m_value = from.m_flow; });
+    CopyParallel(acc.m_interfaces, dr.m_interfaceFlows, [](InterfaceHour& to, const ConstraintFlow& from) {
+        to.m_flow = from.m_flow;
+        to.m_dualP = from.m_shadowPriceForward;
+        to.m_dualM = from.m_shadowPriceBackward;
+    });
+    // Interfaces with ramp steps: the duals of each step's up and down rows.
+    const std::size_t interfaces = std::min(acc.m_interfaces.size(), data.InterfaceV.size());
+    for (std::size_t i = 0; i < interfaces; ++i) {
+        const Interface& f = data.InterfaceV[i];
+        InterfaceHour& to = acc.m_interfaces[i];
+        to.m_hasRampRows = f.m_usesRampingPenalty && f.m_rampEntryCount > 0;
+        if (!to.m_hasRampRows) continue;
+        to.m_rampDual1 = f.m_rampUpPrice;
+        to.m_rampDual2 = f.m_rampDownPrice;
+    }
+    // Nomograms: the left-hand side of the row the dispatch solved (the
+    // results step keeps it on the nomogram) and the row's dual.
+    const std::size_t nomograms = std::min({acc.m_nomograms.size(), dr.m_nomogramFlows.size(), data.NomogramV.size()});
+    for (std::size_t n = 0; n < nomograms; ++n) {
+        acc.m_nomograms[n].m_value = data.NomogramV[n].m_flow;
+        acc.m_nomograms[n].m_dual = dr.m_nomogramFlows[n].m_shadowPriceForward;
+    }
     const std::size_t contingencies = std::min(acc.m_checkLines.size(), dr.m_checkLineFlows.size());
     for (std::size_t c = 0; c < contingencies; ++c) CopyParallel(acc.m_checkLines[c], dr.m_checkLineFlows[c], CopyFlow);
 }

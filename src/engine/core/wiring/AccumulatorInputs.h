@@ -5,7 +5,7 @@ class TQData;
 class TQOutputAccumulator;
 
 // Copies what the hour's final dispatch solved (thermal commitment, offer
-// capacity and order, shed loads, dump energy, the system energy price and
-// constraint flows) into the accumulator's hour inputs, which it sizes to
-// the owner's elements first.
+// capacity and order, shed loads, dump energy, the system energy price,
+// constraint flows and the duals of their limit rows) into the accumulator's
+// hour inputs, which it sizes to the owner's elements first.
 void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& accumulator);
