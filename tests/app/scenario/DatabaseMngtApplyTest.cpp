@@ -335,6 +335,7 @@ TEST_F(ScenarioCase, LookupsFollowTheRowsType) {
     };
     const std::vector<Case> cases = {
         {"check line on a branch group", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 1}, {"BranchID", -7}, {"BranchName", "Corridor"}}), db::Value(-7)},
+        {"check line on a branch group numbered otherwise", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 1}, {"BranchID", -3}, {"BranchName", "Corridor"}}), db::Value(-7)},
         {"check line on a branch", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 1}, {"BranchID", 40}, {"BranchName", "102_103_1"}}), db::Value(2)},
         {"check line on an interface", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 2}, {"BranchName", "north-south"}}), db::Value(4)},
         {"check line of another type", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 3}, {"BranchName", "x"}}), db::Value("no rule")},

@@ -6,6 +6,7 @@
 
 #include "ScenarioFixture.h"
 #include "app/core/scenario/ScenarioMngt.h"
+#include "app/schema/DatabaseDump.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -86,7 +87,11 @@ TEST_F(ScenarioMngtTest, StartCreationMakesOneCreatingRowPerCase) {
 TEST_F(ScenarioMngtTest, EndCreationNoRestoresTheCaseFromTheWorkingCopy) {
     mngt->Load();
     const std::size_t row = Start("S");
-    context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
+    const std::string atStart = ::tq::schema::DumpDatabase(CopyPath());
+    context.CaseConnection.ExecuteScript(
+        "INSERT INTO Region (RegionName) VALUES ('Edited');"
+        "INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (77, 'Peat', 0);"
+        "CREATE TABLE Scratch (X); INSERT INTO Scratch VALUES (1);");
     ASSERT_EQ(Regions(CaseDb("A")), 1);
     // The recovery goes through the main window's close and open of the case.
     std::vector<std::string> steps;
@@ -105,6 +110,7 @@ TEST_F(ScenarioMngtTest, EndCreationNoRestoresTheCaseFromTheWorkingCopy) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], CaseDb("A") + "|" + CopyPath() + "|" + ScenarioDir() + "/S.mdb|Scenario");
     EXPECT_EQ(Regions(CaseDb("A")), 0);
+    EXPECT_EQ(::tq::schema::DumpDatabase(CaseDb("A")), atStart);  // the case is the working copy again
     EXPECT_FALSE(fs::exists(CopyPath()));
     EXPECT_TRUE(context.CaseConnection.IsOpen());
     EXPECT_EQ(mngt->Rows()[row].caseSource, "Created from [" + CaseFolder("A") + "]");
@@ -126,6 +132,21 @@ TEST_F(ScenarioMngtTest, EndCreationYesKeepsEditsAndCopyAndResultOneOffersTheLog
     mngt->WriteBack();
     ASSERT_EQ(ScenarioTable().size(), 1u);
     EXPECT_EQ(ScenarioTable()[0].rfind("S|", 0), 0u);
+}
+
+TEST_F(ScenarioMngtTest, EndCreationYesNamesTheSourceCaseAndKeepsTheWorkingCopy) {
+    mngt->Load();
+    const std::size_t row = Start("S");
+    context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
+    prompt.QueueAnswer(MsgResult::Yes);
+    mngt->EndCreation(row, Engine(0));
+    EXPECT_EQ(Messages().back(), "The scenario is successfully created.");
+    EXPECT_EQ(Regions(CaseDb("A")), 1);
+    EXPECT_EQ(Regions(CopyPath()), 0);
+    EXPECT_EQ(ReadText(ScenarioDir() + "/S.mdb"), "diff");
+    EXPECT_EQ(mngt->Rows()[row].caseSource, "Created from [" + CaseFolder("A") + "]");
+    EXPECT_NE(mngt->Rows()[row].createdDate, "Creating");
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(ScenarioMngtTest, EndCreationThatBuildsNothingKeepsCreatingAndTheCase) {
