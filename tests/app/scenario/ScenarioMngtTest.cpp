@@ -6,6 +6,7 @@
 
 #include "ScenarioFixture.h"
 #include "app/core/scenario/ScenarioMngt.h"
+#include "app/core/scenario/TrackChange.h"
 #include "app/schema/DatabaseDump.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -300,6 +301,54 @@ TEST_F(ScenarioMngtTest, DeleteRemovesFileAndRowWriteBackKeepsApostrophes) {
     EXPECT_EQ(ScenarioTable(), (std::vector<std::string>{"O'Neil's|d|it's|u|don't"}));
     mngt->Load();
     EXPECT_EQ(mngt->Rows().size(), 1u);
+}
+
+// The scenario list (project database) and the change list (case database)
+// are written back whole or not at all: a row the database refuses leaves
+// the stored list as it was.
+TEST_F(ScenarioMngtTest, AFailedWriteBackKeepsTheStoredList) {
+    TrackChange track(context, prompt);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;  // writes "kept" and the given name
+        std::function<std::vector<std::string>()> stored;
+        std::function<void(const std::string&)> refuse;  // runs the trigger's SQL on the list's database
+    };
+    db::Connection project(ProjectFolder() + "/" + kProjectDBName);
+    const Case cases[] = {
+        {"scenario list",
+         [&](const std::string& name) {
+             mngt->Rows() = {{"kept", "d", "s", "u", "c"}, {name, "d", "s", "u", "c"}};
+             mngt->WriteBack();
+         },
+         [&] { return ScenarioTable(); }, [&](const std::string& sql) { project.ExecuteScript(sql); }},
+        {"change list",
+         [&](const std::string& name) {
+             track.Rows() = {{"kept", "1/1/2020", "1/2/2020", "u", "N/A", "N/A", ""},
+                             {name, "1/1/2020", "1/2/2020", "u", "N/A", "N/A", ""}};
+             track.WriteBack();
+         },
+         [&] {
+             TrackChange again(context, prompt);
+             again.Load();
+             std::vector<std::string> names;
+             for (const auto& r : again.Rows()) names.push_back(r.name);
+             return names;
+         },
+         [&](const std::string& sql) { context.CaseConnection.ExecuteScript(sql); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write("first");
+        const std::vector<std::string> before = c.stored();
+        ASSERT_EQ(before.size(), 2u);
+        const std::string table = std::string(c.what) == "scenario list" ? "Scenario" : "TrackChange";
+        c.refuse("CREATE TRIGGER refuse BEFORE INSERT ON " + table +
+                 " WHEN NEW.Name = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        EXPECT_THROW(c.write("refused"), std::exception);
+        EXPECT_EQ(c.stored(), before);
+        c.refuse("DROP TRIGGER refuse;");
+    }
 }
 
 TEST_F(ScenarioMngtTest, SortAlternatesWhateverTheColumn) {
