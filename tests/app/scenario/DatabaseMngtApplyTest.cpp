@@ -22,10 +22,14 @@ protected:
         m_target = (m_folder / "Target.mdb").string();
         Copy(m_b, m_target);
     }
-    // The difference of A against B, then applied to the target.
+    // The difference of A against B, then applied to the target; the
+    // scenario is only read.
     long Apply(int expectedDiff = app::kDiffWritten) {
         EXPECT_EQ(Diff(), expectedDiff);
-        return app::ApplyScenario(m_target, m_diff, m_log, m_env);
+        const std::string scenario = Bytes(m_diff);
+        const long errors = app::ApplyScenario(m_target, m_diff, m_log, m_env);
+        EXPECT_EQ(Bytes(m_diff), scenario) << "the scenario was written";
+        return errors;
     }
     db::Value Target(const std::string& sql) {
         db::Connection t(m_target, db::OpenMode::ReadOnly);

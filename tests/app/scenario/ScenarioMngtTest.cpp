@@ -237,6 +237,28 @@ TEST_F(ScenarioMngtTest, ImportListLineWithoutDirectoryIsNamed) {
     EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt").find("Error: line 2 of '" + list + "'"), std::string::npos);
 }
 
+// A list name becomes a file of the scenario folder: one that would leave it
+// is an error of its line, and nothing of the list is imported.
+TEST_F(ScenarioMngtTest, ImportListNameThatLeavesTheScenarioFolderIsRefused) {
+    MakeScenarioFile("one");
+    fs::create_directories(work + "/elsewhere/sub");
+    fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/evil.mdb");
+    const std::string list = CaseFolder("A") + "/list.csv";
+    for (const std::string name : {"../evil", "..\\evil"}) {
+        SCOPED_TRACE(name);
+        WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\none,src," + ScenarioDir() + ",c\r\n" +
+                            name + ",src," + work + "/elsewhere/sub,c\r\n");
+        prompt.QueuePath(list);
+        prompt.QueueAnswer(MsgResult::No);
+        mngt->ImportList();
+        EXPECT_TRUE(mngt->Rows().empty());
+        EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt").find("Error: line 3 of '" + list + "'"),
+                  std::string::npos)
+            << ReadText(CaseFolder("A") + "/Import_Log.txt");
+    }
+    EXPECT_FALSE(fs::exists(ProjectFolder() + "/evil.mdb"));
+}
+
 TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
     const std::string old = work + "/Old.mdb";
     {
