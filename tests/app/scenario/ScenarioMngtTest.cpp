@@ -296,6 +296,56 @@ TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
     EXPECT_EQ(mngt->Rows().size(), 1u);
 }
 
+// Every information layout older versions wrote imports as the current one,
+// and a current file imports unchanged.
+TEST_F(ScenarioMngtTest, ImportOneTakesEveryInformationLayout) {
+    const std::string single = "(ID INTEGER, Property TEXT, CreatedTime TEXT, Author TEXT, DB_A TEXT, DB_B TEXT)";
+    const std::string history =
+        "(ID INTEGER, Date TEXT, Author TEXT, Organization TEXT, Description TEXT, DB_A TEXT, DB_B TEXT)";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* description;  // of the first information row once imported
+    };
+    const Case cases[] = {
+        {"single", "CREATE TABLE Info_RevisionHistory_Info " + single +
+                       "; INSERT INTO Info_RevisionHistory_Info VALUES (1, 'Peak', '2015-03-04', 'ann', 'a.mdb', 'b.mdb');",
+         "Peak"},
+        {"history", "CREATE TABLE Info_RevisionHistory " + history +
+                        "; INSERT INTO Info_RevisionHistory VALUES (1, '2011-01-01 00:00:00', 'ann', 'Org', 'first', "
+                        "'a.mdb', 'b.mdb');",
+         "first"},
+        {"current", "CREATE TABLE _Info_RevisionHistory (ID INTEGER PRIMARY KEY, Date TEXT, Author TEXT, "
+                    "Organization TEXT, Description TEXT, Note1 TEXT, Note2 TEXT);"
+                    "INSERT INTO _Info_RevisionHistory (ID, Author, Description) VALUES (0, 'ann', 'Scenario');",
+         "Scenario"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = work + "/" + c.name + ".mdb";
+        const bool current = std::string(c.name) == "current";
+        {
+            db::Connection old(path, db::OpenMode::Create);
+            old.ExecuteScript(c.script);
+            old.ExecuteScript(current ? "CREATE TABLE Bus_ (BusID INTEGER, BusName TEXT, File_name TEXT);"
+                                        "INSERT INTO Bus_ VALUES (7, 'North', 'A');"
+                                      : "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);"
+                                        "INSERT INTO Bus VALUES (7, 'North', 'A');");
+        }
+        prompt.QueuePath(path);
+        mngt->ImportOne();
+        ASSERT_FALSE(mngt->Rows().empty());
+        EXPECT_EQ(mngt->Rows().back().name, c.name);
+        const std::string imported = ScenarioDir() + "/" + c.name + ".mdb";
+        if (current) EXPECT_EQ(ReadText(imported), ReadText(path));
+        db::Connection check(imported, db::OpenMode::ReadOnly);
+        EXPECT_EQ(check.Scalar("SELECT Description FROM _Info_RevisionHistory ORDER BY ID LIMIT 1").AsText(),
+                  c.description);
+        EXPECT_EQ(check.Scalar("SELECT BusName FROM Bus_").AsText(), "North");
+    }
+    EXPECT_EQ(mngt->Rows().size(), 3u);
+}
+
 TEST_F(ScenarioMngtTest, RefreshKeepsListedFilesDropsTheRestAddsNewOnes) {
     MakeScenarioFile("kept");
     MakeScenarioFile("found");
