@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ScenarioFixture.h"
+#include "app/core/allservices/AllServices.h"
 #include "app/core/scenario/CaseMngtMacro.h"
+#include "app/core/shell/Tarvolen.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -14,6 +16,31 @@ namespace fs = std::filesystem;
 
 namespace tq::app::testing {
 namespace {
+
+// A main window that keeps, in order, what status panel 3 and the pointer
+// were told, each with the number of boxes shown by then.
+class PanelHost : public ShellHost {
+public:
+    explicit PanelHost(const ScriptedPrompt& prompt) : m_prompt(prompt) {}
+    void SetStatusPanel(int panel, const std::string& text, bool visible) override {
+        Note("panel " + std::to_string(panel) + (visible ? " shows '" : " hidden '") + text + "'");
+    }
+    void SetProgress(int, bool) override {}
+    void SetBusy(bool busy) override { Note(busy ? "busy" : "idle"); }
+    void Refresh() override {}
+    void Quit(int) override {}
+    void Pause(int) override {}
+
+    std::vector<std::string> events;
+    std::vector<std::size_t> boxesBefore;
+
+private:
+    void Note(const std::string& event) {
+        events.push_back(event);
+        boxesBefore.push_back(m_prompt.Messages().size());
+    }
+    const ScriptedPrompt& m_prompt;
+};
 
 class CaseMngtMacroTest : public ScenarioFixture {
 protected:
@@ -27,6 +54,7 @@ protected:
     ApplyScenarioFn Recorder() {
         return [this](const std::string& caseDb, const std::string& scenario, std::ostream& log) -> long {
             applied.push_back(caseDb + " <- " + scenario);
+            if (scenario.find("throw") != std::string::npos) throw std::runtime_error("disk gone");
             log << "applied " << scenario << "\r\n";
             return scenario.find("bad") != std::string::npos ? 1 : 0;
         };
@@ -196,6 +224,82 @@ TEST_F(CaseMngtMacroTest, MissingFileIsReportedAndEndsTheRun) {
     EXPECT_EQ(Run(CaseFolder("A") + "/none.txt"), 0);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "The following selected filePlease select a valid file.\r\n" + CaseFolder("A") + "/none.txt");
+}
+
+TEST_F(CaseMngtMacroTest, Panel3ShowsEachStepAndIsClearedBeforeTheClosingBox) {
+    const std::string s1 = MakeScenarioFile("s1");
+    std::ostringstream m;
+    WriteScenarioAppendBlock(m, CaseDb("B"), {s1});
+    WriteCaseCreationBlock(m, "D", ProjectFolder() + "/TQ Project.mdb", "", "u", {s1});
+    PanelHost panel(prompt);
+    prompt.QueueAnswer(MsgResult::OK);
+    EXPECT_EQ(RunCaseMngtMacro(Macro("m.txt", m.str()), context, prompt, Recorder(), &panel), 0);
+    EXPECT_EQ(panel.events, (std::vector<std::string>{
+                                "panel 3 shows ''",
+                                "busy",
+                                "panel 3 shows 'Applying scenario 's1.mdb' on case '" + CaseDb("B") + "'",
+                                "panel 3 shows 'Creating case 'D''",
+                                "panel 3 shows 'Applying scenario 's1.mdb' on case '" + CaseDb("D") + "'",
+                                "panel 3 hidden ''",
+                                "idle",
+                            }));
+    // Nothing shown before the run, the closing box only after the panel went.
+    EXPECT_EQ(panel.boxesBefore, std::vector<std::size_t>(panel.events.size(), 0u));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Macro is successfully completed."}));
+}
+
+TEST_F(CaseMngtMacroTest, Panel3AndHourglassAreOffOnEveryEarlyEnd) {
+    // Reading and checking fail before the panel is touched.
+    {
+        PanelHost panel(prompt);
+        EXPECT_EQ(RunCaseMngtMacro(Macro("bad.txt", "// nothing\r\n"), context, prompt, Recorder(), &panel), 1);
+        std::ostringstream append;
+        WriteScenarioAppendBlock(append, CaseDb("B"), {});
+        prompt.QueueAnswer(MsgResult::No);
+        EXPECT_EQ(RunCaseMngtMacro(Macro("m.txt", append.str()), context, prompt, Recorder(), &panel), 1);
+        EXPECT_TRUE(panel.events.empty());
+    }
+    // An error while the tasks run: panel hidden and pointer back before
+    // its box, the tasks before it done.
+    prompt.ClearShown();
+    const std::string s1 = MakeScenarioFile("s1");
+    const std::string boom = MakeScenarioFile("throw");
+    std::ostringstream m;
+    WriteScenarioAppendBlock(m, CaseDb("B"), {s1});
+    WriteScenarioAppendBlock(m, CaseDb("C"), {boom, s1});
+    PanelHost panel(prompt);
+    EXPECT_EQ(RunCaseMngtMacro(Macro("m.txt", m.str()), context, prompt, Recorder(), &panel), 0);
+    EXPECT_EQ(applied, (std::vector<std::string>{CaseDb("B") + " <- " + s1, CaseDb("C") + " <- " + boom}));
+    ASSERT_GE(panel.events.size(), 2u);
+    EXPECT_EQ(panel.events[panel.events.size() - 2], "panel 3 hidden ''");
+    EXPECT_EQ(panel.events.back(), "idle");
+    EXPECT_EQ(panel.boxesBefore.back(), 0u);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "RunCaseMngtMacro: disk gone");
+}
+
+TEST_F(CaseMngtMacroTest, TheMenuCommandHandsTheMainWindowToTheRegisteredRun) {
+    // The registered service drives the host it is given ...
+    RegisterAllServices(context, prompt, openers.services);
+    ASSERT_TRUE(openers.services.runCaseMngtMacro);
+    std::ostringstream m;
+    WriteCaseCreationBlock(m, "D", ProjectFolder() + "/TQ Project.mdb", CaseDb("A"), "u", {});
+    PanelHost panel(prompt);
+    prompt.QueueAnswer(MsgResult::OK);
+    EXPECT_EQ(openers.services.runCaseMngtMacro(Macro("m.txt", m.str()), panel), 0);
+    EXPECT_EQ(panel.events, (std::vector<std::string>{"panel 3 shows ''", "busy", "panel 3 shows 'Creating case 'D''",
+                                                      "panel 3 hidden ''", "idle"}));
+    EXPECT_EQ(Messages().back(), "Macro is successfully completed.");
+    // ... and Database > Case Management Macro hands it the main window.
+    Tarvolen& window = StartWindow();
+    ShellHost* given = nullptr;
+    openers.services.runCaseMngtMacro = [&](const std::string&, ShellHost& h) {
+        given = &h;
+        return 1L;
+    };
+    prompt.QueuePath(CaseFolder("A") + "/m.txt");
+    window.CaseManagementMacro();
+    EXPECT_EQ(given, &host);
 }
 
 }  // namespace

@@ -22,10 +22,14 @@ protected:
         m_target = (m_folder / "Target.mdb").string();
         Copy(m_b, m_target);
     }
-    // The difference of A against B, then applied to the target.
+    // The difference of A against B, then applied to the target; the
+    // scenario is only read.
     long Apply(int expectedDiff = app::kDiffWritten) {
         EXPECT_EQ(Diff(), expectedDiff);
-        return app::ApplyScenario(m_target, m_diff, m_log, m_env);
+        const std::string scenario = Bytes(m_diff);
+        const long errors = app::ApplyScenario(m_target, m_diff, m_log, m_env);
+        EXPECT_EQ(Bytes(m_diff), scenario) << "the scenario was written";
+        return errors;
     }
     db::Value Target(const std::string& sql) {
         db::Connection t(m_target, db::OpenMode::ReadOnly);
@@ -335,6 +339,7 @@ TEST_F(ScenarioCase, LookupsFollowTheRowsType) {
     };
     const std::vector<Case> cases = {
         {"check line on a branch group", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 1}, {"BranchID", -7}, {"BranchName", "Corridor"}}), db::Value(-7)},
+        {"check line on a branch group numbered otherwise", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 1}, {"BranchID", -3}, {"BranchName", "Corridor"}}), db::Value(-7)},
         {"check line on a branch", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 1}, {"BranchID", 40}, {"BranchName", "102_103_1"}}), db::Value(2)},
         {"check line on an interface", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 2}, {"BranchName", "north-south"}}), db::Value(4)},
         {"check line of another type", lookup("ContingencyCheckLines", "BranchID", {{"CheckLineType", 3}, {"BranchName", "x"}}), db::Value("no rule")},

@@ -73,6 +73,23 @@ TEST_F(DatabaseMngtDiff, ChangesAppearAsNewAndOldRowsAndOnlyIdentityOrValueChang
     EXPECT_EQ(st.ColumnName(st.ColumnCount() - 1), "File_name");
 }
 
+// Records are matched by their names: renumbering regions, areas and
+// branches (with every reference to them) is no change at all.
+TEST_F(DatabaseMngtDiff, RenumberedRecordsAreNoChange) {
+    m_db.ExecuteScript(
+        "UPDATE Region SET RegionID = RegionID + 10; UPDATE LoadArea SET RegionID = RegionID + 10;"
+        "UPDATE LoadArea SET LoadAreaID = LoadAreaID + 20; UPDATE Bus SET LoadAreaID = LoadAreaID + 20;"
+        "UPDATE Branch SET BranchID = BranchID + 100;");
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    EXPECT_EQ(Tables(m_diff), Names{"_Info_RevisionHistory"});
+    // A changed reference is a change of the referring record, named by the area.
+    m_db.Execute("UPDATE Bus SET LoadAreaID = 23 WHERE BusID = 101");
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    EXPECT_EQ(Tables(m_diff), (Names{"Bus_", "_Info_RevisionHistory"}));
+    EXPECT_EQ(Rows("SELECT BusID, LoadAreaName, File_name FROM Bus_ ORDER BY File_name"),
+              (std::vector<Names>{{"101", "S1", "A"}, {"101", "N1", "B"}}));
+}
+
 TEST_F(DatabaseMngtDiff, RowsWithAnEmptyIdentityAreRemovedAndListed) {
     m_db.Execute("INSERT INTO PSSELoad (BusID, LoadID, PL) VALUES (101, NULL, 5)");
     EXPECT_EQ(Diff(), app::kDiffKeysRemoved);

@@ -6,6 +6,8 @@
 
 #include "ScenarioFixture.h"
 #include "app/core/scenario/ScenarioMngt.h"
+#include "app/core/scenario/TrackChange.h"
+#include "app/schema/DatabaseDump.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -86,7 +88,11 @@ TEST_F(ScenarioMngtTest, StartCreationMakesOneCreatingRowPerCase) {
 TEST_F(ScenarioMngtTest, EndCreationNoRestoresTheCaseFromTheWorkingCopy) {
     mngt->Load();
     const std::size_t row = Start("S");
-    context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
+    const std::string atStart = ::tq::schema::DumpDatabase(CopyPath());
+    context.CaseConnection.ExecuteScript(
+        "INSERT INTO Region (RegionName) VALUES ('Edited');"
+        "INSERT INTO Fuel (FuelID, FuelName, FuelGroupID) VALUES (77, 'Peat', 0);"
+        "CREATE TABLE Scratch (X); INSERT INTO Scratch VALUES (1);");
     ASSERT_EQ(Regions(CaseDb("A")), 1);
     // The recovery goes through the main window's close and open of the case.
     std::vector<std::string> steps;
@@ -105,6 +111,7 @@ TEST_F(ScenarioMngtTest, EndCreationNoRestoresTheCaseFromTheWorkingCopy) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], CaseDb("A") + "|" + CopyPath() + "|" + ScenarioDir() + "/S.mdb|Scenario");
     EXPECT_EQ(Regions(CaseDb("A")), 0);
+    EXPECT_EQ(::tq::schema::DumpDatabase(CaseDb("A")), atStart);  // the case is the working copy again
     EXPECT_FALSE(fs::exists(CopyPath()));
     EXPECT_TRUE(context.CaseConnection.IsOpen());
     EXPECT_EQ(mngt->Rows()[row].caseSource, "Created from [" + CaseFolder("A") + "]");
@@ -126,6 +133,21 @@ TEST_F(ScenarioMngtTest, EndCreationYesKeepsEditsAndCopyAndResultOneOffersTheLog
     mngt->WriteBack();
     ASSERT_EQ(ScenarioTable().size(), 1u);
     EXPECT_EQ(ScenarioTable()[0].rfind("S|", 0), 0u);
+}
+
+TEST_F(ScenarioMngtTest, EndCreationYesNamesTheSourceCaseAndKeepsTheWorkingCopy) {
+    mngt->Load();
+    const std::size_t row = Start("S");
+    context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
+    prompt.QueueAnswer(MsgResult::Yes);
+    mngt->EndCreation(row, Engine(0));
+    EXPECT_EQ(Messages().back(), "The scenario is successfully created.");
+    EXPECT_EQ(Regions(CaseDb("A")), 1);
+    EXPECT_EQ(Regions(CopyPath()), 0);
+    EXPECT_EQ(ReadText(ScenarioDir() + "/S.mdb"), "diff");
+    EXPECT_EQ(mngt->Rows()[row].caseSource, "Created from [" + CaseFolder("A") + "]");
+    EXPECT_NE(mngt->Rows()[row].createdDate, "Creating");
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(ScenarioMngtTest, EndCreationThatBuildsNothingKeepsCreatingAndTheCase) {
@@ -215,6 +237,28 @@ TEST_F(ScenarioMngtTest, ImportListLineWithoutDirectoryIsNamed) {
     EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt").find("Error: line 2 of '" + list + "'"), std::string::npos);
 }
 
+// A list name becomes a file of the scenario folder: one that would leave it
+// is an error of its line, and nothing of the list is imported.
+TEST_F(ScenarioMngtTest, ImportListNameThatLeavesTheScenarioFolderIsRefused) {
+    MakeScenarioFile("one");
+    fs::create_directories(work + "/elsewhere/sub");
+    fs::copy_file(ScenarioDir() + "/one.mdb", work + "/elsewhere/evil.mdb");
+    const std::string list = CaseFolder("A") + "/list.csv";
+    for (const std::string name : {"../evil", "..\\evil"}) {
+        SCOPED_TRACE(name);
+        WriteText(list, "Scenario Name,Source Information,Directory,Comment\r\none,src," + ScenarioDir() + ",c\r\n" +
+                            name + ",src," + work + "/elsewhere/sub,c\r\n");
+        prompt.QueuePath(list);
+        prompt.QueueAnswer(MsgResult::No);
+        mngt->ImportList();
+        EXPECT_TRUE(mngt->Rows().empty());
+        EXPECT_NE(ReadText(CaseFolder("A") + "/Import_Log.txt").find("Error: line 3 of '" + list + "'"),
+                  std::string::npos)
+            << ReadText(CaseFolder("A") + "/Import_Log.txt");
+    }
+    EXPECT_FALSE(fs::exists(ProjectFolder() + "/evil.mdb"));
+}
+
 TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
     const std::string old = work + "/Old.mdb";
     {
@@ -252,6 +296,56 @@ TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
     EXPECT_EQ(mngt->Rows().size(), 1u);
 }
 
+// Every information layout older versions wrote imports as the current one,
+// and a current file imports unchanged.
+TEST_F(ScenarioMngtTest, ImportOneTakesEveryInformationLayout) {
+    const std::string single = "(ID INTEGER, Property TEXT, CreatedTime TEXT, Author TEXT, DB_A TEXT, DB_B TEXT)";
+    const std::string history =
+        "(ID INTEGER, Date TEXT, Author TEXT, Organization TEXT, Description TEXT, DB_A TEXT, DB_B TEXT)";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* description;  // of the first information row once imported
+    };
+    const Case cases[] = {
+        {"single", "CREATE TABLE Info_RevisionHistory_Info " + single +
+                       "; INSERT INTO Info_RevisionHistory_Info VALUES (1, 'Peak', '2015-03-04', 'ann', 'a.mdb', 'b.mdb');",
+         "Peak"},
+        {"history", "CREATE TABLE Info_RevisionHistory " + history +
+                        "; INSERT INTO Info_RevisionHistory VALUES (1, '2011-01-01 00:00:00', 'ann', 'Org', 'first', "
+                        "'a.mdb', 'b.mdb');",
+         "first"},
+        {"current", "CREATE TABLE _Info_RevisionHistory (ID INTEGER PRIMARY KEY, Date TEXT, Author TEXT, "
+                    "Organization TEXT, Description TEXT, Note1 TEXT, Note2 TEXT);"
+                    "INSERT INTO _Info_RevisionHistory (ID, Author, Description) VALUES (0, 'ann', 'Scenario');",
+         "Scenario"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = work + "/" + c.name + ".mdb";
+        const bool current = std::string(c.name) == "current";
+        {
+            db::Connection old(path, db::OpenMode::Create);
+            old.ExecuteScript(c.script);
+            old.ExecuteScript(current ? "CREATE TABLE Bus_ (BusID INTEGER, BusName TEXT, File_name TEXT);"
+                                        "INSERT INTO Bus_ VALUES (7, 'North', 'A');"
+                                      : "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);"
+                                        "INSERT INTO Bus VALUES (7, 'North', 'A');");
+        }
+        prompt.QueuePath(path);
+        mngt->ImportOne();
+        ASSERT_FALSE(mngt->Rows().empty());
+        EXPECT_EQ(mngt->Rows().back().name, c.name);
+        const std::string imported = ScenarioDir() + "/" + c.name + ".mdb";
+        if (current) EXPECT_EQ(ReadText(imported), ReadText(path));
+        db::Connection check(imported, db::OpenMode::ReadOnly);
+        EXPECT_EQ(check.Scalar("SELECT Description FROM _Info_RevisionHistory ORDER BY ID LIMIT 1").AsText(),
+                  c.description);
+        EXPECT_EQ(check.Scalar("SELECT BusName FROM Bus_").AsText(), "North");
+    }
+    EXPECT_EQ(mngt->Rows().size(), 3u);
+}
+
 TEST_F(ScenarioMngtTest, RefreshKeepsListedFilesDropsTheRestAddsNewOnes) {
     MakeScenarioFile("kept");
     MakeScenarioFile("found");
@@ -279,6 +373,54 @@ TEST_F(ScenarioMngtTest, DeleteRemovesFileAndRowWriteBackKeepsApostrophes) {
     EXPECT_EQ(ScenarioTable(), (std::vector<std::string>{"O'Neil's|d|it's|u|don't"}));
     mngt->Load();
     EXPECT_EQ(mngt->Rows().size(), 1u);
+}
+
+// The scenario list (project database) and the change list (case database)
+// are written back whole or not at all: a row the database refuses leaves
+// the stored list as it was.
+TEST_F(ScenarioMngtTest, AFailedWriteBackKeepsTheStoredList) {
+    TrackChange track(context, prompt);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;  // writes "kept" and the given name
+        std::function<std::vector<std::string>()> stored;
+        std::function<void(const std::string&)> refuse;  // runs the trigger's SQL on the list's database
+    };
+    db::Connection project(ProjectFolder() + "/" + kProjectDBName);
+    const Case cases[] = {
+        {"scenario list",
+         [&](const std::string& name) {
+             mngt->Rows() = {{"kept", "d", "s", "u", "c"}, {name, "d", "s", "u", "c"}};
+             mngt->WriteBack();
+         },
+         [&] { return ScenarioTable(); }, [&](const std::string& sql) { project.ExecuteScript(sql); }},
+        {"change list",
+         [&](const std::string& name) {
+             track.Rows() = {{"kept", "1/1/2020", "1/2/2020", "u", "N/A", "N/A", ""},
+                             {name, "1/1/2020", "1/2/2020", "u", "N/A", "N/A", ""}};
+             track.WriteBack();
+         },
+         [&] {
+             TrackChange again(context, prompt);
+             again.Load();
+             std::vector<std::string> names;
+             for (const auto& r : again.Rows()) names.push_back(r.name);
+             return names;
+         },
+         [&](const std::string& sql) { context.CaseConnection.ExecuteScript(sql); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write("first");
+        const std::vector<std::string> before = c.stored();
+        ASSERT_EQ(before.size(), 2u);
+        const std::string table = std::string(c.what) == "scenario list" ? "Scenario" : "TrackChange";
+        c.refuse("CREATE TRIGGER refuse BEFORE INSERT ON " + table +
+                 " WHEN NEW.Name = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        EXPECT_THROW(c.write("refused"), std::exception);
+        EXPECT_EQ(c.stored(), before);
+        c.refuse("DROP TRIGGER refuse;");
+    }
 }
 
 TEST_F(ScenarioMngtTest, SortAlternatesWhateverTheColumn) {

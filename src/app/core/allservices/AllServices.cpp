@@ -1,6 +1,5 @@
 #include "app/core/allservices/AllServices.h"
 
-#include "app/core/scenario/DatabaseMngt.h"
 #include "app/core/scenario/ScenarioEngines.h"
 #include "app/core/shell/PublicText.h"
 
@@ -15,14 +14,9 @@ void RegisterAllServices(AppContext& context, Prompt& prompt, ShellServices& ser
     (void)context;
     (void)prompt;
     (void)services;
-    services.applyScenario = [&context, &prompt](const std::string& caseDb, const std::string& scenarioDb,
-                                                 std::ostream& log) {
-        ScenarioEnv env{context.SystemDatabasePath(), context.CasePath, context.CurrentUser, {}, {}};
-        env.message = [&prompt](const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Exclamation); };
-        return ApplyScenario(caseDb, scenarioDb, log, env);
-    };
-    services.runCaseMngtMacro = [&context, &prompt](const std::string& macroFile) {
-        return RunCaseMngtMacro(macroFile, context, prompt, MakeApplyScenario(context, prompt), {},
+    services.applyScenario = MakeApplyScenario(context, prompt);
+    services.runCaseMngtMacro = [&context, &prompt](const std::string& macroFile, ShellHost& host) {
+        return RunCaseMngtMacro(macroFile, context, prompt, MakeApplyScenario(context, prompt), &host,
                                 [](const std::string& path) { OpenInNotepad(path); });
     };
 }

@@ -9,6 +9,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/Registry.h"
 #include "app/core/shell/ShellErrors.h"
+#include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "common/OleDateTime.h"
 #include "common/TextCase.h"
@@ -233,11 +234,30 @@ void WriteScenarioAppendBlock(std::ostream& out, const std::string& caseDbPath,
 }
 
 long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt& prompt, const ApplyScenarioFn& apply,
-                      const std::function<void(const std::string&)>& status,
-                      const std::function<void(const std::string&)>& openLog) {
-    const auto show = [&](const std::string& text) {
-        if (status) status(text);
-    };
+                      ShellHost* host, const std::function<void(const std::string&)>& openLog) {
+    // Panel 3 and the hourglass while the tasks run; off again on every way
+    // out, before the closing box.
+    struct Busy {
+        ShellHost* host = nullptr;
+        bool on = false;
+        void Start() {
+            if (!host || on) return;
+            host->SetStatusPanel(3, "", true);
+            host->SetBusy(true);
+            on = true;
+        }
+        void Show(const std::string& text) {
+            if (host && on) host->SetStatusPanel(3, text, true);
+        }
+        void Stop() {
+            if (!host || !on) return;
+            host->SetStatusPanel(3, "", false);
+            host->SetBusy(false);
+            on = false;
+        }
+        ~Busy() { Stop(); }
+    } busy{host};
+    const auto show = [&](const std::string& text) { busy.Show(text); };
     if (!FileExists(macroPath)) {
         prompt.MessageBox("The following selected filePlease select a valid file.\r\n" + macroPath, MsgButtons::OK,
                           MsgIcon::Critical);
@@ -276,7 +296,7 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
         if (!log) throw std::runtime_error("The log file '" + runLog + "' cannot be written.");
         log << "Reference Base Case: " << context.CasePath << kCrLf;
         log << "Append scenario on " << FormatGeneralDate(Now()) << kCrLf << kCrLf;
-        show("");
+        busy.Start();
         for (std::size_t t = 0; t < tasks.size(); ++t) {
             const CaseMngtTask& task = tasks[t];
             const std::string taskName = "Task " + std::to_string(t + 1);
@@ -320,7 +340,7 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
         }
         log << std::string(105, '#') << kCrLf;
         log.close();
-        show("");
+        busy.Stop();
         if (failed.empty()) {
             prompt.MessageBox("Macro is successfully completed.", MsgButtons::OK, MsgIcon::Information);
         } else {
@@ -334,7 +354,7 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
         }
     } catch (const std::exception& e) {
         log.close();
-        show("");
+        busy.Stop();
         prompt.MessageBox("RunCaseMngtMacro: " + ErrorDescription(e));
     }
     return 0;

@@ -13,6 +13,7 @@ namespace tq::app {
 
 struct AppContext;
 class Prompt;
+class ShellHost;
 
 struct CaseMngtTask {
     std::string TaskKind;  // "CASE_CREATION", "SCENARIO_APPEND" or ""
@@ -76,10 +77,11 @@ using ApplyScenarioFn =
 // Runs a macro on the open case (Database > Case Management Macro): read,
 // check (findings in CaseManagementMacro_Log.txt of the case folder), then
 // the tasks one after the other with CaseMngt_Log.txt. 0 when the run ended,
-// 1 when reading or checking found errors. status shows the progress text
-// ("" hides it); openLog shows a log the user asked to open.
+// 1 when reading or checking found errors. While the tasks run, host (when
+// given) shows the task in status panel 3 with the hourglass on; both are
+// off again before any closing box. openLog shows a log the user asked to
+// open.
 long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt& prompt, const ApplyScenarioFn& apply,
-                      const std::function<void(const std::string&)>& status = {},
-                      const std::function<void(const std::string&)>& openLog = {});
+                      ShellHost* host = nullptr, const std::function<void(const std::string&)>& openLog = {});
 
 }  // namespace tq::app

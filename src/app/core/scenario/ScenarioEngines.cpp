@@ -9,9 +9,7 @@
 
 namespace tq::app {
 
-namespace {
-
-ScenarioEnv EnvOf(AppContext& context, Prompt& prompt, std::function<void(const std::string&)> progress) {
+ScenarioEnv MakeScenarioEnv(AppContext& context, Prompt& prompt, std::function<void(const std::string&)> progress) {
     ScenarioEnv env;
     std::error_code ec;
     if (std::filesystem::is_regular_file(context.SystemDatabasePath(), ec)) env.systemDatabase = context.SystemDatabasePath();
@@ -22,18 +20,16 @@ ScenarioEnv EnvOf(AppContext& context, Prompt& prompt, std::function<void(const 
     return env;
 }
 
-}  // namespace
-
 DiffEngineFn MakeDiffEngine(AppContext& context, Prompt& prompt) {
     return [&context, &prompt](const std::string& a, const std::string& b, const std::string& diff,
                                const std::string& role, const std::function<void(const std::string&)>& progress) {
-        return CreateDifferenceDatabase(a, b, diff, role, EnvOf(context, prompt, progress));
+        return CreateDifferenceDatabase(a, b, diff, role, MakeScenarioEnv(context, prompt, progress));
     };
 }
 
 ApplyScenarioFn MakeApplyScenario(AppContext& context, Prompt& prompt, std::function<void(const std::string&)> progress) {
     return [&context, &prompt, progress](const std::string& caseDb, const std::string& scenario, std::ostream& log) {
-        return ApplyScenario(caseDb, scenario, log, EnvOf(context, prompt, progress));
+        return ApplyScenario(caseDb, scenario, log, MakeScenarioEnv(context, prompt, progress));
     };
 }
 

@@ -16,6 +16,15 @@ namespace tq::app {
 struct AppContext;
 class Prompt;
 
+struct ScenarioEnv;
+
+// The engines' environment for the open case: the per-user system database
+// when it exists (else the declared metadata), the case folder for the logs,
+// the current user, the given progress callback and the engines' messages
+// as exclamation boxes of prompt.
+ScenarioEnv MakeScenarioEnv(AppContext& context, Prompt& prompt,
+                            std::function<void(const std::string&)> progress = {});
+
 DiffEngineFn MakeDiffEngine(AppContext& context, Prompt& prompt);
 // progress: the engine's per-table texts (may be empty).
 ApplyScenarioFn MakeApplyScenario(AppContext& context, Prompt& prompt,

@@ -64,8 +64,9 @@ struct FormRequest {
 // subsystem registers it; the shell then reports "<what> is not available in
 // this build.".
 struct ShellServices {
-    // Runs a case-management macro file on the open case; 0 when done.
-    std::function<long(const std::string& macroFile)> runCaseMngtMacro;
+    // Runs a case-management macro file on the open case; 0 when done. host
+    // is the main window (status panel 3, hourglass).
+    std::function<long(const std::string& macroFile, ShellHost& host)> runCaseMngtMacro;
     // Applies a scenario database to a case database, writing its lines to
     // log; the number of errors.
     std::function<long(const std::string& caseDatabase, const std::string& scenarioDatabase, std::ostream& log)>

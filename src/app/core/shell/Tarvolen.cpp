@@ -766,7 +766,7 @@ void Tarvolen::CaseManagementMacro() {
                             MsgIcon::Information);
         return;
     }
-    if (m_openers.services.runCaseMngtMacro(*path) == 0) InitTreeView();
+    if (m_openers.services.runCaseMngtMacro(*path, m_host) == 0) InitTreeView();
 }
 
 // ---------------------------------------------------------------- revision grid

@@ -44,6 +44,29 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+// The main window as the macro run sees it: what panel 3 and the pointer
+// were last told, and whether the hourglass came on.
+class MacroHost : public app::ShellHost {
+public:
+    void SetStatusPanel(int panel, const std::string& text, bool visible) override {
+        if (panel != 3) return;
+        panel3 = text;
+        panel3Visible = visible;
+    }
+    void SetProgress(int, bool) override {}
+    void SetBusy(bool b) override {
+        busy = b;
+        wasBusy = wasBusy || b;
+    }
+    void Refresh() override {}
+    void Quit(int) override {}
+    void Pause(int) override {}
+    std::string panel3;
+    bool panel3Visible = false;
+    bool busy = false;
+    bool wasBusy = false;
+};
+
 // A registered project "P" with cases A, B and C (the template, or copies of
 // a case folder) in a temporary workspace; A is the open case.
 class ScenarioUi : public ::testing::Test {
@@ -431,8 +454,12 @@ TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
         ClickButton(&apply, "cmdGenerateMacro");
     }
     prompt.QueueAnswer(app::MsgResult::OK);
-    ASSERT_EQ(openers.services.runCaseMngtMacro(CaseFolder("A") + "/Case_Management_Macro.txt"), 0);
+    MacroHost window;
+    ASSERT_EQ(openers.services.runCaseMngtMacro(CaseFolder("A") + "/Case_Management_Macro.txt", window), 0);
     EXPECT_EQ(prompt.Messages().back(), "Macro is successfully completed.");
+    EXPECT_TRUE(window.wasBusy);
+    EXPECT_FALSE(window.busy);
+    EXPECT_FALSE(window.panel3Visible);
 
     // B and C equal A but for their one ScenarioHistory row.
     context.CaseConnection.Close();
