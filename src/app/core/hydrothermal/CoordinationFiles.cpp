@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -36,10 +38,40 @@ void PutS(std::string& o, float v) {
     char b[kGeneralNumberChars];
     o.append(b, GeneralSingleTo(b, v));
 }
-void PutD(std::string& o, double v) {
-    char b[kGeneralNumberChars];
-    o.append(b, GeneralDoubleTo(b, v));
-}
+
+// The text of the number written last. A row of these files mostly repeats
+// one value (a block's capacity in every stage of the same length, an inflow
+// or a storage limit held over the stages), and the same value has the same
+// text, so it is made once for the run.
+class RepeatedNumber {
+public:
+    void Single(std::string& o, float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (kind_ != 1 || bits != bits_) {
+            kind_ = 1;
+            bits_ = bits;
+            size_ = GeneralSingleTo(text_, v);
+        }
+        o.append(text_, size_);
+    }
+    void Double(std::string& o, double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (kind_ != 2 || bits != bits_) {
+            kind_ = 2;
+            bits_ = bits;
+            size_ = GeneralDoubleTo(text_, v);
+        }
+        o.append(text_, size_);
+    }
+
+private:
+    int kind_ = 0;  // 0 nothing yet, 1 single, 2 double
+    std::uint64_t bits_ = 0;
+    std::size_t size_ = 0;
+    char text_[kGeneralNumberChars];
+};
 
 const char* PeriodLabel(Horizon h) {
     switch (h) {
@@ -133,6 +165,48 @@ bool ToFloatView(std::string_view field, float& out) {
     return true;
 }
 
+// One value field of a row, from p to the next comma or the line's end:
+// its number as ToFloatView reads it. The plain decimals the program writes
+// (no blanks, no exponent) are read in the pass that finds the field's end;
+// anything else goes through ToFloatView. Returns where the field ends.
+const char* ReadValueField(const char* p, const char* end, float& out, bool& ok) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* start = p;
+    const bool neg = p < end && *p == '-';
+    if (neg) ++p;
+    unsigned long long m = 0;
+    int places = 0, digits = 0;
+    bool dot = false, plain = true;
+    for (; p < end && *p != ','; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (m >= 100000000000000ULL || (dot && places == 22)) {
+                plain = false;
+                break;
+            }
+            m = m * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+            if (dot) ++places;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && digits > 0) {
+        const double v = static_cast<double>(m) / kPow10[places];
+        out = static_cast<float>(neg ? -v : v);
+        ok = true;
+        return p;
+    }
+    const void* comma = std::memchr(start, ',', static_cast<size_t>(end - start));
+    const char* fieldEnd = comma ? static_cast<const char*>(comma) : end;
+    ok = ToFloatView(std::string_view(start, static_cast<size_t>(fieldEnd - start)), out);
+    return fieldEnd;
+}
+
 bool ToFloat(const std::string& text, float& out) {
     size_t b = 0, e = 0;
     if (!FieldBounds(text, b, e)) return false;
@@ -160,6 +234,7 @@ bool ToFloat(const std::string& text, float& out) {
 void PlantBlocks(std::string& o, const std::vector<PlantStageData>& plants, int periods,
                  const std::string& extraField) {
     o.reserve(o.size() + static_cast<size_t>(kNumHydroTypes) * plants.size() * (64 + 10 * static_cast<size_t>(periods)));
+    RepeatedNumber number;
     for (int k = 0; k < kNumHydroTypes; ++k)
         for (const auto& p : plants) {
             o += kHydroTypeLabels[k];
@@ -171,7 +246,7 @@ void PlantBlocks(std::string& o, const std::vector<PlantStageData>& plants, int 
             o += extraField;
             for (int i = 0; i < periods; ++i) {
                 float v = i < static_cast<int>(p.Values[k].size()) ? p.Values[k][i] : 0.0f;
-                PutS(o, v);
+                number.Single(o, v);
                 o += ',';
             }
             o += kCrLf;
@@ -209,11 +284,12 @@ std::string AreaLoadText(Horizon horizon, const std::vector<AreaLoadRow>& rows, 
             Put(o, i);
         }
     o += kCrLf;
+    RepeatedNumber number;
     for (const auto& r : rows) {
         Put(o, r.AreaID);
         o += ',';
         for (int i = 0; i < numPeriods; ++i) {
-            PutS(o, static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0));
+            number.Single(o, static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0));
             o += ',';
         }
         o += kCrLf;
@@ -250,6 +326,7 @@ std::string ThermalText(Horizon horizon, const std::vector<ThermalBlock>& blocks
         o += ',';
     }
     o += kCrLf;
+    RepeatedNumber number;
     for (const auto& b : blocks) {
         Put(o, b.ThermalID);
         o += ',';
@@ -260,11 +337,11 @@ std::string ThermalText(Horizon horizon, const std::vector<ThermalBlock>& blocks
         for (int i = 0; i < periods; ++i) {
             if (i) o += ',';
             if (horizon == Horizon::LongTerm)
-                PutD(o, static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
+                number.Double(o, static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
             else if (horizon == Horizon::MidTerm)
-                PutS(o, b.Capacity * 24);
+                number.Single(o, b.Capacity * 24);
             else
-                PutS(o, b.Capacity);
+                number.Single(o, b.Capacity);
         }
         o += kCrLf;
     }
@@ -429,13 +506,6 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
         start = nl + 1;
     }
     std::vector<std::string_view> v;
-    auto split = [&v](std::string_view line) {
-        v.clear();
-        size_t start = 0;
-        for (size_t comma; (comma = line.find(',', start)) != std::string_view::npos; start = comma + 1)
-            v.push_back(line.substr(start, comma - start));
-        v.push_back(line.substr(start));
-    };
     size_t i = 0;
     auto fail = [&](const std::string& why) {
         r.Complete = false;
@@ -457,15 +527,28 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
             if (i >= lines.size())
                 return fail("section \"" + f0 + "\" ends before its last row");
             int line = static_cast<int>(i + 1);
-            split(lines[i++]);
-            size_t first = transfer ? 3 : 1;
-            if (v.size() < first + numPeriods)
+            const std::string_view text = lines[i++];
+            const size_t first = transfer ? 3 : 1;
+            if (static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1 < first + numPeriods)
                 return fail("line " + std::to_string(line) + " is short of values");
+            // The leading fields split off, the values read field by field.
+            v.clear();
+            size_t start = 0;
+            while (v.size() < first) {
+                const size_t comma = text.find(',', start);
+                v.push_back(text.substr(start, comma - start));
+                start = comma + 1;
+            }
             ResultRow out;
             bool ok = transfer ? ToLong(std::string(v[1]), out.ID) && ToLong(std::string(v[2]), out.ToID)
                                : ToLong(std::string(v[0]), out.ID);
             out.Values.resize(numPeriods);
-            for (int p = 0; ok && p < numPeriods; ++p) ok = ToFloatView(v[first + p], out.Values[p]);
+            const char* p = text.data() + start;
+            const char* end = text.data() + text.size();
+            for (int k = 0; ok && k < numPeriods; ++k) {
+                p = ReadValueField(p, end, out.Values[k], ok);
+                if (p < end) ++p;  // past the comma
+            }
             if (!ok) return fail("line " + std::to_string(line) + " holds a field that is no number");
             row = std::move(out);
         }
@@ -623,19 +706,30 @@ std::string ReadCaseFile(const std::string& path) {
     return text;
 }
 
+// A file that exists is written over in place and then cut to the new
+// length, never emptied first: emptying a file makes the file system write it
+// out on close (so a rewrite after a crash is not found empty), which costs
+// far more than the writing itself for the many small files of a run. The
+// file keeps its name, owner and permissions; a failed write leaves what was
+// written, as before.
 void WriteCaseFile(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) throw std::runtime_error("cannot write " + path);
     std::size_t done = 0;
+    auto fail = [&] {
+        (void)::ftruncate(fd, static_cast<off_t>(done));
+        ::close(fd);
+        throw std::runtime_error("cannot write " + path);
+    };
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw std::runtime_error("cannot write " + path);
-        }
+        if (n <= 0) fail();
         done += static_cast<std::size_t>(n);
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail();
+    if (st.st_size != static_cast<off_t>(done) && ::ftruncate(fd, static_cast<off_t>(done)) != 0) fail();
     if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
 }
 
