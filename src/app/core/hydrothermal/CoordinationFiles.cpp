@@ -495,7 +495,7 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
     r.Stores.Transfer.resize(numPairs);
     // Lines and fields as in SplitLines and SplitFields, read in place.
     std::vector<std::string_view> lines;
-    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(text.size() / 64 + 1);
     for (size_t start = 0; start < text.size();) {
         const size_t nl = text.find('\n', start);
         const size_t end = nl == std::string::npos ? text.size() : nl;
@@ -529,26 +529,40 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
             int line = static_cast<int>(i + 1);
             const std::string_view text = lines[i++];
             const size_t first = transfer ? 3 : 1;
-            if (static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1 < first + numPeriods)
-                return fail("line " + std::to_string(line) + " is short of values");
-            // The leading fields split off, the values read field by field.
+            // The fields taken one by one: the leading ones split off, the
+            // values read in place. A row that runs out of fields or holds a
+            // bad one fails; it is short of values when it has fewer fields
+            // than wanted, whatever they hold.
+            const char* p = text.data();
+            const char* end = p + text.size();
+            bool ended = false, ok = true;
             v.clear();
-            size_t start = 0;
-            while (v.size() < first) {
-                const size_t comma = text.find(',', start);
-                v.push_back(text.substr(start, comma - start));
-                start = comma + 1;
+            while (ok && v.size() < first) {
+                const void* comma = ended ? nullptr : std::memchr(p, ',', static_cast<size_t>(end - p));
+                if (ended) ok = false;
+                else if (comma) {
+                    v.emplace_back(p, static_cast<size_t>(static_cast<const char*>(comma) - p));
+                    p = static_cast<const char*>(comma) + 1;
+                } else {
+                    v.emplace_back(p, static_cast<size_t>(end - p));
+                    ended = true;
+                }
             }
             ResultRow out;
-            bool ok = transfer ? ToLong(std::string(v[1]), out.ID) && ToLong(std::string(v[2]), out.ToID)
-                               : ToLong(std::string(v[0]), out.ID);
+            ok = ok && (transfer ? ToLong(std::string(v[1]), out.ID) && ToLong(std::string(v[2]), out.ToID)
+                                 : ToLong(std::string(v[0]), out.ID));
             out.Values.resize(numPeriods);
-            const char* p = text.data() + start;
-            const char* end = text.data() + text.size();
             for (int k = 0; ok && k < numPeriods; ++k) {
+                if (ended) {
+                    ok = false;
+                    break;
+                }
                 p = ReadValueField(p, end, out.Values[k], ok);
                 if (p < end) ++p;  // past the comma
+                else ended = true;
             }
+            if (!ok && static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1 < first + numPeriods)
+                return fail("line " + std::to_string(line) + " is short of values");
             if (!ok) return fail("line " + std::to_string(line) + " holds a field that is no number");
             row = std::move(out);
         }
