@@ -42,10 +42,11 @@ void PutS(std::string& o, float v) {
 // The text of the number written last. A row of these files mostly repeats
 // one value (a block's capacity in every stage of the same length, an inflow
 // or a storage limit held over the stages), and the same value has the same
-// text, so it is made once for the run.
+// text, so it is made once for the run. Each call writes the text at p, which
+// has room for kGeneralNumberChars bytes, and returns its end.
 class RepeatedNumber {
 public:
-    void Single(std::string& o, float v) {
+    char* Single(char* p, float v) {
         std::uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         if (kind_ != 1 || bits != bits_) {
@@ -53,9 +54,9 @@ public:
             bits_ = bits;
             size_ = GeneralSingleTo(text_, v);
         }
-        o.append(text_, size_);
+        return Copy(p);
     }
-    void Double(std::string& o, double v) {
+    char* Double(char* p, double v) {
         std::uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         if (kind_ != 2 || bits != bits_) {
@@ -63,15 +64,47 @@ public:
             bits_ = bits;
             size_ = GeneralDoubleTo(text_, v);
         }
-        o.append(text_, size_);
+        return Copy(p);
     }
 
 private:
+    char* Copy(char* p) const {
+        if (size_ <= 16) std::memcpy(p, text_, 16);  // a fixed length copies fastest
+        else std::memcpy(p, text_, size_);
+        return p + size_;
+    }
     int kind_ = 0;  // 0 nothing yet, 1 single, 2 double
     std::uint64_t bits_ = 0;
     std::size_t size_ = 0;
-    char text_[kGeneralNumberChars];
+    char text_[kGeneralNumberChars] = {};
 };
+
+// Text written straight into a string's buffer, row by row: Room(n) gives
+// space for n more bytes (the string grows by doubling), Advance() takes
+// what was written up to a point, and the string is cut to it at the end.
+class TextSink {
+public:
+    explicit TextSink(std::string& o) : o_(o), used_(o.size()) {}
+    ~TextSink() { o_.resize(used_); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    char* Room(std::size_t n) {
+        if (o_.size() - used_ < n) o_.resize(std::max(used_ + n, o_.size() * 2));
+        return o_.data() + used_;
+    }
+    void Advance(char* end) { used_ = static_cast<std::size_t>(end - o_.data()); }
+
+private:
+    std::string& o_;
+    std::size_t used_;
+};
+
+constexpr std::size_t kIntChars = 24;
+char* PutInt(char* p, long long v) { return std::to_chars(p, p + kIntChars, v).ptr; }
+char* PutText(char* p, const std::string& t) {
+    std::memcpy(p, t.data(), t.size());
+    return p + t.size();
+}
 
 const char* PeriodLabel(Horizon h) {
     switch (h) {
@@ -235,22 +268,29 @@ void PlantBlocks(std::string& o, const std::vector<PlantStageData>& plants, int 
                  const std::string& extraField) {
     o.reserve(o.size() + static_cast<size_t>(kNumHydroTypes) * plants.size() * (64 + 10 * static_cast<size_t>(periods)));
     RepeatedNumber number;
-    for (int k = 0; k < kNumHydroTypes; ++k)
-        for (const auto& p : plants) {
-            o += kHydroTypeLabels[k];
-            o += ',';
-            o += p.PlantName;
-            o += ',';
-            Put(o, p.PlantID);
-            o += ',';
-            o += extraField;
+    TextSink sink(o);
+    for (int k = 0; k < kNumHydroTypes; ++k) {
+        const std::string label = kHydroTypeLabels[k];
+        for (const auto& plant : plants) {
+            char* p = sink.Room(label.size() + plant.PlantName.size() + kIntChars + extraField.size() + 5 +
+                                static_cast<std::size_t>(periods > 0 ? periods : 0) * (kGeneralNumberChars + 1));
+            p = PutText(p, label);
+            *p++ = ',';
+            p = PutText(p, plant.PlantName);
+            *p++ = ',';
+            p = PutInt(p, plant.PlantID);
+            *p++ = ',';
+            p = PutText(p, extraField);
+            const std::vector<float>& values = plant.Values[k];
             for (int i = 0; i < periods; ++i) {
-                float v = i < static_cast<int>(p.Values[k].size()) ? p.Values[k][i] : 0.0f;
-                number.Single(o, v);
-                o += ',';
+                p = number.Single(p, i < static_cast<int>(values.size()) ? values[i] : 0.0f);
+                *p++ = ',';
             }
-            o += kCrLf;
+            *p++ = '\r';
+            *p++ = '\n';
+            sink.Advance(p);
         }
+    }
 }
 
 }  // namespace
@@ -285,14 +325,21 @@ std::string AreaLoadText(Horizon horizon, const std::vector<AreaLoadRow>& rows, 
         }
     o += kCrLf;
     RepeatedNumber number;
-    for (const auto& r : rows) {
-        Put(o, r.AreaID);
-        o += ',';
-        for (int i = 0; i < numPeriods; ++i) {
-            number.Single(o, static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0));
-            o += ',';
+    {
+        TextSink sink(o);
+        const std::size_t periods = static_cast<std::size_t>(numPeriods > 0 ? numPeriods : 0);
+        for (const auto& r : rows) {
+            char* p = sink.Room(kIntChars + 3 + periods * (kGeneralNumberChars + 1));
+            p = PutInt(p, r.AreaID);
+            *p++ = ',';
+            for (int i = 0; i < numPeriods; ++i) {
+                p = number.Single(p, static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0));
+                *p++ = ',';
+            }
+            *p++ = '\r';
+            *p++ = '\n';
+            sink.Advance(p);
         }
-        o += kCrLf;
     }
     return o;
 }
@@ -327,23 +374,30 @@ std::string ThermalText(Horizon horizon, const std::vector<ThermalBlock>& blocks
     }
     o += kCrLf;
     RepeatedNumber number;
-    for (const auto& b : blocks) {
-        Put(o, b.ThermalID);
-        o += ',';
-        Put(o, b.AreaID);
-        o += ',';
-        PutS(o, b.AvgCost);
-        o += ',';
-        for (int i = 0; i < periods; ++i) {
-            if (i) o += ',';
-            if (horizon == Horizon::LongTerm)
-                number.Double(o, static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
-            else if (horizon == Horizon::MidTerm)
-                number.Single(o, b.Capacity * 24);
-            else
-                number.Single(o, b.Capacity);
+    {
+        TextSink sink(o);
+        for (const auto& b : blocks) {
+            char* p = sink.Room(2 * kIntChars + kGeneralNumberChars + 5 +
+                                static_cast<std::size_t>(periods > 0 ? periods : 0) * (kGeneralNumberChars + 1));
+            p = PutInt(p, b.ThermalID);
+            *p++ = ',';
+            p = PutInt(p, b.AreaID);
+            *p++ = ',';
+            p += GeneralSingleTo(p, b.AvgCost);
+            *p++ = ',';
+            for (int i = 0; i < periods; ++i) {
+                if (i) *p++ = ',';
+                if (horizon == Horizon::LongTerm)
+                    p = number.Double(p, static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
+                else if (horizon == Horizon::MidTerm)
+                    p = number.Single(p, b.Capacity * 24);
+                else
+                    p = number.Single(p, b.Capacity);
+            }
+            *p++ = '\r';
+            *p++ = '\n';
+            sink.Advance(p);
         }
-        o += kCrLf;
     }
     return o;
 }
