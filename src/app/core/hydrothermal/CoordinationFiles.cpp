@@ -143,12 +143,9 @@ bool ToLong(const std::string& text, long& out) {
     return true;
 }
 
-// A plain decimal ("-12.375", ".5") of at most 15 significant digits and 22
-// places: its digits as a whole number and the power of ten are both exact
-// doubles, so their quotient is the correctly rounded value, the one
-// from_chars and strtod give. False for anything else (exponents, signs
-// other than a leading minus, longer numbers).
-bool PlainDecimal(const char* p, const char* e, double& out) {
+// The plain decimal from p up to the first comma or e: where it stops, with
+// `plain` false when something else came first or there is no digit.
+const char* ScanPlainDecimal(const char* p, const char* e, double& out, bool& plain) {
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const bool neg = p < e && *p == '-';
@@ -156,22 +153,34 @@ bool PlainDecimal(const char* p, const char* e, double& out) {
     unsigned long long m = 0;
     int places = 0, digits = 0;
     bool dot = false;
-    for (; p < e; ++p) {
+    plain = false;
+    for (; p < e && *p != ','; ++p) {
         if (*p >= '0' && *p <= '9') {
-            if (m >= 100000000000000ULL) return false;  // a 16th significant digit
+            if (m >= 100000000000000ULL) return p;  // a 16th significant digit
             m = m * 10 + static_cast<unsigned>(*p - '0');
             ++digits;
-            if (dot && ++places > 22) return false;
+            if (dot && ++places > 22) return p;
         } else if (*p == '.' && !dot) {
             dot = true;
         } else {
-            return false;
+            return p;
         }
     }
-    if (digits == 0) return false;
+    if (digits == 0) return p;
     const double v = static_cast<double>(m) / kPow10[places];
     out = neg ? -v : v;
-    return true;
+    plain = true;
+    return p;
+}
+
+// A plain decimal ("-12.375", ".5") of at most 15 significant digits and 22
+// places: its digits as a whole number and the power of ten are both exact
+// doubles, so their quotient is the correctly rounded value, the one
+// from_chars and strtod give. False for anything else (exponents, signs
+// other than a leading minus, longer numbers).
+bool PlainDecimal(const char* p, const char* e, double& out) {
+    bool plain = false;
+    return ScanPlainDecimal(p, e, out, plain) == e && plain;
 }
 
 // A field of a line read in place: the number it holds, blanks around
@@ -203,40 +212,17 @@ bool ToFloatView(std::string_view field, float& out) {
 // (no blanks, no exponent) are read in the pass that finds the field's end;
 // anything else goes through ToFloatView. Returns where the field ends.
 const char* ReadValueField(const char* p, const char* end, float& out, bool& ok) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* start = p;
-    const bool neg = p < end && *p == '-';
-    if (neg) ++p;
-    unsigned long long m = 0;
-    int places = 0, digits = 0;
-    bool dot = false, plain = true;
-    for (; p < end && *p != ','; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (m >= 100000000000000ULL || (dot && places == 22)) {
-                plain = false;
-                break;
-            }
-            m = m * 10 + static_cast<unsigned>(c - '0');
-            ++digits;
-            if (dot) ++places;
-        } else if (c == '.' && !dot) {
-            dot = true;
-        } else {
-            plain = false;
-            break;
-        }
-    }
-    if (plain && digits > 0) {
-        const double v = static_cast<double>(m) / kPow10[places];
-        out = static_cast<float>(neg ? -v : v);
+    double v = 0;
+    bool plain = false;
+    const char* stop = ScanPlainDecimal(p, end, v, plain);
+    if (plain) {
+        out = static_cast<float>(v);
         ok = true;
-        return p;
+        return stop;
     }
-    const void* comma = std::memchr(start, ',', static_cast<size_t>(end - start));
+    const void* comma = std::memchr(p, ',', static_cast<size_t>(end - p));
     const char* fieldEnd = comma ? static_cast<const char*>(comma) : end;
-    ok = ToFloatView(std::string_view(start, static_cast<size_t>(fieldEnd - start)), out);
+    ok = ToFloatView(std::string_view(p, static_cast<size_t>(fieldEnd - p)), out);
     return fieldEnd;
 }
 
