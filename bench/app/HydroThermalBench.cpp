@@ -143,13 +143,13 @@ void LongTermFigures(const std::string& folder) {
         hy::WriteCaseFile(folder + "all_at_once.txt", all);
         onceNew = std::min(onceNew, Seconds(t0));
     }
-    std::printf("long-term input set (52 stages, 30 plants, 200 blocks) written in %.5f s, its solution read in "
-                "%.5f s (%s); the same %zu bytes written at once: %.5f s; ratio %.2f (target <= 2)\n",
+    std::printf("long-term input set (52 stages, 30 plants, 200 blocks) written in %.6f s, its solution read in "
+                "%.6f s (%s); the same %zu bytes written at once: %.6f s; ratio %.2f (target <= 2)\n",
                 write, readSeconds, read.Complete ? "complete" : "incomplete", all.size(), once,
                 (write + readSeconds) / once);
-    std::printf("  of the writing, making the seven texts: %.5f s\n", texts);
-    std::printf("  first run, every file new: input set written in %.5f s (its seven ready texts alone %.5f s), "
-                "all bytes at once %.5f s; ratio with the reading %.2f\n",
+    std::printf("  of the writing, making the seven texts: %.6f s\n", texts);
+    std::printf("  first run, every file new: input set written in %.6f s (its seven ready texts alone %.6f s), "
+                "all bytes at once %.6f s; ratio with the reading %.2f\n",
                 writeNew, filesNew, onceNew, (writeNew + readSeconds) / onceNew);
     std::printf("Selvane long-term solve (52 stages, 30 plants, 200 blocks, 10 areas): %.3f s, objective %.6g\n",
                 solve, solved.Objective);
