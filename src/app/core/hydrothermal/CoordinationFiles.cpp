@@ -742,7 +742,9 @@ std::string ReadCaseFile(const std::string& path) {
     if (fd < 0) throw std::runtime_error("cannot open " + path);
     struct stat st {};
     std::string text;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.resize(static_cast<std::size_t>(st.st_size));
+    // One byte more than the file holds, so that the end shows without
+    // growing the buffer.
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == text.size()) text.resize(std::max<std::size_t>(4096, text.size() * 2));
