@@ -110,12 +110,15 @@ void LongTermFigures(const std::string& folder) {
     auto solved = tq::selvane::SolveSchedule(folder);
     const double solve = Seconds(s0);
     hy::WriteCaseFile(folder + hy::kSolutionFile, solved.SolutionText);
-    double readSeconds = 1e9;
+    double readSeconds = 1e9, fileSeconds = 1e9;
     hy::SolutionRead read;
     for (int round = 0; round < kRounds; ++round) {
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
         read = hy::ReadSolutionText(hy::ReadCaseFile(folder + hy::kSolutionFile), blocksN, plantsN, 0, stagesN);
         readSeconds = std::min(readSeconds, Seconds(t0));
+        t0 = Clock::now();
+        const std::string bytes = hy::ReadCaseFile(folder + hy::kSolutionFile);
+        fileSeconds = std::min(fileSeconds, Seconds(t0));
     }
     std::string all;
     for (const auto& [name, text] : files) all += text;
@@ -147,7 +150,8 @@ void LongTermFigures(const std::string& folder) {
                 "%.6f s (%s); the same %zu bytes written at once: %.6f s; ratio %.2f (target <= 2)\n",
                 write, readSeconds, read.Complete ? "complete" : "incomplete", all.size(), once,
                 (write + readSeconds) / once);
-    std::printf("  of the writing, making the seven texts: %.6f s\n", texts);
+    std::printf("  of the writing, making the seven texts: %.6f s; of the reading, the file's %zu bytes: %.6f s\n",
+                texts, solved.SolutionText.size(), fileSeconds);
     std::printf("  first run, every file new: input set written in %.6f s (its seven ready texts alone %.6f s), "
                 "all bytes at once %.6f s; ratio with the reading %.2f\n",
                 writeNew, filesNew, onceNew, (writeNew + readSeconds) / onceNew);
