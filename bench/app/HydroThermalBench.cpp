@@ -86,17 +86,20 @@ void LongTermFigures(const std::string& folder) {
     // Each figure is the best of kRounds runs (the first ones warm the
     // caches and the file system).
     constexpr int kRounds = 30;
+    const auto makeTexts = [&]() -> std::vector<std::pair<std::string, std::string>> {
+        return {{"Selvane_SimuControl.txt", hy::SimuControlText(hy::Horizon::LongTerm, false, false)},
+                {"Selvane_AreaLoad.csv", hy::AreaLoadText(hy::Horizon::LongTerm, loads, stagesN)},
+                {"Selvane_HydroPlant.csv", hy::HydroPlantText(plantLines)},
+                {"Selvane_Thermal.csv", hy::ThermalText(hy::Horizon::LongTerm, blocks, stageDays)},
+                {"Selvane_SysInfoPara.csv", hy::SysInfoText(areaIDs, plantAreas, blocks)},
+                {"Selvane_StageDuration.csv", hy::StageDurationText(hy::Horizon::LongTerm, stageDays)},
+                {"Selvane_StageData.csv", hy::LongtermInputText(data, stagesN)}};
+    };
     std::vector<std::pair<std::string, std::string>> files;
     double write = 1e9, texts = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         const auto t0 = Clock::now();
-        files = {{"Selvane_SimuControl.txt", hy::SimuControlText(hy::Horizon::LongTerm, false, false)},
-                 {"Selvane_AreaLoad.csv", hy::AreaLoadText(hy::Horizon::LongTerm, loads, stagesN)},
-                 {"Selvane_HydroPlant.csv", hy::HydroPlantText(plantLines)},
-                 {"Selvane_Thermal.csv", hy::ThermalText(hy::Horizon::LongTerm, blocks, stageDays)},
-                 {"Selvane_SysInfoPara.csv", hy::SysInfoText(areaIDs, plantAreas, blocks)},
-                 {"Selvane_StageDuration.csv", hy::StageDurationText(hy::Horizon::LongTerm, stageDays)},
-                 {"Selvane_StageData.csv", hy::LongtermInputText(data, stagesN)}};
+        files = makeTexts();
         const auto t1 = Clock::now();
         texts = std::min(texts, std::chrono::duration<double>(t1 - t0).count());
         for (const auto& [name, text] : files) hy::WriteCaseFile(folder + name, text);
@@ -107,12 +110,15 @@ void LongTermFigures(const std::string& folder) {
     auto solved = tq::selvane::SolveSchedule(folder);
     const double solve = Seconds(s0);
     hy::WriteCaseFile(folder + hy::kSolutionFile, solved.SolutionText);
-    double readSeconds = 1e9;
+    double readSeconds = 1e9, fileSeconds = 1e9;
     hy::SolutionRead read;
     for (int round = 0; round < kRounds; ++round) {
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
         read = hy::ReadSolutionText(hy::ReadCaseFile(folder + hy::kSolutionFile), blocksN, plantsN, 0, stagesN);
         readSeconds = std::min(readSeconds, Seconds(t0));
+        t0 = Clock::now();
+        const std::string bytes = hy::ReadCaseFile(folder + hy::kSolutionFile);
+        fileSeconds = std::min(fileSeconds, Seconds(t0));
     }
     std::string all;
     for (const auto& [name, text] : files) all += text;
@@ -123,11 +129,32 @@ void LongTermFigures(const std::string& folder) {
         hy::WriteCaseFile(folder + "all_at_once.txt", all);
         once = std::min(once, Seconds(t0));
     }
-    std::printf("long-term input set (52 stages, 30 plants, 200 blocks) written in %.5f s, its solution read in "
-                "%.5f s (%s); the same %zu bytes written at once: %.5f s; ratio %.2f (target <= 2)\n",
+    // The same for a first run, every file new: the seven written into a
+    // folder without them, against the one file of all bytes made anew.
+    double writeNew = 1e9, onceNew = 1e9, filesNew = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const auto& [name, text] : files) fs::remove(folder + name);
+        auto t0 = Clock::now();
+        for (const auto& [name, text] : makeTexts()) hy::WriteCaseFile(folder + name, text);
+        writeNew = std::min(writeNew, Seconds(t0));
+        for (const auto& [name, text] : files) fs::remove(folder + name);
+        t0 = Clock::now();
+        for (const auto& [name, text] : files) hy::WriteCaseFile(folder + name, text);
+        filesNew = std::min(filesNew, Seconds(t0));
+        fs::remove(folder + "all_at_once.txt");
+        t0 = Clock::now();
+        hy::WriteCaseFile(folder + "all_at_once.txt", all);
+        onceNew = std::min(onceNew, Seconds(t0));
+    }
+    std::printf("long-term input set (52 stages, 30 plants, 200 blocks) written in %.6f s, its solution read in "
+                "%.6f s (%s); the same %zu bytes written at once: %.6f s; ratio %.2f (target <= 2)\n",
                 write, readSeconds, read.Complete ? "complete" : "incomplete", all.size(), once,
                 (write + readSeconds) / once);
-    std::printf("  of the writing, making the seven texts: %.5f s\n", texts);
+    std::printf("  of the writing, making the seven texts: %.6f s; of the reading, the file's %zu bytes: %.6f s\n",
+                texts, solved.SolutionText.size(), fileSeconds);
+    std::printf("  first run, every file new: input set written in %.6f s (its seven ready texts alone %.6f s), "
+                "all bytes at once %.6f s; ratio with the reading %.2f\n",
+                writeNew, filesNew, onceNew, (writeNew + readSeconds) / onceNew);
     std::printf("Selvane long-term solve (52 stages, 30 plants, 200 blocks, 10 areas): %.3f s, objective %.6g\n",
                 solve, solved.Objective);
 }

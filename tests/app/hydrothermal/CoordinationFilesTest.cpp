@@ -1,11 +1,15 @@
 #include "app/core/hydrothermal/CoordinationFiles.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "app/core/simsetup/GeneralNumber.h"
 
@@ -225,4 +229,129 @@ TEST(CoordinationSolution, LinesFieldsAndPaddedNumbers) {
     EXPECT_EQ(r.Stores.Outflow[0].Values, (std::vector<float>{2.0f, 16.0f}));
     for (const char* bad : {"Hydro Outflow\n7,1 5,2\n", "Hydro Outflow\n7, ,2\n", "Hydro Outflow\n7x,1,2\n"})
         EXPECT_FALSE(ReadSolutionText(bad, 0, 1, 0, 2).Complete) << bad;
+}
+
+// Rows repeat values (equal stages, constant inflows): every cell still has
+// the text of its own value, also where a value follows one that is equal
+// but not the same (-0 after 0) or is no number at all.
+TEST(CoordinationInputFiles, RepeatedValuesKeepTheTextOfEachValue) {
+    const float nan = std::nanf("");
+    const std::vector<int> days = {7, 7, 6, 7, 7, 31, 31, 1};
+    const std::vector<ThermalBlock> blocks = {{1, 2, 10.1f, 123.456f}, {2, 2, 10.1f, 123.456f}, {3, 1, 7.0f, 0.1f},
+                                              {4, 1, 7.0f, -0.0f},     {5, 1, 7.0f, 0.0f},      {6, 3, 1, nan}};
+    std::string want = "ThermalID, AreaID, AvgCost, ";
+    for (size_t i = 1; i <= days.size(); ++i) want += "Cap_ST" + std::to_string(i) + ",";
+    want += "\r\n";
+    for (const auto& b : blocks) {
+        want += std::to_string(b.ThermalID) + "," + std::to_string(b.AreaID) + "," + tq::app::GeneralSingle(b.AvgCost) + ",";
+        for (size_t i = 0; i < days.size(); ++i)
+            want += (i ? "," : "") + tq::app::GeneralDouble(static_cast<double>(b.Capacity) * days[i] * 24 / 1000);
+        want += "\r\n";
+    }
+    EXPECT_EQ(ThermalText(Horizon::LongTerm, blocks, days), want);
+    const std::string mid = ThermalText(Horizon::MidTerm, blocks, {1, 1});
+    EXPECT_NE(mid.find("\r\n1,2,123.456," + tq::app::GeneralSingle(10.1f * 24) + "," +
+                       tq::app::GeneralSingle(10.1f * 24) + "\r\n2,2,123.456,"),
+              std::string::npos)
+        << mid;
+
+    const std::vector<float> values = {2.5f, 2.5f, 0.0f, -0.0f, -0.0f, nan, nan, 1e-7f, 1e-7f, 16777216.0f, 2.5f};
+    std::string row;
+    for (float v : values) row += tq::app::GeneralSingle(v) + ",";
+    const auto lines = SplitLines(AreaLoadText(Horizon::MidTerm, {{3, {values.begin(), values.end()}}, {4, {2.5}}},
+                                               static_cast<int>(values.size())));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "3," + row);
+    std::string padded = "4,2.5,";
+    for (size_t i = 1; i < values.size(); ++i) padded += "0,";
+    EXPECT_EQ(lines[2], padded);
+    const auto plants = SplitLines(LongtermInputText({Plant(1, "A", values), Plant(2, "B", {2.5f})}, 11));
+    EXPECT_EQ(plants[2], "Hydro Inflow (kcfs),A,1," + row);
+    EXPECT_EQ(plants[3], "Hydro Inflow (kcfs),B,2," + padded.substr(2));
+}
+
+// A file written again holds exactly the new bytes, whether they are fewer,
+// as many or more, and keeps its permissions; a file that cannot be written
+// is an error naming it.
+TEST(CoordinationDataFiles, RewrittenFileHoldsExactlyTheNewBytes) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("rewrite_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "Selvane_Thermal.csv").string();
+    const std::string longText(100000, 'x');
+    for (const std::string& text : {longText, std::string("short\r\n"), std::string("SHORT\r\n"), std::string(),
+                                    std::string("again\r\n"), longText + "y"}) {
+        WriteCaseFile(path, text);
+        EXPECT_EQ(ReadCaseFile(path), text);
+        EXPECT_EQ(fs::file_size(path), text.size());
+    }
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    WriteCaseFile(path, "kept\r\n");
+    EXPECT_EQ(ReadCaseFile(path), "kept\r\n");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string missing = (dir / "no folder" / "x.csv").string();
+    try {
+        WriteCaseFile(missing, "x");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + missing);
+    }
+    fs::remove_all(dir);
+}
+
+// Rows of many values read field by field: each field as the C library
+// reads it, blanks around a number allowed, fields past the periods ignored,
+// the first bad or missing field failing the row.
+TEST(CoordinationSolution, RowsOfValuesFieldByField) {
+    struct Case {
+        const char* row;
+        std::vector<float> values;  // empty: the row fails
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {"7,1.5,-2,.5", {1.5f, -2.0f, 0.5f}, ""},
+        {"7,3e1, 4 ,0.0000000000000000000001", {30.0f, 4.0f, 1e-22f}, ""},
+        {"7,1,2,3,extra,fields", {1, 2, 3}, ""},
+        {"7,-0,00012.5000,1234567890123456", {-0.0f, 12.5f, static_cast<float>(1234567890123456.0)}, ""},
+        {"7,1,2", {}, "line 2 is short of values"},
+        {"7,1,2,", {}, "line 2 holds a field that is no number"},
+        {"7,-,2,3", {}, "line 2 holds a field that is no number"},
+        {"7,1,.,3", {}, "line 2 holds a field that is no number"},
+        {"7,1,1..2,3", {}, "line 2 holds a field that is no number"},
+        {"7,1,2-,3", {}, "line 2 holds a field that is no number"},
+        {"7,1,2,3 4", {}, "line 2 holds a field that is no number"},
+        {"x,1,2,3", {}, "line 2 holds a field that is no number"},
+    };
+    for (const Case& c : cases) {
+        const auto r = ReadSolutionText(std::string("Hydro Storage\r\n") + c.row + "\r\n", 0, 1, 0, 3);
+        if (c.values.empty()) {
+            EXPECT_FALSE(r.Complete) << c.row;
+            EXPECT_EQ(r.Problem, c.problem) << c.row;
+            continue;
+        }
+        ASSERT_TRUE(r.Complete) << c.row << ": " << r.Problem;
+        ASSERT_EQ(r.Stores.Storage[0].Values.size(), 3u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(std::memcmp(&r.Stores.Storage[0].Values[k], &c.values[k], sizeof(float)), 0)
+                << c.row << " field " << k;
+    }
+    // Transfers carry two IDs after the name; long random rows read as the C
+    // library reads each field.
+    std::mt19937 rng(55);
+    std::uniform_real_distribution<float> spread(-5000.0f, 5000.0f);
+    std::string text = "Energy Transfer\r\nA-B,3,4";
+    std::vector<float> expected;
+    for (int k = 0; k < 52; ++k) {
+        const std::string field = tq::app::GeneralSingle(spread(rng) * (k % 5 == 0 ? 1e-7f : 1.0f));
+        text += "," + field;
+        expected.push_back(static_cast<float>(std::strtod(field.c_str(), nullptr)));
+    }
+    text += "\r\n";
+    const auto r = ReadSolutionText(text, 0, 0, 1, 52);
+    ASSERT_TRUE(r.Complete) << r.Problem;
+    EXPECT_EQ(r.Stores.Transfer[0].ID, 3);
+    EXPECT_EQ(r.Stores.Transfer[0].ToID, 4);
+    ASSERT_EQ(r.Stores.Transfer[0].Values.size(), expected.size());
+    EXPECT_EQ(std::memcmp(r.Stores.Transfer[0].Values.data(), expected.data(), expected.size() * sizeof(float)), 0);
 }

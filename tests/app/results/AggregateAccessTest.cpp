@@ -292,3 +292,63 @@ TEST(AggregateCaptionsTest, PricingZonesAndOwnersRenameTheirBoxes) {
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+// The cells as read one record at a time, hour by hour across the trials.
+bool RecordByRecord(const AggregateFile& file, const std::vector<std::string>& rows, int x, long hours,
+                    int trials, std::vector<float>& cells, std::string& error) {
+    const std::vector<int> match = MatchAggregateRows(file, rows);
+    cells.assign(static_cast<std::size_t>(hours) * trials * rows.size(), 0.0f);
+    std::vector<float> record;
+    for (long l = 0; l < hours; ++l)
+        for (int t = 0; t < trials; ++t) {
+            if (!file.ReadRecord(static_cast<std::int64_t>(t) * hours + l, record, error)) return false;
+            for (std::size_t e = 0; e < match.size(); ++e)
+                if (match[e] >= 0)
+                    cells[(static_cast<std::size_t>(l) * trials + t) * rows.size() + match[e]] =
+                        file.Value(record, static_cast<std::int64_t>(e), x);
+        }
+    return true;
+}
+
+// A month of three trials, read in runs of records: the same cells as record
+// by record, and for a file cut short the same error, naming the first
+// record missing in hour order.
+TEST(AggregateRowCells, RunsOfRecordsReadAsRecordByRecord) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tq_aggruns_" + std::to_string(::getpid()) + ".bin")).string();
+    const ExpandedVariables vars = ExpandVariables(ExpandedKind::Aggregate, "00001000101", "0", "", "");
+    testing::ResultBytes b;
+    b.Header(2020, 1, 1, 2020, 1, 31).I32(2);
+    b.I32(1).Field("North", 20).Field("R1", 20);
+    b.I32(2).Field("South", 20).Field("R1", 20);
+    const long hours = 31 * 24;
+    for (int t = 1; t <= 3; ++t)
+        for (long l = 0; l < hours; ++l)
+            for (int e = 0; e < 2; ++e)
+                for (int p = 1; p <= 3; ++p) b.F32(Cell(t, l, e, p));
+    b.Save(path);
+    const auto full = std::filesystem::file_size(path);
+    for (const std::uintmax_t cut : {std::uintmax_t{0}, std::uintmax_t{4}, std::uintmax_t{24 * 300 + 8}}) {
+        std::filesystem::resize_file(path, full - cut);
+        AggregateFile file;
+        std::string error;
+        ASSERT_TRUE(file.Open(path, *AggregateKindOf(1), vars, error)) << error;
+        for (int x : {5, 9, 11}) {
+            std::vector<float> cells, expected;
+            std::string gotError, expectedError;
+            const bool got = ReadRowCells(file, {"south", "East", "NORTH"}, x, 1, 1, 2020, hours, 1, 3, -1, cells, gotError);
+            const bool want = RecordByRecord(file, {"south", "East", "NORTH"}, x, hours, 3, expected, expectedError);
+            EXPECT_EQ(got, want) << cut;
+            EXPECT_EQ(got, cut == 0);
+            EXPECT_EQ(gotError, expectedError) << cut;
+            EXPECT_EQ(cells, expected) << cut << " x " << x;
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace tq::app

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -36,9 +38,72 @@ void PutS(std::string& o, float v) {
     char b[kGeneralNumberChars];
     o.append(b, GeneralSingleTo(b, v));
 }
-void PutD(std::string& o, double v) {
-    char b[kGeneralNumberChars];
-    o.append(b, GeneralDoubleTo(b, v));
+
+// The text of the number written last. A row of these files mostly repeats
+// one value (a block's capacity in every stage of the same length, an inflow
+// or a storage limit held over the stages), and the same value has the same
+// text, so it is made once for the run. Each call writes the text at p, which
+// has room for kGeneralNumberChars bytes, and returns its end.
+class RepeatedNumber {
+public:
+    char* Single(char* p, float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (kind_ != 1 || bits != bits_) {
+            kind_ = 1;
+            bits_ = bits;
+            size_ = GeneralSingleTo(text_, v);
+        }
+        return Copy(p);
+    }
+    char* Double(char* p, double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (kind_ != 2 || bits != bits_) {
+            kind_ = 2;
+            bits_ = bits;
+            size_ = GeneralDoubleTo(text_, v);
+        }
+        return Copy(p);
+    }
+
+private:
+    char* Copy(char* p) const {
+        if (size_ <= 16) std::memcpy(p, text_, 16);  // a fixed length copies fastest
+        else std::memcpy(p, text_, size_);
+        return p + size_;
+    }
+    int kind_ = 0;  // 0 nothing yet, 1 single, 2 double
+    std::uint64_t bits_ = 0;
+    std::size_t size_ = 0;
+    char text_[kGeneralNumberChars] = {};
+};
+
+// Text written straight into a string's buffer, row by row: Room(n) gives
+// space for n more bytes (the string grows by doubling), Advance() takes
+// what was written up to a point, and the string is cut to it at the end.
+class TextSink {
+public:
+    explicit TextSink(std::string& o) : o_(o), used_(o.size()) {}
+    ~TextSink() { o_.resize(used_); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    char* Room(std::size_t n) {
+        if (o_.size() - used_ < n) o_.resize(std::max(used_ + n, o_.size() * 2));
+        return o_.data() + used_;
+    }
+    void Advance(char* end) { used_ = static_cast<std::size_t>(end - o_.data()); }
+
+private:
+    std::string& o_;
+    std::size_t used_;
+};
+
+constexpr std::size_t kIntChars = 24;
+char* PutInt(char* p, long long v) { return std::to_chars(p, p + kIntChars, v).ptr; }
+char* PutText(char* p, const std::string& t) {
+    std::memcpy(p, t.data(), t.size());
+    return p + t.size();
 }
 
 const char* PeriodLabel(Horizon h) {
@@ -78,12 +143,9 @@ bool ToLong(const std::string& text, long& out) {
     return true;
 }
 
-// A plain decimal ("-12.375", ".5") of at most 15 significant digits and 22
-// places: its digits as a whole number and the power of ten are both exact
-// doubles, so their quotient is the correctly rounded value, the one
-// from_chars and strtod give. False for anything else (exponents, signs
-// other than a leading minus, longer numbers).
-bool PlainDecimal(const char* p, const char* e, double& out) {
+// The plain decimal from p up to the first comma or e: where it stops, with
+// `plain` false when something else came first or there is no digit.
+const char* ScanPlainDecimal(const char* p, const char* e, double& out, bool& plain) {
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const bool neg = p < e && *p == '-';
@@ -91,22 +153,34 @@ bool PlainDecimal(const char* p, const char* e, double& out) {
     unsigned long long m = 0;
     int places = 0, digits = 0;
     bool dot = false;
-    for (; p < e; ++p) {
+    plain = false;
+    for (; p < e && *p != ','; ++p) {
         if (*p >= '0' && *p <= '9') {
-            if (m >= 100000000000000ULL) return false;  // a 16th significant digit
+            if (m >= 100000000000000ULL) return p;  // a 16th significant digit
             m = m * 10 + static_cast<unsigned>(*p - '0');
             ++digits;
-            if (dot && ++places > 22) return false;
+            if (dot && ++places > 22) return p;
         } else if (*p == '.' && !dot) {
             dot = true;
         } else {
-            return false;
+            return p;
         }
     }
-    if (digits == 0) return false;
+    if (digits == 0) return p;
     const double v = static_cast<double>(m) / kPow10[places];
     out = neg ? -v : v;
-    return true;
+    plain = true;
+    return p;
+}
+
+// A plain decimal ("-12.375", ".5") of at most 15 significant digits and 22
+// places: its digits as a whole number and the power of ten are both exact
+// doubles, so their quotient is the correctly rounded value, the one
+// from_chars and strtod give. False for anything else (exponents, signs
+// other than a leading minus, longer numbers).
+bool PlainDecimal(const char* p, const char* e, double& out) {
+    bool plain = false;
+    return ScanPlainDecimal(p, e, out, plain) == e && plain;
 }
 
 // A field of a line read in place: the number it holds, blanks around
@@ -131,6 +205,25 @@ bool ToFloatView(std::string_view field, float& out) {
     if (end != copy.c_str() + copy.size()) return false;
     out = static_cast<float>(v);
     return true;
+}
+
+// One value field of a row, from p to the next comma or the line's end:
+// its number as ToFloatView reads it. The plain decimals the program writes
+// (no blanks, no exponent) are read in the pass that finds the field's end;
+// anything else goes through ToFloatView. Returns where the field ends.
+const char* ReadValueField(const char* p, const char* end, float& out, bool& ok) {
+    double v = 0;
+    bool plain = false;
+    const char* stop = ScanPlainDecimal(p, end, v, plain);
+    if (plain) {
+        out = static_cast<float>(v);
+        ok = true;
+        return stop;
+    }
+    const void* comma = std::memchr(p, ',', static_cast<size_t>(end - p));
+    const char* fieldEnd = comma ? static_cast<const char*>(comma) : end;
+    ok = ToFloatView(std::string_view(p, static_cast<size_t>(fieldEnd - p)), out);
+    return fieldEnd;
 }
 
 bool ToFloat(const std::string& text, float& out) {
@@ -160,22 +253,30 @@ bool ToFloat(const std::string& text, float& out) {
 void PlantBlocks(std::string& o, const std::vector<PlantStageData>& plants, int periods,
                  const std::string& extraField) {
     o.reserve(o.size() + static_cast<size_t>(kNumHydroTypes) * plants.size() * (64 + 10 * static_cast<size_t>(periods)));
-    for (int k = 0; k < kNumHydroTypes; ++k)
-        for (const auto& p : plants) {
-            o += kHydroTypeLabels[k];
-            o += ',';
-            o += p.PlantName;
-            o += ',';
-            Put(o, p.PlantID);
-            o += ',';
-            o += extraField;
+    RepeatedNumber number;
+    TextSink sink(o);
+    for (int k = 0; k < kNumHydroTypes; ++k) {
+        const std::string label = kHydroTypeLabels[k];
+        for (const auto& plant : plants) {
+            char* p = sink.Room(label.size() + plant.PlantName.size() + kIntChars + extraField.size() + 5 +
+                                static_cast<std::size_t>(periods > 0 ? periods : 0) * (kGeneralNumberChars + 1));
+            p = PutText(p, label);
+            *p++ = ',';
+            p = PutText(p, plant.PlantName);
+            *p++ = ',';
+            p = PutInt(p, plant.PlantID);
+            *p++ = ',';
+            p = PutText(p, extraField);
+            const std::vector<float>& values = plant.Values[k];
             for (int i = 0; i < periods; ++i) {
-                float v = i < static_cast<int>(p.Values[k].size()) ? p.Values[k][i] : 0.0f;
-                PutS(o, v);
-                o += ',';
+                p = number.Single(p, i < static_cast<int>(values.size()) ? values[i] : 0.0f);
+                *p++ = ',';
             }
-            o += kCrLf;
+            *p++ = '\r';
+            *p++ = '\n';
+            sink.Advance(p);
         }
+    }
 }
 
 }  // namespace
@@ -209,14 +310,22 @@ std::string AreaLoadText(Horizon horizon, const std::vector<AreaLoadRow>& rows, 
             Put(o, i);
         }
     o += kCrLf;
-    for (const auto& r : rows) {
-        Put(o, r.AreaID);
-        o += ',';
-        for (int i = 0; i < numPeriods; ++i) {
-            PutS(o, static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0));
-            o += ',';
+    RepeatedNumber number;
+    {
+        TextSink sink(o);
+        const std::size_t periods = static_cast<std::size_t>(numPeriods > 0 ? numPeriods : 0);
+        for (const auto& r : rows) {
+            char* p = sink.Room(kIntChars + 3 + periods * (kGeneralNumberChars + 1));
+            p = PutInt(p, r.AreaID);
+            *p++ = ',';
+            for (int i = 0; i < numPeriods; ++i) {
+                p = number.Single(p, static_cast<float>(i < static_cast<int>(r.Values.size()) ? r.Values[i] : 0.0));
+                *p++ = ',';
+            }
+            *p++ = '\r';
+            *p++ = '\n';
+            sink.Advance(p);
         }
-        o += kCrLf;
     }
     return o;
 }
@@ -250,23 +359,31 @@ std::string ThermalText(Horizon horizon, const std::vector<ThermalBlock>& blocks
         o += ',';
     }
     o += kCrLf;
-    for (const auto& b : blocks) {
-        Put(o, b.ThermalID);
-        o += ',';
-        Put(o, b.AreaID);
-        o += ',';
-        PutS(o, b.AvgCost);
-        o += ',';
-        for (int i = 0; i < periods; ++i) {
-            if (i) o += ',';
-            if (horizon == Horizon::LongTerm)
-                PutD(o, static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
-            else if (horizon == Horizon::MidTerm)
-                PutS(o, b.Capacity * 24);
-            else
-                PutS(o, b.Capacity);
+    RepeatedNumber number;
+    {
+        TextSink sink(o);
+        for (const auto& b : blocks) {
+            char* p = sink.Room(2 * kIntChars + kGeneralNumberChars + 5 +
+                                static_cast<std::size_t>(periods > 0 ? periods : 0) * (kGeneralNumberChars + 1));
+            p = PutInt(p, b.ThermalID);
+            *p++ = ',';
+            p = PutInt(p, b.AreaID);
+            *p++ = ',';
+            p += GeneralSingleTo(p, b.AvgCost);
+            *p++ = ',';
+            for (int i = 0; i < periods; ++i) {
+                if (i) *p++ = ',';
+                if (horizon == Horizon::LongTerm)
+                    p = number.Double(p, static_cast<double>(b.Capacity) * stageDays[i] * 24 / 1000);
+                else if (horizon == Horizon::MidTerm)
+                    p = number.Single(p, b.Capacity * 24);
+                else
+                    p = number.Single(p, b.Capacity);
+            }
+            *p++ = '\r';
+            *p++ = '\n';
+            sink.Advance(p);
         }
-        o += kCrLf;
     }
     return o;
 }
@@ -418,7 +535,7 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
     r.Stores.Transfer.resize(numPairs);
     // Lines and fields as in SplitLines and SplitFields, read in place.
     std::vector<std::string_view> lines;
-    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(text.size() / 64 + 1);
     for (size_t start = 0; start < text.size();) {
         const size_t nl = text.find('\n', start);
         const size_t end = nl == std::string::npos ? text.size() : nl;
@@ -429,13 +546,6 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
         start = nl + 1;
     }
     std::vector<std::string_view> v;
-    auto split = [&v](std::string_view line) {
-        v.clear();
-        size_t start = 0;
-        for (size_t comma; (comma = line.find(',', start)) != std::string_view::npos; start = comma + 1)
-            v.push_back(line.substr(start, comma - start));
-        v.push_back(line.substr(start));
-    };
     size_t i = 0;
     auto fail = [&](const std::string& why) {
         r.Complete = false;
@@ -457,15 +567,42 @@ SolutionRead ReadSolutionText(const std::string& text, int numBlocks, int numPla
             if (i >= lines.size())
                 return fail("section \"" + f0 + "\" ends before its last row");
             int line = static_cast<int>(i + 1);
-            split(lines[i++]);
-            size_t first = transfer ? 3 : 1;
-            if (v.size() < first + numPeriods)
-                return fail("line " + std::to_string(line) + " is short of values");
+            const std::string_view text = lines[i++];
+            const size_t first = transfer ? 3 : 1;
+            // The fields taken one by one: the leading ones split off, the
+            // values read in place. A row that runs out of fields or holds a
+            // bad one fails; it is short of values when it has fewer fields
+            // than wanted, whatever they hold.
+            const char* p = text.data();
+            const char* end = p + text.size();
+            bool ended = false, ok = true;
+            v.clear();
+            while (ok && v.size() < first) {
+                const void* comma = ended ? nullptr : std::memchr(p, ',', static_cast<size_t>(end - p));
+                if (ended) ok = false;
+                else if (comma) {
+                    v.emplace_back(p, static_cast<size_t>(static_cast<const char*>(comma) - p));
+                    p = static_cast<const char*>(comma) + 1;
+                } else {
+                    v.emplace_back(p, static_cast<size_t>(end - p));
+                    ended = true;
+                }
+            }
             ResultRow out;
-            bool ok = transfer ? ToLong(std::string(v[1]), out.ID) && ToLong(std::string(v[2]), out.ToID)
-                               : ToLong(std::string(v[0]), out.ID);
+            ok = ok && (transfer ? ToLong(std::string(v[1]), out.ID) && ToLong(std::string(v[2]), out.ToID)
+                                 : ToLong(std::string(v[0]), out.ID));
             out.Values.resize(numPeriods);
-            for (int p = 0; ok && p < numPeriods; ++p) ok = ToFloatView(v[first + p], out.Values[p]);
+            for (int k = 0; ok && k < numPeriods; ++k) {
+                if (ended) {
+                    ok = false;
+                    break;
+                }
+                p = ReadValueField(p, end, out.Values[k], ok);
+                if (p < end) ++p;  // past the comma
+                else ended = true;
+            }
+            if (!ok && static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1 < first + numPeriods)
+                return fail("line " + std::to_string(line) + " is short of values");
             if (!ok) return fail("line " + std::to_string(line) + " holds a field that is no number");
             row = std::move(out);
         }
@@ -605,7 +742,9 @@ std::string ReadCaseFile(const std::string& path) {
     if (fd < 0) throw std::runtime_error("cannot open " + path);
     struct stat st {};
     std::string text;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.resize(static_cast<std::size_t>(st.st_size));
+    // One byte more than the file holds, so that the end shows without
+    // growing the buffer.
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == text.size()) text.resize(std::max<std::size_t>(4096, text.size() * 2));
@@ -623,19 +762,30 @@ std::string ReadCaseFile(const std::string& path) {
     return text;
 }
 
+// A file that exists is written over in place and then cut to the new
+// length, never emptied first: emptying a file makes the file system write it
+// out on close (so a rewrite after a crash is not found empty), which costs
+// far more than the writing itself for the many small files of a run. The
+// file keeps its name, owner and permissions; a failed write leaves what was
+// written, as before.
 void WriteCaseFile(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) throw std::runtime_error("cannot write " + path);
     std::size_t done = 0;
+    auto fail = [&] {
+        (void)::ftruncate(fd, static_cast<off_t>(done));
+        ::close(fd);
+        throw std::runtime_error("cannot write " + path);
+    };
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw std::runtime_error("cannot write " + path);
-        }
+        if (n <= 0) fail();
         done += static_cast<std::size_t>(n);
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail();
+    if (st.st_size != static_cast<off_t>(done) && ::ftruncate(fd, static_cast<off_t>(done)) != 0) fail();
     if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
 }
 

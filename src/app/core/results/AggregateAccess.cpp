@@ -1,5 +1,6 @@
 #include "app/core/results/AggregateAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -34,11 +35,23 @@ bool AggregateFile::ReadRecord(std::int64_t record, std::vector<float>& values, 
                             values.size() * 4, error);
 }
 
+bool AggregateFile::ReadRecords(std::int64_t first, std::int64_t count, std::vector<float>& values,
+                                std::string& error) const {
+    values.resize(static_cast<std::size_t>(Count() * m_vars.values * count));
+    if (values.empty()) return true;
+    return m_file.ReadBytes(AggregateRecordOffset(*m_kind, Count(), m_vars.values, first), values.data(),
+                            values.size() * 4, error);
+}
+
 float AggregateFile::Value(const std::vector<float>& record, std::int64_t element, int x) const {
+    return Value(record.data(), record.size(), element, x);
+}
+
+float AggregateFile::Value(const float* record, std::size_t size, std::int64_t element, int x) const {
     const int p = m_vars.Position(x);
     if (p < 1) return 0.0f;
     const std::size_t at = static_cast<std::size_t>(element * m_vars.values + p - 1);
-    return at < record.size() ? record[at] : 0.0f;
+    return at < size ? record[at] : 0.0f;
 }
 
 bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int month, int day, int year,
@@ -124,7 +137,33 @@ bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& row
         }
         firsts[ti] = *first;
     }
-    // Hour by hour across the trials, so that the cells fill in order.
+    // Each trial's hours in runs of records read at once; should a read
+    // fail, record by record, hour by hour across the trials, so that the
+    // error names the first record missing.
+    const std::size_t recordValues = static_cast<std::size_t>(file.Count() * file.Variables().values);
+    constexpr long kRun = 256;
+    std::vector<float> run;
+    bool whole = recordValues > 0;
+    for (std::size_t ti = 0; whole && ti < trials; ++ti)
+        for (long l0 = 0; whole && l0 < hours; l0 += kRun) {
+            const long count = std::min(kRun, hours - l0);
+            std::string runError;
+            if (!file.ReadRecords(firsts[ti] + l0, count, run, runError)) {
+                whole = false;
+                break;
+            }
+            for (long l = l0; l < l0 + count; ++l) {
+                const float* values = run.data() + static_cast<std::size_t>(l - l0) * recordValues;
+                float* row = cells.data() + (static_cast<std::size_t>(l) * trials + ti) * m;
+                for (std::size_t e = 0; e < match.size(); ++e) {
+                    if (match[e] < 0) continue;
+                    row[static_cast<std::size_t>(match[e])] =
+                        RoundedValue(file.Value(values, recordValues, static_cast<std::int64_t>(e), x), decimals);
+                }
+            }
+        }
+    if (whole) return true;
+    std::fill(cells.begin(), cells.end(), 0.0f);
     for (long l = 0; l < hours; ++l)
         for (std::size_t ti = 0; ti < trials; ++ti) {
             if (!file.ReadRecord(firsts[ti] + l, record, error)) return false;

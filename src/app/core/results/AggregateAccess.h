@@ -5,6 +5,7 @@
 // variable that the Monte Carlo statistics and reliability indices take.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,9 +35,14 @@ public:
     std::int64_t Find(const std::string& name) const;
     // The N x K values of hour record h (element-major).
     bool ReadRecord(std::int64_t record, std::vector<float>& values, std::string& error) const;
+    // The N x K values of `count` consecutive hour records from `first`, one
+    // after the other, in one read.
+    bool ReadRecords(std::int64_t first, std::int64_t count, std::vector<float>& values, std::string& error) const;
     // Expanded variable x of element e (0-based) from a record; 0 when the
     // run did not record it.
     float Value(const std::vector<float>& record, std::int64_t element, int x) const;
+    // The same from a record of `size` values at `record`.
+    float Value(const float* record, std::size_t size, std::int64_t element, int x) const;
 
 private:
     ResultFileAccess m_file;

@@ -1451,11 +1451,14 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
     for (const auto* r : selected)
         for (std::size_t i = 0; i < statNames.size(); ++i) stat += "," + CsvField(r->cells[1]);
     stat += "\r\n";
+    ColumnStatistics columnStats;
+    std::vector<float> scratch;
     for (std::int64_t l = 0; l < hours; ++l) {
         stat += std::to_string(l + 1);
         for (std::size_t j = 0; j < n; ++j) {
             const float* p = values.data() + (static_cast<std::size_t>(l) * n + j) * static_cast<std::size_t>(trials);
-            AppendStatisticCells(stat, ComputeColumnStatisticsFound(std::vector<float>(p, p + trials)), GeneralSingle);
+            ComputeColumnStatisticsFound(p, static_cast<std::size_t>(trials), columnStats, scratch);
+            AppendStatisticCells(stat, columnStats, GeneralSingle);
         }
         stat += "\r\n";
     }

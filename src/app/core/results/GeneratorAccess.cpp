@@ -154,13 +154,15 @@ AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::stri
     for (const auto& name : rowNames)
         for (std::size_t k = 0; k < names.size(); ++k) s += "," + CsvField(name);
     s += "\r\n";
-    std::vector<float> column(r);
+    std::vector<float> column(r), scratch;
+    ColumnStatistics columnStats;
     s.reserve(s.size() + static_cast<std::size_t>(hours) * (8 + g * kStatisticCount * 8));
     for (long l = 0; l < hours; ++l) {
         s += std::to_string(l + 1);
         for (std::size_t row = 0; row < g; ++row) {
             for (std::size_t t = 0; t < r; ++t) column[t] = at(l, t, row);
-            AppendStatisticCells(s, ComputeColumnStatisticsFound(column), mc::SingleText);
+            ComputeColumnStatisticsFound(column.data(), column.size(), columnStats, scratch);
+            AppendStatisticCells(s, columnStats, mc::SingleText);
         }
         s += "\r\n";
     }

@@ -13,9 +13,76 @@ std::vector<std::string> InitStatisticNames() {
 
 namespace {
 
+// How many points after (step +1) or before (step -1) point o of the sorted
+// x lie within reach of it: the run of points from o on whose distance is
+// below reach. Distances grow monotonically away from o (rounding keeps the
+// order), so the run's end is found by doubling steps and halving, with the
+// same comparisons a point-by-point walk would make at its end.
+int RunWithin(const float* x, int n, int o, float reach, int step) {
+    auto inside = [&](int i) { return step > 0 ? x[i] - x[o] < reach : x[o] - x[i] < reach; };
+    const int limit = step > 0 ? n - 1 - o : o;  // points on that side
+    int lo = 0, hi = 1;                           // lo points inside; hi the first tried
+    while (hi <= limit && inside(o + step * hi)) {
+        lo = hi;
+        hi *= 2;
+    }
+    if (hi > limit) {
+        if (lo == limit) return lo;
+        hi = limit + 1;  // one past the last point: outside
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (inside(o + step * mid)) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
 // Mode by clustering with a growing relative tolerance; not found when no
-// two points fall within 10 % of each other.
-std::optional<float> ClusterMode(const std::vector<float>& x) {
+// two points fall within 10 % of each other. Each point's cluster is the run
+// of points above it within the tolerance, then the run below; the mode is
+// the mean of the first largest cluster of the first tolerance at which any
+// cluster holds two points. x is sorted and holds no NaN.
+std::optional<float> ClusterMode(const float* x, int n) {
+    if (n >= 2 && x[0] == x[n - 1]) {
+        // Every point alike (as every hour without load shed): each cluster
+        // holds all or none of them, and the first one is the mode.
+        for (float t = 0.00625f; t <= 0.1f + 1e-6f; t *= 2.0f) {
+            if (!(x[0] - x[0] < t * x[0])) continue;
+            float sum = x[0];
+            for (int i = 1; i < n; ++i) sum += x[i];
+            return sum / static_cast<float>(n);
+        }
+        return std::nullopt;
+    }
+    int best = 0, bestCount = 0;
+    float t = 0.00625f;
+    for (; t <= 0.1f + 1e-6f; t *= 2.0f) {
+        best = 0;
+        bestCount = 0;
+        for (int o = 0; o < n; ++o) {
+            const float reach = t * x[o];
+            const int count = 1 + RunWithin(x, n, o, reach, +1) + RunWithin(x, n, o, reach, -1);
+            if (count > bestCount) {
+                best = o;
+                bestCount = count;
+            }
+        }
+        if (bestCount > 1) break;
+    }
+    if (bestCount < 2) return std::nullopt;
+    // The cluster's sum in the order of the walk: the point, those above,
+    // those below.
+    const float reach = t * x[best];
+    float sum = x[best];
+    for (int i = best + 1; i < n && x[i] - x[best] < reach; ++i) sum += x[i];
+    for (int k = best - 1; k >= 0 && x[best] - x[k] < reach; --k) sum += x[k];
+    return sum / static_cast<float>(bestCount);
+}
+
+// The walk of every point over its neighbours, for samples holding NaN
+// (where distances are not ordered).
+std::optional<float> ClusterModeWalk(const std::vector<float>& x) {
     const int n = static_cast<int>(x.size());
     std::vector<int> count(n);
     std::vector<float> sum(n);
@@ -46,6 +113,22 @@ std::optional<float> ClusterMode(const std::vector<float>& x) {
     return sum[best] / static_cast<float>(count[best]);
 }
 
+// Sorts x ascending. Without NaN, and without both zeros (+0 and -0 compare
+// equal but differ), every sort gives the same bits, so a sample that is
+// already in order is left as it is; otherwise std::sort decides the order
+// of the points it cannot tell apart. Returns whether a NaN was seen.
+bool SortSample(std::vector<float>& x) {
+    bool nan = false, plusZero = false, minusZero = false, ordered = true;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const float v = x[i];
+        if (v != v) nan = true;
+        else if (v == 0.0f) (std::signbit(v) ? minusZero : plusZero) = true;
+        if (i > 0 && v < x[i - 1]) ordered = false;
+    }
+    if (nan || (plusZero && minusZero) || !ordered) std::sort(x.begin(), x.end());
+    return nan;
+}
+
 }  // namespace
 
 std::vector<float> ComputeColumnStatistics(std::vector<float> points) {
@@ -66,19 +149,23 @@ void AppendStatisticCells(std::string& out, const ColumnStatistics& stats, std::
     }
 }
 
-ColumnStatistics ComputeColumnStatisticsFound(std::vector<float> x) {
-    ColumnStatistics out;
+namespace {
+
+// The statistics of the sample x, which is sorted in place.
+void StatisticsOf(std::vector<float>& x, ColumnStatistics& out) {
     out.values.assign(kStatisticCount, 0.0f);
+    out.modeFound = false;
+    out.confidenceFound = false;
     std::vector<float>& s = out.values;
     const int n = static_cast<int>(x.size());
-    if (n == 0) return out;
-    std::sort(x.begin(), x.end());
+    if (n == 0) return;
+    const bool nan = SortSample(x);
     float sum = 0.0f;
     for (float v : x) sum += v;
     const float mean = sum / static_cast<float>(n);
     s[kStatMean] = mean;
     s[kStatMedian] = (n % 2 == 1) ? x[n / 2] : (x[n / 2 - 1] + x[n / 2]) / 2.0f;
-    const std::optional<float> mode = ClusterMode(x);
+    const std::optional<float> mode = nan ? ClusterModeWalk(x) : ClusterMode(x.data(), n);
     out.modeFound = mode.has_value();
     s[kStatMode] = mode.value_or(-1.0f);
     if (n >= 2) {
@@ -95,7 +182,20 @@ ColumnStatistics ComputeColumnStatisticsFound(std::vector<float> x) {
     s[kStatCount] = static_cast<float>(n);
     out.confidenceFound = n >= 2 && n < 11;
     s[kStatConfidence90] = out.confidenceFound ? GetConfidenceInterval(n, s[kStatStdDev], 0.9f) : -1.0f;
+}
+
+}  // namespace
+
+ColumnStatistics ComputeColumnStatisticsFound(std::vector<float> x) {
+    ColumnStatistics out;
+    StatisticsOf(x, out);
     return out;
+}
+
+void ComputeColumnStatisticsFound(const float* points, std::size_t count, ColumnStatistics& out,
+                                  std::vector<float>& scratch) {
+    scratch.assign(points, points + count);
+    StatisticsOf(scratch, out);
 }
 
 std::vector<std::vector<float>> ComputeStatistics(const std::vector<std::vector<float>>& samples) {

@@ -3,6 +3,7 @@
 // sorted whole-number array, one-word aggregates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ struct ColumnStatistics {
     bool Found(int row) const;
 };
 ColumnStatistics ComputeColumnStatisticsFound(std::vector<float> points);
+// The same for points[0..count) into out, sorting a copy in scratch: for
+// writers of many columns, which keep out and scratch between calls.
+void ComputeColumnStatisticsFound(const float* points, std::size_t count, ColumnStatistics& out,
+                                  std::vector<float>& scratch);
 // Appends "," and the text of each of the ten statistics (format), or ",N/A"
 // for one that was not found.
 void AppendStatisticCells(std::string& out, const ColumnStatistics& stats, std::string (*format)(float));
