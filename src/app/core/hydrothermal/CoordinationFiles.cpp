@@ -184,7 +184,7 @@ bool PlainDecimal(const char* p, const char* e, double& out) {
 }
 
 // A field of a line read in place: the number it holds, blanks around
-// allowed; the same rules as ToFloat below.
+// allowed.
 bool ToFloatView(std::string_view field, float& out) {
     const size_t b = field.find_first_not_of(" \t");
     if (b == std::string_view::npos) return false;
@@ -224,30 +224,6 @@ const char* ReadValueField(const char* p, const char* end, float& out, bool& ok)
     const char* fieldEnd = comma ? static_cast<const char*>(comma) : end;
     ok = ToFloatView(std::string_view(p, static_cast<size_t>(fieldEnd - p)), out);
     return fieldEnd;
-}
-
-bool ToFloat(const std::string& text, float& out) {
-    size_t b = 0, e = 0;
-    if (!FieldBounds(text, b, e)) return false;
-    const char* base = text.c_str();
-    // Plain decimal fields (nearly all of them) directly or through
-    // from_chars, which read them to the same double as strtod; anything else
-    // through strtod.
-    double v = 0;
-    if (PlainDecimal(base + b, base + e, v)) {
-        out = static_cast<float>(v);
-        return true;
-    }
-    const auto fast = std::from_chars(base + b, base + e, v);
-    if (fast.ec == std::errc() && fast.ptr == base + e) {
-        out = static_cast<float>(v);
-        return true;
-    }
-    char* end = nullptr;
-    v = std::strtod(base + b, &end);
-    if (end != base + e && *end != '\0') return false;
-    out = static_cast<float>(v);
-    return true;
 }
 
 void PlantBlocks(std::string& o, const std::vector<PlantStageData>& plants, int periods,
