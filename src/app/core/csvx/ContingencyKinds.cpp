@@ -5,9 +5,11 @@
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tq::csvx {
@@ -206,10 +208,69 @@ void WriteContingencyHead(ExchangeWriter& w, const std::string& keyword) {
                    "ToBusID", "ToBusName", "CKT", "Rating"});
 }
 
+// The branch outages joined in memory (each table read once): the lines the
+// database join writes, in its order (contingency, definition row). False,
+// with nothing written, when an identifier repeats or is no whole number.
+bool WriteBranchOutages(db::Connection& db, ExchangeWriter& w, Progress& p) {
+    KeyedRows contingencies;
+    if (!RowsByKey(db, "SELECT ID, Name FROM Contingency", contingencies)) return false;
+    struct Outage {
+        std::int64_t contingency, rowid, branch;
+    };
+    std::vector<Outage> outages;
+    std::unordered_set<std::int64_t> wanted;
+    {
+        db::Statement st =
+            db.Prepare("SELECT ContingencyID, BranchID, rowid FROM ContingencyDefinition WHERE OutageType = 2");
+        while (st.Step()) {
+            if (st.ColumnType(0) != db::ValueType::Integer || st.ColumnType(1) != db::ValueType::Integer) continue;
+            if (!contingencies.contains(st.GetInt64(0))) continue;
+            outages.push_back({st.GetInt64(0), st.GetInt64(2), st.GetInt64(1)});
+            wanted.insert(st.GetInt64(1));
+        }
+    }
+    BranchJoin branches;
+    if (!branches.Load(db, "Name, BaseKV", &wanted)) return false;
+    std::erase_if(outages, [&](const Outage& o) { return !branches.Find(o.branch); });
+    std::sort(outages.begin(), outages.end(), [](const Outage& a, const Outage& b) {
+        return std::tie(a.contingency, a.rowid) < std::tie(b.contingency, b.rowid);
+    });
+    if (!outages.empty()) p.Start(static_cast<int>(outages.size()));
+    std::string line;
+    for (const Outage& o : outages) {
+        const JoinedBranch& b = *branches.Find(o.branch);
+        const auto& from = branches.Buses()[static_cast<std::size_t>(b.fromBus)];
+        const auto& to = branches.Buses()[static_cast<std::size_t>(b.toBus)];
+        line.clear();
+        AppendNumberText(line, db::Value(o.contingency));
+        line += ',';
+        AppendValue(line, contingencies.at(o.contingency)[0]);
+        line += ',';
+        AppendNumber(line, from[1]);
+        line += ',';
+        AppendNumber(line, to[1]);
+        line += ",0,";
+        AppendNumberText(line, db::Value(b.from));
+        line += ',';
+        AppendValue(line, from[0]);
+        line += ',';
+        AppendNumberText(line, db::Value(b.to));
+        line += ',';
+        AppendValue(line, to[0]);
+        line += ',';
+        AppendValue(line, b.ckt);
+        line += R"(,"NA")";
+        w.Line(line);
+        p.Step();
+    }
+    return true;
+}
+
 Outcome ExportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Branch Outage Definitions"},
                      [&](ExchangeWriter& w, Progress& p) {
                          WriteContingencyHead(w, e.keyword);
+                         if (WriteBranchOutages(env.db, w, p)) return;
                          const auto rows = QueryRows(
                              env.db, "SELECT c.ID, c.Name, f.BaseKV, t.BaseKV, f.BusID, f.Name, t.BusID, t.Name, br.CKT "
                                      "FROM ContingencyDefinition d INNER JOIN Contingency c ON c.ID = d.ContingencyID "
@@ -874,6 +935,64 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     });
 }
 
+// The N-1 list joined in memory: the contingencies with exactly one branch
+// outage counted from one read of the definitions, their branches and buses
+// looked up by identifier; the lines the database join writes, by
+// contingency. False, with nothing written, when an identifier that matters
+// repeats or is no whole number.
+bool WriteN1Lines(db::Connection& db, ExchangeWriter& w) {
+    struct Single {
+        int outages = 0;
+        std::int64_t branch = 0;
+        bool joins = false;  // the outage names a branch by a whole number
+    };
+    std::map<std::int64_t, Single> byContingency;  // ordered: the lines go by contingency
+    {
+        db::Statement st = db.Prepare("SELECT ContingencyID, BranchID FROM ContingencyDefinition WHERE OutageType = 2");
+        while (st.Step()) {
+            const auto type = st.ColumnType(0);
+            if (type == db::ValueType::Null) continue;
+            if (type != db::ValueType::Integer) return false;
+            Single& c = byContingency[st.GetInt64(0)];
+            ++c.outages;
+            c.joins = st.ColumnType(1) == db::ValueType::Integer;
+            if (c.joins) c.branch = st.GetInt64(1);
+        }
+    }
+    std::unordered_set<std::int64_t> wanted;
+    for (const auto& [id, c] : byContingency)
+        if (c.outages == 1 && c.joins) wanted.insert(c.branch);
+    BranchJoin branches;
+    if (!branches.Load(db, "Name, BaseKV", &wanted)) return false;
+    const auto text = [](std::string& line, const db::Value& v) {
+        if (!v.IsNull()) line += v.AsText();
+    };
+    std::string line;
+    for (const auto& [id, c] : byContingency) {
+        if (c.outages != 1 || !c.joins) continue;
+        const JoinedBranch* b = branches.Find(c.branch);
+        if (!b) continue;
+        const auto& from = branches.Buses()[static_cast<std::size_t>(b->fromBus)];
+        const auto& to = branches.Buses()[static_cast<std::size_t>(b->toBus)];
+        line.clear();
+        AppendNumberText(line, db::Value(b->from));
+        line += ',';
+        text(line, from[0]);
+        line += ',';
+        AppendNumberText(line, from[1]);
+        line += ',';
+        AppendNumberText(line, db::Value(b->to));
+        line += ',';
+        text(line, to[0]);
+        line += ',';
+        AppendNumberText(line, to[1]);
+        line += ',';
+        text(line, b->ckt);
+        w.Line(line);
+    }
+    return true;
+}
+
 Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Definitions"}, [&](ExchangeWriter& w, Progress&) {
         WriteKeywordLine(w, e.keyword);
@@ -883,6 +1002,7 @@ Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
                            "ToBusName, ToBuskV are information only."});
         WriteTexts(w, {"", "Make sure there is no duplicate branch in the whole list."});
         WriteTexts(w, {"FromBusID", "FromBusName", "FromBusKV", "ToBusID", "ToBusName", "ToBusKV", "CKT"});
+        if (WriteN1Lines(env.db, w)) return;
         for (const auto& r : QueryRows(
                  env.db, "SELECT f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT FROM ContingencyDefinition d "
                          "INNER JOIN Branch br ON br.BranchID = d.BranchID INNER JOIN Bus f ON f.BusID = br.FromBus "

@@ -1,5 +1,7 @@
 #include "app/core/csvx/KindHelpers.h"
 
+#include <sqlite3.h>
+
 namespace tq::csvx {
 
 void EmptyTable(db::Connection& db, const std::string& table) {
@@ -130,6 +132,77 @@ bool RowsByKey(db::Connection& db, const std::string& sql, KeyedRows& out) {
         if (!out.emplace(st.GetInt64(0), std::move(row)).second) return false;
     }
     return true;
+}
+
+bool BranchJoin::Load(db::Connection& db, const std::string& busColumns,
+                      const std::unordered_set<std::int64_t>* wanted) {
+    m_branches.clear();
+    m_byId.clear();
+    m_buses.clear();
+    // The buses named, each given its place once its row is read.
+    std::unordered_map<std::int64_t, int> busAt;
+    {
+        db::Statement st = db.Prepare("SELECT BranchID, rowid, FromBus, ToBus, CKT FROM Branch");
+        sqlite3_stmt* h = st.Handle();
+        while (st.Step()) {
+            const int type = sqlite3_column_type(h, 0);
+            if (type != SQLITE_NULL && type != SQLITE_INTEGER) return false;
+            const std::int64_t id = sqlite3_column_int64(h, 0);
+            if (wanted && (type == SQLITE_NULL || !wanted->contains(id))) continue;
+            if (type == SQLITE_INTEGER && !m_byId.emplace(id, m_branches.size()).second) return false;
+            JoinedBranch& b = m_branches.emplace_back();
+            b.rowid = sqlite3_column_int64(h, 1);
+            if (type == SQLITE_INTEGER) b.id = db::Value(static_cast<long long>(id));
+            b.ckt = st.GetValue(4);
+            // A bus column holding anything but a whole number matches no BusID.
+            if (sqlite3_column_type(h, 2) == SQLITE_INTEGER && sqlite3_column_type(h, 3) == SQLITE_INTEGER) {
+                b.from = sqlite3_column_int64(h, 2);
+                b.to = sqlite3_column_int64(h, 3);
+                busAt.emplace(b.from, -1);
+                busAt.emplace(b.to, -1);
+                b.fromBus = b.toBus = -2;  // named; looked up below
+            }
+        }
+    }
+    {
+        db::Statement st = db.Prepare("SELECT BusID, " + busColumns + " FROM Bus");
+        sqlite3_stmt* h = st.Handle();
+        const int n = st.ColumnCount();
+        while (st.Step()) {
+            const int type = sqlite3_column_type(h, 0);
+            if (type == SQLITE_NULL) continue;
+            if (type != SQLITE_INTEGER) return false;
+            const auto it = busAt.find(sqlite3_column_int64(h, 0));
+            if (it == busAt.end()) continue;
+            if (it->second >= 0) return false;
+            it->second = static_cast<int>(m_buses.size());
+            auto& row = m_buses.emplace_back();
+            row.reserve(n - 1);
+            for (int i = 1; i < n; ++i) row.push_back(st.GetValue(i));
+        }
+    }
+    for (JoinedBranch& b : m_branches) {
+        if (b.fromBus != -2) continue;
+        b.fromBus = busAt.at(b.from);
+        b.toBus = busAt.at(b.to);
+    }
+    return true;
+}
+
+const JoinedBranch* BranchJoin::Find(std::int64_t id) const {
+    const auto it = m_byId.find(id);
+    if (it == m_byId.end() || !m_branches[it->second].Joined()) return nullptr;
+    return &m_branches[it->second];
+}
+
+void AppendValue(std::string& line, const db::Value& value) {
+    if (value.Type() == db::ValueType::Text) AppendQuotedText(line, value.Text());
+    else AppendNumber(line, value);
+}
+
+void AppendNumber(std::string& line, const db::Value& value) {
+    if (value.IsNull()) line += "#NULL#";
+    else AppendNumberText(line, value);
 }
 
 }  // namespace tq::csvx
