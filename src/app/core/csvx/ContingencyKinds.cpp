@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -47,6 +48,8 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
     return RunImport(env, spec, [&](ImportSession& s) {
         // The identifier counter keeps counting after the explicit identifiers.
         env.db.Execute("DELETE FROM Contingency");
+        db::Statement add = env.db.Prepare("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
+                                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         Fields f;
         while (s.file.ReadRecord(6, f)) {
             if (Trim(f[0]).empty()) continue;
@@ -57,9 +60,9 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
                 s.Fail(std::string("ID: ") + err.what());
             }
             try {
-                env.db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                               {id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
+                add.Reset();
+                add.BindAll({id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
+                add.Execute();
             } catch (const std::exception& err) {
                 s.Fail("contingency " + std::to_string(id) + ": " + err.what());
             }
@@ -122,6 +125,13 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
         if (branches.empty())
             s.Stop("At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'",
                    MsgIcon::Information, kDefinitionTitle);
+        // The first branch (in table order) of each from bus, to bus and circuit.
+        std::map<std::tuple<long long, long long, std::string>, const BranchRow*> branchOf;
+        for (const auto& b : branches) branchOf.emplace(std::tuple{b.from, b.to, b.ckt}, &b);
+        db::Statement addContingency =
+            env.db.Prepare("INSERT INTO Contingency (ID, Name, Active, MaxLimit) VALUES (?1, ?2, -1, 0)");
+        db::Statement addOutage = env.db.Prepare("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, "
+                                                 "OutageType, LoadID) VALUES (?1, ?2, 2, 'NA')");
 
         env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = 2");
         std::set<long long> contingencies;
@@ -155,17 +165,9 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
             const BranchRow* found = nullptr;
             if (IsNumberText(f[5]) && IsNumberText(f[7])) {
                 const long long from = whole(f[5], "FromBusID"), to = whole(f[7], "ToBusID");
-                for (const auto& b : branches)
-                    if (b.from == from && b.to == to && b.ckt == ckt) {
-                        found = &b;
-                        break;
-                    }
-                if (!found)
-                    for (const auto& b : branches)
-                        if (b.from == to && b.to == from && b.ckt == ckt) {
-                            found = &b;
-                            break;
-                        }
+                auto it = branchOf.find(std::tuple{from, to, ckt});
+                if (it == branchOf.end()) it = branchOf.find(std::tuple{to, from, ckt});
+                if (it != branchOf.end()) found = it->second;
             }
             if (!found) {
                 s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
@@ -181,11 +183,14 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
                 reject(": This line was already counted as an outage line for this contingency!");
                 continue;
             }
-            if (contingencies.insert(id).second)
-                env.db.Execute("INSERT INTO Contingency (ID, Name, Active, MaxLimit) VALUES (?1, ?2, -1, 0)", {id, f[1]});
-            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) "
-                           "VALUES (?1, ?2, 2, 'NA')",
-                           {id, found->id});
+            if (contingencies.insert(id).second) {
+                addContingency.Reset();
+                addContingency.BindAll({id, f[1]});
+                addContingency.Execute();
+            }
+            addOutage.Reset();
+            addOutage.BindAll({id, found->id});
+            addOutage.Execute();
         }
     });
 }
