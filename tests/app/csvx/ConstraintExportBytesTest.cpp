@@ -1,4 +1,4 @@
-// The bytes of the branch owner, branch outage and N-1 files, held in golden
+// The bytes of the branch owner, branch outage, N-1 and contingency name files, held in golden
 // files: owners whose names differ only in case (ordered by share row),
 // owners and branches that are missing, a branch to a missing bus, nulls in
 // every looked-up column, quotes in names and circuits, contingencies with
@@ -45,7 +45,8 @@ protected:
             "INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) VALUES"
             " (1, 'Trip \"A\"', -1, -1, 0, 0), (2, NULL, 0, 0, 0, 1.5), (3, 'Two lines', -1, -1, -1, 0),"
             " (6, 'Reverse', -1, -1, -1, 0), (7, 'Missing branch', -1, -1, -1, 0), (9, 'Far', -1, -1, -1, 0),"
-            " (11, 'Unit and branch', -1, -1, -1, 0);"
+            " (11, 'Unit and branch', -1, -1, -1, 0), (12, '  Padded ', NULL, 0, -1, NULL),"
+            " (13, 'Text limit', -1, -1, -1, 'abc'), (14, 'Huge', 0, 0, 0, 1e300);"
             "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType) VALUES"
             " (9, 14, 0, 2), (1, 5, 0, 2), (2, 7, 0, 2), (3, 9, 0, 2), (3, 10, 0, 2), (4, 6, 0, 2), (7, 99, 0, 2),"
             " (1, 8, 0, 1), (6, 8, 0, 2), (NULL, 5, 0, 2), (4, 13, 0, 2), (11, 13, 0, 2), (11, 5, 0, 1),"
@@ -65,7 +66,8 @@ protected:
         };
         for (const Case& c : {Case{"BranchOwnershipCsv", "owner_branch_export", 10, 4},
                               Case{"BranchOutageDefinitionCsv", "branch_outage_export", 7, 4},
-                              Case{"N1ContingencyCsv", "n1_contingency_export", -1, 0}}) {
+                              Case{"N1ContingencyCsv", "n1_contingency_export", -1, 0},
+                              Case{"ContingencyNameCsv", "contingency_name_export", 10, 0}}) {
             SCOPED_TRACE(c.kind + suffix);
             m_progress.clear();
             const std::string file = Path(std::string(c.kind) + ".csv");
