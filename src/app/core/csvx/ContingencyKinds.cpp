@@ -79,12 +79,30 @@ Outcome ExportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
                          WriteTexts(w, {"", "It is highly recommended to use a new ID number for a new contingency. "
                                             "Don't try to reuse old ID numbers."});
                          WriteTexts(w, {"ID", "Name", "Monitored", "Commitment", "Dispatch", "MaxLimit"});
-                         const auto rows = QueryRows(env.db, "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit "
-                                                             "FROM Contingency ORDER BY ID");
-                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-                         for (const auto& r : rows) {
-                             w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].IsNull() ? "" : r[1].AsText())),
-                                       YesNoText(r[2]), YesNoText(r[3]), YesNoText(r[4]), XValue::Number(r[5])});
+                         // Each line made as it is read; the bar counts them out as they are written.
+                         std::string lines;
+                         std::vector<std::size_t> ends;
+                         {
+                             db::Statement st = env.db.Prepare(
+                                 "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit FROM Contingency ORDER BY ID");
+                             while (st.Step()) {
+                                 AppendNumber(lines, st.GetValue(0));
+                                 lines += ',';
+                                 AppendQuotedText(lines, st.IsNull(1) ? std::string() : Trim(st.GetValue(1).AsText()));
+                                 for (int i = 2; i <= 4; ++i) {
+                                     const db::Value flag = st.GetValue(i);
+                                     lines += !flag.IsNull() && flag.AsBool() ? R"(,"YES")" : R"(,"NO")";
+                                 }
+                                 lines += ',';
+                                 AppendNumber(lines, st.GetValue(5));
+                                 ends.push_back(lines.size());
+                             }
+                         }
+                         if (!ends.empty()) p.Start(static_cast<int>(ends.size()));
+                         std::size_t begin = 0;
+                         for (const std::size_t end : ends) {
+                             w.Line(std::string_view(lines).substr(begin, end - begin));
+                             begin = end;
                              p.Step();
                          }
                      });
