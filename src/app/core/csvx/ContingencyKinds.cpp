@@ -24,7 +24,6 @@ const char* const kNameTitle = "Import Contingency Name";
 const char* const kDefinitionTitle = "Import Contingency Definition";
 
 bool YesText(const std::string& text) { return ToUpper(Trim(text)) == "YES"; }
-XValue YesNoText(const db::Value& v) { return XValue::Text(!v.IsNull() && v.AsBool() ? "YES" : "NO"); }
 
 // The number a text begins with, blanks anywhere ignored ("1 000" is 1000).
 double Lenient(const std::string& text) {
