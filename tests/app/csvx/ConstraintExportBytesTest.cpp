@@ -97,5 +97,13 @@ TEST_F(ConstraintExportBytes, RepeatedIdentifiersWriteEveryMatchAsBefore) {
     ExpectGolden("_repeated");
 }
 
+// Identifiers far apart (a branch to a bus that does not exist) are looked
+// up another way than close ones; the files stay the same.
+TEST_F(ConstraintExportBytes, FarApartIdentifiersWriteTheSameBytes) {
+    m_db.ExecuteScript("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (1000000000, 999999999, 1, 'far'),"
+                       " (-1000000000, 1, -999999999, 'far');");
+    ExpectGolden("");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -94,6 +94,25 @@ int CompareAsSorted(const db::Value& a, const db::Value& b);
 using KeyedRows = std::unordered_map<std::int64_t, std::vector<db::Value>>;
 bool RowsByKey(db::Connection& db, const std::string& sql, KeyedRows& out);
 
+// Whole-number identifiers to places: a table over their range when they
+// lie close together, else a hash map. Each identifier given to Build has
+// the place -1 until it is set.
+class IdSlots {
+public:
+    // ids may repeat.
+    void Build(const std::vector<std::int64_t>& ids);
+    // The place of an identifier; null when it was not given to Build.
+    int* Find(std::int64_t id);
+    const int* Find(std::int64_t id) const { return const_cast<IdSlots*>(this)->Find(id); }
+
+private:
+    static constexpr int kAbsent = -2;
+    bool m_dense = false;
+    std::int64_t m_low = 0;
+    std::vector<int> m_table;  // dense: by id - m_low; kAbsent where no id
+    std::unordered_map<std::int64_t, int> m_map;
+};
+
 // The branches with their two buses, for writers that join Branch and Bus in
 // memory: read once each, in table order. A branch joins when its FromBus
 // and ToBus name a bus (as an inner join on BusID finds it).
@@ -122,7 +141,7 @@ public:
 
 private:
     std::vector<JoinedBranch> m_branches;
-    std::unordered_map<std::int64_t, std::size_t> m_byId;
+    IdSlots m_byId;
     std::vector<std::vector<db::Value>> m_buses;
 };
 

@@ -228,15 +228,17 @@ bool WriteBranchShares(db::Connection& db, ExchangeWriter& w, Progress& p) {
     };
 
     struct Share {
-        std::int64_t from, to;
+        std::int64_t from, to, rowid;
         int rank;
-        std::int64_t rowid;
-        std::size_t branch;
+        std::uint32_t branch, percentage;  // places in the branches and in percentages
         const Owner* owner;
-        db::Value percentage;
     };
     std::vector<Share> shares;
+    std::vector<db::Value> percentages;
     {
+        const auto rows = static_cast<std::size_t>(db.Scalar("SELECT count(*) FROM Ownership_Branch").AsInt64());
+        shares.reserve(rows);
+        percentages.reserve(rows);
         db::Statement st = db.Prepare("SELECT OwnerID, BranchID, Percentage, rowid FROM Ownership_Branch");
         sqlite3_stmt* h = st.Handle();
         while (st.Step()) {
@@ -245,8 +247,11 @@ bool WriteBranchShares(db::Connection& db, ExchangeWriter& w, Progress& p) {
             if (owner == owners.end()) continue;
             const JoinedBranch* b = join.Find(sqlite3_column_int64(h, 1));
             if (!b) continue;
-            shares.push_back({b->from, b->to, owner->second.rank, sqlite3_column_int64(h, 3),
-                              static_cast<std::size_t>(b - branches.data()), &owner->second, st.GetValue(2)});
+            shares.push_back({b->from, b->to, sqlite3_column_int64(h, 3), owner->second.rank,
+                              static_cast<std::uint32_t>(b - branches.data()),
+                              static_cast<std::uint32_t>(percentages.size()), &owner->second});
+            const int type = sqlite3_column_type(h, 2);
+            percentages.push_back(type == SQLITE_FLOAT ? db::Value(sqlite3_column_double(h, 2)) : st.GetValue(2));
         }
     }
     std::sort(shares.begin(), shares.end(), [](const Share& a, const Share& b) {
@@ -262,7 +267,7 @@ bool WriteBranchShares(db::Connection& db, ExchangeWriter& w, Progress& p) {
         line += ',';
         line += s.owner->text;
         line += ',';
-        AppendNumber(line, s.percentage);
+        AppendNumber(line, percentages[s.percentage]);
         w.Line(line);
         p.Step();
     }
