@@ -172,11 +172,11 @@ bool BranchJoin::Load(db::Connection& db, const std::string& busColumns,
     {
         db::Statement st = db.Prepare("SELECT BranchID, rowid, FromBus, ToBus, CKT FROM Branch");
         sqlite3_stmt* h = st.Handle();
-        const auto rows = static_cast<std::size_t>(db.Scalar("SELECT count(*) FROM Branch").AsInt64());
-        const std::size_t expected = wanted ? std::min(wanted->size(), rows) : rows;
-        m_branches.reserve(expected);
-        branchIds.reserve(expected);
-        busIds.reserve(2 * expected);
+        if (wanted) {
+            m_branches.reserve(wanted->size());
+            branchIds.reserve(wanted->size());
+            busIds.reserve(2 * wanted->size());
+        }
         while (st.Step()) {
             const int type = sqlite3_column_type(h, 0);
             if (type != SQLITE_NULL && type != SQLITE_INTEGER) return false;

@@ -236,9 +236,6 @@ bool WriteBranchShares(db::Connection& db, ExchangeWriter& w, Progress& p) {
     std::vector<Share> shares;
     std::vector<db::Value> percentages;
     {
-        const auto rows = static_cast<std::size_t>(db.Scalar("SELECT count(*) FROM Ownership_Branch").AsInt64());
-        shares.reserve(rows);
-        percentages.reserve(rows);
         db::Statement st = db.Prepare("SELECT OwnerID, BranchID, Percentage, rowid FROM Ownership_Branch");
         sqlite3_stmt* h = st.Handle();
         while (st.Step()) {
