@@ -5,6 +5,8 @@
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -234,49 +236,73 @@ void WriteContingencyHead(ExchangeWriter& w, const std::string& keyword) {
 // database join writes, in its order (contingency, definition row). False,
 // with nothing written, when an identifier repeats or is no whole number.
 bool WriteBranchOutages(db::Connection& db, ExchangeWriter& w, Progress& p) {
-    KeyedRows contingencies;
-    if (!RowsByKey(db, "SELECT ID, Name FROM Contingency", contingencies)) return false;
+    // The contingencies' names by identifier.
+    std::vector<std::int64_t> ids;
+    std::vector<db::Value> names;
+    {
+        db::Statement st = db.Prepare("SELECT ID, Name FROM Contingency");
+        while (st.Step()) {
+            const auto type = st.ColumnType(0);
+            if (type == db::ValueType::Null) continue;
+            if (type != db::ValueType::Integer) return false;
+            ids.push_back(st.GetInt64(0));
+            names.push_back(st.GetValue(1));
+        }
+    }
+    IdSlots nameAt;
+    nameAt.Build(ids);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        int* place = nameAt.Find(ids[i]);
+        if (*place >= 0) return false;
+        *place = static_cast<int>(i);
+    }
     struct Outage {
         std::int64_t contingency, rowid, branch;
+        int name;
+        const JoinedBranch* line = nullptr;
     };
     std::vector<Outage> outages;
     std::unordered_set<std::int64_t> wanted;
     {
         db::Statement st =
             db.Prepare("SELECT ContingencyID, BranchID, rowid FROM ContingencyDefinition WHERE OutageType = 2");
+        sqlite3_stmt* h = st.Handle();
         while (st.Step()) {
-            if (st.ColumnType(0) != db::ValueType::Integer || st.ColumnType(1) != db::ValueType::Integer) continue;
-            if (!contingencies.contains(st.GetInt64(0))) continue;
-            outages.push_back({st.GetInt64(0), st.GetInt64(2), st.GetInt64(1)});
-            wanted.insert(st.GetInt64(1));
+            if (sqlite3_column_type(h, 0) != SQLITE_INTEGER || sqlite3_column_type(h, 1) != SQLITE_INTEGER) continue;
+            const int* name = nameAt.Find(sqlite3_column_int64(h, 0));
+            if (!name) continue;
+            outages.push_back(
+                {sqlite3_column_int64(h, 0), sqlite3_column_int64(h, 2), sqlite3_column_int64(h, 1), *name});
+            wanted.insert(outages.back().branch);
         }
     }
     BranchJoin branches;
     if (!branches.Load(db, "Name, BaseKV", &wanted)) return false;
-    std::erase_if(outages, [&](const Outage& o) { return !branches.Find(o.branch); });
+    for (Outage& o : outages) o.line = branches.Find(o.branch);
+    std::erase_if(outages, [](const Outage& o) { return !o.line; });
     std::sort(outages.begin(), outages.end(), [](const Outage& a, const Outage& b) {
         return std::tie(a.contingency, a.rowid) < std::tie(b.contingency, b.rowid);
     });
     if (!outages.empty()) p.Start(static_cast<int>(outages.size()));
     std::string line;
     for (const Outage& o : outages) {
-        const JoinedBranch& b = *branches.Find(o.branch);
+        const JoinedBranch& b = *o.line;
         const auto& from = branches.Buses()[static_cast<std::size_t>(b.fromBus)];
         const auto& to = branches.Buses()[static_cast<std::size_t>(b.toBus)];
         line.clear();
-        AppendNumberText(line, db::Value(o.contingency));
+        AppendNumberText(line, db::Value(static_cast<long long>(o.contingency)));
         line += ',';
-        AppendValue(line, contingencies.at(o.contingency)[0]);
+        AppendValue(line, names[static_cast<std::size_t>(o.name)]);
         line += ',';
         AppendNumber(line, from[1]);
         line += ',';
         AppendNumber(line, to[1]);
         line += ",0,";
-        AppendNumberText(line, db::Value(b.from));
+        AppendNumberText(line, db::Value(static_cast<long long>(b.from)));
         line += ',';
         AppendValue(line, from[0]);
         line += ',';
-        AppendNumberText(line, db::Value(b.to));
+        AppendNumberText(line, db::Value(static_cast<long long>(b.to)));
         line += ',';
         AppendValue(line, to[0]);
         line += ',';
