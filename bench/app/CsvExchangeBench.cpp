@@ -4,7 +4,10 @@
 // time of the export and of the import against a floor of the same run:
 // for the export, the kind's tables read by plain SELECTs and the same bytes
 // written at once; for the import, the file's lines read and as many rows
-// inserted by one prepared statement in one transaction.
+// inserted by one prepared statement in one transaction. Also printed: the
+// export against a floor that reads every row its lines take values from
+// (the looked-up tables' columns it writes), and both against writing or
+// reading the file's bytes alone.
 //
 // Built as csv_network_exchange_bench it measures the bus and branch files
 // and the area range form; as csv_constraint_exchange_bench the branch
@@ -102,26 +105,35 @@ std::vector<std::string> Tables(const tq::csvx::CatalogueEntry& e) {
     return out;
 }
 
-double ExportFloor(tq::db::Connection& db, const tq::csvx::CatalogueEntry& e, const std::string& bytes,
-                   const std::string& path) {
+// A floor's time and the part of it that only writes or reads the file.
+struct Floor {
+    double total = 0, file = 0;
+};
+
+Floor ExportFloor(tq::db::Connection& db, const std::vector<std::string>& tables, const std::string& bytes,
+                  const std::string& path) {
     const auto start = Clock::now();
-    for (const auto& table : Tables(e)) {
-        tq::db::Statement st = db.Prepare("SELECT * FROM \"" + table + "\"");
+    for (const auto& table : tables) {
+        tq::db::Statement st =
+            db.Prepare(table.starts_with("SELECT ") ? table : "SELECT * FROM \"" + table + "\"");
         const int n = st.ColumnCount();
         while (st.Step())
             for (int i = 0; i < n; ++i) (void)st.GetValue(i);
     }
+    const auto write = Clock::now();
     std::ofstream(path, std::ios::binary) << bytes;
-    return Seconds(start, Clock::now());
+    const auto end = Clock::now();
+    return {Seconds(start, end), Seconds(write, end)};
 }
 
 // rows: the rows the import writes when they outnumber the file's lines
 // (the monitored lines an N-1 list makes).
-double ImportFloor(tq::db::Connection& db, const std::string& path, long long rows = 0) {
+Floor ImportFloor(tq::db::Connection& db, const std::string& path, long long rows = 0) {
     const auto start = Clock::now();
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const double read = Seconds(start, Clock::now());
     std::size_t width = 1;
     for (const auto& l : lines) width = std::max(width, tq::csvx::SplitPlain(l).size());
     width = std::min<std::size_t>(width, 60);
@@ -145,7 +157,22 @@ double ImportFloor(tq::db::Connection& db, const std::string& path, long long ro
     }
     db.CommitTrans();
     db.Execute("DROP TABLE bench_floor");
-    return Seconds(start, Clock::now());
+    return {Seconds(start, Clock::now()), read};
+}
+
+// The rows a writer's lines take their values from, where they are more
+// than the rows of the tables the catalogue names (those its reader
+// writes): of the looked-up tables only the columns written or joined on.
+std::vector<std::string> SourceTables(const tq::csvx::CatalogueEntry& e) {
+    const std::string branches = "SELECT BranchID, FromBus, ToBus, CKT FROM Branch";
+    if (e.kind == "BranchOwnershipCsv")
+        return {"Ownership_Branch", "SELECT ID, Name FROM Owner", branches, "SELECT BusID, Name FROM Bus"};
+    if (e.kind == "BranchOutageDefinitionCsv")
+        return {"ContingencyDefinition", "SELECT ID, Name FROM Contingency", branches,
+                "SELECT BusID, Name, BaseKV FROM Bus"};
+    if (e.kind == "N1ContingencyCsv")
+        return {"ContingencyDefinition", branches, "SELECT BusID, Name, BaseKV FROM Bus"};
+    return Tables(e);
 }
 
 #ifdef TQ_BENCH_CONSTRAINT
@@ -258,9 +285,14 @@ int main(int argc, char** argv) {
     std::printf("%s: %lld units\n", path.c_str(), static_cast<long long>(db.Scalar("SELECT count(*) FROM Generator").AsInt64()));
     BenchPrompt prompt;
     tq::csvx::ExchangeEnv env{db, prompt, folder.string(), {}, {}, {}, {}};
-    double exportSum = 0, exportFloorSum = 0, importSum = 0, importFloorSum = 0;
-    std::printf("%-36s %8s %8s %6s %8s %8s %6s %8s\n", "kind", "export", "floor", "ratio", "import", "floor", "ratio",
-                "bytes");
+    // Per kind: the export against the floor of the catalogue's tables (as
+    // the unit kinds measure it), against the floor of the rows its lines
+    // take their values from, and against writing its bytes alone; the
+    // import against the floor and against reading the file's lines alone.
+    double exportSum = 0, exportFloorSum = 0, sourceFloorSum = 0, writeSum = 0;
+    double importSum = 0, importFloorSum = 0, readSum = 0;
+    std::printf("%-30s %7s %7s %6s %7s %6s %6s %7s %7s %6s %6s %8s\n", "kind", "export", "floor", "ratio", "source",
+                "ratio", "/write", "import", "floor", "ratio", "/read", "bytes");
     // Exports the kind, reads its file back, and prints both against their floors.
     const auto measure = [&](const tq::csvx::CatalogueEntry& e, long long rowsWritten) {
         prompt.file = (folder / (e.kind + ".csv")).string();
@@ -269,17 +301,24 @@ int main(int argc, char** argv) {
         const double ex = Seconds(t, Clock::now());
         std::stringstream bytes;
         bytes << std::ifstream(prompt.file, std::ios::binary).rdbuf();
-        const double exFloor = ExportFloor(db, e, bytes.str(), prompt.file + ".floor");
+        const Floor exFloor = ExportFloor(db, Tables(e), bytes.str(), prompt.file + ".floor");
+        const Floor sourceFloor = ExportFloor(db, SourceTables(e), bytes.str(), prompt.file + ".floor");
         t = Clock::now();
         const auto imported = tq::csvx::StartImport(env, e, e.item);
         const double im = Seconds(t, Clock::now());
-        const double imFloor = ImportFloor(db, prompt.file, rowsWritten);
+        const Floor imFloor = ImportFloor(db, prompt.file, rowsWritten);
         exportSum += ex;
-        exportFloorSum += exFloor;
+        exportFloorSum += exFloor.total;
+        sourceFloorSum += sourceFloor.total;
+        writeSum += exFloor.file;
         importSum += im;
-        importFloorSum += imFloor;
-        std::printf("%-36s %8.4f %8.4f %6.2f %8.4f %8.4f %6.2f %8zu%s\n", e.kind.c_str(), ex, exFloor,
-                    exFloor > 0 ? ex / exFloor : 0.0, im, imFloor, imFloor > 0 ? im / imFloor : 0.0, bytes.str().size(),
+        importFloorSum += imFloor.total;
+        readSum += imFloor.file;
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("%-30s %7.4f %7.4f %6.2f %7.4f %6.2f %6.1f %7.4f %7.4f %6.2f %6.1f %8zu%s\n", e.kind.c_str(), ex,
+                    exFloor.total, ratio(ex, exFloor.total), sourceFloor.total, ratio(ex, sourceFloor.total),
+                    ratio(ex, exFloor.file), im, imFloor.total, ratio(im, imFloor.total), ratio(im, imFloor.file),
+                    bytes.str().size(),
                     exported != tq::csvx::Outcome::Exported || imported == tq::csvx::Outcome::Failed
                         ? ("  (" + prompt.last + ")").c_str()
                         : "");
@@ -296,10 +335,13 @@ int main(int argc, char** argv) {
         measure(e, 0);
     }
 #endif
-    std::printf("total export %.3f s, floor %.3f s, ratio %.2f (target <= 2)\n", exportSum, exportFloorSum,
-                exportSum / std::max(exportFloorSum, 1e-9));
-    std::printf("total import %.3f s, floor %.3f s, ratio %.2f (target <= 3)\n", importSum, importFloorSum,
-                importSum / std::max(importFloorSum, 1e-9));
+    std::printf("total export %.3f s, floor %.3f s, ratio %.2f (target <= 2); source floor %.3f s, ratio %.2f; "
+                "writing alone %.3f s, ratio %.1f\n",
+                exportSum, exportFloorSum, exportSum / std::max(exportFloorSum, 1e-9), sourceFloorSum,
+                exportSum / std::max(sourceFloorSum, 1e-9), writeSum, exportSum / std::max(writeSum, 1e-9));
+    std::printf("total import %.3f s, floor %.3f s, ratio %.2f (target <= 3); reading alone %.3f s, ratio %.1f\n",
+                importSum, importFloorSum, importSum / std::max(importFloorSum, 1e-9), readSum,
+                importSum / std::max(readSum, 1e-9));
 #ifdef TQ_BENCH_NETWORK
     // The range form: two attributes of every area over 2020 in 6-hour runs,
     // against the same rows inserted by one bound statement.

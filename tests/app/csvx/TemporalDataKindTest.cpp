@@ -4,7 +4,9 @@
 #include "app/core/csvx/Catalogue.h"
 #include "common/db/Statement.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace tq::test {
 namespace {
@@ -150,6 +152,40 @@ TEST_F(TemporalExchange, ImportedRowsTakeTheirElementsIdentifiers) {
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || '=' || ID, ' ') FROM (SELECT Name, ID FROM Temporal_Data "
                           "WHERE Type = 'THERMAL' ORDER BY Name)").AsText(),
               "G2=15 Ghost=77");
+}
+
+// Every row the range form writes, in the order written, held in a golden
+// file: series that come back after another (their later lines overwrite
+// hours and take the reset row already written), a series whose type
+// changes between lines, types and names in other cases, a gap inside a
+// series, a far-future line, a reversed range, an area the case lacks.
+TEST_F(TemporalExchange, RangeImportWritesTheGoldenRows) {
+    m_db.ExecuteScript("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (9, 'SOUTH');");
+    const std::string file = WriteFile(
+        "r.csv", {"TEMPORAL_DATA", "h", "North,AREA,AREA_LOAD_ADDER,1/1/2002,1,1/1/2002,4,5",
+                  "South,area,AREA_LOAD_ADDER,1/1/2002,2,1/1/2002,3,1.5",
+                  "North,AREA,AREA_LOAD_ADDER,1/1/2002,3,1/1/2002,6,7",
+                  "North,AREA,AREA_LOAD_ADDER,1/1/2002,7,1/1/2002,7,7",
+                  "North,Area,AREA_LOAD_ADDER,1/1/2002,8,1/1/2002,9,8",
+                  "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,22,1/2/2002,2,2",
+                  "North,AREA,AREA_LOAD_MULTIPLIER,1/2/2002,5,1/2/2002,5,3",
+                  "north,AREA,AREA_LOAD_MULTIPLIER,1/2/2002,6,1/2/2002,6,3",
+                  "South,AREA,AREA_LOAD_ADDER,1/1/2002,3,1/1/2002,5,2.5",
+                  "North,AREA,RESERVE_PROFILE,1/1/9999,1,1/1/9999,2,4",
+                  "North,AREA,AREA_LOAD_ADDER,1/3/2002,5,1/3/2002,4,9",
+                  "Nowhere,AREA,AREA_LOAD_ADDER,1/1/2002,1,1/1/2002,1,6"});
+    ASSERT_EQ(ImportItem("Area", file), Outcome::Imported) << m_prompt.Messages().back();
+    std::string rows;
+    db::Statement st = m_db.Prepare("SELECT rowid, Name, Type, Attribute, coalesce(AttParameter, 'null'), Date, Hour, "
+                                    "Value, ID FROM Temporal_Data ORDER BY rowid");
+    while (st.Step())
+        for (int i = 0; i < 9; ++i) rows += st.GetValue(i).AsText() + (i < 8 ? "|" : "\n");
+    const std::string golden = std::string(TQ_CSVX_TEST_DATA) + "/temporal_range_import.golden";
+    if (std::getenv("TQ_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << rows;
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(rows, expected.str());
 }
 
 }  // namespace

@@ -5,9 +5,14 @@
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tq::csvx {
@@ -21,7 +26,6 @@ const char* const kNameTitle = "Import Contingency Name";
 const char* const kDefinitionTitle = "Import Contingency Definition";
 
 bool YesText(const std::string& text) { return ToUpper(Trim(text)) == "YES"; }
-XValue YesNoText(const db::Value& v) { return XValue::Text(!v.IsNull() && v.AsBool() ? "YES" : "NO"); }
 
 // The number a text begins with, blanks anywhere ignored ("1 000" is 1000).
 double Lenient(const std::string& text) {
@@ -45,6 +49,8 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
     return RunImport(env, spec, [&](ImportSession& s) {
         // The identifier counter keeps counting after the explicit identifiers.
         env.db.Execute("DELETE FROM Contingency");
+        db::Statement add = env.db.Prepare("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
+                                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         Fields f;
         while (s.file.ReadRecord(6, f)) {
             if (Trim(f[0]).empty()) continue;
@@ -55,9 +61,9 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
                 s.Fail(std::string("ID: ") + err.what());
             }
             try {
-                env.db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                               {id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
+                add.Reset();
+                add.BindAll({id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
+                add.Execute();
             } catch (const std::exception& err) {
                 s.Fail("contingency " + std::to_string(id) + ": " + err.what());
             }
@@ -74,12 +80,30 @@ Outcome ExportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
                          WriteTexts(w, {"", "It is highly recommended to use a new ID number for a new contingency. "
                                             "Don't try to reuse old ID numbers."});
                          WriteTexts(w, {"ID", "Name", "Monitored", "Commitment", "Dispatch", "MaxLimit"});
-                         const auto rows = QueryRows(env.db, "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit "
-                                                             "FROM Contingency ORDER BY ID");
-                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-                         for (const auto& r : rows) {
-                             w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].IsNull() ? "" : r[1].AsText())),
-                                       YesNoText(r[2]), YesNoText(r[3]), YesNoText(r[4]), XValue::Number(r[5])});
+                         // Each line made as it is read; the bar counts them out as they are written.
+                         std::string lines;
+                         std::vector<std::size_t> ends;
+                         {
+                             db::Statement st = env.db.Prepare(
+                                 "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit FROM Contingency ORDER BY ID");
+                             while (st.Step()) {
+                                 AppendNumber(lines, st.GetValue(0));
+                                 lines += ',';
+                                 AppendQuotedText(lines, st.IsNull(1) ? std::string() : Trim(st.GetValue(1).AsText()));
+                                 for (int i = 2; i <= 4; ++i) {
+                                     const db::Value flag = st.GetValue(i);
+                                     lines += !flag.IsNull() && flag.AsBool() ? R"(,"YES")" : R"(,"NO")";
+                                 }
+                                 lines += ',';
+                                 AppendNumber(lines, st.GetValue(5));
+                                 ends.push_back(lines.size());
+                             }
+                         }
+                         if (!ends.empty()) p.Start(static_cast<int>(ends.size()));
+                         std::size_t begin = 0;
+                         for (const std::size_t end : ends) {
+                             w.Line(std::string_view(lines).substr(begin, end - begin));
+                             begin = end;
                              p.Step();
                          }
                      });
@@ -120,6 +144,13 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
         if (branches.empty())
             s.Stop("At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'",
                    MsgIcon::Information, kDefinitionTitle);
+        // The first branch (in table order) of each from bus, to bus and circuit.
+        std::map<std::tuple<long long, long long, std::string>, const BranchRow*> branchOf;
+        for (const auto& b : branches) branchOf.emplace(std::tuple{b.from, b.to, b.ckt}, &b);
+        db::Statement addContingency =
+            env.db.Prepare("INSERT INTO Contingency (ID, Name, Active, MaxLimit) VALUES (?1, ?2, -1, 0)");
+        db::Statement addOutage = env.db.Prepare("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, "
+                                                 "OutageType, LoadID) VALUES (?1, ?2, 2, 'NA')");
 
         env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = 2");
         std::set<long long> contingencies;
@@ -153,17 +184,9 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
             const BranchRow* found = nullptr;
             if (IsNumberText(f[5]) && IsNumberText(f[7])) {
                 const long long from = whole(f[5], "FromBusID"), to = whole(f[7], "ToBusID");
-                for (const auto& b : branches)
-                    if (b.from == from && b.to == to && b.ckt == ckt) {
-                        found = &b;
-                        break;
-                    }
-                if (!found)
-                    for (const auto& b : branches)
-                        if (b.from == to && b.to == from && b.ckt == ckt) {
-                            found = &b;
-                            break;
-                        }
+                auto it = branchOf.find(std::tuple{from, to, ckt});
+                if (it == branchOf.end()) it = branchOf.find(std::tuple{to, from, ckt});
+                if (it != branchOf.end()) found = it->second;
             }
             if (!found) {
                 s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
@@ -179,11 +202,14 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
                 reject(": This line was already counted as an outage line for this contingency!");
                 continue;
             }
-            if (contingencies.insert(id).second)
-                env.db.Execute("INSERT INTO Contingency (ID, Name, Active, MaxLimit) VALUES (?1, ?2, -1, 0)", {id, f[1]});
-            env.db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) "
-                           "VALUES (?1, ?2, 2, 'NA')",
-                           {id, found->id});
+            if (contingencies.insert(id).second) {
+                addContingency.Reset();
+                addContingency.BindAll({id, f[1]});
+                addContingency.Execute();
+            }
+            addOutage.Reset();
+            addOutage.BindAll({id, found->id});
+            addOutage.Execute();
         }
     });
 }
@@ -206,10 +232,93 @@ void WriteContingencyHead(ExchangeWriter& w, const std::string& keyword) {
                    "ToBusID", "ToBusName", "CKT", "Rating"});
 }
 
+// The branch outages joined in memory (each table read once): the lines the
+// database join writes, in its order (contingency, definition row). False,
+// with nothing written, when an identifier repeats or is no whole number.
+bool WriteBranchOutages(db::Connection& db, ExchangeWriter& w, Progress& p) {
+    // The contingencies' names by identifier.
+    std::vector<std::int64_t> ids;
+    std::vector<db::Value> names;
+    {
+        db::Statement st = db.Prepare("SELECT ID, Name FROM Contingency");
+        while (st.Step()) {
+            const auto type = st.ColumnType(0);
+            if (type == db::ValueType::Null) continue;
+            if (type != db::ValueType::Integer) return false;
+            ids.push_back(st.GetInt64(0));
+            names.push_back(st.GetValue(1));
+        }
+    }
+    IdSlots nameAt;
+    nameAt.Build(ids);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        int* place = nameAt.Find(ids[i]);
+        if (*place >= 0) return false;
+        *place = static_cast<int>(i);
+    }
+    struct Outage {
+        std::int64_t contingency, rowid, branch;
+        int name;
+        const JoinedBranch* line = nullptr;
+    };
+    std::vector<Outage> outages;
+    std::unordered_set<std::int64_t> wanted;
+    {
+        db::Statement st =
+            db.Prepare("SELECT ContingencyID, BranchID, rowid FROM ContingencyDefinition WHERE OutageType = 2");
+        sqlite3_stmt* h = st.Handle();
+        while (st.Step()) {
+            if (sqlite3_column_type(h, 0) != SQLITE_INTEGER || sqlite3_column_type(h, 1) != SQLITE_INTEGER) continue;
+            const int* name = nameAt.Find(sqlite3_column_int64(h, 0));
+            if (!name) continue;
+            outages.push_back(
+                {sqlite3_column_int64(h, 0), sqlite3_column_int64(h, 2), sqlite3_column_int64(h, 1), *name});
+            wanted.insert(outages.back().branch);
+        }
+    }
+    BranchJoin branches;
+    if (!branches.Load(db, "Name, BaseKV", &wanted)) return false;
+    for (Outage& o : outages) o.line = branches.Find(o.branch);
+    std::erase_if(outages, [](const Outage& o) { return !o.line; });
+    std::sort(outages.begin(), outages.end(), [](const Outage& a, const Outage& b) {
+        return std::tie(a.contingency, a.rowid) < std::tie(b.contingency, b.rowid);
+    });
+    if (!outages.empty()) p.Start(static_cast<int>(outages.size()));
+    std::string line;
+    for (const Outage& o : outages) {
+        const JoinedBranch& b = *o.line;
+        const auto& from = branches.Buses()[static_cast<std::size_t>(b.fromBus)];
+        const auto& to = branches.Buses()[static_cast<std::size_t>(b.toBus)];
+        line.clear();
+        AppendNumberText(line, db::Value(static_cast<long long>(o.contingency)));
+        line += ',';
+        AppendValue(line, names[static_cast<std::size_t>(o.name)]);
+        line += ',';
+        AppendNumber(line, from[1]);
+        line += ',';
+        AppendNumber(line, to[1]);
+        line += ",0,";
+        AppendNumberText(line, db::Value(static_cast<long long>(b.from)));
+        line += ',';
+        AppendValue(line, from[0]);
+        line += ',';
+        AppendNumberText(line, db::Value(static_cast<long long>(b.to)));
+        line += ',';
+        AppendValue(line, to[0]);
+        line += ',';
+        AppendValue(line, b.ckt);
+        line += R"(,"NA")";
+        w.Line(line);
+        p.Step();
+    }
+    return true;
+}
+
 Outcome ExportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Branch Outage Definitions"},
                      [&](ExchangeWriter& w, Progress& p) {
                          WriteContingencyHead(w, e.keyword);
+                         if (WriteBranchOutages(env.db, w, p)) return;
                          const auto rows = QueryRows(
                              env.db, "SELECT c.ID, c.Name, f.BaseKV, t.BaseKV, f.BusID, f.Name, t.BusID, t.Name, br.CKT "
                                      "FROM ContingencyDefinition d INNER JOIN Contingency c ON c.ID = d.ContingencyID "
@@ -874,6 +983,64 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     });
 }
 
+// The N-1 list joined in memory: the contingencies with exactly one branch
+// outage counted from one read of the definitions, their branches and buses
+// looked up by identifier; the lines the database join writes, by
+// contingency. False, with nothing written, when an identifier that matters
+// repeats or is no whole number.
+bool WriteN1Lines(db::Connection& db, ExchangeWriter& w) {
+    struct Single {
+        int outages = 0;
+        std::int64_t branch = 0;
+        bool joins = false;  // the outage names a branch by a whole number
+    };
+    std::map<std::int64_t, Single> byContingency;  // ordered: the lines go by contingency
+    {
+        db::Statement st = db.Prepare("SELECT ContingencyID, BranchID FROM ContingencyDefinition WHERE OutageType = 2");
+        while (st.Step()) {
+            const auto type = st.ColumnType(0);
+            if (type == db::ValueType::Null) continue;
+            if (type != db::ValueType::Integer) return false;
+            Single& c = byContingency[st.GetInt64(0)];
+            ++c.outages;
+            c.joins = st.ColumnType(1) == db::ValueType::Integer;
+            if (c.joins) c.branch = st.GetInt64(1);
+        }
+    }
+    std::unordered_set<std::int64_t> wanted;
+    for (const auto& [id, c] : byContingency)
+        if (c.outages == 1 && c.joins) wanted.insert(c.branch);
+    BranchJoin branches;
+    if (!branches.Load(db, "Name, BaseKV", &wanted)) return false;
+    const auto text = [](std::string& line, const db::Value& v) {
+        if (!v.IsNull()) line += v.AsText();
+    };
+    std::string line;
+    for (const auto& [id, c] : byContingency) {
+        if (c.outages != 1 || !c.joins) continue;
+        const JoinedBranch* b = branches.Find(c.branch);
+        if (!b) continue;
+        const auto& from = branches.Buses()[static_cast<std::size_t>(b->fromBus)];
+        const auto& to = branches.Buses()[static_cast<std::size_t>(b->toBus)];
+        line.clear();
+        AppendNumberText(line, db::Value(b->from));
+        line += ',';
+        text(line, from[0]);
+        line += ',';
+        AppendNumberText(line, from[1]);
+        line += ',';
+        AppendNumberText(line, db::Value(b->to));
+        line += ',';
+        text(line, to[0]);
+        line += ',';
+        AppendNumberText(line, to[1]);
+        line += ',';
+        text(line, b->ckt);
+        w.Line(line);
+    }
+    return true;
+}
+
 Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Definitions"}, [&](ExchangeWriter& w, Progress&) {
         WriteKeywordLine(w, e.keyword);
@@ -883,6 +1050,7 @@ Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
                            "ToBusName, ToBuskV are information only."});
         WriteTexts(w, {"", "Make sure there is no duplicate branch in the whole list."});
         WriteTexts(w, {"FromBusID", "FromBusName", "FromBusKV", "ToBusID", "ToBusName", "ToBusKV", "CKT"});
+        if (WriteN1Lines(env.db, w)) return;
         for (const auto& r : QueryRows(
                  env.db, "SELECT f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT FROM ContingencyDefinition d "
                          "INNER JOIN Branch br ON br.BranchID = d.BranchID INNER JOIN Bus f ON f.BusID = br.FromBus "

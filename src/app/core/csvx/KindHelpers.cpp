@@ -1,5 +1,9 @@
 #include "app/core/csvx/KindHelpers.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace tq::csvx {
 
 void EmptyTable(db::Connection& db, const std::string& table) {
@@ -130,6 +134,119 @@ bool RowsByKey(db::Connection& db, const std::string& sql, KeyedRows& out) {
         if (!out.emplace(st.GetInt64(0), std::move(row)).second) return false;
     }
     return true;
+}
+
+void IdSlots::Build(const std::vector<std::int64_t>& ids) {
+    m_table.clear();
+    m_map.clear();
+    m_dense = false;
+    if (ids.empty()) return;
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    const auto range = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+    if (range < 4 * static_cast<std::uint64_t>(ids.size()) + 1024) {
+        m_dense = true;
+        m_low = *low;
+        m_table.assign(static_cast<std::size_t>(range) + 1, kAbsent);
+        for (const std::int64_t id : ids) m_table[static_cast<std::size_t>(id - m_low)] = -1;
+        return;
+    }
+    m_map.reserve(ids.size());
+    for (const std::int64_t id : ids) m_map.try_emplace(id, -1);
+}
+
+int* IdSlots::Find(std::int64_t id) {
+    if (m_dense) {
+        const auto at = static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(m_low);
+        if (at >= m_table.size() || m_table[at] == kAbsent) return nullptr;
+        return &m_table[at];
+    }
+    const auto it = m_map.find(id);
+    return it == m_map.end() ? nullptr : &it->second;
+}
+
+bool BranchJoin::Load(db::Connection& db, const std::string& busColumns,
+                      const std::unordered_set<std::int64_t>* wanted) {
+    m_branches.clear();
+    m_buses.clear();
+    std::vector<std::int64_t> branchIds, busIds;
+    {
+        db::Statement st = db.Prepare("SELECT BranchID, rowid, FromBus, ToBus, CKT FROM Branch");
+        sqlite3_stmt* h = st.Handle();
+        if (wanted) {
+            m_branches.reserve(wanted->size());
+            branchIds.reserve(wanted->size());
+            busIds.reserve(2 * wanted->size());
+        }
+        while (st.Step()) {
+            const int type = sqlite3_column_type(h, 0);
+            if (type != SQLITE_NULL && type != SQLITE_INTEGER) return false;
+            const std::int64_t id = sqlite3_column_int64(h, 0);
+            if (wanted && (type == SQLITE_NULL || !wanted->contains(id))) continue;
+            JoinedBranch& b = m_branches.emplace_back();
+            b.rowid = sqlite3_column_int64(h, 1);
+            if (type == SQLITE_INTEGER) {
+                b.id = db::Value(static_cast<long long>(id));
+                branchIds.push_back(id);
+            }
+            b.ckt = st.GetValue(4);
+            // A bus column holding anything but a whole number matches no BusID.
+            if (sqlite3_column_type(h, 2) == SQLITE_INTEGER && sqlite3_column_type(h, 3) == SQLITE_INTEGER) {
+                b.from = sqlite3_column_int64(h, 2);
+                b.to = sqlite3_column_int64(h, 3);
+                busIds.push_back(b.from);
+                busIds.push_back(b.to);
+                b.fromBus = b.toBus = -2;  // named; looked up below
+            }
+        }
+    }
+    m_byId.Build(branchIds);
+    for (std::size_t i = 0; i < m_branches.size(); ++i) {
+        if (m_branches[i].id.IsNull()) continue;
+        int* place = m_byId.Find(m_branches[i].id.Integer());
+        if (*place >= 0) return false;
+        *place = static_cast<int>(i);
+    }
+    IdSlots busAt;
+    busAt.Build(busIds);
+    {
+        db::Statement st = db.Prepare("SELECT BusID, " + busColumns + " FROM Bus");
+        sqlite3_stmt* h = st.Handle();
+        const int n = st.ColumnCount();
+        while (st.Step()) {
+            const int type = sqlite3_column_type(h, 0);
+            if (type == SQLITE_NULL) continue;
+            if (type != SQLITE_INTEGER) return false;
+            int* place = busAt.Find(sqlite3_column_int64(h, 0));
+            if (!place) continue;
+            if (*place >= 0) return false;
+            *place = static_cast<int>(m_buses.size());
+            auto& row = m_buses.emplace_back();
+            row.reserve(n - 1);
+            for (int i = 1; i < n; ++i) row.push_back(st.GetValue(i));
+        }
+    }
+    for (JoinedBranch& b : m_branches) {
+        if (b.fromBus != -2) continue;
+        b.fromBus = *busAt.Find(b.from);
+        b.toBus = *busAt.Find(b.to);
+    }
+    return true;
+}
+
+const JoinedBranch* BranchJoin::Find(std::int64_t id) const {
+    const int* place = m_byId.Find(id);
+    if (!place || *place < 0 || !m_branches[static_cast<std::size_t>(*place)].Joined()) return nullptr;
+    return &m_branches[static_cast<std::size_t>(*place)];
+}
+
+void AppendValue(std::string& line, const db::Value& value) {
+    if (value.Type() == db::ValueType::Text) AppendQuotedText(line, value.Text());
+    else AppendNumber(line, value);
+}
+
+void AppendNumber(std::string& line, const db::Value& value) {
+    if (value.IsNull()) line += "#NULL#";
+    else AppendNumberText(line, value);
 }
 
 }  // namespace tq::csvx

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tq::csvx {
@@ -92,6 +93,63 @@ int CompareAsSorted(const db::Value& a, const db::Value& b);
 // then lets the database join.
 using KeyedRows = std::unordered_map<std::int64_t, std::vector<db::Value>>;
 bool RowsByKey(db::Connection& db, const std::string& sql, KeyedRows& out);
+
+// Whole-number identifiers to places: a table over their range when they
+// lie close together, else a hash map. Each identifier given to Build has
+// the place -1 until it is set.
+class IdSlots {
+public:
+    // ids may repeat.
+    void Build(const std::vector<std::int64_t>& ids);
+    // The place of an identifier; null when it was not given to Build.
+    int* Find(std::int64_t id);
+    const int* Find(std::int64_t id) const { return const_cast<IdSlots*>(this)->Find(id); }
+
+private:
+    static constexpr int kAbsent = -2;
+    bool m_dense = false;
+    std::int64_t m_low = 0;
+    std::vector<int> m_table;  // dense: by id - m_low; kAbsent where no id
+    std::unordered_map<std::int64_t, int> m_map;
+};
+
+// The branches with their two buses, for writers that join Branch and Bus in
+// memory: read once each, in table order. A branch joins when its FromBus
+// and ToBus name a bus (as an inner join on BusID finds it).
+struct JoinedBranch {
+    std::int64_t rowid = 0;
+    db::Value id, ckt;
+    std::int64_t from = 0, to = 0;  // the bus identifiers (when both are whole numbers)
+    int fromBus = -1, toBus = -1;   // the buses' places in BranchJoin::Buses(); -1: no such bus
+    bool Joined() const { return fromBus >= 0 && toBus >= 0; }
+};
+class BranchJoin {
+public:
+    // Loads the branches whose BranchID is in `wanted` (every branch when it
+    // is null) and the columns `busColumns` ("Name, BaseKV") of the buses
+    // they name. False when a BranchID is no whole number, or a BusID, or a
+    // branch or bus identifier that matters repeats (a join would then give
+    // more than one row): the caller lets the database join.
+    bool Load(db::Connection& db, const std::string& busColumns,
+              const std::unordered_set<std::int64_t>* wanted = nullptr);
+    // The joined branch of an identifier; null when there is none.
+    const JoinedBranch* Find(std::int64_t id) const;
+    // The branches read, in table order.
+    const std::vector<JoinedBranch>& Branches() const { return m_branches; }
+    // The columns of the buses the branches name.
+    const std::vector<std::vector<db::Value>>& Buses() const { return m_buses; }
+
+private:
+    std::vector<JoinedBranch> m_branches;
+    IdSlots m_byId;
+    std::vector<std::vector<db::Value>> m_buses;
+};
+
+// Writes the stored value as the quoted form's value (XValue::Of): a text in
+// quotes, a number bare, Null as #NULL#.
+void AppendValue(std::string& line, const db::Value& value);
+// The same for a number column (XValue::Number): text written bare.
+void AppendNumber(std::string& line, const db::Value& value);
 
 // Writes a two-pass reader's outcome when its check pass logged lines: the
 // question "Error was found from import file." / "Open log file?", then

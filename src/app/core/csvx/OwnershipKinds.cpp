@@ -3,7 +3,10 @@
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
+#include <algorithm>
 #include <set>
+#include <sqlite3.h>
+#include <tuple>
 
 namespace tq::csvx {
 
@@ -166,11 +169,126 @@ void WriteOwnershipHead(ExchangeWriter& w, const CatalogueEntry& e, const Owners
     WriteTexts(w, k.header);
 }
 
+// Two owner names equal as the Name column compares them (ASCII case ignored).
+bool SameName(const db::Value& a, const db::Value& b) {
+    if (a.Type() == db::ValueType::Text && b.Type() == db::ValueType::Text) return EqualsNoCase(a.Text(), b.Text());
+    if (a.Type() == db::ValueType::Text || b.Type() == db::ValueType::Text) return false;
+    return CompareAsSorted(a, b) == 0;
+}
+
+// The branch shares joined in memory (each table read once, the owners'
+// names ranked by the database): the lines the database join writes, in its
+// order (FromBus, ToBus, owner name, share row), then the branches no share
+// names. False, with nothing written, when an identifier repeats or is no
+// whole number. The texts of a branch and of an owner are made once.
+bool WriteBranchShares(db::Connection& db, ExchangeWriter& w, Progress& p) {
+    struct Owner {
+        int rank = 0;
+        std::string text;  // OwnerID,"OwnerName"
+    };
+    std::unordered_map<std::int64_t, Owner> owners;
+    {
+        KeyedRows rows;
+        if (!RowsByKey(db, "SELECT ID, Name FROM Owner", rows)) return false;
+        db::Statement st = db.Prepare("SELECT ID, Name FROM Owner WHERE ID IS NOT NULL ORDER BY Name");
+        int rank = 0;
+        db::Value last;
+        bool first = true;
+        while (st.Step()) {
+            db::Value name = st.GetValue(1);
+            if (!first && !SameName(last, name)) ++rank;
+            first = false;
+            Owner& o = owners[st.GetInt64(0)];
+            o.rank = rank;
+            AppendNumberText(o.text, st.GetValue(0));
+            o.text += ',';
+            AppendValue(o.text, name);
+            last = std::move(name);
+        }
+    }
+    BranchJoin join;
+    if (!join.Load(db, "Name")) return false;
+    const auto& branches = join.Branches();
+    // BranchID,FromBusID,"FromBusName",ToBusID,"ToBusName","CKT" of a branch.
+    std::vector<std::string> busNames;
+    busNames.reserve(join.Buses().size());
+    for (const auto& bus : join.Buses()) AppendValue(busNames.emplace_back(), bus[0]);
+    const auto branchText = [&](std::string& line, const JoinedBranch& b) {
+        AppendNumber(line, b.id);
+        line += ',';
+        AppendNumberText(line, db::Value(static_cast<long long>(b.from)));
+        line += ',';
+        line += busNames[static_cast<std::size_t>(b.fromBus)];
+        line += ',';
+        AppendNumberText(line, db::Value(static_cast<long long>(b.to)));
+        line += ',';
+        line += busNames[static_cast<std::size_t>(b.toBus)];
+        line += ',';
+        AppendValue(line, b.ckt);
+    };
+
+    struct Share {
+        std::int64_t from, to, rowid;
+        int rank;
+        std::uint32_t branch, percentage;  // places in the branches and in percentages
+        const Owner* owner;
+    };
+    std::vector<Share> shares;
+    std::vector<db::Value> percentages;
+    {
+        db::Statement st = db.Prepare("SELECT OwnerID, BranchID, Percentage, rowid FROM Ownership_Branch");
+        sqlite3_stmt* h = st.Handle();
+        while (st.Step()) {
+            if (sqlite3_column_type(h, 0) != SQLITE_INTEGER || sqlite3_column_type(h, 1) != SQLITE_INTEGER) continue;
+            const auto owner = owners.find(sqlite3_column_int64(h, 0));
+            if (owner == owners.end()) continue;
+            const JoinedBranch* b = join.Find(sqlite3_column_int64(h, 1));
+            if (!b) continue;
+            shares.push_back({b->from, b->to, sqlite3_column_int64(h, 3), owner->second.rank,
+                              static_cast<std::uint32_t>(b - branches.data()),
+                              static_cast<std::uint32_t>(percentages.size()), &owner->second});
+            const int type = sqlite3_column_type(h, 2);
+            percentages.push_back(type == SQLITE_FLOAT ? db::Value(sqlite3_column_double(h, 2)) : st.GetValue(2));
+        }
+    }
+    std::sort(shares.begin(), shares.end(), [](const Share& a, const Share& b) {
+        return std::tie(a.from, a.to, a.rank, a.rowid) < std::tie(b.from, b.to, b.rank, b.rowid);
+    });
+    if (!shares.empty()) p.Start(static_cast<int>(shares.size()));
+    std::vector<std::string> texts(branches.size());  // made on a branch's first share
+    std::string line;
+    for (const Share& s : shares) {
+        std::string& text = texts[s.branch];
+        if (text.empty()) branchText(text, branches[s.branch]);
+        line.assign(text);
+        line += ',';
+        line += s.owner->text;
+        line += ',';
+        AppendNumber(line, percentages[s.percentage]);
+        w.Line(line);
+        p.Step();
+    }
+    std::vector<const JoinedBranch*> rest;
+    for (std::size_t i = 0; i < branches.size(); ++i)
+        if (branches[i].Joined() && texts[i].empty()) rest.push_back(&branches[i]);
+    std::sort(rest.begin(), rest.end(), [](const JoinedBranch* a, const JoinedBranch* b) {
+        return std::tie(a->from, a->to, a->rowid) < std::tie(b->from, b->to, b->rowid);
+    });
+    for (const JoinedBranch* b : rest) {
+        line.clear();
+        branchText(line, *b);
+        line += R"(,"N/A","N/A","N/A")";
+        w.Line(line);
+    }
+    return true;
+}
+
 Outcome ExportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     const OwnershipKind& k = KindOf(e);
     return RunExport(env, {e.ProposedFile(e.item, false), k.exportTitle, k.exportError},
                      [&](ExchangeWriter& w, Progress& p) {
                          WriteOwnershipHead(w, e, k);
+                         if (e.kind == "BranchOwnershipCsv" && WriteBranchShares(env.db, w, p)) return;
                          const std::size_t elementFields = k.header.size() - 3;
                          const auto keyOf = [&](const std::vector<db::Value>& r) {
                              std::string key;

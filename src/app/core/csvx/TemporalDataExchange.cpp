@@ -214,13 +214,14 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 insert.Execute();
             }
         } else {
-            // The rows this import wrote, by series and hour number: a later
-            // line overwrites the hours of an earlier one.
-            std::map<std::string, long long> written;
-            db::Statement setValue = env.db.Prepare("UPDATE Temporal_Data SET Value = ?2 WHERE rowid = ?1");
-            const auto key = [](const std::string& name, const std::string& attribute, long long number) {
-                return name + '\x1f' + attribute + '\x1f' + std::to_string(number);
+            // The series by name and attribute (as written in the file), each
+            // with the identifier of the area of its name.
+            struct Series {
+                std::string name, attribute;
+                std::optional<long long> areaId;
             };
+            std::vector<Series> series;
+            std::map<std::pair<std::string, std::string>, int> seriesOf;
             // The areas' identifiers by name (the first area of a name), so
             // that the rows are written with them and the fill below finds
             // nothing left to change.
@@ -230,27 +231,54 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                                                   "NOT NULL AND LoadAreaID IS NOT NULL ORDER BY rowid");
                 while (st.Step()) areaIds.emplace(ToLowerAscii(st.GetText(0)), st.GetInt64(1));
             }
+            const auto seriesAt = [&](const std::string& name, const std::string& attribute) {
+                const auto [it, added] = seriesOf.try_emplace({name, attribute}, static_cast<int>(series.size()));
+                if (added) {
+                    const auto id = areaIds.find(ToLowerAscii(name));
+                    series.push_back({name, attribute,
+                                      id == areaIds.end() ? std::nullopt : std::optional<long long>(id->second)});
+                }
+                return it->second;
+            };
+            // The rows this import wrote, by series and hour number: a later
+            // line overwrites the hours of an earlier one.
+            struct SeriesHour {
+                int series;
+                long long number;
+                bool operator==(const SeriesHour&) const = default;
+            };
+            struct SeriesHourHash {
+                std::size_t operator()(const SeriesHour& k) const {
+                    return std::hash<long long>()(k.number * 1000003 + k.series);
+                }
+            };
+            std::unordered_map<SeriesHour, long long, SeriesHourHash> written;
+            db::Statement setValue = env.db.Prepare("UPDATE Temporal_Data SET Value = ?2 WHERE rowid = ?1");
             db::Statement insertWithId = env.db.Prepare(
                 "INSERT INTO Temporal_Data (Name, Type, Attribute, AttParameter, Date, Hour, Value, ID) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-            const auto put = [&](const std::string& name, const std::string& type, const std::string& attribute,
-                                 const db::Value& parameter, long long number, const db::Value& value) {
+            // A row of a series with a type (isArea: the type is "AREA", any case).
+            const auto put = [&](int at, const std::string& type, bool isArea, long long number, const db::Value& value) {
+                const Series& one = series[static_cast<std::size_t>(at)];
                 const auto [date, hour] = RowOf(number);
-                const auto id = ToUpperAscii(type) == "AREA" ? areaIds.find(ToLowerAscii(name)) : areaIds.end();
-                if (id != areaIds.end()) {
-                    insertWithId.Reset();
-                    insertWithId.BindAll(
-                        {name, type, attribute, parameter, db::Value(date), db::Value(hour), value, db::Value(id->second)});
-                    insertWithId.Execute();
-                } else {
-                    insert.Reset();
-                    insert.BindAll({name, type, attribute, parameter, db::Value(date), db::Value(hour), value});
-                    insert.Execute();
-                }
-                written[key(name, attribute, number)] = env.db.LastInsertId();
+                const bool area = isArea && one.areaId;
+                db::Statement& st = area ? insertWithId : insert;
+                st.Reset();
+                st.BindText(1, one.name);
+                st.BindText(2, type);
+                st.BindText(3, one.attribute);
+                st.BindNull(4);
+                st.Bind(5, db::Value(date));
+                st.Bind(6, db::Value(hour));
+                st.Bind(7, value);
+                if (area) st.BindInt64(8, *one.areaId);
+                st.Execute();
+                written[{at, number}] = env.db.LastInsertId();
             };
             struct Open {
-                std::string name, type, attribute;
+                int series;
+                std::string type;
+                bool isArea;
                 double byDefault;
                 long long next;  // hour number after the range's end
             };
@@ -268,29 +296,32 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 const double byDefault = AttributeDefault(f[2], before);
                 before = byDefault;
                 const long long from = HourNumber(fromDate, fromHour), to = HourNumber(toDate, toHour);
+                const int at = seriesAt(f[0], f[2]);
+                const bool isArea = ToUpperAscii(f[1]) == "AREA";
                 if (fromDate.GetYear() > 9900) {
                     insert.Reset();
                     insert.BindAll({f[0], f[1], f[2], db::Value("NA"), db::Value(fromDate), db::Value(fromHour), value});
                     insert.Execute();
-                    put(f[0], f[1], f[2], db::Value(), to + 1, db::Value(byDefault));
+                    put(at, f[1], isArea, to + 1, db::Value(byDefault));
                     continue;
                 }
-                if (open && (from != open->next || f[0] != open->name || f[1] != open->type || f[2] != open->attribute) &&
-                    !written.count(key(open->name, open->attribute, open->next)))
-                    put(open->name, open->type, open->attribute, db::Value(), open->next, db::Value(open->byDefault));
+                if (open && (from != open->next || at != open->series || f[1] != open->type) &&
+                    !written.contains({open->series, open->next}))
+                    put(open->series, open->type, open->isArea, open->next, db::Value(open->byDefault));
                 for (long long n = from; n <= to; ++n) {
-                    const auto it = written.find(key(f[0], f[2], n));
+                    const auto it = written.find({at, n});
                     if (it == written.end()) {
-                        put(f[0], f[1], f[2], db::Value(), n, value);
+                        put(at, f[1], isArea, n, value);
                     } else {
                         setValue.Reset();
-                        setValue.BindAll({db::Value(it->second), value});
+                        setValue.BindInt64(1, it->second);
+                        setValue.Bind(2, value);
                         setValue.Execute();
                     }
                 }
-                open = Open{f[0], f[1], f[2], byDefault, to + 1};
+                open = Open{at, f[1], isArea, byDefault, to + 1};
             }
-            if (open) put(open->name, open->type, open->attribute, db::Value(), open->next, db::Value(open->byDefault));
+            if (open) put(open->series, open->type, open->isArea, open->next, db::Value(open->byDefault));
         }
         // The element identifiers of the new rows, as the case's opening fills them.
         schema::upgrade::FillTemporalDataIds(env.db);
