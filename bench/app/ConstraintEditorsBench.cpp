@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "ImportedGrid.h"
 #include "MatpowerCase.h"
 #include "app/core/constraints/ContingencyList.h"
 #include "app/core/constraints/Interfaces.h"
@@ -25,16 +26,9 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
+using namespace imported_grid;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-class QuietHost : public tq::exchange::ExchangeHost {
-public:
-    void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-};
 
 // Reads every row and column of each query (the floor a list load is
 // measured against).
@@ -71,15 +65,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     tq::schema::CreateCaseDatabase(folder.string());
     tq::db::Connection db((folder / "TQ Case Template.mdb").string());
-    {
-        const matpower::Case mpc = matpower::ReadCase(path);
-        const std::string raw = (folder / "case.raw").string();
-        std::ofstream(raw, std::ios::binary) << matpower::ToRaw30(mpc);
-        QuietHost host;
-        tq::exchange::ExchangeContext context{db, folder.string(), host};
-        tq::exchange::ImportPSSE import(context);
-        import.ImportPSSERAW(raw, "30");
-    }
+    ImportRaw30(db, folder.string(), matpower::ReadCase(path), (folder / "case.raw").string());
     // Two regions over the load areas, the second external.
     db.ExecuteScript("DELETE FROM Region; INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES "
                      "(1, 'Inside', 0), (2, 'Outside', -1); UPDATE LoadArea SET RegionID = 1 + (LoadAreaID % 2);");

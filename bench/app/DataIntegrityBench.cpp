@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "ImportedGrid.h"
 #include "MatpowerCase.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ImportPSSE.h"
@@ -20,17 +21,9 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
+using namespace imported_grid;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-class QuietHost : public tq::exchange::ExchangeHost {
-public:
-    void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-};
 
 // Answers No to every question.
 class NoPrompt : public tq::app::HeadlessPrompt {
@@ -62,17 +55,10 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     tq::schema::CreateCaseDatabase(folder.string());
     const std::string raw = (folder / "case.raw").string();
-    std::ofstream(raw, std::ios::binary) << matpower::ToRaw30(mpc);
     tq::db::Connection db((folder / "TQ Case Template.mdb").string());
-    {
-        QuietHost host;
-        tq::exchange::ExchangeContext context{db, folder.string(), host};
-        tq::exchange::ImportPSSE import(context);
-        import.ImportPSSERAW(raw, "30");
-        if (import.Failed()) {
-            std::printf("data_integrity_bench: the import of %s failed\n", raw.c_str());
-            return 1;
-        }
+    if (!ImportRaw30(db, folder.string(), mpc, raw)) {
+        std::printf("data_integrity_bench: the import of %s failed\n", raw.c_str());
+        return 1;
     }
     std::printf("%s: %lld buses, %lld branches, %lld units in the case\n", path.c_str(),
                 db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(), db.Scalar("SELECT COUNT(*) FROM Branch").AsInt64(),

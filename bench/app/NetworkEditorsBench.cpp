@@ -3,6 +3,7 @@
 // larger to the smaller), and filling and ">>" of 50,000 buses in the
 // component filter's lists (ms, and the ratio to sorting their keys in the
 // same run).
+#include "ImportedGrid.h"
 #include "MatpowerCase.h"
 #include "app/core/network/AssignmentDialogs.h"
 #include "app/core/network/CheckIslanding.h"
@@ -80,12 +81,6 @@ double IslandMsPerTest(int n) {
     return Ms(t0, t1) / tests;
 }
 
-class QuietHost : public tq::exchange::ExchangeHost {
-public:
-    void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-};
-
 template <class F>
 double Best(int runs, F f) {
     double best = 1e300;
@@ -151,15 +146,7 @@ void ConnectionCountingBench(const std::string& path) {
     std::filesystem::remove_all(folder);
     tq::schema::CreateCaseDatabase(folder.string());
     tq::db::Connection db((folder / "TQ Case Template.mdb").string());
-    {
-        const matpower::Case mpc = matpower::ReadCase(path);
-        const std::string raw = (folder / "case.raw").string();
-        std::ofstream(raw, std::ios::binary) << matpower::ToRaw30(mpc);
-        QuietHost host;
-        tq::exchange::ExchangeContext context{db, folder.string(), host};
-        tq::exchange::ImportPSSE import(context);
-        import.ImportPSSERAW(raw, "30");
-    }
+    imported_grid::ImportRaw30(db, folder.string(), matpower::ReadCase(path), (folder / "case.raw").string());
     std::string written;
     const double count = Best(5, [&] {
         const auto t0 = Clock::now();

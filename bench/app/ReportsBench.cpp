@@ -19,25 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "ResultFilesBench.h"
 #include "app/core/reports/CongestionSummary.h"
 #include "app/core/reports/CrrForm.h"
 #include "app/schema/TemplateDatabases.h"
 #include "common/db/Connection.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace result_bench;
 
 namespace {
-
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
-
-// The best of three runs of f (seconds): the machine is shared.
-template <class F>
-double Best(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) best = std::min(best, f());
-    return best;
-}
 
 long PeakKilobytes() {
     rusage u{};

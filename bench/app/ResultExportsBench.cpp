@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ResultFilesBench.h"
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/ElementReplays.h"
 #include "app/core/results/ElementViews.h"
@@ -37,37 +38,10 @@
 #include "app/prompt/Prompt.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace tq;
+using namespace result_bench;
 
 namespace {
-
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
-
-// The best of three runs of f (seconds).
-template <class F>
-double Best(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) best = std::min(best, f());
-    return best;
-}
-
-void Append(std::string& b, std::int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); }
-void Append(std::string& b, float v) { b.append(reinterpret_cast<const char*>(&v), 4); }
-void Field(std::string& b, const std::string& text, std::size_t width) {
-    std::string f = text.substr(0, width);
-    f.resize(width, '\0');
-    b += f;
-}
-
-// Header and directory, then the file made `bytes` long (sparse).
-void WriteSparse(const std::string& path, const std::string& head, std::int64_t bytes) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << head;
-    }
-    if (::truncate(path.c_str(), static_cast<off_t>(bytes)) != 0) std::perror("truncate");
-}
 
 double ReadAll(const app::StudySettings& s, app::ElementKind kind, int year) {
     const auto t = Clock::now();
@@ -77,17 +51,6 @@ double ReadAll(const app::StudySettings& s, app::ElementKind kind, int year) {
     std::vector<float> record;
     const std::int64_t hours = static_cast<std::int64_t>(results::DaysCovered(f.Header())) * 24;
     for (std::int64_t h = 0; h < hours; ++h) f.ReadRecord(h, record, error);
-    return Seconds(t);
-}
-
-double WriteBack(const std::string& path, const std::string& copy) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string bytes = ss.str();
-    const auto t = Clock::now();
-    std::string error;
-    app::WriteTextFile(copy, bytes, error);
     return Seconds(t);
 }
 

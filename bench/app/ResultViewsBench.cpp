@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include "ResultFilesBench.h"
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
@@ -38,12 +39,11 @@
 #include "common/db/Statement.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace tq;
+using result_bench::Clock;
+using result_bench::Seconds;
 
 namespace {
-
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
 
 template <class F>
 double Best(int repeats, F&& f) {

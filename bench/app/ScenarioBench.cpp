@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "ImportedGrid.h"
 #include "MatpowerCase.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ImportPSSE.h"
@@ -27,17 +28,9 @@
 
 namespace fs = std::filesystem;
 
+using namespace imported_grid;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-class QuietHost : public tq::exchange::ExchangeHost {
-public:
-    void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-};
 
 // One row of every non-empty compared table changed in one of its value columns.
 int ChangeOneRowPerTable(tq::db::Connection& db) {
@@ -80,15 +73,10 @@ int main(int argc, char** argv) {
     const std::string b = (folder / "B.mdb").string(), target = (folder / "Target.mdb").string();
     const std::string diff = (folder / "Scenario.mdb").string(), scratch = (folder / "Floor.mdb").string();
     const std::string raw = (folder / "case.raw").string();
-    std::ofstream(raw, std::ios::binary) << matpower::ToRaw30(mpc);
     int changed = 0;
     {
         tq::db::Connection db(a);
-        QuietHost host;
-        tq::exchange::ExchangeContext context{db, folder.string(), host};
-        tq::exchange::ImportPSSE import(context);
-        import.ImportPSSERAW(raw, "30");
-        if (import.Failed()) {
+        if (!ImportRaw30(db, folder.string(), mpc, raw)) {
             std::printf("scenario_bench: the import of %s failed\n", raw.c_str());
             return 1;
         }

@@ -10,6 +10,7 @@
 
 #include "app/schema/DatabaseDump.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/RtsCase.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRtsData = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+const std::string kRtsData = RtsDataFolder();
 
 // Yes to the N-1 question (append), as a user keeping the list does; the
 // other answers as AnsweringPrompt gives them.
@@ -122,10 +123,8 @@ TEST(CsvxRtsGmlc, EveryConstraintAndMarketKindReadsBackIntoTheDemoCase) {
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string caseFolder = (work / "rts").string() + "/";
-    const ProgramOutcome built = RunProgram(TQ_PYTHON3_PATH, work.string() + "/",
-                                            {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", caseFolder, "--data",
-                                             kRtsData, "--tqschema", TQSCHEMA_PATH, "--start", "1/1/2020", "--end",
-                                             "1/3/2020"});
+    const ProgramOutcome built =
+        BuildRtsCase(work.string() + "/", caseFolder, kRtsData, {"--start", "1/1/2020", "--end", "1/3/2020"});
     ASSERT_EQ(built.exitCode, 0) << built.console;
     const std::string source = (work / "source").string();
     fs::create_directories(source);

@@ -8,6 +8,7 @@
 
 #include "app/schema/DatabaseDump.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/RtsCase.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 namespace tq::test {
 namespace {
 
-const std::string kRtsData = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+const std::string kRtsData = RtsDataFolder();
 
 TEST(CsvxRtsGmlc, EveryNetworkKindReadsBackIntoTheDemoCase) {
     if (!std::filesystem::is_directory(kRtsData + "/SourceData")) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
@@ -25,10 +26,8 @@ TEST(CsvxRtsGmlc, EveryNetworkKindReadsBackIntoTheDemoCase) {
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     const std::string caseFolder = (work / "rts").string() + "/";
-    const ProgramOutcome built = RunProgram(TQ_PYTHON3_PATH, work.string() + "/",
-                                            {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", caseFolder, "--data",
-                                             kRtsData, "--tqschema", TQSCHEMA_PATH, "--start", "1/1/2020", "--end",
-                                             "1/3/2020"});
+    const ProgramOutcome built =
+        BuildRtsCase(work.string() + "/", caseFolder, kRtsData, {"--start", "1/1/2020", "--end", "1/3/2020"});
     ASSERT_EQ(built.exitCode, 0) << built.console;
     db::Connection db(caseFolder + "TQ Case Template.mdb");
     // The cells the files carry as words: a null reads back as No or as

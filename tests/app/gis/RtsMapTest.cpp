@@ -22,6 +22,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/RtsCase.h"
 
 namespace tq::app::gis {
 namespace {
@@ -31,16 +32,14 @@ namespace fs = std::filesystem;
 TEST(GisRtsSlow, IndexLinesAndContourOfARealRun) {
     const char* slow = std::getenv("TQ_SLOW_TESTS");
     if (!slow || std::string(slow) != "1") GTEST_SKIP() << "slow: set TQ_SLOW_TESTS=1";
-    const std::string data = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+    const std::string data = RtsDataFolder();
     if (!fs::is_directory(data + "/SourceData")) GTEST_SKIP() << "RTS-GMLC data not found at " << data;
     const fs::path root = fs::temp_directory_path() / ("tq_gis_rts_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "work");
     const std::string rts = (root / "rts").string();
     const ProgramOutcome built =
-        RunProgram(TQ_PYTHON3_PATH, root.string(),
-                   {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", rts + "/", "--data", data, "--start",
-                    "1/1/2020", "--end", "1/3/2020", "--tqschema", TQSCHEMA_PATH});
+        BuildRtsCase(root.string(), rts + "/", data, {"--start", "1/1/2020", "--end", "1/3/2020"});
     ASSERT_EQ(built.exitCode, 0) << built.console;
     {
         db::Connection c(rts + "/TQ Case Template.mdb");

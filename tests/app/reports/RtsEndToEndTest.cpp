@@ -20,6 +20,7 @@
 #include "common/db/Statement.h"
 #include "common/results/ResultFileReader.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/RtsCase.h"
 
 namespace tq::app {
 namespace {
@@ -36,14 +37,12 @@ std::vector<std::string> Fields(const std::string& line) {
 TEST_F(RtsReportsSlow, CrrValuesBranchCostsComparisonAndSubtypes) {
     const char* slow = std::getenv("TQ_SLOW_TESTS");
     if (!slow || std::string(slow) != "1") GTEST_SKIP() << "slow: set TQ_SLOW_TESTS=1";
-    const std::string data = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+    const std::string data = RtsDataFolder();
     if (!std::filesystem::is_directory(data + "/SourceData")) GTEST_SKIP() << "RTS-GMLC data not found at " << data;
     db.Close();
     const std::string rts = Path("rts");
     const ProgramOutcome built =
-        RunProgram(TQ_PYTHON3_PATH, folder.string(),
-                   {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", rts + "/", "--data", data, "--start",
-                    "7/1/2020", "--end", "7/3/2020", "--tqschema", TQSCHEMA_PATH});
+        BuildRtsCase(folder.string(), rts + "/", data, {"--start", "7/1/2020", "--end", "7/3/2020"});
     ASSERT_EQ(built.exitCode, 0) << built.console;
     db::Connection c(rts + "/TQ Case Template.mdb");
     c.ExecuteScript(

@@ -25,6 +25,7 @@
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
+#include "ExportLines.h"
 #include "NetworkRunCase.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
@@ -32,24 +33,12 @@
 namespace tq::app {
 namespace {
 
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, ',')) out.push_back(cell);
-    return out;
-}
+using testing::FileLines;
+using testing::CsvCells;
 
-std::vector<std::string> Lines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+constexpr ElementKind kEveryKind[] = {ElementKind::Bus,      ElementKind::Line,        ElementKind::Interface,
+                                     ElementKind::Nomogram, ElementKind::Contingency, ElementKind::Shifter,
+                                     ElementKind::DCLine};
 
 class ElementsEndToEnd : public ::testing::TestWithParam<bool> {
 protected:
@@ -74,6 +63,33 @@ protected:
             default: return RefreshShifters(*db, c, true, {}, {}, model, error);
         }
     }
+    // The kind's list refreshed for `trial` (no row chosen yet), the view's
+    // options on that trial and the period of the 2020 file.
+    void Prepare(ElementKind kind, const StudySettings& s, const std::string& trial, ElementListModel& model,
+                 PlotOptions& options, YearSelection& year) {
+        std::string error;
+        ASSERT_TRUE(Refresh(kind, {s, 2020, trial}, model, error)) << error;
+        options.trial = trial;
+        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+    }
+    // Where each element's value of the one checked variable stands in a
+    // record of `file`: record[lead + e * k + position - 1].
+    struct ValuePlace {
+        std::int64_t elements = 0;
+        int k = 0, position = 0;
+        std::size_t lead = 0;
+        float Of(const std::vector<float>& record, std::int64_t e) const {
+            return record[lead + static_cast<std::size_t>(e * k + position - 1)];
+        }
+    };
+    void Place(const ResultFileAccess& file, const StudySettings& s, const PlotOptions& options, ValuePlace& place) {
+        const std::vector<int> boxes = options.CheckedVariables();
+        ASSERT_EQ(boxes.size(), 1u);
+        place.position = s.map.values > 0 ? s.map.Position(boxes[0] + 1) : boxes[0] + 1;
+        place.elements = file.ValueElements();
+        place.k = file.ValuesPerElement();
+        place.lead = static_cast<std::size_t>(file.RecordBytes() / 4 - place.elements * place.k);
+    }
     bool Export(ElementKind kind, const ViewState& view, ViewServices& services) {
         switch (kind) {
             case ElementKind::Bus: return bus_view::ExportHourly(view, services);
@@ -97,44 +113,37 @@ protected:
 TEST_P(ElementsEndToEnd, EveryKindsHourlyExportHoldsTheFilesValues) {
     const bool monteCarlo = GetParam();
     const std::string trial = monteCarlo ? "2" : "1";
-    for (ElementKind kind : {ElementKind::Bus, ElementKind::Line, ElementKind::Interface, ElementKind::Nomogram,
-                             ElementKind::Contingency, ElementKind::Shifter, ElementKind::DCLine}) {
+    for (ElementKind kind : kEveryKind) {
         SCOPED_TRACE(static_cast<int>(kind));
         const StudySettings s = StudySettings::Read(folder, kind);
         ElementListModel model(kind);
+        PlotOptions options(kind, s.map, s.TrialChoices());
+        YearSelection year;
+        ASSERT_NO_FATAL_FAILURE(Prepare(kind, s, trial, model, options, year));
         std::string error;
-        ASSERT_TRUE(Refresh(kind, {s, 2020, trial}, model, error)) << error;
         ResultFileAccess file;
         ASSERT_TRUE(file.OpenHourly(s.HourlyPath(2020), kind, s.map.values, error)) << error;
         ASSERT_GT(file.Count(), 0);
         model.AddAll();
-        PlotOptions options(kind, s.map, s.TrialChoices());
-        options.trial = trial;
-        YearSelection year;
-        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
         const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
         const std::string out = folder + "/export_" + std::to_string(static_cast<int>(kind)) + ".csv";
         ViewServices services{context, prompt, charts, tou, {}, {}, out, {}};
         ASSERT_TRUE(Export(kind, view, services)) << ::testing::PrintToString(prompt.Messages());
         // The exported variable's place among the K values of an element.
-        const std::vector<int> boxes = options.CheckedVariables();
-        ASSERT_EQ(boxes.size(), 1u);
-        const int position = s.map.values > 0 ? s.map.Position(boxes[0] + 1) : boxes[0] + 1;
-        ASSERT_GT(position, 0);
-        const std::int64_t elements = file.ValueElements();
-        const int k = file.ValuesPerElement();
-        const std::size_t lead = static_cast<std::size_t>(file.RecordBytes() / 4 - elements * k);
+        ValuePlace place;
+        ASSERT_NO_FATAL_FAILURE(Place(file, s, options, place));
+        ASSERT_GT(place.position, 0);
+        const std::int64_t elements = place.elements;
         // Every hour line: date, hour, time of use, then one value per element.
         std::int64_t hour = 0;
         std::vector<float> record;
-        for (const std::string& line : Lines(out)) {
-            const auto cells = Cells(line);
+        for (const std::string& line : FileLines(out)) {
+            const auto cells = CsvCells(line);
             if (cells.empty() || cells[0].find('/') == std::string::npos || !std::isdigit(cells[0][0])) continue;
             ASSERT_EQ(cells.size(), static_cast<std::size_t>(3 + elements)) << line;
             ASSERT_TRUE(file.ReadRecord(TrialHourOffset(year.file, std::stoi(trial)) + hour, record, error)) << error;
             std::vector<std::string> got(cells.begin() + 3, cells.end()), want;
-            for (std::int64_t e = 0; e < elements; ++e)
-                want.push_back(GeneralSingle(record[lead + static_cast<std::size_t>(e * k + position - 1)]));
+            for (std::int64_t e = 0; e < elements; ++e) want.push_back(GeneralSingle(place.Of(record, e)));
             // The contingency list sorts its rows ("1-2" before "1-IF1");
             // the file keeps the definition's order (the interface first):
             // the hour's values are compared as a whole.
@@ -155,19 +164,16 @@ TEST_P(ElementsEndToEnd, EveryKindsHourlyExportHoldsTheFilesValues) {
 // equal to the element's values in the file.
 TEST_P(ElementsEndToEnd, EveryKindsChartHoldsTheFilesValues) {
     const std::string trial = GetParam() ? "3" : "1";
-    for (ElementKind kind : {ElementKind::Bus, ElementKind::Line, ElementKind::Interface, ElementKind::Nomogram,
-                             ElementKind::Contingency, ElementKind::Shifter, ElementKind::DCLine}) {
+    for (ElementKind kind : kEveryKind) {
         SCOPED_TRACE(static_cast<int>(kind));
         const StudySettings s = StudySettings::Read(folder, kind);
         ElementListModel model(kind);
-        std::string error;
-        ASSERT_TRUE(Refresh(kind, {s, 2020, trial}, model, error)) << error;
+        PlotOptions options(kind, s.map, s.TrialChoices());
+        YearSelection year;
+        ASSERT_NO_FATAL_FAILURE(Prepare(kind, s, trial, model, options, year));
         ASSERT_FALSE(model.Available().empty());
         model.Select(0, true);
-        PlotOptions options(kind, s.map, s.TrialChoices());
-        options.trial = trial;
-        YearSelection year;
-        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+        std::string error;
         const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
         PlotRequest request;
         bool built = false;
@@ -184,19 +190,14 @@ TEST_P(ElementsEndToEnd, EveryKindsChartHoldsTheFilesValues) {
         ASSERT_EQ(request.DataPoints(), 48);
         ResultFileAccess file;
         ASSERT_TRUE(file.OpenHourly(s.HourlyPath(2020), kind, s.map.values, error)) << error;
-        const std::vector<int> boxes = options.CheckedVariables();
-        ASSERT_EQ(boxes.size(), 1u);
-        const int position = s.map.values > 0 ? s.map.Position(boxes[0] + 1) : boxes[0] + 1;
-        const std::int64_t elements = file.ValueElements();
-        const int k = file.ValuesPerElement();
-        const std::size_t lead = static_cast<std::size_t>(file.RecordBytes() / 4 - elements * k);
-        std::vector<std::vector<float>> series(static_cast<std::size_t>(elements));
+        ValuePlace place;
+        ASSERT_NO_FATAL_FAILURE(Place(file, s, options, place));
+        std::vector<std::vector<float>> series(static_cast<std::size_t>(place.elements));
         std::vector<float> record;
         for (std::int64_t h = 0; h < 48; ++h) {
             ASSERT_TRUE(file.ReadRecord(TrialHourOffset(year.file, std::stoi(trial)) + h, record, error)) << error;
-            for (std::int64_t e = 0; e < elements; ++e)
-                series[static_cast<std::size_t>(e)].push_back(
-                    record[lead + static_cast<std::size_t>(e * k + position - 1)]);
+            for (std::int64_t e = 0; e < place.elements; ++e)
+                series[static_cast<std::size_t>(e)].push_back(place.Of(record, e));
         }
         // The contingency list is sorted: its first row is not the file's first.
         if (kind == ElementKind::Contingency)
@@ -212,26 +213,23 @@ TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
     const std::string trial = GetParam() ? "2" : "1";
     const StudySettings s = StudySettings::Read(folder, ElementKind::Line);
     ElementListModel model(ElementKind::Line);
-    std::string error;
-    ASSERT_TRUE(Refresh(ElementKind::Line, {s, 2020, trial}, model, error)) << error;
+    PlotOptions options(ElementKind::Line, s.map, s.TrialChoices());
+    YearSelection year;
+    ASSERT_NO_FATAL_FAILURE(Prepare(ElementKind::Line, s, trial, model, options, year));
     model.AddAll();
     std::map<std::string, std::pair<double, double>> listed;  // "from,to,ckt" -> TCH, TCC
     for (const ElementRow& r : model.Selected())
         listed[r.cells[1] + "," + r.cells[3] + "," + r.cells[5]] = {std::stod(r.cells[6]), std::stod(r.cells[7])};
-    PlotOptions options(ElementKind::Line, s.map, s.TrialChoices());
-    options.trial = trial;
-    YearSelection year;
-    ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
     const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
     ViewServices services{context, prompt, charts, tou, {}, {}, folder + "/StudySummary_Branch_.csv", {}};
     ASSERT_TRUE(line_view::ExportSummary(view, services, false, true)) << ::testing::PrintToString(prompt.Messages());
-    const auto lines = Lines(folder + "/StudySummary_Branch_.csv");
+    const auto lines = FileLines(folder + "/StudySummary_Branch_.csv");
     std::size_t at = 0;
     while (at < lines.size() && lines[at].rfind("From_Bus_ID,", 0) != 0) ++at;
     ASSERT_LT(at, lines.size());
     std::size_t rows = 0;
     for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
-        const auto c = Cells(lines[at]);
+        const auto c = CsvCells(lines[at]);
         ASSERT_GE(c.size(), 9u) << lines[at];
         const auto it = listed.find(c[0] + "," + c[2] + "," + c[4]);
         ASSERT_NE(it, listed.end()) << lines[at];
@@ -250,25 +248,22 @@ TEST_P(ElementsEndToEnd, InterfaceSummaryAgreesWithTheInterfaceSummaryFile) {
     const std::string trial = GetParam() ? "2" : "1";
     const StudySettings s = StudySettings::Read(folder, ElementKind::Interface);
     ElementListModel model(ElementKind::Interface);
-    std::string error;
-    ASSERT_TRUE(Refresh(ElementKind::Interface, {s, 2020, trial}, model, error)) << error;
+    PlotOptions options(ElementKind::Interface, s.map, s.TrialChoices());
+    YearSelection year;
+    ASSERT_NO_FATAL_FAILURE(Prepare(ElementKind::Interface, s, trial, model, options, year));
     model.AddAll();
     ASSERT_EQ(model.Selected().size(), 1u);
     const ElementRow& row = model.Selected()[0];  // ID, name, TCH, TCC
     ASSERT_GE(row.cells.size(), 4u);
-    PlotOptions options(ElementKind::Interface, s.map, s.TrialChoices());
-    options.trial = trial;
-    YearSelection year;
-    ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
     const ViewState view{s, options, model, 2020, year.fileStart, year.fileEnd};
     ViewServices services{context, prompt, charts, tou, {}, {}, folder + "/YearSummary_Interface.csv", {}};
     ASSERT_TRUE(interface_view::ExportSummary(view, services, false, false))
         << ::testing::PrintToString(prompt.Messages());
-    const auto lines = Lines(folder + "/YearSummary_Interface.csv");
+    const auto lines = FileLines(folder + "/YearSummary_Interface.csv");
     std::size_t at = 0;
     while (at < lines.size() && lines[at].rfind("Interface Name,", 0) != 0) ++at;
     ASSERT_LT(at + 1, lines.size());
-    const auto c = Cells(lines[at + 1]);
+    const auto c = CsvCells(lines[at + 1]);
     ASSERT_EQ(c.size(), 6u) << lines[at + 1];
     EXPECT_EQ(c[0], "IF1");
     EXPECT_NEAR(std::stod(c[1]), 130.0, 1e-3) << "the limit holds the flow";

@@ -31,9 +31,11 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
+#include "ExportLines.h"
 #include "common/db/Connection.h"
 #include "engine/core/TempFolder.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/RtsCase.h"
 #include "tools/tqsummary/ResultSummary.h"
 
 namespace tq::app {
@@ -54,16 +56,13 @@ const RtsRun& YearRun() {
             r.skip = "slow: set TQ_SLOW_TESTS=1";
             return r;
         }
-        const std::string data = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+        const std::string data = RtsDataFolder();
         if (!std::filesystem::is_directory(data + "/SourceData")) {
             r.skip = "RTS-GMLC data not found at " + data;
             return r;
         }
         const std::string folder = work.File("rts") + "/";
-        const ProgramOutcome built =
-            RunProgram(TQ_PYTHON3_PATH, work.Path(),
-                       {std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py", folder, "--data", data,
-                        "--tqschema", TQSCHEMA_PATH});
+        const ProgramOutcome built = BuildRtsCase(work.Path(), folder, data);
         if (built.exitCode != 0) {
             r.failure = built.console;
             return r;
@@ -85,24 +84,8 @@ const RtsRun& YearRun() {
     ASSERT_TRUE(rts.failure.empty()) << rts.failure;               \
     const std::string folder = rts.folder
 
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, ',')) out.push_back(cell);
-    return out;
-}
-
-std::vector<std::string> FileLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+using testing::FileLines;
+using testing::CsvCells;
 
 TEST(RtsGmlcYearSlow, BusListHoldsEveryBusOfTheHourlyFile) {
     NEED_YEAR_RUN();
@@ -172,7 +155,7 @@ TEST(RtsGmlcYearSlow, LmpExportOfEveryBusEqualsTheHourlyFile) {
     ASSERT_LT(head + 1, lines.size());
     EXPECT_EQ(lines[head + 1].rfind("Date,Hour,TOU,", 0), 0u);
     ASSERT_EQ(lines.size(), head + 2 + hours);
-    const auto ids = Cells(lines[head]);
+    const auto ids = CsvCells(lines[head]);
     ResultFileAccess hourly;
     ASSERT_TRUE(hourly.OpenHourly(s.HourlyPath(year), ElementKind::Bus, s.map.values, error)) << error;
     std::map<std::string, std::int64_t> element;
@@ -185,7 +168,7 @@ TEST(RtsGmlcYearSlow, LmpExportOfEveryBusEqualsTheHourlyFile) {
     for (std::size_t h = 0; h < hours; ++h) {
         ASSERT_TRUE(hourly.ReadRecord(TrialHourOffset(selection.file, 1) + static_cast<std::int64_t>(h), record, error))
             << error;
-        const auto cells = Cells(lines[head + 2 + h]);
+        const auto cells = CsvCells(lines[head + 2 + h]);
         ASSERT_EQ(cells.size(), ids.size()) << h;
         for (std::size_t c = 3; c < ids.size(); ++c) {
             const float value = record[static_cast<std::size_t>(1 + element.at(ids[c]) * k + lmp - 1)];
@@ -226,10 +209,10 @@ TEST(RtsGmlcYearSlow, StudyCongestionHoursEqualTheBranchSummary) {
     std::size_t at = 0;
     while (at < lines.size() && lines[at].rfind("From_Bus_ID,", 0) != 0) ++at;
     ASSERT_LT(at, lines.size());
-    EXPECT_EQ(Cells(lines[at])[8], "Congestion Hours (Hrs)");
+    EXPECT_EQ(CsvCells(lines[at])[8], "Congestion Hours (Hrs)");
     std::size_t rows = 0;
     for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
-        const auto c = Cells(lines[at]);
+        const auto c = CsvCells(lines[at]);
         ASSERT_GE(c.size(), 9u) << lines[at];
         const auto it = listed.find({c[0], c[2], c[4]});
         ASSERT_NE(it, listed.end()) << lines[at];

@@ -19,6 +19,7 @@
 #include "engine/core/TempFolder.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/RtsCase.h"
 #include "common/Log.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -26,8 +27,7 @@
 
 namespace {
 
-const std::string kRtsData = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
-const std::string kBuilder = std::string(TQ_EXAMPLES_DIR) + "/rts-gmlc/build_case.py";
+const std::string kRtsData = RtsDataFolder();
 
 bool HaveRtsData() { return std::filesystem::is_directory(kRtsData + "/SourceData"); }
 
@@ -38,18 +38,26 @@ int ServiceTypeCount(const std::string& flags) {
     return int(std::count(flags.begin(), flags.end(), '1'));
 }
 
-ProgramOutcome BuildRtsCase(const TempFolder& work, const std::string& caseFolder, const std::string& data,
-                            const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> arguments = {kBuilder, caseFolder, "--data", data, "--tqschema", TQSCHEMA_PATH};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return RunProgram(TQ_PYTHON3_PATH, work.Path(), arguments);
+// The result variables a case records (parameters 201 to 205, and 801 for
+// its ancillary services).
+tq::results::OutputSelection CaseOutputSelection(const std::string& caseFolder) {
+    std::map<int, std::string> texts;
+    {
+        tq::db::Connection db;
+        db.Open(caseFolder + "TQ Case Template.mdb", tq::db::OpenMode::ReadOnly);
+        tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205 "
+                                 "OR ParameterID = 801");
+        while (st.Step()) texts[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
+    }
+    return tq::results::OutputSelection::FromTexts(texts[201], texts[202], texts[203], texts[204], texts[205], 0,
+                                                   ServiceTypeCount(texts[801]));
 }
 
 TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;
     const std::string caseFolder = work.File("rts") + "/";
-    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData);
+    const ProgramOutcome built = BuildRtsCase(work.Path(), caseFolder, kRtsData);
     ASSERT_EQ(built.exitCode, 0) << built.console;
     EXPECT_NE(built.console.find("Left out (7): 114_SYNC_COND_1 (synchronous condenser)"), std::string::npos)
         << built.console;
@@ -110,12 +118,12 @@ TEST(RtsGmlcExample, BadSourceDataIsRefusedNamingFileLineAndColumn) {
                "Bus ID,Bus Name,BaseKV,Bus Type,MW Load,Area,lat,lng\n"
                "101,Abel,138.0,Ref,108.0,1,33.3,-113.8\n"
                "102,Adams,138.0,PV,many,1,33.3,-113.8\n");
-    const ProgramOutcome bad = BuildRtsCase(work, work.File("case") + "/", work.File("data"));
+    const ProgramOutcome bad = BuildRtsCase(work.Path(), work.File("case") + "/", work.File("data"));
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.console.find("bus.csv:3: column 'MW Load': 'many' is not a number"), std::string::npos)
         << bad.console;
 
-    const ProgramOutcome missing = BuildRtsCase(work, work.File("case2") + "/", work.File("nowhere"));
+    const ProgramOutcome missing = BuildRtsCase(work.Path(), work.File("case2") + "/", work.File("nowhere"));
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.console.find("error: no RTS-GMLC data: expected the folder " + work.File("nowhere")),
               std::string::npos)
@@ -134,7 +142,7 @@ void CheckThreeDaysOfJanuary(const std::vector<std::string>& options) {
     const std::string caseFolder = work.File("rts") + "/";
     std::vector<std::string> arguments = {"--start", "1/1/2020", "--end", "1/3/2020"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData, arguments);
+    const ProgramOutcome built = BuildRtsCase(work.Path(), caseFolder, kRtsData, arguments);
     ASSERT_EQ(built.exitCode, 0) << built.console;
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
     const std::string log = ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
@@ -162,16 +170,7 @@ void CheckThreeDaysOfJanuary(const std::vector<std::string>& options) {
     using namespace tq::results;
     // The case's own variable selection (parameter 1105 picks the recorded
     // units, not the variables).
-    std::map<int, std::string> texts;
-    {
-        tq::db::Connection db;
-        db.Open(caseFolder + "TQ Case Template.mdb", tq::db::OpenMode::ReadOnly);
-        tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205 "
-                                 "OR ParameterID = 801");
-        while (st.Step()) texts[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
-    }
-    const OutputSelection all = OutputSelection::FromTexts(texts[201], texts[202], texts[203], texts[204], texts[205], 0,
-                                                           ServiceTypeCount(texts[801]));
+    const OutputSelection all = CaseOutputSelection(caseFolder);
     for (ResultFile file : {ResultFile::HourlySystem, ResultFile::HourlyBus, ResultFile::HourlyGenerator}) {
         const ResultFileInfo& info = ResultFileInfoOf(file);
         const std::string path = caseFolder + ResultFileName(file, 2020, false);
@@ -256,7 +255,7 @@ TEST(RtsGmlcExample, EveryReserveProductAsAnAncillaryServiceRuns) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;
     const std::string caseFolder = work.File("rts") + "/";
-    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData,
+    const ProgramOutcome built = BuildRtsCase(work.Path(), caseFolder, kRtsData,
                                               {"--ancillary-services", "--start", "1/1/2020", "--end", "1/17/2020"});
     ASSERT_EQ(built.exitCode, 0) << built.console;
     EXPECT_NE(built.console.find("Left out (3): "), std::string::npos) << built.console;
@@ -273,16 +272,7 @@ TEST(RtsGmlcExample, EveryReserveProductAsAnAncillaryServiceRuns) {
 // case's own variable selection.
 std::vector<double> HourlyShedLoad(const std::string& caseFolder) {
     using namespace tq::results;
-    std::map<int, std::string> texts;
-    {
-        tq::db::Connection db;
-        db.Open(caseFolder + "TQ Case Template.mdb", tq::db::OpenMode::ReadOnly);
-        tq::db::Statement st(db, "SELECT ParameterID, Value FROM SimulationControl WHERE ParameterID BETWEEN 201 AND 205 "
-                                 "OR ParameterID = 801");
-        while (st.Step()) texts[static_cast<int>(st.GetInt64(0))] = st.GetText(1);
-    }
-    const OutputSelection all = OutputSelection::FromTexts(texts[201], texts[202], texts[203], texts[204], texts[205], 0,
-                                                           ServiceTypeCount(texts[801]));
+    const OutputSelection all = CaseOutputSelection(caseFolder);
     EXPECT_TRUE(all.areaRegionZone[8]);
     int shedAt = 0;
     for (int k = 0; k < 8; ++k) shedAt += all.areaRegionZone[k] ? 1 : 0;
@@ -308,7 +298,7 @@ TEST(RtsGmlcExample, TwoCoordinatedWeeksShedNoLoad) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;
     const std::string caseFolder = work.File("rts") + "/";
-    const ProgramOutcome built = BuildRtsCase(work, caseFolder, kRtsData, {"--start", "1/1/2020", "--end", "1/14/2020"});
+    const ProgramOutcome built = BuildRtsCase(work.Path(), caseFolder, kRtsData, {"--start", "1/1/2020", "--end", "1/14/2020"});
     ASSERT_EQ(built.exitCode, 0) << built.console;
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseFolder + "TQ Case Template.mdb"});
     ASSERT_EQ(run.exitCode, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
@@ -325,7 +315,7 @@ TEST(RtsGmlcExample, AWeekGivesTheSameBytesForOneAndTenPoolWorkers) {
     TempFolder work;
     const std::string built = work.File("built") + "/";
     const ProgramOutcome made =
-        BuildRtsCase(work, built, kRtsData, {"--start", "1/1/2020", "--end", "1/7/2020", "--ancillary-services"});
+        BuildRtsCase(work.Path(), built, kRtsData, {"--start", "1/1/2020", "--end", "1/7/2020", "--ancillary-services"});
     ASSERT_EQ(made.exitCode, 0) << made.console;
     std::map<std::string, std::string> first;
     for (const char* workers : {"1", "10"}) {

@@ -82,19 +82,7 @@ double RatingValue(const std::string& text) {
 
 }  // namespace
 
-std::string GeneratorTypeCode(int type) {
-    switch (type) {
-    case 1: return "TM";
-    case 2: return "HY";
-    case 3: return "PS";
-    case 4: return "HR";
-    case 5: return "ES";
-    case 6: return "EV";
-    case 8: return "CA";
-    case 9: return "VB";
-    default: return "";
-    }
-}
+std::string GeneratorTypeCode(int type) { return UnitTypeLetters(type); }
 
 std::vector<InterfaceRow> LoadInterfaceRows(tq::db::Connection& db) {
     const std::map<long long, std::string> scopes = InterfaceScopes(db);

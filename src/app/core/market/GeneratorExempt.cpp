@@ -1,5 +1,7 @@
 #include "app/core/market/GeneratorExempt.h"
 
+#include "app/core/shell/PublicText.h"
+
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -10,19 +12,7 @@
 
 namespace tq::app::market {
 
-std::string GeneratorExempt::TypeText(long long type) {
-    switch (type) {
-    case 1: return "TM";
-    case 2: return "HY";
-    case 3: return "PS";
-    case 4: return "HR";
-    case 5: return "ES";
-    case 6: return "EV";
-    case 8: return "CA";
-    case 9: return "VB";
-    default: return "";
-    }
-}
+std::string GeneratorExempt::TypeText(long long type) { return UnitTypeLetters(type); }
 
 const std::vector<std::string>& GeneratorExempt::GeneratorColumns() {
     static const std::vector<std::string> list{"UnitName", "GenKey", "BusID", "BusName", "UnitID", "MaxCap", "Type"};

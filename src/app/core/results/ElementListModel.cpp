@@ -1,5 +1,7 @@
 #include "app/core/results/ElementListModel.h"
 
+#include "app/core/shell/PublicText.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
@@ -44,19 +46,7 @@ std::vector<ListColumn> AggregateListColumns(const AggregateKind& kind) {
     return out;
 }
 
-std::string GeneratorTypeLabel(long code) {
-    switch (code) {
-        case 1: return "TM";
-        case 2: return "HY";
-        case 3: return "PS";
-        case 4: return "HR";
-        case 5: return "ES";
-        case 6: return "EV";
-        case 8: return "CA";
-        case 9: return "VB";
-        default: return {};
-    }
-}
+std::string GeneratorTypeLabel(long code) { return UnitTypeLetters(code); }
 
 ElementListModel::ElementListModel(const AggregateKind& aggregate)
     : m_kind(ElementKind::Aggregate), m_columns(AggregateListColumns(aggregate)), m_aggregate(&aggregate) {}

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "app/core/results/ElementQueries.h"
@@ -159,6 +160,43 @@ void TakeDates(const StudySettings& settings, int year, const AutoSettings& s, O
                                      " of the year " + std::to_string(year) + ".");
 }
 
+// The case's holidays and peak hours, which the exports count with.
+void LoadTimeOfUse(TimeOfUse& tou, AppContext& context) {
+    tou.LoadHolidays(context.CaseConnection);
+    tou.LoadSettings(context.CaseConnection);
+}
+
+// The block's own rows, in its order, each with its Plot mark.
+void SelectRows(ElementListModel& model, std::vector<ElementRow> rows) {
+    std::vector<std::string> plots;
+    for (const auto& r : rows) plots.push_back(r.plot);
+    model.SetAvailable(std::move(rows));
+    for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
+}
+
+// The year first (its file period limits the date boxes), then the
+// recorded dates; dates not given keep the form's defaults, the year's
+// file period. A date the boxes cannot take ends the replay. Then the
+// block's step on that view.
+void RunOnView(const AutoSettings& s, AppContext& context, Prompt& prompt, ChartWindows& charts,
+               const TimeOfUse& tou, const StudySettings& settings, const PlotOptions& options,
+               const ElementListModel& model, int year,
+               const std::function<void(const ViewState&, ViewServices&)>& step) {
+    OleDateTime start, end;
+    TakeDates(settings, year, s, start, end);
+    const ViewState view{settings, options, model, year, start, end};
+    ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
+    step(view, services);
+}
+
+// A "Monthly", "Yearly" or "Study" block through summary(monthly, study);
+// any other kind writes nothing.
+void RunSummary(const std::string& exportKind, const std::function<void(bool, bool)>& summary) {
+    if (exportKind == "Monthly") summary(true, false);
+    else if (exportKind == "Yearly") summary(false, false);
+    else if (exportKind == "Study") summary(false, true);
+}
+
 int AggregateCodeOf(const std::string& type) {
     for (const AggregateKind& k : AggregateKinds())
         if (type == k.name) return k.code;
@@ -178,8 +216,7 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     PlotOptions options(kind, settings.map, settings.TrialChoices());
     ElementListModel model(kind);
     TimeOfUse tou;
-    tou.LoadHolidays(context.CaseConnection);
-    tou.LoadSettings(context.CaseConnection);
+    LoadTimeOfUse(tou, context);
     const int year = s.year != 0 ? s.year : settings.startYear;
     TakeOptions(s, options);
     bool all = false;
@@ -212,10 +249,7 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
             while (!model.Available().empty()) model.Select(0, false);
         }
     } else {
-        std::vector<std::string> plots;
-        for (const auto& r : rows) plots.push_back(r.plot);
-        model.SetAvailable(std::move(rows));
-        for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
+        SelectRows(model, std::move(rows));
     }
     if (kind != ElementKind::Bus && s.exportKind == "Plot") {
         const std::string limit = Trim(s.showLimit);
@@ -223,54 +257,50 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
             throw std::runtime_error("Show Limit \"" + limit + "\" is not a whole number.");
         if (limit == "1") options.limit.enabled = options.limit.checked = true;
     }
-    // The year first (its file period limits the date boxes), then the
-    // recorded dates; dates not given keep the form's defaults, the year's
-    // file period. A date the boxes cannot take ends the replay.
-    OleDateTime start, end;
-    TakeDates(settings, year, s, start, end);
-    const ViewState view{settings, options, model, year, start, end};
-    ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
-    if (kind == ElementKind::Line) {
-        if (s.exportKind == "Plot") line_view::Plot(view, services);
-        else if (s.exportKind == "Hourly") line_view::ExportHourly(view, services);
-        else if (s.exportKind == "Monthly") line_view::ExportSummary(view, services, true, false);
-        else if (s.exportKind == "Yearly") line_view::ExportSummary(view, services, false, false);
-        else if (s.exportKind == "Study") line_view::ExportSummary(view, services, false, true);
-        return;
-    }
-    if (kind == ElementKind::Shifter || kind == ElementKind::DCLine) {
-        if (s.exportKind == "Plot") shifter_view::Plot(view, services);
-        else if (s.exportKind == "Hourly") shifter_view::ExportHourly(view, services);
-        else if (s.exportKind == "Monthly") shifter_view::ExportSummary(view, services, true, false);
-        else if (s.exportKind == "Yearly") shifter_view::ExportSummary(view, services, false, false);
-        else if (s.exportKind == "Study") shifter_view::ExportSummary(view, services, false, true);
-        return;
-    }
-    if (kind == ElementKind::Contingency) {
-        if (s.exportKind == "Plot") contingency_view::Plot(view, services);
-        else if (s.exportKind == "Hourly") contingency_view::ExportHourly(view, services);
-        else if (s.exportKind == "Monthly") contingency_view::ExportSummary(view, services, true);
-        else if (s.exportKind == "Yearly") contingency_view::ExportSummary(view, services, false);
-        return;
-    }
-    if (kind == ElementKind::Interface) {
-        if (s.exportKind == "Plot") interface_view::Plot(view, services);
-        else if (s.exportKind == "Hourly") interface_view::ExportHourly(view, services);
-        else if (s.exportKind == "Monthly") interface_view::ExportSummary(view, services, true, false);
-        else if (s.exportKind == "Yearly") interface_view::ExportSummary(view, services, false, false);
-        else if (s.exportKind == "Study") interface_view::ExportSummary(view, services, false, true);
-        return;
-    }
-    if (kind == ElementKind::Nomogram) {
-        if (s.exportKind == "Plot") nomogram_view::Plot(view, services);
-        else if (s.exportKind == "Hourly") nomogram_view::ExportHourly(view, services);
-        else if (s.exportKind == "Monthly") nomogram_view::ExportSummary(view, services, true, false);
-        else if (s.exportKind == "Yearly") nomogram_view::ExportSummary(view, services, false, false);
-        else if (s.exportKind == "Study") nomogram_view::ExportSummary(view, services, false, true);
-        return;
-    }
-    if (s.exportKind == "Plot") bus_view::Plot(view, services);
-    else if (s.exportKind == "Hourly") bus_view::ExportHourly(view, services);
+    RunOnView(s, context, prompt, charts, tou, settings, options, model, year,
+              [&](const ViewState& view, ViewServices& services) {
+        if (kind == ElementKind::Line) {
+            if (s.exportKind == "Plot") line_view::Plot(view, services);
+            else if (s.exportKind == "Hourly") line_view::ExportHourly(view, services);
+            else RunSummary(s.exportKind, [&](bool monthly, bool study) {
+                line_view::ExportSummary(view, services, monthly, study);
+            });
+            return;
+        }
+        if (kind == ElementKind::Shifter || kind == ElementKind::DCLine) {
+            if (s.exportKind == "Plot") shifter_view::Plot(view, services);
+            else if (s.exportKind == "Hourly") shifter_view::ExportHourly(view, services);
+            else RunSummary(s.exportKind, [&](bool monthly, bool study) {
+                shifter_view::ExportSummary(view, services, monthly, study);
+            });
+            return;
+        }
+        if (kind == ElementKind::Contingency) {
+            if (s.exportKind == "Plot") contingency_view::Plot(view, services);
+            else if (s.exportKind == "Hourly") contingency_view::ExportHourly(view, services);
+            else if (s.exportKind == "Monthly") contingency_view::ExportSummary(view, services, true);
+            else if (s.exportKind == "Yearly") contingency_view::ExportSummary(view, services, false);
+            return;
+        }
+        if (kind == ElementKind::Interface) {
+            if (s.exportKind == "Plot") interface_view::Plot(view, services);
+            else if (s.exportKind == "Hourly") interface_view::ExportHourly(view, services);
+            else RunSummary(s.exportKind, [&](bool monthly, bool study) {
+                interface_view::ExportSummary(view, services, monthly, study);
+            });
+            return;
+        }
+        if (kind == ElementKind::Nomogram) {
+            if (s.exportKind == "Plot") nomogram_view::Plot(view, services);
+            else if (s.exportKind == "Hourly") nomogram_view::ExportHourly(view, services);
+            else RunSummary(s.exportKind, [&](bool monthly, bool study) {
+                nomogram_view::ExportSummary(view, services, monthly, study);
+            });
+            return;
+        }
+        if (s.exportKind == "Plot") bus_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") bus_view::ExportHourly(view, services);
+    });
 }
 
 }  // namespace
@@ -286,8 +316,7 @@ void ReplayGenerator(const AutoSettings& s, ReplayContext& replay, AppContext& c
     PlotOptions options(ElementKind::Generator, GeneratorCaptions(), settings.TrialChoices());
     ElementListModel model(ElementKind::Generator);
     TimeOfUse tou;
-    tou.LoadHolidays(context.CaseConnection);
-    tou.LoadSettings(context.CaseConnection);
+    LoadTimeOfUse(tou, context);
     const int year = s.year != 0 ? s.year : settings.startYear;
     TakeOptions(s, options);
     std::string error;
@@ -309,15 +338,14 @@ void ReplayGenerator(const AutoSettings& s, ReplayContext& replay, AppContext& c
                 break;
             }
     }
-    OleDateTime start, end;
-    TakeDates(settings, year, s, start, end);
-    const ViewState view{settings, options, model, year, start, end};
-    ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
-    if (s.exportKind == "Plot") generator_view::Plot(view, services);
-    else if (s.exportKind == "Hourly") generator_view::ExportHourly(view, services);
-    else if (s.exportKind == "Monthly") generator_view::ExportSummary(view, services, true, false);
-    else if (s.exportKind == "Yearly") generator_view::ExportSummary(view, services, false, false);
-    else if (s.exportKind == "Study") generator_view::ExportSummary(view, services, false, true);
+    RunOnView(s, context, prompt, charts, tou, settings, options, model, year,
+              [&](const ViewState& view, ViewServices& services) {
+        if (s.exportKind == "Plot") generator_view::Plot(view, services);
+        else if (s.exportKind == "Hourly") generator_view::ExportHourly(view, services);
+        else RunSummary(s.exportKind, [&](bool monthly, bool study) {
+            generator_view::ExportSummary(view, services, monthly, study);
+        });
+    });
 }
 
 void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
@@ -338,8 +366,7 @@ void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& c
     PlotOptions options(ElementKind::Aggregate, AggregateCaptions(kind->code), settings.TrialChoices());
     ElementListModel model(*kind);
     TimeOfUse tou;
-    tou.LoadHolidays(context.CaseConnection);
-    tou.LoadSettings(context.CaseConnection);
+    LoadTimeOfUse(tou, context);
     const int year = s.year != 0 ? s.year : settings.startYear;
     TakeOptions(s, options);
     bool all = false;
@@ -352,23 +379,20 @@ void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& c
         }
         model.AddAll();
     } else {
-        std::vector<std::string> plots;
-        for (const auto& r : rows) plots.push_back(r.plot);
-        model.SetAvailable(std::move(rows));
-        for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
+        SelectRows(model, std::move(rows));
     }
-    OleDateTime start, end;
-    TakeDates(settings, year, s, start, end);
-    const ViewState view{settings, options, model, year, start, end};
-    ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
-    if (s.exportKind == "Plot") aggregate_view::Plot(view, services);
-    else if (s.exportKind == "Histogram") aggregate_view::PlotHistogram(view, services);
-    else if (s.exportKind == "PlotStatistics") aggregate_view::PlotHourlyStatistics(view, services);
-    else if (s.exportKind == "MCVariation") aggregate_view::PlotVariation(view, services);
-    else if (s.exportKind == "Hourly") aggregate_view::ExportHourly(view, services, false, nullptr, s.exportAllTrials);
-    else if (s.exportKind == "Monthly") aggregate_view::ExportSummary(view, services, true, false);
-    else if (s.exportKind == "Yearly") aggregate_view::ExportSummary(view, services, false, false);
-    else if (s.exportKind == "Study") aggregate_view::ExportSummary(view, services, false, true);
+    RunOnView(s, context, prompt, charts, tou, settings, options, model, year,
+              [&](const ViewState& view, ViewServices& services) {
+        if (s.exportKind == "Plot") aggregate_view::Plot(view, services);
+        else if (s.exportKind == "Histogram") aggregate_view::PlotHistogram(view, services);
+        else if (s.exportKind == "PlotStatistics") aggregate_view::PlotHourlyStatistics(view, services);
+        else if (s.exportKind == "MCVariation") aggregate_view::PlotVariation(view, services);
+        else if (s.exportKind == "Hourly")
+            aggregate_view::ExportHourly(view, services, false, nullptr, s.exportAllTrials);
+        else RunSummary(s.exportKind, [&](bool monthly, bool study) {
+            aggregate_view::ExportSummary(view, services, monthly, study);
+        });
+    });
 }
 
 void ReplayBus(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,

@@ -85,6 +85,13 @@ bool VariablesRecorded(const ViewState& view, Prompt& prompt) {
 
 bool AllTrials(const ViewState& view) { return view.settings.monteCarlo && view.options.trial == "All"; }
 
+bool SummaryRowsChosen(const ViewState& view, Prompt& prompt, const std::string& word, std::string* written) {
+    if (written) written->clear();
+    if (!view.model.Selected().empty()) return true;
+    prompt.MessageBox("You must have at least one " + word + " in the selected " + word + " list to export!");
+    return false;
+}
+
 namespace {
 
 // Selected rows of a bus view: its ID and upper-case name, the match key.
@@ -138,10 +145,6 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
     return true;
 }
 
-namespace {
-
-// Writes an export's text (a message says why when it cannot), gives its path
-// and opens it, except in automatic output.
 bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written) {
     std::string error;
     if (!WriteTextFile(path, text, error)) {
@@ -152,8 +155,6 @@ bool FinishExport(const std::string& path, const std::string& text, ViewServices
     if (!services.Automatic() && services.openFile) services.openFile(path);
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices& services,
                                             const std::string& proposedName) {
@@ -900,13 +901,9 @@ std::string ProposedSummaryName(const ViewState& view, const char* stem) {
 }  // namespace
 
 bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
-    if (written) written->clear();
+    if (!SummaryRowsChosen(view, services.prompt, "line", written)) return false;
     Prompt& prompt = services.prompt;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("You must have at least one line in the selected line list to export!");
-        return false;
-    }
     const StudySettings& st = view.settings;
     const bool allTrials = AllTrials(view);
     const int trials = allTrials ? st.trials : 1;
@@ -1743,17 +1740,13 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
 namespace shifter_view {
 
 bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
-    if (written) written->clear();
-    Prompt& prompt = services.prompt;
     const StudySettings& st = view.settings;
     const ElementKind kind = st.kind;
     const bool dc = kind == ElementKind::DCLine;
     const std::string word = ShifterKindName(kind);
+    if (!SummaryRowsChosen(view, services.prompt, word, written)) return false;
+    Prompt& prompt = services.prompt;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("You must have at least one " + word + " in the selected " + word + " list to export!");
-        return false;
-    }
     const bool allTrials = AllTrials(view);
     const int trials = allTrials ? st.trials : 1;
     const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;
@@ -1926,17 +1919,13 @@ namespace {
 // is the study summary file's.
 bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool monthly, bool study,
                         std::string* written) {
-    if (written) written->clear();
-    Prompt& prompt = services.prompt;
     const StudySettings& st = view.settings;
     const bool interface = st.kind == ElementKind::Interface;
     const std::string word = interface ? "Interface" : "Nomogram";
     const std::string lower = interface ? "interface" : "nomogram";
+    if (!SummaryRowsChosen(view, services.prompt, lower, written)) return false;
+    Prompt& prompt = services.prompt;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("You must have at least one " + lower + " in the selected " + lower + " list to export!");
-        return false;
-    }
     const bool allTrials = AllTrials(view);
     const int trials = allTrials ? st.trials : 1;
     const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;
@@ -2114,14 +2103,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
 namespace contingency_view {
 
 bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, std::string* written) {
-    if (written) written->clear();
+    if (!SummaryRowsChosen(view, services.prompt, "line", written)) return false;
     Prompt& prompt = services.prompt;
     const StudySettings& st = view.settings;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("You must have at least one line in the selected line list to export!");
-        return false;
-    }
     const bool allTrials = AllTrials(view);
     const int trials = allTrials ? st.trials : 1;
     const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;

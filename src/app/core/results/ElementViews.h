@@ -172,6 +172,11 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
 bool VariablesRecorded(const ViewState& view, Prompt& prompt);
 bool AllTrials(const ViewState& view);
 
+// The start of a summary export: `written` cleared, then a refusal when no
+// row is chosen ("You must have at least one <word> in the selected <word>
+// list to export!"). False when refused.
+bool SummaryRowsChosen(const ViewState& view, Prompt& prompt, const std::string& word, std::string* written);
+
 // Writes `text` to `path` (created or replaced). False with `error` naming
 // the file.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
@@ -180,6 +185,10 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 // the case folder with `proposedName`; nullopt when the dialog is cancelled.
 std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices& services,
                                             const std::string& proposedName);
+
+// Writes an export's text (a message says why when it cannot), gives its path
+// in `written` and opens it, except in automatic output.
+bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written);
 
 // Appends the view's block to an open recording.
 void RecordView(const ViewState& view, ViewServices& services, const std::string& exportKind,

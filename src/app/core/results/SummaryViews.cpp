@@ -48,17 +48,6 @@ void ShowRequest(PlotRequest request, ViewServices& services) {
     services.charts.Show(request);
 }
 
-bool Finish(const std::string& path, const std::string& text, ViewServices& services, std::string* written) {
-    std::string error;
-    if (!WriteTextFile(path, text, error)) {
-        services.prompt.MessageBox(error);
-        return false;
-    }
-    if (written) *written = path;
-    if (!services.Automatic() && services.openFile) services.openFile(path);
-    return true;
-}
-
 std::vector<const ElementRow*> MarkedRows(const ViewState& view) {
     std::vector<const ElementRow*> out;
     for (const auto& r : view.model.Selected())
@@ -89,6 +78,67 @@ void Record(const ViewState& view, ViewServices& services, const std::string& ex
     if (view.settings.aggregate) b.blockType = view.settings.aggregate->name;
     b.allTrials = allTrials;
     WriteRecordingBlock(services.context, b);
+}
+
+// The first checks of an hourly export of `kind`: rows chosen (`noRows`
+// refuses), dates in order, a variable checked; several variables go out
+// for one trial only. The run's variables of `expandedKind` in `vars`, the
+// checked slots in `slots`.
+bool HourlyExportChecks(const ViewState& view, Prompt& prompt, const std::string& kind, const std::string& noRows,
+                        ExpandedKind expandedKind, ExpandedVariables& vars, std::vector<int>& slots) {
+    if (view.model.Selected().empty()) {
+        prompt.MessageBox(noRows);
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
+        return false;
+    }
+    vars = ReadExpandedVariables(view.settings.casePath, expandedKind);
+    slots = CheckedSlots(vars, view.options.checked);
+    if (slots.empty()) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    if (slots.size() >= 2 && AllTrials(view)) {
+        Inform(prompt, "Cannot plot hourly Monte Carlo simulation variables!", kind + " Export");
+        return false;
+    }
+    return true;
+}
+
+// The trials a summary export reads: all of them, or the chosen one.
+struct SummaryTrials {
+    int trials = 1, first = 1, last = 1;
+};
+
+SummaryTrials TrialsOf(const ViewState& view) {
+    SummaryTrials t;
+    const bool all = AllTrials(view);
+    t.trials = all ? view.settings.trials : 1;
+    t.first = all ? 1 : (view.settings.monteCarlo ? ChosenTrial(view) : 1);
+    t.last = all ? t.trials : t.first;
+    return t;
+}
+
+// A report's period from a file header or the study settings.
+template <class Report, class Period>
+void TakePeriod(Report& c, const Period& p) {
+    c.startYear = p.startYear;
+    c.startMonth = p.startMonth;
+    c.startDay = p.startDay;
+    c.endYear = p.endYear;
+    c.endMonth = p.endMonth;
+    c.endDay = p.endDay;
+}
+
+// Year by year summaries are written; the first year's file is the one
+// reported and opened.
+bool FinishYears(const std::string& path, int years, int startYear, ViewServices& services, std::string* written) {
+    const std::string first = years == 1 ? path : YearFileName(path, startYear);
+    if (written) *written = first;
+    if (!services.Automatic() && services.openFile) services.openFile(first);
+    return true;
 }
 
 }  // namespace
@@ -168,6 +218,19 @@ bool AggregateVariablesText(const AggregateFile& file, const std::vector<std::st
     return true;
 }
 
+namespace {
+
+// The captions of the checked slots, emissions by their monitored names.
+std::vector<std::string> SlotLabels(const ViewState& view, ViewServices& services, const ExpandedVariables& vars,
+                                    const std::vector<int>& slots) {
+    const std::vector<std::string> emissions = MonitoredEmissionNames(services.context.CaseConnection);
+    std::vector<std::string> labels;
+    for (int x : slots) labels.push_back(SlotLabel(vars, x, emissions, view.options.Captions()));
+    return labels;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- units
 
 namespace generator_view {
@@ -209,9 +272,7 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
         MatchGeneratorRows(file.Units(), RowKeys(rows), view.settings.saveGeneratorKey, false);
     std::vector<GeneratorListRow> listRows;
     for (const auto& r : rows) listRows.push_back({r.cells.at(0), Number(r.cells.at(1)), r.cells.at(3)});
-    const std::vector<std::string> emissions = MonitoredEmissionNames(services.context.CaseConnection);
-    std::vector<std::string> labels;
-    for (int x : slots) labels.push_back(SlotLabel(vars, x, emissions, view.options.Captions()));
+    const std::vector<std::string> labels = SlotLabels(view, services, vars, slots);
     const std::int64_t hours = PeriodHours(view.start, view.end);
     const std::int64_t first = FirstRecord(view, file.Header(), ChosenTrial(view));
     std::vector<std::vector<float>> hourValues(static_cast<std::size_t>(hours));
@@ -223,9 +284,9 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
         }
         if (services.progress) services.progress(l + 1, hours);
     }
-    return Finish(*path, GeneratorVariablesText(vars, slots, labels, match, listRows, hourValues, view.start,
-                                                services.timeOfUse),
-                  services, written);
+    return FinishExport(*path, GeneratorVariablesText(vars, slots, labels, match, listRows, hourValues, view.start,
+                                                      services.timeOfUse),
+                        services, written);
 }
 
 }  // namespace
@@ -279,9 +340,7 @@ bool Plot(const ViewState& view, ViewServices& services) {
                                               cells, reference, decouple, hours, DateText(view.start),
                                               DateText(view.end), view.options.duration);
     } else {
-        const std::vector<std::string> emissions = MonitoredEmissionNames(services.context.CaseConnection);
-        std::vector<std::string> labels;
-        for (int x : slots) labels.push_back(SlotLabel(vars, x, emissions, view.options.Captions()));
+        const std::vector<std::string> labels = SlotLabels(view, services, vars, slots);
         const ElementRow& row = view.model.Selected().front();
         request = AggregateSlotsRequest("Generator", row.cells.at(0), labels, cells, hours, DateText(view.start),
                                         DateText(view.end), view.options.duration);
@@ -298,28 +357,13 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (written) written->clear();
     Prompt& prompt = services.prompt;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("Please select generators to export!");
+    ExpandedVariables vars;
+    std::vector<int> slots;
+    if (!HourlyExportChecks(view, prompt, "Generator", "Please select generators to export!", ExpandedKind::Generator,
+                            vars, slots))
         return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
-        return false;
-    }
-    const ExpandedVariables vars = Vars(view);
-    const std::vector<int> slots = CheckedSlots(vars, view.options.checked);
-    if (slots.empty()) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
     const bool all = AllTrials(view);
-    if (slots.size() >= 2) {
-        if (all) {
-            Inform(prompt, "Cannot plot hourly Monte Carlo simulation variables!", "Generator Export");
-            return false;
-        }
-        return ExportVariables(view, services, vars, slots, written);
-    }
+    if (slots.size() >= 2) return ExportVariables(view, services, vars, slots, written);
     const std::int64_t hours = PeriodHours(view.start, view.end);
     if (view.options.hourlyLayout == 1 && hours / 24 - 1 > 682) {
         if (prompt.MessageBox("Only up to 682 days can be displayed with 'Variable as column'. \r\n"
@@ -371,11 +415,11 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         }
         std::vector<GeneratorExportRow> exportRows;
         for (const auto& r : rows) exportRows.push_back({r.cells.at(0), Number(r.cells.at(1))});
-        return Finish(*path,
-                      GeneratorHourlyText(caption, view.year, view.start, view.end, exportRows, values,
-                                          static_cast<long>(hours), view.options.hourlyLayout == 0,
-                                          services.timeOfUse),
-                      services, written);
+        return FinishExport(*path,
+                            GeneratorHourlyText(caption, view.year, view.start, view.end, exportRows, values,
+                                                static_cast<long>(hours), view.options.hourlyLayout == 0,
+                                                services.timeOfUse),
+                            services, written);
     }
     // All trials: every trial's values in memory, then the statistics.
     const int trials = view.settings.trials;
@@ -412,7 +456,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             return false;
         }
     }
-    return Finish(*path, texts.statistics, services, written);
+    return FinishExport(*path, texts.statistics, services, written);
 }
 
 namespace {
@@ -447,18 +491,12 @@ const std::vector<std::string>& MonthNamesOf(const AppContext& context) {
 }  // namespace
 
 bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
-    if (written) written->clear();
+    if (!SummaryRowsChosen(view, services.prompt, "generator", written)) return false;
     Prompt& prompt = services.prompt;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("You must have at least one generator in the selected generator list to export!");
-        return false;
-    }
     const auto& s = view.settings;
-    const bool all = AllTrials(view);
-    const int trials = all ? s.trials : 1;
-    const int firstTrial = all ? 1 : (s.monteCarlo ? ChosenTrial(view) : 1);
-    const int lastTrial = all ? trials : firstTrial;
+    const SummaryTrials span = TrialsOf(view);
+    const int trials = span.trials, firstTrial = span.first, lastTrial = span.last;
     const std::string mode = study ? "Study" : monthly ? "Monthly" : "Yearly";
     const std::string label = s.monteCarlo ? "_" + view.options.trial + "_" : "_";
     const auto path =
@@ -503,12 +541,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         studyHours += result.hours;
         if (study) continue;
         const auto& h = file.Header();
-        c.startYear = h.startYear;
-        c.startMonth = h.startMonth;
-        c.startDay = h.startDay;
-        c.endYear = h.endYear;
-        c.endMonth = h.endMonth;
-        c.endDay = h.endDay;
+        TakePeriod(c, h);
         const std::string text = monthly
                                      ? GeneratorMonthlyReport(c, y, result, units, MonthNamesOf(services.context))
                                      : GeneratorSummaryReport(c, y, result.year, units, false);
@@ -520,18 +553,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     }
     if (study) {
         CloseGeneratorStudy(studyRecords, years, studyHours);
-        c.startYear = s.startYear;
-        c.startMonth = s.startMonth;
-        c.startDay = s.startDay;
-        c.endYear = s.endYear;
-        c.endMonth = s.endMonth;
-        c.endDay = s.endDay;
-        return Finish(*path, GeneratorSummaryReport(c, s.endYear, studyRecords, units, true), services, written);
+        TakePeriod(c, s);
+        return FinishExport(*path, GeneratorSummaryReport(c, s.endYear, studyRecords, units, true), services, written);
     }
-    const std::string first = years == 1 ? *path : YearFileName(*path, s.startYear);
-    if (written) *written = first;
-    if (!services.Automatic() && services.openFile) services.openFile(first);
-    return true;
+    return FinishYears(*path, years, s.startYear, services, written);
 }
 
 }  // namespace generator_view
@@ -591,6 +616,15 @@ bool StatisticsChecks(const ViewState& view, ViewServices& services, const Expan
     return true;
 }
 
+// The year's figures of variable `x` of element `name`, trial by trial.
+bool ReadTrialFigures(const ViewState& view, const ExpandedVariables& vars, const std::string& name, int x,
+                      long hours, TrialFigures& figures, std::string& error) {
+    AggregateFile file;
+    return OpenYear(view, vars, file, error) &&
+           CollectTrialFigures(file, name, x, view.start.GetMonth(), view.start.GetDay(), view.start.GetYear(), hours,
+                               view.settings.trials, figures, error);
+}
+
 }  // namespace
 
 const AggregateKind& KindOf(const ViewState& view) {
@@ -646,9 +680,7 @@ bool Plot(const ViewState& view, ViewServices& services, bool exchangeChecked) {
             prompt.MessageBox("File open error!");
             return false;
         }
-        const std::vector<std::string> emissions = MonitoredEmissionNames(services.context.CaseConnection);
-        std::vector<std::string> labels;
-        for (int x : slots) labels.push_back(SlotLabel(vars, x, emissions, view.options.Captions()));
+        const std::vector<std::string> labels = SlotLabels(view, services, vars, slots);
         request = AggregateSlotsRequest(kind, name, labels, cells, hours, DateText(view.start), DateText(view.end),
                                         view.options.duration);
         request.names.assign(1, name);
@@ -664,27 +696,14 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
     Prompt& prompt = services.prompt;
     const std::string kind = KindName(view);
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("Please select " + kind + " to export!");
+    ExpandedVariables vars;
+    std::vector<int> slots;
+    if (!HourlyExportChecks(view, prompt, kind, "Please select " + kind + " to export!", ExpandedKind::Aggregate, vars,
+                            slots))
         return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
-        return false;
-    }
-    const ExpandedVariables vars = Vars(view);
-    const std::vector<int> slots = CheckedSlots(vars, view.options.checked);
-    if (slots.empty()) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
     const bool all = AllTrials(view);
     if (slots.size() >= 2) {
         // Several variables are exported for one trial only.
-        if (all) {
-            Inform(prompt, "Cannot plot hourly Monte Carlo simulation variables!", kind + " Export");
-            return false;
-        }
         const auto path = ChooseExportFile(view, services,
                                            "HourlyData_" + kind + "_" + std::to_string(view.year) +
                                                (view.settings.monteCarlo ? "_" + view.options.trial : "") + ".csv");
@@ -696,9 +715,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
             prompt.MessageBox(error);
             return false;
         }
-        const std::vector<std::string> emissions = MonitoredEmissionNames(services.context.CaseConnection);
-        std::vector<std::string> labels, names;
-        for (int x : slots) labels.push_back(SlotLabel(vars, x, emissions, view.options.Captions()));
+        const std::vector<std::string> labels = SlotLabels(view, services, vars, slots);
+        std::vector<std::string> names;
         for (const auto& r : rows) names.push_back(Name(r));
         const int trial = view.settings.monteCarlo ? ChosenTrial(view) : 1;
         std::string text;
@@ -708,7 +726,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
             prompt.MessageBox(error);
             return false;
         }
-        return Finish(*path, text, services, written);
+        return FinishExport(*path, text, services, written);
     }
     const auto checked = view.options.CheckedVariables();
     const std::string caption = view.options.Captions()[static_cast<std::size_t>(checked.front())];
@@ -741,10 +759,10 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
             prompt.MessageBox(error);
             return false;
         }
-        return Finish(*path,
-                      AggregateHourlyText(kind, caption, view.year, view.start, view.end, names, cells, hours,
-                                          services.timeOfUse),
-                      services, written);
+        return FinishExport(*path,
+                            AggregateHourlyText(kind, caption, view.year, view.start, view.end, names, cells, hours,
+                                                services.timeOfUse),
+                            services, written);
     }
     const int trials = view.settings.trials;
     if (!ReadRowCells(file, names, x, sm, sd, sy, hours, 1, trials, -1, cells, error)) {
@@ -771,7 +789,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         }
         for (const auto& e : errors) prompt.MessageBox("Reliability indices calculation error: \n" + e);
     }
-    return Finish(*path, texts.statistics, services, written);
+    return FinishExport(*path, texts.statistics, services, written);
 }
 
 bool ExportExchange(const ViewState& view, ViewServices& services, std::string* written) {
@@ -831,10 +849,10 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
         prompt.MessageBox(error);
         return false;
     }
-    return Finish(*path,
-                  ExchangeFileText(name, view.year, view.start, view.end, neighbours, exchange, hours,
-                                   services.timeOfUse),
-                  services, written);
+    return FinishExport(*path,
+                        ExchangeFileText(name, view.year, view.start, view.end, neighbours, exchange, hours,
+                                         services.timeOfUse),
+                        services, written);
 }
 
 bool PlotHistogram(const ViewState& view, ViewServices& services) {
@@ -842,12 +860,9 @@ bool PlotHistogram(const ViewState& view, ViewServices& services) {
     int box = 0, x = 0;
     std::string caption, name, error;
     if (!StatisticsChecks(view, services, vars, false, "Histogram", box, x, caption, name)) return false;
-    AggregateFile file;
     TrialFigures figures;
     const long hours = static_cast<long>(PeriodHours(view.start, view.end));
-    if (!OpenYear(view, vars, file, error) ||
-        !CollectTrialFigures(file, name, x, view.start.GetMonth(), view.start.GetDay(), view.start.GetYear(), hours,
-                             view.settings.trials, figures, error)) {
+    if (!ReadTrialFigures(view, vars, name, x, hours, figures, error)) {
         services.prompt.MessageBox("Error Occured. Err=" + error);
         return false;
     }
@@ -917,12 +932,9 @@ bool PlotVariation(const ViewState& view, ViewServices& services) {
     int box = 0, x = 0;
     std::string caption, name, error;
     if (!StatisticsChecks(view, services, vars, false, "MCVariation", box, x, caption, name)) return false;
-    AggregateFile file;
     TrialFigures figures;
     const long hours = static_cast<long>(PeriodHours(view.start, view.end));
-    if (!OpenYear(view, vars, file, error) ||
-        !CollectTrialFigures(file, name, x, view.start.GetMonth(), view.start.GetDay(), view.start.GetYear(), hours,
-                             view.settings.trials, figures, error)) {
+    if (!ReadTrialFigures(view, vars, name, x, hours, figures, error)) {
         services.prompt.MessageBox(error);
         return false;
     }
@@ -939,18 +951,12 @@ bool PlotVariation(const ViewState& view, ViewServices& services) {
 }
 
 bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, bool study, std::string* written) {
-    if (written) written->clear();
-    Prompt& prompt = services.prompt;
     const std::string kind = KindName(view);
+    if (!SummaryRowsChosen(view, services.prompt, kind, written)) return false;
+    Prompt& prompt = services.prompt;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("You must have at least one " + kind + " in the selected " + kind + " list to export!");
-        return false;
-    }
-    const bool all = AllTrials(view);
-    const int trials = all ? view.settings.trials : 1;
-    const int firstTrial = all ? 1 : (view.settings.monteCarlo ? ChosenTrial(view) : 1);
-    const int lastTrial = all ? trials : firstTrial;
+    const SummaryTrials span = TrialsOf(view);
+    const int trials = span.trials, firstTrial = span.first, lastTrial = span.last;
     const std::string stem = study ? "Study" : monthly ? "Monthly" : "Yearly";
     const std::string proposed = stem + "Summary_" + kind + "_" +
                                  (view.settings.monteCarlo ? "_" + view.options.trial + "_" : std::string("_")) +
@@ -998,12 +1004,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         for (std::size_t j = 0; j < year.size() && j < studyRecords.size(); ++j) studyRecords[j].Add(year[j]);
         if (study) continue;
         const auto& h = file.Header();
-        c.startYear = h.startYear;
-        c.startMonth = h.startMonth;
-        c.startDay = h.startDay;
-        c.endYear = h.endYear;
-        c.endMonth = h.endMonth;
-        c.endDay = h.endDay;
+        TakePeriod(c, h);
         const std::string text = monthly ? MonthlyReport(c, y, h.startMonth, months, names, monthNames)
                                          : SummaryReport(c, y, year, false);
         const std::string target = years == 1 ? *path : YearFileName(*path, y);
@@ -1014,17 +1015,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     }
     if (study) {
         for (auto& r : studyRecords) r.CloseStudy(years);
-        c.startYear = s.startYear;
-        c.startMonth = s.startMonth;
-        c.startDay = s.startDay;
-        c.endYear = s.endYear;
-        c.endMonth = s.endMonth;
-        c.endDay = s.endDay;
-        return Finish(*path, SummaryReport(c, s.endYear, studyRecords, true), services, written);
+        TakePeriod(c, s);
+        return FinishExport(*path, SummaryReport(c, s.endYear, studyRecords, true), services, written);
     }
-    if (written) *written = years == 1 ? *path : YearFileName(*path, s.startYear);
-    if (!services.Automatic() && services.openFile) services.openFile(years == 1 ? *path : YearFileName(*path, s.startYear));
-    return true;
+    return FinishYears(*path, years, s.startYear, services, written);
 }
 
 }  // namespace aggregate_view

@@ -128,4 +128,18 @@ std::string FolderNameProblem(const std::string& name) {
     return {};
 }
 
+std::string UnitTypeLetters(long long type) {
+    switch (type) {
+        case 1: return "TM";
+        case 2: return "HY";
+        case 3: return "PS";
+        case 4: return "HR";
+        case 5: return "ES";
+        case 6: return "EV";
+        case 8: return "CA";
+        case 9: return "VB";
+        default: return {};
+    }
+}
+
 }  // namespace tq::app

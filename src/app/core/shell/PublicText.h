@@ -59,4 +59,8 @@ bool IsNumericText(const std::string& text);
 // ("" when the name is fine).
 std::string FolderNameProblem(const std::string& name);
 
+// The two letters of a unit type (Generator.Type): 1 "TM", 2 "HY", 3 "PS",
+// 4 "HR", 5 "ES", 6 "EV", 8 "CA", 9 "VB"; "" for any other.
+std::string UnitTypeLetters(long long type);
+
 }  // namespace tq::app

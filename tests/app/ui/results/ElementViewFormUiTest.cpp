@@ -24,44 +24,16 @@
 #include "app/core/shell/ChildProcess.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
+#include "TwoDayRun.h"
 
 namespace tq::ui {
 namespace {
 
-class BusViewRun : public ::testing::Test {
+class BusViewRun : public TwoDayRunSuite<BusViewRun> {
 protected:
-    static void SetUpTestSuite() {
-        builder = new CaseBuilder;
-        builder->BuildMinimalCase(2020);
-        builder->SetParameter(12, "1/2/2020");
-        builder->AddBusLoad(1, "1", 60);
-        builder->AddBusLoad(2, "1", 40);
-        for (int key : {10, 11})
-            builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
-                          "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-                          {key});
-        exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
-    }
-    static void TearDownTestSuite() {
-        delete builder;
-        builder = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_EQ(exitCode, 0);
-        context.CasePath = builder->Folder();
-        context.CaseName = "TwoDays";
-        context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
-    }
-    void TearDown() override { context.CaseConnection.Close(); }
-    static CaseBuilder* builder;
-    static int exitCode;
-    app::AppContext context;
-    app::ScriptedPrompt prompt;
     app::RecordedChartWindows charts;
     std::vector<std::string> opened;
 };
-CaseBuilder* BusViewRun::builder = nullptr;
-int BusViewRun::exitCode = -1;
 
 TEST_F(BusViewRun, ButtonsExportAndChartTheRunsBuses) {
     ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });

@@ -31,46 +31,19 @@
 #include "app/ui/results/ResultForms.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
+#include "TwoDayRun.h"
 
 namespace tq::ui {
 namespace {
 
 // One two-day engine run shared by the tests of this file.
-class RunResults : public ::testing::Test {
+class RunResults : public TwoDayRunSuite<RunResults> {
 protected:
-    static void SetUpTestSuite() {
-        builder = new CaseBuilder;
-        builder->BuildMinimalCase(2020);
-        builder->SetParameter(12, "1/2/2020");
-        builder->AddBusLoad(1, "1", 60);
-        builder->AddBusLoad(2, "1", 40);
-        for (int key : {10, 11})
-            builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
-                          "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-                          {key});
-        exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
-    }
-    static void TearDownTestSuite() {
-        delete builder;
-        builder = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_EQ(exitCode, 0);
-        context.CasePath = builder->Folder();
-        context.CaseName = "TwoDays";
-        context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
-    }
     void TearDown() override {
         context.StopRecording();
         context.CaseConnection.Close();
     }
-    static CaseBuilder* builder;
-    static int exitCode;
-    app::AppContext context;
-    app::ScriptedPrompt prompt;
 };
-CaseBuilder* RunResults::builder = nullptr;
-int RunResults::exitCode = -1;
 
 // The bus view's parts assembled as a form would.
 struct BusViewParts : QWidget {

@@ -34,31 +34,10 @@
 #include "app/ui/results/ResultForms.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
+#include "TwoDayRun.h"
 
 namespace tq::ui {
 namespace {
-
-// The two-day case of two units; `trials` > 1 runs it as a Monte Carlo
-// study with a fixed seed.
-CaseBuilder* BuildAndRun(int trials, int& exitCode) {
-    auto* builder = new CaseBuilder;
-    builder->BuildMinimalCase(2020);
-    builder->SetParameter(12, "1/2/2020");
-    builder->AddBusLoad(1, "1", 60);
-    builder->AddBusLoad(2, "1", 40);
-    for (int key : {10, 11})
-        builder->Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, "
-                      "V6, V7, V8, V9, V10, V11, V12) VALUES (?, 2, 2020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-                      {key});
-    if (trials > 1) {
-        builder->SetParameter(21, "1");
-        builder->SetParameter(22, std::to_string(trials));
-        builder->SetParameter(23, "0");
-        builder->SetParameter(24, "7");
-    }
-    exitCode = RunCase(TARVOLEN_PATH, *builder).exitCode;
-    return builder;
-}
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,29 +58,11 @@ void CheckOnly(SummaryViewForm& form, const std::vector<int>& boxes) {
     for (int b : boxes) panel->VariableBox(b)->click();
 }
 
-class SummaryViewRun : public ::testing::Test {
+class SummaryViewRun : public TwoDayRunSuite<SummaryViewRun> {
 protected:
-    static void SetUpTestSuite() { builder = BuildAndRun(1, exitCode); }
-    static void TearDownTestSuite() {
-        delete builder;
-        builder = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_EQ(exitCode, 0);
-        context.CasePath = builder->Folder();
-        context.CaseName = "TwoDays";
-        context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadOnly);
-    }
-    void TearDown() override { context.CaseConnection.Close(); }
-    static CaseBuilder* builder;
-    static int exitCode;
-    app::AppContext context;
-    app::ScriptedPrompt prompt;
     app::RecordedChartWindows charts;
     std::vector<std::string> opened;
 };
-CaseBuilder* SummaryViewRun::builder = nullptr;
-int SummaryViewRun::exitCode = -1;
 
 TEST_F(SummaryViewRun, GeneratorFormOpensWithTheRunsUnitsAndBoxes) {
     SummaryViewForm form(nullptr, context, prompt, charts, {});
@@ -637,7 +598,7 @@ TEST_F(SummaryViewRun, Screenshot_PlotAZRSystem) {
 
 class SummaryViewMonteCarlo : public SummaryViewRun {
 protected:
-    static void SetUpTestSuite() { mcBuilder = BuildAndRun(3, mcExitCode); }
+    static void SetUpTestSuite() { mcBuilder = BuildAndRunTwoDays(3, mcExitCode); }
     static void TearDownTestSuite() {
         delete mcBuilder;
         mcBuilder = nullptr;
