@@ -17,6 +17,7 @@
 //
 // (rts, activsg2000 and activsg10k when none is named; activsg10k-year runs
 // the ACTIVSg10k year in place of its week, and projects nothing.)
+// TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,13 @@
 #include "BenchProgram.h"
 
 namespace {
+
+// The engine program of this build, or the one TQ_BENCH_TARVOLEN names (to
+// measure another build's engine on the same cases).
+std::string EngineProgram() {
+    const char* other = std::getenv("TQ_BENCH_TARVOLEN");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(TARVOLEN_PATH);
+}
 
 void Bench(const char* title, const std::string& dataPath, const std::string& builder,
            const std::vector<std::string>& builderOptions = {}, const char* span = "year") {
@@ -48,7 +56,7 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
         return;
     }
     const BenchRunOutcome run =
-        RunBenchProgram({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder, work + "/console.txt");
+        RunBenchProgram({EngineProgram(), caseFolder + "TQ Case Template.mdb"}, caseFolder, work + "/console.txt");
     const EngineLogFigures log = ReadEngineLog(ReadBenchFile(caseFolder + "Tarvolen_Log.txt"));
     const double yearSeconds = log.hourMilliseconds / 1000.0;
     std::printf("   build            %8.2f s\n", built.seconds);
