@@ -36,7 +36,20 @@ void TeamWorker::Loop() {
     }
 }
 
-ThreadTeam::ThreadTeam(int size) : m_size(std::max(0, size)) {}
+ThreadBudget& ThreadBudget::Process() {
+    static ThreadBudget budget(ThreadTeam::CoreWorkers());
+    return budget;
+}
+
+bool ThreadBudget::Take() {
+    int used = m_used.load(std::memory_order_acquire);
+    while (used < m_limit) {
+        if (m_used.compare_exchange_weak(used, used + 1, std::memory_order_acq_rel)) return true;
+    }
+    return false;
+}
+
+ThreadTeam::ThreadTeam(int size, ThreadBudget* budget) : m_size(std::max(0, size)), m_budget(budget) {}
 
 ThreadTeam::~ThreadTeam() { Stop(); }
 
@@ -66,7 +79,11 @@ void ThreadTeam::Stop() {
         stopped.swap(m_workers);
     }
     m_wake.notify_all();
+    const std::size_t count = stopped.size();
     stopped.clear();  // each destructor joins its thread
+    if (m_budget != nullptr) {
+        for (std::size_t i = 0; i < count; ++i) m_budget->Give();
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_quit = false;
 }
@@ -79,7 +96,14 @@ void ThreadTeam::StartWorkers(int needed) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (static_cast<int>(m_workers.size()) >= target) return;
             }
-            auto worker = std::make_unique<TeamWorker>(*this);
+            if (m_budget != nullptr && !m_budget->Take()) return;
+            std::unique_ptr<TeamWorker> worker;
+            try {
+                worker = std::make_unique<TeamWorker>(*this);
+            } catch (...) {
+                if (m_budget != nullptr) m_budget->Give();
+                throw;
+            }
             std::lock_guard<std::mutex> lock(m_mutex);
             m_workers.push_back(std::move(worker));
         }

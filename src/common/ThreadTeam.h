@@ -22,6 +22,32 @@
 
 class ThreadTeam;
 
+// A limit on the workers that several teams start together: the teams of
+// every data object of a process share one (Process), so that the stage
+// copies of a run never hold more workers between them than the machine has
+// cores. A team that finds it used up runs with the workers it has (its
+// caller alone at worst), with the same results.
+class ThreadBudget {
+public:
+    explicit ThreadBudget(int limit) : m_limit(limit < 0 ? 0 : limit) {}
+    ThreadBudget(const ThreadBudget&) = delete;
+    ThreadBudget& operator=(const ThreadBudget&) = delete;
+
+    // The budget of this process: ThreadTeam::CoreWorkers() workers.
+    static ThreadBudget& Process();
+
+    // Takes one worker's place; false when none is left.
+    bool Take();
+    // Gives one back.
+    void Give() { m_used.fetch_sub(1, std::memory_order_acq_rel); }
+    int InUse() const { return m_used.load(std::memory_order_acquire); }
+    int Limit() const { return m_limit; }
+
+private:
+    const int m_limit;
+    std::atomic<int> m_used{0};
+};
+
 class TeamWorker {
 public:
     explicit TeamWorker(ThreadTeam& team);
@@ -45,8 +71,9 @@ public:
     // Tasks begin .. end - 1 of the current list.
     using RangeWork = std::function<void(int begin, int end)>;
 
-    // A team of at most `size` workers (0: the owner alone); none is started yet.
-    explicit ThreadTeam(int size);
+    // A team of at most `size` workers (0: the owner alone), each also taking
+    // a place of `budget` when there is one; none is started yet.
+    explicit ThreadTeam(int size, ThreadBudget* budget = nullptr);
     ~ThreadTeam();
     ThreadTeam(const ThreadTeam&) = delete;
     ThreadTeam& operator=(const ThreadTeam&) = delete;
@@ -76,6 +103,7 @@ private:
     void RunAlone(int count, int chunk, const RangeWork& work);
 
     const int m_size;
+    ThreadBudget* const m_budget;
     std::vector<std::unique_ptr<TeamWorker>> m_workers;  // changed by the owner of a run only
     std::atomic<bool> m_inUse{false};
 

@@ -115,3 +115,29 @@ TEST(ThreadTeam, AListStartedWhileTheTeamIsBusyRunsOnItsCaller) {
     EXPECT_EQ(b, std::vector<int>(2000, 1));
     EXPECT_LE(team.StartedWorkers(), 3);
 }
+
+TEST(ThreadTeam, TeamsOfOneBudgetNeverHoldMoreWorkersThanIt) {
+    ThreadBudget budget(4);
+    {
+        ThreadTeam first(3, &budget), second(3, &budget);
+        EXPECT_EQ(Hits(first, 1000, 1, 3), std::vector<int>(1000, 1));
+        EXPECT_EQ(first.StartedWorkers(), 3);
+        // One place left: the second team runs with one worker, then none more.
+        EXPECT_EQ(Hits(second, 1000, 1, 3), std::vector<int>(1000, 1));
+        EXPECT_EQ(second.StartedWorkers(), 1);
+        EXPECT_EQ(budget.InUse(), 4);
+        // A team whose budget is used up runs everything on its caller.
+        ThreadTeam third(3, &budget);
+        EXPECT_EQ(Hits(third, 1000, 1, 3), std::vector<int>(1000, 1));
+        EXPECT_EQ(third.StartedWorkers(), 0);
+        // Stopped workers give their places back to the others.
+        first.Stop();
+        EXPECT_EQ(budget.InUse(), 1);
+        EXPECT_EQ(Hits(second, 1000, 1, 3), std::vector<int>(1000, 1));
+        EXPECT_EQ(second.StartedWorkers(), 3);
+        EXPECT_EQ(budget.InUse(), 3);
+    }
+    // Teams that end give theirs back too.
+    EXPECT_EQ(budget.InUse(), 0);
+    EXPECT_EQ(ThreadBudget::Process().Limit(), ThreadTeam::CoreWorkers());
+}

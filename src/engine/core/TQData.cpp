@@ -57,7 +57,7 @@ TQData::TQData()
     : xalp(std::make_unique<XALP>()),
       HydroXALP(std::make_unique<XALP>()),
       CAES_XALP(std::make_unique<XALP>()),
-      m_team(std::make_shared<ThreadTeam>(ThreadTeam::CoreWorkers())),
+      m_team(std::make_shared<ThreadTeam>(ThreadTeam::CoreWorkers(), &ThreadBudget::Process())),
       m_lineThreads(std::make_unique<WorkerPool>()),
       m_dynLineThreads(std::make_unique<WorkerPool>()),
       m_lmpThreads(std::make_unique<WorkerPool>()) {

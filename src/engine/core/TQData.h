@@ -501,7 +501,9 @@ public:
     // unless SetPoolWorkerCount (or TQ_POOL_WORKERS in the environment, read
     // when the object is made) says otherwise. They, the loss models' pools,
     // the per-hour unit updates and the network's row work share one team of
-    // threads, one less than the machine's cores, started as runs need them.
+    // threads, one less than the machine's cores, started as runs need them;
+    // the teams of all data objects (the stage copies) take their workers
+    // from one budget of that many (ThreadBudget::Process).
     int CreateWorkerThreads();   // 0, or 1 when a pool could not be made
     // Recreates the three pools with `workers` workers each (0: the owner
     // runs every task itself). Results do not depend on it. 0, or 1.

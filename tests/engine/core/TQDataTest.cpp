@@ -138,8 +138,10 @@ TEST(TQData, PoolRunsDoEveryTaskOnce) {
 
 // The line, dynamic line and price pools of a data object run on one team
 // of one thread less than the machine's cores, whatever their settings; a
-// stage copy has a team of its own, and the team stops with the object.
+// stage copy has a team of its own, which takes its workers from the same
+// budget of the process; a team stops with its object.
 TEST(TQData, ThePoolsOfAnObjectShareOneTeamSizedToTheCores) {
+    ASSERT_EQ(ThreadBudget::Process().InUse(), 0);
     TQData data;
     TQData copy;
     copy = data;
@@ -162,8 +164,21 @@ TEST(TQData, ThePoolsOfAnObjectShareOneTeamSizedToTheCores) {
         EXPECT_EQ(pool->StartedWorkers(), started);
     }
     EXPECT_EQ(copy.Team().StartedWorkers(), 0);
+    // The teams of all objects draw on one budget: the copy finds it used up
+    // and runs alone, with the same results, until the first stops its workers.
+    EXPECT_EQ(ThreadBudget::Process().InUse(), started);
+    copy.LinePool().RunTasks(5000, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+    });
+    EXPECT_EQ(hits, std::vector<int>(5000, 4));
+    EXPECT_EQ(copy.Team().StartedWorkers(), 0);
     EXPECT_EQ(data.DeleteWorkerThreads(), 0);
     EXPECT_EQ(data.Team().StartedWorkers(), 0);
+    EXPECT_EQ(ThreadBudget::Process().InUse(), 0);
+    copy.LinePool().RunTasks(5000, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+    });
+    EXPECT_EQ(copy.Team().StartedWorkers(), ThreadTeam::CoreWorkers());
 }
 
 TEST(TQData, KeyIndexTables) {
