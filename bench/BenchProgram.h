@@ -1,11 +1,12 @@
 // Running a program of the build from a benchmark: argv through posix_spawn
 // (never a shell) in a working folder, standard output and error into a
-// file, with the wall time and the child's peak memory, optionally with
+// file, with the wall time, the child's peak memory and peak thread count, optionally with
 // extra environment variables and a time limit; reading a file whole; and
 // the figures of the engine's log (Tarvolen_Log.txt). Header only: every
 // benchmark that runs the engine program shares it.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +32,22 @@ struct BenchRunOutcome {
     long peakKilobytes = 0;
     double cpuSeconds = 0.0;  // the child's user and system time
     bool timedOut = false;    // stopped at the time limit (exitCode -1)
+    int peakThreads = 0;      // most threads the child had at once (sampled every few milliseconds)
 };
+
+// The threads a running process has now (entries of /proc/<pid>/task), 0
+// when it cannot be read.
+inline int BenchThreadCount(pid_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(folder.c_str());
+    if (tasks == nullptr) return 0;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(tasks);
+    return count;
+}
 
 // Runs `args` (program first) in `folder`, the console into `consoleFile`.
 // `environment` adds or replaces variables ("NAME=value") of this process's
@@ -73,18 +90,17 @@ inline BenchRunOutcome RunBenchProgram(const std::vector<std::string>& args, con
     int status = 0;
     rusage usage{};
     pid_t waited = 0;
-    if (timeLimitSeconds > 0.0) {
-        while ((waited = wait4(child, &status, WNOHANG, &usage)) == 0) {
-            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > timeLimitSeconds) {
-                kill(child, SIGKILL);
-                outcome.timedOut = true;
-                waited = wait4(child, &status, 0, &usage);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Polled, to sample the child's threads on the way.
+    while ((waited = wait4(child, &status, WNOHANG, &usage)) == 0) {
+        outcome.peakThreads = std::max(outcome.peakThreads, BenchThreadCount(child));
+        if (timeLimitSeconds > 0.0 &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > timeLimitSeconds) {
+            kill(child, SIGKILL);
+            outcome.timedOut = true;
+            waited = wait4(child, &status, 0, &usage);
+            break;
         }
-    } else {
-        waited = wait4(child, &status, 0, &usage);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (waited == child && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -1,31 +1,45 @@
 // A year of the RTS-GMLC demo case (without and with its storage and hydro
 // models, and with every reserve product as an ancillary service) and of
-// ACTIVSg2000: builds each case with
+// ACTIVSg2000 (every unit committed, then LP commitment), and a week of
+// ACTIVSg10k (its year when asked): builds each case with
 // its builder, runs the engine program on it and prints the build, load and
-// year times, milliseconds per simulated hour, the LP floor (mean warm solve
+// year (or week) times, milliseconds per simulated hour, the LP floor (mean warm solve
 // time of the run's dispatch models, from the engine's "LP solves:" log line;
 // the cold first solves apart), the ratio of the hour time to it, the pass
 // floor (each pass's final LP re-solved from the previous hour's final basis
 // of its kind, timed by the engine) and the hour's ratio to it, solves per
 // hour, the LP time per hour (all solves' time spread over the hours) with
-// the hour's ratio to it, and the engine's peak memory. A run that stops
-// early is reported with the hours it simulated and the error line it
+// the hour's ratio to it, the engine's peak memory and its most threads at
+// once (sampled while it runs), against the machine's cores. A run that
+// stops early is reported with the hours it simulated and the error line it
 // stopped at.
 //
-//   run_year_bench [rts|activsg2000]...   (both when none is named)
+//   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year]...
+//
+// (rts, activsg2000 and activsg10k when none is named; activsg10k-year runs
+// the ACTIVSg10k year in place of its week, and projects nothing.)
+// TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchProgram.h"
 
 namespace {
 
+// The engine program of this build, or the one TQ_BENCH_TARVOLEN names (to
+// measure another build's engine on the same cases).
+std::string EngineProgram() {
+    const char* other = std::getenv("TQ_BENCH_TARVOLEN");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(TARVOLEN_PATH);
+}
+
 void Bench(const char* title, const std::string& dataPath, const std::string& builder,
-           const std::vector<std::string>& builderOptions = {}) {
+           const std::vector<std::string>& builderOptions = {}, const char* span = "year") {
     std::printf("== %s\n", title);
     if (!std::filesystem::exists(dataPath)) {
         std::printf("   skipped: no data at %s\n", dataPath.c_str());
@@ -43,7 +57,7 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
         return;
     }
     const BenchRunOutcome run =
-        RunBenchProgram({TARVOLEN_PATH, caseFolder + "TQ Case Template.mdb"}, caseFolder, work + "/console.txt");
+        RunBenchProgram({EngineProgram(), caseFolder + "TQ Case Template.mdb"}, caseFolder, work + "/console.txt");
     const EngineLogFigures log = ReadEngineLog(ReadBenchFile(caseFolder + "Tarvolen_Log.txt"));
     const double yearSeconds = log.hourMilliseconds / 1000.0;
     std::printf("   build            %8.2f s\n", built.seconds);
@@ -52,8 +66,12 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
     std::printf("   load and set-up  %8.2f s%s\n", run.seconds - yearSeconds - floorSeconds,
                 log.floorHours > 0 ? "  (the floor's timed re-solves left out, not the copies they work on)" : "");
     std::printf("   simulated hours  %8d%s\n", log.hours, run.exitCode == 0 ? "" : "  (the run stopped early)");
-    std::printf("   year (hours)     %8.2f s\n", yearSeconds);
+    std::printf("   %-16s %8.2f s\n", (std::string(span) + " (hours)").c_str(), yearSeconds);
     if (log.hours > 0) std::printf("   per hour         %8.3f ms\n", log.hourMilliseconds / log.hours);
+    if (log.hours > 0 && std::string(span) != "year") {
+        std::printf("   year projected   %8.1f s  (8,784 hours at this hour time)\n",
+                    log.hourMilliseconds / log.hours * 8784.0 / 1000.0);
+    }
     if (log.haveSolves && log.warmSolves > 0) {
         std::printf("   LP floor         %8.3f ms  (mean warm solve; %lld cold solves, mean %.3f ms)\n", log.warmMean,
                     log.coldSolves, log.coldMean);
@@ -82,6 +100,7 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
         std::printf("   LP floor              n/a  (no warm solve in the run)\n");
     }
     std::printf("   peak memory      %8.1f MB\n", run.peakKilobytes / 1024.0);
+    std::printf("   peak threads     %8d  (on %u cores)\n", run.peakThreads, std::thread::hardware_concurrency());
     std::printf("   exit code        %8d\n", run.exitCode);
     if (run.exitCode != 0) std::printf("   stopped at: %s\n", log.firstError.c_str());
     std::filesystem::remove_all(work);
@@ -92,13 +111,15 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
 int main(int argc, char** argv) {
     const std::string repo = TQ_REPO_DIR;
     const std::string data = std::filesystem::path(repo).parent_path() / "shared" / "data";
-    bool rts = argc < 2, activ = argc < 2;
+    bool rts = argc < 2, activ = argc < 2, activ10k = argc < 2, activ10kYear = false;
     for (int i = 1; i < argc; ++i) {
         const std::string which = argv[i];
         if (which == "rts") rts = true;
         else if (which == "activsg2000") activ = true;
+        else if (which == "activsg10k") activ10k = true;
+        else if (which == "activsg10k-year") activ10kYear = true;
         else {
-            std::fprintf(stderr, "usage: run_year_bench [rts|activsg2000]...\n");
+            std::fprintf(stderr, "usage: run_year_bench [rts|activsg2000|activsg10k|activsg10k-year]...\n");
             return 2;
         }
     }
@@ -118,7 +139,20 @@ int main(int argc, char** argv) {
               data + "/rts-gmlc/SourceData", repo + "/examples/rts-gmlc/build_case.py", {"--ancillary-services"});
     }
     if (activ) {
-        Bench("ACTIVSg2000, 2016", data + "/matpower/case_ACTIVSg2000.m", repo + "/bench/run/build_activsg2000.py");
+        Bench("ACTIVSg2000, 2016, every unit committed", data + "/matpower/case_ACTIVSg2000.m",
+              repo + "/bench/run/build_activsg2000.py");
+        Bench("ACTIVSg2000, 2016, LP commitment", data + "/matpower/case_ACTIVSg2000.m",
+              repo + "/bench/run/build_activsg2000.py", {"--lp-commitment"});
+    }
+    // ACTIVSg10k: a July week, or the year when asked.
+    const std::string builder10k = repo + "/bench/run/build_activsg10k.py";
+    if (activ10kYear) {
+        Bench("ACTIVSg10k, 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k);
+    } else if (activ10k) {
+        Bench("ACTIVSg10k, 1-7 July 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k,
+              {"--start", "7/1/2016", "--end", "7/7/2016"}, "week");
+        Bench("ACTIVSg10k, 1-7 July 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m", builder10k,
+              {"--start", "7/1/2016", "--end", "7/7/2016", "--lp-commitment"}, "week");
     }
     return 0;
 }

@@ -129,9 +129,17 @@ def study_date(text):
     return date
 
 
-def build(case, data, start, end, lp_commitment):
-    case_path = os.path.join(data, "case_ACTIVSg2000.m")
-    scenario_path = os.path.join(data, "scenarios_ACTIVSg2000.m")
+def scenario_area_loads(data, areas, case_loads):
+    """The hourly area loads of scenarios_ACTIVSg2000.m (the case's own loads
+    are not used)."""
+    return read_area_loads(os.path.join(data, "scenarios_ACTIVSg2000.m"), areas)
+
+
+def build(case, data, start, end, lp_commitment, grid="ACTIVSg2000", area_loads=scenario_area_loads):
+    """Writes the case of `grid` (case_<grid>.m in `data`); area_loads(data,
+    areas, {area: MW of its buses in the case}) gives each area's 8,784
+    hourly loads."""
+    case_path = os.path.join(data, "case_%s.m" % grid)
     try:
         with open(case_path, encoding="utf-8") as f:
             lines = f.read().splitlines()
@@ -153,14 +161,16 @@ def build(case, data, start, end, lp_commitment):
         case.set_parameter(71, "0")  # commit all off: the LP commitment pass decides
 
     bus_area = {}
+    case_loads = {}
     for number, row in buses:
         if len(row) < 10 or int(row[1]) not in BUS_TYPES:
             raise InputError(case_path, number, "mpc.bus", "a bus row needs 13 values and a type of 1 to 4")
         bus_area[int(row[0])] = int(row[6])
+        case_loads[int(row[6])] = case_loads.get(int(row[6]), 0.0) + max(row[2], 0.0)
     areas = sorted(set(bus_area.values()))
-    loads = read_area_loads(scenario_path, areas)
+    loads = area_loads(data, areas, case_loads)
 
-    case.insert("Region", {"RegionID": 1, "RegionName": "ACTIVSg2000"})
+    case.insert("Region", {"RegionID": 1, "RegionName": grid})
     for area in areas:
         case.insert("LoadArea", {"LoadAreaID": area, "LoadAreaName": "Area %d" % area, "RegionID": 1})
         load_file = "Area%d_Load_%d.dat" % (area, YEAR)

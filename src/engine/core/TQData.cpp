@@ -57,10 +57,13 @@ TQData::TQData()
     : xalp(std::make_unique<XALP>()),
       HydroXALP(std::make_unique<XALP>()),
       CAES_XALP(std::make_unique<XALP>()),
+      m_team(std::make_shared<ThreadTeam>(ThreadTeam::CoreWorkers(), &ThreadBudget::Process())),
       m_lineThreads(std::make_unique<WorkerPool>()),
       m_dynLineThreads(std::make_unique<WorkerPool>()),
       m_lmpThreads(std::make_unique<WorkerPool>()) {
     m_poolWorkers = PoolWorkersFromEnvironment(m_poolWorkers);
+    for (WorkerPool* pool : {m_lineThreads.get(), m_dynLineThreads.get(), m_lmpThreads.get()}) pool->UseTeam(m_team);
+    m_network.m_team = m_team.get();
     if (CreateWorkerThreads() != 0) LogError("Can't create Line Dispatch Threads");
     m_hourlyValues.assign(24, 0.0);
     m_stageEnabled = false;
@@ -78,6 +81,7 @@ TQData& TQData::operator=(const TQData& source) {
         static_cast<TQDataState&>(*this) = source;
         // The copied topology keeps its islands; it works on this object's network.
         m_network.m_sysTopo.SetOwner(m_network);
+        m_network.m_team = m_team.get();
     }
     return *this;
 }
@@ -98,6 +102,7 @@ int TQData::DeleteWorkerThreads() {
     m_lineThreads->Destroy();
     m_dynLineThreads->Destroy();
     m_lmpThreads->Destroy();
+    m_team->Stop();
     return 0;
 }
 

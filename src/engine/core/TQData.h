@@ -68,7 +68,9 @@
 #include "engine/elements/WheelingCharge.h"
 #include "engine/elements/hourly/HourlyRunState.h"
 
-class PoolWorker;
+class TeamWorker;
+using PoolWorker = TeamWorker;
+class ThreadTeam;
 class EngineInstances;
 class LoopSteps;
 class EmissionIterationSteps;
@@ -497,7 +499,11 @@ public:
 
     // Worker pools: line-flow, dynamic line-flow and price workers, ten each
     // unless SetPoolWorkerCount (or TQ_POOL_WORKERS in the environment, read
-    // when the object is made) says otherwise.
+    // when the object is made) says otherwise. They, the loss models' pools,
+    // the per-hour unit updates and the network's row work share one team of
+    // threads, one less than the machine's cores, started as runs need them;
+    // the teams of all data objects (the stage copies) take their workers
+    // from one budget of that many (ThreadBudget::Process).
     int CreateWorkerThreads();   // 0, or 1 when a pool could not be made
     // Recreates the three pools with `workers` workers each (0: the owner
     // runs every task itself). Results do not depend on it. 0, or 1.
@@ -512,6 +518,8 @@ public:
     WorkerPool& LinePool() { return *m_lineThreads; }
     WorkerPool& DynLinePool() { return *m_dynLineThreads; }
     WorkerPool& LMPPool() { return *m_lmpThreads; }
+    ThreadTeam& Team() { return *m_team; }
+    const std::shared_ptr<ThreadTeam>& SharedTeam() const { return m_team; }
 
     // ---- Result files of the year (engine/output). Each returns 0, or 1
     //      after logging the error; the year drivers stop the run on 1. ----
@@ -659,6 +667,7 @@ public:
     SingleHourFlowRequest m_singleHourFlow;
 
 private:
+    std::shared_ptr<ThreadTeam> m_team;
     std::unique_ptr<WorkerPool> m_lineThreads;
     std::unique_ptr<WorkerPool> m_dynLineThreads;
     std::unique_ptr<WorkerPool> m_lmpThreads;

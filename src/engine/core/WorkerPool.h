@@ -5,49 +5,29 @@
 // the number of workers or on which thread ran which task.
 //
 // The number of workers is a setting: ten at most by default, 0 for the owner
-// alone. The threads are started when a run first shares its tasks, never
-// more than the run has tasks to share, so a pool that only ever runs short
-// lists (or none) costs no thread. An empty task list returns at once and
-// wakes nobody.
+// alone. The threads belong to a team (common/ThreadTeam.h): the pool's own,
+// of the setting's size, or one it shares with the other pools of its data
+// object (UseTeam), sized to the machine, so that the pools of one object
+// never hold more threads than it has cores. The threads are started when a
+// run first shares its tasks, never more than the run has tasks to share, so
+// a pool that only ever runs short lists (or none) costs no thread. An empty
+// task list returns at once and wakes nobody.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "common/ThreadTeam.h"
 #include "engine/core/LineFlowTask.h"
 
-class WorkerPool;
-
-class PoolWorker {
-public:
-    explicit PoolWorker(WorkerPool& pool);
-    ~PoolWorker();  // the pool stops it first; this joins the thread
-    PoolWorker(const PoolWorker&) = delete;
-    PoolWorker& operator=(const PoolWorker&) = delete;
-
-    bool IsIdle() const { return m_idle.load(std::memory_order_acquire); }
-
-private:
-    friend class WorkerPool;
-    void Loop();
-
-    WorkerPool& m_pool;
-    std::atomic<bool> m_idle{true};
-    std::thread m_thread;
-};
+using PoolWorker = TeamWorker;
 
 class WorkerPool {
 public:
     static constexpr int kWorkers = 10;  // default worker count
     // Tasks begin .. end - 1 of the current run.
-    using RangeWork = std::function<void(int begin, int end)>;
+    using RangeWork = ThreadTeam::RangeWork;
     using WorkFunction = std::function<void(const LineFlowTask&)>;
 
     WorkerPool() = default;
@@ -55,18 +35,23 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
+    // Runs on `team`'s threads from now on (null: a team of the pool's own);
+    // the setting stays. A shared team's workers stay when the pool is
+    // destroyed or set again.
+    void UseTeam(std::shared_ptr<ThreadTeam> team);
     // Sets the pool to `workers` workers (0: the owner runs every task
-    // itself); the ones there before are stopped first. The threads start
-    // with the first run that shares its tasks; should a thread not start
-    // then, the run goes on with the ones that did (the owner alone at
-    // worst), with the same results. Returns 0.
+    // itself); the ones there before are stopped first when the team is the
+    // pool's own. On a shared team the pool takes at most the team's size.
+    // The threads start with the first run that shares its tasks; should a
+    // thread not start then, the run goes on with the ones that did (the
+    // owner alone at worst), with the same results. Returns 0.
     int Create(int workers = kWorkers);
-    // Stops and joins the workers.
+    // Stops and joins the workers of the pool's own team.
     void Destroy();
     // The workers the pool is set to have.
     int WorkerCount() const { return m_wanted; }
-    // The worker threads started so far.
-    int StartedWorkers() const { return static_cast<int>(m_workers.size()); }
+    // The worker threads of its team started so far.
+    int StartedWorkers() const { return m_team ? m_team->StartedWorkers() : 0; }
 
     // Runs tasks 0 .. count - 1 through `work` and returns when all are done.
     // The first exception a run of tasks threw is rethrown here.
@@ -78,30 +63,11 @@ public:
     void Run(const std::vector<LineFlowTask>& tasks);
 
     // The first idle worker, or null (also when the pool has no workers).
-    PoolWorker* FindIdle();
+    PoolWorker* FindIdle() { return m_team ? m_team->FindIdle() : nullptr; }
 
 private:
-    friend class PoolWorker;
-    // Takes runs of tasks of the current job until none is left.
-    void Drain(const RangeWork& work);
-    void Record(std::exception_ptr error);
-    // Starts workers up to the setting, at most `needed`.
-    void StartWorkers(int needed);
-
-    std::vector<std::unique_ptr<PoolWorker>> m_workers;
+    std::shared_ptr<ThreadTeam> m_team;
+    bool m_sharedTeam = false;
     int m_wanted = 0;
     WorkFunction m_work;
-
-    // The current job; guarded by m_mutex except the atomics.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;   // workers wait for a new generation
-    std::condition_variable m_done;   // the owner waits for the last worker
-    std::uint64_t m_generation = 0;
-    bool m_quit = false;
-    const RangeWork* m_job = nullptr;
-    int m_busy = 0;                   // workers inside the current job
-    std::atomic<int> m_next{0};       // first task not yet handed out
-    int m_count = 0;
-    int m_chunk = 1;
-    std::exception_ptr m_error;
 };

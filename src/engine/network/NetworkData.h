@@ -23,6 +23,8 @@
 #include "engine/network/GSFMatrix.h"
 #include "engine/network/Topo.h"
 
+class ThreadTeam;
+
 class SparseMatrix;
 
 // Bus types.
@@ -245,6 +247,9 @@ struct NetworkData {
     GSFMatrix m_gsf;
     BMatrixSlot m_bMatrix;
     bool m_gsfFirstBuild = true;
+    // The threads the row work of the hour runs on (its data object's team),
+    // or null: threads of its own for each table.
+    ThreadTeam* m_team = nullptr;
 
     // Region of a bus (through its load area), or nullptr.
     const NetworkRegion* RegionOfBus(int busIndex) const;

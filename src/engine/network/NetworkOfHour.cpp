@@ -189,9 +189,9 @@ void CutBelow(const float* in, float* out, size_t n, float limit) {
 
 // A copy of `from` into `to`, row by row in parallel parts; with a threshold
 // (>= 1e-6) every value below it is copied as 0.
-void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads, float threshold = 0.0f) {
+void CopyTable(ThreadTeam* team, const GSFMatrix& from, GSFMatrix& to, int threads, float threshold = 0.0f) {
     to.Rows().resize(from.Rows().size());
-    ForRowParts(from.RowCount(), threads, [&](int first, int last) {
+    ForRowParts(team, from.RowCount(), threads, [&](int first, int last) {
         for (int r = first; r < last; ++r) {
             if (threshold < 0.000001f) {
                 to[r].assign(from[r].begin(), from[r].end());
@@ -208,9 +208,9 @@ void CopyTable(const GSFMatrix& from, GSFMatrix& to, int threads, float threshol
     });
 }
 
-void ThresholdTable(GSFMatrix& table, float threshold, int threads) {
+void ThresholdTable(ThreadTeam* team, GSFMatrix& table, float threshold, int threads) {
     if (threshold < 0.000001f) return;
-    ForRowParts(table.RowCount(), threads, [&](int first, int last) {
+    ForRowParts(team, table.RowCount(), threads, [&](int first, int last) {
         for (int r = first; r < last; ++r) CutBelow(table[r].data(), table[r].data(), table[r].size(), threshold);
     });
 }
@@ -233,7 +233,7 @@ void FinishRow(std::vector<float>& row, size_t clean, float threshold) {
 void FinishTable(NetworkData& net, float threshold, int threads, const std::vector<std::uint8_t>& finished) {
     const size_t clean = CleanColumns(net);
     GSFMatrix& table = net.m_gsf;
-    ForRowParts(table.RowCount(), threads, [&](int first, int last) {
+    ForRowParts(net.m_team, table.RowCount(), threads, [&](int first, int last) {
         for (int r = first; r < last; ++r) {
             if (r < static_cast<int>(finished.size()) && finished[static_cast<size_t>(r)] != 0) continue;
             FinishRow(table[r], clean, threshold);
@@ -397,7 +397,7 @@ bool NetworkOfHour::Impl::CaptureCleaned(const NetworkData& net) {
     }
     std::atomic<bool> matched{true};
     const int blocks = (static_cast<int>(active.size()) + kBlock - 1) / kBlock;
-    ForRowParts(blocks, std::max(1, std::min(RowThreads(net, m_branchRows), blocks)), [&](int firstBlock, int lastBlock) {
+    ForRowParts(net.m_team, blocks, std::max(1, std::min(RowThreads(net, m_branchRows), blocks)), [&](int firstBlock, int lastBlock) {
         if (firstBlock >= lastBlock) return;
         std::unique_ptr<SparseSolveContext> context = m_matrix->MakeSolveContext();
         if (context == nullptr) {
@@ -525,11 +525,11 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
             ++m_counts[static_cast<int>(Path::Rebuild)];
             return 1;
         }
-        ThresholdTable(net.m_gsf, threshold, threads);
+        ThresholdTable(net.m_team, net.m_gsf, threshold, threads);
         if (cacheable) {
             Impl::Entry entry;
             entry.m_differing = differing;
-            CopyTable(net.m_gsf, entry.m_table, threads);
+            CopyTable(net.m_team, net.m_gsf, entry.m_table, threads);
             keep(std::move(entry));
         }
         finish(Path::Rebuild);
@@ -539,7 +539,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
     const bool logs = net.m_layout.m_totalRows > 0;
     if (differing.empty()) {
         if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
-        CopyTable(s.m_startTable, net.m_gsf, threads, threshold);
+        CopyTable(net.m_team, s.m_startTable, net.m_gsf, threads, threshold);
         finish(Path::StartUp);
         return 0;
     }
@@ -556,7 +556,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
             for (int r = s.m_branchRows; r < s.m_rows; ++r) rows[static_cast<size_t>(r)] = entry.m_table[r - s.m_branchRows];
             FinishTable(net, threshold, threads, branchRows);
         } else {
-            CopyTable(entry.m_table, net.m_gsf, threads);
+            CopyTable(net.m_team, entry.m_table, net.m_gsf, threads);
         }
         finish(Path::Cache);
         return 0;
@@ -742,7 +742,7 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry, 
         }
     };
     const size_t clean = CleanColumns(net);
-    ForRowParts(m_branchRows, RowThreads(net, m_branchRows), [&](int first, int last) {
+    ForRowParts(net.m_team, m_branchRows, RowThreads(net, m_branchRows), [&](int first, int last) {
         for (int r = first; r < last; ++r) {
             rowOf(r);
             if (finishNow[static_cast<size_t>(r)] != 0) FinishRow(table[r], clean, threshold);

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/ThreadTeam.h"
+
 // Threads for `rows` rows at `rowsPerPart` rows or more a part, at most the
 // configured count (0 or less: every core).
 inline int RowPartThreads(int configured, int rows, int rowsPerPart) {
@@ -29,4 +31,21 @@ void ForRowParts(int rows, int threads, Work work) {
         pool.emplace_back(work, first, last);
     }
     for (std::thread& t : pool) t.join();
+}
+
+// The same parts on a team's threads (the caller takes parts too); without
+// a team, as above.
+template <class Work>
+void ForRowParts(ThreadTeam* team, int rows, int threads, Work work) {
+    if (team == nullptr || threads <= 1) {
+        ForRowParts(rows, threads, work);
+        return;
+    }
+    team->Run(threads, 1, threads - 1, [&](int begin, int end) {
+        for (int t = begin; t < end; ++t) {
+            const int first = static_cast<int>(static_cast<long long>(rows) * t / threads);
+            const int last = static_cast<int>(static_cast<long long>(rows) * (t + 1) / threads);
+            work(first, last);
+        }
+    });
 }

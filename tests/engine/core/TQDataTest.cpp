@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/ThreadTeam.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/lp/XALP.h"
@@ -133,6 +134,51 @@ TEST(TQData, PoolRunsDoEveryTaskOnce) {
                          std::runtime_error);
         }
     }
+}
+
+// The line, dynamic line and price pools of a data object run on one team
+// of one thread less than the machine's cores, whatever their settings; a
+// stage copy has a team of its own, which takes its workers from the same
+// budget of the process; a team stops with its object.
+TEST(TQData, ThePoolsOfAnObjectShareOneTeamSizedToTheCores) {
+    ASSERT_EQ(ThreadBudget::Process().InUse(), 0);
+    TQData data;
+    TQData copy;
+    copy = data;
+    ASSERT_NE(&data.Team(), &copy.Team());
+    EXPECT_EQ(data.Team().Size(), ThreadTeam::CoreWorkers());
+    EXPECT_EQ(data.m_network.m_team, &data.Team());
+    EXPECT_EQ(copy.m_network.m_team, &copy.Team());
+    ASSERT_EQ(data.SetPoolWorkerCount(64), 0);
+    std::vector<int> hits(5000, 0);
+    for (WorkerPool* pool : {&data.LinePool(), &data.DynLinePool(), &data.LMPPool()}) {
+        EXPECT_EQ(pool->WorkerCount(), 64);
+        pool->RunTasks(5000, [&](int begin, int end) {
+            for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+        });
+    }
+    EXPECT_EQ(hits, std::vector<int>(5000, 3));
+    const int started = data.Team().StartedWorkers();
+    EXPECT_EQ(started, ThreadTeam::CoreWorkers());
+    for (WorkerPool* pool : {&data.LinePool(), &data.DynLinePool(), &data.LMPPool()}) {
+        EXPECT_EQ(pool->StartedWorkers(), started);
+    }
+    EXPECT_EQ(copy.Team().StartedWorkers(), 0);
+    // The teams of all objects draw on one budget: the copy finds it used up
+    // and runs alone, with the same results, until the first stops its workers.
+    EXPECT_EQ(ThreadBudget::Process().InUse(), started);
+    copy.LinePool().RunTasks(5000, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+    });
+    EXPECT_EQ(hits, std::vector<int>(5000, 4));
+    EXPECT_EQ(copy.Team().StartedWorkers(), 0);
+    EXPECT_EQ(data.DeleteWorkerThreads(), 0);
+    EXPECT_EQ(data.Team().StartedWorkers(), 0);
+    EXPECT_EQ(ThreadBudget::Process().InUse(), 0);
+    copy.LinePool().RunTasks(5000, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+    });
+    EXPECT_EQ(copy.Team().StartedWorkers(), ThreadTeam::CoreWorkers());
 }
 
 TEST(TQData, KeyIndexTables) {

@@ -4,13 +4,19 @@
 // records with one and with several threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "TestFiles.h"
 #include "common/CalendarDate.h"
 #include "common/Log.h"
+#include "common/ThreadTeam.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
@@ -26,6 +32,13 @@
 using tq::db::Value;
 
 namespace {
+
+// The threads of this process now.
+int ThreadsNow() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
 
 class HourlyEndToEnd : public ::testing::Test {
 protected:
@@ -162,7 +175,24 @@ TEST_F(HourlyEndToEnd, OneAndEightThreadsGiveTheSameRecords) {
     one->SetPoolWorkerCount(1);
     eight->SetPoolWorkerCount(8);
     RunDays(*one, 2, [](int, int, const std::string&) {});
+    // The parallel parts run on the object's team: the process never holds
+    // more threads than before plus the team (the sampler apart), also while
+    // an hour runs.
+    const int before = ThreadsNow();
+    std::atomic<bool> running{true};
+    std::atomic<int> peak{0};
+    std::thread sampler([&] {
+        while (running.load()) {
+            peak = std::max(peak.load(), ThreadsNow() - 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
     RunDays(*eight, 2, [](int, int, const std::string&) {});
+    running = false;
+    sampler.join();
+    EXPECT_LE(peak.load(), before + ThreadTeam::CoreWorkers());
+    EXPECT_EQ(eight->Team().StartedWorkers(), std::min(ThreadTeam::CoreWorkers(), 3));  // 4,202 units: four parts
+    EXPECT_EQ(one->Team().StartedWorkers(), 0);
     ASSERT_EQ(one->TGenV.size(), eight->TGenV.size());
     for (size_t i = 0; i < one->TGenV.size(); ++i) {
         const ThermalHourState& a = one->TGenV[i].m_hour;

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "common/ThreadTeam.h"
 #include "engine/network/NetworkOfHour.h"
 #include "engine/network/NetworkTestUtil.h"
 
@@ -255,18 +256,37 @@ TEST(NetworkOfHour, OutagesEqualFullRebuildsWithADistributedReferenceOrContingen
 TEST(NetworkOfHour, TablesDoNotDependOnTheThreadCount) {
     std::vector<GSFMatrix> tables;
     std::vector<size_t> cleanedCounts;
-    for (int threads : {1, 4}) {
+    // Threads of its own for each table (1, 4), then the parts on a team of
+    // three that the caller joins, and on a team already busy (every part on
+    // the caller).
+    ThreadTeam team(3), busy(3);
+    for (int run = 0; run < 4; ++run) {
+        const int threads = run == 0 ? 1 : 4;
         Meshed m(300, 520, 5, 48, {}, threads);
+        if (run == 2) m.net.m_team = &team;
+        if (run == 3) m.net.m_team = &busy;
         NetworkOfHour hour;
         ASSERT_EQ(hour.Capture(m.net), 0);
         cleanedCounts.push_back(hour.CleanedFactors());
         m.Switch({12, 200}, true);
-        ASSERT_EQ(hour.Refresh(m.net), 0);
+        if (run == 3) {
+            // Refreshed from a list running on the team: its parts find the team in use.
+            int result = -1;
+            busy.Run(2, 1, 1, [&](int begin, int) {
+                if (begin == 0) result = hour.Refresh(m.net);
+            });
+            ASSERT_EQ(result, 0);
+        } else {
+            ASSERT_EQ(hour.Refresh(m.net), 0);
+        }
         EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
         tables.push_back(m.net.m_gsf);
     }
-    EXPECT_EQ(cleanedCounts[0], cleanedCounts[1]);
-    EXPECT_TRUE(tables[0] == tables[1]);
+    EXPECT_GT(team.StartedWorkers(), 0);
+    for (int run = 1; run < 4; ++run) {
+        EXPECT_EQ(cleanedCounts[0], cleanedCounts[static_cast<size_t>(run)]) << run;
+        EXPECT_TRUE(tables[0] == tables[static_cast<size_t>(run)]) << run;
+    }
 }
 
 TEST(NetworkOfHour, StartUpTableCutAtAThresholdIsServedButNotUpdated) {

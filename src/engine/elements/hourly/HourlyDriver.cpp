@@ -1,11 +1,10 @@
 // The hourly driver: one data object brought to one hour before it is
 // committed and dispatched.
 #include <algorithm>
-#include <exception>
-#include <thread>
 
 #include "common/CalendarDate.h"
 #include "common/Log.h"
+#include "common/ThreadTeam.h"
 #include "engine/core/TQData.h"
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/hourly/ThermalHourly.h"
@@ -21,33 +20,23 @@ namespace {
 
 constexpr int kUnitsPerThread = 1024;
 
-// Runs work(first, last) over [0, count) in fixed contiguous parts, one per
-// thread; each part writes only its own units, so the result does not depend
-// on the number of threads.
+// Runs work(first, last) over [0, count) in fixed contiguous parts, on the
+// data object's team (the caller takes parts too); each part writes only its
+// own units, so the result does not depend on the number of threads.
 template <class Work>
-void ForUnits(int count, int threads, Work work) {
+void ForUnits(ThreadTeam& team, int count, int threads, Work work) {
     const int parts = std::max(1, std::min(threads, count / kUnitsPerThread));
     if (parts <= 1) {
         work(0, count);
         return;
     }
-    std::vector<std::thread> pool;
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
-    for (int p = 0; p < parts; ++p) {
-        const int first = static_cast<int>(static_cast<long long>(count) * p / parts);
-        const int last = static_cast<int>(static_cast<long long>(count) * (p + 1) / parts);
-        pool.emplace_back([&, p, first, last] {
-            try {
-                work(first, last);
-            } catch (...) {
-                errors[static_cast<size_t>(p)] = std::current_exception();
-            }
-        });
-    }
-    for (std::thread& t : pool) t.join();
-    for (const std::exception_ptr& error : errors) {
-        if (error) std::rethrow_exception(error);
-    }
+    team.Run(parts, 1, parts - 1, [&](int begin, int end) {
+        for (int p = begin; p < end; ++p) {
+            const int first = static_cast<int>(static_cast<long long>(count) * p / parts);
+            const int last = static_cast<int>(static_cast<long long>(count) * (p + 1) / parts);
+            work(first, last);
+        }
+    });
 }
 
 bool InSummer(const ::TQControl& control, const CalendarDate& day) {
@@ -178,7 +167,7 @@ int TQHourlyUpdater::update(TQData& data, HourlyCallees& callees, const Calendar
     flags.m_spin = true;
     flags.m_thirtyMinuteSpin = c.m_spin30Min;
     flags.m_outageState = c.m_monteCarlo;
-    ForUnits(static_cast<int>(thermalCount), std::max(1, data.PoolWorkerCount()), [&](int first, int last) {
+    ForUnits(data.Team(), static_cast<int>(thermalCount), std::max(1, data.PoolWorkerCount()), [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             ThermalUnit& unit = data.TGenV[static_cast<size_t>(i)];
             ThermalHourExtras& extras = st.m_thermal[static_cast<size_t>(i)];

@@ -123,6 +123,7 @@ int EngineNetworkService::BindLossModels(TQData& data) {
     for (auto& pool : data.m_lossWorkers) {
         if (pool != nullptr) continue;
         pool = std::make_unique<WorkerPool>();
+        pool->UseTeam(data.SharedTeam());
         if (pool->Create() != 0) LogError("Can't create Loss Update Threads");
     }
     return 0;
