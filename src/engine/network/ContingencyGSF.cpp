@@ -624,7 +624,7 @@ int ContingencyBuild::Run() {
 }
 
 // Expands branch-group check lines into their members (without the tripped
-// branches) and drops check lines naming a tripped branch. Runs once: the
+// branches) and drops branch check lines naming a tripped branch. Runs once: the
 // expanded identifiers are all non-negative.
 void ExpandCheckLines(NetworkData& net, Contingency& cont) {
     if (cont.m_outagedBranches.empty()) return;
@@ -657,7 +657,9 @@ void ExpandCheckLines(NetworkData& net, Contingency& cont) {
                 cont.m_checkLineIds.push_back(branchId);
                 cont.m_checkLines.push_back(std::move(line));
             }
-        } else if (!tripped(id)) {
+        } else if (oldLines[i].CheckLineType == kCheckLineInterface || !tripped(id)) {
+            // An interface's identifier is an interface id: only a branch
+            // check line can name a tripped branch.
             ContingencyCheckLine line = oldLines[i];
             line.m_selected = 1;
             cont.m_checkLineIds.push_back(id);

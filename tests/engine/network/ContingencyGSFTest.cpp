@@ -215,6 +215,41 @@ TEST(ContingencyGSF, BranchGroupsExpandWithoutTrippedMembers) {
     EXPECT_TRUE(log.Contains("Error to find branch group: - 9"));
 }
 
+// Only a branch check line names a branch: an interface check line whose
+// interface id equals a tripped branch's id stays while the groups expand.
+TEST(ContingencyGSF, InterfaceCheckLineWithABranchsIdSurvivesTheGroupExpansion) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    BranchGroup group;
+    group.m_groupID = 5;
+    group.m_members = {k12, k13};
+    net.m_branchGroups[5] = group;
+    NetworkInterface itf;
+    itf.ID = net.m_branches[k13].BranchID;  // 3, the id of the tripped 1-3
+    itf.Name = "Path 2-3";
+    itf.m_members = {{k23, 1.0f, 1.0f}};
+    net.m_interfaces.push_back(itf);
+    const int c = AddContingency(net, "Trip 1-3", {k13}, {});
+    ContingencyCheckLine group5;
+    group5.m_selected = 1;
+    group5.CheckLineType = kCheckLineBranch;
+    ContingencyCheckLine path = group5;
+    path.CheckLineType = kCheckLineInterface;
+    path.m_elementIndex = 0;
+    ContingencyCheckLine tripped = group5;  // the tripped branch by its own id: dropped
+    tripped.m_elementIndex = k13;
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLines = {group5, path, tripped};
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLineIds = {-5, 3, 3};
+    Build(net, dir.Path());
+    const Contingency& cont = net.m_contingencies[0];
+    EXPECT_EQ(cont.m_checkLineIds, (std::vector<int>{1, 3}));
+    ASSERT_EQ(cont.m_checkLines.size(), 2u);
+    EXPECT_EQ(cont.m_checkLines[1].CheckLineType, kCheckLineInterface);
+    ExpectRow(BusColumns(net, cont.m_checkLines[1]), {0, -1, -1}, "2-3 after 1-3 as an interface");
+}
+
 TEST(ContingencyGSF, UnitOutageWithoutTrippedBranchesKeepsItsLargeFactorsUnderScreening) {
     LogCapture log;
     TempCaseFolder dir;
