@@ -324,8 +324,13 @@ TEST(ContingencyGSF, TrippedInterfaceMemberCarriesNothingAfterTheOutage) {
     // The tripped branch as a branch check line of its own contingency.
     const int c = AddContingency(net, "Trip 1-3", {k13}, {k13, k12});
     for (int itf : {out, weighted, gone, untouched}) AddInterfaceCheckLine(net, c, itf);
+    // With the radial 3-4 lost too (one outage at a time, bus 4 cut off): bus
+    // 1's export is still all on 1-2, which no longer reaches bus 4.
+    const int both = AddContingency(net, "Trip 1-3 and 3-4", {k13, k34}, {});
+    AddInterfaceCheckLine(net, both, out);
     net.m_params.m_param9008 = 1;
     Build(net, dir.Path());
+    ExpectRow(BusColumns(net, net.m_contingencies[1].m_checkLines[0]), {-1, -1, 0}, "export after 1-3 and 3-4");
     const Contingency& cont = net.m_contingencies[0];
     ASSERT_EQ(cont.m_checkLines.size(), 6u);
     const struct {
