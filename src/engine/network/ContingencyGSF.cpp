@@ -140,6 +140,8 @@ private:
 
     int Rows(std::vector<WorkLine*>& lines, const std::vector<int>& tripped, bool top,
              const std::vector<std::vector<int>>* subIslands);
+    void RemoveTrippedShare(const WorkLine& line, const std::vector<int>& tripped, const DenseMatrix& x,
+                            std::vector<double>& lodf) const;
     int IslandingTop(std::vector<WorkLine*>& lines, const std::vector<int>& tripped);
     void SingleBranch(std::vector<WorkLine*>& lines, int branch, bool top, const std::vector<std::vector<int>>& subs);
     void MultiBranch(std::vector<WorkLine*>& lines, const std::vector<int>& tripped);
@@ -274,6 +276,33 @@ void ContingencyBuild::Trace(const WorkLine& line, const std::vector<int>& tripp
     m_log.push_back(out.str());
 }
 
+// A tripped branch carries nothing after the outage: its own factor is -1.
+// K (I - A)^-1 gives a tripped branch ti the factors X[i] - I instead, which
+// would count its flow (scaled by 1 / (1 - its own transfer factor)) in a
+// check line that is, or is an interface holding, a tripped branch. With w_i
+// the weight of ti in the check line (1 for the branch itself, direction x
+// coefficient summed over an interface's members), the line's factors lose
+// sum over i of w_i x X[i]; the post-outage row is then the sum of its other
+// members' post-outage rows.
+void ContingencyBuild::RemoveTrippedShare(const WorkLine& line, const std::vector<int>& tripped, const DenseMatrix& x,
+                                          std::vector<double>& lodf) const {
+    for (size_t i = 0; i < tripped.size(); ++i) {
+        double weight = 0.0;
+        if (line.m_type == kCheckLineInterface) {
+            if (line.m_element < 0 || line.m_element >= static_cast<int>(m_net.m_interfaces.size())) return;
+            for (const InterfaceMember& member : m_net.m_interfaces[static_cast<size_t>(line.m_element)].m_members) {
+                if (member.m_branchIndex == tripped[i]) {
+                    weight += static_cast<double>(member.m_direction) * static_cast<double>(member.m_coefficient);
+                }
+            }
+        } else if (line.m_element == tripped[i]) {
+            weight = 1.0;
+        }
+        if (weight == 0.0) continue;
+        for (size_t j = 0; j < lodf.size() && j < x[i].size(); ++j) lodf[j] -= weight * x[i][j];
+    }
+}
+
 int ContingencyBuild::Rows(std::vector<WorkLine*>& lines, const std::vector<int>& tripped, bool top,
                            const std::vector<std::vector<int>>* subIslands) {
     const int k = static_cast<int>(tripped.size());
@@ -325,6 +354,7 @@ int ContingencyBuild::Rows(std::vector<WorkLine*>& lines, const std::vector<int>
     for (size_t li = 0; li < n; ++li) {
         WorkLine& line = *lines[li];
         if (!line.m_selected) continue;
+        RemoveTrippedShare(line, tripped, x, lodf[li]);
         const std::vector<double>& f = lodf[li];
         if (m_in.trace) Trace(line, tripped, f);
         if (k == 1 && m_in.first && top && screening) {
@@ -594,7 +624,7 @@ int ContingencyBuild::Run() {
 }
 
 // Expands branch-group check lines into their members (without the tripped
-// branches) and drops check lines naming a tripped branch. Runs once: the
+// branches) and drops branch check lines naming a tripped branch. Runs once: the
 // expanded identifiers are all non-negative.
 void ExpandCheckLines(NetworkData& net, Contingency& cont) {
     if (cont.m_outagedBranches.empty()) return;
@@ -627,7 +657,9 @@ void ExpandCheckLines(NetworkData& net, Contingency& cont) {
                 cont.m_checkLineIds.push_back(branchId);
                 cont.m_checkLines.push_back(std::move(line));
             }
-        } else if (!tripped(id)) {
+        } else if (oldLines[i].CheckLineType == kCheckLineInterface || !tripped(id)) {
+            // An interface's identifier is an interface id: only a branch
+            // check line can name a tripped branch.
             ContingencyCheckLine line = oldLines[i];
             line.m_selected = 1;
             cont.m_checkLineIds.push_back(id);

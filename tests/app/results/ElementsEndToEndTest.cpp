@@ -338,6 +338,46 @@ TEST_P(ElementsEndToEnd, CongestionColumnsAgreeWithTheHourlyFiles) {
     }
 }
 
+// Contingency C1 takes out line 3, a member of IF1, which is everything bus 1
+// sends out: after the outage lines 1 and the shifter carry the same export,
+// so the check line on IF1 has IF1's own flow (130 MW) every hour, not more.
+TEST_P(ElementsEndToEnd, AnInterfaceCheckedWithoutItsTrippedMemberKeepsItsFlow) {
+    const std::string trial = GetParam() ? "2" : "1";
+    // Flow (the first variable) of every element of a kind's hourly file, per hour.
+    auto flows = [&](ElementKind kind, std::vector<std::vector<float>>& out) {
+        const StudySettings s = StudySettings::Read(folder, kind);
+        std::string error;
+        ResultFileAccess file;
+        ASSERT_TRUE(file.OpenHourly(s.HourlyPath(2020), kind, s.map.values, error)) << error;
+        YearSelection year;
+        ASSERT_TRUE(SelectYear(s, 2020, year, error)) << error;
+        const int position = s.map.values > 0 ? s.map.Position(1) : 1;
+        ASSERT_GT(position, 0);
+        const std::int64_t elements = file.ValueElements();
+        const int k = file.ValuesPerElement();
+        const std::size_t lead = static_cast<std::size_t>(file.RecordBytes() / 4 - elements * k);
+        std::vector<float> record;
+        for (std::int64_t h = 0; h < 48; ++h) {
+            ASSERT_TRUE(file.ReadRecord(TrialHourOffset(year.file, std::stoi(trial)) + h, record, error)) << error;
+            out.emplace_back();
+            for (std::int64_t e = 0; e < elements; ++e)
+                out.back().push_back(record[lead + static_cast<std::size_t>(e * k + position - 1)]);
+        }
+    };
+    std::vector<std::vector<float>> interfaces, checks;
+    ASSERT_NO_FATAL_FAILURE(flows(ElementKind::Interface, interfaces));
+    ASSERT_NO_FATAL_FAILURE(flows(ElementKind::Contingency, checks));
+    ASSERT_EQ(interfaces.size(), 48u);
+    ASSERT_EQ(checks.size(), 48u);
+    for (std::size_t h = 0; h < 48; ++h) {
+        ASSERT_GE(interfaces[h].size(), 1u);
+        ASSERT_EQ(checks[h].size(), 2u);
+        EXPECT_NEAR(interfaces[h][0], 130.0, 1e-3) << "hour " << h + 1;
+        // The file keeps the definition's order: IF1's check line first.
+        EXPECT_NEAR(checks[h][0], interfaces[h][0], 0.01) << "hour " << h + 1;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndMonteCarlo, ElementsEndToEnd, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("ThreeTrials") : std::string("Plain"); });
 

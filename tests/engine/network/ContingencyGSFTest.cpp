@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "NetworkTestUtil.h"
@@ -214,6 +215,41 @@ TEST(ContingencyGSF, BranchGroupsExpandWithoutTrippedMembers) {
     EXPECT_TRUE(log.Contains("Error to find branch group: - 9"));
 }
 
+// Only a branch check line names a branch: an interface check line whose
+// interface id equals a tripped branch's id stays while the groups expand.
+TEST(ContingencyGSF, InterfaceCheckLineWithABranchsIdSurvivesTheGroupExpansion) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    BranchGroup group;
+    group.m_groupID = 5;
+    group.m_members = {k12, k13};
+    net.m_branchGroups[5] = group;
+    NetworkInterface itf;
+    itf.ID = net.m_branches[k13].BranchID;  // 3, the id of the tripped 1-3
+    itf.Name = "Path 2-3";
+    itf.m_members = {{k23, 1.0f, 1.0f}};
+    net.m_interfaces.push_back(itf);
+    const int c = AddContingency(net, "Trip 1-3", {k13}, {});
+    ContingencyCheckLine group5;
+    group5.m_selected = 1;
+    group5.CheckLineType = kCheckLineBranch;
+    ContingencyCheckLine path = group5;
+    path.CheckLineType = kCheckLineInterface;
+    path.m_elementIndex = 0;
+    ContingencyCheckLine tripped = group5;  // the tripped branch by its own id: dropped
+    tripped.m_elementIndex = k13;
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLines = {group5, path, tripped};
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLineIds = {-5, 3, 3};
+    Build(net, dir.Path());
+    const Contingency& cont = net.m_contingencies[0];
+    EXPECT_EQ(cont.m_checkLineIds, (std::vector<int>{1, 3}));
+    ASSERT_EQ(cont.m_checkLines.size(), 2u);
+    EXPECT_EQ(cont.m_checkLines[1].CheckLineType, kCheckLineInterface);
+    ExpectRow(BusColumns(net, cont.m_checkLines[1]), {0, -1, -1}, "2-3 after 1-3 as an interface");
+}
+
 TEST(ContingencyGSF, UnitOutageWithoutTrippedBranchesKeepsItsLargeFactorsUnderScreening) {
     LogCapture log;
     TempCaseFolder dir;
@@ -240,4 +276,136 @@ TEST(ContingencyGSF, UnitOutageWithoutTrippedBranchesKeepsItsLargeFactorsUnderSc
     EXPECT_EQ(net.m_gsf.RowCount(), 6);
     // The kept row is the base row of 3-4.
     EXPECT_EQ(net.m_gsf[4], net.m_gsf[3]);
+}
+
+namespace {
+
+// An interface of the given (branch index, direction, coefficient) members.
+int AddInterface(NetworkData& net, const std::string& name, std::vector<InterfaceMember> members) {
+    NetworkInterface itf;
+    itf.ID = static_cast<int>(net.m_interfaces.size()) + 1;
+    itf.Name = name;
+    itf.m_members = std::move(members);
+    net.m_interfaces.push_back(itf);
+    return static_cast<int>(net.m_interfaces.size()) - 1;
+}
+
+void AddInterfaceCheckLine(NetworkData& net, int contingency, int itf) {
+    ContingencyCheckLine line;
+    line.m_elementIndex = itf;
+    line.m_selected = 1;
+    line.CheckLineType = kCheckLineInterface;
+    line.Rating = -1.0f;
+    Contingency& cont = net.m_contingencies[static_cast<size_t>(contingency)];
+    cont.m_checkLines.push_back(line);
+    cont.m_checkLineIds.push_back(net.m_interfaces[static_cast<size_t>(itf)].ID);
+}
+
+}  // namespace
+
+// An interface that holds a tripped branch: after the outage that member
+// carries nothing, so the interface's row is the sum of its other members'
+// post-outage rows. On the four-bus network the loss of 1-3 sends all of bus
+// 1's export over 1-2 (row -1 at buses 2, 3, 4), and 2-3 then carries
+// everything bound for buses 3 and 4 (row 0, -1, -1).
+TEST(ContingencyGSF, TrippedInterfaceMemberCarriesNothingAfterTheOutage) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    // Everything bus 1 sends out: the same -1 before and after the outage.
+    const int out = AddInterface(net, "Out of 1", {{k12, 1.0f, 1.0f}, {k13, 1.0f, 1.0f}});
+    // A weighted one: 2-3 against its direction twice, half of the tripped 1-3.
+    const int weighted = AddInterface(net, "Weighted", {{k23, -1.0f, 2.0f}, {k13, 1.0f, 0.5f}});
+    // Only the tripped branch, listed twice: nothing at all is left.
+    const int gone = AddInterface(net, "Gone", {{k13, 1.0f, 1.0f}, {k13, -1.0f, 3.0f}});
+    // Without a tripped member the factors are those of K (I - A)^-1 unchanged.
+    const int untouched = AddInterface(net, "Untouched", {{k23, 1.0f, 1.0f}});
+    // The tripped branch as a branch check line of its own contingency.
+    const int c = AddContingency(net, "Trip 1-3", {k13}, {k13, k12});
+    for (int itf : {out, weighted, gone, untouched}) AddInterfaceCheckLine(net, c, itf);
+    // With the radial 3-4 lost too (one outage at a time, bus 4 cut off): bus
+    // 1's export is still all on 1-2, which no longer reaches bus 4.
+    const int both = AddContingency(net, "Trip 1-3 and 3-4", {k13, k34}, {});
+    AddInterfaceCheckLine(net, both, out);
+    net.m_params.m_param9008 = 1;
+    Build(net, dir.Path());
+    ExpectRow(BusColumns(net, net.m_contingencies[1].m_checkLines[0]), {-1, -1, 0}, "export after 1-3 and 3-4");
+    const Contingency& cont = net.m_contingencies[0];
+    ASSERT_EQ(cont.m_checkLines.size(), 6u);
+    const struct {
+        size_t line;
+        std::vector<float> expected;
+        const char* what;
+    } cases[] = {
+        {0, {0, 0, 0}, "tripped 1-3 itself"},
+        {1, {-1, -1, -1}, "1-2 after 1-3"},
+        {2, {-1, -1, -1}, "interface of bus 1's export"},
+        {3, {0, 2, 2}, "-2 x (2-3 after 1-3)"},
+        {4, {0, 0, 0}, "interface of the tripped branch only"},
+        {5, {0, -1, -1}, "2-3 after 1-3 as an interface"},
+    };
+    for (const auto& tc : cases) ExpectRow(BusColumns(net, cont.m_checkLines[tc.line]), tc.expected, tc.what);
+    // The whole row, area column included, of the export interface is its base row.
+    const std::vector<float>& base = net.m_gsf[net.m_interfaces[static_cast<size_t>(out)].m_gsfRow];
+    const std::vector<float>& after = net.m_gsf[cont.m_checkLines[2].m_gsfRow];
+    ASSERT_EQ(after.size(), base.size());
+    for (size_t col = 0; col < base.size(); ++col) EXPECT_NEAR(after[col], base[col], 1e-6) << col;
+    // The trace shows the factors used: -1 for the tripped branch, 0 for the
+    // export interface, the plain 1 / (1 - 0.5) x 1 for 2-3 as before.
+    EXPECT_TRUE(log.Contains("Checkline name: 1_3_1 Outageline name: 1_3_1 LODF1: -1\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("Check interface name: Out of 1 Outageline name: 1_3_1 LODF1: 0\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("Check interface name: Untouched Outageline name: 1_3_1 LODF1: 1\n")) << log.Text();
+}
+
+// On a meshed network, the post-outage rows of interfaces holding tripped
+// branches (one or two tripped, none cutting the network) equal the weighted
+// base rows of their remaining members in the same network built without the
+// tripped branches.
+TEST(ContingencyGSF, InterfaceRowsMatchTheNetworkWithoutTheTrippedBranches) {
+    LogCapture log;
+    TempCaseFolder dir;
+    constexpr int kBuses = 24, kBranches = 44;
+    // Branches from kBuses - 1 on close loops of the spanning tree: losing
+    // two of them never cuts a bus off.
+    const std::vector<std::vector<int>> outages = {{30}, {kBuses - 1}, {35, 40}, {kBuses, kBuses + 1}};
+    auto interfaceOf = [](const std::vector<int>& tripped) {
+        std::vector<InterfaceMember> members;
+        for (int b : tripped) members.push_back({b, 1.0f, 1.0f});
+        members.push_back({3, 1.0f, 0.5f});
+        members.push_back({kBuses + 5, -1.0f, 1.0f});
+        members.push_back({tripped.front(), -1.0f, 2.0f});  // the same branch again, other way round
+        return members;
+    };
+    NetworkData net;
+    MeshedNetwork(net, kBuses, kBranches, 11);
+    for (size_t o = 0; o < outages.size(); ++o) {
+        const int itf = AddInterface(net, "I" + std::to_string(o), interfaceOf(outages[o]));
+        const int c = AddContingency(net, "C" + std::to_string(o), outages[o], {3});
+        AddInterfaceCheckLine(net, c, itf);
+    }
+    Build(net, dir.Path());
+    for (size_t o = 0; o < outages.size(); ++o) {
+        SCOPED_TRACE(o);
+        TempCaseFolder without("without" + std::to_string(o));
+        NetworkData cut;
+        MeshedNetwork(cut, kBuses, kBranches, 11);
+        for (int b : outages[o]) cut.m_branches[static_cast<size_t>(b)].Status = 0;
+        Build(cut, without.Path());
+        ASSERT_EQ(cut.m_layout.m_totalColumns, net.m_layout.m_totalColumns);
+        std::vector<double> expected(static_cast<size_t>(cut.m_layout.m_totalColumns), 0.0);
+        for (const InterfaceMember& m : interfaceOf(outages[o])) {
+            if (std::find(outages[o].begin(), outages[o].end(), m.m_branchIndex) != outages[o].end()) continue;
+            const std::vector<float>& row = cut.m_gsf[cut.m_branches[static_cast<size_t>(m.m_branchIndex)].m_gsfRow];
+            for (size_t col = 0; col < expected.size(); ++col) expected[col] += m.m_direction * m.m_coefficient * row[col];
+        }
+        const Contingency& cont = net.m_contingencies[o];
+        ASSERT_EQ(cont.m_checkLines.size(), 2u);
+        const std::vector<float>& actual = net.m_gsf[cont.m_checkLines[1].m_gsfRow];
+        for (size_t col = 0; col < expected.size(); ++col) EXPECT_NEAR(actual[col], expected[col], 2e-5) << col;
+        // The branch check line 3 too, as a check of the comparison itself.
+        const std::vector<float>& branch = net.m_gsf[cont.m_checkLines[0].m_gsfRow];
+        const std::vector<float>& branchCut = cut.m_gsf[cut.m_branches[3].m_gsfRow];
+        for (size_t col = 0; col < expected.size(); ++col) EXPECT_NEAR(branch[col], branchCut[col], 2e-5) << col;
+    }
 }

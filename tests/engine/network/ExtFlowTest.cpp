@@ -124,6 +124,40 @@ TEST(ExtFlow, WithoutInitialDispatchNothingIsScaled) {
     EXPECT_NEAR(net.m_branches[3].m_baseFlow, 0.1, 1e-9);
 }
 
+// Interface "Out of 1" (1-2 and 1-3) is everything bus 1 sends out: the 20 MW
+// that the swing bus takes from the external unit at bus 4 come in as -20 MW,
+// 10 MW on each member. After the loss of 1-3 all 20 MW come over 1-2, so the
+// interface still has -20 MW, not -20 - 10 / (1 - 0.5) = -40 MW.
+TEST(ExtFlow, AnInterfaceLosingAMemberKeepsTheFlowOfItsOtherMembers) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net, {{2, 20.0f}});
+    AddUnit(net, 4, 20.0f, kUnitFixedExternal);
+    net.m_units.back().InitialDispatch = 20.0f;
+    NetworkInterface out;
+    out.ID = 1;
+    out.Name = "Out of 1";
+    out.m_members = {InterfaceMember{k12, 1.0f, 1.0f}, InterfaceMember{k13, 1.0f, 1.0f}};
+    net.m_interfaces.push_back(out);
+    const int c = AddContingency(net, "Trip 1-3", {k13}, {k23});
+    ContingencyCheckLine line;
+    line.m_elementIndex = 0;
+    line.m_selected = 1;
+    line.CheckLineType = kCheckLineInterface;
+    line.Rating = -1.0f;
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLines.push_back(line);
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLineIds.push_back(1);
+    Build(net, dir.Path());
+    ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+    EXPECT_NEAR(net.m_branches[k13].m_baseFlow, -0.1, 1e-6);
+    EXPECT_NEAR(net.m_interfaces[0].m_baseFlow, -0.2f, 1e-6);
+    const Contingency& cont = net.m_contingencies[0];
+    ASSERT_EQ(cont.m_checkLines.size(), 2u);
+    EXPECT_NEAR(cont.m_checkLines[0].m_baseFlow, -0.2f, 1e-6) << "2-3 carries all 20 MW after the outage";
+    EXPECT_NEAR(cont.m_checkLines[1].m_baseFlow, -0.2f, 1e-6) << "the interface";
+}
+
 TEST(ExtFlow, InterfaceCheckLinesAreNamedByTheirInterface) {
     LogCapture log;
     TempCaseFolder dir;

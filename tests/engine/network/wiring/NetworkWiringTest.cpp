@@ -13,6 +13,7 @@
 
 #include "TestFiles.h"
 #include "common/Log.h"
+#include "common/db/Connection.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
@@ -169,6 +170,56 @@ TEST_F(NetworkWiring, InterfaceRowsAndUnitDistributionsComeBackToTheRecords) {
         }
         EXPECT_NEAR(unit[static_cast<size_t>(r)], 0.6f * gsf[r][1] + 0.4f * gsf[r][static_cast<size_t>(area)], 1e-6) << r;
     }
+}
+
+// Contingency "Trip 1-3" takes out branch 3, a member of interface "Out of 1"
+// (branches 1 and 3: everything bus 1 sends out), and checks the interface and
+// branch 2. With 200 MW from bus 1 to the loads at buses 2 (50 MW) and 4
+// (150 MW), the DC flows of the network without 1-3 are: 200 MW on 1-2, so
+// 200 MW out of bus 1 as before the outage, and 150 MW on 2-3. The check
+// lines' rows, which the security rows of the dispatch use, give those flows.
+TEST_F(NetworkWiring, AnInterfaceKeepsItsFlowWhenOneOfItsMembersTrips) {
+    {
+        tq::db::Connection db(m_case.DatabasePath());
+        db.Execute("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) "
+                   "VALUES (1, 'Out of 1', -1, 1000, -1, -1)");
+        db.Execute("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) "
+                   "VALUES (1, 1, -1, 1), (1, 3, -1, 1)");
+        db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
+                   "VALUES (1, 'Trip 1-3', -1, -1, -1, 0)");
+        db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) "
+                   "VALUES (1, 3, 2, '')");
+        db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) "
+                   "VALUES (1, 2, 250, 1), (1, 1, 300, 2)");
+    }
+    auto data = Load();
+    ASSERT_EQ(data->InterfaceV.size(), 1u);
+    ASSERT_EQ(data->ContingencyV.size(), 1u);
+    ASSERT_EQ(Prepare(*data), 0) << m_console.str();
+    const GSFMatrix& gsf = data->m_network.m_gsf;
+    // MW from a row: 200 MW in at bus 1, 50 MW out at bus 2 and 150 MW at bus 4.
+    const double injection[4] = {2.0, -0.5, 0.0, -1.5};
+    auto flowMW = [&](int row) {
+        double flow = 0;
+        for (int bus = 0; bus < 4; ++bus) {
+            flow += gsf[row][static_cast<size_t>(data->BusV[static_cast<size_t>(bus)].m_injectionColumn)] * injection[bus];
+        }
+        return 100.0 * flow;
+    };
+    EXPECT_NEAR(flowMW(data->InterfaceV[0].m_gsfRow), 200.0, 1e-3) << "before the outage";
+    EXPECT_NEAR(flowMW(data->BranchV[2].m_gsfRow), 87.5, 1e-3) << "1-3 before the outage";
+    const Contingency& cont = data->ContingencyV[0];
+    ASSERT_EQ(cont.m_checkLines.size(), 2u);
+    for (const ContingencyCheckLine& line : cont.m_checkLines) {
+        if (line.CheckLineType == kCheckLineInterface) {
+            // Not 200 + 87.5 / (1 - 0.5) = 375 MW: the tripped member carries nothing.
+            EXPECT_NEAR(flowMW(line.m_gsfRow), 200.0, 1e-3) << "the interface after the outage";
+        } else {
+            EXPECT_NEAR(flowMW(line.m_gsfRow), 150.0, 1e-3) << "2-3 after the outage";
+        }
+    }
+    EXPECT_EQ(cont.m_checkLines[0].CheckLineType + cont.m_checkLines[1].CheckLineType,
+              kCheckLineBranch + kCheckLineInterface);
 }
 
 TEST_F(NetworkWiring, StoredTableIsReusedUntilTheNetworkChanges) {
