@@ -165,7 +165,9 @@ std::int32_t GSFBinary::VersionNumber(const std::string& version) {
     return static_cast<std::int32_t>(value);
 }
 
-std::uint64_t GSFBinary::Fingerprint(const NetworkData& net) {
+std::uint64_t GSFBinary::Fingerprint(const NetworkData& net) { return Fingerprint(net, kTableRulesRevision); }
+
+std::uint64_t GSFBinary::Fingerprint(const NetworkData& net, std::int64_t rulesRevision) {
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
     auto mix = [&hash](const void* data, size_t size) {
         const unsigned char* p = static_cast<const unsigned char*>(data);
@@ -176,6 +178,10 @@ std::uint64_t GSFBinary::Fingerprint(const NetworkData& net) {
     };
     auto mixInt = [&mix](std::int64_t v) { mix(&v, sizeof v); };
     auto mixFloat = [&mix](float v) { mix(&v, sizeof v); };
+    // The revision of the rules the table is computed by: a table written by
+    // an engine whose rules differ is recalculated. 2: a checked element that
+    // holds a tripped branch counts that branch's flow as gone.
+    mixInt(rulesRevision);
     const NetworkParams& p = net.m_params;
     mixFloat(p.m_baseMVA);
     mixInt(p.m_useLossModel);

@@ -27,6 +27,10 @@ std::int32_t VersionNumber(const std::string& version);
 // statuses, topology, layout lists, interface, nomogram, load and contingency
 // definitions), kept next to GSF.bin so that a changed network is recalculated.
 std::uint64_t Fingerprint(const NetworkData& net);
+// Revision of the rules the table is computed by, part of the fingerprint.
+constexpr std::int64_t kTableRulesRevision = 2;
+// The fingerprint as an engine of another rules revision computes it.
+std::uint64_t Fingerprint(const NetworkData& net, std::int64_t rulesRevision);
 // Name of the fingerprint file kept next to GSF.bin.
 constexpr const char* kFingerprintFile = "GSF.bin.key";
 }  // namespace GSFBinary

@@ -1,5 +1,8 @@
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "NetworkTestUtil.h"
 #include "engine/network/GSFBinary.h"
@@ -108,6 +111,35 @@ TEST(GSFBinary, ExampleCaseFileLayoutAndRoundTrip) {
     ASSERT_EQ(LoadGSFBinary(again), 0);
     EXPECT_EQ(again.m_gsf, net.m_gsf);
     EXPECT_EQ(again.m_layout.m_totalRows, 7);
+}
+
+// A table written by an engine that computed its contingency rows by other
+// rules is recalculated, though the network is the same.
+TEST(GSFBinary, ATableOfAnotherRulesRevisionIsNotLoaded) {
+    TempCaseFolder caseDir;
+    const std::string folder = caseDir.Path();
+    {
+        NetworkData net;
+        ExampleCase(net, folder);
+        FillTable(net);
+        ASSERT_EQ(WriteGSFBinary(net, ""), 0);
+    }
+    NetworkData same;
+    ExampleCase(same, folder);
+    ASSERT_EQ(LoadGSFBinary(same), 0);
+    {
+        std::ofstream key(folder + GSFBinary::kFingerprintFile, std::ios::binary | std::ios::trunc);
+        char text[32];
+        std::snprintf(text, sizeof text, "%016" PRIx64 "\n",
+                      GSFBinary::Fingerprint(same, GSFBinary::kTableRulesRevision - 1));
+        key << text;
+    }
+    LogCapture log;
+    NetworkData older;
+    ExampleCase(older, folder);
+    EXPECT_EQ(LoadGSFBinary(older), 1);
+    EXPECT_EQ(older.m_gsf.RowCount(), 0);
+    EXPECT_TRUE(log.Contains("GSF.bin does not belong to this network")) << log.Text();
 }
 
 TEST(GSFBinary, AFileThatDoesNotFitIsNotLoadedAndChangesNothing) {
