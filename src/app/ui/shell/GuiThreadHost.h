@@ -21,7 +21,6 @@ public:
     void Refresh() override;
     void Quit(int exitCode) override;
     void Pause(int ms) override;
-    // The work is already off the GUI thread: it runs at once.
     // Off the GUI thread the work runs at once; on it, the wrapped host runs it.
     bool RunOffGuiThread(const std::function<void()>& work) override;
 
