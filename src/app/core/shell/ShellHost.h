@@ -44,6 +44,17 @@ public:
     virtual void Quit(int exitCode) = 0;
     // Lets the window process its events for about ms milliseconds.
     virtual void Pause(int ms) = 0;
+    // Runs long work while the window stays live: the window runs it on a
+    // worker thread, refuses the commands that could disturb it, keeps
+    // processing its events and returns when the work has ended (an
+    // exception of the work is thrown again here). The work reaches the
+    // window and the user only through the GUI thread. False, with nothing
+    // run, while another such run is going on. A host without a window runs
+    // the work at once.
+    virtual bool RunOffGuiThread(const std::function<void()>& work) {
+        work();
+        return true;
+    }
 };
 
 // A request to open one form: its name, the caption of the command that

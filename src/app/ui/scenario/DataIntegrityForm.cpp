@@ -15,6 +15,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/scenario/CaseMngtMacroRun.h"
 #include "app/ui/scenario/ScenarioForms.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 
@@ -210,6 +211,7 @@ void RegisterScenarioForms(QWidget* parent, app::AppContext& context, app::Promp
         form.exec();
     });
     RegisterScenarioDialogs(parent, context, prompt, openers);
+    RegisterCaseMngtMacroRun(context, prompt, openers);
 }
 
 }  // namespace tq::ui

@@ -69,7 +69,8 @@ private:
 };
 
 // Registers "frmDataIntegrity" (Database > Data Sanity Checking and the
-// "check" shortcut) and the scenario dialogs (ScenarioForms.h).
+// "check" shortcut), the scenario dialogs (ScenarioForms.h) and the
+// case-management macro run of the main window (CaseMngtMacroRun.h).
 void RegisterScenarioForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers);
 
 }  // namespace tq::ui

@@ -1,12 +1,15 @@
 #include "app/ui/shell/TarvolenWindow.h"
 
+#include <exception>
 #include <functional>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -140,7 +143,10 @@ void TarvolenWindow::BuildMenus() {
         action->setObjectName(Q(e.id));
         if (e.id == "mnuCaseOpenExclusively") action->setCheckable(true);
         const std::string id = e.id;
-        connect(action, &QAction::triggered, this, [this, id] { m_logic->RunCommand(id); });
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (m_runningOffGuiThread) return;  // the run ends first
+            m_logic->RunCommand(id);
+        });
         m_actions[id] = action;
     }
 }
@@ -323,6 +329,33 @@ void TarvolenWindow::Pause(int ms) {
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, ms);
 }
 
+bool TarvolenWindow::RunOffGuiThread(const std::function<void()>& work) {
+    if (m_runningOffGuiThread) return false;
+    m_runningOffGuiThread = true;
+    // Turning the parents off keeps each command's own state for the end.
+    menuBar()->setEnabled(false);
+    centralWidget()->setEnabled(false);
+    std::exception_ptr failure;
+    QEventLoop wait;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued after everything the work asked of the window, so that is
+        // done before the wait ends.
+        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    });
+    wait.exec();
+    worker.join();
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+    m_runningOffGuiThread = false;
+    if (failure) std::rethrow_exception(failure);
+    return true;
+}
+
 void TarvolenWindow::RebuildTree() {
     m_rebuilding = true;
     m_tree->clear();
@@ -428,6 +461,10 @@ bool TarvolenWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TarvolenWindow::closeEvent(QCloseEvent* event) {
+    if (m_runningOffGuiThread) {  // the run ends first
+        event->ignore();
+        return;
+    }
     if (!m_unloaded) {
         m_unloaded = true;
         m_logic->Unload();

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,12 @@ public:
     void Refresh() override;
     void Quit(int exitCode) override;
     void Pause(int ms) override;
+    // The work runs on a worker thread with the menus, the tree, the shortcut
+    // bar and the information panel off and closing refused; the window keeps
+    // processing its events until the work ends.
+    bool RunOffGuiThread(const std::function<void()>& work) override;
+    // A run of RunOffGuiThread is going on.
+    bool RunningOffGuiThread() const { return m_runningOffGuiThread; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +104,7 @@ private:
     std::map<std::string, QAction*> m_actions;
     std::map<std::string, QMenu*> m_menus;
     int m_busyDepth = 0;
+    bool m_runningOffGuiThread = false;
     bool m_unloaded = false;
 };
 

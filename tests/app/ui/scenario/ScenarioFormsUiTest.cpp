@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QTest>
+#include <QThread>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "app/core/allservices/AllServices.h"
 #include "app/core/scenario/CaseMngtMacro.h"
+#include "app/core/scenario/ScenarioEngines.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/Registry.h"
 #include "app/core/shell/ShellHost.h"
@@ -28,6 +31,7 @@
 #include "app/ui/network/AreaForms.h"
 #include "app/ui/network/GridEditorForm.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/shell/TarvolenWindow.h"
 #include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"
@@ -504,6 +508,149 @@ TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
 
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, CaseFolder("B"), {CaseDb("B")});
     EXPECT_EQ(run.exitCode, 0) << run.console;
+}
+
+// A prompt that notes, with each box, what the main window showed then and
+// whether a call the box posted to the GUI thread had run by the next box.
+class WindowWatchingPrompt : public app::ScriptedPrompt {
+public:
+    struct Seen {
+        std::string text;
+        bool onGuiThread = false;
+        std::string panel3;
+        bool panel3Shown = false;
+        bool hourglass = false;
+        bool commandsOn = false;
+        bool running = false;
+        bool postedCallRan = false;
+    };
+    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                              const std::string& title) override {
+        Seen s;
+        s.text = text;
+        s.onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (window) {
+            s.panel3 = window->StatusLabel(3)->text().toStdString();
+            s.panel3Shown = !window->StatusLabel(3)->isHidden();
+            s.commandsOn = window->menuBar()->isEnabled() && window->Tree()->isEnabled();
+            s.running = window->RunningOffGuiThread();
+        }
+        s.hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        s.postedCallRan = postedCallRan;
+        seen.push_back(s);
+        if (window && window->RunningOffGuiThread()) {
+            // The window is asked again while the run goes on: refused.
+            const std::size_t shown = Shown().size();
+            window->Action("mnuCaseMngtMacro")->trigger();
+            refusedWhileRunning = Shown().size() == shown && !window->close();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this] { postedCallRan = true; }, Qt::QueuedConnection);
+        }
+        return app::ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
+    ui::TarvolenWindow* window = nullptr;
+    std::vector<Seen> seen;
+    bool postedCallRan = false;
+    bool refusedWhileRunning = false;
+};
+
+// Database > Case Management Macro in the real main window: the macro runs
+// off the GUI thread with panel 3 and the hourglass live, the commands
+// refused and the boxes shown on the GUI thread; its result is the headless
+// run's.
+TEST_F(ScenarioUi, MainWindowRunsTheMacroOffTheGuiThreadWithLivePanel) {
+    MakeProject();
+    // A scenario that adds region R9, and a database that is no scenario.
+    const std::string s1 = (root / "P" / "Scenario" / "S1.mdb").string();
+    {
+        db::Connection scenario(s1, db::OpenMode::Create);
+        scenario.Execute("ATTACH DATABASE ?1 AS c", {CaseDb("A")});
+        scenario.ExecuteScript(
+            "CREATE TABLE _Info_RevisionHistory (ID INTEGER PRIMARY KEY, Description TEXT);"
+            "CREATE TABLE Region_ AS SELECT *, NULL AS ShapeName, 'A' AS File_name FROM c.Region WHERE 0;"
+            "INSERT INTO Region_ VALUES (9, 'R9', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 'None', 'A');");
+    }
+    const std::string plain = (root / "P" / "Scenario" / "Plain.mdb").string();
+    db::Connection(plain, db::OpenMode::Create).ExecuteScript("CREATE TABLE Other (A TEXT);");
+    const auto macroFor = [&](const std::string& caseName) {
+        std::ostringstream m;
+        app::WriteMacroHeader(m, "A", "P", "now");
+        app::WriteScenarioAppendBlock(m, CaseDb(caseName), {s1, plain});
+        const std::string path = CaseFolder("A") + "/Macro_" + caseName + ".txt";
+        std::ofstream(path, std::ios::binary) << m.str();
+        return path;
+    };
+    const std::string runLog = CaseFolder("A") + "/CaseMngt_Log.txt";
+    const auto withoutDates = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string line, out;
+        while (std::getline(in, line))
+            if (line.rfind("Append scenario on ", 0) != 0) out += line + "\n";
+        return out;
+    };
+
+    WindowWatchingPrompt watcher;
+    app::FormOpeners openers;
+    app::RegisterAllServices(context, watcher, openers.services);
+    ui::TarvolenWindow window(context, watcher, openers);
+    ui::RegisterScenarioForms(&window, context, watcher, openers);
+    watcher.window = &window;
+    window.show();
+    watcher.QueuePath(macroFor("B"));
+    watcher.QueueAnswer(app::MsgResult::No);  // the closing box: no log opened
+    window.Action("mnuCaseMngtMacro")->trigger();
+    EXPECT_EQ(watcher.PendingAnswers(), 0u);
+
+    const std::string notScenario = "Error: '" + plain + "' is not a scenario database.";
+    ASSERT_EQ(watcher.seen.size(), 2u) << ::testing::PrintToString(watcher.Messages());
+    // The box of the failing scenario comes while the run goes on: panel 3
+    // names the step, the hourglass is on and the commands are off.
+    const auto& during = watcher.seen[0];
+    EXPECT_EQ(during.text, notScenario);
+    EXPECT_TRUE(during.onGuiThread);
+    EXPECT_TRUE(during.running);
+    EXPECT_EQ(during.panel3, "Applying scenario 'Plain.mdb' on case '" + CaseDb("B"));
+    EXPECT_TRUE(during.panel3Shown);
+    EXPECT_TRUE(during.hourglass);
+    EXPECT_FALSE(during.commandsOn);
+    EXPECT_TRUE(watcher.refusedWhileRunning);
+    // The closing box comes after the tasks, panel 3 and the hourglass off;
+    // the call posted at the first box had run meanwhile.
+    const auto& closing = watcher.seen[1];
+    EXPECT_EQ(closing.text, "Macro is completed with errors in Task 1.\r\nOpen the following log file?\r\n" + runLog);
+    EXPECT_TRUE(closing.onGuiThread);
+    EXPECT_FALSE(closing.panel3Shown);
+    EXPECT_FALSE(closing.hourglass);
+    EXPECT_TRUE(closing.postedCallRan);
+    // After the run the window is whole again.
+    EXPECT_FALSE(window.RunningOffGuiThread());
+    EXPECT_TRUE(window.menuBar()->isEnabled());
+    EXPECT_TRUE(window.Tree()->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const std::string windowLog = ReadAll(runLog);
+
+    // The same macro on C, run headless on the GUI thread, gives the same
+    // boxes, log and case.
+    app::ScriptedPrompt direct;
+    direct.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(app::RunCaseMngtMacro(macroFor("C"), context, direct, app::MakeApplyScenario(context, direct)), 0);
+    std::vector<std::string> windowBoxes;
+    for (const auto& s : watcher.seen) windowBoxes.push_back(s.text);
+    EXPECT_EQ(direct.Messages(), windowBoxes);
+    std::string expectedLog = withoutDates(windowLog);
+    for (std::size_t at; (at = expectedLog.find(CaseDb("B"))) != std::string::npos;)
+        expectedLog.replace(at, CaseDb("B").size(), CaseDb("C"));
+    EXPECT_EQ(withoutDates(ReadAll(runLog)), expectedLog);
+    context.CaseConnection.Close();
+    for (const char* name : {"B", "C"}) {
+        // The one history row of S1 differs only in its time.
+        db::Connection c(CaseDb(name));
+        EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM Region WHERE RegionName = 'R9'").AsInt64(), 1) << name;
+        EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM ScenarioHistory").AsInt64(), 1) << name;
+        EXPECT_EQ(c.Scalar("SELECT Name FROM ScenarioHistory").AsText(), s1) << name;
+        c.Execute("UPDATE ScenarioHistory SET AppendTime = NULL");
+    }
+    EXPECT_EQ(schema::DumpDatabase(CaseDb("B")), schema::DumpDatabase(CaseDb("C")));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#include "app/ui/scenario/CaseMngtMacroRun.h"
+
+#include <string>
+
+#include "app/core/scenario/CaseMngtMacro.h"
+#include "app/core/scenario/ScenarioEngines.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/prompt/Prompt.h"
+#include "app/ui/shell/GuiThreadHost.h"
+#include "app/ui/shell/GuiThreadPrompt.h"
+
+namespace tq::ui {
+
+void RegisterCaseMngtMacroRun(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    openers.services.runCaseMngtMacro = [&context, &prompt](const std::string& macroFile, app::ShellHost& host) {
+        long result = 1;
+        GuiThreadPrompt workerPrompt(prompt);
+        GuiThreadHost workerHost(host);
+        const bool ran = host.RunOffGuiThread([&] {
+            result = app::RunCaseMngtMacro(macroFile, context, workerPrompt, app::MakeApplyScenario(context, workerPrompt),
+                                           &workerHost, [](const std::string& log) {
+                                               RunOnGuiThread([&log] { app::OpenInNotepad(log); });
+                                           });
+        });
+        if (!ran) {
+            prompt.MessageBox("Another run is going on. Case Management Macro can start when it has ended.",
+                              app::MsgButtons::OK, app::MsgIcon::Information);
+            return 1L;
+        }
+        return result;
+    };
+}
+
+}  // namespace tq::ui
