@@ -106,13 +106,12 @@ std::size_t ScenarioAppend::MoveDown(std::size_t row) {
 
 std::optional<std::string> ScenarioAppend::OpenPath(std::optional<std::size_t> availableRow) {
     const std::string name = availableRow && *availableRow < m_available.size() ? m_available[*availableRow].name : "";
-    const std::string path = ScenarioFilePath(m_context, name);
-    if (!FileNameProblem(name).empty() || !IsFile(path)) {
-        m_prompt.MessageBox("Error: The scenario file '" + path + "'\r\ndoes not exist.", MsgButtons::OK,
-                            MsgIcon::Critical);
+    const std::string missing = MissingScenarioFileText(m_context, name);
+    if (!missing.empty()) {
+        m_prompt.MessageBox(missing, MsgButtons::OK, MsgIcon::Critical);
         return std::nullopt;
     }
-    return path;
+    return ScenarioFilePath(m_context, name);
 }
 
 std::string ScenarioAppend::CaseDatabase(const std::string& caseName) const {

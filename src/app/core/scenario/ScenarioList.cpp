@@ -28,6 +28,13 @@ std::string ScenarioFilePath(const AppContext& context, const std::string& name)
     return ScenarioFolder(context) + "/" + name + ".mdb";
 }
 
+std::string MissingScenarioFileText(const AppContext& context, const std::string& name) {
+    const std::string path = ScenarioFilePath(context, name);
+    std::error_code ec;
+    if (FileNameProblem(name).empty() && std::filesystem::is_regular_file(path, ec)) return "";
+    return "Error: The scenario file '" + path + "'\r\ndoes not exist.";
+}
+
 std::vector<ScenarioRow> ReadScenarioRows(db::Connection& projectDb, bool finishedOnly) {
     std::vector<ScenarioRow> rows;
     db::Statement st = projectDb.Prepare(

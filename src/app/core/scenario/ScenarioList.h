@@ -29,6 +29,10 @@ std::string ScenarioFolder(const AppContext& context);
 // "<scenario folder>/<name>.mdb".
 std::string ScenarioFilePath(const AppContext& context, const std::string& name);
 
+// "" when name is one path component and its scenario file exists, else the
+// "Error: The scenario file '<path>' does not exist." text to show.
+std::string MissingScenarioFileText(const AppContext& context, const std::string& name);
+
 // The rows by name; only the finished ones when finishedOnly.
 std::vector<ScenarioRow> ReadScenarioRows(db::Connection& projectDb, bool finishedOnly = false);
 // Replaces every row of the table by rows, as one transaction: a failure

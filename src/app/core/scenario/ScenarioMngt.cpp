@@ -168,13 +168,12 @@ void ScenarioMngt::EndCreation(std::optional<std::size_t> selected, const DiffEn
 
 std::optional<std::string> ScenarioMngt::ReviewPath(std::optional<std::size_t> selected) {
     const std::string name = selected && *selected < m_rows.size() ? m_rows[*selected].name : std::string();
-    const std::string path = ScenarioFilePath(m_context, name);
-    if (!FileNameProblem(name).empty() || !IsFile(path)) {
-        m_prompt.MessageBox("Error: The scenario file '" + path + "'\r\ndoes not exist.", MsgButtons::OK,
-                            MsgIcon::Critical);
+    const std::string missing = MissingScenarioFileText(m_context, name);
+    if (!missing.empty()) {
+        m_prompt.MessageBox(missing, MsgButtons::OK, MsgIcon::Critical);
         return std::nullopt;
     }
-    return path;
+    return ScenarioFilePath(m_context, name);
 }
 
 void ScenarioMngt::Delete(std::optional<std::size_t> selected) {

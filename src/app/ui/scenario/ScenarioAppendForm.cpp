@@ -14,12 +14,6 @@ namespace tq::ui {
 
 namespace {
 
-std::vector<std::vector<std::string>> RowsOf(const std::vector<app::ScenarioRow>& rows) {
-    std::vector<std::vector<std::string>> out;
-    for (const auto& r : rows) out.push_back({r.name, r.createdDate, r.caseSource, r.author, r.comment});
-    return out;
-}
-
 const QStringList kColumns = {"Name", "Created Date", "Case Source", "Author", "Comment"};
 
 }  // namespace
@@ -165,8 +159,8 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
 ScenarioAppendForm::~ScenarioAppendForm() = default;
 
 void ScenarioAppendForm::Show() {
-    FillScenarioList(m_available, RowsOf(m_logic.Available()));
-    FillScenarioList(m_selection, RowsOf(m_logic.Selected()));
+    FillScenarioList(m_available, m_logic.Available());
+    FillScenarioList(m_selection, m_logic.Selected());
 }
 
 void ScenarioAppendForm::WriteTicks() {

@@ -14,16 +14,6 @@
 
 namespace tq::ui {
 
-namespace {
-
-std::vector<std::vector<std::string>> RowsOf(const std::vector<app::ScenarioRow>& rows) {
-    std::vector<std::vector<std::string>> out;
-    for (const auto& r : rows) out.push_back({r.name, r.createdDate, r.caseSource, r.author, r.comment});
-    return out;
-}
-
-}  // namespace
-
 ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     : QDialog(env.parent),
       m_env(env),
@@ -122,7 +112,7 @@ void ScenarioMngtForm::Reload() {
 }
 
 void ScenarioMngtForm::Show(std::optional<std::size_t> select) {
-    FillScenarioList(m_list, RowsOf(m_logic.Rows()));
+    FillScenarioList(m_list, m_logic.Rows());
     if (select) SelectListRow(m_list, *select);
     RowClicked();
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 
+#include "app/core/scenario/ScenarioList.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::ui {
@@ -32,6 +33,13 @@ void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::stri
         items.push_back(item);
     }
     list->addTopLevelItems(items);
+}
+
+void FillScenarioList(QTreeWidget* list, const std::vector<app::ScenarioRow>& rows) {
+    std::vector<std::vector<std::string>> texts;
+    texts.reserve(rows.size());
+    for (const auto& r : rows) texts.push_back({r.Column(0), r.Column(1), r.Column(2), r.Column(3), r.Column(4)});
+    FillScenarioList(list, texts);
 }
 
 std::optional<std::size_t> FirstSelectedRow(const QTreeWidget* list) {

@@ -17,6 +17,7 @@ class QBoxLayout;
 
 namespace tq::app {
 struct AppContext;
+struct ScenarioRow;
 class Prompt;
 class FormOpeners;
 }  // namespace tq::app
@@ -34,6 +35,8 @@ struct ScenarioFiles {
 QTreeWidget* MakeScenarioList(QWidget* parent, const char* name, const QStringList& headers, bool multi = false);
 // Replaces the rows of a list.
 void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows);
+// Replaces the rows of a list by scenario rows, one column a field.
+void FillScenarioList(QTreeWidget* list, const std::vector<app::ScenarioRow>& rows);
 // The first selected row from the top; nullopt when none.
 std::optional<std::size_t> FirstSelectedRow(const QTreeWidget* list);
 std::vector<std::size_t> SelectedListRows(const QTreeWidget* list);
