@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -13,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <thread>
 
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/TQImEx.h"
@@ -178,18 +176,14 @@ private:
             return opened;
         };
         std::string failure;
-        QEventLoop loop;
-        std::thread worker([&] {
-            try {
+        try {
+            RunOnWorkerThread([&] {
                 if (import) m_logic.Import(env);
                 else m_logic.Export(env);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-        });
-        loop.exec();
-        worker.join();
+            });
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
         QApplication::restoreOverrideCursor();
         m_progress->hide();
         if (!failure.empty())

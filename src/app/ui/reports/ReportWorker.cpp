@@ -1,11 +1,11 @@
 #include "app/ui/reports/ReportWorker.h"
 
-#include <QEventLoop>
+#include "app/ui/shell/GuiThreadPrompt.h"
+
 #include <QLabel>
 #include <QPushButton>
 
 #include <exception>
-#include <thread>
 #include <vector>
 
 namespace tq::ui {
@@ -19,18 +19,11 @@ void RunReportWork(QWidget* form, bool& running, const std::function<void()>& wo
         }
     running = true;
     std::exception_ptr failure;
-    QEventLoop wait;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Posted after every status text, so those are shown before the wait ends.
-        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
-    });
-    wait.exec();
-    worker.join();
+    try {
+        RunOnWorkerThread(work);  // every status text posted is shown before it returns
+    } catch (...) {
+        failure = std::current_exception();
+    }
     running = false;
     for (QPushButton* b : enabled) b->setEnabled(true);
     if (failure) std::rethrow_exception(failure);

@@ -1,10 +1,12 @@
 #include "app/ui/shell/GuiThreadPrompt.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 
 #include <exception>
+#include <thread>
 
 namespace tq::ui {
 
@@ -40,6 +42,24 @@ void RunOnGuiThread(const std::function<void()>& f) {
         f();
         return 0;
     });
+}
+
+void RunOnWorkerThread(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    QEventLoop wait;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued after everything the work posted, so that is done before the
+        // wait ends.
+        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    });
+    wait.exec();
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 app::MsgResult GuiThreadPrompt::MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,

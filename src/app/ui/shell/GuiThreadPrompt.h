@@ -12,6 +12,11 @@ namespace tq::ui {
 // Runs f on the GUI thread and waits for it (at once when called there); an
 // exception f throws is thrown again on the calling thread.
 void RunOnGuiThread(const std::function<void()>& f);
+// Runs work on a worker thread while the calling (GUI) thread goes on
+// processing events, and returns when it has ended and everything it posted
+// to the GUI thread before its end has run; an exception work throws is
+// thrown again here.
+void RunOnWorkerThread(const std::function<void()>& work);
 
 class GuiThreadPrompt : public app::Prompt {
 public:

@@ -1,8 +1,9 @@
 #include "app/ui/shell/TarvolenWindow.h"
 
+#include "app/ui/shell/GuiThreadPrompt.h"
+
 #include <exception>
 #include <functional>
-#include <thread>
 
 #include <QAction>
 #include <QApplication>
@@ -336,19 +337,11 @@ bool TarvolenWindow::RunOffGuiThread(const std::function<void()>& work) {
     menuBar()->setEnabled(false);
     centralWidget()->setEnabled(false);
     std::exception_ptr failure;
-    QEventLoop wait;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Queued after everything the work asked of the window, so that is
-        // done before the wait ends.
-        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
-    });
-    wait.exec();
-    worker.join();
+    try {
+        RunOnWorkerThread(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     centralWidget()->setEnabled(true);
     menuBar()->setEnabled(true);
     m_runningOffGuiThread = false;
