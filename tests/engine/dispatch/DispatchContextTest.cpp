@@ -33,6 +33,44 @@ TEST(DispatchContextTest, StartUpEstimatesRegistersAndStartsTheSolver) {
     EXPECT_EQ(d->xalp->MaxNumItemToAdd, 10000);
 }
 
+// The non-zero estimate across the steps of its flow-row count w (v = T +
+// 2M here): w = v up to 200, then 5%, 2.5% and 1% of the rest, truncated at
+// each step, never above 400. With T = 2, B = 1, A = 1 every flow row is
+// taken as t + 3 = 305 items next to a base of 4t + f + 1 = 1210.
+TEST(DispatchContextTest, NonZeroEstimateFollowsTheFlowRowSteps) {
+    struct Step {
+        int monitored;
+        int w;
+    };
+    const Step steps[] = {{3, 8},       {99, 200},   {100, 200},  {599, 250},   {1000, 270},
+                          {1599, 300},  {4000, 348}, {6599, 400}, {20000, 400}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE("M = " + std::to_string(s.monitored));
+        auto d = EstimateCase();
+        d->m_network.m_layout.m_monitoredLines.resize(std::size_t(s.monitored));
+        EstimateXAProblemSize(*d);
+        EXPECT_EQ(d->xalp->MaxNonZeros, 2 * (1210 + 305 * s.w));
+    }
+}
+
+// The counts of the ACTIVSg10k study (every unit committed): 1,937 units,
+// 4,170 bus loads, 16 load areas, one region, 10,244 monitored lines. Its
+// log shows these figures; its flow rows hold a column of every unit block
+// and bus load with a shift factor (about 6,900 items against t + 3 = 4,489),
+// so the limit is reached by the 522nd flow row of a pass.
+TEST(DispatchContextTest, NonZeroEstimateOfTheTenThousandBusGrid) {
+    auto d = EstimateCase();
+    d->m_thermalCount = 1937;
+    d->m_busLoadCount = 4170;
+    d->m_loadAreaCount = 16;
+    d->m_network.m_layout.m_monitoredLines.resize(10244);
+    EstimateXAProblemSize(*d);
+    EXPECT_EQ(d->xalp->MaxNonZeros, 3627092); // 2 (4t + 2 + 400 (t + 3)), t = 4170 + 16 + 300
+    EXPECT_EQ(d->xalp->MaxNumRows, 39945);
+    EXPECT_EQ(d->xalp->MaxNumCols, 63499);
+    EXPECT_EQ(d->xalp->MaxNumItemToAdd, 667774);
+}
+
 TEST(DispatchContextTest, ThermalColumnLayoutAndNumbering) {
     for (bool compact : {false, true}) {
         SCOPED_TRACE(compact ? "compact" : "full");

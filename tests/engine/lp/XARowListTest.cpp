@@ -183,3 +183,40 @@ TEST(XARowListTest, ListsGoItemByItemWhereTheyMust) {
   EXPECT_EQ(buffered(values, true), 3);
   EXPECT_EQ(lp.TotNumItems, 4);
 }
+
+// On a kept model the item count of a pass is the number of items the pass
+// sent, however many passes came before: a recorded row sent again as a
+// whole counts its items once, and a list goes as a whole up to the very
+// item limit, never past it.
+TEST(XARowListTest, KeptModelCountsEachPassItsOwnItems) {
+  const std::vector<RowList> rows = {{"MV1", {0, 1, 2, 3}, {0.5, -0.25, 0.125, 0.3}, 0.2},
+                                     {"MV2", {1, 2, 4}, {0.4, 0.4, -0.1}, 0.3},
+                                     {"MV3", {0, 5, 6}, {0.2, 1.0, -1.0}, 0.1}};
+  const int base = 7 * 3 + 1 + 3; // SendBase
+  const int perPass = base + (4 + 2) + (3 + 2) + (3 + 2);
+  XALP lp;
+  StartContext(lp);
+  NameColumns(lp);
+  for (int p = 0; p < 40; ++p) {
+    SCOPED_TRACE("pass " + std::to_string(p));
+    ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+    lp.NumItems = lp.TotNumItems = 0;
+    EXPECT_EQ(SendPass(lp, rows, true), p == 0 ? 0 : 3);
+    EXPECT_EQ(lp.TotNumItems, perPass);
+  }
+
+  // A recorded list whose last item lands exactly on the limit goes whole.
+  ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+  lp.NumItems = lp.TotNumItems = 0;
+  lp.MaxNonZeros = 6;
+  lp.AppendItem("MV1", "MAX", 0.2);
+  lp.AppendItem("MV1", "S1", -1.0);
+  lp.AddRowItems("MV1", rows[0].columns.data(), rows[0].values.data(), 4, false);
+  EXPECT_EQ(lp.NumItems, 0);
+  EXPECT_EQ(lp.TotNumItems, 6);
+  // One item more than fits: item by item, the last one clamped.
+  lp.TotNumItems = 3;
+  lp.AddRowItems("MV1", rows[0].columns.data(), rows[0].values.data(), 4, true);
+  EXPECT_EQ(lp.NumItems, 4);
+  EXPECT_EQ(lp.TotNumItems, 7); // the limit, then one more for the item kept
+}
