@@ -9,17 +9,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace tq::test {
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class BranchExportBytes : public CsvxCase {
 protected:
@@ -52,7 +44,7 @@ TEST_F(BranchExportBytes, BranchAndRatingFilesMatchTheirGoldenBytes) {
         const std::string file = Path(std::string(kind) + ".csv");
         ASSERT_EQ(Export(kind, file), csvx::Outcome::Exported) << kind;
         if (std::getenv("TQ_WRITE_GOLDEN")) std::ofstream(data + golden, std::ios::binary) << ReadFile(file);
-        EXPECT_EQ(ReadFile(file), Slurp(data + golden)) << kind;
+        EXPECT_EQ(ReadFile(file), ReadFile(data + golden)) << kind;
     }
 }
 

@@ -12,17 +12,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace tq::test {
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class ConstraintExportBytes : public CsvxCase {
 protected:
@@ -74,7 +66,7 @@ protected:
             ASSERT_EQ(Export(c.kind, file), csvx::Outcome::Exported);
             const std::string golden = data + c.golden + suffix + ".golden";
             if (std::getenv("TQ_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << ReadFile(file);
-            EXPECT_EQ(ReadFile(file), Slurp(golden));
+            EXPECT_EQ(ReadFile(file), ReadFile(golden));
             int started = -1;
             for (const auto& state : m_progress)
                 if (state.visible) {

@@ -144,20 +144,13 @@ TEST_F(CsvxCase, DialogDispatch) {
     EXPECT_EQ(m_prompt.Shown().back().proposedName, "FuelList.csv");
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST_F(CsvxCase, CommandLineListExportAndImport) {
     const std::string exe = TQEXCHANGE_PATH;
     const std::string folder = m_folder.string() + "/";
     const auto run = [&](const std::vector<std::string>& args) { return RunProgram(exe, folder, args); };
     const ProgramOutcome list = run({"csv-list"});
     ASSERT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.console, Slurp(std::string(TQ_CSVX_TEST_DATA) + "/csv-list.golden"));
+    EXPECT_EQ(list.console, ReadFile(std::string(TQ_CSVX_TEST_DATA) + "/csv-list.golden"));
 
     m_db.Close();
     const std::string fuels = Path("fuels.csv");
@@ -184,7 +177,7 @@ TEST_F(CsvxCase, CommandLineListExportAndImport) {
     const std::string owners = Path("owners.csv");
     const ProgramOutcome owner = run({"csv-export", m_folder.string(), "Ownership", "Contingency Ownership", owners});
     EXPECT_EQ(owner.exitCode, 0) << owner.console;
-    EXPECT_EQ(Slurp(owners).rfind("\"OWNER_CONTINGENCY\",", 0), 0u);
+    EXPECT_EQ(ReadFile(owners).rfind("\"OWNER_CONTINGENCY\",", 0), 0u);
     EXPECT_EQ(run({"csv-import", m_folder.string(), "Ownership", "Contingency Ownership", owners}).exitCode, 0);
 }
 

@@ -40,6 +40,13 @@ constexpr ElementKind kEveryKind[] = {ElementKind::Bus,      ElementKind::Line, 
                                      ElementKind::Nomogram, ElementKind::Contingency, ElementKind::Shifter,
                                      ElementKind::DCLine};
 
+// The first of the lines that starts with `start` (lines.size() when none).
+std::size_t LineStartingWith(const std::vector<std::string>& lines, const std::string& start) {
+    return static_cast<std::size_t>(
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }) -
+        lines.begin());
+}
+
 class ElementsEndToEnd : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -224,8 +231,7 @@ TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
     ViewServices services{context, prompt, charts, tou, {}, {}, folder + "/StudySummary_Branch_.csv", {}};
     ASSERT_TRUE(line_view::ExportSummary(view, services, false, true)) << ::testing::PrintToString(prompt.Messages());
     const auto lines = FileLines(folder + "/StudySummary_Branch_.csv");
-    std::size_t at = 0;
-    while (at < lines.size() && lines[at].rfind("From_Bus_ID,", 0) != 0) ++at;
+    std::size_t at = LineStartingWith(lines, "From_Bus_ID,");
     ASSERT_LT(at, lines.size());
     std::size_t rows = 0;
     for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
@@ -260,8 +266,7 @@ TEST_P(ElementsEndToEnd, InterfaceSummaryAgreesWithTheInterfaceSummaryFile) {
     ASSERT_TRUE(interface_view::ExportSummary(view, services, false, false))
         << ::testing::PrintToString(prompt.Messages());
     const auto lines = FileLines(folder + "/YearSummary_Interface.csv");
-    std::size_t at = 0;
-    while (at < lines.size() && lines[at].rfind("Interface Name,", 0) != 0) ++at;
+    const std::size_t at = LineStartingWith(lines, "Interface Name,");
     ASSERT_LT(at + 1, lines.size());
     const auto c = CsvCells(lines[at + 1]);
     ASSERT_EQ(c.size(), 6u) << lines[at + 1];

@@ -7,15 +7,30 @@ using namespace nettest;
 
 namespace {
 
+// A unit of an external system producing mw at the bus.
+void AddExternalUnit(NetworkData& net, int bus, float mw) {
+    AddUnit(net, bus, mw, kUnitFixedExternal);
+    net.m_units.back().InitialDispatch = mw;
+}
+
+// The first interface (identifier id) checked by contingency c at the
+// interface's own rating.
+void CheckFirstInterface(NetworkData& net, int c, int id) {
+    ContingencyCheckLine line;
+    line.m_elementIndex = 0;
+    line.m_selected = 1;
+    line.CheckLineType = kCheckLineInterface;
+    line.Rating = -1.0f;
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLines.push_back(line);
+    net.m_contingencies[static_cast<size_t>(c)].m_checkLineIds.push_back(id);
+}
+
 // Four buses with 20 MW of internal load at bus 2 and, optionally, a 20 MW
 // unit of an external system at bus 4; contingency 1-3 checks 1-2.
 void ExternalCase(NetworkData& net, const std::string& folder, bool external) {
     FourBus(net, {{2, 20.0f}});
     AddUnit(net, 1, 100.0f);
-    if (external) {
-        AddUnit(net, 4, 20.0f, kUnitFixedExternal);
-        net.m_units.back().InitialDispatch = 20.0f;
-    }
+    if (external) AddExternalUnit(net, 4, 20.0f);
     AddContingency(net, "Trip 1-3", {k13}, {k12});
     Build(net, folder);
 }
@@ -56,8 +71,7 @@ TEST(ExtFlow, SplittingContingencySolvesWithoutItsBranches) {
     TempCaseFolder dir;
     NetworkData net;
     FourBus(net, {{2, 20.0f}});
-    AddUnit(net, 3, 20.0f, kUnitFixedExternal);
-    net.m_units.back().InitialDispatch = 20.0f;
+    AddExternalUnit(net, 3, 20.0f);
     // Losing 1-2 and 2-3 cuts bus 2 off: all of bus 3's 0.2 pu goes over 1-3.
     AddContingency(net, "Bus 2 cut off", {k12, k23}, {k13});
     Build(net, dir.Path());
@@ -133,21 +147,14 @@ TEST(ExtFlow, AnInterfaceLosingAMemberKeepsTheFlowOfItsOtherMembers) {
     TempCaseFolder dir;
     NetworkData net;
     FourBus(net, {{2, 20.0f}});
-    AddUnit(net, 4, 20.0f, kUnitFixedExternal);
-    net.m_units.back().InitialDispatch = 20.0f;
+    AddExternalUnit(net, 4, 20.0f);
     NetworkInterface out;
     out.ID = 1;
     out.Name = "Out of 1";
     out.m_members = {InterfaceMember{k12, 1.0f, 1.0f}, InterfaceMember{k13, 1.0f, 1.0f}};
     net.m_interfaces.push_back(out);
     const int c = AddContingency(net, "Trip 1-3", {k13}, {k23});
-    ContingencyCheckLine line;
-    line.m_elementIndex = 0;
-    line.m_selected = 1;
-    line.CheckLineType = kCheckLineInterface;
-    line.Rating = -1.0f;
-    net.m_contingencies[static_cast<size_t>(c)].m_checkLines.push_back(line);
-    net.m_contingencies[static_cast<size_t>(c)].m_checkLineIds.push_back(1);
+    CheckFirstInterface(net, c, 1);
     Build(net, dir.Path());
     ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
     EXPECT_NEAR(net.m_branches[k13].m_baseFlow, -0.1, 1e-6);
@@ -163,8 +170,7 @@ TEST(ExtFlow, InterfaceCheckLinesAreNamedByTheirInterface) {
     TempCaseFolder dir;
     NetworkData net;
     FourBus(net, {{2, 20.0f}});
-    AddUnit(net, 4, 20.0f, kUnitFixedExternal);
-    net.m_units.back().InitialDispatch = 20.0f;
+    AddExternalUnit(net, 4, 20.0f);
     NetworkInterface tie;
     tie.ID = 7;
     tie.Name = "Tie";
@@ -173,13 +179,7 @@ TEST(ExtFlow, InterfaceCheckLinesAreNamedByTheirInterface) {
     tie.m_firstJanuaryMax = 250.0f;
     net.m_interfaces.push_back(tie);
     const int c = AddContingency(net, "Trip 1-3", {k13}, {});
-    ContingencyCheckLine line;
-    line.m_elementIndex = 0;
-    line.m_selected = 1;
-    line.CheckLineType = kCheckLineInterface;
-    line.Rating = -1.0f;
-    net.m_contingencies[static_cast<size_t>(c)].m_checkLines = {line};
-    net.m_contingencies[static_cast<size_t>(c)].m_checkLineIds = {7};
+    CheckFirstInterface(net, c, 7);
     Build(net, dir.Path());
     ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
     EXPECT_NEAR(net.m_interfaces[0].m_baseFlow, -0.1f, 1e-6);

@@ -46,28 +46,23 @@ void PutS(std::string& o, float v) {
 // has room for kGeneralNumberChars bytes, and returns its end.
 class RepeatedNumber {
 public:
-    char* Single(char* p, float v) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        if (kind_ != 1 || bits != bits_) {
-            kind_ = 1;
-            bits_ = bits;
-            size_ = GeneralSingleTo(text_, v);
-        }
-        return Copy(p);
-    }
-    char* Double(char* p, double v) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        if (kind_ != 2 || bits != bits_) {
-            kind_ = 2;
-            bits_ = bits;
-            size_ = GeneralDoubleTo(text_, v);
-        }
-        return Copy(p);
-    }
+    char* Single(char* p, float v) { return Write<std::uint32_t>(p, v, 1, GeneralSingleTo); }
+    char* Double(char* p, double v) { return Write<std::uint64_t>(p, v, 2, GeneralDoubleTo); }
 
 private:
+    // The value's text is made again only when the kind or the bits differ
+    // from the last value's.
+    template <class Bits, class Value>
+    char* Write(char* p, Value v, int kind, std::size_t (*format)(char*, Value)) {
+        Bits bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (kind_ != kind || bits != bits_) {
+            kind_ = kind;
+            bits_ = bits;
+            size_ = format(text_, v);
+        }
+        return Copy(p);
+    }
     char* Copy(char* p) const {
         if (size_ <= 16) std::memcpy(p, text_, 16);  // a fixed length copies fastest
         else std::memcpy(p, text_, size_);

@@ -625,6 +625,29 @@ bool ReadTrialFigures(const ViewState& view, const ExpandedVariables& vars, cons
                                view.settings.trials, figures, error);
 }
 
+// What the histogram and the variation plot start from: the common checks,
+// then the figures of the one marked element, trial by trial.
+struct TrialStatistics {
+    int box = 0, x = 0;
+    std::string caption, name;
+    long hours = 0;
+    TrialFigures figures;
+};
+
+// False after the checks' own message or a box of `failure` and the error.
+bool ReadTrialStatistics(const ViewState& view, ViewServices& services, const std::string& exportKind,
+                         const std::string& failure, TrialStatistics& t) {
+    const ExpandedVariables vars = Vars(view);
+    if (!StatisticsChecks(view, services, vars, false, exportKind, t.box, t.x, t.caption, t.name)) return false;
+    t.hours = static_cast<long>(PeriodHours(view.start, view.end));
+    std::string error;
+    if (!ReadTrialFigures(view, vars, t.name, t.x, t.hours, t.figures, error)) {
+        services.prompt.MessageBox(failure + error);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const AggregateKind& KindOf(const ViewState& view) {
@@ -856,24 +879,18 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
 }
 
 bool PlotHistogram(const ViewState& view, ViewServices& services) {
-    const ExpandedVariables vars = Vars(view);
-    int box = 0, x = 0;
-    std::string caption, name, error;
-    if (!StatisticsChecks(view, services, vars, false, "Histogram", box, x, caption, name)) return false;
-    TrialFigures figures;
-    const long hours = static_cast<long>(PeriodHours(view.start, view.end));
-    if (!ReadTrialFigures(view, vars, name, x, hours, figures, error)) {
-        services.prompt.MessageBox("Error Occured. Err=" + error);
-        return false;
-    }
+    TrialStatistics t;
+    if (!ReadTrialStatistics(view, services, "Histogram", "Error Occured. Err=", t)) return false;
+    const TrialFigures& figures = t.figures;
+    std::string error;
     const mc::Histogram h =
-        mc::ComputeHistogram(figures.values, box, figures.lossHours, figures.occurrences, hours);
-    const std::string filePath = view.settings.casePath + "/" + FileNameText(name) + "_Histogram.csv";
-    if (!WriteTextFile(filePath, mc::HistogramFileText(h, caption, figures.values, figures.lossHours), error)) {
+        mc::ComputeHistogram(figures.values, t.box, figures.lossHours, figures.occurrences, t.hours);
+    const std::string filePath = view.settings.casePath + "/" + FileNameText(t.name) + "_Histogram.csv";
+    if (!WriteTextFile(filePath, mc::HistogramFileText(h, t.caption, figures.values, figures.lossHours), error)) {
         services.prompt.MessageBox("Error Occured. Err=" + error);
         return false;
     }
-    ShowRequest(mc::HistogramRequest(h, box, caption, view.options.duration), services);
+    ShowRequest(mc::HistogramRequest(h, t.box, t.caption, view.options.duration), services);
     return true;
 }
 
@@ -928,22 +945,16 @@ bool PlotHourlyStatistics(const ViewState& view, ViewServices& services) {
 }
 
 bool PlotVariation(const ViewState& view, ViewServices& services) {
-    const ExpandedVariables vars = Vars(view);
-    int box = 0, x = 0;
-    std::string caption, name, error;
-    if (!StatisticsChecks(view, services, vars, false, "MCVariation", box, x, caption, name)) return false;
-    TrialFigures figures;
-    const long hours = static_cast<long>(PeriodHours(view.start, view.end));
-    if (!ReadTrialFigures(view, vars, name, x, hours, figures, error)) {
-        services.prompt.MessageBox(error);
-        return false;
-    }
+    TrialStatistics t;
+    if (!ReadTrialStatistics(view, services, "MCVariation", "", t)) return false;
+    const TrialFigures& figures = t.figures;
+    std::string error;
     if (!WriteTextFile(view.settings.casePath + "/MC_Variation.csv",
-                       mc::VariationFileText(caption, box, figures.values, figures.lossHours), error)) {
+                       mc::VariationFileText(t.caption, t.box, figures.values, figures.lossHours), error)) {
         services.prompt.MessageBox(error);
         return false;
     }
-    ShowRequest(mc::VariationRequest(figures.values, figures.lossHours, box, caption,
+    ShowRequest(mc::VariationRequest(figures.values, figures.lossHours, t.box, t.caption,
                                      KindName(view) + ": " + Name(view.model.Selected().front()),
                                      DateText(view.start), DateText(view.end)),
                 services);

@@ -11,6 +11,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "common/CaseFiles.h"
 #include "common/OleDateTime.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) { return ToUpperAscii(a) == ToUpperAscii(b); }
 
@@ -137,7 +133,7 @@ MacroCheck CheckCaseMngtMacro(const std::vector<CaseMngtTask>& tasks, AppContext
             failed = true;
         };
         if (task.TaskKind == "CASE_CREATION") {
-            if (!FileExists(task.ProjectDbPath)) {
+            if (!IsRegularFile(task.ProjectDbPath)) {
                 finding("Project dose not exist. '" + task.ProjectDbPath + "'");
             } else if (!SameTextIgnoringCase(GetFileName(task.ProjectDbPath), kProjectDBName) ||
                        FindProjectByFolder(context.SystemConnection, ProjectFolderOf(task)) == 0) {
@@ -145,25 +141,25 @@ MacroCheck CheckCaseMngtMacro(const std::vector<CaseMngtTask>& tasks, AppContext
             }
             if (const std::string problem = FolderNameProblem(task.TargetCaseName); !problem.empty())
                 finding(problem + " '" + task.TargetCaseName + "'");
-            else if (FileExists(NewCaseDatabasePath(task)))
+            else if (IsRegularFile(NewCaseDatabasePath(task)))
                 finding("The new case already exists in the project. '" + task.TargetCaseName + "'");
             if (!task.ReferenceCaseDbPath.empty() && !createdEarlier(task.ReferenceCaseDbPath)) {
-                if (!FileExists(task.ReferenceCaseDbPath))
+                if (!IsRegularFile(task.ReferenceCaseDbPath))
                     finding("The reference case does not exist. '" + task.ReferenceCaseDbPath + "'");
                 else if (!SameTextIgnoringCase(GetFileName(task.ReferenceCaseDbPath), kCaseDBName))
                     finding("The reference case is no case database. '" + task.ReferenceCaseDbPath + "'");
             }
             if (!task.ScenarioPaths.front().empty())
                 for (const auto& s : task.ScenarioPaths)
-                    if (!FileExists(s)) finding("The scenario does not exists. '" + s + "'");
+                    if (!IsRegularFile(s)) finding("The scenario does not exists. '" + s + "'");
             created.push_back(NewCaseDatabasePath(task));
         } else if (task.TaskKind == "SCENARIO_APPEND") {
-            if (!FileExists(task.TargetCaseDbPath) && !createdEarlier(task.TargetCaseDbPath))
+            if (!IsRegularFile(task.TargetCaseDbPath) && !createdEarlier(task.TargetCaseDbPath))
                 finding("The case does not exists. '" + task.TargetCaseDbPath + "'");
             else if (!SameTextIgnoringCase(GetFileName(task.TargetCaseDbPath), kCaseDBName))
                 finding("The case is no case database. '" + task.TargetCaseDbPath + "'");
             for (const auto& s : task.ScenarioPaths)
-                if (!FileExists(s)) finding("The scenario does not exists. '" + s + "'");
+                if (!IsRegularFile(s)) finding("The scenario does not exists. '" + s + "'");
         }
         check.lines.emplace_back();
         if (failed) check.failedTasks.push_back(t);
@@ -258,7 +254,7 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
         ~Busy() { Stop(); }
     } busy{host};
     const auto show = [&](const std::string& text) { busy.Show(text); };
-    if (!FileExists(macroPath)) {
+    if (!IsRegularFile(macroPath)) {
         prompt.MessageBox("The following selected filePlease select a valid file.\r\n" + macroPath, MsgButtons::OK,
                           MsgIcon::Critical);
         return 0;

@@ -1,7 +1,6 @@
 #include "app/core/scenario/ScenarioAppend.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 
 #include "app/core/shell/AppContext.h"
@@ -9,22 +8,12 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
+#include "common/CaseFiles.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 namespace tq::app {
-
-namespace fs = std::filesystem;
-
-namespace {
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-}  // namespace
 
 ScenarioAppend::ScenarioAppend(AppContext& context, Prompt& prompt, ApplyScenarioFn apply,
                                std::function<void(const std::string&)> openFile)
@@ -127,7 +116,7 @@ int ScenarioAppend::CheckSelection(std::vector<std::string>& cases) {
     std::string missing;
     for (const auto& s : m_selected) {
         const std::string path = ScenarioFilePath(m_context, s.name);
-        if (!FileNameProblem(s.name).empty() || !IsFile(path)) missing += "\r\n" + path;
+        if (!FileNameProblem(s.name).empty() || !IsRegularFile(path)) missing += "\r\n" + path;
     }
     if (!missing.empty()) {
         m_prompt.MessageBox("The following files do not exist. Program terminates." + missing, MsgButtons::OK,
@@ -142,7 +131,7 @@ int ScenarioAppend::CheckSelection(std::vector<std::string>& cases) {
     }
     for (const auto& c : cases) {
         const std::string path = CaseDatabase(c);
-        if (!FolderNameProblem(c).empty() || !IsFile(path)) missing += "\r\n" + path;
+        if (!FolderNameProblem(c).empty() || !IsRegularFile(path)) missing += "\r\n" + path;
     }
     if (!missing.empty()) {
         m_prompt.MessageBox("The following cases do not exist. Program terminates." + missing, MsgButtons::OK,
@@ -213,9 +202,9 @@ long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label)
 long ScenarioAppend::Append() {
     const std::string caseDb = m_context.CasePath + "/" + kCaseDBName;
     std::string missing;
-    if (!IsFile(caseDb)) missing += "\r\n" + caseDb;
+    if (!IsRegularFile(caseDb)) missing += "\r\n" + caseDb;
     for (const auto& s : m_selected)
-        if (!FileNameProblem(s.name).empty() || !IsFile(ScenarioFilePath(m_context, s.name)))
+        if (!FileNameProblem(s.name).empty() || !IsRegularFile(ScenarioFilePath(m_context, s.name)))
             missing += "\r\n" + ScenarioFilePath(m_context, s.name);
     if (!missing.empty()) {
         m_prompt.MessageBox("The following files do not exist. Program terminates." + missing, MsgButtons::OK,

@@ -3,6 +3,7 @@
 // alternating sort of a list.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +72,16 @@ void AttachReadOnly(db::Connection& connection, const std::string& path, const s
 class SortToggle {
 public:
     bool NextAscending() { return m_ascending = !m_ascending; }
+
+    // Sorts rows by the text of a column (Row::Column), stable, in the next
+    // order.
+    template <class Row>
+    void Sort(std::vector<Row>& rows, int column) {
+        const bool ascending = NextAscending();
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+            return ascending ? a.Column(column) < b.Column(column) : b.Column(column) < a.Column(column);
+        });
+    }
 
 private:
     bool m_ascending = false;

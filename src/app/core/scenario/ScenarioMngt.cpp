@@ -11,6 +11,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/UpgradeSteps.h"
+#include "common/CaseFiles.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -20,11 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNameExists = "The given scenario name exists in the scenario list.\r\nPlease provide an unique one.";
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
 
 // Whether the file opens as a scenario database (of any layout).
 bool IsScenarioDatabase(const std::string& path) {
@@ -126,7 +122,7 @@ void ScenarioMngt::EndCreation(std::optional<std::size_t> selected, const DiffEn
     }
     int result = 2;
     try {
-        if (!IsFile(CopyPath()))
+        if (!IsRegularFile(CopyPath()))
             throw std::runtime_error("The working copy '" + CopyPath() + "' does not exist.");
         fs::create_directories(ScenarioFolder(m_context));
         result = engine(CaseDatabase(), CopyPath(), ScenarioFilePath(m_context, row.name), "Scenario", progress);
@@ -185,7 +181,7 @@ void ScenarioMngt::Delete(std::optional<std::size_t> selected) {
     if (FileNameProblem(name).empty()) {
         std::error_code ec;
         const std::string path = ScenarioFilePath(m_context, name);
-        if (IsFile(path) && !fs::remove(path, ec)) {
+        if (IsRegularFile(path) && !fs::remove(path, ec)) {
             m_prompt.MessageBox("The scenario file '" + path + "' could not be deleted: " + ec.message(),
                                 MsgButtons::OK, MsgIcon::Critical);
             return;
@@ -298,7 +294,7 @@ void ScenarioMngt::ImportList() {
                 log << "Warning: scenario '" << line.name << "' exists in current project.\r\n";
                 exists = true;
             }
-            if (!IsFile(line.folder + "/" + line.name + ".mdb")) {
+            if (!IsRegularFile(line.folder + "/" + line.name + ".mdb")) {
                 log << "Error: scenario file '" << line.name << ".mdb' does not exist in directory '" << fields[2]
                     << "'.\r\n";
                 error = true;
@@ -372,12 +368,7 @@ void ScenarioMngt::EditComment(std::optional<std::size_t> selected) {
     m_rows[*selected].comment = text.value_or(std::string());
 }
 
-void ScenarioMngt::Sort(int column) {
-    const bool ascending = m_sort.NextAscending();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const ScenarioRow& a, const ScenarioRow& b) {
-        return ascending ? a.Column(column) < b.Column(column) : b.Column(column) < a.Column(column);
-    });
-}
+void ScenarioMngt::Sort(int column) { m_sort.Sort(m_rows, column); }
 
 void ScenarioMngt::WriteBack() {
     db::Connection projectDb(m_context.ProjectDatabasePath(), db::OpenMode::ReadWrite);

@@ -236,12 +236,7 @@ void TrackChange::EditComment(std::optional<std::size_t> selected) {
     if (text) m_rows[*selected].comment = *text;
 }
 
-void TrackChange::Sort(int column) {
-    const bool ascending = m_sort.NextAscending();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TrackedChange& a, const TrackedChange& b) {
-        return ascending ? a.Column(column) < b.Column(column) : b.Column(column) < a.Column(column);
-    });
-}
+void TrackChange::Sort(int column) { m_sort.Sort(m_rows, column); }
 
 void TrackChange::WriteBack() {
     db::Connection& c = m_context.CaseConnection;

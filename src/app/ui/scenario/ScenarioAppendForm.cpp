@@ -58,10 +58,7 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     font.setPointSize(10);
     m_lblProg->setFont(font);
     lists->addWidget(m_lblProg);
-    m_txtProg = new QLineEdit(this);
-    m_txtProg->setObjectName("txtProg");
-    m_txtProg->setReadOnly(true);
-    lists->addWidget(m_txtProg);
+    m_txtProg = AddProgressLine(this, lists);
     auto* buttons = new QHBoxLayout;
     auto* generate = AddNamedButton(this, buttons, "cmdGenerateMacro", "Generate Macro");
     auto* appendSelf = AddNamedButton(this, buttons, "cmdAppendSelf", "Append");

@@ -37,10 +37,7 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     m_list->setSortingEnabled(false);
     m_list->header()->setSectionsClickable(true);
     layout->addWidget(m_list);
-    m_txtProg = new QLineEdit(this);
-    m_txtProg->setObjectName("txtProg");
-    m_txtProg->setReadOnly(true);
-    layout->addWidget(m_txtProg);
+    m_txtProg = AddProgressLine(this, layout);
     auto* row1 = new QHBoxLayout;
     auto* row2 = new QHBoxLayout;
     auto* start = AddNamedButton(this, row1, "cmdStart", "Start Creation");
@@ -66,12 +63,7 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     connect(start, &QPushButton::clicked, this, [this] { Start(); });
     connect(m_end, &QPushButton::clicked, this, [this] { End(); });
     connect(m_review, &QPushButton::clicked, this, [this] { Review(); });
-    const auto remove = [this] {
-        m_logic.Delete(FirstSelectedRow(m_list));
-        Show();
-    };
-    connect(del, &QPushButton::clicked, this, remove);
-    OnDeleteKey(m_list, remove);
+    ConnectRowEditing(this, m_list, del, m_logic, [this](std::optional<std::size_t> row) { Show(row); });
     connect(refresh, &QPushButton::clicked, this, [this] {
         m_logic.Refresh();
         Show();
@@ -88,15 +80,6 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     connect(merge, &QPushButton::clicked, this, [this] { Merge(); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { RowClicked(); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
-        const auto row = FirstSelectedRow(m_list);
-        m_logic.EditComment(row);
-        Show(row);
-    });
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_logic.Sort(column);
-        Show();
-    });
     Reload();
 }
 

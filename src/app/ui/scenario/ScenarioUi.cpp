@@ -94,6 +94,14 @@ QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* nam
     return b;
 }
 
+QLineEdit* AddProgressLine(QWidget* parent, QBoxLayout* layout) {
+    auto* line = new QLineEdit(parent);
+    line->setObjectName("txtProg");
+    line->setReadOnly(true);
+    layout->addWidget(line);
+    return line;
+}
+
 WorkerRun::~WorkerRun() {
     if (m_thread.joinable()) m_thread.join();
 }

@@ -3,6 +3,7 @@
 // way files are shown.
 #pragma once
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStringList>
 #include <QTreeWidget>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QLineEdit;
 
 namespace tq::app {
 struct AppContext;
@@ -44,6 +46,32 @@ void SelectListRow(QTreeWidget* list, std::size_t row);
 // The Delete key released in the list runs onDelete.
 void OnDeleteKey(QTreeWidget* list, std::function<void()> onDelete);
 QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption);
+// The read-only progress line ("txtProg") a long run writes into.
+QLineEdit* AddProgressLine(QWidget* parent, QBoxLayout* layout);
+
+// The row editing of a list the logic keeps: the delete button and the Delete
+// key delete the selected row, a double click edits the row's comment and
+// keeps it selected, a click on a header sorts by that column. Each shows the
+// rows again through show (given the row to select).
+template <class Logic>
+void ConnectRowEditing(QWidget* owner, QTreeWidget* list, QPushButton* del, Logic& logic,
+                       std::function<void(std::optional<std::size_t>)> show) {
+    const auto remove = [list, &logic, show] {
+        logic.Delete(FirstSelectedRow(list));
+        show(std::nullopt);
+    };
+    QObject::connect(del, &QPushButton::clicked, owner, remove);
+    OnDeleteKey(list, remove);
+    QObject::connect(list, &QTreeWidget::itemDoubleClicked, owner, [list, &logic, show] {
+        const auto row = FirstSelectedRow(list);
+        logic.EditComment(row);
+        show(row);
+    });
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, owner, [&logic, show](int column) {
+        logic.Sort(column);
+        show(std::nullopt);
+    });
+}
 
 // Runs work on a worker thread while the given widgets are off, then done
 // on the GUI thread. An exception of work is shown as its message.

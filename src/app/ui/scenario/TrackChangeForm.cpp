@@ -31,10 +31,7 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
                       {"Name", "Period Start", "Period End", "Author", "Recovery Date", "Original Case", "Comment"});
     for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, c == 0 || c == 3 ? 110 : 150);
     layout->addWidget(m_list);
-    m_txtProg = new QLineEdit(this);
-    m_txtProg->setObjectName("txtProg");
-    m_txtProg->setReadOnly(true);
-    layout->addWidget(m_txtProg);
+    m_txtProg = AddProgressLine(this, layout);
     auto* buttons = new QHBoxLayout;
     m_start = AddNamedButton(this, buttons, "cmdStart", "Start Track");
     m_end = AddNamedButton(this, buttons, "cmdEnd", "End Track");
@@ -50,23 +47,9 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     connect(m_start, &QPushButton::clicked, this, [this] { Start(); });
     connect(m_end, &QPushButton::clicked, this, [this] { End(); });
     connect(review, &QPushButton::clicked, this, [this] { Review(); });
-    const auto remove = [this] {
-        m_logic.Delete(FirstSelectedRow(m_list));
-        Show();
-    };
-    connect(del, &QPushButton::clicked, this, remove);
-    OnDeleteKey(m_list, remove);
+    ConnectRowEditing(this, m_list, del, m_logic, [this](std::optional<std::size_t> row) { Show(row); });
     connect(scenario, &QPushButton::clicked, this, [this] { m_logic.CreateScenario(FirstSelectedRow(m_list)); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
-        const auto row = FirstSelectedRow(m_list);
-        m_logic.EditComment(row);
-        Show(row);
-    });
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_logic.Sort(column);
-        Show();
-    });
     std::optional<std::size_t> tracking;
     try {
         if (m_env.context.CaseConnection.IsOpen()) tracking = m_logic.Load();

@@ -154,6 +154,56 @@ std::vector<std::string> Texts(const QTreeWidget* list, int column = 0) {
     return t;
 }
 
+// The row editing the management and track change lists share, on rows A,
+// B and C with comment "N/A": a click on a header sorts by the column (first
+// ascending, then descending), a double click edits the selected row's
+// comment and keeps the row selected, the Delete button deletes the
+// selected row once the question is answered Yes.
+template <class Form>
+void DriveRowEditing(Form& form, app::ScriptedPrompt& prompt, int commentColumn) {
+    QTreeWidget* list = form.List();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    emit list->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"A", "B", "C"}));
+    emit list->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"C", "B", "A"}));
+    ui::SelectListRow(list, 1);
+    prompt.QueueText(std::string("second"));
+    emit list->itemDoubleClicked(list->topLevelItem(1), 0);
+    ASSERT_FALSE(prompt.Shown().empty());
+    EXPECT_EQ(prompt.Shown().back().text, "Input comments:");
+    EXPECT_EQ(Texts(list, commentColumn), (std::vector<std::string>{"N/A", "second", "N/A"}));
+    EXPECT_EQ(ui::FirstSelectedRow(list), std::optional<std::size_t>(1));
+    ui::SelectListRow(list, 0);
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDelete");
+    ASSERT_FALSE(prompt.Messages().empty());
+    EXPECT_NE(prompt.Messages().back().find("'C' will be permanently deleted."), std::string::npos)
+        << prompt.Messages().back();
+    EXPECT_EQ(prompt.PendingAnswers(), 0u);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(Texts(list, commentColumn), (std::vector<std::string>{"second", "N/A"}));
+}
+
+TEST_F(ScenarioUi, ManagementAndTrackChangeListsSortCommentAndDelete) {
+    MakeProject();
+    for (const char* n : {"B", "C", "A"}) AddScenario(n);
+    {
+        ui::ScenarioMngtForm form(Env());
+        SCOPED_TRACE("Scenario Management");
+        DriveRowEditing(form, prompt, 4);
+        EXPECT_FALSE(fs::exists(root / "P" / "Scenario" / "C.mdb"));
+        EXPECT_TRUE(fs::exists(root / "P" / "Scenario" / "B.mdb"));
+    }
+    context.CaseConnection.Execute(
+        "INSERT INTO TrackChange (Name, PeriodStart, PeriodEnd, Author, RecoveryTime, OriginalDB, Comment) VALUES "
+        "('B', '1/1/2020', '1/2/2020', 'u', '', 'N/A', 'N/A'), ('A', '1/3/2020', '1/4/2020', 'u', '', 'N/A', 'N/A'), "
+        "('C', '1/2/2020', '1/3/2020', 'u', '', 'N/A', 'N/A')");
+    ui::TrackChangeForm form(Env());
+    SCOPED_TRACE("Track Change");
+    DriveRowEditing(form, prompt, 6);
+}
+
 TEST_F(ScenarioUi, SevenFormsOpenByNameScreenshot) {
     MakeProject();
     AddScenario("S1");
