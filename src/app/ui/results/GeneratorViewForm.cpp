@@ -84,6 +84,21 @@ private:
     QProgressBar* m_bar;
 };
 
+// The form's charts, shown once the values are read: the bar is hidden
+// before a chart window opens.
+class ChartsAfterReading : public app::ChartWindows {
+public:
+    ChartsAfterReading(app::ChartWindows& charts, QProgressBar* bar) : m_charts(charts), m_bar(bar) {}
+    void Show(const app::PlotRequest& request) override {
+        m_bar->hide();
+        m_charts.Show(request);
+    }
+
+private:
+    app::ChartWindows& m_charts;
+    QProgressBar* m_bar;
+};
+
 }  // namespace
 
 SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppContext& context, app::Prompt& prompt,
@@ -256,8 +271,8 @@ void SummaryViewForm::Sync() {
         if (b) b->setEnabled(statistics);
 }
 
-app::ViewServices SummaryViewForm::Services(QProgressBar* bar) {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+app::ViewServices SummaryViewForm::Services(QProgressBar* bar, app::ChartWindows* charts) {
+    app::ViewServices services{m_context, m_prompt, charts ? *charts : m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
     services.progress = [bar](std::int64_t done, std::int64_t total) {
         bar->setMaximum(BarNumber(total));
         bar->setValue(BarNumber(done));
@@ -289,7 +304,8 @@ void SummaryViewForm::Refresh() {
 
 void SummaryViewForm::Plot() {
     const BarInUse bar(m_chartProgress);
-    app::ViewServices services = Services(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, &charts);
     if (m_aggregate)
         app::aggregate_view::Plot(View(), services, m_exchange && m_exchange->isChecked());
     else
@@ -316,19 +332,22 @@ void SummaryViewForm::ExportSummary(bool monthly, bool study) {
 
 void SummaryViewForm::PlotHistogram() {
     const BarInUse bar(m_chartProgress);
-    app::ViewServices services = Services(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, &charts);
     app::aggregate_view::PlotHistogram(View(), services);
 }
 
 void SummaryViewForm::PlotHourlyStatistics() {
     const BarInUse bar(m_chartProgress);
-    app::ViewServices services = Services(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, &charts);
     app::aggregate_view::PlotHourlyStatistics(View(), services);
 }
 
 void SummaryViewForm::PlotVariation() {
     const BarInUse bar(m_chartProgress);
-    app::ViewServices services = Services(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, &charts);
     app::aggregate_view::PlotVariation(View(), services);
 }
 

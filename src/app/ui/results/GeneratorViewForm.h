@@ -91,8 +91,9 @@ private:
     void RestrictBoxes();
     // Buttons and options after a change of the trial, boxes or lists.
     void Sync();
-    // The procedures' services, their progress shown in `bar`.
-    app::ViewServices Services(QProgressBar* bar);
+    // The procedures' services, their progress shown in `bar`; charts
+    // through `charts` (the form's when nullptr).
+    app::ViewServices Services(QProgressBar* bar, app::ChartWindows* charts = nullptr);
     // The unit form's export bar, the aggregate forms' one bar.
     QProgressBar* ExportBar() const;
 

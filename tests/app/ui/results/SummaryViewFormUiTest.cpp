@@ -291,6 +291,26 @@ TEST_F(SummaryViewRun, GeneratorBarsRunOverTheHoursOfChartsAndExports) {
     }
 }
 
+// Whether the bar was hidden when each chart opened.
+struct BarAtChart : app::ChartWindows {
+    void Show(const app::PlotRequest&) override { hidden.push_back(bar && bar->isHidden()); }
+    QProgressBar* bar = nullptr;
+    std::vector<bool> hidden;
+};
+
+TEST_F(SummaryViewRun, ChartsOpenOnceTheBarIsHidden) {
+    for (const app::AggregateKind* kind : {static_cast<const app::AggregateKind*>(nullptr), app::AggregateKindOf(1)}) {
+        BarAtChart watch;
+        SummaryViewForm form(kind, context, prompt, watch, {});
+        watch.bar = form.ChartProgress();
+        form.Lists()->AddAllButton()->click();
+        BarTrace t(watch.bar);
+        form.PlotButton()->click();
+        EXPECT_EQ(watch.hidden, std::vector<bool>{true});
+        EXPECT_EQ(t.values.back(), 48);
+    }
+}
+
 TEST_F(SummaryViewRun, AggregateBarRunsOverTheHoursOfChartsAndExports) {
     SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
                          [this](const std::string& p) { opened.push_back(p); });
