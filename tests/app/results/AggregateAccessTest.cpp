@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,77 @@ TEST(AggregateChart, RefusalsSlotsAndRequests) {
     EXPECT_EQ(multi.plotInfo, "Area: North");
     EXPECT_EQ(multi.curves[1], (std::vector<float>{2, 4}));
     EXPECT_NO_THROW(ChartLogic{multi});
+}
+
+// What the readers report: hours of one trial, trials of several; the
+// summary the directory, then each trial's hours of the year.
+TEST_F(AggregateAccessTest, ReadersReportHoursOfOneTrialOrTrials) {
+    AggregateFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, *AggregateKindOf(1), vars, error)) << error;
+    using Steps = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    const std::vector<std::string> rows = {"South", "North"};
+    std::vector<float> cells, quiet;
+    struct Case {
+        const char* what;
+        std::function<bool(testing::ProgressSteps&)> run;
+        Steps expected;
+    };
+    const std::vector<Case> cases = {
+        {"one trial of rows",
+         [&](testing::ProgressSteps& s) {
+             return ReadRowCells(file, rows, 5, 1, 1, 2020, 48, 2, 2, 4, cells, error, s.Callback());
+         },
+         testing::ProgressSteps::Counting(48)},
+        {"all trials of rows",
+         [&](testing::ProgressSteps& s) {
+             return ReadRowCells(file, rows, 5, 1, 1, 2020, 48, 1, 3, -1, cells, error, s.Callback());
+         },
+         testing::ProgressSteps::Counting(3)},
+        {"slots of one element",
+         [&](testing::ProgressSteps& s) {
+             return ReadSlotCells(file, "north", {5, 9}, 1, 2, 2020, 24, 1, 2, cells, error, s.Callback());
+         },
+         testing::ProgressSteps::Counting(24)},
+        {"slots of an element the file lacks",
+         [&](testing::ProgressSteps& s) {
+             return ReadSlotCells(file, "Gone", {5}, 1, 1, 2020, 2, 1, 2, cells, error, s.Callback());
+         },
+         testing::ProgressSteps::Counting(2)},
+        {"trial figures",
+         [&](testing::ProgressSteps& s) {
+             TrialFigures f;
+             return CollectTrialFigures(file, "North", 9, 1, 1, 2020, 48, 3, f, error, s.Callback());
+         },
+         testing::ProgressSteps::Counting(3)},
+        {"trial figures of an element the file lacks",
+         [&](testing::ProgressSteps& s) {
+             TrialFigures f;
+             return CollectTrialFigures(file, "Gone", 9, 1, 1, 2020, 48, 3, f, error, s.Callback());
+         },
+         Steps{{3, 3}}},
+    };
+    for (const auto& c : cases) {
+        testing::ProgressSteps steps;
+        ASSERT_TRUE(c.run(steps)) << c.what << ": " << error;
+        EXPECT_EQ(steps.seen, c.expected) << c.what;
+    }
+    // Watching progress leaves the values as they are.
+    ASSERT_TRUE(ReadRowCells(file, rows, 5, 1, 1, 2020, 48, 1, 3, -1, cells, error));
+    ASSERT_TRUE(ReadRowCells(file, rows, 5, 1, 1, 2020, 48, 1, 3, -1, quiet, error, [](auto, auto) {}));
+    EXPECT_EQ(cells, quiet);
+
+    TimeOfUse tou;
+    tou.SetWindows(7, 23, 7, 23, 7, 23, 6, false);
+    tou.SetHolidays({});
+    std::vector<std::vector<AggregateMonthRecord>> months;
+    std::vector<AggregateSummaryRecord> year;
+    testing::ProgressSteps steps;
+    ASSERT_TRUE(SummarizeYear(file, {{2, "south"}}, 1, 3, tou, months, year, error, steps.Callback())) << error;
+    Steps expected = testing::ProgressSteps::Counting(2);
+    for (int t = 1; t <= 3; ++t)
+        for (const auto& s : testing::ProgressSteps::Counting(48)) expected.push_back(s);
+    EXPECT_EQ(steps.seen, expected);
 }
 
 TEST_F(AggregateAccessTest, SlotCellsOfOneElement) {

@@ -111,6 +111,27 @@ TEST_F(GeneratorAccessTest, ChartCurvesOfOneVariableAndOfSeveral) {
     EXPECT_FALSE(ReadGeneratorCurves(file, match, 2, {1}, 47, 2, reference, cells, error));
 }
 
+TEST_F(GeneratorAccessTest, ChartReadingReportsEveryHourOfTheRange) {
+    GeneratorFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open((dir / "HourlyGenerator_2020_MonteCarlo.bin").string(), vars, error)) << error;
+    const auto first = HourRecordIndex(file.Header(), 1, 1, 2020, 1, 2);
+    ASSERT_TRUE(first);
+    std::vector<float> reference, cells, quiet;
+    testing::ProgressSteps steps;
+    ASSERT_TRUE(ReadGeneratorCurves(file, {0, -1, -1}, 1, {1, 5}, *first, 24, reference, cells, error,
+                                    steps.Callback()))
+        << error;
+    EXPECT_EQ(steps.seen, testing::ProgressSteps::Counting(24));
+    // The values do not depend on whether progress is watched.
+    ASSERT_TRUE(ReadGeneratorCurves(file, {0, -1, -1}, 1, {1, 5}, *first, 24, reference, quiet, error));
+    EXPECT_EQ(cells, quiet);
+    // A short read stops at the hours read before it.
+    steps.seen.clear();
+    EXPECT_FALSE(ReadGeneratorCurves(file, {0, -1, -1}, 1, {1}, 46, 3, reference, cells, error, steps.Callback()));
+    EXPECT_EQ(steps.seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {2, 3}}));
+}
+
 TEST(GeneratorChart, RefusalsAndRequests) {
     const std::pair<std::array<int, 4>, const char*> cases[] = {
         {{0, 0, 1, 1}, "Please select generators to plot!"},

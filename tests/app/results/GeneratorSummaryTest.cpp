@@ -230,6 +230,37 @@ TEST(GeneratorSummary, MonthsAreMeansOverTheTrials) {
     EXPECT_DOUBLE_EQ(both.year[0].blocks[kGenAllHours].simpleLmp, 22.5);
 }
 
+TEST(GeneratorSummary, ProgressCountsDirectoryAndHoursOnOneTrialsScale) {
+    SummaryFile f("progress", {"A", "B"}, 2, Rule);
+    GeneratorFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(f.path, f.vars, error)) << error;
+    // The directory: one step per record compared until every row is matched.
+    testing::ProgressSteps directory;
+    const std::vector<results::GeneratorDirectoryEntry> dir = {{"A", 1, "1"}, {"B", 1, "1"}, {"C", 1, "1"}};
+    EXPECT_EQ(MatchSummaryPositions(dir, {{"B", "1", 1, 0}}, false, directory.Callback()),
+              (std::vector<int>{-1, 0, -1}));
+    EXPECT_EQ(directory.seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {2, 3}}));
+    // The hours: 2 trials x 48 hours reported as the hours read over the
+    // trials, of the 48 hours of one trial, ending at 48.
+    for (const auto& [first, last] : {std::pair{1, 1}, std::pair{1, 2}}) {
+        testing::ProgressSteps hours;
+        GeneratorYearResult watched, quiet;
+        ASSERT_TRUE(SummarizeGeneratorYear(file, {0, 1}, Units(), first, last, SummerSeason{},
+                                           OnPeakSevenToTwentyFour(), watched, error, hours.Callback()))
+            << error;
+        const int trials = last - first + 1;
+        ASSERT_EQ(hours.seen.size(), static_cast<std::size_t>(48 * trials));
+        for (std::size_t i = 0; i < hours.seen.size(); ++i) {
+            EXPECT_EQ(hours.seen[i].first, static_cast<std::int64_t>(i + 1) / trials) << i;
+            EXPECT_EQ(hours.seen[i].second, 48);
+        }
+        EXPECT_EQ(hours.seen.back().first, 48);
+        ASSERT_TRUE(Summarize(f, first, last, quiet, error)) << error;
+        EXPECT_DOUBLE_EQ(watched.year[0].blocks[kGenAllHours].generation, quiet.year[0].blocks[kGenAllHours].generation);
+    }
+}
+
 TEST(GeneratorSummary, StudyOfTwoEqualYears) {
     SummaryFile f("study", {"A", "B"}, 1, Rule);
     GeneratorYearResult r;

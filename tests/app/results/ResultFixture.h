@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tq::app::testing {
@@ -94,5 +96,19 @@ inline std::string ControlText(int mc, int trials, const std::string& start, con
            "\r\n\"Hour Var Selection Line\" " + lineFlags + "\r\n\"Hour Var Selection Con. Mon. Line\" " + conFlags +
            "\r\n";
 }
+
+// The (done, total) pairs a reading procedure reports.
+struct ProgressSteps {
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+    std::function<void(std::int64_t, std::int64_t)> Callback() {
+        return [this](std::int64_t done, std::int64_t total) { seen.emplace_back(done, total); };
+    }
+    // 1..n of n, one step each.
+    static std::vector<std::pair<std::int64_t, std::int64_t>> Counting(std::int64_t n) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> out;
+        for (std::int64_t i = 1; i <= n; ++i) out.emplace_back(i, n);
+        return out;
+    }
+};
 
 }  // namespace tq::app::testing

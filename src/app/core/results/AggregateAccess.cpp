@@ -55,7 +55,8 @@ float AggregateFile::Value(const float* record, std::size_t size, std::int64_t e
 }
 
 bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int month, int day, int year,
-                     long hours, int trials, std::vector<std::vector<float>>& out, std::string& error) {
+                     long hours, int trials, std::vector<std::vector<float>>& out, std::string& error,
+                     const std::function<void(std::int64_t, std::int64_t)>& progress) {
     out.assign(static_cast<std::size_t>(std::max(trials, 0)), std::vector<float>(static_cast<std::size_t>(hours)));
     const std::int64_t perTrial = static_cast<std::int64_t>(results::DaysCovered(file.Header())) * 24;
     const auto start = HourRecordIndex(file.Header(), month, day, year, 1, 1);
@@ -76,19 +77,23 @@ bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int
             if (!file.ReadRecord(*first + l, record, error)) return false;
             out[static_cast<std::size_t>(t - 1)][static_cast<std::size_t>(l)] = file.Value(record, element, x);
         }
+        if (progress) progress(t, trials);
     }
     return true;
 }
 
 bool CollectTrialFigures(const AggregateFile& file, const std::string& name, int variable, int month, int day,
-                         int year, long hours, int trials, TrialFigures& out, std::string& error) {
+                         int year, long hours, int trials, TrialFigures& out, std::string& error,
+                         const std::function<void(std::int64_t, std::int64_t)>& progress) {
     out = {};
     std::vector<std::vector<float>> series;
     const std::int64_t element = file.Find(name);
     if (element >= 0) {
-        if (!ReadTrialSeries(file, element, variable, month, day, year, hours, trials, series, error)) return false;
+        if (!ReadTrialSeries(file, element, variable, month, day, year, hours, trials, series, error, progress))
+            return false;
     } else {
         series.assign(static_cast<std::size_t>(std::max(trials, 0)), std::vector<float>(static_cast<std::size_t>(hours)));
+        if (progress && trials > 0) progress(trials, trials);
     }
     for (const auto& trial : series) {
         mc::TrialSeries s;
@@ -120,7 +125,7 @@ std::vector<int> MatchAggregateRows(const AggregateFile& file, const std::vector
 
 bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& rowNames, int x, int month, int day,
                   int year, long hours, int firstTrial, int lastTrial, int decimals, std::vector<float>& cells,
-                  std::string& error) {
+                  std::string& error, const std::function<void(std::int64_t, std::int64_t)>& progress) {
     const std::vector<int> match = MatchAggregateRows(file, rowNames);
     const std::size_t m = rowNames.size();
     const std::size_t trials = static_cast<std::size_t>(std::max(lastTrial - firstTrial + 1, 0));
@@ -160,11 +165,14 @@ bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& row
                     row[static_cast<std::size_t>(match[e])] =
                         RoundedValue(file.Value(values, recordValues, static_cast<std::int64_t>(e), x), decimals);
                 }
+                if (progress && trials == 1) progress(l + 1, hours);
             }
+            if (progress && trials > 1 && l0 + count >= hours)
+                progress(static_cast<std::int64_t>(ti + 1), static_cast<std::int64_t>(trials));
         }
     if (whole) return true;
     std::fill(cells.begin(), cells.end(), 0.0f);
-    for (long l = 0; l < hours; ++l)
+    for (long l = 0; l < hours; ++l) {
         for (std::size_t ti = 0; ti < trials; ++ti) {
             if (!file.ReadRecord(firsts[ti] + l, record, error)) return false;
             float* row = cells.data() + (static_cast<std::size_t>(l) * trials + ti) * m;
@@ -174,12 +182,16 @@ bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& row
                     RoundedValue(file.Value(record, static_cast<std::int64_t>(e), x), decimals);
             }
         }
+        if (progress && trials == 1) progress(l + 1, hours);
+    }
+    // Hour by hour across the trials, every trial ends with the last hour.
+    if (progress && trials > 1) progress(static_cast<std::int64_t>(trials), static_cast<std::int64_t>(trials));
     return true;
 }
 
 bool ReadSlotCells(const AggregateFile& file, const std::string& name, const std::vector<int>& slots, int month,
                    int day, int year, long hours, int trial, int decimals, std::vector<float>& cells,
-                   std::string& error) {
+                   std::string& error, const std::function<void(std::int64_t, std::int64_t)>& progress) {
     const std::size_t c = slots.size();
     cells.assign(static_cast<std::size_t>(hours) * c, 0.0f);
     const std::int64_t element = file.Find(name);
@@ -193,9 +205,11 @@ bool ReadSlotCells(const AggregateFile& file, const std::string& name, const std
     std::vector<float> record;
     for (long l = 0; l < hours; ++l) {
         if (!file.ReadRecord(*first + l, record, error)) return false;
-        if (element < 0) continue;
-        for (std::size_t i = 0; i < c; ++i)
-            cells[static_cast<std::size_t>(l) * c + i] = RoundedValue(file.Value(record, element, slots[i]), decimals);
+        if (element >= 0)
+            for (std::size_t i = 0; i < c; ++i)
+                cells[static_cast<std::size_t>(l) * c + i] =
+                    RoundedValue(file.Value(record, element, slots[i]), decimals);
+        if (progress) progress(l + 1, hours);
     }
     return true;
 }

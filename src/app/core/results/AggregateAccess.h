@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,11 @@ private:
 // The hourly values of element e and expanded variable x for `hours` hours
 // from a date (month, day, year of the file's part) for each trial 1..trials:
 // out[t - 1][l]. One read per hour record. False with `error` when the date
-// lies outside the file or a record is short.
+// lies outside the file or a record is short. `progress` gets the trials
+// read of all after every trial.
 bool ReadTrialSeries(const AggregateFile& file, std::int64_t element, int x, int month, int day, int year,
-                     long hours, int trials, std::vector<std::vector<float>>& out, std::string& error);
+                     long hours, int trials, std::vector<std::vector<float>>& out, std::string& error,
+                     const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
 class TimeOfUse;
 
@@ -66,8 +69,10 @@ struct TrialFigures {
     std::vector<float> values;
     std::vector<long> lossHours, occurrences;
 };
+// `progress` as ReadTrialSeries.
 bool CollectTrialFigures(const AggregateFile& file, const std::string& name, int variable, int month, int day,
-                         int year, long hours, int trials, TrialFigures& out, std::string& error);
+                         int year, long hours, int trials, TrialFigures& out, std::string& error,
+                         const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
 // For each directory element the 0-based row of the same name (trimmed,
 // any case; the first such row), or -1.
@@ -77,15 +82,18 @@ std::vector<int> MatchAggregateRows(const AggregateFile& file, const std::vector
 // date, of trials first..last (1-based): cells[(l * T + (t - first)) * M + j]
 // with T = last - first + 1. Rows the file lacks stay 0. With `round4` each
 // value is rounded to that many decimals, halves to even (4: the one-trial
-// export, 2: the chart); -1 keeps the values as read.
+// export, 2: the chart); -1 keeps the values as read. `progress` gets the
+// hours read of all after every hour of one trial, the trials read of all
+// after every trial of several.
 bool ReadRowCells(const AggregateFile& file, const std::vector<std::string>& rowNames, int x, int month, int day,
                   int year, long hours, int firstTrial, int lastTrial, int decimals, std::vector<float>& cells,
-                  std::string& error);
+                  std::string& error, const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 // Several expanded variables (slots) of one element for one trial:
 // cells[l * C + i], rounded like ReadRowCells; 0 when the file lacks it.
+// `progress` gets the hours read of all after every hour.
 bool ReadSlotCells(const AggregateFile& file, const std::string& name, const std::vector<int>& slots, int month,
                    int day, int year, long hours, int trial, int decimals, std::vector<float>& cells,
-                   std::string& error);
+                   std::string& error, const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 // A value rounded to `decimals` decimals, halves to even (as float32).
 float RoundedValue(float value, int decimals);
 

@@ -174,17 +174,20 @@ void AggregateSummaryRecord::DivideAverages(double trials) {
 
 bool SummarizeYear(const AggregateFile& file, const std::vector<SummaryElement>& rows, int firstTrial, int lastTrial,
                    const TimeOfUse& timeOfUse, std::vector<std::vector<AggregateMonthRecord>>& months,
-                   std::vector<AggregateSummaryRecord>& year, std::string& error) {
+                   std::vector<AggregateSummaryRecord>& year, std::string& error,
+                   const std::function<void(std::int64_t, std::int64_t)>& progress) {
     const ExpandedVariables& vars = file.Variables();
     const int e = vars.emissionTypes, a = vars.asTypes;
     // Element -> row by identifier and name.
     std::vector<int> rowOf;
+    const auto elements = static_cast<std::int64_t>(file.Elements().size());
     for (const auto& el : file.Elements()) {
         int found = -1;
         for (std::size_t j = 0; j < rows.size() && found < 0; ++j)
             if (rows[j].id == el.position && ToUpperAscii(TrimCopy(rows[j].name)) == ToUpperAscii(TrimCopy(el.name)))
                 found = static_cast<int>(j);
         rowOf.push_back(found);
+        if (progress) progress(static_cast<std::int64_t>(rowOf.size()), elements);
     }
     const results::DateHeader& h = file.Header();
     const int firstMonth = h.startMonth, lastMonth = h.endMonth, y = h.startYear;
@@ -198,6 +201,9 @@ bool SummarizeYear(const AggregateFile& file, const std::vector<SummaryElement>&
     for (auto& m : months)
         for (auto& r : m) r.Clear(e, a);
     const int trials = std::max(lastTrial - firstTrial + 1, 1);
+    const std::int64_t partHours = static_cast<std::int64_t>(GetDayOfYear(h.endMonth, h.endDay, h.endYear) -
+                                                             GetDayOfYear(h.startMonth, h.startDay, y) + 1) *
+                                   24;
     long yearHours = 0, yearOnPeak = 0;
     std::vector<float> record, values(static_cast<std::size_t>(vars.Count()));
     for (int t = firstTrial; t <= lastTrial; ++t) {
@@ -221,6 +227,7 @@ bool SummarizeYear(const AggregateFile& file, const std::vector<SummaryElement>&
                 const bool peak = timeOfUse.IsOnPeakHour(m, dayOfYear, y, static_cast<int>(i % 24) + 1);
                 onPeak += peak ? 1 : 0;
                 if (!file.ReadRecord(at++, record, error)) return false;
+                if (progress) progress(yearHours + i + 1, partHours);
                 for (std::size_t el = 0; el < rowOf.size(); ++el) {
                     if (rowOf[el] < 0) continue;
                     for (int x = 1; x <= vars.Count(); ++x)

@@ -7,6 +7,8 @@
 // recorded).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,9 +81,12 @@ struct SummaryElement {
 // by identifier and name, any case) over trials first..last: months[m][j]
 // the all-trials month records (averages meaned over the trials), year[j]
 // the closed year records (name set), one read per hour record.
+// `progress` gets the directory elements matched of all, then, trial by
+// trial, the trial's hours read of the year's hours.
 bool SummarizeYear(const AggregateFile& file, const std::vector<SummaryElement>& rows, int firstTrial, int lastTrial,
                    const TimeOfUse& timeOfUse, std::vector<std::vector<AggregateMonthRecord>>& months,
-                   std::vector<AggregateSummaryRecord>& year, std::string& error);
+                   std::vector<AggregateSummaryRecord>& year, std::string& error,
+                   const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
 // ---- The report files ----
 struct SummaryReportContext {

@@ -136,7 +136,8 @@ std::string GeneratorHourlyText(const std::string& caption, int year, const OleD
 
 AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::string& caption, int year, const OleDateTime& start,
                                        const OleDateTime& end, const std::vector<std::string>& rowNames,
-                                       const std::vector<float>& values, long hours, int trials, bool withPerTrial) {
+                                       const std::vector<float>& values, long hours, int trials, bool withPerTrial,
+                                       const std::function<void(std::int64_t, std::int64_t)>& progress) {
     const std::size_t g = rowNames.size(), r = static_cast<std::size_t>(std::max(trials, 0));
     auto at = [&](long l, std::size_t t, std::size_t row) {
         const std::size_t i = (static_cast<std::size_t>(l) * r + t) * g + row;
@@ -165,6 +166,7 @@ AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::stri
             AppendStatisticCells(s, columnStats, mc::SingleText);
         }
         s += "\r\n";
+        if (progress) progress(l + 1, hours);
     }
     if (withPerTrial) {
         std::string& p = out.perTrial;
@@ -301,7 +303,8 @@ std::vector<int> MatchPlottedUnits(const std::vector<results::GeneratorDirectory
 
 bool ReadGeneratorCurves(const GeneratorFile& file, const std::vector<int>& match, int plotted,
                          const std::vector<int>& slots, std::int64_t first, long hours, std::vector<float>& reference,
-                         std::vector<float>& cells, std::string& error) {
+                         std::vector<float>& cells, std::string& error,
+                         const std::function<void(std::int64_t, std::int64_t)>& progress) {
     const bool one = slots.size() == 1;
     const std::size_t c = one ? static_cast<std::size_t>(plotted) : slots.size();
     reference.assign(static_cast<std::size_t>(hours), 0.0f);
@@ -322,6 +325,7 @@ bool ReadGeneratorCurves(const GeneratorFile& file, const std::vector<int>& matc
                     row[i] = RoundedValue(file.Value(values, static_cast<std::int64_t>(u), slots[i]), 2);
             }
         }
+        if (progress) progress(l + 1, hours);
     }
     return true;
 }

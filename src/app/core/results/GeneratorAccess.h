@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,13 +96,15 @@ std::string GeneratorHourlyText(const std::string& caption, int year, const OleD
 // of the rows' Mean .. Cnf_Intvl_90% over the trials, "N/A" for a mode or
 // interval not found) and the per-trial file (every row's value of every
 // trial per hour, each followed by ","). values[(l * trials + t) * rows + r].
+// `progress` gets the hours of statistics done of all after every hour.
 struct AllTrialsTexts {
     std::string statistics;
     std::string perTrial;
 };
 AllTrialsTexts AllTrialsHourlyTexts(const std::string& kindName, const std::string& caption, int year, const OleDateTime& start,
                                        const OleDateTime& end, const std::vector<std::string>& rowNames,
-                                       const std::vector<float>& values, long hours, int trials, bool withPerTrial);
+                                       const std::vector<float>& values, long hours, int trials, bool withPerTrial,
+                                       const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
 // The captions of the 26 generator variable boxes.
 const std::vector<std::string>& GeneratorCaptions();
@@ -138,10 +141,12 @@ std::vector<int> MatchPlottedUnits(const std::vector<results::GeneratorDirectory
 // Reads `hours` records from `first`: reference[l] the leading value as
 // read; with one slot cells[l * P + p] of each plotted unit p, with several
 // cells[l * C + i] of the one plotted unit; curve values rounded to 2
-// decimals. False with `error` naming the file.
+// decimals. False with `error` naming the file. `progress` gets the hours
+// read of all after every hour.
 bool ReadGeneratorCurves(const GeneratorFile& file, const std::vector<int>& match, int plotted,
                          const std::vector<int>& slots, std::int64_t first, long hours, std::vector<float>& reference,
-                         std::vector<float>& cells, std::string& error);
+                         std::vector<float>& cells, std::string& error,
+                         const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 // One variable of the plotted units (aggregation 0 each, 1 "Average of
 // Unit '...'", 2 "Sum of Unit '...'"); with `decoupleLmp` (one unit, LMP)
 // the "Reference" price and "Congest Cost" = LMP - reference. Bars for

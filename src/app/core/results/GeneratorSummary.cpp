@@ -127,7 +127,8 @@ std::string GeneratorUnitTypeText(long code) {
 }
 
 std::vector<GeneratorSummaryUnit> ReadGeneratorSummaryUnits(db::Connection& db, const std::vector<std::string>& names,
-                                                            int sy, int sm, int sd, int ey, int em, int ed) {
+                                                            int sy, int sm, int sd, int ey, int em, int ed,
+                                                            const std::function<void(std::int64_t, std::int64_t)>& progress) {
     std::vector<GeneratorSummaryUnit> out(names.size());
     if (!db.IsOpen()) return out;
     const OleDateTime studyStart(sy, sm, sd), studyEnd(ey, em, ed);
@@ -169,7 +170,9 @@ std::vector<GeneratorSummaryUnit> ReadGeneratorSummaryUnits(db::Connection& db, 
     db::Statement vom = db.Prepare(
         "SELECT V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12 FROM MonthlyVariableSchedule WHERE GeneratorKey = "
         "? AND DataTypeID = 1 AND (Year <= ? OR Year = 0) ORDER BY Year DESC");
+    const auto total = static_cast<std::int64_t>(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
+        if (progress) progress(static_cast<std::int64_t>(i) + 1, total);
         const auto f = byName.find(TrimCopy(names[i]));
         if (f == byName.end()) continue;
         out[i].info = f->second.info;
@@ -184,10 +187,13 @@ std::vector<GeneratorSummaryUnit> ReadGeneratorSummaryUnits(db::Connection& db, 
 }
 
 std::vector<int> MatchSummaryPositions(const std::vector<results::GeneratorDirectoryEntry>& units,
-                                       const std::vector<GeneratorSelectedRow>& rows, bool savedKeys) {
+                                       const std::vector<GeneratorSelectedRow>& rows, bool savedKeys,
+                                       const std::function<void(std::int64_t, std::int64_t)>& progress) {
     std::vector<int> out(units.size(), -1);
     std::size_t matched = 0;
+    const auto total = static_cast<std::int64_t>(units.size());
     for (std::size_t k = 0; k < units.size() && matched < rows.size(); ++k) {
+        if (progress) progress(static_cast<std::int64_t>(k) + 1, total);
         const auto& u = units[k];
         const std::string name = ToUpperAscii(u.name), id = ToUpperAscii(u.id);
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -213,7 +219,7 @@ std::vector<int> MatchSummaryPositions(const std::vector<results::GeneratorDirec
 bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& unitOfPosition,
                             const std::vector<GeneratorSummaryUnit>& units, int firstTrial, int lastTrial,
                             const SummerSeason& summer, const TimeOfUse& tou, GeneratorYearResult& out,
-                            std::string& error) {
+                            std::string& error, const std::function<void(std::int64_t, std::int64_t)>& progress) {
     const ExpandedVariables& vars = file.Variables();
     const int e = vars.emissionOption > 0 ? vars.emissionTypes : 0, a = vars.asTypes;
     const auto& h = file.Header();
@@ -255,6 +261,7 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
     std::vector<double> typeSums(n * 3 * perType, 0.0);  // [unit][section][type value]
     std::vector<char> hydro(n);
     for (std::size_t u = 0; u < n; ++u) hydro[u] = units[u].Hydro() ? 1 : 0;
+    std::int64_t readThisYear = 0;
     for (int t = firstTrial; t <= lastTrial; ++t) {
         std::fill(previousCommit.begin(), previousCommit.end(), 0);
         std::int64_t hour = static_cast<std::int64_t>(t - 1) * fileHours;
@@ -280,6 +287,9 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                         (summerDay ? summerOn : winterOn) += 1;
                     }
                     if (!file.ReadRecord(hour++, price, dayRecords[static_cast<std::size_t>(hd)], error)) return false;
+                    // The hours of the year over all trials, on the scale of one trial.
+                    ++readThisYear;
+                    if (progress) progress(readThisYear / std::max(trials, 1), fileHours);
                 }
                 for (std::int64_t p = 0; p < positions; ++p) {
                     const int ui = unitOfPosition[static_cast<std::size_t>(p)];

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,12 @@ std::string GeneratorUnitTypeText(long code);
 // The unit information and VOM rates of the selected units (by trimmed
 // name; the first unit of that name in service at some time of the study;
 // a unit without fuel has an empty fuel name). A name not found gets empty
-// information and zero rates. All values bound.
+// information and zero rates. All values bound. `progress` gets the units
+// done of all, counting the unit at hand.
 std::vector<GeneratorSummaryUnit> ReadGeneratorSummaryUnits(db::Connection& db, const std::vector<std::string>& names,
                                                             int studyStartYear, int studyStartMonth,
                                                             int studyStartDay, int studyEndYear, int studyEndMonth,
-                                                            int studyEndDay);
+                                                            int studyEndDay, const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
 // The season: mmdd numbers of "Summer Start" and "Summer End".
 struct SummerSeason {
@@ -102,11 +104,13 @@ struct GeneratorYearResult {
 
 // Reads the year's file for trials first..last (one read per hour record);
 // unitOfPosition[k]: the selected unit of directory position k, or -1.
-// False with `error` naming the file when a record is short.
+// False with `error` naming the file when a record is short. `progress`
+// gets after every hour the hours read of the year over all trials divided
+// by the trials, of the hours of one trial.
 bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& unitOfPosition,
                             const std::vector<GeneratorSummaryUnit>& units, int firstTrial, int lastTrial,
                             const SummerSeason& summer, const TimeOfUse& timeOfUse, GeneratorYearResult& out,
-                            std::string& error);
+                            std::string& error, const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
 // The study records: the years added (year to study), then closed over
 // `years` years and `hours` hours (the sum of the years' Hy).
@@ -115,13 +119,15 @@ void CloseGeneratorStudy(std::vector<GeneratorYearSummary>& study, int years, lo
 
 // Directory positions matched to the selected rows: by key (savedKeys),
 // else name, unit ID (prefixes of the directory's, any case) and bus. The
-// first matching row wins.
+// first matching row wins; the scan stops once every row is matched.
+// `progress` gets the directory records compared of all.
 struct GeneratorSelectedRow {
     std::string name, unitId;
     long busId = 0, key = 0;
 };
 std::vector<int> MatchSummaryPositions(const std::vector<results::GeneratorDirectoryEntry>& units,
-                                       const std::vector<GeneratorSelectedRow>& rows, bool savedKeys);
+                                       const std::vector<GeneratorSelectedRow>& rows, bool savedKeys,
+                                       const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
 // ---- The report files ----
 struct GeneratorReportContext {

@@ -173,7 +173,8 @@ std::string SlotLabel(const ExpandedVariables& vars, int x, const std::vector<st
 bool AggregateVariablesText(const AggregateFile& file, const std::vector<std::string>& rowNames,
                             const std::vector<int>& slots, const std::vector<std::string>& labels,
                             std::int64_t firstRecord, long hours, const OleDateTime& start,
-                            const TimeOfUse& timeOfUse, std::string& text, std::string& error) {
+                            const TimeOfUse& timeOfUse, std::string& text, std::string& error,
+                            const std::function<void(std::int64_t, std::int64_t)>& progress) {
     const ExpandedVariables& vars = file.Variables();
     const auto has = [&](int x) { return std::find(slots.begin(), slots.end(), x) != slots.end(); };
     const bool energy = slots.size() >= 3 && has(2) && has(17) && has(18);
@@ -214,6 +215,7 @@ bool AggregateVariablesText(const AggregateFile& file, const std::vector<std::st
             }
             text += "\r\n";
         }
+        if (progress) progress(l + 1, hours);
     }
     return true;
 }
@@ -329,7 +331,8 @@ bool Plot(const ViewState& view, ViewServices& services) {
     const long hours = static_cast<long>(PeriodHours(view.start, view.end));
     std::vector<float> reference, cells;
     if (!ReadGeneratorCurves(file, match, static_cast<int>(names.size()), slots,
-                             FirstRecord(view, file.Header(), ChosenTrial(view)), hours, reference, cells, error)) {
+                             FirstRecord(view, file.Header(), ChosenTrial(view)), hours, reference, cells, error,
+                             services.progress)) {
         prompt.MessageBox(error);
         return false;
     }
@@ -447,8 +450,10 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     }
     std::vector<std::string> names;
     for (const auto& r : rows) names.push_back(r.cells.at(0));
-    const AllTrialsTexts texts = AllTrialsHourlyTexts("Generator", caption, view.year, view.start, view.end, names,
-                                                      cells, static_cast<long>(hours), trials, perTrial);
+    // The bar counts the trials read, then the hours of statistics.
+    const AllTrialsTexts texts =
+        AllTrialsHourlyTexts("Generator", caption, view.year, view.start, view.end, names, cells,
+                             static_cast<long>(hours), trials, perTrial, services.progress);
     if (perTrial) {
         const std::string perTrialPath = view.settings.casePath + "/" + PerTrialFileName("Generator", caption);
         if (!WriteTextFile(perTrialPath, texts.perTrial, error)) {
@@ -514,7 +519,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     }
     std::vector<GeneratorSummaryUnit> units =
         ReadGeneratorSummaryUnits(services.context.CaseConnection, names, s.startYear, s.startMonth, s.startDay,
-                                  s.endYear, s.endMonth, s.endDay);
+                                  s.endYear, s.endMonth, s.endDay, services.progress);
     for (std::size_t u = 0; u < rows.size(); ++u) units[u].thermal = ToUpperAscii(TrimCopy(rows[u].cells.at(5))) == "TM";
     const SummerSeason summer = ReadSummer(s.casePath);
     GeneratorReportContext c;
@@ -532,8 +537,9 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         GeneratorFile file;
         GeneratorYearResult result;
         if (!file.Open(s.HourlyPath(y), vars, error) ||
-            !SummarizeGeneratorYear(file, MatchSummaryPositions(file.Units(), selected, s.saveGeneratorKey), units,
-                                    firstTrial, lastTrial, summer, services.timeOfUse, result, error)) {
+            !SummarizeGeneratorYear(
+                file, MatchSummaryPositions(file.Units(), selected, s.saveGeneratorKey, services.progress), units,
+                firstTrial, lastTrial, summer, services.timeOfUse, result, error, services.progress)) {
             prompt.MessageBox(error);
             return false;
         }
@@ -617,12 +623,12 @@ bool StatisticsChecks(const ViewState& view, ViewServices& services, const Expan
 }
 
 // The year's figures of variable `x` of element `name`, trial by trial.
-bool ReadTrialFigures(const ViewState& view, const ExpandedVariables& vars, const std::string& name, int x,
-                      long hours, TrialFigures& figures, std::string& error) {
+bool ReadTrialFigures(const ViewState& view, const ViewServices& services, const ExpandedVariables& vars,
+                      const std::string& name, int x, long hours, TrialFigures& figures, std::string& error) {
     AggregateFile file;
     return OpenYear(view, vars, file, error) &&
            CollectTrialFigures(file, name, x, view.start.GetMonth(), view.start.GetDay(), view.start.GetYear(), hours,
-                               view.settings.trials, figures, error);
+                               view.settings.trials, figures, error, services.progress);
 }
 
 // What the histogram and the variation plot start from: the common checks,
@@ -641,7 +647,7 @@ bool ReadTrialStatistics(const ViewState& view, ViewServices& services, const st
     if (!StatisticsChecks(view, services, vars, false, exportKind, t.box, t.x, t.caption, t.name)) return false;
     t.hours = static_cast<long>(PeriodHours(view.start, view.end));
     std::string error;
-    if (!ReadTrialFigures(view, vars, t.name, t.x, t.hours, t.figures, error)) {
+    if (!ReadTrialFigures(view, services, vars, t.name, t.x, t.hours, t.figures, error)) {
         services.prompt.MessageBox(failure + error);
         return false;
     }
@@ -689,7 +695,8 @@ bool Plot(const ViewState& view, ViewServices& services, bool exchangeChecked) {
     const int sm = view.start.GetMonth(), sd = view.start.GetDay(), sy = view.start.GetYear();
     PlotRequest request;
     if (slots.size() == 1) {
-        if (!ReadRowCells(file, names, slots[0], sm, sd, sy, hours, trial, trial, 2, cells, error)) {
+        if (!ReadRowCells(file, names, slots[0], sm, sd, sy, hours, trial, trial, 2, cells, error,
+                          services.progress)) {
             prompt.MessageBox("File open error!");
             return false;
         }
@@ -699,7 +706,7 @@ bool Plot(const ViewState& view, ViewServices& services, bool exchangeChecked) {
                                               DateText(view.end), view.options.duration);
     } else {
         const std::string name = Name(view.model.Selected().front());
-        if (!ReadSlotCells(file, name, slots, sm, sd, sy, hours, trial, 2, cells, error)) {
+        if (!ReadSlotCells(file, name, slots, sm, sd, sy, hours, trial, 2, cells, error, services.progress)) {
             prompt.MessageBox("File open error!");
             return false;
         }
@@ -745,7 +752,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         std::string text;
         if (!AggregateVariablesText(file, names, slots, labels, FirstRecord(view, file.Header(), trial),
                                     static_cast<long>(PeriodHours(view.start, view.end)), view.start,
-                                    services.timeOfUse, text, error)) {
+                                    services.timeOfUse, text, error, services.progress)) {
             prompt.MessageBox(error);
             return false;
         }
@@ -778,7 +785,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
     std::vector<float> cells;
     if (!all) {
         const int trial = view.settings.monteCarlo ? ChosenTrial(view) : 1;
-        if (!ReadRowCells(file, names, x, sm, sd, sy, hours, trial, trial, 4, cells, error)) {
+        if (!ReadRowCells(file, names, x, sm, sd, sy, hours, trial, trial, 4, cells, error, services.progress)) {
             prompt.MessageBox(error);
             return false;
         }
@@ -788,7 +795,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
                             services, written);
     }
     const int trials = view.settings.trials;
-    if (!ReadRowCells(file, names, x, sm, sd, sy, hours, 1, trials, -1, cells, error)) {
+    if (!ReadRowCells(file, names, x, sm, sd, sy, hours, 1, trials, -1, cells, error, services.progress)) {
         prompt.MessageBox(error);
         return false;
     }
@@ -910,7 +917,7 @@ bool PlotHourlyStatistics(const ViewState& view, ViewServices& services) {
     const std::int64_t element = file.Find(name);
     if (element >= 0) {
         if (!ReadTrialSeries(file, element, x, view.start.GetMonth(), view.start.GetDay(), view.start.GetYear(),
-                             hours, trials, series, error)) {
+                             hours, trials, series, error, services.progress)) {
             services.prompt.MessageBox("Error Occured. Err=" + error);
             return false;
         }
@@ -1008,7 +1015,8 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         }
         std::vector<std::vector<AggregateMonthRecord>> months;
         std::vector<AggregateSummaryRecord> year;
-        if (!SummarizeYear(file, elements, firstTrial, lastTrial, services.timeOfUse, months, year, error)) {
+        if (!SummarizeYear(file, elements, firstTrial, lastTrial, services.timeOfUse, months, year, error,
+                           services.progress)) {
             prompt.MessageBox(error);
             return false;
         }

@@ -5,6 +5,7 @@
 // the aggregate view's kind comes with its settings.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,13 @@ class TimeOfUse;
 // Revenue (k$)" and ", Total Load Payment (k$)" when 6 or 8 come with the
 // AS served amounts and prices), then per hour a line per directory
 // element matched to a row, values rounded to 2 decimals. False with
-// `error` when a record cannot be read.
+// `error` when a record cannot be read. `progress` gets the hours read of
+// all after every hour.
 bool AggregateVariablesText(const AggregateFile& file, const std::vector<std::string>& rowNames,
                             const std::vector<int>& slots, const std::vector<std::string>& labels,
                             std::int64_t firstRecord, long hours, const OleDateTime& start,
-                            const TimeOfUse& timeOfUse, std::string& text, std::string& error);
+                            const TimeOfUse& timeOfUse, std::string& text, std::string& error,
+                            const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
 namespace generator_view {
 

@@ -1,12 +1,17 @@
 #include "app/ui/results/GeneratorViewForm.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -49,6 +54,50 @@ QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
     b->setObjectName(name);
     return b;
 }
+
+QProgressBar* Bar(const char* name, QWidget* parent) {
+    auto* b = new QProgressBar(parent);
+    b->setObjectName(name);
+    b->setTextVisible(false);
+    b->hide();
+    return b;
+}
+
+int BarNumber(std::int64_t n) {
+    return static_cast<int>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max()));
+}
+
+// A bar cleared when a procedure starts and hidden when it ends, however
+// it ends.
+class BarInUse {
+public:
+    explicit BarInUse(QProgressBar* bar) : m_bar(bar) {
+        if (m_bar) m_bar->reset();
+    }
+    ~BarInUse() {
+        if (m_bar) m_bar->hide();
+    }
+    BarInUse(const BarInUse&) = delete;
+    BarInUse& operator=(const BarInUse&) = delete;
+
+private:
+    QProgressBar* m_bar;
+};
+
+// The form's charts, shown once the values are read: the bar is hidden
+// before a chart window opens.
+class ChartsAfterReading : public app::ChartWindows {
+public:
+    ChartsAfterReading(app::ChartWindows& charts, QProgressBar* bar) : m_charts(charts), m_bar(bar) {}
+    void Show(const app::PlotRequest& request) override {
+        m_bar->hide();
+        m_charts.Show(request);
+    }
+
+private:
+    app::ChartWindows& m_charts;
+    QProgressBar* m_bar;
+};
 
 }  // namespace
 
@@ -153,6 +202,12 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
     buttons->addWidget(m_pattern, 4, 0);
     buttons->addWidget(m_close, 4, 1);
     right->addLayout(buttons);
+    m_chartProgress = Bar("ProgressBar1", this);
+    right->addWidget(m_chartProgress);
+    if (!aggregate) {
+        m_exportProgress = Bar("ProgressBar2", this);
+        right->addWidget(m_exportProgress);
+    }
     right->addStretch(1);
     layout->addLayout(right);
 
@@ -216,6 +271,20 @@ void SummaryViewForm::Sync() {
         if (b) b->setEnabled(statistics);
 }
 
+app::ViewServices SummaryViewForm::Services(QProgressBar* bar, app::ChartWindows* charts) {
+    app::ViewServices services{m_context, m_prompt, charts ? *charts : m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    services.progress = [bar](std::int64_t done, std::int64_t total) {
+        bar->setMaximum(BarNumber(total));
+        bar->setValue(BarNumber(done));
+        bar->show();
+        // Paint the bar; clicks wait until the procedure has ended.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    return services;
+}
+
+QProgressBar* SummaryViewForm::ExportBar() const { return m_exportProgress ? m_exportProgress : m_chartProgress; }
+
 app::ViewState SummaryViewForm::View() const {
     return app::ViewState{m_settings,          m_options, m_model, m_study->Year(), DateOf(m_study->StartDate()),
                           DateOf(m_study->EndDate())};
@@ -234,7 +303,9 @@ void SummaryViewForm::Refresh() {
 }
 
 void SummaryViewForm::Plot() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, &charts);
     if (m_aggregate)
         app::aggregate_view::Plot(View(), services, m_exchange && m_exchange->isChecked());
     else
@@ -242,7 +313,8 @@ void SummaryViewForm::Plot() {
 }
 
 void SummaryViewForm::ExportHourly() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(ExportBar());
+    app::ViewServices services = Services(ExportBar());
     if (m_aggregate)
         app::aggregate_view::ExportHourly(View(), services, m_exchange && m_exchange->isChecked());
     else
@@ -250,7 +322,8 @@ void SummaryViewForm::ExportHourly() {
 }
 
 void SummaryViewForm::ExportSummary(bool monthly, bool study) {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(ExportBar());
+    app::ViewServices services = Services(ExportBar());
     if (m_aggregate)
         app::aggregate_view::ExportSummary(View(), services, monthly, study);
     else
@@ -258,17 +331,23 @@ void SummaryViewForm::ExportSummary(bool monthly, bool study) {
 }
 
 void SummaryViewForm::PlotHistogram() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, &charts);
     app::aggregate_view::PlotHistogram(View(), services);
 }
 
 void SummaryViewForm::PlotHourlyStatistics() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, &charts);
     app::aggregate_view::PlotHourlyStatistics(View(), services);
 }
 
 void SummaryViewForm::PlotVariation() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, &charts);
     app::aggregate_view::PlotVariation(View(), services);
 }
 

@@ -21,12 +21,14 @@
 
 class QCheckBox;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 namespace tq::app {
 struct AppContext;
 class Prompt;
 struct ViewState;
+struct ViewServices;
 }  // namespace tq::app
 
 namespace tq::ui {
@@ -72,6 +74,11 @@ public:
     QPushButton* YearlyButton() const { return m_yearly; }
     QPushButton* StudyButton() const { return m_studyExport; }
     QPushButton* PatternButton() const { return m_pattern; }
+    // "ProgressBar1" (charts and, in the aggregate forms, every reading
+    // procedure) and "ProgressBar2" (the unit form's exports; nullptr in
+    // the aggregate forms). Hidden unless values are read.
+    QProgressBar* ChartProgress() const { return m_chartProgress; }
+    QProgressBar* ExportProgress() const { return m_exportProgress; }
     QListWidget* AreaList() const { return m_areas; }
     QListWidget* RegionList() const { return m_regions; }
     app::ElementListModel& Model() { return m_model; }
@@ -84,6 +91,11 @@ private:
     void RestrictBoxes();
     // Buttons and options after a change of the trial, boxes or lists.
     void Sync();
+    // The procedures' services, their progress shown in `bar`; charts
+    // through `charts` (the form's when nullptr).
+    app::ViewServices Services(QProgressBar* bar, app::ChartWindows* charts = nullptr);
+    // The unit form's export bar, the aggregate forms' one bar.
+    QProgressBar* ExportBar() const;
 
     const app::AggregateKind* m_aggregate;
     app::AppContext& m_context;
@@ -103,6 +115,7 @@ private:
     QListWidget* m_areas = nullptr;
     QListWidget* m_regions = nullptr;
     QCheckBox* m_exchange = nullptr;
+    QProgressBar *m_chartProgress = nullptr, *m_exportProgress = nullptr;
     QPushButton *m_plot = nullptr, *m_export = nullptr, *m_update = nullptr, *m_close = nullptr;
     QPushButton *m_histogram = nullptr, *m_statistics = nullptr, *m_variation = nullptr;
     QPushButton *m_monthly = nullptr, *m_yearly = nullptr, *m_studyExport = nullptr, *m_pattern = nullptr;

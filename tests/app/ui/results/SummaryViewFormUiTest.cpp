@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QApplication>
@@ -62,6 +63,29 @@ class SummaryViewRun : public TwoDayRunSuite<SummaryViewRun> {
 protected:
     app::RecordedChartWindows charts;
     std::vector<std::string> opened;
+};
+
+// The values a progress bar took during one button press, and where it
+// ended: the maximum and value, and whether it was hidden afterwards.
+struct BarTrace {
+    explicit BarTrace(QProgressBar* bar) : bar(bar) {
+        connection = QObject::connect(bar, &QProgressBar::valueChanged, [this](int v) { values.push_back(v); });
+    }
+    ~BarTrace() { QObject::disconnect(connection); }
+    BarTrace(const BarTrace&) = delete;
+    BarTrace& operator=(const BarTrace&) = delete;
+    // Moved up step by step to `maximum` and hidden again.
+    void ExpectRanTo(int maximum) const {
+        ASSERT_GE(values.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << ::testing::PrintToString(values);
+        EXPECT_EQ(values.back(), maximum);
+        EXPECT_EQ(bar->maximum(), maximum);
+        EXPECT_EQ(bar->value(), maximum);
+        EXPECT_TRUE(bar->isHidden());
+    }
+    QProgressBar* bar;
+    std::vector<int> values;
+    QMetaObject::Connection connection;
 };
 
 TEST_F(SummaryViewRun, GeneratorFormOpensWithTheRunsUnitsAndBoxes) {
@@ -214,6 +238,102 @@ TEST_F(SummaryViewRun, GeneratorSummariesOfTheRun) {
             });
             EXPECT_EQ(rows, 3) << r.cells[0];
         }
+    }
+}
+
+TEST_F(SummaryViewRun, GeneratorBarsRunOverTheHoursOfChartsAndExports) {
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    QProgressBar* chart = form.findChild<QProgressBar*>("ProgressBar1");
+    QProgressBar* export_ = form.findChild<QProgressBar*>("ProgressBar2");
+    ASSERT_TRUE(chart && export_);
+    EXPECT_EQ(chart, form.ChartProgress());
+    EXPECT_TRUE(chart->isHidden());
+    EXPECT_TRUE(export_->isHidden());
+    form.Lists()->AddAllButton()->click();
+    CheckOnly(form, {4});
+    {
+        BarTrace c(chart), e(export_);
+        form.PlotButton()->click();
+        ASSERT_EQ(charts.shown.size(), 1u);
+        c.ExpectRanTo(48);
+        EXPECT_TRUE(e.values.empty());
+    }
+    struct Case {
+        const char* what;
+        std::vector<int> boxes;
+        QPushButton* button;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"one variable", {4}, form.ExportButton(), "HourlyData_Generator_2020.csv"},
+        {"several variables", {0, 4}, form.ExportButton(), "HourlyData_Generator_2020_several.csv"},
+        // The summary ends with the hours of the year.
+        {"yearly summary", {4}, form.YearlyButton(), "YearlySummary_Generator_2020.csv"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CheckOnly(form, k.boxes);
+        BarTrace c(chart), e(export_);
+        prompt.QueuePath(context.CasePath + "/" + k.file);
+        k.button->click();
+        ASSERT_FALSE(opened.empty());
+        ASSERT_EQ(opened.back(), context.CasePath + "/" + k.file);
+        EXPECT_TRUE(c.values.empty());
+        if (k.button == form.ExportButton()) {
+            e.ExpectRanTo(48);
+        } else {
+            // Units (2 of 2), directory, then the hours from 1 again.
+            ASSERT_FALSE(e.values.empty());
+            EXPECT_EQ(e.values.back(), 48);
+            EXPECT_EQ(export_->maximum(), 48);
+            EXPECT_TRUE(export_->isHidden());
+        }
+    }
+}
+
+// Whether the bar was hidden when each chart opened.
+struct BarAtChart : app::ChartWindows {
+    void Show(const app::PlotRequest&) override { hidden.push_back(bar && bar->isHidden()); }
+    QProgressBar* bar = nullptr;
+    std::vector<bool> hidden;
+};
+
+TEST_F(SummaryViewRun, ChartsOpenOnceTheBarIsHidden) {
+    for (const app::AggregateKind* kind : {static_cast<const app::AggregateKind*>(nullptr), app::AggregateKindOf(1)}) {
+        BarAtChart watch;
+        SummaryViewForm form(kind, context, prompt, watch, {});
+        watch.bar = form.ChartProgress();
+        form.Lists()->AddAllButton()->click();
+        BarTrace t(watch.bar);
+        form.PlotButton()->click();
+        EXPECT_EQ(watch.hidden, std::vector<bool>{true});
+        EXPECT_EQ(t.values.back(), 48);
+    }
+}
+
+TEST_F(SummaryViewRun, AggregateBarRunsOverTheHoursOfChartsAndExports) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
+                         [this](const std::string& p) { opened.push_back(p); });
+    // One bar for every procedure.
+    EXPECT_EQ(form.ExportProgress(), nullptr);
+    EXPECT_EQ(form.findChild<QProgressBar*>("ProgressBar2"), nullptr);
+    QProgressBar* bar = form.findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isHidden());
+    form.Lists()->AddAllButton()->click();
+    {
+        BarTrace t(bar);
+        form.PlotButton()->click();
+        ASSERT_EQ(charts.shown.size(), 1u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+        t.ExpectRanTo(48);
+    }
+    for (const std::vector<int>& boxes : {std::vector<int>{1}, std::vector<int>{1, 4}}) {
+        CheckOnly(form, boxes);
+        BarTrace t(bar);
+        prompt.QueuePath(context.CasePath + "/HourlyData_Area_2020_" + std::to_string(boxes.size()) + ".csv");
+        form.ExportButton()->click();
+        ASSERT_FALSE(opened.empty());
+        t.ExpectRanTo(48);
     }
 }
 
@@ -670,6 +790,46 @@ TEST_F(SummaryViewMonteCarlo, StatisticsButtonsChartOneMarkedArea) {
     ASSERT_EQ(charts.shown.size(), 3u);
     const auto variation = ReadLines(context.CasePath + "/MC_Variation.csv");
     EXPECT_EQ(variation.size(), 4u);  // header and three trials
+}
+
+TEST_F(SummaryViewMonteCarlo, UnderAllTheBarsCountTrials) {
+    {
+        SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
+                             [this](const std::string& p) { opened.push_back(p); });
+        form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+        form.Lists()->AddButton()->click();
+        ChooseAll(form);
+        CheckOnly(form, {4});
+        for (QPushButton* b : {form.HistogramButton(), form.StatisticsButton(), form.VariationButton()}) {
+            SCOPED_TRACE(b->text().toStdString());
+            BarTrace t(form.ChartProgress());
+            b->click();
+            t.ExpectRanTo(3);
+        }
+        BarTrace t(form.ChartProgress());
+        prompt.QueueAnswer(app::MsgResult::No);
+        prompt.QueuePath(context.CasePath + "/HourlyData_Area_2020_All.csv");
+        form.ExportButton()->click();
+        ASSERT_FALSE(opened.empty());
+        t.ExpectRanTo(3);
+    }
+    SummaryViewForm form(nullptr, context, prompt, charts, [this](const std::string& p) { opened.push_back(p); });
+    form.Lists()->AddAllButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});
+    BarTrace t(form.ExportProgress());
+    prompt.QueueAnswer(app::MsgResult::No);
+    prompt.QueuePath(context.CasePath + "/HourlyData_Generator_2020_All_bar.csv");
+    form.ExportButton()->click();
+    ASSERT_EQ(opened.back(), context.CasePath + "/HourlyData_Generator_2020_All_bar.csv");
+    // Cleared, the three trials read, then the 48 hours of statistics.
+    std::vector<int> expected = {1, 2, 3};
+    for (int l = 1; l <= 48; ++l) expected.push_back(l);
+    std::vector<int> seen = t.values;
+    if (!seen.empty() && seen.front() == -1) seen.erase(seen.begin());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(form.ExportProgress()->maximum(), 48);
+    EXPECT_TRUE(form.ExportProgress()->isHidden());
 }
 
 TEST_F(SummaryViewMonteCarlo, AllTrialsExportsStatisticsAndEveryTrial) {
