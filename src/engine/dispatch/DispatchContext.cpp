@@ -29,6 +29,25 @@ int OutagingContingencyCheckLines(const TQData& data) {
 
 bool LpDebugWindowCommand(TQData& data, int& result);
 
+// The unit output columns one flow row can hold. A thermal unit has a column
+// for each of its blocks (at most 7): the dispatch pass puts blocks 1.. into a
+// flow row, the commitment pass blocks 0 and 1. The other kinds count every
+// output column a row may take (spillage, the four pumped-storage and CAES
+// adjustments, storage, PHEV loads, the bid blocks of a virtual bid).
+long long FlowRowUnitColumns(const TQData& data) {
+    const TQControl& c = data.TQControl;
+    long long u = 0;
+    const std::size_t thermal = std::min(std::size_t(std::max(data.m_thermalCount, 0)), data.TGenV.size());
+    for (std::size_t i = 0; i < thermal; ++i) {
+        const int n = std::clamp<int>(data.TGenV[i].NumBlock, 0, 7);
+        u += std::max(n - 1, std::min(n, 2));
+    }
+    if (c.m_enableSpillage) u += (long long)data.m_hydroCount + data.m_hourlyResourceCount;
+    u += 4LL * data.m_psUnitCount + data.m_energyStorageCount + data.m_phevLoadCount + 4LL * data.m_caesCount;
+    if (c.m_marketType == 1) u += 10LL * data.m_virtualBidCount;
+    return u;
+}
+
 } // namespace
 
 void EstimateXAProblemSize(TQData& data) {
@@ -58,7 +77,8 @@ void EstimateXAProblemSize(TQData& data) {
     if (c.m_asEnabled) rows += 2 * n * (Y + G + A + 1) + 8 * T + 7 * H + 7 * P;
     rows += 9 * T + 5 * A + 5 * G + 5 * Y;
 
-    const long long t = B + 100 * L + A + S + 300;
+    const long long U = FlowRowUnitColumns(data);
+    const long long t = B + U + 100 * L + A + S + 300;
     const long long v = T + 2 * (I + M + K);
     long long w = 0;
     if (v <= 200) w = v;

@@ -6,7 +6,8 @@
 
 namespace {
 
-// T = 2 units, B = 1 bus load, M = 3 monitored lines, A = G = 1.
+// T = 2 units (3 and 2 blocks: 2 unit columns each in a flow row), B = 1 bus
+// load, M = 3 monitored lines, A = G = 1.
 std::unique_ptr<TQData> EstimateCase() {
     auto d = OneBusCase({{"G1", {50, 100, 50}, {0, 20, 30}}, {"G2", {50, 100}, {0, 25}}}, 300);
     d->m_loadAreaCount = 1;
@@ -25,8 +26,8 @@ TEST(DispatchContextTest, StartUpEstimatesRegistersAndStartsTheSolver) {
     d->TQControl.m_xaDebugLevel = 1;
     ASSERT_EQ(HOLAXA(*d), 0);
     const std::string text = log.Text();
-    EXPECT_NE(text.find("MaxNonZeros=7300, MaxNumItemToAdd=618\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Memory requirement is 730\n"), std::string::npos);
+    EXPECT_NE(text.find("MaxNonZeros=7396, MaxNumItemToAdd=618\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Memory requirement is 739\n"), std::string::npos);
     EXPECT_NE(text.find("XA LP Version "), std::string::npos);
     EXPECT_NE(text.find("Initializing simulation successful.\n"), std::string::npos);
     EXPECT_EQ(d->xalp->SolverMemory, 50000);
@@ -49,23 +50,68 @@ TEST(DispatchContextTest, NonZeroEstimateFollowsTheFlowRowSteps) {
         auto d = EstimateCase();
         d->m_network.m_layout.m_monitoredLines.resize(std::size_t(s.monitored));
         EstimateXAProblemSize(*d);
-        EXPECT_EQ(d->xalp->MaxNonZeros, 2 * (1210 + 305 * s.w));
+        EXPECT_EQ(d->xalp->MaxNonZeros, 2 * (1226 + 309 * s.w)); // t = 1 + 4 + 1 + 300
     }
 }
 
-// The counts of the ACTIVSg10k study (every unit committed): 1,937 units,
-// 4,170 bus loads, 16 load areas, one region, 10,244 monitored lines. Its
-// log shows these figures; its flow rows hold a column of every unit block
-// and bus load with a shift factor (about 6,900 items against t + 3 = 4,489),
-// so the limit is reached by the 522nd flow row of a pass.
+// A flow row holds a thermal unit's blocks 1.. (dispatch) or blocks 0 and 1
+// (commitment), and the output columns of the other unit kinds: each counts
+// in the row's term t of the estimate.
+TEST(DispatchContextTest, NonZeroEstimateCountsTheUnitColumnsOfAFlowRow) {
+    const auto nonZeros = [](std::unique_ptr<TQData>& d) {
+        EstimateXAProblemSize(*d);
+        return (long long)d->xalp->MaxNonZeros;
+    };
+    auto base = EstimateCase();
+    const long long reference = nonZeros(base);
+    const long long perColumn = 2 * (4 + 8); // 2 (4 + w), w = 8
+    // Blocks of the first unit (7 at most) -> its columns in a flow row.
+    const int blocks[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {7, 6}, {9, 6}};
+    for (const auto& b : blocks) {
+        SCOPED_TRACE("blocks " + std::to_string(b[0]));
+        auto d = EstimateCase();
+        d->TGenV[0].NumBlock = std::int16_t(b[0]);
+        EXPECT_EQ(nonZeros(d) - reference, perColumn * (b[1] - 2));
+    }
+    {
+        auto d = EstimateCase();
+        d->m_psUnitCount = 1;
+        d->m_caesCount = 2;
+        d->m_energyStorageCount = 3;
+        d->m_phevLoadCount = 1;
+        d->m_virtualBidCount = 2; // ten bid blocks each, only with market type 1
+        d->TQControl.m_marketType = 1;
+        EXPECT_EQ(nonZeros(d) - reference, perColumn * (4 + 8 + 3 + 1 + 20));
+        d->TQControl.m_marketType = 0;
+        EXPECT_EQ(nonZeros(d) - reference, perColumn * (4 + 8 + 3 + 1));
+    }
+    {
+        auto d = EstimateCase();
+        d->m_hydroCount = 2;
+        d->m_hourlyResourceCount = 1;
+        EXPECT_EQ(nonZeros(d), reference);
+        d->TQControl.m_enableSpillage = true;
+        EXPECT_EQ(nonZeros(d) - reference, perColumn * 3);
+    }
+}
+
+// The counts of the ACTIVSg10k study (every unit committed): 1,937 units of
+// three blocks, 4,170 bus loads, 16 load areas, one region, 10,244 monitored
+// lines. Its flow rows hold a column of every unit block and bus load with a
+// shift factor: 6,864 to 6,930 items, which the estimate's t + 3 must cover
+// (without the unit columns it was 4,489 and a winter day's flow rows ran
+// past the limit).
 TEST(DispatchContextTest, NonZeroEstimateOfTheTenThousandBusGrid) {
     auto d = EstimateCase();
     d->m_thermalCount = 1937;
+    d->TGenV.resize(1937);
+    for (auto& u : d->TGenV) u.NumBlock = 3;
     d->m_busLoadCount = 4170;
     d->m_loadAreaCount = 16;
     d->m_network.m_layout.m_monitoredLines.resize(10244);
     EstimateXAProblemSize(*d);
-    EXPECT_EQ(d->xalp->MaxNonZeros, 3627092); // 2 (4t + 2 + 400 (t + 3)), t = 4170 + 16 + 300
+    // 2 (4t + 2 + 400 (t + 3)), t = 4170 + 2 * 1937 + 16 + 300 = 8360
+    EXPECT_EQ(d->xalp->MaxNonZeros, 6757284);
     EXPECT_EQ(d->xalp->MaxNumRows, 39945);
     EXPECT_EQ(d->xalp->MaxNumCols, 63499);
     EXPECT_EQ(d->xalp->MaxNumItemToAdd, 667774);
