@@ -96,7 +96,7 @@ TEST(DispatchContextTest, NonZeroEstimateCountsTheUnitColumnsOfAFlowRow) {
 }
 
 // The counts of the ACTIVSg10k study (every unit committed): 1,937 units (here
-// all of three blocks; the study has a few of one block), 4,170 bus loads, 16
+// all of three blocks; in the study a few have fewer), 4,170 bus loads, 16
 // load areas, one region, 10,244 monitored lines. Its flow rows hold a column
 // of every unit block and bus load with a shift factor: 6,864 to 6,930 items,
 // which the estimate's t + 3 must cover (without the unit columns it was 4,489
