@@ -632,12 +632,12 @@ TEST_F(SummaryViewRun, EndToEndListsAndExportsEqualTheResultFiles) {
     }
     // The system's study generation: the same energy within the 2-decimal
     // rounding of its hours.
-    SummaryViewForm system(app::AggregateKindOf(4), context, prompt, charts,
+    SummaryViewForm systemForm(app::AggregateKindOf(4), context, prompt, charts,
                            [this](const std::string& p) { opened.push_back(p); });
     const std::string systemStudy = context.CasePath + "/EndToEnd_SystemStudy.csv";
     prompt.QueuePath(systemStudy);
-    system.StudyButton()->click();
-    const std::string name = system.Model().Selected().at(0).cells[1];
+    systemForm.StudyButton()->click();
+    const std::string name = systemForm.Model().Selected().at(0).cells[1];
     const auto systemRows = ReadLines(systemStudy);
     const auto row = std::find_if(systemRows.begin(), systemRows.end(),
                                   [&](const std::string& l) {
