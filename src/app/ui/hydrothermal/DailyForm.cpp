@@ -30,34 +30,15 @@ namespace {
 namespace hy = app::hydro;
 using namespace hydroui;
 
-class DailyDialog : public QDialog {
-public:
-    using QDialog::QDialog;
-    std::function<void()> onUnload;
-    void done(int r) override {
-        if (onUnload) onUnload();
-        onUnload = nullptr;
-        QDialog::done(r);
-    }
-};
-
-const char* kTypeNames[6] = {"optInflow", "optWaterHead", "optMaxStorage", "optMinStorage", "optMaxSpill",
-                             "optMinSpill"};
-
 }  // namespace
 
 std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
-    auto form = std::make_unique<DailyDialog>(parent);
-    DailyDialog* self = form.get();
+    auto form = std::make_unique<UnloadingDialog>(parent);
+    UnloadingDialog* self = form.get();
     self->setObjectName("frmHydroThermal_MT");
     self->setWindowTitle("Hydro Thermal Daily Coordination");
-    const std::string folder =
-        context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
-    auto stages = std::make_shared<std::vector<hy::StageRecord>>();
-    if (std::filesystem::exists(folder + hy::kStageDefFile))
-        *stages = hy::ParseStageDef(hy::ReadCaseFile(folder + hy::kStageDefFile)).Stages;
-    else
-        prompt.MessageBox(hy::kStageDefMissing, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    const std::string folder = CaseFolderOf(context);
+    auto stages = std::make_shared<std::vector<hy::StageRecord>>(ReadStagesOrWarn(folder, prompt));
     const int n = static_cast<int>(stages->size());
     const auto plants = hy::ScheduleGrid::ReadPlants(context.CaseConnection);
     std::vector<std::string> names;
@@ -124,15 +105,7 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     auto* loadOne = Button(inputTab, loadRow, "cmdLoadLTSeleStage", "For Selected Stage");
     loadRow->addStretch();
     iv->addLayout(loadRow);
-    auto* types = new QHBoxLayout;
-    auto* typeGroup = new QButtonGroup(inputTab);
-    for (int k = 0; k < hy::kNumHydroTypes; ++k) {
-        auto* b = new QRadioButton(hy::kHydroTypeLabels[static_cast<size_t>(k)], inputTab);
-        b->setObjectName(kTypeNames[k]);
-        typeGroup->addButton(b, k);
-        types->addWidget(b);
-    }
-    iv->addLayout(types);
+    auto* typeGroup = AddInputTypes(inputTab, iv);
     auto* input = Table(inputTab, "MSFGStageInput");
     iv->addWidget(input, 1);
     main->addTab(inputTab, "Mid-term Scheduling Data Input");
@@ -195,23 +168,12 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
         (*days)[static_cast<size_t>(*selected)].ShowInputType(k);
         showGrid();
     });
-    auto enter = [=, &prompt](int row, int column, const char* question) {
-        if (n == 0) return;
-        auto typed = prompt.InputBox(question);
-        if (!typed || typed->empty()) return;
-        std::string message = (*days)[static_cast<size_t>(*selected)].EnterValue(row, column, *typed);
-        if (!message.empty()) {
-            prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Critical);
-            return;
-        }
-        showGrid();
-    };
-    QObject::connect(input, &QTableWidget::cellDoubleClicked, self,
-                     [=](int r, int c) { enter(r, c, "Enter new value:"); });
-    QObject::connect(input->horizontalHeader(), &QHeaderView::sectionDoubleClicked, self,
-                     [=](int c) { enter(-1, c, "Enter new value for the whole column:"); });
-    QObject::connect(input->verticalHeader(), &QHeaderView::sectionDoubleClicked, self,
-                     [=](int r) { enter(r, -1, "Enter new value for the whole row:"); });
+    ConnectCellEntry(
+        self, input, prompt, [n] { return n > 0; },
+        [=](int row, int column, const std::string& typed) {
+            return (*days)[static_cast<size_t>(*selected)].EnterValue(row, column, typed);
+        },
+        showGrid);
     auto loadLongTerm = [=, &prompt](bool all) {
         if (n == 0) return;
         std::string what = all ? "for all stages." : "for the selected stage.";
@@ -241,19 +203,7 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
         in.numBlocksText = S(blocks->text());
         in.rampingRate = ramp->isChecked();
         in.cascadingDelay = delay->isChecked();
-        hy::CoordinationEnvironment env;
-        env.caseFolder = folder;
-        env.programPath = context.folders.programs + "/Selvane";
-        env.status = [status](const std::string& t) {
-            status->setText(Q(t));
-            QApplication::processEvents();
-        };
-        env.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
-        hydroResult->clear();
-        transfers->clear();
-        thermal->clear();
-        hy::CoordinationRun coordination(context.CaseConnection, env, prompt);
-        *outcome = coordination.Run(in);
+        *outcome = RunCoordination(context, prompt, folder, status, solution, in);
         if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
         resultGroup->button(0)->setChecked(true);
         ShowHydroResult(*outcome, plants, dayHeads(), 0, hydroResult);

@@ -29,9 +29,6 @@ namespace {
 namespace hy = app::hydro;
 using namespace hydroui;
 
-const char* kTypeNames[6] = {"optInflow", "optWaterHead", "optMaxStorage", "optMinStorage", "optMaxSpill",
-                             "optMinSpill"};
-
 }  // namespace
 
 std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
@@ -39,13 +36,8 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     QDialog* self = form.get();
     self->setObjectName("frmHydroThermal_ST");
     self->setWindowTitle("Hydro Thermal Hourly Coordination");
-    const std::string folder =
-        context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
-    auto stages = std::make_shared<std::vector<hy::StageRecord>>();
-    if (std::filesystem::exists(folder + hy::kStageDefFile))
-        *stages = hy::ParseStageDef(hy::ReadCaseFile(folder + hy::kStageDefFile)).Stages;
-    else
-        prompt.MessageBox(hy::kStageDefMissing, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    const std::string folder = CaseFolderOf(context);
+    auto stages = std::make_shared<std::vector<hy::StageRecord>>(ReadStagesOrWarn(folder, prompt));
     const int n = static_cast<int>(stages->size());
     const auto plants = hy::ScheduleGrid::ReadPlants(context.CaseConnection);
     std::vector<std::string> names;
@@ -123,15 +115,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
 
     auto* inputTab = new QWidget(main);
     auto* iv = new QVBoxLayout(inputTab);
-    auto* types = new QHBoxLayout;
-    auto* typeGroup = new QButtonGroup(inputTab);
-    for (int k = 0; k < hy::kNumHydroTypes; ++k) {
-        auto* b = new QRadioButton(hy::kHydroTypeLabels[static_cast<size_t>(k)], inputTab);
-        b->setObjectName(kTypeNames[k]);
-        typeGroup->addButton(b, k);
-        types->addWidget(b);
-    }
-    iv->addLayout(types);
+    auto* typeGroup = AddInputTypes(inputTab, iv);
     auto* input = Table(inputTab, "MSFGStageInput");
     input->setSelectionMode(QAbstractItemView::MultiSelection);
     iv->addWidget(input, 1);
@@ -281,19 +265,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         in.numBlocksText = S(blocks->text());
         in.rampingRate = ramp->isChecked();
         in.cascadingDelay = delay->isChecked();
-        hy::CoordinationEnvironment env;
-        env.caseFolder = folder;
-        env.programPath = context.folders.programs + "/Selvane";
-        env.status = [status](const std::string& t) {
-            status->setText(Q(t));
-            QApplication::processEvents();
-        };
-        env.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
-        hydroResult->clear();
-        transfers->clear();
-        thermal->clear();
-        hy::CoordinationRun coordination(context.CaseConnection, env, prompt);
-        *outcome = coordination.Run(in);
+        *outcome = RunCoordination(context, prompt, folder, status, solution, in);
         if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
         resultDays->clear();
         if (kind == hy::RunKind::ShortTermDay)

@@ -36,10 +36,6 @@ namespace hy = app::hydro;
 using namespace hydroui;
 
 
-std::string Folder(const app::AppContext& c) {
-    return c.CasePath.empty() || c.CasePath.back() == '/' ? c.CasePath : c.CasePath + "/";
-}
-
 // A dialog that asks before it closes, whichever way it is closed.
 class HydroDialog : public QDialog {
 public:
@@ -126,7 +122,7 @@ void ConnectSaveLoad(QWidget* self, QPushButton* save, QPushButton* load, app::P
 }  // namespace
 
 int CheckStageFile(app::AppContext& context, app::Prompt& prompt) {
-    if (std::filesystem::exists(Folder(context) + hy::kStageDefFile)) return 0;
+    if (std::filesystem::exists(CaseFolderOf(context) + hy::kStageDefFile)) return 0;
     prompt.MessageBox(hy::kStageDefMissing, app::MsgButtons::OK, app::MsgIcon::Exclamation);
     return 1;
 }
@@ -178,7 +174,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     form->setObjectName("frmHydroCascadingSystem");
     form->setWindowTitle("Hydraulic Cascading System");
     auto editor = std::make_shared<hy::CascadeEditor>();
-    const std::string folder = Folder(context);
+    const std::string folder = CaseFolderOf(context);
     editor->Load(context.CaseConnection, folder);
     HydroDialog* self = form.get();
     auto* v = new QVBoxLayout(self);
@@ -288,7 +284,7 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
     form->setObjectName("frmHydroThermal_AreaEnergyExchange");
     form->setWindowTitle("Area Energy Exchange");
     auto editor = std::make_shared<hy::ExchangeEditor>();
-    const std::string folder = Folder(context);
+    const std::string folder = CaseFolderOf(context);
     editor->Load(context.CaseConnection, folder);
     HydroDialog* self = form.get();
     auto* v = new QVBoxLayout(self);
@@ -391,7 +387,7 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     form->setObjectName("frmHydroThermal_StageDef");
     form->setWindowTitle("Stage Definition of Hydro Long-term Scheduling");
     QDialog* self = form.get();
-    const std::string path = Folder(context) + hy::kStageDefFile;
+    const std::string path = CaseFolderOf(context) + hy::kStageDefFile;
     auto stages = std::make_shared<std::vector<hy::StageRecord>>();
     if (std::filesystem::exists(path)) *stages = hy::ParseStageDef(hy::ReadCaseFile(path)).Stages;
     auto* v = new QVBoxLayout(self);

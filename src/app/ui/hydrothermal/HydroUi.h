@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -13,16 +14,51 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <QApplication>
+#include <QDialog>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/core/hydrothermal/CoordinationRun.h"
+#include "app/core/hydrothermal/Stages.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/prompt/Prompt.h"
 #include <vector>
 
 namespace tq::ui::hydroui {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline std::string S(const QString& text) { return text.toStdString(); }
+
+// The case folder with a trailing slash (empty stays empty).
+inline std::string CaseFolderOf(const app::AppContext& context) {
+    return context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
+}
+
+// The stages of the case's stage definition; a missing file is told and gives none.
+inline std::vector<app::hydro::StageRecord> ReadStagesOrWarn(const std::string& folder, app::Prompt& prompt) {
+    namespace hy = app::hydro;
+    if (std::filesystem::exists(folder + hy::kStageDefFile))
+        return hy::ParseStageDef(hy::ReadCaseFile(folder + hy::kStageDefFile)).Stages;
+    prompt.MessageBox(hy::kStageDefMissing, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    return {};
+}
+
+// A dialog that runs onUnload once, whichever way it closes.
+class UnloadingDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    std::function<void()> onUnload;
+    void done(int r) override {
+        if (onUnload) onUnload();
+        onUnload = nullptr;
+        QDialog::done(r);
+    }
+};
 
 inline QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
@@ -36,6 +72,23 @@ inline QTableWidget* Table(QWidget* parent, const char* name) {
     t->setObjectName(name);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return t;
+}
+
+// The radio buttons of the hydro input data types, added to layout; the
+// button ids are the type numbers.
+inline QButtonGroup* AddInputTypes(QWidget* tab, QVBoxLayout* layout) {
+    static const char* const kTypeNames[6] = {"optInflow",     "optWaterHead", "optMaxStorage",
+                                              "optMinStorage", "optMaxSpill",  "optMinSpill"};
+    auto* types = new QHBoxLayout;
+    auto* group = new QButtonGroup(tab);
+    for (int k = 0; k < app::hydro::kNumHydroTypes; ++k) {
+        auto* b = new QRadioButton(app::hydro::kHydroTypeLabels[static_cast<size_t>(k)], tab);
+        b->setObjectName(kTypeNames[k]);
+        group->addButton(b, k);
+        types->addWidget(b);
+    }
+    layout->addLayout(types);
+    return group;
 }
 
 // The solution tabs of a scheduling form: the hydro result grid with its
@@ -83,6 +136,52 @@ inline SolutionTabs AddSolutionTabs(QTabWidget* main, const char* energyUnit, co
     s.thermal = energyPage("msgOptAreaTHGen", "Area Thermal Generation");
     main->addTab(s.tabs, caption);
     return s;
+}
+
+// Runs one coordination with the form's status line, after clearing the
+// solution grids.
+inline app::hydro::CoordinationOutcome RunCoordination(app::AppContext& context, app::Prompt& prompt,
+                                                       const std::string& folder, QLabel* status,
+                                                       const SolutionTabs& solution,
+                                                       const app::hydro::CoordinationInputs& in) {
+    app::hydro::CoordinationEnvironment env;
+    env.caseFolder = folder;
+    env.programPath = context.folders.programs + "/Selvane";
+    env.status = [status](const std::string& t) {
+        status->setText(Q(t));
+        QApplication::processEvents();
+    };
+    env.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
+    solution.hydro->clear();
+    solution.transfers->clear();
+    solution.thermal->clear();
+    app::hydro::CoordinationRun coordination(context.CaseConnection, env, prompt);
+    return coordination.Run(in);
+}
+
+// Double-clicking a cell, a column heading or a row heading of the input
+// grid asks for a value and enters it (row or column -1 for a whole column
+// or row); a refused value is told, an accepted one shown.
+inline void ConnectCellEntry(QObject* self, QTableWidget* input, app::Prompt& prompt, std::function<bool()> ready,
+                             std::function<std::string(int, int, const std::string&)> enterValue,
+                             std::function<void()> show) {
+    auto enter = [=, &prompt](int row, int column, const char* question) {
+        if (!ready()) return;
+        auto typed = prompt.InputBox(question);
+        if (!typed || typed->empty()) return;
+        std::string message = enterValue(row, column, *typed);
+        if (!message.empty()) {
+            prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Critical);
+            return;
+        }
+        show();
+    };
+    QObject::connect(input, &QTableWidget::cellDoubleClicked, self,
+                     [=](int r, int c) { enter(r, c, "Enter new value:"); });
+    QObject::connect(input->horizontalHeader(), &QHeaderView::sectionDoubleClicked, self,
+                     [=](int c) { enter(-1, c, "Enter new value for the whole column:"); });
+    QObject::connect(input->verticalHeader(), &QHeaderView::sectionDoubleClicked, self,
+                     [=](int r) { enter(r, -1, "Enter new value for the whole row:"); });
 }
 
 // Fills a read-only grid: headers and rows of texts.

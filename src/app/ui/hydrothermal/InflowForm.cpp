@@ -55,8 +55,7 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     form->setObjectName("frmHydroInflowProfile");
     form->setWindowTitle("Inflow Profile");
     QDialog* self = form.get();
-    const std::string folder =
-        context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
+    const std::string folder = CaseFolderOf(context);
     auto state = std::make_shared<InflowState>();
     auto* v = new QVBoxLayout(self);
     auto* top = new QHBoxLayout;

@@ -29,40 +29,16 @@ namespace {
 namespace hy = app::hydro;
 using namespace hydroui;
 
-
-
-
-
-// Unloading writes the input file, whichever way the form closes.
-class LongTermDialog : public QDialog {
-public:
-    using QDialog::QDialog;
-    std::function<void()> onUnload;
-    void done(int r) override {
-        if (onUnload) onUnload();
-        onUnload = nullptr;
-        QDialog::done(r);
-    }
-};
-
-const char* kTypeNames[6] = {"optInflow", "optWaterHead", "optMaxStorage", "optMinStorage", "optMaxSpill",
-                             "optMinSpill"};
-
 }  // namespace
 
 std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                                           app::FormOpeners& openers) {
-    auto form = std::make_unique<LongTermDialog>(parent);
-    LongTermDialog* self = form.get();
+    auto form = std::make_unique<UnloadingDialog>(parent);
+    UnloadingDialog* self = form.get();
     self->setObjectName("frmHydroThermal_LT");
     self->setWindowTitle("Hydro Thermal Long-term Coordination");
-    const std::string folder =
-        context.CasePath.empty() || context.CasePath.back() == '/' ? context.CasePath : context.CasePath + "/";
-    auto stages = std::make_shared<std::vector<hy::StageRecord>>();
-    if (std::filesystem::exists(folder + hy::kStageDefFile))
-        *stages = hy::ParseStageDef(hy::ReadCaseFile(folder + hy::kStageDefFile)).Stages;
-    else
-        prompt.MessageBox(hy::kStageDefMissing, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    const std::string folder = CaseFolderOf(context);
+    auto stages = std::make_shared<std::vector<hy::StageRecord>>(ReadStagesOrWarn(folder, prompt));
     const int n = static_cast<int>(stages->size());
     auto grid = std::make_shared<hy::ScheduleGrid>();
     grid->Reset(hy::ScheduleGrid::ReadPlants(context.CaseConnection), n);
@@ -92,15 +68,7 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
     // Tab 0: the input grid and its data types.
     auto* inputTab = new QWidget(main);
     auto* iv = new QVBoxLayout(inputTab);
-    auto* types = new QHBoxLayout;
-    auto* typeGroup = new QButtonGroup(inputTab);
-    for (int k = 0; k < hy::kNumHydroTypes; ++k) {
-        auto* b = new QRadioButton(hy::kHydroTypeLabels[static_cast<size_t>(k)], inputTab);
-        b->setObjectName(kTypeNames[k]);
-        typeGroup->addButton(b, k);
-        types->addWidget(b);
-    }
-    iv->addLayout(types);
+    auto* typeGroup = AddInputTypes(inputTab, iv);
     auto* input = Table(inputTab, "MSFGLTInput");
     iv->addWidget(input, 1);
     main->addTab(inputTab, "Long-term Scheduling Data Input");
@@ -131,22 +99,10 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
         grid->ShowInputType(k);
         showGrid();
     });
-    auto enter = [=, &prompt](int row, int column, const char* question) {
-        auto typed = prompt.InputBox(question);
-        if (!typed || typed->empty()) return;
-        std::string message = grid->EnterValue(row, column, *typed);
-        if (!message.empty()) {
-            prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Critical);
-            return;
-        }
-        showGrid();
-    };
-    QObject::connect(input, &QTableWidget::cellDoubleClicked, self,
-                     [=](int r, int c) { enter(r, c, "Enter new value:"); });
-    QObject::connect(input->horizontalHeader(), &QHeaderView::sectionDoubleClicked, self,
-                     [=](int c) { enter(-1, c, "Enter new value for the whole column:"); });
-    QObject::connect(input->verticalHeader(), &QHeaderView::sectionDoubleClicked, self,
-                     [=](int r) { enter(r, -1, "Enter new value for the whole row:"); });
+    ConnectCellEntry(
+        self, input, prompt, [] { return true; },
+        [grid](int row, int column, const std::string& typed) { return grid->EnterValue(row, column, typed); },
+        showGrid);
 
     auto showResults = [=](int k) { ShowHydroResult(*outcome, grid->Plants(), stageHeads, k, hydroResult); };
     QObject::connect(resultGroup, &QButtonGroup::idClicked, self, showResults);
@@ -161,19 +117,7 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
         in.plants = grid->Plants();
         in.longTerm = grid->Data();
         in.numBlocksText = S(blocks->text());
-        hy::CoordinationEnvironment env;
-        env.caseFolder = folder;
-        env.programPath = context.folders.programs + "/Selvane";
-        env.status = [status](const std::string& t) {
-            status->setText(Q(t));
-            QApplication::processEvents();
-        };
-        env.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
-        hydroResult->clear();
-        transfers->clear();
-        thermal->clear();
-        hy::CoordinationRun coordination(context.CaseConnection, env, prompt);
-        *outcome = coordination.Run(in);
+        *outcome = RunCoordination(context, prompt, folder, status, solution, in);
         if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
         resultGroup->button(0)->setChecked(true);
         showResults(0);
