@@ -66,6 +66,32 @@ void AppendValue(std::string& out, float value) {
     out += GeneralSingle(value);
 }
 
+// The checks every hourly export makes before asking for a file: something selected, a period
+// that runs forward, at least one variable.
+bool HourlyExportReady(const ViewState& view, Prompt& prompt, const std::string& nothingSelected,
+                       const std::vector<int>& vars) {
+    if (view.model.Selected().empty()) {
+        prompt.MessageBox(nothingSelected);
+        return false;
+    }
+    if (view.start > view.end) {
+        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
+        return false;
+    }
+    if (vars.empty()) {
+        Warn(prompt, "No variable is selected.");
+        return false;
+    }
+    return true;
+}
+
+std::vector<const ElementRow*> RowPointers(const std::vector<ElementRow>& rows) {
+    std::vector<const ElementRow*> selected;
+    selected.reserve(rows.size());
+    for (const auto& r : rows) selected.push_back(&r);
+    return selected;
+}
+
 }  // namespace
 
 std::string CurrentDateTimeText() { return NowText(); }
@@ -456,8 +482,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
 
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
     std::int64_t first = 0;
@@ -531,8 +556,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
             "Bus.LoadAreaID");
         while (st.Step()) areaOf.emplace(static_cast<long>(st.GetInt64(0)), st.GetText(1));
     }
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : view.model.Selected()) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(view.model.Selected());
     ResultFileAccess file;
     std::string error;
     std::int64_t first = 0;
@@ -675,19 +699,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (written) written->clear();
     Prompt& prompt = services.prompt;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox("Please select lines to export!");
-        return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
-        return false;
-    }
     const std::vector<int> vars = view.options.CheckedVariables();
-    if (vars.empty()) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
+    if (!HourlyExportReady(view, prompt, "Please select lines to export!", vars)) return false;
     if (AllTrials(view)) {
         prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!");
         return false;
@@ -703,8 +716,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
 
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
     std::int64_t first = 0;
@@ -913,8 +925,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     if (!path) return false;
     RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
 
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
     std::vector<int> positions(4);
     for (int v = 1; v <= 4; ++v) positions[static_cast<std::size_t>(v - 1)] = st.map.Position(v);
@@ -1082,19 +1093,8 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     if (written) written->clear();
     Prompt& prompt = services.prompt;
     const auto& rows = view.model.Selected();
-    if (rows.empty()) {
-        prompt.MessageBox(spec.empty);
-        return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
-        return false;
-    }
     const std::vector<int> vars = view.options.CheckedVariables();
-    if (vars.empty()) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
+    if (!HourlyExportReady(view, prompt, spec.empty, vars)) return false;
     const bool several = vars.size() >= 2;
     if (several && rows.size() >= 2) {
         Warn(prompt, "Only one item can be selected with exporting multiple variables.");
@@ -1107,8 +1107,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         return false;
     }
     if (!VariablesRecorded(view, prompt)) return false;
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    std::vector<const ElementRow*> selected = RowPointers(rows);
     if (several) selected.resize(1);
     ResultFileAccess file;
     std::string error;
@@ -1392,8 +1391,7 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
     const std::optional<std::string> path = ChooseExportFile(view, services, name);
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : view.model.Selected()) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(view.model.Selected());
     ResultFileAccess file;
     std::string error;
     if (!file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Interface, 0, error)) {
@@ -1505,25 +1503,13 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         spec.proposedName = HourlyName(view, true);
         return ExportColumns(view, services, spec, written);
     }
-    if (rows.empty()) {
-        prompt.MessageBox("Please select interfaces to export!");
-        return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
-        return false;
-    }
-    if (vars.empty()) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
+    if (!HourlyExportReady(view, prompt, "Please select interfaces to export!", vars)) return false;
     if (AllTrials(view)) return ExportAllTrials(view, services, written);
     const bool limits = view.options.limit.checked && vars[0] == 0;
     const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view, false));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
     std::int64_t first = 0;
@@ -1674,24 +1660,12 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         spec.proposedName = HourlyName(view);
         return ExportColumns(view, services, spec, written);
     }
-    if (rows.empty()) {
-        prompt.MessageBox("Please select lines to export!");
-        return false;
-    }
-    if (view.start > view.end) {
-        prompt.MessageBox("Export Start Date cannot be later than the Export End Data");
-        return false;
-    }
-    if (vars.empty()) {
-        Warn(prompt, "No variable is selected.");
-        return false;
-    }
+    if (!HourlyExportReady(view, prompt, "Please select lines to export!", vars)) return false;
     if (RefuseAllTrials(view, prompt) || !VariablesRecorded(view, prompt)) return false;
     const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
     std::int64_t first = 0;
@@ -1762,8 +1736,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         std::string from, fromName, to, toName, circuit;
         Sums values{};
     };
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
     const std::string head = "From_Bus_ID,From_Bus_Name,To_Bus_ID,To_Bus_Name,CKT,";
     const std::string hm = head + (dc ? "Average Flow (MW), Total Losses (MWh), HVDC Operation Cost (M$), HVDC Revenue (M$)"
@@ -1936,8 +1909,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
     if (!path) return false;
     RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
 
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
     enum Figure : int { kFlow = 0, kPrice, kCost, kHours, kLoading };
     const std::string header = word +
@@ -2115,8 +2087,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         view, services, (monthly ? "MonthSummary_Contingency_" : "YearSummary_Contingency_") + part + ".csv");
     if (!path) return false;
     RecordView(view, services, monthly ? "Monthly" : "Yearly", *path);
-    std::vector<const ElementRow*> selected;
-    for (const auto& r : rows) selected.push_back(&r);
+    const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
     ResultFileAccess file;
     std::string error;
