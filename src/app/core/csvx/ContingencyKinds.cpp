@@ -35,6 +35,35 @@ double Lenient(const std::string& text) {
     return LeadingNumber(packed);
 }
 
+// The whole number of a field; a field out of range stops the import naming its column.
+long long WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
+    try {
+        return ToInt32(Trim(text));
+    } catch (const ExchangeError& err) {
+        s.Fail(column + ": " + err.what());
+    }
+}
+
+// The keyword line and the two notes every contingency list file begins with.
+void WriteContingencyNotes(ExchangeWriter& w, const std::string& keyword) {
+    WriteKeywordLine(w, keyword);
+    WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | Contingency "
+                       "Definition - Name."});
+    WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns ('ContingencyID' and "
+                       "'ContingencyName') should not be changed in any way!"});
+}
+
+// Each row as quoted fields, the bar counting them out.
+void WriteQuotedRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
+    if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+    for (const auto& r : rows) {
+        std::vector<XValue> line;
+        for (const auto& v : r) line.push_back(XValue::Of(v));
+        w.Quoted(line);
+        p.Step();
+    }
+}
+
 // ---- General information ----
 
 Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -54,12 +83,7 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
         Fields f;
         while (s.file.ReadRecord(6, f)) {
             if (Trim(f[0]).empty()) continue;
-            std::int32_t id = 0;
-            try {
-                id = ToInt32(Trim(f[0]));
-            } catch (const ExchangeError& err) {
-                s.Fail(std::string("ID: ") + err.what());
-            }
+            const long long id = WholeAt(s, f[0], "ID");
             try {
                 add.Reset();
                 add.BindAll({id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
@@ -111,13 +135,13 @@ Outcome ExportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
 
 // ---- Branch outages ----
 
-struct BranchRow {
-    long long id;
-    long long from, to;
-    std::string ckt;  // trimmed
-};
+const char* const kBranchOrBusEmpty =
+    "At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'";
 
-Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+// The import of a file of branch lines (outages or monitored lines). Its
+// branches are all checked before anything changes; the file is read anew
+// from its records, past the eight head lines.
+ImportSpec BranchListSpec(const CatalogueEntry& e) {
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing contingency definition!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
@@ -126,15 +150,52 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
     spec.test = KeywordTest::None;
     spec.keepsLog = false;  // the branch check creates it, then the reader anew
     spec.skipLines = 1;
-    return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
-        if (!CheckContingencyBranches(env, s.file.Path())) throw ImportStop{};
-        s.log.Create(env.casePath);
-        std::string line1;
-        ExchangeReader head(s.file.Path());
-        if (!head.ReadLine(line1) || !KeywordFieldTest(line1, e.keyword))
-            s.Stop("Selected file is not in the proper format!", MsgIcon::Information, kDefinitionTitle);
-        s.file.SkipLines(7);
+    return spec;
+}
+
+void OpenBranchList(ExchangeEnv& env, const CatalogueEntry& e, ImportSession& s) {
+    s.progress.Start(100);
+    if (!CheckContingencyBranches(env, s.file.Path())) throw ImportStop{};
+    s.log.Create(env.casePath);
+    std::string line1;
+    ExchangeReader head(s.file.Path());
+    if (!head.ReadLine(line1) || !KeywordFieldTest(line1, e.keyword))
+        s.Stop("Selected file is not in the proper format!", MsgIcon::Information, kDefinitionTitle);
+    s.file.SkipLines(7);
+}
+
+// The log line of a rejected branch-line record.
+void RejectBranchLine(ImportSession& s, const Fields& f, const std::string& reason) {
+    s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9], f[10]}) + reason);
+}
+
+void BranchLineNotFound(ImportSession& s, const Fields& f) {
+    s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
+                      ": The ContingencyID or Branch was not found in the database!"}));
+}
+
+// False, the record logged, when it has no contingency number or misses its line type, bus names or circuit.
+bool BranchLineComplete(ImportSession& s, const Fields& f) {
+    if (!IsNumberText(f[0])) {
+        RejectBranchLine(s, f, ": ContingencyID must be a number!");
+        return false;
+    }
+    if (Trim(f[9]).empty() || Trim(f[8]).empty() || Trim(f[6]).empty() || !IsNumberText(f[4])) {
+        RejectBranchLine(s, f, ": LineType, FromBusName,ToBusName or CKT not defined!");
+        return false;
+    }
+    return true;
+}
+
+struct BranchRow {
+    long long id;
+    long long from, to;
+    std::string ckt;  // trimmed
+};
+
+Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
+    return RunImport(env, BranchListSpec(e), [&](ImportSession& s) {
+        OpenBranchList(env, e, s);
 
         std::vector<BranchRow> branches;
         for (const auto& r : QueryRows(env.db, "SELECT br.BranchID, f.BusID, t.BusID, br.CKT FROM Branch br "
@@ -142,8 +203,7 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
                                                "INNER JOIN Bus t ON t.BusID = br.ToBus ORDER BY br.rowid"))
             branches.push_back({r[0].AsInt64(), r[1].AsInt64(), r[2].AsInt64(), Trim(r[3].IsNull() ? "" : r[3].AsText())});
         if (branches.empty())
-            s.Stop("At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'",
-                   MsgIcon::Information, kDefinitionTitle);
+            s.Stop(kBranchOrBusEmpty, MsgIcon::Information, kDefinitionTitle);
         // The first branch (in table order) of each from bus, to bus and circuit.
         std::map<std::tuple<long long, long long, std::string>, const BranchRow*> branchOf;
         for (const auto& b : branches) branchOf.emplace(std::tuple{b.from, b.to, b.ckt}, &b);
@@ -161,24 +221,9 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
         Fields f;
         while (s.file.ReadRecord(11, f)) {
             s.progress.Step();
-            const auto reject = [&](const std::string& reason) {
-                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9], f[10]}) + reason);
-            };
-            if (!IsNumberText(f[0])) {
-                reject(": ContingencyID must be a number!");
-                continue;
-            }
-            if (Trim(f[9]).empty() || Trim(f[8]).empty() || Trim(f[6]).empty() || !IsNumberText(f[4])) {
-                reject(": LineType, FromBusName,ToBusName or CKT not defined!");
-                continue;
-            }
-            const auto whole = [&](const std::string& text, const char* column) -> long long {
-                try {
-                    return ToInt32(Trim(text));
-                } catch (const ExchangeError& err) {
-                    s.Fail(std::string(column) + ": " + err.what());
-                }
-            };
+            const auto reject = [&](const std::string& reason) { RejectBranchLine(s, f, reason); };
+            if (!BranchLineComplete(s, f)) continue;
+            const auto whole = [&](const std::string& text, const char* column) { return WholeAt(s, text, column); };
             const long long id = whole(f[0], "ContingencyID");
             const std::string ckt = Trim(f[9]);
             const BranchRow* found = nullptr;
@@ -189,8 +234,7 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
                 if (it != branchOf.end()) found = it->second;
             }
             if (!found) {
-                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
-                                  ": The ContingencyID or Branch was not found in the database!"}));
+                BranchLineNotFound(s, f);
                 continue;
             }
             // A rejected record creates no contingency.
@@ -216,11 +260,7 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
 
 // The eight lines before the records of the branch-outage and monitored-line files.
 void WriteContingencyHead(ExchangeWriter& w, const std::string& keyword) {
-    WriteKeywordLine(w, keyword);
-    WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | Contingency "
-                       "Definition - Name."});
-    WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns ('ContingencyID' and "
-                       "'ContingencyName') should not be changed in any way!"});
+    WriteContingencyNotes(w, keyword);
     WriteTexts(w, {"", "'LineType' must be 0 for outage lines or 1 for monitoring lines. Values in FromBusID/ToBusID/CKT "
                        "columns must match the exisitng bus data!"});
     WriteTexts(w, {"", "BusKV, FromBusName, ToBusName columns are for information only. They are not used when this "
@@ -400,12 +440,8 @@ Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
                 log(": BusID must be a number!");
                 continue;
             }
-            const auto whole = [&](const std::string& text, const std::string& column) -> long long {
-                try {
-                    return ToInt32(Trim(text));
-                } catch (const ExchangeError& err) {
-                    s.Fail(column + ": " + err.what());
-                }
+            const auto whole = [&](const std::string& text, const std::string& column) {
+                return WholeAt(s, text, column);
             };
             const long long id = whole(f[0], "ContingencyID");
             const long long key = whole(f[element], k.header[element]);
@@ -444,11 +480,7 @@ Outcome ExportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
     return RunExport(
         env, {e.ProposedFile(e.item, false), "Export Contingency Generator Outage Definitions"},
         [&](ExchangeWriter& w, Progress& p) {
-            WriteKeywordLine(w, e.keyword);
-            WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | Contingency "
-                               "Definition - Name."});
-            WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns ('ContingencyID' and "
-                               "'ContingencyName') should not be changed in any way!"});
+            WriteContingencyNotes(w, e.keyword);
             WriteTexts(w, {"", k.loads ? "BusName column are for information only. They are not used when this table "
                                          "is imported."
                                        : "BusName, BasekV columns are for information only. They are not used when "
@@ -467,13 +499,7 @@ Outcome ExportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
                                             "INNER JOIN Generator g ON g.GeneratorKey = d.BranchID "
                                             "INNER JOIN Bus b ON b.BusID = g.BusID "
                                             "WHERE d.OutageType = 1 GROUP BY d.rowid ORDER BY c.ID, d.rowid");
-            if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-            for (const auto& r : rows) {
-                std::vector<XValue> line;
-                for (const auto& v : r) line.push_back(XValue::Of(v));
-                w.Quoted(line);
-                p.Step();
-            }
+            WriteQuotedRows(w, p, rows);
         });
 }
 
@@ -553,11 +579,7 @@ Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
 Outcome ExportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Generator Outage Definitions"},
                      [&](ExchangeWriter& w, Progress& p) {
-                         WriteKeywordLine(w, e.keyword);
-                         WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | "
-                                            "Contingency Definition - Name."});
-                         WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns "
-                                            "('ContingencyID' and 'ContingencyName') should not be changed in any way!"});
+                         WriteContingencyNotes(w, e.keyword);
                          WriteTexts(w, {"", "BusName, BasekV columns are for information only. They are not used when "
                                             "this table is imported."});
                          WriteTexts(w, {""});
@@ -566,13 +588,7 @@ Outcome ExportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
                              env.db, "SELECT c.ID, c.Name, b.Name, b.BusID, b.BaseKV, l.Weight FROM ContingencyBusList l "
                                      "INNER JOIN Contingency c ON c.ID = l.ContingencyID INNER JOIN Bus b ON b.BusID = "
                                      "l.BusID GROUP BY l.rowid ORDER BY c.ID, l.rowid");
-                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-                         for (const auto& r : rows) {
-                             std::vector<XValue> line;
-                             for (const auto& v : r) line.push_back(XValue::Of(v));
-                             w.Quoted(line);
-                             p.Step();
-                         }
+                         WriteQuotedRows(w, p, rows);
                      });
 }
 
@@ -607,28 +623,12 @@ const char* const kMonitoredSql =
     "ContingencyDefinition) GROUP BY l.ContingencyID, l.BranchID, l.Rating, c.Name ORDER BY min(l.rowid)";
 
 Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    ImportSpec spec;
-    spec.confirm = "Continue to import may change all the existing contingency definition!\r\nAre you sure to continue?";
-    spec.confirmIcon = MsgIcon::Critical;
-    spec.confirmTitle = spec.title = kDefinitionTitle;
-    spec.proposedFile = e.ProposedFile(e.item, true);
-    spec.test = KeywordTest::None;
-    spec.keepsLog = false;
-    spec.skipLines = 1;
-    return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
-        if (!CheckContingencyBranches(env, s.file.Path())) throw ImportStop{};
-        s.log.Create(env.casePath);
-        std::string line1;
-        ExchangeReader head(s.file.Path());
-        if (!head.ReadLine(line1) || !KeywordFieldTest(line1, e.keyword))
-            s.Stop("Selected file is not in the proper format!", MsgIcon::Information, kDefinitionTitle);
-        s.file.SkipLines(7);
+    return RunImport(env, BranchListSpec(e), [&](ImportSession& s) {
+        OpenBranchList(env, e, s);
         if (QueryRows(env.db, "SELECT 1 FROM Branch br INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON "
                               "t.BusID = br.ToBus LIMIT 1")
                 .empty())
-            s.Stop("At least one of the following tables is empty! Import cannot proceed!\r\n'Branch', 'Bus'",
-                   MsgIcon::Information, kDefinitionTitle);
+            s.Stop(kBranchOrBusEmpty, MsgIcon::Information, kDefinitionTitle);
         DeleteMonitored(env.db, 1);
         s.log.Head(Zoned({"ContingencyID", "ContingencyName", "LineType", "FromBusID", "FromBusName", "ToBusID",
                           "ToBusName", "CKT", ": Error description"}));
@@ -646,28 +646,10 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
         Fields f;
         while (s.file.ReadRecord(11, f)) {
             s.progress.Step();
-            const auto reject = [&](const std::string& reason) {
-                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9], f[10]}) + reason);
-            };
-            const auto notFound = [&] {
-                s.log.Line(Zoned({f[0], f[1], f[4], f[5], f[6], f[7], f[8], f[9],
-                                  ": The ContingencyID or Branch was not found in the database!"}));
-            };
-            if (!IsNumberText(f[0])) {
-                reject(": ContingencyID must be a number!");
-                continue;
-            }
-            if (Trim(f[9]).empty() || Trim(f[8]).empty() || Trim(f[6]).empty() || !IsNumberText(f[4])) {
-                reject(": LineType, FromBusName,ToBusName or CKT not defined!");
-                continue;
-            }
-            const auto whole = [&](const std::string& text, const char* column) -> long long {
-                try {
-                    return ToInt32(Trim(text));
-                } catch (const ExchangeError& err) {
-                    s.Fail(std::string(column) + ": " + err.what());
-                }
-            };
+            const auto reject = [&](const std::string& reason) { RejectBranchLine(s, f, reason); };
+            const auto notFound = [&] { BranchLineNotFound(s, f); };
+            if (!BranchLineComplete(s, f)) continue;
+            const auto whole = [&](const std::string& text, const char* column) { return WholeAt(s, text, column); };
             const long long id = whole(f[0], "ContingencyID");
             if (ToUpper(Trim(f[2])) == "BRANCHGROUP") {
                 if (Trim(f[4]) != "1") continue;
@@ -780,12 +762,7 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
                 reject(": ContingencyID must be a number!");
                 continue;
             }
-            long long id = 0;
-            try {
-                id = ToInt32(Trim(f[0]));
-            } catch (const ExchangeError& err) {
-                s.Fail(std::string("ContingencyID: ") + err.what());
-            }
+            const long long id = WholeAt(s, f[0], "ContingencyID");
             const auto iface = interfaces.Find(f[2]);
             if (!iface) {
                 reject(": The Interface Name is not found in the database!");
@@ -808,11 +785,7 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
 Outcome ExportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Contingency Monitored Interfaces"},
                      [&](ExchangeWriter& w, Progress& p) {
-                         WriteKeywordLine(w, e.keyword);
-                         WriteTexts(w, {"", "Adding or deleting contingencies may be done through GUI or Export menu | "
-                                            "Contingency Definition - Name."});
-                         WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns "
-                                            "('ContingencyID' and 'ContingencyName') should not be changed in any way!"});
+                         WriteContingencyNotes(w, e.keyword);
                          WriteTexts(w, {"", "Rating is for thermal limit of monitored line under contingency "
                                             "condition. Rating is either 'TQ' (Tarvolen setting) or user defined "
                                             "positive value."});
