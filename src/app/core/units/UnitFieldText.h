@@ -3,10 +3,15 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "common/db/Connection.h"
 #include "common/db/Value.h"
+
+namespace tq::app {
+class Prompt;
+}
 
 namespace tq::app::unitfields {
 
@@ -19,6 +24,8 @@ double Number(const std::string& text);
 // A typed text for a numeric column: Null when empty; a text that is no
 // number is refused (std::invalid_argument) with the column it was meant for.
 tq::db::Value NumberValue(const std::string& text, const char* column);
+// A long id or long name as stored: "NA" when left empty.
+std::string NotNA(const std::string& text);
 
 // Ends an editor's transaction level with every level opened inside it:
 // commits or rolls back, and leaves `level` 0.
@@ -28,5 +35,28 @@ void EndEditLevel(tq::db::Connection& db, int& level, bool commit);
 void PublishGeneralFields(std::array<tq::db::Value, 16>& currentGenerator, const std::string& name,
                           const std::string& bus, const std::string& unitId, const std::string& areaName,
                           const std::string& regionName);
+
+// Saves the general fields of a hydro unit or an hourly resource into its
+// Generator row.
+template <class Fields>
+void UpdateGeneralRow(tq::db::Connection& db, const Fields& f, long long areaId, long long key) {
+    db.Execute(
+        "UPDATE Generator SET GeneratorName = ?1, BusID = ?2, GeneratorID = ?3, LongID = ?4, LongName = ?5, "
+        "SubType = ?6, InitialDispatch = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10, "
+        "CommissionDate = ?11, RetirementDate = ?12 WHERE GeneratorKey = ?13",
+        {f.name, std::stoll(Trim(f.bus)), f.unitId, NotNA(f.longId), NotNA(f.longName), f.subType,
+         NumberValue(f.initialDispatch, "InitialDispatch"), f.inService, f.saveToBinary, areaId, f.commission,
+         f.retirement, key});
+}
+
+// The names of a load area and of the region it lies in.
+struct AreaPlace {
+    std::string areaName;
+    std::string regionName;
+};
+
+// Looks up the area's and its region's names; when the area is not found the
+// user is told so under `title` and nothing is returned.
+std::optional<AreaPlace> FindAreaPlace(tq::db::Connection& db, long long areaId, Prompt& prompt, const char* title);
 
 }  // namespace tq::app::unitfields
