@@ -52,6 +52,18 @@ void PublishGeneralFields(std::array<tq::db::Value, 16>& g, const std::string& n
     g[15] = regionName;
 }
 
+bool OpenGeneralRow(tq::db::Recordset& g, tq::db::Connection& db, long long key, Prompt& prompt) {
+    g.Open(db,
+           "SELECT GeneratorName, LongName, LongID, BusID, GeneratorID, InitialDispatch, CommissionDate, "
+           "RetirementDate, ServiceStatus, SaveToBinary, LoadAreaID FROM Generator WHERE GeneratorKey = ?1",
+           {key});
+    if (g.IsEOF()) {
+        prompt.MessageBox("Error in database table Generator");
+        return false;
+    }
+    return true;
+}
+
 std::optional<AreaPlace> FindAreaPlace(tq::db::Connection& db, long long areaId, Prompt& prompt, const char* title) {
     tq::db::Recordset place;
     place.Open(db,

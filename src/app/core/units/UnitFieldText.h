@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/db/Connection.h"
+#include "common/db/Recordset.h"
 #include "common/db/Value.h"
 
 namespace tq::app {
@@ -47,6 +48,27 @@ void UpdateGeneralRow(tq::db::Connection& db, const Fields& f, long long areaId,
         {f.name, std::stoll(Trim(f.bus)), f.unitId, NotNA(f.longId), NotNA(f.longName), f.subType,
          NumberValue(f.initialDispatch, "InitialDispatch"), f.inService, f.saveToBinary, areaId, f.commission,
          f.retirement, key});
+}
+
+// Opens the unit's Generator row with its general columns (LoadAreaID is
+// column 10); false, after telling the user, when the row is missing.
+bool OpenGeneralRow(tq::db::Recordset& g, tq::db::Connection& db, long long key, Prompt& prompt);
+
+// Reads the general fields of a storage unit or a virtual bid from a row
+// opened by OpenGeneralRow (all but the area).
+template <class Fields>
+void ReadGeneralRow(const tq::db::Recordset& g, Fields& f) {
+    const auto text = [&](int i) { return g.IsNull(i) ? std::string() : g.GetText(i); };
+    f.name = text(0);
+    f.longName = text(1);
+    f.longId = text(2);
+    f.bus = Shown(g.GetValue(3));
+    f.unitId = text(4);
+    f.initialDispatch = Shown(g.GetValue(5));
+    f.commission = g.GetDate(6);
+    f.retirement = g.GetDate(7);
+    f.inService = !g.IsNull(8) && g.GetBool(8);
+    f.saveToBinary = !g.IsNull(9) && g.GetBool(9);
 }
 
 // The names of a load area and of the region it lies in.
