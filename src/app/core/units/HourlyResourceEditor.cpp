@@ -17,11 +17,8 @@ namespace {
 using tq::db::Recordset;
 using unitfields::IsNumber;
 using unitfields::Number;
-using unitfields::NumberValue;
 using unitfields::Shown;
 using unitfields::Trim;
-
-std::string NotNA(const std::string& text) { return text.empty() ? "NA" : text; }
 
 }  // namespace
 
@@ -208,27 +205,12 @@ bool HourlyResourceEditor::Ok() {
     if (!Validate()) return false;
     tq::db::Connection& db = m_context.CaseConnection;
     const long long areaId = f.area >= 0 ? areas[static_cast<std::size_t>(f.area)].first : 0;
-    Recordset place;
-    place.Open(db,
-               "SELECT Region.RegionName, LoadArea.LoadAreaName FROM Region INNER JOIN LoadArea ON Region.RegionID = "
-               "LoadArea.RegionID WHERE LoadAreaID = ?1",
-               {areaId});
-    if (place.IsEOF()) {
-        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
-                            "Edit a Thermal");
-        return false;
-    }
-    const std::string areaName = place.GetText(1), regionName = place.GetText(0);
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Thermal");
+    if (!place) return false;
     const auto orZero = [](const std::string& t) { return Trim(t).empty() ? 0.0 : Number(t); };
     try {
         tq::db::Transaction save(db);
-        db.Execute(
-            "UPDATE Generator SET GeneratorName = ?1, BusID = ?2, GeneratorID = ?3, LongID = ?4, LongName = ?5, "
-            "InitialDispatch = ?6, SubType = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10, "
-            "CommissionDate = ?11, RetirementDate = ?12 WHERE GeneratorKey = ?13",
-            {f.name, std::stoll(Trim(f.bus)), f.unitId, NotNA(f.longId), NotNA(f.longName),
-             NumberValue(f.initialDispatch, "InitialDispatch"), f.subType, f.inService, f.saveToBinary, areaId,
-             f.commission, f.retirement, m_key});
+        unitfields::UpdateGeneralRow(db, f, areaId, m_key);
         db.Execute(
             "UPDATE HourlyResource SET Type = ?1, CommitmentShapeID = ?2, DispatchShapeID = ?3, "
             "CommitmentMultiplier = ?4, DispatchMultiplier = ?5, CommitmentVariation = ?6, DispatchVariation = ?7, "
@@ -243,7 +225,8 @@ bool HourlyResourceEditor::Ok() {
         return false;
     }
     unitfields::EndEditLevel(db, m_level, true);
-    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, areaName, regionName);
+    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, place->areaName,
+                                     place->regionName);
     return true;
 }
 

@@ -20,11 +20,8 @@ using tq::db::Recordset;
 using tq::db::Value;
 using unitfields::IsNumber;
 using unitfields::Number;
-using unitfields::NumberValue;
 using unitfields::Shown;
 using unitfields::Trim;
-
-std::string NotNA(const std::string& text) { return text.empty() ? "NA" : text; }
 
 }  // namespace
 
@@ -260,26 +257,11 @@ bool HydroUnitEditor::Ok() {
     tq::db::Connection& db = m_context.CaseConnection;
     const long long areaId = f.area >= 0 ? areas[static_cast<std::size_t>(f.area)].first : 0;
     // The area's region is looked up before anything is written.
-    Recordset place;
-    place.Open(db,
-               "SELECT Region.RegionName, LoadArea.LoadAreaName FROM Region INNER JOIN LoadArea ON Region.RegionID = "
-               "LoadArea.RegionID WHERE LoadAreaID = ?1",
-               {areaId});
-    if (place.IsEOF()) {
-        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
-                            "Edit a Hydro");
-        return false;
-    }
-    const std::string areaName = place.GetText(1), regionName = place.GetText(0);
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Hydro");
+    if (!place) return false;
     try {
         tq::db::Transaction save(db);
-        db.Execute(
-            "UPDATE Generator SET GeneratorName = ?1, BusID = ?2, GeneratorID = ?3, LongID = ?4, LongName = ?5, "
-            "SubType = ?6, InitialDispatch = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10, "
-            "CommissionDate = ?11, RetirementDate = ?12 WHERE GeneratorKey = ?13",
-            {f.name, std::stoll(Trim(f.bus)), f.unitId, NotNA(f.longId), NotNA(f.longName), f.subType,
-             NumberValue(f.initialDispatch, "InitialDispatch"), f.inService, f.saveToBinary, areaId, f.commission,
-             f.retirement, m_key});
+        unitfields::UpdateGeneralRow(db, f, areaId, m_key);
         const long long curveId = f.curve >= 0 ? curves[static_cast<std::size_t>(f.curve)].first : 0;
         const long long mode = f.mode >= 0 ? f.mode + 1 : m_storedMode;
         db.Execute("UPDATE Hydro SET CurveID = ?1, ScheduleMode = ?2, Spillage = ?3 WHERE GeneratorKey = ?4",
@@ -308,7 +290,8 @@ bool HydroUnitEditor::Ok() {
         return false;
     }
     unitfields::EndEditLevel(db, m_level, true);
-    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, areaName, regionName);
+    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, place->areaName,
+                                     place->regionName);
     return true;
 }
 

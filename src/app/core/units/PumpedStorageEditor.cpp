@@ -17,7 +17,7 @@ using unitfields::Number;
 using unitfields::Shown;
 using unitfields::Trim;
 
-std::string NotNA(const std::string& text) { return text.empty() ? "NA" : text; }
+using unitfields::NotNA;
 
 Value Single(const std::string& text) { return static_cast<double>(static_cast<float>(Number(text))); }
 
@@ -210,17 +210,8 @@ bool PumpedStorageEditor::Ok() {
         return false;
     }
     const long long areaId = areas[static_cast<std::size_t>(f.area)].first;
-    Recordset place;
-    place.Open(db,
-               "SELECT Region.RegionName, LoadArea.LoadAreaName FROM Region INNER JOIN LoadArea ON Region.RegionID = "
-               "LoadArea.RegionID WHERE LoadAreaID = ?1",
-               {areaId});
-    if (place.IsEOF()) {
-        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
-                            "Edit a Pumped Storage");
-        return false;
-    }
-    const std::string areaName = place.GetText(1), regionName = place.GetText(0);
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Pumped Storage");
+    if (!place) return false;
     try {
         tq::db::Transaction save(db);
         db.Execute(
@@ -237,7 +228,8 @@ bool PumpedStorageEditor::Ok() {
         m_prompt.MessageBox(e.what());
         return false;
     }
-    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, areaName, regionName);
+    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, place->areaName,
+                                     place->regionName);
     return true;
 }
 

@@ -104,14 +104,7 @@ bool StorageUnitEditor::Load() {
     if (m_kind.profile) shapes = Pairs(db, "SELECT ShapeID, ShapeName FROM Shape ORDER BY ShapeID");
     if (m_kind.fuel) fuels = Pairs(db, "SELECT FuelID, FuelName FROM Fuel ORDER BY FuelID");
     Recordset g;
-    g.Open(db,
-           "SELECT GeneratorName, LongName, LongID, BusID, GeneratorID, InitialDispatch, CommissionDate, "
-           "RetirementDate, ServiceStatus, SaveToBinary, LoadAreaID FROM Generator WHERE GeneratorKey = ?1",
-           {m_key});
-    if (g.IsEOF()) {
-        m_prompt.MessageBox("Error in database table Generator");
-        return false;
-    }
+    if (!unitfields::OpenGeneralRow(g, db, m_key, m_prompt)) return false;
     Recordset s;
     s.Open(db, "SELECT * FROM " + QuoteIdentifier(m_kind.table) + " WHERE GeneratorKey = ?1 ORDER BY rowid LIMIT 1",
            {m_key});
@@ -119,17 +112,7 @@ bool StorageUnitEditor::Load() {
         m_prompt.MessageBox(std::string("Error in database table ") + m_kind.table);
         return false;
     }
-    const auto text = [&](int i) { return g.IsNull(i) ? std::string() : g.GetText(i); };
-    f.name = text(0);
-    f.longName = text(1);
-    f.longId = text(2);
-    f.bus = Shown(g.GetValue(3));
-    f.unitId = text(4);
-    f.initialDispatch = Shown(g.GetValue(5));
-    f.commission = g.GetDate(6);
-    f.retirement = g.GetDate(7);
-    f.inService = !g.IsNull(8) && g.GetBool(8);
-    f.saveToBinary = !g.IsNull(9) && g.GetBool(9);
+    unitfields::ReadGeneralRow(g, f);
     f.area = g.IsNull(10) ? -1 : IndexOf(areas, g.GetLong(10));
 
     f.values.clear();

@@ -577,16 +577,8 @@ bool ThermalUnitEditor::Ok() {
     if (!Save()) return false;
     tq::db::Connection& db = m_context.CaseConnection;
     const long long areaId = f.area >= 0 ? lists.areas[static_cast<std::size_t>(f.area)].first : 0;
-    Recordset rs;
-    rs.Open(db,
-            "SELECT Region.RegionName, LoadArea.LoadAreaID, LoadArea.LoadAreaName FROM Region INNER JOIN LoadArea ON "
-            "Region.RegionID = LoadArea.RegionID WHERE LoadAreaID = ?1",
-            {areaId});
-    if (rs.IsEOF()) {
-        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
-                            "Edit a Thermal");
-        return false;
-    }
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Thermal");
+    if (!place) return false;
     if (m_level > 0 && db.TransDepth() >= m_level) {
         while (db.TransDepth() > m_level) db.CommitTrans();
         db.CommitTrans();
@@ -596,8 +588,8 @@ bool ThermalUnitEditor::Ok() {
     g[1] = f.name;
     g[2] = TrimCopy(f.bus);
     g[3] = f.unitId;
-    g[14] = rs.GetText(2);
-    g[15] = rs.GetText(0);
+    g[14] = place->areaName;
+    g[15] = place->regionName;
     return true;
 }
 

@@ -4,7 +4,9 @@
 
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
+#include "common/db/Recordset.h"
 
 namespace tq::app::unitfields {
 
@@ -29,6 +31,8 @@ tq::db::Value NumberValue(const std::string& text, const char* column) {
     return std::stod(Trim(text));
 }
 
+std::string NotNA(const std::string& text) { return text.empty() ? "NA" : text; }
+
 void EndEditLevel(tq::db::Connection& db, int& level, bool commit) {
     while (level > 0 && db.TransDepth() >= level) {
         if (commit)
@@ -46,6 +50,32 @@ void PublishGeneralFields(std::array<tq::db::Value, 16>& g, const std::string& n
     g[3] = unitId;
     g[14] = areaName;
     g[15] = regionName;
+}
+
+bool OpenGeneralRow(tq::db::Recordset& g, tq::db::Connection& db, long long key, Prompt& prompt) {
+    g.Open(db,
+           "SELECT GeneratorName, LongName, LongID, BusID, GeneratorID, InitialDispatch, CommissionDate, "
+           "RetirementDate, ServiceStatus, SaveToBinary, LoadAreaID FROM Generator WHERE GeneratorKey = ?1",
+           {key});
+    if (g.IsEOF()) {
+        prompt.MessageBox("Error in database table Generator");
+        return false;
+    }
+    return true;
+}
+
+std::optional<AreaPlace> FindAreaPlace(tq::db::Connection& db, long long areaId, Prompt& prompt, const char* title) {
+    tq::db::Recordset place;
+    place.Open(db,
+               "SELECT Region.RegionName, LoadArea.LoadAreaName FROM Region INNER JOIN LoadArea ON Region.RegionID = "
+               "LoadArea.RegionID WHERE LoadAreaID = ?1",
+               {areaId});
+    if (place.IsEOF()) {
+        prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
+                          title);
+        return std::nullopt;
+    }
+    return AreaPlace{place.GetText(1), place.GetText(0)};
 }
 
 }  // namespace tq::app::unitfields

@@ -37,25 +37,8 @@ bool VirtualBidEditor::Load() {
         for (; !rs.IsEOF(); rs.MoveNext()) areas.emplace_back(rs.GetLong(0), rs.GetText(1));
     }
     Recordset g;
-    g.Open(db,
-           "SELECT GeneratorName, LongName, LongID, BusID, GeneratorID, InitialDispatch, CommissionDate, "
-           "RetirementDate, ServiceStatus, SaveToBinary, LoadAreaID FROM Generator WHERE GeneratorKey = ?1",
-           {m_key});
-    if (g.IsEOF()) {
-        m_prompt.MessageBox("Error in database table Generator");
-        return false;
-    }
-    const auto text = [&](int i) { return g.IsNull(i) ? std::string() : g.GetText(i); };
-    f.name = text(0);
-    f.longName = text(1);
-    f.longId = text(2);
-    f.bus = Shown(g.GetValue(3));
-    f.unitId = text(4);
-    f.initialDispatch = Shown(g.GetValue(5));
-    f.commission = g.GetDate(6);
-    f.retirement = g.GetDate(7);
-    f.inService = !g.IsNull(8) && g.GetBool(8);
-    f.saveToBinary = !g.IsNull(9) && g.GetBool(9);
+    if (!unitfields::OpenGeneralRow(g, db, m_key, m_prompt)) return false;
+    unitfields::ReadGeneralRow(g, f);
     f.area = -1;
     for (std::size_t i = 0; i < areas.size(); ++i)
         if (!g.IsNull(10) && areas[i].first == g.GetLong(10)) f.area = static_cast<int>(i);

@@ -75,6 +75,14 @@ bool OpenNamed(UnitsEnv& env, const std::string& form, const std::string& captio
                    [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
 }
 
+// Saves the form's editor; the form closes once the save went through.
+template <class Editor>
+void SaveAndClose(QDialog* form, app::Prompt& prompt, Editor& editor) {
+    bool closed = false;
+    Guarded(prompt, [&] { closed = editor.Ok(); });
+    if (closed) form->accept();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- GeneralUnitBox
@@ -374,9 +382,7 @@ void HydroGeneratorForm::ShowRegions() {
 
 void HydroGeneratorForm::Ok() {
     Pull();
-    bool closed = false;
-    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
-    if (closed) accept();
+    SaveAndClose(this, m_env.prompt, m_editor);
 }
 
 // ---------------------------------------------------------------- ChangeType
@@ -533,9 +539,7 @@ void HourlyResourceForm::Pull() {
 
 void HourlyResourceForm::Ok() {
     Pull();
-    bool closed = false;
-    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
-    if (closed) accept();
+    SaveAndClose(this, m_env.prompt, m_editor);
 }
 
 // ---------------------------------------------------------------- VirtualBid
@@ -623,9 +627,7 @@ void VirtualBidForm::Pull() {
 
 void VirtualBidForm::Ok() {
     Pull();
-    bool closed = false;
-    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
-    if (closed) accept();
+    SaveAndClose(this, m_env.prompt, m_editor);
 }
 
 // ---------------------------------------------------------------- storage frame
@@ -741,9 +743,7 @@ void StorageUnitForm::Pull() {
 
 void StorageUnitForm::Ok() {
     Pull();
-    bool closed = false;
-    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
-    if (closed) accept();
+    SaveAndClose(this, m_env.prompt, m_editor);
 }
 
 // ---------------------------------------------------------------- frmPumpedStorage
@@ -854,9 +854,7 @@ void PumpedStorageForm::Pull() {
 
 void PumpedStorageForm::Ok() {
     Pull();
-    bool closed = false;
-    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
-    if (closed) accept();
+    SaveAndClose(this, m_env.prompt, m_editor);
 }
 
 // ---------------------------------------------------------------- frmPSPlant
