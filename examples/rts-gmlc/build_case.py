@@ -187,6 +187,10 @@ def build(case, data, start, end, out, plain=False, services=False):
     curve_id = 0
     plant_id = 0
     offers = []  # thermal units: (key, category, ramp MW/min, room above the minimum MW)
+    # Hydro and storage units that the engine could let carry ancillary
+    # services: (key, category). Without an offer row of its own the engine
+    # offers a unit's whole capacity at no cost.
+    service_units = []
 
     def series(relative, uid, line):
         path = os.path.join(series_dir, relative)
@@ -261,6 +265,7 @@ def build(case, data, start, end, out, plain=False, services=False):
                 curve = (curve_id, "Hydro_" + uid, hourly)
             case.hydro(key, uid, bus, area, YEAR, pmax, monthly_energy(hourly, YEAR), curve=curve,
                        generator_id=gens.text(row, "Gen ID"))
+            service_units.append((key, gens.text(row, "Category")))
             if curve is None:
                 case.monthly_values(key, 10, YEAR, 0.5)  # the price re-dispatch's P value
         elif unit_type == "CSP":
@@ -289,6 +294,7 @@ def build(case, data, start, end, out, plain=False, services=False):
                                 # One full cycle of the store a day.
                                 capacity_factor=min(1.0, storage.number(head, "Max Volume GWh") * 1000.0 /
                                                     (pmax * 24.0)))
+            service_units.append((key, gens.text(row, "Category")))
         else:
             left_out.append("%s (%s)" % (uid, {"SYNC_COND": "synchronous condenser",
                                                 "STORAGE": "battery"}.get(unit_type, unit_type)))
@@ -297,7 +303,7 @@ def build(case, data, start, end, out, plain=False, services=False):
         case.fuel(FUEL_IDS[fuel], fuel, YEAR, price)
 
     if services:
-        return add_services(case, src, areas, offers, left_out, notes)
+        return add_services(case, src, areas, offers, service_units, left_out, notes)
 
     # ---- Regional spinning reserves ----
     reserves = CsvTable(os.path.join(src, "reserves.csv"))
@@ -320,11 +326,13 @@ def build(case, data, start, end, out, plain=False, services=False):
     return left_out, notes
 
 
-def add_services(case, src, areas, offers, left_out, notes):
+def add_services(case, src, areas, offers, service_units, left_out, notes):
     """The reserve products as ancillary-service requirements: spinning
     reserve per region, regulation and flexible reserve over the system (a
     combined area/region of every region), offered by the eligible thermal
-    units up to their ramp in the product's time frame."""
+    units up to their ramp in the product's time frame. Every other thermal,
+    hydro and storage unit gets an unavailable offer for each product (the
+    engine would otherwise offer its whole capacity at no cost)."""
     case.set_parameter(801, SERVICE_BITS)
     reserves = CsvTable(os.path.join(src, "reserves.csv"))
     reserves.require("Reserve Product", "Requirement (MW)", "Eligible Regions", "Eligible Device SubCategories")
@@ -356,12 +364,26 @@ def add_services(case, src, areas, offers, left_out, notes):
         categories = reserves.text(row, "Eligible Device SubCategories").strip("()").split(",")
         eligible_by_type.setdefault(as_type, set()).update(c.strip() for c in categories)
     minutes_of = {t: m for t, m in SERVICE_TYPES.values()}
+    ineligible = set()
     for key, category, ramp, room in offers:
         for as_type in sorted(eligible_by_type):
             if category in eligible_by_type[as_type]:
                 case.insert("ASBidInfo", {"GeneratorKey": key, "ASType": as_type, "Available": -1,
                                           "BidAmount": max(0.0, min(ramp * minutes_of[as_type], room)),
                                           "BidPrice($/MWh)": 0.0})
+            else:
+                case.insert("ASBidInfo", {"GeneratorKey": key, "ASType": as_type, "Available": 0,
+                                          "BidAmount": 0.0, "BidPrice($/MWh)": 0.0})
+                ineligible.add(category)
+    for key, category in service_units:
+        for as_type in sorted(eligible_by_type):
+            if category not in eligible_by_type[as_type]:
+                case.insert("ASBidInfo", {"GeneratorKey": key, "ASType": as_type, "Available": 0,
+                                          "BidAmount": 0.0, "BidPrice($/MWh)": 0.0})
+                ineligible.add(category)
+    if ineligible:
+        notes.append("%s units carry no reserve: RTS-GMLC does not list them as eligible"
+                     % ", ".join(sorted(ineligible)))
     notes.append("PV, wind and CSP units are eligible for reserves in RTS-GMLC but offer none here: the engine's "
                  "hourly resources and energy-storage units carry no ancillary services")
     return left_out, notes

@@ -111,6 +111,56 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     EXPECT_EQ(data.TQControl.m_readCommitment, "0");
 }
 
+// With --ancillary-services only the unit kinds that reserves.csv lists as
+// eligible offer reserves: the engine offers a unit without an offer row its
+// whole capacity at no cost, so the nuclear unit, the hydro units and the
+// battery get an unavailable offer for every product.
+TEST(RtsGmlcExample, OnlyTheEligibleUnitKindsOfferReserves) {
+    if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
+    TempFolder work;
+    const std::string caseFolder = work.File("rts") + "/";
+    const ProgramOutcome built = BuildRtsCase(work.Path(), caseFolder, kRtsData,
+                                              {"--ancillary-services", "--start", "1/1/2020", "--end", "1/2/2020"});
+    ASSERT_EQ(built.exitCode, 0) << built.console;
+    EXPECT_NE(built.console.find("Note: Hydro, Nuclear, Storage units carry no reserve"), std::string::npos)
+        << built.console;
+
+    TQData data;
+    data.TQControl.m_databasePath = caseFolder + "TQ Case Template.mdb";
+    data.TQControl.m_caseFolder = caseFolder;
+    OpenLogFile(caseFolder + "Tarvolen_Log.txt");
+    EngineServices services;
+    CaseDatabaseLoader loader(*services.loader);
+    const int loaded = loader.RetrieveSystemData(data);
+    FlushLog();
+    CloseLogFile();
+    ASSERT_EQ(loaded, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+
+    const std::size_t T = data.TGenV.size(), H = data.HydroGenV.size(), P = data.PSGenV.size();
+    ASSERT_EQ(data.m_asResources.size(), T + H + P);
+    ASSERT_EQ(data.TQControl.m_asTypeCount, 5);
+    int nuclear = 0;
+    for (std::size_t r = 0; r < T + H + P; ++r) {
+        const bool thermal = r < T;
+        const bool eligible = thermal && data.TGenV[r].GeneratorName.find("NUCLEAR") == std::string::npos;
+        nuclear += thermal && !eligible ? 1 : 0;
+        const std::string unit = thermal ? data.TGenV[r].GeneratorName
+                                 : r < T + H ? data.HydroGenV[r - T].GeneratorName
+                                             : data.PSGenV[r - T - H].GeneratorName;
+        const std::vector<ASOffer>& offers = data.m_asResources[r].m_offers;
+        ASSERT_EQ(offers.size(), 5u) << unit;
+        for (std::size_t p = 0; p < offers.size(); ++p) {
+            EXPECT_EQ(offers[p].m_available, eligible) << unit << " product " << p;
+            if (!eligible) {
+                EXPECT_EQ(offers[p].m_amount, 0.0f) << unit << " product " << p;
+            }
+        }
+    }
+    EXPECT_EQ(nuclear, 1);
+    EXPECT_EQ(H, 20u);
+    EXPECT_EQ(P, 1u);
+}
+
 TEST(RtsGmlcExample, BadSourceDataIsRefusedNamingFileLineAndColumn) {
     TempFolder work;
     std::filesystem::create_directories(work.File("data/SourceData"));
