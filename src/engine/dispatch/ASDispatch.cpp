@@ -410,22 +410,27 @@ void ASSchedule::MakeupUnitLimits(TQData& data) const {
         const int first = t.m_asRow;
         const float upRamp = g.RampUpRate, downRamp = g.RampDownRate;
         if (online) {
-            std::vector<int> generation;
+            // The generation columns (at most the six blocks above block 0),
+            // without an allocation per unit and pass.
+            std::array<int, 7> generation{};
+            int generationCount = 0;
             if (dispatchPass) {
-                for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) generation.push_back(t.m_blockColumns[std::size_t(k)]);
+                for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) {
+                    generation[std::size_t(generationCount++)] = t.m_blockColumns[std::size_t(k)];
+                }
             } else {
-                generation.push_back(t.m_blockColumns[0]);
-                if (t.m_secondSegmentWidth > 0.0) generation.push_back(t.m_blockColumns[1]);
+                generation[std::size_t(generationCount++)] = t.m_blockColumns[0];
+                if (t.m_secondSegmentWidth > 0.0) generation[std::size_t(generationCount++)] = t.m_blockColumns[1];
             }
             if (down) {
                 const int row = first + kDownRow;
-                for (int col : generation) Item(data, row, col, 1.0);
+                for (int k = 0; k < generationCount; ++k) Item(data, row, generation[std::size_t(k)], 1.0);
                 for (int type : {kRDR, kFDR}) Item(data, row, unit.Counting(type, pos), -1.0);
                 RowBound(data, row, "MIN", 0.0);
             }
             if (up) {
                 const int row = first + kUpRow;
-                for (int col : generation) Item(data, row, col, 1.0);
+                for (int k = 0; k < generationCount; ++k) Item(data, row, generation[std::size_t(k)], 1.0);
                 const float cap = dispatchPass ? t.m_availableCapacity - t.m_minCapacity : t.m_availableCapacity;
                 limitRow(row, unit, {kRUR, kSR, kNSR, kFUR}, cap / base);
             }
