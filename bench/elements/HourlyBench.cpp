@@ -379,7 +379,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         c.net.m_sysTopo.buildTopo();
         if (BuildGSF(c.net, 1) != 0) return 1;
-        ApplyGSFThresholdToRows(c.net.m_gsf.Rows(), 0.05f);
+        ApplyGSFThresholdToRows(c.net.m_gsf, 0.05f);
         rebuildMs.push_back(Ms(t0));
         br.m_availableThisHour = 1;
         br.X = br.m_savedReactance;
@@ -411,7 +411,7 @@ int main(int argc, char** argv) {
 
     // ---- LP: warm re-solves after each hour's changes ----
     GSFMatrix table = startUpTable;
-    ApplyGSFThresholdToRows(table.Rows(), 0.05f);
+    ApplyGSFThresholdToRows(table, 0.05f);
     Dispatch lpCase(c, table);
     XALP lp;
     if (!StartLP(lp)) return 1;

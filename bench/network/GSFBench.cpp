@@ -249,7 +249,8 @@ void Run(int buses, int branches) {
     if (worst >= 1e-5) std::exit(1);
 
     // The table as a calculation leaves it: cleaned below 1e-6 in the bus columns.
-    for (std::vector<float>& row : net.m_gsf.Rows()) {
+    for (int r = 0; r < net.m_gsf.RowCount(); ++r) {
+        std::vector<float>& row = net.m_gsf[r];
         for (int c = 0; c < net.m_layout.InjectionColumns(); ++c) {
             if (std::fabs(row[static_cast<size_t>(c)]) < 1e-6f) row[static_cast<size_t>(c)] = 0.0f;
         }

@@ -377,8 +377,7 @@ int BuildDistributionAreaGSF(NetworkData& net, SparseMatrix& factored, int distr
     BusLoadDistribution& dist = net.m_loadDistributions[static_cast<size_t>(distribution)];
     const size_t areas = net.m_loadAreas.size();
     for (auto& row : dist.m_gsfRows) row.resize(areas, 0.0f);
-    GSFMatrix table;
-    table.Rows().swap(dist.m_gsfRows);
+    GSFMatrix table(std::move(dist.m_gsfRows));
     const int result = AreaColumns(
         net, factored, table,
         [&dist](const NetworkBusLoad& load) {
@@ -386,6 +385,6 @@ int BuildDistributionAreaGSF(NetworkData& net, SparseMatrix& factored, int distr
             return found == dist.m_busLoad.end() ? 0.0f : found->second;
         },
         [](int k) { return k; }, false);
-    table.Rows().swap(dist.m_gsfRows);
+    dist.m_gsfRows = table.TakeRows();
     return result;
 }

@@ -146,7 +146,8 @@ int CalculateGSF(NetworkData& net) {
     const GSFLayout& layout = net.m_layout;
     const size_t cleanColumns = static_cast<size_t>(layout.InjectionColumns()) + net.m_dcLines.size() +
                                 net.m_phaseShifters.size();
-    for (std::vector<float>& row : net.m_gsf.Rows()) {
+    for (int r = 0; r < net.m_gsf.RowCount(); ++r) {
+        std::vector<float>& row = net.m_gsf[r];
         const size_t end = std::min(cleanColumns, row.size());
         for (size_t c = 0; c < end; ++c) {
             if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;

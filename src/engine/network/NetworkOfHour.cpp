@@ -188,18 +188,19 @@ void CutBelow(const float* in, float* out, size_t n, float limit) {
 }
 
 // A copy of `from` into `to`, row by row in parallel parts; with a threshold
-// (>= 1e-6) every value below it is copied as 0.
+// (>= 1e-6) every value below it is copied as 0. Without one the rows are
+// shared, not copied.
 void CopyTable(ThreadTeam* team, const GSFMatrix& from, GSFMatrix& to, int threads, float threshold = 0.0f) {
-    to.Rows().resize(from.Rows().size());
+    to.ResizeRows(from.RowCount());
+    if (threshold < 0.000001f) {
+        for (int r = 0; r < from.RowCount(); ++r) to.ShareRow(r, from, r);
+        return;
+    }
     ForRowParts(team, from.RowCount(), threads, [&](int first, int last) {
         for (int r = first; r < last; ++r) {
-            if (threshold < 0.000001f) {
-                to[r].assign(from[r].begin(), from[r].end());
-                continue;
-            }
             // One pass, as a copy.
             const std::vector<float>& in = from[r];
-            std::vector<float>& out = to[r];
+            std::vector<float>& out = to.RowToOverwrite(r);
             out.resize(in.size());
             const float* source = in.data();
             float* target = out.data();
@@ -243,16 +244,19 @@ void FinishTable(NetworkData& net, float threshold, int threads, const std::vect
 
 }  // namespace
 
-void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow) {
+void ApplyGSFThresholdToRows(GSFMatrix& rows, float threshold, int firstRow) {
     if (threshold < 0.000001f) return;
-    for (size_t r = static_cast<size_t>(std::max(firstRow, 0)); r < rows.size(); ++r) {
-        CutBelow(rows[r].data(), rows[r].data(), rows[r].size(), threshold);
+    for (int r = std::max(firstRow, 0); r < rows.RowCount(); ++r) {
+        std::vector<float>& row = rows[r];
+        CutBelow(row.data(), row.data(), row.size(), threshold);
     }
 }
 
 struct NetworkOfHour::Impl {
     bool m_captured = false;
     bool m_lowRankUsable = false;
+    // Shares its rows with the table it was captured from: read only, never
+    // written (a non-const access would copy the rows it reads).
     GSFMatrix m_startTable;
     float m_servedThreshold = -1.0f;            // the threshold the cache was cut at
     // The factors of the start-up branch rows that the cleaning zeroed (below
@@ -310,9 +314,10 @@ bool NetworkOfHour::Captured() const { return m_impl->m_captured; }
 
 namespace {
 
+// Rows shared with the table in force are counted too.
 size_t TableBytes(const GSFMatrix& table) {
-    size_t bytes = table.Rows().capacity() * sizeof(std::vector<float>);
-    for (const std::vector<float>& row : table.Rows()) bytes += row.capacity() * sizeof(float);
+    size_t bytes = table.Rows().capacity() * sizeof(GSFMatrix::Slot);
+    for (int r = 0; r < table.RowCount(); ++r) bytes += table[r].capacity() * sizeof(float);
     return bytes;
 }
 
@@ -427,7 +432,7 @@ bool NetworkOfHour::Impl::CaptureCleaned(const NetworkData& net) {
                     if (Grounded(net, static_cast<int>(b))) f[b] = 0.0;
                 }
                 const std::vector<double> withdrawalDots = WithdrawalDots(f);
-                const std::vector<float>& start = m_startTable[r];
+                const std::vector<float>& start = std::as_const(m_startTable)[r];
                 const size_t end = std::min(clean, start.size());
                 std::vector<std::pair<int, float>>& out = cleaned[static_cast<size_t>(r)];
                 for (size_t c = 0; c < end; ++c) {
@@ -477,7 +482,7 @@ bool NetworkOfHour::Impl::VerifyAreaColumns(const NetworkData& net) {
             const Branch& br = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
             if (!InMatrix(net, br)) continue;
             const double value = Across(x, br) / br.X;
-            if (std::fabs(value - m_startTable[r][static_cast<size_t>(c)]) > 1e-5 * std::max(1.0, std::fabs(value))) {
+            if (std::fabs(value - std::as_const(m_startTable)[r][static_cast<size_t>(c)]) > 1e-5 * std::max(1.0, std::fabs(value))) {
                 return false;
             }
         }
@@ -552,8 +557,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
             // The branch rows again from their correction, the derived rows as kept.
             const std::vector<std::uint8_t> branchRows(static_cast<size_t>(s.m_branchRows), 1);
             s.ApplyBranchRows(net, entry, branchRows, threshold);
-            std::vector<std::vector<float>>& rows = net.m_gsf.Rows();
-            for (int r = s.m_branchRows; r < s.m_rows; ++r) rows[static_cast<size_t>(r)] = entry.m_table[r - s.m_branchRows];
+            for (int r = s.m_branchRows; r < s.m_rows; ++r) net.m_gsf.ShareRow(r, entry.m_table, r - s.m_branchRows);
             FinishTable(net, threshold, threads, branchRows);
         } else {
             CopyTable(net.m_team, entry.m_table, net.m_gsf, threads);
@@ -647,10 +651,10 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry, float threshold,
     // start from the start-up table (a build writes the rows it touches), the
     // interface and nomogram rows are written whole.
     GSFMatrix& table = net.m_gsf;
-    if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
+    if (table.RowCount() != m_rows) table.ResizeRows(m_rows);
     const int interfaceEnd = std::min(m_rows, m_branchRows + static_cast<int>(net.m_interfaces.size()));
-    for (int r = m_branchRows; r < interfaceEnd; ++r) table[r].resize(m_startTable[r].size());
-    for (int r = interfaceEnd; r < m_rows; ++r) table[r] = m_startTable[r];
+    for (int r = m_branchRows; r < interfaceEnd; ++r) table.RowToOverwrite(r).resize(std::as_const(m_startTable)[r].size());
+    for (int r = interfaceEnd; r < m_rows; ++r) table.ShareRow(r, m_startTable, r);
     // The branch rows no derived row reads are finished as they are written;
     // the others and the derived rows once these are formed.
     std::vector<std::uint8_t> finishNow(static_cast<size_t>(m_branchRows), 1);
@@ -668,7 +672,8 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry, float threshold,
     BuildInterfaceGSF(net);
     if (BuildContGSF(net) != 0) return 1;
     BuildNomogramGSF(net, false);
-    entry.m_table.Rows().assign(table.Rows().begin() + m_branchRows, table.Rows().end());
+    entry.m_table.ResizeRows(m_rows - m_branchRows);
+    for (int r = m_branchRows; r < m_rows; ++r) entry.m_table.ShareRow(r - m_branchRows, table, r);
     FinishTable(net, threshold, threads, finishNow);
     return 0;
 }
@@ -681,7 +686,7 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry, 
     const int k = entry.m_k;
     const size_t columns = static_cast<size_t>(m_columns);
     GSFMatrix& table = net.m_gsf;
-    if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
+    if (table.RowCount() != m_rows) table.ResizeRows(m_rows);
     std::vector<int> position(net.m_branches.size(), -1);
     for (int i = 0; i < k; ++i) position[static_cast<size_t>(entry.m_differing[static_cast<size_t>(i)])] = i;
     const double* q = entry.m_q.data();
@@ -689,7 +694,8 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry, 
         const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
         const Branch& row = net.m_branches[b];
         const std::vector<float>& start = m_startTable[r];
-        std::vector<float>& out = table[r];
+        // Every value of the row is written below.
+        std::vector<float>& out = table.RowToOverwrite(r);
         const size_t n = std::min(columns, start.size());
         out.resize(start.size());
         const int own = position[b];

@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+class GSFMatrix;
 struct NetworkData;
 
 class NetworkOfHour {
@@ -82,4 +83,4 @@ private:
 
 // Every element of every row with |value| < threshold becomes 0 (nothing
 // below a threshold of 1e-6). Rows [firstRow, end) only.
-void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow = 0);
+void ApplyGSFThresholdToRows(GSFMatrix& rows, float threshold, int firstRow = 0);

@@ -294,19 +294,20 @@ TEST(NetworkOfHour, StartUpTableCutAtAThresholdIsServedButNotUpdated) {
     // only) has lost factors no update could recover: the refresh rebuilds,
     // and still serves that table back when the availability returns.
     Meshed m(60, 100, 3, 0);
-    for (std::vector<float>& row : m.net.m_gsf.Rows()) {
+    for (int r = 0; r < m.net.m_gsf.RowCount(); ++r) {
+        std::vector<float>& row = m.net.m_gsf[r];
         for (int c = 0; c < m.net.m_layout.InjectionColumns(); ++c) {
             if (std::fabs(row[static_cast<size_t>(c)]) < 0.05f) row[static_cast<size_t>(c)] = 0.0f;
         }
     }
     GSFMatrix cut = m.net.m_gsf;
-    ApplyGSFThresholdToRows(cut.Rows(), 0.05f);  // as it is served at that threshold
+    ApplyGSFThresholdToRows(cut, 0.05f);  // as it is served at that threshold
     NetworkOfHour hour;
     ASSERT_EQ(hour.Capture(m.net), 0);
     for (int b : {5, 17}) {
         m.Switch({b}, true);
         GSFMatrix expected = Rebuilt(m.net);
-        ApplyGSFThresholdToRows(expected.Rows(), 0.05f);
+        ApplyGSFThresholdToRows(expected, 0.05f);
         ASSERT_EQ(hour.Refresh(m.net, 0.05f), 0);
         EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::Rebuild);
         ExpectTablesNear(m.net.m_gsf, expected, 1e-6);
@@ -321,7 +322,7 @@ TEST(NetworkOfHour, StartUpTableIsServedAtTheThresholdOfTheHour) {
     Meshed m(60, 100, 3, 0);
     const GSFMatrix startUp = m.net.m_gsf;
     GSFMatrix cut = m.net.m_gsf;
-    ApplyGSFThresholdToRows(cut.Rows(), 0.05f);
+    ApplyGSFThresholdToRows(cut, 0.05f);
     NetworkOfHour hour;
     ASSERT_EQ(hour.Capture(m.net), 0);
     // Cut at 0.05, then served whole at threshold 0.
@@ -336,7 +337,7 @@ TEST(NetworkOfHour, StartUpTableIsServedAtTheThresholdOfTheHour) {
 }
 
 TEST(NetworkOfHour, ThresholdZeroesSmallFactorsOnly) {
-    std::vector<std::vector<float>> rows = {{-0.049f, 0.05f, 0.2f}, {0.01f, -0.3f, 0.0f}};
+    GSFMatrix rows(std::vector<std::vector<float>>{{-0.049f, 0.05f, 0.2f}, {0.01f, -0.3f, 0.0f}});
     ApplyGSFThresholdToRows(rows, 0.0f);
     EXPECT_EQ(rows[0][0], -0.049f);
     ApplyGSFThresholdToRows(rows, 0.05f);
@@ -350,8 +351,8 @@ TEST(NetworkOfHour, ThresholdCutsLongRowsAsShortOnes) {
     // Rows long enough for the four-at-a-time cut, with a tail: |value| below
     // the threshold becomes 0 (signs alike), at or above it stays, NaN stays.
     const float nan = std::nanf("");
-    std::vector<std::vector<float>> rows = {
-        {-0.049f, 0.05f, -0.05f, 0.2f, 0.0499f, -1.5f, nan, 1e-7f, -0.051f, 0.01f, 3.0f}};
+    GSFMatrix rows(std::vector<std::vector<float>>{
+        {-0.049f, 0.05f, -0.05f, 0.2f, 0.0499f, -1.5f, nan, 1e-7f, -0.051f, 0.01f, 3.0f}});
     ApplyGSFThresholdToRows(rows, 0.05f);
     const float expected[] = {0.0f, 0.05f, -0.05f, 0.2f, 0.0f, -1.5f, nan, 0.0f, -0.051f, 0.0f, 3.0f};
     ASSERT_EQ(rows[0].size(), std::size(expected));

@@ -288,7 +288,7 @@ int TQData::ApplyGSFThreshold() {
     HourlyRunState& state = m_hourlyState;
     // The threshold is idempotent: rows not written since it last ran are done.
     if (!state.m_gsfRowsWritten) return 0;
-    ApplyGSFThresholdToRows(m_network.m_gsf.Rows(), x);
+    ApplyGSFThresholdToRows(m_network.m_gsf, x);
     if (m_hasGenerationDistribution) {
         const bool virtualBids = TQControl.m_marketType == 1;
         ForEachNetworkUnit(*this, [x, virtualBids](Generator& unit, UnitKind kind) {
