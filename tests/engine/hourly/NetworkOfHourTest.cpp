@@ -365,3 +365,31 @@ TEST(NetworkOfHour, ThresholdCutsLongRowsAsShortOnes) {
         }
     }
 }
+
+TEST(NetworkOfHour, FactorsSoughtAtTheFirstUpdateEqualThoseSoughtAtTheCapture) {
+    // The cleaned factors are sought when an update first needs them, from
+    // what the capture kept: the branches out by then, and a table in force
+    // written in between (here cut at a threshold), change nothing.
+    Meshed m(200, 320, 9, 12, {40});
+    NetworkOfHour early, late;
+    ASSERT_EQ(early.Capture(m.net), 0);
+    const size_t cleaned = early.CleanedFactors();
+    EXPECT_GT(cleaned, 0u);
+    ASSERT_EQ(late.Capture(m.net), 0);
+    ApplyGSFThresholdToRows(m.net.m_gsf, 0.05f);
+    for (const std::vector<int>& out : {std::vector<int>{77}, std::vector<int>{3, 150}}) {
+        SCOPED_TRACE(out.front());
+        SetOut(m.net, 40, false);
+        m.Switch(out, true);
+        ASSERT_EQ(late.Refresh(m.net), 0);
+        EXPECT_EQ(late.LastPath(), NetworkOfHour::Path::LowRank);
+        const GSFMatrix fromLate = m.net.m_gsf;
+        ASSERT_EQ(early.Refresh(m.net), 0);
+        EXPECT_EQ(early.LastPath(), NetworkOfHour::Path::LowRank);
+        EXPECT_TRUE(m.net.m_gsf == fromLate) << "bit for bit";
+        ExpectTablesNear(m.net.m_gsf, Rebuilt(m.net), 1e-6);
+        EXPECT_EQ(late.CleanedFactors(), cleaned);
+        SetOut(m.net, 40, true);
+        m.Switch(out, false);
+    }
+}
