@@ -345,10 +345,14 @@ int main(int argc, char** argv) {
     NetworkOfHour tables;
     t0 = Clock::now();
     tables.Capture(c.net);
-    std::printf("capture (start-up factorisation, area patterns, cleaned factors): %.0f ms\n", Ms(t0));
+    const double captureMs = Ms(t0);
+    t0 = Clock::now();
+    const std::size_t cleanedFactors = tables.CleanedFactors();  // else sought at the first update
+    std::printf("capture (start-up factorisation, area patterns): %.0f ms; cleaned factors sought: %.0f ms\n", captureMs,
+                Ms(t0));
     const double tableMB = static_cast<double>(c.net.m_gsf.RowCount()) * c.net.m_layout.m_totalColumns * sizeof(float) / 1e6;
-    std::printf("  kept for the refresh: %.1f MB (one table %.1f MB; cleaned factors kept %zu)\n",
-                static_cast<double>(tables.KeptBytes()) / 1e6, tableMB, tables.CleanedFactors());
+    std::printf("  kept for the refresh: %.1f MB (one table %.1f MB, shared with the table captured; cleaned factors kept %zu)\n",
+                static_cast<double>(tables.KeptBytes()) / 1e6, tableMB, cleanedFactors);
     std::mt19937 rng(31);
     std::vector<double> changedMs, topologyMs, outMs, backMs;
     for (int day = 0; day < kDays; ++day) {
