@@ -393,3 +393,42 @@ TEST(NetworkOfHour, FactorsSoughtAtTheFirstUpdateEqualThoseSoughtAtTheCapture) {
         m.Switch(out, false);
     }
 }
+
+TEST(NetworkOfHour, TablesServedWholeShareTheirRows) {
+    // The capture keeps the table captured without a copy, and a table served
+    // whole (the start-up one, a rebuilt one from the cache) shares the rows
+    // it was kept with: one table's memory, however often it comes back.
+    Meshed m(200, 320, 9, 12);
+    const GSFMatrix captured = m.net.m_gsf;
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(m.net), 0);
+    const int rows = m.net.m_gsf.RowCount();
+    auto sharedWith = [&](const GSFMatrix& other) {
+        int shared = 0;
+        for (int r = 0; r < rows; ++r) shared += m.net.m_gsf.SharesRow(r, other, r) ? 1 : 0;
+        return shared;
+    };
+    m.Switch({77}, true);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    ASSERT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
+    EXPECT_LT(sharedWith(captured), rows);
+    m.Switch({77}, false);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    ASSERT_EQ(hour.LastPath(), NetworkOfHour::Path::StartUp);
+    EXPECT_EQ(sharedWith(captured), rows);
+    EXPECT_EQ(m.net.m_gsf, captured);
+    // A rebuilt table (too many branches out for a rank update), served again from the cache.
+    std::vector<int> many;
+    for (int b = 0; b <= NetworkOfHour::kMaxRank; ++b) many.push_back(10 + 20 * b);
+    m.Switch(many, true);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    ASSERT_EQ(hour.LastPath(), NetworkOfHour::Path::Rebuild);
+    const GSFMatrix rebuilt = m.net.m_gsf;
+    m.Switch(many, false);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    m.Switch(many, true);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    ASSERT_EQ(hour.LastPath(), NetworkOfHour::Path::Cache);
+    EXPECT_EQ(sharedWith(rebuilt), rows);
+    m.Switch(many, false);
+}
