@@ -345,10 +345,14 @@ int main(int argc, char** argv) {
     NetworkOfHour tables;
     t0 = Clock::now();
     tables.Capture(c.net);
-    std::printf("capture (start-up factorisation, area patterns, cleaned factors): %.0f ms\n", Ms(t0));
+    const double captureMs = Ms(t0);
+    t0 = Clock::now();
+    const std::size_t cleanedFactors = tables.CleanedFactors();  // else sought at the first update
+    std::printf("capture (start-up factorisation, area patterns): %.0f ms; cleaned factors sought: %.0f ms\n", captureMs,
+                Ms(t0));
     const double tableMB = static_cast<double>(c.net.m_gsf.RowCount()) * c.net.m_layout.m_totalColumns * sizeof(float) / 1e6;
-    std::printf("  kept for the refresh: %.1f MB (one table %.1f MB; cleaned factors kept %zu)\n",
-                static_cast<double>(tables.KeptBytes()) / 1e6, tableMB, tables.CleanedFactors());
+    std::printf("  kept for the refresh: %.1f MB (one table %.1f MB, shared with the table captured; cleaned factors kept %zu)\n",
+                static_cast<double>(tables.KeptBytes()) / 1e6, tableMB, cleanedFactors);
     std::mt19937 rng(31);
     std::vector<double> changedMs, topologyMs, outMs, backMs;
     for (int day = 0; day < kDays; ++day) {
@@ -379,7 +383,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         c.net.m_sysTopo.buildTopo();
         if (BuildGSF(c.net, 1) != 0) return 1;
-        ApplyGSFThresholdToRows(c.net.m_gsf.Rows(), 0.05f);
+        ApplyGSFThresholdToRows(c.net.m_gsf, 0.05f);
         rebuildMs.push_back(Ms(t0));
         br.m_availableThisHour = 1;
         br.X = br.m_savedReactance;
@@ -411,7 +415,7 @@ int main(int argc, char** argv) {
 
     // ---- LP: warm re-solves after each hour's changes ----
     GSFMatrix table = startUpTable;
-    ApplyGSFThresholdToRows(table.Rows(), 0.05f);
+    ApplyGSFThresholdToRows(table, 0.05f);
     Dispatch lpCase(c, table);
     XALP lp;
     if (!StartLP(lp)) return 1;

@@ -249,7 +249,8 @@ void Run(int buses, int branches) {
     if (worst >= 1e-5) std::exit(1);
 
     // The table as a calculation leaves it: cleaned below 1e-6 in the bus columns.
-    for (std::vector<float>& row : net.m_gsf.Rows()) {
+    for (int r = 0; r < net.m_gsf.RowCount(); ++r) {
+        std::vector<float>& row = net.m_gsf[r];
         for (int c = 0; c < net.m_layout.InjectionColumns(); ++c) {
             if (std::fabs(row[static_cast<size_t>(c)]) < 1e-6f) row[static_cast<size_t>(c)] = 0.0f;
         }
@@ -258,10 +259,16 @@ void Run(int buses, int branches) {
     start = Clock::now();
     if (tables.Capture(net) != 0) std::exit(1);
     const double capture = Seconds(start);
+    // The start-up rows are solved for their cleaned factors when an update
+    // first needs them; asked for here, they are sought now.
+    start = Clock::now();
+    const std::size_t cleanedFactors = tables.CleanedFactors();
+    const double search = Seconds(start);
     const double cells = static_cast<double>(net.m_layout.m_totalRows) * net.m_layout.m_totalColumns;
-    std::printf("  network of the hour: capture %.3f s; keeps %.0f MB (the table %.0f MB; %zu cleaned factors, %.2f%% of it)\n",
-                capture, static_cast<double>(tables.KeptBytes()) / 1e6, 4.0 * cells / 1e6, tables.CleanedFactors(),
-                100.0 * static_cast<double>(tables.CleanedFactors()) / cells);
+    std::printf("  network of the hour: capture %.3f s, cleaned factors sought (at the first update) %.3f s; keeps %.0f MB "
+                "(the table %.0f MB, shared with the table captured; %zu cleaned factors, %.2f%% of it)\n",
+                capture, search, static_cast<double>(tables.KeptBytes()) / 1e6, 4.0 * cells / 1e6, cleanedFactors,
+                100.0 * static_cast<double>(cleanedFactors) / cells);
     Branch& br = net.m_branches[static_cast<size_t>(branches / 3)];
     for (bool out : {true, false}) {
         br.m_availableThisHour = out ? 0 : 1;

@@ -124,6 +124,11 @@ int SolveColumns(NetworkData& net, SparseMatrix& matrix, const std::vector<Colum
     }
     std::vector<std::vector<std::string>> reports(static_cast<size_t>(batches));
     std::vector<char> failed(static_cast<size_t>(batches), 0);
+    // The rows' values, taken once here: the workers write and check their
+    // columns through these (a writing access to the table per row and column
+    // would mark the table changed each time, from every thread).
+    std::vector<float*> rowValues(static_cast<size_t>(table.RowCount()));
+    for (int r = 0; r < table.RowCount(); ++r) rowValues[static_cast<size_t>(r)] = table[r].data();
     std::atomic<int> nextBatch{0};
 
     auto worker = [&](int w) {
@@ -151,7 +156,7 @@ int SolveColumns(NetworkData& net, SparseMatrix& matrix, const std::vector<Colum
             }
             for (size_t r = 0; r < rows.size(); ++r) {
                 const RowInfo& row = rows[r];
-                std::vector<float>& out = table[static_cast<int>(r)];
+                float* out = rowValues[r];
                 if (!row.m_active) {
                     for (int j = 0; j < count; ++j) out[static_cast<size_t>(tasks[static_cast<size_t>(first + j)].m_column)] = 0.0f;
                     continue;
@@ -167,12 +172,12 @@ int SolveColumns(NetworkData& net, SparseMatrix& matrix, const std::vector<Colum
                 const ColumnTask& task = tasks[static_cast<size_t>(first + j)];
                 const size_t column = static_cast<size_t>(task.m_column);
                 if (task.m_ownRow >= 0) {
-                    float& value = table[task.m_ownRow][column];
+                    float& value = rowValues[static_cast<size_t>(task.m_ownRow)][column];
                     value = task.m_ownRowSet ? task.m_ownRowAdjust : value + task.m_ownRowAdjust;
                 }
                 if (task.m_injectionBus < 0) continue;
                 for (size_t r = 0; r < rows.size(); ++r) {
-                    const float value = table[static_cast<int>(r)][column];
+                    const float value = rowValues[r][column];
                     if (std::fabs(value) <= 1.05f) continue;
                     std::ostringstream line;
                     line << "GSF not in right range: Branch Name = " << rows[r].m_branch->m_nameKey
@@ -377,8 +382,7 @@ int BuildDistributionAreaGSF(NetworkData& net, SparseMatrix& factored, int distr
     BusLoadDistribution& dist = net.m_loadDistributions[static_cast<size_t>(distribution)];
     const size_t areas = net.m_loadAreas.size();
     for (auto& row : dist.m_gsfRows) row.resize(areas, 0.0f);
-    GSFMatrix table;
-    table.Rows().swap(dist.m_gsfRows);
+    GSFMatrix table(std::move(dist.m_gsfRows));
     const int result = AreaColumns(
         net, factored, table,
         [&dist](const NetworkBusLoad& load) {
@@ -386,6 +390,6 @@ int BuildDistributionAreaGSF(NetworkData& net, SparseMatrix& factored, int distr
             return found == dist.m_busLoad.end() ? 0.0f : found->second;
         },
         [](int k) { return k; }, false);
-    table.Rows().swap(dist.m_gsfRows);
+    dist.m_gsfRows = table.TakeRows();
     return result;
 }

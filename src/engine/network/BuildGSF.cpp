@@ -2,6 +2,7 @@
 // recalculation, and the rows derived from branch rows (interfaces, nomograms).
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/Log.h"
 #include "engine/network/ContingencyGSF.h"
@@ -19,7 +20,8 @@ void AddScaledRow(std::vector<float>& target, const std::vector<float>& source, 
 }  // namespace
 
 void BuildUnitDistributionGSF(NetworkData& net) {
-    const int rows = net.m_gsf.RowCount();
+    const GSFMatrix& table = net.m_gsf;  // read only
+    const int rows = table.RowCount();
     for (NetworkUnit& unit : net.m_units) {
         if (unit.m_kind > kUnitCAES || unit.m_generationDistribution.empty()) continue;
         unit.m_gsf.assign(static_cast<size_t>(rows), 0.0f);
@@ -36,7 +38,7 @@ void BuildUnitDistributionGSF(NetworkData& net) {
             }
             if (column < 0) continue;  // no column in the layout: contributes nothing
             for (int r = 0; r < rows; ++r) {
-                unit.m_gsf[static_cast<size_t>(r)] += entry.m_ratio * net.m_gsf[r][static_cast<size_t>(column)];
+                unit.m_gsf[static_cast<size_t>(r)] += entry.m_ratio * table[r][static_cast<size_t>(column)];
             }
         }
     }
@@ -65,7 +67,7 @@ void SyncDistributionTables(NetworkData& net) {
         base.m_gsfRows[r].resize(areas, 0.0f);
         for (size_t k = 0; k < areas; ++k) {
             const int column = net.m_loadAreas[k].m_column;
-            const std::vector<float>& row = net.m_gsf[static_cast<int>(r)];
+            const std::vector<float>& row = std::as_const(net.m_gsf)[static_cast<int>(r)];
             base.m_gsfRows[r][k] = column >= 0 && column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)] : 0.0f;
         }
     }
@@ -146,7 +148,8 @@ int CalculateGSF(NetworkData& net) {
     const GSFLayout& layout = net.m_layout;
     const size_t cleanColumns = static_cast<size_t>(layout.InjectionColumns()) + net.m_dcLines.size() +
                                 net.m_phaseShifters.size();
-    for (std::vector<float>& row : net.m_gsf.Rows()) {
+    for (int r = 0; r < net.m_gsf.RowCount(); ++r) {
+        std::vector<float>& row = net.m_gsf[r];
         const size_t end = std::min(cleanColumns, row.size());
         for (size_t c = 0; c < end; ++c) {
             if (std::fabs(row[c]) < 1e-6f) row[c] = 0.0f;
@@ -173,7 +176,7 @@ void BuildOneInterfaceRow(NetworkData& net, size_t i, int branchRows) {
         if (member.m_branchIndex < 0 || member.m_branchIndex >= static_cast<int>(net.m_branches.size())) continue;
         const int memberRow = net.m_branches[static_cast<size_t>(member.m_branchIndex)].m_gsfRow;
         if (memberRow < 0 || memberRow >= branchRows) continue;
-        AddScaledRow(target, net.m_gsf[memberRow], member.m_direction * member.m_coefficient);
+        AddScaledRow(target, std::as_const(net.m_gsf)[memberRow], member.m_direction * member.m_coefficient);
     }
     if (!net.m_params.m_busLoadDistribution) return;
     for (BusLoadDistribution& dist : net.m_loadDistributions) {
@@ -211,7 +214,7 @@ int BuildNomogramGSF(NetworkData& net, bool append) {
             if (element.m_interfaceIndex < 0 || element.m_interfaceIndex >= static_cast<int>(net.m_interfaces.size())) continue;
             const int source = net.m_interfaces[static_cast<size_t>(element.m_interfaceIndex)].m_gsfRow;
             if (source < 0 || source >= net.m_gsf.RowCount()) continue;
-            AddScaledRow(row, net.m_gsf[source], element.m_coefficient);
+            AddScaledRow(row, std::as_const(net.m_gsf)[source], element.m_coefficient);
         }
         if (append && net.m_gsfFirstBuild) {
             net.m_gsf.AppendRow(std::move(row));

@@ -23,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "common/Log.h"
 #include "engine/network/NetworkModel.h"
@@ -859,7 +860,7 @@ int BuildContGSF(NetworkData& net) {
                 if (line.m_selected == 0) continue;
                 if (touched[i] == 0) {
                     const int base = BaseRowOfLine(net, line);
-                    rows[i] = base >= 0 && base < net.m_gsf.RowCount() ? net.m_gsf[base]
+                    rows[i] = base >= 0 && base < net.m_gsf.RowCount() ? std::as_const(net.m_gsf)[base]
                                                                         : Row(static_cast<size_t>(net.m_layout.m_totalColumns), 0.0f);
                 }
                 line.m_gsfRow = net.m_gsf.RowCount();

@@ -450,6 +450,6 @@ int LoadGSFBinary(NetworkData& net, const std::string& fileName) {
         cont.m_checkLineIds = std::move(ids);
     }
     if (PrepareMonitoredElements(net, false, true) != 0) return 1;
-    net.m_gsf.Rows() = std::move(table);
+    net.m_gsf.Assign(std::move(table));
     return 0;
 }

@@ -367,9 +367,22 @@ int LossModel::UpdateTQDataGSF(NetworkData& net, const LossTaskRunner& run) cons
         }
         return storedAt(row, column);
     };
-    auto set = [&table](int row, int column, double value) {
-        if (row < 0 || row >= table.RowCount() || column < 0 || column >= static_cast<int>(table[row].size())) return;
-        table[row][static_cast<size_t>(column)] = static_cast<float>(value);
+    // The rows' values, taken once here: the column tasks write through
+    // these (a writing access to the table per value would mark the table
+    // changed each time, from every thread).
+    std::vector<float*> rowValues(static_cast<size_t>(table.RowCount()));
+    std::vector<size_t> rowSizes(rowValues.size());
+    for (int r = 0; r < table.RowCount(); ++r) {
+        std::vector<float>& row = table[r];
+        rowValues[static_cast<size_t>(r)] = row.data();
+        rowSizes[static_cast<size_t>(r)] = row.size();
+    }
+    auto set = [&rowValues, &rowSizes](int row, int column, double value) {
+        if (row < 0 || row >= static_cast<int>(rowValues.size()) || column < 0 ||
+            column >= static_cast<int>(rowSizes[static_cast<size_t>(row)])) {
+            return;
+        }
+        rowValues[static_cast<size_t>(row)][static_cast<size_t>(column)] = static_cast<float>(value);
     };
     auto refFactor = [&net](int branch) { return static_cast<double>(BusDeliveryFactor(net, ReferenceEnd(net.m_branches[static_cast<size_t>(branch)]))); };
     // Check-line rows with their branch, for the column tasks.

@@ -188,18 +188,19 @@ void CutBelow(const float* in, float* out, size_t n, float limit) {
 }
 
 // A copy of `from` into `to`, row by row in parallel parts; with a threshold
-// (>= 1e-6) every value below it is copied as 0.
+// (>= 1e-6) every value below it is copied as 0. Without one the rows are
+// shared, not copied.
 void CopyTable(ThreadTeam* team, const GSFMatrix& from, GSFMatrix& to, int threads, float threshold = 0.0f) {
-    to.Rows().resize(from.Rows().size());
+    to.ResizeRows(from.RowCount());
+    if (threshold < 0.000001f) {
+        for (int r = 0; r < from.RowCount(); ++r) to.ShareRow(r, from, r);
+        return;
+    }
     ForRowParts(team, from.RowCount(), threads, [&](int first, int last) {
         for (int r = first; r < last; ++r) {
-            if (threshold < 0.000001f) {
-                to[r].assign(from[r].begin(), from[r].end());
-                continue;
-            }
             // One pass, as a copy.
             const std::vector<float>& in = from[r];
-            std::vector<float>& out = to[r];
+            std::vector<float>& out = to.RowToOverwrite(r);
             out.resize(in.size());
             const float* source = in.data();
             float* target = out.data();
@@ -243,16 +244,40 @@ void FinishTable(NetworkData& net, float threshold, int threads, const std::vect
 
 }  // namespace
 
-void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow) {
+void ApplyGSFThresholdToRows(GSFMatrix& rows, float threshold, int firstRow) {
     if (threshold < 0.000001f) return;
-    for (size_t r = static_cast<size_t>(std::max(firstRow, 0)); r < rows.size(); ++r) {
-        CutBelow(rows[r].data(), rows[r].data(), rows[r].size(), threshold);
+    for (int r = std::max(firstRow, 0); r < rows.RowCount(); ++r) {
+        std::vector<float>& row = rows[r];
+        CutBelow(row.data(), row.data(), row.size(), threshold);
     }
 }
 
 struct NetworkOfHour::Impl {
     bool m_captured = false;
-    bool m_lowRankUsable = false;
+    // The kept factorisation reproduces the start-up area columns.
+    bool m_areaColumnsMatch = false;
+    // The cleaned factors of the start-up rows: found (and the rank update
+    // usable), not found (a row did not match: never usable), or not sought
+    // yet. They are sought when an update first needs them: a run whose
+    // branches never change never solves the rows.
+    enum class Cleaned { NotSought, Found, NotFound };
+    Cleaned m_cleaned = Cleaned::NotSought;
+    // What the search reads of the start-up network, kept at the capture:
+    // the branch rows of branches in the matrix (row order) with their ends
+    // and reactance, the grounded buses, the columns the cleaning ran over,
+    // the threads of the capture.
+    struct ActiveRow {
+        int m_row = 0;
+        int m_from = 0, m_to = 0;
+        float m_x = 0;
+    };
+    std::vector<ActiveRow> m_activeRows;
+    std::vector<std::uint8_t> m_grounded;
+    size_t m_cleanColumns = 0;
+    ThreadTeam* m_team = nullptr;
+    int m_rowThreads = 1;
+    // Shares its rows with the table it was captured from: read only, never
+    // written (a non-const access would copy the rows it reads).
     GSFMatrix m_startTable;
     float m_servedThreshold = -1.0f;            // the threshold the cache was cut at
     // The factors of the start-up branch rows that the cleaning zeroed (below
@@ -300,7 +325,12 @@ struct NetworkOfHour::Impl {
     int Derive(NetworkData& net, Entry& entry, float threshold, int threads);
     void ApplyBranchRows(NetworkData& net, const Entry& entry, const std::vector<std::uint8_t>& finishNow, float threshold) const;
     bool VerifyAreaColumns(const NetworkData& net);
-    bool CaptureCleaned(const NetworkData& net);
+    void KeepCleaningInputs(const NetworkData& net);
+    bool FindCleaned(ThreadTeam* team, int rowThreads);
+    bool CleanedFound(ThreadTeam* team, int rowThreads) {
+        if (m_cleaned == Cleaned::NotSought) m_cleaned = FindCleaned(team, rowThreads) ? Cleaned::Found : Cleaned::NotFound;
+        return m_cleaned == Cleaned::Found;
+    }
 };
 
 NetworkOfHour::NetworkOfHour() : m_impl(std::make_unique<Impl>()) {}
@@ -310,9 +340,10 @@ bool NetworkOfHour::Captured() const { return m_impl->m_captured; }
 
 namespace {
 
+// Rows shared with the table in force are counted too.
 size_t TableBytes(const GSFMatrix& table) {
-    size_t bytes = table.Rows().capacity() * sizeof(std::vector<float>);
-    for (const std::vector<float>& row : table.Rows()) bytes += row.capacity() * sizeof(float);
+    size_t bytes = table.Rows().capacity() * sizeof(GSFMatrix::Slot);
+    for (int r = 0; r < table.RowCount(); ++r) bytes += table[r].capacity() * sizeof(float);
     return bytes;
 }
 
@@ -332,7 +363,11 @@ size_t NetworkOfHour::KeptBytes() const {
     return bytes;
 }
 
-size_t NetworkOfHour::CleanedFactors() const { return m_impl->m_cleanedValue.size(); }
+size_t NetworkOfHour::CleanedFactors() const {
+    Impl& s = *m_impl;
+    if (s.m_captured && s.m_matrix != nullptr && s.m_areaColumnsMatch) s.CleanedFound(s.m_team, s.m_rowThreads);
+    return s.m_cleanedValue.size();
+}
 
 NetworkOfHour& NetworkOfHour::SecondReference() {
     if (!m_second) m_second = std::make_unique<NetworkOfHour>();
@@ -374,8 +409,23 @@ int NetworkOfHour::Capture(NetworkData& net) {
         return 1;
     }
     s.m_patterns = ColumnPatterns(net, s.m_shared, s.m_withdrawals);
-    s.m_lowRankUsable = s.VerifyAreaColumns(net) && s.CaptureCleaned(net);
+    s.m_areaColumnsMatch = s.VerifyAreaColumns(net);
+    if (s.m_areaColumnsMatch) s.KeepCleaningInputs(net);
     return 0;
+}
+
+void NetworkOfHour::Impl::KeepCleaningInputs(const NetworkData& net) {
+    m_activeRows.clear();
+    for (int r = 0; r < m_branchRows; ++r) {
+        const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
+        if (row.m_type == kBranchDCLine || !InMatrix(net, row)) continue;
+        m_activeRows.push_back(ActiveRow{r, row.m_fromBusIndex, row.m_toBusIndex, row.X});
+    }
+    m_grounded.assign(net.m_buses.size(), 0);
+    for (size_t b = 0; b < net.m_buses.size(); ++b) m_grounded[b] = Grounded(net, static_cast<int>(b)) ? 1 : 0;
+    m_cleanColumns = std::min(CleanColumns(net), static_cast<size_t>(m_columns));
+    m_team = net.m_team;
+    m_rowThreads = RowThreads(net, m_branchRows);
 }
 
 // Solves every start-up branch row with the kept factorisation (the row is
@@ -384,20 +434,16 @@ int NetworkOfHour::Capture(NetworkData& net) {
 // the factorisation, bit for bit the same) and keeps the factors the cleaning
 // zeroed. A row that does not match the start-up table (a table cut at a
 // threshold or read from a file of another network) makes the rank update
-// unusable.
-bool NetworkOfHour::Impl::CaptureCleaned(const NetworkData& net) {
+// unusable. Reads only what the capture kept, so it may run at any later hour.
+bool NetworkOfHour::Impl::FindCleaned(ThreadTeam* team, int rowThreads) {
     constexpr int kBlock = 16;
-    const size_t clean = std::min(CleanColumns(net), static_cast<size_t>(m_columns));
-    const size_t n = net.m_buses.size();
+    const size_t clean = m_cleanColumns;
+    const size_t n = m_grounded.size();
+    const GSFMatrix& startTable = m_startTable;
     std::vector<std::vector<std::pair<int, float>>> cleaned(static_cast<size_t>(m_branchRows));
-    std::vector<int> active;  // rows of branches in the matrix, in row order
-    for (int r = 0; r < m_branchRows; ++r) {
-        const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
-        if (row.m_type != kBranchDCLine && InMatrix(net, row)) active.push_back(r);
-    }
     std::atomic<bool> matched{true};
-    const int blocks = (static_cast<int>(active.size()) + kBlock - 1) / kBlock;
-    ForRowParts(net.m_team, blocks, std::max(1, std::min(RowThreads(net, m_branchRows), blocks)), [&](int firstBlock, int lastBlock) {
+    const int blocks = (static_cast<int>(m_activeRows.size()) + kBlock - 1) / kBlock;
+    ForRowParts(team, blocks, std::max(1, std::min(rowThreads, blocks)), [&](int firstBlock, int lastBlock) {
         if (firstBlock >= lastBlock) return;
         std::unique_ptr<SparseSolveContext> context = m_matrix->MakeSolveContext();
         if (context == nullptr) {
@@ -408,31 +454,32 @@ bool NetworkOfHour::Impl::CaptureCleaned(const NetworkData& net) {
         std::vector<double> f(n);
         for (int block = firstBlock; block < lastBlock && matched; ++block) {
             const int first = block * kBlock;
-            const int count = std::min(kBlock, static_cast<int>(active.size()) - first);
+            const int count = std::min(kBlock, static_cast<int>(m_activeRows.size()) - first);
             std::fill(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n) * count, 0.0);
             for (int j = 0; j < count; ++j) {
-                const int r = active[static_cast<size_t>(first + j)];
-                const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
-                for (const auto& [bus, value] : Incidence(net, row)) x[static_cast<size_t>(j) * n + static_cast<size_t>(bus)] += value;
+                const ActiveRow& row = m_activeRows[static_cast<size_t>(first + j)];
+                // The branch's incidence: +1 at its from-bus, -1 at its to-bus, nothing at a grounded bus.
+                if (m_grounded[static_cast<size_t>(row.m_from)] == 0) x[static_cast<size_t>(j) * n + static_cast<size_t>(row.m_from)] += 1.0;
+                if (m_grounded[static_cast<size_t>(row.m_to)] == 0) x[static_cast<size_t>(j) * n + static_cast<size_t>(row.m_to)] += -1.0;
             }
             if (context->Solve(x.data(), count) != kSparseOkay) {
                 matched = false;
                 return;
             }
             for (int j = 0; j < count; ++j) {
-                const int r = active[static_cast<size_t>(first + j)];
-                const Branch& row = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
+                const ActiveRow& row = m_activeRows[static_cast<size_t>(first + j)];
+                const int r = row.m_row;
                 f.assign(x.begin() + static_cast<std::ptrdiff_t>(n) * j, x.begin() + static_cast<std::ptrdiff_t>(n) * (j + 1));
                 for (size_t b = 0; b < n; ++b) {
-                    if (Grounded(net, static_cast<int>(b))) f[b] = 0.0;
+                    if (m_grounded[b] != 0) f[b] = 0.0;
                 }
                 const std::vector<double> withdrawalDots = WithdrawalDots(f);
-                const std::vector<float>& start = m_startTable[r];
+                const std::vector<float>& start = startTable[r];
                 const size_t end = std::min(clean, start.size());
                 std::vector<std::pair<int, float>>& out = cleaned[static_cast<size_t>(r)];
                 for (size_t c = 0; c < end; ++c) {
                     if (m_patterns[c].empty()) continue;
-                    const double value = ColumnDot(f, c, withdrawalDots) / row.X;
+                    const double value = ColumnDot(f, c, withdrawalDots) / row.m_x;
                     const double kept = start[c];
                     if (std::fabs(value - kept) > 1e-5 * std::max(1.0, std::fabs(value))) {
                         matched = false;
@@ -477,7 +524,7 @@ bool NetworkOfHour::Impl::VerifyAreaColumns(const NetworkData& net) {
             const Branch& br = net.m_branches[static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)])];
             if (!InMatrix(net, br)) continue;
             const double value = Across(x, br) / br.X;
-            if (std::fabs(value - m_startTable[r][static_cast<size_t>(c)]) > 1e-5 * std::max(1.0, std::fabs(value))) {
+            if (std::fabs(value - std::as_const(m_startTable)[r][static_cast<size_t>(c)]) > 1e-5 * std::max(1.0, std::fabs(value))) {
                 return false;
             }
         }
@@ -552,8 +599,7 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
             // The branch rows again from their correction, the derived rows as kept.
             const std::vector<std::uint8_t> branchRows(static_cast<size_t>(s.m_branchRows), 1);
             s.ApplyBranchRows(net, entry, branchRows, threshold);
-            std::vector<std::vector<float>>& rows = net.m_gsf.Rows();
-            for (int r = s.m_branchRows; r < s.m_rows; ++r) rows[static_cast<size_t>(r)] = entry.m_table[r - s.m_branchRows];
+            for (int r = s.m_branchRows; r < s.m_rows; ++r) net.m_gsf.ShareRow(r, entry.m_table, r - s.m_branchRows);
             FinishTable(net, threshold, threads, branchRows);
         } else {
             CopyTable(net.m_team, entry.m_table, net.m_gsf, threads);
@@ -561,9 +607,10 @@ int NetworkOfHour::Refresh(NetworkData& net, float threshold) {
         finish(Path::Cache);
         return 0;
     }
-    bool lowRank = s.m_lowRankUsable && s.m_matrix != nullptr && static_cast<int>(differing.size()) <= kMaxRank;
+    bool lowRank = s.m_areaColumnsMatch && s.m_matrix != nullptr && static_cast<int>(differing.size()) <= kMaxRank;
     for (int b : differing) lowRank = lowRank && s.m_shifterOrDC[static_cast<size_t>(b)] == 0;
     if (lowRank && MatrixIslandLabels(net) != s.m_islands) lowRank = false;
+    if (lowRank && !s.CleanedFound(net.m_team, RowThreads(net, s.m_branchRows))) lowRank = false;
     if (!lowRank) return rebuild();
     if (logs) LogInfo("Updating GSF (Generation Shift Factors) ....");
     Impl::Entry entry;
@@ -647,10 +694,10 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry, float threshold,
     // start from the start-up table (a build writes the rows it touches), the
     // interface and nomogram rows are written whole.
     GSFMatrix& table = net.m_gsf;
-    if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
+    if (table.RowCount() != m_rows) table.ResizeRows(m_rows);
     const int interfaceEnd = std::min(m_rows, m_branchRows + static_cast<int>(net.m_interfaces.size()));
-    for (int r = m_branchRows; r < interfaceEnd; ++r) table[r].resize(m_startTable[r].size());
-    for (int r = interfaceEnd; r < m_rows; ++r) table[r] = m_startTable[r];
+    for (int r = m_branchRows; r < interfaceEnd; ++r) table.RowToOverwrite(r).resize(std::as_const(m_startTable)[r].size());
+    for (int r = interfaceEnd; r < m_rows; ++r) table.ShareRow(r, m_startTable, r);
     // The branch rows no derived row reads are finished as they are written;
     // the others and the derived rows once these are formed.
     std::vector<std::uint8_t> finishNow(static_cast<size_t>(m_branchRows), 1);
@@ -668,7 +715,8 @@ int NetworkOfHour::Impl::Derive(NetworkData& net, Entry& entry, float threshold,
     BuildInterfaceGSF(net);
     if (BuildContGSF(net) != 0) return 1;
     BuildNomogramGSF(net, false);
-    entry.m_table.Rows().assign(table.Rows().begin() + m_branchRows, table.Rows().end());
+    entry.m_table.ResizeRows(m_rows - m_branchRows);
+    for (int r = m_branchRows; r < m_rows; ++r) entry.m_table.ShareRow(r - m_branchRows, table, r);
     FinishTable(net, threshold, threads, finishNow);
     return 0;
 }
@@ -681,7 +729,7 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry, 
     const int k = entry.m_k;
     const size_t columns = static_cast<size_t>(m_columns);
     GSFMatrix& table = net.m_gsf;
-    if (table.RowCount() != m_rows) table.Rows().resize(static_cast<size_t>(m_rows));
+    if (table.RowCount() != m_rows) table.ResizeRows(m_rows);
     std::vector<int> position(net.m_branches.size(), -1);
     for (int i = 0; i < k; ++i) position[static_cast<size_t>(entry.m_differing[static_cast<size_t>(i)])] = i;
     const double* q = entry.m_q.data();
@@ -689,7 +737,8 @@ void NetworkOfHour::Impl::ApplyBranchRows(NetworkData& net, const Entry& entry, 
         const size_t b = static_cast<size_t>(net.m_layout.m_gsfBranches[static_cast<size_t>(r)]);
         const Branch& row = net.m_branches[b];
         const std::vector<float>& start = m_startTable[r];
-        std::vector<float>& out = table[r];
+        // Every value of the row is written below.
+        std::vector<float>& out = table.RowToOverwrite(r);
         const size_t n = std::min(columns, start.size());
         out.resize(start.size());
         const int own = position[b];

@@ -18,10 +18,14 @@
 //
 // The start-up table was cleaned of factors below 1e-6; an update from the
 // cleaned values would miss by up to 2e-6 where a cleaned factor crosses the
-// cleaning band. The capture therefore solves each branch row once with the
-// kept factorisation and keeps the cleaned factors (column and value, only
-// those: a small part of the table), so an update starts from the same
-// uncleaned values a rebuild solves for and agrees with it to float rounding.
+// cleaning band. Each branch row is therefore solved once with the kept
+// factorisation and the cleaned factors kept (column and value, only those: a
+// small part of the table), so an update starts from the same uncleaned values
+// a rebuild solves for and agrees with it to float rounding. The rows are
+// solved when an update first needs them, from what the capture kept (the
+// start-up table shares its rows with the table captured, which a write to
+// that table does not change): a run whose branches never change never solves
+// them.
 //
 // The full rebuild (BuildGSF mode 1) runs when islands split or join, when
 // more than kMaxRank branches differ, when a phase shifter or DC line
@@ -34,6 +38,7 @@
 #include <memory>
 #include <vector>
 
+class GSFMatrix;
 struct NetworkData;
 
 class NetworkOfHour {
@@ -67,7 +72,8 @@ public:
     // Bytes held for the refresh: start-up table, cleaned factors, column
     // patterns, cache (the second reference's tables included).
     std::size_t KeptBytes() const;
-    // How many start-up factors the cleaning zeroed that the capture kept.
+    // How many start-up factors the cleaning zeroed that the capture kept
+    // (sought now when no update has sought them yet).
     std::size_t CleanedFactors() const;
     // How many times each path ran since the capture.
     int Count(Path path) const { return m_counts[static_cast<int>(path)]; }
@@ -82,4 +88,4 @@ private:
 
 // Every element of every row with |value| < threshold becomes 0 (nothing
 // below a threshold of 1e-6). Rows [firstRow, end) only.
-void ApplyGSFThresholdToRows(std::vector<std::vector<float>>& rows, float threshold, int firstRow = 0);
+void ApplyGSFThresholdToRows(GSFMatrix& rows, float threshold, int firstRow = 0);

@@ -212,7 +212,7 @@ TEST_F(HourlyEndToEnd, OneAndEightThreadsGiveTheSameRecords) {
 TEST_F(HourlyEndToEnd, AFailedRebuildEndsTheHour) {
     auto data = LoadAndPrepare();
     RunDays(*data, 1, [](int, int, const std::string&) {});
-    data->m_network.m_gsf.Rows().resize(1);
+    data->m_network.m_gsf.ResizeRows(1);
     const GSFMatrix before = data->m_network.m_gsf;
     FakeCallees callees;
     TQHourlyUpdater updater;

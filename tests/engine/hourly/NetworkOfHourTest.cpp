@@ -294,19 +294,20 @@ TEST(NetworkOfHour, StartUpTableCutAtAThresholdIsServedButNotUpdated) {
     // only) has lost factors no update could recover: the refresh rebuilds,
     // and still serves that table back when the availability returns.
     Meshed m(60, 100, 3, 0);
-    for (std::vector<float>& row : m.net.m_gsf.Rows()) {
+    for (int r = 0; r < m.net.m_gsf.RowCount(); ++r) {
+        std::vector<float>& row = m.net.m_gsf[r];
         for (int c = 0; c < m.net.m_layout.InjectionColumns(); ++c) {
             if (std::fabs(row[static_cast<size_t>(c)]) < 0.05f) row[static_cast<size_t>(c)] = 0.0f;
         }
     }
     GSFMatrix cut = m.net.m_gsf;
-    ApplyGSFThresholdToRows(cut.Rows(), 0.05f);  // as it is served at that threshold
+    ApplyGSFThresholdToRows(cut, 0.05f);  // as it is served at that threshold
     NetworkOfHour hour;
     ASSERT_EQ(hour.Capture(m.net), 0);
     for (int b : {5, 17}) {
         m.Switch({b}, true);
         GSFMatrix expected = Rebuilt(m.net);
-        ApplyGSFThresholdToRows(expected.Rows(), 0.05f);
+        ApplyGSFThresholdToRows(expected, 0.05f);
         ASSERT_EQ(hour.Refresh(m.net, 0.05f), 0);
         EXPECT_EQ(hour.LastPath(), NetworkOfHour::Path::Rebuild);
         ExpectTablesNear(m.net.m_gsf, expected, 1e-6);
@@ -321,7 +322,7 @@ TEST(NetworkOfHour, StartUpTableIsServedAtTheThresholdOfTheHour) {
     Meshed m(60, 100, 3, 0);
     const GSFMatrix startUp = m.net.m_gsf;
     GSFMatrix cut = m.net.m_gsf;
-    ApplyGSFThresholdToRows(cut.Rows(), 0.05f);
+    ApplyGSFThresholdToRows(cut, 0.05f);
     NetworkOfHour hour;
     ASSERT_EQ(hour.Capture(m.net), 0);
     // Cut at 0.05, then served whole at threshold 0.
@@ -336,7 +337,7 @@ TEST(NetworkOfHour, StartUpTableIsServedAtTheThresholdOfTheHour) {
 }
 
 TEST(NetworkOfHour, ThresholdZeroesSmallFactorsOnly) {
-    std::vector<std::vector<float>> rows = {{-0.049f, 0.05f, 0.2f}, {0.01f, -0.3f, 0.0f}};
+    GSFMatrix rows(std::vector<std::vector<float>>{{-0.049f, 0.05f, 0.2f}, {0.01f, -0.3f, 0.0f}});
     ApplyGSFThresholdToRows(rows, 0.0f);
     EXPECT_EQ(rows[0][0], -0.049f);
     ApplyGSFThresholdToRows(rows, 0.05f);
@@ -350,8 +351,8 @@ TEST(NetworkOfHour, ThresholdCutsLongRowsAsShortOnes) {
     // Rows long enough for the four-at-a-time cut, with a tail: |value| below
     // the threshold becomes 0 (signs alike), at or above it stays, NaN stays.
     const float nan = std::nanf("");
-    std::vector<std::vector<float>> rows = {
-        {-0.049f, 0.05f, -0.05f, 0.2f, 0.0499f, -1.5f, nan, 1e-7f, -0.051f, 0.01f, 3.0f}};
+    GSFMatrix rows(std::vector<std::vector<float>>{
+        {-0.049f, 0.05f, -0.05f, 0.2f, 0.0499f, -1.5f, nan, 1e-7f, -0.051f, 0.01f, 3.0f}});
     ApplyGSFThresholdToRows(rows, 0.05f);
     const float expected[] = {0.0f, 0.05f, -0.05f, 0.2f, 0.0f, -1.5f, nan, 0.0f, -0.051f, 0.0f, 3.0f};
     ASSERT_EQ(rows[0].size(), std::size(expected));
@@ -363,4 +364,71 @@ TEST(NetworkOfHour, ThresholdCutsLongRowsAsShortOnes) {
             EXPECT_EQ(std::signbit(rows[0][c]), std::signbit(expected[c])) << c;
         }
     }
+}
+
+TEST(NetworkOfHour, FactorsSoughtAtTheFirstUpdateEqualThoseSoughtAtTheCapture) {
+    // The cleaned factors are sought when an update first needs them, from
+    // what the capture kept: the branches out by then, and a table in force
+    // written in between (here cut at a threshold), change nothing.
+    Meshed m(200, 320, 9, 12, {40});
+    NetworkOfHour early, late;
+    ASSERT_EQ(early.Capture(m.net), 0);
+    const size_t cleaned = early.CleanedFactors();
+    EXPECT_GT(cleaned, 0u);
+    ASSERT_EQ(late.Capture(m.net), 0);
+    ApplyGSFThresholdToRows(m.net.m_gsf, 0.05f);
+    for (const std::vector<int>& out : {std::vector<int>{77}, std::vector<int>{3, 150}}) {
+        SCOPED_TRACE(out.front());
+        SetOut(m.net, 40, false);
+        m.Switch(out, true);
+        ASSERT_EQ(late.Refresh(m.net), 0);
+        EXPECT_EQ(late.LastPath(), NetworkOfHour::Path::LowRank);
+        const GSFMatrix fromLate = m.net.m_gsf;
+        ASSERT_EQ(early.Refresh(m.net), 0);
+        EXPECT_EQ(early.LastPath(), NetworkOfHour::Path::LowRank);
+        EXPECT_TRUE(m.net.m_gsf == fromLate) << "bit for bit";
+        ExpectTablesNear(m.net.m_gsf, Rebuilt(m.net), 1e-6);
+        EXPECT_EQ(late.CleanedFactors(), cleaned);
+        SetOut(m.net, 40, true);
+        m.Switch(out, false);
+    }
+}
+
+TEST(NetworkOfHour, TablesServedWholeShareTheirRows) {
+    // The capture keeps the table captured without a copy, and a table served
+    // whole (the start-up one, a rebuilt one from the cache) shares the rows
+    // it was kept with: one table's memory, however often it comes back.
+    Meshed m(200, 320, 9, 12);
+    const GSFMatrix captured = m.net.m_gsf;
+    NetworkOfHour hour;
+    ASSERT_EQ(hour.Capture(m.net), 0);
+    const int rows = m.net.m_gsf.RowCount();
+    auto sharedWith = [&](const GSFMatrix& other) {
+        int shared = 0;
+        for (int r = 0; r < rows; ++r) shared += m.net.m_gsf.SharesRow(r, other, r) ? 1 : 0;
+        return shared;
+    };
+    m.Switch({77}, true);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    ASSERT_EQ(hour.LastPath(), NetworkOfHour::Path::LowRank);
+    EXPECT_LT(sharedWith(captured), rows);
+    m.Switch({77}, false);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    ASSERT_EQ(hour.LastPath(), NetworkOfHour::Path::StartUp);
+    EXPECT_EQ(sharedWith(captured), rows);
+    EXPECT_EQ(m.net.m_gsf, captured);
+    // A rebuilt table (too many branches out for a rank update), served again from the cache.
+    std::vector<int> many;
+    for (int b = 0; b <= NetworkOfHour::kMaxRank; ++b) many.push_back(10 + 20 * b);
+    m.Switch(many, true);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    ASSERT_EQ(hour.LastPath(), NetworkOfHour::Path::Rebuild);
+    const GSFMatrix rebuilt = m.net.m_gsf;
+    m.Switch(many, false);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    m.Switch(many, true);
+    ASSERT_EQ(hour.Refresh(m.net), 0);
+    ASSERT_EQ(hour.LastPath(), NetworkOfHour::Path::Cache);
+    EXPECT_EQ(sharedWith(rebuilt), rows);
+    m.Switch(many, false);
 }

@@ -54,7 +54,10 @@ TEST(GSFMatrixStamp, NamesTheContents) {
     const Write writes[] = {
         {"Row", [](GSFMatrix& t) { t.Row(0)[0] = 1.0f; }},
         {"operator[]", [](GSFMatrix& t) { (void)t[1]; }},
-        {"Rows", [](GSFMatrix& t) { (void)t.Rows(); }},
+        {"RowToOverwrite", [](GSFMatrix& t) { (void)t.RowToOverwrite(1); }},
+        {"ShareRow", [](GSFMatrix& t) { t.ShareRow(0, t, 1); }},
+        {"ResizeRows", [](GSFMatrix& t) { t.ResizeRows(2); }},
+        {"Assign", [](GSFMatrix& t) { t.Assign({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}}); }},
         {"AppendRow", [](GSFMatrix& t) { t.AppendRow({1.0f, 2.0f, 3.0f}); }},
         {"Resize", [](GSFMatrix& t) { t.Resize(2, 3); }},
         {"Clear", [](GSFMatrix& t) { t.Clear(); }},

@@ -210,7 +210,7 @@ TEST(PricePool, TermsWhoseRowsMissABlockKeepThePrices) {
     flows.busColumns = buses;
     for (double extra : {0.0, std::numeric_limits<double>::infinity()}) {
         in.terms[3].shadowPrice = extra != 0.0 ? extra : 1.0;
-        (void)data.m_network.m_gsf.Rows();  // a new stamp: no spans known
+        (void)data.m_network.m_gsf.Row(0);  // a new stamp: no spans known
         const std::vector<float> full = prices();
         RunDispatchFlowPool(data, flows);  // finds the spans
         EXPECT_EQ(std::memcmp(prices().data(), full.data(), full.size() * sizeof(float)), 0) << extra;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "common/CalendarDate.h"
 #include "common/Log.h"
@@ -270,8 +271,9 @@ int TQData::SelectBusLoadDistributionGSF(const CalendarDate& day, bool changed) 
             for (int r = branchRows; r < net.m_gsf.RowCount() && r < static_cast<int>(target.m_gsfRows.size()); ++r) {
                 for (size_t k = 0; k < areas && k < target.m_gsfRows[static_cast<size_t>(r)].size(); ++k) {
                     const int column = net.m_loadAreas[k].m_column;
-                    if (column >= 0 && column < static_cast<int>(net.m_gsf[r].size())) {
-                        target.m_gsfRows[static_cast<size_t>(r)][k] = net.m_gsf[r][static_cast<size_t>(column)];
+                    const std::vector<float>& row = std::as_const(net.m_gsf)[r];
+                    if (column >= 0 && column < static_cast<int>(row.size())) {
+                        target.m_gsfRows[static_cast<size_t>(r)][k] = row[static_cast<size_t>(column)];
                     }
                 }
             }
@@ -288,7 +290,7 @@ int TQData::ApplyGSFThreshold() {
     HourlyRunState& state = m_hourlyState;
     // The threshold is idempotent: rows not written since it last ran are done.
     if (!state.m_gsfRowsWritten) return 0;
-    ApplyGSFThresholdToRows(m_network.m_gsf.Rows(), x);
+    ApplyGSFThresholdToRows(m_network.m_gsf, x);
     if (m_hasGenerationDistribution) {
         const bool virtualBids = TQControl.m_marketType == 1;
         ForEachNetworkUnit(*this, [x, virtualBids](Generator& unit, UnitKind kind) {
