@@ -60,6 +60,7 @@ int XAPersistentModel::RowHandleOf(const XANameKey& key) {
     m_rowItemPass.push_back(0);
     m_rowBlockAt.push_back(0);
     m_rowHeld.push_back(0);
+    m_rowUnheld.emplace_back();
   }
   return at;
 }
@@ -171,6 +172,7 @@ void XAPersistentModel::RecordNotedRows() {
       m_posKey[pos] = m_colKeys[std::size_t(it.ch)];
     }
     SetRecord(rh, m_scratchElems, m_scratchCols, positions, n.count);
+    m_rowHeld[std::size_t(rh)] = 0;
     RowRecord& rec = m_records[std::size_t(rh)];
     rec.values.resize(std::size_t(n.count));
     for (int k = 0; k < n.count; ++k) rec.values[std::size_t(k)] = m_sentValue[std::size_t(rec.elems[std::size_t(k)])];
@@ -230,11 +232,13 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
   for (const int e : m_rowElems[std::size_t(rh)]) {
     if (m_elemSlot[std::size_t(e)] < 0) others.push_back(e);
   }
-  m_rowHeld[std::size_t(rh)] = 0;
 }
 
-void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, const int* positions, int count) {
-  const RowRecord& old = m_records[std::size_t(rh)];
+void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, const int* positions,
+                                 const double* values, int count, bool held) {
+  RowRecord& old = m_records[std::size_t(rh)];
+  std::vector<int>& unheld = m_rowUnheld[std::size_t(rh)];
+  unheld.clear();
   m_scratchElems.resize(std::size_t(count));
   m_scratchCols.resize(std::size_t(count));
   // Walks the old record along the list: the next old position is tried
@@ -247,17 +251,22 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
     if (j < old.positions.size() && old.positions[j] == pos) {
       eh = old.elems[j];
       ch = old.cols[j];
+      // The solver holds the old value of the element.
+      if (held && std::memcmp(&old.values[j], &values[k], sizeof(double)) != 0) unheld.push_back(k);
       ++j;
     } else {
       ch = ColumnOfPosition(table, pos);
       eh = ElementHandleOf(rh, ch);
       const int slot = m_elemSlot[std::size_t(eh)];
       if (slot >= 0 && std::size_t(slot) < old.positions.size()) j = std::size_t(slot) + 1;
+      if (held) unheld.push_back(k);
     }
     m_scratchElems[std::size_t(k)] = eh;
     m_scratchCols[std::size_t(k)] = ch;
   }
   SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
+  old.values.assign(values, values + count);
+  m_rowHeld[std::size_t(rh)] = held;
 }
 
 void XAPersistentModel::Materialize(int rh) {
@@ -275,12 +284,18 @@ void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table,
                                   const double* values, int count, bool& rowAdded, std::vector<int>& namedColumns) {
   const std::size_t R = std::size_t(rh);
   if (m_rowBlockPass[R] == m_passNumber) Materialize(rh); // a second list of the row in this pass
-  if (!SamePositions(rh, positions, count)) Rerecord(rh, table, positions, count);
+  // Held with no change pending since: the places this list changes are
+  // noted (a change not yet synced makes the whole record unheld).
+  const bool held = m_rowHeld[R] && m_rowUnheld[R].empty();
   RowRecord& rec = m_records[R];
-  const std::size_t bytes = std::size_t(count) * sizeof(double);
-  if (rec.values.size() != std::size_t(count) || std::memcmp(rec.values.data(), values, bytes) != 0) {
+  if (!SamePositions(rh, positions, count)) {
+    Rerecord(rh, table, positions, values, count, held);
+  } else if (std::memcmp(rec.values.data(), values, std::size_t(count) * sizeof(double)) != 0) {
+    m_rowHeld[R] = held;
+    for (int k = 0; k < count && held; ++k) {
+      if (std::memcmp(&rec.values[std::size_t(k)], &values[k], sizeof(double)) != 0) m_rowUnheld[R].push_back(k);
+    }
     rec.values.assign(values, values + count);
-    m_rowHeld[R] = 0;
   }
   const bool whole = !rec.repeats && m_rowItemPass[R] != m_passNumber && m_rowListPass[R] != m_passNumber;
   m_rowListPass[R] = m_passNumber;
@@ -464,6 +479,8 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
       const RowRecord& rec = m_records[std::size_t(r)];
       if (!m_rowHeld[std::size_t(r)]) {
         for (std::size_t k = 0; k < rec.elems.size(); ++k) visit(rec.elems[k], rec.values[k]);
+      } else {
+        for (const int k : m_rowUnheld[std::size_t(r)]) visit(rec.elems[std::size_t(k)], rec.values[std::size_t(k)]);
       }
       for (const int e : m_rowOthers[std::size_t(r)]) visit(e, stamped(e));
     } else {

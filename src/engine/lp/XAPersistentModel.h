@@ -165,11 +165,15 @@ private:
   int ColumnOfPosition(const std::vector<XANameEntry>& table, int pos);
   // Makes `elems` (columns `cols`, table positions `positions`) the record
   // of row `rh`; the solver is no longer known to hold its values.
+  // Held values stay as they are: the caller says what the solver holds.
   void SetRecord(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions, int count);
   // A list of row `rh` with other positions than its record: each item
   // resolved as Resolve would resolve it, the record's own elements found
-  // by position without a lookup.
-  void Rerecord(int rh, const std::vector<XANameEntry>& table, const int* positions, int count);
+  // by position without a lookup. The list's values become the record's;
+  // when `held`, the places whose element or value is new are noted as
+  // not held.
+  void Rerecord(int rh, const std::vector<XANameEntry>& table, const int* positions, const double* values,
+                int count, bool held);
   // The list row `rh` placed as a whole in the open pass is given to its
   // elements one by one (an item or another list of the pass touches it).
   void Materialize(int rh);
@@ -298,15 +302,20 @@ private:
   std::vector<std::uint32_t> m_rowBlockPass, m_rowListPass, m_rowItemPass;
   std::vector<std::uint64_t> m_rowBlockAt;
   // Per row handle: the solver holds the record's values for the record's
-  // elements (set by a sync of a list placed as a whole, cleared when the
-  // record or its values change).
+  // elements, but for the places in m_rowUnheld (set by a sync of a list
+  // placed as a whole; a list placed again notes the places it changes, and
+  // a row whose elements take their values otherwise is no longer held).
   std::vector<std::uint8_t> m_rowHeld;
+  std::vector<std::vector<int>> m_rowUnheld;
   // Rows placed as a whole in the open pass.
   std::vector<int> m_blockRows;
   // Marks the lists placed as a whole as held by the solver (after a sync).
   void MarkListsHeld() {
     for (const int r : m_blockRows) {
-      if (m_rowBlockPass[std::size_t(r)] == m_passNumber) m_rowHeld[std::size_t(r)] = 1;
+      if (m_rowBlockPass[std::size_t(r)] == m_passNumber) {
+        m_rowHeld[std::size_t(r)] = 1;
+        m_rowUnheld[std::size_t(r)].clear();
+      }
     }
   }
   // Table positions resolved to column handles (-1: none), the names they

@@ -287,73 +287,100 @@ TEST(XAKeptListTest, ListsTakenAsAWholeSolveBitForBitAsTheirItemsOverRandomPasse
   }
 }
 
-// A list the solver holds, then a pass that gives the row's elements other
+// One pass of a small case with the list of row MV0, varied by `Shape`.
+struct Shape {
+  bool before = false, after = false; // an item for a listed element before / after the list
+  bool late = false;                  // the list comes after the pass's first solve
+  bool twice = false;                 // the list again, one value changed
+  bool solved = true;                 // the pass ends with a solve
+  double first = 0.3;                 // the list's first value
+  bool lastDropped = false;           // the list without its last column
+};
+
+std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape& shape) {
+  std::vector<Step> steps;
+  auto item = [&](std::string row, std::string col, double v) {
+    Step s;
+    s.item = {std::move(row), std::move(col), v};
+    steps.push_back(std::move(s));
+  };
+  auto solve = [&] {
+    Step s;
+    s.kind = Step::Solve;
+    steps.push_back(s);
+  };
+  for (int g = 0; g < 6; ++g) {
+    item("OBJ", names[std::size_t(g)], 10.0 + 2.0 * g);
+    item("MAX", names[std::size_t(g)], 0.3);
+    item("EBA", names[std::size_t(g)], 1.0);
+  }
+  item("EBA", "DUMP", -1.0);
+  item("OBJ", "DUMP", 2000.0);
+  item("MAX", "DUMP", 1.0);
+  item("EBA", "FIX", 1.0);
+  if (shape.late) solve();
+  Step list;
+  list.kind = Step::List;
+  list.row = "MV0";
+  list.columns = {0, 1, 2, 3, 4, 5};
+  list.values = {shape.first, -0.2, 0.1, 0.25, -0.15, 0.05};
+  if (shape.lastDropped) {
+    list.columns.pop_back();
+    list.values.pop_back();
+  }
+  if (shape.before) item("MV0", names[0], 0.11);
+  steps.push_back(list);
+  if (shape.after) item("MV0", names[4], -0.13);
+  if (shape.twice) {
+    list.values[0] = 0.15;
+    steps.push_back(list);
+  }
+  item("MV0", names[std::size_t(SlackPosition(0))], -1.0);
+  item("MV0", "MAX", 0.05);
+  item("OBJ", names[std::size_t(SlackPosition(0))], 5000.0);
+  if (shape.solved) solve();
+  return steps;
+}
+
+// A list the solver holds, then passes that give the row's elements other
 // values some other way (items before and after the list, an item after it,
-// the list twice; before or after the pass's first solve), then the same list
-// as a whole again: the solver must be given the list's values again.
+// the list twice; before or after the pass's first solve) or change the list
+// without a solve, then lists as a whole again: each solve must see exactly
+// the values of its own pass.
 TEST(XAKeptListTest, AHeldListIsSentAgainAfterAPassThatChangedItsElements) {
+  Shape plain, before, after, twice, unsolved, changed, changedShorter;
+  before.before = after.after = twice.twice = true;
+  unsolved.solved = false;
+  unsolved.first = changed.first = changedShorter.first = 0.15;
+  changedShorter.lastDropped = true;
+  auto late = [](Shape s) {
+    s.late = true;
+    return s;
+  };
+  Shape both = before;
+  both.after = true;
   struct Case {
     const char* what;
-    bool before, after, late, twice;
+    std::vector<Shape> passes; // after a first plain pass
   };
   const Case cases[] = {
-      {"items before and after the list", true, true, false, false},
-      {"items before and after the list, after the first solve", true, true, true, false},
-      {"an item after the list", false, true, false, false},
-      {"an item after the list, after the first solve", false, true, true, false},
-      {"the list twice", false, false, false, true},
-      {"the list twice, after the first solve", false, false, true, true},
-      {"an item before the list", true, false, false, false},
-  };
-  const std::vector<std::string> names = TableNames();
-  auto pass = [&](bool before, bool after, bool late, bool twice) {
-    std::vector<Step> steps;
-    auto item = [&](std::string row, std::string col, double v) {
-      Step s;
-      s.item = {std::move(row), std::move(col), v};
-      steps.push_back(std::move(s));
-    };
-    auto solve = [&] {
-      Step s;
-      s.kind = Step::Solve;
-      steps.push_back(s);
-    };
-    for (int g = 0; g < 6; ++g) {
-      item("OBJ", names[std::size_t(g)], 10.0 + 2.0 * g);
-      item("MAX", names[std::size_t(g)], 0.3);
-      item("EBA", names[std::size_t(g)], 1.0);
-    }
-    item("EBA", "DUMP", -1.0);
-    item("OBJ", "DUMP", 2000.0);
-    item("MAX", "DUMP", 1.0);
-    item("EBA", "FIX", 1.0);
-    if (late) solve();
-    Step list;
-    list.kind = Step::List;
-    list.row = "MV0";
-    list.columns = {0, 1, 2, 3, 4, 5};
-    list.values = {0.3, -0.2, 0.1, 0.25, -0.15, 0.05};
-    if (before) item("MV0", names[0], 0.11);
-    steps.push_back(list);
-    if (after) item("MV0", names[5], -0.13);
-    if (twice) {
-      list.values[0] = 0.15;
-      steps.push_back(list);
-    }
-    item("MV0", names[std::size_t(SlackPosition(0))], -1.0);
-    item("MV0", "MAX", 0.05);
-    item("OBJ", names[std::size_t(SlackPosition(0))], 5000.0);
-    solve();
-    return steps;
+      {"items before and after the list", {both, plain, both, plain}},
+      {"items before and after the list, after the first solve", {late(both), plain, late(both), plain}},
+      {"an item after the list", {after, plain, after, plain}},
+      {"an item after the list, after the first solve", {late(after), plain, late(after), plain}},
+      {"the list twice", {twice, plain, twice, plain}},
+      {"the list twice, after the first solve", {late(twice), plain, late(twice), plain}},
+      {"an item before the list", {before, plain, before, plain}},
+      {"a change never solved, then the list as before", {unsolved, plain, plain}},
+      {"a change never solved, then the same change", {unsolved, changed, plain}},
+      {"a change never solved, then the change with a column fewer", {unsolved, changedShorter, plain}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Pair pair(names);
-    for (int round = 0; round < 3; ++round) {
-      pair.Pass(0, pass(false, false, false, false));
-      pair.Pass(0, pass(c.before, c.after, c.late, c.twice));
-    }
-    pair.Pass(0, pass(false, false, false, false));
-    EXPECT_GE(pair.whole, 4); // the plain passes after the first
+    Pair pair(TableNames());
+    pair.Pass(0, ShapedPass(pair.names, plain));
+    pair.Pass(0, ShapedPass(pair.names, plain));
+    for (const Shape& shape : c.passes) pair.Pass(0, ShapedPass(pair.names, shape));
+    EXPECT_GE(pair.whole, 3);
   }
 }
