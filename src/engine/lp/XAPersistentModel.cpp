@@ -185,12 +185,11 @@ void XAPersistentModel::RecordNotedRows() {
 void XAPersistentModel::CheckColumnTable(const std::vector<XANameEntry>& table) {
   if (m_posCheckedPass == m_passNumber) return;
   m_posCheckedPass = m_passNumber;
-  bool same = table.size() == m_posTableSize || m_posResolved.empty();
+  bool same = true;
   for (std::size_t k = 0; k < m_posResolved.size() && same; ++k) {
     const std::size_t pos = std::size_t(m_posResolved[k]);
     same = pos < table.size() && XANameKey::FromSlot(table[pos].name) == m_posKey[pos];
   }
-  m_posTableSize = table.size();
   if (m_posHandle.size() < table.size()) {
     m_posHandle.resize(table.size(), -1);
     m_posKey.resize(table.size());
@@ -217,20 +216,23 @@ int XAPersistentModel::ColumnOfPosition(const std::vector<XANameEntry>& table, i
 void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions,
                                   int count) {
   RowRecord& rec = m_records[std::size_t(rh)];
-  for (const int e : rec.elems) m_elemSlot[std::size_t(e)] = -1;
+  int* const slots = m_elemSlot.data();
+  for (const int e : rec.elems) slots[e] = -1;
   rec.elems.swap(elems);
   rec.cols.swap(cols);
   rec.positions.assign(positions, positions + count);
-  rec.repeats = false;
+  bool repeats = false;
+  const int* const recElems = rec.elems.data();
   for (int k = 0; k < count; ++k) {
-    int& slot = m_elemSlot[std::size_t(rec.elems[std::size_t(k)])];
-    rec.repeats |= slot >= 0;
+    int& slot = slots[recElems[k]];
+    repeats |= slot >= 0;
     slot = k; // a later item for the same element holds
   }
+  rec.repeats = repeats;
   std::vector<int>& others = m_rowOthers[std::size_t(rh)];
   others.clear();
   for (const int e : m_rowElems[std::size_t(rh)]) {
-    if (m_elemSlot[std::size_t(e)] < 0) others.push_back(e);
+    if (slots[e] < 0) others.push_back(e);
   }
 }
 

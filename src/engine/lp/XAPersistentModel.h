@@ -164,8 +164,8 @@ private:
   // and kept for the position.
   int ColumnOfPosition(const std::vector<XANameEntry>& table, int pos);
   // Makes `elems` (columns `cols`, table positions `positions`) the record
-  // of row `rh`; the solver is no longer known to hold its values.
-  // Held values stay as they are: the caller says what the solver holds.
+  // of row `rh` (`elems` and `cols` are taken, the old ones left in them).
+  // What the solver is known to hold is the caller's to say.
   void SetRecord(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions, int count);
   // A list of row `rh` with other positions than its record: each item
   // resolved as Resolve would resolve it, the record's own elements found
@@ -319,13 +319,11 @@ private:
     }
   }
   // Table positions resolved to column handles (-1: none), the names they
-  // held then, the positions resolved, the pass that last checked them and
-  // the size of the table then.
+  // held then, the positions resolved, and the pass that last checked them.
   std::vector<int> m_posHandle;
   std::vector<XANameKey> m_posKey;
   std::vector<int> m_posResolved;
   std::uint32_t m_posCheckedPass = 0;
-  std::size_t m_posTableSize = 0;
   std::vector<int> m_scratchElems, m_scratchCols; // of Rerecord and RecordNotedRows
   // Lists noted in the open pass (their columns in m_notedCols, their table
   // positions in m_notedPositions).

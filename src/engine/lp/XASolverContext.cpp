@@ -488,12 +488,19 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   const int rh = kept.RecordedRow(row);
   if (rh < 0) return false;
   // Items the item check would refuse, and bound items, go that way.
-  for (int k = 0; k < count; ++k) {
-    if (!(std::fabs(values[k]) < kInfinite)) return false;
-  }
+  bool finite = true;
+  for (int k = 0; k < count; ++k) finite &= std::fabs(values[k]) < kInfinite; // false for NaN
+  if (!finite) return false;
   const std::vector<XANameEntry>& table = lp.ColumnTable;
   kept.CheckColumnTable(table);
-  if (!kept.SamePositions(rh, columns, count)) {
+  bool resolved = kept.SamePositions(rh, columns, count);
+  if (!resolved) {
+    resolved = true;
+    for (int k = 0; k < count; ++k) {
+      resolved &= std::size_t(columns[k]) < table.size() && kept.PositionColumn(columns[k]) >= 0;
+    }
+  }
+  if (!resolved) {
     // Positions the model has not resolved must name a column.
     for (int k = 0; k < count; ++k) {
       const int pos = columns[k];

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -382,5 +383,67 @@ TEST(XAKeptListTest, AHeldListIsSentAgainAfterAPassThatChangedItsElements) {
     pair.Pass(0, ShapedPass(pair.names, plain));
     for (const Shape& shape : c.passes) pair.Pass(0, ShapedPass(pair.names, shape));
     EXPECT_GE(pair.whole, 3);
+  }
+}
+
+// A recorded row whose list names a table position without a column name
+// goes item by item and does what such items do: an empty name cannot be
+// buffered, "OBJ" is refused by the item check, "MAX" bounds the row. The
+// row's list as before still goes as a whole afterwards.
+TEST(XAKeptListTest, AListNamingNoUsableColumnGoesItemByItemAndIsRefused) {
+  struct Case {
+    const char* what;
+    const char* name; // of the table's last entry ("": never named)
+    bool refused;     // by the item check
+  };
+  for (const Case& c : {Case{"an empty entry", "", true}, Case{"\"OBJ\"", "OBJ", true},
+                        Case{"\"MAX\"", "MAX", false}}) {
+    const bool empty = *c.name == '\0';
+    SCOPED_TRACE(c.what);
+    XALP lp;
+    StartContext(lp);
+    NameTable(lp, {"G0", "G1", "S0"});
+    lp.ColumnTable.emplace_back();
+    if (!empty) lp.ColumnTable.back().SetName(c.name);
+    const std::vector<int> recorded = {0, 1}, bad = {0, 1, 3};
+    const std::vector<double> values = {0.5, -0.25, 0.125};
+    auto open = [&] {
+      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+      lp.NumItems = lp.TotNumItems = 0;
+      lp.TransferFailed = false;
+      for (const char* g : {"G0", "G1"}) {
+        lp.AppendItem("OBJ", g, 10.0);
+        lp.AppendItem("EBA", g, 1.0);
+      }
+      lp.AppendItem("EBA", "FIX", 0.5);
+      lp.AppendItem("MV0", "S0", -1.0);
+      lp.AppendItem("MV0", "MAX", 0.1);
+      lp.AppendItem("OBJ", "S0", 1000.0);
+    };
+    auto pass = [&](const std::vector<int>& columns) {
+      open();
+      const int before = lp.NumItems;
+      lp.AddRowItems("MV0", columns.data(), values.data(), int(columns.size()), false);
+      return lp.NumItems - before;
+    };
+    EXPECT_EQ(pass(recorded), 2); // the first time: item by item
+    ASSERT_EQ(XARCCM(lp, lp.NumItems), 0);
+    lp.NumItems = 0;
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    if (empty) {
+      open();
+      EXPECT_THROW(lp.AddRowItems("MV0", bad.data(), values.data(), 3, false), std::length_error);
+    } else {
+      EXPECT_EQ(pass(bad), 3);
+      EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
+      EXPECT_EQ(lp.ErrorCode(), c.refused ? kXABadName : kXAOk);
+      if (!c.refused) {
+        lp.NumItems = 0;
+        ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+      }
+    }
+    EXPECT_EQ(pass(recorded), -8); // as a whole, after the buffered items
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_NEAR(Act(lp, "G0") + Act(lp, "G1"), 0.5, 1e-9);
   }
 }
