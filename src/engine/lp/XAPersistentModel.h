@@ -9,7 +9,9 @@
 //     defaults (column [0, +inf) at cost 0, row free, coefficient 0),
 //   - rows and columns seen for the first time are appended,
 // and everything else changes in place, so the basis of the previous solve of
-// this kind stays. Only the lp folder's sources include this header.
+// this kind stays. A row's coefficients sent as a list (PlaceList) take one
+// place in the pass; the sync then gives the solver only the list values it
+// does not hold yet. Only the lp folder's sources include this header.
 #pragma once
 
 #include <cstdint>
