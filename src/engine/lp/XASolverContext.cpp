@@ -482,7 +482,7 @@ bool XASolverContext::RowListKeys(const XALP& lp, std::string_view rowName, cons
 
 bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const int* columns, const double* values,
                                      int count) {
-  if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
+  if (!KeptPassOpen() || count <= 0 || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
   const XANameKey row = ItemNameKey(rowName);
   XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
   const int rh = kept.RecordedRow(row);

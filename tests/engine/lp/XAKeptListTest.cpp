@@ -390,7 +390,7 @@ TEST(XAKeptListTest, AHeldListIsSentAgainAfterAPassThatChangedItsElements) {
 // goes item by item and does what such items do: an empty name cannot be
 // buffered, "OBJ" is refused by the item check, "MAX" bounds the row. The
 // row's list as before still goes as a whole afterwards.
-TEST(XAKeptListTest, AListNamingNoUsableColumnGoesItemByItemAndIsRefused) {
+TEST(XAKeptListTest, AListNamingNoColumnGoesItemByItemAsItsItemsWould) {
   struct Case {
     const char* what;
     const char* name; // of the table's last entry ("": never named)
