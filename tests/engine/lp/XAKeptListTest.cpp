@@ -45,16 +45,18 @@ struct Step {
   std::vector<double> values;
 };
 
-// The steps of one pass of kind `kind`: units that come and go, rows whose
-// lists keep, change or lose columns and values, items that touch a listed
-// element before or after its list, a row listed twice, repeated columns,
-// and security-loop re-solves that add rows inside the pass.
 // What carries over from pass to pass of a kind: the committed units and the
 // rows that hold a shed column; each changes now and then.
 struct PassState {
   std::vector<bool> committed = std::vector<bool>(kUnits, true);
   std::vector<bool> shedInRow = std::vector<bool>(kRows, false);
 };
+
+// The steps of one pass of kind `kind`: units that come and go, rows whose
+// lists keep, change or lose columns and values, items that touch a listed
+// element before or after its list, a row listed twice, repeated columns,
+// and security-loop re-solves that add rows inside the pass. Items name
+// their columns; lists name table positions.
 
 std::vector<Step> MakePass(std::mt19937& rng, int kind, const std::vector<std::vector<double>>& shift,
                            PassState& state) {
