@@ -172,13 +172,19 @@ Outcome Read(XALP& lp, const std::vector<std::string>& columns, const std::vecto
   o.size = XAGetModelSize(lp);
   if (o.status != kXAModelOptimal) return o;
   o.values.push_back(Act(lp, "OBJ"));
-  // Every name the pass sent: values and reduced costs of columns, duals of
-  // rows (a name the pass did not send reads as NaN in both).
+  // Every name the pass sent: values, reduced costs, places and statuses of
+  // columns, duals of rows (a name the pass did not send reads as NaN in both).
   for (const std::string& c : columns) {
     double v = std::nan(""), d = std::nan("");
     if (XAACTC(lp, c, &v) == 0) EXPECT_EQ(XADUALC(lp, c, &d), 0);
     o.values.push_back(v);
     o.values.push_back(d);
+    // The column's place in the pass and its status.
+    XAVarResult r;
+    if (XAVAR(lp, -2, c, &r) == 0) {
+      o.values.push_back(double(r.index));
+      o.values.push_back(double(r.status));
+    }
   }
   for (const std::string& row : rows) {
     double d = std::nan("");
@@ -298,6 +304,7 @@ struct Shape {
   bool solved = true;                 // the pass ends with a solve
   double first = 0.3;                 // the list's first value
   bool lastDropped = false;           // the list without its last column
+  bool bare = false;                  // no slack or bound: the list alone names the row
 };
 
 std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape& shape) {
@@ -338,9 +345,11 @@ std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape&
     list.values[0] = 0.15;
     steps.push_back(list);
   }
-  item("MV0", names[std::size_t(SlackPosition(0))], -1.0);
-  item("MV0", "MAX", 0.05);
-  item("OBJ", names[std::size_t(SlackPosition(0))], 5000.0);
+  if (!shape.bare) {
+    item("MV0", names[std::size_t(SlackPosition(0))], -1.0);
+    item("MV0", "MAX", 0.05);
+    item("OBJ", names[std::size_t(SlackPosition(0))], 5000.0);
+  }
   if (shape.solved) solve();
   return steps;
 }
@@ -351,7 +360,8 @@ std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape&
 // without a solve, then lists as a whole again: each solve must see exactly
 // the values of its own pass.
 TEST(XAKeptListTest, AHeldListIsSentAgainAfterAPassThatChangedItsElements) {
-  Shape plain, before, after, twice, unsolved, changed, changedShorter;
+  Shape plain, before, after, twice, unsolved, changed, changedShorter, bare;
+  bare.bare = true;
   before.before = after.after = twice.twice = true;
   unsolved.solved = false;
   unsolved.first = changed.first = changedShorter.first = 0.15;
@@ -377,6 +387,7 @@ TEST(XAKeptListTest, AHeldListIsSentAgainAfterAPassThatChangedItsElements) {
       {"a change never solved, then the list as before", {unsolved, plain, plain}},
       {"a change never solved, then the same change", {unsolved, changed, plain}},
       {"a change never solved, then the change with a column fewer", {unsolved, changedShorter, plain}},
+      {"the list alone names its row", {bare, plain, bare, bare}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
