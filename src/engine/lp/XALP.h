@@ -110,10 +110,11 @@ public:
     AppendItem(row, column, value);
   }
   // The coefficients of one row, by column position in ColumnTable, with the
-  // same effect as an AddItem for each in order. On a kept model a list with
-  // the columns the row sent this way in an earlier pass (the same names in
-  // the same order) is placed as a whole after the buffered items are sent,
-  // without a pass through the item buffers.
+  // same effect as an AddItem for each in order. On a kept model, a row that
+  // sent a list this way in an earlier pass has its list placed after the
+  // buffered items are sent, without a pass through the item buffers: the
+  // same positions as its list before cost no lookup, and values the solver
+  // already holds are not sent to it again.
   void AddRowItems(std::string_view row, const int* columns, const double* values, int count, bool multiPeriod);
   // Sends the buffered items (XARCCM; a failure is reported with the tag
   // "Finalize()") and empties the buffers.

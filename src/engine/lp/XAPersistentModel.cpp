@@ -37,6 +37,7 @@ void XAPersistentModel::StartPass() {
     ++m_passTag;
   }
   m_cursor = 0;
+  m_blockRows.clear();
   if (!m_reads.empty()) {
     m_reads.swap(m_prevReads);
     m_reads.clear();
@@ -52,6 +53,14 @@ int XAPersistentModel::RowHandleOf(const XANameKey& key) {
     m_rowPos.push_back(-1);
     m_rowElems.emplace_back();
     m_rowItemAt.resize(m_rowItemAt.size() + 3, 0);
+    m_records.emplace_back();
+    m_rowOthers.emplace_back();
+    m_rowBlockPass.push_back(0);
+    m_rowListPass.push_back(0);
+    m_rowItemPass.push_back(0);
+    m_rowBlockAt.push_back(0);
+    m_rowHeld.push_back(0);
+    m_rowUnheld.emplace_back();
   }
   return at;
 }
@@ -80,6 +89,9 @@ int XAPersistentModel::ElementHandleOf(int row, int col) {
     m_colElems[std::size_t(col)].push_back(at);
     m_elemVisit.push_back(0);
     m_elemItemAt.push_back(0);
+    m_elemSlot.push_back(-1);
+    // Not in the row's record (a list that takes it in records it again).
+    if (!m_records[std::size_t(row)].elems.empty()) m_rowOthers[std::size_t(row)].push_back(at);
   }
   return at;
 }
@@ -124,18 +136,11 @@ int XAPersistentModel::FindPassColumn(const XANameKey& key) {
   return h < 0 ? -1 : m_colPos[std::size_t(h)];
 }
 
-bool XAPersistentModel::SameColumns(int rh, const XANameKey* cols, int count) const {
-  const std::vector<int>& elems = m_rowRecords[std::size_t(rh)];
-  if (elems.size() != std::size_t(count)) return false;
-  for (int k = 0; k < count; ++k) {
-    if (!(m_colKeys[std::size_t(m_elemCol[std::size_t(elems[std::size_t(k)])])] == cols[k])) return false;
-  }
-  return true;
-}
-
-void XAPersistentModel::NoteRow(std::size_t from, const XANameKey& row, const XANameKey* cols, int count) {
+void XAPersistentModel::NoteRow(std::size_t from, const XANameKey& row, const XANameKey* cols, const int* positions,
+                                int count) {
   m_notedRows.push_back({from, m_notedCols.size(), row, count});
   m_notedCols.insert(m_notedCols.end(), cols, cols + count);
+  m_notedPositions.insert(m_notedPositions.end(), positions, positions + count);
 }
 
 void XAPersistentModel::RecordNotedRows() {
@@ -149,13 +154,195 @@ void XAPersistentModel::RecordNotedRows() {
              m_colKeys[std::size_t(it.ch)] == m_notedCols[n.first + std::size_t(k)];
     }
     if (!same) continue;
-    if (m_rowRecords.size() <= std::size_t(rh)) m_rowRecords.resize(std::size_t(rh) + 1);
-    std::vector<int>& elems = m_rowRecords[std::size_t(rh)];
-    elems.resize(std::size_t(n.count));
-    for (int k = 0; k < n.count; ++k) elems[std::size_t(k)] = m_stream[n.from + std::size_t(k)].eh;
+    m_scratchElems.resize(std::size_t(n.count));
+    m_scratchCols.resize(std::size_t(n.count));
+    const int* positions = m_notedPositions.data() + n.first;
+    for (int k = 0; k < n.count; ++k) {
+      const StreamItem& it = m_stream[n.from + std::size_t(k)];
+      m_scratchElems[std::size_t(k)] = it.eh;
+      m_scratchCols[std::size_t(k)] = it.ch;
+      // The position held this column's name when the list was noted.
+      const std::size_t pos = std::size_t(positions[k]);
+      if (m_posHandle.size() <= pos) {
+        m_posHandle.resize(pos + 1, -1);
+        m_posKey.resize(pos + 1);
+      }
+      if (m_posHandle[pos] < 0) m_posResolved.push_back(int(pos));
+      m_posHandle[pos] = it.ch;
+      m_posKey[pos] = m_colKeys[std::size_t(it.ch)];
+    }
+    SetRecord(rh, m_scratchElems, m_scratchCols, positions, n.count);
+    m_rowHeld[std::size_t(rh)] = 0;
+    RowRecord& rec = m_records[std::size_t(rh)];
+    rec.values.resize(std::size_t(n.count));
+    for (int k = 0; k < n.count; ++k) rec.values[std::size_t(k)] = m_sentValue[std::size_t(rec.elems[std::size_t(k)])];
   }
   m_notedRows.clear();
   m_notedCols.clear();
+  m_notedPositions.clear();
+}
+
+void XAPersistentModel::CheckColumnTable(const std::vector<XANameEntry>& table) {
+  if (m_posCheckedPass == m_passNumber) return;
+  m_posCheckedPass = m_passNumber;
+  bool same = true;
+  for (std::size_t k = 0; k < m_posResolved.size() && same; ++k) {
+    const std::size_t pos = std::size_t(m_posResolved[k]);
+    same = pos < table.size() && XANameKey::FromSlot(table[pos].name) == m_posKey[pos];
+  }
+  if (m_posHandle.size() < table.size()) {
+    m_posHandle.resize(table.size(), -1);
+    m_posKey.resize(table.size());
+  }
+  if (same) return;
+  // Every recorded position is a resolved one: the records resolve their
+  // columns by name again.
+  for (const int pos : m_posResolved) m_posHandle[std::size_t(pos)] = -1;
+  m_posResolved.clear();
+  for (RowRecord& rec : m_records) rec.positions.clear();
+}
+
+int XAPersistentModel::ColumnOfPosition(const std::vector<XANameEntry>& table, int pos) {
+  const std::size_t P = std::size_t(pos);
+  if (m_posHandle[P] >= 0) return m_posHandle[P];
+  const XANameKey key = XANameKey::FromSlot(table[P].name);
+  const int ch = ColumnHandleOf(key);
+  m_posHandle[P] = ch;
+  m_posKey[P] = key;
+  m_posResolved.push_back(pos);
+  return ch;
+}
+
+void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions,
+                                  int count) {
+  RowRecord& rec = m_records[std::size_t(rh)];
+  int* const slots = m_elemSlot.data();
+  for (const int e : rec.elems) slots[e] = -1;
+  rec.elems.swap(elems);
+  rec.cols.swap(cols);
+  rec.positions.assign(positions, positions + count);
+  bool repeats = false;
+  const int* const recElems = rec.elems.data();
+  for (int k = 0; k < count; ++k) {
+    int& slot = slots[recElems[k]];
+    repeats |= slot >= 0;
+    slot = k; // a later item for the same element holds
+  }
+  rec.repeats = repeats;
+  std::vector<int>& others = m_rowOthers[std::size_t(rh)];
+  others.clear();
+  for (const int e : m_rowElems[std::size_t(rh)]) {
+    if (slots[e] < 0) others.push_back(e);
+  }
+}
+
+void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, const int* positions,
+                                 const double* values, int count, bool held) {
+  RowRecord& old = m_records[std::size_t(rh)];
+  std::vector<int>& unheld = m_rowUnheld[std::size_t(rh)];
+  unheld.clear();
+  m_scratchElems.resize(std::size_t(count));
+  m_scratchCols.resize(std::size_t(count));
+  // Walks the old record along the list: the next old position is tried
+  // first; an element found elsewhere in it moves the walk there. Handles
+  // come into being in the order the list's items would make them.
+  std::size_t j = 0;
+  for (int k = 0; k < count; ++k) {
+    const int pos = positions[k];
+    int eh = -1, ch = -1;
+    if (j < old.positions.size() && old.positions[j] == pos) {
+      eh = old.elems[j];
+      ch = old.cols[j];
+      // The solver holds the old value of the element.
+      if (held && std::memcmp(&old.values[j], &values[k], sizeof(double)) != 0) unheld.push_back(k);
+      ++j;
+    } else {
+      ch = ColumnOfPosition(table, pos);
+      eh = ElementHandleOf(rh, ch);
+      const int slot = m_elemSlot[std::size_t(eh)];
+      if (slot >= 0 && std::size_t(slot) < old.positions.size()) j = std::size_t(slot) + 1;
+      if (held) unheld.push_back(k);
+    }
+    m_scratchElems[std::size_t(k)] = eh;
+    m_scratchCols[std::size_t(k)] = ch;
+  }
+  SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
+  old.values.assign(values, values + count);
+  m_rowHeld[std::size_t(rh)] = held;
+}
+
+void XAPersistentModel::Materialize(int rh) {
+  const RowRecord& rec = m_records[std::size_t(rh)];
+  for (std::size_t k = 0; k < rec.elems.size(); ++k) {
+    const std::size_t E = std::size_t(rec.elems[k]);
+    m_elemSent[E] = m_passNumber; // counted when the list was placed
+    m_sentValue[E] = rec.values[k];
+  }
+  m_rowBlockPass[std::size_t(rh)] = 0;
+  m_rowHeld[std::size_t(rh)] = 0;
+}
+
+void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table, const int* positions,
+                                  const double* values, int count, bool& rowAdded, std::vector<int>& namedColumns) {
+  const std::size_t R = std::size_t(rh);
+  if (m_rowBlockPass[R] == m_passNumber) Materialize(rh); // a second list of the row in this pass
+  // Held with no change pending since: the places this list changes are
+  // noted (a change not yet synced makes the whole record unheld).
+  const bool held = m_rowHeld[R] && m_rowUnheld[R].empty();
+  RowRecord& rec = m_records[R];
+  if (!SamePositions(rh, positions, count)) {
+    Rerecord(rh, table, positions, values, count, held);
+  } else if (std::memcmp(rec.values.data(), values, std::size_t(count) * sizeof(double)) != 0) {
+    m_rowHeld[R] = held;
+    for (int k = 0; k < count && held; ++k) {
+      if (std::memcmp(&rec.values[std::size_t(k)], &values[k], sizeof(double)) != 0) m_rowUnheld[R].push_back(k);
+    }
+    rec.values.assign(values, values + count);
+  }
+  const bool whole = !rec.repeats && m_rowItemPass[R] != m_passNumber && m_rowListPass[R] != m_passNumber;
+  m_rowListPass[R] = m_passNumber;
+  if (!whole) {
+    // Element by element, as its items would go.
+    for (int k = 0; k < count; ++k) {
+      const int eh = rec.elems[std::size_t(k)];
+      const int ch = rec.cols[std::size_t(k)];
+      const StreamItem* guess = m_cursor < m_prevStream.size() ? &m_prevStream[m_cursor] : nullptr;
+      if (guess && guess->rowKind == 0 && guess->colKind == 0 && guess->rh == rh && guess->ch == ch) {
+        ++m_cursor;
+      } else {
+        GoOnAfter(m_elemItemAt[std::size_t(eh)]);
+      }
+      const PassItem at = Place(rh, ch, eh, 0, 0);
+      rowAdded |= at.rowAdded;
+      if (at.colAdded) namedColumns.push_back(ch);
+      m_sentValue[std::size_t(eh)] = values[k];
+    }
+    return;
+  }
+  // As a whole: the row and the list's columns named, one place in the pass.
+  PlaceHandle(m_rowPos, m_curRowHandle, rh, rowAdded);
+  for (const int ch : rec.cols) {
+    if (m_colPos[std::size_t(ch)] < 0) {
+      bool added = false;
+      PlaceHandle(m_colPos, m_curColHandle, ch, added);
+      namedColumns.push_back(ch);
+    }
+  }
+  // The items after the list follow where they followed it in the pass
+  // before (as a whole or item by item).
+  if (m_cursor < m_prevStream.size() && m_prevStream[m_cursor].colKind == kWholeList &&
+      m_prevStream[m_cursor].rh == rh) {
+    ++m_cursor;
+  } else if (std::uint32_t(m_rowBlockAt[R] >> 32) + 1 == m_passTag) {
+    GoOnAfter(m_rowBlockAt[R]);
+  } else {
+    GoOnAfter(m_elemItemAt[std::size_t(rec.elems.back())]);
+  }
+  m_rowBlockAt[R] = (std::uint64_t(m_passTag) << 32) | std::uint32_t(m_stream.size());
+  m_stream.push_back({rh, -1, -1, 0, kWholeList});
+  m_passElements += count;
+  m_rowBlockPass[R] = m_passNumber;
+  m_blockRows.push_back(rh);
 }
 
 bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& cur, bool& matrixChanged) {
@@ -173,9 +360,10 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
     const std::size_t E = std::size_t(e);
     if (m_elemVisit[E] == m_visitStamp) return true;
     m_elemVisit[E] = m_visitStamp;
+    const std::size_t R = std::size_t(m_elemRow[E]);
+    if (m_rowBlockPass[R] != m_passNumber) m_rowHeld[R] = 0; // not a list placed as a whole
     const double had = m_elemValue[E];
-    const double sent = m_elemSent[E] == m_passNumber ? m_sentValue[E] : 0.0;
-    const double want = m_colPos[std::size_t(m_elemCol[E])] >= 0 ? sent : had;
+    const double want = m_colPos[std::size_t(m_elemCol[E])] >= 0 ? SentValue(e) : had;
     if ((had == 0.0) != (want == 0.0)) return false; // the pattern changes: rebuild
     if (want != had) m_changedElems.push_back({e, want});
     return true;
@@ -191,7 +379,15 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
     }
   }
   for (std::size_t k = m_syncedItems; k < m_stream.size(); ++k) {
-    if (m_stream[k].eh >= 0 && !visit(m_stream[k].eh)) return false;
+    const StreamItem& it = m_stream[k];
+    if (it.colKind == kWholeList) {
+      if (m_rowBlockPass[std::size_t(it.rh)] != m_passNumber) continue; // gone element by element since
+      for (const int e : m_records[std::size_t(it.rh)].elems) {
+        if (!visit(e)) return false;
+      }
+    } else if (it.eh >= 0 && !visit(it.eh)) {
+      return false;
+    }
   }
 
   // Bounds and costs: of the new rows and columns and of the bound and cost
@@ -221,7 +417,7 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
   for (std::size_t k = m_syncedItems; k < m_stream.size(); ++k) {
     const StreamItem& it = m_stream[k];
     if (it.rowKind != 0) syncColumn(it.ch);
-    else if (it.colKind != 0) syncRow(it.rh);
+    else if (it.colKind != 0 && it.colKind != kWholeList) syncRow(it.rh);
   }
 
   matrixChanged = SendChangedElements(model);
@@ -247,6 +443,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
       n == std::size_t(m_loadedCols) && z == std::size_t(m_loadedElems) &&
       SyncSincePrevious(*clp, cur, matrixChanged)) {
     MarkSynced();
+    MarkListsHeld();
     return false;
   }
   const std::size_t loadedElems = std::size_t(m_loadedElems);
@@ -263,18 +460,34 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   m_changedElems.clear();
   for (const int r : m_curRowHandle) {
     const bool rowHeld = r < m_loadedRows;
-    for (const int e : m_rowElems[std::size_t(r)]) {
+    auto visit = [&](int e, double sent) {
       const std::size_t E = std::size_t(e);
       const int c = m_elemCol[E];
       const double had = m_elemValue[E];
       // A sent element's column is named.
-      const double sent = m_elemSent[E] == m_passNumber ? m_sentValue[E] : 0.0;
       const double want = m_colPos[std::size_t(c)] >= 0 ? sent : had;
       rebuild |= rowHeld & (c < m_loadedCols) & ((had == 0.0) != (want == 0.0));
       if (want != had) {
         if (E < loadedElems) m_changedElems.push_back({e, want});
         else m_elemValue[E] = want;
       }
+    };
+    auto stamped = [&](int e) {
+      return m_elemSent[std::size_t(e)] == m_passNumber ? m_sentValue[std::size_t(e)] : 0.0;
+    };
+    if (m_rowBlockPass[std::size_t(r)] == m_passNumber) {
+      // A list placed as a whole: its elements take the record's values,
+      // which the solver already holds when they did not change.
+      const RowRecord& rec = m_records[std::size_t(r)];
+      if (!m_rowHeld[std::size_t(r)]) {
+        for (std::size_t k = 0; k < rec.elems.size(); ++k) visit(rec.elems[k], rec.values[k]);
+      } else {
+        for (const int k : m_rowUnheld[std::size_t(r)]) visit(rec.elems[std::size_t(k)], rec.values[std::size_t(k)]);
+      }
+      for (const int e : m_rowOthers[std::size_t(r)]) visit(e, stamped(e));
+    } else {
+      for (const int e : m_rowElems[std::size_t(r)]) visit(e, stamped(e));
+      m_rowHeld[std::size_t(r)] = 0; // its record's elements may take other values
     }
   }
 
@@ -305,6 +518,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     for (const ChangedElement& ch : m_changedElems) m_wantElemValue[std::size_t(ch.elem)] = ch.value;
     Build(clp);
     MarkSynced();
+    MarkListsHeld();
     matrixChanged = true;
     return true;
   }
@@ -386,6 +600,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   m_loadedCols = int(n);
   m_loadedElems = int(z);
   MarkSynced();
+  MarkListsHeld();
   return false;
 }
 

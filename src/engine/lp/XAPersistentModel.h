@@ -9,10 +9,13 @@
 //     defaults (column [0, +inf) at cost 0, row free, coefficient 0),
 //   - rows and columns seen for the first time are appended,
 // and everything else changes in place, so the basis of the previous solve of
-// this kind stays. Only the lp folder's sources include this header.
+// this kind stays. A row's coefficients sent as a list (PlaceList) take one
+// place in the pass; the sync then gives the solver only the list values it
+// does not hold yet. Only the lp folder's sources include this header.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -58,31 +61,41 @@ public:
   // (-1 otherwise).
   int RecordedRow(const XANameKey& row) const {
     const int rh = m_rowIndex.Find(row);
-    return rh >= 0 && std::size_t(rh) < m_rowRecords.size() && !m_rowRecords[std::size_t(rh)].empty() ? rh : -1;
+    return rh >= 0 && std::size_t(rh) < m_records.size() && !m_records[std::size_t(rh)].elems.empty() ? rh : -1;
   }
-  // The columns (names, in order) of the list recorded for row `rh` are `cols`.
-  bool SameColumns(int rh, const XANameKey* cols, int count) const;
-  // The element of item `k` of row `rh`'s recorded list, placed in the open
-  // pass exactly as Resolve would place an item naming it.
-  PassItem PlaceRowItem(int rh, int k) {
-    const int eh = m_rowRecords[std::size_t(rh)][std::size_t(k)];
-    const int ch = m_elemCol[std::size_t(eh)];
-    if (m_cursor < m_prevStream.size()) {
-      const StreamItem& guess = m_prevStream[m_cursor];
-      if (guess.rowKind == 0 && guess.colKind == 0 && guess.rh == rh && guess.ch == ch) {
-        ++m_cursor;
-        return Place(rh, ch, eh, 0, 0);
-      }
-    }
-    GoOnAfter(m_elemItemAt[std::size_t(eh)]);
-    return Place(rh, ch, eh, 0, 0);
+  // Row lists name their columns by position in the owner's column table.
+  // Checks once per pass that the positions the model has resolved still
+  // hold the names they held (a table that changed drops them all, and the
+  // lists resolve their columns by name again).
+  void CheckColumnTable(const std::vector<XANameEntry>& table);
+  // The column handle resolved for table position `pos` (-1: none yet).
+  int PositionColumn(int pos) const {
+    return std::size_t(pos) < m_posHandle.size() ? m_posHandle[std::size_t(pos)] : -1;
   }
+  // The list recorded for row `rh` names exactly the table positions given.
+  bool SamePositions(int rh, const int* positions, int count) const {
+    const std::vector<int>& p = m_records[std::size_t(rh)].positions;
+    return p.size() == std::size_t(count) &&
+           (count == 0 || std::memcmp(p.data(), positions, std::size_t(count) * sizeof(int)) == 0);
+  }
+  // Places the list of row `rh` (a recorded row; table positions checked:
+  // in the table, and a usable column name wherever PositionColumn is -1) in
+  // the open pass with the effect of its items sent in order. The list
+  // becomes the row's record. A list whose row no item of the pass has
+  // touched is taken as a whole: one place in the pass, its columns named,
+  // and its coefficients left to the sync, which skips them when the solver
+  // already holds them. Sets `rowAdded` when the list names the row first in
+  // the pass and appends to `namedColumns` the column handles it names first,
+  // in order.
+  void PlaceList(int rh, const std::vector<XANameEntry>& table, const int* positions, const double* values,
+                 int count, bool& rowAdded, std::vector<int>& namedColumns);
   // Items placed in the open pass so far.
   std::size_t PassItems() const { return m_stream.size(); }
   // The list of row `row` (columns `cols`) will take the places from `from`
   // in the open pass: when the pass ends with exactly those items there, the
   // list is recorded as the row's.
-  void NoteRow(std::size_t from, const XANameKey& row, const XANameKey* cols, int count);
+  // `positions` are the columns' places in the column table.
+  void NoteRow(std::size_t from, const XANameKey& row, const XANameKey* cols, const int* positions, int count);
   // The coefficient the open pass sends for element handle `e` (a later
   // item for the same element replaces it).
   void SetElementValue(int e, double value) { m_sentValue[std::size_t(e)] = value; }
@@ -149,6 +162,33 @@ private:
     return m_elemItemAt[std::size_t(eh)];
   }
   PassItem ResolveByLookup(const XANameKey& row, const XANameKey& col, int rowKind, int colKind);
+  // The column handle of table position `pos` (named in `table`), resolved
+  // and kept for the position.
+  int ColumnOfPosition(const std::vector<XANameEntry>& table, int pos);
+  // Makes `elems` (columns `cols`, table positions `positions`) the record
+  // of row `rh` (`elems` and `cols` are taken, the old ones left in them).
+  // What the solver is known to hold is the caller's to say.
+  void SetRecord(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions, int count);
+  // A list of row `rh` with other positions than its record: each item
+  // resolved as Resolve would resolve it, the record's own elements found
+  // by position without a lookup. The list's values become the record's;
+  // when `held`, the places whose element or value is new are noted as
+  // not held.
+  void Rerecord(int rh, const std::vector<XANameEntry>& table, const int* positions, const double* values,
+                int count, bool held);
+  // The list row `rh` placed as a whole in the open pass is given to its
+  // elements one by one (an item or another list of the pass touches it).
+  void Materialize(int rh);
+  // The coefficient the open pass gives element `e` (0: none).
+  double SentValue(int e) const {
+    const std::size_t E = std::size_t(e);
+    if (m_elemSent[E] == m_passNumber) return m_sentValue[E];
+    const int r = m_elemRow[E];
+    if (m_rowBlockPass[std::size_t(r)] == m_passNumber && m_elemSlot[E] >= 0) {
+      return m_records[std::size_t(r)].values[std::size_t(m_elemSlot[E])];
+    }
+    return 0.0;
+  }
   // Moves the place to just after an item's identity record `at` when the
   // pass before sent that item (an item it did not send leaves it as it is).
   void GoOnAfter(std::uint64_t at) {
@@ -157,6 +197,12 @@ private:
   // Records the item in the open pass's stream and places its handles in
   // the pass.
   [[gnu::always_inline]] PassItem Place(int rh, int ch, int eh, int rowKind, int colKind) {
+    if (eh >= 0) {
+      // An item of a row the pass has placed a list of as a whole, naming
+      // an element of that list: the list goes element by element first.
+      if (m_rowBlockPass[std::size_t(rh)] == m_passNumber && m_elemSlot[std::size_t(eh)] >= 0) Materialize(rh);
+      m_rowItemPass[std::size_t(rh)] = m_passNumber;
+    }
     ItemAt(rowKind, colKind, rh, ch, eh) = (std::uint64_t(m_passTag) << 32) | std::uint32_t(m_stream.size());
     m_stream.push_back({rh, ch, eh, std::uint8_t(rowKind), std::uint8_t(colKind)});
     PassItem p;
@@ -224,7 +270,10 @@ private:
   int m_passElements = 0;
 
   // The items of the open pass and of the pass before, in order: the
-  // handles they resolved to and the reserved kinds of their names.
+  // handles they resolved to and the reserved kinds of their names. A row
+  // list placed as a whole takes one place (column kind kWholeList, its row
+  // handle only).
+  static constexpr std::uint8_t kWholeList = 0xFF;
   struct StreamItem {
     int rh = -1, ch = -1, eh = -1;
     std::uint8_t rowKind = 0, colKind = 0;
@@ -235,9 +284,51 @@ private:
   std::vector<std::uint64_t> m_rowItemAt, m_colItemAt, m_elemItemAt;
   std::uint32_t m_passTag = 1; // tag of the open pass's stream
 
-  // Per row handle, the elements of the list last recorded for it, in order.
-  std::vector<std::vector<int>> m_rowRecords;
-  // Lists noted in the open pass (their columns in m_notedCols).
+  // Per row handle, the list last recorded for it: its elements, their
+  // columns and table positions, and the values last placed (as a whole or
+  // recorded); `repeats` when an element comes twice.
+  struct RowRecord {
+    std::vector<int> elems, cols, positions;
+    std::vector<double> values;
+    bool repeats = false;
+  };
+  std::vector<RowRecord> m_records;
+  // Per element handle, its place in its row's record (-1: not in it).
+  std::vector<int> m_elemSlot;
+  // Per row handle with a record, its other elements.
+  std::vector<std::vector<int>> m_rowOthers;
+  // Per row handle: the pass that placed its list as a whole (its elements
+  // then take the record's values), the pass that placed a list of it at
+  // all, the pass that sent an item for one of its elements, and where in
+  // its pass's stream the whole list went ((tag << 32) | place).
+  std::vector<std::uint32_t> m_rowBlockPass, m_rowListPass, m_rowItemPass;
+  std::vector<std::uint64_t> m_rowBlockAt;
+  // Per row handle: the solver holds the record's values for the record's
+  // elements, but for the places in m_rowUnheld (set by a sync of a list
+  // placed as a whole; a list placed again notes the places it changes, and
+  // a row whose elements take their values otherwise is no longer held).
+  std::vector<std::uint8_t> m_rowHeld;
+  std::vector<std::vector<int>> m_rowUnheld;
+  // Rows placed as a whole in the open pass.
+  std::vector<int> m_blockRows;
+  // Marks the lists placed as a whole as held by the solver (after a sync).
+  void MarkListsHeld() {
+    for (const int r : m_blockRows) {
+      if (m_rowBlockPass[std::size_t(r)] == m_passNumber) {
+        m_rowHeld[std::size_t(r)] = 1;
+        m_rowUnheld[std::size_t(r)].clear();
+      }
+    }
+  }
+  // Table positions resolved to column handles (-1: none), the names they
+  // held then, the positions resolved, and the pass that last checked them.
+  std::vector<int> m_posHandle;
+  std::vector<XANameKey> m_posKey;
+  std::vector<int> m_posResolved;
+  std::uint32_t m_posCheckedPass = 0;
+  std::vector<int> m_scratchElems, m_scratchCols; // of Rerecord and RecordNotedRows
+  // Lists noted in the open pass (their columns in m_notedCols, their table
+  // positions in m_notedPositions).
   struct NotedRow {
     std::size_t from = 0, first = 0;
     XANameKey row;
@@ -245,6 +336,7 @@ private:
   };
   std::vector<NotedRow> m_notedRows;
   std::vector<XANameKey> m_notedCols;
+  std::vector<int> m_notedPositions;
   // Records the noted lists that the open pass's items match.
   void RecordNotedRows();
 

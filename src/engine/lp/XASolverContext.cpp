@@ -67,6 +67,16 @@ inline ReservedKind Reserved(const XANameKey& k) {
   return ReservedKind(k.hi == 0 ? kind : 0);
 }
 
+// The key of a name as the item path writes it into its slot and reads it
+// back.
+XANameKey ItemNameKey(std::string_view name) {
+  char slot[kXANameWidth];
+  const XANameKey text = XANameKey::FromText(name);
+  std::memcpy(slot, &text.lo, 8);
+  std::memcpy(slot + 8, &text.hi, 2);
+  return SlotKey(slot);
+}
+
 std::string_view SlotText(const char* slot) {
   std::size_t n = 0;
   while (n < std::size_t(kXANameWidth) && slot[n] != '\0') ++n;
@@ -464,52 +474,48 @@ void XASolverContext::AppendNamed(const XANameKey& row, const XANameKey& col, bo
 bool XASolverContext::RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count,
                                   XANameKey& row) {
   if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
-  // A name as the item path writes it into its slot, read back.
-  char slot[kXANameWidth];
-  const XANameKey text = XANameKey::FromText(rowName);
-  std::memcpy(slot, &text.lo, 8);
-  std::memcpy(slot + 8, &text.hi, 2);
   m_rowColumnKeys.resize(std::size_t(count));
   for (int k = 0; k < count; ++k) m_rowColumnKeys[std::size_t(k)] = SlotKey(lp.ColumnTable[std::size_t(columns[k])].name);
-  row = SlotKey(slot);
+  row = ItemNameKey(rowName);
   return true;
 }
 
 bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const int* columns, const double* values,
                                      int count) {
-  XANameKey row;
-  if (!RowListKeys(lp, rowName, columns, count, row)) return false;
+  if (!KeptPassOpen() || count <= 0 || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
+  const XANameKey row = ItemNameKey(rowName);
   XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
   const int rh = kept.RecordedRow(row);
   if (rh < 0) return false;
   // Items the item check would refuse, and bound items, go that way.
-  for (int k = 0; k < count; ++k) {
-    if (!(std::fabs(values[k]) < kInfinite)) return false;
-  }
-  const XANameKey* cols = m_rowColumnKeys.data();
-  const bool same = kept.SameColumns(rh, cols, count);
-  if (!same) {
+  bool finite = true;
+  for (int k = 0; k < count; ++k) finite &= std::fabs(values[k]) < kInfinite; // false for NaN
+  if (!finite) return false;
+  const std::vector<XANameEntry>& table = lp.ColumnTable;
+  kept.CheckColumnTable(table);
+  bool resolved = kept.SamePositions(rh, columns, count);
+  if (!resolved) {
+    resolved = true;
     for (int k = 0; k < count; ++k) {
-      if (cols[k].lo == 0 || Reserved(cols[k]) != ReservedKind::None) return false;
+      resolved &= std::size_t(columns[k]) < table.size() && kept.PositionColumn(columns[k]) >= 0;
+    }
+  }
+  if (!resolved) {
+    // Positions the model has not resolved must name a column.
+    for (int k = 0; k < count; ++k) {
+      const int pos = columns[k];
+      if (pos < 0 || std::size_t(pos) >= table.size()) return false;
+      if (kept.PositionColumn(pos) >= 0) continue;
+      const XANameKey key = SlotKey(table[std::size_t(pos)].name);
+      if (key.lo == 0 || Reserved(key) != ReservedKind::None) return false;
     }
   }
   if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
-  if (same) {
-    for (int k = 0; k < count; ++k) {
-      const XAPersistentModel::PassItem at = kept.PlaceRowItem(rh, k);
-      if (at.rowAdded | at.colAdded) AppendNamed(row, cols[k], at.rowAdded, at.colAdded);
-      kept.SetElementValue(at.elem, values[k]);
-    }
-  } else {
-    // Other columns: each item resolved as AddItems resolves it, and the
-    // list recorded in place of the one before.
-    kept.NoteRow(kept.PassItems(), row, cols, count);
-    for (int k = 0; k < count; ++k) {
-      const XAPersistentModel::PassItem at = kept.Resolve(row, cols[k], 0, 0);
-      if (at.rowAdded | at.colAdded) AppendNamed(row, cols[k], at.rowAdded, at.colAdded);
-      kept.SetElementValue(at.elem, values[k]);
-    }
-  }
+  bool rowAdded = false;
+  m_namedColumns.clear();
+  kept.PlaceList(rh, table, columns, values, count, rowAdded, m_namedColumns);
+  if (rowAdded) AppendNamed(row, row, true, false);
+  for (const int ch : m_namedColumns) AppendNamed(row, kept.ColumnKeys()[std::size_t(ch)], false, true);
   Ok(lp);
   return true;
 }
@@ -519,7 +525,8 @@ void XASolverContext::NoteRow(XALP& lp, std::string_view rowName, const int* col
   if (!RowListKeys(lp, rowName, columns, count, row)) return;
   XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
   // Every buffered item takes one place in the pass when it is sent.
-  kept.NoteRow(kept.PassItems() + std::size_t(std::max(lp.NumItems, 0)), row, m_rowColumnKeys.data(), count);
+  kept.NoteRow(kept.PassItems() + std::size_t(std::max(lp.NumItems, 0)), row, m_rowColumnKeys.data(), columns,
+               count);
 }
 
 short XASolverContext::AddItems(XALP& lp, int itemCount) {

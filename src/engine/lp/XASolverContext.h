@@ -202,10 +202,10 @@ public:
   short OpenPass(XALP& lp, int kind, int rowLimit, int columnLimit, int nonZeroLimit);
   short AddItems(XALP& lp, int itemCount);
   // The coefficients of one row as a list (columns are positions in
-  // lp.ColumnTable, values in order), on a kept model: when the list's
-  // columns are those recorded for the row (its elements then have handles),
-  // the buffered items are sent and the list's items are placed as AddItems
-  // would place them (true); false changes nothing.
+  // lp.ColumnTable, values in order), on a kept model whose row has a
+  // recorded list: the buffered items are sent and the list is placed with
+  // the effect of its items (true); false changes nothing (a row without a
+  // record, a value or column name the item check would refuse).
   bool AddRecordedRow(XALP& lp, std::string_view row, const int* columns, const double* values, int count);
   // A row's list about to go through the item buffers: once its items are in
   // (at the end of the pass), it is recorded for AddRecordedRow.
@@ -296,7 +296,8 @@ private:
     std::uint8_t rowKind = 0, colKind = 0;
   };
   std::vector<ItemReading> m_itemReadings;
-  std::vector<XANameKey> m_rowColumnKeys; // scratch of AddRecordedRow and NoteRow
+  std::vector<XANameKey> m_rowColumnKeys; // scratch of NoteRow
+  std::vector<int> m_namedColumns;        // scratch of AddRecordedRow
 
   // Kept models of the pass kinds; m_kind is the active one (-1: none, the
   // open model is a plain one).

@@ -1,0 +1,462 @@
+// Two kept models driven through the same random passes: one takes each
+// row's coefficients as a list (taken as a whole where the row was recorded),
+// the other receives every item one by one. After every solve they must agree
+// bit for bit: status, iterations, objective, every value and every dual.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/lp/LpTestHelpers.h"
+#include "engine/lp/XASolverContext.h"
+
+namespace {
+
+constexpr int kUnits = 24;
+constexpr int kRows = 8;
+
+// The column table: units G0.., the slack of each row S0.., shed columns U0..
+std::vector<std::string> TableNames() {
+  std::vector<std::string> names;
+  for (int g = 0; g < kUnits; ++g) names.push_back("G" + std::to_string(g));
+  for (int r = 0; r < kRows; ++r) names.push_back("S" + std::to_string(r));
+  for (int u = 0; u < 4; ++u) names.push_back("U" + std::to_string(u));
+  return names;
+}
+int SlackPosition(int r) { return kUnits + r; }
+int ShedPosition(int u) { return kUnits + kRows + u; }
+
+void NameTable(XALP& lp, const std::vector<std::string>& names) {
+  lp.ColumnTable.resize(names.size());
+  for (std::size_t c = 0; c < names.size(); ++c) lp.ColumnTable[c].SetName(names[c]);
+}
+
+// One step of a pass, sent to both models the same way except for lists.
+struct Step {
+  enum Kind { Item, List, Solve } kind = Item;
+  LpItem item;
+  std::string row;
+  std::vector<int> columns;
+  std::vector<double> values;
+};
+
+// What carries over from pass to pass of a kind: the committed units and the
+// rows that hold a shed column; each changes now and then.
+struct PassState {
+  std::vector<bool> committed = std::vector<bool>(kUnits, true);
+  std::vector<bool> shedInRow = std::vector<bool>(kRows, false);
+};
+
+// The steps of one pass of kind `kind`: units that come and go, rows whose
+// lists keep, change or lose columns and values, items that touch a listed
+// element before or after its list, a row listed twice, repeated columns,
+// and security-loop re-solves that add rows inside the pass. Items name
+// their columns; lists name table positions.
+
+std::vector<Step> MakePass(std::mt19937& rng, int kind, const std::vector<std::vector<double>>& shift,
+                           PassState& state) {
+  std::uniform_real_distribution<double> u(0, 1);
+  auto chance = [&](double p) { return u(rng) < p; };
+  const std::vector<std::string> names = TableNames();
+  std::vector<Step> steps;
+  auto item = [&](std::string row, std::string col, double v) {
+    Step s;
+    s.item = {std::move(row), std::move(col), v};
+    steps.push_back(std::move(s));
+  };
+  auto solve = [&] {
+    Step s;
+    s.kind = Step::Solve;
+    steps.push_back(s);
+  };
+  std::vector<int> on;
+  double capacity = 0;
+  for (int g = 0; g < kUnits; ++g) {
+    if (chance(0.01)) state.committed[std::size_t(g)] = !state.committed[std::size_t(g)];
+    if (!state.committed[std::size_t(g)]) continue;
+    on.push_back(g);
+    const std::string col = names[std::size_t(g)];
+    const double cap = 0.2 + 0.05 * (g % 5);
+    capacity += cap;
+    item("OBJ", col, 10.0 + 2.0 * g + 0.5 * kind + (chance(0.1) ? u(rng) : 0.0));
+    item("MAX", col, cap);
+    if (g % 6 == 2) item("MIN", col, 0.02);
+    item("EBA", col, 1.0);
+  }
+  const double load = capacity * (0.45 + 0.4 * u(rng));
+  for (int s = 0; s < 4; ++s) {
+    if (chance(0.3)) continue;
+    item("EBA", names[std::size_t(ShedPosition(s))], 1.0);
+    item("OBJ", names[std::size_t(ShedPosition(s))], 900.0 + s);
+    item("MAX", names[std::size_t(ShedPosition(s))], 0.1);
+  }
+  item("EBA", "DUMP", -1.0);
+  item("OBJ", "DUMP", 2000.0);
+  item("MAX", "DUMP", load);
+  item("EBA", "FIX", load);
+
+  auto list = [&](int r) {
+    Step s;
+    s.kind = Step::List;
+    s.row = "MV" + std::to_string(r);
+    for (const int g : on) {
+      double v = shift[std::size_t(r)][std::size_t(g)];
+      if (v == 0.0) continue;
+      if (chance(0.01)) v *= 1.5; // a changed coefficient
+      s.columns.push_back(g);
+      s.values.push_back(v);
+    }
+    if (chance(0.05)) state.shedInRow[std::size_t(r)] = !state.shedInRow[std::size_t(r)];
+    if (state.shedInRow[std::size_t(r)]) { // a shed column in the row
+      s.columns.push_back(ShedPosition(r % 4));
+      s.values.push_back(-0.3);
+    }
+    if (chance(0.05) && s.columns.size() > 2) std::reverse(s.columns.begin(), s.columns.end());
+    if (chance(0.05) && !s.columns.empty()) { // a column twice: the later value holds
+      s.columns.push_back(s.columns.front());
+      s.values.push_back(0.07);
+    }
+    if (s.columns.empty()) return;
+    const std::string slack = names[std::size_t(SlackPosition(r))];
+    // Items for elements of the list: before it (the list holds), after it
+    // (the item holds), or both.
+    const bool before = chance(0.15), after = chance(0.15);
+    if (before) item(s.row, names[std::size_t(s.columns.front())], 0.11);
+    steps.push_back(s);
+    if (after) item(s.row, names[std::size_t(s.columns.back())], -0.13);
+    item(s.row, slack, -1.0);
+    item(s.row, "MAX", 0.05 + 0.01 * r);
+    item("OBJ", slack, 5000.0 + r);
+    if (chance(0.04)) { // the row's list again in the same pass
+      Step again = s;
+      again.values[0] *= 0.5;
+      steps.push_back(again);
+    }
+  };
+  std::vector<int> rows;
+  for (int r = 0; r < kRows; ++r) {
+    if (chance(0.75)) rows.push_back(r);
+  }
+  std::shuffle(rows.begin(), rows.end(), rng);
+  const std::size_t first = rows.size() / 2 + (chance(0.5) ? 1 : 0);
+  for (std::size_t k = 0; k < rows.size() && k < first; ++k) list(rows[k]);
+  solve();
+  // The security loop: more rows, a re-solve each.
+  for (std::size_t k = first; k < rows.size(); ++k) {
+    list(rows[k]);
+    if (chance(0.6)) solve();
+  }
+  if (steps.back().kind != Step::Solve) solve();
+  return steps;
+}
+
+struct Outcome {
+  short status = 0;
+  int iterations = 0, rebuilds = 0;
+  XAModelSize size;
+  std::vector<double> values;
+};
+
+Outcome Read(XALP& lp, const std::vector<std::string>& columns, const std::vector<std::string>& rows) {
+  Outcome o;
+  const SolveResult r = Solve(lp);
+  EXPECT_EQ(r.call, 0) << XALastMessage(lp);
+  o.status = r.modelStatus;
+  o.iterations = XALastIterationCount(lp);
+  o.rebuilds = XARebuildCount(lp);
+  o.size = XAGetModelSize(lp);
+  if (o.status != kXAModelOptimal) return o;
+  o.values.push_back(Act(lp, "OBJ"));
+  // Every name the pass sent: values, reduced costs, places and statuses of
+  // columns, duals of rows (a name the pass did not send reads as NaN in both).
+  for (const std::string& c : columns) {
+    double v = std::nan(""), d = std::nan("");
+    if (XAACTC(lp, c, &v) == 0) EXPECT_EQ(XADUALC(lp, c, &d), 0);
+    o.values.push_back(v);
+    o.values.push_back(d);
+    // The column's place in the pass and its status.
+    XAVarResult r;
+    if (XAVAR(lp, -2, c, &r) == 0) {
+      o.values.push_back(double(r.index));
+      o.values.push_back(double(r.status));
+    }
+  }
+  for (const std::string& row : rows) {
+    double d = std::nan("");
+    XADUALC(lp, row, &d);
+    o.values.push_back(d);
+  }
+  return o;
+}
+
+void ExpectSameBits(const Outcome& a, const Outcome& b) {
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.iterations, b.iterations);
+  EXPECT_EQ(a.rebuilds, b.rebuilds);
+  EXPECT_EQ(a.size.rows, b.size.rows);
+  EXPECT_EQ(a.size.columns, b.size.columns);
+  EXPECT_EQ(a.size.nonZeros, b.size.nonZeros);
+  ASSERT_EQ(a.values.size(), b.values.size());
+  for (std::size_t i = 0; i < a.values.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&a.values[i], &b.values[i], sizeof(double)), 0)
+        << "read " << i << ": " << a.values[i] << " vs " << b.values[i];
+  }
+}
+
+// The two models and what both read after each solve.
+struct Pair {
+  XALP fast, items;
+  std::vector<std::string> names, readColumns, readRows;
+  int whole = 0, solves = 0;
+
+  explicit Pair(std::vector<std::string> tableNames) : names(std::move(tableNames)) {
+    StartContext(fast);
+    StartContext(items);
+    Rename(names);
+    readRows.push_back("EBA");
+    for (int r = 0; r < kRows; ++r) readRows.push_back("MV" + std::to_string(r));
+  }
+  void Rename(const std::vector<std::string>& n) {
+    names = n;
+    NameTable(fast, names);
+    NameTable(items, names);
+    readColumns = names;
+    readColumns.push_back("DUMP");
+  }
+  // One pass of `kind`: every step to both models, the lists to `fast` as
+  // lists and to `items` item by item; both solves compared bit for bit.
+  void Pass(int kind, const std::vector<Step>& steps) {
+    for (XALP* lp : {&fast, &items}) {
+      ASSERT_EQ(XARCCIPass(*lp, kind, 100, 100, 1000), 0);
+      lp->NumItems = lp->TotNumItems = 0;
+    }
+    for (const Step& s : steps) {
+      if (s.kind == Step::Item) {
+        fast.AddItem(s.item.row, s.item.column, s.item.value, false);
+        items.AddItem(s.item.row, s.item.column, s.item.value, false);
+      } else if (s.kind == Step::List) {
+        const int count = int(s.columns.size());
+        fast.AddRowItems(s.row, s.columns.data(), s.values.data(), count, false);
+        whole += fast.NumItems == 0 ? 1 : 0;
+        for (int k = 0; k < count; ++k) {
+          items.AddItem(s.row, names[std::size_t(s.columns[std::size_t(k)])], s.values[std::size_t(k)], false);
+        }
+      } else {
+        for (XALP* lp : {&fast, &items}) {
+          ASSERT_EQ(XARCCM(*lp, lp->NumItems), 0) << XALastMessage(*lp);
+          lp->NumItems = 0;
+        }
+        EXPECT_EQ(fast.TotNumItems, items.TotNumItems);
+        const Outcome a = Read(fast, readColumns, readRows), b = Read(items, readColumns, readRows);
+        ExpectSameBits(a, b);
+        EXPECT_EQ(a.status, kXAModelOptimal);
+        ++solves;
+      }
+    }
+  }
+};
+
+} // namespace
+
+TEST(XAKeptListTest, ListsTakenAsAWholeSolveBitForBitAsTheirItemsOverRandomPasses) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-0.4, 0.4);
+    std::vector<std::vector<double>> shift(kRows, std::vector<double>(kUnits));
+    for (auto& row : shift) {
+      for (double& v : row) {
+        v = u(rng);
+        if (std::fabs(v) < 0.05) v = 0.0; // no shift factor: not in the row's list
+      }
+    }
+    Pair pair(TableNames());
+    PassState states[2];
+    for (int pass = 0; pass < 160; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      const int kind = pass % 2;
+      if (pass == 90) {
+        // The owner renames two columns of its table: positions name other
+        // columns from now on.
+        std::vector<std::string> names = pair.names;
+        std::swap(names[3], names[4]);
+        pair.Rename(names);
+      }
+      pair.Pass(kind, MakePass(rng, kind, shift, states[kind]));
+      if (HasFailure()) return;
+    }
+    // Most lists went as a whole.
+    EXPECT_GT(pair.whole, 300);
+    EXPECT_GT(pair.solves, 250);
+  }
+}
+
+// One pass of a small case with the list of row MV0, varied by `Shape`.
+struct Shape {
+  bool before = false, after = false; // an item for a listed element before / after the list
+  bool late = false;                  // the list comes after the pass's first solve
+  bool twice = false;                 // the list again, one value changed
+  bool solved = true;                 // the pass ends with a solve
+  double first = 0.3;                 // the list's first value
+  bool lastDropped = false;           // the list without its last column
+  bool bare = false;                  // no slack or bound: the list alone names the row
+};
+
+std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape& shape) {
+  std::vector<Step> steps;
+  auto item = [&](std::string row, std::string col, double v) {
+    Step s;
+    s.item = {std::move(row), std::move(col), v};
+    steps.push_back(std::move(s));
+  };
+  auto solve = [&] {
+    Step s;
+    s.kind = Step::Solve;
+    steps.push_back(s);
+  };
+  for (int g = 0; g < 6; ++g) {
+    item("OBJ", names[std::size_t(g)], 10.0 + 2.0 * g);
+    item("MAX", names[std::size_t(g)], 0.3);
+    item("EBA", names[std::size_t(g)], 1.0);
+  }
+  item("EBA", "DUMP", -1.0);
+  item("OBJ", "DUMP", 2000.0);
+  item("MAX", "DUMP", 1.0);
+  item("EBA", "FIX", 1.0);
+  if (shape.late) solve();
+  Step list;
+  list.kind = Step::List;
+  list.row = "MV0";
+  list.columns = {0, 1, 2, 3, 4, 5};
+  list.values = {shape.first, -0.2, 0.1, 0.25, -0.15, 0.05};
+  if (shape.lastDropped) {
+    list.columns.pop_back();
+    list.values.pop_back();
+  }
+  if (shape.before) item("MV0", names[0], 0.11);
+  steps.push_back(list);
+  if (shape.after) item("MV0", names[4], -0.13);
+  if (shape.twice) {
+    list.values[0] = 0.15;
+    steps.push_back(list);
+  }
+  if (!shape.bare) {
+    item("MV0", names[std::size_t(SlackPosition(0))], -1.0);
+    item("MV0", "MAX", 0.05);
+    item("OBJ", names[std::size_t(SlackPosition(0))], 5000.0);
+  }
+  if (shape.solved) solve();
+  return steps;
+}
+
+// A list the solver holds, then passes that give the row's elements other
+// values some other way (items before and after the list, an item after it,
+// the list twice; before or after the pass's first solve) or change the list
+// without a solve, then lists as a whole again: each solve must see exactly
+// the values of its own pass.
+TEST(XAKeptListTest, AHeldListIsSentAgainAfterAPassThatChangedItsElements) {
+  Shape plain, before, after, twice, unsolved, changed, changedShorter, bare;
+  bare.bare = true;
+  before.before = after.after = twice.twice = true;
+  unsolved.solved = false;
+  unsolved.first = changed.first = changedShorter.first = 0.15;
+  changedShorter.lastDropped = true;
+  auto late = [](Shape s) {
+    s.late = true;
+    return s;
+  };
+  Shape both = before;
+  both.after = true;
+  struct Case {
+    const char* what;
+    std::vector<Shape> passes; // after a first plain pass
+  };
+  const Case cases[] = {
+      {"items before and after the list", {both, plain, both, plain}},
+      {"items before and after the list, after the first solve", {late(both), plain, late(both), plain}},
+      {"an item after the list", {after, plain, after, plain}},
+      {"an item after the list, after the first solve", {late(after), plain, late(after), plain}},
+      {"the list twice", {twice, plain, twice, plain}},
+      {"the list twice, after the first solve", {late(twice), plain, late(twice), plain}},
+      {"an item before the list", {before, plain, before, plain}},
+      {"a change never solved, then the list as before", {unsolved, plain, plain}},
+      {"a change never solved, then the same change", {unsolved, changed, plain}},
+      {"a change never solved, then the change with a column fewer", {unsolved, changedShorter, plain}},
+      {"the list alone names its row", {bare, plain, bare, bare}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pair pair(TableNames());
+    pair.Pass(0, ShapedPass(pair.names, plain));
+    pair.Pass(0, ShapedPass(pair.names, plain));
+    for (const Shape& shape : c.passes) pair.Pass(0, ShapedPass(pair.names, shape));
+    EXPECT_GE(pair.whole, 3);
+  }
+}
+
+// A recorded row whose list names a table position without a column name
+// goes item by item and does what such items do: an empty name cannot be
+// buffered, "OBJ" is refused by the item check, "MAX" bounds the row. The
+// row's list as before still goes as a whole afterwards.
+TEST(XAKeptListTest, AListNamingNoColumnGoesItemByItemAsItsItemsWould) {
+  struct Case {
+    const char* what;
+    const char* name; // of the table's last entry ("": never named)
+    bool refused;     // by the item check
+  };
+  for (const Case& c : {Case{"an empty entry", "", true}, Case{"\"OBJ\"", "OBJ", true},
+                        Case{"\"MAX\"", "MAX", false}}) {
+    const bool empty = *c.name == '\0';
+    SCOPED_TRACE(c.what);
+    XALP lp;
+    StartContext(lp);
+    NameTable(lp, {"G0", "G1", "S0"});
+    lp.ColumnTable.emplace_back();
+    if (!empty) lp.ColumnTable.back().SetName(c.name);
+    const std::vector<int> recorded = {0, 1}, bad = {0, 1, 3};
+    const std::vector<double> values = {0.5, -0.25, 0.125};
+    auto open = [&] {
+      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+      lp.NumItems = lp.TotNumItems = 0;
+      lp.TransferFailed = false;
+      for (const char* g : {"G0", "G1"}) {
+        lp.AppendItem("OBJ", g, 10.0);
+        lp.AppendItem("EBA", g, 1.0);
+      }
+      lp.AppendItem("EBA", "FIX", 0.5);
+      lp.AppendItem("MV0", "S0", -1.0);
+      lp.AppendItem("MV0", "MAX", 0.1);
+      lp.AppendItem("OBJ", "S0", 1000.0);
+    };
+    auto pass = [&](const std::vector<int>& columns) {
+      open();
+      const int before = lp.NumItems;
+      lp.AddRowItems("MV0", columns.data(), values.data(), int(columns.size()), false);
+      return lp.NumItems - before;
+    };
+    EXPECT_EQ(pass(recorded), 2); // the first time: item by item
+    ASSERT_EQ(XARCCM(lp, lp.NumItems), 0);
+    lp.NumItems = 0;
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    if (empty) {
+      open();
+      EXPECT_THROW(lp.AddRowItems("MV0", bad.data(), values.data(), 3, false), std::length_error);
+    } else {
+      EXPECT_EQ(pass(bad), 3);
+      EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
+      EXPECT_EQ(lp.ErrorCode(), c.refused ? kXABadName : kXAOk);
+      if (!c.refused) {
+        lp.NumItems = 0;
+        ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+      }
+    }
+    EXPECT_EQ(pass(recorded), -8); // as a whole, after the buffered items
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_NEAR(Act(lp, "G0") + Act(lp, "G1"), 0.5, 1e-9);
+  }
+}
