@@ -1138,6 +1138,9 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
                 !FlowBounds(data, in, t, task, kept, spans, groups, e, changed, lo, hi)) {
                 e.source = -1;
                 lo = hi = ExactDispatchFlow(data, in, task, spans);
+            } else if (std::memcmp(&lo, &hi, sizeof lo) == 0) {
+                // Bounds of the same bits: the flow is these bits.
+                e.exactAt = kept.screenings;
             }
             low[t] = lo;
             high[t] = hi;

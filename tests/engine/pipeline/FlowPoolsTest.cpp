@@ -462,3 +462,48 @@ TEST(FlowPools, ScreeningKeepsRowsTheChangesMissExact) {
         EXPECT_FALSE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
     }
 }
+
+// Screening against kept sums where the bounds are tight (no huge terms
+// cancelling): bounds of the same bits are the flow, and the run that
+// finishes the check sums only the other rows; round after round of changes
+// (the sums kept from the first run followed by their estimates) every flow
+// keeps the bits of the full sum, for any worker count.
+TEST(FlowPools, BoundsOfTheSameBitsAreTheFlow) {
+    struct Round {
+        int changed;  // bus columns moved before the check
+        bool zero;    // one of them to 0
+    };
+    const Round rounds[] = {{0, false}, {1, false}, {5, true}, {40, false}, {150, true}, {3, false}, {12, true}};
+    for (int workers : {0, 4}) {
+        RandomTable t(300, 700);
+        ASSERT_EQ(t.data.SetPoolWorkerCount(workers), 0);
+        std::vector<int> all(t.slots.size());
+        for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+        RunDispatchFlowPool(t.data, t.in, true);
+        std::mt19937 random(17);
+        for (const Round& round : rounds) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, " << round.changed << " columns moved");
+            for (int k = 0; k < round.changed; ++k) {
+                const std::size_t c = random() % static_cast<unsigned>(t.in.busColumns);
+                t.injections[c] = round.zero && k == 0 ? 0.0f : t.injections[c] * 0.75f - 0.0625f;
+            }
+            const std::vector<float> exact = FlowsAlone(t, false);
+            std::vector<float> low, high;
+            std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+            ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+            int sameBits = 0;
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                EXPECT_LE(low[k], exact[k]) << k;
+                EXPECT_GE(high[k], exact[k]) << k;
+                if (SameBits({low[k]}, {high[k]})) {
+                    EXPECT_TRUE(SameBits({t.slots[k]}, {exact[k]})) << k;
+                    ++sameBits;
+                }
+            }
+            // Only a flow near a rounding step of its float is left open.
+            EXPECT_GE(sameBits, 290);
+            FinishScreenedFlows(t.data, t.in);
+            EXPECT_TRUE(SameBits(t.slots, exact));
+        }
+    }
+}
