@@ -507,3 +507,76 @@ TEST(FlowPools, BoundsOfTheSameBitsAreTheFlow) {
         }
     }
 }
+
+// Full runs read their rows in groups of eight from the fourth run on, the
+// groups holding only the bus columns the injections have other than 0 (and
+// those where a unit or load injects): a column that turns from 0 later
+// makes the groups again (every column after a few such turns). Each full
+// run and each screening after it keeps the bits of the full sum in column
+// order, for any worker count.
+TEST(FlowPools, GroupsOfTheColumnsInUseGiveTheBitsOfTheFullSum) {
+    struct Step {
+        const char* what;
+        int turnOn;    // columns of 0 that get an injection
+        int turnOff;   // columns with an injection that drop to 0
+        bool screen;   // screened against the last run in place of a full run
+    };
+    const Step steps[] = {
+        {"first run", 0, 0, false},  {"second run", 0, 3, false}, {"third run", 0, 0, false},
+        {"groups made", 0, 5, false}, {"screened", 0, 4, true},    {"one column on", 1, 0, false},
+        {"screened after", 1, 2, true}, {"three on", 3, 1, false},  {"many turns", 1, 0, false},
+        {"many turns", 1, 0, false},  {"many turns", 1, 0, false}, {"many turns", 1, 0, false},
+        {"many turns", 1, 0, false},  {"many turns", 1, 0, false}, {"every column", 1, 0, false},
+        {"screened last", 2, 2, true},
+    };
+    for (int workers : {0, 4}) {
+        RandomTable t(300, 700);
+        ASSERT_EQ(t.data.SetPoolWorkerCount(workers), 0);
+        // A unit injects at bus 3 (column 2): held from the start though 0.
+        t.data.m_minBusID = 1;
+        t.data.m_maxBusID = t.in.busColumns;
+        for (int b = 0; b < t.in.busColumns; ++b) t.data.m_busIndex.push_back(b);
+        t.data.TGenV[0].BusID = 3;
+        std::mt19937 random(71);
+        std::vector<int> zero;
+        for (int c = 0; c < t.in.busColumns; ++c) {
+            if (c % 3 != 0) {
+                t.injections[static_cast<std::size_t>(c)] = 0.0f;
+                zero.push_back(c);
+            }
+        }
+        std::vector<int> all(t.slots.size());
+        for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << workers << " workers: " << step.what);
+            for (int k = 0; k < step.turnOn && !zero.empty(); ++k) {
+                const std::size_t at = random() % zero.size();
+                t.injections[static_cast<std::size_t>(zero[at])] = 0.375f;
+                zero.erase(zero.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            for (int k = 0; k < step.turnOff; ++k) {
+                const std::size_t c = random() % static_cast<unsigned>(t.in.busColumns);
+                if (t.injections[c] != 0.0f) t.injections[c] = 0.0f, zero.push_back(static_cast<int>(c));
+            }
+            std::vector<int> listed;
+            for (int c = 0; c < t.in.busColumns; ++c) {
+                if (t.injections[static_cast<std::size_t>(c)] != 0.0f) listed.push_back(c);
+            }
+            t.in.busNonZero = &listed;
+            const std::vector<float> exact = FlowsAlone(t, false);
+            std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+            if (step.screen) {
+                std::vector<float> low, high;
+                ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+                for (std::size_t k = 0; k < all.size(); ++k) {
+                    EXPECT_LE(low[k], exact[k]) << k;
+                    EXPECT_GE(high[k], exact[k]) << k;
+                }
+                FinishScreenedFlows(t.data, t.in);
+            } else {
+                RunDispatchFlowPool(t.data, t.in, true);
+            }
+            EXPECT_TRUE(SameBits(t.slots, exact));
+        }
+    }
+}
