@@ -1136,9 +1136,17 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
 }
 
 // `count` tasks of `list` as dispatch flows on the line pool.
+// A short list of long rows is shared out as a list of kSharedList (a pool
+// keeps a shorter one on its owner), the positions past it doing nothing.
 void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, int count, KeptFlowSums* kept,
                       const KeptFlowSums* spans, bool grouped = false) {
-    data.LinePool().RunTasks(count, [&](int begin, int end) {
+    constexpr int kSharedList = 256;
+    constexpr long long kLongListTerms = 1LL << 20;
+    const bool share = !grouped && count > 1 && count < kSharedList &&
+                       static_cast<long long>(count) * std::max(in.busColumns, 0) >= kLongListTerms;
+    data.LinePool().RunTasks(share ? kSharedList : count, [&](int begin, int end) {
+        end = std::min(end, count);
+        if (begin >= end) return;
         RunFlowBlock(
             data, in, list, begin, end, true, kept, spans,
             [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped);

@@ -580,3 +580,33 @@ TEST(FlowPools, GroupsOfTheColumnsInUseGiveTheBitsOfTheFullSum) {
         }
     }
 }
+
+// A short list of long rows is shared out among the workers: each flow keeps
+// the bits it has alone, for any worker count and list.
+TEST(FlowPools, AShortListOfLongRowsGivesTheBitsOfEachRowAlone) {
+    RandomTable t(120, 12000);
+    const std::vector<float> alone = FlowsAlone(t, false);
+    // One task, a run of 90, 100 scattered ones (the last two shared out).
+    std::vector<std::vector<int>> lists = {{7}, {}, {}};
+    for (int k = 0; k < 90; ++k) lists[1].push_back(k + 3);
+    for (int k = 0; k < 100; ++k) lists[2].push_back(k * 6 / 5);
+    for (int workers : {0, 4, 10}) {
+        ASSERT_EQ(t.data.SetPoolWorkerCount(workers), 0);
+        for (const std::vector<int>& list : lists) {
+            std::vector<int> every(120);
+            for (int k = 0; k < 120; ++k) every[static_cast<std::size_t>(k)] = k;
+            const std::vector<int>* both[] = {&list, &every};
+            for (const std::vector<int>* positions : both) {
+                std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+                RunDispatchFlowTasks(t.data, t.in, *positions);
+                for (int k : *positions) {
+                    EXPECT_TRUE(SameBits({t.slots[static_cast<std::size_t>(k)]}, {alone[static_cast<std::size_t>(k)]}))
+                        << workers << " workers, task " << k;
+                }
+                int untouched = 0;
+                for (float f : t.slots) untouched += f == -99.0f ? 1 : 0;
+                EXPECT_EQ(untouched, 120 - static_cast<int>(positions->size()));
+            }
+        }
+    }
+}
