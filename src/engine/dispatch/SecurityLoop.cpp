@@ -691,7 +691,9 @@ int BaseLineDisp(TQData& data) {
     for (std::size_t i = 0; i < deferred.tasks.size(); ++i) {
         deferred.taskOfSlot.emplace_back(reinterpret_cast<std::uintptr_t>(deferred.tasks[i].result), int(i));
     }
-    std::sort(deferred.taskOfSlot.begin(), deferred.taskOfSlot.end());
+    // Mostly in order already (a record's slots lie in order).
+    if (!std::is_sorted(deferred.taskOfSlot.begin(), deferred.taskOfSlot.end()))
+        std::sort(deferred.taskOfSlot.begin(), deferred.taskOfSlot.end());
     deferred.valid = true;
     // The rows of the day's violations, replayed as the pass's model is
     // built, read theirs first: those are computed together.
