@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -602,9 +603,10 @@ float* ViolationBaseLineSlot(TQData& data, const LimitViolation& v) {
 int BaseLineDisp(TQData& data) {
     const StepTimer timer(false);
     // A pass starts on the network of its hour: no violation-row columns of
-    // another network, no screening against sums of another pass (its
-    // solves differ in too many columns for the estimate to pay).
-    DropKeptFlowSums(data);
+    // another network. The kept flow sums stay: the dispatch pass's first
+    // check screens against the commitment pass's last (the screening itself
+    // turns to a full run where too many columns changed, as from one hour
+    // to the next).
     if (data.m_securityLoopLists) {
         data.m_securityLoopLists->rowColumns.valid = false;
         data.m_securityLoopLists->plan.valid = false;
@@ -689,7 +691,9 @@ int BaseLineDisp(TQData& data) {
     for (std::size_t i = 0; i < deferred.tasks.size(); ++i) {
         deferred.taskOfSlot.emplace_back(reinterpret_cast<std::uintptr_t>(deferred.tasks[i].result), int(i));
     }
-    std::sort(deferred.taskOfSlot.begin(), deferred.taskOfSlot.end());
+    // Mostly in order already (a record's slots lie in order).
+    if (!std::is_sorted(deferred.taskOfSlot.begin(), deferred.taskOfSlot.end()))
+        std::sort(deferred.taskOfSlot.begin(), deferred.taskOfSlot.end());
     deferred.valid = true;
     // The rows of the day's violations, replayed as the pass's model is
     // built, read theirs first: those are computed together.
@@ -766,9 +770,13 @@ Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<Ch
         if (a > 0.0f && b > 0.0f) sure = std::max(sure, a);
         else if (a < 0.0f && b < 0.0f) sure = std::max(sure, -b);
     }
+    // Bounds of the same bits are the flow already.
     std::vector<int> exact;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (elements[i].task >= 0 && most[i] > 1e-6f && most[i] >= sure) exact.push_back(elements[i].task);
+        const int t = elements[i].task;
+        if (t >= 0 && most[i] > 1e-6f && most[i] >= sure &&
+            std::memcmp(&low[std::size_t(t)], &high[std::size_t(t)], sizeof(float)) != 0)
+            exact.push_back(t);
     }
     RunDispatchFlowTasks(data, in, exact);
     return ChooseWorst(elements, worst) ? Screening::Chosen : Screening::NoneAbove;

@@ -617,8 +617,9 @@ struct KeptFlowSums {
     std::vector<int> order;
     std::vector<int> orderIndex;  // per task, its place in `order`
     // The rows of each whole group of eight in `order` (its tasks 8g ..
-    // 8g + 7) stored column by column over the group's span: group g's
-    // columns groupFirst[g] .. groupLast[g] - 1, eight values per column
+    // 8g + 7) stored column by column over the group's span, of the bus
+    // columns in `groupColumns` alone: group g's held columns groupFirst[g]
+    // .. groupLast[g] - 1 (places in groupColumns), eight values per column
     // from groupOffset[g]. Made when the fourth full run meets the same order
     // (a table that keeps changing is not copied); dropped with it.
     int runsOnOrder = 0;
@@ -626,6 +627,19 @@ struct KeptFlowSums {
     std::vector<float> interleaved;
     std::vector<std::size_t> groupOffset;
     std::vector<int> groupFirst, groupLast;
+    // The bus columns the groups hold, ascending: those the runs' injections
+    // had other than 0 (a column a run finds other than 0 for the first time
+    // makes the groups again with it, up to kMaxRegroupings times, then with
+    // every column). A column left out is 0 in every run that reads the
+    // groups: its terms add nothing to a sum. Per bus column (of
+    // `groupBusColumns`) its place in groupColumns, -1 when left out.
+    std::vector<int> groupColumns, groupPlace;
+    int groupBusColumns = -1;
+    int regroupings = 0;
+    // Per injection source, for the run reading the groups: the injections
+    // of the held columns in their order, and the places of those other than 0.
+    std::vector<float> heldInjections[2];
+    std::vector<int> heldNonZero[2];
 };
 
 namespace {
@@ -742,16 +756,22 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         bool summed = false;
 #if defined(TQ_FLOW_AVX2)
         const std::size_t g = static_cast<std::size_t>(i / kBlockRows);
-        if (g < groups) {
+        const int source = InjectionSource(in, first.inj);
+        if (g < groups && source >= 0) {
+            // The sums over the held columns: the others are 0 in this run.
             const float* block = spans->interleaved.data() + spans->groupOffset[g];
             const int from = spans->groupFirst[g];
+            const std::vector<int>& held = spans->groupColumns;
+            const int begin = static_cast<int>(std::lower_bound(held.begin(), held.end(), range.begin) - held.begin());
+            const int end = static_cast<int>(std::lower_bound(held.begin(), held.end(), range.end) - held.begin());
+            const std::vector<float>& values = spans->heldInjections[source];
+            const std::vector<int>* listed = &spans->heldNonZero[source];
             double lanes[kBlockRows];
             float laneMagnitudes[kBlockRows];
             if (kept != nullptr) {
-                InterleavedSumsAvx2<true>(block, from, *first.inj, first.nonZero, range.begin, range.end, lanes,
-                                          laneMagnitudes);
+                InterleavedSumsAvx2<true>(block, from, values, listed, begin, end, lanes, laneMagnitudes);
             } else {
-                InterleavedSumsAvx2<false>(block, from, *first.inj, first.nonZero, range.begin, range.end, lanes, nullptr);
+                InterleavedSumsAvx2<false>(block, from, values, listed, begin, end, lanes, nullptr);
             }
             const int lane = i % kBlockRows;
             for (int k = 0; k < n; ++k) {
@@ -835,7 +855,8 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
         end = std::min(end, spans->spanLast[row]);
         const std::size_t place = groups != nullptr ? static_cast<std::size_t>(groups->orderIndex[t]) : 0;
         const std::size_t g = place / kBlockRows;
-        if (groups != nullptr && g < groups->groupOffset.size() && groups->orderKey[2 * t] == task.row) {
+        if (groups != nullptr && g < groups->groupOffset.size() && groups->orderKey[2 * t] == task.row &&
+            groups->groupBusColumns >= end) {
             lane = groups->interleaved.data() + groups->groupOffset[g] + place % kBlockRows;
             laneFirst = groups->groupFirst[g];
         }
@@ -843,7 +864,8 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
     for (; k < columns.size(); ++k) {
         const int c = columns[k];
         if (c >= end) break;
-        const float entry = lane != nullptr ? lane[static_cast<std::size_t>(c - laneFirst) * kBlockRows] : r[c];
+        const int held = lane != nullptr ? groups->groupPlace[static_cast<std::size_t>(c)] : -1;
+        const float entry = held >= 0 ? lane[static_cast<std::size_t>(held - laneFirst) * kBlockRows] : r[c];
         const float termNow = entry * now[c];
         const float termBefore = entry * before[c];
         const double d = double(termNow) - double(termBefore);
@@ -958,17 +980,115 @@ const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
     kept.runsOnOrder = 0;
     kept.grouped = false;
     kept.interleaved.clear();
+    kept.groupColumns.clear();
+    kept.regroupings = 0;
     return kept.order;
 }
 
+// Adds to `columns` (ascending) the bus columns of the run's injections that
+// are not 0, and those where a bus load or a unit (or a share of its
+// distribution) injects, which the hours to come may make other than 0.
+void AddNonZeroColumns(const TQData& data, const FlowInputs& in, std::vector<int>& columns) {
+    std::vector<char> on(static_cast<std::size_t>(std::max(in.busColumns, 0)), 0);
+    for (int c : columns) on[static_cast<std::size_t>(c)] = 1;
+    auto mark = [&](int bus) {
+        const int c = BusColumn(data, bus);
+        if (c >= 0 && c < in.busColumns) on[static_cast<std::size_t>(c)] = 1;
+    };
+    for (const BusLoad& load : data.BusLoadV) mark(load.m_busPosition);
+    auto units = [&](const auto& list) {
+        for (const Generator& g : list) {
+            if (g.GenerationDistribution.empty()) mark(BusIndexOf(data, g.BusID));
+            for (const GenerationDistributionItem& e : g.GenerationDistribution) {
+                if (e.Type == "BUS") mark(BusIndexOf(data, e.BusID));
+            }
+        }
+    };
+    units(data.TGenV);
+    units(data.HydroGenV);
+    units(data.PSGenV);
+    units(data.HourlyResourceV);
+    units(data.EnergyStorageV);
+    units(data.PHEVLoadV);
+    units(data.CAESV);
+    units(data.VirtualBidV);
+    const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
+    for (const std::vector<float>* v : vectors) {
+        if (v == nullptr) continue;
+        const int n = std::min(in.busColumns, static_cast<int>(v->size()));
+        for (int c = 0; c < n; ++c) {
+            if ((*v)[static_cast<std::size_t>(c)] != 0.0f) on[static_cast<std::size_t>(c)] = 1;
+        }
+    }
+    columns.clear();
+    for (int c = 0; c < in.busColumns; ++c) {
+        if (on[static_cast<std::size_t>(c)]) columns.push_back(c);
+    }
+}
+
+// True when the groups hold every bus column the run's injections have
+// other than 0.
+bool GroupsHold(const KeptFlowSums& kept, const FlowInputs& in) {
+    if (kept.groupBusColumns != in.busColumns) return false;
+    const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
+    for (const std::vector<float>* v : vectors) {
+        if (v == nullptr) continue;
+        const int n = std::min(in.busColumns, static_cast<int>(v->size()));
+        for (int c = 0; c < n; ++c) {
+            if ((*v)[static_cast<std::size_t>(c)] != 0.0f && kept.groupPlace[static_cast<std::size_t>(c)] < 0) return false;
+        }
+    }
+    return true;
+}
+
+// The run's injections of the held columns, per source (see KeptFlowSums).
+void HoldInjections(KeptFlowSums& kept, const FlowInputs& in) {
+    const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
+    for (int s = 0; s < 2; ++s) {
+        std::vector<float>& values = kept.heldInjections[s];
+        std::vector<int>& listed = kept.heldNonZero[s];
+        values.assign(kept.groupColumns.size(), 0.0f);
+        listed.clear();
+        if (vectors[s] == nullptr) continue;
+        const std::vector<float>& v = *vectors[s];
+        for (std::size_t j = 0; j < kept.groupColumns.size(); ++j) {
+            const std::size_t c = static_cast<std::size_t>(kept.groupColumns[j]);
+            values[j] = c < v.size() ? v[c] : 0.0f;
+            if (values[j] != 0.0f) listed.push_back(static_cast<int>(j));
+        }
+    }
+}
+
 // Makes the interleaved groups of the current order (see KeptFlowSums) on
-// the fourth full run that meets it; true when they are there. AVX2 only.
-bool MakeGroups(TQData& data, KeptFlowSums& kept) {
+// the fourth full run that meets it, and again for a run whose injections
+// reach a column they leave out; true when they are there, with the run's
+// injections of the held columns. AVX2 only.
+bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
 #if defined(TQ_FLOW_AVX2)
-    if (kept.grouped) return true;
-    // A table that changes every hour or so is not copied: a few runs first.
-    constexpr int kRunsBeforeGroups = 4;
-    if (!CpuHasAvx2() || ++kept.runsOnOrder < kRunsBeforeGroups) return false;
+    if (kept.grouped && GroupsHold(kept, in)) {
+        HoldInjections(kept, in);
+        return true;
+    }
+    if (kept.grouped) {
+        // Every column once the held ones have grown too often.
+        constexpr int kMaxRegroupings = 8;
+        if (kept.groupBusColumns != in.busColumns) kept.groupColumns.clear();
+        if (++kept.regroupings > kMaxRegroupings) {
+            kept.groupColumns.resize(static_cast<std::size_t>(std::max(in.busColumns, 0)));
+            for (int c = 0; c < in.busColumns; ++c) kept.groupColumns[static_cast<std::size_t>(c)] = c;
+        }
+    } else {
+        // A table that changes every hour or so is not copied: a few runs first.
+        constexpr int kRunsBeforeGroups = 4;
+        if (!CpuHasAvx2() || ++kept.runsOnOrder < kRunsBeforeGroups) return false;
+        kept.groupColumns.clear();
+    }
+    AddNonZeroColumns(data, in, kept.groupColumns);
+    kept.groupBusColumns = in.busColumns;
+    kept.groupPlace.assign(static_cast<std::size_t>(std::max(in.busColumns, 0)), -1);
+    for (std::size_t j = 0; j < kept.groupColumns.size(); ++j)
+        kept.groupPlace[static_cast<std::size_t>(kept.groupColumns[j])] = static_cast<int>(j);
+    const std::vector<int>& held = kept.groupColumns;
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
     const std::size_t groups = kept.order.size() / kBlockRows;
@@ -979,10 +1099,13 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept) {
     for (std::size_t g = 0; g < groups; ++g) {
         int rows[kBlockRows];
         for (int k = 0; k < kBlockRows; ++k) rows[k] = tasks[static_cast<std::size_t>(kept.order[g * kBlockRows + k])].row;
-        const ColumnRange range = RowsRange(&kept, rows, kBlockRows, std::numeric_limits<int>::max());
+        const ColumnRange range = RowsRange(&kept, rows, kBlockRows, in.busColumns);
         kept.groupOffset[g] = size;
-        kept.groupFirst[g] = range.begin < range.end ? range.begin : 0;
-        kept.groupLast[g] = range.begin < range.end ? range.end : 0;
+        const auto place = [&](int column) {
+            return static_cast<int>(std::lower_bound(held.begin(), held.end(), column) - held.begin());
+        };
+        kept.groupFirst[g] = range.begin < range.end ? place(range.begin) : 0;
+        kept.groupLast[g] = range.begin < range.end ? place(range.end) : 0;
         size += static_cast<std::size_t>(kept.groupLast[g] - kept.groupFirst[g]) * kBlockRows;
     }
     kept.interleaved.assign(size, 0.0f);
@@ -993,27 +1116,37 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept) {
             for (int k = 0; k < kBlockRows; ++k) {
                 const std::vector<float>& row =
                     table.Row(tasks[static_cast<std::size_t>(kept.order[gi * kBlockRows + static_cast<std::size_t>(k)])].row);
-                const int last = std::min(kept.groupLast[gi], static_cast<int>(row.size()));
-                for (int c = kept.groupFirst[gi]; c < last; ++c) {
-                    out[static_cast<std::size_t>(c - kept.groupFirst[gi]) * kBlockRows + static_cast<std::size_t>(k)] =
-                        row[static_cast<std::size_t>(c)];
+                for (int j = kept.groupFirst[gi]; j < kept.groupLast[gi]; ++j) {
+                    const std::size_t c = static_cast<std::size_t>(held[static_cast<std::size_t>(j)]);
+                    out[static_cast<std::size_t>(j - kept.groupFirst[gi]) * kBlockRows + static_cast<std::size_t>(k)] =
+                        c < row.size() ? row[c] : 0.0f;
                 }
             }
         }
     });
     kept.grouped = true;
+    HoldInjections(kept, in);
     return true;
 #else
     (void)data;
     (void)kept;
+    (void)in;
     return false;
 #endif
 }
 
 // `count` tasks of `list` as dispatch flows on the line pool.
+// A short list of long rows is shared out as a list of kSharedList (a pool
+// keeps a shorter one on its owner), the positions past it doing nothing.
 void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, int count, KeptFlowSums* kept,
                       const KeptFlowSums* spans, bool grouped = false) {
-    data.LinePool().RunTasks(count, [&](int begin, int end) {
+    constexpr int kSharedList = 256;
+    constexpr long long kLongListTerms = 1LL << 20;
+    const bool share = !grouped && count > 1 && count < kSharedList &&
+                       static_cast<long long>(count) * std::max(in.busColumns, 0) >= kLongListTerms;
+    data.LinePool().RunTasks(share ? kSharedList : count, [&](int begin, int end) {
+        end = std::min(end, count);
+        if (begin >= end) return;
         RunFlowBlock(
             data, in, list, begin, end, true, kept, spans,
             [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped);
@@ -1056,7 +1189,7 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
     }
     const KeptFlowSums* spans = Spans(data, in);
     const TaskList list{tasks, spans != nullptr ? FullRunOrder(data, KeptSums(data)).data() : nullptr};
-    const bool grouped = spans != nullptr && MakeGroups(data, KeptSums(data));
+    const bool grouped = spans != nullptr && MakeGroups(data, KeptSums(data), in);
     RunDispatchFlows(data, in, list, static_cast<int>(tasks.size()), kept, spans, grouped);
     if (kept != nullptr) {
         kept->table = std::as_const(data).m_network.m_gsf.Stamp();
@@ -1138,6 +1271,9 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
                 !FlowBounds(data, in, t, task, kept, spans, groups, e, changed, lo, hi)) {
                 e.source = -1;
                 lo = hi = ExactDispatchFlow(data, in, task, spans);
+            } else if (std::memcmp(&lo, &hi, sizeof lo) == 0) {
+                // Bounds of the same bits: the flow is these bits.
+                e.exactAt = kept.screenings;
             }
             low[t] = lo;
             high[t] = hi;

@@ -74,17 +74,20 @@ int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<i
 // RunDispatchFlowPool would compute now, from the kept bus sum plus the terms
 // of the injection columns that changed since (a task that cannot be
 // estimated is computed exactly: low = high = its flow). low[t] is written to
-// the task's slot. `low` and `high` get one entry per task. False, with
-// nothing written, when nothing usable is kept (no kept pass, another task
-// count, a shift-factor table of another stamp, or too many changed columns
-// for the estimate to pay).
+// the task's slot; where low and high are the same bits that is the flow
+// (every step from the bus sum to the flow is monotone), and the task counts
+// as computed. `low` and `high` get one entry per task. False, with nothing
+// written, when nothing usable is kept (no kept run, another task count, a
+// shift-factor table of another stamp, or too many changed columns for the
+// estimate to pay). The sums kept by one pass serve the next pass as well.
 bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vector<int>& tasks,
                             std::vector<float>& low, std::vector<float>& high);
 
 // Every task of m_lineWorkItems, as RunDispatchFlowPool computes it, right
 // after a ScreenDispatchFlowPool of the same inputs: the tasks whose flow the
-// screening found exact keep it, the others are summed and their sums kept
-// (a run with `keep` when nothing usable is kept). 0.
+// screening found exact (bounds of the same bits included) keep it, the
+// others are summed and their sums kept (a run with `keep` when nothing
+// usable is kept). 0.
 int FinishScreenedFlows(TQData& data, const FlowInputs& in);
 
 // Columns first .. last - 1 hold every entry other than 0 of the shift-factor

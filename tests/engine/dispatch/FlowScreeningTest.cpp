@@ -209,16 +209,24 @@ TEST(FlowScreening, NewShiftFactorsAreNeverScreenedWithOldSums) {
 // the workers): a few units move between checks, limits sit close to the
 // flows; each screened check chooses as the exact one, with 1 and 10 workers
 // giving the same choices and flows.
+// The shift factors of a radial grid of `buses` buses (bus 1 the reference),
+// one row per line into each bus but the first.
+std::vector<std::vector<float>> RadialRows(int buses, std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<int> parent(std::size_t(buses), 0);
+    for (int b = 1; b < buses; ++b) parent[std::size_t(b)] = std::max(0, b - 1 - int(u(rng) * 5));
+    std::vector<std::vector<float>> rows(std::size_t(buses - 1), std::vector<float>(std::size_t(buses), 0.0f));
+    for (int j = 1; j < buses; ++j) {
+        for (int b = j; b != 0; b = parent[std::size_t(b)]) rows[std::size_t(b - 1)][std::size_t(j)] = -1.0f;
+    }
+    return rows;
+}
+
 TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
     constexpr int kBuses = 300, kUnits = 80, kChecks = 40;
     std::mt19937 rng(20);
     std::uniform_real_distribution<double> u(0, 1);
-    std::vector<int> parent(kBuses, 0);
-    for (int b = 1; b < kBuses; ++b) parent[std::size_t(b)] = std::max(0, b - 1 - int(u(rng) * 5));
-    std::vector<std::vector<float>> rows(kBuses - 1, std::vector<float>(kBuses, 0.0f));
-    for (int j = 1; j < kBuses; ++j) {
-        for (int b = j; b != 0; b = parent[std::size_t(b)]) rows[std::size_t(b - 1)][std::size_t(j)] = -1.0f;
-    }
+    const std::vector<std::vector<float>> rows = RadialRows(kBuses, rng);
     std::vector<int> unitBus(kUnits);
     for (int i = 0; i < kUnits; ++i) unitBus[std::size_t(i)] = 2 + int(u(rng) * (kBuses - 1)) % (kBuses - 1);
     std::vector<float> start(kUnits);
@@ -289,4 +297,82 @@ TEST(FlowScreening, ReplayedViolationsHaveTheirBaseLineFlowsAtThePassStart) {
         EXPECT_EQ(flows[2].m_baseLineFlow, float(double(0.2f) + double(0.8f)));
         EXPECT_EQ(flows[3].m_baseLineFlow, 0.0f);
     }
+}
+
+// Hours of a commitment pass and a dispatch pass each: the dispatch pass's
+// first check screens against the sums the commitment pass left (its units
+// moved little), a new hour's first one turns to a full run (every unit
+// moved); each screened check chooses as the exact one, and one that finds
+// no violation leaves every flow with the exact bits, with 1 and 10 workers
+// alike.
+TEST(FlowScreening, PassesScreenAgainstTheSumsOfThePassBefore) {
+    constexpr int kBuses = 200, kUnits = 60, kHours = 6, kChecks = 3;
+    std::mt19937 rng(33);
+    std::uniform_real_distribution<double> u(0, 1);
+    const std::vector<std::vector<float>> rows = RadialRows(kBuses, rng);
+    std::vector<int> unitBus(kUnits);
+    for (int& bus : unitBus) bus = 2 + int(u(rng) * (kBuses - 1)) % (kBuses - 1);
+    // Per hour and pass, per check: the units' new outputs (a new hour moves
+    // every unit; later checks and the dispatch pass a few by a little).
+    struct Move {
+        int unit;
+        float output;
+    };
+    std::vector<std::vector<Move>> moves;
+    for (int h = 0; h < kHours; ++h) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int c = 0; c < kChecks; ++c) {
+                std::vector<Move> m;
+                const bool everyUnit = pass == 0 && c == 0;
+                const int count = everyUnit ? kUnits : 1 + int(u(rng) * 3);
+                for (int k = 0; k < count; ++k) {
+                    const int unit = everyUnit ? k : int(u(rng) * kUnits) % kUnits;
+                    m.push_back({unit, float(everyUnit ? 0.58 + 0.04 * u(rng) : 0.595 + 0.01 * u(rng))});
+                }
+                moves.push_back(m);
+            }
+        }
+    }
+    std::vector<float> scatter(kBuses - 1);
+    for (float& f : scatter) f = float(1.0 + 0.004 * u(rng));
+    std::vector<std::vector<float>> flowsByWorkers;
+    std::vector<std::vector<LimitViolation>> choicesByWorkers;
+    for (int workers : {1, 10}) {
+        auto d = Case(rows, unitBus, workers);
+        TQData& data = *d;
+        for (int i = 0; i < kUnits; ++i) data.TGenV[std::size_t(i)].m_output = 0.6f;
+        CalcBusInjections(data);
+        LimitViolation ignored;
+        CheckConvergence(data, ignored);
+        for (int k = 0; k < kBuses - 1; ++k) {
+            const float f = std::fabs(data.m_dispatchRecords.m_monitoredFlows[std::size_t(k)].m_flow);
+            SetLimit(data, k, f * scatter[std::size_t(k)] + 0.05f);
+        }
+        std::vector<float> flows;
+        std::vector<LimitViolation> choices;
+        int clean = 0;
+        std::size_t next = 0;
+        for (int h = 0; h < kHours; ++h) {
+            for (bool dispatch : {false, true}) {
+                data.m_dispatchMode = dispatch;
+                ASSERT_EQ(BaseLineDisp(data), 0);
+                for (int c = 0; c < kChecks; ++c) {
+                    for (const Move& m : moves[next++]) data.TGenV[std::size_t(m.unit)].m_output = m.output;
+                    Outcome screened, exact;
+                    CheckBoth(data, screened, exact);
+                    ExpectSameChoice(screened, exact, dispatch ? "dispatch pass" : "commitment pass");
+                    choices.push_back(exact.worst);
+                    flows.insert(flows.end(), screened.flows.begin(), screened.flows.end());
+                    if (!exact.violated) ++clean;
+                }
+            }
+            ++data.m_hour;
+        }
+        EXPECT_GT(clean, kHours) << "many checks should find no violation";
+        EXPECT_LT(clean, 2 * kHours * kChecks) << "some checks should find one";
+        flowsByWorkers.push_back(flows);
+        choicesByWorkers.push_back(choices);
+    }
+    EXPECT_TRUE(SameBits(flowsByWorkers[0], flowsByWorkers[1]));
+    EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
 }

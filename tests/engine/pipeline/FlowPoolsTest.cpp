@@ -462,3 +462,151 @@ TEST(FlowPools, ScreeningKeepsRowsTheChangesMissExact) {
         EXPECT_FALSE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
     }
 }
+
+// Screening against kept sums where the bounds are tight (no huge terms
+// cancelling): bounds of the same bits are the flow, and the run that
+// finishes the check sums only the other rows; round after round of changes
+// (the sums kept from the first run followed by their estimates) every flow
+// keeps the bits of the full sum, for any worker count.
+TEST(FlowPools, BoundsOfTheSameBitsAreTheFlow) {
+    struct Round {
+        int changed;  // bus columns moved before the check
+        bool zero;    // one of them to 0
+    };
+    const Round rounds[] = {{0, false}, {1, false}, {5, true}, {40, false}, {150, true}, {3, false}, {12, true}};
+    for (int workers : {0, 4}) {
+        RandomTable t(300, 700);
+        ASSERT_EQ(t.data.SetPoolWorkerCount(workers), 0);
+        std::vector<int> all(t.slots.size());
+        for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+        RunDispatchFlowPool(t.data, t.in, true);
+        std::mt19937 random(17);
+        for (const Round& round : rounds) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, " << round.changed << " columns moved");
+            for (int k = 0; k < round.changed; ++k) {
+                const std::size_t c = random() % static_cast<unsigned>(t.in.busColumns);
+                t.injections[c] = round.zero && k == 0 ? 0.0f : t.injections[c] * 0.75f - 0.0625f;
+            }
+            const std::vector<float> exact = FlowsAlone(t, false);
+            std::vector<float> low, high;
+            std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+            ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+            int sameBits = 0;
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                EXPECT_LE(low[k], exact[k]) << k;
+                EXPECT_GE(high[k], exact[k]) << k;
+                if (SameBits({low[k]}, {high[k]})) {
+                    EXPECT_TRUE(SameBits({t.slots[k]}, {exact[k]})) << k;
+                    ++sameBits;
+                }
+            }
+            // Only a flow near a rounding step of its float is left open.
+            EXPECT_GE(sameBits, 290);
+            FinishScreenedFlows(t.data, t.in);
+            EXPECT_TRUE(SameBits(t.slots, exact));
+        }
+    }
+}
+
+// Full runs read their rows in groups of eight from the fourth run on, the
+// groups holding only the bus columns the injections have other than 0 (and
+// those where a unit or load injects): a column that turns from 0 later
+// makes the groups again (every column after a few such turns). Each full
+// run and each screening after it keeps the bits of the full sum in column
+// order, for any worker count.
+TEST(FlowPools, GroupsOfTheColumnsInUseGiveTheBitsOfTheFullSum) {
+    struct Step {
+        const char* what;
+        int turnOn;    // columns of 0 that get an injection
+        int turnOff;   // columns with an injection that drop to 0
+        bool screen;   // screened against the last run in place of a full run
+    };
+    const Step steps[] = {
+        {"first run", 0, 0, false},  {"second run", 0, 3, false}, {"third run", 0, 0, false},
+        {"groups made", 0, 5, false}, {"screened", 0, 4, true},    {"one column on", 1, 0, false},
+        {"screened after", 1, 2, true}, {"three on", 3, 1, false},  {"many turns", 1, 0, false},
+        {"many turns", 1, 0, false},  {"many turns", 1, 0, false}, {"many turns", 1, 0, false},
+        {"many turns", 1, 0, false},  {"many turns", 1, 0, false}, {"every column", 1, 0, false},
+        {"screened last", 2, 2, true},
+    };
+    for (int workers : {0, 4}) {
+        RandomTable t(300, 700);
+        ASSERT_EQ(t.data.SetPoolWorkerCount(workers), 0);
+        // A unit injects at bus 3 (column 2): held from the start though 0.
+        t.data.m_minBusID = 1;
+        t.data.m_maxBusID = t.in.busColumns;
+        for (int b = 0; b < t.in.busColumns; ++b) t.data.m_busIndex.push_back(b);
+        t.data.TGenV[0].BusID = 3;
+        std::mt19937 random(71);
+        std::vector<int> zero;
+        for (int c = 0; c < t.in.busColumns; ++c) {
+            if (c % 3 != 0) {
+                t.injections[static_cast<std::size_t>(c)] = 0.0f;
+                zero.push_back(c);
+            }
+        }
+        std::vector<int> all(t.slots.size());
+        for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << workers << " workers: " << step.what);
+            for (int k = 0; k < step.turnOn && !zero.empty(); ++k) {
+                const std::size_t at = random() % zero.size();
+                t.injections[static_cast<std::size_t>(zero[at])] = 0.375f;
+                zero.erase(zero.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            for (int k = 0; k < step.turnOff; ++k) {
+                const std::size_t c = random() % static_cast<unsigned>(t.in.busColumns);
+                if (t.injections[c] != 0.0f) t.injections[c] = 0.0f, zero.push_back(static_cast<int>(c));
+            }
+            std::vector<int> listed;
+            for (int c = 0; c < t.in.busColumns; ++c) {
+                if (t.injections[static_cast<std::size_t>(c)] != 0.0f) listed.push_back(c);
+            }
+            t.in.busNonZero = &listed;
+            const std::vector<float> exact = FlowsAlone(t, false);
+            std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+            if (step.screen) {
+                std::vector<float> low, high;
+                ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+                for (std::size_t k = 0; k < all.size(); ++k) {
+                    EXPECT_LE(low[k], exact[k]) << k;
+                    EXPECT_GE(high[k], exact[k]) << k;
+                }
+                FinishScreenedFlows(t.data, t.in);
+            } else {
+                RunDispatchFlowPool(t.data, t.in, true);
+            }
+            EXPECT_TRUE(SameBits(t.slots, exact));
+        }
+    }
+}
+
+// A short list of long rows is shared out among the workers: each flow keeps
+// the bits it has alone, for any worker count and list.
+TEST(FlowPools, AShortListOfLongRowsGivesTheBitsOfEachRowAlone) {
+    RandomTable t(120, 12000);
+    const std::vector<float> alone = FlowsAlone(t, false);
+    // One task, a run of 90, 100 scattered ones (the last two shared out).
+    std::vector<std::vector<int>> lists = {{7}, {}, {}};
+    for (int k = 0; k < 90; ++k) lists[1].push_back(k + 3);
+    for (int k = 0; k < 100; ++k) lists[2].push_back(k * 6 / 5);
+    for (int workers : {0, 4, 10}) {
+        ASSERT_EQ(t.data.SetPoolWorkerCount(workers), 0);
+        for (const std::vector<int>& list : lists) {
+            std::vector<int> every(120);
+            for (int k = 0; k < 120; ++k) every[static_cast<std::size_t>(k)] = k;
+            const std::vector<int>* both[] = {&list, &every};
+            for (const std::vector<int>* positions : both) {
+                std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+                RunDispatchFlowTasks(t.data, t.in, *positions);
+                for (int k : *positions) {
+                    EXPECT_TRUE(SameBits({t.slots[static_cast<std::size_t>(k)]}, {alone[static_cast<std::size_t>(k)]}))
+                        << workers << " workers, task " << k;
+                }
+                int untouched = 0;
+                for (float f : t.slots) untouched += f == -99.0f ? 1 : 0;
+                EXPECT_EQ(untouched, 120 - static_cast<int>(positions->size()));
+            }
+        }
+    }
+}
