@@ -53,6 +53,20 @@ tq::results::OutputSelection CaseOutputSelection(const std::string& caseFolder) 
                                                    ServiceTypeCount(texts[801]));
 }
 
+// Reads the case's system data the way the engine does, its log in the case
+// folder; a failed load fails the test showing that log.
+void LoadSystemData(const std::string& caseFolder, TQData& data) {
+    data.TQControl.m_databasePath = caseFolder + "TQ Case Template.mdb";
+    data.TQControl.m_caseFolder = caseFolder;
+    OpenLogFile(caseFolder + "Tarvolen_Log.txt");
+    EngineServices services;
+    CaseDatabaseLoader loader(*services.loader);
+    const int loaded = loader.RetrieveSystemData(data);
+    FlushLog();
+    CloseLogFile();
+    ASSERT_EQ(loaded, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+}
+
 TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     if (!HaveRtsData()) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
     TempFolder work;
@@ -66,15 +80,7 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     EXPECT_NE(built.console.find("  Generator                   155\n"), std::string::npos) << built.console;
 
     TQData data;
-    data.TQControl.m_databasePath = caseFolder + "TQ Case Template.mdb";
-    data.TQControl.m_caseFolder = caseFolder;
-    OpenLogFile(caseFolder + "Tarvolen_Log.txt");
-    EngineServices services;
-    CaseDatabaseLoader loader(*services.loader);
-    const int loaded = loader.RetrieveSystemData(data);
-    FlushLog();
-    CloseLogFile();
-    ASSERT_EQ(loaded, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+    ASSERT_NO_FATAL_FAILURE(LoadSystemData(caseFolder, data));
 
     EXPECT_EQ(data.m_regionCount, 3);
     EXPECT_EQ(data.m_loadAreaCount, 3);
@@ -126,15 +132,7 @@ TEST(RtsGmlcExample, OnlyTheEligibleUnitKindsOfferReserves) {
         << built.console;
 
     TQData data;
-    data.TQControl.m_databasePath = caseFolder + "TQ Case Template.mdb";
-    data.TQControl.m_caseFolder = caseFolder;
-    OpenLogFile(caseFolder + "Tarvolen_Log.txt");
-    EngineServices services;
-    CaseDatabaseLoader loader(*services.loader);
-    const int loaded = loader.RetrieveSystemData(data);
-    FlushLog();
-    CloseLogFile();
-    ASSERT_EQ(loaded, 0) << ReadWholeFile(caseFolder + "Tarvolen_Log.txt");
+    ASSERT_NO_FATAL_FAILURE(LoadSystemData(caseFolder, data));
 
     const std::size_t T = data.TGenV.size(), H = data.HydroGenV.size(), P = data.PSGenV.size();
     ASSERT_EQ(data.m_asResources.size(), T + H + P);
