@@ -14,10 +14,11 @@
 // stops early is reported with the hours it simulated and the error line it
 // stopped at.
 //
-//   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year]...
+//   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-lookahead]...
 //
 // (rts, activsg2000 and activsg10k when none is named; activsg10k-year runs
-// the ACTIVSg10k year in place of its week, and projects nothing.)
+// the ACTIVSg10k year in place of its week, and projects nothing;
+// activsg10k-lookahead runs two ACTIVSg10k days with look-ahead stages.)
 // TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases.
 #include <cstdio>
 #include <cstdlib>
@@ -111,15 +112,17 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
 int main(int argc, char** argv) {
     const std::string repo = TQ_REPO_DIR;
     const std::string data = std::filesystem::path(repo).parent_path() / "shared" / "data";
-    bool rts = argc < 2, activ = argc < 2, activ10k = argc < 2, activ10kYear = false;
+    bool rts = argc < 2, activ = argc < 2, activ10k = argc < 2, activ10kYear = false, activ10kAhead = false;
     for (int i = 1; i < argc; ++i) {
         const std::string which = argv[i];
         if (which == "rts") rts = true;
         else if (which == "activsg2000") activ = true;
         else if (which == "activsg10k") activ10k = true;
         else if (which == "activsg10k-year") activ10kYear = true;
+        else if (which == "activsg10k-lookahead") activ10kAhead = true;
         else {
-            std::fprintf(stderr, "usage: run_year_bench [rts|activsg2000|activsg10k|activsg10k-year]...\n");
+            std::fprintf(stderr,
+                         "usage: run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-lookahead]...\n");
             return 2;
         }
     }
@@ -153,6 +156,14 @@ int main(int argc, char** argv) {
               {"--start", "7/1/2016", "--end", "7/7/2016"}, "week");
         Bench("ACTIVSg10k, 1-7 July 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m", builder10k,
               {"--start", "7/1/2016", "--end", "7/7/2016", "--lp-commitment"}, "week");
+    }
+    // ACTIVSg10k in look-ahead stages (a data object per stage, in threads of
+    // their own): two days, for the peak memory of the stage copies. The
+    // stages log no hour lines: the whole run shows as load and set-up.
+    if (activ10kAhead) {
+        Bench("ACTIVSg10k, 1-2 July 2016, LP commitment, one look-ahead day", data + "/matpower/case_ACTIVSg10k.m",
+              builder10k, {"--start", "7/1/2016", "--end", "7/2/2016", "--lp-commitment", "--look-ahead-days", "1"},
+              "2 days");
     }
     return 0;
 }

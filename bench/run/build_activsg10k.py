@@ -8,6 +8,7 @@ three blocks of its quadratic cost, every unit committed unless
 
     python3 bench/run/build_activsg10k.py <new case folder> [--data <matpower folder>]
                                           [--start M/D/2016] [--end M/D/2016] [--lp-commitment]
+                                          [--look-ahead-days N]
 
 The grid comes without hourly loads: each area's load in hour h is its load
 in the case times the ACTIVSg2000 system load of hour h over that year's
@@ -23,7 +24,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from build_activsg2000 import REPO, YEAR, build, read_area_loads, study_date  # noqa: E402
+from build_activsg2000 import REPO, YEAR, add_look_ahead_option, build, read_area_loads, study_date  # noqa: E402
 from tqcase import InputError, write_case  # noqa: E402
 
 SHAPE_AREAS = range(1, 9)  # the eight areas of ACTIVSg2000
@@ -52,6 +53,7 @@ def main(argv):
                         help="study end date, M/D/%d" % YEAR)
     parser.add_argument("--lp-commitment", action="store_true",
                         help="commit the units by the engine's LP commitment pass (default: every unit committed)")
+    add_look_ahead_option(parser)
     args = parser.parse_args(argv)
     if args.end < args.start:
         parser.error("the end date %s is before the start date %s" % (args.end, args.start))
@@ -62,7 +64,8 @@ def main(argv):
             return 1
     code, left_out = write_case(args.folder, args.tqschema, REPO, "ACTIVSg10k",
                                 lambda case: build(case, args.data, args.start, args.end, args.lp_commitment,
-                                                   grid="ACTIVSg10k", area_loads=shaped_area_loads))
+                                                   grid="ACTIVSg10k", area_loads=shaped_area_loads,
+                                                   look_ahead_days=args.look_ahead_days))
     if code != 0:
         return code
     print("Left out: %d generators out of service or without capacity" % left_out)

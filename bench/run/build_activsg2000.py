@@ -5,6 +5,7 @@ scenarios_ACTIVSg2000.m, as a 2016 study.
 
     python3 bench/run/build_activsg2000.py <new case folder> [--data <matpower folder>]
                                            [--start M/D/2016] [--end M/D/2016] [--lp-commitment]
+                                           [--look-ahead-days N]
 
 One region with the case's eight areas as load areas (a load file each);
 every bus with its load as a bus load and the reference bus as Type 3; every
@@ -135,10 +136,12 @@ def scenario_area_loads(data, areas, case_loads):
     return read_area_loads(os.path.join(data, "scenarios_ACTIVSg2000.m"), areas)
 
 
-def build(case, data, start, end, lp_commitment, grid="ACTIVSg2000", area_loads=scenario_area_loads):
+def build(case, data, start, end, lp_commitment, grid="ACTIVSg2000", area_loads=scenario_area_loads,
+          look_ahead_days=0):
     """Writes the case of `grid` (case_<grid>.m in `data`); area_loads(data,
     areas, {area: MW of its buses in the case}) gives each area's 8,784
-    hourly loads."""
+    hourly loads. With look_ahead_days, the commitment runs in look-ahead
+    stages over that many days ahead."""
     case_path = os.path.join(data, "case_%s.m" % grid)
     try:
         with open(case_path, encoding="utf-8") as f:
@@ -159,6 +162,9 @@ def build(case, data, start, end, lp_commitment, grid="ACTIVSg2000", area_loads=
     case.set_parameter(72, "0")
     if lp_commitment:
         case.set_parameter(71, "0")  # commit all off: the LP commitment pass decides
+    if look_ahead_days:
+        case.set_parameter(1106, "1")  # look-ahead logic: the stage pipeline
+        case.set_parameter(1108, str(look_ahead_days))
 
     bus_area = {}
     case_loads = {}
@@ -222,6 +228,19 @@ def build(case, data, start, end, lp_commitment, grid="ACTIVSg2000", area_loads=
     return left_out
 
 
+def look_ahead_days(text):
+    days = int(text)
+    if not 0 <= days <= 7:
+        raise argparse.ArgumentTypeError("look-ahead days go from 0 to 7, not %s" % text)
+    return days
+
+
+def add_look_ahead_option(parser):
+    parser.add_argument("--look-ahead-days", type=look_ahead_days, default=0,
+                        help="run the commitment in look-ahead stages over this many days ahead (0 to 7; "
+                             "default 0: no look-ahead stages)")
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description="Build the ACTIVSg2000 benchmark case.")
     parser.add_argument("folder", help="new case folder (must not hold a case yet)")
@@ -233,6 +252,7 @@ def main(argv):
                         help="study end date, M/D/%d" % YEAR)
     parser.add_argument("--lp-commitment", action="store_true",
                         help="commit the units by the engine's LP commitment pass (default: every unit committed)")
+    add_look_ahead_option(parser)
     args = parser.parse_args(argv)
     if args.end < args.start:
         parser.error("the end date %s is before the start date %s" % (args.end, args.start))
@@ -241,7 +261,8 @@ def main(argv):
                          "in %s\n" % os.path.abspath(args.data))
         return 1
     code, left_out = write_case(args.folder, args.tqschema, REPO, "ACTIVSg2000",
-                                lambda case: build(case, args.data, args.start, args.end, args.lp_commitment))
+                                lambda case: build(case, args.data, args.start, args.end, args.lp_commitment,
+                                                   look_ahead_days=args.look_ahead_days))
     if code != 0:
         return code
     print("Left out: %d generators out of service or without capacity" % left_out)

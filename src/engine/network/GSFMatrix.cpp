@@ -61,13 +61,14 @@ GSFMatrix::Values& GSFMatrix::MakeOwn(Slot& slot) {
     return *slot.m_values;
 }
 
-GSFMatrix::GSFMatrix(const GSFMatrix& other)
-    : m_rows(other.m_rows), m_stamp(other.m_stamp.load(std::memory_order_relaxed)) {}
+// A copy takes its source's stamp, handed out now when the source has none,
+// so that copies made before anything read the stamp still share it.
+GSFMatrix::GSFMatrix(const GSFMatrix& other) : m_rows(other.m_rows), m_stamp(other.Stamp()) {}
 
 GSFMatrix& GSFMatrix::operator=(const GSFMatrix& other) {
     if (this != &other) {
         m_rows = other.m_rows;
-        m_stamp.store(other.m_stamp.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        m_stamp.store(other.Stamp(), std::memory_order_relaxed);
     }
     return *this;
 }

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -575,6 +578,38 @@ BusSumInputs BusSumInputsOf(const TQData& data, const FlowInputs& in, const Line
 
 }  // namespace
 
+// The rows of a full run's whole groups of eight (its tasks 8g .. 8g + 7 in
+// the run's order) stored column by column over the group's span, of the bus
+// columns in `groupColumns` alone: group g's held columns groupFirst[g] ..
+// groupLast[g] - 1 (places in groupColumns), eight values per column from
+// groupOffset[g]. The held columns, ascending, are those the runs'
+// injections had other than 0 and those where a unit or a load injects: a
+// column left out is 0 in every run that reads the groups, its terms add
+// nothing to a sum. Per bus column (of `busColumns`) its place in
+// groupColumns, -1 when left out.
+//
+// Made once for a table (its stamp), the rows of the groups in order and the
+// held columns, and never changed after: every data object whose table has
+// that stamp and whose run visits the same rows reads the same groups while
+// they hold the columns its injections use (a sum reads only the columns
+// whose injection is not 0, in column order, so the held set does not show
+// in its bits). See the shelf below.
+struct FlowGroups {
+    std::uint64_t table = 0;
+    int busColumns = -1;
+    std::vector<int> rows;  // the groups' rows in the run's order, eight per group
+    std::vector<float> interleaved;
+    std::vector<std::size_t> groupOffset;
+    std::vector<int> groupFirst, groupLast;
+    std::vector<int> groupColumns, groupPlace;
+
+    std::size_t Bytes() const {
+        return interleaved.capacity() * sizeof(float) + groupOffset.capacity() * sizeof(std::size_t) +
+               (rows.capacity() + groupFirst.capacity() + groupLast.capacity() + groupColumns.capacity() +
+                groupPlace.capacity()) * sizeof(int);
+    }
+};
+
 // A dispatch-flow pass kept for screening. Per task: its row, the injections
 // its bus sum used, the bus-column end, the exact sum and the sum of its
 // terms' magnitudes, and the running estimate of the sum for the injections
@@ -616,25 +651,15 @@ struct KeptFlowSums {
     std::vector<int> orderKey;
     std::vector<int> order;
     std::vector<int> orderIndex;  // per task, its place in `order`
-    // The rows of each whole group of eight in `order` (its tasks 8g ..
-    // 8g + 7) stored column by column over the group's span, of the bus
-    // columns in `groupColumns` alone: group g's held columns groupFirst[g]
-    // .. groupLast[g] - 1 (places in groupColumns), eight values per column
-    // from groupOffset[g]. Made when the fourth full run meets the same order
-    // (a table that keeps changing is not copied); dropped with it.
+    // The rows of the whole groups of eight in `order`, stored column by
+    // column (FlowGroups): found among those other data objects made, or
+    // made when the fourth full run meets the same order (a table that keeps
+    // changing is not copied); dropped with the order. A column a run finds
+    // other than 0 for the first time, which the groups leave out, takes
+    // groups that hold it, made again (with it) up to kMaxRegroupings
+    // times, then with every column.
     int runsOnOrder = 0;
-    bool grouped = false;
-    std::vector<float> interleaved;
-    std::vector<std::size_t> groupOffset;
-    std::vector<int> groupFirst, groupLast;
-    // The bus columns the groups hold, ascending: those the runs' injections
-    // had other than 0 (a column a run finds other than 0 for the first time
-    // makes the groups again with it, up to kMaxRegroupings times, then with
-    // every column). A column left out is 0 in every run that reads the
-    // groups: its terms add nothing to a sum. Per bus column (of
-    // `groupBusColumns`) its place in groupColumns, -1 when left out.
-    std::vector<int> groupColumns, groupPlace;
-    int groupBusColumns = -1;
+    std::shared_ptr<const FlowGroups> groups;
     int regroupings = 0;
     // Per injection source, for the run reading the groups: the injections
     // of the held columns in their order, and the places of those other than 0.
@@ -730,7 +755,8 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         }
         flow(task, &sum);
     };
-    const std::size_t groups = grouped ? spans->groupOffset.size() : 0;
+    const FlowGroups* held = grouped ? spans->groups.get() : nullptr;
+    const std::size_t groups = held != nullptr ? held->groupOffset.size() : 0;
     int i = begin;
     while (end - i >= 2 || (end > i && static_cast<std::size_t>(i / kBlockRows) < groups)) {
         const int n = std::min(grouped ? kBlockRows - i % kBlockRows : kBlockRows, end - i);
@@ -759,11 +785,12 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         const int source = InjectionSource(in, first.inj);
         if (g < groups && source >= 0) {
             // The sums over the held columns: the others are 0 in this run.
-            const float* block = spans->interleaved.data() + spans->groupOffset[g];
-            const int from = spans->groupFirst[g];
-            const std::vector<int>& held = spans->groupColumns;
-            const int begin = static_cast<int>(std::lower_bound(held.begin(), held.end(), range.begin) - held.begin());
-            const int end = static_cast<int>(std::lower_bound(held.begin(), held.end(), range.end) - held.begin());
+            const float* block = held->interleaved.data() + held->groupOffset[g];
+            const int from = held->groupFirst[g];
+            const std::vector<int>& columns = held->groupColumns;
+            const int begin =
+                static_cast<int>(std::lower_bound(columns.begin(), columns.end(), range.begin) - columns.begin());
+            const int end = static_cast<int>(std::lower_bound(columns.begin(), columns.end(), range.end) - columns.begin());
             const std::vector<float>& values = spans->heldInjections[source];
             const std::vector<int>* listed = &spans->heldNonZero[source];
             double lanes[kBlockRows];
@@ -834,7 +861,7 @@ bool ChangedColumns(const std::vector<float>& before, const std::vector<float>& 
 // estimate is the exact sum, bit for bit (the sum adds terms of the same
 // values in the same order; a sum is never -0): then low = high = the flow.
 bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const LineFlowTask& task,
-                const KeptFlowSums& kept, const KeptFlowSums* spans, const KeptFlowSums* groups, KeptFlowSums::Entry& e,
+                const KeptFlowSums& kept, const KeptFlowSums* spans, const FlowGroups* groups, KeptFlowSums::Entry& e,
                 const std::vector<int>* changed, float& low, float& high) {
     const bool follows = e.source >= 0 && e.row == task.row && e.seen == kept.screenings - 1;
     const BusSumInputs b = follows ? BusSumInputsOf(data, in, task, true) : BusSumInputs{};
@@ -853,10 +880,10 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
         k = static_cast<std::size_t>(std::lower_bound(columns.begin(), columns.end(), spans->spanFirst[row]) -
                                      columns.begin());
         end = std::min(end, spans->spanLast[row]);
-        const std::size_t place = groups != nullptr ? static_cast<std::size_t>(groups->orderIndex[t]) : 0;
+        const std::size_t place = groups != nullptr ? static_cast<std::size_t>(kept.orderIndex[t]) : 0;
         const std::size_t g = place / kBlockRows;
-        if (groups != nullptr && g < groups->groupOffset.size() && groups->orderKey[2 * t] == task.row &&
-            groups->groupBusColumns >= end) {
+        if (groups != nullptr && g < groups->groupOffset.size() && kept.orderKey[2 * t] == task.row &&
+            groups->busColumns >= end) {
             lane = groups->interleaved.data() + groups->groupOffset[g] + place % kBlockRows;
             laneFirst = groups->groupFirst[g];
         }
@@ -978,9 +1005,7 @@ const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
     kept.orderKey = std::move(key);
     kept.orderTable = kept.spanTable;
     kept.runsOnOrder = 0;
-    kept.grouped = false;
-    kept.interleaved.clear();
-    kept.groupColumns.clear();
+    kept.groups.reset();
     kept.regroupings = 0;
     return kept.order;
 }
@@ -1028,14 +1053,15 @@ void AddNonZeroColumns(const TQData& data, const FlowInputs& in, std::vector<int
 
 // True when the groups hold every bus column the run's injections have
 // other than 0.
-bool GroupsHold(const KeptFlowSums& kept, const FlowInputs& in) {
-    if (kept.groupBusColumns != in.busColumns) return false;
+bool GroupsHold(const FlowGroups& groups, const FlowInputs& in) {
+    if (groups.busColumns != in.busColumns) return false;
     const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
     for (const std::vector<float>* v : vectors) {
         if (v == nullptr) continue;
         const int n = std::min(in.busColumns, static_cast<int>(v->size()));
         for (int c = 0; c < n; ++c) {
-            if ((*v)[static_cast<std::size_t>(c)] != 0.0f && kept.groupPlace[static_cast<std::size_t>(c)] < 0) return false;
+            if ((*v)[static_cast<std::size_t>(c)] != 0.0f && groups.groupPlace[static_cast<std::size_t>(c)] < 0)
+                return false;
         }
     }
     return true;
@@ -1043,88 +1069,205 @@ bool GroupsHold(const KeptFlowSums& kept, const FlowInputs& in) {
 
 // The run's injections of the held columns, per source (see KeptFlowSums).
 void HoldInjections(KeptFlowSums& kept, const FlowInputs& in) {
+    const std::vector<int>& columns = kept.groups->groupColumns;
     const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
     for (int s = 0; s < 2; ++s) {
         std::vector<float>& values = kept.heldInjections[s];
         std::vector<int>& listed = kept.heldNonZero[s];
-        values.assign(kept.groupColumns.size(), 0.0f);
+        values.assign(columns.size(), 0.0f);
         listed.clear();
         if (vectors[s] == nullptr) continue;
         const std::vector<float>& v = *vectors[s];
-        for (std::size_t j = 0; j < kept.groupColumns.size(); ++j) {
-            const std::size_t c = static_cast<std::size_t>(kept.groupColumns[j]);
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            const std::size_t c = static_cast<std::size_t>(columns[j]);
             values[j] = c < v.size() ? v[c] : 0.0f;
             if (values[j] != 0.0f) listed.push_back(static_cast<int>(j));
         }
     }
 }
 
-// Makes the interleaved groups of the current order (see KeptFlowSums) on
-// the fourth full run that meets it, and again for a run whose injections
-// reach a column they leave out; true when they are there, with the run's
-// injections of the held columns. AVX2 only.
-bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
-#if defined(TQ_FLOW_AVX2)
-    if (kept.grouped && GroupsHold(kept, in)) {
-        HoldInjections(kept, in);
-        return true;
-    }
-    if (kept.grouped) {
-        // Every column once the held ones have grown too often.
-        constexpr int kMaxRegroupings = 8;
-        if (kept.groupBusColumns != in.busColumns) kept.groupColumns.clear();
-        if (++kept.regroupings > kMaxRegroupings) {
-            kept.groupColumns.resize(static_cast<std::size_t>(std::max(in.busColumns, 0)));
-            for (int c = 0; c < in.busColumns; ++c) kept.groupColumns[static_cast<std::size_t>(c)] = c;
-        }
-    } else {
-        // A table that changes every hour or so is not copied: a few runs first.
-        constexpr int kRunsBeforeGroups = 4;
-        if (!CpuHasAvx2() || ++kept.runsOnOrder < kRunsBeforeGroups) return false;
-        kept.groupColumns.clear();
-    }
-    AddNonZeroColumns(data, in, kept.groupColumns);
-    kept.groupBusColumns = in.busColumns;
-    kept.groupPlace.assign(static_cast<std::size_t>(std::max(in.busColumns, 0)), -1);
-    for (std::size_t j = 0; j < kept.groupColumns.size(); ++j)
-        kept.groupPlace[static_cast<std::size_t>(kept.groupColumns[j])] = static_cast<int>(j);
-    const std::vector<int>& held = kept.groupColumns;
+// The rows of the whole groups of eight of the current order.
+std::vector<int> GroupRows(const TQData& data, const KeptFlowSums& kept) {
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
+    std::vector<int> rows(kept.order.size() / kBlockRows * kBlockRows);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = tasks[static_cast<std::size_t>(kept.order[i])].row;
+    return rows;
+}
+
+// The groups of `rows` (GroupRows) over the held `columns` (ascending), read
+// from the table of the current order on the line pool.
+std::shared_ptr<FlowGroups> NewFlowGroups(TQData& data, const KeptFlowSums& kept, const FlowInputs& in,
+                                          std::vector<int> rows, std::vector<int> columns) {
+    auto made = std::make_shared<FlowGroups>();
+    FlowGroups& groups = *made;
+    groups.table = kept.orderTable;
+    groups.busColumns = in.busColumns;
+    groups.rows = std::move(rows);
+    groups.groupColumns = std::move(columns);
+    groups.groupPlace.assign(static_cast<std::size_t>(std::max(in.busColumns, 0)), -1);
+    for (std::size_t j = 0; j < groups.groupColumns.size(); ++j)
+        groups.groupPlace[static_cast<std::size_t>(groups.groupColumns[j])] = static_cast<int>(j);
+    const std::vector<int>& held = groups.groupColumns;
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
-    const std::size_t groups = kept.order.size() / kBlockRows;
-    kept.groupOffset.assign(groups, 0);
-    kept.groupFirst.assign(groups, 0);
-    kept.groupLast.assign(groups, 0);
+    const std::size_t count = groups.rows.size() / kBlockRows;
+    groups.groupOffset.assign(count, 0);
+    groups.groupFirst.assign(count, 0);
+    groups.groupLast.assign(count, 0);
     std::size_t size = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-        int rows[kBlockRows];
-        for (int k = 0; k < kBlockRows; ++k) rows[k] = tasks[static_cast<std::size_t>(kept.order[g * kBlockRows + k])].row;
-        const ColumnRange range = RowsRange(&kept, rows, kBlockRows, in.busColumns);
-        kept.groupOffset[g] = size;
-        const auto place = [&](int column) {
-            return static_cast<int>(std::lower_bound(held.begin(), held.end(), column) - held.begin());
-        };
-        kept.groupFirst[g] = range.begin < range.end ? place(range.begin) : 0;
-        kept.groupLast[g] = range.begin < range.end ? place(range.end) : 0;
-        size += static_cast<std::size_t>(kept.groupLast[g] - kept.groupFirst[g]) * kBlockRows;
+    const auto place = [&](int column) {
+        return static_cast<int>(std::lower_bound(held.begin(), held.end(), column) - held.begin());
+    };
+    for (std::size_t g = 0; g < count; ++g) {
+        const ColumnRange range = RowsRange(&kept, groups.rows.data() + g * kBlockRows, kBlockRows, in.busColumns);
+        groups.groupOffset[g] = size;
+        groups.groupFirst[g] = range.begin < range.end ? place(range.begin) : 0;
+        groups.groupLast[g] = range.begin < range.end ? place(range.end) : 0;
+        size += static_cast<std::size_t>(groups.groupLast[g] - groups.groupFirst[g]) * kBlockRows;
     }
-    kept.interleaved.assign(size, 0.0f);
-    data.LinePool().RunTasks(static_cast<int>(groups), [&](int begin, int end) {
+    groups.interleaved.assign(size, 0.0f);
+    data.LinePool().RunTasks(static_cast<int>(count), [&](int begin, int end) {
         for (int g = begin; g < end; ++g) {
             const std::size_t gi = static_cast<std::size_t>(g);
-            float* out = kept.interleaved.data() + kept.groupOffset[gi];
+            float* out = groups.interleaved.data() + groups.groupOffset[gi];
             for (int k = 0; k < kBlockRows; ++k) {
-                const std::vector<float>& row =
-                    table.Row(tasks[static_cast<std::size_t>(kept.order[gi * kBlockRows + static_cast<std::size_t>(k)])].row);
-                for (int j = kept.groupFirst[gi]; j < kept.groupLast[gi]; ++j) {
+                const std::vector<float>& row = table.Row(groups.rows[gi * kBlockRows + static_cast<std::size_t>(k)]);
+                for (int j = groups.groupFirst[gi]; j < groups.groupLast[gi]; ++j) {
                     const std::size_t c = static_cast<std::size_t>(held[static_cast<std::size_t>(j)]);
-                    out[static_cast<std::size_t>(j - kept.groupFirst[gi]) * kBlockRows + static_cast<std::size_t>(k)] =
+                    out[static_cast<std::size_t>(j - groups.groupFirst[gi]) * kBlockRows + static_cast<std::size_t>(k)] =
                         c < row.size() ? row[c] : 0.0f;
                 }
             }
         }
     });
-    kept.grouped = true;
+    return made;
+}
+
+// The process's shelf of flow groups: every data object (the stage copies
+// of a look-ahead run among them, in their own threads) takes the groups of
+// its table and rows from here when some hold the columns its run needs, and
+// puts here the groups it makes. The shelf only points to them: groups live
+// while a data object reads them. While one object makes the groups of a
+// table and rows, another that would make the same reads its rows straight
+// (the same bits) and looks again at its next run, so that two never make
+// the same groups at once.
+class FlowGroupsShelf {
+public:
+    static FlowGroupsShelf& Process() {
+        static FlowGroupsShelf shelf;
+        return shelf;
+    }
+
+    // Groups of `table`, `busColumns` and `rows` that hold the columns `in`
+    // needs; else those `make` makes (null `make`: none), put on the shelf;
+    // null when none are there, or another object is making them now.
+    std::shared_ptr<const FlowGroups> Take(std::uint64_t table, const FlowInputs& in, const std::vector<int>& rows,
+                                           const std::function<std::shared_ptr<FlowGroups>()>& make) {
+        std::list<Place>::iterator mine;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            bool making = false;
+            for (auto it = m_places.begin(); it != m_places.end();) {
+                std::shared_ptr<const FlowGroups> groups = it->groups.lock();
+                if (!it->making && !groups) {
+                    it = m_places.erase(it);
+                    continue;
+                }
+                if (it->table == table && it->busColumns == in.busColumns) {
+                    if (it->making) {
+                        making = making || it->rows == rows;
+                    } else if (groups->rows == rows && GroupsHold(*groups, in)) {
+                        return groups;
+                    }
+                }
+                ++it;
+            }
+            if (!make || making) return nullptr;
+            mine = m_places.insert(m_places.end(), Place{table, in.busColumns, rows, true, {}});
+        }
+        std::shared_ptr<FlowGroups> made;
+        try {
+            made = make();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_places.erase(mine);
+            throw;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        mine->making = false;
+        mine->rows.clear();
+        mine->rows.shrink_to_fit();
+        mine->groups = made;
+        ++m_made;
+        return made;
+    }
+
+    FlowGroupsTally Tally() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        FlowGroupsTally tally;
+        tally.made = m_made;
+        for (const Place& place : m_places) {
+            if (const std::shared_ptr<const FlowGroups> groups = place.groups.lock()) {
+                ++tally.alive;
+                tally.bytes += groups->Bytes();
+            }
+        }
+        return tally;
+    }
+
+private:
+    struct Place {
+        std::uint64_t table = 0;
+        int busColumns = -1;
+        std::vector<int> rows;  // while making
+        bool making = false;
+        std::weak_ptr<const FlowGroups> groups;
+    };
+    std::mutex m_mutex;
+    std::list<Place> m_places;
+    std::uint64_t m_made = 0;
+};
+
+// The interleaved groups of the current order (see KeptFlowSums) for a full
+// run: kept while they hold the columns the run's injections use, else taken
+// from the shelf, or made on the fourth full run that meets the order (and
+// again for a run whose injections reach a column they leave out). True when
+// the run reads them, with its injections of the held columns. AVX2 only.
+bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
+#if defined(TQ_FLOW_AVX2)
+    if (!CpuHasAvx2()) return false;
+    if (kept.groups && GroupsHold(*kept.groups, in)) {
+        HoldInjections(kept, in);
+        return true;
+    }
+    std::function<std::shared_ptr<FlowGroups>()> make;
+    std::vector<int> rows = GroupRows(data, kept);
+    if (kept.groups) {
+        // Every column once the held ones have grown too often.
+        constexpr int kMaxRegroupings = 8;
+        make = [&]() {
+            std::vector<int> columns;
+            if (kept.groups->busColumns == in.busColumns) columns = kept.groups->groupColumns;
+            if (++kept.regroupings > kMaxRegroupings) {
+                columns.resize(static_cast<std::size_t>(std::max(in.busColumns, 0)));
+                for (int c = 0; c < in.busColumns; ++c) columns[static_cast<std::size_t>(c)] = c;
+            }
+            AddNonZeroColumns(data, in, columns);
+            return NewFlowGroups(data, kept, in, rows, std::move(columns));
+        };
+    } else {
+        // A table that changes every hour or so is not copied: a few runs first.
+        constexpr int kRunsBeforeGroups = 4;
+        if (++kept.runsOnOrder >= kRunsBeforeGroups) {
+            make = [&]() {
+                std::vector<int> columns;
+                AddNonZeroColumns(data, in, columns);
+                return NewFlowGroups(data, kept, in, rows, std::move(columns));
+            };
+        }
+    }
+    std::shared_ptr<const FlowGroups> groups = FlowGroupsShelf::Process().Take(kept.orderTable, in, rows, make);
+    if (!groups) return false;
+    kept.groups = std::move(groups);
     HoldInjections(kept, in);
     return true;
 #else
@@ -1134,6 +1277,16 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
     return false;
 #endif
 }
+
+}  // namespace
+
+const void* FlowGroupsOf(const TQData& data) {
+    return data.m_keptFlowSums ? static_cast<const void*>(data.m_keptFlowSums->groups.get()) : nullptr;
+}
+
+FlowGroupsTally FlowGroupsInProcess() { return FlowGroupsShelf::Process().Tally(); }
+
+namespace {
 
 // `count` tasks of `list` as dispatch flows on the line pool.
 // A short list of long rows is shared out as a list of kSharedList (a pool
@@ -1253,11 +1406,11 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
         }
     }
     // The interleaved groups, where they belong to this table and order.
-    const KeptFlowSums* groups = spans != nullptr && kept.grouped && kept.orderTable == kept.spanTable &&
-                                         kept.orderIndex.size() == tasks.size() &&
-                                         kept.orderKey.size() == 2 * tasks.size()
-                                     ? &kept
-                                     : nullptr;
+    const FlowGroups* groups = spans != nullptr && kept.groups && kept.orderTable == kept.spanTable &&
+                                       kept.orderIndex.size() == tasks.size() &&
+                                       kept.orderKey.size() == 2 * tasks.size()
+                                   ? kept.groups.get()
+                                   : nullptr;
     ++kept.screenings;
     low.assign(tasks.size(), 0.0f);
     high.assign(tasks.size(), 0.0f);

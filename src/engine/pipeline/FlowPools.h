@@ -13,6 +13,7 @@
 // from the task's data object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -97,3 +98,19 @@ bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last);
 
 // Forgets the kept sums (the shift factors or the flow tasks change).
 void DropKeptFlowSums(TQData& data);
+
+// The grouped copy of the monitored rows the data object's full dispatch-flow
+// runs read (null: none). Data objects whose shift-factor tables have the
+// same stamp and whose runs visit the same rows read one copy while it holds
+// the bus columns their injections use; an object that needs another column
+// makes its own, which the others may then take.
+const void* FlowGroupsOf(const TQData& data);
+
+// The grouped copies of the process: how many are read now and their bytes,
+// and how many were made since the process started.
+struct FlowGroupsTally {
+    int alive = 0;
+    std::size_t bytes = 0;
+    std::uint64_t made = 0;
+};
+FlowGroupsTally FlowGroupsInProcess();

@@ -71,3 +71,24 @@ TEST(GSFMatrixStamp, NamesTheContents) {
         last = now;
     }
 }
+
+// Copies taken before anything read the source's stamp (the stage copies of
+// a data object made at the start of a run) share one stamp with it, so what
+// is derived from the table serves all of them; a write still gives the
+// writer a stamp of its own.
+TEST(GSFMatrixStamp, CopiesOfATableNeverStampedShareItsStamp) {
+    GSFMatrix source = Table(0.5f);
+    const GSFMatrix copy = source;
+    GSFMatrix assigned;
+    assigned = source;
+    GSFMatrix copyOfCopy = assigned;
+    EXPECT_EQ(copy.Stamp(), source.Stamp());
+    EXPECT_EQ(assigned.Stamp(), source.Stamp());
+    EXPECT_EQ(copyOfCopy.Stamp(), source.Stamp());
+    copyOfCopy.Row(0)[1] = 2.0f;
+    EXPECT_NE(copyOfCopy.Stamp(), source.Stamp());
+    EXPECT_EQ(assigned.Stamp(), source.Stamp());
+    // Each empty table is a table of its own.
+    const GSFMatrix empty, otherEmpty;
+    EXPECT_NE(GSFMatrix(empty).Stamp(), GSFMatrix(otherEmpty).Stamp());
+}

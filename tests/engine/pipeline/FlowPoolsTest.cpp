@@ -6,8 +6,10 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "engine/core/CpuFeatures.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/pipeline/FlowPools.h"
@@ -609,4 +611,155 @@ TEST(FlowPools, AShortListOfLongRowsGivesTheBitsOfEachRowAlone) {
             }
         }
     }
+}
+
+namespace {
+
+// RandomTable with two of every three bus columns' injections 0 (so the
+// groups hold a third of the columns), the table's rows given spans.
+std::unique_ptr<RandomTable> SparseTable() {
+    auto t = std::make_unique<RandomTable>(300, 700);
+    GiveRowsSpans(*t);
+    for (int c = 0; c < t->in.busColumns; ++c) {
+        if (c % 3 != 0) t->injections[static_cast<std::size_t>(c)] = 0.0f;
+    }
+    return t;
+}
+
+// A full kept run of `t`; true when its flows have the bits of each row alone.
+bool FullRunIsExact(RandomTable& t) {
+    const std::vector<float> alone = FlowsAlone(t, false);
+    std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+    RunDispatchFlowPool(t.data, t.in, true);
+    return SameBits(t.slots, alone);
+}
+
+}  // namespace
+
+// Data objects whose tables have the same stamp (a copy keeps it) and whose
+// runs visit the same rows read one grouped copy of the rows: the first to
+// make it (on its fourth full run) puts it on the process's shelf, and the
+// others take it on their next full run. An object whose injections use a
+// column the copy leaves out makes its own, which a third object like it
+// then takes; a table changed in place gets its own. The shelf keeps no
+// copy alive. Every flow keeps the bits of its row alone.
+TEST(FlowPools, DataObjectsOfOneTableShareTheirGroupedRows) {
+    if (!CpuHasAvx2()) GTEST_SKIP() << "the grouped rows are read by AVX2 code only";
+    const FlowGroupsTally before = FlowGroupsInProcess();
+    {
+        std::unique_ptr<RandomTable> a = SparseTable(), b = SparseTable(), c = SparseTable(), d = SparseTable(),
+                                     e = SparseTable();
+        for (RandomTable* copy : {b.get(), c.get(), d.get()}) copy->data.m_network.m_gsf = a->data.m_network.m_gsf;
+        ASSERT_EQ(a->data.m_network.m_gsf.Stamp(), d->data.m_network.m_gsf.Stamp());
+        // e: the same values, but the table was written to: another stamp.
+        e->data.m_network.m_gsf = a->data.m_network.m_gsf;
+        e->data.m_network.m_gsf.Row(0);
+        ASSERT_NE(e->data.m_network.m_gsf.Stamp(), a->data.m_network.m_gsf.Stamp());
+        ASSERT_EQ(a->data.SetPoolWorkerCount(4), 0);
+
+        for (int run = 0; run < 3; ++run) ASSERT_TRUE(FullRunIsExact(*a));
+        EXPECT_EQ(FlowGroupsOf(a->data), nullptr);
+        ASSERT_TRUE(FullRunIsExact(*a));
+        const void* shared = FlowGroupsOf(a->data);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(FlowGroupsInProcess().made, before.made + 1);
+
+        // b's first run takes a's copy.
+        ASSERT_TRUE(FullRunIsExact(*b));
+        EXPECT_EQ(FlowGroupsOf(b->data), shared);
+        // c's injections reach a column a's copy leaves out: nothing on the
+        // shelf fits, so c reads its rows straight until its fourth run makes
+        // its own.
+        c->injections[1] = 0.625f;
+        for (int run = 0; run < 4; ++run) ASSERT_TRUE(FullRunIsExact(*c));
+        const void* own = FlowGroupsOf(c->data);
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, shared);
+        EXPECT_EQ(FlowGroupsInProcess().made, before.made + 2);
+        // d, like c, takes c's copy on its first run; a keeps its own.
+        d->injections[1] = 0.625f;
+        ASSERT_TRUE(FullRunIsExact(*d));
+        EXPECT_EQ(FlowGroupsOf(d->data), own);
+        ASSERT_TRUE(FullRunIsExact(*a));
+        EXPECT_EQ(FlowGroupsOf(a->data), shared);
+        // b's injections grow the same column: it takes c's copy too.
+        b->injections[1] = 0.625f;
+        ASSERT_TRUE(FullRunIsExact(*b));
+        EXPECT_EQ(FlowGroupsOf(b->data), own);
+        // e's table has another stamp: nothing to take.
+        for (int run = 0; run < 3; ++run) ASSERT_TRUE(FullRunIsExact(*e));
+        EXPECT_EQ(FlowGroupsOf(e->data), nullptr);
+        ASSERT_TRUE(FullRunIsExact(*e));
+        EXPECT_NE(FlowGroupsOf(e->data), nullptr);
+        EXPECT_NE(FlowGroupsOf(e->data), shared);
+        EXPECT_NE(FlowGroupsOf(e->data), own);
+        EXPECT_EQ(FlowGroupsInProcess().made, before.made + 3);
+        EXPECT_EQ(FlowGroupsInProcess().alive, before.alive + 3);
+
+        // Screening against the kept sums reads the shared copy as well.
+        std::vector<int> all(b->slots.size());
+        for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+        b->injections[9] = 1.5f;
+        b->injections[300] = -0.25f;
+        const std::vector<float> exact = FlowsAlone(*b, false);
+        std::vector<float> low, high;
+        ASSERT_TRUE(ScreenDispatchFlowPool(b->data, b->in, all, low, high));
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            EXPECT_LE(low[k], exact[k]) << k;
+            EXPECT_GE(high[k], exact[k]) << k;
+        }
+        FinishScreenedFlows(b->data, b->in);
+        EXPECT_TRUE(SameBits(b->slots, exact));
+
+        // A copy lives while an object reads it: a's alone, c's with b and d.
+        a.reset();
+        EXPECT_EQ(FlowGroupsInProcess().alive, before.alive + 2);
+        b.reset();
+        c.reset();
+        EXPECT_EQ(FlowGroupsInProcess().alive, before.alive + 2);
+        d.reset();
+        EXPECT_EQ(FlowGroupsInProcess().alive, before.alive + 1);
+    }
+    EXPECT_EQ(FlowGroupsInProcess().alive, before.alive);
+    EXPECT_EQ(FlowGroupsInProcess().bytes, before.bytes);
+}
+
+// Copies of one table running their full runs side by side in threads (the
+// stage copies of a look-ahead run): one grouped copy is made, every object
+// reads it once it is there, and every flow keeps the bits of its row alone.
+TEST(FlowPools, ObjectsInThreadsMakeOneGroupedCopy) {
+    if (!CpuHasAvx2()) GTEST_SKIP() << "the grouped rows are read by AVX2 code only";
+    constexpr int kObjects = 6, kRuns = 7;
+    std::vector<std::unique_ptr<RandomTable>> objects;
+    for (int k = 0; k < kObjects; ++k) objects.push_back(SparseTable());
+    for (int k = 1; k < kObjects; ++k) objects[k]->data.m_network.m_gsf = objects[0]->data.m_network.m_gsf;
+    std::vector<std::vector<float>> alone;
+    for (auto& t : objects) {
+        ASSERT_EQ(t->data.SetPoolWorkerCount(2), 0);
+        alone.push_back(FlowsAlone(*t, false));
+    }
+    const FlowGroupsTally before = FlowGroupsInProcess();
+    std::vector<int> exactRuns(kObjects, 0);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kObjects; ++k) {
+        threads.emplace_back([&, k] {
+            RandomTable& t = *objects[static_cast<std::size_t>(k)];
+            for (int run = 0; run < kRuns; ++run) {
+                std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+                RunDispatchFlowPool(t.data, t.in, true);
+                exactRuns[static_cast<std::size_t>(k)] += SameBits(t.slots, alone[static_cast<std::size_t>(k)]) ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(exactRuns, std::vector<int>(kObjects, kRuns));
+    // An object that ran its runs while the copy was being made reads its rows
+    // straight; its next run takes the copy.
+    for (auto& t : objects) EXPECT_TRUE(FullRunIsExact(*t));
+    const FlowGroupsTally after = FlowGroupsInProcess();
+    EXPECT_EQ(after.made, before.made + 1);
+    EXPECT_EQ(after.alive, before.alive + 1);
+    const void* shared = FlowGroupsOf(objects[0]->data);
+    ASSERT_NE(shared, nullptr);
+    for (auto& t : objects) EXPECT_EQ(FlowGroupsOf(t->data), shared);
 }
