@@ -1,10 +1,75 @@
 #include "common/ThreadTeam.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <new>
 #include <system_error>
 
-TeamWorker::TeamWorker(ThreadTeam& team) : m_team(team) {
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "a word to sleep on");
+
+// Sleeps while `word` holds `value` (it may also return early).
+void SleepWhile(std::atomic<std::uint32_t>& word, std::uint32_t value) {
+#ifdef __linux__
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+#else
+    word.wait(value, std::memory_order_acquire);
+#endif
+}
+
+// Wakes whoever sleeps on `word`.
+void WakeSleepers(std::atomic<std::uint32_t>& word) {
+#ifdef __linux__
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    word.notify_all();
+#endif
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// How long the owner spins for the workers finishing a list before it sleeps
+// (about a run of tasks of a large list).
+constexpr auto kOwnerSpin = std::chrono::microseconds(200);
+// How long the first worker (the root of the wake tree) spins for the next
+// list before it sleeps: the lists of an hour come a few hundred
+// microseconds to a few milliseconds apart, and an owner that finds the root
+// awake pays no wake at all (one core spins, the others sleep).
+constexpr auto kRootSpin = std::chrono::milliseconds(2);
+
+// Spins until `word` no longer holds `value` or `spin` has passed; returns
+// what `word` holds then.
+std::uint32_t SpinWhile(const std::atomic<std::uint32_t>& word, std::uint32_t value,
+                        std::chrono::steady_clock::duration spin) {
+    const auto until = std::chrono::steady_clock::now() + spin;
+    std::uint32_t now = word.load(std::memory_order_acquire);
+    for (unsigned spins = 1; now == value; ++spins) {
+        CpuRelax();
+        if ((spins & 63) == 0 && std::chrono::steady_clock::now() > until) break;
+        now = word.load(std::memory_order_acquire);
+    }
+    return now;
+}
+
+}  // namespace
+
+TeamWorker::TeamWorker(ThreadTeam& team, int index) : m_team(team), m_index(index) {
     m_thread = std::thread([this] { Loop(); });
 }
 
@@ -12,28 +77,73 @@ TeamWorker::~TeamWorker() {
     if (m_thread.joinable()) m_thread.join();
 }
 
+void TeamWorker::Signal() {
+    // Either the worker sees the new count before it sleeps, or this sees
+    // that it sleeps (both sides sequentially consistent).
+    m_signal.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleeping.load(std::memory_order_seq_cst)) WakeSleepers(m_signal);
+}
+
 void TeamWorker::Loop() {
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
     for (;;) {
-        const ThreadTeam::RangeWork* job = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(m_team.m_mutex);
-            m_team.m_wake.wait(lock, [&] { return m_team.m_quit || m_team.m_generation != seen; });
-            if (m_team.m_quit) return;
-            seen = m_team.m_generation;
-            job = m_team.m_job;
-            if (job == nullptr || m_team.m_seats <= 0) continue;
-            --m_team.m_seats;
-            ++m_team.m_busy;
-            m_idle.store(false, std::memory_order_release);
+        std::uint32_t now = m_signal.load(std::memory_order_acquire);
+        if (now == seen && m_index == 0) now = SpinWhile(m_signal, seen, kRootSpin);
+        while (now == seen) {
+            m_sleeping.store(true, std::memory_order_seq_cst);
+            if (m_signal.load(std::memory_order_seq_cst) == seen) SleepWhile(m_signal, seen);
+            m_sleeping.store(false, std::memory_order_relaxed);
+            now = m_signal.load(std::memory_order_acquire);
         }
-        m_team.Drain(*job);
-        {
-            std::lock_guard<std::mutex> lock(m_team.m_mutex);
-            m_idle.store(true, std::memory_order_release);
-            if (--m_team.m_busy == 0) m_team.m_done.notify_all();
-        }
+        seen = now;
+        if (m_team.m_quit.load(std::memory_order_acquire)) return;
+        m_team.Join(*this);
     }
+}
+
+void ThreadTeam::Join(TeamWorker& worker) {
+    // Counted before the seat is tried: the owner that closes the seats
+    // then waits for this worker whenever it got one.
+    m_busy.fetch_add(1, std::memory_order_seq_cst);
+    int seats = m_seats.load(std::memory_order_acquire);
+    while (seats > 0 && !m_seats.compare_exchange_weak(seats, seats - 1, std::memory_order_acq_rel,
+                                                       std::memory_order_acquire)) {
+    }
+    if (seats > 0) {
+        worker.m_idle.store(false, std::memory_order_release);
+        if (seats > 1) SignalChildren(worker.m_index);
+        Drain(*m_job);
+        worker.m_idle.store(true, std::memory_order_release);
+    }
+    if (m_busy.fetch_sub(1, std::memory_order_seq_cst) == 1 && m_ownerSleeping.load(std::memory_order_seq_cst)) {
+        WakeSleepers(m_busy);
+    }
+}
+
+void ThreadTeam::SignalChildren(int index) {
+    const int started = m_started.load(std::memory_order_acquire);
+    for (int child = 2 * index + 1; child <= 2 * index + 2 && child < started; ++child) {
+        m_workers[static_cast<std::size_t>(child)]->Signal();
+    }
+}
+
+void ThreadTeam::WaitForWorkers() {
+    if (m_busy.load(std::memory_order_acquire) == 0) return;
+    const auto until = std::chrono::steady_clock::now() + kOwnerSpin;
+    for (unsigned spins = 1; m_busy.load(std::memory_order_acquire) != 0; ++spins) {
+        CpuRelax();
+        if ((spins & 63) == 0 && std::chrono::steady_clock::now() > until) break;
+    }
+    for (;;) {
+        // Woken by the worker that leaves last (it sees the flag), or not
+        // asleep at all when the count changed in between.
+        m_ownerSleeping.store(true, std::memory_order_seq_cst);
+        const std::uint32_t busy = m_busy.load(std::memory_order_seq_cst);
+        if (busy == 0) break;
+        SleepWhile(m_busy, busy);
+    }
+    m_ownerSleeping.store(false, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
 }
 
 ThreadBudget& ThreadBudget::Process() {
@@ -49,7 +159,9 @@ bool ThreadBudget::Take() {
     return false;
 }
 
-ThreadTeam::ThreadTeam(int size, ThreadBudget* budget) : m_size(std::max(0, size)), m_budget(budget) {}
+ThreadTeam::ThreadTeam(int size, ThreadBudget* budget) : m_size(std::max(0, size)), m_budget(budget) {
+    m_workers.reserve(static_cast<std::size_t>(m_size));
+}
 
 ThreadTeam::~ThreadTeam() { Stop(); }
 
@@ -58,10 +170,7 @@ int ThreadTeam::CoreWorkers() {
     return cores > 1 ? static_cast<int>(cores) - 1 : 0;
 }
 
-int ThreadTeam::StartedWorkers() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(m_workers.size());
-}
+int ThreadTeam::StartedWorkers() const { return m_started.load(std::memory_order_acquire); }
 
 TeamWorker* ThreadTeam::FindIdle() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -75,37 +184,35 @@ void ThreadTeam::Stop() {
     std::vector<std::unique_ptr<TeamWorker>> stopped;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
+        m_quit.store(true, std::memory_order_release);
+        for (auto& worker : m_workers) worker->Signal();
         stopped.swap(m_workers);
+        m_workers.reserve(static_cast<std::size_t>(m_size));
+        m_started.store(0, std::memory_order_release);
     }
-    m_wake.notify_all();
     const std::size_t count = stopped.size();
     stopped.clear();  // each destructor joins its thread
     if (m_budget != nullptr) {
         for (std::size_t i = 0; i < count; ++i) m_budget->Give();
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_quit = false;
+    m_quit.store(false, std::memory_order_release);
 }
 
 void ThreadTeam::StartWorkers(int needed) {
     const int target = std::min(m_size, needed);
     try {
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (static_cast<int>(m_workers.size()) >= target) return;
-            }
+        for (int index = m_started.load(std::memory_order_relaxed); index < target; ++index) {
             if (m_budget != nullptr && !m_budget->Take()) return;
             std::unique_ptr<TeamWorker> worker;
             try {
-                worker = std::make_unique<TeamWorker>(*this);
+                worker = std::make_unique<TeamWorker>(*this, index);
             } catch (...) {
                 if (m_budget != nullptr) m_budget->Give();
                 throw;
             }
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_workers.push_back(std::move(worker));
+            m_workers.push_back(std::move(worker));  // within the reserve: slots stay put
+            m_started.store(index + 1, std::memory_order_release);
         }
     } catch (const std::system_error&) {
         // The list goes on with the workers that started.
@@ -158,33 +265,31 @@ void ThreadTeam::Run(int count, int chunk, int helpers, const RangeWork& work) {
         ~Release() { flag.store(false, std::memory_order_release); }
     } release{m_inUse};
     StartWorkers(helpers);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_workers.empty()) helpers = 0;
-    }
+    helpers = std::min(helpers, m_started.load(std::memory_order_acquire));
     if (helpers <= 0) {
         RunAlone(count, chunk, work);
         return;
     }
-    m_count = count;
-    m_chunk = chunk;
-    m_next.store(0, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_error = nullptr;
-        m_job = &work;
-        m_seats = helpers;
-        ++m_generation;
     }
-    m_wake.notify_all();
+    // The list is written before its seats open; no worker reads it before
+    // it takes a seat.
+    m_job = &work;
+    m_count = count;
+    m_chunk = chunk;
+    m_next.store(0, std::memory_order_relaxed);
+    m_seats.store(helpers, std::memory_order_release);
+    m_workers.front()->Signal();
     Drain(work);
+    // Workers that come late find no seat and leave at once.
+    m_seats.exchange(0, std::memory_order_seq_cst);
+    WaitForWorkers();
+    m_job = nullptr;
     std::exception_ptr error;
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        // Workers that woke late find nothing left, or no seat, and leave at once.
-        m_job = nullptr;
-        m_seats = 0;
-        m_done.wait(lock, [&] { return m_busy == 0; });
+        std::lock_guard<std::mutex> lock(m_mutex);
         std::swap(error, m_error);
     }
     if (error) std::rethrow_exception(error);

@@ -8,10 +8,16 @@
 // (another owner's list, or a list started by one of the team's own tasks)
 // does all its tasks on its caller, in the same runs, so sharing a team
 // never blocks and never deadlocks.
+//
+// Waking a sleeping thread is dear (on a virtual machine most of all), so
+// the owner wakes one worker and each worker that takes a seat wakes the
+// next two (a tree: the whole team is up after a few steps, each thread
+// paying for two wakes at most); at the end of a list the owner spins a
+// short while for the workers still finishing their last run before it
+// sleeps.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -50,7 +56,7 @@ private:
 
 class TeamWorker {
 public:
-    explicit TeamWorker(ThreadTeam& team);
+    TeamWorker(ThreadTeam& team, int index);
     ~TeamWorker();  // the team stops it first; this joins the thread
     TeamWorker(const TeamWorker&) = delete;
     TeamWorker& operator=(const TeamWorker&) = delete;
@@ -60,9 +66,16 @@ public:
 private:
     friend class ThreadTeam;
     void Loop();
+    // Tells the worker to look for a list (or to quit), waking it when it
+    // sleeps.
+    void Signal();
 
     ThreadTeam& m_team;
+    const int m_index;  // its place in the team (the wake tree)
     std::atomic<bool> m_idle{true};
+    // Counts the signals; the worker sleeps on it between lists.
+    std::atomic<std::uint32_t> m_signal{0};
+    std::atomic<bool> m_sleeping{false};
     std::thread m_thread;
 };
 
@@ -101,23 +114,34 @@ private:
     void Record(std::exception_ptr error);
     void StartWorkers(int needed);
     void RunAlone(int count, int chunk, const RangeWork& work);
+    // A signalled worker's turn: takes a seat of the current list when one
+    // is left, signals the next two workers of the wake tree, and runs tasks.
+    void Join(TeamWorker& worker);
+    // Signals the children of worker `index` in the wake tree (2 index + 1
+    // and 2 index + 2, when started); the owner signals worker 0 alone.
+    void SignalChildren(int index);
+    // The owner waits for the workers inside the current list to leave.
+    void WaitForWorkers();
 
     const int m_size;
     ThreadBudget* const m_budget;
+    // Reserved to m_size: workers read the slots below m_started while the
+    // owner adds more.
     std::vector<std::unique_ptr<TeamWorker>> m_workers;  // changed by the owner of a run only
+    std::atomic<int> m_started{0};
     std::atomic<bool> m_inUse{false};
+    std::atomic<bool> m_quit{false};
 
-    // The current list; guarded by m_mutex except the atomics.
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;  // workers wait for a new generation
-    std::condition_variable m_done;  // the owner waits for the last worker
-    std::uint64_t m_generation = 0;
-    bool m_quit = false;
+    // The current list: written by its owner before the seats are opened.
     const RangeWork* m_job = nullptr;
-    int m_busy = 0;     // workers inside the current list
-    int m_seats = 0;    // workers the current list may still take
-    std::atomic<int> m_next{0};  // first task not yet handed out
     int m_count = 0;
     int m_chunk = 1;
+    std::atomic<int> m_next{0};   // first task not yet handed out
+    std::atomic<int> m_seats{0};  // workers the current list may still take
+    // Workers inside the current list or about to look at its seats; the
+    // owner sleeps on it (m_ownerSleeping) when its wait is long.
+    std::atomic<std::uint32_t> m_busy{0};
+    std::atomic<bool> m_ownerSleeping{false};
+    mutable std::mutex m_mutex;  // guards m_error
     std::exception_ptr m_error;
 };

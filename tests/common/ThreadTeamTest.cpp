@@ -2,10 +2,14 @@
 // team's size and the workers a list asks for; workers start only when a
 // list shares its tasks and never beyond the team's size; errors reach the
 // caller; a list started while the team is busy (by another owner, or by one
-// of the team's own tasks) runs on its caller without waiting.
+// of the team's own tasks) runs on its caller without waiting. The workers
+// wake one another: a list that needs them all gets them all, whether they
+// were awake or asleep, and a list ends only after its last task.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -22,6 +26,22 @@ std::vector<int> Hits(ThreadTeam& team, int count, int chunk, int helpers) {
         for (int k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
     });
     return hits;
+}
+
+// Runs `count` tasks of one each, every task holding its thread until all
+// have begun (or a generous bound passes): the threads that took part.
+std::set<std::thread::id> ThreadsTogether(ThreadTeam& team, int count, int helpers) {
+    std::atomic<int> arrived{0};
+    std::vector<std::thread::id> who(static_cast<std::size_t>(count));
+    team.Run(count, 1, helpers, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            who[static_cast<std::size_t>(k)] = std::this_thread::get_id();
+            ++arrived;
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (arrived.load() < count && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+        }
+    });
+    return {who.begin(), who.end()};
 }
 
 }  // namespace
@@ -140,4 +160,55 @@ TEST(ThreadTeam, TeamsOfOneBudgetNeverHoldMoreWorkersThanIt) {
     // Teams that end give theirs back too.
     EXPECT_EQ(budget.InUse(), 0);
     EXPECT_EQ(ThreadBudget::Process().Limit(), ThreadTeam::CoreWorkers());
+}
+
+TEST(ThreadTeam, AListThatNeedsEveryWorkerGetsThemAwakeOrAsleep) {
+    ThreadTeam team(7);
+    struct Case {
+        int count, helpers;
+        int pauseMs;  // before the list: long enough for every worker to sleep, or none
+        bool stopFirst;
+    };
+    const Case cases[] = {
+        {8, 7, 0, false},   // the first list starts the team
+        {8, 7, 0, false},   // right after a list: the first worker is still awake
+        {8, 7, 20, false},  // every worker asleep
+        {4, 3, 0, false},   // fewer asked for than the team has
+        {4, 3, 20, false},
+        {8, 7, 0, true},    // started again after a stop
+        {2, 7, 20, false},  // more asked for than the list can use
+    };
+    for (const Case& c : cases) {
+        if (c.stopFirst) team.Stop();
+        if (c.pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        const std::set<std::thread::id> threads = ThreadsTogether(team, c.count, c.helpers);
+        EXPECT_EQ(threads.size(), static_cast<std::size_t>(c.count))
+            << c.count << " tasks, " << c.helpers << " helpers, pause " << c.pauseMs;
+        EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u);
+    }
+    EXPECT_EQ(team.StartedWorkers(), 7);
+}
+
+TEST(ThreadTeam, AListEndsOnlyAfterItsLastTaskWhateverTheWorkers) {
+    // Tasks that take longer than the owner waits awake for the others: what
+    // every task wrote is there when the list returns, and the same for any
+    // team size.
+    const auto value = [](int k) { return k * 7919 % 1009; };
+    for (int size : {0, 1, 3, 7}) {
+        ThreadTeam team(size);
+        for (int round = 0; round < 3; ++round) {
+            std::vector<int> out(24, -1);
+            team.Run(24, 1, size, [&](int begin, int end) {
+                for (int k = begin; k < end; ++k) {
+                    if (k % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                    out[static_cast<std::size_t>(k)] = value(k);
+                }
+            });
+            for (int k = 0; k < 24; ++k) ASSERT_EQ(out[static_cast<std::size_t>(k)], value(k)) << size << " " << k;
+        }
+        // Many short lists in a row, each starting as the one before ends.
+        for (int round = 0; round < 2000; ++round) {
+            ASSERT_EQ(Hits(team, 64, 1 + round % 4, size), std::vector<int>(64, 1)) << size << " " << round;
+        }
+    }
 }
