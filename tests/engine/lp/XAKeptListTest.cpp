@@ -45,6 +45,18 @@ struct Step {
   std::vector<double> values;
 };
 
+// Appends an item, or a solve, to the steps of a pass.
+void PushItem(std::vector<Step>& steps, std::string row, std::string col, double v) {
+  Step s;
+  s.item = {std::move(row), std::move(col), v};
+  steps.push_back(std::move(s));
+}
+void PushSolve(std::vector<Step>& steps) {
+  Step s;
+  s.kind = Step::Solve;
+  steps.push_back(s);
+}
+
 // What carries over from pass to pass of a kind: the committed units and the
 // rows that hold a shed column; each changes now and then.
 struct PassState {
@@ -64,16 +76,8 @@ std::vector<Step> MakePass(std::mt19937& rng, int kind, const std::vector<std::v
   auto chance = [&](double p) { return u(rng) < p; };
   const std::vector<std::string> names = TableNames();
   std::vector<Step> steps;
-  auto item = [&](std::string row, std::string col, double v) {
-    Step s;
-    s.item = {std::move(row), std::move(col), v};
-    steps.push_back(std::move(s));
-  };
-  auto solve = [&] {
-    Step s;
-    s.kind = Step::Solve;
-    steps.push_back(s);
-  };
+  auto item = [&](std::string row, std::string col, double v) { PushItem(steps, std::move(row), std::move(col), v); };
+  auto solve = [&] { PushSolve(steps); };
   std::vector<int> on;
   double capacity = 0;
   for (int g = 0; g < kUnits; ++g) {
@@ -309,16 +313,8 @@ struct Shape {
 
 std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape& shape) {
   std::vector<Step> steps;
-  auto item = [&](std::string row, std::string col, double v) {
-    Step s;
-    s.item = {std::move(row), std::move(col), v};
-    steps.push_back(std::move(s));
-  };
-  auto solve = [&] {
-    Step s;
-    s.kind = Step::Solve;
-    steps.push_back(s);
-  };
+  auto item = [&](std::string row, std::string col, double v) { PushItem(steps, std::move(row), std::move(col), v); };
+  auto solve = [&] { PushSolve(steps); };
   for (int g = 0; g < 6; ++g) {
     item("OBJ", names[std::size_t(g)], 10.0 + 2.0 * g);
     item("MAX", names[std::size_t(g)], 0.3);
