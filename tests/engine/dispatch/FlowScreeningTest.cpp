@@ -69,6 +69,18 @@ void SetLimit(TQData& data, int line, float limit) {
     data.m_network.m_layout.m_monitoredLines[std::size_t(line)].m_limit = limit;
 }
 
+// Each monitored line's limit at its present flow's magnitude times its
+// scatter factor, plus `margin`.
+void LimitsAtTheFlows(TQData& data, const std::vector<float>& scatter, float margin) {
+    CalcBusInjections(data);
+    LimitViolation ignored;
+    CheckConvergence(data, ignored);
+    for (std::size_t k = 0; k < scatter.size(); ++k) {
+        const float f = std::fabs(data.m_dispatchRecords.m_monitoredFlows[k].m_flow);
+        SetLimit(data, int(k), f * scatter[k] + margin);
+    }
+}
+
 std::vector<float> Flows(const TQData& data) {
     std::vector<float> flows;
     for (const auto& f : data.m_dispatchRecords.m_monitoredFlows) flows.push_back(f.m_flow);
@@ -246,13 +258,7 @@ TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
         TQData& data = *d;
         for (int i = 0; i < kUnits; ++i) data.TGenV[std::size_t(i)].m_output = start[std::size_t(i)];
         // Limits at the starting flows' magnitude, slightly scattered.
-        CalcBusInjections(data);
-        LimitViolation ignored;
-        CheckConvergence(data, ignored);
-        for (int k = 0; k < kBuses - 1; ++k) {
-            const float f = std::fabs(data.m_dispatchRecords.m_monitoredFlows[std::size_t(k)].m_flow);
-            SetLimit(data, k, f * scatter[std::size_t(k)] + 0.01f);
-        }
+        LimitsAtTheFlows(data, scatter, 0.01f);
         std::vector<float> flows;
         std::vector<LimitViolation> choices;
         int screenedViolations = 0;
@@ -341,13 +347,7 @@ TEST(FlowScreening, PassesScreenAgainstTheSumsOfThePassBefore) {
         auto d = Case(rows, unitBus, workers);
         TQData& data = *d;
         for (int i = 0; i < kUnits; ++i) data.TGenV[std::size_t(i)].m_output = 0.6f;
-        CalcBusInjections(data);
-        LimitViolation ignored;
-        CheckConvergence(data, ignored);
-        for (int k = 0; k < kBuses - 1; ++k) {
-            const float f = std::fabs(data.m_dispatchRecords.m_monitoredFlows[std::size_t(k)].m_flow);
-            SetLimit(data, k, f * scatter[std::size_t(k)] + 0.05f);
-        }
+        LimitsAtTheFlows(data, scatter, 0.05f);
         std::vector<float> flows;
         std::vector<LimitViolation> choices;
         int clean = 0;
