@@ -120,7 +120,28 @@ struct DeferredBaseLine {
     std::vector<std::pair<std::uintptr_t, int>> taskOfSlot;
 };
 
+// The few fields of each branch that a pass's base-line tasks and check plan
+// read, taken from the branch records in one sweep at the start of the pass:
+// the base flow (0 where the branch is not modelled), the shift-factor row,
+// and whether its flow limits are just its rating. Reading them here spares
+// a scattered load from a large branch record per task.
+struct BranchPlanField {
+    float baseFlow = 0.0f;
+    std::int32_t row = -1;
+    bool plainLimits = true;
+};
+
+struct BranchPlanFields {
+    bool valid = false;
+    HourStamp stamp;
+    bool dispatchMode = false;
+    const Branch* records = nullptr;
+    std::size_t count = 0;
+    std::vector<BranchPlanField> fields;
+};
+
 struct SecurityLoopLists {
+    BranchPlanFields branches;
     ViolationRowColumns rowColumns;
     FlowCheckPlan plan;
     DeferredBaseLine baseLine;
@@ -360,6 +381,49 @@ float BranchBaseFlow(const TQData& data, int branch) {
 
 int BranchRow(const TQData& data, int branch) {
     return (branch >= 0 && std::size_t(branch) < data.BranchV.size()) ? data.BranchV[std::size_t(branch)].m_gsfRow : -1;
+}
+
+// Takes the plan's branch fields from the records.
+void TakeBranchPlanFields(const TQData& data, BranchPlanFields& f) {
+    const std::size_t n = data.BranchV.size();
+    f.fields.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Branch& b = data.BranchV[i];
+        BranchPlanField& x = f.fields[i];
+        x.baseFlow = BranchBaseFlow(data, int(i));
+        x.row = b.m_gsfRow;
+        x.plainLimits = !(b.m_type == kBranchDCLine || (b.m_type == kBranchPhaseShifter && b.m_phaseShifterWithMWLimits));
+    }
+    f.stamp = HourStamp::Of(data);
+    f.dispatchMode = data.m_dispatchMode;
+    f.records = data.BranchV.data();
+    f.count = n;
+    f.valid = true;
+}
+
+bool BranchPlanFieldsFit(const BranchPlanFields& f, const TQData& data) {
+    return f.valid && f.stamp == HourStamp::Of(data) && f.dispatchMode == data.m_dispatchMode &&
+           f.records == data.BranchV.data() && f.count == data.BranchV.size();
+}
+
+// A branch's base flow and row, from the pass's fields where given.
+float PlanBaseFlow(const TQData& data, const BranchPlanFields* f, int branch) {
+    if (f == nullptr) return BranchBaseFlow(data, branch);
+    return (branch >= 0 && std::size_t(branch) < f->count) ? f->fields[std::size_t(branch)].baseFlow : 0.0f;
+}
+
+int PlanRow(const TQData& data, const BranchPlanFields* f, int branch) {
+    if (f == nullptr) return BranchRow(data, branch);
+    return (branch >= 0 && std::size_t(branch) < f->count) ? f->fields[std::size_t(branch)].row : -1;
+}
+
+void PlanFlowLimits(const TQData& data, const BranchPlanFields* f, int branch, float rating, float& upper, float& lower) {
+    if (f != nullptr && branch >= 0 && std::size_t(branch) < f->count && f->fields[std::size_t(branch)].plainLimits) {
+        upper = rating;
+        lower = -rating;
+        return;
+    }
+    GetBranchFlowLimits(data, branch, rating, upper, lower);
 }
 
 bool InterfaceEnforced(const TQData& data, int k) {
@@ -612,6 +676,10 @@ int BaseLineDisp(TQData& data) {
         data.m_securityLoopLists->plan.valid = false;
     }
     if (BuildBaseLineInjectionVector(data) != 0) return 1;
+    // The branch fields of the pass: taken again at every pass start (the
+    // records change between passes: outages, derates, a new hour).
+    const BranchPlanFields* branches = &Lists(data).branches;
+    TakeBranchPlanFields(data, Lists(data).branches);
     DispatchRecords& dr = data.m_dispatchRecords;
     auto& items = data.m_dynLineWorkItems;
     items.clear();
@@ -621,7 +689,7 @@ int BaseLineDisp(TQData& data) {
     const GSFLayout& layout = data.m_network.m_layout;
     for (std::size_t k = 0; k < layout.m_tariffBranches.size(); ++k) {
         const int b = layout.m_tariffBranches[k].m_branchIndex;
-        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_tariffFlows[k].m_baseLineFlow, -1);
+        add(PlanRow(data, branches, b), -1, -1, PlanBaseFlow(data, branches, b), &dr.m_tariffFlows[k].m_baseLineFlow, -1);
     }
     // Tasks read only for a violation's row wait until then (their records
     // hold 0 meanwhile): no unit outputs of the pass's solves reach them.
@@ -636,7 +704,7 @@ int BaseLineDisp(TQData& data) {
     };
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
         const int b = layout.m_monitoredLines[k].m_branchIndex;
-        defer(BranchRow(data, b), BranchBaseFlow(data, b), &dr.m_monitoredFlows[k].m_baseLineFlow);
+        defer(PlanRow(data, branches, b), PlanBaseFlow(data, branches, b), &dr.m_monitoredFlows[k].m_baseLineFlow);
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         dr.m_coefficientsAdded[std::size_t(k)] = 0;
@@ -784,8 +852,10 @@ Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<Ch
 
 // The flow tasks of a check (monitored lines, recorded lines, interfaces,
 // selected check lines) and the elements it can choose, in the order of the
-// choice: monitored lines, interfaces, selected check lines.
-void BuildCheckPlan(TQData& data, std::vector<LineFlowTask>& items, std::vector<CheckedElement>& elements) {
+// choice: monitored lines, interfaces, selected check lines. The branch
+// fields come from `branches` where given, else from the records.
+void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<LineFlowTask>& items,
+                    std::vector<CheckedElement>& elements) {
     DispatchRecords& dr = data.m_dispatchRecords;
     items.clear();
     elements.clear();
@@ -799,10 +869,10 @@ void BuildCheckPlan(TQData& data, std::vector<LineFlowTask>& items, std::vector<
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
         const MonitoredLine& m = layout.m_monitoredLines[k];
         const std::size_t before = items.size();
-        add(BranchRow(data, m.m_branchIndex), -1, -1, BranchBaseFlow(data, m.m_branchIndex), &dr.m_monitoredFlows[k].m_flow,
-            -1);
+        add(PlanRow(data, branches, m.m_branchIndex), -1, -1, PlanBaseFlow(data, branches, m.m_branchIndex),
+            &dr.m_monitoredFlows[k].m_flow, -1);
         CheckedElement e{LimitViolation::MonitoredLine, int(k), -1};
-        GetBranchFlowLimits(data, m.m_branchIndex, m.m_limit, e.upper, e.lower);
+        PlanFlowLimits(data, branches, m.m_branchIndex, m.m_limit, e.upper, e.lower);
         e.rowBase = k < nn.m_monitoredRow.size() ? nn.m_monitoredRow[k] : -1;
         e.flow = &dr.m_monitoredFlows[k].m_flow;
         e.task = added(before);
@@ -810,7 +880,7 @@ void BuildCheckPlan(TQData& data, std::vector<LineFlowTask>& items, std::vector<
     }
     for (std::size_t k = 0; k < layout.m_recordedLines.size(); ++k) {
         const int b = layout.m_recordedLines[k].m_branchIndex;
-        add(BranchRow(data, b), -1, -1, BranchBaseFlow(data, b), &dr.m_recordedFlows[k].m_flow, -1);
+        add(PlanRow(data, branches, b), -1, -1, PlanBaseFlow(data, branches, b), &dr.m_recordedFlows[k].m_flow, -1);
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         const Interface& f = data.InterfaceV[std::size_t(k)];
@@ -832,11 +902,12 @@ void BuildCheckPlan(TQData& data, std::vector<LineFlowTask>& items, std::vector<
             const ContingencyCheckLine& line = ct.m_checkLines[l];
             if (!line.m_selected) continue;
             const int branch = line.CheckLineType == 1 ? line.m_elementIndex : -1;
-            const float baseFlow = line.CheckLineType == 1 ? BranchBaseFlow(data, line.m_elementIndex) : line.m_baseFlow;
+            const float baseFlow =
+                line.CheckLineType == 1 ? PlanBaseFlow(data, branches, line.m_elementIndex) : line.m_baseFlow;
             const std::size_t before = items.size();
             add(line.m_gsfRow, int(c), adjusted ? int(l) : -1, baseFlow, &dr.m_checkLineFlows[c][l].m_flow, -1);
             CheckedElement e{LimitViolation::ContingencyCheckLine, int(c), int(l)};
-            GetBranchFlowLimits(data, branch, line.m_limit, e.upper, e.lower);
+            PlanFlowLimits(data, branches, branch, line.m_limit, e.upper, e.lower);
             e.rowBase = (c < nn.m_checkLineRow.size() && l < nn.m_checkLineRow[c].size()) ? nn.m_checkLineRow[c][l] : -1;
             e.flow = &dr.m_checkLineFlows[c][l].m_flow;
             e.task = added(before);
@@ -936,13 +1007,14 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     if (screen) {
         FlowCheckPlan& plan = Lists(data).plan;
         if (!PlanFits(plan, data)) {
-            BuildCheckPlan(data, plan.items, plan.elements);
+            const BranchPlanFields& branches = Lists(data).branches;
+            BuildCheckPlan(data, BranchPlanFieldsFit(branches, data) ? &branches : nullptr, plan.items, plan.elements);
             StampPlan(plan, data);
         }
         items = plan.items;
         elements = &plan.elements;
     } else {
-        BuildCheckPlan(data, items, own);
+        BuildCheckPlan(data, nullptr, items, own);
     }
     RefreshSides(data, *elements);
     std::vector<double> shifts;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/LimitViolation.h"
@@ -375,4 +376,71 @@ TEST(FlowScreening, PassesScreenAgainstTheSumsOfThePassBefore) {
     }
     EXPECT_TRUE(SameBits(flowsByWorkers[0], flowsByWorkers[1]));
     EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
+}
+
+// The screened check's plan takes each branch's base flow, row and kind of
+// limits once at the pass start; the exact check reads the branch records.
+// Hours that change the records between passes (base flows, an outage, a
+// contingency trip, a line turned phase shifter with MW limits, those limits
+// derated, a line without shift factors) leave both with the same flows and
+// the same choice, limits included.
+TEST(FlowScreening, ThePlanFollowsTheBranchRecordsOfEachPass) {
+    struct Hour {
+        std::vector<double> baseFlows;  // per branch
+        int outage = -1;                // not available this hour
+        int tripped = -1;               // tripped by a contingency
+        float shifterUpperMW = 0;       // branch 3 a phase shifter with these MW limits (0: an AC line)
+        bool noRowForLast = false;      // the last branch without shift factors
+    };
+    const std::vector<Hour> hours = {
+        {{0.01, -0.02, 0.03, 0.04, 0.05}},
+        {{0.01, -0.02, 0.03, 0.04, 0.05}, 1, 2},
+        {{0.2, 0.1, -0.3, 0.05, 0.0}, -1, 4, 3.0f},
+        {{0.2, 0.0, -0.3, 0.05, 0.1}, 0, -1, 1.0f, true},
+        {{0.0, 0.0, 0.0, 0.0, 0.0}},
+    };
+    for (int workers : {1, 10}) {
+        auto d = Case({{0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, -1}, {0, 0.5f, 0.5f}}, {2, 3}, workers);
+        TQData& data = *d;
+        data.TGenV[0].m_output = 0.2f;
+        data.TGenV[1].m_output = 0.3f;
+        for (int k = 0; k < 5; ++k) SetLimit(data, k, 10.0f);
+        for (std::size_t h = 0; h < hours.size(); ++h) {
+            const Hour& hour = hours[h];
+            for (std::size_t b = 0; b < data.BranchV.size(); ++b) {
+                Branch& br = data.BranchV[b];
+                br.m_baseFlow = hour.baseFlows[b];
+                br.m_availableThisHour = int(b) == hour.outage ? 0 : 1;
+                br.m_trippedByContingency = int(b) == hour.tripped ? 1 : 0;
+                br.m_gsfRow = hour.noRowForLast && b + 1 == data.BranchV.size() ? -1 : int(b);
+            }
+            Branch& shifter = data.BranchV[3];
+            shifter.m_type = hour.shifterUpperMW > 0 ? kBranchPhaseShifter : kBranchAC;
+            shifter.m_phaseShifterWithMWLimits = hour.shifterUpperMW > 0 ? 1 : 0;
+            shifter.PhaseShiftMWUB = hour.shifterUpperMW;
+            shifter.PhaseShiftMWLB = -hour.shifterUpperMW;
+            for (bool dispatch : {false, true}) {
+                SCOPED_TRACE("hour " + std::to_string(h) + (dispatch ? " dispatch" : " commitment"));
+                data.m_dispatchMode = dispatch;
+                ASSERT_EQ(BaseLineDisp(data), 0);
+                Outcome screened, exact;
+                CheckBoth(data, screened, exact);
+                ExpectSameChoice(screened, exact, "pass");
+                EXPECT_EQ(exact.violated, hour.shifterUpperMW > 0) << "only the shifter's MW limits are tight";
+                if (exact.violated) {
+                    EXPECT_EQ(exact.worst.m_index, 3);
+                    EXPECT_EQ(screened.worst.m_upperLimit, hour.shifterUpperMW / 100.0f);
+                    EXPECT_EQ(screened.worst.m_lowerLimit, -hour.shifterUpperMW / 100.0f);
+                } else {
+                    // Base flows reach the flows; a branch out or tripped adds none.
+                    auto expected = [&](int b, double flow) {
+                        return b == hour.outage || b == hour.tripped ? flow : flow + hour.baseFlows[std::size_t(b)];
+                    };
+                    EXPECT_NEAR(screened.flows[1], expected(1, 0.3), 1e-6);
+                    EXPECT_NEAR(screened.flows[2], expected(2, 0.5), 1e-6);
+                }
+            }
+            ++data.m_hour;
+        }
+    }
 }
