@@ -550,18 +550,20 @@ bool XASolverContext::AddColumnList(XALP& lp, std::string_view rowName, const in
   // Items the item check would refuse go that way (and fail there).
   const std::vector<XANameEntry>& table = lp.ColumnTable;
   const bool bound = rr != ReservedKind::Obj;
+  m_rowColumnKeys.resize(std::size_t(count));
   for (int k = 0; k < count; ++k) {
     const int pos = columns[k];
     if (pos < 0 || std::size_t(pos) >= table.size()) return false;
     const XANameKey col = SlotKey(table[std::size_t(pos)].name);
     if (col.lo == 0 || Reserved(col) != ReservedKind::None || std::isnan(values[k])) return false;
     if (!bound && !(std::fabs(values[k]) < kInfinite)) return false;
+    m_rowColumnKeys[std::size_t(k)] = col;
   }
   if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
   XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
   const std::uint8_t rowKind = std::uint8_t(rr);
   for (int k = 0; k < count; ++k) {
-    const XANameKey col = SlotKey(table[std::size_t(columns[k])].name);
+    const XANameKey& col = m_rowColumnKeys[std::size_t(k)];
     const XAPersistentModel::PassItem at = kept.Resolve(row, col, rowKind, 0);
     if (at.colAdded) AppendNamed(row, col, false, true);
     SetColumnItem(m_cur, std::size_t(at.col), rr, values[k]);

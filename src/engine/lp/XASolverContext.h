@@ -302,7 +302,7 @@ private:
     std::uint8_t rowKind = 0, colKind = 0;
   };
   std::vector<ItemReading> m_itemReadings;
-  std::vector<XANameKey> m_rowColumnKeys; // scratch of NoteRow
+  std::vector<XANameKey> m_rowColumnKeys; // scratch of NoteRow and AddColumnList
   std::vector<int> m_namedColumns;        // scratch of AddRecordedRow
 
   // Kept models of the pass kinds; m_kind is the active one (-1: none, the
