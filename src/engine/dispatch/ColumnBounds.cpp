@@ -8,40 +8,41 @@
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
+#include "engine/lp/XALP.h"
 
 namespace {
 
 constexpr double kPi = 3.1415926;
 
-void ThermalCommitmentBounds(TQData& data) {
+void ThermalCommitmentBounds(TQData& data, XAColumnRuns& runs) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const double base = BaseMVA(data);
     for (int i = 0; i < data.m_thermalCount; ++i) {
         ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0) continue;
         const int first = t.m_blockColumns[0];
-        AddColumnItem(data, "MAX", first, t.m_energyCapActive ? double(t.m_energyCap) : t.m_firstSegmentWidth / base);
+        runs.Add(XALP::kMax, first, t.m_energyCapActive ? double(t.m_energyCap) : t.m_firstSegmentWidth / base);
         MarkColumn(data, first);
         if (t.m_secondSegmentWidth > 0.0) {
-            AddColumnItem(data, "MAX", t.m_blockColumns[1], t.m_secondSegmentWidth / base);
+            runs.Add(XALP::kMax, t.m_blockColumns[1], t.m_secondSegmentWidth / base);
             MarkColumn(data, t.m_blockColumns[1]);
         }
         if (!data.TQControl.m_asEnabled && t.m_providesReserve) {
             if (t.m_reserveType == 1 || t.m_reserveType == 3) {
-                AddColumnItem(data, "MAX", t.m_spinColumn, t.m_rampSpinCapability / base);
+                runs.Add(XALP::kMax, t.m_spinColumn, t.m_rampSpinCapability / base);
             } else {
-                AddColumnItem(data, "FIX", t.m_spinColumn, 0.0);
+                runs.Add(XALP::kFix, t.m_spinColumn, 0.0);
             }
             if (t.m_reserveType == 2 || t.m_reserveType == 3) {
-                AddColumnItem(data, "MAX", t.m_nonSpinColumn, t.m_offlineCapability / base);
+                runs.Add(XALP::kMax, t.m_nonSpinColumn, t.m_offlineCapability / base);
             } else {
-                AddColumnItem(data, "FIX", t.m_nonSpinColumn, 0.0);
+                runs.Add(XALP::kFix, t.m_nonSpinColumn, 0.0);
             }
         }
     }
 }
 
-void ThermalDispatchBounds(TQData& data) {
+void ThermalDispatchBounds(TQData& data, XAColumnRuns& runs) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const double base = BaseMVA(data);
     for (int i = 0; i < data.m_thermalCount; ++i) {
@@ -62,30 +63,30 @@ void ThermalDispatchBounds(TQData& data) {
                         rest = std::max(0.0, rest - bound);
                     }
                 }
-                AddColumnItem(data, "MAX", column, bound);
+                runs.Add(XALP::kMax, column, bound);
                 MarkColumn(data, column);
             }
         }
         if (!data.TQControl.m_asEnabled && t.m_providesReserve) {
             const bool on = t.m_commitStatus == kCommitOn;
             if (on && (t.m_reserveType == 1 || t.m_reserveType == 3)) {
-                AddColumnItem(data, "MAX", t.m_spinColumn, t.m_rampSpinCapability / base);
+                runs.Add(XALP::kMax, t.m_spinColumn, t.m_rampSpinCapability / base);
             } else {
-                AddColumnItem(data, "FIX", t.m_spinColumn, 0.0);
+                runs.Add(XALP::kFix, t.m_spinColumn, 0.0);
             }
             if (on && (t.m_reserveType == 2 || t.m_reserveType == 3)) {
-                AddColumnItem(data, "MAX", t.m_nonSpinColumn, t.m_offlineCapability / base);
+                runs.Add(XALP::kMax, t.m_nonSpinColumn, t.m_offlineCapability / base);
             } else {
-                AddColumnItem(data, "FIX", t.m_nonSpinColumn, 0.0);
+                runs.Add(XALP::kFix, t.m_nonSpinColumn, 0.0);
             }
         }
     }
 }
 
-void SpillableBound(TQData& data, const UnitColumns& u) {
+void SpillableBound(TQData& data, XAColumnRuns& runs, const UnitColumns& u) {
     if (u.m_output < 0) return;
-    if (u.m_scheduledOutput < 0.0f) AddColumnItem(data, "FIX", u.m_output, u.m_scheduledOutput);
-    else AddColumnItem(data, "MAX", u.m_output, u.m_scheduledOutput);
+    if (u.m_scheduledOutput < 0.0f) runs.Add(XALP::kFix, u.m_output, u.m_scheduledOutput);
+    else runs.Add(XALP::kMax, u.m_output, u.m_scheduledOutput);
     MarkColumn(data, u.m_output);
 }
 
@@ -96,16 +97,18 @@ int SetColumnBounds(TQData& data) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const double base = BaseMVA(data);
     const int hour = std::clamp(data.m_hour, 1, 24) - 1;
+    // The bounds up to the CAES units go as lists of one reserved row each.
+    XAColumnRuns runs(*data.xalp, c.m_multiPeriod);
 
-    if (data.m_dispatchMode) ThermalDispatchBounds(data);
-    else ThermalCommitmentBounds(data);
+    if (data.m_dispatchMode) ThermalDispatchBounds(data, runs);
+    else ThermalCommitmentBounds(data, runs);
 
     if (c.m_enableSpillage) {
         for (int i = 0; i < data.m_hydroCount; ++i) {
-            if (data.HydroGenV[std::size_t(i)].Spillage) SpillableBound(data, dr.m_hydro[std::size_t(i)]);
+            if (data.HydroGenV[std::size_t(i)].Spillage) SpillableBound(data, runs, dr.m_hydro[std::size_t(i)]);
         }
         for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
-            if (data.HourlyResourceV[std::size_t(i)].Spillage) SpillableBound(data, dr.m_hourlyResource[std::size_t(i)]);
+            if (data.HourlyResourceV[std::size_t(i)].Spillage) SpillableBound(data, runs, dr.m_hourlyResource[std::size_t(i)]);
         }
     }
     if (!c.m_asEnabled) {
@@ -113,15 +116,15 @@ int SetColumnBounds(TQData& data) {
             const UnitColumns& u = dr.m_hydro[std::size_t(i)];
             if (!u.m_providesReserve) continue;
             const HydroUnit& h = data.HydroGenV[std::size_t(i)];
-            AddColumnItem(data, "MAX", u.m_spin, h.Capacity / base * h.ReserveContribution);
-            AddColumnItem(data, "MAX", u.m_nonSpin, 0.0);
+            runs.Add(XALP::kMax, u.m_spin, h.Capacity / base * h.ReserveContribution);
+            runs.Add(XALP::kMax, u.m_nonSpin, 0.0);
         }
         for (int i = 0; i < data.m_psUnitCount; ++i) {
             const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
             if (!u.m_providesReserve) continue;
             const PumpedStorageUnit& p = data.PSGenV[std::size_t(i)];
-            AddColumnItem(data, "MAX", u.m_spin, p.GCap / base * p.ReserveContribution);
-            AddColumnItem(data, "MAX", u.m_nonSpin, 0.0);
+            runs.Add(XALP::kMax, u.m_spin, p.GCap / base * p.ReserveContribution);
+            runs.Add(XALP::kMax, u.m_nonSpin, 0.0);
         }
     }
     // Pumped-storage adjustments of the repeat pass under option 4.
@@ -132,8 +135,8 @@ int SetColumnBounds(TQData& data) {
             const int column = u.m_adjust[std::size_t(k)];
             const float limit = u.m_adjustLimit[std::size_t(k)];
             MarkColumn(data, column);
-            AddColumnItem(data, limit > 0.0f ? "MAX" : "FIX", column, limit);
-            if (c.m_lookAheadLogic && c.m_passType > 1) AddColumnItem(data, "FIX", column, 0.0);
+            runs.Add(limit > 0.0f ? XALP::kMax : XALP::kFix, column, limit);
+            if (c.m_lookAheadLogic && c.m_passType > 1) runs.Add(XALP::kFix, column, 0.0);
         }
     }
     for (int i = 0; i < data.m_energyStorageCount; ++i) {
@@ -141,16 +144,16 @@ int SetColumnBounds(TQData& data) {
         MarkColumn(data, u.m_output);
         const double minimum = EnergyStorageLowerBound(data, i);
         if (u.m_scheduledOutput > minimum) {
-            AddColumnItem(data, "MAX", u.m_output, u.m_scheduledOutput);
-            AddColumnItem(data, "MIN", u.m_output, minimum);
+            runs.Add(XALP::kMax, u.m_output, u.m_scheduledOutput);
+            runs.Add(XALP::kMin, u.m_output, minimum);
         } else {
-            AddColumnItem(data, "FIX", u.m_output, u.m_scheduledOutput);
+            runs.Add(XALP::kFix, u.m_output, u.m_scheduledOutput);
         }
     }
     for (int i = 0; i < data.m_phevLoadCount; ++i) {
         const UnitColumns& u = dr.m_phev[std::size_t(i)];
         MarkColumn(data, u.m_output);
-        AddColumnItem(data, "MAX", u.m_output, u.m_chargingLoad);
+        runs.Add(XALP::kMax, u.m_output, u.m_chargingLoad);
     }
     // Bus loads: with many records only loads above the MW threshold may shed.
     const bool many = data.m_busLoadCount > 200;
@@ -159,14 +162,14 @@ int SetColumnBounds(TQData& data) {
         b.m_shedFlag = many ? double(load) * base > double(c.m_param9002) : load > 0.0f;
         if (!b.m_shedFlag) continue;
         MarkColumn(data, b.m_shedColumn);
-        AddColumnItem(data, "MAX", b.m_shedColumn, load);
+        runs.Add(XALP::kMax, b.m_shedColumn, load);
     }
     for (auto& z : dr.m_loadAreas) {
         const float load = z.m_areaLevelLoad[std::size_t(hour)];
         z.m_shedFlag = !(load < 1e-6f);
         if (!z.m_shedFlag) continue;
         MarkColumn(data, z.m_shedColumn);
-        AddColumnItem(data, "MAX", z.m_shedColumn, load);
+        runs.Add(XALP::kMax, z.m_shedColumn, load);
     }
     // DC lines: each segment carries its share of the line's MW level.
     for (int i = 0; i < data.m_internalDCLineCount; ++i) {
@@ -177,15 +180,15 @@ int SetColumnBounds(TQData& data) {
         const double f = level / segments / base;
         for (int p : dr.m_network.m_dcColumn[std::size_t(i)]) {
             if (c.m_dcLineControl != 0) {
-                AddColumnItem(data, "MIN", p, -std::fabs(f));
-                AddColumnItem(data, "MAX", p, std::fabs(f));
+                runs.Add(XALP::kMin, p, -std::fabs(f));
+                runs.Add(XALP::kMax, p, std::fabs(f));
             } else {
-                AddColumnItem(data, "MIN", p, f);
-                AddColumnItem(data, "MAX", p, f);
+                runs.Add(XALP::kMin, p, f);
+                runs.Add(XALP::kMax, p, f);
             }
             // The two parts take |F|: a negative level must not make them infeasible.
-            AddColumnItem(data, "MAX", p + 1, std::fabs(f));
-            AddColumnItem(data, "MAX", p + 2, std::fabs(f));
+            runs.Add(XALP::kMax, p + 1, std::fabs(f));
+            runs.Add(XALP::kMax, p + 2, std::fabs(f));
             MarkColumn(data, p);
             MarkColumn(data, p + 1);
             MarkColumn(data, p + 2);
@@ -203,8 +206,8 @@ int SetColumnBounds(TQData& data) {
         double upper = br.PhaseShiftUB * kPi / 180.0 / x - prev;
         if (float(lower) > float(upper)) upper = lower + 1e-6;
         MarkColumn(data, column);
-        AddColumnItem(data, "MIN", column, lower);
-        AddColumnItem(data, "MAX", column, upper);
+        runs.Add(XALP::kMin, column, lower);
+        runs.Add(XALP::kMax, column, upper);
     }
     // Virtual bids: the blocks in the dispatch pass, the whole bid in the commitment pass.
     if (c.m_marketType == 1) {
@@ -216,14 +219,15 @@ int SetColumnBounds(TQData& data) {
                 for (int k = 0; k < std::min(curve.BlockCount, 10); ++k) {
                     if (!(curve.BlockCap[std::size_t(k)] >= 1e-6f)) continue;
                     MarkColumn(data, first + k + 1);
-                    AddColumnItem(data, "MAX", first + k + 1, curve.BlockCap[std::size_t(k)] / base);
+                    runs.Add(XALP::kMax, first + k + 1, curve.BlockCap[std::size_t(k)] / base);
                 }
             } else {
                 MarkColumn(data, first);
-                AddColumnItem(data, "MAX", first, curve.TotalBlockCap / base);
+                runs.Add(XALP::kMax, first, curve.TotalBlockCap / base);
             }
         }
     }
+    runs.Flush();
     // CAES units: the schedule is cut back to the stored energy; four
     // adjustment columns and the storage row.
     for (int i = 0; i < data.m_caesCount; ++i) {

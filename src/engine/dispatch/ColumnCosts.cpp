@@ -9,6 +9,7 @@
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/dispatch/TieBreakSort.h"
+#include "engine/lp/XALP.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ const std::vector<int>& PricedThermalUnits(const TQData& data, int lowest) {
 }
 
 // 1 when a unit's emission cost is not available.
-int ThermalDispatchCosts(TQData& data) {
+int ThermalDispatchCosts(TQData& data, XAColumnRuns& runs) {
     DispatchRecords& dr = data.m_dispatchRecords;
     // Every dispatch pass fills these: each thread keeps its own.
     thread_local std::vector<BlockCostEntry> entries;
@@ -119,36 +120,36 @@ int ThermalDispatchCosts(TQData& data) {
     for (std::size_t k = 0; k < order.size(); ++k) {
         const BlockCostEntry& e = entries[std::size_t(order[k])];
         const int column = dr.m_thermal[std::size_t(e.unit)].m_blockColumns[std::size_t(e.block)];
-        AddColumnItem(data, "OBJ", column, costs[k]);
+        runs.Add(XALP::kObj, column, costs[k]);
     }
     return 0;
 }
 
-void ThermalCommitmentCosts(TQData& data) {
+void ThermalCommitmentCosts(TQData& data, XAColumnRuns& runs) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const bool as = data.TQControl.m_asEnabled;
     for (const int i : PricedThermalUnits(data, 0)) {
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         const double keep = t.m_prevStatus == kCommitOn ? 0.95 : 1.0;
         const double c0 = double(t.m_costMultiplier) * t.m_orderCost * keep;
-        AddColumnItem(data, "OBJ", t.m_blockColumns[0], c0);
+        runs.Add(XALP::kObj, t.m_blockColumns[0], c0);
         double last = c0;
         if (t.m_secondSegmentWidth > 0.0) {
             const double c1 = double(t.m_costMultiplier) * t.m_secondOrderCost * keep;
-            AddColumnItem(data, "OBJ", t.m_blockColumns[1], c1);
+            runs.Add(XALP::kObj, t.m_blockColumns[1], c1);
             last = c1;
         }
         if (!as && t.m_providesReserve) {
-            AddColumnItem(data, "OBJ", t.m_spinColumn, last);
-            AddColumnItem(data, "OBJ", t.m_nonSpinColumn, last);
+            runs.Add(XALP::kObj, t.m_spinColumn, last);
+            runs.Add(XALP::kObj, t.m_nonSpinColumn, last);
         }
     }
 }
 
-void PricedColumn(TQData& data, int column, double cost) {
+void PricedColumn(TQData& data, XAColumnRuns& runs, int column, double cost) {
     if (column < 0) return;
     MarkColumn(data, column);
-    AddColumnItem(data, "OBJ", column, cost);
+    runs.Add(XALP::kObj, column, cost);
 }
 
 } // namespace
@@ -192,18 +193,20 @@ int AdjustBlockCosts(float* costs, const float* blockMW, int& count, int maxPass
 int SetColumnCosts(TQData& data) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
+    // The costs go as one list of "OBJ" items.
+    XAColumnRuns runs(*data.xalp, c.m_multiPeriod);
     if (data.m_dispatchMode) {
-        if (ThermalDispatchCosts(data) != 0) return 1;
+        if (ThermalDispatchCosts(data, runs) != 0) return 1;
     } else {
-        ThermalCommitmentCosts(data);
+        ThermalCommitmentCosts(data, runs);
     }
     // Energy storage and PHEV loads.
     for (int j = 0; j < data.m_energyStorageCount; ++j) {
-        AddColumnItem(data, "OBJ", dr.m_energyStorage[std::size_t(j)].m_output,
+        runs.Add(XALP::kObj, dr.m_energyStorage[std::size_t(j)].m_output,
                       data.EnergyStorageV[std::size_t(j)].RedispatchPrice);
     }
     for (int j = 0; j < data.m_phevLoadCount; ++j) {
-        AddColumnItem(data, "OBJ", dr.m_phev[std::size_t(j)].m_output, data.PHEVLoadV[std::size_t(j)].MaxDispatchPrice);
+        runs.Add(XALP::kObj, dr.m_phev[std::size_t(j)].m_output, data.PHEVLoadV[std::size_t(j)].MaxDispatchPrice);
     }
     // CAES units.
     for (int i = 0; i < data.m_caesCount; ++i) {
@@ -222,10 +225,10 @@ int SetColumnCosts(TQData& data) {
         if (repriced && g < U) g = U + 0.1;
         const double floor = ((repriced ? U : M) * R + F * H + e) * B;
         if (g < floor) g = floor;
-        AddColumnItem(data, "OBJ", u.m_adjust[0], T);
-        AddColumnItem(data, "OBJ", u.m_adjust[1], -g);
-        AddColumnItem(data, "OBJ", u.m_adjust[2], -T);
-        AddColumnItem(data, "OBJ", u.m_adjust[3], g);
+        runs.Add(XALP::kObj, u.m_adjust[0], T);
+        runs.Add(XALP::kObj, u.m_adjust[1], -g);
+        runs.Add(XALP::kObj, u.m_adjust[2], -T);
+        runs.Add(XALP::kObj, u.m_adjust[3], g);
     }
     // Virtual bids: blocks with one tie-break in the dispatch pass, the bid's
     // average price in the commitment pass; a demand bid's costs negated.
@@ -247,19 +250,19 @@ int SetColumnCosts(TQData& data) {
                 const BlockCostEntry& e = entries[std::size_t(order[k])];
                 const bool demand = data.VirtualBidV[std::size_t(e.unit)].m_vbType == 2;
                 const int first = dr.m_virtualBid[std::size_t(e.unit)].m_output;
-                if (first >= 0) AddColumnItem(data, "OBJ", first + e.block + 1, demand ? -prices[k] : prices[k]);
+                if (first >= 0) runs.Add(XALP::kObj, first + e.block + 1, demand ? -prices[k] : prices[k]);
             }
         } else {
             for (int i = 0; i < data.m_virtualBidCount; ++i) {
                 const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
                 const double price = v.m_bidCurve.AverageOfferPrice;
-                AddColumnItem(data, "OBJ", dr.m_virtualBid[std::size_t(i)].m_output, v.m_vbType == 2 ? -price : price);
+                runs.Add(XALP::kObj, dr.m_virtualBid[std::size_t(i)].m_output, v.m_vbType == 2 ? -price : price);
             }
         }
     }
     // Bus loads.
     for (const auto& b : dr.m_busLoads) {
-        if (b.m_shedFlag) AddColumnItem(data, "OBJ", b.m_shedColumn, c.m_loadSheddingPenalty);
+        if (b.m_shedFlag) runs.Add(XALP::kObj, b.m_shedColumn, c.m_loadSheddingPenalty);
     }
     // Pumped-storage adjustments.
     for (int i = 0; i < data.m_psUnitCount; ++i) {
@@ -267,34 +270,34 @@ int SetColumnCosts(TQData& data) {
         const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
         const PumpedStorageUnit& p = data.PSGenV[std::size_t(i)];
         const double pp = u.m_plantPumpingPrice, pg = u.m_plantGeneratingPrice;
-        AddColumnItem(data, "OBJ", u.m_adjust[0], pp);
-        AddColumnItem(data, "OBJ", u.m_adjust[1], -pg);
-        AddColumnItem(data, "OBJ", u.m_adjust[2], pp < p.PumpingPrice ? -(pp - 1.0) : -double(p.PumpingPrice));
-        AddColumnItem(data, "OBJ", u.m_adjust[3], p.GeneratingPrice < pg ? pg + 1.0 : double(p.GeneratingPrice));
+        runs.Add(XALP::kObj, u.m_adjust[0], pp);
+        runs.Add(XALP::kObj, u.m_adjust[1], -pg);
+        runs.Add(XALP::kObj, u.m_adjust[2], pp < p.PumpingPrice ? -(pp - 1.0) : -double(p.PumpingPrice));
+        runs.Add(XALP::kObj, u.m_adjust[3], p.GeneratingPrice < pg ? pg + 1.0 : double(p.GeneratingPrice));
     }
     // Load areas, then unserved reserve of regions and combined areas/regions.
     for (int a = 0; a < data.m_loadAreaCount; ++a) {
         ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
-        if (z.m_shedFlag) AddColumnItem(data, "OBJ", z.m_shedColumn, double(c.m_penalty32) + double(a) * 1e-6);
+        if (z.m_shedFlag) runs.Add(XALP::kObj, z.m_shedColumn, double(c.m_penalty32) + double(a) * 1e-6);
         const int region = data.LoadAreaV[std::size_t(a)].m_regionPosition;
         const bool external = region >= 0 && region < data.m_regionCount && data.RegionV[std::size_t(region)].m_externalSys;
         if (!c.m_asEnabled && !external && z.m_inReserveModel && z.m_reserveColumn >= 0) {
-            PricedColumn(data, z.m_reserveColumn, c.m_penalty32);
-            PricedColumn(data, z.m_reserveColumn + 1, c.m_penalty32);
+            PricedColumn(data, runs, z.m_reserveColumn, c.m_penalty32);
+            PricedColumn(data, runs, z.m_reserveColumn + 1, c.m_penalty32);
         }
     }
     if (!c.m_asEnabled) {
         for (auto& z : dr.m_combined) {
             if (z.m_inReserveModel && z.m_reserveColumn >= 0) {
-                PricedColumn(data, z.m_reserveColumn, c.m_penalty32);
-                PricedColumn(data, z.m_reserveColumn + 1, c.m_penalty32);
+                PricedColumn(data, runs, z.m_reserveColumn, c.m_penalty32);
+                PricedColumn(data, runs, z.m_reserveColumn + 1, c.m_penalty32);
             }
         }
         for (int r = 0; r < data.m_regionCount; ++r) {
             ZoneDispatch& z = dr.m_regions[std::size_t(r)];
             if (!data.RegionV[std::size_t(r)].m_externalSys && z.m_inReserveModel && z.m_reserveColumn >= 0) {
-                PricedColumn(data, z.m_reserveColumn, c.m_penalty32);
-                PricedColumn(data, z.m_reserveColumn + 1, c.m_penalty32);
+                PricedColumn(data, runs, z.m_reserveColumn, c.m_penalty32);
+                PricedColumn(data, runs, z.m_reserveColumn + 1, c.m_penalty32);
             }
         }
     }
@@ -304,23 +307,23 @@ int SetColumnCosts(TQData& data) {
     for (std::size_t k = 0; k < tariffs.size() && k < nn.m_tariffColumn.size(); ++k) {
         const int b = tariffs[k].m_branchIndex;
         if (b < 0 || std::size_t(b) >= data.BranchV.size()) continue;
-        PricedColumn(data, nn.m_tariffColumn[k], data.BranchV[std::size_t(b)].TariffFrom);
-        PricedColumn(data, nn.m_tariffColumn[k] + 1, data.BranchV[std::size_t(b)].TariffTo);
+        PricedColumn(data, runs, nn.m_tariffColumn[k], data.BranchV[std::size_t(b)].TariffFrom);
+        PricedColumn(data, runs, nn.m_tariffColumn[k] + 1, data.BranchV[std::size_t(b)].TariffTo);
     }
     for (int i = 0; i < data.m_internalShifterCount; ++i) {
         const int b = data.InternalShifterV[std::size_t(i)].m_branchIndex;
         if (b < 0 || std::size_t(b) >= data.BranchV.size()) continue;
         const Branch& br = data.BranchV[std::size_t(b)];
         const double cost = double(br.Cost) * kPi / 180.0 / double(br.X);
-        PricedColumn(data, nn.m_shifterColumn[std::size_t(i)] + 1, cost);
-        PricedColumn(data, nn.m_shifterColumn[std::size_t(i)] + 2, cost);
+        PricedColumn(data, runs, nn.m_shifterColumn[std::size_t(i)] + 1, cost);
+        PricedColumn(data, runs, nn.m_shifterColumn[std::size_t(i)] + 2, cost);
     }
     for (int i = 0; i < data.m_internalDCLineCount; ++i) {
         const int b = data.InternalDCLineV[std::size_t(i)].m_branchIndex;
         const double cost = (b >= 0 && std::size_t(b) < data.BranchV.size()) ? data.BranchV[std::size_t(b)].Cost : 0.0;
         for (int p : nn.m_dcColumn[std::size_t(i)]) {
-            PricedColumn(data, p + 1, cost);
-            PricedColumn(data, p + 2, cost);
+            PricedColumn(data, runs, p + 1, cost);
+            PricedColumn(data, runs, p + 2, cost);
         }
     }
     // Spillable hydro and hourly resources.
@@ -329,17 +332,18 @@ int SetColumnCosts(TQData& data) {
             const HydroUnit& h = data.HydroGenV[std::size_t(i)];
             const UnitColumns& u = dr.m_hydro[std::size_t(i)];
             if (h.Spillage && u.m_availableOutput >= 0.0f) {
-                PricedColumn(data, u.m_output, double(i) / 1e9 + h.GetMonthlyDispatchCost(data.m_month));
+                PricedColumn(data, runs, u.m_output, double(i) / 1e9 + h.GetMonthlyDispatchCost(data.m_month));
             }
         }
         for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
             const HourlyResourceUnit& h = data.HourlyResourceV[std::size_t(i)];
             const UnitColumns& u = dr.m_hourlyResource[std::size_t(i)];
             if (h.Spillage && u.m_availableOutput >= 0.0f) {
-                PricedColumn(data, u.m_output,
+                PricedColumn(data, runs, u.m_output,
                              double(data.m_hydroCount + i) / 1e9 + h.GetMonthlyDispatchCost(data.m_month));
             }
         }
     }
+    runs.Flush();
     return 0;
 }

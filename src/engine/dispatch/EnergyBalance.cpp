@@ -4,12 +4,14 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
+#include "engine/lp/XALP.h"
 
 namespace {
 
@@ -56,6 +58,16 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
     const double base = BaseMVA(data);
     const int hour = std::clamp(data.m_hour, 1, 24) - 1;
     const int island = scope.island;
+    // The row's terms go to the model as one list at the end.
+    thread_local std::vector<int> termColumns;
+    thread_local std::vector<double> termValues;
+    termColumns.clear();
+    termValues.clear();
+    const auto addTerm = [&](int column, double value) {
+        if (column < 0) return;
+        termColumns.push_back(column);
+        termValues.push_back(value);
+    };
     const bool byRegion = scope.region >= 0;
     // Loads belong to a region through their bus's load area, units through
     // their own region.
@@ -87,14 +99,14 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             const int blocks = std::min(t.m_blockCount, 7);
             for (int k = 1; k < blocks; ++k) {
                 if (t.m_blockColumns[std::size_t(k)] < 0) continue;
-                AddColumnItem(data, row, t.m_blockColumns[std::size_t(k)], f);
+                addTerm(t.m_blockColumns[std::size_t(k)], f);
                 s.upperBound += f * t.m_blockMW[std::size_t(k)] / base;
                 ++s.items;
             }
             s.capThMin += f * t.m_blockMW[0] / base;
         } else {
-            AddColumnItem(data, row, t.m_blockColumns[0], f);
-            if (t.m_secondSegmentWidth > 0.0) AddColumnItem(data, row, t.m_blockColumns[1], f);
+            addTerm(t.m_blockColumns[0], f);
+            if (t.m_secondSegmentWidth > 0.0) addTerm(t.m_blockColumns[1], f);
             s.upperBound += f * t.m_availableCapacity / base;
             ++s.items;
         }
@@ -106,7 +118,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
         if (c.m_enableSpillage && spillable) {
-            AddColumnItem(data, row, u.m_output, f);
+            addTerm(u.m_output, f);
             s.upperBound += f * u.m_scheduledOutput;
         } else if (c.m_enableSpillage) {
             s.fixedSpill += f * u.m_scheduledOutput;
@@ -129,10 +141,10 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         const double f = BusFactor(data, bus);
         const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
         if (PumpedStorageAdjusted(data, i)) {
-            AddColumnItem(data, row, u.m_adjust[0], f);
-            AddColumnItem(data, row, u.m_adjust[1], -f);
-            AddColumnItem(data, row, u.m_adjust[2], -f);
-            AddColumnItem(data, row, u.m_adjust[3], f);
+            addTerm(u.m_adjust[0], f);
+            addTerm(u.m_adjust[1], -f);
+            addTerm(u.m_adjust[2], -f);
+            addTerm(u.m_adjust[3], f);
         }
         s.capPS += f * u.m_scheduledOutput;
         s.upperBound += f * dr.m_pumpedStorage[std::size_t(i)].m_scheduledOutput;
@@ -143,7 +155,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         if (!unitIn(data.EnergyStorageV[std::size_t(i)], bus)) continue;
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
-        AddColumnItem(data, row, dr.m_energyStorage[std::size_t(i)].m_output, f);
+        addTerm(dr.m_energyStorage[std::size_t(i)].m_output, f);
         s.forcedOutput += std::max(0.0, f * EnergyStorageLowerBound(data, i));
         s.capStorage += f * dr.m_energyStorage[std::size_t(i)].m_scheduledOutput;
         s.upperBound += f * dr.m_energyStorage[std::size_t(i)].m_scheduledOutput;
@@ -152,7 +164,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         const int bus = UnitBus(data, data.PHEVLoadV[std::size_t(i)]);
         if (!unitIn(data.PHEVLoadV[std::size_t(i)], bus)) continue;
         const double f = BusFactor(data, bus);
-        AddColumnItem(data, row, dr.m_phev[std::size_t(i)].m_output, f);
+        addTerm(dr.m_phev[std::size_t(i)].m_output, f);
         s.capPHEV += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
         s.upperBound += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
     }
@@ -163,10 +175,10 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         ++s.storageUnits;
         const double f = BusFactor(data, bus);
         const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
-        AddColumnItem(data, row, a[0], f);
-        AddColumnItem(data, row, a[1], -f);
-        AddColumnItem(data, row, a[2], -f);
-        AddColumnItem(data, row, a[3], f);
+        addTerm(a[0], f);
+        addTerm(a[1], -f);
+        addTerm(a[2], -f);
+        addTerm(a[3], f);
         s.capCAES += f * data.CAESV[std::size_t(i)].m_output;
         s.upperBound += f * data.CAESV[std::size_t(i)].m_output;
     }
@@ -181,12 +193,12 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             if (data.m_dispatchMode) {
                 for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10); ++k) {
                     if (!(v.m_bidCurve.BlockCap[std::size_t(k)] >= 1e-6f)) continue;
-                    AddColumnItem(data, row, first + k + 1, f);
+                    addTerm(first + k + 1, f);
                     s.upperBound += f * v.m_bidCurve.BlockCap[std::size_t(k)] / base;
                     ++s.items;
                 }
             } else {
-                AddColumnItem(data, row, first, f);
+                addTerm(first, f);
                 s.upperBound += f * v.m_bidCurve.TotalBlockCap / base;
                 ++s.items;
             }
@@ -200,7 +212,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         const double f = BusFactor(data, bus);
         const float load = b.m_dayLoad[std::size_t(hour)];
         if (b.m_shedFlag) {
-            AddColumnItem(data, row, b.m_shedColumn, f);
+            addTerm(b.m_shedColumn, f);
             s.upperBound += f * load;
             ++s.items;
         }
@@ -218,7 +230,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         const double f = c.m_useLossModel ? 2.0 * z.m_deliveryFactor - 1.0 : 1.0;
         const float load = z.m_areaLevelLoad[std::size_t(hour)];
         if (z.m_shedFlag) {
-            AddColumnItem(data, row, z.m_shedColumn, f);
+            addTerm(z.m_shedColumn, f);
             s.upperBound += f * load;
             ++s.items;
         }
@@ -240,19 +252,20 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             if (fromIn && toIn) {
                 if (!c.m_useLossModel) continue;
                 for (int p : columns) {
-                    AddColumnItem(data, row, p, dfOf(br.m_toBusIndex) - dfOf(br.m_fromBusIndex));
+                    addTerm(p, dfOf(br.m_toBusIndex) - dfOf(br.m_fromBusIndex));
                     s.items += 3;
                 }
             } else if (fromIn || toIn) {
                 const int end = fromIn ? br.m_fromBusIndex : br.m_toBusIndex;
                 const double d = c.m_useLossModel ? dfOf(end) : 1.0;
                 for (int p : columns) {
-                    AddColumnItem(data, row, p, fromIn ? -d : d);
+                    addTerm(p, fromIn ? -d : d);
                     ++s.items;
                 }
             }
         }
     }
+    data.xalp->AddRowItems(row, termColumns.data(), termValues.data(), int(termColumns.size()), c.m_multiPeriod);
 }
 
 double RightHandSide(const TQData& data, const BalanceSums& s, double netExport, double estimatedLoss) {

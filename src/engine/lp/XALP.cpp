@@ -139,6 +139,26 @@ void XALP::AddRowItems(std::string_view row, const int* columns, const double* v
   for (int k = 0; k < count; ++k) AddItem(row, ColumnTable[std::size_t(columns[k])].Name(), values[k], multiPeriod);
 }
 
+void XALP::AddColumnItems(Reserved which, const int* columns, const double* values, int count, bool multiPeriod) {
+  XASolverContext* solver = m_solver.get();
+  // As a list only when no item of it can reach the item limit.
+  if (solver && solver->KeptPassOpen() && count > 0 && TotNumItems <= MaxNonZeros - count &&
+      solver->AddColumnList(*this, ReservedName(which), columns, values, count)) {
+    TotNumItems += count;
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    AddItem(ReservedName(which), ColumnTable[std::size_t(columns[k])].Name(), values[k], multiPeriod);
+  }
+}
+
+void XAColumnRuns::Flush() {
+  if (m_columns.empty()) return;
+  m_lp.AddColumnItems(m_which, m_columns.data(), m_values.data(), int(m_columns.size()), m_multiPeriod);
+  m_columns.clear();
+  m_values.clear();
+}
+
 void XALP::ItemLimitReached(bool multiPeriod) {
   if (!multiPeriod) {
     LogQuiet("TotNumItems=" + std::to_string(TotNumItems) + ", MaxNonZeros=" + std::to_string(MaxNonZeros));

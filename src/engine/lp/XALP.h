@@ -116,6 +116,11 @@ public:
   // same positions as its list before cost no lookup, and values the solver
   // already holds are not sent to it again.
   void AddRowItems(std::string_view row, const int* columns, const double* values, int count, bool multiPeriod);
+  // Items of one reserved row (MIN, MAX, FIX or OBJ) for columns by position
+  // in ColumnTable, with the same effect as an AddItem for each in order. On
+  // a kept model the buffered items are sent and the list goes straight to
+  // the model, without a pass through the item buffers.
+  void AddColumnItems(Reserved which, const int* columns, const double* values, int count, bool multiPeriod);
   // Sends the buffered items (XARCCM; a failure is reported with the tag
   // "Finalize()") and empties the buffers.
   void SendBufferedItems();
@@ -139,6 +144,31 @@ private:
   void ItemLimitReached(bool multiPeriod);
 
   std::unique_ptr<XASolverContext> m_solver;
+};
+
+// Bound and cost items of columns gathered into runs of one reserved row
+// and sent as lists (AddColumnItems), in the order they came: a run ends
+// when an item of another row comes, and at Flush. Nothing else may be sent
+// to the model between an Add and the Flush after it.
+class XAColumnRuns {
+public:
+  XAColumnRuns(XALP& lp, bool multiPeriod) : m_lp(lp), m_multiPeriod(multiPeriod) {}
+  // An item (which, column, value); a negative column sends nothing.
+  void Add(XALP::Reserved which, int column, double value) {
+    if (column < 0) return;
+    if (which != m_which) Flush();
+    m_which = which;
+    m_columns.push_back(column);
+    m_values.push_back(value);
+  }
+  void Flush();
+
+private:
+  XALP& m_lp;
+  bool m_multiPeriod;
+  XALP::Reserved m_which = XALP::kMin;
+  std::vector<int> m_columns;
+  std::vector<double> m_values;
 };
 
 // The solver memory figure for an estimate (thousands of bytes): below 40000

@@ -89,6 +89,27 @@ double ToBound(double v) {
   return v;
 }
 
+// The effect of an item of reserved row `rr` with value `v` on column `j`.
+void SetColumnItem(XAModelData& cur, std::size_t j, ReservedKind rr, double v) {
+  switch (rr) {
+  case ReservedKind::Min:
+    cur.colLower[j] = ToBound(v);
+    cur.colFixedByItem[j] = 0;
+    break;
+  case ReservedKind::Max:
+    cur.colUpper[j] = ToBound(v);
+    cur.colFixedByItem[j] = 0;
+    break;
+  case ReservedKind::Fix:
+    cur.colLower[j] = cur.colUpper[j] = ToBound(v);
+    cur.colFixedByItem[j] = 1;
+    break;
+  default:
+    cur.colCost[j] = v;
+    break;
+  }
+}
+
 double FromBound(double v) {
   if (v >= kInfinite) return kInfinite;
   if (v <= -kInfinite) return -kInfinite;
@@ -520,6 +541,37 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   return true;
 }
 
+bool XASolverContext::AddColumnList(XALP& lp, std::string_view rowName, const int* columns, const double* values,
+                                    int count) {
+  if (!KeptPassOpen() || count <= 0 || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
+  const XANameKey row = ItemNameKey(rowName);
+  const ReservedKind rr = Reserved(row);
+  if (rr == ReservedKind::None) return false;
+  // Items the item check would refuse go that way (and fail there).
+  const std::vector<XANameEntry>& table = lp.ColumnTable;
+  const bool bound = rr != ReservedKind::Obj;
+  m_rowColumnKeys.resize(std::size_t(count));
+  for (int k = 0; k < count; ++k) {
+    const int pos = columns[k];
+    if (pos < 0 || std::size_t(pos) >= table.size()) return false;
+    const XANameKey col = SlotKey(table[std::size_t(pos)].name);
+    if (col.lo == 0 || Reserved(col) != ReservedKind::None || std::isnan(values[k])) return false;
+    if (!bound && !(std::fabs(values[k]) < kInfinite)) return false;
+    m_rowColumnKeys[std::size_t(k)] = col;
+  }
+  if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
+  XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
+  const std::uint8_t rowKind = std::uint8_t(rr);
+  for (int k = 0; k < count; ++k) {
+    const XANameKey& col = m_rowColumnKeys[std::size_t(k)];
+    const XAPersistentModel::PassItem at = kept.Resolve(row, col, rowKind, 0);
+    if (at.colAdded) AppendNamed(row, col, false, true);
+    SetColumnItem(m_cur, std::size_t(at.col), rr, values[k]);
+  }
+  Ok(lp);
+  return true;
+}
+
 void XASolverContext::NoteRow(XALP& lp, std::string_view rowName, const int* columns, int count) {
   XANameKey row;
   if (!RowListKeys(lp, rowName, columns, count, row)) return;
@@ -608,24 +660,7 @@ short XASolverContext::AddItems(XALP& lp, int itemCount) {
     }
     if (rowAdded | colAdded) AppendNamed(item.row, item.col, rowAdded, colAdded);
     if (rr != ReservedKind::None) {
-      const std::size_t J = std::size_t(j);
-      switch (rr) {
-      case ReservedKind::Min:
-        m_cur.colLower[J] = ToBound(v);
-        m_cur.colFixedByItem[J] = 0;
-        break;
-      case ReservedKind::Max:
-        m_cur.colUpper[J] = ToBound(v);
-        m_cur.colFixedByItem[J] = 0;
-        break;
-      case ReservedKind::Fix:
-        m_cur.colLower[J] = m_cur.colUpper[J] = ToBound(v);
-        m_cur.colFixedByItem[J] = 1;
-        break;
-      default:
-        m_cur.colCost[J] = v;
-        break;
-      }
+      SetColumnItem(m_cur, std::size_t(j), rr, v);
       if (!pass) MarkColDirty(j);
       continue;
     }

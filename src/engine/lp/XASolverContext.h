@@ -207,6 +207,12 @@ public:
   // the effect of its items (true); false changes nothing (a row without a
   // record, a value or column name the item check would refuse).
   bool AddRecordedRow(XALP& lp, std::string_view row, const int* columns, const double* values, int count);
+  // Items of the reserved row `rowName` (MIN, MAX, FIX or OBJ) for the
+  // columns at positions `columns` of lp.ColumnTable, on an open kept pass:
+  // the buffered items are sent and the items take effect in order, as
+  // AddItems would give them (true); false changes nothing (another row
+  // name, or an item the item check would refuse).
+  bool AddColumnList(XALP& lp, std::string_view rowName, const int* columns, const double* values, int count);
   // A row's list about to go through the item buffers: once its items are in
   // (at the end of the pass), it is recorded for AddRecordedRow.
   void NoteRow(XALP& lp, std::string_view row, const int* columns, int count);
@@ -296,7 +302,7 @@ private:
     std::uint8_t rowKind = 0, colKind = 0;
   };
   std::vector<ItemReading> m_itemReadings;
-  std::vector<XANameKey> m_rowColumnKeys; // scratch of NoteRow
+  std::vector<XANameKey> m_rowColumnKeys; // scratch of NoteRow and AddColumnList
   std::vector<int> m_namedColumns;        // scratch of AddRecordedRow
 
   // Kept models of the pass kinds; m_kind is the active one (-1: none, the

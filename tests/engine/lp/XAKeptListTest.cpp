@@ -1,6 +1,7 @@
 // Two kept models driven through the same random passes: one takes each
-// row's coefficients as a list (taken as a whole where the row was recorded),
-// the other receives every item one by one. After every solve they must agree
+// row's coefficients as a list (taken as a whole where the row was recorded)
+// and its column bounds and costs as lists of one reserved row each, the
+// other receives every item one by one. After every solve they must agree
 // bit for bit: status, iterations, objective, every value and every dual.
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,10 @@ std::vector<Step> MakePass(std::mt19937& rng, int kind, const std::vector<std::v
   auto solve = [&] { PushSolve(steps); };
   std::vector<int> on;
   double capacity = 0;
+  // The units' items unit by unit, or (a pass in two) grouped by row: all
+  // costs, then all bounds, then the balance terms.
+  const bool grouped = chance(0.5);
+  std::vector<Step> costs, bounds, terms;
   for (int g = 0; g < kUnits; ++g) {
     if (chance(0.01)) state.committed[std::size_t(g)] = !state.committed[std::size_t(g)];
     if (!state.committed[std::size_t(g)]) continue;
@@ -87,11 +92,16 @@ std::vector<Step> MakePass(std::mt19937& rng, int kind, const std::vector<std::v
     const std::string col = names[std::size_t(g)];
     const double cap = 0.2 + 0.05 * (g % 5);
     capacity += cap;
-    item("OBJ", col, 10.0 + 2.0 * g + 0.5 * kind + (chance(0.1) ? u(rng) : 0.0));
-    item("MAX", col, cap);
-    if (g % 6 == 2) item("MIN", col, 0.02);
-    item("EBA", col, 1.0);
+    PushItem(grouped ? costs : steps, "OBJ", col, 10.0 + 2.0 * g + 0.5 * kind + (chance(0.1) ? u(rng) : 0.0));
+    PushItem(grouped ? bounds : steps, "MAX", col, cap);
+    if (g % 6 == 2) PushItem(grouped ? bounds : steps, "MIN", col, 0.02);
+    if (g % 8 == 5 && chance(0.2)) { // held at its upper bound, then fixed at it
+      capacity -= cap;
+      PushItem(grouped ? bounds : steps, "FIX", col, cap);
+    }
+    PushItem(grouped ? terms : steps, "EBA", col, 1.0);
   }
+  for (std::vector<Step>* group : {&costs, &bounds, &terms}) steps.insert(steps.end(), group->begin(), group->end());
   const double load = capacity * (0.45 + 0.4 * u(rng));
   for (int s = 0; s < 4; ++s) {
     if (chance(0.3)) continue;
@@ -232,6 +242,21 @@ struct Pair {
     readColumns = names;
     readColumns.push_back("DUMP");
   }
+  // The table position of column `name` (-1: none).
+  int Position(const std::string& name) const {
+    const auto at = std::find(names.begin(), names.end(), name);
+    return at == names.end() ? -1 : int(at - names.begin());
+  }
+  // The reserved row of a bound or cost item of a table column (-1: not
+  // such an item).
+  int ReservedRow(const Step& s) const {
+    if (s.kind != Step::Item || Position(s.item.column) < 0) return -1;
+    const char* rows[] = {"MIN", "MAX", "FIX", "OBJ"};
+    for (int k = 0; k < 4; ++k) {
+      if (s.item.row == rows[k]) return k;
+    }
+    return -1;
+  }
   // One pass of `kind`: every step to both models, the lists to `fast` as
   // lists and to `items` item by item; both solves compared bit for bit.
   void Pass(int kind, const std::vector<Step>& steps) {
@@ -239,9 +264,14 @@ struct Pair {
       ASSERT_EQ(XARCCIPass(*lp, kind, 100, 100, 1000), 0);
       lp->NumItems = lp->TotNumItems = 0;
     }
+    // `fast` takes the bound and cost items of table columns as lists.
+    XAColumnRuns runs(fast, false);
     for (const Step& s : steps) {
+      const int reserved = ReservedRow(s);
+      if (reserved >= 0) runs.Add(XALP::Reserved(reserved), Position(s.item.column), s.item.value);
+      else runs.Flush();
       if (s.kind == Step::Item) {
-        fast.AddItem(s.item.row, s.item.column, s.item.value, false);
+        if (reserved < 0) fast.AddItem(s.item.row, s.item.column, s.item.value, false);
         items.AddItem(s.item.row, s.item.column, s.item.value, false);
       } else if (s.kind == Step::List) {
         const int count = int(s.columns.size());
@@ -454,5 +484,56 @@ TEST(XAKeptListTest, AListNamingNoColumnGoesItemByItemAsItsItemsWould) {
     EXPECT_EQ(pass(recorded), -8); // as a whole, after the buffered items
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
     EXPECT_NEAR(Act(lp, "G0") + Act(lp, "G1"), 0.5, 1e-9);
+  }
+}
+
+// Column lists go straight to a kept model only where their items would pass
+// the item check; otherwise item by item, with the items' effect (a refused
+// item fails the transfer), and the same list as before goes straight again.
+TEST(XAKeptListTest, AColumnListTheItemCheckWouldRefuseGoesItemByItem) {
+  struct Case {
+    const char* what;
+    XALP::Reserved which;
+    const char* name; // of the table's last entry
+    double value;     // for it
+    bool refused;     // by the item check
+  };
+  const double inf = 1e30, nan = std::nan("");
+  for (const Case& c : {Case{"a reserved column", XALP::kMax, "OBJ", 1.0, true},
+                        Case{"a value that is not a number", XALP::kMax, "G2", nan, true},
+                        Case{"an infinite cost", XALP::kObj, "G2", inf, true},
+                        Case{"an infinite bound", XALP::kMax, "G2", inf, false}}) {
+    SCOPED_TRACE(c.what);
+    XALP lp;
+    StartContext(lp);
+    NameTable(lp, {"G0", "G1", c.name});
+    const std::vector<int> good = {0, 1}, bad = {0, 1, 2};
+    const std::vector<double> values = {0.5, 0.75, c.value};
+    // A pass: the balance row, then the list; the items it left buffered.
+    auto pass = [&](XALP::Reserved which, const std::vector<int>& columns) {
+      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+      lp.NumItems = lp.TotNumItems = 0;
+      lp.TransferFailed = false;
+      lp.AppendItem("OBJ", "G0", 10.0);
+      lp.AppendItem("OBJ", "G1", 20.0);
+      for (const char* g : {"G0", "G1"}) lp.AppendItem("EBA", g, 1.0);
+      lp.AppendItem("EBA", "FIX", 1.0);
+      lp.AddColumnItems(which, columns.data(), values.data(), int(columns.size()), false);
+      EXPECT_EQ(lp.TotNumItems, 5 + int(columns.size()));
+      return lp.NumItems;
+    };
+    EXPECT_EQ(pass(XALP::kMax, good), 0); // straight to the model
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_NEAR(Act(lp, "G0"), 0.5, 1e-9);
+    EXPECT_EQ(pass(c.which, bad), c.refused ? 8 : 0); // refused: buffered behind the pass's items
+    EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
+    lp.NumItems = 0;
+    if (!c.refused) {
+      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    }
+    EXPECT_EQ(pass(XALP::kMax, good), 0);
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_NEAR(Act(lp, "G0"), 0.5, 1e-9);
+    EXPECT_NEAR(Act(lp, "G1"), 0.5, 1e-9);
   }
 }
