@@ -35,13 +35,9 @@ double Lenient(const std::string& text) {
     return LeadingNumber(packed);
 }
 
-// The whole number of a field; a field out of range stops the import naming its column.
+// The whole number of a field, blanks around it ignored.
 long long WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
-    try {
-        return ToInt32(Trim(text));
-    } catch (const ExchangeError& err) {
-        s.Fail(column + ": " + err.what());
-    }
+    return WholeNumberAt(s, Trim(text), column);
 }
 
 // The keyword line and the two notes every contingency list file begins with.
@@ -51,17 +47,6 @@ void WriteContingencyNotes(ExchangeWriter& w, const std::string& keyword) {
                        "Definition - Name."});
     WriteTexts(w, {"", "To modify rows after copy/paste operations, the first two columns ('ContingencyID' and "
                        "'ContingencyName') should not be changed in any way!"});
-}
-
-// Each row as quoted fields, the bar counting them out.
-void WriteQuotedRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
-    if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-    for (const auto& r : rows) {
-        std::vector<XValue> line;
-        for (const auto& v : r) line.push_back(XValue::Of(v));
-        w.Quoted(line);
-        p.Step();
-    }
 }
 
 // ---- General information ----

@@ -133,13 +133,7 @@ Outcome ExportHydroPlantInfo(ExchangeEnv& env, const CatalogueEntry& e, const st
         WriteTexts(w, {"Plant ID", "Plant Name", "Num Units", "Maximum Hydro Capacity (kcfs)",
                        "Minimum Hydro Capacity (kcfs)", "Start Volume (kcf)", "End Volume (kcf)", "Efficiency",
                        "LoadAreaID"});
-        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-        for (const auto& r : rows) {
-            std::vector<XValue> line;
-            for (const auto& v : r) line.push_back(XValue::Of(v));
-            w.Quoted(line);
-            p.Step();
-        }
+        WriteQuotedRows(w, p, rows);
     });
 }
 
@@ -176,13 +170,7 @@ Outcome ExportHydroRegionScheduling(ExchangeEnv& env, const CatalogueEntry& e, c
                                             "r.RegionName, s.Weight FROM HydroSchedRegion s INNER JOIN Generator g ON "
                                             "s.GeneratorKey = g.GeneratorKey INNER JOIN Region r ON s.RegionID = r.RegionID "
                                             "ORDER BY s.GeneratorKey, s.rowid");
-        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-        for (const auto& r : rows) {
-            std::vector<XValue> line;
-            for (const auto& v : r) line.push_back(XValue::Of(v));
-            w.Quoted(line);
-            p.Step();
-        }
+        WriteQuotedRows(w, p, rows);
     });
 }
 

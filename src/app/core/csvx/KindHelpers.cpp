@@ -249,4 +249,12 @@ void AppendNumber(std::string& line, const db::Value& value) {
     else AppendNumberText(line, value);
 }
 
+std::int32_t WholeNumberAt(const ImportSession& s, std::string_view text, const std::string& column) {
+    try {
+        return ToInt32(text);
+    } catch (const ExchangeError& err) {
+        s.Fail(column + ": " + err.what());
+    }
+}
+
 }  // namespace tq::csvx

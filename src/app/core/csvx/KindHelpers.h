@@ -29,6 +29,20 @@ inline void WriteTexts(ExchangeWriter& w, const std::vector<std::string>& texts)
     w.Quoted(v);
 }
 
+// Each row as one line of quoted fields, the bar counting them out.
+inline void WriteQuotedRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
+    if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+    for (const auto& r : rows) {
+        std::vector<XValue> line;
+        for (const auto& v : r) line.push_back(XValue::Of(v));
+        w.Quoted(line);
+        p.Step();
+    }
+}
+
+// The whole number of a field; one out of range stops the import naming its column.
+std::int32_t WholeNumberAt(const ImportSession& s, std::string_view text, const std::string& column);
+
 inline std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 inline std::string ToUpper(std::string_view s) {
     std::string out(s);

@@ -26,21 +26,7 @@ ImportSpec Spec(const CatalogueEntry& e, const std::string& title, MsgIcon icon,
 }
 
 std::int32_t Int32At(const ImportSession& s, const Fields& f, std::size_t i, const char* column) {
-    try {
-        return ToInt32(f[i]);
-    } catch (const ExchangeError& err) {
-        s.Fail(std::string(column) + ": " + err.what());
-    }
-}
-
-void WriteRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
-    if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
-    for (const auto& r : rows) {
-        std::vector<XValue> line;
-        for (const auto& v : r) line.push_back(XValue::Of(v));
-        w.Quoted(line);
-        p.Step();
-    }
+    return WholeNumberAt(s, f[i], column);
 }
 
 Outcome ImportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -67,7 +53,7 @@ Outcome ExportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, co
         WriteKeywordLine(w, e.keyword, e.keyword);
         WriteTexts(w, Fields(std::begin(kGeneralColumns), std::end(kGeneralColumns)));
         // Units of a plant that is not there are written too (their plant name Null).
-        WriteRows(w, p,
+        WriteQuotedRows(w, p,
                   QueryRows(env.db, "SELECT s.GeneratorKey, g.GeneratorName, s.CycleEfficiency, s.PCap, s.GCap, "
                                     "s.WeeklyEnergy, s.PCapMin, s.GCapMin, s.PlantID, pl.PlantName, s.PumpingPrice, "
                                     "s.GeneratingPrice, s.ReserveContribution FROM Generator g INNER JOIN PumpedStorage s "
@@ -102,7 +88,7 @@ Outcome ExportPumpedStoragePlant(ExchangeEnv& env, const CatalogueEntry& e, cons
         WriteTexts(w, {"Plant ID", "Plant Name", "Number of Units", "Max Pond Size", "Min Pond Size",
                        "Start Volume (End Volume)", "Plant Efficiency", "Plant Capacity Factor", "Schedule Mode",
                        "Cost Benefit Ratio"});
-        WriteRows(w, p,
+        WriteQuotedRows(w, p,
                   QueryRows(env.db, "SELECT PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, StartVolume, "
                                     "PlantEfficiency, PlantCapFactor, ScheduleMode, CostBenefitRatio FROM "
                                     "PumpedStoragePlant ORDER BY rowid"));
@@ -181,7 +167,7 @@ Outcome ExportOption2(ExchangeEnv& env, const CatalogueEntry& e, const Option2& 
             cols += ", \"" + c + "\"";
         }
         WriteTexts(w, head);
-        WriteRows(w, p,
+        WriteQuotedRows(w, p,
                   QueryRows(env.db, "SELECT GeneratorKey, \"" + std::string(o.second) + "\"" + cols + " FROM \"" + o.table +
                                         "\" ORDER BY " + order + ", rowid"));
     });

@@ -30,14 +30,6 @@ void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
         s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
 }
 
-std::int32_t WholeAt(const ImportSession& s, const std::string& text, const char* column) {
-    try {
-        return ToInt32(text);
-    } catch (const ExchangeError& err) {
-        s.Fail(std::string(column) + ": " + err.what());
-    }
-}
-
 void WriteRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
     if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
     for (const auto& r : rows) {
@@ -54,7 +46,7 @@ Outcome ImportThermalPlant(ExchangeEnv& env, const CatalogueEntry& e, const std:
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 2);
-            const std::int32_t id = WholeAt(s, Trim(f[0]), "ID");
+            const std::int32_t id = WholeNumberAt(s, Trim(f[0]), "ID");
             try {
                 env.db.Execute("INSERT INTO ThermalPlant (PlantID, PlantName) VALUES (?1, ?2)", {id, Trim(f[1])});
             } catch (const std::exception& err) {
@@ -127,7 +119,7 @@ Outcome ImportGeneratorInitialCommitStatus(ExchangeEnv& env, const CatalogueEntr
             NeedFields(s, f, 3);
             const auto unit = units.Find(f[0]);
             if (!unit) s.Stop("GeneratorName is not valid: " + f[0], MsgIcon::None);
-            const std::int32_t hours = WholeAt(s, f[2], "InitialAccuCommitHours");
+            const std::int32_t hours = WholeNumberAt(s, f[2], "InitialAccuCommitHours");
             const bool committed = ToUpper(f[1]) == "YES";
             const db::Params values{*unit, committed ? 200 : 0, committed ? hours : -static_cast<long long>(hours)};
             if (env.db.Execute("UPDATE ThermalInitCommitStatus SET InitialCommitStatus = ?2, "
