@@ -16,15 +16,13 @@ peak (scenarios_ACTIVSg2000.m), so every area peaks at its case load and
 follows the Texas year's shape. Python 3 standard library only.
 """
 
-import argparse
-import datetime
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from build_activsg2000 import REPO, YEAR, add_look_ahead_option, build, read_area_loads, study_date  # noqa: E402
+from build_activsg2000 import REPO, build, parse_options, read_area_loads  # noqa: E402
 from tqcase import InputError, write_case  # noqa: E402
 
 SHAPE_AREAS = range(1, 9)  # the eight areas of ACTIVSg2000
@@ -43,20 +41,7 @@ def shaped_area_loads(data, areas, case_loads):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description="Build the ACTIVSg10k benchmark case.")
-    parser.add_argument("folder", help="new case folder (must not hold a case yet)")
-    parser.add_argument("--data", default=os.path.join(os.path.dirname(REPO), "shared", "data", "matpower"))
-    parser.add_argument("--tqschema", default=None)
-    parser.add_argument("--start", type=study_date, default=datetime.date(YEAR, 1, 1),
-                        help="study start date, M/D/%d" % YEAR)
-    parser.add_argument("--end", type=study_date, default=datetime.date(YEAR, 12, 31),
-                        help="study end date, M/D/%d" % YEAR)
-    parser.add_argument("--lp-commitment", action="store_true",
-                        help="commit the units by the engine's LP commitment pass (default: every unit committed)")
-    add_look_ahead_option(parser)
-    args = parser.parse_args(argv)
-    if args.end < args.start:
-        parser.error("the end date %s is before the start date %s" % (args.end, args.start))
+    args = parse_options(argv, "ACTIVSg10k")
     for name in ("case_ACTIVSg10k.m", "scenarios_ACTIVSg2000.m"):
         if not os.path.isfile(os.path.join(args.data, name)):
             sys.stderr.write("error: no ACTIVSg10k data: expected case_ACTIVSg10k.m and scenarios_ACTIVSg2000.m "

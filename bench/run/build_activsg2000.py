@@ -235,14 +235,10 @@ def look_ahead_days(text):
     return days
 
 
-def add_look_ahead_option(parser):
-    parser.add_argument("--look-ahead-days", type=look_ahead_days, default=0,
-                        help="run the commitment in look-ahead stages over this many days ahead (0 to 7; "
-                             "default 0: no look-ahead stages)")
-
-
-def main(argv):
-    parser = argparse.ArgumentParser(description="Build the ACTIVSg2000 benchmark case.")
+def parse_options(argv, grid):
+    """The options both benchmark builders take: the case folder, the data
+    folder, tqschema, the study dates, the commitment and look-ahead days."""
+    parser = argparse.ArgumentParser(description="Build the %s benchmark case." % grid)
     parser.add_argument("folder", help="new case folder (must not hold a case yet)")
     parser.add_argument("--data", default=os.path.join(os.path.dirname(REPO), "shared", "data", "matpower"))
     parser.add_argument("--tqschema", default=None)
@@ -252,10 +248,17 @@ def main(argv):
                         help="study end date, M/D/%d" % YEAR)
     parser.add_argument("--lp-commitment", action="store_true",
                         help="commit the units by the engine's LP commitment pass (default: every unit committed)")
-    add_look_ahead_option(parser)
+    parser.add_argument("--look-ahead-days", type=look_ahead_days, default=0,
+                        help="run the commitment in look-ahead stages over this many days ahead (0 to 7; "
+                             "default 0: no look-ahead stages)")
     args = parser.parse_args(argv)
     if args.end < args.start:
         parser.error("the end date %s is before the start date %s" % (args.end, args.start))
+    return args
+
+
+def main(argv):
+    args = parse_options(argv, "ACTIVSg2000")
     if not os.path.isfile(os.path.join(args.data, "case_ACTIVSg2000.m")):
         sys.stderr.write("error: no ACTIVSg2000 data: expected case_ACTIVSg2000.m and scenarios_ACTIVSg2000.m "
                          "in %s\n" % os.path.abspath(args.data))
