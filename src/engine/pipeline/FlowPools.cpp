@@ -1451,10 +1451,6 @@ bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last) {
     return true;
 }
 
-void DropKeptFlowSums(TQData& data) {
-    if (data.m_keptFlowSums) data.m_keptFlowSums->valid = false;
-}
-
 int RunBaseLineFlowTasks(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,
                          const std::vector<int>& positions) {
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);

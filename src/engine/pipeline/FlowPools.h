@@ -96,9 +96,6 @@ int FinishScreenedFlows(TQData& data, const FlowInputs& in);
 // is now (spans are found by the flow runs).
 bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last);
 
-// Forgets the kept sums (the shift factors or the flow tasks change).
-void DropKeptFlowSums(TQData& data);
-
 // The grouped copy of the monitored rows the data object's full dispatch-flow
 // runs read (null: none). Data objects whose shift-factor tables have the
 // same stamp and whose runs visit the same rows read one copy while it holds
