@@ -650,7 +650,15 @@ struct KeptFlowSums {
     std::uint64_t orderTable = 0;
     std::vector<int> orderKey;
     std::vector<int> order;
-    std::vector<int> orderIndex;  // per task, its place in `order`
+    std::vector<int> orderIndex;  // per task, its place in `order` (a twin: its lead's)
+    // Tasks whose rows hold the same values (parallel circuits, branches in
+    // series through a bus without injection) and the same injections have
+    // bus sums of the same bits: a full run sums the first of them in the
+    // order (the lead) and gives its sum to the others (its twins). The first
+    // `leads` places of `order` are the leads; the twins follow, those of the
+    // lead at place p at places twinBegin[p] .. twinBegin[p + 1] - 1.
+    int leads = 0;
+    std::vector<int> twinBegin;
     // The rows of the whole groups of eight in `order`, stored column by
     // column (FlowGroups): found among those other data objects made, or
     // made when the fourth full run meets the same order (a table that keeps
@@ -715,12 +723,16 @@ double SpanBusSum(const TQData& data, const BusSumInputs& b, int row, const Kept
 // With `grouped` (a full run in spans->order with its groups made), blocks
 // follow the groups of eight and sum their group's interleaved rows (a block
 // of part of a group takes its rows' lanes).
+//
+// With `twins` (a full run in spans->order, positions begin .. end - 1 of its
+// leads), each lead's twins get its bus sum (and magnitude) right after it.
 template <class Flow>
 void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& tasks, int begin, int end, bool dispatch,
-                  KeptFlowSums* kept, const KeptFlowSums* spans, Flow flow, bool grouped = false) {
-    auto keep = [&](int i, const BusSumInputs& b, double sum, float magnitude) {
-        const LineFlowTask& task = tasks[i];
-        KeptFlowSums::Entry& e = kept->entries[static_cast<std::size_t>(tasks.Position(i))];
+                  KeptFlowSums* kept, const KeptFlowSums* spans, Flow flow, bool grouped = false,
+                  bool twins = false) {
+    auto keepTask = [&](int position, const BusSumInputs& b, double sum, float magnitude) {
+        const LineFlowTask& task = tasks.tasks[static_cast<std::size_t>(position)];
+        KeptFlowSums::Entry& e = kept->entries[static_cast<std::size_t>(position)];
         e.row = task.row;
         e.source = InjectionSource(in, b.inj);
         e.busEnd = b.busEnd;
@@ -732,28 +744,55 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         e.seen = kept->screenings;
         e.exactAt = -1;
     };
-    // A task alone: its bus sum formed here (the same bits), over its span.
-    auto alone = [&](int i) {
-        const LineFlowTask& task = tasks[i];
+    // A task alone (by its position in the task vector): its bus sum formed
+    // here (the same bits), over its span. Its bus-sum inputs, sum and
+    // magnitude go to the last three (for its twins).
+    auto aloneTask = [&](int position, BusSumInputs& b, double& sum, float& magnitude) {
+        const LineFlowTask& task = tasks.tasks[static_cast<std::size_t>(position)];
         if (kept == nullptr && spans == nullptr) {
             flow(task, nullptr);
             return;
         }
-        const BusSumInputs b = BusSumInputsOf(data, in, task, dispatch);
+        b = BusSumInputsOf(data, in, task, dispatch);
         if (b.inj == nullptr) {
-            if (kept != nullptr) keep(i, b, 0.0, 0.0f);
+            if (kept != nullptr) keepTask(position, b, 0.0, 0.0f);
             flow(task, nullptr);
             return;
         }
-        double sum = 0.0;
         if (kept != nullptr) {
-            float magnitude = 0.0f;
             sum = SpanBusSum<true>(data, b, task.row, spans, &magnitude);
-            keep(i, b, sum, magnitude);
+            keepTask(position, b, sum, magnitude);
         } else {
             sum = SpanBusSum<false>(data, b, task.row, spans, nullptr);
         }
         flow(task, &sum);
+    };
+    // The twins of the lead at list position i, whose bus sum used `b`: the
+    // lead's sum is theirs (alone when their bus-sum inputs differ).
+    auto twinsOf = [&](int i, const BusSumInputs& b, double sum, float magnitude) {
+        if (!twins) return;
+        const int last = spans->twinBegin[static_cast<std::size_t>(i) + 1];
+        for (int p = spans->twinBegin[static_cast<std::size_t>(i)]; p < last; ++p) {
+            const int position = spans->order[static_cast<std::size_t>(p)];
+            const LineFlowTask& task = tasks.tasks[static_cast<std::size_t>(position)];
+            const BusSumInputs mine = BusSumInputsOf(data, in, task, dispatch);
+            if (mine.inj != b.inj || mine.nonZero != b.nonZero || mine.busEnd != b.busEnd) {
+                BusSumInputs ignored;
+                double s = 0.0;
+                float m = 0.0f;
+                aloneTask(position, ignored, s, m);
+                continue;
+            }
+            if (kept != nullptr) keepTask(position, mine, mine.inj != nullptr ? sum : 0.0, magnitude);
+            flow(task, mine.inj != nullptr ? &sum : nullptr);
+        }
+    };
+    auto alone = [&](int i) {
+        BusSumInputs b;
+        double sum = 0.0;
+        float magnitude = 0.0f;
+        aloneTask(tasks.Position(i), b, sum, magnitude);
+        twinsOf(i, b, sum, b.inj != nullptr ? magnitude : 0.0f);
     };
     const FlowGroups* held = grouped ? spans->groups.get() : nullptr;
     const std::size_t groups = held != nullptr ? held->groupOffset.size() : 0;
@@ -814,9 +853,10 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
             BusSums<false>(rows, n, *first.inj, first.nonZero, range.begin, range.end, sums, nullptr);
         }
         if (kept != nullptr) {
-            for (int k = 0; k < n; ++k) keep(i + k, first, sums[k], magnitudes[k]);
+            for (int k = 0; k < n; ++k) keepTask(tasks.Position(i + k), first, sums[k], magnitudes[k]);
         }
         for (int k = 0; k < n; ++k) flow(tasks[i + k], &sums[k]);
+        for (int k = 0; k < n; ++k) twinsOf(i + k, first, sums[k], kept != nullptr ? magnitudes[k] : 0.0f);
         i += n;
     }
     for (; i < end; ++i) alone(i);
@@ -970,6 +1010,68 @@ const KeptFlowSums* Spans(TQData& data, const FlowInputs& in) {
     return &kept;
 }
 
+// Per task, its lead (see KeptFlowSums::leads): the first task in `sorted`
+// whose row holds the same values and whose injections (the exemption flag
+// of `key`) are the same; itself when there is none. Rows are compared
+// whole, bit for bit, among those alike in span, length and a few sampled
+// values.
+std::vector<int> TwinLeads(const TQData& data, const KeptFlowSums& kept, const std::vector<int>& key,
+                           const std::vector<int>& sorted) {
+    const GSFMatrix& table = data.m_network.m_gsf;
+    std::vector<int> lead(sorted.size());
+    struct Candidate {
+        std::uint64_t alike;
+        int exempt, first, last, size, place;
+        bool operator<(const Candidate& o) const {
+            return std::tie(alike, exempt, first, last, size, place) <
+                   std::tie(o.alike, o.exempt, o.first, o.last, o.size, o.place);
+        }
+        bool Alike(const Candidate& o) const {
+            return alike == o.alike && exempt == o.exempt && first == o.first && last == o.last && size == o.size;
+        }
+    };
+    std::vector<Candidate> candidates(sorted.size());
+    for (std::size_t place = 0; place < sorted.size(); ++place) {
+        const int t = sorted[place];
+        const std::size_t u = static_cast<std::size_t>(t);
+        lead[u] = t;
+        const int r = key[2 * u];
+        const std::vector<float>& row = table.Row(r);
+        const int first = kept.spanFirst[static_cast<std::size_t>(r)];
+        const int last = kept.spanLast[static_cast<std::size_t>(r)];
+        // Sixteen values spread over the span and the columns after it.
+        std::uint64_t alike = 14695981039346656037ull;
+        const int from = std::min(first, static_cast<int>(row.size()));
+        const int length = static_cast<int>(row.size()) - from;
+        for (int k = 0; k < 16 && length > 0; ++k) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &row[static_cast<std::size_t>(from + length * k / 16)], sizeof bits);
+            alike = (alike ^ bits) * 1099511628211ull;
+        }
+        candidates[place] = {alike, key[2 * u + 1], first, last, static_cast<int>(row.size()), static_cast<int>(place)};
+    }
+    std::sort(candidates.begin(), candidates.end());
+    // Within a run of alike candidates (in order of place), each takes the
+    // first earlier one whose row is the same as its lead.
+    std::vector<int> leadsOfRun;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (k == 0 || !candidates[k].Alike(candidates[k - 1])) leadsOfRun.clear();
+        const int t = sorted[static_cast<std::size_t>(candidates[k].place)];
+        const std::vector<float>& row = table.Row(key[2 * static_cast<std::size_t>(t)]);
+        bool found = false;
+        for (const int other : leadsOfRun) {
+            const std::vector<float>& otherRow = table.Row(key[2 * static_cast<std::size_t>(other)]);
+            if (std::memcmp(row.data(), otherRow.data(), row.size() * sizeof(float)) == 0) {
+                lead[static_cast<std::size_t>(t)] = other;
+                found = true;
+                break;
+            }
+        }
+        if (!found) leadsOfRun.push_back(t);
+    }
+    return lead;
+}
+
 // The visiting order of a full dispatch-flow run (see KeptFlowSums::order):
 // tasks by their injections, then by the bit width of their span's length,
 // then by where it starts.
@@ -996,11 +1098,40 @@ const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
                      static_cast<int>(t)};
     }
     std::sort(sorted.begin(), sorted.end());
+    std::vector<int> sortedOrder(tasks.size());
+    for (std::size_t t = 0; t < tasks.size(); ++t) sortedOrder[t] = sorted[t].position;
+    // Each task's lead (itself when none before it in the order has its
+    // row's values and injections).
+    const std::vector<int> lead = TwinLeads(data, kept, key, sortedOrder);
+    kept.order.clear();
+    kept.order.reserve(tasks.size());
+    kept.orderIndex.assign(tasks.size(), 0);
+    std::vector<int> twinCount(tasks.size(), 0);
+    for (const int t : sortedOrder) {
+        const std::size_t u = static_cast<std::size_t>(t);
+        if (lead[u] != t) {
+            ++twinCount[static_cast<std::size_t>(lead[u])];
+            continue;
+        }
+        kept.orderIndex[u] = static_cast<int>(kept.order.size());
+        kept.order.push_back(t);
+    }
+    kept.leads = static_cast<int>(kept.order.size());
+    kept.twinBegin.assign(static_cast<std::size_t>(kept.leads) + 1, kept.leads);
+    for (int p = 0; p < kept.leads; ++p) {
+        const std::size_t u = static_cast<std::size_t>(p);
+        kept.twinBegin[u + 1] = kept.twinBegin[u] + twinCount[static_cast<std::size_t>(kept.order[u])];
+    }
+    // The twins after the leads, each lead's in the order, at its lead's place
+    // for the screening's reads.
     kept.order.resize(tasks.size());
-    kept.orderIndex.resize(tasks.size());
-    for (std::size_t t = 0; t < tasks.size(); ++t) {
-        kept.order[t] = sorted[t].position;
-        kept.orderIndex[static_cast<std::size_t>(sorted[t].position)] = static_cast<int>(t);
+    std::vector<int> next(kept.twinBegin.begin(), kept.twinBegin.end() - 1);
+    for (const int t : sortedOrder) {
+        const std::size_t u = static_cast<std::size_t>(t);
+        if (lead[u] == t) continue;
+        const int place = kept.orderIndex[static_cast<std::size_t>(lead[u])];
+        kept.order[static_cast<std::size_t>(next[static_cast<std::size_t>(place)]++)] = t;
+        kept.orderIndex[u] = place;
     }
     kept.orderKey = std::move(key);
     kept.orderTable = kept.spanTable;
@@ -1089,7 +1220,7 @@ void HoldInjections(KeptFlowSums& kept, const FlowInputs& in) {
 // The rows of the whole groups of eight of the current order.
 std::vector<int> GroupRows(const TQData& data, const KeptFlowSums& kept) {
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
-    std::vector<int> rows(kept.order.size() / kBlockRows * kBlockRows);
+    std::vector<int> rows(static_cast<std::size_t>(kept.leads) / kBlockRows * kBlockRows);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = tasks[static_cast<std::size_t>(kept.order[i])].row;
     return rows;
 }
@@ -1291,8 +1422,9 @@ namespace {
 // `count` tasks of `list` as dispatch flows on the line pool.
 // A short list of long rows is shared out as a list of kSharedList (a pool
 // keeps a shorter one on its owner), the positions past it doing nothing.
+// With `twins`, the list is the leads of spans->order, their twins run with them.
 void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, int count, KeptFlowSums* kept,
-                      const KeptFlowSums* spans, bool grouped = false) {
+                      const KeptFlowSums* spans, bool grouped = false, bool twins = false) {
     constexpr int kSharedList = 256;
     constexpr long long kLongListTerms = 1LL << 20;
     const bool share = !grouped && count > 1 && count < kSharedList &&
@@ -1302,7 +1434,8 @@ void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, 
         if (begin >= end) return;
         RunFlowBlock(
             data, in, list, begin, end, true, kept, spans,
-            [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped);
+            [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped,
+            twins);
     });
 }
 
@@ -1343,7 +1476,9 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
     const KeptFlowSums* spans = Spans(data, in);
     const TaskList list{tasks, spans != nullptr ? FullRunOrder(data, KeptSums(data)).data() : nullptr};
     const bool grouped = spans != nullptr && MakeGroups(data, KeptSums(data), in);
-    RunDispatchFlows(data, in, list, static_cast<int>(tasks.size()), kept, spans, grouped);
+    // In the order, the leads with their twins.
+    const int count = spans != nullptr ? spans->leads : static_cast<int>(tasks.size());
+    RunDispatchFlows(data, in, list, count, kept, spans, grouped, spans != nullptr);
     if (kept != nullptr) {
         kept->table = std::as_const(data).m_network.m_gsf.Stamp();
         kept->busColumns = in.busColumns;

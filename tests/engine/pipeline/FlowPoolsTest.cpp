@@ -510,6 +510,81 @@ TEST(FlowPools, BoundsOfTheSameBitsAreTheFlow) {
     }
 }
 
+// Rows of the same values (parallel circuits, branches in series) have bus
+// sums of the same bits: a full run sums one of them and gives its sum to the
+// others. Rows alike but for one entry, or summed against other injections
+// (an exempted unit's share), are summed each on their own. Full runs
+// (plain, kept, grouped from the fourth) and screenings after them keep the
+// bits of each row alone, for any worker count.
+TEST(FlowPools, RowsOfTheSameValuesGiveTheBitsOfEachRowAlone) {
+    struct Copy {
+        const char* what;
+        int from, to;
+        int changedColumn;  // -1: an exact copy; else this bus column differs
+        bool exempt;        // the copy's task sums the exempt injections
+    };
+    const Copy copies[] = {
+        {"three alike", 10, 11, -1, false},       {"three alike", 10, 12, -1, false},
+        {"a copy with a contingency", 41, 200, -1, false}, {"rows of no bus entries", 13, 26, -1, false},
+        {"a copy far down the order", 7, 299, -1, false},  {"exempted", 77, 78, -1, true},
+        {"one entry differs", 90, 91, 0, false},  {"the last entry differs", 150, 151, 1, false},
+    };
+    for (int workers : {0, 4}) {
+        RandomTable t(300, 700);
+        GiveRowsSpans(t);
+        std::vector<float> exempt = t.injections;
+        for (std::size_t c = 0; c < exempt.size(); c += 9) exempt[c] *= 0.5f;
+        t.data.TQControl.m_generatorExempt = true;
+        t.in.exemptInjections = &exempt;
+        for (const Copy& copy : copies) {
+            std::vector<float> row = t.data.m_network.m_gsf.Row(copy.from);
+            if (copy.changedColumn >= 0) {
+                int first = 0, last = t.in.busColumns;
+                while (first < last && row[static_cast<std::size_t>(first)] == 0.0f) ++first;
+                while (last > first && row[static_cast<std::size_t>(last - 1)] == 0.0f) --last;
+                ASSERT_LT(first + 2, last) << copy.what;
+                // Past the sampled places: the middle of the span, or its last entry.
+                const int c = copy.changedColumn == 0 ? (first + last) / 2 + 1 : last - 1;
+                row[static_cast<std::size_t>(c)] = row[static_cast<std::size_t>(c)] * 0.5f + 0.25f;
+            }
+            t.data.m_network.m_gsf.Row(copy.to) = row;
+            if (copy.exempt) t.data.m_lineWorkItems[static_cast<std::size_t>(copy.to)].exemptIndex = 0;
+        }
+        ASSERT_EQ(t.data.SetPoolWorkerCount(workers), 0);
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, full run " << run);
+            const std::vector<float> alone = FlowsAlone(t, false);
+            std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+            RunDispatchFlowPool(t.data, t.in, run != 1);
+            EXPECT_TRUE(SameBits(t.slots, alone));
+        }
+        std::vector<int> all(t.slots.size());
+        for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+        std::mt19937 random(23);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, screening " << round);
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t c = random() % static_cast<unsigned>(t.in.busColumns);
+                t.injections[c] = t.injections[c] * 1.25f - 0.0625f;
+                exempt[c] = t.injections[c] * 0.5f;
+            }
+            const std::vector<float> exact = FlowsAlone(t, false);
+            std::vector<float> low, high;
+            ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                EXPECT_LE(low[k], exact[k]) << k;
+                EXPECT_GE(high[k], exact[k]) << k;
+            }
+            FinishScreenedFlows(t.data, t.in);
+            EXPECT_TRUE(SameBits(t.slots, exact));
+            // A full kept run after the screening.
+            std::fill(t.slots.begin(), t.slots.end(), -99.0f);
+            RunDispatchFlowPool(t.data, t.in, true);
+            EXPECT_TRUE(SameBits(t.slots, exact));
+        }
+    }
+}
+
 // Full runs read their rows in groups of eight from the fourth run on, the
 // groups holding only the bus columns the injections have other than 0 (and
 // those where a unit or load injects): a column that turns from 0 later
