@@ -598,13 +598,16 @@ struct FlowGroups {
     std::uint64_t table = 0;
     int busColumns = -1;
     std::vector<int> rows;  // the groups' rows in the run's order, eight per group
-    std::vector<float> interleaved;
+    // Written whole by the workers that make the groups (their pages first
+    // touched there, not cleared on the making thread beforehand).
+    std::unique_ptr<float[]> interleaved;
+    std::size_t interleavedSize = 0;
     std::vector<std::size_t> groupOffset;
     std::vector<int> groupFirst, groupLast;
     std::vector<int> groupColumns, groupPlace;
 
     std::size_t Bytes() const {
-        return interleaved.capacity() * sizeof(float) + groupOffset.capacity() * sizeof(std::size_t) +
+        return interleavedSize * sizeof(float) + groupOffset.capacity() * sizeof(std::size_t) +
                (rows.capacity() + groupFirst.capacity() + groupLast.capacity() + groupColumns.capacity() +
                 groupPlace.capacity()) * sizeof(int);
     }
@@ -824,7 +827,7 @@ void RunFlowBlock(const TQData& data, const FlowInputs& in, const TaskList& task
         const int source = InjectionSource(in, first.inj);
         if (g < groups && source >= 0) {
             // The sums over the held columns: the others are 0 in this run.
-            const float* block = held->interleaved.data() + held->groupOffset[g];
+            const float* block = held->interleaved.get() + held->groupOffset[g];
             const int from = held->groupFirst[g];
             const std::vector<int>& columns = held->groupColumns;
             const int begin =
@@ -924,7 +927,7 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
         const std::size_t g = place / kBlockRows;
         if (groups != nullptr && g < groups->groupOffset.size() && kept.orderKey[2 * t] == task.row &&
             groups->busColumns >= end) {
-            lane = groups->interleaved.data() + groups->groupOffset[g] + place % kBlockRows;
+            lane = groups->interleaved.get() + groups->groupOffset[g] + place % kBlockRows;
             laneFirst = groups->groupFirst[g];
         }
     }
@@ -1255,11 +1258,12 @@ std::shared_ptr<FlowGroups> NewFlowGroups(TQData& data, const KeptFlowSums& kept
         groups.groupLast[g] = range.begin < range.end ? place(range.end) : 0;
         size += static_cast<std::size_t>(groups.groupLast[g] - groups.groupFirst[g]) * kBlockRows;
     }
-    groups.interleaved.assign(size, 0.0f);
+    groups.interleaved = std::make_unique_for_overwrite<float[]>(size);
+    groups.interleavedSize = size;
     data.LinePool().RunTasks(static_cast<int>(count), [&](int begin, int end) {
         for (int g = begin; g < end; ++g) {
             const std::size_t gi = static_cast<std::size_t>(g);
-            float* out = groups.interleaved.data() + groups.groupOffset[gi];
+            float* out = groups.interleaved.get() + groups.groupOffset[gi];
             for (int k = 0; k < kBlockRows; ++k) {
                 const std::vector<float>& row = table.Row(groups.rows[gi * kBlockRows + static_cast<std::size_t>(k)]);
                 for (int j = groups.groupFirst[gi]; j < groups.groupLast[gi]; ++j) {
