@@ -1425,7 +1425,9 @@ namespace {
 
 // `count` tasks of `list` as dispatch flows on the line pool.
 // A short list of long rows is shared out as a list of kSharedList (a pool
-// keeps a shorter one on its owner), the positions past it doing nothing.
+// keeps a shorter one on its owner): its blocks of kBlockRows positions (rows
+// summed side by side) spread evenly over it, the other places doing
+// nothing.
 // With `twins`, the list is the leads of spans->order, their twins run with them.
 void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, int count, KeptFlowSums* kept,
                       const KeptFlowSums* spans, bool grouped = false, bool twins = false) {
@@ -1433,13 +1435,24 @@ void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, 
     constexpr long long kLongListTerms = 1LL << 20;
     const bool share = !grouped && count > 1 && count < kSharedList &&
                        static_cast<long long>(count) * std::max(in.busColumns, 0) >= kLongListTerms;
-    data.LinePool().RunTasks(share ? kSharedList : count, [&](int begin, int end) {
-        end = std::min(end, count);
-        if (begin >= end) return;
+    auto run = [&](int begin, int end) {
         RunFlowBlock(
             data, in, list, begin, end, true, kept, spans,
             [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped,
             twins);
+    };
+    if (!share) {
+        data.LinePool().RunTasks(count, run);
+        return;
+    }
+    // Block b at place b x kSharedList / blocks: at most one block per place.
+    const int blocks = (count + kBlockRows - 1) / kBlockRows;
+    data.LinePool().RunTasks(kSharedList, [&](int begin, int end) {
+        for (int place = begin; place < end; ++place) {
+            const int b = (place * blocks + kSharedList - 1) / kSharedList;
+            if (b >= blocks || b * kSharedList / blocks != place) continue;
+            run(b * kBlockRows, std::min(count, (b + 1) * kBlockRows));
+        }
     });
 }
 
