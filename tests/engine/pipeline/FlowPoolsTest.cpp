@@ -476,15 +476,19 @@ TEST(FlowPools, BoundsOfTheSameBitsAreTheFlow) {
         bool zero;    // one of them to 0
     };
     const Round rounds[] = {{0, false}, {1, false}, {5, true}, {40, false}, {150, true}, {3, false}, {12, true}};
+    // After one full run, or four (the screenings then read the rows' entries
+    // of the first changed columns gathered from the groups of eight).
+    for (int fullRuns : {1, 4})
     for (int workers : {0, 4}) {
         RandomTable t(300, 700);
         ASSERT_EQ(t.data.SetPoolWorkerCount(workers), 0);
         std::vector<int> all(t.slots.size());
         for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
-        RunDispatchFlowPool(t.data, t.in, true);
+        for (int run = 0; run < fullRuns; ++run) RunDispatchFlowPool(t.data, t.in, true);
         std::mt19937 random(17);
         for (const Round& round : rounds) {
-            SCOPED_TRACE(testing::Message() << workers << " workers, " << round.changed << " columns moved");
+            SCOPED_TRACE(testing::Message() << fullRuns << " full runs, " << workers << " workers, " << round.changed
+                                            << " columns moved");
             for (int k = 0; k < round.changed; ++k) {
                 const std::size_t c = random() % static_cast<unsigned>(t.in.busColumns);
                 t.injections[c] = round.zero && k == 0 ? 0.0f : t.injections[c] * 0.75f - 0.0625f;
