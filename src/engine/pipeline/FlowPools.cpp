@@ -1441,6 +1441,16 @@ void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, 
             [&](const LineFlowTask& task, const double* busSum) { DispatchFlow(data, in, task, busSum); }, grouped,
             twins);
     };
+    if (grouped) {
+        // Whole groups of eight: each run of the pool takes the groups that
+        // start in it (a group split between two runs would be read twice).
+        data.LinePool().RunTasks(count, [&](int begin, int end) {
+            const int from = (begin + kBlockRows - 1) / kBlockRows * kBlockRows;
+            const int to = std::min(count, (end + kBlockRows - 1) / kBlockRows * kBlockRows);
+            if (from < to) run(from, to);
+        });
+        return;
+    }
     if (!share) {
         data.LinePool().RunTasks(count, run);
         return;

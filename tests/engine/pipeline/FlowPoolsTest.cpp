@@ -533,7 +533,9 @@ TEST(FlowPools, RowsOfTheSameValuesGiveTheBitsOfEachRowAlone) {
         {"a copy far down the order", 7, 299, -1, false},  {"exempted", 77, 78, -1, true},
         {"one entry differs", 90, 91, 0, false},  {"the last entry differs", 150, 151, 1, false},
     };
-    for (int workers : {0, 4}) {
+    // Ten workers split the 300 rows into runs of three: each group of
+    // eight goes whole to the run it starts in.
+    for (int workers : {0, 4, 10}) {
         RandomTable t(300, 700);
         GiveRowsSpans(t);
         std::vector<float> exempt = t.injections;
