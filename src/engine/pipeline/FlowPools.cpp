@@ -662,6 +662,16 @@ struct KeptFlowSums {
     // lead at place p at places twinBegin[p] .. twinBegin[p + 1] - 1.
     int leads = 0;
     std::vector<int> twinBegin;
+    // For a screening that reads the groups: the grouped entries of the first
+    // changed columns of each injection source (gatheredCount[s] of them,
+    // from gatheredFirst[s]), gathered cell by cell before the tasks run,
+    // `gatheredPlaces` values each, by place in the order. A task reads its
+    // entry of such a column there (the same value) in place of its group's
+    // cell, which is far from the next task's.
+    int gatheredPlaces = 0;
+    int gatheredFirst[2] = {0, 0};
+    int gatheredCount[2] = {0, 0};
+    std::vector<float> gatheredEntries;
     // The rows of the whole groups of eight in `order`, stored column by
     // column (FlowGroups): found among those other data objects made, or
     // made when the fourth full run meets the same order (a table that keeps
@@ -906,6 +916,7 @@ bool ChangedColumns(const std::vector<float>& before, const std::vector<float>& 
 bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const LineFlowTask& task,
                 const KeptFlowSums& kept, const KeptFlowSums* spans, const FlowGroups* groups, KeptFlowSums::Entry& e,
                 const std::vector<int>* changed, float& low, float& high) {
+    // A screening reading the groups gathers first (see KeptFlowSums).
     const bool follows = e.source >= 0 && e.row == task.row && e.seen == kept.screenings - 1;
     const BusSumInputs b = follows ? BusSumInputsOf(data, in, task, true) : BusSumInputs{};
     if (!follows || InjectionSource(in, b.inj) != e.source || b.busEnd != e.busEnd) return false;
@@ -918,6 +929,9 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
     // The row's entries in its group: entry c at lane[(c - laneFirst) x 8].
     const float* lane = nullptr;
     int laneFirst = 0;
+    // Entry k of `columns` at gathered[k x gatheredPlaces], for k < gathered count.
+    const float* gathered = nullptr;
+    std::size_t gatheredCount = 0;
     if (spans != nullptr) {
         const std::size_t row = static_cast<std::size_t>(task.row);
         k = static_cast<std::size_t>(std::lower_bound(columns.begin(), columns.end(), spans->spanFirst[row]) -
@@ -929,13 +943,24 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
             groups->busColumns >= end) {
             lane = groups->interleaved.get() + groups->groupOffset[g] + place % kBlockRows;
             laneFirst = groups->groupFirst[g];
+            if (place < static_cast<std::size_t>(kept.gatheredPlaces)) {
+                gathered = kept.gatheredEntries.data() +
+                           static_cast<std::size_t>(kept.gatheredFirst[e.source]) * std::size_t(kept.gatheredPlaces) +
+                           place;
+                gatheredCount = static_cast<std::size_t>(kept.gatheredCount[e.source]);
+            }
         }
     }
     for (; k < columns.size(); ++k) {
         const int c = columns[k];
         if (c >= end) break;
-        const int held = lane != nullptr ? groups->groupPlace[static_cast<std::size_t>(c)] : -1;
-        const float entry = held >= 0 ? lane[static_cast<std::size_t>(held - laneFirst) * kBlockRows] : r[c];
+        float entry;
+        if (k < gatheredCount) {
+            entry = gathered[k * static_cast<std::size_t>(kept.gatheredPlaces)];
+        } else {
+            const int held = lane != nullptr ? groups->groupPlace[static_cast<std::size_t>(c)] : -1;
+            entry = held >= 0 ? lane[static_cast<std::size_t>(held - laneFirst) * kBlockRows] : r[c];
+        }
         const float termNow = entry * now[c];
         const float termBefore = entry * before[c];
         const double d = double(termNow) - double(termBefore);
@@ -1543,6 +1568,50 @@ int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<i
     return 0;
 }
 
+namespace {
+
+// The grouped entries of the first changed columns of each source (see
+// KeptFlowSums::gatheredEntries); with null `groups`, none.
+void GatherChangedColumns(KeptFlowSums& kept, const FlowGroups* groups, const std::vector<int>* changed) {
+    constexpr int kMostGathered = 8;
+    kept.gatheredPlaces = 0;
+    kept.gatheredCount[0] = kept.gatheredCount[1] = 0;
+    if (groups == nullptr) return;
+    const std::size_t count = groups->groupOffset.size();
+    const std::size_t places = count * kBlockRows;
+    // The leading columns of each list that the groups hold.
+    int total = 0;
+    for (int s = 0; s < 2; ++s) {
+        kept.gatheredFirst[s] = total;
+        int n = 0;
+        for (const int c : changed[s]) {
+            if (n == kMostGathered || c >= groups->busColumns || groups->groupPlace[static_cast<std::size_t>(c)] < 0) break;
+            ++n;
+        }
+        kept.gatheredCount[s] = n;
+        total += n;
+    }
+    if (total == 0) return;
+    kept.gatheredEntries.resize(static_cast<std::size_t>(total) * places);
+    for (int s = 0; s < 2; ++s) {
+        for (int k = 0; k < kept.gatheredCount[s]; ++k) {
+            const int held = groups->groupPlace[static_cast<std::size_t>(changed[s][static_cast<std::size_t>(k)])];
+            float* out = kept.gatheredEntries.data() + static_cast<std::size_t>(kept.gatheredFirst[s] + k) * places;
+            for (std::size_t g = 0; g < count; ++g) {
+                // A column outside a group's span is outside each of its rows'
+                // spans: never read there.
+                if (held < groups->groupFirst[g] || held >= groups->groupLast[g]) continue;
+                const float* cell = groups->interleaved.get() + groups->groupOffset[g] +
+                                    static_cast<std::size_t>(held - groups->groupFirst[g]) * kBlockRows;
+                std::memcpy(out + g * kBlockRows, cell, kBlockRows * sizeof(float));
+            }
+        }
+    }
+    kept.gatheredPlaces = static_cast<int>(places);
+}
+
+}  // namespace
+
 bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vector<int>& positions,
                             std::vector<float>& low, std::vector<float>& high) {
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
@@ -1574,6 +1643,7 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vecto
                                    ? kept.groups.get()
                                    : nullptr;
     ++kept.screenings;
+    GatherChangedColumns(kept, groups, changed);
     low.assign(tasks.size(), 0.0f);
     high.assign(tasks.size(), 0.0f);
     data.LinePool().RunTasks(static_cast<int>(positions.size()), [&](int begin, int end) {
