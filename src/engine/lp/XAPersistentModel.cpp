@@ -243,6 +243,18 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
   unheld.clear();
   m_scratchElems.resize(std::size_t(count));
   m_scratchCols.resize(std::size_t(count));
+  // Nothing below resizes the old record or the scratch lists.
+  int* const newElems = m_scratchElems.data();
+  int* const newCols = m_scratchCols.data();
+  const int* const oldPositions = old.positions.data();
+  const int* const oldElems = old.elems.data();
+  const int* const oldCols = old.cols.data();
+  const double* const oldValues = old.values.data();
+  const std::size_t oldCount = old.positions.size();
+  // A position the walk meets a few places ahead in the old record is that
+  // element (every recorded position holds its record's column); with
+  // repeats the lookup below finds which one.
+  const std::size_t ahead = old.repeats ? 0 : 8;
   // Walks the old record along the list: the next old position is tried
   // first; an element found elsewhere in it moves the walk there. Handles
   // come into being in the order the list's items would make them.
@@ -250,21 +262,30 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
   for (int k = 0; k < count; ++k) {
     const int pos = positions[k];
     int eh = -1, ch = -1;
-    if (j < old.positions.size() && old.positions[j] == pos) {
-      eh = old.elems[j];
-      ch = old.cols[j];
+    if (j < oldCount && oldPositions[j] == pos) {
+      eh = oldElems[j];
+      ch = oldCols[j];
       // The solver holds the old value of the element.
-      if (held && std::memcmp(&old.values[j], &values[k], sizeof(double)) != 0) unheld.push_back(k);
+      if (held && std::memcmp(&oldValues[j], &values[k], sizeof(double)) != 0) unheld.push_back(k);
       ++j;
     } else {
-      ch = ColumnOfPosition(table, pos);
-      eh = ElementHandleOf(rh, ch);
-      const int slot = m_elemSlot[std::size_t(eh)];
-      if (slot >= 0 && std::size_t(slot) < old.positions.size()) j = std::size_t(slot) + 1;
+      std::size_t d = 1;
+      const std::size_t last = std::min(oldCount, j + ahead + 1);
+      while (j + d < last && oldPositions[j + d] != pos) ++d;
+      if (j + d < last) {
+        eh = oldElems[j + d];
+        ch = oldCols[j + d];
+        j += d + 1;
+      } else {
+        ch = ColumnOfPosition(table, pos);
+        eh = ElementHandleOf(rh, ch);
+        const int slot = m_elemSlot[std::size_t(eh)];
+        if (slot >= 0 && std::size_t(slot) < oldCount) j = std::size_t(slot) + 1;
+      }
       if (held) unheld.push_back(k);
     }
-    m_scratchElems[std::size_t(k)] = eh;
-    m_scratchCols[std::size_t(k)] = ch;
+    newElems[k] = eh;
+    newCols[k] = ch;
   }
   SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
   old.values.assign(values, values + count);
