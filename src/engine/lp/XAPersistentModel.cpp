@@ -304,14 +304,15 @@ void XAPersistentModel::Materialize(int rh) {
 }
 
 void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table, const int* positions,
-                                  const double* values, int count, bool& rowAdded, std::vector<int>& namedColumns) {
+                                  const double* values, int count, bool samePositions, bool& rowAdded,
+                                  std::vector<int>& namedColumns) {
   const std::size_t R = std::size_t(rh);
   if (m_rowBlockPass[R] == m_passNumber) Materialize(rh); // a second list of the row in this pass
   // Held with no change pending since: the places this list changes are
   // noted (a change not yet synced makes the whole record unheld).
   const bool held = m_rowHeld[R] && m_rowUnheld[R].empty();
   RowRecord& rec = m_records[R];
-  if (!SamePositions(rh, positions, count)) {
+  if (!samePositions) {
     Rerecord(rh, table, positions, values, count, held);
   } else if (std::memcmp(rec.values.data(), values, std::size_t(count) * sizeof(double)) != 0) {
     m_rowHeld[R] = held;
@@ -535,8 +536,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   }
 
   if (rebuild) {
-    m_wantElemValue = m_elemValue;
-    for (const ChangedElement& ch : m_changedElems) m_wantElemValue[std::size_t(ch.elem)] = ch.value;
+    for (const ChangedElement& ch : m_changedElems) m_elemValue[std::size_t(ch.elem)] = ch.value;
     Build(clp);
     MarkSynced();
     MarkListsHeld();
@@ -629,20 +629,25 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
   const int m = int(m_rowKeys.size());
   const int n = int(m_colKeys.size());
   const std::size_t z = m_elemRow.size();
-  std::vector<CoinBigIndex> start(std::size_t(n) + 1, 0);
+  // The column-ordered matrix, in storage kept from build to build.
+  std::vector<CoinBigIndex>& start = m_buildStart;
+  std::vector<int>& index = m_buildIndex;
+  std::vector<double>& value = m_buildValue;
+  start.assign(std::size_t(n) + 1, 0);
   for (std::size_t e = 0; e < z; ++e) {
-    if (m_wantElemValue[e] != 0.0) ++start[std::size_t(m_elemCol[e]) + 1];
+    if (m_elemValue[e] != 0.0) ++start[std::size_t(m_elemCol[e]) + 1];
   }
   for (int j = 0; j < n; ++j) start[std::size_t(j) + 1] += start[std::size_t(j)];
-  std::vector<int> index(static_cast<std::size_t>(start[std::size_t(n)]));
-  std::vector<double> value(index.size());
+  index.resize(static_cast<std::size_t>(start[std::size_t(n)]));
+  value.resize(index.size());
   {
-    std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
+    std::vector<CoinBigIndex>& fill = m_buildFill;
+    fill.assign(start.begin(), start.end() - 1);
     for (std::size_t e = 0; e < z; ++e) {
-      if (m_wantElemValue[e] == 0.0) continue;
+      if (m_elemValue[e] == 0.0) continue;
       const CoinBigIndex p = fill[std::size_t(m_elemCol[e])]++;
       index[std::size_t(p)] = m_elemRow[e];
-      value[std::size_t(p)] = m_wantElemValue[e];
+      value[std::size_t(p)] = m_elemValue[e];
     }
   }
   auto fresh = std::make_unique<ClpSimplex>();
@@ -664,12 +669,12 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
     }
   }
   clp = std::move(fresh);
-  m_rowLower = m_wantRowLower;
-  m_rowUpper = m_wantRowUpper;
-  m_colLower = m_wantColLower;
-  m_colUpper = m_wantColUpper;
-  m_colCost = m_wantColCost;
-  m_elemValue = m_wantElemValue;
+  // The wanted bounds and costs are made afresh by every full sync.
+  m_rowLower.swap(m_wantRowLower);
+  m_rowUpper.swap(m_wantRowUpper);
+  m_colLower.swap(m_wantColLower);
+  m_colUpper.swap(m_wantColUpper);
+  m_colCost.swap(m_wantColCost);
   m_loadedRows = m;
   m_loadedCols = n;
   m_loadedElems = int(z);

@@ -508,13 +508,17 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
   const int rh = kept.RecordedRow(row);
   if (rh < 0) return false;
-  // Items the item check would refuse, and bound items, go that way.
-  bool finite = true;
-  for (int k = 0; k < count; ++k) finite &= std::fabs(values[k]) < kInfinite; // false for NaN
-  if (!finite) return false;
   const std::vector<XANameEntry>& table = lp.ColumnTable;
   kept.CheckColumnTable(table);
-  bool resolved = kept.SamePositions(rh, columns, count);
+  const bool samePositions = kept.SamePositions(rh, columns, count);
+  // Items the item check would refuse, and bound items, go that way (the
+  // values of the record passed that check).
+  if (!samePositions || !kept.SameValues(rh, values, count)) {
+    bool finite = true;
+    for (int k = 0; k < count; ++k) finite &= std::fabs(values[k]) < kInfinite; // false for NaN
+    if (!finite) return false;
+  }
+  bool resolved = samePositions;
   if (!resolved) {
     resolved = true;
     for (int k = 0; k < count; ++k) {
@@ -534,7 +538,7 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
   bool rowAdded = false;
   m_namedColumns.clear();
-  kept.PlaceList(rh, table, columns, values, count, rowAdded, m_namedColumns);
+  kept.PlaceList(rh, table, columns, values, count, samePositions, rowAdded, m_namedColumns);
   if (rowAdded) AppendNamed(row, row, true, false);
   for (const int ch : m_namedColumns) AppendNamed(row, kept.ColumnKeys()[std::size_t(ch)], false, true);
   Ok(lp);
