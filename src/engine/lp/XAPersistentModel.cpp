@@ -217,8 +217,12 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
                                   int count) {
   RowRecord& rec = m_records[std::size_t(rh)];
   int* const slots = m_elemSlot.data();
+  // The row's other elements are the ones outside the old record (when it
+  // had elements): only those of the old record and the old others can be
+  // outside the new one, without a walk over every element of the row.
+  const bool fromOthers = !rec.elems.empty();
   for (const int e : rec.elems) slots[e] = -1;
-  rec.elems.swap(elems);
+  rec.elems.swap(elems); // `elems` now holds the old record
   rec.cols.swap(cols);
   rec.positions.assign(positions, positions + count);
   bool repeats = false;
@@ -230,6 +234,23 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
   }
   rec.repeats = repeats;
   std::vector<int>& others = m_rowOthers[std::size_t(rh)];
+  if (fromOthers) {
+    std::size_t kept = 0;
+    for (const int e : others) {
+      if (slots[e] < 0) others[kept++] = e;
+    }
+    others.resize(kept);
+    // An element of the old record that is outside the new one joins once
+    // (marked -2 until the end).
+    for (const int e : elems) {
+      if (slots[e] == -1) {
+        slots[e] = -2;
+        others.push_back(e);
+      }
+    }
+    for (std::size_t k = kept; k < others.size(); ++k) slots[others[k]] = -1;
+    return;
+  }
   others.clear();
   for (const int e : m_rowElems[std::size_t(rh)]) {
     if (slots[e] < 0) others.push_back(e);
