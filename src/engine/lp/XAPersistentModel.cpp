@@ -535,28 +535,30 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   }
 
   // Defaults of what the pass did not name: free rows, columns fixed at 0.
-  m_wantRowLower.resize(m);
-  m_wantRowUpper.resize(m);
-  for (std::size_t h = 0; h < m; ++h) {
+  auto rowBounds = [&](std::size_t h, double& lower, double& upper) {
     const int p = m_rowPos[h];
-    m_wantRowLower[h] = p >= 0 ? cur.rowLower[std::size_t(p)] : -COIN_DBL_MAX;
-    m_wantRowUpper[h] = p >= 0 ? cur.rowUpper[std::size_t(p)] : COIN_DBL_MAX;
-  }
-  m_wantColLower.resize(n);
-  m_wantColUpper.resize(n);
-  m_wantColCost.resize(n);
-  for (std::size_t h = 0; h < n; ++h) {
+    lower = p >= 0 ? cur.rowLower[std::size_t(p)] : -COIN_DBL_MAX;
+    upper = p >= 0 ? cur.rowUpper[std::size_t(p)] : COIN_DBL_MAX;
+  };
+  auto columnBounds = [&](std::size_t h, double& lower, double& upper, double& cost) {
     const int p = m_colPos[h];
     if (p >= 0) {
-      m_wantColLower[h] = cur.colLower[std::size_t(p)];
-      m_wantColUpper[h] = cur.colUpper[std::size_t(p)];
-      m_wantColCost[h] = cur.colCost[std::size_t(p)];
+      lower = cur.colLower[std::size_t(p)];
+      upper = cur.colUpper[std::size_t(p)];
+      cost = cur.colCost[std::size_t(p)];
     } else {
-      m_wantColLower[h] = m_wantColUpper[h] = m_wantColCost[h] = 0.0;
+      lower = upper = cost = 0.0;
     }
-  }
+  };
 
   if (rebuild) {
+    m_wantRowLower.resize(m);
+    m_wantRowUpper.resize(m);
+    for (std::size_t h = 0; h < m; ++h) rowBounds(h, m_wantRowLower[h], m_wantRowUpper[h]);
+    m_wantColLower.resize(n);
+    m_wantColUpper.resize(n);
+    m_wantColCost.resize(n);
+    for (std::size_t h = 0; h < n; ++h) columnBounds(h, m_wantColLower[h], m_wantColUpper[h], m_wantColCost[h]);
     for (const ChangedElement& ch : m_changedElems) m_elemValue[std::size_t(ch.elem)] = ch.value;
     Build(clp);
     MarkSynced();
@@ -565,19 +567,32 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     return true;
   }
 
+  // In place: the solver is told of each change of what it holds, in order,
+  // and the new rows and columns take their bounds and costs below.
   ClpSimplex& model = *clp;
-  for (int i = 0; i < m_loadedRows; ++i) {
-    const std::size_t I = std::size_t(i);
-    if (m_wantRowLower[I] != m_rowLower[I] || m_wantRowUpper[I] != m_rowUpper[I]) {
-      model.setRowBounds(i, m_wantRowLower[I], m_wantRowUpper[I]);
-    }
+  const std::size_t heldRows = std::size_t(m_loadedRows), heldCols = std::size_t(m_loadedCols);
+  m_rowLower.resize(m);
+  m_rowUpper.resize(m);
+  for (std::size_t h = 0; h < m; ++h) {
+    double lower = 0.0, upper = 0.0;
+    rowBounds(h, lower, upper);
+    if (h < heldRows && (lower != m_rowLower[h] || upper != m_rowUpper[h])) model.setRowBounds(int(h), lower, upper);
+    m_rowLower[h] = lower;
+    m_rowUpper[h] = upper;
   }
-  for (int j = 0; j < m_loadedCols; ++j) {
-    const std::size_t J = std::size_t(j);
-    if (m_wantColLower[J] != m_colLower[J] || m_wantColUpper[J] != m_colUpper[J]) {
-      model.setColumnBounds(j, m_wantColLower[J], m_wantColUpper[J]);
+  m_colLower.resize(n);
+  m_colUpper.resize(n);
+  m_colCost.resize(n);
+  for (std::size_t h = 0; h < n; ++h) {
+    double lower = 0.0, upper = 0.0, cost = 0.0;
+    columnBounds(h, lower, upper, cost);
+    if (h < heldCols) {
+      if (lower != m_colLower[h] || upper != m_colUpper[h]) model.setColumnBounds(int(h), lower, upper);
+      if (cost != m_colCost[h]) model.setObjectiveCoefficient(int(h), cost);
     }
-    if (m_wantColCost[J] != m_colCost[J]) model.setObjectiveCoefficient(j, m_wantColCost[J]);
+    m_colLower[h] = lower;
+    m_colUpper[h] = upper;
+    m_colCost[h] = cost;
   }
   // The changed elements lie in the block the solver held: the new rows and
   // columns below do not read them.
@@ -604,7 +619,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
-    model.addRows(k, m_wantRowLower.data() + oldRows, m_wantRowUpper.data() + oldRows, start.data(), col.data(),
+    model.addRows(k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start.data(), col.data(),
                   val.data());
     for (int i = oldRows; i < int(m); ++i) model.setRowStatus(i, ClpSimplex::basic);
     matrixChanged = true;
@@ -626,18 +641,13 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
-    model.addColumns(k, m_wantColLower.data() + oldCols, m_wantColUpper.data() + oldCols,
-                     m_wantColCost.data() + oldCols, start.data(), row.data(), val.data());
+    model.addColumns(k, m_colLower.data() + oldCols, m_colUpper.data() + oldCols, m_colCost.data() + oldCols,
+                     start.data(), row.data(), val.data());
     for (int j = oldCols; j < int(n); ++j) {
-      model.setColumnStatus(j, NonbasicStatusFor(m_wantColLower[std::size_t(j)], m_wantColUpper[std::size_t(j)]));
+      model.setColumnStatus(j, NonbasicStatusFor(m_colLower[std::size_t(j)], m_colUpper[std::size_t(j)]));
     }
     matrixChanged = true;
   }
-  m_rowLower.swap(m_wantRowLower);
-  m_rowUpper.swap(m_wantRowUpper);
-  m_colLower.swap(m_wantColLower);
-  m_colUpper.swap(m_wantColUpper);
-  m_colCost.swap(m_wantColCost);
   m_loadedRows = int(m);
   m_loadedCols = int(n);
   m_loadedElems = int(z);
