@@ -364,8 +364,13 @@ void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table,
   }
   // As a whole: the row and the list's columns named, one place in the pass.
   PlaceHandle(m_rowPos, m_curRowHandle, rh, rowAdded);
-  for (const int ch : rec.cols) {
-    if (m_colPos[std::size_t(ch)] < 0) {
+  // Mostly named already (by their bounds): the test reads through locals
+  // the naming cannot move.
+  const int* const listCols = rec.cols.data();
+  const int* const colPos = m_colPos.data();
+  for (int k = 0; k < count; ++k) {
+    const int ch = listCols[k];
+    if (colPos[ch] < 0) {
       bool added = false;
       PlaceHandle(m_colPos, m_curColHandle, ch, added);
       namedColumns.push_back(ch);
