@@ -280,33 +280,50 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
   // first; an element found elsewhere in it moves the walk there. Handles
   // come into being in the order the list's items would make them.
   std::size_t j = 0;
-  for (int k = 0; k < count; ++k) {
+  int k = 0;
+  while (k < count) {
     const int pos = positions[k];
-    int eh = -1, ch = -1;
     if (j < oldCount && oldPositions[j] == pos) {
-      eh = oldElems[j];
-      ch = oldCols[j];
-      // The solver holds the old value of the element.
-      if (held && std::memcmp(&oldValues[j], &values[k], sizeof(double)) != 0) unheld.push_back(k);
-      ++j;
-    } else {
-      std::size_t d = 1;
-      const std::size_t last = std::min(oldCount, j + ahead + 1);
-      while (j + d < last && oldPositions[j + d] != pos) ++d;
-      if (j + d < last) {
-        eh = oldElems[j + d];
-        ch = oldCols[j + d];
-        j += d + 1;
-      } else {
-        ch = ColumnOfPosition(table, pos);
-        eh = ElementHandleOf(rh, ch);
-        const int slot = m_elemSlot[std::size_t(eh)];
-        if (slot >= 0 && std::size_t(slot) < oldCount) j = std::size_t(slot) + 1;
+      // A run of places that follow the old record: its elements and
+      // columns copied at once, the values compared at once.
+      const std::size_t most = std::min(std::size_t(count - k), oldCount - j);
+      std::size_t run = 1;
+      while (run + 8 <= most && std::memcmp(oldPositions + j + run, positions + k + run, 8 * sizeof(int)) == 0) {
+        run += 8;
       }
-      if (held) unheld.push_back(k);
+      while (run < most && oldPositions[j + run] == positions[std::size_t(k) + run]) ++run;
+      std::memcpy(newElems + k, oldElems + j, run * sizeof(int));
+      std::memcpy(newCols + k, oldCols + j, run * sizeof(int));
+      // The solver holds the old values of the elements.
+      if (held && std::memcmp(oldValues + j, values + k, run * sizeof(double)) != 0) {
+        for (std::size_t t = 0; t < run; ++t) {
+          if (std::memcmp(&oldValues[j + t], &values[std::size_t(k) + t], sizeof(double)) != 0) {
+            unheld.push_back(k + int(t));
+          }
+        }
+      }
+      j += run;
+      k += int(run);
+      continue;
     }
+    int eh = -1, ch = -1;
+    std::size_t d = 1;
+    const std::size_t last = std::min(oldCount, j + ahead + 1);
+    while (j + d < last && oldPositions[j + d] != pos) ++d;
+    if (j + d < last) {
+      eh = oldElems[j + d];
+      ch = oldCols[j + d];
+      j += d + 1;
+    } else {
+      ch = ColumnOfPosition(table, pos);
+      eh = ElementHandleOf(rh, ch);
+      const int slot = m_elemSlot[std::size_t(eh)];
+      if (slot >= 0 && std::size_t(slot) < oldCount) j = std::size_t(slot) + 1;
+    }
+    if (held) unheld.push_back(k);
     newElems[k] = eh;
     newCols[k] = ch;
+    ++k;
   }
   SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
   old.values.assign(values, values + count);
