@@ -14,6 +14,7 @@
 // does not hold yet. Only the lp folder's sources include this header.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -73,6 +74,18 @@ public:
   // The column handle resolved for table position `pos` (-1: none yet).
   int PositionColumn(int pos) const {
     return std::size_t(pos) < m_posHandle.size() ? m_posHandle[std::size_t(pos)] : -1;
+  }
+  // Every position given lies in a table of `tableSize` entries and has its
+  // column handle resolved.
+  bool PositionsResolved(const int* positions, int count, std::size_t tableSize) const {
+    const int* const handle = m_posHandle.data();
+    const std::size_t size = std::min(tableSize, m_posHandle.size());
+    bool resolved = true;
+    for (int k = 0; k < count; ++k) {
+      const std::size_t pos = std::size_t(positions[k]);
+      resolved &= pos < size && handle[pos] >= 0;
+    }
+    return resolved;
   }
   // The list recorded for row `rh` names exactly the table positions given.
   bool SamePositions(int rh, const int* positions, int count) const {
