@@ -157,6 +157,7 @@ int SetColumnBounds(TQData& data) {
     }
     // Bus loads: with many records only loads above the MW threshold may shed.
     const bool many = data.m_busLoadCount > 200;
+    dr.m_busShedColumn.clear(); // taken again from the new flags
     for (auto& b : dr.m_busLoads) {
         const float load = b.m_dayLoad[std::size_t(hour)];
         b.m_shedFlag = many ? double(load) * base > double(c.m_param9002) : load > 0.0f;

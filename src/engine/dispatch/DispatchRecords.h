@@ -228,6 +228,11 @@ struct DispatchRecords {
     std::vector<UnitColumns> m_hydro, m_hourlyResource, m_pumpedStorage, m_energyStorage, m_phev, m_caes,
         m_virtualBid;
     std::vector<BusLoadDispatch> m_busLoads;      // parallel to BusLoadV
+    // Per bus load, its shed column while its shed flag is set, else -1: the
+    // violation rows of a pass read it instead of the records. Taken from the
+    // records by the first row after the flags or the columns were set (which
+    // empty it); whatever else sets a flag or a shed column empties it too.
+    std::vector<std::int32_t> m_busShedColumn;
     std::vector<ZoneDispatch> m_loadAreas, m_regions, m_combined;
     std::vector<IslandBalance> m_islands;
     NetworkNames m_network;

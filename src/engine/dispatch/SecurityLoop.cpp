@@ -1316,12 +1316,15 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     // after pass mostly sends the same list again).
     thread_local std::vector<int> listColumns;
     thread_local std::vector<double> listValues;
-    listColumns.clear();
-    listValues.clear();
+    // Reached through references: the calls below need no thread-local lookup.
+    std::vector<int>& columnsOut = listColumns;
+    std::vector<double>& valuesOut = listValues;
+    columnsOut.clear();
+    valuesOut.clear();
     auto add = [&](int column, double value) {
         if (column >= 0 && value != 0.0) {
-            listColumns.push_back(column);
-            listValues.push_back(value);
+            columnsOut.push_back(column);
+            valuesOut.push_back(value);
         }
     };
     // Without outage or exemption adjustments a unit's coefficient is its
@@ -1420,7 +1423,36 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) return;
         add(b.m_shedColumn, value);
     };
-    for (const int k : scan.busLoad) busLoad(k);
+    if (!walk.skipTinyBusLoads) {
+        // The shed columns as the flags left them, read from the records once
+        // per setting of the flags.
+        std::vector<std::int32_t>& shedColumns = data.m_dispatchRecords.m_busShedColumn;
+        if (shedColumns.size() != dr.m_busLoads.size()) {
+            shedColumns.resize(dr.m_busLoads.size());
+            for (std::size_t k = 0; k < shedColumns.size(); ++k) {
+                const BusLoadDispatch& b = dr.m_busLoads[k];
+                shedColumns[k] = b.m_shedFlag ? b.m_shedColumn : -1;
+            }
+        }
+        const std::int32_t* const shedColumn = shedColumns.data();
+        // As `add`, written in place.
+        std::size_t n = columnsOut.size();
+        columnsOut.resize(n + scan.busLoad.size());
+        valuesOut.resize(n + scan.busLoad.size());
+        int* const columnAt = columnsOut.data();
+        double* const valueAt = valuesOut.data();
+        for (const int k : scan.busLoad) {
+            const int column = shedColumn[k];
+            const double value = double(gsfData[busLoadColumn[k]]);
+            columnAt[n] = column;
+            valueAt[n] = value;
+            n += std::size_t(column >= 0 && value != 0.0);
+        }
+        columnsOut.resize(n);
+        valuesOut.resize(n);
+    } else {
+        for (const int k : scan.busLoad) busLoad(k);
+    }
     for (int i = 0; i < data.m_internalDCLineCount; ++i) {
         const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];
         const double e = entry(cols.Dc(i));
@@ -1445,5 +1477,5 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
         if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
     }
-    data.xalp->AddRowItems(row, listColumns.data(), listValues.data(), int(listColumns.size()), c.m_multiPeriod);
+    data.xalp->AddRowItems(row, columnsOut.data(), valuesOut.data(), int(columnsOut.size()), c.m_multiPeriod);
 }

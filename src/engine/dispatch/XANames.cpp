@@ -228,6 +228,7 @@ int RegisterXANames(TQData& data) {
     }
     // 9. Shed load of bus loads.
     for (int k = 0; k < data.m_busLoadCount; ++k) dr.m_busLoads[std::size_t(k)].m_shedColumn = col.Add(F("U%lld", k));
+    dr.m_busShedColumn.clear(); // taken again with the new columns
     // 10. DC-line segments.
     NetworkNames& nn = dr.m_network;
     nn.m_dcColumn.assign(std::size_t(data.m_internalDCLineCount), {});

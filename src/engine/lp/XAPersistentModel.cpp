@@ -217,8 +217,12 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
                                   int count) {
   RowRecord& rec = m_records[std::size_t(rh)];
   int* const slots = m_elemSlot.data();
+  // The row's other elements are the ones outside the old record (when it
+  // had elements): only those of the old record and the old others can be
+  // outside the new one, without a walk over every element of the row.
+  const bool fromOthers = !rec.elems.empty();
   for (const int e : rec.elems) slots[e] = -1;
-  rec.elems.swap(elems);
+  rec.elems.swap(elems); // `elems` now holds the old record
   rec.cols.swap(cols);
   rec.positions.assign(positions, positions + count);
   bool repeats = false;
@@ -230,6 +234,23 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
   }
   rec.repeats = repeats;
   std::vector<int>& others = m_rowOthers[std::size_t(rh)];
+  if (fromOthers) {
+    std::size_t kept = 0;
+    for (const int e : others) {
+      if (slots[e] < 0) others[kept++] = e;
+    }
+    others.resize(kept);
+    // An element of the old record that is outside the new one joins once
+    // (marked -2 until the end).
+    for (const int e : elems) {
+      if (slots[e] == -1) {
+        slots[e] = -2;
+        others.push_back(e);
+      }
+    }
+    for (std::size_t k = kept; k < others.size(); ++k) slots[others[k]] = -1;
+    return;
+  }
   others.clear();
   for (const int e : m_rowElems[std::size_t(rh)]) {
     if (slots[e] < 0) others.push_back(e);
@@ -243,28 +264,66 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
   unheld.clear();
   m_scratchElems.resize(std::size_t(count));
   m_scratchCols.resize(std::size_t(count));
+  // Nothing below resizes the old record or the scratch lists.
+  int* const newElems = m_scratchElems.data();
+  int* const newCols = m_scratchCols.data();
+  const int* const oldPositions = old.positions.data();
+  const int* const oldElems = old.elems.data();
+  const int* const oldCols = old.cols.data();
+  const double* const oldValues = old.values.data();
+  const std::size_t oldCount = old.positions.size();
+  // A position the walk meets a few places ahead in the old record is that
+  // element (every recorded position holds its record's column); with
+  // repeats the lookup below finds which one.
+  const std::size_t ahead = old.repeats ? 0 : 8;
   // Walks the old record along the list: the next old position is tried
   // first; an element found elsewhere in it moves the walk there. Handles
   // come into being in the order the list's items would make them.
   std::size_t j = 0;
-  for (int k = 0; k < count; ++k) {
+  int k = 0;
+  while (k < count) {
     const int pos = positions[k];
+    if (j < oldCount && oldPositions[j] == pos) {
+      // A run of places that follow the old record: its elements and
+      // columns copied at once, the values compared at once.
+      const std::size_t most = std::min(std::size_t(count - k), oldCount - j);
+      std::size_t run = 1;
+      while (run + 8 <= most && std::memcmp(oldPositions + j + run, positions + k + run, 8 * sizeof(int)) == 0) {
+        run += 8;
+      }
+      while (run < most && oldPositions[j + run] == positions[std::size_t(k) + run]) ++run;
+      std::memcpy(newElems + k, oldElems + j, run * sizeof(int));
+      std::memcpy(newCols + k, oldCols + j, run * sizeof(int));
+      // The solver holds the old values of the elements.
+      if (held && std::memcmp(oldValues + j, values + k, run * sizeof(double)) != 0) {
+        for (std::size_t t = 0; t < run; ++t) {
+          if (std::memcmp(&oldValues[j + t], &values[std::size_t(k) + t], sizeof(double)) != 0) {
+            unheld.push_back(k + int(t));
+          }
+        }
+      }
+      j += run;
+      k += int(run);
+      continue;
+    }
     int eh = -1, ch = -1;
-    if (j < old.positions.size() && old.positions[j] == pos) {
-      eh = old.elems[j];
-      ch = old.cols[j];
-      // The solver holds the old value of the element.
-      if (held && std::memcmp(&old.values[j], &values[k], sizeof(double)) != 0) unheld.push_back(k);
-      ++j;
+    std::size_t d = 1;
+    const std::size_t last = std::min(oldCount, j + ahead + 1);
+    while (j + d < last && oldPositions[j + d] != pos) ++d;
+    if (j + d < last) {
+      eh = oldElems[j + d];
+      ch = oldCols[j + d];
+      j += d + 1;
     } else {
       ch = ColumnOfPosition(table, pos);
       eh = ElementHandleOf(rh, ch);
       const int slot = m_elemSlot[std::size_t(eh)];
-      if (slot >= 0 && std::size_t(slot) < old.positions.size()) j = std::size_t(slot) + 1;
-      if (held) unheld.push_back(k);
+      if (slot >= 0 && std::size_t(slot) < oldCount) j = std::size_t(slot) + 1;
     }
-    m_scratchElems[std::size_t(k)] = eh;
-    m_scratchCols[std::size_t(k)] = ch;
+    if (held) unheld.push_back(k);
+    newElems[k] = eh;
+    newCols[k] = ch;
+    ++k;
   }
   SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
   old.values.assign(values, values + count);
@@ -283,14 +342,15 @@ void XAPersistentModel::Materialize(int rh) {
 }
 
 void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table, const int* positions,
-                                  const double* values, int count, bool& rowAdded, std::vector<int>& namedColumns) {
+                                  const double* values, int count, bool samePositions, bool& rowAdded,
+                                  std::vector<int>& namedColumns) {
   const std::size_t R = std::size_t(rh);
   if (m_rowBlockPass[R] == m_passNumber) Materialize(rh); // a second list of the row in this pass
   // Held with no change pending since: the places this list changes are
   // noted (a change not yet synced makes the whole record unheld).
   const bool held = m_rowHeld[R] && m_rowUnheld[R].empty();
   RowRecord& rec = m_records[R];
-  if (!SamePositions(rh, positions, count)) {
+  if (!samePositions) {
     Rerecord(rh, table, positions, values, count, held);
   } else if (std::memcmp(rec.values.data(), values, std::size_t(count) * sizeof(double)) != 0) {
     m_rowHeld[R] = held;
@@ -321,8 +381,13 @@ void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table,
   }
   // As a whole: the row and the list's columns named, one place in the pass.
   PlaceHandle(m_rowPos, m_curRowHandle, rh, rowAdded);
-  for (const int ch : rec.cols) {
-    if (m_colPos[std::size_t(ch)] < 0) {
+  // Mostly named already (by their bounds): the test reads through locals
+  // the naming cannot move.
+  const int* const listCols = rec.cols.data();
+  const int* const colPos = m_colPos.data();
+  for (int k = 0; k < count; ++k) {
+    const int ch = listCols[k];
+    if (colPos[ch] < 0) {
       bool added = false;
       PlaceHandle(m_colPos, m_curColHandle, ch, added);
       namedColumns.push_back(ch);
@@ -492,30 +557,31 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   }
 
   // Defaults of what the pass did not name: free rows, columns fixed at 0.
-  m_wantRowLower.resize(m);
-  m_wantRowUpper.resize(m);
-  for (std::size_t h = 0; h < m; ++h) {
+  auto rowBounds = [&](std::size_t h, double& lower, double& upper) {
     const int p = m_rowPos[h];
-    m_wantRowLower[h] = p >= 0 ? cur.rowLower[std::size_t(p)] : -COIN_DBL_MAX;
-    m_wantRowUpper[h] = p >= 0 ? cur.rowUpper[std::size_t(p)] : COIN_DBL_MAX;
-  }
-  m_wantColLower.resize(n);
-  m_wantColUpper.resize(n);
-  m_wantColCost.resize(n);
-  for (std::size_t h = 0; h < n; ++h) {
+    lower = p >= 0 ? cur.rowLower[std::size_t(p)] : -COIN_DBL_MAX;
+    upper = p >= 0 ? cur.rowUpper[std::size_t(p)] : COIN_DBL_MAX;
+  };
+  auto columnBounds = [&](std::size_t h, double& lower, double& upper, double& cost) {
     const int p = m_colPos[h];
     if (p >= 0) {
-      m_wantColLower[h] = cur.colLower[std::size_t(p)];
-      m_wantColUpper[h] = cur.colUpper[std::size_t(p)];
-      m_wantColCost[h] = cur.colCost[std::size_t(p)];
+      lower = cur.colLower[std::size_t(p)];
+      upper = cur.colUpper[std::size_t(p)];
+      cost = cur.colCost[std::size_t(p)];
     } else {
-      m_wantColLower[h] = m_wantColUpper[h] = m_wantColCost[h] = 0.0;
+      lower = upper = cost = 0.0;
     }
-  }
+  };
 
   if (rebuild) {
-    m_wantElemValue = m_elemValue;
-    for (const ChangedElement& ch : m_changedElems) m_wantElemValue[std::size_t(ch.elem)] = ch.value;
+    m_wantRowLower.resize(m);
+    m_wantRowUpper.resize(m);
+    for (std::size_t h = 0; h < m; ++h) rowBounds(h, m_wantRowLower[h], m_wantRowUpper[h]);
+    m_wantColLower.resize(n);
+    m_wantColUpper.resize(n);
+    m_wantColCost.resize(n);
+    for (std::size_t h = 0; h < n; ++h) columnBounds(h, m_wantColLower[h], m_wantColUpper[h], m_wantColCost[h]);
+    for (const ChangedElement& ch : m_changedElems) m_elemValue[std::size_t(ch.elem)] = ch.value;
     Build(clp);
     MarkSynced();
     MarkListsHeld();
@@ -523,19 +589,32 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     return true;
   }
 
+  // In place: the solver is told of each change of what it holds, in order,
+  // and the new rows and columns take their bounds and costs below.
   ClpSimplex& model = *clp;
-  for (int i = 0; i < m_loadedRows; ++i) {
-    const std::size_t I = std::size_t(i);
-    if (m_wantRowLower[I] != m_rowLower[I] || m_wantRowUpper[I] != m_rowUpper[I]) {
-      model.setRowBounds(i, m_wantRowLower[I], m_wantRowUpper[I]);
-    }
+  const std::size_t heldRows = std::size_t(m_loadedRows), heldCols = std::size_t(m_loadedCols);
+  m_rowLower.resize(m);
+  m_rowUpper.resize(m);
+  for (std::size_t h = 0; h < m; ++h) {
+    double lower = 0.0, upper = 0.0;
+    rowBounds(h, lower, upper);
+    if (h < heldRows && (lower != m_rowLower[h] || upper != m_rowUpper[h])) model.setRowBounds(int(h), lower, upper);
+    m_rowLower[h] = lower;
+    m_rowUpper[h] = upper;
   }
-  for (int j = 0; j < m_loadedCols; ++j) {
-    const std::size_t J = std::size_t(j);
-    if (m_wantColLower[J] != m_colLower[J] || m_wantColUpper[J] != m_colUpper[J]) {
-      model.setColumnBounds(j, m_wantColLower[J], m_wantColUpper[J]);
+  m_colLower.resize(n);
+  m_colUpper.resize(n);
+  m_colCost.resize(n);
+  for (std::size_t h = 0; h < n; ++h) {
+    double lower = 0.0, upper = 0.0, cost = 0.0;
+    columnBounds(h, lower, upper, cost);
+    if (h < heldCols) {
+      if (lower != m_colLower[h] || upper != m_colUpper[h]) model.setColumnBounds(int(h), lower, upper);
+      if (cost != m_colCost[h]) model.setObjectiveCoefficient(int(h), cost);
     }
-    if (m_wantColCost[J] != m_colCost[J]) model.setObjectiveCoefficient(j, m_wantColCost[J]);
+    m_colLower[h] = lower;
+    m_colUpper[h] = upper;
+    m_colCost[h] = cost;
   }
   // The changed elements lie in the block the solver held: the new rows and
   // columns below do not read them.
@@ -562,7 +641,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
-    model.addRows(k, m_wantRowLower.data() + oldRows, m_wantRowUpper.data() + oldRows, start.data(), col.data(),
+    model.addRows(k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start.data(), col.data(),
                   val.data());
     for (int i = oldRows; i < int(m); ++i) model.setRowStatus(i, ClpSimplex::basic);
     matrixChanged = true;
@@ -584,18 +663,13 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
-    model.addColumns(k, m_wantColLower.data() + oldCols, m_wantColUpper.data() + oldCols,
-                     m_wantColCost.data() + oldCols, start.data(), row.data(), val.data());
+    model.addColumns(k, m_colLower.data() + oldCols, m_colUpper.data() + oldCols, m_colCost.data() + oldCols,
+                     start.data(), row.data(), val.data());
     for (int j = oldCols; j < int(n); ++j) {
-      model.setColumnStatus(j, NonbasicStatusFor(m_wantColLower[std::size_t(j)], m_wantColUpper[std::size_t(j)]));
+      model.setColumnStatus(j, NonbasicStatusFor(m_colLower[std::size_t(j)], m_colUpper[std::size_t(j)]));
     }
     matrixChanged = true;
   }
-  m_rowLower.swap(m_wantRowLower);
-  m_rowUpper.swap(m_wantRowUpper);
-  m_colLower.swap(m_wantColLower);
-  m_colUpper.swap(m_wantColUpper);
-  m_colCost.swap(m_wantColCost);
   m_loadedRows = int(m);
   m_loadedCols = int(n);
   m_loadedElems = int(z);
@@ -608,20 +682,25 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
   const int m = int(m_rowKeys.size());
   const int n = int(m_colKeys.size());
   const std::size_t z = m_elemRow.size();
-  std::vector<CoinBigIndex> start(std::size_t(n) + 1, 0);
+  // The column-ordered matrix, in storage kept from build to build.
+  std::vector<CoinBigIndex>& start = m_buildStart;
+  std::vector<int>& index = m_buildIndex;
+  std::vector<double>& value = m_buildValue;
+  start.assign(std::size_t(n) + 1, 0);
   for (std::size_t e = 0; e < z; ++e) {
-    if (m_wantElemValue[e] != 0.0) ++start[std::size_t(m_elemCol[e]) + 1];
+    if (m_elemValue[e] != 0.0) ++start[std::size_t(m_elemCol[e]) + 1];
   }
   for (int j = 0; j < n; ++j) start[std::size_t(j) + 1] += start[std::size_t(j)];
-  std::vector<int> index(static_cast<std::size_t>(start[std::size_t(n)]));
-  std::vector<double> value(index.size());
+  index.resize(static_cast<std::size_t>(start[std::size_t(n)]));
+  value.resize(index.size());
   {
-    std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
+    std::vector<CoinBigIndex>& fill = m_buildFill;
+    fill.assign(start.begin(), start.end() - 1);
     for (std::size_t e = 0; e < z; ++e) {
-      if (m_wantElemValue[e] == 0.0) continue;
+      if (m_elemValue[e] == 0.0) continue;
       const CoinBigIndex p = fill[std::size_t(m_elemCol[e])]++;
       index[std::size_t(p)] = m_elemRow[e];
-      value[std::size_t(p)] = m_wantElemValue[e];
+      value[std::size_t(p)] = m_elemValue[e];
     }
   }
   auto fresh = std::make_unique<ClpSimplex>();
@@ -643,12 +722,12 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
     }
   }
   clp = std::move(fresh);
-  m_rowLower = m_wantRowLower;
-  m_rowUpper = m_wantRowUpper;
-  m_colLower = m_wantColLower;
-  m_colUpper = m_wantColUpper;
-  m_colCost = m_wantColCost;
-  m_elemValue = m_wantElemValue;
+  // The wanted bounds and costs are made afresh by every full sync.
+  m_rowLower.swap(m_wantRowLower);
+  m_rowUpper.swap(m_wantRowUpper);
+  m_colLower.swap(m_wantColLower);
+  m_colUpper.swap(m_wantColUpper);
+  m_colCost.swap(m_wantColCost);
   m_loadedRows = m;
   m_loadedCols = n;
   m_loadedElems = int(z);

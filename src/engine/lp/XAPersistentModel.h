@@ -14,12 +14,15 @@
 // does not hold yet. Only the lp folder's sources include this header.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <CoinTypes.hpp>
 
 #include "engine/lp/XASolverContext.h"
 
@@ -72,11 +75,29 @@ public:
   int PositionColumn(int pos) const {
     return std::size_t(pos) < m_posHandle.size() ? m_posHandle[std::size_t(pos)] : -1;
   }
+  // Every position given lies in a table of `tableSize` entries and has its
+  // column handle resolved.
+  bool PositionsResolved(const int* positions, int count, std::size_t tableSize) const {
+    const int* const handle = m_posHandle.data();
+    const std::size_t size = std::min(tableSize, m_posHandle.size());
+    bool resolved = true;
+    for (int k = 0; k < count; ++k) {
+      const std::size_t pos = std::size_t(positions[k]);
+      resolved &= pos < size && handle[pos] >= 0;
+    }
+    return resolved;
+  }
   // The list recorded for row `rh` names exactly the table positions given.
   bool SamePositions(int rh, const int* positions, int count) const {
     const std::vector<int>& p = m_records[std::size_t(rh)].positions;
     return p.size() == std::size_t(count) &&
            (count == 0 || std::memcmp(p.data(), positions, std::size_t(count) * sizeof(int)) == 0);
+  }
+  // ... and the values recorded for it are exactly `values` (bit for bit).
+  bool SameValues(int rh, const double* values, int count) const {
+    const std::vector<double>& v = m_records[std::size_t(rh)].values;
+    return v.size() == std::size_t(count) &&
+           (count == 0 || std::memcmp(v.data(), values, std::size_t(count) * sizeof(double)) == 0);
   }
   // Places the list of row `rh` (a recorded row; table positions checked:
   // in the table, and a usable column name wherever PositionColumn is -1) in
@@ -87,8 +108,9 @@ public:
   // already holds them. Sets `rowAdded` when the list names the row first in
   // the pass and appends to `namedColumns` the column handles it names first,
   // in order.
+  // `samePositions`: SamePositions(rh, positions, count) as the caller found it.
   void PlaceList(int rh, const std::vector<XANameEntry>& table, const int* positions, const double* values,
-                 int count, bool& rowAdded, std::vector<int>& namedColumns);
+                 int count, bool samePositions, bool& rowAdded, std::vector<int>& namedColumns);
   // Items placed in the open pass so far.
   std::size_t PassItems() const { return m_stream.size(); }
   // The list of row `row` (columns `cols`) will take the places from `from`
@@ -239,8 +261,11 @@ private:
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
   // What this sync wants.
-  std::vector<double> m_wantRowLower, m_wantRowUpper, m_wantColLower, m_wantColUpper, m_wantColCost,
-      m_wantElemValue;
+  std::vector<double> m_wantRowLower, m_wantRowUpper, m_wantColLower, m_wantColUpper, m_wantColCost;
+  // The matrix a build hands the solver (column starts, row indexes, values).
+  std::vector<int> m_buildIndex;
+  std::vector<double> m_buildValue;
+  std::vector<CoinBigIndex> m_buildStart, m_buildFill;
   // Coefficients of elements the solver holds that this sync changes.
   struct ChangedElement {
     int elem;

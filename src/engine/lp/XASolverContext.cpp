@@ -13,6 +13,10 @@
 #include <memory>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <ClpSimplex.hpp>
 #include <CoinError.hpp>
 #include <CoinFinite.hpp>
@@ -24,6 +28,25 @@
 namespace {
 
 constexpr double kInfinite = 1e30; // item values of this magnitude are infinite
+
+// Every value below kInfinite in magnitude (a NaN is not): as the item check
+// tests each coefficient, two values at a time where the processor can.
+bool AllFinite(const double* values, int count) {
+  int k = 0;
+  bool finite = true;
+#if defined(__SSE2__)
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  const __m128d limit = _mm_set1_pd(kInfinite);
+  __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  for (; k + 2 <= count; k += 2) {
+    const __m128d v = _mm_and_pd(_mm_loadu_pd(values + k), magnitude);
+    all = _mm_and_pd(all, _mm_cmplt_pd(v, limit)); // false for NaN
+  }
+  finite = _mm_movemask_pd(all) == 3;
+#endif
+  for (; k < count; ++k) finite &= std::fabs(values[k]) < kInfinite; // false for NaN
+  return finite;
+}
 
 enum class ReservedKind { None, Min, Max, Fix, Obj };
 
@@ -508,19 +531,15 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
   const int rh = kept.RecordedRow(row);
   if (rh < 0) return false;
-  // Items the item check would refuse, and bound items, go that way.
-  bool finite = true;
-  for (int k = 0; k < count; ++k) finite &= std::fabs(values[k]) < kInfinite; // false for NaN
-  if (!finite) return false;
   const std::vector<XANameEntry>& table = lp.ColumnTable;
   kept.CheckColumnTable(table);
-  bool resolved = kept.SamePositions(rh, columns, count);
-  if (!resolved) {
-    resolved = true;
-    for (int k = 0; k < count; ++k) {
-      resolved &= std::size_t(columns[k]) < table.size() && kept.PositionColumn(columns[k]) >= 0;
-    }
+  const bool samePositions = kept.SamePositions(rh, columns, count);
+  // Items the item check would refuse, and bound items, go that way (the
+  // values of the record passed that check).
+  if (!samePositions || !kept.SameValues(rh, values, count)) {
+    if (!AllFinite(values, count)) return false;
   }
+  const bool resolved = samePositions || kept.PositionsResolved(columns, count, table.size());
   if (!resolved) {
     // Positions the model has not resolved must name a column.
     for (int k = 0; k < count; ++k) {
@@ -534,7 +553,7 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
   bool rowAdded = false;
   m_namedColumns.clear();
-  kept.PlaceList(rh, table, columns, values, count, rowAdded, m_namedColumns);
+  kept.PlaceList(rh, table, columns, values, count, samePositions, rowAdded, m_namedColumns);
   if (rowAdded) AppendNamed(row, row, true, false);
   for (const int ch : m_namedColumns) AppendNamed(row, kept.ColumnKeys()[std::size_t(ch)], false, true);
   Ok(lp);

@@ -534,6 +534,45 @@ TEST(DeviceRowsTest, InterfaceRampLimitsTheFlowOrPaysItsPenalty) {
     }
 }
 
+// A flow row takes a bus load's shed column as the bounds of its pass set the
+// load's flag: a load that starts or stops shedding between passes, and the
+// rows of one pass all alike.
+TEST(DeviceRowsTest, FlowRowsFollowTheShedFlagsOfTheirPass) {
+    auto d = TwoBusCase(0.5f, 200);
+    TQData& data = *d;
+    AddRampInterface(data, 1, 30, 500);
+    data.InterfaceV[0].m_dayFlows[3] = 1.0f;
+    data.m_busLoadCount = 2;
+    data.BusLoadV.resize(2);
+    data.BusLoadV[1].m_busID = 1;
+    data.BusLoadV[1].m_busPosition = 0;
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
+    ASSERT_EQ(HOLAXA(data), 0);
+    struct Case {
+        bool dispatchPass;
+        float load; // of the second bus load, every hour
+    };
+    const Case cases[] = {{true, 0.0f}, {true, 1.5f}, {false, 1.5f}, {false, 0.0f}, {true, 0.0f}, {true, 0.7f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dispatchPass) + " " + std::to_string(c.load));
+        data.m_dispatchMode = c.dispatchPass;
+        data.m_dispatchRecords.m_busLoads[1].m_dayLoad.fill(c.load);
+        ASSERT_EQ(CallXARCCI(data), 0);
+        ASSERT_EQ(SetColumnBounds(data), 0);
+        const auto first = ItemsOf(data, AddInterfaceRampRows);
+        ASSERT_TRUE(Find(first, "IUp0_0", c.dispatchPass ? "G1" : "G0"));
+        EXPECT_EQ(Find(first, "IUp0_0", "U1") != nullptr, c.load > 0.0f);
+        const auto again = ItemsOf(data, AddInterfaceRampRows);
+        ASSERT_EQ(again.size(), first.size());
+        for (std::size_t k = 0; k < first.size(); ++k) {
+            EXPECT_EQ(again[k].row, first[k].row);
+            EXPECT_EQ(again[k].column, first[k].column);
+            EXPECT_EQ(again[k].value, first[k].value);
+        }
+    }
+}
+
 // The flow rows of one walk: interface ramps, tariffs and nomograms take
 // the same injections but for their options.
 TEST(DeviceRowsTest, FlowRowKindsDifferOnlyByTheirOptions) {

@@ -537,3 +537,60 @@ TEST(XAKeptListTest, AColumnListTheItemCheckWouldRefuseGoesItemByItem) {
     EXPECT_NEAR(Act(lp, "G1"), 0.5, 1e-9);
   }
 }
+
+// A recorded row's list goes straight to the kept model only when its items
+// would pass the item check: the same columns as recorded but a value that is
+// not a number or is infinite go item by item (the transfer fails), a changed
+// finite value goes straight; the list as recorded goes straight again.
+TEST(XAKeptListTest, ARecordedRowListTheItemCheckWouldRefuseGoesItemByItem) {
+  struct Case {
+    const char* what;
+    double value; // of the list's column `at`
+    int at;
+    bool refused; // by the item check
+  };
+  const double inf = 1e30, nan = std::nan("");
+  for (const Case& c : {Case{"a value that is not a number", nan, 1, true}, Case{"an infinite value", inf, 0, true},
+                        Case{"a minus infinite value", -inf, 1, true}, Case{"the last value not a number", nan, 2, true},
+                        Case{"the last value infinite", inf, 2, true}, Case{"a changed value", -0.375, 1, false}}) {
+    SCOPED_TRACE(c.what);
+    XALP lp;
+    StartContext(lp);
+    NameTable(lp, {"G0", "G1", "G2", "S0"});
+    const std::vector<int> columns = {0, 1, 2};
+    const std::vector<double> recorded = {0.5, -0.25, 0.125};
+    std::vector<double> changed = recorded;
+    changed[std::size_t(c.at)] = c.value;
+    // A pass with the row's list; the items it left buffered.
+    auto pass = [&](const std::vector<double>& values) {
+      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+      lp.NumItems = lp.TotNumItems = 0;
+      lp.TransferFailed = false;
+      for (const char* g : {"G0", "G1", "G2"}) {
+        lp.AppendItem("OBJ", g, 10.0);
+        lp.AppendItem("EBA", g, 1.0);
+      }
+      lp.AppendItem("EBA", "FIX", 0.5);
+      lp.AppendItem("MV0", "S0", -1.0);
+      lp.AppendItem("MV0", "MAX", 0.1);
+      lp.AppendItem("OBJ", "S0", 1000.0);
+      const int before = lp.NumItems;
+      lp.AddRowItems("MV0", columns.data(), values.data(), int(columns.size()), false);
+      return lp.NumItems - before;
+    };
+    EXPECT_EQ(pass(recorded), 3); // the first time: item by item
+    ASSERT_EQ(XARCCM(lp, lp.NumItems), 0);
+    lp.NumItems = 0;
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_EQ(pass(changed), c.refused ? 3 : -10); // refused: buffered behind the pass's items
+    EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
+    EXPECT_EQ(lp.ErrorCode(), c.refused ? kXABadValue : kXAOk);
+    lp.NumItems = 0;
+    if (!c.refused) {
+      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    }
+    EXPECT_EQ(pass(recorded), -10); // as a whole, after the buffered items
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_NEAR(Act(lp, "G0") + Act(lp, "G1") + Act(lp, "G2"), 0.5, 1e-9);
+  }
+}
